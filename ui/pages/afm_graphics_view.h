@@ -104,12 +104,7 @@ public:
     bool delete_selected_polygon();
     bool delete_selected_annotation();
 
-    // ---- field labels ----
-    void _clear_afm_field_label_items();
-    void _register_afm_field_label_item(QGraphicsTextItem* item, const RenderText& text);
-    std::optional<QString> _afm_field_label_key_at(const QPoint& position) const;
-    std::optional<RenderText> _rendered_afm_field_label(const QString& key) const;
-    bool _update_afm_field_label_hover(const QPoint& position);
+    // ---- field labels (registered with the core as they are drawn) ----
     std::optional<QString> field_label_key_at(const QPoint& position) const override;
     std::optional<RenderText> rendered_field_label(const QString& key) const override;
     void move_field_label(const QString& key, const RenderText& text, Point desired) override;
@@ -124,12 +119,12 @@ public:
 
     // The last AFM record; null before the first render and for views whose renderer
     // makes another kind of record.
-    const RenderedAfmDiagram* rendered_afm() const;
+    const RenderedAfmDiagram* rendered_afm() const { return rendered_as<RenderedAfmDiagram>(); }
 
     TernaryStyle style;
     std::optional<TernaryPoint> _polygon_drag_last_ternary;
-    OrderedMap<QString, Rect> _afm_field_label_bounds;
-    FieldLabelDrag _field_label_drag;
+    // The core's registry of the drawn field labels, by the name the family gives it.
+    OrderedMap<QString, Rect>& _afm_field_label_bounds = _field_label_bounds;
 
 protected:
     // The renderer call of redraw(); subclasses with their own renderer replace it.

@@ -145,11 +145,6 @@ CustomTemplateGraphicsView::~CustomTemplateGraphicsView()
         if (layer && !layer->scene()) delete layer;
 }
 
-const RenderedCustomTemplateDiagram* CustomTemplateGraphicsView::rendered_template() const
-{
-    return dynamic_cast<const RenderedCustomTemplateDiagram*>(_rendered.get());
-}
-
 RenderedDiagramPtr CustomTemplateGraphicsView::redraw()
 {
     if (defer_render_while_hidden()) return _rendered;
@@ -477,10 +472,8 @@ bool CustomTemplateGraphicsView::show_selection_halos()
 void CustomTemplateGraphicsView::_update_cursor()
 {
     // The cross stays while any placing mode is on.
-    if (user_text_annotation_mode || (template_edit_tool && *template_edit_tool != QLatin1String("select")))
-        setCursor(Qt::CrossCursor);
-    else
-        unsetCursor();
+    show_tool_cursor(!user_text_annotation_mode &&
+                     !(template_edit_tool && *template_edit_tool != QLatin1String("select")));
 }
 
 void CustomTemplateGraphicsView::set_template_edit_tool(const std::optional<QString>& tool)

@@ -94,7 +94,7 @@ public:
     // hit-test lists. A failure is reported and the previous picture stays.
     RenderedDiagramPtr redraw() override;
     void reset_view() override { fit_canvas_in_view(); }
-    const RenderedCustomTemplateDiagram* rendered_template() const;
+    const RenderedCustomTemplateDiagram* rendered_template() const { return rendered_as<RenderedCustomTemplateDiagram>(); }
 
 
     // ---- state setters (each redraws) ----

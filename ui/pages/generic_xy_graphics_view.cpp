@@ -111,17 +111,12 @@ GenericXYGraphicsView::GenericXYGraphicsView(std::shared_ptr<Diagram> diagram_, 
       style(std::move(style_))
 {
     narrows_selection_to_new_samples = true;
-    if (!style.diagram_style) style.diagram_style = diagram->text_style;
+    share_text_style(style);
     install_diagram_scene(*diagram);
     start_diagram_view(*diagram);
 }
 
 GenericXYGraphicsView::~GenericXYGraphicsView() = default;
-
-const RenderedGenericXYDiagram* GenericXYGraphicsView::rendered_generic_xy() const
-{
-    return dynamic_cast<const RenderedGenericXYDiagram*>(_rendered.get());
-}
 
 RenderedDiagramPtr GenericXYGraphicsView::redraw()
 {
@@ -270,20 +265,14 @@ void GenericXYGraphicsView::set_config(const GenericXYConfig& config_)
     redraw();
 }
 
-void GenericXYGraphicsView::set_style(const GenericXYStyle& style_)
-{
-    style = style_;
-    if (!style.diagram_style) style.diagram_style = diagram->text_style;
-    redraw();
-}
+void GenericXYGraphicsView::set_style(const GenericXYStyle& style_) { store_style(style, style_); }
 
 void GenericXYGraphicsView::set_active_tool(GenericXYTool tool)
 {
     active_tool = tool;
     _pending_points.clear();
     clear_annotation_selection();
-    if (tool == GenericXYTool::SELECT) unsetCursor();
-    else setCursor(Qt::CrossCursor);
+    show_tool_cursor(tool == GenericXYTool::SELECT);
     redraw();
 }
 

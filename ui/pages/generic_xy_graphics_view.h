@@ -97,7 +97,7 @@ public:
     bool _can_move_selected(Point anchor, Point current) const;
     void _move_selected(Point anchor, Point current);
 
-    const RenderedGenericXYDiagram* rendered_generic_xy() const;
+    const RenderedGenericXYDiagram* rendered_generic_xy() const { return rendered_as<RenderedGenericXYDiagram>(); }
 
 
     GenericXYConfig config;

@@ -104,7 +104,7 @@ MultielementGraphicsView::MultielementGraphicsView(std::shared_ptr<Diagram> diag
       renderer(renderer_ ? renderer_ : &render_ree_diagram),
       renderer_options(std::move(renderer_options_))
 {
-    if (!style.diagram_style) style.diagram_style = diagram->text_style;
+    share_text_style(style);
     auto* own_scene = new QGraphicsScene(this);
     setScene(own_scene);
     setRenderHint(QPainter::Antialiasing, true);
@@ -126,11 +126,6 @@ MultielementGraphicsView::~MultielementGraphicsView()
         if (layer && !layer->scene()) delete layer;
     }
     if (_sample_lines_item && !_sample_lines_item->scene()) delete _sample_lines_item;
-}
-
-const RenderedMultielementDiagram* MultielementGraphicsView::rendered_multielement() const
-{
-    return dynamic_cast<const RenderedMultielementDiagram*>(_rendered.get());
 }
 
 MultielementSeriesCache MultielementGraphicsView::_build_resize_series_cache() const
@@ -760,7 +755,7 @@ QGraphicsTextItem* MultielementGraphicsView::_add_text(const RenderText& text)
 void MultielementGraphicsView::set_style(const MultielementStyle& style_)
 {
     style = style_;
-    if (!style.diagram_style) style.diagram_style = diagram->text_style;
+    share_text_style(style);
     _invalidate_resize_render_caches();
     redraw();
 }
@@ -779,16 +774,7 @@ bool MultielementGraphicsView::show_selection_halos()
     return true;
 }
 
-void MultielementGraphicsView::set_active_tool(ActiveDiagramTool tool)
-{
-    active_tool = tool;
-    if (tool != ActiveDiagramTool::SELECT) clear_annotation_selection();
-    _pending_polygon_vertices.clear();
-    _pending_arrow_points.clear();
-    if (tool == ActiveDiagramTool::SELECT) unsetCursor();
-    else setCursor(Qt::CrossCursor);
-    redraw();
-}
+void MultielementGraphicsView::set_active_tool(ActiveDiagramTool tool) { switch_annotation_tool(*this, tool); }
 
 // ---- selection and editing -------------------------------------------------------------
 
@@ -1014,17 +1000,10 @@ bool MultielementGraphicsView::handle_host_drag(QMouseEvent* event)
         // Whole element steps along the drawn order and one factor on the log axis; a
         // move that would leave the element list (or a locked annotation) is refused
         // and the next move is measured from the last accepted point.
-        bool moved = false;
         try {
-            moved = move_point_annotation(*diagram, selected_annotation_kind.value_or(QString()),
-                                          *selected_annotation_id, annotation_point(*_annotation_drag_last),
-                                          annotation_point(*current), rendered->elements);
+            step_annotation_drag(_annotation_drag_last, *current, annotation_point, rendered->elements);
         } catch (const InvalidValueError&) {
-            moved = false;  // a malformed stored position stays as it is
-        }
-        if (moved) {
-            _annotation_drag_last = current;
-            redraw();
+            // a malformed stored position stays as it is
         }
         return true;
     }

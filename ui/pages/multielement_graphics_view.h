@@ -116,7 +116,7 @@ public:
     RenderPolyline sample_line(std::size_t index) const;
     // The (element, value) under the position, from the last rendering.
     std::optional<MultielementDataPoint> _data_point_at(const QPoint& position, bool require_inside) const;
-    const RenderedMultielementDiagram* rendered_multielement() const;
+    const RenderedMultielementDiagram* rendered_multielement() const { return rendered_as<RenderedMultielementDiagram>(); }
     // The sample markers as drawn and picked (no tooltips), made from the shown record
     // when asked: the view keeps no point record per marker of its own.
     std::vector<RenderPoint> drawn_sample_points() const;

@@ -85,17 +85,12 @@ PearceGraphicsView::PearceGraphicsView(std::shared_ptr<Diagram> diagram_, const 
           parent),
       style(style_)
 {
-    if (!style.diagram_style) style.diagram_style = diagram->text_style;
+    share_text_style(style);
     install_diagram_scene(*diagram);
     start_diagram_view(*diagram);
 }
 
 PearceGraphicsView::~PearceGraphicsView() = default;
-
-const RenderedPearceDiagram* PearceGraphicsView::rendered_pearce() const
-{
-    return dynamic_cast<const RenderedPearceDiagram*>(_rendered.get());
-}
 
 RenderedDiagramPtr PearceGraphicsView::redraw()
 {
@@ -241,25 +236,12 @@ QGraphicsTextItem* PearceGraphicsView::_add_text(const RenderText& text)
 
 // ---- setters --------------------------------------------------------------------------
 
-void PearceGraphicsView::set_style(const PearceStyle& style_)
-{
-    style = style_;
-    if (!style.diagram_style) style.diagram_style = diagram->text_style;
-    redraw();
-}
+void PearceGraphicsView::set_style(const PearceStyle& style_) { store_style(style, style_); }
 
 void PearceGraphicsView::set_active_tool(ActiveDiagramTool tool)
 {
-    active_tool = tool;
-    if (tool != ActiveDiagramTool::SELECT) {
-        clear_annotation_selection();
-        clear_template_label_selection();
-    }
-    _pending_polygon_vertices.clear();
-    _pending_arrow_points.clear();
-    if (tool == ActiveDiagramTool::SELECT) unsetCursor();
-    else setCursor(Qt::CrossCursor);
-    redraw();
+    // Letting go of the annotations lets go of a selected template label too.
+    switch_annotation_tool(*this, tool);
 }
 
 // ---- selection and editing -------------------------------------------------------------
@@ -436,13 +418,8 @@ bool PearceGraphicsView::handle_host_drag(QMouseEvent* event)
     const QPoint position = event->position().toPoint();
     if (_drag_template_label(position)) return true;
     if (_annotation_drag_last && selected_annotation_id) {
-        const std::optional<Point> current = _data_point_at(position, false);
-        if (current && move_point_annotation(*diagram, selected_annotation_kind.value_or(QString()),
-                                             *selected_annotation_id, annotation_point(*_annotation_drag_last),
-                                             annotation_point(*current))) {
-            _annotation_drag_last = current;
-            redraw();
-        }
+        if (const std::optional<Point> current = _data_point_at(position, false))
+            step_annotation_drag(_annotation_drag_last, *current, annotation_point);
         return true;
     }
     return _drag_polygon(position);

@@ -95,7 +95,7 @@ public:
     std::optional<Point> _data_point_at(const QPoint& position, bool require_inside) const;
     std::optional<QString> _template_label_key_at(const QPoint& position) const;
 
-    const RenderedPearceDiagram* rendered_pearce() const;
+    const RenderedPearceDiagram* rendered_pearce() const { return rendered_as<RenderedPearceDiagram>(); }
 
 
     PearceStyle style;

@@ -86,12 +86,8 @@ public:
     bool delete_selected_polygon();
     bool finish_pending_polygon();
 
-    // ---- field labels ----
-    void _clear_tas_field_label_items();
-    void _register_tas_field_label_item(QGraphicsTextItem* item, const RenderText& text);
-    std::optional<QString> _tas_field_label_key_at(const QPoint& position) const;
-    std::optional<RenderText> _rendered_tas_field_label(const QString& key) const;
-    bool _update_tas_field_label_hover(const QPoint& position);
+    // ---- field labels (registered with the core as they are drawn) ----
+    std::optional<RenderText> _rendered_tas_field_label(const QString& key) const { return rendered_field_label(key); }
     std::optional<QString> field_label_key_at(const QPoint& position) const override;
     std::optional<RenderText> rendered_field_label(const QString& key) const override;
     void move_field_label(const QString& key, const RenderText& text, Point desired) override;
@@ -102,16 +98,16 @@ public:
     std::optional<QString> _polygon_at(const QPoint& position) const;
     Point scene_to_data_point(const QPointF& scene_position) const;
 
-    const RenderedTasDiagram* rendered_tas() const;
+    const RenderedTasDiagram* rendered_tas() const { return rendered_as<RenderedTasDiagram>(); }
 
 
     TasStyle style;
     Domain domain{};
     bool grid_visible = true;
     std::optional<Point> _polygon_drag_last_data;
-    std::map<QString, Rect> _tas_field_label_bounds;
-    QStringList _tas_field_label_order;
-    FieldLabelDrag _field_label_drag;
+    // The core's registry of the drawn field labels (in drawing order), by the name the
+    // family gives it.
+    OrderedMap<QString, Rect>& _tas_field_label_bounds = _field_label_bounds;
 
 protected:
     bool handle_tool_press(QMouseEvent* event) override;

@@ -1,7 +1,10 @@
 #include "ui/views/sample_diagram_view.h"
 
 #include "diagrams/polygon_geometry.h"
+#include "ui/kit/ui_text.h"
 #include "ui/views/view_sample_selection.h"
+
+#include <QGraphicsTextItem>
 
 #include <utility>
 
@@ -71,6 +74,46 @@ std::optional<RenderPolygon> SampleDiagramView::_polygon_at(const QPoint& positi
     const RenderPolygon* polygon = polygon_at_scene(scene_point_at(position));
     if (!polygon) return std::nullopt;
     return *polygon;
+}
+
+void SampleDiagramView::register_field_label_item(QGraphicsTextItem* item, const RenderText& text, const QString& role,
+                                                  const QString& tooltip)
+{
+    if (text.role != role || !text.draggable || text.text_id.isEmpty()) return;
+    const QRectF box = item->sceneBoundingRect();
+    _field_label_bounds.insert_or_assign(text.text_id, Rect{box.left(), box.top(), box.right(), box.bottom()});
+    item->setToolTip(ui_text(tooltip));
+}
+
+std::optional<QString> SampleDiagramView::registered_field_label_at(const QPoint& position) const
+{
+    const QPointF p = mapToScene(position);
+    for (auto it = _field_label_bounds.rbegin(); it != _field_label_bounds.rend(); ++it) {
+        const Rect& box = it->second;
+        if (p.x() >= box.left && p.x() <= box.right && p.y() >= box.top && p.y() <= box.bottom) return it->first;
+    }
+    return std::nullopt;
+}
+
+std::optional<RenderText> SampleDiagramView::drawn_field_label(const QString& role, const QString& key,
+                                                               bool needs_default_position) const
+{
+    if (!_rendered) return std::nullopt;
+    for (const RenderText& text : _rendered->texts)
+        if (text.role == role && text.text_id == key && (!needs_default_position || text.default_position))
+            return text;
+    return std::nullopt;
+}
+
+bool SampleDiagramView::hover_field_label(const QPoint& position)
+{
+    return FieldLabelDrag::hover(*this, registered_field_label_at(position).has_value());
+}
+
+void SampleDiagramView::show_tool_cursor(bool select_tool)
+{
+    if (select_tool) unsetCursor();
+    else setCursor(Qt::CrossCursor);
 }
 
 }  // namespace varonite

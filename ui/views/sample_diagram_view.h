@@ -12,16 +12,23 @@
 // tools, and supplies:
 //   - its renderer call in redraw(), storing the drawn sample points in `_rendered_points`
 //     and placing them with `_sample_layers` (or overriding show_selection_halos());
-//   - its mapping between data and scene coordinates (a DataSceneMapping), which the
-//     annotation drags go through;
+//   - its mapping between data and scene coordinates: the data point under the pointer
+//     and the annotation point of a data point, which the creation tools and the
+//     annotation drags (step_annotation_drag) go through;
 //   - its own items and tools.
+// Views with movable field labels register the drawn labels here
+// (register_field_label_item) and answer FieldLabelDrag::Host through the registry.
 
 #include "core/diagram/diagram.h"
+#include "core/ordered_map.h"
 #include "core/point.h"
 #include "core/sample.h"
 #include "core/symbols.h"
 #include "diagrams/render_primitives.h"
 #include "ui/views/diagram_tool_view.h"
+#include "ui/views/diagram_view_items.h"
+#include "ui/views/field_label_drag.h"
+#include "ui/views/point_annotation_tools.h"
 #include "ui/views/sample_marker_layers.h"
 
 #include <QPoint>
@@ -33,6 +40,7 @@
 #include <optional>
 #include <vector>
 
+class QGraphicsTextItem;
 class QWidget;
 
 namespace varonite {
@@ -61,6 +69,63 @@ public:
     // The scene point of a viewport position.
     Point scene_point_at(const QPoint& position) const;
 
+    // ---- movable field labels ----------------------------------------------------------
+    // Forgets the labels of the last scene; before a new one is drawn.
+    void clear_field_label_items() { _field_label_bounds = {}; }
+    // Takes a drawn text as a movable label when it has `role`, may be dragged and has an
+    // id; the item then shows `tooltip` (translated).
+    void register_field_label_item(QGraphicsTextItem* item, const RenderText& text, const QString& role,
+                                   const QString& tooltip);
+    // The registered label under the viewport position; the last registered lies on top.
+    std::optional<QString> registered_field_label_at(const QPoint& position) const;
+    // The drawn text of label `key` with `role` in the last record; with
+    // `needs_default_position`, only one that knows where it stands by default.
+    std::optional<RenderText> drawn_field_label(const QString& role, const QString& key,
+                                                bool needs_default_position) const;
+    // The open hand over a registered label.
+    bool hover_field_label(const QPoint& position);
+
+    // ---- the tools ---------------------------------------------------------------------
+    // The cross over the canvas while a creation tool is active, the plain pointer with
+    // the select tool.
+    void show_tool_cursor(bool select_tool);
+    // One step of an annotation drag: moves the selected text or arrow by the step from
+    // `last` to `current` (data points, turned into annotation points by the family's
+    // `to_point`); on success `current` becomes the last point and the view draws again.
+    // False when the step was refused (a locked annotation, a move out of range).
+    template <class DataPoint, class ToAnnotationPoint>
+    bool step_annotation_drag(std::optional<DataPoint>& last, const DataPoint& current, ToAnnotationPoint to_point,
+                              const QStringList& ordered_elements = {})
+    {
+        if (!move_point_annotation(*diagram, selected_annotation_kind.value_or(QString()), *selected_annotation_id,
+                                   to_point(*last), to_point(current), ordered_elements))
+            return false;
+        last = current;
+        redraw();
+        return true;
+    }
+    // The family's style record takes the diagram's shared text style when it has none.
+    template <class FamilyStyle>
+    void share_text_style(FamilyStyle& family_style) const
+    {
+        if (!family_style.diagram_style) family_style.diagram_style = diagram->text_style;
+    }
+    // Stores a family style (sharing the text style), then draws again.
+    template <class FamilyStyle>
+    void store_style(FamilyStyle& target, const FamilyStyle& source)
+    {
+        target = source;
+        share_text_style(target);
+        redraw();
+    }
+    // The last record as the family's own kind; null before the first render or for a
+    // record of another kind.
+    template <class Rendered>
+    const Rendered* rendered_as() const
+    {
+        return dynamic_cast<const Rendered*>(_rendered.get());
+    }
+
     std::shared_ptr<Diagram> diagram;
     std::vector<SamplePtr> samples;
     GroupStyleMap group_styles;
@@ -76,6 +141,9 @@ public:
     std::vector<RenderPolygon> _rendered_polygons;
     std::vector<RenderPolyline> _rendered_annotation_lines;
     std::vector<RenderText> _rendered_annotation_texts;
+    // Scene boxes of the movable field labels of the scene, in drawing order.
+    OrderedMap<QString, Rect> _field_label_bounds;
+    FieldLabelDrag _field_label_drag;
 
 Q_SIGNALS:
     // A creation tool ended (a polygon was closed, or the tool was left).
@@ -106,5 +174,20 @@ struct SampleToolState {
     std::vector<DataPoint> _pending_arrow_points;
     std::optional<DataPoint> _annotation_drag_last;
 };
+
+// Switches a view with the polygon, text and arrow tools to `tool`: a creation tool
+// lets go of the selected annotation; the points placed so far are dropped (the arrow's
+// kept when `keep_arrow_for_polygon` and the polygon tool is taken); the cursor follows
+// and the view draws again.
+template <class View>
+void switch_annotation_tool(View& view, ActiveDiagramTool tool, bool keep_arrow_for_polygon = false)
+{
+    view.active_tool = tool;
+    if (tool != ActiveDiagramTool::SELECT) view.clear_annotation_selection();
+    view._pending_polygon_vertices.clear();
+    if (!keep_arrow_for_polygon || tool != ActiveDiagramTool::ADD_POLYGON) view._pending_arrow_points.clear();
+    view.show_tool_cursor(tool == ActiveDiagramTool::SELECT);
+    view.redraw();
+}
 
 }  // namespace varonite
