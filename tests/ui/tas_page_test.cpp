@@ -289,8 +289,8 @@ TEST_F(TasPageTest, FieldLabelsDragAtAnyZoom)
 {
     view()->set_zoom_percent(250.0);
     view()->redraw();
-    ASSERT_FALSE(view()->_tas_field_label_order.isEmpty());
-    const QString key = view()->_tas_field_label_order.front();
+    ASSERT_FALSE(view()->_tas_field_label_bounds.empty());
+    const QString key = view()->_tas_field_label_bounds.begin()->first;
     const RenderText label = *view()->_rendered_tas_field_label(key);
     const Rect box = view()->_tas_field_label_bounds.at(key);
     // The registered area is the drawn text, whose size is given in scene units and

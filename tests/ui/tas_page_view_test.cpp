@@ -71,8 +71,8 @@ QRect on_screen(const TasGraphicsView* view, const QGraphicsItem* item)
 
 QGraphicsTextItem* first_field_label(const TasGraphicsView* view)
 {
-    if (view->_tas_field_label_order.isEmpty()) return nullptr;
-    const Rect box = view->_tas_field_label_bounds.at(view->_tas_field_label_order.front());
+    if (view->_tas_field_label_bounds.empty()) return nullptr;
+    const Rect box = view->_tas_field_label_bounds.at(view->_tas_field_label_bounds.begin()->first);
     for (QGraphicsItem* item : view->scene()->items()) {
         auto* text = qgraphicsitem_cast<QGraphicsTextItem*>(item);
         const QRectF bounds = item->sceneBoundingRect();

@@ -77,7 +77,7 @@ int afm_text_point_size(double font_size) { return scene_text_point_size(font_si
 // View
 
 AfmGraphicsView::AfmGraphicsView(std::shared_ptr<Diagram> diagram_, TernaryStyle style_, QWidget* parent)
-    : DiagramToolView(parent), diagram(std::move(diagram_)), style(std::move(style_))
+    : SampleDiagramView(std::move(diagram_), parent), style(std::move(style_))
 {
     if (!diagram) throw InvalidValueError(QStringLiteral("A ternary view needs a diagram."));
     auto* own_scene = new QGraphicsScene(this);
@@ -113,11 +113,6 @@ void AfmGraphicsView::showEvent(QShowEvent* event)
 {
     if (_initialized) ResizableDiagramGraphicsViewMixin::showEvent(event);
     else QGraphicsView::showEvent(event);
-}
-
-const RenderedAfmDiagram* AfmGraphicsView::rendered_afm() const
-{
-    return dynamic_cast<const RenderedAfmDiagram*>(_rendered.get());
 }
 
 std::optional<std::array<Point, 3>> AfmGraphicsView::rendered_triangle() const
@@ -162,7 +157,7 @@ void AfmGraphicsView::show_record(RenderedDiagramPtr record)
     _sample_layers.lift_out_of(scene());
     scene()->clear();
     _clear_axis_title_items();
-    _clear_afm_field_label_items();
+    clear_field_label_items();
     _rendered = record;
     DrawnSamplePoints sample_points(record);
     _rendered_polygons.clear();
@@ -282,7 +277,7 @@ QGraphicsTextItem* AfmGraphicsView::_add_text(const RenderText& text)
     QGraphicsTextItem* item =
         add_render_text_item(scene(), text, selected, _rendered ? _rendered->background_color : QString());
     _register_axis_title_item(item, text);
-    _register_afm_field_label_item(item, text);
+    register_field_label_item(item, text, field_label_role(), AFM_FIELD_LABEL_DRAG_TOOLTIP);
     return item;
 }
 
@@ -294,36 +289,7 @@ void AfmGraphicsView::set_style(TernaryStyle style_)
     redraw();
 }
 
-void AfmGraphicsView::set_samples(std::vector<SamplePtr> samples_)
-{
-    samples = std::move(samples_);
-    redraw();
-}
-
-void AfmGraphicsView::set_group_styles(GroupStyleMap group_styles_)
-{
-    group_styles = std::move(group_styles_);
-    redraw();
-}
-
-void AfmGraphicsView::set_selected_sample_ids(const QSet<QString>& sample_ids)
-{
-    if (!assign_shown_sample_selection(selected_sample_ids, samples, sample_ids)) return;
-    // Only the halos follow; the next full render hands the selection to the renderer.
-    if (_sample_layers.placed() && _rendered) _sample_layers.update_halos(_rendered_points, selected_sample_ids);
-    else redraw();
-}
-
-void AfmGraphicsView::set_active_tool(ActiveDiagramTool tool)
-{
-    active_tool = tool;
-    _pending_polygon_vertices.clear();
-    _pending_arrow_points.clear();
-    if (tool != ActiveDiagramTool::SELECT) clear_annotation_selection();
-    if (tool == ActiveDiagramTool::SELECT) unsetCursor();
-    else setCursor(Qt::CrossCursor);
-    redraw();
-}
+void AfmGraphicsView::set_active_tool(ActiveDiagramTool tool) { switch_annotation_tool(*this, tool); }
 
 // ---- selection ----------------------------------------------------------------------------
 
@@ -372,44 +338,14 @@ bool AfmGraphicsView::delete_selected_annotation()
 
 // ---- field labels ---------------------------------------------------------------------------
 
-void AfmGraphicsView::_clear_afm_field_label_items() { _afm_field_label_bounds = {}; }
-
-void AfmGraphicsView::_register_afm_field_label_item(QGraphicsTextItem* item, const RenderText& text)
-{
-    if (text.role != field_label_role() || !text.draggable || text.text_id.isEmpty()) return;
-    const QRectF box = item->sceneBoundingRect();
-    _afm_field_label_bounds.insert_or_assign(text.text_id, Rect{box.left(), box.top(), box.right(), box.bottom()});
-    item->setToolTip(ui_text(AFM_FIELD_LABEL_DRAG_TOOLTIP));
-}
-
-std::optional<QString> AfmGraphicsView::_afm_field_label_key_at(const QPoint& position) const
-{
-    const QPointF p = mapToScene(position);
-    // The last registered label lies on top.
-    for (auto it = _afm_field_label_bounds.rbegin(); it != _afm_field_label_bounds.rend(); ++it) {
-        const Rect& box = it->second;
-        if (p.x() >= box.left && p.x() <= box.right && p.y() >= box.top && p.y() <= box.bottom) return it->first;
-    }
-    return std::nullopt;
-}
-
-std::optional<RenderText> AfmGraphicsView::_rendered_afm_field_label(const QString& key) const
-{
-    if (!_rendered) return std::nullopt;
-    const QString role = field_label_role();
-    for (const RenderText& text : _rendered->texts)
-        if (text.role == role && text.text_id == key && text.default_position) return text;
-    return std::nullopt;
-}
-
 std::optional<QString> AfmGraphicsView::field_label_key_at(const QPoint& position) const
 {
-    return _afm_field_label_key_at(position);
+    return registered_field_label_at(position);
 }
 
 std::optional<RenderText> AfmGraphicsView::rendered_field_label(const QString& key) const
 {
-    return _rendered_afm_field_label(key);
+    return drawn_field_label(field_label_role(), key, true);
 }
 
 void AfmGraphicsView::move_field_label(const QString& key, const RenderText& text, Point desired)
@@ -417,11 +353,6 @@ void AfmGraphicsView::move_field_label(const QString& key, const RenderText& tex
     _set_field_label_position(diagram->diagram_style(), key, *text.default_position, desired,
                               _rendered->original_diagram_canvas_bounds);
     redraw();
-}
-
-bool AfmGraphicsView::_update_afm_field_label_hover(const QPoint& position)
-{
-    return FieldLabelDrag::hover(*this, _afm_field_label_key_at(position).has_value());
 }
 
 void AfmGraphicsView::reset_afm_field_label_positions()
@@ -440,32 +371,12 @@ void AfmGraphicsView::_reset_field_label_offsets(DiagramStyle& style_) { reset_a
 
 // ---- hit tests --------------------------------------------------------------------------------
 
-std::optional<RenderPoint> AfmGraphicsView::_sample_point_at(const QPoint& position) const
-{
-    return _sample_layers.point_at(_rendered_points, mapToScene(position), current_view_scale());
-}
-
-std::optional<QString> AfmGraphicsView::sample_id_at(const QPoint& position) const
-{
-    const std::optional<RenderPoint> point = _sample_point_at(position);
-    if (!point) return std::nullopt;
-    return point->sample_id;
-}
-
 std::optional<TernaryPoint> AfmGraphicsView::_ternary_at(const QPoint& position) const
 {
     const std::optional<std::array<Point, 3>> triangle = rendered_triangle();
     if (!triangle) return std::nullopt;
     const QPointF p = mapToScene(position);
     return triangle_to_ternary(CartesianPoint{p.x(), p.y()}, to_triangle_vertices(*triangle));
-}
-
-std::optional<RenderPolygon> AfmGraphicsView::_polygon_at(const QPoint& position) const
-{
-    const QPointF p = mapToScene(position);
-    for (auto it = _rendered_polygons.crbegin(); it != _rendered_polygons.crend(); ++it)
-        if (point_in_polygon(Point{p.x(), p.y()}, it->points)) return *it;
-    return std::nullopt;
 }
 
 // ---- pointer gestures ---------------------------------------------------------------------------
@@ -520,13 +431,8 @@ bool AfmGraphicsView::handle_host_drag(QMouseEvent* event)
     // A held label that is no longer drawn still takes the move.
     if (_rendered && _field_label_drag.move(*this, *this, position, true)) return true;
     if (_annotation_drag_last && selected_annotation_id) {
-        const std::optional<TernaryPoint> current = _ternary_at(position);
-        if (current && move_point_annotation(*diagram, selected_annotation_kind.value_or(QString()),
-                                             *selected_annotation_id, annotation_point(*_annotation_drag_last),
-                                             annotation_point(*current))) {
-            _annotation_drag_last = current;
-            redraw();
-        }
+        if (const std::optional<TernaryPoint> current = _ternary_at(position))
+            step_annotation_drag(_annotation_drag_last, *current, annotation_point);
         return true;
     }
     if (_polygon_drag_last_ternary && selected_polygon_id) {
@@ -546,7 +452,7 @@ bool AfmGraphicsView::handle_host_drag(QMouseEvent* event)
     return false;
 }
 
-bool AfmGraphicsView::update_host_hover(const QPoint& position) { return _update_afm_field_label_hover(position); }
+bool AfmGraphicsView::update_host_hover(const QPoint& position) { return hover_field_label(position); }
 
 bool AfmGraphicsView::handle_host_release(QMouseEvent* event)
 {

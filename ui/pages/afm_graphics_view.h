@@ -29,6 +29,7 @@
 #include "ui/views/diagram_tool_view.h"
 #include "ui/views/field_label_drag.h"
 #include "ui/views/resizable_diagram_view.h"
+#include "ui/views/sample_diagram_view.h"
 #include "ui/views/sample_marker_layers.h"
 
 #include <QSet>
@@ -66,7 +67,9 @@ inline const QString AFM_FIELD_LABEL_DRAG_TOOLTIP = QStringLiteral("Drag field l
 // Point size of a text item: the rendered size rounded half to even, at least 1.
 int afm_text_point_size(double font_size);
 
-class AfmGraphicsView : public DiagramToolView, public FieldLabelDrag::Host {
+class AfmGraphicsView : public SampleDiagramView,
+                        public SampleToolState<ActiveDiagramTool, TernaryPoint>,
+                        public FieldLabelDrag::Host {
     Q_OBJECT
 
 public:
@@ -89,9 +92,6 @@ public:
 
     // ---- state setters ----
     void set_style(TernaryStyle style);
-    void set_samples(std::vector<SamplePtr> samples);
-    void set_group_styles(GroupStyleMap group_styles);
-    void set_selected_sample_ids(const QSet<QString>& sample_ids);
     void set_active_tool(ActiveDiagramTool tool);
 
     // ---- selection and deletion ----
@@ -104,12 +104,7 @@ public:
     bool delete_selected_polygon();
     bool delete_selected_annotation();
 
-    // ---- field labels ----
-    void _clear_afm_field_label_items();
-    void _register_afm_field_label_item(QGraphicsTextItem* item, const RenderText& text);
-    std::optional<QString> _afm_field_label_key_at(const QPoint& position) const;
-    std::optional<RenderText> _rendered_afm_field_label(const QString& key) const;
-    bool _update_afm_field_label_hover(const QPoint& position);
+    // ---- field labels (registered with the core as they are drawn) ----
     std::optional<QString> field_label_key_at(const QPoint& position) const override;
     std::optional<RenderText> rendered_field_label(const QString& key) const override;
     void move_field_label(const QString& key, const RenderText& text, Point desired) override;
@@ -120,38 +115,16 @@ public:
     virtual void _reset_field_label_offsets(DiagramStyle& style);
 
     // ---- hit tests ----
-    virtual std::optional<RenderPoint> _sample_point_at(const QPoint& position) const;
     std::optional<TernaryPoint> _ternary_at(const QPoint& position) const;
-    std::optional<RenderPolygon> _polygon_at(const QPoint& position) const;
 
     // The last AFM record; null before the first render and for views whose renderer
     // makes another kind of record.
-    const RenderedAfmDiagram* rendered_afm() const;
+    const RenderedAfmDiagram* rendered_afm() const { return rendered_as<RenderedAfmDiagram>(); }
 
-    std::shared_ptr<Diagram> diagram;
     TernaryStyle style;
-    std::vector<SamplePtr> samples;
-    GroupStyleMap group_styles;
-    // The legend the samples are classified and styled by (its own column, a View's
-    // per-sample overrides); without one the samples' groups pick from `group_styles`.
-    QSet<QString> selected_sample_ids;
-    std::optional<QString> selected_polygon_id;
-    ActiveDiagramTool active_tool = ActiveDiagramTool::SELECT;
-    std::vector<TernaryPoint> _pending_polygon_vertices;
-    std::vector<TernaryPoint> _pending_arrow_points;
-    std::optional<QString> selected_annotation_kind;
-    std::optional<QString> selected_annotation_id;
-    std::optional<TernaryPoint> _annotation_drag_last;
     std::optional<TernaryPoint> _polygon_drag_last_ternary;
-    std::vector<RenderPolygon> _rendered_polygons;
-    std::vector<RenderPolyline> _rendered_annotation_lines;
-    std::vector<RenderText> _rendered_annotation_texts;
-    OrderedMap<QString, Rect> _afm_field_label_bounds;
-    FieldLabelDrag _field_label_drag;
-
-
-Q_SIGNALS:
-    void polygon_creation_finished();
+    // The core's registry of the drawn field labels, by the name the family gives it.
+    OrderedMap<QString, Rect>& _afm_field_label_bounds = _field_label_bounds;
 
 protected:
     // The renderer call of redraw(); subclasses with their own renderer replace it.
@@ -188,7 +161,6 @@ protected:
 
     bool handle_tool_press(QMouseEvent* event) override;
     bool handle_host_press(QMouseEvent* event) override;
-    std::optional<QString> sample_id_at(const QPoint& position) const override;
     bool handle_host_background_press(QMouseEvent* event) override;
     bool handle_host_drag(QMouseEvent* event) override;
     bool update_host_hover(const QPoint& position) override;
@@ -201,9 +173,6 @@ protected:
     // Fitting on show and resize starts once the view is initialized.
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
-
-    // The batched sample markers and selection halos of the scene.
-    SampleMarkerLayers _sample_layers;
 
 private:
     bool _initialized = false;

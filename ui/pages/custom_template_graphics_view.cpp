@@ -128,8 +128,7 @@ CustomTemplateGraphicsView::CustomTemplateGraphicsView(std::shared_ptr<Diagram> 
                                                        CustomDiagramTemplate diagram_template_,
                                                        const CustomTemplateStyle& style_,
                                                        const CustomTemplateConfig& config_, QWidget* parent)
-    : ResizableDiagramGraphicsViewMixin(parent),
-      diagram(std::move(diagram_)),
+    : SampleDiagramView(std::move(diagram_), parent),
       diagram_template(std::move(diagram_template_)),
       style(style_),
       config(config_)
@@ -144,11 +143,6 @@ CustomTemplateGraphicsView::~CustomTemplateGraphicsView()
 {
     for (SampleBatchItem* layer : {_sample_batch_item, _halo_batch_item})
         if (layer && !layer->scene()) delete layer;
-}
-
-const RenderedCustomTemplateDiagram* CustomTemplateGraphicsView::rendered_template() const
-{
-    return dynamic_cast<const RenderedCustomTemplateDiagram*>(_rendered.get());
 }
 
 RenderedDiagramPtr CustomTemplateGraphicsView::redraw()
@@ -472,33 +466,18 @@ void CustomTemplateGraphicsView::set_config(const CustomTemplateConfig& config_)
     redraw();
 }
 
-void CustomTemplateGraphicsView::set_samples(std::vector<SamplePtr> samples_)
+bool CustomTemplateGraphicsView::show_selection_halos()
 {
-    samples = std::move(samples_);
-    redraw();
-}
-
-void CustomTemplateGraphicsView::set_group_styles(GroupStyleMap group_styles_)
-{
-    group_styles = std::move(group_styles_);
-    redraw();
-}
-
-void CustomTemplateGraphicsView::set_selected_sample_ids(const QSet<QString>& sample_ids)
-{
-    if (!assign_shown_sample_selection(selected_sample_ids, samples, sample_ids)) return;
-    // Only the halos follow; the next full render hands the selection to the renderer.
-    if (_halo_batch_item && _rendered) _update_selection_halos();
-    else redraw();
+    if (!_halo_batch_item || !_rendered) return false;
+    _update_selection_halos();
+    return true;
 }
 
 void CustomTemplateGraphicsView::_update_cursor()
 {
     // The cross stays while any placing mode is on.
-    if (user_text_annotation_mode || (template_edit_tool && *template_edit_tool != QLatin1String("select")))
-        setCursor(Qt::CrossCursor);
-    else
-        unsetCursor();
+    show_tool_cursor(!user_text_annotation_mode &&
+                     !(template_edit_tool && *template_edit_tool != QLatin1String("select")));
 }
 
 void CustomTemplateGraphicsView::set_template_edit_tool(const std::optional<QString>& tool)

@@ -17,6 +17,7 @@
 #include "ui/views/drawn_sample_points.h"
 #include "ui/views/linear_regression_controls.h"
 #include "ui/views/resizable_diagram_view.h"
+#include "ui/views/sample_diagram_view.h"
 
 #include <QGroupBox>
 #include <QHash>
@@ -77,7 +78,9 @@ Record template_label_overrides_record(const TemplateLabelOverrides& overrides);
 
 namespace template_page {
 
-class CustomTemplateGraphicsView : public ResizableDiagramGraphicsViewMixin,
+// Its own handlers take every press, move, release, key and double click, and hand on
+// to the resizable view's; the tool view's pan and release order are not used.
+class CustomTemplateGraphicsView : public SampleDiagramView,
                                    public ViewRegressionHost<CustomTemplateGraphicsView> {
     Q_OBJECT
 
@@ -91,16 +94,13 @@ public:
     // hit-test lists. A failure is reported and the previous picture stays.
     RenderedDiagramPtr redraw() override;
     void reset_view() override { fit_canvas_in_view(); }
-    const RenderedCustomTemplateDiagram* rendered_template() const;
+    const RenderedCustomTemplateDiagram* rendered_template() const { return rendered_as<RenderedCustomTemplateDiagram>(); }
 
 
     // ---- state setters (each redraws) ----
     void set_template(CustomDiagramTemplate diagram_template);
     void set_style(const CustomTemplateStyle& style);
     void set_config(const CustomTemplateConfig& config);
-    void set_samples(std::vector<SamplePtr> samples);
-    void set_group_styles(GroupStyleMap group_styles);
-    void set_selected_sample_ids(const QSet<QString>& sample_ids);
     // "select", "polygon", "line", "arrow", "polyline", "text" or none.
     void set_template_edit_tool(const std::optional<QString>& tool);
     void set_template_geometry_editing_enabled(bool enabled);
@@ -140,15 +140,9 @@ public:
     std::optional<QString> _schematic_block_at(const QPoint& position) const;
     std::optional<TemplatePoint> _data_point_at(const QPoint& position) const;
 
-    std::shared_ptr<Diagram> diagram;
     CustomDiagramTemplate diagram_template;
     CustomTemplateStyle style;
     CustomTemplateConfig config;
-    std::vector<SamplePtr> samples;
-    GroupStyleMap group_styles;
-    // The legend the samples are classified and styled by (its own column, a View's
-    // per-sample overrides); without one the samples' groups pick from `group_styles`.
-    QSet<QString> selected_sample_ids;
     bool template_geometry_immutable = false;
     bool template_geometry_editing_enabled = false;
     std::optional<QString> template_edit_tool;
@@ -158,8 +152,6 @@ public:
     std::optional<QString> selected_geometry_kind;
     std::optional<QString> selected_geometry_id;
 
-    // Asks for the text of a user text annotation (tests replace it).
-    std::function<std::pair<QString, bool>(QWidget*)> text_prompt;
     // Tests replace the renderer to make it fail; none renders the diagram.
     std::function<RenderedCustomTemplateDiagram()> render_override;
 
@@ -184,6 +176,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    bool show_selection_halos() override;
 
 private:
     void _show_record(const std::shared_ptr<RenderedCustomTemplateDiagram>& record);

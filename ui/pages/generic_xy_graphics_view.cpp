@@ -103,24 +103,20 @@ double moved_coordinate(double value, double anchor, double current, AxisScale s
 
 GenericXYGraphicsView::GenericXYGraphicsView(std::shared_ptr<Diagram> diagram_, GenericXYConfig config_,
                                              GenericXYStyle style_, QWidget* parent)
-    : DiagramToolView(parent),
-      diagram(diagram_ ? std::move(diagram_)
-                       : std::make_shared<Diagram>(
-                             DiagramFields{.id = QStringLiteral("generic-xy-main"), .diagram_type = GENERIC_XY_TYPE})),
+    : SampleDiagramView(diagram_ ? std::move(diagram_)
+                                 : std::make_shared<Diagram>(DiagramFields{.id = QStringLiteral("generic-xy-main"),
+                                                                           .diagram_type = GENERIC_XY_TYPE}),
+                        parent),
       config(std::move(config_)),
       style(std::move(style_))
 {
-    if (!style.diagram_style) style.diagram_style = diagram->text_style;
+    narrows_selection_to_new_samples = true;
+    share_text_style(style);
     install_diagram_scene(*diagram);
     start_diagram_view(*diagram);
 }
 
 GenericXYGraphicsView::~GenericXYGraphicsView() = default;
-
-const RenderedGenericXYDiagram* GenericXYGraphicsView::rendered_generic_xy() const
-{
-    return dynamic_cast<const RenderedGenericXYDiagram*>(_rendered.get());
-}
 
 RenderedDiagramPtr GenericXYGraphicsView::redraw()
 {
@@ -150,23 +146,23 @@ RenderedDiagramPtr GenericXYGraphicsView::redraw()
 
 void GenericXYGraphicsView::_build_scene(const std::shared_ptr<RenderedGenericXYDiagram>& record)
 {
-    _marker_layers.lift_out_of(scene());
+    _sample_layers.lift_out_of(scene());
     scene()->clear();
     _clear_axis_title_items();
     _rendered = record;
     DrawnSamplePoints sample_points(record);
     sample_points.reserve(record->points.size());
     _rendered_polygons.clear();
-    _rendered_lines.clear();
-    _rendered_texts.clear();
+    _rendered_annotation_lines.clear();
+    _rendered_annotation_texts.clear();
     for (std::size_t i = 0; i < record->points.size(); ++i)
         if (record->points.kind(i) == QLatin1String("sample")) sample_points.refer(i);
     for (const RenderPolygon& polygon : record->polygons)
         if (polygon.kind == POLYGON_ANNOTATION_KIND) _rendered_polygons.push_back(polygon);
     for (const RenderPolyline& line : record->polylines)
-        if (line.kind == QLatin1String("line_annotation")) _rendered_lines.push_back(line);
+        if (line.kind == QLatin1String("line_annotation")) _rendered_annotation_lines.push_back(line);
     for (const RenderText& text : record->texts)
-        if (text.kind == QLatin1String("text_annotation")) _rendered_texts.push_back(text);
+        if (text.kind == QLatin1String("text_annotation")) _rendered_annotation_texts.push_back(text);
     set_rendered_canvas(*record);
     setBackgroundBrush(QBrush(QColor(record->background_color)));
 
@@ -176,7 +172,7 @@ void GenericXYGraphicsView::_build_scene(const std::shared_ptr<RenderedGenericXY
     for (const RenderPolyline& polyline : record->polylines) _add_polyline(polyline);
     _add_pending_points();
 
-    _marker_layers.place(scene(), _rendered_points, std::move(sample_points), record->canvas_bounds(),
+    _sample_layers.place(scene(), _rendered_points, std::move(sample_points), record->canvas_bounds(),
                          selected_sample_ids);
     for (const RenderPoint& point : record->points)
         if (point.kind != QLatin1String("sample")) add_render_point(scene(), point);
@@ -185,16 +181,11 @@ void GenericXYGraphicsView::_build_scene(const std::shared_ptr<RenderedGenericXY
     update_linear_regression_summary(this, record->regression_results);
 }
 
-void GenericXYGraphicsView::_update_selection_halos()
-{
-    _marker_layers.update_halos(_rendered_points, selected_sample_ids);
-}
-
 void GenericXYGraphicsView::_add_polygon(const RenderPolygon& polygon)
 {
     // The border is drawn with its own style, as the writers draw it.
     add_render_polygon(scene(), polygon, current_view_scale());
-    if (polygon.kind == POLYGON_ANNOTATION_KIND && selected_kind == KIND_POLYGON && selected_annotation_id &&
+    if (polygon.kind == POLYGON_ANNOTATION_KIND && selected_annotation_kind == KIND_POLYGON && selected_annotation_id &&
         *selected_annotation_id == polygon.annotation_id) {
         add_polygon_selection_outline(scene(), polygon, GENERIC_XY_SELECTION_COLOR, 1.5);
     }
@@ -203,7 +194,7 @@ void GenericXYGraphicsView::_add_polygon(const RenderPolygon& polygon)
 void GenericXYGraphicsView::_add_polyline(const RenderPolyline& polyline)
 {
     if (polyline.points.size() < 2) return;
-    const bool selected = selected_kind == KIND_LINE && selected_annotation_id &&
+    const bool selected = selected_annotation_kind == KIND_LINE && selected_annotation_id &&
                           *selected_annotation_id == polyline.annotation_id;
     const RenderPolyline drawn = with_drawable_line_style(polyline);
     for (QGraphicsItem* item :
@@ -259,7 +250,7 @@ void GenericXYGraphicsView::_add_text(const RenderText& text)
     if (text.rotation != 0.0) item->setTransformOriginPoint(bounds.center());
     item->setRotation(text.rotation);
     add_text_background(item, text);
-    const bool selected = text.kind == QLatin1String("text_annotation") && selected_kind == KIND_TEXT &&
+    const bool selected = text.kind == QLatin1String("text_annotation") && selected_annotation_kind == KIND_TEXT &&
                           selected_annotation_id && *selected_annotation_id == text.annotation_id;
     add_text_selection_outline(item, {.selected = selected, .color = GENERIC_XY_SELECTION_COLOR});
     if (!text.tooltip.isEmpty()) item->setToolTip(text.tooltip);
@@ -274,41 +265,14 @@ void GenericXYGraphicsView::set_config(const GenericXYConfig& config_)
     redraw();
 }
 
-void GenericXYGraphicsView::set_style(const GenericXYStyle& style_)
-{
-    style = style_;
-    if (!style.diagram_style) style.diagram_style = diagram->text_style;
-    redraw();
-}
-
-void GenericXYGraphicsView::set_samples(std::vector<SamplePtr> samples_)
-{
-    samples = std::move(samples_);
-    keep_shown_sample_selection(selected_sample_ids, samples);
-    redraw();
-}
-
-void GenericXYGraphicsView::set_group_styles(GroupStyleMap group_styles_)
-{
-    group_styles = std::move(group_styles_);
-    redraw();
-}
-
-void GenericXYGraphicsView::set_selected_sample_ids(const QSet<QString>& sample_ids)
-{
-    if (!assign_shown_sample_selection(selected_sample_ids, samples, sample_ids)) return;
-    // Only the halos follow; the next full render hands the selection to the renderer.
-    if (_marker_layers.placed() && _rendered) _update_selection_halos();
-    else redraw();
-}
+void GenericXYGraphicsView::set_style(const GenericXYStyle& style_) { store_style(style, style_); }
 
 void GenericXYGraphicsView::set_active_tool(GenericXYTool tool)
 {
     active_tool = tool;
     _pending_points.clear();
     clear_annotation_selection();
-    if (tool == GenericXYTool::SELECT) unsetCursor();
-    else setCursor(Qt::CrossCursor);
+    show_tool_cursor(tool == GenericXYTool::SELECT);
     redraw();
 }
 
@@ -320,7 +284,7 @@ void GenericXYGraphicsView::select_annotation(const QString& kind, const std::op
         clear_annotation_selection();
         return;
     }
-    selected_kind = kind;
+    selected_annotation_kind = kind;
     selected_annotation_id = annotation_id;
     Q_EMIT annotation_selected(kind, annotation_id);
     redraw();
@@ -329,8 +293,8 @@ void GenericXYGraphicsView::select_annotation(const QString& kind, const std::op
 void GenericXYGraphicsView::clear_annotation_selection()
 {
     _drag_last_data.reset();
-    if (!selected_annotation_id && !selected_kind) return;
-    selected_kind.reset();
+    if (!selected_annotation_id && !selected_annotation_kind) return;
+    selected_annotation_kind.reset();
     selected_annotation_id.reset();
     Q_EMIT annotation_selected(QString(), std::nullopt);
     redraw();
@@ -338,13 +302,13 @@ void GenericXYGraphicsView::clear_annotation_selection()
 
 bool GenericXYGraphicsView::delete_selected_annotation()
 {
-    if (!selected_annotation_id || !selected_kind) return false;
+    if (!selected_annotation_id || !selected_annotation_kind) return false;
     bool removed = false;
-    if (*selected_kind == KIND_POLYGON) removed = diagram->remove_polygon_annotation(*selected_annotation_id);
-    else if (*selected_kind == KIND_LINE) removed = diagram->remove_line_annotation(*selected_annotation_id);
+    if (*selected_annotation_kind == KIND_POLYGON) removed = diagram->remove_polygon_annotation(*selected_annotation_id);
+    else if (*selected_annotation_kind == KIND_LINE) removed = diagram->remove_line_annotation(*selected_annotation_id);
     else removed = diagram->remove_text_annotation(*selected_annotation_id);
     if (!removed) return false;
-    selected_kind.reset();
+    selected_annotation_kind.reset();
     selected_annotation_id.reset();
     _drag_last_data.reset();
     Q_EMIT annotation_selected(QString(), std::nullopt);
@@ -413,25 +377,13 @@ std::optional<Point> GenericXYGraphicsView::_data_point_at(const QPoint& positio
     return point;
 }
 
-std::optional<RenderPoint> GenericXYGraphicsView::_sample_at(const QPoint& position) const
-{
-    return _marker_layers.point_at(_rendered_points, mapToScene(position), current_view_scale());
-}
-
-std::optional<QString> GenericXYGraphicsView::sample_id_at(const QPoint& position) const
-{
-    const std::optional<RenderPoint> point = _sample_at(position);
-    if (!point) return std::nullopt;
-    return point->sample_id;
-}
-
 std::optional<std::pair<QString, QString>> GenericXYGraphicsView::_annotation_at(const QPoint& position) const
 {
     const QPointF scene_point = mapToScene(position);
     const Point point{scene_point.x(), scene_point.y()};
     const double scale = current_view_scale();
     if (const std::optional<PointAnnotationHit> hit =
-            point_annotation_hit(point, _rendered_texts, _rendered_lines, ANNOTATION_HIT_TOLERANCE_PX / scale,
+            point_annotation_hit(point, _rendered_annotation_texts, _rendered_annotation_lines, ANNOTATION_HIT_TOLERANCE_PX / scale,
                                  {.view_scale = scale, .diagram = diagram.get()}))
         return std::make_pair(hit->kind, hit->annotation_id);
     for (auto it = _rendered_polygons.crbegin(); it != _rendered_polygons.crend(); ++it)
@@ -472,9 +424,9 @@ std::optional<std::vector<Point>> moved_points(Diagram& diagram, const QString& 
 bool GenericXYGraphicsView::_can_move_selected(Point anchor, Point current) const
 {
     const RenderedGenericXYDiagram* record = rendered_generic_xy();
-    if (!record || !selected_annotation_id || !selected_kind) return false;
+    if (!record || !selected_annotation_id || !selected_annotation_kind) return false;
     const std::optional<std::vector<Point>> candidates =
-        moved_points(*diagram, *selected_kind, *selected_annotation_id, anchor, current, record->spec);
+        moved_points(*diagram, *selected_annotation_kind, *selected_annotation_id, anchor, current, record->spec);
     if (!candidates || candidates->empty()) return false;
     return std::all_of(candidates->begin(), candidates->end(),
                        [&](const Point& p) { return point_in_xy_domain(p, record->spec); });
@@ -483,18 +435,18 @@ bool GenericXYGraphicsView::_can_move_selected(Point anchor, Point current) cons
 void GenericXYGraphicsView::_move_selected(Point anchor, Point current)
 {
     const RenderedGenericXYDiagram* record = rendered_generic_xy();
-    if (!record || !selected_annotation_id || !selected_kind) return;
+    if (!record || !selected_annotation_id || !selected_annotation_kind) return;
     const std::optional<std::vector<Point>> moved =
-        moved_points(*diagram, *selected_kind, *selected_annotation_id, anchor, current, record->spec);
+        moved_points(*diagram, *selected_annotation_kind, *selected_annotation_id, anchor, current, record->spec);
     if (!moved) return;
     auto store = [&](std::vector<AnnotationPoint>& target) {
         for (std::size_t i = 0; i < target.size() && i < moved->size(); ++i)
             target[i] = AnnotationPoint{(*moved)[i].x, (*moved)[i].y};
     };
-    if (*selected_kind == KIND_POLYGON) {
+    if (*selected_annotation_kind == KIND_POLYGON) {
         PolygonAnnotation* a = diagram->polygon_annotation(*selected_annotation_id);
         if (a && !a->locked) store(a->vertices);
-    } else if (*selected_kind == KIND_LINE) {
+    } else if (*selected_annotation_kind == KIND_LINE) {
         LineAnnotation* a = diagram->line_annotation(*selected_annotation_id);
         if (a && !a->locked) store(a->points);
     } else if (TextAnnotation* a = diagram->text_annotation(*selected_annotation_id); a && !a->locked) {
@@ -562,7 +514,7 @@ bool GenericXYGraphicsView::handle_host_press(QMouseEvent* event)
     // A sample under the pointer wins: the press goes to the sample selection.
     if (_sample_at(position)) return ResizableDiagramGraphicsViewMixin::handle_host_press(event);
     if (const auto hit = _annotation_at(position)) {
-        if (selected_kind != hit->first || selected_annotation_id != hit->second)
+        if (selected_annotation_kind != hit->first || selected_annotation_id != hit->second)
             select_annotation(hit->first, hit->second);
         _drag_last_data = _data_point_at(position, false);
         return true;

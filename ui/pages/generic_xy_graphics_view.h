@@ -18,6 +18,7 @@
 #include "ui/views/linear_regression_controls.h"
 #include "ui/views/diagram_tool_view.h"
 #include "ui/views/resizable_diagram_view.h"
+#include "ui/views/sample_diagram_view.h"
 #include "ui/views/sample_marker_layers.h"
 
 #include <QDialog>
@@ -65,7 +66,7 @@ inline const QString GENERIC_XY_DRAFT_COLOR = QStringLiteral("#2563eb");
 
 // ---- View ----------------------------------------------------------------------------
 
-class GenericXYGraphicsView : public DiagramToolView, public ViewRegressionHost<GenericXYGraphicsView> {
+class GenericXYGraphicsView : public SampleDiagramView, public ViewRegressionHost<GenericXYGraphicsView> {
     Q_OBJECT
 
 public:
@@ -79,9 +80,6 @@ public:
 
     void set_config(const GenericXYConfig& config);
     void set_style(const GenericXYStyle& style);
-    void set_samples(std::vector<SamplePtr> samples);
-    void set_group_styles(GroupStyleMap group_styles);
-    void set_selected_sample_ids(const QSet<QString>& sample_ids);
     void set_active_tool(GenericXYTool tool);
 
     // ---- selection, creation and deletion ----
@@ -94,30 +92,22 @@ public:
 
     // ---- hit tests and dragging ----
     std::optional<Point> _data_point_at(const QPoint& position, bool require_inside) const;
-    std::optional<RenderPoint> _sample_at(const QPoint& position) const;
+    std::optional<RenderPoint> _sample_at(const QPoint& position) const { return _sample_point_at(position); }
     std::optional<std::pair<QString, QString>> _annotation_at(const QPoint& position) const;
     bool _can_move_selected(Point anchor, Point current) const;
     void _move_selected(Point anchor, Point current);
 
-    const RenderedGenericXYDiagram* rendered_generic_xy() const;
+    const RenderedGenericXYDiagram* rendered_generic_xy() const { return rendered_as<RenderedGenericXYDiagram>(); }
 
 
-    std::shared_ptr<Diagram> diagram;
     GenericXYConfig config;
     GenericXYStyle style;
-    std::vector<SamplePtr> samples;
-    GroupStyleMap group_styles;
-    // The legend the samples are classified and styled by (its own column, a View's
-    // per-sample overrides); without one the samples' groups pick from `group_styles`.
-    QSet<QString> selected_sample_ids;
     GenericXYTool active_tool = GenericXYTool::SELECT;
-    std::optional<QString> selected_kind;
-    std::optional<QString> selected_annotation_id;
-    std::vector<Point> _pending_points;  // data units
+    // The kind of the selected annotation ("polygon", "line", "text", "arrow").
+    std::optional<QString>& selected_kind = selected_annotation_kind;
+    // The points the polygon, line or arrow tool has placed (data units).
+    std::vector<Point> _pending_points;
     std::optional<Point> _drag_last_data;
-    std::vector<RenderPolygon> _rendered_polygons;
-    std::vector<RenderPolyline> _rendered_lines;
-    std::vector<RenderText> _rendered_texts;
     // The message of the last failed render; empty after a successful one.
     QString last_render_error;
 
@@ -128,7 +118,6 @@ Q_SIGNALS:
 protected:
     bool handle_tool_press(QMouseEvent* event) override;
     bool handle_host_press(QMouseEvent* event) override;
-    std::optional<QString> sample_id_at(const QPoint& position) const override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -137,15 +126,11 @@ protected:
 
 private:
     void _build_scene(const std::shared_ptr<RenderedGenericXYDiagram>& record);
-    void _update_selection_halos();
     void _add_text(const RenderText& text);
     void _add_polygon(const RenderPolygon& polygon);
     void _add_polyline(const RenderPolyline& polyline);
     void _add_pending_points();
     QAction* _run_menu(QMenu* menu, const QPoint& global_position);
-
-    // The two layers that stand in for per-sample items; they survive scene clears.
-    SampleMarkerLayers _marker_layers;
 };
 
 // ---- Custom ratio dialog ---------------------------------------------------------------

@@ -94,10 +94,11 @@ std::optional<std::vector<AnnotationPoint>> moved_panel_points(const std::vector
 
 MatrixXYGraphicsView::MatrixXYGraphicsView(std::shared_ptr<Diagram> diagram_, QString diagram_type_,
                                            MatrixXYConfig config_, MatrixXYStyle style_, QWidget* parent)
-    : DiagramToolView(parent),
-      diagram(diagram_ ? std::move(diagram_)
-                       : std::make_shared<Diagram>(DiagramFields{.id = diagram_type_.toLower() + QStringLiteral("-main"),
-                                                                 .diagram_type = diagram_type_})),
+    : SampleDiagramView(diagram_ ? std::move(diagram_)
+                                 : std::make_shared<Diagram>(DiagramFields{
+                                       .id = diagram_type_.toLower() + QStringLiteral("-main"),
+                                       .diagram_type = diagram_type_}),
+                        parent),
       diagram_type(std::move(diagram_type_)),
       config(std::move(config_)),
       style(std::move(style_))
@@ -122,20 +123,6 @@ MatrixXYGraphicsView::~MatrixXYGraphicsView() = default;
 void MatrixXYGraphicsView::set_config(MatrixXYConfig config_)
 {
     config = std::move(config_);
-    _invalidate_resize_render_caches();
-    redraw();
-}
-
-void MatrixXYGraphicsView::set_samples(std::vector<SamplePtr> samples_)
-{
-    samples = std::move(samples_);
-    _invalidate_resize_render_caches();
-    redraw();
-}
-
-void MatrixXYGraphicsView::set_group_styles(GroupStyleMap styles)
-{
-    group_styles = std::move(styles);
     _invalidate_resize_render_caches();
     redraw();
 }
@@ -687,9 +674,9 @@ std::optional<QString> MatrixXYGraphicsView::sample_id_at(const QPoint& position
 
 std::optional<QString> MatrixXYGraphicsView::_hit_polygon(const Point& scene_point) const
 {
-    for (auto it = _rendered_polygons.crbegin(); it != _rendered_polygons.crend(); ++it)
-        if (point_in_polygon(scene_point, it->points)) return it->annotation_id;
-    return std::nullopt;
+    const RenderPolygon* polygon = polygon_at_scene(scene_point);
+    if (!polygon) return std::nullopt;
+    return polygon->annotation_id;
 }
 
 // =====================================================================================

@@ -18,6 +18,7 @@
 #include "ui/views/linear_regression_controls.h"
 #include "ui/views/diagram_tool_view.h"
 #include "ui/views/resizable_diagram_view.h"
+#include "ui/views/sample_diagram_view.h"
 #include "ui/views/sample_marker_layers.h"
 
 #include <QDialog>
@@ -84,7 +85,7 @@ std::optional<std::vector<AnnotationPoint>> moved_panel_points(const std::vector
 // =====================================================================================
 // The view
 
-class MatrixXYGraphicsView : public DiagramToolView, public ViewRegressionHost<MatrixXYGraphicsView> {
+class MatrixXYGraphicsView : public SampleDiagramView, public ViewRegressionHost<MatrixXYGraphicsView> {
     Q_OBJECT
 
 public:
@@ -96,9 +97,8 @@ public:
     void reset_view() override { fit_canvas_in_view(); }
 
     void set_config(MatrixXYConfig config);
-    void set_samples(std::vector<SamplePtr> samples);
-    void set_group_styles(GroupStyleMap styles);
-    void set_selected_sample_ids(const QSet<QString>& sample_ids);
+    // Only the rings follow a selection change: no render, no scene rebuild.
+    void set_selected_sample_ids(const QSet<QString>& sample_ids) override;
     void _invalidate_resize_render_caches();
 
     // ---- tools and annotation selection ----
@@ -126,26 +126,14 @@ public:
     QString sample_tooltip_at(const QPoint& position) const;
     SampleMarkerLayers& sample_layers() { return _sample_layers; }
 
-    std::shared_ptr<Diagram> diagram;
     QString diagram_type;
     MatrixXYConfig config;
     MatrixXYStyle style;
-    std::vector<SamplePtr> samples;
-    GroupStyleMap group_styles;
-    // The legend the samples are classified and styled by (its own column, a View's
-    // per-sample overrides); without one the samples' groups pick from `group_styles`.
-    QSet<QString> selected_sample_ids;
-    std::optional<QString> selected_polygon_id;
-    std::optional<QString> selected_annotation_kind;
-    std::optional<QString> selected_annotation_id;
     MatrixXYTool active_tool = MatrixXYTool::SELECT;
     std::optional<QString> _pending_panel_id;
     std::vector<MatrixPanelPoint> _pending_points;
     std::optional<MatrixPanelPoint> _polygon_drag_last;
     std::optional<MatrixPanelPoint> _annotation_drag_last;
-    std::vector<RenderPolygon> _rendered_polygons;
-    std::vector<RenderPolyline> _rendered_annotation_lines;
-    std::vector<RenderText> _rendered_annotation_texts;
     // The panels' values for the renders that follow one another (a first show, a zoom
     // or resize); released once renders pause, since they weigh some 30 bytes per
     // sample and panel.
@@ -163,6 +151,7 @@ Q_SIGNALS:
 
 protected:
     void _emit_deferred_sample_click(const QString& sample_id, bool toggle) override;
+    void sample_inputs_changed() override { _invalidate_resize_render_caches(); }
     std::optional<QString> sample_id_at(const QPoint& position) const override;
     bool handle_host_drag(QMouseEvent* event) override;
     bool update_host_hover(const QPoint& position) override;
@@ -191,7 +180,6 @@ private:
     void _update_halos();
 
     std::shared_ptr<const RenderedMatrixXYDiagram> _rendered_matrix;
-    SampleMarkerLayers _sample_layers;
     // The markers live in the record as flat records; points are made only when asked.
     mutable std::optional<std::vector<RenderPoint>> _sample_points_cache;
 };

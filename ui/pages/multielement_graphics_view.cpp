@@ -95,15 +95,16 @@ bool manual_range_drawable(const MultielementStyle& style)
 MultielementGraphicsView::MultielementGraphicsView(std::shared_ptr<Diagram> diagram_, const MultielementStyle& style_,
                                                    MultielementRenderer renderer_,
                                                    MultielementPageOptions renderer_options_, QWidget* parent)
-    : AnnotationToolView<MultielementGraphicsView>(parent),
-      diagram(diagram_ ? std::move(diagram_)
-                       : std::make_shared<Diagram>(DiagramFields{.id = QStringLiteral("ree_chondrite-main"),
-                                                                 .diagram_type = REE_CHONDRITE_TYPE})),
+    : AnnotationToolView<MultielementGraphicsView>(
+          diagram_ ? std::move(diagram_)
+                   : std::make_shared<Diagram>(DiagramFields{.id = QStringLiteral("ree_chondrite-main"),
+                                                             .diagram_type = REE_CHONDRITE_TYPE}),
+          parent),
       style(style_),
       renderer(renderer_ ? renderer_ : &render_ree_diagram),
       renderer_options(std::move(renderer_options_))
 {
-    if (!style.diagram_style) style.diagram_style = diagram->text_style;
+    share_text_style(style);
     auto* own_scene = new QGraphicsScene(this);
     setScene(own_scene);
     setRenderHint(QPainter::Antialiasing, true);
@@ -125,11 +126,6 @@ MultielementGraphicsView::~MultielementGraphicsView()
         if (layer && !layer->scene()) delete layer;
     }
     if (_sample_lines_item && !_sample_lines_item->scene()) delete _sample_lines_item;
-}
-
-const RenderedMultielementDiagram* MultielementGraphicsView::rendered_multielement() const
-{
-    return dynamic_cast<const RenderedMultielementDiagram*>(_rendered.get());
 }
 
 MultielementSeriesCache MultielementGraphicsView::_build_resize_series_cache() const
@@ -759,7 +755,7 @@ QGraphicsTextItem* MultielementGraphicsView::_add_text(const RenderText& text)
 void MultielementGraphicsView::set_style(const MultielementStyle& style_)
 {
     style = style_;
-    if (!style.diagram_style) style.diagram_style = diagram->text_style;
+    share_text_style(style);
     _invalidate_resize_render_caches();
     redraw();
 }
@@ -771,43 +767,14 @@ void MultielementGraphicsView::set_renderer_options(MultielementPageOptions opti
     redraw();
 }
 
-void MultielementGraphicsView::set_samples(std::vector<SamplePtr> samples_)
+bool MultielementGraphicsView::show_selection_halos()
 {
-    samples = std::move(samples_);
-    _invalidate_resize_render_caches();
-    redraw();
+    if (!_halo_batch_item || !_rendered) return false;
+    _update_selection_halos();
+    return true;
 }
 
-void MultielementGraphicsView::set_group_styles(GroupStyleMap group_styles_)
-{
-    group_styles = std::move(group_styles_);
-    _invalidate_resize_render_caches();
-    redraw();
-}
-
-void MultielementGraphicsView::set_selected_sample_ids(const QSet<QString>& sample_ids)
-{
-    QSet<QString> shown;
-    for (const SamplePtr& sample : samples) {
-        if (sample && sample_ids.contains(sample->sample_id)) shown.insert(sample->sample_id);
-    }
-    if (shown == selected_sample_ids) return;
-    selected_sample_ids = shown;
-    // Only the halos follow; the next full render hands the selection to the renderer.
-    if (_halo_batch_item && _rendered) _update_selection_halos();
-    else redraw();
-}
-
-void MultielementGraphicsView::set_active_tool(ActiveDiagramTool tool)
-{
-    active_tool = tool;
-    if (tool != ActiveDiagramTool::SELECT) clear_annotation_selection();
-    _pending_polygon_vertices.clear();
-    _pending_arrow_points.clear();
-    if (tool == ActiveDiagramTool::SELECT) unsetCursor();
-    else setCursor(Qt::CrossCursor);
-    redraw();
-}
+void MultielementGraphicsView::set_active_tool(ActiveDiagramTool tool) { switch_annotation_tool(*this, tool); }
 
 // ---- selection and editing -------------------------------------------------------------
 
@@ -954,15 +921,6 @@ std::optional<MultielementDataPoint> MultielementGraphicsView::_data_point_at(co
                                       rendered->plot_area, style.x_category_padding, require_inside);
 }
 
-std::optional<RenderPolygon> MultielementGraphicsView::_polygon_at(const QPoint& position) const
-{
-    const QPointF scene_point = mapToScene(position);
-    for (auto it = _rendered_polygons.crbegin(); it != _rendered_polygons.crend(); ++it) {
-        if (point_in_polygon(Point{scene_point.x(), scene_point.y()}, it->points)) return *it;
-    }
-    return std::nullopt;
-}
-
 // ---- pointer gestures ---------------------------------------------------------------------
 
 bool MultielementGraphicsView::handle_tool_press(QMouseEvent* event)
@@ -1042,17 +1000,10 @@ bool MultielementGraphicsView::handle_host_drag(QMouseEvent* event)
         // Whole element steps along the drawn order and one factor on the log axis; a
         // move that would leave the element list (or a locked annotation) is refused
         // and the next move is measured from the last accepted point.
-        bool moved = false;
         try {
-            moved = move_point_annotation(*diagram, selected_annotation_kind.value_or(QString()),
-                                          *selected_annotation_id, annotation_point(*_annotation_drag_last),
-                                          annotation_point(*current), rendered->elements);
+            step_annotation_drag(_annotation_drag_last, *current, annotation_point, rendered->elements);
         } catch (const InvalidValueError&) {
-            moved = false;  // a malformed stored position stays as it is
-        }
-        if (moved) {
-            _annotation_drag_last = current;
-            redraw();
+            // a malformed stored position stays as it is
         }
         return true;
     }

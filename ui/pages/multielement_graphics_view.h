@@ -76,7 +76,8 @@ struct MultielementPageOptions {
 using MultielementSvgExporter = void (*)(const QString&, const MultielementExportOptions&);
 using MultielementPdfExporter = void (*)(const QString&, const MultielementExportOptions&);
 
-class MultielementGraphicsView : public AnnotationToolView<MultielementGraphicsView> {
+class MultielementGraphicsView : public AnnotationToolView<MultielementGraphicsView>,
+                                 public SampleToolState<ActiveDiagramTool, MultielementDataPoint> {
     Q_OBJECT
 
 public:
@@ -94,9 +95,6 @@ public:
 
     void set_style(const MultielementStyle& style);
     void set_renderer_options(MultielementPageOptions options);
-    void set_samples(std::vector<SamplePtr> samples);
-    void set_group_styles(GroupStyleMap group_styles);
-    void set_selected_sample_ids(const QSet<QString>& sample_ids);
     void set_active_tool(ActiveDiagramTool tool);
 
     void clear_polygon_selection();
@@ -104,7 +102,7 @@ public:
     bool delete_selected_polygon();
     bool finish_pending_polygon();
 
-    std::optional<RenderPoint> _sample_point_at(const QPoint& position) const;
+    std::optional<RenderPoint> _sample_point_at(const QPoint& position) const override;
     // The sample under the position: its marker first, else the nearest of its lines
     // within SAMPLE_HIT_TOLERANCE_PX (ties go to the smaller sample id).
     SamplePtr _sample_at(const QPoint& position) const;
@@ -118,23 +116,16 @@ public:
     RenderPolyline sample_line(std::size_t index) const;
     // The (element, value) under the position, from the last rendering.
     std::optional<MultielementDataPoint> _data_point_at(const QPoint& position, bool require_inside) const;
-    std::optional<RenderPolygon> _polygon_at(const QPoint& position) const;
-    const RenderedMultielementDiagram* rendered_multielement() const;
+    const RenderedMultielementDiagram* rendered_multielement() const { return rendered_as<RenderedMultielementDiagram>(); }
     // The sample markers as drawn and picked (no tooltips), made from the shown record
     // when asked: the view keeps no point record per marker of its own.
     std::vector<RenderPoint> drawn_sample_points() const;
     void iter_visible_sample_scene_points(
         const std::function<void(const QString&, const QPointF&)>& visit) const override;
 
-    std::shared_ptr<Diagram> diagram;
     MultielementStyle style;
     MultielementRenderer renderer = nullptr;
     MultielementPageOptions renderer_options;
-    std::vector<SamplePtr> samples;
-    GroupStyleMap group_styles;
-    // The legend the samples are classified and styled by (its own column, a View's
-    // per-sample overrides); without one the samples' groups pick from `group_styles`.
-    QSet<QString> selected_sample_ids;
     // True when the last drawing replaced a manual range that cannot be drawn.
     bool range_fallback = false;
 
@@ -206,21 +197,7 @@ public:
     // The reason the last redraw took, "none" after an in-place update.
     QString last_redraw_route_reason;
 
-    std::vector<RenderPolygon> _rendered_polygons;
-    std::vector<RenderPolyline> _rendered_annotation_lines;
-    std::vector<RenderText> _rendered_annotation_texts;
-    ActiveDiagramTool active_tool = ActiveDiagramTool::SELECT;
-    std::optional<QString> selected_polygon_id;
-    std::optional<QString> selected_annotation_kind;
-    std::optional<QString> selected_annotation_id;
-    std::vector<MultielementDataPoint> _pending_polygon_vertices;
-    std::vector<MultielementDataPoint> _pending_arrow_points;
     std::optional<MultielementDataPoint> _polygon_drag_last;
-    std::optional<MultielementDataPoint> _annotation_drag_last;
-
-
-Q_SIGNALS:
-    void polygon_creation_finished();
 
 protected:
     bool handle_tool_press(QMouseEvent* event) override;
@@ -230,6 +207,8 @@ protected:
     bool handle_host_drag(QMouseEvent* event) override;
     bool handle_host_release(QMouseEvent* event) override;
     QString tooltip_at(const QPoint& position) const override;
+    bool show_selection_halos() override;
+    void sample_inputs_changed() override { _invalidate_resize_render_caches(); }
 
 private:
     // What one redraw found out, for its timing record.

@@ -78,23 +78,19 @@ AnnotationPoint annotation_point(Point p) { return AnnotationPoint{p.x, p.y}; }
 // View
 
 PearceGraphicsView::PearceGraphicsView(std::shared_ptr<Diagram> diagram_, const PearceStyle& style_, QWidget* parent)
-    : AnnotationToolView<PearceGraphicsView>(parent),
-      diagram(diagram_ ? std::move(diagram_)
-                       : std::make_shared<Diagram>(DiagramFields{.id = QStringLiteral("pearce-main"),
-                                                                 .diagram_type = PEARCE_NB_YB_TH_YB_TYPE})),
+    : AnnotationToolView<PearceGraphicsView>(
+          diagram_ ? std::move(diagram_)
+                   : std::make_shared<Diagram>(DiagramFields{.id = QStringLiteral("pearce-main"),
+                                                             .diagram_type = PEARCE_NB_YB_TH_YB_TYPE}),
+          parent),
       style(style_)
 {
-    if (!style.diagram_style) style.diagram_style = diagram->text_style;
+    share_text_style(style);
     install_diagram_scene(*diagram);
     start_diagram_view(*diagram);
 }
 
 PearceGraphicsView::~PearceGraphicsView() = default;
-
-const RenderedPearceDiagram* PearceGraphicsView::rendered_pearce() const
-{
-    return dynamic_cast<const RenderedPearceDiagram*>(_rendered.get());
-}
 
 RenderedDiagramPtr PearceGraphicsView::redraw()
 {
@@ -123,7 +119,7 @@ void PearceGraphicsView::_show_record(const std::shared_ptr<RenderedPearceDiagra
 {
     // The sample layers outlive the scene clear: a render whose markers did not change
     // (a zoom step, a label drag) keeps them as they are.
-    _marker_layers.lift_out_of(scene());
+    _sample_layers.lift_out_of(scene());
     scene()->clear();
     _clear_axis_title_items();
     _template_label_items.clear();
@@ -162,9 +158,9 @@ void PearceGraphicsView::_show_record(const std::shared_ptr<RenderedPearceDiagra
     _add_pending_polygon();
 
     // Halos below the markers, markers below the texts.
-    _marker_layers.place(scene(), _rendered_points, std::move(sample_points), record->canvas_bounds(),
+    _sample_layers.place(scene(), _rendered_points, std::move(sample_points), record->canvas_bounds(),
                          selected_sample_ids);
-    _update_selection_halos();
+    _sample_layers.update_halos(_rendered_points, selected_sample_ids);
     // The array boundaries stand over the markers, each on a casing of the canvas
     // colour, as the writers draw them.
     if (draws_line_casings(*record)) {
@@ -181,11 +177,6 @@ void PearceGraphicsView::_show_record(const std::shared_ptr<RenderedPearceDiagra
         if (point.kind != QLatin1String("sample")) add_render_point(scene(), point);
     for (const RenderText& text : record->texts) _add_text(text);
     _add_diagram_resize_handle(*record);
-}
-
-void PearceGraphicsView::_update_selection_halos()
-{
-    _marker_layers.update_halos(_rendered_points, selected_sample_ids);
 }
 
 void PearceGraphicsView::_add_polygon(const RenderPolygon& polygon)
@@ -252,45 +243,12 @@ QGraphicsTextItem* PearceGraphicsView::_add_text(const RenderText& text)
 
 // ---- setters --------------------------------------------------------------------------
 
-void PearceGraphicsView::set_style(const PearceStyle& style_)
-{
-    style = style_;
-    if (!style.diagram_style) style.diagram_style = diagram->text_style;
-    redraw();
-}
-
-void PearceGraphicsView::set_samples(std::vector<SamplePtr> samples_)
-{
-    samples = std::move(samples_);
-    redraw();
-}
-
-void PearceGraphicsView::set_group_styles(GroupStyleMap group_styles_)
-{
-    group_styles = std::move(group_styles_);
-    redraw();
-}
-
-void PearceGraphicsView::set_selected_sample_ids(const QSet<QString>& sample_ids)
-{
-    if (!assign_shown_sample_selection(selected_sample_ids, samples, sample_ids)) return;
-    // Only the halos follow; the next full render hands the selection to the renderer.
-    if (_marker_layers.placed() && _rendered) _update_selection_halos();
-    else redraw();
-}
+void PearceGraphicsView::set_style(const PearceStyle& style_) { store_style(style, style_); }
 
 void PearceGraphicsView::set_active_tool(ActiveDiagramTool tool)
 {
-    active_tool = tool;
-    if (tool != ActiveDiagramTool::SELECT) {
-        clear_annotation_selection();
-        clear_template_label_selection();
-    }
-    _pending_polygon_vertices.clear();
-    _pending_arrow_points.clear();
-    if (tool == ActiveDiagramTool::SELECT) unsetCursor();
-    else setCursor(Qt::CrossCursor);
-    redraw();
+    // Letting go of the annotations lets go of a selected template label too.
+    switch_annotation_tool(*this, tool);
 }
 
 // ---- selection and editing -------------------------------------------------------------
@@ -342,18 +300,6 @@ bool PearceGraphicsView::finish_pending_polygon()
 
 // ---- hit tests ----------------------------------------------------------------------------
 
-std::optional<RenderPoint> PearceGraphicsView::_sample_point_at(const QPoint& position) const
-{
-    return _marker_layers.point_at(_rendered_points, mapToScene(position), current_view_scale());
-}
-
-std::optional<QString> PearceGraphicsView::sample_id_at(const QPoint& position) const
-{
-    const std::optional<RenderPoint> point = _sample_point_at(position);
-    if (!point) return std::nullopt;
-    return point->sample_id;
-}
-
 std::optional<Point> PearceGraphicsView::_data_point_at(const QPoint& position, bool require_inside) const
 {
     if (!_rendered) return std::nullopt;
@@ -365,16 +311,6 @@ std::optional<Point> PearceGraphicsView::_data_point_at(const QPoint& position, 
     const Point point = scene_to_data_xy(Point{scene_point.x(), scene_point.y()}, pearce_spec(), plot);
     if (require_inside && !point_in_xy_domain(point, pearce_spec())) return std::nullopt;
     return point;
-}
-
-std::optional<RenderPolygon> PearceGraphicsView::_polygon_at(const QPoint& position) const
-{
-    const QPointF scene_point = mapToScene(position);
-    // Topmost first: the rendered order is the stacking order.
-    for (auto it = _rendered_polygons.crbegin(); it != _rendered_polygons.crend(); ++it) {
-        if (point_in_polygon(Point{scene_point.x(), scene_point.y()}, it->points)) return *it;
-    }
-    return std::nullopt;
 }
 
 std::optional<QString> PearceGraphicsView::_template_label_key_at(const QPoint& position) const
@@ -489,13 +425,8 @@ bool PearceGraphicsView::handle_host_drag(QMouseEvent* event)
     const QPoint position = event->position().toPoint();
     if (_drag_template_label(position)) return true;
     if (_annotation_drag_last && selected_annotation_id) {
-        const std::optional<Point> current = _data_point_at(position, false);
-        if (current && move_point_annotation(*diagram, selected_annotation_kind.value_or(QString()),
-                                             *selected_annotation_id, annotation_point(*_annotation_drag_last),
-                                             annotation_point(*current))) {
-            _annotation_drag_last = current;
-            redraw();
-        }
+        if (const std::optional<Point> current = _data_point_at(position, false))
+            step_annotation_drag(_annotation_drag_last, *current, annotation_point);
         return true;
     }
     return _drag_polygon(position);

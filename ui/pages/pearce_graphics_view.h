@@ -63,6 +63,7 @@ inline const QString PEARCE_SELECTED_LABEL_COLOR = QStringLiteral("#2563eb");
 inline const QString PEARCE_OMITTED_NONE = QStringLiteral("0 sample(s) omitted from Pearce");
 
 class PearceGraphicsView : public AnnotationToolView<PearceGraphicsView>,
+                           public SampleToolState<ActiveDiagramTool, Point>,
                            public ViewRegressionHost<PearceGraphicsView> {
     Q_OBJECT
 
@@ -77,9 +78,6 @@ public:
 
     // ---- state setters ----
     void set_style(const PearceStyle& style);
-    void set_samples(std::vector<SamplePtr> samples);
-    void set_group_styles(GroupStyleMap group_styles);
-    void set_selected_sample_ids(const QSet<QString>& sample_ids);
     void set_active_tool(ActiveDiagramTool tool);
 
     // ---- selection and editing ----
@@ -92,34 +90,16 @@ public:
     bool finish_pending_polygon();
 
     // ---- hit tests ----
-    std::optional<RenderPoint> _sample_point_at(const QPoint& position) const;
     // The data point (Nb/Yb, Th/Yb) under the position; with require_inside, none
     // outside the plot area or the domain. None before the first render.
     std::optional<Point> _data_point_at(const QPoint& position, bool require_inside) const;
-    std::optional<RenderPolygon> _polygon_at(const QPoint& position) const;
     std::optional<QString> _template_label_key_at(const QPoint& position) const;
 
-    const RenderedPearceDiagram* rendered_pearce() const;
+    const RenderedPearceDiagram* rendered_pearce() const { return rendered_as<RenderedPearceDiagram>(); }
 
 
-    std::shared_ptr<Diagram> diagram;
     PearceStyle style;
-    std::vector<SamplePtr> samples;
-    GroupStyleMap group_styles;
-    // The legend the samples are classified and styled by (its own column, a View's
-    // per-sample overrides); without one the samples' groups pick from `group_styles`.
-    QSet<QString> selected_sample_ids;
-    std::vector<RenderPolygon> _rendered_polygons;
-    ActiveDiagramTool active_tool = ActiveDiagramTool::SELECT;
-    std::optional<QString> selected_polygon_id;
     std::optional<QString> selected_template_label_key;
-    std::vector<Point> _pending_polygon_vertices;  // data units
-    std::vector<Point> _pending_arrow_points;      // data units
-    std::optional<QString> selected_annotation_kind;
-    std::optional<QString> selected_annotation_id;
-    std::optional<Point> _annotation_drag_last;  // data units
-    std::vector<RenderPolyline> _rendered_annotation_lines;
-    std::vector<RenderText> _rendered_annotation_texts;
     std::optional<Point> _polygon_drag_last_log;  // (log10 Nb/Yb, log10 Th/Yb)
     bool _template_label_dragging = false;
     QHash<const QGraphicsItem*, QString> _template_label_items;
@@ -128,13 +108,11 @@ public:
     std::function<RenderedPearceDiagram()> render_override;
 
 Q_SIGNALS:
-    void polygon_creation_finished();
     void template_labels_changed(const varonite::PearceTemplateLabels& labels);
 
 protected:
     bool handle_tool_press(QMouseEvent* event) override;
     bool handle_host_press(QMouseEvent* event) override;
-    std::optional<QString> sample_id_at(const QPoint& position) const override;
     bool handle_host_background_press(QMouseEvent* event) override;
     bool handle_host_drag(QMouseEvent* event) override;
     bool handle_host_release(QMouseEvent* event) override;
@@ -143,16 +121,12 @@ protected:
 
 private:
     void _show_record(const std::shared_ptr<RenderedPearceDiagram>& record);
-    void _update_selection_halos();
     QGraphicsTextItem* _add_text(const RenderText& text);
     void _add_polygon(const RenderPolygon& polygon);
     void _add_polyline(const RenderPolyline& polyline);
     void _add_pending_polygon();
     bool _drag_template_label(const QPoint& position);
     bool _drag_polygon(const QPoint& position);
-
-    // The two layers that stand in for per-sample items; they survive scene clears.
-    SampleMarkerLayers _marker_layers;
 };
 
 // The editor of the five template labels: text, size and visibility per label, and a

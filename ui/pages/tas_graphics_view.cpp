@@ -72,11 +72,13 @@ AnnotationPoint annotation_point(Point p) { return AnnotationPoint{p.x, p.y}; }
 // View
 
 TasGraphicsView::TasGraphicsView(std::shared_ptr<Diagram> diagram_, QWidget* parent)
-    : AnnotationToolView<TasGraphicsView>(parent),
-      diagram(diagram_ ? std::move(diagram_)
-                       : std::make_shared<Diagram>(DiagramFields{.id = QStringLiteral("tas-main"),
-                                                                 .diagram_type = QStringLiteral("TAS")}))
+    : AnnotationToolView<TasGraphicsView>(
+          diagram_ ? std::move(diagram_)
+                   : std::make_shared<Diagram>(DiagramFields{.id = QStringLiteral("tas-main"),
+                                                             .diagram_type = QStringLiteral("TAS")}),
+          parent)
 {
+    narrows_selection_to_new_samples = true;
     style.diagram_style = diagram->text_style;
     domain = normalized_tas_domain(*diagram, TAS_GEOMETRY);
     grid_visible = diagram->diagram_style().show_grid;
@@ -93,11 +95,6 @@ void TasGraphicsView::reset_view()
 
 TasGraphicsView::~TasGraphicsView() = default;
 
-const RenderedTasDiagram* TasGraphicsView::rendered_tas() const
-{
-    return dynamic_cast<const RenderedTasDiagram*>(_rendered.get());
-}
-
 Rect TasGraphicsView::plot_area() const { return _rendered ? _rendered->plot_area : Rect{}; }
 
 RenderedDiagramPtr TasGraphicsView::redraw()
@@ -109,7 +106,7 @@ RenderedDiagramPtr TasGraphicsView::redraw()
     _text_items.lift_out_of(scene());
     scene()->clear();
     _clear_axis_title_items();
-    _clear_tas_field_label_items();
+    clear_field_label_items();
     const double view_scale = current_view_scale();
     auto record = std::make_shared<RenderedTasDiagram>(render_tas_diagram(
         *diagram, {.domain = domain,
@@ -229,39 +226,14 @@ QGraphicsTextItem* TasGraphicsView::_add_rendered_text(const RenderText& text)
         _text_items.add(scene(), text, selected, _rendered ? _rendered->background_color : QString());
     if (!text.tooltip.isEmpty()) item->setToolTip(text.tooltip);
     _register_axis_title_item(item, text);
-    _register_tas_field_label_item(item, text);
+    register_field_label_item(item, text, TAS_FIELD_LABEL_ROLE,
+                              text.tooltip.isEmpty() ? TAS_FIELD_LABEL_DRAG_TOOLTIP : text.tooltip);
     return item;
 }
 
 // ---- setters --------------------------------------------------------------------------
 
-void TasGraphicsView::set_samples(std::vector<SamplePtr> samples_)
-{
-    samples = std::move(samples_);
-    keep_shown_sample_selection(selected_sample_ids, samples);
-    redraw();
-}
-
-void TasGraphicsView::set_group_styles(GroupStyleMap group_styles_)
-{
-    group_styles = std::move(group_styles_);
-    redraw();
-}
-
-void TasGraphicsView::set_selected_sample_ids(const QSet<QString>& sample_ids)
-{
-    if (!assign_shown_sample_selection(selected_sample_ids, samples, sample_ids)) return;
-    // Only the halos follow; the next full render hands the selection to the renderer.
-    if (_sample_layers.placed() && _rendered) _sample_layers.update_halos(_rendered_points, selected_sample_ids);
-    else redraw();
-}
-
-void TasGraphicsView::set_style(const TasStyle& style_)
-{
-    style = style_;
-    if (!style.diagram_style) style.diagram_style = diagram->text_style;
-    redraw();
-}
+void TasGraphicsView::set_style(const TasStyle& style_) { store_style(style, style_); }
 
 void TasGraphicsView::set_grid_visible(bool visible)
 {
@@ -278,13 +250,8 @@ void TasGraphicsView::set_domain(const Domain& new_domain)
 
 void TasGraphicsView::set_active_tool(ActiveDiagramTool tool)
 {
-    active_tool = tool;
-    if (tool != ActiveDiagramTool::SELECT) clear_annotation_selection();
-    _pending_polygon_vertices.clear();
-    if (tool != ActiveDiagramTool::ADD_POLYGON) _pending_arrow_points.clear();
-    if (tool == ActiveDiagramTool::SELECT) unsetCursor();
-    else setCursor(Qt::CrossCursor);
-    redraw();
+    // The arrow's first point outlives a switch to the polygon tool.
+    switch_annotation_tool(*this, tool, true);
 }
 
 // ---- selection --------------------------------------------------------------------------
@@ -311,51 +278,14 @@ bool TasGraphicsView::finish_pending_polygon()
 
 // ---- field labels ---------------------------------------------------------------------------
 
-void TasGraphicsView::_clear_tas_field_label_items()
-{
-    _tas_field_label_bounds.clear();
-    _tas_field_label_order.clear();
-}
-
-void TasGraphicsView::_register_tas_field_label_item(QGraphicsTextItem* item, const RenderText& text)
-{
-    if (text.role != TAS_FIELD_LABEL_ROLE || !text.draggable || text.text_id.isEmpty()) return;
-    const QRectF box = item->sceneBoundingRect();
-    if (!_tas_field_label_bounds.count(text.text_id)) _tas_field_label_order << text.text_id;
-    _tas_field_label_bounds[text.text_id] = Rect{box.left(), box.top(), box.right(), box.bottom()};
-    item->setToolTip(ui_text(text.tooltip.isEmpty() ? TAS_FIELD_LABEL_DRAG_TOOLTIP : text.tooltip));
-}
-
-std::optional<QString> TasGraphicsView::_tas_field_label_key_at(const QPoint& position) const
-{
-    const QPointF scene_point = mapToScene(position);
-    for (auto it = _tas_field_label_order.crbegin(); it != _tas_field_label_order.crend(); ++it) {
-        const Rect& box = _tas_field_label_bounds.at(*it);
-        if (scene_point.x() >= box.left && scene_point.x() <= box.right && scene_point.y() >= box.top &&
-            scene_point.y() <= box.bottom) {
-            return *it;
-        }
-    }
-    return std::nullopt;
-}
-
-std::optional<RenderText> TasGraphicsView::_rendered_tas_field_label(const QString& key) const
-{
-    if (!_rendered) return std::nullopt;
-    for (const RenderText& text : _rendered->texts) {
-        if (text.role == TAS_FIELD_LABEL_ROLE && text.text_id == key) return text;
-    }
-    return std::nullopt;
-}
-
 std::optional<QString> TasGraphicsView::field_label_key_at(const QPoint& position) const
 {
-    return _tas_field_label_key_at(position);
+    return registered_field_label_at(position);
 }
 
 std::optional<RenderText> TasGraphicsView::rendered_field_label(const QString& key) const
 {
-    return _rendered_tas_field_label(key);
+    return drawn_field_label(TAS_FIELD_LABEL_ROLE, key, false);
 }
 
 void TasGraphicsView::move_field_label(const QString& key, const RenderText& text, Point desired)
@@ -363,11 +293,6 @@ void TasGraphicsView::move_field_label(const QString& key, const RenderText& tex
     set_tas_field_label_position(diagram->diagram_style(), key, text.default_position.value_or(text.position),
                                  desired, _rendered->original_diagram_canvas_bounds);
     redraw();
-}
-
-bool TasGraphicsView::_update_tas_field_label_hover(const QPoint& position)
-{
-    return FieldLabelDrag::hover(*this, _tas_field_label_key_at(position).has_value());
 }
 
 void TasGraphicsView::reset_tas_field_label_positions()
@@ -385,26 +310,9 @@ Point TasGraphicsView::scene_to_data_point(const QPointF& scene_position) const
 
 Point TasGraphicsView::data_point_at(const QPoint& position) const { return scene_to_data_point(mapToScene(position)); }
 
-std::optional<RenderPoint> TasGraphicsView::_sample_point_at(const QPoint& position) const
-{
-    return _sample_layers.point_at(_rendered_points, mapToScene(position), current_view_scale());
-}
-
-std::optional<QString> TasGraphicsView::sample_id_at(const QPoint& position) const
-{
-    const std::optional<RenderPoint> point = _sample_point_at(position);
-    if (!point) return std::nullopt;
-    return point->sample_id;
-}
-
 std::optional<QString> TasGraphicsView::_polygon_at(const QPoint& position) const
 {
-    const QPointF scene_point = mapToScene(position);
-    // Topmost first: the rendered order is the stacking order.
-    for (auto it = _rendered_polygons.crbegin(); it != _rendered_polygons.crend(); ++it) {
-        if (point_in_polygon(Point{scene_point.x(), scene_point.y()}, it->points)) return it->annotation_id;
-    }
-    return std::nullopt;
+    return found_id(SampleDiagramView::_polygon_at(position));
 }
 
 // ---- pointer gestures ---------------------------------------------------------------------------
@@ -461,12 +369,7 @@ bool TasGraphicsView::handle_host_drag(QMouseEvent* event)
     const QPoint position = event->position().toPoint();
     if (_rendered && _field_label_drag.move(*this, *this, position, false)) return true;
     if (_annotation_drag_last && selected_annotation_id && (event->buttons() & Qt::LeftButton)) {
-        const Point current = data_point_at(position);
-        if (move_point_annotation(*diagram, *selected_annotation_kind, *selected_annotation_id,
-                                  annotation_point(*_annotation_drag_last), annotation_point(current))) {
-            _annotation_drag_last = current;
-            redraw();
-        }
+        step_annotation_drag(_annotation_drag_last, data_point_at(position), annotation_point);
         return true;
     }
     if (_polygon_drag_last_data && selected_polygon_id && (event->buttons() & Qt::LeftButton)) {
@@ -483,7 +386,7 @@ bool TasGraphicsView::handle_host_drag(QMouseEvent* event)
     return false;
 }
 
-bool TasGraphicsView::update_host_hover(const QPoint& position) { return _update_tas_field_label_hover(position); }
+bool TasGraphicsView::update_host_hover(const QPoint& position) { return hover_field_label(position); }
 
 bool TasGraphicsView::handle_host_release(QMouseEvent* event)
 {

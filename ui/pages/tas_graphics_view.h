@@ -62,6 +62,7 @@ class TextStylePanel;
 inline const QString TAS_FIELD_LABEL_DRAG_TOOLTIP = QStringLiteral("Drag TAS field label");
 
 class TasGraphicsView : public AnnotationToolView<TasGraphicsView>,
+                        public SampleToolState<ActiveDiagramTool, Point>,
                         public ViewRegressionHost<TasGraphicsView>,
                         public FieldLabelDrag::Host {
     Q_OBJECT
@@ -74,9 +75,6 @@ public:
     void reset_view() override;
 
     // ---- state setters ----
-    void set_samples(std::vector<SamplePtr> samples);
-    void set_group_styles(GroupStyleMap group_styles);
-    void set_selected_sample_ids(const QSet<QString>& sample_ids);
     void set_style(const TasStyle& style);
     void set_grid_visible(bool visible);
     void set_domain(const Domain& domain);
@@ -88,57 +86,32 @@ public:
     bool delete_selected_polygon();
     bool finish_pending_polygon();
 
-    // ---- field labels ----
-    void _clear_tas_field_label_items();
-    void _register_tas_field_label_item(QGraphicsTextItem* item, const RenderText& text);
-    std::optional<QString> _tas_field_label_key_at(const QPoint& position) const;
-    std::optional<RenderText> _rendered_tas_field_label(const QString& key) const;
-    bool _update_tas_field_label_hover(const QPoint& position);
+    // ---- field labels (registered with the core as they are drawn) ----
+    std::optional<RenderText> _rendered_tas_field_label(const QString& key) const { return rendered_field_label(key); }
     std::optional<QString> field_label_key_at(const QPoint& position) const override;
     std::optional<RenderText> rendered_field_label(const QString& key) const override;
     void move_field_label(const QString& key, const RenderText& text, Point desired) override;
     void reset_tas_field_label_positions();
 
     // ---- hit tests ----
-    std::optional<RenderPoint> _sample_point_at(const QPoint& position) const;
+    // The id of the topmost user polygon under the position.
     std::optional<QString> _polygon_at(const QPoint& position) const;
     Point scene_to_data_point(const QPointF& scene_position) const;
 
-    const RenderedTasDiagram* rendered_tas() const;
+    const RenderedTasDiagram* rendered_tas() const { return rendered_as<RenderedTasDiagram>(); }
 
 
-    std::shared_ptr<Diagram> diagram;
     TasStyle style;
     Domain domain{};
     bool grid_visible = true;
-    std::vector<SamplePtr> samples;
-    GroupStyleMap group_styles;
-    // The legend the samples are classified and styled by (its own column, a View's
-    // per-sample overrides); without one the samples' groups pick from `group_styles`.
-    QSet<QString> selected_sample_ids;
-    std::optional<QString> selected_polygon_id;
-    ActiveDiagramTool active_tool = ActiveDiagramTool::SELECT;
-    std::vector<Point> _pending_polygon_vertices;  // data units
-    std::vector<Point> _pending_arrow_points;      // data units
-    std::optional<QString> selected_annotation_kind;
-    std::optional<QString> selected_annotation_id;
-    std::optional<Point> _annotation_drag_last;
     std::optional<Point> _polygon_drag_last_data;
-    std::vector<RenderPolygon> _rendered_polygons;
-    std::vector<RenderPolyline> _rendered_annotation_lines;
-    std::vector<RenderText> _rendered_annotation_texts;
-    std::map<QString, Rect> _tas_field_label_bounds;
-    QStringList _tas_field_label_order;
-    FieldLabelDrag _field_label_drag;
-
-
-Q_SIGNALS:
-    void polygon_creation_finished();
+    // The core's registry of the drawn field labels (in drawing order), by the name the
+    // family gives it.
+    OrderedMap<QString, Rect>& _tas_field_label_bounds = _field_label_bounds;
 
 protected:
     bool handle_tool_press(QMouseEvent* event) override;
     bool handle_host_press(QMouseEvent* event) override;
-    std::optional<QString> sample_id_at(const QPoint& position) const override;
     bool handle_host_background_press(QMouseEvent* event) override;
     bool handle_host_drag(QMouseEvent* event) override;
     bool update_host_hover(const QPoint& position) override;
@@ -147,8 +120,6 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    // The two layers that stand in for per-sample items; they survive scene clears.
-    SampleMarkerLayers _sample_layers;
     RenderTextItemCache _text_items;
 
     QGraphicsTextItem* _add_rendered_text(const RenderText& text);

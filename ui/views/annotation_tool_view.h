@@ -1,14 +1,14 @@
 #pragma once
 // The keys, double click and context menu of the views with the polygon, text and
 // arrow tools, written once for all of them. A view derives from
-// AnnotationToolView<ItsOwnClass>; it has the members the helpers of
-// annotation_view_selection.h name, `finish_pending_polygon` and `_polygon_at`, and
-// either `_sample_at` (views whose samples are picked by their lines too) or
-// `_sample_point_at` for the sample under the pointer.
+// AnnotationToolView<ItsOwnClass> (a sample-diagram view) and SampleToolState; it has
+// `finish_pending_polygon`, and either `_sample_at` (views whose samples are picked by
+// their lines too) or the core's `_sample_point_at` for the sample under the pointer.
 
 #include "ui/views/annotation_view_selection.h"
 #include "ui/kit/diagram_export_dialog.h"
 #include "ui/views/diagram_tool_view.h"
+#include "ui/views/sample_diagram_view.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -22,9 +22,9 @@
 namespace varonite {
 
 template <class View>
-class AnnotationToolView : public DiagramToolView {
+class AnnotationToolView : public SampleDiagramView {
 public:
-    using DiagramToolView::DiagramToolView;
+    using SampleDiagramView::SampleDiagramView;
 
     // Selects a text or arrow annotation (a selected polygon is let go first), or a
     // polygon (none: let go; a selected text or arrow is let go first); both redraw.

@@ -1,0 +1,119 @@
+#include "ui/views/sample_diagram_view.h"
+
+#include "diagrams/polygon_geometry.h"
+#include "ui/kit/ui_text.h"
+#include "ui/views/view_sample_selection.h"
+
+#include <QGraphicsTextItem>
+
+#include <utility>
+
+namespace varonite {
+
+SampleDiagramView::SampleDiagramView(std::shared_ptr<Diagram> diagram_, QWidget* parent)
+    : DiagramToolView(parent), diagram(std::move(diagram_))
+{
+}
+
+void SampleDiagramView::set_samples(std::vector<SamplePtr> samples_)
+{
+    samples = std::move(samples_);
+    if (narrows_selection_to_new_samples) keep_shown_sample_selection(selected_sample_ids, samples);
+    sample_inputs_changed();
+    redraw();
+}
+
+void SampleDiagramView::set_group_styles(GroupStyleMap group_styles_)
+{
+    group_styles = std::move(group_styles_);
+    sample_inputs_changed();
+    redraw();
+}
+
+void SampleDiagramView::set_selected_sample_ids(const QSet<QString>& sample_ids)
+{
+    if (!assign_shown_sample_selection(selected_sample_ids, samples, sample_ids)) return;
+    if (!show_selection_halos()) redraw();
+}
+
+bool SampleDiagramView::show_selection_halos()
+{
+    if (!_sample_layers.placed() || !_rendered) return false;
+    _sample_layers.update_halos(_rendered_points, selected_sample_ids);
+    return true;
+}
+
+std::optional<RenderPoint> SampleDiagramView::_sample_point_at(const QPoint& position) const
+{
+    return _sample_layers.point_at(_rendered_points, mapToScene(position), current_view_scale());
+}
+
+std::optional<QString> SampleDiagramView::sample_id_at(const QPoint& position) const
+{
+    const std::optional<RenderPoint> point = _sample_point_at(position);
+    if (!point) return std::nullopt;
+    return point->sample_id;
+}
+
+Point SampleDiagramView::scene_point_at(const QPoint& position) const
+{
+    const QPointF scene_point = mapToScene(position);
+    return Point{scene_point.x(), scene_point.y()};
+}
+
+const RenderPolygon* SampleDiagramView::polygon_at_scene(const Point& scene_point) const
+{
+    // Topmost first: the rendered order is the stacking order.
+    for (auto it = _rendered_polygons.crbegin(); it != _rendered_polygons.crend(); ++it)
+        if (point_in_polygon(scene_point, it->points)) return &*it;
+    return nullptr;
+}
+
+std::optional<RenderPolygon> SampleDiagramView::_polygon_at(const QPoint& position) const
+{
+    const RenderPolygon* polygon = polygon_at_scene(scene_point_at(position));
+    if (!polygon) return std::nullopt;
+    return *polygon;
+}
+
+void SampleDiagramView::register_field_label_item(QGraphicsTextItem* item, const RenderText& text, const QString& role,
+                                                  const QString& tooltip)
+{
+    if (text.role != role || !text.draggable || text.text_id.isEmpty()) return;
+    const QRectF box = item->sceneBoundingRect();
+    _field_label_bounds.insert_or_assign(text.text_id, Rect{box.left(), box.top(), box.right(), box.bottom()});
+    item->setToolTip(ui_text(tooltip));
+}
+
+std::optional<QString> SampleDiagramView::registered_field_label_at(const QPoint& position) const
+{
+    const QPointF p = mapToScene(position);
+    for (auto it = _field_label_bounds.rbegin(); it != _field_label_bounds.rend(); ++it) {
+        const Rect& box = it->second;
+        if (p.x() >= box.left && p.x() <= box.right && p.y() >= box.top && p.y() <= box.bottom) return it->first;
+    }
+    return std::nullopt;
+}
+
+std::optional<RenderText> SampleDiagramView::drawn_field_label(const QString& role, const QString& key,
+                                                               bool needs_default_position) const
+{
+    if (!_rendered) return std::nullopt;
+    for (const RenderText& text : _rendered->texts)
+        if (text.role == role && text.text_id == key && (!needs_default_position || text.default_position))
+            return text;
+    return std::nullopt;
+}
+
+bool SampleDiagramView::hover_field_label(const QPoint& position)
+{
+    return FieldLabelDrag::hover(*this, registered_field_label_at(position).has_value());
+}
+
+void SampleDiagramView::show_tool_cursor(bool select_tool)
+{
+    if (select_tool) unsetCursor();
+    else setCursor(Qt::CrossCursor);
+}
+
+}  // namespace varonite

@@ -1,0 +1,193 @@
+#pragma once
+// The core of every diagram view that plots samples: what the families (TAS, AFM and the
+// ternary pages built on it, Pearce, generic XY, matrix XY, multi-element, custom
+// template) share, written once.
+//
+// It holds the document, the samples, their group styles (the legend source is the
+// resizable view's `group_style_source`), the sample selection and its halo-only
+// update, the batched sample layers and their spatial index, the selected polygon and
+// point annotation, the drawn user polygons and annotations the hit tests read, and the
+// hit tests themselves. A family view derives from it (or from AnnotationToolView,
+// which derives from it), adds SampleToolState for the typed state of its creation
+// tools, and supplies:
+//   - its renderer call in redraw(), storing the drawn sample points in `_rendered_points`
+//     and placing them with `_sample_layers` (or overriding show_selection_halos());
+//   - its mapping between data and scene coordinates: the data point under the pointer
+//     and the annotation point of a data point, which the creation tools and the
+//     annotation drags (step_annotation_drag) go through;
+//   - its own items and tools.
+// Views with movable field labels register the drawn labels here
+// (register_field_label_item) and answer FieldLabelDrag::Host through the registry.
+
+#include "core/diagram/diagram.h"
+#include "core/ordered_map.h"
+#include "core/point.h"
+#include "core/sample.h"
+#include "core/symbols.h"
+#include "diagrams/render_primitives.h"
+#include "ui/views/diagram_tool_view.h"
+#include "ui/views/diagram_view_items.h"
+#include "ui/views/field_label_drag.h"
+#include "ui/views/point_annotation_tools.h"
+#include "ui/views/sample_marker_layers.h"
+
+#include <QPoint>
+#include <QPointF>
+#include <QSet>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QGraphicsTextItem;
+class QWidget;
+
+namespace varonite {
+
+class SampleDiagramView : public DiagramToolView {
+    Q_OBJECT
+
+public:
+    explicit SampleDiagramView(std::shared_ptr<Diagram> diagram, QWidget* parent = nullptr);
+
+    // ---- state setters: each stores, then draws again --------------------------------
+    void set_samples(std::vector<SamplePtr> samples);
+    void set_group_styles(GroupStyleMap group_styles);
+    // Narrows the ids to the samples the view shows; when that changes the selection,
+    // only the halos follow (the next full render hands the selection to the renderer),
+    // or the view draws again while no halo layer is placed.
+    virtual void set_selected_sample_ids(const QSet<QString>& sample_ids);
+
+    // ---- hit tests ---------------------------------------------------------------------
+    // The drawn sample marker under the viewport position (nearest first).
+    virtual std::optional<RenderPoint> _sample_point_at(const QPoint& position) const;
+    // The topmost drawn user polygon under the viewport position.
+    std::optional<RenderPolygon> _polygon_at(const QPoint& position) const;
+    // The topmost drawn user polygon that holds the scene point; null when none does.
+    const RenderPolygon* polygon_at_scene(const Point& scene_point) const;
+    // The scene point of a viewport position.
+    Point scene_point_at(const QPoint& position) const;
+
+    // ---- movable field labels ----------------------------------------------------------
+    // Forgets the labels of the last scene; before a new one is drawn.
+    void clear_field_label_items() { _field_label_bounds = {}; }
+    // Takes a drawn text as a movable label when it has `role`, may be dragged and has an
+    // id; the item then shows `tooltip` (translated).
+    void register_field_label_item(QGraphicsTextItem* item, const RenderText& text, const QString& role,
+                                   const QString& tooltip);
+    // The registered label under the viewport position; the last registered lies on top.
+    std::optional<QString> registered_field_label_at(const QPoint& position) const;
+    // The drawn text of label `key` with `role` in the last record; with
+    // `needs_default_position`, only one that knows where it stands by default.
+    std::optional<RenderText> drawn_field_label(const QString& role, const QString& key,
+                                                bool needs_default_position) const;
+    // The open hand over a registered label.
+    bool hover_field_label(const QPoint& position);
+
+    // ---- the tools ---------------------------------------------------------------------
+    // The cross over the canvas while a creation tool is active, the plain pointer with
+    // the select tool.
+    void show_tool_cursor(bool select_tool);
+    // One step of an annotation drag: moves the selected text or arrow by the step from
+    // `last` to `current` (data points, turned into annotation points by the family's
+    // `to_point`); on success `current` becomes the last point and the view draws again.
+    // False when the step was refused (a locked annotation, a move out of range).
+    template <class DataPoint, class ToAnnotationPoint>
+    bool step_annotation_drag(std::optional<DataPoint>& last, const DataPoint& current, ToAnnotationPoint to_point,
+                              const QStringList& ordered_elements = {})
+    {
+        if (!move_point_annotation(*diagram, selected_annotation_kind.value_or(QString()), *selected_annotation_id,
+                                   to_point(*last), to_point(current), ordered_elements))
+            return false;
+        last = current;
+        redraw();
+        return true;
+    }
+    // The family's style record takes the diagram's shared text style when it has none.
+    template <class FamilyStyle>
+    void share_text_style(FamilyStyle& family_style) const
+    {
+        if (!family_style.diagram_style) family_style.diagram_style = diagram->text_style;
+    }
+    // Stores a family style (sharing the text style), then draws again.
+    template <class FamilyStyle>
+    void store_style(FamilyStyle& target, const FamilyStyle& source)
+    {
+        target = source;
+        share_text_style(target);
+        redraw();
+    }
+    // The last record as the family's own kind; null before the first render or for a
+    // record of another kind.
+    template <class Rendered>
+    const Rendered* rendered_as() const
+    {
+        return dynamic_cast<const Rendered*>(_rendered.get());
+    }
+
+    std::shared_ptr<Diagram> diagram;
+    std::vector<SamplePtr> samples;
+    GroupStyleMap group_styles;
+    // The legend the samples are classified and styled by (its own column, a View's
+    // per-sample overrides) is `group_style_source`; without one the samples' groups
+    // pick from `group_styles`.
+    QSet<QString> selected_sample_ids;
+    std::optional<QString> selected_polygon_id;
+    // "text" or "arrow" (the generic XY view also "polygon" and "line").
+    std::optional<QString> selected_annotation_kind;
+    std::optional<QString> selected_annotation_id;
+    // What the last render drew of the user's annotations, for the hit tests.
+    std::vector<RenderPolygon> _rendered_polygons;
+    std::vector<RenderPolyline> _rendered_annotation_lines;
+    std::vector<RenderText> _rendered_annotation_texts;
+    // Scene boxes of the movable field labels of the scene, in drawing order.
+    OrderedMap<QString, Rect> _field_label_bounds;
+    FieldLabelDrag _field_label_drag;
+
+Q_SIGNALS:
+    // A creation tool ended (a polygon was closed, or the tool was left).
+    void polygon_creation_finished();
+
+protected:
+    std::optional<QString> sample_id_at(const QPoint& position) const override;
+    // Rings the selected samples in the placed halo layer; false when there is none
+    // yet, and the view draws again instead.
+    virtual bool show_selection_halos();
+    // The samples or their styles changed, before the view draws them again (views
+    // that keep caches of the samples' values drop them here).
+    virtual void sample_inputs_changed() {}
+    // The views that keep the selection to the samples they are handed set this.
+    bool narrows_selection_to_new_samples = false;
+
+    // The two layers that stand in for per-sample items; they survive scene clears.
+    SampleMarkerLayers _sample_layers;
+};
+
+// The typed state of a family's creation tools: the tool in use, the points a polygon
+// or an arrow has been given so far, and the last point of an annotation drag, each in
+// the family's own data coordinates.
+template <class Tool, class DataPoint>
+struct SampleToolState {
+    Tool active_tool = Tool::SELECT;
+    std::vector<DataPoint> _pending_polygon_vertices;
+    std::vector<DataPoint> _pending_arrow_points;
+    std::optional<DataPoint> _annotation_drag_last;
+};
+
+// Switches a view with the polygon, text and arrow tools to `tool`: a creation tool
+// lets go of the selected annotation; the points placed so far are dropped (the arrow's
+// kept when `keep_arrow_for_polygon` and the polygon tool is taken); the cursor follows
+// and the view draws again.
+template <class View>
+void switch_annotation_tool(View& view, ActiveDiagramTool tool, bool keep_arrow_for_polygon = false)
+{
+    view.active_tool = tool;
+    if (tool != ActiveDiagramTool::SELECT) view.clear_annotation_selection();
+    view._pending_polygon_vertices.clear();
+    if (!keep_arrow_for_polygon || tool != ActiveDiagramTool::ADD_POLYGON) view._pending_arrow_points.clear();
+    view.show_tool_cursor(tool == ActiveDiagramTool::SELECT);
+    view.redraw();
+}
+
+}  // namespace varonite
