@@ -107,7 +107,8 @@ void wrap_label_within(QLabel* label, int cap)
 }
 
 // Long labels are what make option panels wide: the names of the form rows wrap over
-// two lines beyond a narrow column, and notes beyond the width the fields take.
+// two lines beyond a narrow column, and notes beyond the width the fields take. The
+// fields keep the width their values need.
 void wrap_long_option_labels(QWidget* content)
 {
     const QFontMetrics metrics(content->font());
@@ -115,6 +116,9 @@ void wrap_long_option_labels(QWidget* content)
     const int note_cap = metrics.averageCharWidth() * OPTIONS_NOTE_CHARACTERS;
     QSet<QLabel*> row_names;
     for (QFormLayout* form : content->findChildren<QFormLayout*>()) {
+        // A spin box or a combo is as wide as its values need, not as the widest row.
+        if (form->fieldGrowthPolicy() != QFormLayout::FieldsStayAtSizeHint)
+            form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
         for (int row = 0; row < form->rowCount(); ++row) {
             const QLayoutItem* item = form->itemAt(row, QFormLayout::LabelRole);
             if (auto* label = item ? qobject_cast<QLabel*>(item->widget()) : nullptr) {
