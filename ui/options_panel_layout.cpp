@@ -65,6 +65,15 @@ int widest_line(const QFontMetrics& metrics, const QString& text)
     return widest;
 }
 
+// A form measures the height of a wrapped row at the row's width, which can be wider
+// than the label may grow: the label asks for the height of its lines at its own width
+// (0: no wrapping of ours, no height asked).
+void keep_wrapped_height(QLabel* label, int width)
+{
+    const int height = width > 0 ? label->heightForWidth(width) : 0;
+    if (label->minimumHeight() != std::max(0, height)) label->setMinimumHeight(std::max(0, height));
+}
+
 // A label wider than `cap` wraps: over two lines at the best space when it is one line
 // that fits so, otherwise within `cap`. A label that fits goes back to one line.
 void wrap_label_within(QLabel* label, int cap)
@@ -79,9 +88,12 @@ void wrap_label_within(QLabel* label, int cap)
     const QFontMetrics metrics(label->font());
     const bool too_wide = widest_line(metrics, text) > cap;
     if (page_wraps) {
-        if (too_wide == ours.isValid()) return;
-        label->setProperty(kWrappedLabelWidthProperty, too_wide ? QVariant(-1) : QVariant());
-        label->setMaximumWidth(too_wide ? cap : QT_MAX_WIDGET_SIZE);
+        const bool was_ours = ours.isValid();
+        if (too_wide != was_ours) {
+            label->setProperty(kWrappedLabelWidthProperty, too_wide ? QVariant(-1) : QVariant());
+            label->setMaximumWidth(too_wide ? cap : QT_MAX_WIDGET_SIZE);
+        }
+        if (too_wide || was_ours) keep_wrapped_height(label, too_wide ? cap : 0);
         return;
     }
     // A little room for rounding, so the measured break is the one the label makes.
@@ -91,19 +103,22 @@ void wrap_label_within(QLabel* label, int cap)
         const bool one_line = !text.contains(QLatin1Char('\n'));
         width = one_line ? std::min(cap, two_line_width(metrics, text) + kSlack) : cap;
     }
-    if (width > 0 && ours.isValid() && ours.toInt() == width) return;
     if (width == 0) {
         if (!ours.isValid()) return;
         label->setProperty(kWrappedLabelWidthProperty, QVariant());
         label->setWordWrap(false);
         label->setMinimumWidth(0);
         label->setMaximumWidth(QT_MAX_WIDGET_SIZE);
+        keep_wrapped_height(label, 0);
         return;
     }
-    label->setProperty(kWrappedLabelWidthProperty, width);
-    label->setWordWrap(true);
-    label->setMinimumWidth(width);
-    label->setMaximumWidth(width);
+    if (!ours.isValid() || ours.toInt() != width) {
+        label->setProperty(kWrappedLabelWidthProperty, width);
+        label->setWordWrap(true);
+        label->setMinimumWidth(width);
+        label->setMaximumWidth(width);
+    }
+    keep_wrapped_height(label, width);
 }
 
 // Long labels are what make option panels wide: the names of the form rows wrap over
