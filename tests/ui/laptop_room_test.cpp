@@ -14,9 +14,11 @@
 #include "ui/tas_graphics_view.h"
 #include "ui/diagram_page.h"
 #include "ui/diagram_registry.h"
+#include "ui/empty_canvas_note.h"
 #include "ui/options_panel_layout.h"
 #include "ui/resizable_diagram_view.h"
 
+#include <QLabel>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QTemporaryDir>
@@ -123,12 +125,13 @@ TEST(LaptopRoom, EveryDiagramTypeOpensWithTheRoomForItsDiagram)
                               panel->viewport()->width());
                 }
 
-                // The canvas is fitted, at a readable zoom for the usual 12 x 9.2 cm figure:
-                // about 67 % where the canvas is the figure, 63 % where it has room around
-                // the figure for the outer labels.
+                // The canvas is fitted, at a readable zoom for the usual 12 x 9.2 cm figure;
+                // a page that says above its canvas why it draws no sample (this file has no
+                // modes nor ions) gives that strip of the height.
                 EXPECT_TRUE(view->follows_canvas_fit());
                 if (size.window.width() == 1366 && diagram_figure_is_default(view)) {
-                    EXPECT_GE(view->current_zoom_percent(), 63.0);
+                    const QLabel* note = EmptyCanvasNote::label_of(view);
+                    EXPECT_GE(view->current_zoom_percent(), note && note->isVisible() ? 63.0 : 65.0);
                 }
                 window->diagram_tab_widget()->setCurrentWidget(window->tas_page());
             }
