@@ -150,6 +150,38 @@ TEST(UiStateRecord, NormalisesEveryKeyToItsFixedShape)
     EXPECT_FALSE(ui_state_to_dict(extra).contains("unknown"));
 }
 
+// The splitter's sizes are kept only as the user dragged them: two heights of at least
+// a pixel; a record without them, or with anything else, leaves the key out.
+TEST(UiStateRecord, DraggedSplitterSizesAreKeptOnlyWhenWellFormed)
+{
+    struct Case {
+        const char* stored;
+        const char* expected;  // nullptr: the key is left out
+    };
+    const Case cases[] = {
+        {"[420, 300]", "[420, 300]"},
+        {"[0, -5]", "[1, 1]"},
+        {"[2000000, 300]", "[100000, 300]"},
+        {"[420]", nullptr},
+        {"[420, 300, 10]", nullptr},
+        {"[420, \"300\"]", nullptr},
+        {"[420, true]", nullptr},
+        {"[420.5, 300]", nullptr},
+        {"{\"a\": 1}", nullptr},
+        {"null", nullptr},
+    };
+    for (const Case& c : cases) {
+        Record state = Record::object();
+        state["samples_panel_splitter_sizes"] = json(c.stored);
+        const Record normalised = ui_state_to_dict(state);
+        if (c.expected)
+            EXPECT_EQ(normalised["samples_panel_splitter_sizes"], json(c.expected)) << c.stored;
+        else
+            EXPECT_FALSE(normalised.contains("samples_panel_splitter_sizes")) << c.stored;
+    }
+    EXPECT_FALSE(ui_state_to_dict(Record::object()).contains("samples_panel_splitter_sizes"));
+}
+
 TEST(UiStateRecord, TabOrganisationKeepsOnlyWellFormedEntries)
 {
     Record state = json(R"({"diagram_tab_organization": {

@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -25,6 +26,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -384,6 +386,69 @@ TEST(OptionsPanelLayoutTest, FitsToContentNeverBelowBase)
     refit_diagram_options_panels(&panel);
     EXPECT_EQ(panel.minimumWidth(), 260);
     EXPECT_EQ(panel.maximumWidth(), 260);
+}
+
+// Long row names wrap over two lines and long notes within the fields' width, so the
+// panel stays narrow; a new text that fits goes back to one line; a label the page
+// sized is left as it is; nothing is cut.
+TEST(OptionsPanelLayoutTest, LongLabelsWrapSoThePanelStaysNarrow)
+{
+    QWidget page;
+    page.resize(1200, 700);
+    auto* panel = new QScrollArea();
+    auto* content = new QWidget();
+    auto* form = new QFormLayout(content);
+    auto* long_name = new QLabel(QString::fromUtf8("Tamaño de las etiquetas de campos de roca"));
+    auto* spin = new QDoubleSpinBox();
+    form->addRow(long_name, spin);
+    auto* short_name = new QLabel(QStringLiteral("Opacidad"));
+    form->addRow(short_name, new QSpinBox());
+    auto* note = new QLabel(QStringLiteral("24 muestra(s) omitida(s): falta Q, falta A, falta P, componente negativo, "
+                                           "Q y F ambos positivos, suma no positiva"));
+    form->addRow(note);
+    auto* sized = new QLabel(QStringLiteral("Un texto que la página dejó a su ancho fijo, largo como el otro"));
+    sized->setMinimumWidth(40);
+    form->addRow(sized);
+    panel->setWidget(content);
+    auto* view = new QWidget();
+    auto* row = create_diagram_content_layout(view, panel);
+    page.setLayout(row);
+    page.show();
+    QTest::qWait(20);
+
+    const QFontMetrics metrics(long_name->font());
+    const int name_cap = metrics.averageCharWidth() * OPTIONS_FORM_LABEL_CHARACTERS;
+    EXPECT_TRUE(long_name->wordWrap());
+    EXPECT_LE(long_name->width(), name_cap);
+    // Every word shows: the label is as tall as its wrapped text.
+    EXPECT_GE(long_name->height(), long_name->heightForWidth(long_name->width()));
+    EXPECT_GE(long_name->height(), 2 * metrics.height());
+    EXPECT_FALSE(short_name->wordWrap());
+    EXPECT_TRUE(note->wordWrap());
+    EXPECT_LE(note->width(), metrics.averageCharWidth() * OPTIONS_NOTE_CHARACTERS);
+    EXPECT_GE(note->height(), note->heightForWidth(note->width()));
+    EXPECT_FALSE(sized->wordWrap());
+    EXPECT_EQ(sized->maximumWidth(), QT_MAX_WIDGET_SIZE);
+    // The field is as wide as its values need, not as the widest row.
+    EXPECT_EQ(spin->width(), spin->sizeHint().width());
+
+    // Another language with a short text: back on one line, and the panel fits again.
+    const int wrapped_width = panel->width();
+    long_name->setText(QStringLiteral("Label size"));
+    refit_diagram_options_panels(&page);
+    QTest::qWait(20);
+    EXPECT_FALSE(long_name->wordWrap());
+    EXPECT_EQ(long_name->maximumWidth(), QT_MAX_WIDGET_SIZE);
+    EXPECT_LE(panel->width(), wrapped_width);
+
+    // A text set after the fit, without a fit called: the panel follows once it lays out.
+    note->setText(QStringLiteral("ok"));
+    sized->setText(QStringLiteral("ok"));
+    const int before = panel->width();
+    QTest::qWait(30);
+    EXPECT_LT(panel->width(), before);
+    const QWidget* inner = panel->widget();
+    EXPECT_LE(std::max(inner->sizeHint().width(), inner->minimumSizeHint().width()), panel->viewport()->width());
 }
 
 TEST(OptionsPanelLayoutTest, LeavesOtherWidgetsAndUnmarkedPanelsAlone)

@@ -14,9 +14,11 @@
 #include "ui/pages/tas_graphics_view.h"
 #include "ui/pages/diagram_page.h"
 #include "ui/pages/diagram_registry.h"
+#include "ui/views/empty_canvas_note.h"
 #include "ui/kit/options_panel_layout.h"
 #include "ui/views/resizable_diagram_view.h"
 
+#include <QLabel>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QTemporaryDir>
@@ -27,11 +29,115 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
 using namespace varonite;
 using varonite::testing_support::ImportedWindow;
 using varonite::testing_support::OfficialTemplatesFromSource;
+
+
+namespace {
+
+// The fitted options panel of a page, the widest one on screen when it has several.
+QScrollArea* options_panel_of(QWidget* page)
+{
+    QScrollArea* found = nullptr;
+    for (QScrollArea* panel : page->findChildren<QScrollArea*>())
+        if (panel->property(OPTIONS_PANEL_CONTENT_FIT_PROPERTY).toBool() && panel->isVisible() &&
+            (!found || panel->width() > found->width()))
+            found = panel;
+    return found;
+}
+
+bool diagram_figure_is_default(const ResizableDiagramGraphicsViewMixin* view)
+{
+    const Diagram* diagram = view->resize_diagram();
+    return diagram && diagram->figure_width == DEFAULT_FIGURE_WIDTH_CM &&
+           diagram->figure_height == DEFAULT_FIGURE_HEIGHT_CM;
+}
+
+// The page's first show fits its panels and then lays out again: a few rounds of events.
+void settle()
+{
+    for (int round = 0; round < 4; ++round) {
+        QTest::qWait(10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
+}
+
+struct Size {
+    QSize window;
+    double min_view_share;
+};
+
+}  // namespace
+
+TEST(LaptopRoom, EveryDiagramTypeOpensWithTheRoomForItsDiagram)
+{
+    OfficialTemplatesFromSource templates;
+    for (const Size size : {Size{{1366, 768}, 0.40}, Size{{1100, 760}, 0.35}}) {
+        SCOPED_TRACE(size.window.width());
+        for (const QString& language : {QStringLiteral("es"), QStringLiteral("en")}) {
+            SCOPED_TRACE(language.toStdString());
+            ImportedWindow imported(size.window);
+            VaroniteMainWindow* window = imported.window.get();
+            ASSERT_TRUE(imported.answers->errors.isEmpty());
+            testing::internal::GetCapturedStdout();
+            window->set_interface_language(language);
+            QTest::qWait(20);
+            for (const DiagramRegistryEntry& entry : diagram_registry_entries()) {
+                if (!entry.factory) continue;
+                SCOPED_TRACE(entry.diagram_type.toStdString());
+                const DiagramInstancePtr instance = window->add_diagram_instance(entry.diagram_type);
+                ASSERT_TRUE(instance);
+                QWidget* page = window->instance_pages().value(instance->id);
+                window->diagram_tab_widget()->setCurrentWidget(page);
+                settle();
+                ResizableDiagramGraphicsViewMixin* view = DiagramPage::of(page)->diagram_view();
+                ASSERT_TRUE(view && view->isVisible());
+
+                // The samples panel keeps its quarter of the height, no more.
+                const QList<int> sizes = window->diagram_table_splitter()->sizes();
+                ASSERT_EQ(sizes.size(), 2);
+                const double panel_share = double(sizes[1]) / (sizes[0] + sizes[1]);
+                EXPECT_NEAR(panel_share, 180.0 / 740.0, 0.02) << sizes[0] << " : " << sizes[1];
+
+                // The view's share of the window below the menus and the zoom bar.
+                const int below = window->height() - window->menuBar()->height() -
+                                  window->diagram_zoom_control->height();
+                const double view_share =
+                    double(view->width()) * view->height() / (double(window->width()) * below);
+                // One check box of the Stiff page ("Conservar la disposición y la escala de los
+                // paneles…") is one line that no form can wrap: its panel is wider in Spanish.
+                const bool long_check_box =
+                    entry.diagram_type == QLatin1String("STIFF_HYDROCHEMISTRY") && language == QLatin1String("es");
+                const double share_slack = long_check_box ? 0.03 : 0.0;
+                EXPECT_GE(view_share, size.min_view_share - share_slack) << view->width() << "x" << view->height();
+
+                // The options panel beside the view: about a third of the page's width at
+                // most on the wider screen, whole, without a horizontal scroll bar.
+                QScrollArea* panel = options_panel_of(page);
+                if (panel) {
+                    if (size.window.width() == 1366) {
+                        EXPECT_LE(panel->width(), page->width() * (long_check_box ? 0.38 : 0.35));
+                    }
+                    EXPECT_FALSE(panel->horizontalScrollBar()->isVisible());
+                    const QWidget* content = panel->widget();
+                    EXPECT_LE(std::max(content->sizeHint().width(), content->minimumSizeHint().width()),
+                              panel->viewport()->width());
+                }
+
+                // The canvas is fitted, at a readable zoom for the usual 12 x 9.2 cm figure;
+                // a page that says above its canvas why it draws no sample (this file has no
+                // modes nor ions) gives that strip of the height.
+                EXPECT_TRUE(view->follows_canvas_fit());
+                if (size.window.width() == 1366 && diagram_figure_is_default(view)) {
+                    const QLabel* note = EmptyCanvasNote::label_of(view);
+                    EXPECT_GE(view->current_zoom_percent(), note && note->isVisible() ? 63.0 : 65.0);
+                }
+                window->diagram_tab_widget()->setCurrentWidget(window->tas_page());
+            }
+        }
+    }
+}
 
 
 namespace {

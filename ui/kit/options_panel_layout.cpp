@@ -3,13 +3,17 @@
 #include "ui/kit/ui_text.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLayout>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QString>
+#include <QTimer>
 #include <QToolButton>
 #include <QVariant>
 
@@ -33,6 +37,152 @@ protected:
         if (event->type() == QEvent::Show) fit_diagram_options_panel_width(qobject_cast<QWidget*>(watched));
         return false;
     }
+};
+
+// Set on a label this file wrapped, with the width it gave (-1 for a label the page
+// wraps itself, which only gets a widest width): a label the page sized is left as it
+// is, and one of ours goes back to one line when a new text (another language) fits.
+constexpr char kWrappedLabelWidthProperty[] = "varoniteWrappedOptionLabelWidth";
+constexpr char kWatchedContentProperty[] = "varoniteOptionsPanelWatchedContent";
+
+// The width of the wider line when the text breaks at its best space into two lines.
+int two_line_width(const QFontMetrics& metrics, const QString& text)
+{
+    const QStringList words = text.split(QLatin1Char(' '));
+    int best = metrics.horizontalAdvance(text);
+    for (qsizetype at = 1; at < words.size(); ++at) {
+        const int first = metrics.horizontalAdvance(words.mid(0, at).join(QLatin1Char(' ')));
+        const int second = metrics.horizontalAdvance(words.mid(at).join(QLatin1Char(' ')));
+        best = std::min(best, std::max(first, second));
+    }
+    return best;
+}
+
+int widest_line(const QFontMetrics& metrics, const QString& text)
+{
+    int widest = 0;
+    for (const QString& line : text.split(QLatin1Char('\n'))) widest = std::max(widest, metrics.horizontalAdvance(line));
+    return widest;
+}
+
+// A form measures the height of a wrapped row at the row's width, which can be wider
+// than the label may grow: the label asks for the height of its lines at its own width
+// (0: no wrapping of ours, no height asked).
+void keep_wrapped_height(QLabel* label, int width)
+{
+    const int height = width > 0 ? label->heightForWidth(width) : 0;
+    if (label->minimumHeight() != std::max(0, height)) label->setMinimumHeight(std::max(0, height));
+}
+
+// A label wider than `cap` wraps: over two lines at the best space when it is one line
+// that fits so, otherwise within `cap`. A label that fits goes back to one line.
+void wrap_label_within(QLabel* label, int cap)
+{
+    const QVariant ours = label->property(kWrappedLabelWidthProperty);
+    const bool unsized = label->minimumWidth() == 0 && label->maximumWidth() == QT_MAX_WIDGET_SIZE;
+    if (!ours.isValid() && !unsized) return;
+    const bool page_wraps = ours.isValid() ? ours.toInt() < 0 : label->wordWrap();
+    const QString text = label->text();
+    if (label->textFormat() == Qt::RichText || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text)))
+        return;
+    const QFontMetrics metrics(label->font());
+    const bool too_wide = widest_line(metrics, text) > cap;
+    if (page_wraps) {
+        const bool was_ours = ours.isValid();
+        if (too_wide != was_ours) {
+            label->setProperty(kWrappedLabelWidthProperty, too_wide ? QVariant(-1) : QVariant());
+            label->setMaximumWidth(too_wide ? cap : QT_MAX_WIDGET_SIZE);
+        }
+        if (too_wide || was_ours) keep_wrapped_height(label, too_wide ? cap : 0);
+        return;
+    }
+    // A little room for rounding, so the measured break is the one the label makes.
+    constexpr int kSlack = 4;
+    int width = 0;
+    if (too_wide) {
+        const bool one_line = !text.contains(QLatin1Char('\n'));
+        width = one_line ? std::min(cap, two_line_width(metrics, text) + kSlack) : cap;
+    }
+    if (width == 0) {
+        if (!ours.isValid()) return;
+        label->setProperty(kWrappedLabelWidthProperty, QVariant());
+        label->setWordWrap(false);
+        label->setMinimumWidth(0);
+        label->setMaximumWidth(QT_MAX_WIDGET_SIZE);
+        keep_wrapped_height(label, 0);
+        return;
+    }
+    if (!ours.isValid() || ours.toInt() != width) {
+        label->setProperty(kWrappedLabelWidthProperty, width);
+        label->setWordWrap(true);
+        label->setMinimumWidth(width);
+        label->setMaximumWidth(width);
+    }
+    keep_wrapped_height(label, width);
+}
+
+// Long labels are what make option panels wide: the names of the form rows wrap over
+// two lines beyond a narrow column, and notes beyond the width the fields take. The
+// fields keep the width their values need.
+void wrap_long_option_labels(QWidget* content)
+{
+    const QFontMetrics metrics(content->font());
+    const int row_name_cap = metrics.averageCharWidth() * OPTIONS_FORM_LABEL_CHARACTERS;
+    const int note_cap = metrics.averageCharWidth() * OPTIONS_NOTE_CHARACTERS;
+    QSet<QLabel*> row_names;
+    for (QFormLayout* form : content->findChildren<QFormLayout*>()) {
+        // A spin box or a combo is as wide as its values need, not as the widest row.
+        if (form->fieldGrowthPolicy() != QFormLayout::FieldsStayAtSizeHint)
+            form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
+        for (int row = 0; row < form->rowCount(); ++row) {
+            const QLayoutItem* item = form->itemAt(row, QFormLayout::LabelRole);
+            if (auto* label = item ? qobject_cast<QLabel*>(item->widget()) : nullptr) {
+                row_names.insert(label);
+                wrap_label_within(label, row_name_cap);
+            }
+        }
+    }
+    for (QLabel* label : content->findChildren<QLabel*>())
+        if (!row_names.contains(label)) wrap_label_within(label, note_cap);
+}
+
+int fitted_width_for(const QScrollArea* panel, const QWidget* content, int base_minimum_width)
+{
+    const int content_width = std::max(content->sizeHint().width(), content->minimumSizeHint().width());
+    // The scroll bar's width is reserved whether or not it shows now, so the panel
+    // does not change width when the content grows taller than the window.
+    const int reserved_width = content_width + 2 * panel->frameWidth()
+                               + panel->verticalScrollBar()->sizeHint().width() + OPTIONS_PANEL_WIDTH_PADDING;
+    return std::max(base_minimum_width, reserved_width);
+}
+
+// A text set after the fit (a note a render fills in, a row the page shows) changes
+// the content's width: the panel fits again once the content has laid out, and only
+// when the width it needs differs, so a settled panel costs no relayout.
+class RefitOnContentChange : public QObject {
+public:
+    explicit RefitOnContentChange(QScrollArea* panel) : QObject(panel), _panel(panel) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::LayoutRequest && watched == _panel->widget() && !_scheduled) {
+            _scheduled = true;
+            QTimer::singleShot(0, this, [this] {
+                _scheduled = false;
+                const QWidget* content = _panel->widget();
+                if (!content || !_panel->isVisible()) return;
+                const int base = _panel->property(OPTIONS_PANEL_BASE_MINIMUM_WIDTH_PROPERTY).toInt();
+                if (fitted_width_for(_panel, content, base) != _panel->minimumWidth())
+                    fit_diagram_options_panel_width(_panel);
+            });
+        }
+        return false;
+    }
+
+private:
+    QScrollArea* _panel;
+    bool _scheduled = false;
 };
 
 }  // namespace
@@ -82,17 +232,17 @@ void fit_diagram_options_panel_width(QWidget* options_panel)
         panel->setMaximumWidth(QT_MAX_WIDGET_SIZE);
         return;
     }
+    if (!content->property(kWatchedContentProperty).toBool()) {
+        content->setProperty(kWatchedContentProperty, true);
+        content->installEventFilter(new RefitOnContentChange(panel));
+    }
     content->ensurePolished();
+    wrap_long_option_labels(content);
     if (QLayout* layout = content->layout()) {
         layout->invalidate();
         layout->activate();
     }
-    const int content_width = std::max(content->sizeHint().width(), content->minimumSizeHint().width());
-    // The scroll bar's width is reserved whether or not it shows now, so the panel
-    // does not change width when the content grows taller than the window.
-    const int reserved_width = content_width + 2 * panel->frameWidth()
-                               + panel->verticalScrollBar()->sizeHint().width() + OPTIONS_PANEL_WIDTH_PADDING;
-    const int fitted_width = std::max(base_minimum_width, reserved_width);
+    const int fitted_width = fitted_width_for(panel, content, base_minimum_width);
     if (panel->minimumWidth() != fitted_width || panel->maximumWidth() != fitted_width) {
         // Widening first keeps the minimum from ever exceeding the maximum.
         panel->setMaximumWidth(QT_MAX_WIDGET_SIZE);

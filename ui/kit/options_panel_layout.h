@@ -15,6 +15,10 @@ class QWidget;
 namespace varonite {
 
 inline constexpr int OPTIONS_PANEL_WIDTH_PADDING = 6;
+// Beyond about this many average characters a form row's name wraps over two lines, and
+// a note of the panel beyond the second width, so the panel stays narrow beside the view.
+inline constexpr int OPTIONS_FORM_LABEL_CHARACTERS = 24;
+inline constexpr int OPTIONS_NOTE_CHARACTERS = 56;
 inline constexpr int QT_MAX_WIDGET_SIZE = 16777215;
 inline constexpr char OPTIONS_PANEL_CONTENT_FIT_PROPERTY[] = "varoniteContentFittedOptionsPanel";
 inline constexpr char OPTIONS_PANEL_BASE_MINIMUM_WIDTH_PROPERTY[] = "varoniteOptionsPanelBaseMinimumWidth";
@@ -24,8 +28,9 @@ inline constexpr char OPTIONS_PANEL_BASE_MINIMUM_WIDTH_PROPERTY[] = "varoniteOpt
 QHBoxLayout* create_diagram_content_layout(QWidget* view, QWidget* options_panel);
 
 // Fixes a QScrollArea's width to its content's width plus frame, vertical scroll bar
-// and padding, never below the minimum width it had at its first fit. Anything else
-// is left alone.
+// and padding, never below the minimum width it had at its first fit. Labels of the
+// content that the page left unsized wrap first where they are long (see above).
+// Anything else is left alone.
 void fit_diagram_options_panel_width(QWidget* options_panel);
 
 // Fits again every fitted panel at or below root (root first when it is one).
