@@ -230,7 +230,7 @@ const InterfaceTextPair INTERFACE_TEXT_PAIRS[] = {
     /* 220 */ {u8"Auto X range", u8"Rango X automático"},
     /* 221 */ {u8"Auto Y range", u8"Rango Y automático"},
     /* 222 */ {u8"Shared automatic scale", u8"Escala automática compartida"},
-    /* 223 */ {u8"Preserve panel layout and scale when hiding samples", u8"Conservar la disposición y la escala de los paneles al ocultar muestras"},
+    /* 223 */ {u8"Preserve panel layout and scale when hiding samples", u8"Mantener paneles y escala al ocultar muestras"},
     /* 224 */ {u8"Connect across missing elements", u8"Conectar a través de elementos ausentes"},
     /* 225 */ {u8"Show markers", u8"Mostrar marcadores"},
     /* 226 */ {u8"Show lines", u8"Mostrar líneas"},

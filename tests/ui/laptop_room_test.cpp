@@ -105,19 +105,14 @@ TEST(LaptopRoom, EveryDiagramTypeOpensWithTheRoomForItsDiagram)
                                   window->diagram_zoom_control->height();
                 const double view_share =
                     double(view->width()) * view->height() / (double(window->width()) * below);
-                // One check box of the Stiff page ("Conservar la disposición y la escala de los
-                // paneles…") is one line that no form can wrap: its panel is wider in Spanish.
-                const bool long_check_box =
-                    entry.diagram_type == QLatin1String("STIFF_HYDROCHEMISTRY") && language == QLatin1String("es");
-                const double share_slack = long_check_box ? 0.03 : 0.0;
-                EXPECT_GE(view_share, size.min_view_share - share_slack) << view->width() << "x" << view->height();
+                EXPECT_GE(view_share, size.min_view_share) << view->width() << "x" << view->height();
 
                 // The options panel beside the view: about a third of the page's width at
                 // most on the wider screen, whole, without a horizontal scroll bar.
                 QScrollArea* panel = options_panel_of(page);
                 if (panel) {
                     if (size.window.width() == 1366) {
-                        EXPECT_LE(panel->width(), page->width() * (long_check_box ? 0.38 : 0.35));
+                        EXPECT_LE(panel->width(), page->width() * 0.35);
                     }
                     EXPECT_FALSE(panel->horizontalScrollBar()->isVisible());
                     const QWidget* content = panel->widget();
