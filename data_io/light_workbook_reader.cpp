@@ -51,8 +51,8 @@ std::vector<QString> read_shared_strings(ZipPackage& archive)
 {
     // Only a part the workbook's relationships name holds its shared strings; a
     // stray sharedStrings member is never read.
-    const QString workbook_part = QStringLiteral("xl/workbook.xml");
-    const QString rels_part = QStringLiteral("xl/_rels/workbook.xml.rels");
+    const QString workbook_part = workbook_part_of(archive);
+    const QString rels_part = relationships_part_of(workbook_part);
     if (!archive.has_member(rels_part)) return {};
     const std::unique_ptr<XmlElement> rels = parse_xml_part(archive.read(rels_part), rels_part);
     return _fast_shared_strings(archive, _shared_strings_part(*rels, workbook_part), DEFAULT_MAX_GRID_CELLS);
@@ -60,9 +60,10 @@ std::vector<QString> read_shared_strings(ZipPackage& archive)
 
 std::vector<std::pair<QString, QString>> workbook_sheets(ZipPackage& archive)
 {
-    const QString workbook_part = QStringLiteral("xl/workbook.xml");
-    const QString rels_part = QStringLiteral("xl/_rels/workbook.xml.rels");
+    const QString workbook_part = workbook_part_of(archive);
+    const QString rels_part = relationships_part_of(workbook_part);
     const std::unique_ptr<XmlElement> workbook = parse_xml_part(archive.read(workbook_part), workbook_part);
+    refuse_foreign_root(workbook->ns, workbook_part, false);
     const std::unique_ptr<XmlElement> rels = parse_xml_part(archive.read(rels_part), rels_part);
     // The same date system rule as the grid readers: a damaged value is refused here too.
     if (const XmlElement* pr = workbook->first_child(MAIN_NS_UTF8, u"workbookPr"))
@@ -81,7 +82,7 @@ std::vector<std::pair<QString, QString>> workbook_sheets(ZipPackage& archive)
         auto it = targets.find(*id);
         if (it == targets.end() || it->second.isEmpty()) continue;
         const QString* name = sheet->attribute(u"name");
-        const QString part = workbook_target_path(it->second);
+        const QString part = _relationship_target(workbook_part, it->second);
         refuse_sheet_outside_package(name != nullptr ? *name : *id, part);
         refuse_missing_sheet_part(archive, name != nullptr ? *name : *id, part);
         sheets.emplace_back(name != nullptr ? *name : *id, part);
@@ -149,6 +150,7 @@ public:
     }
 
     bool budget_exhausted = false;
+    QString part;  // the worksheet part, for messages
     CellDoubts doubts;
     // Set before the second reading: cells are gathered, then placed by replay().
     bool gather = false;
@@ -240,6 +242,7 @@ void LightSheetHandler::start_element(std::string_view ns, std::string_view loca
 {
     const Kind parent = _stack.empty() ? Kind::Other : _stack.back();
     Kind kind = Kind::Other;
+    if (_stack.empty()) refuse_foreign_root(ns, part, true);
     if (is_main_ns(ns)) {
         if (local == "sheetData") {
             kind = Kind::SheetData;
@@ -638,7 +641,11 @@ TextMatrix read_xlsx_sheet_matrix(ZipPackage& archive, const QString& sheet_path
 {
     const FormulaCountMap counts_before = uncached_formula_columns != nullptr ? *uncached_formula_columns : FormulaCountMap{};
     const std::unique_ptr<MatrixHandler> handler = read_placed<MatrixHandler>(
-        archive, sheet_path, [&] { return std::make_unique<MatrixHandler>(shared_strings, uncached_formula_columns); },
+        archive, sheet_path, [&] {
+            auto made = std::make_unique<MatrixHandler>(shared_strings, uncached_formula_columns);
+            made->part = sheet_path;
+            return made;
+        },
         [&] {
             if (uncached_formula_columns != nullptr) *uncached_formula_columns = counts_before;
         },
@@ -699,7 +706,11 @@ TextMatrix sheet_matrix(ZipPackage& archive, const QString& sheet_name, const QS
     const CellBudget before = budget;
     const FormulaCountMap counts_before = counts != nullptr ? *counts : FormulaCountMap{};
     const std::unique_ptr<MatrixHandler> handler = read_placed<MatrixHandler>(
-        archive, sheet_path, [&] { return std::make_unique<MatrixHandler>(shared_strings, counts, &budget); },
+        archive, sheet_path, [&] {
+            auto made = std::make_unique<MatrixHandler>(shared_strings, counts, &budget);
+            made->part = sheet_path;
+            return made;
+        },
         [&] {
             budget = before;
             if (counts != nullptr) *counts = counts_before;
@@ -829,6 +840,7 @@ void read_quick_sheet(ZipPackage& archive, const QString& sheet_name, const QStr
     bool placing = false;
     {
         QuickTableHandler handler(table, budget, padding);
+        handler.part = part;
         bool scanned = false;
         try {
             scanned = scan_worksheet_member(archive, part, handler);
@@ -845,7 +857,13 @@ void read_quick_sheet(ZipPackage& archive, const QString& sheet_name, const QStr
     restart();
     // A part the scanner found out of order is gathered at once.
     const std::unique_ptr<QuickTableHandler> handler = read_placed<QuickTableHandler>(
-        archive, part, [&] { return std::make_unique<QuickTableHandler>(table, budget, padding); }, restart,
+        archive, part,
+        [&] {
+            auto made = std::make_unique<QuickTableHandler>(table, budget, padding);
+            made->part = part;
+            return made;
+        },
+        restart,
         [&](const QuickTableHandler& failed) { rethrow_sheet_error(failed, sheet_name, budget); }, placing);
     finish(*handler);
 }

@@ -179,6 +179,7 @@ void FastSheetHandler::start_element(std::string_view ns, std::string_view local
     Kind kind = Kind::Other;
     if (depth == 0) {
         kind = Kind::Root;
+        refuse_foreign_root(ns, _args.sheet_path, true);
     } else if (main && parent == Kind::Cell && local == "v" && !_cell_has_v) {
         // The hot elements first: values and cells, then everything else.
         _cell_has_v = true;
@@ -832,9 +833,10 @@ WorkbookGrid read_fast(const QString& path, std::int64_t max_grid_cells, bool sc
     const QString file_name = QFileInfo(path).fileName();
     try {
         ZipPackage archive(path);
-        const QString workbook_part = QStringLiteral("xl/workbook.xml");
-        const QString rels_part = QStringLiteral("xl/_rels/workbook.xml.rels");
+        const QString workbook_part = workbook_part_of(archive);
+        const QString rels_part = relationships_part_of(workbook_part);
         const std::unique_ptr<XmlElement> workbook = parse_xml_part(archive.read(workbook_part), workbook_part);
+        refuse_foreign_root(workbook->ns, workbook_part, false);
         const std::unique_ptr<XmlElement> rels = parse_xml_part(archive.read(rels_part), rels_part);
 
         // Chart sheets hold no cells: like the full reader, the grid leaves them out
@@ -848,7 +850,7 @@ WorkbookGrid read_fast(const QString& path, std::int64_t max_grid_cells, bool sc
 
         const std::vector<QString> shared_strings =
             _fast_shared_strings(archive, _shared_strings_part(*rels, workbook_part), max_grid_cells);
-        const std::vector<QString> number_formats = _fast_number_formats(archive);
+        const std::vector<QString> number_formats = _fast_number_formats(archive, _styles_part(*rels, workbook_part));
 
         bool date_1904 = false;
         if (const XmlElement* pr = workbook->first_child(MAIN_NS_UTF8, u"workbookPr"))

@@ -1205,6 +1205,7 @@ void LosslessSheetHandler::start_element(std::string_view ns, std::string_view l
     Kind kind = Kind::other;
     if (_stack.empty()) {
         kind = Kind::root;
+        refuse_foreign_root(ns, _reader._entry.part, true);
     } else if (is_main_ns(ns)) {
         switch (parent) {
         case Kind::cell:
@@ -1454,25 +1455,6 @@ void LosslessSheetHandler::character_data(std::string_view data)
 }  // namespace
 
 namespace {
-
-QString find_workbook_part(ZipPackage& archive)
-{
-    const QString types_part = QStringLiteral("[Content_Types].xml");
-    const std::unique_ptr<XmlElement> types = parse_xml_part(archive.read(types_part), types_part);
-    for (const auto& child : types->children) {
-        if (child->name != u"Override") continue;
-        const QString type = child->attribute_or(u"ContentType", QString());
-        if (type.endsWith(QStringLiteral(".main+xml"))
-            && (type.contains(QStringLiteral("spreadsheetml.sheet")) || type.contains(QStringLiteral("spreadsheetml.template"))
-                || type.contains(QStringLiteral("ms-excel.sheet")) || type.contains(QStringLiteral("ms-excel.template"))))
-            return _relationship_target(QString(), child->attribute_or(u"PartName", QString()));
-    }
-    throw InvalidValueError(QStringLiteral("The package holds no workbook part"));
-}
-
-}  // namespace
-
-namespace {
 WorkbookGrid read_lossless(const QString& path, std::int64_t max_grid_cells, bool scan_cells);
 }
 
@@ -1494,8 +1476,9 @@ WorkbookGrid read_lossless(const QString& path, std::int64_t max_grid_cells, boo
     const QString file_name = QFileInfo(path).fileName();
     try {
         ZipPackage archive(path);
-        const QString workbook_part = find_workbook_part(archive);
+        const QString workbook_part = workbook_part_of(archive);
         const std::unique_ptr<XmlElement> workbook = parse_xml_part(archive.read(workbook_part), workbook_part);
+        refuse_foreign_root(workbook->ns, workbook_part, false);
         const auto rels = read_relationships(archive, workbook_part);
 
         std::vector<QString> shared;

@@ -189,7 +189,12 @@ std::string third_row(const std::string& row_attributes, const std::string& cell
     return "<row" + row_attributes + ">" + cells + "</row>";
 }
 
-enum class Form { transitional, strict, missing_sheet_part };
+// How the package around the sheet is made: the usual parts, their Strict twins, a
+// second sheet entry whose part is missing, the workbook part under another name (with
+// a stale xl/workbook.xml beside it), the styles part under another name, or a
+// workbook or worksheet part in a namespace no spreadsheet uses.
+enum class Form { transitional, strict, missing_sheet_part, renamed_workbook_part, renamed_styles_part,
+                  foreign_workbook, foreign_worksheet };
 
 struct Case {
     const char* what;
@@ -228,6 +233,36 @@ QString write_case(const QTemporaryDir& dir, const QString& name, const Case& c)
     members["xl/workbook.xml"] =
         "<workbook xmlns=\"" + MAIN_NS + "\" xmlns:r=\"" + REL_NS + "\"><sheets>" + entries + "</sheets></workbook>";
     members["xl/worksheets/sheet1.xml"] = worksheet_xml(c.sheet_data);
+    if (c.form == Form::renamed_workbook_part) {
+        members["xl/book.xml"] = members["xl/workbook.xml"];
+        members["xl/_rels/book.xml.rels"] = members["xl/_rels/workbook.xml.rels"];
+        members["_rels/.rels"] = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                                 "<Relationship Id=\"rId1\" Type=\"" + REL_NS + "/officeDocument\" Target=\"xl/book.xml\"/>"
+                                 "</Relationships>";
+        const std::string types = members["[Content_Types].xml"];
+        members["[Content_Types].xml"].replace(types.find("/xl/workbook.xml"), 16, "/xl/book.xml");
+        // What an earlier save left behind: no part of the workbook any more.
+        members["xl/_rels/workbook.xml.rels"] =
+            "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+            "<Relationship Id=\"rId1\" Type=\"" + REL_NS + "/worksheet\" Target=\"worksheets/stale.xml\"/></Relationships>";
+        members["xl/worksheets/stale.xml"] = worksheet_xml(
+            header_row() + "<row r=\"2\">" + inline_cell("A2", "STALE") + "<c r=\"B2\"><v>99.9</v></c></row>");
+    }
+    if (c.form == Form::renamed_styles_part) {
+        std::string& rels_text = members["xl/_rels/workbook.xml.rels"];
+        rels_text.insert(rels_text.size() - std::string("</Relationships>").size(),
+                         "<Relationship Id=\"rIdY\" Type=\"" + REL_NS + "/styles\" Target=\"styles2.xml\"/>");
+        members["xl/styles2.xml"] =
+            "<styleSheet xmlns=\"" + MAIN_NS + "\"><cellXfs count=\"2\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/></cellXfs>"
+            "</styleSheet>";
+        // A stray part at the usual name, which no relationship names.
+        members["xl/styles.xml"] = "<styleSheet xmlns=\"" + MAIN_NS + "\"><cellXfs count=\"2\"><xf numFmtId=\"0\"/>"
+                                   "<xf numFmtId=\"0\"/></cellXfs></styleSheet>";
+    }
+    if (c.form == Form::foreign_workbook || c.form == Form::foreign_worksheet) {
+        std::string& text = members[c.form == Form::foreign_workbook ? "xl/workbook.xml" : "xl/worksheets/sheet1.xml"];
+        text.replace(text.find(MAIN_NS), MAIN_NS.size(), "http://example.com/not-a-spreadsheet");
+    }
     if (c.form == Form::strict) {
         const std::vector<std::pair<std::string, std::string>> twins{
             {MAIN_NS, "http://purl.oclc.org/ooxml/spreadsheetml/main"},
@@ -314,6 +349,25 @@ TEST(ReaderAgreement, EveryRoadReadsTheSameCellsOrRefusesNamingThePlace)
          header_row() + record_row("<c r=\"C2\"><v>abc</v></c><c r=\"C2\"><v>5</v></c>"), {}, {}, Form::transitional,
          {"cell C2: the number cell holds 'abc', which is no number; it is kept as text",
           "cell C2: the cell is given more than once; the last one is kept"}},
+        // Texts stored in the less usual ways.
+        {"an inline string holding only a value",
+         header_row() + "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><v>S1</v></c><c r=\"B2\"><v>50</v></c></row>"},
+        {"an inline string of two texts",
+         "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Sam</t><t>ple</t></is></c>" + inline_cell("B1", "SiO2")
+             + "</row>" + record_row()},
+        // The parts the package names, wherever they stand.
+        {"the workbook part under another name, beside a stale one", header_row() + record_row(), {}, {},
+         Form::renamed_workbook_part},
+        {"the styles part under another name", header_row() + record_row("<c r=\"C2\" s=\"1\"><v>45292</v></c>"), {},
+         {}, Form::renamed_styles_part},
+        {"a workbook part in a namespace no spreadsheet uses", header_row() + record_row(),
+         {"the workbook part 'xl/workbook.xml' is written in the namespace 'http://example.com/not-a-spreadsheet'",
+          "save it again as .xlsx"},
+         {}, Form::foreign_workbook},
+        {"a worksheet part in a namespace no spreadsheet uses", header_row() + record_row(),
+         {"worksheet 'Data': ",
+          "the worksheet part 'xl/worksheets/sheet1.xml' is written in the namespace 'http://example.com/not-a-spreadsheet'"},
+         {}, Form::foreign_worksheet},
         // A place outside the worksheet.
         {"a row numbered 0", header_row() + record_row() + third_row(" r=\"0\"", "<c><v>1</v></c>"),
          {"worksheet 'Data'", "Row number 0 lies outside the worksheet"}},
@@ -370,6 +424,23 @@ TEST(ReaderAgreement, EveryRoadReadsTheSameCellsOrRefusesNamingThePlace)
                 EXPECT_TRUE(answer.refusal->contains(QString::fromStdString(expected)))
                     << road.name << " lacks \"" << expected << "\": " << answer.refusal->toStdString();
         }
+    }
+}
+
+// The styles part the workbook's relationships name is the one read, wherever it
+// stands: its date format makes C2 a date in both grid readers, while a stray
+// xl/styles.xml (which no relationship names) is left alone.
+TEST(ReaderAgreement, TheStylesPartIsTheOneThePackageNames)
+{
+    QTemporaryDir dir;
+    const QString path = write_case(dir, QStringLiteral("styles.xlsx"),
+                                    Case{"styles", header_row() + record_row("<c r=\"C2\" s=\"1\"><v>45292</v></c>"), {},
+                                         {}, Form::renamed_styles_part});
+    for (const WorkbookGrid& grid : {read_workbook_grid_fast(path), read_workbook_grid(path)}) {
+        const WorkbookCell* cell = grid.sheets.at(0).cell(2, 3);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_TRUE(cell->is_date());
+        EXPECT_EQ(scalar_text(cell->raw_value()).left(10), "2024-01-01");
     }
 }
 
