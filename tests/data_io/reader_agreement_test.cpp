@@ -540,6 +540,67 @@ TEST(CsvReaderAgreement, AQuoteThatNeverClosesIsRefusedNamingItsLine)
     EXPECT_EQ(read_csv_table(path).rows.size(), 2u);
 }
 
+// A quote closed far below the line it opens on is legal CSV, but it is what a quote
+// left open by mistake looks like: the rows between are read into one field. Every CSV
+// road reads the file as the format says and warns, naming the first and last line.
+TEST(CsvReaderAgreement, AQuotedFieldHoldingRowsIsReadWithAWarningNamingItsLines)
+{
+    QTemporaryDir dir;
+    struct Case {
+        const char* what;
+        QByteArray text;
+        std::size_t samples;
+        std::vector<std::pair<int, int>> lines;  // first and last line of each warned field
+    };
+    QByteArray closed_far = "Sample,SiO2,Notes\nS1,50,\"open\n";
+    for (int i = 2; i < 899; ++i) closed_far += "S" + QByteArray::number(i) + ",51,x\n";
+    closed_far += "S899,51,closes\" here\n";
+    for (int i = 900; i <= 999; ++i) closed_far += "S" + QByteArray::number(i) + ",51,x\n";
+    QByteArray escaped_at_line_end = "Sample,SiO2,Notes\nS1,50,\"size 5\"\"\n";
+    for (int i = 2; i <= 49; ++i) escaped_at_line_end += "S" + QByteArray::number(i) + ",51,x\n";
+    escaped_at_line_end += "S50,51,\"x\"\n";
+    const std::vector<Case> cases{
+        {"a quote that row 899 closes", closed_far, 101, {{2, 900}}},
+        {"an escaped quote at the end of a line", escaped_at_line_end, 1, {{2, 51}}},
+        {"a whole row inside a note", "Sample,SiO2,Notes\nS1,50,\"a\nS2,51,b\"\nS3,52,c\n", 2, {{2, 3}}},
+        {"a note of two lines", "Sample,SiO2,Notes\nS1,50,\"two\nlines\"\nS2,51,x\n", 2, {}},
+        {"a note of four short lines", "Sample,SiO2,Notes\nS1,50,\"a\nb\nc\nd\"\nS2,51,x\n", 2, {}},
+        {"a note of five short lines", "Sample,SiO2,Notes\nS1,50,\"a\nb\nc\nd\ne\"\nS2,51,x\n", 2, {{2, 6}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.filePath(QStringLiteral("notes.csv"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.text);
+        file.close();
+        QStringList expected;
+        for (const auto& [first, last] : c.lines)
+            expected.append(QStringLiteral("File 'notes.csv': the quoted field that opens on line %1 closes only on line "
+                                           "%2, so every line between them is read into that one field. If those lines "
+                                           "are rows of their own, close the quote (\") where the field ends and import "
+                                           "the file again.")
+                                .arg(first)
+                                .arg(last));
+        const auto ours = [](const QStringList& warnings) {
+            QStringList out;
+            for (const QString& warning : warnings)
+                if (warning.contains(QStringLiteral("quoted field"))) out.append(warning);
+            return out;
+        };
+        const ReadTable table = read_csv_table(path);
+        EXPECT_EQ(table.rows.size(), c.samples);
+        EXPECT_EQ(ours(table.warnings), expected) << "row road";
+        const std::vector<Dataset> quick = import_geochem_datasets(path);
+        ASSERT_EQ(quick.size(), 1u);
+        EXPECT_EQ(quick.front().samples.size(), c.samples);
+        EXPECT_EQ(ours(quick.front().warnings), expected) << "quick import";
+        QuickImportSource source(path);
+        source.identifier_fallback_requests();
+        EXPECT_EQ(ours(source.datasets().front().warnings), expected) << "the window's quick import";
+    }
+}
+
 // Only a regular file is read: a device or a pipe passes no size check and may never end.
 TEST(CsvReaderAgreement, DevicesAndPipesAreRefused)
 {
@@ -766,6 +827,13 @@ TEST(ReaderMessages, ARefusalReadsInSpanishWithOnlyItsDataLeftAsWritten)
         for (const Dataset& dataset : import_geochem_datasets(path))
             for (const QString& warning : dataset.warnings) messages.push_back(warning);
         for (const Dataset& dataset : recipe_import(path))
+            for (const QString& warning : dataset.warnings) messages.push_back(warning);
+    }
+    // A note holding whole rows, and more such notes than are named one by one.
+    {
+        QByteArray notes = "Sample,SiO2,Notes\n";
+        for (int i = 1; i <= 7; ++i) notes += "S" + QByteArray::number(i) + ",50,\"a\nT,51,b\"\n";
+        for (const Dataset& dataset : import_geochem_datasets(csv(QStringLiteral("notes.csv"), notes)))
             for (const QString& warning : dataset.warnings) messages.push_back(warning);
     }
     // A file that reads, with the warnings the import gives for it.
