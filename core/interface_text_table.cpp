@@ -1128,6 +1128,7 @@ const InterfaceTextPair INTERFACE_TEXT_PAIRS[] = {
     {u8"The package names its workbook part %1, which it does not hold; the file is no complete workbook", u8"El paquete nombra su parte de libro %1, que no contiene; el archivo no es un libro completo"},
     {u8"File %1: the quoted field that opens on line %2 closes only on line %3, so every line between them is read into that one field. If those lines are rows of their own, close the quote (\") where the field ends and import the file again.", u8"Archivo %1: el campo entre comillas que se abre en la línea %2 solo se cierra en la línea %3, así que cada línea entre ellas se lee dentro de ese único campo. Si esas líneas son filas propias, cierre la comilla (\") donde acaba el campo e importe el archivo de nuevo."},
     {u8"File %1: %2 more quoted fields hold what reads as rows of their own.", u8"Archivo %1: otros %2 campos entre comillas contienen lo que parecen filas propias."},
+    {u8"the merged range %1 reaches outside the worksheet; it is left out, and its cells keep what they hold", u8"el rango combinado %1 sale de la hoja; se deja fuera, y sus celdas conservan lo que contienen"},
     {u8"Row number %1 lies outside the worksheet (rows 1 to %2)", u8"El número de fila %1 queda fuera de la hoja (filas 1 a %2)"},
     {u8"Cell reference %1 names no row; the file is damaged", u8"La referencia de celda %1 no indica ninguna fila; el archivo está dañado"},
     {u8"Cell reference %1 lies outside the worksheet (rows 1 to %2)", u8"La referencia de celda %1 queda fuera de la hoja (filas 1 a %2)"},

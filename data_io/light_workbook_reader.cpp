@@ -152,6 +152,10 @@ public:
     bool budget_exhausted = false;
     QString part;  // the worksheet part, for messages
     CellDoubts doubts;
+    // Merged ranges the grid readers leave out, as they word them; the light readers
+    // read no merge, but warn alike.
+    QStringList merge_warnings;
+    QStringList warnings() const { return doubts.warnings() + merge_warnings; }
     // Set before the second reading: cells are gathered, then placed by replay().
     bool gather = false;
     // Hands the gathered cells to the reader row by row in worksheet order, one cell
@@ -203,7 +207,7 @@ private:
     };
     std::vector<GatheredCell> _gathered;
     std::int64_t _cell_row = 0;  // the current cell's row, from its reference
-    enum class Kind : unsigned char { Other, SheetData, Row, Cell, Value, T, Phonetic };
+    enum class Kind : unsigned char { Other, SheetData, Row, Cell, Value, T, Phonetic, MergeCells };
 
     void start_row(const char* r);
 
@@ -262,6 +266,14 @@ void LightSheetHandler::start_element(std::string_view ns, std::string_view loca
         } else if (_open_cells > 0 && _phonetic_depth == 0 && local == "t") {
             kind = Kind::T;
             _inline_seen = true;
+        } else if (local == "mergeCells") {
+            kind = Kind::MergeCells;
+        } else if (parent == Kind::MergeCells && local == "mergeCell") {
+            const char* ref = find_plain_attribute(attrs, "ref");
+            if (ref != nullptr && *ref != '\0') {
+                const QString text = QString::fromUtf8(ref);
+                if (!merged_range_in_sheet(text)) merge_warnings.append(merged_range_left_out(text));
+            }
         } else if (_open_cells > 0 && local == "rPh") {
             // A phonetic reading (as Japanese spreadsheets add) is no part of the text.
             kind = Kind::Phonetic;
@@ -717,7 +729,7 @@ TextMatrix sheet_matrix(ZipPackage& archive, const QString& sheet_name, const QS
         },
         [&](const MatrixHandler& failed) { rethrow_sheet_error(failed, sheet_name, budget); });
     if (row_numbers != nullptr) *row_numbers = std::move(handler->row_numbers);
-    if (warnings != nullptr) warnings->append(handler->doubts.warnings());
+    if (warnings != nullptr) warnings->append(handler->warnings());
     return std::move(handler->matrix);
 }
 
@@ -834,7 +846,7 @@ void read_quick_sheet(ZipPackage& archive, const QString& sheet_name, const QStr
     // The doubtful cells come first, as in every reader's warnings.
     const auto finish = [&](const QuickTableHandler& handler) {
         handler.warn_unheaded();
-        table.warnings = handler.doubts.warnings() + table.warnings;
+        table.warnings = handler.warnings() + table.warnings;
     };
     fresh();
     bool placing = false;

@@ -44,6 +44,18 @@ using detail::split_letters_digits;
 
 namespace {
 
+// The extent a worksheet declares. It places no cell, and the other readers do not
+// read it, so a declaration no reader could hold (letters or digits that name no
+// place) adds nothing rather than refusing the workbook.
+std::pair<std::int64_t, std::int64_t> declared_extent(const QString& reference)
+{
+    try {
+        return _dimension_extent(reference);
+    } catch (const InvalidValueError&) {
+        return {1, 1};
+    }
+}
+
 // Streams one worksheet part: cells are built as their elements close, so memory
 // follows the cells kept, not the size of the part.
 class FastSheetHandler final : public XmlStreamHandler {
@@ -194,7 +206,7 @@ void FastSheetHandler::start_element(std::string_view ns, std::string_view local
             calculated_dimension = ref != nullptr ? QString::fromUtf8(ref) : QStringLiteral("A1");
             // The declared dimension usually comes before the cells; knowing it
             // early lets an oversized sheet be refused without building them.
-            std::tie(dimension_max_row, dimension_max_column) = _dimension_extent(calculated_dimension);
+            std::tie(dimension_max_row, dimension_max_column) = declared_extent(calculated_dimension);
             // Room for the declared cells, but never more than the part's bytes can
             // hold (a stored cell takes at least 16 bytes of XML).
             // A declared range larger than the limit is no refusal by itself: only
@@ -669,10 +681,17 @@ namespace {
 
 SheetGrid finish_fast_sheet_grid(FastSheetHandler& handler, const FastSheetArguments& args, CellBudget& budget)
 {
-    const auto [dim_row, dim_col] = _dimension_extent(handler.calculated_dimension);
+    const auto [dim_row, dim_col] = declared_extent(handler.calculated_dimension);
     std::vector<MergedCellRange> merged;
     merged.reserve(handler.merge_refs.size());
-    for (const QString& ref : handler.merge_refs) merged.push_back(_merged_range_from_reference(ref));
+    QStringList merge_warnings;
+    for (const QString& ref : handler.merge_refs) {
+        if (!merged_range_in_sheet(ref)) {
+            merge_warnings.append(merged_range_left_out(ref));
+            continue;
+        }
+        merged.push_back(_merged_range_from_reference(ref));
+    }
 
     std::int64_t observed_row = handler.observed_max_row;
     std::int64_t observed_col = handler.observed_max_column;
@@ -802,7 +821,7 @@ SheetGrid finish_fast_sheet_grid(FastSheetHandler& handler, const FastSheetArgum
     fields.hidden_columns = std::move(hidden_columns);
     fields.freeze_panes = handler.freeze_panes;
     fields.auto_filter_reference = handler.auto_filter_reference;
-    fields.warnings = handler.doubts.warnings();
+    fields.warnings = handler.doubts.warnings() + merge_warnings;
     return SheetGrid(std::move(fields));
 }
 

@@ -623,7 +623,9 @@ std::pair<std::int64_t, std::int64_t> _dimension_extent(const QString& reference
     std::int64_t row = digits.isEmpty() ? 1 : parse_workbook_integer(digits);
     if (row < 1) row = 1;
     const std::int64_t column = letters.isEmpty() ? 1 : _column_index(letters);
-    return {bounded_row(row), bounded_column(column)};
+    // A declared extent is a hint no cell stands on: one past the worksheet's edge
+    // reaches only to that edge.
+    return {std::min(row, MAX_WORKSHEET_ROWS), std::min(column, MAX_WORKSHEET_COLUMNS)};
 }
 
 MergedCellRange _merged_range_from_reference(const QString& reference)

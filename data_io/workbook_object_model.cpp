@@ -501,6 +501,7 @@ private:
     std::vector<RawCell> _cells;
     bool _in_order = true;
     mutable CellDoubts _doubts;
+    QStringList _merge_warnings;
     std::vector<RawCellExtra> _extras;
     std::string _bytes;  // value texts of the cells, back to back
     QHash<QString, std::pair<QString, Key>> _shared_formulas;
@@ -580,7 +581,7 @@ SheetGrid SheetReader::read()
     fields.hidden_columns = hidden_columns();
     fields.freeze_panes = _freeze_panes;
     fields.auto_filter_reference = _auto_filter;
-    fields.warnings = _doubts.warnings();
+    fields.warnings = _doubts.warnings() + _merge_warnings;
     return SheetGrid(std::move(fields));
 }
 
@@ -665,6 +666,7 @@ void SheetReader::reset_stream()
     _auto_filter.reset();
     _in_order = true;
     _doubts = CellDoubts();
+    _merge_warnings.clear();
     _stored_cells = 0;
     _extent_row = _extent_column = 1;
     _place_row = _place_column = 0;
@@ -726,6 +728,10 @@ void SheetReader::collect_merges()
 {
     for (const QString& ref : _merge_refs) {
         if (ref.isEmpty()) continue;
+        if (!merged_range_in_sheet(ref)) {
+            _merge_warnings.append(merged_range_left_out(ref));
+            continue;
+        }
         QString clean = ref.toUpper();
         clean.remove(u'$');
         const QStringList parts = clean.split(u':');
@@ -1142,12 +1148,14 @@ void SheetReader::note_doubt(const RawCell& cell) const
 
 namespace {
 
-bool om_flag_text(const char* value)
+// A row or column is hidden by "1", "true" or "True" alone, as in every reader.
+bool hidden_flag(const char* value)
 {
-    if (value == nullptr || *value == '\0') return false;
+    if (value == nullptr) return false;
     const std::string_view v(value);
-    return v != "false" && v != "f" && v != "0";
+    return v == "1" || v == "true" || v == "True";
 }
+
 
 std::int64_t integer_attribute(const char* text)
 {
@@ -1257,7 +1265,7 @@ void LosslessSheetHandler::start_element(std::string_view ns, std::string_view l
             if (local == "col")
                 _reader.add_col(optional_text(find_plain_attribute(attributes, "min")),
                                 optional_text(find_plain_attribute(attributes, "max")),
-                                om_flag_text(find_plain_attribute(attributes, "hidden")));
+                                hidden_flag(find_plain_attribute(attributes, "hidden")));
             break;
         case Kind::merge_cells:
             if (local == "mergeCell") {
@@ -1332,7 +1340,7 @@ void LosslessSheetHandler::start_row(const char** attributes)
     check_row_number(number);
     _previous_row = number;
     _row_number = number;
-    if (om_flag_text(find_plain_attribute(attributes, "hidden"))) _reader._hidden_rows.insert(number);
+    if (hidden_flag(find_plain_attribute(attributes, "hidden"))) _reader._hidden_rows.insert(number);
     _previous_column = 0;
 }
 

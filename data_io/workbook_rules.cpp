@@ -202,6 +202,33 @@ std::int64_t cell_reference_row(std::string_view reference)
     return row;
 }
 
+bool merged_range_in_sheet(const QString& reference)
+{
+    QString text = reference.toUpper();
+    text.remove(u'$');
+    const QStringList corners = text.split(u':');
+    if (corners.size() > 2) return false;
+    for (const QString& corner : corners) {
+        qsizetype i = 0;
+        std::int64_t column = 0;
+        std::int64_t row = 0;
+        for (; i < corner.size() && corner[i] >= u'A' && corner[i] <= u'Z' && i < 3; ++i)
+            column = column * 26 + (corner[i].unicode() - u'A' + 1);
+        const qsizetype letters = i;
+        for (; i < corner.size() && corner[i] >= u'0' && corner[i] <= u'9' && i - letters < 8; ++i)
+            row = row * 10 + (corner[i].unicode() - u'0');
+        if (letters == 0 || i == letters || i != corner.size()) return false;
+        if (column > MAX_WORKSHEET_COLUMNS || row < 1 || row > MAX_WORKSHEET_ROWS) return false;
+    }
+    return true;
+}
+
+QString merged_range_left_out(const QString& reference)
+{
+    return QStringLiteral("the merged range ") + quoted_text(reference)
+           + QStringLiteral(" reaches outside the worksheet; it is left out, and its cells keep what they hold");
+}
+
 void CellDoubts::add_value_doubt(std::int64_t row, std::int64_t column, QString text)
 {
     add(Doubt{row, column, 0, _count, std::move(text)});

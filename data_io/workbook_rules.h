@@ -72,6 +72,13 @@ void check_row_number(std::int64_t row);
 // names no row, or a row outside the worksheet, is refused.
 std::int64_t cell_reference_row(std::string_view reference);
 
+// Whether a merged range's reference names a range inside the worksheet: each corner
+// column letters A to XFD followed by a row 1 to 1,048,576 ("$" aside). Every reader
+// leaves any other range out, with the warning merged_range_left_out gives: a merge
+// only joins cells for display, so no value is lost.
+bool merged_range_in_sheet(const QString& reference);
+QString merged_range_left_out(const QString& reference);
+
 // The doubtful cells of one worksheet, each named by its place: a value its type
 // cannot hold (read as told in the warning) or a position given more than once. Every
 // reader words and orders them alike, so one file gives one list of warnings: by

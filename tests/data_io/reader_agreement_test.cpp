@@ -64,7 +64,9 @@ QStringList reading_warnings(const QStringList& warnings)
     QStringList out;
     for (const QString& warning : warnings) {
         const QString text = warning.startsWith(QStringLiteral("[Data] ")) ? warning.mid(7) : warning;
-        if (text.startsWith(QStringLiteral("cell ")) || text.contains(QStringLiteral("more doubtful cells"))) out.append(text);
+        if (text.startsWith(QStringLiteral("cell ")) || text.contains(QStringLiteral("more doubtful cells"))
+            || text.startsWith(QStringLiteral("the merged range ")))
+            out.append(text);
     }
     return out;
 }
@@ -208,6 +210,8 @@ struct Case {
     std::vector<std::string> warnings = {};
     const char* silica = "50";
     const char* sample = "S1";
+    std::string sheet_head = {};  // elements before the sheet data (a dimension)
+    std::string sheet_tail = {};  // elements after it (merged cells)
 };
 
 // One sheet "Data" and, when asked, a second entry whose part is missing; in the
@@ -232,7 +236,7 @@ QString write_case(const QTemporaryDir& dir, const QString& name, const Case& c)
     members["xl/_rels/workbook.xml.rels"] = rels + "</Relationships>";
     members["xl/workbook.xml"] =
         "<workbook xmlns=\"" + MAIN_NS + "\" xmlns:r=\"" + REL_NS + "\"><sheets>" + entries + "</sheets></workbook>";
-    members["xl/worksheets/sheet1.xml"] = worksheet_xml(c.sheet_data);
+    members["xl/worksheets/sheet1.xml"] = worksheet_xml(c.sheet_data, c.sheet_head, c.sheet_tail);
     if (c.form == Form::renamed_workbook_part) {
         members["xl/book.xml"] = members["xl/workbook.xml"];
         members["xl/_rels/book.xml.rels"] = members["xl/_rels/workbook.xml.rels"];
@@ -368,6 +372,21 @@ TEST(ReaderAgreement, EveryRoadReadsTheSameCellsOrRefusesNamingThePlace)
          {"worksheet 'Data': ",
           "the worksheet part 'xl/worksheets/sheet1.xml' is written in the namespace 'http://example.com/not-a-spreadsheet'"},
          {}, Form::foreign_worksheet},
+        // What the readers once read each their own way.
+        {"a declared dimension far past the last row", header_row() + record_row(), {}, {}, Form::transitional, {}, "50",
+         "S1", "<dimension ref=\"A1:Z100000\"/>"},
+        {"a declared dimension of the whole worksheet", header_row() + record_row(), {}, {}, Form::transitional, {}, "50",
+         "S1", "<dimension ref=\"A1:XFD1048576\"/>"},
+        {"a declared dimension past the last worksheet row", header_row() + record_row(), {}, {}, Form::transitional, {},
+         "50", "S1", "<dimension ref=\"A1:B1048577\"/>"},
+        {"a declared dimension past the last worksheet column", header_row() + record_row(), {}, {}, Form::transitional, {},
+         "50", "S1", "<dimension ref=\"A1:XFE2\"/>"},
+        {"merged cells outside the worksheet", header_row() + record_row(), {}, {}, Form::transitional,
+         {"the merged range 'C0:D0' reaches outside the worksheet; it is left out, and its cells keep what they hold",
+          "the merged range 'A1:XFE1' reaches outside the worksheet; it is left out, and its cells keep what they hold",
+          "the merged range 'A:B' reaches outside the worksheet; it is left out, and its cells keep what they hold"},
+         "50", "S1", {}, "<mergeCells count=\"4\"><mergeCell ref=\"C0:D0\"/><mergeCell ref=\"A1:XFE1\"/>"
+                         "<mergeCell ref=\"A:B\"/><mergeCell ref=\"$C$3:D4\"/></mergeCells>"},
         // A place outside the worksheet.
         {"a row numbered 0", header_row() + record_row() + third_row(" r=\"0\"", "<c><v>1</v></c>"),
          {"worksheet 'Data'", "Row number 0 lies outside the worksheet"}},
@@ -433,14 +452,48 @@ TEST(ReaderAgreement, EveryRoadReadsTheSameCellsOrRefusesNamingThePlace)
 TEST(ReaderAgreement, TheStylesPartIsTheOneThePackageNames)
 {
     QTemporaryDir dir;
-    const QString path = write_case(dir, QStringLiteral("styles.xlsx"),
-                                    Case{"styles", header_row() + record_row("<c r=\"C2\" s=\"1\"><v>45292</v></c>"), {},
-                                         {}, Form::renamed_styles_part});
-    for (const WorkbookGrid& grid : {read_workbook_grid_fast(path), read_workbook_grid(path)}) {
-        const WorkbookCell* cell = grid.sheets.at(0).cell(2, 3);
+    // D2 is date-formatted too, but names no day of the years 1 to 9999: it keeps its
+    // number, shown as no date, in both readers.
+    const QString path = write_case(
+        dir, QStringLiteral("styles.xlsx"),
+        Case{"styles", header_row() + record_row("<c r=\"C2\" s=\"1\"><v>45292</v></c><c r=\"D2\" s=\"1\"><v>1E10</v></c>"),
+             {}, {}, Form::renamed_styles_part});
+    const WorkbookGrid fast = read_workbook_grid_fast(path);
+    const WorkbookGrid full = read_workbook_grid(path);
+    for (const WorkbookGrid* grid : {&fast, &full}) {
+        const WorkbookCell* cell = grid->sheets.at(0).cell(2, 3);
         ASSERT_NE(cell, nullptr);
         EXPECT_TRUE(cell->is_date());
         EXPECT_EQ(scalar_text(cell->raw_value()).left(10), "2024-01-01");
+        const WorkbookCell* far = grid->sheets.at(0).cell(2, 4);
+        ASSERT_NE(far, nullptr);
+        EXPECT_FALSE(far->is_date());
+        EXPECT_EQ(far->data_type(), "n");
+    }
+    EXPECT_EQ(fast.sheets.at(0).cell(2, 4)->raw_value(), full.sheets.at(0).cell(2, 4)->raw_value());
+}
+
+// The flags and merges the grid readers once read each their own way: a row hidden by
+// "TRUE" is not hidden (only 1, true and True hide), and a row given twice is hidden
+// once; a merged range inside the worksheet is kept beside those left out.
+TEST(ReaderAgreement, HiddenRowsAndMergesReadAlike)
+{
+    QTemporaryDir dir;
+    const QString path = write_case(
+        dir, QStringLiteral("flags.xlsx"),
+        Case{"flags",
+             header_row() + record_row() + third_row(" r=\"3\" hidden=\"1\"", "") + third_row(" r=\"3\" hidden=\"true\"", "")
+                 + third_row(" r=\"4\" hidden=\"TRUE\"", "") + third_row(" r=\"5\" hidden=\"True\"", ""),
+             {}, {}, Form::transitional, {}, "50", "S1", {},
+             "<mergeCells count=\"2\"><mergeCell ref=\"C0:D0\"/><mergeCell ref=\"$C$3:D4\"/></mergeCells>"});
+    const WorkbookGrid fast = read_workbook_grid_fast(path);
+    const WorkbookGrid full = read_workbook_grid(path);
+    for (const WorkbookGrid* grid : {&fast, &full}) {
+        const SheetGrid& sheet = grid->sheets.at(0);
+        EXPECT_EQ(sheet.hidden_rows(), (std::vector<std::int64_t>{3, 5}));
+        ASSERT_EQ(sheet.merged_ranges().size(), 1u);
+        EXPECT_EQ(sheet.merged_ranges().front().min_row, 3);
+        EXPECT_NE(sheet.merged_range_at(4, 4), nullptr);
     }
 }
 
