@@ -39,10 +39,7 @@ std::int64_t xlsx_column_index(const QString& cell_ref)
         const char16_t u = c.toUpper().unicode();
         if (u < u'A' || u > u'Z') continue;
         index = index * 26 + (u - 64);
-        if (index > MAX_WORKSHEET_COLUMNS)
-            throw InvalidValueError(QStringLiteral("Cell reference ") + quoted_text(cell_ref)
-                                    + QStringLiteral(" lies beyond the last worksheet column ")
-                                    + grouped_digits(MAX_WORKSHEET_COLUMNS));
+        if (index > MAX_WORKSHEET_COLUMNS) throw InvalidValueError(cell_outside_worksheet_message(cell_ref));
     }
     return std::max<std::int64_t>(index - 1, 0);
 }
@@ -224,6 +221,7 @@ private:
     std::int64_t _previous_column = -1;
     std::int64_t _row_widest = -1;
     bool _row_has_cell = false;
+    bool _in_row = false;  // a row element is open
     bool _cell_has_ref = false;
     std::string _cell_ref;
     bool _has_v = false, _closed = false, _too_large = false;
@@ -238,7 +236,7 @@ QString LightSheetHandler::place() const
         if (_cell_has_ref) return QStringLiteral("cell ") + QString::fromUtf8(_cell_ref);
         return QStringLiteral("cell ") + _column_name(_column + 1) + QString::number(_row);
     }
-    if (_row > 0) return QStringLiteral("row %1").arg(_row);
+    if (_row > 0 && _in_row) return QStringLiteral("row %1").arg(_row);
     return {};
 }
 
@@ -317,6 +315,7 @@ void LightSheetHandler::end_element(std::string_view, std::string_view)
     }
     if (kind == Kind::Phonetic) --_phonetic_depth;
     if (kind == Kind::Row && _row_has_cell && !gather) finish_row();
+    if (kind == Kind::Row) _in_row = false;  // a fault past the row's end is no fault of the row
 }
 
 void LightSheetHandler::replay()
@@ -394,6 +393,7 @@ QString LightSheetHandler::cell_text(const std::vector<QString>& shared) const
 void LightSheetHandler::start_row(const char* r)
 {
     _row_has_cell = false;
+    _in_row = true;
     _row_widest = -1;
     _previous_column = -1;
     // A row without "r" follows the previous one; a stated number must name a
@@ -420,9 +420,7 @@ void LightSheetHandler::start_cell(const char* r, const char* t)
     if (_cell_has_ref) _cell_ref.assign(r);
     _column = _cell_has_ref ? column_of_reference(r) : _previous_column + 1;
     if (_column >= MAX_WORKSHEET_COLUMNS)
-        throw InvalidValueError(QStringLiteral("A cell of row %1 lies beyond the last worksheet column %2")
-                                    .arg(_row)
-                                    .arg(grouped_digits(MAX_WORKSHEET_COLUMNS)));
+        throw InvalidValueError(cell_past_last_column_message(_row));
     _cell_row = _cell_has_ref ? cell_reference_row(_cell_ref) : _row;
     if ((_cell_row != _row || _column <= _previous_column) && !gather) throw CellsNeedPlacing{};
     _previous_column = _column;

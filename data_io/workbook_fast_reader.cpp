@@ -150,7 +150,8 @@ private:
     std::string _coordinate_utf8;
     bool _in_cell = false;
     int _phonetic_depth = 0;  // open <rPh> elements of the current cell
-    bool _cell_in_row = false;  // a cell of the current row has begun: messages name it
+    bool _cell_in_row = false;  // a cell is being read: messages name it
+    bool _row_open = false;     // a row is being read: messages name it
     bool _coordinate_canonical = false;
     bool _plain_number_type = false;
     bool _shared_string_type = false;
@@ -296,6 +297,11 @@ void FastSheetHandler::end_element(std::string_view, std::string_view)
         break;
     case Kind::Cell:
         finish_cell();
+        // A fault past the cell's end is no fault of the cell.
+        _cell_in_row = false;
+        break;
+    case Kind::Row:
+        _row_open = false;
         break;
     case Kind::Phonetic:
         --_phonetic_depth;
@@ -320,7 +326,7 @@ void FastSheetHandler::character_data(std::string_view data)
 QString FastSheetHandler::place() const
 {
     if (_cell_in_row) return QStringLiteral("cell ") + QString::fromStdString(_coordinate_utf8);
-    if (_row > 0) return QStringLiteral("row %1").arg(_row);
+    if (_row > 0 && _row_open) return QStringLiteral("row %1").arg(_row);
     return {};
 }
 
@@ -331,6 +337,7 @@ FastSheetHandler::Kind FastSheetHandler::start_row(const char** attrs)
     const char* r = find_plain_attribute(attrs, "r");
     // A fault is named by this row, not by the cell read last.
     _cell_in_row = false;
+    _row_open = true;
     const std::int64_t previous = _row;
     // A number that does not read is named by the row the element stands at, the one
     // after the previous row, as every reader names it.
@@ -372,7 +379,8 @@ FastSheetHandler::Kind FastSheetHandler::start_cell(const char** attrs)
     }
     if (r == nullptr || *r == '\0') {
         // A cell without "r" stands in the column after the previous cell of its row.
-        _column = bounded_column(_column + 1);
+        if (_column + 1 > MAX_WORKSHEET_COLUMNS) throw InvalidValueError(cell_past_last_column_message(_row));
+        _column = _column + 1;
         char buffer[32];
         _coordinate_utf8.assign(buffer, canonical_coordinate(buffer, sizeof buffer, _row, _column));
         _cell_row = _row;
@@ -407,7 +415,9 @@ FastSheetHandler::Kind FastSheetHandler::start_cell(const char** attrs)
         split_letters_digits(QString::fromUtf8(r), letters, digits);
         column = _column_index(letters);
     }
-    _column = bounded_column(column);
+    if (column > MAX_WORKSHEET_COLUMNS)
+        throw InvalidValueError(cell_outside_worksheet_message(QString::fromUtf8(r, static_cast<qsizetype>(r_length))));
+    _column = column;
     _coordinate_canonical = is_canonical(r, r_length, _row, _column);
     // Placed by its own reference, whatever order or row element the file gives it.
     _cell_row = _coordinate_canonical ? _row : cell_reference_row(std::string_view(r, r_length));

@@ -217,14 +217,11 @@ std::pair<std::int64_t, std::int64_t> position_of(const QString& coordinate)
         if (c.isLetter()) letters.append(c);
         else if (c.isDigit()) digits.append(c);
     }
-    if (digits.isEmpty())
-        throw InvalidValueError(QStringLiteral("Cell reference ") + quoted_text(coordinate)
-                                + QStringLiteral(" names no row; the file is damaged"));
+    if (digits.isEmpty()) throw InvalidValueError(cell_names_no_row_message(coordinate));
     const std::int64_t row = parse_workbook_integer(digits);
     const std::int64_t column = _column_index(letters);
     if (row < 1 || row > MAX_WORKSHEET_ROWS || column > MAX_WORKSHEET_COLUMNS)
-        throw InvalidValueError(QStringLiteral("Cell reference ") + quoted_text(coordinate)
-                                + QStringLiteral(" lies outside the worksheet"));
+        throw InvalidValueError(cell_outside_worksheet_message(coordinate));
     return {row, column};
 }
 
@@ -676,7 +673,7 @@ void SheetReader::reset_stream()
 void SheetReader::add_cell(const Key& key, RawCell cell, const RawCellExtra* extra, const QString* shared_group,
               const QString* shared_text)
 {
-    if (key.second > MAX_WORKSHEET_COLUMNS) throw InvalidValueError(QStringLiteral("Cell beyond the last worksheet column"));
+    if (key.second > MAX_WORKSHEET_COLUMNS) throw InvalidValueError(cell_past_last_column_message(key.first));
     // Stored cells count, not the used range's area: a stray cell far from the
     // data costs one cell.
     _extent_row = std::max(_extent_row, key.first);
@@ -1445,6 +1442,10 @@ void LosslessSheetHandler::end_element(std::string_view, std::string_view)
         break;
     case Kind::cell:
         finish_cell();
+        break;
+    case Kind::row:
+        // A fault past the row's end is no fault of the row.
+        _reader._place_row = 0;
         break;
     default:
         break;

@@ -71,6 +71,12 @@ void check_row_number(std::int64_t row);
 // The row a cell reference names: its digits, wherever they stand. A reference that
 // names no row, or a row outside the worksheet, is refused.
 std::int64_t cell_reference_row(std::string_view reference);
+// The refusals of a place outside the worksheet, in the same words from every reader,
+// saying what to do.
+QString cell_outside_worksheet_message(const QString& reference);
+QString cell_names_no_row_message(const QString& reference);
+// A cell without a reference that follows the last column of its row.
+QString cell_past_last_column_message(std::int64_t row);
 
 // Whether a merged range's reference names a range inside the worksheet: each corner
 // column letters A to XFD followed by a row 1 to 1,048,576 ("$" aside). Every reader

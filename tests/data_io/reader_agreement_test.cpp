@@ -399,6 +399,13 @@ TEST(ReaderAgreement, EveryRoadReadsTheSameCellsOrRefusesNamingThePlace)
          {"worksheet 'Data', cell A1048577", "Cell reference 'A1048577' lies outside the worksheet"}},
         {"a row number that is no number", header_row() + record_row() + third_row(" r=\"x3\"", "<c><v>1</v></c>"),
          {"worksheet 'Data', row 3: ", "'x3' is no whole number"}},
+        {"a cell past the last column", header_row() + record_row("<c r=\"XFE2\"><v>1</v></c>"),
+         {"worksheet 'Data', cell XFE2: ",
+          "Cell reference 'XFE2' lies outside the worksheet (columns A to XFD, rows 1 to 1,048,576); the file is damaged, "
+          "so open it in a spreadsheet program and save it again"}},
+        {"a cell without a reference past the last column",
+         header_row() + "<row r=\"2\"><c r=\"XFD2\"><v>1</v></c><c><v>2</v></c></row>",
+         {"worksheet 'Data', ", "A cell of row 2 stands past column XFD, the last of a worksheet"}},
         // XML that breaks inside a cell is named at that cell.
         {"an element closed under another name", header_row() + "<row r=\"2\"><c r=\"A2\"><v>1</c></v></row>",
          {"worksheet 'Data', cell A2: ", "an element is closed under another name than it was opened with"}},
@@ -408,6 +415,12 @@ TEST(ReaderAgreement, EveryRoadReadsTheSameCellsOrRefusesNamingThePlace)
         {"an entity that is not defined",
          header_row() + "<row r=\"2\"><c r=\"A2\" t=\"str\"><v>&nbsp;</v></c></row>",
          {"worksheet 'Data', cell A2: ", "it names a character by an entity (&name;) that is not defined"}},
+        // A fault outside any cell names no cell: the row it stands in, or the worksheet.
+        {"an element closed under another name between cells", header_row() + record_row("<x></y>"),
+         {"worksheet 'Data', row 2: xl/worksheets/sheet1.xml is not well-formed XML: an element is closed"}},
+        {"an element closed under another name after the sheet data", header_row() + record_row(),
+         {"worksheet 'Data': xl/worksheets/sheet1.xml is not well-formed XML: an element is closed"}, {}, Form::transitional, {}, "50", "S1", {},
+         "<mergeCells><mergeCell ref=\"C5:D5\"></mergeCells>"},
         {"a reference without a row", header_row() + record_row("<c r=\"C\"><v>1</v></c>"),
          {"cell C", "names no row"}},
         // A part the package lacks.
@@ -705,6 +718,9 @@ TEST(ReaderMessages, ARefusalReadsInSpanishWithOnlyItsDataLeftAsWritten)
         {"a cell past the last row",
          header_row() + record_row() + third_row(" r=\"3\"", "<c r=\"A1048577\"><v>1</v></c>")},
         {"a reference without a row", header_row() + record_row("<c r=\"C\"><v>1</v></c>")},
+        {"a cell past the last column", header_row() + record_row("<c r=\"XFE2\"><v>1</v></c>")},
+        {"a cell without a reference past the last column",
+         header_row() + "<row r=\"2\"><c r=\"XFD2\"><v>1</v></c><c><v>2</v></c></row>"},
         {"a row number that is no number", header_row() + record_row() + third_row(" r=\"x3\"", "<c><v>1</v></c>")},
         {"a sheet whose part is missing", header_row() + record_row(), {}, {}, Form::missing_sheet_part},
         // The XML parser's reasons, told in words.
