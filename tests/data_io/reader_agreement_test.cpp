@@ -10,6 +10,7 @@
 #include "core/interface_text.h"
 #include "core/sample.h"
 #include "core/value_conversions.h"
+#include "data_io/csv_grid.h"
 #include "data_io/geochem_import.h"
 #include "data_io/import_recipe.h"
 #include "data_io/quick_sheet_table.h"
@@ -664,6 +665,54 @@ TEST(CsvReaderAgreement, AQuotedFieldHoldingRowsIsReadWithAWarningNamingItsLines
         QuickImportSource source(path);
         source.identifier_fallback_requests();
         EXPECT_EQ(ours(source.datasets().front().warnings), expected) << "the window's quick import";
+    }
+}
+
+// The empty cells that pad short lines have a budget of 2,000,000 a file: both CSV
+// readers read a file that needs exactly that many and refuse one that needs one more,
+// in the same words. A large file is read in pieces at once, which share the budget.
+TEST(CsvReaderAgreement, ThePaddingBudgetHoldsAtItsEdgeInBothReaders)
+{
+    QTemporaryDir dir;
+    QByteArray header = "Sample";
+    for (int k = 2; k <= 1001; ++k) header += ",C" + QByteArray::number(k);
+    header += '\n';
+    // 2,000 lines of one field each: 1,000 empty cells apiece, 2,000,000 in all.
+    const auto file = [&](const QString& name, int field_bytes, bool one_more) {
+        QByteArray text = header;
+        const QByteArray field(field_bytes, 'x');
+        for (int i = 0; i < 2000; ++i) text += "S" + QByteArray::number(i) + field + '\n';
+        if (one_more) {
+            // 1,000 fields of 1,001: one empty cell more.
+            text += "T";
+            for (int k = 2; k <= 1000; ++k) text += ",1";
+            text += '\n';
+        }
+        const QString path = dir.filePath(name);
+        QFile out(path);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(text);
+        return path;
+    };
+    const QString refusal = QStringLiteral(" would make more than 2,000,000 table cells (1,001 columns in its header); "
+                                           "split it into smaller files and import those.");
+    // Short lines are read in one run; lines of 600 bytes make a file read in pieces.
+    for (const int field_bytes : {1, 600}) {
+        SCOPED_TRACE(field_bytes);
+        const QString edge = file(QStringLiteral("edge.csv"), field_bytes, false);
+        EXPECT_EQ(read_csv_table(edge).rows.size(), 2000u);
+        EXPECT_EQ(detail::read_csv_grid(edge).rows, 2000u);
+        const QString past = file(QStringLiteral("past.csv"), field_bytes, true);
+        for (const auto& road : std::vector<std::function<void()>>{[&] { read_csv_table(past); },
+                                                                   [&] { detail::read_csv_grid(past); }}) {
+            QString message;
+            try {
+                road();
+            } catch (const InvalidValueError& error) {
+                message = error.message();
+            }
+            EXPECT_EQ(message, QStringLiteral("File 'past.csv'") + refusal);
+        }
     }
 }
 
