@@ -116,8 +116,22 @@ std::optional<QChar> detect_delimiter(const QString& sample)
 // character can be, so the bytes are split as they are. A field is a span of `bytes`,
 // or of `unescaped` when its text is not one run of the file. Only the records from
 // `begin` to `end` are read, which must be where records start and end.
+// The quoted fields a parse found holding line breaks followed by more than a few
+// lines, or by a line that reads as a whole record (as many delimiters as the first
+// record has between its fields): legal, but what a quote left open by mistake and
+// closed far below looks like. Each is noted by the byte offsets of its quotes.
+struct RowsInQuotes {
+    static constexpr std::size_t MAX_LINES = 3;  // line breaks a note may plainly hold
+    static constexpr std::size_t MAX_NOTED = 5;
+    std::vector<std::pair<std::size_t, std::size_t>> fields;
+    std::size_t count = 0;
+    std::size_t width = 0;  // fields of the first record
+};
+
 template <class OnRecord>
-void parse_csv(const QByteArray& bytes, const CsvDialect& dialect, std::string& unescaped, OnRecord&& on_record);
+void parse_csv(const QByteArray& bytes, const CsvDialect& dialect, std::string& unescaped, OnRecord&& on_record,
+               RowsInQuotes* rows_in_quotes = nullptr);
+
 
 // Thrown by parse_csv for a quoted field that runs to the end of the text: read as
 // the format allows, it would swallow every later line into one cell.
@@ -125,9 +139,35 @@ struct UnclosedQuote {
     std::size_t opening = 0;  // byte offset of the opening quote
 };
 
+// Judges a quoted field between the quotes at `opening` and `closing`.
+inline void note_rows_in_quotes(const char* data, std::size_t opening, std::size_t closing, char delimiter,
+                                RowsInQuotes& rows)
+{
+    const std::size_t first = opening + 1;
+    if (std::memchr(data + first, '\n', closing - first) == nullptr && std::memchr(data + first, '\r', closing - first) == nullptr)
+        return;
+    std::size_t breaks = 0;
+    bool whole_record = false;
+    std::size_t delimiters = 0;
+    for (std::size_t k = first; k < closing; ++k) {
+        const char c = data[k];
+        if (c == '\n' || (c == '\r' && !(k + 1 < closing && data[k + 1] == '\n'))) {
+            if (breaks > 0 && rows.width > 1 && delimiters + 1 >= rows.width) whole_record = true;
+            ++breaks;
+            delimiters = 0;
+        } else if (c == delimiter) {
+            ++delimiters;
+        }
+    }
+    if (breaks > 0 && rows.width > 1 && delimiters + 1 >= rows.width) whole_record = true;
+    if (breaks <= RowsInQuotes::MAX_LINES && !whole_record) return;
+    ++rows.count;
+    if (rows.fields.size() < RowsInQuotes::MAX_NOTED) rows.fields.emplace_back(opening, closing);
+}
+
 template <class OnRecord>
 void parse_csv(const QByteArray& bytes, std::size_t begin, std::size_t end, const CsvDialect& dialect,
-               std::string& unescaped, OnRecord&& on_record)
+               std::string& unescaped, OnRecord&& on_record, RowsInQuotes* rows_in_quotes = nullptr)
 {
     using Cell = CsvGrid::Cell;
     const std::size_t n = end;
@@ -160,6 +200,7 @@ void parse_csv(const QByteArray& bytes, std::size_t begin, std::size_t end, cons
                                                   || data[i + 1] == '\r'))) {
                     // One run between the quotes: the field is that span of the file.
                     field = Cell{static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(i - first)};
+                    if (rows_in_quotes != nullptr) note_rows_in_quotes(data, opening, i, delimiter, *rows_in_quotes);
                     if (i < n) ++i;  // closing quote
                 } else {
                     const std::size_t start = unescaped.size();
@@ -174,6 +215,7 @@ void parse_csv(const QByteArray& bytes, std::size_t begin, std::size_t end, cons
                             unescaped.append(data + from, i - from);
                             continue;
                         }
+                        if (rows_in_quotes != nullptr) note_rows_in_quotes(data, opening, i, delimiter, *rows_in_quotes);
                         ++i;  // closing quote
                         break;
                     }
@@ -197,14 +239,17 @@ void parse_csv(const QByteArray& bytes, std::size_t begin, std::size_t end, cons
             break;
         }
         if (i < n) i += (data[i] == '\r' && i + 1 < n && data[i + 1] == '\n') ? 2 : 1;
+        if (rows_in_quotes != nullptr && rows_in_quotes->width == 0) rows_in_quotes->width = record.size();
         on_record(std::as_const(record));
     }
 }
 
 template <class OnRecord>
-void parse_csv(const QByteArray& bytes, const CsvDialect& dialect, std::string& unescaped, OnRecord&& on_record)
+void parse_csv(const QByteArray& bytes, const CsvDialect& dialect, std::string& unescaped, OnRecord&& on_record,
+               RowsInQuotes* rows_in_quotes)
 {
-    parse_csv(bytes, 0, static_cast<std::size_t>(bytes.size()), dialect, unescaped, std::forward<OnRecord>(on_record));
+    parse_csv(bytes, 0, static_cast<std::size_t>(bytes.size()), dialect, unescaped, std::forward<OnRecord>(on_record),
+              rows_in_quotes);
 }
 
 }  // namespace
@@ -341,6 +386,26 @@ std::pair<QByteArray, CsvDialect> read_csv_bytes(const QString& path)
     const QString sample = QString::fromUtf8(bytes.left(65536 * 4)).left(65536);
     if (std::optional<QChar> delimiter = detect_delimiter(sample)) dialect.delimiter = *delimiter;
     return {std::move(bytes), dialect};
+}
+
+// The warnings of the quoted fields that hold what reads as rows of their own.
+void warn_rows_in_quotes(const QString& path, const QByteArray& bytes, const RowsInQuotes& rows, QStringList& warnings)
+{
+    const char* data = bytes.constData();
+    for (const auto& [opening, closing] : rows.fields) {
+        const std::size_t first_line = count_line_ends(data, data + opening) + 1;
+        const std::size_t last_line = first_line + count_line_ends(data + opening, data + closing);
+        warnings.append(QStringLiteral("File ") + quoted_text(QFileInfo(path).fileName())
+                        + QStringLiteral(": the quoted field that opens on line %1 closes only on line %2, so every line "
+                                         "between them is read into that one field. If those lines are rows of their "
+                                         "own, close the quote (\") where the field ends and import the file again.")
+                              .arg(grouped_count(static_cast<std::int64_t>(first_line)))
+                              .arg(grouped_count(static_cast<std::int64_t>(last_line))));
+    }
+    if (rows.count > rows.fields.size())
+        warnings.append(QStringLiteral("File ") + quoted_text(QFileInfo(path).fileName())
+                        + QStringLiteral(": %1 more quoted fields hold what reads as rows of their own.")
+                              .arg(grouped_count(static_cast<std::int64_t>(rows.count - rows.fields.size()))));
 }
 
 // The refusal of a quoted field that is never closed, naming the line it opens on.
@@ -494,12 +559,14 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
         add_record(grid.cells, grid.rows, unheaded, grid.unescaped, record);
     };
     if (in_one_run) {
+        RowsInQuotes rows_in_quotes;
         try {
-            parse_csv(grid.bytes, dialect, grid.unescaped, on_record);
+            parse_csv(grid.bytes, dialect, grid.unescaped, on_record, &rows_in_quotes);
         } catch (const UnclosedQuote& unclosed) {
             throw_unclosed_quote(path, grid.bytes, unclosed);
         }
         point_rows_at_cells(grid);
+        warn_rows_in_quotes(path, grid.bytes, rows_in_quotes, grid.warnings);
         unheaded.columns.warn(grid.warnings);
         return grid;
     }
@@ -669,6 +736,7 @@ ReadTable read_csv_table(const QString& path)
     bool have_header = false;
     QStringList header;
     UnheadedRecordColumns unheaded{QStringList()};
+    RowsInQuotes rows_in_quotes;
     try {
         parse_csv(bytes, dialect, unescaped, [&](const std::vector<CsvGrid::Cell>& record) {
             const qsizetype record_size = static_cast<qsizetype>(record.size());
@@ -693,10 +761,11 @@ ReadTable read_csv_table(const QString& path)
                                                                 : std::nullopt);
             }
             gathered.push_back(std::move(row));
-        });
+        }, &rows_in_quotes);
     } catch (const UnclosedQuote& unclosed) {
         throw_unclosed_quote(path, bytes, unclosed);
     }
+    warn_rows_in_quotes(path, bytes, rows_in_quotes, table.warnings);
     unheaded.columns.warn(table.warnings);
     table.rows.reserve(gathered.size());
     for (HeaderKeyedRow& row : gathered) table.rows.push_back(std::move(row));

@@ -39,10 +39,7 @@ std::int64_t xlsx_column_index(const QString& cell_ref)
         const char16_t u = c.toUpper().unicode();
         if (u < u'A' || u > u'Z') continue;
         index = index * 26 + (u - 64);
-        if (index > MAX_WORKSHEET_COLUMNS)
-            throw InvalidValueError(QStringLiteral("Cell reference ") + quoted_text(cell_ref)
-                                    + QStringLiteral(" lies beyond the last worksheet column ")
-                                    + grouped_digits(MAX_WORKSHEET_COLUMNS));
+        if (index > MAX_WORKSHEET_COLUMNS) throw InvalidValueError(cell_outside_worksheet_message(cell_ref));
     }
     return std::max<std::int64_t>(index - 1, 0);
 }
@@ -51,8 +48,8 @@ std::vector<QString> read_shared_strings(ZipPackage& archive)
 {
     // Only a part the workbook's relationships name holds its shared strings; a
     // stray sharedStrings member is never read.
-    const QString workbook_part = QStringLiteral("xl/workbook.xml");
-    const QString rels_part = QStringLiteral("xl/_rels/workbook.xml.rels");
+    const QString workbook_part = workbook_part_of(archive);
+    const QString rels_part = relationships_part_of(workbook_part);
     if (!archive.has_member(rels_part)) return {};
     const std::unique_ptr<XmlElement> rels = parse_xml_part(archive.read(rels_part), rels_part);
     return _fast_shared_strings(archive, _shared_strings_part(*rels, workbook_part), DEFAULT_MAX_GRID_CELLS);
@@ -60,9 +57,10 @@ std::vector<QString> read_shared_strings(ZipPackage& archive)
 
 std::vector<std::pair<QString, QString>> workbook_sheets(ZipPackage& archive)
 {
-    const QString workbook_part = QStringLiteral("xl/workbook.xml");
-    const QString rels_part = QStringLiteral("xl/_rels/workbook.xml.rels");
+    const QString workbook_part = workbook_part_of(archive);
+    const QString rels_part = relationships_part_of(workbook_part);
     const std::unique_ptr<XmlElement> workbook = parse_xml_part(archive.read(workbook_part), workbook_part);
+    refuse_foreign_root(workbook->ns, workbook_part, false);
     const std::unique_ptr<XmlElement> rels = parse_xml_part(archive.read(rels_part), rels_part);
     // The same date system rule as the grid readers: a damaged value is refused here too.
     if (const XmlElement* pr = workbook->first_child(MAIN_NS_UTF8, u"workbookPr"))
@@ -81,7 +79,7 @@ std::vector<std::pair<QString, QString>> workbook_sheets(ZipPackage& archive)
         auto it = targets.find(*id);
         if (it == targets.end() || it->second.isEmpty()) continue;
         const QString* name = sheet->attribute(u"name");
-        const QString part = workbook_target_path(it->second);
+        const QString part = _relationship_target(workbook_part, it->second);
         refuse_sheet_outside_package(name != nullptr ? *name : *id, part);
         refuse_missing_sheet_part(archive, name != nullptr ? *name : *id, part);
         sheets.emplace_back(name != nullptr ? *name : *id, part);
@@ -149,7 +147,12 @@ public:
     }
 
     bool budget_exhausted = false;
+    QString part;  // the worksheet part, for messages
     CellDoubts doubts;
+    // Merged ranges the grid readers leave out, as they word them; the light readers
+    // read no merge, but warn alike.
+    QStringList merge_warnings;
+    QStringList warnings() const { return doubts.warnings() + merge_warnings; }
     // Set before the second reading: cells are gathered, then placed by replay().
     bool gather = false;
     // Hands the gathered cells to the reader row by row in worksheet order, one cell
@@ -201,7 +204,7 @@ private:
     };
     std::vector<GatheredCell> _gathered;
     std::int64_t _cell_row = 0;  // the current cell's row, from its reference
-    enum class Kind : unsigned char { Other, SheetData, Row, Cell, Value, T, Phonetic };
+    enum class Kind : unsigned char { Other, SheetData, Row, Cell, Value, T, Phonetic, MergeCells };
 
     void start_row(const char* r);
 
@@ -218,6 +221,7 @@ private:
     std::int64_t _previous_column = -1;
     std::int64_t _row_widest = -1;
     bool _row_has_cell = false;
+    bool _in_row = false;  // a row element is open
     bool _cell_has_ref = false;
     std::string _cell_ref;
     bool _has_v = false, _closed = false, _too_large = false;
@@ -232,7 +236,7 @@ QString LightSheetHandler::place() const
         if (_cell_has_ref) return QStringLiteral("cell ") + QString::fromUtf8(_cell_ref);
         return QStringLiteral("cell ") + _column_name(_column + 1) + QString::number(_row);
     }
-    if (_row > 0) return QStringLiteral("row %1").arg(_row);
+    if (_row > 0 && _in_row) return QStringLiteral("row %1").arg(_row);
     return {};
 }
 
@@ -240,6 +244,7 @@ void LightSheetHandler::start_element(std::string_view ns, std::string_view loca
 {
     const Kind parent = _stack.empty() ? Kind::Other : _stack.back();
     Kind kind = Kind::Other;
+    if (_stack.empty()) refuse_foreign_root(ns, part, true);
     if (is_main_ns(ns)) {
         if (local == "sheetData") {
             kind = Kind::SheetData;
@@ -259,6 +264,14 @@ void LightSheetHandler::start_element(std::string_view ns, std::string_view loca
         } else if (_open_cells > 0 && _phonetic_depth == 0 && local == "t") {
             kind = Kind::T;
             _inline_seen = true;
+        } else if (local == "mergeCells") {
+            kind = Kind::MergeCells;
+        } else if (parent == Kind::MergeCells && local == "mergeCell") {
+            const char* ref = find_plain_attribute(attrs, "ref");
+            if (ref != nullptr && *ref != '\0') {
+                const QString text = QString::fromUtf8(ref);
+                if (!merged_range_in_sheet(text)) merge_warnings.append(merged_range_left_out(text));
+            }
         } else if (_open_cells > 0 && local == "rPh") {
             // A phonetic reading (as Japanese spreadsheets add) is no part of the text.
             kind = Kind::Phonetic;
@@ -302,6 +315,7 @@ void LightSheetHandler::end_element(std::string_view, std::string_view)
     }
     if (kind == Kind::Phonetic) --_phonetic_depth;
     if (kind == Kind::Row && _row_has_cell && !gather) finish_row();
+    if (kind == Kind::Row) _in_row = false;  // a fault past the row's end is no fault of the row
 }
 
 void LightSheetHandler::replay()
@@ -379,6 +393,7 @@ QString LightSheetHandler::cell_text(const std::vector<QString>& shared) const
 void LightSheetHandler::start_row(const char* r)
 {
     _row_has_cell = false;
+    _in_row = true;
     _row_widest = -1;
     _previous_column = -1;
     // A row without "r" follows the previous one; a stated number must name a
@@ -405,9 +420,7 @@ void LightSheetHandler::start_cell(const char* r, const char* t)
     if (_cell_has_ref) _cell_ref.assign(r);
     _column = _cell_has_ref ? column_of_reference(r) : _previous_column + 1;
     if (_column >= MAX_WORKSHEET_COLUMNS)
-        throw InvalidValueError(QStringLiteral("A cell of row %1 lies beyond the last worksheet column %2")
-                                    .arg(_row)
-                                    .arg(grouped_digits(MAX_WORKSHEET_COLUMNS)));
+        throw InvalidValueError(cell_past_last_column_message(_row));
     _cell_row = _cell_has_ref ? cell_reference_row(_cell_ref) : _row;
     if ((_cell_row != _row || _column <= _previous_column) && !gather) throw CellsNeedPlacing{};
     _previous_column = _column;
@@ -638,7 +651,11 @@ TextMatrix read_xlsx_sheet_matrix(ZipPackage& archive, const QString& sheet_path
 {
     const FormulaCountMap counts_before = uncached_formula_columns != nullptr ? *uncached_formula_columns : FormulaCountMap{};
     const std::unique_ptr<MatrixHandler> handler = read_placed<MatrixHandler>(
-        archive, sheet_path, [&] { return std::make_unique<MatrixHandler>(shared_strings, uncached_formula_columns); },
+        archive, sheet_path, [&] {
+            auto made = std::make_unique<MatrixHandler>(shared_strings, uncached_formula_columns);
+            made->part = sheet_path;
+            return made;
+        },
         [&] {
             if (uncached_formula_columns != nullptr) *uncached_formula_columns = counts_before;
         },
@@ -699,14 +716,18 @@ TextMatrix sheet_matrix(ZipPackage& archive, const QString& sheet_name, const QS
     const CellBudget before = budget;
     const FormulaCountMap counts_before = counts != nullptr ? *counts : FormulaCountMap{};
     const std::unique_ptr<MatrixHandler> handler = read_placed<MatrixHandler>(
-        archive, sheet_path, [&] { return std::make_unique<MatrixHandler>(shared_strings, counts, &budget); },
+        archive, sheet_path, [&] {
+            auto made = std::make_unique<MatrixHandler>(shared_strings, counts, &budget);
+            made->part = sheet_path;
+            return made;
+        },
         [&] {
             budget = before;
             if (counts != nullptr) *counts = counts_before;
         },
         [&](const MatrixHandler& failed) { rethrow_sheet_error(failed, sheet_name, budget); });
     if (row_numbers != nullptr) *row_numbers = std::move(handler->row_numbers);
-    if (warnings != nullptr) warnings->append(handler->doubts.warnings());
+    if (warnings != nullptr) warnings->append(handler->warnings());
     return std::move(handler->matrix);
 }
 
@@ -823,12 +844,13 @@ void read_quick_sheet(ZipPackage& archive, const QString& sheet_name, const QStr
     // The doubtful cells come first, as in every reader's warnings.
     const auto finish = [&](const QuickTableHandler& handler) {
         handler.warn_unheaded();
-        table.warnings = handler.doubts.warnings() + table.warnings;
+        table.warnings = handler.warnings() + table.warnings;
     };
     fresh();
     bool placing = false;
     {
         QuickTableHandler handler(table, budget, padding);
+        handler.part = part;
         bool scanned = false;
         try {
             scanned = scan_worksheet_member(archive, part, handler);
@@ -845,7 +867,13 @@ void read_quick_sheet(ZipPackage& archive, const QString& sheet_name, const QStr
     restart();
     // A part the scanner found out of order is gathered at once.
     const std::unique_ptr<QuickTableHandler> handler = read_placed<QuickTableHandler>(
-        archive, part, [&] { return std::make_unique<QuickTableHandler>(table, budget, padding); }, restart,
+        archive, part,
+        [&] {
+            auto made = std::make_unique<QuickTableHandler>(table, budget, padding);
+            made->part = part;
+            return made;
+        },
+        restart,
         [&](const QuickTableHandler& failed) { rethrow_sheet_error(failed, sheet_name, budget); }, placing);
     finish(*handler);
 }

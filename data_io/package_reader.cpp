@@ -58,6 +58,13 @@ QString libzip_error_text(int code)
 
 }  // namespace
 
+// What a user can do about a member that fails to inflate.
+static QString damage_advice()
+{
+    return QStringLiteral("; the file was changed or cut short after it was saved (was it copied or downloaded only in "
+                          "part?), so open it in a spreadsheet program and save it again");
+}
+
 ZipPackage::ZipPackage(const QString& path, PackageLimits limits) : _limits(limits)
 {
     const QFileInfo info(path);
@@ -162,7 +169,7 @@ void ZipPackage::read_chunks(const QString& name, const std::function<void(const
         const zip_int64_t got = zip_fread(file, buffer.data(), buffer.size());
         if (got < 0)
             throw PackageMemberError(QStringLiteral("Item ") + quoted_text(name) + QStringLiteral(" is damaged: ")
-                                     + libzip_error_text(zip_error_code_zip(zip_file_get_error(file))));
+                                     + libzip_error_text(zip_error_code_zip(zip_file_get_error(file))) + damage_advice());
         if (got == 0) break;
         // ... and again while inflating, since a damaged or hostile header may lie.
         produced += got;
@@ -173,7 +180,7 @@ void ZipPackage::read_chunks(const QString& name, const std::function<void(const
     const int close_code = zip_fclose(file);
     if (close_code != 0)
         throw PackageMemberError(QStringLiteral("Item ") + quoted_text(name) + QStringLiteral(" is damaged: ")
-                                 + libzip_error_text(close_code));
+                                 + libzip_error_text(close_code) + damage_advice());
     _total_read += produced;
 }
 

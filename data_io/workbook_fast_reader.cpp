@@ -44,6 +44,18 @@ using detail::split_letters_digits;
 
 namespace {
 
+// The extent a worksheet declares. It places no cell, and the other readers do not
+// read it, so a declaration no reader could hold (letters or digits that name no
+// place) adds nothing rather than refusing the workbook.
+std::pair<std::int64_t, std::int64_t> declared_extent(const QString& reference)
+{
+    try {
+        return _dimension_extent(reference);
+    } catch (const InvalidValueError&) {
+        return {1, 1};
+    }
+}
+
 // Streams one worksheet part: cells are built as their elements close, so memory
 // follows the cells kept, not the size of the part.
 class FastSheetHandler final : public XmlStreamHandler {
@@ -138,7 +150,8 @@ private:
     std::string _coordinate_utf8;
     bool _in_cell = false;
     int _phonetic_depth = 0;  // open <rPh> elements of the current cell
-    bool _cell_in_row = false;  // a cell of the current row has begun: messages name it
+    bool _cell_in_row = false;  // a cell is being read: messages name it
+    bool _row_open = false;     // a row is being read: messages name it
     bool _coordinate_canonical = false;
     bool _plain_number_type = false;
     bool _shared_string_type = false;
@@ -179,6 +192,7 @@ void FastSheetHandler::start_element(std::string_view ns, std::string_view local
     Kind kind = Kind::Other;
     if (depth == 0) {
         kind = Kind::Root;
+        refuse_foreign_root(ns, _args.sheet_path, true);
     } else if (main && parent == Kind::Cell && local == "v" && !_cell_has_v) {
         // The hot elements first: values and cells, then everything else.
         _cell_has_v = true;
@@ -193,7 +207,7 @@ void FastSheetHandler::start_element(std::string_view ns, std::string_view local
             calculated_dimension = ref != nullptr ? QString::fromUtf8(ref) : QStringLiteral("A1");
             // The declared dimension usually comes before the cells; knowing it
             // early lets an oversized sheet be refused without building them.
-            std::tie(dimension_max_row, dimension_max_column) = _dimension_extent(calculated_dimension);
+            std::tie(dimension_max_row, dimension_max_column) = declared_extent(calculated_dimension);
             // Room for the declared cells, but never more than the part's bytes can
             // hold (a stored cell takes at least 16 bytes of XML).
             // A declared range larger than the limit is no refusal by itself: only
@@ -283,6 +297,11 @@ void FastSheetHandler::end_element(std::string_view, std::string_view)
         break;
     case Kind::Cell:
         finish_cell();
+        // A fault past the cell's end is no fault of the cell.
+        _cell_in_row = false;
+        break;
+    case Kind::Row:
+        _row_open = false;
         break;
     case Kind::Phonetic:
         --_phonetic_depth;
@@ -307,7 +326,7 @@ void FastSheetHandler::character_data(std::string_view data)
 QString FastSheetHandler::place() const
 {
     if (_cell_in_row) return QStringLiteral("cell ") + QString::fromStdString(_coordinate_utf8);
-    if (_row > 0) return QStringLiteral("row %1").arg(_row);
+    if (_row > 0 && _row_open) return QStringLiteral("row %1").arg(_row);
     return {};
 }
 
@@ -318,6 +337,7 @@ FastSheetHandler::Kind FastSheetHandler::start_row(const char** attrs)
     const char* r = find_plain_attribute(attrs, "r");
     // A fault is named by this row, not by the cell read last.
     _cell_in_row = false;
+    _row_open = true;
     const std::int64_t previous = _row;
     // A number that does not read is named by the row the element stands at, the one
     // after the previous row, as every reader names it.
@@ -359,7 +379,8 @@ FastSheetHandler::Kind FastSheetHandler::start_cell(const char** attrs)
     }
     if (r == nullptr || *r == '\0') {
         // A cell without "r" stands in the column after the previous cell of its row.
-        _column = bounded_column(_column + 1);
+        if (_column + 1 > MAX_WORKSHEET_COLUMNS) throw InvalidValueError(cell_past_last_column_message(_row));
+        _column = _column + 1;
         char buffer[32];
         _coordinate_utf8.assign(buffer, canonical_coordinate(buffer, sizeof buffer, _row, _column));
         _cell_row = _row;
@@ -394,7 +415,9 @@ FastSheetHandler::Kind FastSheetHandler::start_cell(const char** attrs)
         split_letters_digits(QString::fromUtf8(r), letters, digits);
         column = _column_index(letters);
     }
-    _column = bounded_column(column);
+    if (column > MAX_WORKSHEET_COLUMNS)
+        throw InvalidValueError(cell_outside_worksheet_message(QString::fromUtf8(r, static_cast<qsizetype>(r_length))));
+    _column = column;
     _coordinate_canonical = is_canonical(r, r_length, _row, _column);
     // Placed by its own reference, whatever order or row element the file gives it.
     _cell_row = _coordinate_canonical ? _row : cell_reference_row(std::string_view(r, r_length));
@@ -668,10 +691,17 @@ namespace {
 
 SheetGrid finish_fast_sheet_grid(FastSheetHandler& handler, const FastSheetArguments& args, CellBudget& budget)
 {
-    const auto [dim_row, dim_col] = _dimension_extent(handler.calculated_dimension);
+    const auto [dim_row, dim_col] = declared_extent(handler.calculated_dimension);
     std::vector<MergedCellRange> merged;
     merged.reserve(handler.merge_refs.size());
-    for (const QString& ref : handler.merge_refs) merged.push_back(_merged_range_from_reference(ref));
+    QStringList merge_warnings;
+    for (const QString& ref : handler.merge_refs) {
+        if (!merged_range_in_sheet(ref)) {
+            merge_warnings.append(merged_range_left_out(ref));
+            continue;
+        }
+        merged.push_back(_merged_range_from_reference(ref));
+    }
 
     std::int64_t observed_row = handler.observed_max_row;
     std::int64_t observed_col = handler.observed_max_column;
@@ -801,7 +831,7 @@ SheetGrid finish_fast_sheet_grid(FastSheetHandler& handler, const FastSheetArgum
     fields.hidden_columns = std::move(hidden_columns);
     fields.freeze_panes = handler.freeze_panes;
     fields.auto_filter_reference = handler.auto_filter_reference;
-    fields.warnings = handler.doubts.warnings();
+    fields.warnings = handler.doubts.warnings() + merge_warnings;
     return SheetGrid(std::move(fields));
 }
 
@@ -832,9 +862,10 @@ WorkbookGrid read_fast(const QString& path, std::int64_t max_grid_cells, bool sc
     const QString file_name = QFileInfo(path).fileName();
     try {
         ZipPackage archive(path);
-        const QString workbook_part = QStringLiteral("xl/workbook.xml");
-        const QString rels_part = QStringLiteral("xl/_rels/workbook.xml.rels");
+        const QString workbook_part = workbook_part_of(archive);
+        const QString rels_part = relationships_part_of(workbook_part);
         const std::unique_ptr<XmlElement> workbook = parse_xml_part(archive.read(workbook_part), workbook_part);
+        refuse_foreign_root(workbook->ns, workbook_part, false);
         const std::unique_ptr<XmlElement> rels = parse_xml_part(archive.read(rels_part), rels_part);
 
         // Chart sheets hold no cells: like the full reader, the grid leaves them out
@@ -848,7 +879,7 @@ WorkbookGrid read_fast(const QString& path, std::int64_t max_grid_cells, bool sc
 
         const std::vector<QString> shared_strings =
             _fast_shared_strings(archive, _shared_strings_part(*rels, workbook_part), max_grid_cells);
-        const std::vector<QString> number_formats = _fast_number_formats(archive);
+        const std::vector<QString> number_formats = _fast_number_formats(archive, _styles_part(*rels, workbook_part));
 
         bool date_1904 = false;
         if (const XmlElement* pr = workbook->first_child(MAIN_NS_UTF8, u"workbookPr"))

@@ -496,6 +496,73 @@ QString _relationship_target(const QString& source_path, const QString& target)
     return out.isEmpty() ? QStringLiteral(".") : out;
 }
 
+QString relationships_part_of(const QString& part)
+{
+    const qsizetype slash = part.lastIndexOf(u'/');
+    const QString folder = slash < 0 ? QString() : part.left(slash + 1);
+    return folder + QStringLiteral("_rels/") + part.mid(slash + 1) + QStringLiteral(".rels");
+}
+
+QString workbook_part_of(ZipPackage& archive)
+{
+    const QString package_rels = QStringLiteral("_rels/.rels");
+    if (archive.has_member(package_rels)) {
+        const std::unique_ptr<XmlElement> rels = parse_xml_part(archive.read(package_rels), package_rels);
+        for (const XmlElement* rel : rels->children_named(PACKAGE_REL_NS_UTF8, u"Relationship")) {
+            if (!rel->attribute_or(u"Type", QString()).endsWith(QStringLiteral("/officeDocument"))) continue;
+            if (rel->attribute_or(u"TargetMode", QString()) == u"External") continue;
+            const QString part = _relationship_target(QString(), rel->attribute_or(u"Target", QString()));
+            if (archive.has_member(part)) return part;
+            throw InvalidValueError(QStringLiteral("The package names its workbook part ") + quoted_text(part)
+                                    + QStringLiteral(", which it does not hold; the file is no complete workbook"));
+        }
+    }
+    const QString types_part = QStringLiteral("[Content_Types].xml");
+    if (archive.has_member(types_part)) {
+        const std::unique_ptr<XmlElement> types = parse_xml_part(archive.read(types_part), types_part);
+        for (const auto& child : types->children) {
+            if (child->name != u"Override") continue;
+            const QString type = child->attribute_or(u"ContentType", QString());
+            if (!type.endsWith(QStringLiteral(".main+xml"))) continue;
+            if (!type.contains(QStringLiteral("spreadsheetml.sheet")) && !type.contains(QStringLiteral("spreadsheetml.template"))
+                && !type.contains(QStringLiteral("ms-excel.sheet")) && !type.contains(QStringLiteral("ms-excel.template")))
+                continue;
+            const QString part = _relationship_target(QString(), child->attribute_or(u"PartName", QString()));
+            if (archive.has_member(part)) return part;
+        }
+    }
+    // The usual place, when the workbook part stands there with its relationships.
+    const QString usual = QStringLiteral("xl/workbook.xml");
+    if (archive.has_member(usual) && archive.has_member(relationships_part_of(usual))) return usual;
+    // Raises the missing item's refusal: a package without content types is no complete workbook.
+    if (!archive.has_member(types_part)) archive.read(types_part);
+    throw InvalidValueError(QStringLiteral("The package holds no workbook part"));
+}
+
+QString _styles_part(const XmlElement& workbook_rels, const QString& workbook_part)
+{
+    for (const XmlElement* rel : workbook_rels.children_named(PACKAGE_REL_NS_UTF8, u"Relationship"))
+        if (rel->attribute_or(u"Type", QString()).endsWith(QStringLiteral("/styles")))
+            return _relationship_target(workbook_part, rel->attribute_or(u"Target", QString()));
+    return {};
+}
+
+void refuse_foreign_root(std::string_view ns, const QString& part, bool worksheet)
+{
+    if (is_main_ns(ns)) return;
+    const QString name = quoted_text(QString::fromUtf8(ns.data(), static_cast<qsizetype>(ns.size())));
+    throw InvalidValueError((worksheet ? QStringLiteral("the worksheet part ") : QStringLiteral("the workbook part "))
+                            + quoted_text(part) + QStringLiteral(" is written in the namespace ") + name
+                            + QStringLiteral(", so it holds no spreadsheet data this program reads; open the file in a "
+                                             "spreadsheet program and save it again as .xlsx"));
+}
+
+void refuse_foreign_root(const QString& ns, const QString& part, bool worksheet)
+{
+    const QByteArray bytes = ns.toUtf8();
+    refuse_foreign_root(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), part, worksheet);
+}
+
 void refuse_sheet_outside_package(const QString& sheet_name, const QString& part)
 {
     if (part == u".." || part.startsWith(QStringLiteral("../")))
@@ -556,7 +623,9 @@ std::pair<std::int64_t, std::int64_t> _dimension_extent(const QString& reference
     std::int64_t row = digits.isEmpty() ? 1 : parse_workbook_integer(digits);
     if (row < 1) row = 1;
     const std::int64_t column = letters.isEmpty() ? 1 : _column_index(letters);
-    return {bounded_row(row), bounded_column(column)};
+    // A declared extent is a hint no cell stands on: one past the worksheet's edge
+    // reaches only to that edge.
+    return {std::min(row, MAX_WORKSHEET_ROWS), std::min(column, MAX_WORKSHEET_COLUMNS)};
 }
 
 MergedCellRange _merged_range_from_reference(const QString& reference)
@@ -679,10 +748,9 @@ std::vector<QString> _fast_shared_strings(ZipPackage& archive, const QString& pa
     return std::move(handler.strings);
 }
 
-std::vector<QString> _fast_number_formats(ZipPackage& archive)
+std::vector<QString> _fast_number_formats(ZipPackage& archive, const QString& part)
 {
-    const QString part = QStringLiteral("xl/styles.xml");
-    if (!archive.has_member(part)) return {general_format()};
+    if (part.isEmpty() || !archive.has_member(part)) return {general_format()};
     const std::unique_ptr<XmlElement> root = parse_xml_part(archive.read(part), part);
     std::unordered_map<std::int64_t, QString> custom;
     for (const XmlElement* fmt : root->nested(MAIN_NS_UTF8, u"numFmts", u"numFmt")) {

@@ -442,6 +442,21 @@ SheetDataRoads& sheet_data_roads();
 
 // Package path named by a relationship target of the part at `source_path`.
 QString _relationship_target(const QString& source_path, const QString& target);
+// The parts every reader finds alike, by the package's relationships rather than by
+// fixed paths. The workbook part is the target of the package's officeDocument
+// relationship (_rels/.rels); a package without one is read through the main part of
+// its content types, and at last at xl/workbook.xml. A package naming no workbook part
+// it holds is refused.
+QString workbook_part_of(ZipPackage& archive);
+// The relationships part of a part: "xl/workbook.xml" -> "xl/_rels/workbook.xml.rels".
+QString relationships_part_of(const QString& part);
+// The styles part named by the workbook's relationships; empty when none names one.
+QString _styles_part(const XmlElement& workbook_rels, const QString& workbook_part);
+// Refuses a part whose root element is no SpreadsheetML element (an unknown
+// namespace): what the file holds is then no workbook this program can read, and
+// reading on would give an empty workbook without a word.
+void refuse_foreign_root(std::string_view ns, const QString& part, bool worksheet);
+void refuse_foreign_root(const QString& ns, const QString& part, bool worksheet);
 // Every reader refuses a sheet whose part (a resolved relationship target) lies
 // outside the package: InvalidValueError naming the sheet and the target.
 void refuse_sheet_outside_package(const QString& sheet_name, const QString& part);
@@ -481,7 +496,8 @@ QString too_much_shared_text_message(const QString& part);
 // The strings of `part` (none for an empty name), streamed; more than `max_strings`
 // strings or MAX_SHARED_STRING_BYTES of text are refused.
 std::vector<QString> _fast_shared_strings(ZipPackage& archive, const QString& part, std::int64_t max_strings);
-std::vector<QString> _fast_number_formats(ZipPackage& archive);
+// The number format of each format record of the styles part `part` (none: General alone).
+std::vector<QString> _fast_number_formats(ZipPackage& archive, const QString& part);
 
 // The failure messages both readers share.
 QString workbook_too_large_message(const QString& sheet_name, std::int64_t max_row, std::int64_t max_column,

@@ -217,14 +217,11 @@ std::pair<std::int64_t, std::int64_t> position_of(const QString& coordinate)
         if (c.isLetter()) letters.append(c);
         else if (c.isDigit()) digits.append(c);
     }
-    if (digits.isEmpty())
-        throw InvalidValueError(QStringLiteral("Cell reference ") + quoted_text(coordinate)
-                                + QStringLiteral(" names no row; the file is damaged"));
+    if (digits.isEmpty()) throw InvalidValueError(cell_names_no_row_message(coordinate));
     const std::int64_t row = parse_workbook_integer(digits);
     const std::int64_t column = _column_index(letters);
     if (row < 1 || row > MAX_WORKSHEET_ROWS || column > MAX_WORKSHEET_COLUMNS)
-        throw InvalidValueError(QStringLiteral("Cell reference ") + quoted_text(coordinate)
-                                + QStringLiteral(" lies outside the worksheet"));
+        throw InvalidValueError(cell_outside_worksheet_message(coordinate));
     return {row, column};
 }
 
@@ -501,6 +498,7 @@ private:
     std::vector<RawCell> _cells;
     bool _in_order = true;
     mutable CellDoubts _doubts;
+    QStringList _merge_warnings;
     std::vector<RawCellExtra> _extras;
     std::string _bytes;  // value texts of the cells, back to back
     QHash<QString, std::pair<QString, Key>> _shared_formulas;
@@ -580,7 +578,7 @@ SheetGrid SheetReader::read()
     fields.hidden_columns = hidden_columns();
     fields.freeze_panes = _freeze_panes;
     fields.auto_filter_reference = _auto_filter;
-    fields.warnings = _doubts.warnings();
+    fields.warnings = _doubts.warnings() + _merge_warnings;
     return SheetGrid(std::move(fields));
 }
 
@@ -665,6 +663,7 @@ void SheetReader::reset_stream()
     _auto_filter.reset();
     _in_order = true;
     _doubts = CellDoubts();
+    _merge_warnings.clear();
     _stored_cells = 0;
     _extent_row = _extent_column = 1;
     _place_row = _place_column = 0;
@@ -674,7 +673,7 @@ void SheetReader::reset_stream()
 void SheetReader::add_cell(const Key& key, RawCell cell, const RawCellExtra* extra, const QString* shared_group,
               const QString* shared_text)
 {
-    if (key.second > MAX_WORKSHEET_COLUMNS) throw InvalidValueError(QStringLiteral("Cell beyond the last worksheet column"));
+    if (key.second > MAX_WORKSHEET_COLUMNS) throw InvalidValueError(cell_past_last_column_message(key.first));
     // Stored cells count, not the used range's area: a stray cell far from the
     // data costs one cell.
     _extent_row = std::max(_extent_row, key.first);
@@ -726,6 +725,10 @@ void SheetReader::collect_merges()
 {
     for (const QString& ref : _merge_refs) {
         if (ref.isEmpty()) continue;
+        if (!merged_range_in_sheet(ref)) {
+            _merge_warnings.append(merged_range_left_out(ref));
+            continue;
+        }
         QString clean = ref.toUpper();
         clean.remove(u'$');
         const QStringList parts = clean.split(u':');
@@ -1142,12 +1145,14 @@ void SheetReader::note_doubt(const RawCell& cell) const
 
 namespace {
 
-bool om_flag_text(const char* value)
+// A row or column is hidden by "1", "true" or "True" alone, as in every reader.
+bool hidden_flag(const char* value)
 {
-    if (value == nullptr || *value == '\0') return false;
+    if (value == nullptr) return false;
     const std::string_view v(value);
-    return v != "false" && v != "f" && v != "0";
+    return v == "1" || v == "true" || v == "True";
 }
+
 
 std::int64_t integer_attribute(const char* text)
 {
@@ -1205,6 +1210,7 @@ void LosslessSheetHandler::start_element(std::string_view ns, std::string_view l
     Kind kind = Kind::other;
     if (_stack.empty()) {
         kind = Kind::root;
+        refuse_foreign_root(ns, _reader._entry.part, true);
     } else if (is_main_ns(ns)) {
         switch (parent) {
         case Kind::cell:
@@ -1256,7 +1262,7 @@ void LosslessSheetHandler::start_element(std::string_view ns, std::string_view l
             if (local == "col")
                 _reader.add_col(optional_text(find_plain_attribute(attributes, "min")),
                                 optional_text(find_plain_attribute(attributes, "max")),
-                                om_flag_text(find_plain_attribute(attributes, "hidden")));
+                                hidden_flag(find_plain_attribute(attributes, "hidden")));
             break;
         case Kind::merge_cells:
             if (local == "mergeCell") {
@@ -1331,7 +1337,7 @@ void LosslessSheetHandler::start_row(const char** attributes)
     check_row_number(number);
     _previous_row = number;
     _row_number = number;
-    if (om_flag_text(find_plain_attribute(attributes, "hidden"))) _reader._hidden_rows.insert(number);
+    if (hidden_flag(find_plain_attribute(attributes, "hidden"))) _reader._hidden_rows.insert(number);
     _previous_column = 0;
 }
 
@@ -1437,6 +1443,10 @@ void LosslessSheetHandler::end_element(std::string_view, std::string_view)
     case Kind::cell:
         finish_cell();
         break;
+    case Kind::row:
+        // A fault past the row's end is no fault of the row.
+        _reader._place_row = 0;
+        break;
     default:
         break;
     }
@@ -1450,25 +1460,6 @@ void LosslessSheetHandler::character_data(std::string_view data)
     if (_collecting) _text.append(data);
 }
 
-
-}  // namespace
-
-namespace {
-
-QString find_workbook_part(ZipPackage& archive)
-{
-    const QString types_part = QStringLiteral("[Content_Types].xml");
-    const std::unique_ptr<XmlElement> types = parse_xml_part(archive.read(types_part), types_part);
-    for (const auto& child : types->children) {
-        if (child->name != u"Override") continue;
-        const QString type = child->attribute_or(u"ContentType", QString());
-        if (type.endsWith(QStringLiteral(".main+xml"))
-            && (type.contains(QStringLiteral("spreadsheetml.sheet")) || type.contains(QStringLiteral("spreadsheetml.template"))
-                || type.contains(QStringLiteral("ms-excel.sheet")) || type.contains(QStringLiteral("ms-excel.template"))))
-            return _relationship_target(QString(), child->attribute_or(u"PartName", QString()));
-    }
-    throw InvalidValueError(QStringLiteral("The package holds no workbook part"));
-}
 
 }  // namespace
 
@@ -1494,8 +1485,9 @@ WorkbookGrid read_lossless(const QString& path, std::int64_t max_grid_cells, boo
     const QString file_name = QFileInfo(path).fileName();
     try {
         ZipPackage archive(path);
-        const QString workbook_part = find_workbook_part(archive);
+        const QString workbook_part = workbook_part_of(archive);
         const std::unique_ptr<XmlElement> workbook = parse_xml_part(archive.read(workbook_part), workbook_part);
+        refuse_foreign_root(workbook->ns, workbook_part, false);
         const auto rels = read_relationships(archive, workbook_part);
 
         std::vector<QString> shared;

@@ -159,7 +159,8 @@ namespace varonite {
 void check_row_number(std::int64_t row)
 {
     if (row < 1 || row > MAX_WORKSHEET_ROWS)
-        throw InvalidValueError(QStringLiteral("Row number %1 lies outside the worksheet (rows 1 to %2)")
+        throw InvalidValueError(QStringLiteral("Row number %1 lies outside the worksheet (rows 1 to %2); the file is "
+                                               "damaged, so open it in a spreadsheet program and save it again")
                                     .arg(row)
                                     .arg(grouped_digits(MAX_WORKSHEET_ROWS)));
 }
@@ -192,14 +193,57 @@ std::int64_t cell_reference_row(std::string_view reference)
             if (row <= MAX_WORKSHEET_ROWS) row = row * 10 + c.digitValue();
         }
     }
-    if (!digits)
-        throw InvalidValueError(QStringLiteral("Cell reference ") + quoted_text(text)
-                                + QStringLiteral(" names no row; the file is damaged"));
-    if (row < 1 || row > MAX_WORKSHEET_ROWS)
-        throw InvalidValueError(QStringLiteral("Cell reference ") + quoted_text(text)
-                                + QStringLiteral(" lies outside the worksheet (rows 1 to %1)")
-                                      .arg(grouped_digits(MAX_WORKSHEET_ROWS)));
+    if (!digits) throw InvalidValueError(cell_names_no_row_message(text));
+    if (row < 1 || row > MAX_WORKSHEET_ROWS) throw InvalidValueError(cell_outside_worksheet_message(text));
     return row;
+}
+
+QString cell_outside_worksheet_message(const QString& reference)
+{
+    return QStringLiteral("Cell reference ") + quoted_text(reference)
+           + QStringLiteral(" lies outside the worksheet (columns A to XFD, rows 1 to %1); the file is damaged, so open "
+                            "it in a spreadsheet program and save it again")
+                 .arg(grouped_digits(MAX_WORKSHEET_ROWS));
+}
+
+QString cell_past_last_column_message(std::int64_t row)
+{
+    return QStringLiteral("A cell of row %1 stands past column XFD, the last of a worksheet; the file is damaged, so "
+                          "open it in a spreadsheet program and save it again")
+        .arg(row);
+}
+
+QString cell_names_no_row_message(const QString& reference)
+{
+    return QStringLiteral("Cell reference ") + quoted_text(reference)
+           + QStringLiteral(" names no row; the file is damaged, so open it in a spreadsheet program and save it again");
+}
+
+bool merged_range_in_sheet(const QString& reference)
+{
+    QString text = reference.toUpper();
+    text.remove(u'$');
+    const QStringList corners = text.split(u':');
+    if (corners.size() > 2) return false;
+    for (const QString& corner : corners) {
+        qsizetype i = 0;
+        std::int64_t column = 0;
+        std::int64_t row = 0;
+        for (; i < corner.size() && corner[i] >= u'A' && corner[i] <= u'Z' && i < 3; ++i)
+            column = column * 26 + (corner[i].unicode() - u'A' + 1);
+        const qsizetype letters = i;
+        for (; i < corner.size() && corner[i] >= u'0' && corner[i] <= u'9' && i - letters < 8; ++i)
+            row = row * 10 + (corner[i].unicode() - u'0');
+        if (letters == 0 || i == letters || i != corner.size()) return false;
+        if (column > MAX_WORKSHEET_COLUMNS || row < 1 || row > MAX_WORKSHEET_ROWS) return false;
+    }
+    return true;
+}
+
+QString merged_range_left_out(const QString& reference)
+{
+    return QStringLiteral("the merged range ") + quoted_text(reference)
+           + QStringLiteral(" reaches outside the worksheet; it is left out, and its cells keep what they hold");
 }
 
 void CellDoubts::add_value_doubt(std::int64_t row, std::int64_t column, QString text)

@@ -71,6 +71,19 @@ void check_row_number(std::int64_t row);
 // The row a cell reference names: its digits, wherever they stand. A reference that
 // names no row, or a row outside the worksheet, is refused.
 std::int64_t cell_reference_row(std::string_view reference);
+// The refusals of a place outside the worksheet, in the same words from every reader,
+// saying what to do.
+QString cell_outside_worksheet_message(const QString& reference);
+QString cell_names_no_row_message(const QString& reference);
+// A cell without a reference that follows the last column of its row.
+QString cell_past_last_column_message(std::int64_t row);
+
+// Whether a merged range's reference names a range inside the worksheet: each corner
+// column letters A to XFD followed by a row 1 to 1,048,576 ("$" aside). Every reader
+// leaves any other range out, with the warning merged_range_left_out gives: a merge
+// only joins cells for display, so no value is lost.
+bool merged_range_in_sheet(const QString& reference);
+QString merged_range_left_out(const QString& reference);
 
 // The doubtful cells of one worksheet, each named by its place: a value its type
 // cannot hold (read as told in the warning) or a position given more than once. Every

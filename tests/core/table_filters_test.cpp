@@ -388,6 +388,32 @@ TEST(TableRowFiltering, DynamicThresholds)
     EXPECT_TRUE(filter_table_rows(small, single({"v", "bottom_10", {}, {}}), kResolver, options).empty());
 }
 
+// Blank cells take no part in a threshold: counted as 0 they would pull the average
+// down and fill the bottom ten. Both filter roads (rows, and row indices over a source)
+// are held to it.
+TEST(TableRowFiltering, DynamicThresholdsLeaveBlankCellsOut)
+{
+    for (const QVariant& blank : {QVariant(), QVariant(QString()), QVariant(QString("  "))}) {
+        SCOPED_TRACE(blank.toString().toStdString());
+        const auto some = column_rows("v", {2.0, 3.0, blank, 4.0});
+        EXPECT_EQ(column_values(filter_table_rows(some, single({"v", "above_average", {}, {}}), kResolver), "v"),
+                  QVariantList{4.0});
+        std::vector<QVariant> cells(9, blank);
+        for (double v : {5.0, 6.0, 7.0}) cells.push_back(v);
+        const auto mostly_blank = column_rows("v", cells);
+        EXPECT_EQ(column_values(filter_table_rows(mostly_blank, single({"v", "bottom_10", {}, {}}), kResolver), "v"),
+                  (QVariantList{5.0, 6.0, 7.0}));
+        const TableRowSource source{static_cast<qsizetype>(mostly_blank.size()), [&](qsizetype i, const QString& c) {
+                                        return kResolver(mostly_blank[size_t(i)], c);
+                                    }};
+        EXPECT_EQ(filter_table_row_indices(source, single({"v", "bottom_10", {}, {}})),
+                  (std::vector<qsizetype>{9, 10, 11}));
+        const TableRowSource few{static_cast<qsizetype>(some.size()),
+                                 [&](qsizetype i, const QString& c) { return kResolver(some[size_t(i)], c); }};
+        EXPECT_EQ(filter_table_row_indices(few, single({"v", "above_average", {}, {}})), (std::vector<qsizetype>{3}));
+    }
+}
+
 TEST(TableRowFiltering, TextOperatorsAndLogic)
 {
     const auto rows = column_rows("t", {QVariant(QString("  BASALT ")), QVariant(QString("Straße")),

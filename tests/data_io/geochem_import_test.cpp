@@ -937,7 +937,8 @@ TEST(LightWorkbookReader, MatrixRulesOnHandMadeSheets)
     EXPECT_EQ(xlsx_column_index(QStringLiteral("b2")), 1);
     EXPECT_EQ(xlsx_column_index(QString()), 0);
     EXPECT_EQ(invalid_value_message([] { xlsx_column_index(QStringLiteral("ZZZZZZZZZZ1")); }),
-              "Cell reference 'ZZZZZZZZZZ1' lies beyond the last worksheet column 16,384");
+              "Cell reference 'ZZZZZZZZZZ1' lies outside the worksheet (columns A to XFD, rows 1 to 1,048,576); the file "
+              "is damaged, so open it in a spreadsheet program and save it again");
     EXPECT_EQ(workbook_target_path(QStringLiteral("/xl/worksheets/sheet1.xml")), "xl/worksheets/sheet1.xml");
     EXPECT_EQ(workbook_target_path(QStringLiteral("./worksheets/../worksheets/sheet1.xml")), "xl/worksheets/sheet1.xml");
 }

@@ -297,7 +297,8 @@ TEST(HostileWorkbooks, NumbersPastTheWorksheetOrSixtyFourBitsAreRefused)
         {{"Data", worksheet_xml("<row r=\"2\"><c r=\"B2\"><v>1</v></c></row><row r=\"3\"><c r=\"A0\"><v>1</v></c></row>")}});
     EXPECT_EQ(failure([&] { read_workbook_grid(zero); }).second,
               "Could not read workbook 'zero.xlsx': worksheet 'Data', cell A0: Cell reference 'A0' lies outside the "
-              "worksheet");
+              "worksheet (columns A to XFD, rows 1 to 1,048,576); the file is damaged, so open it in a spreadsheet "
+              "program and save it again");
     // Shifted references and durations at the 64-bit limit give errors, not wrapped numbers.
     EXPECT_EQ(shift_formula_references(QStringLiteral("A9223372036854775807+B2"), 1, 1), "#REF!+C3");
     EXPECT_EQ(shift_formula_references(QStringLiteral("XFD1048576"), 1, 0), "#REF!");

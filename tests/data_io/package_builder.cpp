@@ -57,6 +57,11 @@ QString write_mini_workbook(const QTemporaryDir& dir, const QString& file_name, 
         rels += "<Relationship Id=\"rIdSharedStrings\" "
                 "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings\" "
                 "Target=\"sharedStrings.xml\"/>";
+    // The styles part is named by the workbook's relationships, as every saved workbook names it.
+    if (!book.styles.empty())
+        rels += "<Relationship Id=\"rIdStyles\" "
+                "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" "
+                "Target=\"styles.xml\"/>";
     rels += book.extra_relationships + "</Relationships>";
     members["xl/_rels/workbook.xml.rels"] = rels;
     members["xl/workbook.xml"] =

@@ -10,6 +10,7 @@
 #include "core/interface_text.h"
 #include "core/sample.h"
 #include "core/value_conversions.h"
+#include "data_io/csv_grid.h"
 #include "data_io/geochem_import.h"
 #include "data_io/import_recipe.h"
 #include "data_io/quick_sheet_table.h"
@@ -64,7 +65,9 @@ QStringList reading_warnings(const QStringList& warnings)
     QStringList out;
     for (const QString& warning : warnings) {
         const QString text = warning.startsWith(QStringLiteral("[Data] ")) ? warning.mid(7) : warning;
-        if (text.startsWith(QStringLiteral("cell ")) || text.contains(QStringLiteral("more doubtful cells"))) out.append(text);
+        if (text.startsWith(QStringLiteral("cell ")) || text.contains(QStringLiteral("more doubtful cells"))
+            || text.startsWith(QStringLiteral("the merged range ")))
+            out.append(text);
     }
     return out;
 }
@@ -189,7 +192,12 @@ std::string third_row(const std::string& row_attributes, const std::string& cell
     return "<row" + row_attributes + ">" + cells + "</row>";
 }
 
-enum class Form { transitional, strict, missing_sheet_part };
+// How the package around the sheet is made: the usual parts, their Strict twins, a
+// second sheet entry whose part is missing, the workbook part under another name (with
+// a stale xl/workbook.xml beside it), the styles part under another name, or a
+// workbook or worksheet part in a namespace no spreadsheet uses.
+enum class Form { transitional, strict, missing_sheet_part, renamed_workbook_part, renamed_styles_part,
+                  foreign_workbook, foreign_worksheet };
 
 struct Case {
     const char* what;
@@ -203,6 +211,8 @@ struct Case {
     std::vector<std::string> warnings = {};
     const char* silica = "50";
     const char* sample = "S1";
+    std::string sheet_head = {};  // elements before the sheet data (a dimension)
+    std::string sheet_tail = {};  // elements after it (merged cells)
 };
 
 // One sheet "Data" and, when asked, a second entry whose part is missing; in the
@@ -227,7 +237,37 @@ QString write_case(const QTemporaryDir& dir, const QString& name, const Case& c)
     members["xl/_rels/workbook.xml.rels"] = rels + "</Relationships>";
     members["xl/workbook.xml"] =
         "<workbook xmlns=\"" + MAIN_NS + "\" xmlns:r=\"" + REL_NS + "\"><sheets>" + entries + "</sheets></workbook>";
-    members["xl/worksheets/sheet1.xml"] = worksheet_xml(c.sheet_data);
+    members["xl/worksheets/sheet1.xml"] = worksheet_xml(c.sheet_data, c.sheet_head, c.sheet_tail);
+    if (c.form == Form::renamed_workbook_part) {
+        members["xl/book.xml"] = members["xl/workbook.xml"];
+        members["xl/_rels/book.xml.rels"] = members["xl/_rels/workbook.xml.rels"];
+        members["_rels/.rels"] = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                                 "<Relationship Id=\"rId1\" Type=\"" + REL_NS + "/officeDocument\" Target=\"xl/book.xml\"/>"
+                                 "</Relationships>";
+        const std::string types = members["[Content_Types].xml"];
+        members["[Content_Types].xml"].replace(types.find("/xl/workbook.xml"), 16, "/xl/book.xml");
+        // What an earlier save left behind: no part of the workbook any more.
+        members["xl/_rels/workbook.xml.rels"] =
+            "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+            "<Relationship Id=\"rId1\" Type=\"" + REL_NS + "/worksheet\" Target=\"worksheets/stale.xml\"/></Relationships>";
+        members["xl/worksheets/stale.xml"] = worksheet_xml(
+            header_row() + "<row r=\"2\">" + inline_cell("A2", "STALE") + "<c r=\"B2\"><v>99.9</v></c></row>");
+    }
+    if (c.form == Form::renamed_styles_part) {
+        std::string& rels_text = members["xl/_rels/workbook.xml.rels"];
+        rels_text.insert(rels_text.size() - std::string("</Relationships>").size(),
+                         "<Relationship Id=\"rIdY\" Type=\"" + REL_NS + "/styles\" Target=\"styles2.xml\"/>");
+        members["xl/styles2.xml"] =
+            "<styleSheet xmlns=\"" + MAIN_NS + "\"><cellXfs count=\"2\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/></cellXfs>"
+            "</styleSheet>";
+        // A stray part at the usual name, which no relationship names.
+        members["xl/styles.xml"] = "<styleSheet xmlns=\"" + MAIN_NS + "\"><cellXfs count=\"2\"><xf numFmtId=\"0\"/>"
+                                   "<xf numFmtId=\"0\"/></cellXfs></styleSheet>";
+    }
+    if (c.form == Form::foreign_workbook || c.form == Form::foreign_worksheet) {
+        std::string& text = members[c.form == Form::foreign_workbook ? "xl/workbook.xml" : "xl/worksheets/sheet1.xml"];
+        text.replace(text.find(MAIN_NS), MAIN_NS.size(), "http://example.com/not-a-spreadsheet");
+    }
     if (c.form == Form::strict) {
         const std::vector<std::pair<std::string, std::string>> twins{
             {MAIN_NS, "http://purl.oclc.org/ooxml/spreadsheetml/main"},
@@ -314,6 +354,40 @@ TEST(ReaderAgreement, EveryRoadReadsTheSameCellsOrRefusesNamingThePlace)
          header_row() + record_row("<c r=\"C2\"><v>abc</v></c><c r=\"C2\"><v>5</v></c>"), {}, {}, Form::transitional,
          {"cell C2: the number cell holds 'abc', which is no number; it is kept as text",
           "cell C2: the cell is given more than once; the last one is kept"}},
+        // Texts stored in the less usual ways.
+        {"an inline string holding only a value",
+         header_row() + "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><v>S1</v></c><c r=\"B2\"><v>50</v></c></row>"},
+        {"an inline string of two texts",
+         "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Sam</t><t>ple</t></is></c>" + inline_cell("B1", "SiO2")
+             + "</row>" + record_row()},
+        // The parts the package names, wherever they stand.
+        {"the workbook part under another name, beside a stale one", header_row() + record_row(), {}, {},
+         Form::renamed_workbook_part},
+        {"the styles part under another name", header_row() + record_row("<c r=\"C2\" s=\"1\"><v>45292</v></c>"), {},
+         {}, Form::renamed_styles_part},
+        {"a workbook part in a namespace no spreadsheet uses", header_row() + record_row(),
+         {"the workbook part 'xl/workbook.xml' is written in the namespace 'http://example.com/not-a-spreadsheet'",
+          "save it again as .xlsx"},
+         {}, Form::foreign_workbook},
+        {"a worksheet part in a namespace no spreadsheet uses", header_row() + record_row(),
+         {"worksheet 'Data': ",
+          "the worksheet part 'xl/worksheets/sheet1.xml' is written in the namespace 'http://example.com/not-a-spreadsheet'"},
+         {}, Form::foreign_worksheet},
+        // What the readers once read each their own way.
+        {"a declared dimension far past the last row", header_row() + record_row(), {}, {}, Form::transitional, {}, "50",
+         "S1", "<dimension ref=\"A1:Z100000\"/>"},
+        {"a declared dimension of the whole worksheet", header_row() + record_row(), {}, {}, Form::transitional, {}, "50",
+         "S1", "<dimension ref=\"A1:XFD1048576\"/>"},
+        {"a declared dimension past the last worksheet row", header_row() + record_row(), {}, {}, Form::transitional, {},
+         "50", "S1", "<dimension ref=\"A1:B1048577\"/>"},
+        {"a declared dimension past the last worksheet column", header_row() + record_row(), {}, {}, Form::transitional, {},
+         "50", "S1", "<dimension ref=\"A1:XFE2\"/>"},
+        {"merged cells outside the worksheet", header_row() + record_row(), {}, {}, Form::transitional,
+         {"the merged range 'C0:D0' reaches outside the worksheet; it is left out, and its cells keep what they hold",
+          "the merged range 'A1:XFE1' reaches outside the worksheet; it is left out, and its cells keep what they hold",
+          "the merged range 'A:B' reaches outside the worksheet; it is left out, and its cells keep what they hold"},
+         "50", "S1", {}, "<mergeCells count=\"4\"><mergeCell ref=\"C0:D0\"/><mergeCell ref=\"A1:XFE1\"/>"
+                         "<mergeCell ref=\"A:B\"/><mergeCell ref=\"$C$3:D4\"/></mergeCells>"},
         // A place outside the worksheet.
         {"a row numbered 0", header_row() + record_row() + third_row(" r=\"0\"", "<c><v>1</v></c>"),
          {"worksheet 'Data'", "Row number 0 lies outside the worksheet"}},
@@ -326,6 +400,13 @@ TEST(ReaderAgreement, EveryRoadReadsTheSameCellsOrRefusesNamingThePlace)
          {"worksheet 'Data', cell A1048577", "Cell reference 'A1048577' lies outside the worksheet"}},
         {"a row number that is no number", header_row() + record_row() + third_row(" r=\"x3\"", "<c><v>1</v></c>"),
          {"worksheet 'Data', row 3: ", "'x3' is no whole number"}},
+        {"a cell past the last column", header_row() + record_row("<c r=\"XFE2\"><v>1</v></c>"),
+         {"worksheet 'Data', cell XFE2: ",
+          "Cell reference 'XFE2' lies outside the worksheet (columns A to XFD, rows 1 to 1,048,576); the file is damaged, "
+          "so open it in a spreadsheet program and save it again"}},
+        {"a cell without a reference past the last column",
+         header_row() + "<row r=\"2\"><c r=\"XFD2\"><v>1</v></c><c><v>2</v></c></row>",
+         {"worksheet 'Data', ", "A cell of row 2 stands past column XFD, the last of a worksheet"}},
         // XML that breaks inside a cell is named at that cell.
         {"an element closed under another name", header_row() + "<row r=\"2\"><c r=\"A2\"><v>1</c></v></row>",
          {"worksheet 'Data', cell A2: ", "an element is closed under another name than it was opened with"}},
@@ -335,6 +416,12 @@ TEST(ReaderAgreement, EveryRoadReadsTheSameCellsOrRefusesNamingThePlace)
         {"an entity that is not defined",
          header_row() + "<row r=\"2\"><c r=\"A2\" t=\"str\"><v>&nbsp;</v></c></row>",
          {"worksheet 'Data', cell A2: ", "it names a character by an entity (&name;) that is not defined"}},
+        // A fault outside any cell names no cell: the row it stands in, or the worksheet.
+        {"an element closed under another name between cells", header_row() + record_row("<x></y>"),
+         {"worksheet 'Data', row 2: xl/worksheets/sheet1.xml is not well-formed XML: an element is closed"}},
+        {"an element closed under another name after the sheet data", header_row() + record_row(),
+         {"worksheet 'Data': xl/worksheets/sheet1.xml is not well-formed XML: an element is closed"}, {}, Form::transitional, {}, "50", "S1", {},
+         "<mergeCells><mergeCell ref=\"C5:D5\"></mergeCells>"},
         {"a reference without a row", header_row() + record_row("<c r=\"C\"><v>1</v></c>"),
          {"cell C", "names no row"}},
         // A part the package lacks.
@@ -370,6 +457,57 @@ TEST(ReaderAgreement, EveryRoadReadsTheSameCellsOrRefusesNamingThePlace)
                 EXPECT_TRUE(answer.refusal->contains(QString::fromStdString(expected)))
                     << road.name << " lacks \"" << expected << "\": " << answer.refusal->toStdString();
         }
+    }
+}
+
+// The styles part the workbook's relationships name is the one read, wherever it
+// stands: its date format makes C2 a date in both grid readers, while a stray
+// xl/styles.xml (which no relationship names) is left alone.
+TEST(ReaderAgreement, TheStylesPartIsTheOneThePackageNames)
+{
+    QTemporaryDir dir;
+    // D2 is date-formatted too, but names no day of the years 1 to 9999: it keeps its
+    // number, shown as no date, in both readers.
+    const QString path = write_case(
+        dir, QStringLiteral("styles.xlsx"),
+        Case{"styles", header_row() + record_row("<c r=\"C2\" s=\"1\"><v>45292</v></c><c r=\"D2\" s=\"1\"><v>1E10</v></c>"),
+             {}, {}, Form::renamed_styles_part});
+    const WorkbookGrid fast = read_workbook_grid_fast(path);
+    const WorkbookGrid full = read_workbook_grid(path);
+    for (const WorkbookGrid* grid : {&fast, &full}) {
+        const WorkbookCell* cell = grid->sheets.at(0).cell(2, 3);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_TRUE(cell->is_date());
+        EXPECT_EQ(scalar_text(cell->raw_value()).left(10), "2024-01-01");
+        const WorkbookCell* far = grid->sheets.at(0).cell(2, 4);
+        ASSERT_NE(far, nullptr);
+        EXPECT_FALSE(far->is_date());
+        EXPECT_EQ(far->data_type(), "n");
+    }
+    EXPECT_EQ(fast.sheets.at(0).cell(2, 4)->raw_value(), full.sheets.at(0).cell(2, 4)->raw_value());
+}
+
+// The flags and merges the grid readers once read each their own way: a row hidden by
+// "TRUE" is not hidden (only 1, true and True hide), and a row given twice is hidden
+// once; a merged range inside the worksheet is kept beside those left out.
+TEST(ReaderAgreement, HiddenRowsAndMergesReadAlike)
+{
+    QTemporaryDir dir;
+    const QString path = write_case(
+        dir, QStringLiteral("flags.xlsx"),
+        Case{"flags",
+             header_row() + record_row() + third_row(" r=\"3\" hidden=\"1\"", "") + third_row(" r=\"3\" hidden=\"true\"", "")
+                 + third_row(" r=\"4\" hidden=\"TRUE\"", "") + third_row(" r=\"5\" hidden=\"True\"", ""),
+             {}, {}, Form::transitional, {}, "50", "S1", {},
+             "<mergeCells count=\"2\"><mergeCell ref=\"C0:D0\"/><mergeCell ref=\"$C$3:D4\"/></mergeCells>"});
+    const WorkbookGrid fast = read_workbook_grid_fast(path);
+    const WorkbookGrid full = read_workbook_grid(path);
+    for (const WorkbookGrid* grid : {&fast, &full}) {
+        const SheetGrid& sheet = grid->sheets.at(0);
+        EXPECT_EQ(sheet.hidden_rows(), (std::vector<std::int64_t>{3, 5}));
+        ASSERT_EQ(sheet.merged_ranges().size(), 1u);
+        EXPECT_EQ(sheet.merged_ranges().front().min_row, 3);
+        EXPECT_NE(sheet.merged_range_at(4, 4), nullptr);
     }
 }
 
@@ -469,6 +607,115 @@ TEST(CsvReaderAgreement, AQuoteThatNeverClosesIsRefusedNamingItsLine)
     EXPECT_EQ(read_csv_table(path).rows.size(), 2u);
 }
 
+// A quote closed far below the line it opens on is legal CSV, but it is what a quote
+// left open by mistake looks like: the rows between are read into one field. Every CSV
+// road reads the file as the format says and warns, naming the first and last line.
+TEST(CsvReaderAgreement, AQuotedFieldHoldingRowsIsReadWithAWarningNamingItsLines)
+{
+    QTemporaryDir dir;
+    struct Case {
+        const char* what;
+        QByteArray text;
+        std::size_t samples;
+        std::vector<std::pair<int, int>> lines;  // first and last line of each warned field
+    };
+    QByteArray closed_far = "Sample,SiO2,Notes\nS1,50,\"open\n";
+    for (int i = 2; i < 899; ++i) closed_far += "S" + QByteArray::number(i) + ",51,x\n";
+    closed_far += "S899,51,closes\" here\n";
+    for (int i = 900; i <= 999; ++i) closed_far += "S" + QByteArray::number(i) + ",51,x\n";
+    QByteArray escaped_at_line_end = "Sample,SiO2,Notes\nS1,50,\"size 5\"\"\n";
+    for (int i = 2; i <= 49; ++i) escaped_at_line_end += "S" + QByteArray::number(i) + ",51,x\n";
+    escaped_at_line_end += "S50,51,\"x\"\n";
+    const std::vector<Case> cases{
+        {"a quote that row 899 closes", closed_far, 101, {{2, 900}}},
+        {"an escaped quote at the end of a line", escaped_at_line_end, 1, {{2, 51}}},
+        {"a whole row inside a note", "Sample,SiO2,Notes\nS1,50,\"a\nS2,51,b\"\nS3,52,c\n", 2, {{2, 3}}},
+        {"a note of two lines", "Sample,SiO2,Notes\nS1,50,\"two\nlines\"\nS2,51,x\n", 2, {}},
+        {"a note of four short lines", "Sample,SiO2,Notes\nS1,50,\"a\nb\nc\nd\"\nS2,51,x\n", 2, {}},
+        {"a note of five short lines", "Sample,SiO2,Notes\nS1,50,\"a\nb\nc\nd\ne\"\nS2,51,x\n", 2, {{2, 6}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.filePath(QStringLiteral("notes.csv"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.text);
+        file.close();
+        QStringList expected;
+        for (const auto& [first, last] : c.lines)
+            expected.append(QStringLiteral("File 'notes.csv': the quoted field that opens on line %1 closes only on line "
+                                           "%2, so every line between them is read into that one field. If those lines "
+                                           "are rows of their own, close the quote (\") where the field ends and import "
+                                           "the file again.")
+                                .arg(first)
+                                .arg(last));
+        const auto ours = [](const QStringList& warnings) {
+            QStringList out;
+            for (const QString& warning : warnings)
+                if (warning.contains(QStringLiteral("quoted field"))) out.append(warning);
+            return out;
+        };
+        const ReadTable table = read_csv_table(path);
+        EXPECT_EQ(table.rows.size(), c.samples);
+        EXPECT_EQ(ours(table.warnings), expected) << "row road";
+        const std::vector<Dataset> quick = import_geochem_datasets(path);
+        ASSERT_EQ(quick.size(), 1u);
+        EXPECT_EQ(quick.front().samples.size(), c.samples);
+        EXPECT_EQ(ours(quick.front().warnings), expected) << "quick import";
+        QuickImportSource source(path);
+        source.identifier_fallback_requests();
+        EXPECT_EQ(ours(source.datasets().front().warnings), expected) << "the window's quick import";
+    }
+}
+
+// The empty cells that pad short lines have a budget of 2,000,000 a file: both CSV
+// readers read a file that needs exactly that many and refuse one that needs one more,
+// in the same words. A large file is read in pieces at once, which share the budget.
+TEST(CsvReaderAgreement, ThePaddingBudgetHoldsAtItsEdgeInBothReaders)
+{
+    QTemporaryDir dir;
+    QByteArray header = "Sample";
+    for (int k = 2; k <= 1001; ++k) header += ",C" + QByteArray::number(k);
+    header += '\n';
+    // 2,000 lines of one field each: 1,000 empty cells apiece, 2,000,000 in all.
+    const auto file = [&](const QString& name, int field_bytes, bool one_more) {
+        QByteArray text = header;
+        const QByteArray field(field_bytes, 'x');
+        for (int i = 0; i < 2000; ++i) text += "S" + QByteArray::number(i) + field + '\n';
+        if (one_more) {
+            // 1,000 fields of 1,001: one empty cell more.
+            text += "T";
+            for (int k = 2; k <= 1000; ++k) text += ",1";
+            text += '\n';
+        }
+        const QString path = dir.filePath(name);
+        QFile out(path);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(text);
+        return path;
+    };
+    const QString refusal = QStringLiteral(" would make more than 2,000,000 table cells (1,001 columns in its header); "
+                                           "split it into smaller files and import those.");
+    // Short lines are read in one run; lines of 600 bytes make a file read in pieces.
+    for (const int field_bytes : {1, 600}) {
+        SCOPED_TRACE(field_bytes);
+        const QString edge = file(QStringLiteral("edge.csv"), field_bytes, false);
+        EXPECT_EQ(read_csv_table(edge).rows.size(), 2000u);
+        EXPECT_EQ(detail::read_csv_grid(edge).rows, 2000u);
+        const QString past = file(QStringLiteral("past.csv"), field_bytes, true);
+        for (const auto& road : std::vector<std::function<void()>>{[&] { read_csv_table(past); },
+                                                                   [&] { detail::read_csv_grid(past); }}) {
+            QString message;
+            try {
+                road();
+            } catch (const InvalidValueError& error) {
+                message = error.message();
+            }
+            EXPECT_EQ(message, QStringLiteral("File 'past.csv'") + refusal);
+        }
+    }
+}
+
 // Only a regular file is read: a device or a pipe passes no size check and may never end.
 TEST(CsvReaderAgreement, DevicesAndPipesAreRefused)
 {
@@ -520,6 +767,9 @@ TEST(ReaderMessages, ARefusalReadsInSpanishWithOnlyItsDataLeftAsWritten)
         {"a cell past the last row",
          header_row() + record_row() + third_row(" r=\"3\"", "<c r=\"A1048577\"><v>1</v></c>")},
         {"a reference without a row", header_row() + record_row("<c r=\"C\"><v>1</v></c>")},
+        {"a cell past the last column", header_row() + record_row("<c r=\"XFE2\"><v>1</v></c>")},
+        {"a cell without a reference past the last column",
+         header_row() + "<row r=\"2\"><c r=\"XFD2\"><v>1</v></c><c><v>2</v></c></row>"},
         {"a row number that is no number", header_row() + record_row() + third_row(" r=\"x3\"", "<c><v>1</v></c>")},
         {"a sheet whose part is missing", header_row() + record_row(), {}, {}, Form::missing_sheet_part},
         // The XML parser's reasons, told in words.
@@ -695,6 +945,13 @@ TEST(ReaderMessages, ARefusalReadsInSpanishWithOnlyItsDataLeftAsWritten)
         for (const Dataset& dataset : import_geochem_datasets(path))
             for (const QString& warning : dataset.warnings) messages.push_back(warning);
         for (const Dataset& dataset : recipe_import(path))
+            for (const QString& warning : dataset.warnings) messages.push_back(warning);
+    }
+    // A note holding whole rows, and more such notes than are named one by one.
+    {
+        QByteArray notes = "Sample,SiO2,Notes\n";
+        for (int i = 1; i <= 7; ++i) notes += "S" + QByteArray::number(i) + ",50,\"a\nT,51,b\"\n";
+        for (const Dataset& dataset : import_geochem_datasets(csv(QStringLiteral("notes.csv"), notes)))
             for (const QString& warning : dataset.warnings) messages.push_back(warning);
     }
     // A file that reads, with the warnings the import gives for it.

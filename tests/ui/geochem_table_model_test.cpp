@@ -922,6 +922,29 @@ TEST(GeochemTableFilters, RulesNarrowTheRowsWhenSwitchedOn)
     EXPECT_EQ(m.rowCount(), 10);
 }
 
+// On a chemistry column a sample without the value is blank, and blanks take no part
+// in a dynamic threshold.
+TEST(GeochemTableFilters, DynamicThresholdsLeaveSamplesWithoutTheValueOut)
+{
+    {
+        Fixture f({chem_sample("a", {{"SiO2", 2.0}}), chem_sample("b", {{"SiO2", 3.0}}), chem_sample("c", {{"MgO", 1.0}}),
+                   chem_sample("d", {{"SiO2", 4.0}})});
+        TableFilterConfig above;
+        above.set_number_conditions({{.column = "SiO2", .operator_ = "above_average"}});
+        f.model->set_table_filter_context(above, true);
+        ASSERT_EQ(f.model->rowCount(), 1);
+        EXPECT_EQ(f.model->sample_at_row(0)->name, "d");
+    }
+    std::vector<SamplePtr> samples;
+    for (int i = 0; i < 9; ++i) samples.push_back(chem_sample(QString("blank%1").arg(i), {{"MgO", 1.0}}));
+    for (double v : {5.0, 6.0, 7.0}) samples.push_back(chem_sample(QString("v%1").arg(v), {{"SiO2", v}}));
+    Fixture f(samples);
+    TableFilterConfig bottom;
+    bottom.set_number_conditions({{.column = "SiO2", .operator_ = "bottom_10"}});
+    f.model->set_table_filter_context(bottom, true);
+    EXPECT_EQ(f.model->rowCount(), 3);
+}
+
 TEST(GeochemTableFilters, DatasetRuleNeedsTheDatasetColumn)
 {
     auto a = chem_sample("a", {});
