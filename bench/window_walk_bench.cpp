@@ -582,11 +582,15 @@ BENCHMARK(BM_CompilationAddedToProject)
     ->Unit(benchmark::kMillisecond);
 
 // {rows, sparse}
+// The million-analysis walks (a whole-database compilation) take minutes and several
+// gigabytes: run them by name, one process each.
 BENCHMARK(BM_WindowWalk)
     ->Args({10000, 0})
     ->Args({10000, 1})
     ->Args({100000, 0})
     ->Args({100000, 1})
+    ->Args({1000000, 0})
+    ->Args({1000000, 1})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 
