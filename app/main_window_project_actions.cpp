@@ -46,6 +46,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <exception>
 #include <mutex>
@@ -187,10 +188,12 @@ std::function<void(QProgressDialog&)>& import_progress_hook()
 // the dialog has a Cancel button, and no value comes back when the user cancelled: the
 // worker's result, when it comes, is dropped, so nothing of it reaches the project.
 // Without, the dialog waits for the work whatever is pressed (a save must end before
-// the project may change again). An error of the work is raised here.
+// the project may change again). `cancelled`, when given, is set on a cancel, for work
+// that can stop early instead of running out. An error of the work is raised here.
 template <typename Result>
 std::optional<Result> run_with_progress(QWidget* parent, const QString& label, std::function<Result()> work,
-                                        bool cancellable = true)
+                                        bool cancellable = true,
+                                        const std::shared_ptr<std::atomic<bool>>& cancelled_flag = nullptr)
 {
     // What the work allocates reuses what earlier work freed.
     const FreeMemoryHold hold;
@@ -232,7 +235,10 @@ std::optional<Result> run_with_progress(QWidget* parent, const QString& label, s
     const auto cancelled = [&] { return cancellable && dialog.wasCanceled(); };
     while (!finished && !cancelled()) loop.exec();
     dialog.hide();
-    if (cancelled()) return std::nullopt;
+    if (cancelled()) {
+        if (cancelled_flag) cancelled_flag->store(true);
+        return std::nullopt;
+    }
     const std::lock_guard<std::mutex> lock(shared->mutex);
     if (shared->error) std::rethrow_exception(shared->error);
     return std::move(shared->result);
@@ -552,9 +558,12 @@ void VaroniteMainWindow::open_project()
     try {
         // Off the interface thread, behind the progress dialog: a large project takes
         // seconds, and "Cancelar" leaves the window as it was.
+        // A cancelled read stops within a few thousand samples rather than running out.
+        auto cancelled = std::make_shared<std::atomic<bool>>(false);
         std::optional<std::shared_ptr<Project>> read = run_with_progress<std::shared_ptr<Project>>(
             this, ui_text(QStringLiteral("Abriendo el proyecto...")),
-            [path] { return std::make_shared<Project>(load_project(path)); });
+            [path, cancelled] { return std::make_shared<Project>(load_project(path, cancelled.get())); }, true,
+            cancelled);
         if (!read) {
             restore_hidden_page_pictures(*this, released);
             return;

@@ -155,6 +155,7 @@ BENCHMARK(BM_LoadSavedProjectOnce)->Arg(1000)->Arg(10000)->Arg(100000)->Iteratio
 
 // Many small datasets (one sample each): the writer splices every dataset in, so
 // a save should grow linearly with their number and take about as long as a load.
+// Figures beside the earlier code's: bench/project_files.md.
 Project make_many_datasets(int count)
 {
     std::vector<std::shared_ptr<Dataset>> datasets;

@@ -21,7 +21,8 @@
 // loop fell idle; the time runs from the parent's start of the process.
 //
 // The table goes to stderr, the main steps also become benchmark counters. A step
-// whose event loop never falls idle is marked "busy" after IDLE_CAP_MS. The memory
+// whose event loop never falls idle is marked "busy" after IDLE_CAP_MS (ten times that
+// at a million rows). The memory
 // columns count from the walk's own empty window, but what earlier walks of the same
 // process left with the allocator stays resident: for memory figures run each file in
 // a process of its own (--benchmark_filter=BM_WindowWalk/100000/1).
@@ -83,8 +84,10 @@ using varonite::bench::write_compilation_csv;
 using Clock = std::chrono::steady_clock;
 constexpr double IDLE_QUIET_MS = 50.0;
 constexpr double IDLE_CAP_MS = 3000.0;
+// The million-analysis walks wait longer: a first show there may paint for seconds.
+double g_idle_cap_ms = IDLE_CAP_MS;
 
-double run_until_idle() { return varonite::bench::run_until_idle(IDLE_QUIET_MS, IDLE_CAP_MS); }
+double run_until_idle() { return varonite::bench::run_until_idle(IDLE_QUIET_MS, g_idle_cap_ms); }
 
 // Runs the event loop for a while, so that the window's settle-time release of free
 // memory, pending after the last render, has run.
@@ -316,6 +319,7 @@ void BM_WindowWalk(benchmark::State& state)
     bench::bench_application();
     const int samples = static_cast<int>(state.range(0));
     const bool sparse = state.range(1) != 0;
+    g_idle_cap_ms = samples >= 1000000 ? 10 * IDLE_CAP_MS : IDLE_CAP_MS;
     set_official_template_directory(QStringLiteral(VARONITE_SOURCE_DIR "/custom_templates/official_templates"));
     QTemporaryDir dir;
     const QString csv =
@@ -367,7 +371,7 @@ void BM_WindowWalk(benchmark::State& state)
             if (!entry.factory) continue;
             const StepLine page = walk.step("page " + entry.diagram_type.toStdString(),
                                             [&] { window->add_diagram_instance(entry.diagram_type); });
-            slowest_page = std::max(slowest_page, page.idle_ms < 0 ? IDLE_CAP_MS : page.idle_ms);
+            slowest_page = std::max(slowest_page, page.idle_ms < 0 ? g_idle_cap_ms : page.idle_ms);
         }
         state.counters["slowest_page_s"] = slowest_page / 1000.0;
         state.counters["pages_rss_MB"] = walk.lines.back().rss / 1048576.0;
@@ -582,11 +586,15 @@ BENCHMARK(BM_CompilationAddedToProject)
     ->Unit(benchmark::kMillisecond);
 
 // {rows, sparse}
+// The million-analysis walks (a whole-database compilation) take minutes and several
+// gigabytes: run them by name, one process each.
 BENCHMARK(BM_WindowWalk)
     ->Args({10000, 0})
     ->Args({10000, 1})
     ->Args({100000, 0})
     ->Args({100000, 1})
+    ->Args({1000000, 0})
+    ->Args({1000000, 1})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 

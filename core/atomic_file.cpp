@@ -25,6 +25,24 @@ QString error_text(int error)
     return write_error_reason(error);
 }
 
+// The process's file mode mask. Read from the system's status of the process where it
+// tells it: asking umask() sets the mask too, for a moment in which a file made on
+// another thread (a save runs off the interface thread) would be made without it.
+mode_t file_mode_mask()
+{
+    if (QFile status(QStringLiteral("/proc/self/status")); status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (!line.startsWith("Umask:")) continue;
+            bool ok = false;
+            const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+            if (ok) return static_cast<mode_t>(mask);
+        }
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
 // The folder part of a native path, and its last component.
 QByteArray folder_of(const QByteArray& path)
 {
@@ -135,9 +153,7 @@ void AtomicFileWriter::commit()
     if (::stat(_target.constData(), &replaced) == 0 && S_ISREG(replaced.st_mode)) {
         ::fchmod(_fd, replaced.st_mode & 0777);
     } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(_fd, 0666 & ~mask);
+        ::fchmod(_fd, 0666 & ~file_mode_mask());
     }
     const int fd = _fd;
     _fd = -1;

@@ -445,13 +445,41 @@ QStringList scan_table_columns(const std::vector<DatasetPtr>& datasets)
     };
     if (coordinates)
         for (const QString& c : coordinate_metadata_columns()) place(c);
+    // A dataset too small to share out is passed in one pass with what the datasets
+    // before it met (a project of many small datasets would otherwise pay for a fresh
+    // pass of its own at each: a few microseconds apiece). As in names_in_order, a
+    // sample whose names are the previous sample's adds none, and a text met before is
+    // known by the address of its characters; what either misses, `place` tells apart.
+    KeyTextSet seen;
+    using Name = std::pair<const QChar*, qsizetype>;
+    std::vector<Name> previous_chemistry;
+    std::vector<Name> previous_extra;
+    auto place_names = [&](const auto& map, std::vector<Name>& previous) {
+        const bool same = map.size() == previous.size() &&
+                          std::equal(map.begin(), map.end(), previous.begin(), [](const auto& entry, const Name& name) {
+                              return entry.first.constData() == name.first && entry.first.size() == name.second;
+                          });
+        if (same) return;
+        previous.clear();
+        for (const auto& [key, value] : map) {
+            previous.emplace_back(key.constData(), key.size());
+            if (seen.insert(key)) place(key);
+        }
+    };
     for (const DatasetPtr& d : datasets) {
         for (const QString& c : d->imported_columns) place(c);
+        const std::vector<SamplePtr>& samples = d->samples;
+        const std::size_t stretches = stretches_for(samples.size(), kSamplesPerNameScan);
+        if (stretches == 1) {
+            for (const SamplePtr& s : samples) {
+                place_names(s->chemistry, previous_chemistry);
+                place_names(s->extra_values, previous_extra);
+            }
+            continue;
+        }
         // A stretch of samples at a time, side by side: what each stretch names first,
         // in the order it names it, placed stretch after stretch, is what one pass over
         // the samples would place.
-        const std::vector<SamplePtr>& samples = d->samples;
-        const std::size_t stretches = stretches_for(samples.size(), kSamplesPerNameScan);
         std::vector<std::vector<QString>> named(stretches);
         run_in_stretches(samples.size(), stretches, [&](std::size_t stretch, std::size_t begin, std::size_t end) {
             named[stretch] = names_in_order(std::span<const SamplePtr>(samples).subspan(begin, end - begin));

@@ -80,8 +80,14 @@ std::optional<QString> active_preset_id(const Record* stored)
     return text;
 }
 
+void stop_if_cancelled(const std::atomic<bool>* cancelled)
+{
+    if (cancelled && cancelled->load(std::memory_order_relaxed)) throw ProjectLoadCancelled{};
+}
+
 // `samples` is the reader that took the datasets' samples while the document was read.
-Project read_project(const Record& document, Record* consumable, JsonArrayReader* samples = nullptr)
+Project read_project(const Record& document, Record* consumable, JsonArrayReader* samples = nullptr,
+                     const std::atomic<bool>* cancelled = nullptr)
 {
     require_mapping(document, u"project document");
     const Record* format = record_find(document, "format");
@@ -106,6 +112,7 @@ Project read_project(const Record& document, Record* consumable, JsonArrayReader
         require_list(*datasets, u"project.datasets");
         fields.datasets.reserve(datasets->size());
         for (std::size_t i = 0; i < datasets->size(); ++i) {
+            if (i % 1024 == 0) stop_if_cancelled(cancelled);
             const auto index = static_cast<long long>(i);
             fields.datasets.push_back(make_dataset(consumable_datasets && consumable_datasets == datasets
                                                        ? dataset_from_released_dict((*consumable_datasets)[i], index, samples)
@@ -437,23 +444,26 @@ QString syntax_failure(QByteArrayView bytes, const JsonSyntaxError& error)
     return error.message();
 }
 
-Project parse_project_bytes(QByteArray bytes)
+Project parse_project_bytes(QByteArray bytes, const std::atomic<bool>* cancelled)
 {
     Record document;
-    const std::unique_ptr<JsonArrayReader> samples = make_sample_array_reader();
+    const std::unique_ptr<JsonArrayReader> samples =
+        make_sample_array_reader(cancelled ? std::function<void()>([cancelled] { stop_if_cancelled(cancelled); })
+                                           : std::function<void()>());
     try {
         document = parse_json(bytes, project_read_options(samples.get()));
     } catch (const JsonSyntaxError& error) {
         fail_to_read(syntax_failure(bytes, error));
     }
     bytes = QByteArray();
-    return read_project(document, &document, samples.get());
+    stop_if_cancelled(cancelled);
+    return read_project(document, &document, samples.get(), cancelled);
 }
 
 // The project read from the file mapped in `view`, or none when the file changed or
 // could not be read underneath it: what the parser saw is then not the file, and the
 // caller reads it the ordinary way. The view is released once the text is parsed.
-std::optional<Project> parse_mapped_project(std::unique_ptr<MappedFile> view)
+std::optional<Project> parse_mapped_project(std::unique_ptr<MappedFile> view, const std::atomic<bool>* cancelled)
 {
     // The samples take about two thirds of their text in fresh heap memory.
     advise_large_pages_for_heap_growth(view->size() / 3 * 2, true);
@@ -462,7 +472,10 @@ std::optional<Project> parse_mapped_project(std::unique_ptr<MappedFile> view)
     // the read costs the samples it builds and not also the whole text beside them.
     const MappedFile& text = *view;
     const std::unique_ptr<JsonArrayReader> samples =
-        make_sample_array_reader([&text] { text.release_resident_pages(); });
+        make_sample_array_reader([&text, cancelled] {
+            text.release_resident_pages();
+            stop_if_cancelled(cancelled);
+        });
     try {
         const QByteArray bytes = QByteArray::fromRawData(view->data(), static_cast<qsizetype>(view->size()));
         document = parse_json(bytes, project_read_options(samples.get()));
@@ -475,12 +488,13 @@ std::optional<Project> parse_mapped_project(std::unique_ptr<MappedFile> view)
     }
     if (!view->intact()) return std::nullopt;
     view.reset();
-    return read_project(document, &document, samples.get());
+    stop_if_cancelled(cancelled);
+    return read_project(document, &document, samples.get(), cancelled);
 }
 
 }  // namespace
 
-Project load_project(const QString& path)
+Project load_project(const QString& path, const std::atomic<bool>* cancelled)
 {
     // A regular file is read through a read-only mapping: copying 200 MB into a fresh
     // buffer costs more in new pages than the parse itself. The bytes are the same;
@@ -490,9 +504,11 @@ Project load_project(const QString& path)
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) fail_to_read(unreadable_file(path, file));
         if (auto view = MappedFile::map(file.handle(), static_cast<std::size_t>(size)))
-            if (std::optional<Project> project = parse_mapped_project(std::move(view))) return std::move(*project);
+            if (std::optional<Project> project = parse_mapped_project(std::move(view), cancelled))
+                return std::move(*project);
     }
-    return parse_project_bytes(read_file_bytes(path));
+    stop_if_cancelled(cancelled);
+    return parse_project_bytes(read_file_bytes(path), cancelled);
 }
 
 }  // namespace varonite

@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -79,6 +80,9 @@ private:
 // to open than this machine has, gives
 // ProjectFileError "Could not read project file: ..."; a wrong value gives the
 // reader's ProjectFileError.
-Project load_project(const QString& path);
+// With `cancelled`, the read stops soon after it turns true (within a few thousand
+// samples) by throwing ProjectLoadCancelled, and nothing of it is kept.
+struct ProjectLoadCancelled {};
+Project load_project(const QString& path, const std::atomic<bool>* cancelled = nullptr);
 
 }  // namespace varonite

@@ -139,6 +139,14 @@ TEST(AtomicFileWriter, ThroughALinkTheLinkStaysAndItsTargetChanges)
     EXPECT_TRUE(QFileInfo(dangling).isSymLink());
     EXPECT_EQ(read_all(dir.filePath(QStringLiteral("real/new.txt"))), "new");
 
+    // A new file takes the mode an ordinary new file would get under the process's mask.
+    const mode_t mask = ::umask(027);
+    const QString fresh = dir.filePath(QStringLiteral("fresh.txt"));
+    write_through(fresh, "fresh");
+    ::umask(mask);
+    ASSERT_EQ(::stat(QFile::encodeName(fresh).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0640u);
+
     // A loop of links is refused, and nothing is written.
     const QString loop_a = dir.filePath(QStringLiteral("loop_a"));
     ASSERT_TRUE(make_link("loop_b", loop_a));

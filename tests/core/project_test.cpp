@@ -235,6 +235,21 @@ TEST(ProjectColumns, NamesOfALargeDatasetComeInTheOrderTheyAreFirstMet)
     Project p({.datasets = {dataset("A", samples)}});
     EXPECT_EQ(p.available_table_columns(),
               (project_metadata_columns() + QStringList{"SiO2", "Zona", "Nb", "Yb", "Ba", "Zr"}));
+
+    // Small datasets around it are passed in one pass together, with the same texts.
+    auto before = sample(QStringLiteral("b"));
+    before->chemistry[QStringLiteral("MgO")] = 1;
+    before->chemistry[silica] = 1;
+    std::vector<SamplePtr> after;
+    for (int i = 0; i < 3; ++i) {
+        auto s = sample(QStringLiteral("a%1").arg(i));
+        s->chemistry[silica] = 1;
+        s->chemistry[i == 0 ? QStringLiteral("Zr") : QStringLiteral("Cs")] = 1;
+        after.push_back(s);
+    }
+    Project mixed({.datasets = {dataset("B", {before}), dataset("A", samples), dataset("C", after)}});
+    EXPECT_EQ(mixed.available_table_columns(),
+              (project_metadata_columns() + QStringList{"MgO", "SiO2", "Zona", "Nb", "Yb", "Ba", "Zr", "Cs"}));
 }
 
 // The available columns are kept between asks; every change that can alter them must

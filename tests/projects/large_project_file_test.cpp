@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 
@@ -86,6 +87,19 @@ TEST(LargeProjectFileTest, AFailureAfterTheFirstPiecesLeavesTheOldFileAndNoTempo
     EXPECT_THROW(write_json_file_atomically(missing + QStringLiteral("/x.json"), Record::array({1.0, std::nan("")}), {}),
                  InvalidValueError);
     EXPECT_FALSE(QDir(missing).exists());
+}
+
+// A cancelled read stops with ProjectLoadCancelled while its samples are read, and the
+// same file opens uncancelled.
+TEST(LargeProjectFileTest, ACancelledReadStopsAndKeepsNothing)
+{
+    QTemporaryDir dir;
+    Project project = large_project(6000);
+    const QString target = save_project(dir.filePath(QStringLiteral("read")), project);
+    std::atomic<bool> cancelled{true};
+    EXPECT_THROW(load_project(target, &cancelled), ProjectLoadCancelled);
+    cancelled = false;
+    EXPECT_EQ(load_project(target, &cancelled).datasets[0]->samples.size(), 6000u);
 }
 
 // What the writer writes, the reader reads, past any fixed size: a project whose file

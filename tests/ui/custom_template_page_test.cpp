@@ -602,6 +602,35 @@ TEST_F(CustomTemplatePage, DrawingToolsAddObjectsInsideTheDomain)
     page.save_template_changes();
     EXPECT_TRUE(warnings.isEmpty());
     EXPECT_EQ(load_template(*page.template_file_path), page.diagram_template);
+
+    // A read-only file is kept: the page asks, and "Save as" writes another template.
+    const QString kept = *page.template_file_path;
+    QFile kept_file(kept);
+    ASSERT_TRUE(kept_file.open(QIODevice::ReadOnly));
+    const QByteArray kept_bytes = kept_file.readAll();
+    kept_file.close();
+    ASSERT_TRUE(QFile::setPermissions(kept, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    QStringList questions;
+    bool answer = false;
+    kit_dialogs().question = [&](const TitledMessage& message) {
+        questions << message.text;
+        return answer;
+    };
+    const QString other = dir.filePath("other.varonite_template");
+    kit_dialogs().save_file = [&other](const SaveFileRequest&) { return other; };
+    const QString id = page.diagram_template.id;
+    page.save_template_changes();
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions[0].startsWith("El archivo de la plantilla es de solo lectura, así que no se guardó:"));
+    EXPECT_EQ(page.template_file_path, kept);
+    answer = true;
+    page.save_template_changes();
+    EXPECT_EQ(page.template_file_path, other);
+    EXPECT_NE(page.diagram_template.id, id);
+    EXPECT_EQ(load_template(other), page.diagram_template);
+    ASSERT_TRUE(kept_file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept_file.readAll(), kept_bytes);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join("\n").toStdString();
 }
 
 }  // namespace

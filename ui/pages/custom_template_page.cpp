@@ -28,6 +28,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCheckBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -882,6 +883,36 @@ void CustomTemplateDiagramWidget::reload_template()
 void CustomTemplateDiagramWidget::save_template_changes()
 {
     if (!template_file_path || is_official_template) return;
+    // A read-only template file is never replaced (the new file would take its place,
+    // writable): the user is told, and may save the template under another name, as a
+    // template of its own (an id and a creation time of its own, as the builder gives).
+    if (template_file_is_read_only(*template_file_path)) {
+        const QString target = template_file_target_path(*template_file_path);
+        if (!ask_kit_question(this, QStringLiteral("Varonite"),
+                              ui_text(QStringLiteral("The template file is read-only, so it was not saved:")) +
+                                  QStringLiteral("\n") + QDir::toNativeSeparators(target) + QStringLiteral("\n\n") +
+                                  ui_text(QStringLiteral("Save it under another name (Save as)?"))))
+            return;
+        const QString chosen = kit_dialogs().save_file(
+            {.parent = this,
+             .caption = ui_text(QStringLiteral("Save custom template")),
+             .path = target,
+             .filter = QStringLiteral("Varonite custom templates (*.varonite_template)")});
+        if (chosen.isEmpty()) return;
+        CustomDiagramTemplate copy = diagram_template;
+        const CustomDiagramTemplate fresh = CustomDiagramTemplate::create({.name = copy.name});
+        copy.id = fresh.id;
+        copy.created_at = fresh.created_at;
+        try {
+            template_file_path = save_template(chosen, copy);
+        } catch (const std::exception& error) {
+            show_kit_warning(this, exception_text(error));
+            return;
+        }
+        diagram_template.id = copy.id;
+        diagram_template.created_at = copy.created_at;
+        return;
+    }
     try {
         template_file_path = save_template(*template_file_path, diagram_template);
     } catch (const std::exception& error) {
