@@ -372,10 +372,7 @@ TEST(FieldNames, OfficialTemplateNamesStayInTheirFields)
     };
     const QSet<QString> beside = {"pearce_norry_1979_zr_zr_y/label-within-plate-basalts",
                                   "pearce_norry_1979_zr_zr_y/label-island-arc-basalts",
-                                  "pearce_norry_1979_zr_zr_y/label-mid-ocean-ridge-basalts",
-                                  "peccerillo_taylor_1976_sio2_k2o/label-calc-alkaline-series",
-                                  "peccerillo_taylor_1976_sio2_k2o/label-high-k-calc-alkaline-series",
-                                  "peccerillo_taylor_1976_sio2_k2o/label-shoshonite-series"};
+                                  "pearce_norry_1979_zr_zr_y/label-mid-ocean-ridge-basalts"};
     const QString folder = QStringLiteral(VARONITE_SOURCE_DIR "/custom_templates/official_templates");
     set_official_template_directory(folder);
     const std::vector<SamplePtr> reference = testing_support::reference_analyses();
