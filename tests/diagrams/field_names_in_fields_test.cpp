@@ -29,6 +29,7 @@
 #include <memory>
 #include <numbers>
 #include <optional>
+#include <span>
 #include <vector>
 
 using namespace varonite;
@@ -191,8 +192,12 @@ TEST(FieldNames, StayWholeInTheFieldTheyNameAndShareOneSize)
 // "Calc-Alkaline" wholly below it.
 TEST(FieldNames, AfmNamesStandOnTheirSideOfTheCurve)
 {
+    // Alone, and beside the reference analyses (JB-2 lies where tholeiitic basalts plot).
+    const std::vector<SamplePtr> reference = testing_support::reference_analyses();
+    for (const std::span<const SamplePtr> samples : {std::span<const SamplePtr>{}, std::span<const SamplePtr>(reference)})
     for (const auto& [width, height] : SIZES) {
-        const RenderedAfmDiagram rendered = render_afm_diagram(diagram_of("AFM", width, height), {});
+        const RenderedAfmDiagram rendered =
+            render_afm_diagram(diagram_of("AFM", width, height), {.samples = samples});
         const RenderPolyline* curve = nullptr;
         for (const RenderPolyline& line : rendered.polylines)
             if (line.kind == u"afm_irvine_baragar_1971") curve = &line;
