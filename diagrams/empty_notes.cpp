@@ -81,8 +81,11 @@ void place_empty_notes(RenderedDiagram& rendered, std::span<const Rect> frames)
     auto holds = [](const Rect& r, Point p) {
         return p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom;
     };
-    const std::vector<LabelSegment> lines =
-        label_segments(rendered, [](const QString& kind) { return !is_legend_kind(kind); });
+    // The lines a reader reads the figure by: boundaries, reference lines, axes. A grid
+    // or a tick may pass under a note.
+    const std::vector<LabelSegment> lines = label_segments(rendered, [](const QString& kind) {
+        return !is_legend_kind(kind) && !kind.contains(QLatin1String("grid")) && !kind.contains(QLatin1String("tick"));
+    });
     for (std::size_t index = 0; index < rendered.texts.size(); ++index) {
         RenderText& note = rendered.texts[index];
         if (note.kind != EMPTY_NOTE_KIND) continue;

@@ -34,7 +34,7 @@ RenderText empty_note_text(const QString& text, Point center, double max_width, 
 
 // Moves each note of `rendered` to the place nearest where it was asked to stand,
 // inside the frame that holds it (the first of `frames` that does), where it crosses
-// no line and covers no other text: there it needs no patch of background, and hides
+// no line but a grid line or a tick and covers no other text: there it needs no patch of background, and hides
 // no boundary or name. A note with no such place stays, without the patch and with a
 // light halo, so that the figure under it still reads.
 void place_empty_notes(RenderedDiagram& rendered, std::span<const Rect> frames);

@@ -155,15 +155,18 @@ const std::vector<Point>& disc_samples()
     return samples;
 }
 
-// The markers filed by the cells of a grid over their bounds, so that a box asks only
-// the few near it.
+// The markers' centres counted on a raster over their bounds, with a summed-area
+// table, and filed by the cells of a coarser grid. A box that no marker can reach costs
+// nothing; one that a few reach asks them one by one for the share it covers; one over
+// many (a dense cloud) counts the centres within half a marker of it, in a few
+// additions however many markers there are.
 class MarkerGrid {
 public:
     explicit MarkerGrid(std::span<const LabelMarker> markers) : _markers(markers)
     {
         bool any = false;
         for (const LabelMarker& m : markers) {
-            if (!finite(m.centre) || !std::isfinite(m.radius)) continue;
+            if (!usable(m)) continue;
             if (!any) _bounds = {m.centre.x, m.centre.y, m.centre.x, m.centre.y};
             any = true;
             _bounds.left = std::min(_bounds.left, m.centre.x);
@@ -173,37 +176,75 @@ public:
             _reach = std::max(_reach, std::max(m.radius, 0.0));
         }
         if (!any) return;
-        _cell = std::max({1.0, _bounds.width() / CELLS, _bounds.height() / CELLS});
-        _columns = static_cast<int>(std::floor(_bounds.width() / _cell)) + 1;
-        _rows = static_cast<int>(std::floor(_bounds.height() / _cell)) + 1;
-        _cells.resize(static_cast<std::size_t>(_columns * _rows));
+        constexpr double MAX_CELLS = 2.5e5;
+        _cell = std::max(1.0, std::sqrt(std::max(_bounds.width(), 1.0) * std::max(_bounds.height(), 1.0) / MAX_CELLS));
+        _columns = static_cast<int>(std::ceil(std::max(_bounds.width(), 1.0) / _cell)) + 1;
+        _rows = static_cast<int>(std::ceil(std::max(_bounds.height(), 1.0) / _cell)) + 1;
+        std::vector<double> centres(static_cast<std::size_t>(_columns) * static_cast<std::size_t>(_rows), 0.0);
+        _index_cell = std::max({_cell, _bounds.width() / INDEX_CELLS, _bounds.height() / INDEX_CELLS});
+        _index.resize(static_cast<std::size_t>(INDEX_CELLS * INDEX_CELLS));
         for (std::size_t i = 0; i < markers.size(); ++i) {
             const LabelMarker& m = markers[i];
-            if (!finite(m.centre) || !std::isfinite(m.radius)) continue;
-            _cells[static_cast<std::size_t>(row(m.centre.y) * _columns + column(m.centre.x))].push_back(i);
+            if (!usable(m)) continue;
+            centres[index(column(m.centre.x), row(m.centre.y))] += 1.0;
+            _index[index_of(m.centre.x, m.centre.y)].push_back(i);
         }
+        _centres = summed(centres);
     }
 
-    bool empty() const { return _cells.empty(); }
+    bool empty() const { return _centres.empty(); }
 
     // The covered shares of the markers the box reaches, summed.
     double cost(const LabelBox& box) const
     {
-        if (_cells.empty()) return 0.0;
+        if (_centres.empty()) return 0.0;
         const Rect r = box_bounds(box);
-        if (!bounds_meet(r, Rect{_bounds.left - _reach, _bounds.top - _reach, _bounds.right + _reach,
-                                 _bounds.bottom + _reach}))
-            return 0.0;
-        double total = 0.0;
-        for (int y = row(r.top - _reach); y <= row(r.bottom + _reach); ++y)
-            for (int x = column(r.left - _reach); x <= column(r.right + _reach); ++x)
-                for (std::size_t i : _cells[static_cast<std::size_t>(y * _columns + x)])
-                    total += marker_cover(box, _markers[i]);
-        return total;
+        const Rect near = grown(r, _reach + _cell);
+        if (!bounds_meet(near, _bounds)) return 0.0;
+        const double reached = sum(_centres, near);
+        if (reached <= 0.0) return 0.0;
+        if (reached <= FEW) {
+            double total = 0.0;
+            const auto [left, top] = index_cell(near.left, near.top);
+            const auto [right, bottom] = index_cell(near.right, near.bottom);
+            for (int y = top; y <= bottom; ++y)
+                for (int x = left; x <= right; ++x)
+                    for (std::size_t i : _index[static_cast<std::size_t>(y * INDEX_CELLS + x)]) {
+                        const LabelMarker& m = _markers[i];
+                        if (m.centre.x >= near.left && m.centre.x <= near.right && m.centre.y >= near.top &&
+                            m.centre.y <= near.bottom)
+                            total += marker_cover(box, m);
+                    }
+            return total;
+        }
+        // Many: the centres within half a marker of the box, a turned box by its share
+        // of its bounds.
+        const double counted = sum(_centres, grown(r, 0.5 * _reach));
+        const bool upright = box[0].y == box[1].y && box[1].x == box[2].x;
+        if (upright) return counted;
+        const double bounds_area = r.width() * r.height();
+        const double box_area = std::hypot(box[1].x - box[0].x, box[1].y - box[0].y) *
+                                std::hypot(box[2].x - box[1].x, box[2].y - box[1].y);
+        return bounds_area > 0.0 ? counted * box_area / bounds_area : counted;
     }
 
 private:
-    static constexpr int CELLS = 64;
+    static constexpr double FEW = 48.0;
+    static constexpr int INDEX_CELLS = 64;
+    static bool usable(const LabelMarker& m) { return finite(m.centre) && std::isfinite(m.radius); }
+    static Rect grown(const Rect& r, double by) { return {r.left - by, r.top - by, r.right + by, r.bottom + by}; }
+    std::pair<int, int> index_cell(double x, double y) const
+    {
+        auto at = [&](double v, double origin) {
+            return static_cast<int>(std::clamp(std::floor((v - origin) / _index_cell), 0.0, INDEX_CELLS - 1.0));
+        };
+        return {at(x, _bounds.left), at(y, _bounds.top)};
+    }
+    std::size_t index_of(double x, double y) const
+    {
+        const auto [column, row] = index_cell(x, y);
+        return static_cast<std::size_t>(row * INDEX_CELLS + column);
+    }
     int column(double x) const
     {
         return static_cast<int>(std::clamp(std::floor((x - _bounds.left) / _cell), 0.0, _columns - 1.0));
@@ -212,6 +253,41 @@ private:
     {
         return static_cast<int>(std::clamp(std::floor((y - _bounds.top) / _cell), 0.0, _rows - 1.0));
     }
+    std::size_t index(int x, int y) const
+    {
+        return static_cast<std::size_t>(y) * static_cast<std::size_t>(_columns) + static_cast<std::size_t>(x);
+    }
+    // (columns + 1) x (rows + 1) running sums, a zero row and column first.
+    std::vector<double> summed(const std::vector<double>& cells) const
+    {
+        const std::size_t w = static_cast<std::size_t>(_columns) + 1;
+        std::vector<double> out(w * (static_cast<std::size_t>(_rows) + 1), 0.0);
+        for (int y = 0; y < _rows; ++y) {
+            double line = 0.0;
+            for (int x = 0; x < _columns; ++x) {
+                line += cells[index(x, y)];
+                out[(static_cast<std::size_t>(y) + 1) * w + static_cast<std::size_t>(x) + 1] =
+                    out[static_cast<std::size_t>(y) * w + static_cast<std::size_t>(x) + 1] + line;
+            }
+        }
+        return out;
+    }
+    // The sum over the cells that meet the rectangle.
+    double sum(const std::vector<double>& table, const Rect& r) const
+    {
+        auto first = [&](double v, double origin, int count) {
+            return static_cast<int>(std::clamp(std::floor((v - origin) / _cell), 0.0, static_cast<double>(count)));
+        };
+        auto last = [&](double v, double origin, int count) {
+            return static_cast<int>(std::clamp(std::floor((v - origin) / _cell) + 1.0, 0.0, static_cast<double>(count)));
+        };
+        const int x0 = first(r.left, _bounds.left, _columns), x1 = last(r.right, _bounds.left, _columns);
+        const int y0 = first(r.top, _bounds.top, _rows), y1 = last(r.bottom, _bounds.top, _rows);
+        if (x1 <= x0 || y1 <= y0) return 0.0;
+        const std::size_t w = static_cast<std::size_t>(_columns) + 1;
+        auto at = [&](int x, int y) { return table[static_cast<std::size_t>(y) * w + static_cast<std::size_t>(x)]; };
+        return std::max(0.0, at(x1, y1) - at(x0, y1) - at(x1, y0) + at(x0, y0));
+    }
 
     std::span<const LabelMarker> _markers;
     Rect _bounds{};
@@ -219,8 +295,16 @@ private:
     double _cell = 1.0;
     int _columns = 0;
     int _rows = 0;
-    std::vector<std::vector<std::size_t>> _cells;
+    std::vector<double> _centres;
+    double _index_cell = 1.0;
+    std::vector<std::vector<std::size_t>> _index;
 };
+
+// Covered shares below this are rounding, not a marker under a name.
+constexpr double NO_COVER = 1e-9;
+// How many of the nearest positions a name weighs by the markers it covers (about a
+// third of the search's reach each way).
+constexpr std::size_t MARKER_SEARCH_OFFSETS = 1200;
 
 }  // namespace
 
@@ -353,10 +437,9 @@ namespace {
 // leader, and last to the number where the name was asked to stand.
 LabelPlacementResult place_at_sizes(std::vector<RenderText>& texts, std::span<const LabelPlacementItem> items,
                                     std::span<const LabelSegment> lines, const LabelPlacementOptions& options,
-                                    const std::vector<double>& scales, bool numbers)
+                                    const std::vector<double>& scales, bool numbers, const MarkerGrid& markers)
 {
     LabelPlacementResult result;
-    const MarkerGrid markers(options.markers);
     std::vector<LabelBox> occupied = options.occupied;
     occupied.reserve(occupied.size() + items.size());
 
@@ -466,20 +549,28 @@ LabelPlacementResult place_at_sizes(std::vector<RenderText>& texts, std::span<co
         // none, else the one that covers least.
         std::optional<Point> best;
         double best_cost = INFINITY;
-        for (const Point& offset : search_offsets()) {
+        const std::vector<Point>& offsets = search_offsets();
+        for (std::size_t k = 0; k < offsets.size(); ++k) {
+            const Point& offset = offsets[k];
             if (level && offset.y != 0.0) continue;
+            // Beyond the near ring a name only looks for room: a place far from its
+            // anchor is not worth many tries to spare a marker.
+            if (best && k >= MARKER_SEARCH_OFFSETS) break;
             candidate.position = {asked.x + offset.x * step, asked.y + offset.y * step};
+            // The markers first: they are cheap to ask, and a place that covers no fewer
+            // than the best so far need not be tried.
+            const double cost = markers.empty() || k >= MARKER_SEARCH_OFFSETS
+                                    ? 0.0
+                                    : markers.cost(label_box_of(candidate, extent));
+            if (!(cost < best_cost)) continue;
             if (!fits(candidate, extent, asked, stay_in_field, frame)) continue;
-            const double cost = markers.empty() ? 0.0 : markers.cost(label_box_of(candidate, extent));
-            if (cost < best_cost) {
-                best_cost = cost;
-                best = candidate.position;
-            }
-            if (cost <= 0.0) break;
+            best_cost = cost;
+            best = candidate.position;
+            if (cost <= NO_COVER) break;
         }
         if (!best) return false;
         candidate.position = *best;
-        candidate.halo_opacity = best_cost > 0.0 ? LIGHT_HALO_OPACITY : 1.0;
+        candidate.halo_opacity = best_cost > NO_COVER ? LIGHT_HALO_OPACITY : 1.0;
         text = std::move(candidate);
         return true;
     };
@@ -537,7 +628,7 @@ LabelPlacementResult place_at_sizes(std::vector<RenderText>& texts, std::span<co
                 text.font_size = size;
                 text.rotation = 0.0;
                 text.position = asked;
-                text.halo_opacity = markers.cost(label_box(text)) > 0.0 ? LIGHT_HALO_OPACITY : 1.0;
+                text.halo_opacity = markers.cost(label_box(text)) > NO_COVER ? LIGHT_HALO_OPACITY : 1.0;
                 placed = true;
                 result.crowded.push_back(index);
             }
@@ -549,7 +640,7 @@ LabelPlacementResult place_at_sizes(std::vector<RenderText>& texts, std::span<co
                                       text.position.y - text.default_position->y};
         } else {
             // Any other name is part of how the diagram reads, and stays as asked.
-            text.halo_opacity = markers.cost(label_box(text)) > 0.0 ? LIGHT_HALO_OPACITY : 1.0;
+            text.halo_opacity = markers.cost(label_box(text)) > NO_COVER ? LIGHT_HALO_OPACITY : 1.0;
             result.crowded.push_back(index);
         }
         occupied.push_back(grown_label_box(label_box(text), options.clearance));
@@ -559,8 +650,11 @@ LabelPlacementResult place_at_sizes(std::vector<RenderText>& texts, std::span<co
 
 }  // namespace
 
-LabelPlacementResult place_labels(std::vector<RenderText>& texts, std::span<const LabelPlacementItem> items,
-                                  std::span<const LabelSegment> lines, const LabelPlacementOptions& options)
+namespace {
+
+LabelPlacementResult place_labels_among(std::vector<RenderText>& texts, std::span<const LabelPlacementItem> items,
+                                        std::span<const LabelSegment> lines, const LabelPlacementOptions& options,
+                                        const MarkerGrid& markers)
 {
     // The labels of one kind share one size: when one of them must shrink to find room,
     // all of them shrink with it, so that no name looks smaller than its neighbours for
@@ -569,6 +663,10 @@ LabelPlacementResult place_labels(std::vector<RenderText>& texts, std::span<cons
     // the size at which the fewest need their number (the larger on a tie).
     constexpr int SIZE_STEPS = 3;
     auto scale_at = [&](int step) { return 1.0 - (1.0 - options.minimum_scale) * step / SIZE_STEPS; };
+    // The trial passes that find each kind's size place the names without the markers:
+    // which names fit at a size depends on the lines and the other names, and the final
+    // pass then picks among the free places.
+    const MarkerGrid no_markers({});
     std::vector<QString> kinds;
     std::vector<std::size_t> kind_of(items.size(), 0);
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -590,7 +688,7 @@ LabelPlacementResult place_labels(std::vector<RenderText>& texts, std::span<cons
         std::vector<bool> settled(kinds.size(), false);
         for (;;) {
             std::vector<RenderText> trial = texts;
-            const LabelPlacementResult tried = place_at_sizes(trial, items, lines, options, scales_now(), false);
+            const LabelPlacementResult tried = place_at_sizes(trial, items, lines, options, scales_now(), false, no_markers);
             std::vector<int> missed(kinds.size(), 0);
             for (std::size_t index : tried.crowded) ++missed[kind_of[index]];
             bool stepped = false;
@@ -611,10 +709,28 @@ LabelPlacementResult place_labels(std::vector<RenderText>& texts, std::span<cons
             if (!stepped) break;
         }
     }
-    LabelPlacementResult result = place_at_sizes(texts, items, lines, options, scales_now(), true);
+    LabelPlacementResult result = place_at_sizes(texts, items, lines, options, scales_now(), true, markers);
     result.scale = 1.0;
     for (double scale : scales_now()) result.scale = std::min(result.scale, scale);
     return result;
+}
+
+bool add_label_key_among(std::vector<RenderText>& texts, const LabelPlacementResult& result, const RenderText& like,
+                         std::span<const LabelSegment> lines, const LabelPlacementOptions& options,
+                         const MarkerGrid& markers);
+
+}  // namespace
+
+LabelPlacementResult place_labels(std::vector<RenderText>& texts, std::span<const LabelPlacementItem> items,
+                                  std::span<const LabelSegment> lines, const LabelPlacementOptions& options)
+{
+    return place_labels_among(texts, items, lines, options, MarkerGrid(options.markers));
+}
+
+bool add_label_key(std::vector<RenderText>& texts, const LabelPlacementResult& result, const RenderText& like,
+                   std::span<const LabelSegment> lines, const LabelPlacementOptions& options)
+{
+    return add_label_key_among(texts, result, like, lines, options, MarkerGrid(options.markers));
 }
 
 void add_label_leaders(std::vector<RenderLine>& lines, const LabelPlacementResult& result, const RenderLine& like)
@@ -628,8 +744,11 @@ void add_label_leaders(std::vector<RenderLine>& lines, const LabelPlacementResul
     }
 }
 
-bool add_label_key(std::vector<RenderText>& texts, const LabelPlacementResult& result, const RenderText& like,
-                   std::span<const LabelSegment> lines, const LabelPlacementOptions& options)
+namespace {
+
+bool add_label_key_among(std::vector<RenderText>& texts, const LabelPlacementResult& result, const RenderText& like,
+                         std::span<const LabelSegment> lines, const LabelPlacementOptions& options,
+                         const MarkerGrid& markers)
 {
     if (result.numbered.empty()) return false;
     RenderText key = like;
@@ -654,7 +773,6 @@ bool add_label_key(std::vector<RenderText>& texts, const LabelPlacementResult& r
     // First a place clear of lines, texts and markers, then of lines and texts, then
     // one clear of texts alone; where none holds, the key stands in the frame's top-left
     // corner at the floor size, since a number that nothing names helps no reader.
-    const MarkerGrid markers(options.markers);
     struct Pass {
         bool in_named_field;
         bool clear_of_lines;
@@ -674,7 +792,9 @@ bool add_label_key(std::vector<RenderText>& texts, const LabelPlacementResult& r
                             Pass{false, true, false}, Pass{false, false, false}}) {
         const bool clear_of_lines = pass.clear_of_lines;
         if (pass.clear_of_markers && markers.empty()) continue;
-        if (pass.in_named_field && lines.empty()) continue;
+        // Only a key of one row can stand in the field it names: a longer one would stand
+        // in another name's field, and goes outside the plot.
+        if (pass.in_named_field && (lines.empty() || result.numbered.size() != 1)) continue;
         for (int k = 0; k <= SIZE_STEPS; ++k) {
             key.font_size = full_size * (1.0 - (1.0 - options.minimum_scale) * k / SIZE_STEPS);
             const double step = std::max(2.0, 0.5 * key.font_size * CSS_PX_PER_POINT);
@@ -683,6 +803,8 @@ bool add_label_key(std::vector<RenderText>& texts, const LabelPlacementResult& r
                     key.position = {x, y};
                     const LabelBox box = label_box(key);
                     if (!inside_frame(box, frame)) continue;
+                    // The cheap test first: the markers are asked in a few additions.
+                    if (pass.clear_of_markers && markers.cost(box) > NO_COVER) continue;
                     const LabelBox padded = grown_label_box(box, options.clearance);
                     if (clear_of_lines && std::ranges::any_of(lines, [&](const LabelSegment& line) {
                             return label_box_crosses(padded, line);
@@ -691,9 +813,8 @@ bool add_label_key(std::vector<RenderText>& texts, const LabelPlacementResult& r
                     if (std::ranges::any_of(taken,
                                             [&](const LabelBox& other) { return label_boxes_overlap(padded, other); }))
                         continue;
-                    if (pass.clear_of_markers && markers.cost(box) > 0.0) continue;
                     if (pass.in_named_field && !in_named_field(box)) continue;
-                    if (!markers.empty() && markers.cost(box) > 0.0) key.halo_opacity = LIGHT_HALO_OPACITY;
+                    if (!markers.empty() && markers.cost(box) > NO_COVER) key.halo_opacity = LIGHT_HALO_OPACITY;
                     texts.push_back(std::move(key));
                     return true;
                 }
@@ -702,10 +823,12 @@ bool add_label_key(std::vector<RenderText>& texts, const LabelPlacementResult& r
     }
     key.font_size = full_size * options.minimum_scale;
     key.position = {frame.left, frame.top};
-    if (markers.cost(label_box(key)) > 0.0) key.halo_opacity = LIGHT_HALO_OPACITY;
+    if (markers.cost(label_box(key)) > NO_COVER) key.halo_opacity = LIGHT_HALO_OPACITY;
     texts.push_back(std::move(key));
     return true;
 }
+
+}  // namespace
 
 LabelPlacementResult place_numbered_field_labels(std::vector<RenderText>& texts, std::vector<RenderLine>& lines,
                                                  std::span<const LabelPlacementItem> items,
@@ -713,12 +836,14 @@ LabelPlacementResult place_numbered_field_labels(std::vector<RenderText>& texts,
                                                  const LabelPlacementOptions& options,
                                                  const NumberedFieldKeyStyle& style)
 {
-    const LabelPlacementResult placed = place_labels(texts, items, segments, options);
+    // The markers filed once for the names and their key.
+    const MarkerGrid markers(options.markers);
+    const LabelPlacementResult placed = place_labels_among(texts, items, segments, options, markers);
     const RenderText key{.kind = style.key_kind,
                          .color = style.text_color,
                          .font_family = style.font_family,
                          .font_size = style.font_size};
-    if (add_label_key(texts, placed, key, segments, options))
+    if (add_label_key_among(texts, placed, key, segments, options, markers))
         add_label_leaders(lines, placed,
                           {.kind = style.leader_kind, .color = style.line_color, .width = style.line_width});
     return placed;

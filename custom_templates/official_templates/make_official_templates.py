@@ -195,10 +195,12 @@ entry("peccerillo_taylor_1976_sio2_k2o_v1.varonite_template", "peccerillo-taylor
                      line("boundary-calc-alkaline-high-k", [(48, 1.2), (52, 1.5), (56, 1.8), (63, 2.4), (70, 3.0)]),
                      line("boundary-high-k-shoshonite", [(48, 1.6), (52, 2.4), (56, 3.2), (63, 4.0)])],
               polygons=fields(pt_fields),
+              # Each series name inside its own field (GCDkit prints three of them beyond
+              # the lines' ends, outside the fields it fills).
               texts=[text("label-tholeiite-series", "Tholeiite Series", (77, 0.7), anchor="right"),
-                     text("label-calc-alkaline-series", "Calc-alkaline\nSeries", (77, 2.4), anchor="right"),
-                     text("label-high-k-calc-alkaline-series", "High-K calc-alkaline\nSeries", (77, 4.0), anchor="right"),
-                     text("label-shoshonite-series", "Shoshonite Series", (47, 4.5), anchor="left")]),
+                     text("label-calc-alkaline-series", "Calc-alkaline\nSeries", (65, 1.85)),
+                     text("label-high-k-calc-alkaline-series", "High-K calc-alkaline\nSeries", (58, 2.65)),
+                     text("label-shoshonite-series", "Shoshonite Series", (52, 3.5))]),
       geometry_source="GCDkit 5.0 PeceTaylor.r, second (original, non-extrapolated) template set; K2O 1.5 at SiO2 52 on the calc-alkaline/high-K line as GCDkit and georunes read the printed 1.3")
 
 

@@ -11,6 +11,7 @@
 #include "diagrams/custom_template_rendering.h"
 #include "diagrams/empty_notes.h"
 #include "diagrams/hydro_vector_export.h"
+#include "diagrams/label_placement.h"
 #include "diagrams/matrix_xy_rendering.h"
 #include "diagrams/matrix_xy_vector_export.h"
 #include "diagrams/piper_rendering.h"
@@ -22,6 +23,7 @@
 #include <QTemporaryDir>
 
 #include <initializer_list>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -156,6 +158,48 @@ TEST(EmptyNotes, PiperAndStiffKeepTheirFrameAndSayWhatTheWatersLack)
     EXPECT_GE(scale_labels, 3);
     EXPECT_TRUE(stiff.panel_bounds.empty());  // no sample's panel to select or drag
     EXPECT_FALSE(stiff.legend_bounds.has_value());
+}
+
+// A note leaves the figure readable: it crosses no boundary or axis and covers no name
+// where its panel has room, without an opaque patch; where none has room it keeps its
+// place with a light halo instead.
+TEST(EmptyNotes, NotesStandClearOfBoundariesAndNames)
+{
+    const Language english(u"en");
+    const std::vector<SamplePtr> rocks = granites_without_ga();
+    std::vector<std::unique_ptr<RenderedDiagram>> renders;
+    for (const QString& type : {WHALEN_1987_MATRIX_TYPE, PEARCE_1984_GRANITE_MATRIX_TYPE, FROST_FROST_2008_MATRIX_TYPE})
+        renders.push_back(std::make_unique<RenderedMatrixXYDiagram>(
+            render_matrix_xy_diagram(diagram_of(type), {.samples = rocks})));
+    renders.push_back(std::make_unique<RenderedPiperDiagram>(
+        render_piper_diagram(diagram_of(QStringLiteral("PIPER")), {.samples = rocks})));
+    renders.push_back(std::make_unique<RenderedStiffDiagram>(
+        render_stiff_diagram(diagram_of(QStringLiteral("STIFF")), {.samples = rocks})));
+    int clear = 0;
+    for (const auto& r : renders) {
+        const std::vector<LabelSegment> lines = label_segments(*r, [](const QString& kind) {
+            return !kind.startsWith(QLatin1String("legend")) && !kind.contains(QLatin1String("grid")) &&
+                   !kind.contains(QLatin1String("tick"));
+        });
+        for (const RenderText* note : notes_of(*r)) {
+            SCOPED_TRACE(QString(note->text).replace(u'\n', u' ').toStdString());
+            EXPECT_FALSE(note->background_color.has_value());
+            const LabelBox box = label_box(*note);
+            const bool crosses = std::ranges::any_of(lines, [&](const LabelSegment& l) { return label_box_crosses(box, l); });
+            bool covers = false;
+            for (const RenderText& other : r->texts)
+                if (&other != note && !other.text.trimmed().isEmpty() && label_boxes_overlap(box, label_box(other)))
+                    covers = true;
+            if (crosses || covers) {
+                EXPECT_TRUE(note->halo);
+                EXPECT_LT(note->halo_opacity, 1.0);
+            } else {
+                ++clear;
+            }
+        }
+    }
+    // The matrix panels and the Piper canvas have room beside their lines.
+    EXPECT_GE(clear, 4);
 }
 
 TEST(EmptyNotes, NoExportCarriesTheNote)

@@ -29,6 +29,7 @@
 #include <memory>
 #include <numbers>
 #include <optional>
+#include <span>
 #include <vector>
 
 using namespace varonite;
@@ -191,8 +192,12 @@ TEST(FieldNames, StayWholeInTheFieldTheyNameAndShareOneSize)
 // "Calc-Alkaline" wholly below it.
 TEST(FieldNames, AfmNamesStandOnTheirSideOfTheCurve)
 {
+    // Alone, and beside the reference analyses (JB-2 lies where tholeiitic basalts plot).
+    const std::vector<SamplePtr> reference = testing_support::reference_analyses();
+    for (const std::span<const SamplePtr> samples : {std::span<const SamplePtr>{}, std::span<const SamplePtr>(reference)})
     for (const auto& [width, height] : SIZES) {
-        const RenderedAfmDiagram rendered = render_afm_diagram(diagram_of("AFM", width, height), {});
+        const RenderedAfmDiagram rendered =
+            render_afm_diagram(diagram_of("AFM", width, height), {.samples = samples});
         const RenderPolyline* curve = nullptr;
         for (const RenderPolyline& line : rendered.polylines)
             if (line.kind == u"afm_irvine_baragar_1971") curve = &line;
@@ -372,10 +377,7 @@ TEST(FieldNames, OfficialTemplateNamesStayInTheirFields)
     };
     const QSet<QString> beside = {"pearce_norry_1979_zr_zr_y/label-within-plate-basalts",
                                   "pearce_norry_1979_zr_zr_y/label-island-arc-basalts",
-                                  "pearce_norry_1979_zr_zr_y/label-mid-ocean-ridge-basalts",
-                                  "peccerillo_taylor_1976_sio2_k2o/label-calc-alkaline-series",
-                                  "peccerillo_taylor_1976_sio2_k2o/label-high-k-calc-alkaline-series",
-                                  "peccerillo_taylor_1976_sio2_k2o/label-shoshonite-series"};
+                                  "pearce_norry_1979_zr_zr_y/label-mid-ocean-ridge-basalts"};
     const QString folder = QStringLiteral(VARONITE_SOURCE_DIR "/custom_templates/official_templates");
     set_official_template_directory(folder);
     const std::vector<SamplePtr> reference = testing_support::reference_analyses();

@@ -32,6 +32,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -241,4 +242,79 @@ TEST(NamesOverSamples, NamesOverDenseDataGetALightHalo)
     // The light halo reaches the files.
     const std::string svg = rendered_svg_document(crowded, {12.0, 9.2}).toStdString();
     EXPECT_NE(svg.find("stroke-opacity:0.55;"), std::string::npos);
+}
+
+// Over a dense cloud the lines that carry meaning (QAPF boundaries, Piper's grid and
+// 50 % guides) and Pearce's reference points are drawn after the markers, each line on
+// a casing of the canvas colour wider than itself; with no markers, no casing.
+TEST(NamesOverSamples, ReferenceLinesAndPointsStandOverDenseData)
+{
+    std::vector<SamplePtr> waters;
+    std::vector<SamplePtr> rocks = cloud();
+    for (int i = 0; i < 300; ++i) {
+        Sample s;
+        s.sample_id = QStringLiteral("w%1").arg(i);
+        s.name = s.sample_id;
+        const double f = (i % 20) / 19.0;
+        const double g = (i / 20) / 14.0;
+        s.chemistry = {{"Ca", 1.0 + 4.0 * f}, {"Mg", 1.0 + 3.0 * g}, {"Na", 2.0}, {"K", 0.1},
+                       {"HCO3", 1.0 + 3.0 * g}, {"Cl", 1.0 + 4.0 * f}, {"SO4", 2.0}};
+        waters.push_back(make_sample(std::move(s)));
+        Sample r;
+        r.sample_id = QStringLiteral("q%1").arg(i);
+        r.name = r.sample_id;
+        r.chemistry = {{"Q", 5.0 + 60.0 * g}, {"A", 10.0 + 50.0 * f}, {"P", 40.0},
+                       {"Nb", 1.0 + 30.0 * f}, {"Yb", 1.0 + g}, {"Th", 0.1 + 5.0 * f * g}};
+        rocks.push_back(make_sample(std::move(r)));
+    }
+    struct Case {
+        std::string name;
+        std::string svg;
+        std::string empty_svg;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {"QAPF", rendered_svg_document(render_qap_diagram(diagram_of(QAP_DIAGRAM_TYPE), {.samples = rocks}), {12.0, 9.2}).toStdString(),
+         rendered_svg_document(render_qap_diagram(diagram_of(QAP_DIAGRAM_TYPE), {}), {12.0, 9.2}).toStdString(),
+         {"qap_field_boundary"}},
+        {"Piper", rendered_svg_document(render_piper_diagram(diagram_of(PIPER_DIAGRAM_TYPE), {.samples = waters}), {12.0, 9.2}).toStdString(),
+         rendered_svg_document(render_piper_diagram(diagram_of(PIPER_DIAGRAM_TYPE), {}), {12.0, 9.2}).toStdString(),
+         {"piper_grid", "piper_dominance_50"}},
+    };
+    auto width_of = [](const std::string& svg, std::size_t at) {
+        const std::size_t w = svg.find("stroke-width=\"", at);
+        return std::stod(svg.substr(w + 14));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t plain = c.svg.rfind("class=\"sample\"");
+        const std::size_t own = c.svg.rfind("_sample\"");
+        ASSERT_TRUE(plain != std::string::npos || own != std::string::npos);
+        const std::size_t last_marker =
+            plain == std::string::npos ? own : own == std::string::npos ? plain : std::max(plain, own);
+        for (const std::string& kind : c.lines) {
+            const std::size_t first = c.svg.find("class=\"" + kind + "\"");
+            const std::size_t casing = c.svg.find("class=\"" + kind + "_casing\"");
+            ASSERT_NE(first, std::string::npos) << kind;
+            ASSERT_NE(casing, std::string::npos) << kind;
+            EXPECT_LT(last_marker, casing) << kind;
+            EXPECT_LT(casing, first) << kind;
+            EXPECT_EQ(c.svg.substr(c.svg.find("stroke=\"", casing), 17), "stroke=\"#ffffff\" ") << kind;
+            EXPECT_GT(width_of(c.svg, casing), width_of(c.svg, first)) << kind;
+            EXPECT_EQ(c.empty_svg.find("class=\"" + kind + "_casing\""), std::string::npos) << kind;
+        }
+    }
+    // Pearce's reference points after the samples, ringed in the canvas colour.
+    const RenderedPearceDiagram pearce = render_pearce_diagram(diagram_of(PEARCE_NB_YB_TH_YB_TYPE), {.samples = rocks});
+    std::optional<std::size_t> last_sample;
+    std::optional<std::size_t> first_reference;
+    for (std::size_t i = 0; i < pearce.points.size(); ++i) {
+        if (pearce.points.kind(i) == u"sample") last_sample = i;
+        if (pearce.points.kind(i) == u"pearce_reference" && !first_reference) {
+            first_reference = i;
+            EXPECT_EQ(pearce.points.look(i).edge_color, "#ffffff");
+        }
+    }
+    ASSERT_TRUE(last_sample && first_reference);
+    EXPECT_LT(*last_sample, *first_reference);
 }

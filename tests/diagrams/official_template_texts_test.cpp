@@ -66,9 +66,6 @@ TEST_F(OfficialTemplateTexts, EachTextStandsInItsFieldOrAtItsPublishedAnchor)
         {"pearce_norry_1979_zr_zr_y/label-within-plate-basalts", {600.0, 5.8}},
         {"pearce_norry_1979_zr_zr_y/label-island-arc-basalts", {17.0, 2.2}},
         {"pearce_norry_1979_zr_zr_y/label-mid-ocean-ridge-basalts", {280.0, 2.3}},
-        {"peccerillo_taylor_1976_sio2_k2o/label-calc-alkaline-series", {77.0, 2.4}},
-        {"peccerillo_taylor_1976_sio2_k2o/label-high-k-calc-alkaline-series", {77.0, 4.0}},
-        {"peccerillo_taylor_1976_sio2_k2o/label-shoshonite-series", {47.0, 4.5}},
     };
     // Names inside a field whose id is not "field-" and the name's own.
     const std::map<QString, QString> field_of = {
