@@ -14,6 +14,8 @@
 #include "core/language.h"
 #include "core/project.h"
 #include "custom_templates/official_catalog.h"
+#include "custom_templates/template_file.h"
+#include "custom_templates/template_geometry_support.h"
 #include "ui/color_combo.h"
 #include "diagrams/matrix_xy_rendering.h"
 #include "diagrams/piper_rendering.h"
@@ -127,17 +129,12 @@ const QHash<QString, QString>& allowed_words()
         {QStringLiteral("Alkaline"), QStringLiteral("AFM field name of Irvine & Baragar (1971)")},
         {QStringLiteral("project"), QStringLiteral("the new project's stored name, \"Varonite project\", in the title")},
         {QStringLiteral("groups"), QStringLiteral("sample-table column key offered for classification")},
-        {QStringLiteral("array"), QStringLiteral("Pearce (2008) array names, drawn as published")},
-        {QStringLiteral("Plutonic"), QStringLiteral("official template name: Wilson (1989) Plutonic Rocks")},
-        {QStringLiteral("Rocks"), QStringLiteral("official template name: Wilson (1989) Plutonic Rocks")},
         {QStringLiteral("Basalts"), QStringLiteral("field names of the official templates, drawn as published")},
         {QStringLiteral("Island"), QStringLiteral("field name of an official template (Island Arc Basalts)")},
         {QStringLiteral("Arc"), QStringLiteral("field name of an official template (Island Arc Basalts)")},
         {QStringLiteral("Mid-Ocean"), QStringLiteral("field name of an official template (Mid-Ocean Ridge Basalts)")},
         {QStringLiteral("Ridge"), QStringLiteral("field name of an official template (Mid-Ocean Ridge Basalts)")},
         {QStringLiteral("Within-Plate"), QStringLiteral("field name of an official template (Within-Plate Basalts)")},
-        {QStringLiteral("Volcanic"), QStringLiteral("Pearce (2008) array name (Volcanic arc array)")},
-        {QStringLiteral("arc"), QStringLiteral("Pearce (2008) array name (Volcanic arc array)")},
         {QStringLiteral("Classical"), QStringLiteral("field name of an official template (Classical volcanic arcs)")},
         {QStringLiteral("volcanic"), QStringLiteral("field name of an official template (Classical volcanic arcs)")},
         {QStringLiteral("arcs"), QStringLiteral("field name of an official template (Classical volcanic arcs)")},
@@ -399,7 +396,7 @@ struct WalkWindow {
         fixture.settings->values.insert(QString::fromLatin1(LANGUAGE_SETTINGS_KEY), start_language);
         for (auto* hook : {&kit_dialogs().warning, &kit_dialogs().information, &kit_dialogs().critical})
             *hook = [this](QWidget*, const QString& text) { messages << text; };
-        testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStdout();
         window = fixture.make();
         window->resize(1600, 970);
         window->show();
@@ -418,7 +415,7 @@ struct WalkWindow {
         for (const DiagramRegistryEntry& entry : diagram_registry_entries())
             if (entry.factory) window->add_diagram_instance(entry.diagram_type);
         settle();
-        testing::internal::GetCapturedStdout();
+        ::testing::internal::GetCapturedStdout();
         window->set_project_modified(false);
     }
 
@@ -592,7 +589,7 @@ TEST(LanguageWalk, EmptyPanelNotesFollowTheSwitch)
     fixture.settings->values.insert(QString::fromLatin1(LANGUAGE_SETTINGS_KEY), QStringLiteral("es"));
     for (auto* hook : {&kit_dialogs().warning, &kit_dialogs().information, &kit_dialogs().critical})
         *hook = [](QWidget*, const QString&) {};
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     auto window = fixture.make();
     window->resize(1600, 970);
     window->show();
@@ -612,7 +609,7 @@ TEST(LanguageWalk, EmptyPanelNotesFollowTheSwitch)
         for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
     };
     settle();
-    testing::internal::GetCapturedStdout();
+    ::testing::internal::GetCapturedStdout();
 
     GroupedDiagramTabs* tabs = window->diagram_tab_widget();
     std::vector<QWidget*> pages;
@@ -665,6 +662,35 @@ TEST(LanguageWalk, EmptyPanelNotesFollowTheSwitch)
         }
     }
     EXPECT_TRUE(wrong.isEmpty()) << wrong.join(u'\n').toStdString();
+}
+
+// A user template's page, opened in one language and shown after a switch, speaks the
+// new one: its actions, their tool tips and its option rows.
+TEST(LanguageWalk, AUserTemplatePageFollowsTheSwitch)
+{
+    QTemporaryDir dir;
+    CustomDiagramTemplate made = varonite::testing::test_xy_template();
+    made.name = QStringLiteral("T1");
+    const QString path = save_template(dir.filePath(QStringLiteral("t1.varonite_template")), made);
+    for (const QString& start : {QStringLiteral("es"), QStringLiteral("en")}) {
+        WalkWindow walk(start);
+        kit_dialogs().open_file = [&path](const OpenFileRequest&) { return path; };
+        walk.window->open_custom_template_diagram();
+        WalkWindow::settle();
+        QWidget* page = walk.window->diagram_tab_widget()->currentWidget();
+        ASSERT_NE(page, nullptr);
+        const QString other = start == QLatin1String("en") ? QStringLiteral("es") : QStringLiteral("en");
+        walk.check(page, QStringLiteral("user template page"));
+        walk.switch_to(other);
+        walk.check(page, QStringLiteral("user template page after the switch"));
+        // Away and back: the page shown again.
+        walk.window->diagram_tab_widget()->setCurrentIndex(0);
+        WalkWindow::settle();
+        walk.window->diagram_tab_widget()->setCurrentWidget(page);
+        WalkWindow::settle();
+        walk.check(page, QStringLiteral("user template page shown again"));
+        EXPECT_TRUE(walk.failures.empty()) << walk.report().toStdString();
+    }
 }
 
 // A refusal of each road (a workbook, a CSV file, a project, a template, a save) is one
