@@ -1214,6 +1214,7 @@ const InterfaceTextPair INTERFACE_TEXT_PAIRS[] = {
     {u8"The earlier file and the unsaved work are kept; you can try saving again with the same definition.", u8"El archivo anterior y el trabajo sin guardar se conservan; puedes volver a intentar guardar con la misma definición."},
     {u8"custom template document must be a JSON object.", u8"El documento de plantilla personalizada debe ser un objeto JSON."},
     {u8"Could not create the folder %1: a file may stand where a folder of the path should be, or there is no permission to write there. Save to another folder", u8"No se pudo crear la carpeta %1: puede que un archivo ocupe el lugar de una carpeta de la ruta, o que no haya permiso para escribir allí. Guarde en otra carpeta"},
+    {u8"Could not create the folder %1. Save to another folder, or check that you may write there.", u8"No se pudo crear la carpeta %1. Guarde en otra carpeta, o compruebe que puede escribir allí."},
     {u8"Could not create a temporary file in %1: %~2", u8"No se pudo crear un archivo temporal en %1: %~2"},
     {u8"Could not write %1: %~2", u8"No se pudo escribir %1: %~2"},
     {u8"Could not finish writing %1 to the disk: %~2", u8"No se pudo terminar de escribir %1 en el disco: %~2"},

@@ -462,7 +462,9 @@ QString save_template(const QString& path, const CustomDiagramTemplate& diagram_
     using Clock = std::chrono::steady_clock;
     const QString target = template_file_target_path(path);
     const QString folder = QFileInfo(target).absolutePath();
-    if (!QDir().mkpath(folder)) throw OsError(QStringLiteral("Could not create the folder ") + quoted_text(folder) + '.');
+    if (!QDir().mkpath(folder))
+        throw OsError(QStringLiteral("Could not create the folder ") + quoted_text(folder) +
+                      QStringLiteral(". Save to another folder, or check that you may write there."));
 
     const auto prepare_start = Clock::now();
     const Record document = template_to_dict(diagram_template);
