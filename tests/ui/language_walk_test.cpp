@@ -13,6 +13,7 @@
 #include "core/interface_text.h"
 #include "core/language.h"
 #include "core/project.h"
+#include "core/diagram_style_presets.h"
 #include "custom_templates/official_catalog.h"
 #include "custom_templates/template_file.h"
 #include "custom_templates/template_geometry_support.h"
@@ -28,6 +29,7 @@
 #include "ui/i18n.h"
 #include "ui/legend_scheme_dialog.h"
 #include "ui/legend_schemes.h"
+#include "ui/pearce_graphics_view.h"
 #include "ui/sample_search_dialog.h"
 #include "ui/views_panel.h"
 
@@ -691,6 +693,39 @@ TEST(LanguageWalk, AUserTemplatePageFollowsTheSwitch)
         walk.check(page, QStringLiteral("user template page shown again"));
         EXPECT_TRUE(walk.failures.empty()) << walk.report().toStdString();
     }
+}
+
+// Rows of options that name what they offer: every design preset and its description,
+// and the Pearce label groups, read in the language; only the reference points keep
+// their published names.
+TEST(LanguageWalk, PresetsAndLabelGroupsSpeakTheLanguage)
+{
+    for (const DiagramDesignPreset& preset : diagram_design_presets()) {
+        for (const QString& text : {preset.name, preset.description}) {
+            EXPECT_NE(translate_text(text, u"es"), text) << text.toStdString();
+            EXPECT_EQ(translate_text(translate_text(text, u"es"), u"en"), text) << text.toStdString();
+        }
+    }
+    const QString before = active_ui_language();
+    for (const QString& language : {QStringLiteral("es"), QStringLiteral("en")}) {
+        set_active_ui_language(language);
+        PearceLabelsPanel panel(default_pearce_template_labels());
+        QStringList titles;
+        for (QGroupBox* group : panel.findChildren<QGroupBox*>()) titles << group->title();
+        const QStringList expected =
+            language == QLatin1String("es")
+                ? QStringList{QString::fromUtf8("Arreglo de arco volcánico"), QStringLiteral("Arreglo MORB-OIB"),
+                              QStringLiteral("N-MORB"), QStringLiteral("E-MORB"), QStringLiteral("OIB")}
+                : QStringList{QStringLiteral("Volcanic arc array"), QStringLiteral("MORB-OIB array"),
+                              QStringLiteral("N-MORB"), QStringLiteral("E-MORB"), QStringLiteral("OIB")};
+        EXPECT_EQ(titles, expected);
+    }
+    // A template's options group names the template as the menu does.
+    EXPECT_EQ(translate_text(QStringLiteral("Wilson (1989) Plutonic Rocks Options"), u"es"),
+              QString::fromUtf8("Opciones de Wilson (1989) Rocas plutónicas"));
+    EXPECT_EQ(translate_text(QString::fromUtf8("Opciones de Wilson (1989) Rocas plutónicas"), u"en"),
+              QStringLiteral("Wilson (1989) Plutonic Rocks Options"));
+    set_active_ui_language(before);
 }
 
 // A refusal of each road (a workbook, a CSV file, a project, a template, a save) is one
