@@ -1,5 +1,6 @@
 #include "custom_templates/template_file.h"
 
+#include "core/file_errors.h"
 #include "core/json_io.h"
 #include "core/number_text.h"
 #include "core/text_utils.h"
@@ -648,7 +649,7 @@ CustomDiagramTemplate load_template(const QString& path)
         throw read_failure(quoted_text(path) + QStringLiteral(" is larger than ") +
                            QString::number(MAX_TEMPLATE_FILE_BYTES / (1024 * 1024)) + QStringLiteral(" MiB."));
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) throw read_failure(file.errorString());
+    if (!file.open(QIODevice::ReadOnly)) throw read_failure(file_error_reason(file));
     const QByteArray bytes = file.read(MAX_TEMPLATE_FILE_BYTES + 1);
     file.close();
     if (bytes.size() > MAX_TEMPLATE_FILE_BYTES)
