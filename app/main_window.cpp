@@ -419,7 +419,7 @@ void VaroniteMainWindow::_build_style_bar_and_panels()
     add_id_items(marker_shape_combo, marker_shape_options());
     marker_color_combo = new MarkerColorComboBox();
     marker_color_combo->setMinimumWidth(170);
-    // A custom colour's entry ("Personalizado #2ca02c") is shown whole.
+    // The entries are shown whole in either language.
     marker_color_combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     draw_line_check = new QCheckBox(QStringLiteral("Draw line"));
     draw_line_check->setChecked(true);

@@ -6,6 +6,7 @@
 #include "core/interface_text.h"
 #include "core/language.h"
 #include "core/project.h"
+#include "diagrams/empty_notes.h"
 #include "ui/pages/diagram_page.h"
 #include "ui/pages/diagram_registry.h"
 #include "ui/panels/grouped_diagram_tabs.h"
@@ -25,6 +26,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
+
+#include <algorithm>
 
 namespace varonite {
 
@@ -176,11 +179,17 @@ void VaroniteMainWindow::set_interface_language(const QString& language)
     // The Views table names kinds and diagram types in the language.
     if (views_panel) views_panel->refresh();
     // The texts a page composes from its samples (the notes of empty panels) are drawn
-    // in the language of their render: every page renders again, the one on screen now
-    // and each of the others when it is shown.
-    for (int i = 0; i < diagram_tabs->count(); ++i)
-        if (DiagramPage* page = DiagramPage::of(diagram_tabs->widget(i)))
-            if (ResizableDiagramGraphicsViewMixin* view = page->diagram_view()) view->redraw();
+    // in the language of their render: a page that shows one renders again, the one on
+    // screen now and each of the others when it is shown.
+    for (int i = 0; i < diagram_tabs->count(); ++i) {
+        DiagramPage* page = DiagramPage::of(diagram_tabs->widget(i));
+        ResizableDiagramGraphicsViewMixin* view = page ? page->diagram_view() : nullptr;
+        const RenderedDiagram* drawn = view ? view->rendered() : nullptr;
+        if (!drawn || view->has_deferred_render()) continue;
+        if (std::any_of(drawn->texts.begin(), drawn->texts.end(),
+                        [](const RenderText& text) { return is_screen_only_kind(text.kind); }))
+            view->redraw();
+    }
     statusBar()->showMessage(
         translate_text(QStringLiteral("Interface language updated."), language_manager->current_language), 3000);
 }

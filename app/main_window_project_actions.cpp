@@ -304,12 +304,12 @@ bool VaroniteMainWindow::_add_imported_datasets(std::vector<DatasetPtr> datasets
     update_window_title();
 
     QString text = QStringLiteral("Datos importados: ") + QString::number(imported) + QStringLiteral(" muestras en ") +
-                   QString::number(new_count) + QStringLiteral(" dataset(s) nuevo(s).\nTotal del proyecto: ") +
+                   QString::number(new_count) + QStringLiteral(" conjunto(s) de datos nuevo(s).\nTotal del proyecto: ") +
                    QString::number(project->all_samples().size()) + QStringLiteral(" muestras en ") +
-                   QString::number(project->datasets.size()) + QStringLiteral(" dataset(s).");
+                   QString::number(project->datasets.size()) + QStringLiteral(" conjunto(s) de datos.");
     if (previous_count > 0)
         text += QStringLiteral("\n\nSe conservaron ") + QString::number(previous_count) +
-                QStringLiteral(" dataset(s) cargado(s) previamente.");
+                QStringLiteral(" conjunto(s) de datos cargado(s) previamente.");
     const QStringList warnings = project->all_warnings();
     if (!warnings.isEmpty()) {
         text += QStringLiteral("\n\nAdvertencias:\n") + warnings.mid(0, kReportedWarnings).join(QLatin1Char('\n'));

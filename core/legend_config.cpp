@@ -54,7 +54,7 @@ std::optional<QString> supergroup_from(const Record* value)
 {
     if (!value || !truth_value(*value)) return std::nullopt;
     if (!value->is_string())
-        throw WrongTypeError(QStringLiteral("supergroup must be text, not '%1'").arg(record_kind_name(*value)));
+        throw WrongTypeError(QStringLiteral("supergroup must be text, not %1").arg(record_kind_name(*value)));
     return normalize_supergroup(record_string(*value));
 }
 
@@ -63,7 +63,7 @@ QStringList read_list(const Record* value, const char* key)
     QStringList result;
     if (!value) return result;
     if (value->is_null() || value->is_boolean() || value->is_number())
-        throw WrongTypeError(QStringLiteral("'%1' object is not iterable (legend scheme key %2)")
+        throw WrongTypeError(QStringLiteral("legend scheme key %2 must be a list, not %1")
                                  .arg(record_kind_name(*value), QString::fromLatin1(key)));
     if (value->is_string()) {
         for (QChar c : record_string(*value)) result.append(QString(c));

@@ -65,8 +65,7 @@ std::vector<std::pair<Record, Record>> offset_map_entries(const Record& stored)
     if (stored.is_string())
         throw InvalidValueError(QStringLiteral("offset map must be a key-value record, not the text ") +
                                 record_repr(stored));
-    throw WrongTypeError(QStringLiteral("offset map must be a key-value record, not '") + record_kind_name(stored) +
-                         u'\'');
+    throw WrongTypeError(QStringLiteral("offset map must be a key-value record, not ") + record_kind_name(stored));
 }
 
 Record read_offset_map(const Record& stored)
@@ -165,8 +164,8 @@ Record style_record_to_dict(const StyleFamily& family, const void* record)
 void style_record_from_dict(const StyleFamily& family, void* record, const Record& data)
 {
     if (!data.is_object())
-        throw NotARecordError(family.class_name() + QStringLiteral(" record must be a key-value record, not '") +
-                              record_kind_name(data) + u'\'');
+        throw NotARecordError(family.class_name() + QStringLiteral(" record must be a key-value record, not ") +
+                              record_kind_name(data));
     const auto& fields = family.fields();
     std::vector<std::size_t> order(fields.size());
     std::iota(order.begin(), order.end(), std::size_t{0});

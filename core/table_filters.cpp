@@ -487,8 +487,7 @@ std::vector<Filter> stored_group_conditions(const Record& group)
         return result;
     }
     if (conditions->is_string() || conditions->is_object()) return result;
-    throw WrongTypeError(QStringLiteral("'") + record_kind_name(*conditions) +
-                         QStringLiteral("' object is not iterable"));
+    throw WrongTypeError(QStringLiteral("filter conditions must be a list, not ") + record_kind_name(*conditions));
 }
 
 template <typename Filter, typename SetGroup, typename SetOne>

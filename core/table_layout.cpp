@@ -140,7 +140,7 @@ QStringList read_column_list(const Record& data, const char* key)
     const Record* value = record_find(data, key);
     if (!value) return result;
     if (value->is_null() || value->is_boolean() || value->is_number())
-        throw WrongTypeError(QStringLiteral("'%1' object is not iterable").arg(record_kind_name(*value)));
+        throw WrongTypeError(QStringLiteral("%1 must be a list, not %2").arg(QLatin1String(key), record_kind_name(*value)));
     if (value->is_string()) {
         // A text is read as the sequence of its characters.
         for (QChar c : record_string(*value)) result.append(QString(c));

@@ -12,15 +12,15 @@ namespace varonite {
 QString record_kind_name(const Record& value)
 {
     switch (value.type()) {
-    case Record::value_t::null: return QStringLiteral("NoneType");
-    case Record::value_t::boolean: return QStringLiteral("bool");
+    case Record::value_t::null: return QStringLiteral("null");
+    case Record::value_t::boolean: return QStringLiteral("true or false");
     case Record::value_t::number_integer:
-    case Record::value_t::number_unsigned: return QStringLiteral("int");
-    case Record::value_t::number_float: return QStringLiteral("float");
-    case Record::value_t::string: return QStringLiteral("str");
-    case Record::value_t::array: return QStringLiteral("list");
-    case Record::value_t::object: return QStringLiteral("dict");
-    default: return QStringLiteral("object");
+    case Record::value_t::number_unsigned: return QStringLiteral("a whole number");
+    case Record::value_t::number_float: return QStringLiteral("a number");
+    case Record::value_t::string: return QStringLiteral("a text");
+    case Record::value_t::array: return QStringLiteral("a list");
+    case Record::value_t::object: return QStringLiteral("a record");
+    default: return QStringLiteral("a value");
     }
 }
 

@@ -25,8 +25,8 @@ bool truth_value(const Record& value);
 // "Set": present (non-null pointer) and true by truth_value.
 inline bool is_set(const Record* value) { return value != nullptr && truth_value(*value); }
 
-// Name of the value's kind as messages print it: "NoneType", "bool", "int",
-// "float", "str", "list", "dict".
+// The value's kind in the words of a message to the user, as the file writes it:
+// "null", "true or false", "a whole number", "a number", "a text", "a list", "a record".
 QString record_kind_name(const Record& value);
 
 // The value's kind in the words of a message to the user: "a list", "a text", ...

@@ -1,6 +1,6 @@
 #include "custom_templates/template_file.h"
 
-#include "core/atomic_file.h"
+#include "core/file_errors.h"
 #include "core/json_io.h"
 #include "core/number_text.h"
 #include "core/text_utils.h"
@@ -469,7 +469,9 @@ QString save_template(const QString& path, const CustomDiagramTemplate& diagram_
         fail(QStringLiteral("The template file ") + quoted_text(QFileInfo(target).fileName()) +
              QStringLiteral(" is read-only, so it was not replaced. Save the template under another name."));
     const QString folder = QFileInfo(target).absolutePath();
-    if (!QDir().mkpath(folder)) throw OsError(QStringLiteral("Could not create the folder ") + quoted_text(folder) + '.');
+    if (!QDir().mkpath(folder))
+        throw OsError(QStringLiteral("Could not create the folder ") + quoted_text(folder) +
+                      QStringLiteral(". Save to another folder, or check that you may write there."));
 
     const auto prepare_start = Clock::now();
     const Record document = template_to_dict(diagram_template);
@@ -660,7 +662,7 @@ CustomDiagramTemplate load_template(const QString& path)
         throw read_failure(quoted_text(path) + QStringLiteral(" is larger than ") +
                            QString::number(MAX_TEMPLATE_FILE_BYTES / (1024 * 1024)) + QStringLiteral(" MiB."));
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) throw read_failure(file.errorString());
+    if (!file.open(QIODevice::ReadOnly)) throw read_failure(file_error_reason(file));
     const QByteArray bytes = file.read(MAX_TEMPLATE_FILE_BYTES + 1);
     file.close();
     if (bytes.size() > MAX_TEMPLATE_FILE_BYTES)

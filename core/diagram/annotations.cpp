@@ -63,8 +63,7 @@ Record points_to_record(const std::vector<AnnotationPoint>& points)
 const Record& require_list(const Record& value, const char* what)
 {
     if (!value.is_array())
-        throw WrongTypeError(QString::fromUtf8(what) + QStringLiteral(" must be a list, not '") + record_kind_name(value) +
-                             u'\'');
+        throw WrongTypeError(QString::fromUtf8(what) + QStringLiteral(" must be a list, not ") + record_kind_name(value));
     return value;
 }
 
@@ -266,8 +265,8 @@ std::optional<QString> read_name(const Record& data)
 void require_record(const Record& data, const char* what)
 {
     if (!data.is_object())
-        throw NotARecordError(QString::fromUtf8(what) + QStringLiteral(" record must be a key-value record, not '") +
-                              record_kind_name(data) + u'\'');
+        throw NotARecordError(QString::fromUtf8(what) + QStringLiteral(" record must be a key-value record, not ") +
+                              record_kind_name(data));
 }
 
 }  // namespace

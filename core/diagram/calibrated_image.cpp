@@ -116,8 +116,8 @@ Record DiagramCalibratedImage::to_dict() const
 DiagramCalibratedImage DiagramCalibratedImage::from_dict(const Record& data)
 {
     if (!data.is_object())
-        throw NotARecordError(QStringLiteral("Calibrated image record must be a key-value record, not '") +
-                              record_kind_name(data) + u'\'');
+        throw NotARecordError(QStringLiteral("Calibrated image record must be a key-value record, not ") +
+                              record_kind_name(data));
     DiagramCalibratedImageFields f;
     auto find = [&](const char* key) { return record_find(data, key); };
     if (auto v = find("image_path")) f.image_path = to_text(*v);

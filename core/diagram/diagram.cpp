@@ -227,8 +227,8 @@ std::vector<Annotation> read_annotations(const Record& data, const char* key, Di
 Diagram Diagram::from_dict(const Record& data, DiagramReadReport* report)
 {
     if (!data.is_object())
-        throw WrongTypeError(QStringLiteral("Diagram record must be a key-value record, not '") +
-                             record_kind_name(data) + u'\'');
+        throw WrongTypeError(QStringLiteral("Diagram record must be a key-value record, not ") +
+                             record_kind_name(data));
     DiagramFields f;
     auto required = [&](const char* key) -> const Record& {
         const Record* v = record_find(data, key);

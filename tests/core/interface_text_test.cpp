@@ -2,6 +2,9 @@
 
 #include "core/interface_text.h"
 #include "core/text_frames.h"
+#include "core/diagram/diagram.h"
+#include "core/errors.h"
+#include "core/value_conversions.h"
 
 #include <gtest/gtest.h>
 
@@ -317,4 +320,32 @@ TEST(InterfaceTextTableTest, TheSizeReadoutReadsInEitherLanguage)
     EXPECT_EQ(translate_text(spanish, u"en"), english);
     EXPECT_EQ(translate_text(english, u"en"), english);
     EXPECT_EQ(translate_text(spanish, u"es"), spanish);
+}
+
+// A value of the wrong kind is named as the file writes it, in words of the interface
+// language, never by the names of a programming language's types.
+TEST(InterfaceTextTest, WrongKindsAreNamedInWords)
+{
+    const Record values[] = {Record(nullptr), Record(true), Record(3), Record(2.5), Record("x"), Record::array(),
+                             Record::object()};
+    for (const Record& value : values) {
+        const QString kind = record_kind_name(value);
+        for (const char* jargon : {"NoneType", "bool", "int", "float", "str", "dict"})
+            EXPECT_NE(kind, QString::fromLatin1(jargon));
+        // "null" is written so in the file and reads the same in Spanish.
+        if (!value.is_null()) {
+            EXPECT_NE(translate_text(kind, u"es"), kind) << kind.toStdString();
+        }
+        if (value.is_object()) continue;
+        QString message;
+        try {
+            Diagram::from_dict(value);
+        } catch (const VaroniteError& error) {
+            message = error.message();
+        }
+        EXPECT_EQ(message, "Diagram record must be a key-value record, not " + kind);
+        const QString spanish = translate_text(message, u"es");
+        EXPECT_TRUE(spanish.startsWith(QString::fromUtf8("el registro del diagrama debe ser"))) << spanish.toStdString();
+        EXPECT_EQ(translate_text(spanish, u"en"), message);
+    }
 }

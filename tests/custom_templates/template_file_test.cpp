@@ -272,7 +272,7 @@ TEST(TemplateFile, FailedSavesLeaveTheOldFile)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"t.varonite_template"});
 }
 
-// Every refusal of a template file reads in Spanish for a Spanish user: only its data
+// Every refusal of a template file, read or saved, reads in Spanish for a Spanish user: only its data
 // (paths, names, values and the document's own keys) stays as written, and the
 // Spanish text reads back as the English one.
 TEST(TemplateFile, EveryRefusalHasItsSpanishRow)
@@ -294,6 +294,8 @@ TEST(TemplateFile, EveryRefusalHasItsSpanishRow)
         messages << error_of([&, name = name] { load_template(dir.filePath(name)); });
     }
     messages << error_of([&] { load_template(dir.filePath("t0")); });
+    // A save into a folder that cannot be made: a file stands where it would be.
+    messages << error_of<OsError>([&] { save_template(dir.filePath("t1") + "/x/t.varonite_template", sample_xy_template()); });
     messages << error_of([&] { load_template(dir.path()); });
     using Change = std::function<void(Record&)>;
     const Change changes[] = {

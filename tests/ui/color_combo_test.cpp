@@ -1,5 +1,7 @@
 #include "ui/kit/color_combo.h"
 
+#include "core/interface_text.h"
+
 #include <QColor>
 #include <QSignalSpy>
 
@@ -31,12 +33,17 @@ TEST(MarkerColorCombo, SetCurrentColorSelectsOrKeepsOneCustomEntry)
     }
     combo.set_current_color(QStringLiteral("#123abc"));
     EXPECT_EQ(combo.currentIndex(), 11);
-    EXPECT_EQ(combo.itemText(11), QStringLiteral("Personalizado #123abc"));
+    // Named "Custom" in the interface language, the colour shown by its swatch alone.
+    EXPECT_EQ(combo.itemText(11), QStringLiteral("Personalizado"));
+    EXPECT_EQ(translate_text(combo.itemText(11), u"en"), QStringLiteral("Custom"));
+    EXPECT_FALSE(combo.itemIcon(11).isNull());
+    EXPECT_EQ(combo.itemData(11).toString(), QStringLiteral("#123abc"));
     EXPECT_EQ(combo.itemText(12), CUSTOM_COLOR_LABEL);
     EXPECT_EQ(combo.current_color(), QStringLiteral("#123abc"));
     combo.set_current_color(QStringLiteral("#00ff00"));
     EXPECT_EQ(combo.count(), 13);
-    EXPECT_EQ(combo.itemText(11), QStringLiteral("Personalizado #00ff00"));
+    EXPECT_EQ(combo.itemText(11), QStringLiteral("Personalizado"));
+    EXPECT_EQ(combo.itemData(11).toString(), QStringLiteral("#00ff00"));
     combo.set_current_color(QStringLiteral("#123abc"));
     EXPECT_EQ(combo.count(), 13);
     EXPECT_EQ(combo.current_color(), QStringLiteral("#123abc"));
@@ -80,7 +87,8 @@ TEST(MarkerColorCombo, UserChoicesEmitAndTheDialogStartsAtThePreviousColour)
     Q_EMIT combo.activated(12);
     EXPECT_EQ(asked_with, QColor(Qt::black));
     EXPECT_EQ(combo.currentIndex(), 11);
-    EXPECT_EQ(combo.itemText(11), QStringLiteral("Personalizado #dc2626"));
+    EXPECT_EQ(combo.itemText(11), QStringLiteral("Personalizado"));
+    EXPECT_EQ(combo.itemData(11).toString(), QStringLiteral("#dc2626"));
     ASSERT_EQ(changed.count(), 3);
     EXPECT_EQ(changed.at(2).at(0).toString(), QStringLiteral("#dc2626"));
 }

@@ -565,7 +565,7 @@ TEST_F(TemplateBuilder, BadImagesAndFailedSavesLoseNothing)
     file.close();
     warnings.clear();
     EXPECT_FALSE(b._open_template_path(broken));
-    EXPECT_TRUE(warnings.value(0).startsWith("Could not open template:\n"));
+    EXPECT_TRUE(warnings.value(0).startsWith("No se pudo abrir la plantilla:\n"));
     EXPECT_EQ(b._template_path, other_path);
 
     // A failed write says so in the status line and keeps the bound file.

@@ -2,12 +2,14 @@
 #include "ui/pages/custom_template_graphics_view.h"
 
 #include "core/errors.h"
+#include "core/user_settings.h"
 #include "custom_templates/official_catalog.h"
 #include "custom_templates/template_file.h"
 #include "custom_templates/template_geometry_support.h"
 #include "ui/pages/custom_template_builder.h"
 #include "ui/pages/diagram_registry.h"
 #include "ui/kit/kit_dialogs.h"
+#include "ui/language/language_manager.h"
 #include "ui/kit/performance.h"
 #include "ui/kit/polygon_style_panel.h"
 #include "ui/kit/ui_text.h"
@@ -266,6 +268,27 @@ TEST(CustomTemplateLabelsPanel, GroupTitlesFollowTheInterfaceLanguage)
     };
     EXPECT_TRUE(row_labels(QStringLiteral("en")).contains(QStringLiteral("Rock names")));
     EXPECT_TRUE(row_labels(QStringLiteral("es")).contains(QString::fromUtf8("Nombres de roca")));
+}
+
+// The template file actions' texts and tool tips follow a switch both ways.
+TEST_F(CustomTemplatePage, TemplateFileActionsFollowTheLanguageSwitch)
+{
+    set_active_ui_language(u"es");
+    CustomTemplateDiagramWidget page(user_template());
+    ApplicationLanguageManager manager{LanguageSettings(std::make_shared<MemorySettingsBackend>())};
+    manager.register_root(&page);
+    const auto shown = [&page] {
+        QStringList texts;
+        for (QAction* action : page.template_file_actions) texts << action->text() << action->toolTip();
+        return texts;
+    };
+    manager.set_language(QStringLiteral("en"), false);
+    EXPECT_EQ(shown(), QStringList({"Edit template...", "Edit template", "Reload template", "Reload template",
+                                    "Save template changes", "Save template changes"}));
+    manager.set_language(QStringLiteral("es"), false);
+    for (const QString& text : shown()) EXPECT_EQ(translate_text(text, u"es"), text) << text.toStdString();
+    EXPECT_EQ(shown().value(1), QStringLiteral("Editar plantilla"));
+    set_active_ui_language(u"es");
 }
 
 // ---- view: drags, user texts, failures -------------------------------------------------------
@@ -694,8 +717,8 @@ TEST_F(CustomTemplatePage, EditTemplateLeavesThePageToReloadTemplate)
     page.edit_template();
     EXPECT_EQ(page.diagram_template, before);
     EXPECT_EQ(page.diagram_template.template_geometry->texts.size(), 1u);
-    EXPECT_EQ(informations.value(1),
-              "Template editing finished. Use Reload template to update this open custom diagram after saving.");
+    EXPECT_EQ(informations.value(1), QString::fromUtf8("Edición de la plantilla terminada. Use Recargar plantilla para "
+                                                      "actualizar este diagrama personalizado abierto después de guardar."));
     page.reload_template();
     EXPECT_EQ(page.diagram_template.template_geometry->texts.size(), 2u);
     EXPECT_EQ(page.diagram_template.id, before.id);

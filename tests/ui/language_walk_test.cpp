@@ -13,7 +13,10 @@
 #include "core/interface_text.h"
 #include "core/language.h"
 #include "core/project.h"
+#include "core/diagram_style_presets.h"
 #include "custom_templates/official_catalog.h"
+#include "custom_templates/template_file.h"
+#include "custom_templates/template_geometry_support.h"
 #include "ui/kit/color_combo.h"
 #include "diagrams/matrix_xy_rendering.h"
 #include "diagrams/piper_rendering.h"
@@ -26,6 +29,7 @@
 #include "ui/kit/i18n.h"
 #include "ui/dialogs/legend_scheme_dialog.h"
 #include "ui/panels/legend_schemes.h"
+#include "ui/pages/pearce_graphics_view.h"
 #include "ui/dialogs/sample_search_dialog.h"
 #include "ui/panels/views_panel.h"
 
@@ -127,17 +131,12 @@ const QHash<QString, QString>& allowed_words()
         {QStringLiteral("Alkaline"), QStringLiteral("AFM field name of Irvine & Baragar (1971)")},
         {QStringLiteral("project"), QStringLiteral("the new project's stored name, \"Varonite project\", in the title")},
         {QStringLiteral("groups"), QStringLiteral("sample-table column key offered for classification")},
-        {QStringLiteral("array"), QStringLiteral("Pearce (2008) array names, drawn as published")},
-        {QStringLiteral("Plutonic"), QStringLiteral("official template name: Wilson (1989) Plutonic Rocks")},
-        {QStringLiteral("Rocks"), QStringLiteral("official template name: Wilson (1989) Plutonic Rocks")},
         {QStringLiteral("Basalts"), QStringLiteral("field names of the official templates, drawn as published")},
         {QStringLiteral("Island"), QStringLiteral("field name of an official template (Island Arc Basalts)")},
         {QStringLiteral("Arc"), QStringLiteral("field name of an official template (Island Arc Basalts)")},
         {QStringLiteral("Mid-Ocean"), QStringLiteral("field name of an official template (Mid-Ocean Ridge Basalts)")},
         {QStringLiteral("Ridge"), QStringLiteral("field name of an official template (Mid-Ocean Ridge Basalts)")},
         {QStringLiteral("Within-Plate"), QStringLiteral("field name of an official template (Within-Plate Basalts)")},
-        {QStringLiteral("Volcanic"), QStringLiteral("Pearce (2008) array name (Volcanic arc array)")},
-        {QStringLiteral("arc"), QStringLiteral("Pearce (2008) array name (Volcanic arc array)")},
         {QStringLiteral("Classical"), QStringLiteral("field name of an official template (Classical volcanic arcs)")},
         {QStringLiteral("volcanic"), QStringLiteral("field name of an official template (Classical volcanic arcs)")},
         {QStringLiteral("arcs"), QStringLiteral("field name of an official template (Classical volcanic arcs)")},
@@ -399,7 +398,7 @@ struct WalkWindow {
         fixture.settings->values.insert(QString::fromLatin1(LANGUAGE_SETTINGS_KEY), start_language);
         for (auto* hook : {&kit_dialogs().warning, &kit_dialogs().information, &kit_dialogs().critical})
             *hook = [this](QWidget*, const QString& text) { messages << text; };
-        testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStdout();
         window = fixture.make();
         window->resize(1600, 970);
         window->show();
@@ -418,7 +417,7 @@ struct WalkWindow {
         for (const DiagramRegistryEntry& entry : diagram_registry_entries())
             if (entry.factory) window->add_diagram_instance(entry.diagram_type);
         settle();
-        testing::internal::GetCapturedStdout();
+        ::testing::internal::GetCapturedStdout();
         window->set_project_modified(false);
     }
 
@@ -592,7 +591,7 @@ TEST(LanguageWalk, EmptyPanelNotesFollowTheSwitch)
     fixture.settings->values.insert(QString::fromLatin1(LANGUAGE_SETTINGS_KEY), QStringLiteral("es"));
     for (auto* hook : {&kit_dialogs().warning, &kit_dialogs().information, &kit_dialogs().critical})
         *hook = [](QWidget*, const QString&) {};
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     auto window = fixture.make();
     window->resize(1600, 970);
     window->show();
@@ -612,7 +611,7 @@ TEST(LanguageWalk, EmptyPanelNotesFollowTheSwitch)
         for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
     };
     settle();
-    testing::internal::GetCapturedStdout();
+    ::testing::internal::GetCapturedStdout();
 
     GroupedDiagramTabs* tabs = window->diagram_tab_widget();
     std::vector<QWidget*> pages;
@@ -665,6 +664,68 @@ TEST(LanguageWalk, EmptyPanelNotesFollowTheSwitch)
         }
     }
     EXPECT_TRUE(wrong.isEmpty()) << wrong.join(u'\n').toStdString();
+}
+
+// A user template's page, opened in one language and shown after a switch, speaks the
+// new one: its actions, their tool tips and its option rows.
+TEST(LanguageWalk, AUserTemplatePageFollowsTheSwitch)
+{
+    QTemporaryDir dir;
+    CustomDiagramTemplate made = varonite::testing::test_xy_template();
+    made.name = QStringLiteral("T1");
+    const QString path = save_template(dir.filePath(QStringLiteral("t1.varonite_template")), made);
+    for (const QString& start : {QStringLiteral("es"), QStringLiteral("en")}) {
+        WalkWindow walk(start);
+        kit_dialogs().open_file = [&path](const OpenFileRequest&) { return path; };
+        walk.window->open_custom_template_diagram();
+        WalkWindow::settle();
+        QWidget* page = walk.window->diagram_tab_widget()->currentWidget();
+        ASSERT_NE(page, nullptr);
+        const QString other = start == QLatin1String("en") ? QStringLiteral("es") : QStringLiteral("en");
+        walk.check(page, QStringLiteral("user template page"));
+        walk.switch_to(other);
+        walk.check(page, QStringLiteral("user template page after the switch"));
+        // Away and back: the page shown again.
+        walk.window->diagram_tab_widget()->setCurrentIndex(0);
+        WalkWindow::settle();
+        walk.window->diagram_tab_widget()->setCurrentWidget(page);
+        WalkWindow::settle();
+        walk.check(page, QStringLiteral("user template page shown again"));
+        EXPECT_TRUE(walk.failures.empty()) << walk.report().toStdString();
+    }
+}
+
+// Rows of options that name what they offer: every design preset and its description,
+// and the Pearce label groups, read in the language; only the reference points keep
+// their published names.
+TEST(LanguageWalk, PresetsAndLabelGroupsSpeakTheLanguage)
+{
+    for (const DiagramDesignPreset& preset : diagram_design_presets()) {
+        for (const QString& text : {preset.name, preset.description}) {
+            EXPECT_NE(translate_text(text, u"es"), text) << text.toStdString();
+            EXPECT_EQ(translate_text(translate_text(text, u"es"), u"en"), text) << text.toStdString();
+        }
+    }
+    const QString before = active_ui_language();
+    for (const QString& language : {QStringLiteral("es"), QStringLiteral("en")}) {
+        set_active_ui_language(language);
+        PearceLabelsPanel panel(default_pearce_template_labels());
+        QStringList titles;
+        for (QGroupBox* group : panel.findChildren<QGroupBox*>()) titles << group->title();
+        const QStringList expected =
+            language == QLatin1String("es")
+                ? QStringList{QString::fromUtf8("Arreglo de arco volcánico"), QStringLiteral("Arreglo MORB-OIB"),
+                              QStringLiteral("N-MORB"), QStringLiteral("E-MORB"), QStringLiteral("OIB")}
+                : QStringList{QStringLiteral("Volcanic arc array"), QStringLiteral("MORB-OIB array"),
+                              QStringLiteral("N-MORB"), QStringLiteral("E-MORB"), QStringLiteral("OIB")};
+        EXPECT_EQ(titles, expected);
+    }
+    // A template's options group names the template as the menu does.
+    EXPECT_EQ(translate_text(QStringLiteral("Wilson (1989) Plutonic Rocks Options"), u"es"),
+              QString::fromUtf8("Opciones de Wilson (1989) Rocas plutónicas"));
+    EXPECT_EQ(translate_text(QString::fromUtf8("Opciones de Wilson (1989) Rocas plutónicas"), u"en"),
+              QStringLiteral("Wilson (1989) Plutonic Rocks Options"));
+    set_active_ui_language(before);
 }
 
 // A refusal of each road (a workbook, a CSV file, a project, a template, a save) is one

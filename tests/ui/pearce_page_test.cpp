@@ -141,11 +141,12 @@ TEST(PearcePageConstruction, DefaultsToolbarFormAndSharedStyle)
     QStringList titles;
     for (QGroupBox* group : page.labels_panel->findChildren<QGroupBox*>()) titles << group->title();
     EXPECT_EQ(titles, (QStringList{"Volcanic arc array", "MORB-OIB array", "N-MORB", "E-MORB", "OIB"}));
-    // A stored text with "&" is shown as written, not taken as a shortcut.
+    // A group is named for what its label marks; a stored text (with "&") is the
+    // user's to edit and stands in the text box as written.
     PearceTemplateLabels stored = default_pearce_template_labels();
     stored[4].text = "OIB & seamounts";
     PearceLabelsPanel panel(stored);
-    EXPECT_EQ(panel.findChildren<QGroupBox*>().back()->title(), "OIB && seamounts");
+    EXPECT_EQ(panel.findChildren<QGroupBox*>().back()->title(), "OIB");
     EXPECT_EQ(panel._controls.at(OIB_LABEL).text->text(), "OIB & seamounts");
 
     // A given diagram is kept as it is, and a stored size larger than the box's range

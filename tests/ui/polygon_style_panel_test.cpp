@@ -49,7 +49,8 @@ TEST(PolygonStylePanel, LoadingWritesNothingAndEachControlWritesOnlyItsField)
     EXPECT_EQ(changed.count(), 0);
     EXPECT_EQ(record, loaded);
     EXPECT_EQ(panel.fill_pattern_combo->currentIndex(), 0);
-    EXPECT_EQ(panel.fill_color_combo->currentText(), QStringLiteral("Personalizado #4aa3df"));
+    EXPECT_EQ(panel.fill_color_combo->currentText(), QStringLiteral("Personalizado"));
+    EXPECT_EQ(panel.fill_color_combo->current_color(), QStringLiteral("#4aa3df"));
     EXPECT_DOUBLE_EQ(panel.border_width_spin->value(), 0.0);
 
     panel.border_style_combo->setCurrentIndex(panel.border_style_combo->findData(QStringLiteral("dashed")));

@@ -137,8 +137,8 @@ TEST_F(ProjectActionsTest, CsvImportReportsAddsAndMarksTheProjectModified)
     window->import_data();
     ASSERT_TRUE(boxes.critical.empty()) << boxes.critical.front().toStdString();
     ASSERT_EQ(boxes.information.size(), 1u);
-    EXPECT_TRUE(boxes.information[0].startsWith(QStringLiteral("Datos importados: 2 muestras en 1 dataset(s) nuevo(s).\n"
-                                                               "Total del proyecto: 2 muestras en 1 dataset(s).")))
+    EXPECT_TRUE(boxes.information[0].startsWith(QStringLiteral("Datos importados: 2 muestras en 1 conjunto(s) de datos nuevo(s).\n"
+                                                               "Total del proyecto: 2 muestras en 1 conjunto(s) de datos.")))
         << boxes.information[0].toStdString();
     EXPECT_FALSE(boxes.information[0].contains(QStringLiteral("Se conservaron")));
     EXPECT_EQ(window->current_project().all_samples().size(), 2u);
@@ -201,7 +201,7 @@ TEST_F(ProjectActionsTest, ReportListsEightWarningsOfTheWholeProjectAndCountsThe
         ASSERT_EQ(boxes.information.size(), 1u);
         ASSERT_EQ(window->current_project().all_warnings().size(), c.total_warnings);
         const QString& text = boxes.information[0];
-        EXPECT_TRUE(text.contains(QStringLiteral("\n\nSe conservaron 1 dataset(s) cargado(s) previamente.")));
+        EXPECT_TRUE(text.contains(QStringLiteral("\n\nSe conservaron 1 conjunto(s) de datos cargado(s) previamente.")));
         // Warnings of the datasets loaded before come first.
         EXPECT_TRUE(text.contains(QStringLiteral("\n\nAdvertencias:\naviso 1\n")));
         const QStringList all = window->current_project().all_warnings();

@@ -63,7 +63,7 @@ SampleSearchDialog::SampleSearchDialog(QWidget* parent) : QDialog(parent)
 
     results = new QTreeWidget(this);
     results->setColumnCount(4);
-    results->setHeaderLabels({QStringLiteral("Hoja / dataset"), QStringLiteral("Muestra"), QStringLiteral("Columna"),
+    results->setHeaderLabels({QStringLiteral("Hoja / conjunto de datos"), QStringLiteral("Muestra"), QStringLiteral("Columna"),
                               QStringLiteral("Valor")});
     results->setRootIsDecorated(false);
     results->setAlternatingRowColors(true);

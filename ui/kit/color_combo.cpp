@@ -85,13 +85,20 @@ void MarkerColorComboBox::set_color_prompt(ColorPrompt prompt)
     if (prompt) _color_prompt = std::move(prompt);
 }
 
+namespace {
+
+// Marks the entry that holds a chosen colour: it is named "Custom" in the interface
+// language and shows the colour as its swatch, not as a code.
+constexpr int CUSTOM_ENTRY_ROLE = Qt::UserRole + 1;
+
+}  // namespace
+
 void MarkerColorComboBox::_insert_custom_color(const QString& color)
 {
     const QString normalized = normalize_marker_color(color);
-    const QString label = ui_text(CUSTOM_COLOR_ENTRY_PREFIX + normalized);
+    const QString label = ui_text(CUSTOM_COLOR_ENTRY_LABEL);
     const int custom_index = count() - 1;
-    // The entry is recognised in either interface language.
-    if (custom_index > 0 && translate_text(itemText(custom_index - 1), u"es").startsWith(CUSTOM_COLOR_ENTRY_PREFIX)) {
+    if (custom_index > 0 && itemData(custom_index - 1, CUSTOM_ENTRY_ROLE).toBool()) {
         setItemText(custom_index - 1, label);
         setItemIcon(custom_index - 1, color_icon(normalized));
         setItemData(custom_index - 1, normalized);
@@ -100,6 +107,7 @@ void MarkerColorComboBox::_insert_custom_color(const QString& color)
         return;
     }
     insertItem(custom_index, color_icon(normalized), label, normalized);
+    setItemData(custom_index, true, CUSTOM_ENTRY_ROLE);
     setCurrentIndex(custom_index);
     _previous_index = custom_index;
 }

@@ -21,7 +21,7 @@ const std::vector<std::pair<QString, QString>>& basic_marker_colors();
 
 inline const QString CUSTOM_COLOR_LABEL = QStringLiteral("Color personalizado...");
 inline const QString CUSTOM_COLOR_DATA = QStringLiteral("__custom_color__");
-inline const QString CUSTOM_COLOR_ENTRY_PREFIX = QStringLiteral("Personalizado ");
+inline const QString CUSTOM_COLOR_ENTRY_LABEL = QStringLiteral("Personalizado");
 inline const QString CUSTOM_COLOR_DIALOG_TITLE = QStringLiteral("Seleccionar color de símbolo");
 
 // A 14 x 14 swatch of the (normalised) colour.

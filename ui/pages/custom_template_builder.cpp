@@ -1314,7 +1314,7 @@ bool CustomTemplateBuilderDialog::_open_template_path(const QString& path)
         // The capped reader: regular files only, sizes and counts bounded before use.
         opened = load_template(path);
     } catch (const std::exception& error) {
-        show_kit_warning(this, QStringLiteral("Could not open template:\n") + exception_text(error));
+        show_kit_warning(this, QStringLiteral("Could not open the template:\n") + exception_text(error));
         return false;
     }
     _apply_template(opened);

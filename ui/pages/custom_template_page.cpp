@@ -118,7 +118,7 @@ CustomTemplateDiagramWidget::CustomTemplateDiagramWidget(CustomDiagramTemplate d
     // An official template's options carry its published name, like the other diagrams' pages.
     auto* options_group = new QGroupBox(
         is_official_template && !diagram_template.name.trimmed().isEmpty()
-            ? escape_mnemonics(ui_frame(QStringLiteral("%1 Options"), {diagram_template.name}))
+            ? escape_mnemonics(ui_frame(QStringLiteral("%~1 Options"), {diagram_template.name}))
             : ui_text(QStringLiteral("Custom Template Options")));
     options_form = new QFormLayout(options_group);
     _add_template_rows();

@@ -470,13 +470,28 @@ QString PearceGraphicsView::tooltip_at(const QPoint& position) const
 // =====================================================================================
 // Labels panel
 
+namespace {
+
+// A label's group is named for what the label marks, in the interface language; the
+// reference points keep their published names. The text drawn is the user's to edit.
+QString label_group_title(const PearceTemplateLabelStyle& label)
+{
+    if (label.key == VOLCANIC_ARC_ARRAY_LABEL) return ui_text(QStringLiteral("Volcanic arc array"));
+    if (label.key == MORB_OIB_ARRAY_LABEL) return ui_text(QStringLiteral("MORB-OIB array"));
+    for (const PearceTemplateLabelStyle& published : default_pearce_template_labels())
+        if (published.key == label.key) return published.text;
+    // A stored label text may hold "&": shown as written, not taken as a shortcut.
+    return escape_mnemonics(label.text);
+}
+
+}  // namespace
+
 PearceLabelsPanel::PearceLabelsPanel(PearceTemplateLabels labels, QWidget* parent)
     : QGroupBox(ui_text(QStringLiteral("Pearce labels")), parent), _labels(std::move(labels))
 {
     auto* layout = new QVBoxLayout(this);
     for (const PearceTemplateLabelStyle& label : _labels) {
-        // A stored label text may hold "&": shown as written, not taken as a shortcut.
-        auto* group = new QGroupBox(escape_mnemonics(label.text));
+        auto* group = new QGroupBox(label_group_title(label));
         auto* form = new QFormLayout(group);
         Controls controls;
         controls.text = new QLineEdit(label.text);
