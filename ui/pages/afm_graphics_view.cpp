@@ -230,15 +230,10 @@ void AfmGraphicsView::_add_pending_polygon()
 {
     const std::optional<std::array<Point, 3>> triangle = rendered_triangle();
     if (_pending_polygon_vertices.empty() || !triangle) return;
-    std::vector<QPointF> placed;
+    QPolygonF placed;
     for (const TernaryPoint& v : _pending_polygon_vertices)
-        if (const auto p = afm_to_scene(v[0], v[1], v[2], *triangle)) placed.emplace_back(p->x, p->y);
-    QPen pen{QColor(DEFAULT_DRAFT_POLYGON_COLOR)};
-    pen.setWidthF(1.5);
-    pen.setStyle(Qt::DashLine);
-    for (std::size_t i = 1; i < placed.size(); ++i) scene()->addLine(QLineF(placed[i - 1], placed[i]), pen);
-    for (const QPointF& p : placed)
-        scene()->addEllipse(p.x() - 2.5, p.y() - 2.5, 5.0, 5.0, pen, QBrush(QColor(DEFAULT_DRAFT_POLYGON_COLOR)));
+        if (const auto p = afm_to_scene(v[0], v[1], v[2], *triangle)) placed.append(QPointF(p->x, p->y));
+    add_draft_chain(placed, DEFAULT_DRAFT_POLYGON_COLOR);
 }
 
 void AfmGraphicsView::_add_selection_ring(const RenderPoint& point)
@@ -287,12 +282,12 @@ void AfmGraphicsView::set_active_tool(ActiveDiagramTool tool) { switch_annotatio
 
 void AfmGraphicsView::clear_polygon_selection()
 {
-    clear_view_polygon_selection(*this, _polygon_drag_last_ternary);
+    clear_view_polygon_selection(*this, _polygon_drag_last);
 }
 
 void AfmGraphicsView::clear_annotation_selection()
 {
-    if (drop_view_annotation_selection(*this, _polygon_drag_last_ternary)) redraw();
+    if (drop_view_annotation_selection(*this, _polygon_drag_last)) redraw();
 }
 
 void AfmGraphicsView::select_annotation(const QString& kind, const QString& annotation_id)
@@ -320,7 +315,7 @@ void AfmGraphicsView::cancel_polygon_creation()
 
 bool AfmGraphicsView::delete_selected_polygon()
 {
-    return delete_view_selected_polygon(*this, _polygon_drag_last_ternary);
+    return delete_view_selected_polygon(*this, _polygon_drag_last);
 }
 
 bool AfmGraphicsView::delete_selected_annotation()
@@ -379,21 +374,7 @@ bool AfmGraphicsView::handle_tool_press(QMouseEvent* event)
     // Outside the triangle (or before the first render) a creation click changes nothing.
     const std::optional<TernaryPoint> at = _ternary_at(event->position().toPoint());
     if (!at) return true;
-    switch (active_tool) {
-    case ActiveDiagramTool::ADD_POLYGON:
-        _pending_polygon_vertices.push_back(*at);
-        redraw();
-        return true;
-    case ActiveDiagramTool::ADD_TEXT:
-        // A cancelled text changes nothing and the text tool stays.
-        if (!place_view_text_annotation(*this, annotation_point(*at), ANNOTATION_TERNARY)) redraw();
-        return true;
-    case ActiveDiagramTool::ADD_ARROW:
-        place_view_arrow_point(*this, *at, ANNOTATION_TERNARY, annotation_point);
-        return true;
-    case ActiveDiagramTool::SELECT: break;
-    }
-    return false;
+    return place_annotation_tool_point(*this, *at, ANNOTATION_TERNARY, annotation_point, true);
 }
 
 bool AfmGraphicsView::handle_host_press(QMouseEvent* event)
@@ -412,7 +393,7 @@ bool AfmGraphicsView::handle_host_background_press(QMouseEvent* event)
 {
     const std::optional<RenderPolygon> polygon = _polygon_at(event->position().toPoint());
     if (!polygon) return false;
-    _polygon_drag_last_ternary = _ternary_at(event->position().toPoint());
+    _polygon_drag_last = _ternary_at(event->position().toPoint());
     select_polygon(polygon->annotation_id);
     return true;
 }
@@ -427,15 +408,15 @@ bool AfmGraphicsView::handle_host_drag(QMouseEvent* event)
             step_annotation_drag(_annotation_drag_last, *current, annotation_point);
         return true;
     }
-    if (_polygon_drag_last_ternary && selected_polygon_id) {
+    if (_polygon_drag_last && selected_polygon_id) {
         const std::optional<TernaryPoint> current = _ternary_at(position);
         PolygonAnnotation* polygon = diagram->polygon_annotation(*selected_polygon_id);
         if (current && polygon && !polygon->locked) {
-            const std::vector<double> deltas{(*current)[0] - (*_polygon_drag_last_ternary)[0],
-                                             (*current)[1] - (*_polygon_drag_last_ternary)[1],
-                                             (*current)[2] - (*_polygon_drag_last_ternary)[2]};
+            const std::vector<double> deltas{(*current)[0] - (*_polygon_drag_last)[0],
+                                             (*current)[1] - (*_polygon_drag_last)[1],
+                                             (*current)[2] - (*_polygon_drag_last)[2]};
             if (polygon->move_by(deltas)) {
-                _polygon_drag_last_ternary = current;
+                _polygon_drag_last = current;
                 redraw();
             }
         }
@@ -449,9 +430,7 @@ bool AfmGraphicsView::update_host_hover(const QPoint& position) { return hover_f
 bool AfmGraphicsView::handle_host_release(QMouseEvent* event)
 {
     const bool label = _field_label_drag.finish(*this, *this, event->position().toPoint());
-    const bool dragging = _annotation_drag_last.has_value() || _polygon_drag_last_ternary.has_value();
-    _annotation_drag_last.reset();
-    _polygon_drag_last_ternary.reset();
+    const bool dragging = end_annotation_drags();
     return label || dragging;
 }
 
@@ -463,12 +442,8 @@ void AfmGraphicsView::mouseDoubleClickEvent(QMouseEvent* event)
 
 void AfmGraphicsView::keyPressEvent(QKeyEvent* event)
 {
+    if (cancel_rubber_band_on_escape(event)) return;
     const int key = event->key();
-    if (key == Qt::Key_Escape && _rubber_band_pressed) {
-        cancel_rubber_band();
-        event->accept();
-        return;
-    }
     if (active_tool == ActiveDiagramTool::ADD_POLYGON) {
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             finish_polygon_creation();

@@ -122,7 +122,6 @@ public:
     const RenderedAfmDiagram* rendered_afm() const { return rendered_as<RenderedAfmDiagram>(); }
 
     TernaryStyle style;
-    std::optional<TernaryPoint> _polygon_drag_last_ternary;
     // The core's registry of the drawn field labels, by the name the family gives it.
     OrderedMap<QString, Rect>& _afm_field_label_bounds = _field_label_bounds;
 

@@ -726,12 +726,7 @@ void CustomTemplateGraphicsView::_add_pending_items()
             // A point the current frame cannot map is left out of the draft.
         }
     }
-    QPen pen{QColor(TEMPLATE_DRAFT_COLOR)};
-    pen.setWidthF(1.5);
-    pen.setStyle(Qt::DashLine);
-    for (qsizetype i = 1; i < scene_points.size(); ++i) scene()->addLine(QLineF(scene_points[i - 1], scene_points[i]), pen);
-    for (const QPointF& point : scene_points)
-        scene()->addEllipse(point.x() - 2.5, point.y() - 2.5, 5.0, 5.0, pen, QBrush(QColor(TEMPLATE_DRAFT_COLOR)));
+    add_draft_chain(scene_points, TEMPLATE_DRAFT_COLOR);
 }
 
 bool CustomTemplateGraphicsView::handle_tool_press(QMouseEvent* event)

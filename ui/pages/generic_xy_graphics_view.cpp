@@ -112,8 +112,7 @@ GenericXYGraphicsView::GenericXYGraphicsView(std::shared_ptr<Diagram> diagram_, 
 {
     narrows_selection_to_new_samples = true;
     share_text_style(style);
-    install_diagram_scene(*diagram);
-    start_diagram_view(*diagram);
+    start_sample_diagram_view();
 }
 
 GenericXYGraphicsView::~GenericXYGraphicsView() = default;
@@ -152,9 +151,7 @@ void GenericXYGraphicsView::_build_scene(const std::shared_ptr<RenderedGenericXY
     _rendered = record;
     DrawnSamplePoints sample_points(record);
     sample_points.reserve(record->points.size());
-    _rendered_polygons.clear();
-    _rendered_annotation_lines.clear();
-    _rendered_annotation_texts.clear();
+    clear_rendered_annotations();
     for (std::size_t i = 0; i < record->points.size(); ++i)
         if (record->points.kind(i) == QLatin1String("sample")) sample_points.refer(i);
     for (const RenderPolygon& polygon : record->polygons)
@@ -565,12 +562,8 @@ void GenericXYGraphicsView::mouseDoubleClickEvent(QMouseEvent* event)
 
 void GenericXYGraphicsView::keyPressEvent(QKeyEvent* event)
 {
+    if (cancel_rubber_band_on_escape(event)) return;
     const int key = event->key();
-    if (key == Qt::Key_Escape && _rubber_band_pressed) {
-        cancel_rubber_band();
-        event->accept();
-        return;
-    }
     if (active_tool == GenericXYTool::ADD_POLYGON && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
         finish_polygon();
         event->accept();

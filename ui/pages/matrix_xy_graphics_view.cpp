@@ -524,12 +524,7 @@ void MatrixXYGraphicsView::_add_pending()
         const Point scene_point = panel_data_to_scene(*panel, p.x, p.y);
         points.append(QPointF(scene_point.x, scene_point.y));
     }
-    QPen pen{QColor(DRAFT_COLOR)};
-    pen.setWidthF(1.5);
-    pen.setStyle(Qt::DashLine);
-    for (qsizetype i = 1; i < points.size(); ++i) scene()->addLine(QLineF(points[i - 1], points[i]), pen);
-    for (const QPointF& p : points)
-        scene()->addEllipse(p.x() - 2.5, p.y() - 2.5, 5.0, 5.0, pen, QBrush(QColor(DRAFT_COLOR)));
+    add_draft_chain(points, DRAFT_COLOR);
 }
 
 void MatrixXYGraphicsView::_add_text(const RenderText& text)
@@ -884,12 +879,8 @@ void MatrixXYGraphicsView::mouseDoubleClickEvent(QMouseEvent* event)
 
 void MatrixXYGraphicsView::keyPressEvent(QKeyEvent* event)
 {
+    if (cancel_rubber_band_on_escape(event)) return;
     const int key = event->key();
-    if (key == Qt::Key_Escape && _rubber_band_pressed) {
-        cancel_rubber_band();
-        event->accept();
-        return;
-    }
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && active_tool == MatrixXYTool::ADD_POLYGON) {
         _guard([&] { finish_polygon(); });
         event->accept();

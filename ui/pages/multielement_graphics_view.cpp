@@ -714,12 +714,7 @@ void MultielementGraphicsView::_add_pending_polygon()
                                                   rendered->plot_area, style.x_category_padding);
         if (p) polygon.append(QPointF(p->x, p->y));
     }
-    QPen pen{QColor(DEFAULT_DRAFT_POLYGON_COLOR)};
-    pen.setWidthF(1.5);
-    pen.setStyle(Qt::DashLine);
-    for (qsizetype i = 1; i < polygon.size(); ++i) scene()->addLine(QLineF(polygon[i - 1], polygon[i]), pen);
-    for (const QPointF& vertex : polygon)
-        scene()->addEllipse(vertex.x() - 2.5, vertex.y() - 2.5, 5.0, 5.0, pen, QBrush(QColor(DEFAULT_DRAFT_POLYGON_COLOR)));
+    add_draft_chain(polygon, DEFAULT_DRAFT_POLYGON_COLOR);
 }
 
 QGraphicsTextItem* MultielementGraphicsView::_add_text(const RenderText& text)
@@ -930,41 +925,7 @@ bool MultielementGraphicsView::handle_tool_press(QMouseEvent* event)
     // ignored, the tool stays.
     const std::optional<MultielementDataPoint> data = _data_point_at(event->position().toPoint(), true);
     if (!data) return true;
-    switch (active_tool) {
-    case ActiveDiagramTool::ADD_POLYGON:
-        _pending_polygon_vertices.push_back(*data);
-        redraw();
-        return true;
-    case ActiveDiagramTool::ADD_TEXT: {
-        TextPrompt prompt;
-        if (text_prompt) prompt = [this](QWidget* parent, const MultilineTextOptions&) { return text_prompt(parent); };
-        TextAnnotation* created =
-            request_text_annotation(this, *diagram, annotation_point(*data), ANNOTATION_MULTIELEMENT_LOG, prompt);
-        if (!created) return true;
-        active_tool = ActiveDiagramTool::SELECT;
-        unsetCursor();
-        select_annotation(QStringLiteral("text"), created->id);
-        return true;
-    }
-    case ActiveDiagramTool::ADD_ARROW: {
-        _pending_arrow_points.push_back(*data);
-        if (_pending_arrow_points.size() < 2) {
-            redraw();
-            return true;
-        }
-        std::vector<AnnotationPoint> points;
-        for (const MultielementDataPoint& p : _pending_arrow_points) points.push_back(annotation_point(p));
-        _pending_arrow_points.clear();
-        LineAnnotation* created = complete_arrow_annotation(*diagram, points, ANNOTATION_MULTIELEMENT_LOG);
-        active_tool = ActiveDiagramTool::SELECT;
-        unsetCursor();
-        if (created) select_annotation(QStringLiteral("line"), created->id);
-        else redraw();
-        return true;
-    }
-    case ActiveDiagramTool::SELECT: break;
-    }
-    return false;
+    return place_annotation_tool_point(*this, *data, ANNOTATION_MULTIELEMENT_LOG, annotation_point);
 }
 
 bool MultielementGraphicsView::handle_host_press(QMouseEvent* event)
@@ -1021,13 +982,7 @@ bool MultielementGraphicsView::handle_host_drag(QMouseEvent* event)
     return true;
 }
 
-bool MultielementGraphicsView::handle_host_release(QMouseEvent*)
-{
-    const bool dragging = _polygon_drag_last.has_value() || _annotation_drag_last.has_value();
-    _polygon_drag_last.reset();
-    _annotation_drag_last.reset();
-    return dragging;
-}
+bool MultielementGraphicsView::handle_host_release(QMouseEvent*) { return end_annotation_drags(); }
 
 QString MultielementGraphicsView::tooltip_at(const QPoint& position) const
 {

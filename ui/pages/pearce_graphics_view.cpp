@@ -86,8 +86,7 @@ PearceGraphicsView::PearceGraphicsView(std::shared_ptr<Diagram> diagram_, const 
       style(style_)
 {
     share_text_style(style);
-    install_diagram_scene(*diagram);
-    start_diagram_view(*diagram);
+    start_sample_diagram_view();
 }
 
 PearceGraphicsView::~PearceGraphicsView() = default;
@@ -206,13 +205,7 @@ void PearceGraphicsView::_add_pending_polygon()
         const Point p = data_to_scene_xy(vertex, pearce_spec(), _rendered->plot_area);
         polygon.append(QPointF(p.x, p.y));
     }
-    QPen pen{QColor(PEARCE_DRAFT_POLYGON_COLOR)};
-    pen.setWidthF(1.5);
-    pen.setStyle(Qt::DashLine);
-    // An open chain: the polygon closes when it is finished.
-    for (qsizetype i = 1; i < polygon.size(); ++i) scene()->addLine(QLineF(polygon[i - 1], polygon[i]), pen);
-    for (const QPointF& vertex : polygon)
-        scene()->addEllipse(vertex.x() - 2.5, vertex.y() - 2.5, 5.0, 5.0, pen, QBrush(QColor(PEARCE_DRAFT_POLYGON_COLOR)));
+    add_draft_chain(polygon, PEARCE_DRAFT_POLYGON_COLOR);
 }
 
 QGraphicsTextItem* PearceGraphicsView::_add_text(const RenderText& text)
@@ -325,20 +318,7 @@ bool PearceGraphicsView::handle_tool_press(QMouseEvent* event)
     // taken and ignored, the tool stays.
     const std::optional<Point> data = _data_point_at(event->position().toPoint(), true);
     if (!data) return true;
-    switch (active_tool) {
-    case ActiveDiagramTool::ADD_POLYGON:
-        _pending_polygon_vertices.push_back(*data);
-        redraw();
-        return true;
-    case ActiveDiagramTool::ADD_TEXT:
-        place_view_text_annotation(*this, annotation_point(*data), ANNOTATION_LOG_XY);
-        return true;
-    case ActiveDiagramTool::ADD_ARROW:
-        place_view_arrow_point(*this, *data, ANNOTATION_LOG_XY, annotation_point);
-        return true;
-    case ActiveDiagramTool::SELECT: break;
-    }
-    return false;
+    return place_annotation_tool_point(*this, *data, ANNOTATION_LOG_XY, annotation_point);
 }
 
 bool PearceGraphicsView::handle_host_press(QMouseEvent* event)

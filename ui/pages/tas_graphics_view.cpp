@@ -82,8 +82,7 @@ TasGraphicsView::TasGraphicsView(std::shared_ptr<Diagram> diagram_, QWidget* par
     style.diagram_style = diagram->text_style;
     domain = normalized_tas_domain(*diagram, TAS_GEOMETRY);
     grid_visible = diagram->diagram_style().show_grid;
-    install_diagram_scene(*diagram);
-    start_diagram_view(*diagram);
+    start_sample_diagram_view();
 }
 
 void TasGraphicsView::reset_view()
@@ -121,9 +120,7 @@ RenderedDiagramPtr TasGraphicsView::redraw()
     _rendered = record;
     DrawnSamplePoints sample_points(record);
     sample_points.reserve(record->points.size());
-    _rendered_polygons.clear();
-    _rendered_annotation_lines.clear();
-    _rendered_annotation_texts.clear();
+    clear_rendered_annotations();
     for (std::size_t i = 0; i < record->points.size(); ++i)
         if (record->points.kind(i) == QLatin1String("sample")) sample_points.refer(i);
     for (const RenderPolygon& polygon : record->polygons) {
@@ -251,17 +248,17 @@ void TasGraphicsView::set_active_tool(ActiveDiagramTool tool)
 
 void TasGraphicsView::clear_polygon_selection()
 {
-    clear_view_polygon_selection(*this, _polygon_drag_last_data);
+    clear_view_polygon_selection(*this, _polygon_drag_last);
 }
 
 void TasGraphicsView::clear_annotation_selection()
 {
-    if (drop_view_annotation_selection(*this, _polygon_drag_last_data)) redraw();
+    if (drop_view_annotation_selection(*this, _polygon_drag_last)) redraw();
 }
 
 bool TasGraphicsView::delete_selected_polygon()
 {
-    return delete_view_selected_polygon(*this, _polygon_drag_last_data);
+    return delete_view_selected_polygon(*this, _polygon_drag_last);
 }
 
 bool TasGraphicsView::finish_pending_polygon()
@@ -319,20 +316,7 @@ bool TasGraphicsView::handle_tool_press(QMouseEvent* event)
     const bool in_plot = scene_point.x() >= plot.left && scene_point.x() <= plot.right &&
                          scene_point.y() >= plot.top && scene_point.y() <= plot.bottom;
     if (!in_plot && active_tool != ActiveDiagramTool::ADD_POLYGON) return true;  // ignored, tool stays
-    switch (active_tool) {
-    case ActiveDiagramTool::ADD_POLYGON:
-        _pending_polygon_vertices.push_back(data);
-        redraw();
-        return true;
-    case ActiveDiagramTool::ADD_TEXT:
-        place_view_text_annotation(*this, annotation_point(data), ANNOTATION_CARTESIAN);
-        return true;
-    case ActiveDiagramTool::ADD_ARROW:
-        place_view_arrow_point(*this, data, ANNOTATION_CARTESIAN, annotation_point);
-        return true;
-    case ActiveDiagramTool::SELECT: break;
-    }
-    return false;
+    return place_annotation_tool_point(*this, data, ANNOTATION_CARTESIAN, annotation_point);
 }
 
 bool TasGraphicsView::handle_host_press(QMouseEvent* event)
@@ -353,7 +337,7 @@ bool TasGraphicsView::handle_host_background_press(QMouseEvent* event)
     const std::optional<QString> polygon_id = _polygon_at(event->position().toPoint());
     if (!polygon_id) return false;
     select_polygon(polygon_id);
-    _polygon_drag_last_data = data_point_at(event->position().toPoint());
+    _polygon_drag_last = data_point_at(event->position().toPoint());
     return true;
 }
 
@@ -365,12 +349,12 @@ bool TasGraphicsView::handle_host_drag(QMouseEvent* event)
         step_annotation_drag(_annotation_drag_last, data_point_at(position), annotation_point);
         return true;
     }
-    if (_polygon_drag_last_data && selected_polygon_id && (event->buttons() & Qt::LeftButton)) {
+    if (_polygon_drag_last && selected_polygon_id && (event->buttons() & Qt::LeftButton)) {
         const Point current = data_point_at(position);
         for (PolygonAnnotation& polygon : diagram->polygon_annotations) {
             if (polygon.id != *selected_polygon_id) continue;
-            if (polygon.move_by({current.x - _polygon_drag_last_data->x, current.y - _polygon_drag_last_data->y})) {
-                _polygon_drag_last_data = current;
+            if (polygon.move_by({current.x - _polygon_drag_last->x, current.y - _polygon_drag_last->y})) {
+                _polygon_drag_last = current;
                 redraw();
             }
         }
@@ -384,9 +368,7 @@ bool TasGraphicsView::update_host_hover(const QPoint& position) { return hover_f
 bool TasGraphicsView::handle_host_release(QMouseEvent* event)
 {
     const bool label = _field_label_drag.finish(*this, *this, event->position().toPoint());
-    const bool dragging = _annotation_drag_last.has_value() || _polygon_drag_last_data.has_value();
-    _annotation_drag_last.reset();
-    _polygon_drag_last_data.reset();
+    const bool dragging = end_annotation_drags();
     return label || dragging;
 }
 

@@ -4,7 +4,14 @@
 #include "ui/kit/ui_text.h"
 #include "ui/views/view_sample_selection.h"
 
+#include <QBrush>
+#include <QColor>
+#include <QGraphicsScene>
 #include <QGraphicsTextItem>
+#include <QKeyEvent>
+#include <QLineF>
+#include <QPen>
+#include <QPolygonF>
 
 #include <utility>
 
@@ -13,6 +20,39 @@ namespace varonite {
 SampleDiagramView::SampleDiagramView(std::shared_ptr<Diagram> diagram_, QWidget* parent)
     : DiagramToolView(parent), diagram(std::move(diagram_))
 {
+}
+
+void SampleDiagramView::start_sample_diagram_view()
+{
+    install_diagram_scene(*diagram);
+    start_diagram_view(*diagram);
+}
+
+void SampleDiagramView::clear_rendered_annotations()
+{
+    _rendered_polygons.clear();
+    _rendered_annotation_lines.clear();
+    _rendered_annotation_texts.clear();
+}
+
+void SampleDiagramView::add_draft_chain(const QPolygonF& scene_points, const QString& color)
+{
+    QPen pen{QColor(color)};
+    pen.setWidthF(1.5);
+    pen.setStyle(Qt::DashLine);
+    // An open chain: the polygon closes when it is finished.
+    for (qsizetype i = 1; i < scene_points.size(); ++i)
+        scene()->addLine(QLineF(scene_points[i - 1], scene_points[i]), pen);
+    for (const QPointF& point : scene_points)
+        scene()->addEllipse(point.x() - 2.5, point.y() - 2.5, 5.0, 5.0, pen, QBrush(QColor(color)));
+}
+
+bool SampleDiagramView::cancel_rubber_band_on_escape(QKeyEvent* event)
+{
+    if (event->key() != Qt::Key_Escape || !_rubber_band_pressed) return false;
+    cancel_rubber_band();
+    event->accept();
+    return true;
 }
 
 void SampleDiagramView::set_samples(std::vector<SamplePtr> samples_)
