@@ -80,13 +80,7 @@ AfmGraphicsView::AfmGraphicsView(std::shared_ptr<Diagram> diagram_, TernaryStyle
     : SampleDiagramView(std::move(diagram_), parent), style(std::move(style_))
 {
     if (!diagram) throw InvalidValueError(QStringLiteral("A ternary view needs a diagram."));
-    auto* own_scene = new QGraphicsScene(this);
-    setScene(own_scene);
-    setRenderHint(QPainter::Antialiasing, true);
-    setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    setFocusPolicy(Qt::StrongFocus);
-    setMouseTracking(true);
-    viewport()->setMouseTracking(true);
+    install_own_scene();
 }
 
 void AfmGraphicsView::initialize()
@@ -125,12 +119,8 @@ bool AfmGraphicsView::is_sample_marker_kind(const QString& kind) const { return 
 
 RenderedDiagramPtr AfmGraphicsView::render_record()
 {
-    return std::make_shared<RenderedAfmDiagram>(render_afm_diagram(*diagram, {.style = &style.base(),
-                                                                              .samples = samples,
-                                                                              .group_styles = &group_styles,
-                                                                              .group_style_source = group_style_source.get(),
-                                                                              .selected_sample_ids = &selected_sample_ids,
-                                                                              .view_scale = current_view_scale()}));
+    return std::make_shared<RenderedAfmDiagram>(
+        render_afm_diagram(*diagram, with_sample_inputs(AfmRenderOptions{.style = &style.base()})));
 }
 
 RenderedDiagramPtr AfmGraphicsView::redraw()

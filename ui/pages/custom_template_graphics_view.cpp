@@ -152,15 +152,9 @@ RenderedDiagramPtr CustomTemplateGraphicsView::redraw()
     try {
         record = std::make_shared<RenderedCustomTemplateDiagram>(
             render_override ? render_override()
-                            : render_custom_template_diagram(*diagram, diagram_template,
-                                                             {.style = style,
-                                                              .samples = samples,
-                                                              .group_styles = &group_styles,
-                                                              .group_style_source = group_style_source.get(),
-                                                              .selected_sample_ids = &selected_sample_ids,
-                                                              .view_scale = current_view_scale(),
-                                                              .scale_text_for_view = false,
-                                                              .config = config}));
+                            : render_custom_template_diagram(
+                                  *diagram, diagram_template,
+                                  with_sample_inputs(CustomTemplateRenderOptions{.style = style, .config = config})));
     } catch (const std::exception& error) {
         // The previous scene and record stay: they still match each other.
         report_view_error(exception_text(error));

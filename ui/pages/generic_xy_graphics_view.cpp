@@ -124,15 +124,8 @@ RenderedDiagramPtr GenericXYGraphicsView::redraw()
     // does not increase, a log axis with a limit at or below zero) keeps the picture.
     std::shared_ptr<RenderedGenericXYDiagram> record;
     try {
-        record = std::make_shared<RenderedGenericXYDiagram>(
-            render_generic_xy_diagram(*diagram, config,
-                                      {.style = style,
-                                       .samples = samples,
-                                       .group_styles = &group_styles,
-                                       .group_style_source = group_style_source.get(),
-                                       .selected_sample_ids = &selected_sample_ids,
-                                       .view_scale = current_view_scale(),
-                                       .scale_text_for_view = false}));
+        record = std::make_shared<RenderedGenericXYDiagram>(render_generic_xy_diagram(
+            *diagram, config, with_sample_inputs(GenericXYRenderOptions{.style = style})));
     } catch (const VaroniteError& error) {
         last_render_error = error.message();
         report_view_error(error.message());
@@ -234,11 +227,7 @@ void GenericXYGraphicsView::_add_text(const RenderText& text)
     font.setPointSizeF(std::max(1.0, text.font_size));
     font.setBold(text.bold);
     item->setFont(font);
-    if (text.text.contains(u'\n')) {
-        QTextOption option = item->document()->defaultTextOption();
-        option.setAlignment(Qt::AlignHCenter);
-        item->document()->setDefaultTextOption(option);
-    }
+    centre_text_lines(*item, text.text);
     item->setDefaultTextColor(QColor(text.color));
     // Text has its nominal size in scene units and grows with the zoom like the rest.
     const QRectF bounds = item->boundingRect();
@@ -247,9 +236,8 @@ void GenericXYGraphicsView::_add_text(const RenderText& text)
     if (text.rotation != 0.0) item->setTransformOriginPoint(bounds.center());
     item->setRotation(text.rotation);
     add_text_background(item, text);
-    const bool selected = text.kind == QLatin1String("text_annotation") && selected_annotation_kind == KIND_TEXT &&
-                          selected_annotation_id && *selected_annotation_id == text.annotation_id;
-    add_text_selection_outline(item, {.selected = selected, .color = GENERIC_XY_SELECTION_COLOR});
+    add_text_selection_outline(item,
+                               {.selected = is_selected_text_annotation(text), .color = GENERIC_XY_SELECTION_COLOR});
     if (!text.tooltip.isEmpty()) item->setToolTip(text.tooltip);
     _register_axis_title_item(item, text);
 }

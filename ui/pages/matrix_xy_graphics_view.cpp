@@ -103,13 +103,7 @@ MatrixXYGraphicsView::MatrixXYGraphicsView(std::shared_ptr<Diagram> diagram_, QS
       config(std::move(config_)),
       style(std::move(style_))
 {
-    auto* own_scene = new QGraphicsScene(this);
-    setScene(own_scene);
-    setRenderHint(QPainter::Antialiasing, true);
-    setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    setFocusPolicy(Qt::StrongFocus);
-    setMouseTracking(true);
-    viewport()->setMouseTracking(true);
+    install_own_scene();
     resize_preview_interval_ms = MATRIX_FULL_DETAIL_RESIZE_PREVIEW_INTERVAL_MS;
     _data_cache_release = new QTimer(this);
     _data_cache_release->setSingleShot(true);
@@ -316,21 +310,16 @@ RenderedDiagramPtr MatrixXYGraphicsView::redraw()
     }
     const double render_start = performance_clock_seconds();
     auto record = std::make_shared<RenderedMatrixXYDiagram>(render_matrix_xy_diagram(
-        *diagram, {.diagram_type = diagram_type,
-                   .config = &config,
-                   .style = style,
-                   .samples = samples,
-                   .group_styles = &group_styles,
-                   .group_style_source = group_style_source.get(),
-                   .selected_sample_ids = &selected_sample_ids,
-                   .view_scale = current_view_scale(),
-                   .scale_text_for_view = false,
-                   .data_cache = &*_data_cache,
-                   .legend_entries_cache =
-                       preview && _resize_legend_entries_cache ? &*_resize_legend_entries_cache : nullptr,
-                   // Marker tooltips are made when asked for (see viewportEvent).
-                   .marker_tooltips = false,
-                   .compact_sample_markers = true}));
+        *diagram, with_sample_inputs(MatrixXYRenderOptions{
+                      .diagram_type = diagram_type,
+                      .config = &config,
+                      .style = style,
+                      .data_cache = &*_data_cache,
+                      .legend_entries_cache =
+                          preview && _resize_legend_entries_cache ? &*_resize_legend_entries_cache : nullptr,
+                      // Marker tooltips are made when asked for (see viewportEvent).
+                      .marker_tooltips = false,
+                      .compact_sample_markers = true})));
     const double render_end = performance_clock_seconds();
     if (preview && !_resize_legend_entries_cache) _resize_legend_entries_cache = record->legend_entries;
 

@@ -105,16 +105,10 @@ MultielementGraphicsView::MultielementGraphicsView(std::shared_ptr<Diagram> diag
       renderer_options(std::move(renderer_options_))
 {
     share_text_style(style);
-    auto* own_scene = new QGraphicsScene(this);
-    setScene(own_scene);
-    setRenderHint(QPainter::Antialiasing, true);
-    setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    install_own_scene();
     setBackgroundBrush(QBrush(QColor(diagram->diagram_style().background_color)));
     setDragMode(QGraphicsView::NoDrag);
-    setFocusPolicy(Qt::StrongFocus);
     setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
-    setMouseTracking(true);
-    viewport()->setMouseTracking(true);
     initialize_diagram_resize(*diagram);
     redraw();
     reset_view();
@@ -151,19 +145,14 @@ RenderedMultielementDiagram MultielementGraphicsView::_render(bool& fell_back, b
     // page could never show anything: draw with the automatic range and say so.
     fell_back = !drawn.auto_y_range && !manual_range_drawable(drawn);
     if (fell_back) drawn.auto_y_range = true;
-    return renderer(*diagram, {.style = drawn,
-                               .samples = samples,
-                               .group_styles = &group_styles,
-                               .group_style_source = group_style_source.get(),
-                               .selected_sample_ids = &selected_sample_ids,
-                               .view_scale = current_view_scale(),
-                               .scale_text_for_view = false,
-                               .series_cache = preview && _resize_series_cache ? &*_resize_series_cache : nullptr,
-                               .legend_entries_cache = preview && _resize_legend_entries_cache
-                                                           ? &*_resize_legend_entries_cache
-                                                           : nullptr,
-                               .config = renderer_options.config,
-                               .flat_sample_lines = true});
+    return renderer(*diagram,
+                    with_sample_inputs(MultielementRenderOptions{
+                        .style = drawn,
+                        .series_cache = preview && _resize_series_cache ? &*_resize_series_cache : nullptr,
+                        .legend_entries_cache =
+                            preview && _resize_legend_entries_cache ? &*_resize_legend_entries_cache : nullptr,
+                        .config = renderer_options.config,
+                        .flat_sample_lines = true}));
 }
 
 namespace {
@@ -726,21 +715,14 @@ QGraphicsTextItem* MultielementGraphicsView::_add_text(const RenderText& text)
     font.setPointSize(std::max(1, static_cast<int>(round_half_even(text.font_size))));
     font.setBold(text.bold);
     item->setFont(font);
-    if (text.text.contains(u'\n')) {
-        QTextOption option = item->document()->defaultTextOption();
-        option.setAlignment(Qt::AlignHCenter);
-        item->document()->setDefaultTextOption(option);
-    }
+    centre_text_lines(*item, text.text);
     item->setDefaultTextColor(QColor(text.color));
     const QRectF bounds = item->boundingRect();
     item->setPos(anchored_corner(text.position, bounds.width(), bounds.height(), text.anchor));
     if (text.rotation != 0.0) item->setTransformOriginPoint(bounds.center());
     item->setRotation(text.rotation);
     add_text_background(item, text);
-    const bool selected = text.kind == QLatin1String("text_annotation") &&
-                          selected_annotation_kind == QLatin1String("text") && selected_annotation_id &&
-                          *selected_annotation_id == text.annotation_id;
-    add_text_selection_outline(item, {.selected = selected, .color = SELECTION_HALO_COLOR});
+    add_text_selection_outline(item, {.selected = is_selected_text_annotation(text), .color = SELECTION_HALO_COLOR});
     _register_axis_title_item(item, text);
     return item;
 }

@@ -98,13 +98,7 @@ RenderedDiagramPtr PearceGraphicsView::redraw()
     try {
         record = std::make_shared<RenderedPearceDiagram>(
             render_override ? render_override()
-                            : render_pearce_diagram(*diagram, {.style = style,
-                                                               .samples = samples,
-                                                               .group_styles = &group_styles,
-                                                               .group_style_source = group_style_source.get(),
-                                                               .selected_sample_ids = &selected_sample_ids,
-                                                               .view_scale = current_view_scale(),
-                                                               .scale_text_for_view = false}));
+                            : render_pearce_diagram(*diagram, with_sample_inputs(PearceRenderOptions{.style = style})));
     } catch (const std::exception& error) {
         // The previous scene, record and hit-test lists stay: they still match each other.
         report_view_error(exception_text(error));
@@ -215,10 +209,7 @@ QGraphicsTextItem* PearceGraphicsView::_add_text(const RenderText& text)
     QGraphicsTextItem* item =
         add_plain_text_item(scene(), text, selected_label ? PEARCE_SELECTED_LABEL_COLOR : text.color,
                             _rendered ? _rendered->background_color : QString());
-    const bool selected = text.kind == QLatin1String("text_annotation") &&
-                          selected_annotation_kind == QLatin1String("text") && selected_annotation_id &&
-                          *selected_annotation_id == text.annotation_id;
-    add_text_selection_outline(item, {.selected = selected, .color = SELECTION_HALO_COLOR});
+    add_text_selection_outline(item, {.selected = is_selected_text_annotation(text), .color = SELECTION_HALO_COLOR});
     if (template_label) {
         _template_label_items.insert(item, text.annotation_id);
         item->setToolTip(ui_text(PEARCE_TEMPLATE_LABEL_TOOLTIP));

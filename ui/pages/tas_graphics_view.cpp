@@ -106,17 +106,9 @@ RenderedDiagramPtr TasGraphicsView::redraw()
     scene()->clear();
     _clear_axis_title_items();
     clear_field_label_items();
-    const double view_scale = current_view_scale();
     auto record = std::make_shared<RenderedTasDiagram>(render_tas_diagram(
-        *diagram, {.domain = domain,
-                   .style = style,
-                   .include_grid = grid_visible,
-                   .samples = samples,
-                   .group_styles = &group_styles,
-                   .group_style_source = group_style_source.get(),
-                   .selected_sample_ids = &selected_sample_ids,
-                   .view_scale = view_scale,
-                   .scale_text_for_view = false}));
+        *diagram,
+        with_sample_inputs(TasRenderOptions{.domain = domain, .style = style, .include_grid = grid_visible})));
     _rendered = record;
     DrawnSamplePoints sample_points(record);
     sample_points.reserve(record->points.size());
@@ -209,11 +201,8 @@ void TasGraphicsView::_add_pending_polygon()
 
 QGraphicsTextItem* TasGraphicsView::_add_rendered_text(const RenderText& text)
 {
-    const bool selected = text.kind == QLatin1String("text_annotation") &&
-                          selected_annotation_kind == QLatin1String("text") && selected_annotation_id &&
-                          *selected_annotation_id == text.annotation_id;
-    QGraphicsTextItem* item =
-        _text_items.add(scene(), text, selected, _rendered ? _rendered->background_color : QString());
+    QGraphicsTextItem* item = _text_items.add(scene(), text, is_selected_text_annotation(text),
+                                              _rendered ? _rendered->background_color : QString());
     if (!text.tooltip.isEmpty()) item->setToolTip(text.tooltip);
     _register_axis_title_item(item, text);
     register_field_label_item(item, text, TAS_FIELD_LABEL_ROLE,

@@ -10,6 +10,7 @@
 #include <QGraphicsTextItem>
 #include <QKeyEvent>
 #include <QLineF>
+#include <QPainter>
 #include <QPen>
 #include <QPolygonF>
 
@@ -26,6 +27,23 @@ void SampleDiagramView::start_sample_diagram_view()
 {
     install_diagram_scene(*diagram);
     start_diagram_view(*diagram);
+}
+
+void SampleDiagramView::install_own_scene()
+{
+    auto* own_scene = new QGraphicsScene(this);
+    setScene(own_scene);
+    setRenderHint(QPainter::Antialiasing, true);
+    setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    viewport()->setMouseTracking(true);
+}
+
+bool SampleDiagramView::is_selected_text_annotation(const RenderText& text) const
+{
+    return text.kind == QLatin1String("text_annotation") && selected_annotation_kind == QLatin1String("text") &&
+           selected_annotation_id && *selected_annotation_id == text.annotation_id;
 }
 
 void SampleDiagramView::clear_rendered_annotations()

@@ -57,6 +57,9 @@ public:
     // The end of a family constructor: the view's own scene for the document, the
     // first render and the canvas fitted (install_diagram_scene, start_diagram_view).
     void start_sample_diagram_view();
+    // For views that set up their scene themselves: an own scene, antialiased, the canvas
+    // centred at the top, keyboard focus and hover tracking.
+    void install_own_scene();
 
     // ---- state setters: each stores, then draws again --------------------------------
     void set_samples(std::vector<SamplePtr> samples);
@@ -99,6 +102,9 @@ public:
     // chain with a dot at each point, in `color`.
     void add_draft_chain(const QPolygonF& scene_points, const QString& color);
 
+    // Whether a drawn text is the selected text annotation.
+    bool is_selected_text_annotation(const RenderText& text) const;
+
     // ---- the tools ---------------------------------------------------------------------
     // Escape while a rubber band is pressed lets go of the band; true when it did.
     bool cancel_rubber_band_on_escape(QKeyEvent* event);
@@ -133,6 +139,20 @@ public:
         target = source;
         share_text_style(target);
         redraw();
+    }
+    // The family's render options given what the core holds: the samples, their group
+    // styles and legend, the selection, and the view's scale (texts keep their nominal
+    // size; an export of the current view asks for scaled texts itself).
+    template <class RenderOptions>
+    RenderOptions with_sample_inputs(RenderOptions options) const
+    {
+        options.samples = samples;
+        options.group_styles = &group_styles;
+        options.group_style_source = group_style_source.get();
+        options.selected_sample_ids = &selected_sample_ids;
+        options.view_scale = current_view_scale();
+        options.scale_text_for_view = false;
+        return options;
     }
     // The last record as the family's own kind; null before the first render or for a
     // record of another kind.
