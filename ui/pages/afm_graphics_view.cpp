@@ -59,7 +59,6 @@ namespace varonite {
 
 namespace {
 
-const QString KIND_SAMPLE = QStringLiteral("sample");
 const QString KIND_TEXT_ANNOTATION = QStringLiteral("text_annotation");
 
 AnnotationPoint annotation_point(const TernaryPoint& p) { return AnnotationPoint{p[0], p[1], p[2]}; }
@@ -115,7 +114,6 @@ std::optional<std::array<Point, 3>> AfmGraphicsView::rendered_triangle() const
     return std::nullopt;
 }
 
-bool AfmGraphicsView::is_sample_marker_kind(const QString& kind) const { return kind == KIND_SAMPLE; }
 
 RenderedDiagramPtr AfmGraphicsView::render_record()
 {
@@ -149,18 +147,8 @@ void AfmGraphicsView::show_record(RenderedDiagramPtr record)
     _clear_axis_title_items();
     clear_field_label_items();
     _rendered = record;
-    DrawnSamplePoints sample_points(record);
-    _rendered_polygons.clear();
-    _rendered_annotation_lines.clear();
-    _rendered_annotation_texts.clear();
-    for (std::size_t i = 0; i < record->points.size(); ++i)
-        if (is_sample_marker_kind(record->points.kind(i))) sample_points.refer(i);
-    for (const RenderPolygon& polygon : record->polygons)
-        if (polygon.kind == POLYGON_ANNOTATION_KIND) _rendered_polygons.push_back(polygon);
-    for (const RenderPolyline& line : record->polylines)
-        if (line.kind == QLatin1String("arrow_annotation")) _rendered_annotation_lines.push_back(line);
-    for (const RenderText& text : record->texts)
-        if (text.kind == KIND_TEXT_ANNOTATION) _rendered_annotation_texts.push_back(text);
+    DrawnSamplePoints sample_points = record_sample_points(record);
+    collect_rendered_annotations(*record, [](const QString& kind) { return kind == QLatin1String("arrow_annotation"); });
     set_rendered_canvas(*record);
     setBackgroundBrush(QBrush(QColor(record->background_color)));
     std::vector<RenderPolyline> below;

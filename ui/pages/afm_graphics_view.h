@@ -146,9 +146,6 @@ protected:
     void show_record(RenderedDiagramPtr record);
     // The triangle corners (A, F, M) of the last record, for placing ternary input.
     virtual std::optional<std::array<Point, 3>> rendered_triangle() const;
-    // Whether a rendered point is a sample marker (batched, ringed when selected and
-    // hit-tested) rather than a legend marker; diagrams with their own marker kinds replace it.
-    virtual bool is_sample_marker_kind(const QString& kind) const;
 
     QGraphicsTextItem* _add_text(const RenderText& text);
     void _add_polygon(const RenderPolygon& polygon);

@@ -142,17 +142,8 @@ void GenericXYGraphicsView::_build_scene(const std::shared_ptr<RenderedGenericXY
     scene()->clear();
     _clear_axis_title_items();
     _rendered = record;
-    DrawnSamplePoints sample_points(record);
-    sample_points.reserve(record->points.size());
-    clear_rendered_annotations();
-    for (std::size_t i = 0; i < record->points.size(); ++i)
-        if (record->points.kind(i) == QLatin1String("sample")) sample_points.refer(i);
-    for (const RenderPolygon& polygon : record->polygons)
-        if (polygon.kind == POLYGON_ANNOTATION_KIND) _rendered_polygons.push_back(polygon);
-    for (const RenderPolyline& line : record->polylines)
-        if (line.kind == QLatin1String("line_annotation")) _rendered_annotation_lines.push_back(line);
-    for (const RenderText& text : record->texts)
-        if (text.kind == QLatin1String("text_annotation")) _rendered_annotation_texts.push_back(text);
+    DrawnSamplePoints sample_points = record_sample_points(record);
+    collect_rendered_annotations(*record, [](const QString& kind) { return kind == QLatin1String("line_annotation"); });
     set_rendered_canvas(*record);
     setBackgroundBrush(QBrush(QColor(record->background_color)));
 

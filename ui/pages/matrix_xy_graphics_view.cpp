@@ -342,15 +342,7 @@ RenderedDiagramPtr MatrixXYGraphicsView::redraw()
     sample_markers.reserve(record->sample_markers.size());
     for (const MatrixSampleMarker& marker : record->sample_markers)
         sample_markers.push_back(PackedMarker::from(QPointF(marker.position.x, marker.position.y), marker.look));
-    _rendered_polygons.clear();
-    _rendered_annotation_lines.clear();
-    _rendered_annotation_texts.clear();
-    for (const RenderPolygon& polygon : record->polygons)
-        if (polygon.kind == QLatin1String("polygon_annotation")) _rendered_polygons.push_back(polygon);
-    for (const RenderPolyline& line : record->polylines)
-        if (is_annotation_line_kind(line.kind)) _rendered_annotation_lines.push_back(line);
-    for (const RenderText& text : record->texts)
-        if (text.kind == QLatin1String("text_annotation")) _rendered_annotation_texts.push_back(text);
+    collect_rendered_annotations(*record);
     const double index_end = performance_clock_seconds();
 
     set_rendered_canvas(*record);

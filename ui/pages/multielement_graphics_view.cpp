@@ -410,15 +410,7 @@ void MultielementGraphicsView::_log_full_rebuild(const RenderedMultielementDiagr
 void MultielementGraphicsView::_store_rendered_indexes(const std::shared_ptr<RenderedMultielementDiagram>& record)
 {
     _rendered = record;
-    _rendered_polygons.clear();
-    _rendered_annotation_lines.clear();
-    _rendered_annotation_texts.clear();
-    for (const RenderPolyline& line : record->polylines)
-        if (is_annotation_line_kind(line.kind)) _rendered_annotation_lines.push_back(line);
-    for (const RenderText& text : record->texts)
-        if (text.kind == QLatin1String("text_annotation")) _rendered_annotation_texts.push_back(text);
-    for (const RenderPolygon& polygon : record->polygons)
-        if (polygon.kind == POLYGON_ANNOTATION_KIND) _rendered_polygons.push_back(polygon);
+    collect_rendered_annotations(*record);
     // The flat markers stay in the record (a position, a value and an element each);
     // the batched layer and the hit tests read them there.
     _listed_sample_points.clear();

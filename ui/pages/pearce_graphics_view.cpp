@@ -119,19 +119,8 @@ void PearceGraphicsView::_show_record(const std::shared_ptr<RenderedPearceDiagra
     _rendered = record;
     update_linear_regression_summary(this, record->regression_results);
 
-    DrawnSamplePoints sample_points(record);
-    sample_points.reserve(record->points.size());
-    _rendered_polygons.clear();
-    _rendered_annotation_lines.clear();
-    _rendered_annotation_texts.clear();
-    for (const RenderPolyline& line : record->polylines)
-        if (line.kind == QLatin1String("arrow_annotation")) _rendered_annotation_lines.push_back(line);
-    for (const RenderText& text : record->texts)
-        if (text.kind == QLatin1String("text_annotation")) _rendered_annotation_texts.push_back(text);
-    for (std::size_t i = 0; i < record->points.size(); ++i)
-        if (record->points.kind(i) == QLatin1String("sample")) sample_points.refer(i);
-    for (const RenderPolygon& polygon : record->polygons)
-        if (polygon.kind == POLYGON_ANNOTATION_KIND) _rendered_polygons.push_back(polygon);
+    DrawnSamplePoints sample_points = record_sample_points(record);
+    collect_rendered_annotations(*record, [](const QString& kind) { return kind == QLatin1String("arrow_annotation"); });
 
     set_rendered_canvas(*record);
     setBackgroundBrush(QBrush(QColor(record->background_color)));

@@ -110,20 +110,8 @@ RenderedDiagramPtr TasGraphicsView::redraw()
         *diagram,
         with_sample_inputs(TasRenderOptions{.domain = domain, .style = style, .include_grid = grid_visible})));
     _rendered = record;
-    DrawnSamplePoints sample_points(record);
-    sample_points.reserve(record->points.size());
-    clear_rendered_annotations();
-    for (std::size_t i = 0; i < record->points.size(); ++i)
-        if (record->points.kind(i) == QLatin1String("sample")) sample_points.refer(i);
-    for (const RenderPolygon& polygon : record->polygons) {
-        if (polygon.kind == POLYGON_ANNOTATION_KIND) _rendered_polygons.push_back(polygon);
-    }
-    for (const RenderPolyline& line : record->polylines) {
-        if (is_annotation_line_kind(line.kind)) _rendered_annotation_lines.push_back(line);
-    }
-    for (const RenderText& text : record->texts) {
-        if (text.kind == QLatin1String("text_annotation")) _rendered_annotation_texts.push_back(text);
-    }
+    DrawnSamplePoints sample_points = record_sample_points(record);
+    collect_rendered_annotations(*record);
     set_rendered_canvas(*record);
     setBackgroundBrush(QBrush(QColor(record->background_color)));
 

@@ -53,6 +53,27 @@ void SampleDiagramView::clear_rendered_annotations()
     _rendered_annotation_texts.clear();
 }
 
+void SampleDiagramView::collect_rendered_annotations(const RenderedDiagram& record,
+                                                     bool (*is_annotation_line)(const QString& kind))
+{
+    clear_rendered_annotations();
+    for (const RenderPolygon& polygon : record.polygons)
+        if (polygon.kind == POLYGON_ANNOTATION_KIND) _rendered_polygons.push_back(polygon);
+    for (const RenderPolyline& line : record.polylines)
+        if (is_annotation_line(line.kind)) _rendered_annotation_lines.push_back(line);
+    for (const RenderText& text : record.texts)
+        if (text.kind == QLatin1String("text_annotation")) _rendered_annotation_texts.push_back(text);
+}
+
+DrawnSamplePoints SampleDiagramView::record_sample_points(const std::shared_ptr<const RenderedDiagram>& record) const
+{
+    DrawnSamplePoints sample_points(record);
+    sample_points.reserve(record->points.size());
+    for (std::size_t i = 0; i < record->points.size(); ++i)
+        if (is_sample_marker_kind(record->points.kind(i))) sample_points.refer(i);
+    return sample_points;
+}
+
 void SampleDiagramView::add_draft_chain(const QPolygonF& scene_points, const QString& color)
 {
     QPen pen{QColor(color)};

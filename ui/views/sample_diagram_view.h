@@ -98,6 +98,12 @@ public:
     // ---- drawing -----------------------------------------------------------------------
     // Forgets the user polygons and annotations of the last record (the hit tests read them).
     void clear_rendered_annotations();
+    // Reads from a new record what the hit tests use: its user polygons, its annotation
+    // lines (of the kinds `is_annotation_line` takes) and its text annotations.
+    void collect_rendered_annotations(const RenderedDiagram& record,
+                                      bool (*is_annotation_line)(const QString& kind) = &is_annotation_line_kind);
+    // The sample markers of a new record, as the sample layers draw and pick them.
+    DrawnSamplePoints record_sample_points(const std::shared_ptr<const RenderedDiagram>& record) const;
     // The points a creation tool has placed, already mapped to the scene: a dashed open
     // chain with a dot at each point, in `color`.
     void add_draft_chain(const QPolygonF& scene_points, const QString& color);
@@ -187,6 +193,10 @@ Q_SIGNALS:
 
 protected:
     std::optional<QString> sample_id_at(const QPoint& position) const override;
+    // Whether a rendered point is a sample marker (batched, ringed when selected and
+    // hit-tested) rather than a legend marker; diagrams with their own marker kinds
+    // replace it.
+    virtual bool is_sample_marker_kind(const QString& kind) const { return kind == QLatin1String("sample"); }
     // Rings the selected samples in the placed halo layer; false when there is none
     // yet, and the view draws again instead.
     virtual bool show_selection_halos();
