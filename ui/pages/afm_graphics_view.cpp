@@ -59,7 +59,6 @@ namespace varonite {
 
 namespace {
 
-const QString KIND_SAMPLE = QStringLiteral("sample");
 const QString KIND_TEXT_ANNOTATION = QStringLiteral("text_annotation");
 
 AnnotationPoint annotation_point(const TernaryPoint& p) { return AnnotationPoint{p[0], p[1], p[2]}; }
@@ -80,13 +79,7 @@ AfmGraphicsView::AfmGraphicsView(std::shared_ptr<Diagram> diagram_, TernaryStyle
     : SampleDiagramView(std::move(diagram_), parent), style(std::move(style_))
 {
     if (!diagram) throw InvalidValueError(QStringLiteral("A ternary view needs a diagram."));
-    auto* own_scene = new QGraphicsScene(this);
-    setScene(own_scene);
-    setRenderHint(QPainter::Antialiasing, true);
-    setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    setFocusPolicy(Qt::StrongFocus);
-    setMouseTracking(true);
-    viewport()->setMouseTracking(true);
+    install_own_scene();
 }
 
 void AfmGraphicsView::initialize()
@@ -121,16 +114,11 @@ std::optional<std::array<Point, 3>> AfmGraphicsView::rendered_triangle() const
     return std::nullopt;
 }
 
-bool AfmGraphicsView::is_sample_marker_kind(const QString& kind) const { return kind == KIND_SAMPLE; }
 
 RenderedDiagramPtr AfmGraphicsView::render_record()
 {
-    return std::make_shared<RenderedAfmDiagram>(render_afm_diagram(*diagram, {.style = &style.base(),
-                                                                              .samples = samples,
-                                                                              .group_styles = &group_styles,
-                                                                              .group_style_source = group_style_source.get(),
-                                                                              .selected_sample_ids = &selected_sample_ids,
-                                                                              .view_scale = current_view_scale()}));
+    return std::make_shared<RenderedAfmDiagram>(
+        render_afm_diagram(*diagram, with_sample_inputs(AfmRenderOptions{.style = &style.base()})));
 }
 
 RenderedDiagramPtr AfmGraphicsView::redraw()
@@ -159,18 +147,8 @@ void AfmGraphicsView::show_record(RenderedDiagramPtr record)
     _clear_axis_title_items();
     clear_field_label_items();
     _rendered = record;
-    DrawnSamplePoints sample_points(record);
-    _rendered_polygons.clear();
-    _rendered_annotation_lines.clear();
-    _rendered_annotation_texts.clear();
-    for (std::size_t i = 0; i < record->points.size(); ++i)
-        if (is_sample_marker_kind(record->points.kind(i))) sample_points.refer(i);
-    for (const RenderPolygon& polygon : record->polygons)
-        if (polygon.kind == POLYGON_ANNOTATION_KIND) _rendered_polygons.push_back(polygon);
-    for (const RenderPolyline& line : record->polylines)
-        if (line.kind == QLatin1String("arrow_annotation")) _rendered_annotation_lines.push_back(line);
-    for (const RenderText& text : record->texts)
-        if (text.kind == KIND_TEXT_ANNOTATION) _rendered_annotation_texts.push_back(text);
+    DrawnSamplePoints sample_points = record_sample_points(record);
+    collect_rendered_annotations(*record, [](const QString& kind) { return kind == QLatin1String("arrow_annotation"); });
     set_rendered_canvas(*record);
     setBackgroundBrush(QBrush(QColor(record->background_color)));
     std::vector<RenderPolyline> below;
@@ -238,15 +216,10 @@ void AfmGraphicsView::_add_pending_polygon()
 {
     const std::optional<std::array<Point, 3>> triangle = rendered_triangle();
     if (_pending_polygon_vertices.empty() || !triangle) return;
-    std::vector<QPointF> placed;
+    QPolygonF placed;
     for (const TernaryPoint& v : _pending_polygon_vertices)
-        if (const auto p = afm_to_scene(v[0], v[1], v[2], *triangle)) placed.emplace_back(p->x, p->y);
-    QPen pen{QColor(DEFAULT_DRAFT_POLYGON_COLOR)};
-    pen.setWidthF(1.5);
-    pen.setStyle(Qt::DashLine);
-    for (std::size_t i = 1; i < placed.size(); ++i) scene()->addLine(QLineF(placed[i - 1], placed[i]), pen);
-    for (const QPointF& p : placed)
-        scene()->addEllipse(p.x() - 2.5, p.y() - 2.5, 5.0, 5.0, pen, QBrush(QColor(DEFAULT_DRAFT_POLYGON_COLOR)));
+        if (const auto p = afm_to_scene(v[0], v[1], v[2], *triangle)) placed.append(QPointF(p->x, p->y));
+    add_draft_chain(placed, DEFAULT_DRAFT_POLYGON_COLOR);
 }
 
 void AfmGraphicsView::_add_selection_ring(const RenderPoint& point)
@@ -295,12 +268,12 @@ void AfmGraphicsView::set_active_tool(ActiveDiagramTool tool) { switch_annotatio
 
 void AfmGraphicsView::clear_polygon_selection()
 {
-    clear_view_polygon_selection(*this, _polygon_drag_last_ternary);
+    clear_view_polygon_selection(*this, _polygon_drag_last);
 }
 
 void AfmGraphicsView::clear_annotation_selection()
 {
-    if (drop_view_annotation_selection(*this, _polygon_drag_last_ternary)) redraw();
+    if (drop_view_annotation_selection(*this, _polygon_drag_last)) redraw();
 }
 
 void AfmGraphicsView::select_annotation(const QString& kind, const QString& annotation_id)
@@ -328,7 +301,7 @@ void AfmGraphicsView::cancel_polygon_creation()
 
 bool AfmGraphicsView::delete_selected_polygon()
 {
-    return delete_view_selected_polygon(*this, _polygon_drag_last_ternary);
+    return delete_view_selected_polygon(*this, _polygon_drag_last);
 }
 
 bool AfmGraphicsView::delete_selected_annotation()
@@ -387,21 +360,7 @@ bool AfmGraphicsView::handle_tool_press(QMouseEvent* event)
     // Outside the triangle (or before the first render) a creation click changes nothing.
     const std::optional<TernaryPoint> at = _ternary_at(event->position().toPoint());
     if (!at) return true;
-    switch (active_tool) {
-    case ActiveDiagramTool::ADD_POLYGON:
-        _pending_polygon_vertices.push_back(*at);
-        redraw();
-        return true;
-    case ActiveDiagramTool::ADD_TEXT:
-        // A cancelled text changes nothing and the text tool stays.
-        if (!place_view_text_annotation(*this, annotation_point(*at), ANNOTATION_TERNARY)) redraw();
-        return true;
-    case ActiveDiagramTool::ADD_ARROW:
-        place_view_arrow_point(*this, *at, ANNOTATION_TERNARY, annotation_point);
-        return true;
-    case ActiveDiagramTool::SELECT: break;
-    }
-    return false;
+    return place_annotation_tool_point(*this, *at, ANNOTATION_TERNARY, annotation_point, true);
 }
 
 bool AfmGraphicsView::handle_host_press(QMouseEvent* event)
@@ -420,7 +379,7 @@ bool AfmGraphicsView::handle_host_background_press(QMouseEvent* event)
 {
     const std::optional<RenderPolygon> polygon = _polygon_at(event->position().toPoint());
     if (!polygon) return false;
-    _polygon_drag_last_ternary = _ternary_at(event->position().toPoint());
+    _polygon_drag_last = _ternary_at(event->position().toPoint());
     select_polygon(polygon->annotation_id);
     return true;
 }
@@ -435,15 +394,15 @@ bool AfmGraphicsView::handle_host_drag(QMouseEvent* event)
             step_annotation_drag(_annotation_drag_last, *current, annotation_point);
         return true;
     }
-    if (_polygon_drag_last_ternary && selected_polygon_id) {
+    if (_polygon_drag_last && selected_polygon_id) {
         const std::optional<TernaryPoint> current = _ternary_at(position);
         PolygonAnnotation* polygon = diagram->polygon_annotation(*selected_polygon_id);
         if (current && polygon && !polygon->locked) {
-            const std::vector<double> deltas{(*current)[0] - (*_polygon_drag_last_ternary)[0],
-                                             (*current)[1] - (*_polygon_drag_last_ternary)[1],
-                                             (*current)[2] - (*_polygon_drag_last_ternary)[2]};
+            const std::vector<double> deltas{(*current)[0] - (*_polygon_drag_last)[0],
+                                             (*current)[1] - (*_polygon_drag_last)[1],
+                                             (*current)[2] - (*_polygon_drag_last)[2]};
             if (polygon->move_by(deltas)) {
-                _polygon_drag_last_ternary = current;
+                _polygon_drag_last = current;
                 redraw();
             }
         }
@@ -457,9 +416,7 @@ bool AfmGraphicsView::update_host_hover(const QPoint& position) { return hover_f
 bool AfmGraphicsView::handle_host_release(QMouseEvent* event)
 {
     const bool label = _field_label_drag.finish(*this, *this, event->position().toPoint());
-    const bool dragging = _annotation_drag_last.has_value() || _polygon_drag_last_ternary.has_value();
-    _annotation_drag_last.reset();
-    _polygon_drag_last_ternary.reset();
+    const bool dragging = end_annotation_drags();
     return label || dragging;
 }
 
@@ -471,12 +428,8 @@ void AfmGraphicsView::mouseDoubleClickEvent(QMouseEvent* event)
 
 void AfmGraphicsView::keyPressEvent(QKeyEvent* event)
 {
+    if (cancel_rubber_band_on_escape(event)) return;
     const int key = event->key();
-    if (key == Qt::Key_Escape && _rubber_band_pressed) {
-        cancel_rubber_band();
-        event->accept();
-        return;
-    }
     if (active_tool == ActiveDiagramTool::ADD_POLYGON) {
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             finish_polygon_creation();

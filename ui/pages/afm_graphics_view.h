@@ -122,7 +122,6 @@ public:
     const RenderedAfmDiagram* rendered_afm() const { return rendered_as<RenderedAfmDiagram>(); }
 
     TernaryStyle style;
-    std::optional<TernaryPoint> _polygon_drag_last_ternary;
     // The core's registry of the drawn field labels, by the name the family gives it.
     OrderedMap<QString, Rect>& _afm_field_label_bounds = _field_label_bounds;
 
@@ -147,9 +146,6 @@ protected:
     void show_record(RenderedDiagramPtr record);
     // The triangle corners (A, F, M) of the last record, for placing ternary input.
     virtual std::optional<std::array<Point, 3>> rendered_triangle() const;
-    // Whether a rendered point is a sample marker (batched, ringed when selected and
-    // hit-tested) rather than a legend marker; diagrams with their own marker kinds replace it.
-    virtual bool is_sample_marker_kind(const QString& kind) const;
 
     QGraphicsTextItem* _add_text(const RenderText& text);
     void _add_polygon(const RenderPolygon& polygon);

@@ -152,15 +152,9 @@ RenderedDiagramPtr CustomTemplateGraphicsView::redraw()
     try {
         record = std::make_shared<RenderedCustomTemplateDiagram>(
             render_override ? render_override()
-                            : render_custom_template_diagram(*diagram, diagram_template,
-                                                             {.style = style,
-                                                              .samples = samples,
-                                                              .group_styles = &group_styles,
-                                                              .group_style_source = group_style_source.get(),
-                                                              .selected_sample_ids = &selected_sample_ids,
-                                                              .view_scale = current_view_scale(),
-                                                              .scale_text_for_view = false,
-                                                              .config = config}));
+                            : render_custom_template_diagram(
+                                  *diagram, diagram_template,
+                                  with_sample_inputs(CustomTemplateRenderOptions{.style = style, .config = config})));
     } catch (const std::exception& error) {
         // The previous scene and record stay: they still match each other.
         report_view_error(exception_text(error));
@@ -730,12 +724,7 @@ void CustomTemplateGraphicsView::_add_pending_items()
             // A point the current frame cannot map is left out of the draft.
         }
     }
-    QPen pen{QColor(TEMPLATE_DRAFT_COLOR)};
-    pen.setWidthF(1.5);
-    pen.setStyle(Qt::DashLine);
-    for (qsizetype i = 1; i < scene_points.size(); ++i) scene()->addLine(QLineF(scene_points[i - 1], scene_points[i]), pen);
-    for (const QPointF& point : scene_points)
-        scene()->addEllipse(point.x() - 2.5, point.y() - 2.5, 5.0, 5.0, pen, QBrush(QColor(TEMPLATE_DRAFT_COLOR)));
+    add_draft_chain(scene_points, TEMPLATE_DRAFT_COLOR);
 }
 
 bool CustomTemplateGraphicsView::handle_tool_press(QMouseEvent* event)

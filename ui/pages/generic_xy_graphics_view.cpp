@@ -112,8 +112,7 @@ GenericXYGraphicsView::GenericXYGraphicsView(std::shared_ptr<Diagram> diagram_, 
 {
     narrows_selection_to_new_samples = true;
     share_text_style(style);
-    install_diagram_scene(*diagram);
-    start_diagram_view(*diagram);
+    start_sample_diagram_view();
 }
 
 GenericXYGraphicsView::~GenericXYGraphicsView() = default;
@@ -125,15 +124,8 @@ RenderedDiagramPtr GenericXYGraphicsView::redraw()
     // does not increase, a log axis with a limit at or below zero) keeps the picture.
     std::shared_ptr<RenderedGenericXYDiagram> record;
     try {
-        record = std::make_shared<RenderedGenericXYDiagram>(
-            render_generic_xy_diagram(*diagram, config,
-                                      {.style = style,
-                                       .samples = samples,
-                                       .group_styles = &group_styles,
-                                       .group_style_source = group_style_source.get(),
-                                       .selected_sample_ids = &selected_sample_ids,
-                                       .view_scale = current_view_scale(),
-                                       .scale_text_for_view = false}));
+        record = std::make_shared<RenderedGenericXYDiagram>(render_generic_xy_diagram(
+            *diagram, config, with_sample_inputs(GenericXYRenderOptions{.style = style})));
     } catch (const VaroniteError& error) {
         last_render_error = error.message();
         report_view_error(error.message());
@@ -150,19 +142,8 @@ void GenericXYGraphicsView::_build_scene(const std::shared_ptr<RenderedGenericXY
     scene()->clear();
     _clear_axis_title_items();
     _rendered = record;
-    DrawnSamplePoints sample_points(record);
-    sample_points.reserve(record->points.size());
-    _rendered_polygons.clear();
-    _rendered_annotation_lines.clear();
-    _rendered_annotation_texts.clear();
-    for (std::size_t i = 0; i < record->points.size(); ++i)
-        if (record->points.kind(i) == QLatin1String("sample")) sample_points.refer(i);
-    for (const RenderPolygon& polygon : record->polygons)
-        if (polygon.kind == POLYGON_ANNOTATION_KIND) _rendered_polygons.push_back(polygon);
-    for (const RenderPolyline& line : record->polylines)
-        if (line.kind == QLatin1String("line_annotation")) _rendered_annotation_lines.push_back(line);
-    for (const RenderText& text : record->texts)
-        if (text.kind == QLatin1String("text_annotation")) _rendered_annotation_texts.push_back(text);
+    DrawnSamplePoints sample_points = record_sample_points(record);
+    collect_rendered_annotations(*record, [](const QString& kind) { return kind == QLatin1String("line_annotation"); });
     set_rendered_canvas(*record);
     setBackgroundBrush(QBrush(QColor(record->background_color)));
 
@@ -237,11 +218,7 @@ void GenericXYGraphicsView::_add_text(const RenderText& text)
     font.setPointSizeF(std::max(1.0, text.font_size));
     font.setBold(text.bold);
     item->setFont(font);
-    if (text.text.contains(u'\n')) {
-        QTextOption option = item->document()->defaultTextOption();
-        option.setAlignment(Qt::AlignHCenter);
-        item->document()->setDefaultTextOption(option);
-    }
+    centre_text_lines(*item, text.text);
     item->setDefaultTextColor(QColor(text.color));
     // Text has its nominal size in scene units and grows with the zoom like the rest.
     const QRectF bounds = item->boundingRect();
@@ -250,9 +227,8 @@ void GenericXYGraphicsView::_add_text(const RenderText& text)
     if (text.rotation != 0.0) item->setTransformOriginPoint(bounds.center());
     item->setRotation(text.rotation);
     add_text_background(item, text);
-    const bool selected = text.kind == QLatin1String("text_annotation") && selected_annotation_kind == KIND_TEXT &&
-                          selected_annotation_id && *selected_annotation_id == text.annotation_id;
-    add_text_selection_outline(item, {.selected = selected, .color = GENERIC_XY_SELECTION_COLOR});
+    add_text_selection_outline(item,
+                               {.selected = is_selected_text_annotation(text), .color = GENERIC_XY_SELECTION_COLOR});
     if (!text.tooltip.isEmpty()) item->setToolTip(text.tooltip);
     _register_axis_title_item(item, text);
 }
@@ -565,12 +541,8 @@ void GenericXYGraphicsView::mouseDoubleClickEvent(QMouseEvent* event)
 
 void GenericXYGraphicsView::keyPressEvent(QKeyEvent* event)
 {
+    if (cancel_rubber_band_on_escape(event)) return;
     const int key = event->key();
-    if (key == Qt::Key_Escape && _rubber_band_pressed) {
-        cancel_rubber_band();
-        event->accept();
-        return;
-    }
     if (active_tool == GenericXYTool::ADD_POLYGON && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
         finish_polygon();
         event->accept();

@@ -103,13 +103,7 @@ MatrixXYGraphicsView::MatrixXYGraphicsView(std::shared_ptr<Diagram> diagram_, QS
       config(std::move(config_)),
       style(std::move(style_))
 {
-    auto* own_scene = new QGraphicsScene(this);
-    setScene(own_scene);
-    setRenderHint(QPainter::Antialiasing, true);
-    setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    setFocusPolicy(Qt::StrongFocus);
-    setMouseTracking(true);
-    viewport()->setMouseTracking(true);
+    install_own_scene();
     resize_preview_interval_ms = MATRIX_FULL_DETAIL_RESIZE_PREVIEW_INTERVAL_MS;
     _data_cache_release = new QTimer(this);
     _data_cache_release->setSingleShot(true);
@@ -316,21 +310,16 @@ RenderedDiagramPtr MatrixXYGraphicsView::redraw()
     }
     const double render_start = performance_clock_seconds();
     auto record = std::make_shared<RenderedMatrixXYDiagram>(render_matrix_xy_diagram(
-        *diagram, {.diagram_type = diagram_type,
-                   .config = &config,
-                   .style = style,
-                   .samples = samples,
-                   .group_styles = &group_styles,
-                   .group_style_source = group_style_source.get(),
-                   .selected_sample_ids = &selected_sample_ids,
-                   .view_scale = current_view_scale(),
-                   .scale_text_for_view = false,
-                   .data_cache = &*_data_cache,
-                   .legend_entries_cache =
-                       preview && _resize_legend_entries_cache ? &*_resize_legend_entries_cache : nullptr,
-                   // Marker tooltips are made when asked for (see viewportEvent).
-                   .marker_tooltips = false,
-                   .compact_sample_markers = true}));
+        *diagram, with_sample_inputs(MatrixXYRenderOptions{
+                      .diagram_type = diagram_type,
+                      .config = &config,
+                      .style = style,
+                      .data_cache = &*_data_cache,
+                      .legend_entries_cache =
+                          preview && _resize_legend_entries_cache ? &*_resize_legend_entries_cache : nullptr,
+                      // Marker tooltips are made when asked for (see viewportEvent).
+                      .marker_tooltips = false,
+                      .compact_sample_markers = true})));
     const double render_end = performance_clock_seconds();
     if (preview && !_resize_legend_entries_cache) _resize_legend_entries_cache = record->legend_entries;
 
@@ -353,15 +342,7 @@ RenderedDiagramPtr MatrixXYGraphicsView::redraw()
     sample_markers.reserve(record->sample_markers.size());
     for (const MatrixSampleMarker& marker : record->sample_markers)
         sample_markers.push_back(PackedMarker::from(QPointF(marker.position.x, marker.position.y), marker.look));
-    _rendered_polygons.clear();
-    _rendered_annotation_lines.clear();
-    _rendered_annotation_texts.clear();
-    for (const RenderPolygon& polygon : record->polygons)
-        if (polygon.kind == QLatin1String("polygon_annotation")) _rendered_polygons.push_back(polygon);
-    for (const RenderPolyline& line : record->polylines)
-        if (is_annotation_line_kind(line.kind)) _rendered_annotation_lines.push_back(line);
-    for (const RenderText& text : record->texts)
-        if (text.kind == QLatin1String("text_annotation")) _rendered_annotation_texts.push_back(text);
+    collect_rendered_annotations(*record);
     const double index_end = performance_clock_seconds();
 
     set_rendered_canvas(*record);
@@ -528,12 +509,7 @@ void MatrixXYGraphicsView::_add_pending()
         const Point scene_point = panel_data_to_scene(*panel, p.x, p.y);
         points.append(QPointF(scene_point.x, scene_point.y));
     }
-    QPen pen{QColor(DRAFT_COLOR)};
-    pen.setWidthF(1.5);
-    pen.setStyle(Qt::DashLine);
-    for (qsizetype i = 1; i < points.size(); ++i) scene()->addLine(QLineF(points[i - 1], points[i]), pen);
-    for (const QPointF& p : points)
-        scene()->addEllipse(p.x() - 2.5, p.y() - 2.5, 5.0, 5.0, pen, QBrush(QColor(DRAFT_COLOR)));
+    add_draft_chain(points, DRAFT_COLOR);
 }
 
 void MatrixXYGraphicsView::_add_text(const RenderText& text)
@@ -888,12 +864,8 @@ void MatrixXYGraphicsView::mouseDoubleClickEvent(QMouseEvent* event)
 
 void MatrixXYGraphicsView::keyPressEvent(QKeyEvent* event)
 {
+    if (cancel_rubber_band_on_escape(event)) return;
     const int key = event->key();
-    if (key == Qt::Key_Escape && _rubber_band_pressed) {
-        cancel_rubber_band();
-        event->accept();
-        return;
-    }
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && active_tool == MatrixXYTool::ADD_POLYGON) {
         _guard([&] { finish_polygon(); });
         event->accept();

@@ -105,16 +105,10 @@ MultielementGraphicsView::MultielementGraphicsView(std::shared_ptr<Diagram> diag
       renderer_options(std::move(renderer_options_))
 {
     share_text_style(style);
-    auto* own_scene = new QGraphicsScene(this);
-    setScene(own_scene);
-    setRenderHint(QPainter::Antialiasing, true);
-    setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    install_own_scene();
     setBackgroundBrush(QBrush(QColor(diagram->diagram_style().background_color)));
     setDragMode(QGraphicsView::NoDrag);
-    setFocusPolicy(Qt::StrongFocus);
     setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
-    setMouseTracking(true);
-    viewport()->setMouseTracking(true);
     initialize_diagram_resize(*diagram);
     redraw();
     reset_view();
@@ -151,19 +145,14 @@ RenderedMultielementDiagram MultielementGraphicsView::_render(bool& fell_back, b
     // page could never show anything: draw with the automatic range and say so.
     fell_back = !drawn.auto_y_range && !manual_range_drawable(drawn);
     if (fell_back) drawn.auto_y_range = true;
-    return renderer(*diagram, {.style = drawn,
-                               .samples = samples,
-                               .group_styles = &group_styles,
-                               .group_style_source = group_style_source.get(),
-                               .selected_sample_ids = &selected_sample_ids,
-                               .view_scale = current_view_scale(),
-                               .scale_text_for_view = false,
-                               .series_cache = preview && _resize_series_cache ? &*_resize_series_cache : nullptr,
-                               .legend_entries_cache = preview && _resize_legend_entries_cache
-                                                           ? &*_resize_legend_entries_cache
-                                                           : nullptr,
-                               .config = renderer_options.config,
-                               .flat_sample_lines = true});
+    return renderer(*diagram,
+                    with_sample_inputs(MultielementRenderOptions{
+                        .style = drawn,
+                        .series_cache = preview && _resize_series_cache ? &*_resize_series_cache : nullptr,
+                        .legend_entries_cache =
+                            preview && _resize_legend_entries_cache ? &*_resize_legend_entries_cache : nullptr,
+                        .config = renderer_options.config,
+                        .flat_sample_lines = true}));
 }
 
 namespace {
@@ -421,15 +410,7 @@ void MultielementGraphicsView::_log_full_rebuild(const RenderedMultielementDiagr
 void MultielementGraphicsView::_store_rendered_indexes(const std::shared_ptr<RenderedMultielementDiagram>& record)
 {
     _rendered = record;
-    _rendered_polygons.clear();
-    _rendered_annotation_lines.clear();
-    _rendered_annotation_texts.clear();
-    for (const RenderPolyline& line : record->polylines)
-        if (is_annotation_line_kind(line.kind)) _rendered_annotation_lines.push_back(line);
-    for (const RenderText& text : record->texts)
-        if (text.kind == QLatin1String("text_annotation")) _rendered_annotation_texts.push_back(text);
-    for (const RenderPolygon& polygon : record->polygons)
-        if (polygon.kind == POLYGON_ANNOTATION_KIND) _rendered_polygons.push_back(polygon);
+    collect_rendered_annotations(*record);
     // The flat markers stay in the record (a position, a value and an element each);
     // the batched layer and the hit tests read them there.
     _listed_sample_points.clear();
@@ -714,12 +695,7 @@ void MultielementGraphicsView::_add_pending_polygon()
                                                   rendered->plot_area, style.x_category_padding);
         if (p) polygon.append(QPointF(p->x, p->y));
     }
-    QPen pen{QColor(DEFAULT_DRAFT_POLYGON_COLOR)};
-    pen.setWidthF(1.5);
-    pen.setStyle(Qt::DashLine);
-    for (qsizetype i = 1; i < polygon.size(); ++i) scene()->addLine(QLineF(polygon[i - 1], polygon[i]), pen);
-    for (const QPointF& vertex : polygon)
-        scene()->addEllipse(vertex.x() - 2.5, vertex.y() - 2.5, 5.0, 5.0, pen, QBrush(QColor(DEFAULT_DRAFT_POLYGON_COLOR)));
+    add_draft_chain(polygon, DEFAULT_DRAFT_POLYGON_COLOR);
 }
 
 QGraphicsTextItem* MultielementGraphicsView::_add_text(const RenderText& text)
@@ -731,21 +707,14 @@ QGraphicsTextItem* MultielementGraphicsView::_add_text(const RenderText& text)
     font.setPointSize(std::max(1, static_cast<int>(round_half_even(text.font_size))));
     font.setBold(text.bold);
     item->setFont(font);
-    if (text.text.contains(u'\n')) {
-        QTextOption option = item->document()->defaultTextOption();
-        option.setAlignment(Qt::AlignHCenter);
-        item->document()->setDefaultTextOption(option);
-    }
+    centre_text_lines(*item, text.text);
     item->setDefaultTextColor(QColor(text.color));
     const QRectF bounds = item->boundingRect();
     item->setPos(anchored_corner(text.position, bounds.width(), bounds.height(), text.anchor));
     if (text.rotation != 0.0) item->setTransformOriginPoint(bounds.center());
     item->setRotation(text.rotation);
     add_text_background(item, text);
-    const bool selected = text.kind == QLatin1String("text_annotation") &&
-                          selected_annotation_kind == QLatin1String("text") && selected_annotation_id &&
-                          *selected_annotation_id == text.annotation_id;
-    add_text_selection_outline(item, {.selected = selected, .color = SELECTION_HALO_COLOR});
+    add_text_selection_outline(item, {.selected = is_selected_text_annotation(text), .color = SELECTION_HALO_COLOR});
     _register_axis_title_item(item, text);
     return item;
 }
@@ -930,41 +899,7 @@ bool MultielementGraphicsView::handle_tool_press(QMouseEvent* event)
     // ignored, the tool stays.
     const std::optional<MultielementDataPoint> data = _data_point_at(event->position().toPoint(), true);
     if (!data) return true;
-    switch (active_tool) {
-    case ActiveDiagramTool::ADD_POLYGON:
-        _pending_polygon_vertices.push_back(*data);
-        redraw();
-        return true;
-    case ActiveDiagramTool::ADD_TEXT: {
-        TextPrompt prompt;
-        if (text_prompt) prompt = [this](QWidget* parent, const MultilineTextOptions&) { return text_prompt(parent); };
-        TextAnnotation* created =
-            request_text_annotation(this, *diagram, annotation_point(*data), ANNOTATION_MULTIELEMENT_LOG, prompt);
-        if (!created) return true;
-        active_tool = ActiveDiagramTool::SELECT;
-        unsetCursor();
-        select_annotation(QStringLiteral("text"), created->id);
-        return true;
-    }
-    case ActiveDiagramTool::ADD_ARROW: {
-        _pending_arrow_points.push_back(*data);
-        if (_pending_arrow_points.size() < 2) {
-            redraw();
-            return true;
-        }
-        std::vector<AnnotationPoint> points;
-        for (const MultielementDataPoint& p : _pending_arrow_points) points.push_back(annotation_point(p));
-        _pending_arrow_points.clear();
-        LineAnnotation* created = complete_arrow_annotation(*diagram, points, ANNOTATION_MULTIELEMENT_LOG);
-        active_tool = ActiveDiagramTool::SELECT;
-        unsetCursor();
-        if (created) select_annotation(QStringLiteral("line"), created->id);
-        else redraw();
-        return true;
-    }
-    case ActiveDiagramTool::SELECT: break;
-    }
-    return false;
+    return place_annotation_tool_point(*this, *data, ANNOTATION_MULTIELEMENT_LOG, annotation_point);
 }
 
 bool MultielementGraphicsView::handle_host_press(QMouseEvent* event)
@@ -1021,13 +956,7 @@ bool MultielementGraphicsView::handle_host_drag(QMouseEvent* event)
     return true;
 }
 
-bool MultielementGraphicsView::handle_host_release(QMouseEvent*)
-{
-    const bool dragging = _polygon_drag_last.has_value() || _annotation_drag_last.has_value();
-    _polygon_drag_last.reset();
-    _annotation_drag_last.reset();
-    return dragging;
-}
+bool MultielementGraphicsView::handle_host_release(QMouseEvent*) { return end_annotation_drags(); }
 
 QString MultielementGraphicsView::tooltip_at(const QPoint& position) const
 {

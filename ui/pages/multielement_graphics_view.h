@@ -197,7 +197,6 @@ public:
     // The reason the last redraw took, "none" after an in-place update.
     QString last_redraw_route_reason;
 
-    std::optional<MultielementDataPoint> _polygon_drag_last;
 
 protected:
     bool handle_tool_press(QMouseEvent* event) override;

@@ -86,8 +86,7 @@ PearceGraphicsView::PearceGraphicsView(std::shared_ptr<Diagram> diagram_, const 
       style(style_)
 {
     share_text_style(style);
-    install_diagram_scene(*diagram);
-    start_diagram_view(*diagram);
+    start_sample_diagram_view();
 }
 
 PearceGraphicsView::~PearceGraphicsView() = default;
@@ -99,13 +98,7 @@ RenderedDiagramPtr PearceGraphicsView::redraw()
     try {
         record = std::make_shared<RenderedPearceDiagram>(
             render_override ? render_override()
-                            : render_pearce_diagram(*diagram, {.style = style,
-                                                               .samples = samples,
-                                                               .group_styles = &group_styles,
-                                                               .group_style_source = group_style_source.get(),
-                                                               .selected_sample_ids = &selected_sample_ids,
-                                                               .view_scale = current_view_scale(),
-                                                               .scale_text_for_view = false}));
+                            : render_pearce_diagram(*diagram, with_sample_inputs(PearceRenderOptions{.style = style})));
     } catch (const std::exception& error) {
         // The previous scene, record and hit-test lists stay: they still match each other.
         report_view_error(exception_text(error));
@@ -126,19 +119,8 @@ void PearceGraphicsView::_show_record(const std::shared_ptr<RenderedPearceDiagra
     _rendered = record;
     update_linear_regression_summary(this, record->regression_results);
 
-    DrawnSamplePoints sample_points(record);
-    sample_points.reserve(record->points.size());
-    _rendered_polygons.clear();
-    _rendered_annotation_lines.clear();
-    _rendered_annotation_texts.clear();
-    for (const RenderPolyline& line : record->polylines)
-        if (line.kind == QLatin1String("arrow_annotation")) _rendered_annotation_lines.push_back(line);
-    for (const RenderText& text : record->texts)
-        if (text.kind == QLatin1String("text_annotation")) _rendered_annotation_texts.push_back(text);
-    for (std::size_t i = 0; i < record->points.size(); ++i)
-        if (record->points.kind(i) == QLatin1String("sample")) sample_points.refer(i);
-    for (const RenderPolygon& polygon : record->polygons)
-        if (polygon.kind == POLYGON_ANNOTATION_KIND) _rendered_polygons.push_back(polygon);
+    DrawnSamplePoints sample_points = record_sample_points(record);
+    collect_rendered_annotations(*record, [](const QString& kind) { return kind == QLatin1String("arrow_annotation"); });
 
     set_rendered_canvas(*record);
     setBackgroundBrush(QBrush(QColor(record->background_color)));
@@ -213,13 +195,7 @@ void PearceGraphicsView::_add_pending_polygon()
         const Point p = data_to_scene_xy(vertex, pearce_spec(), _rendered->plot_area);
         polygon.append(QPointF(p.x, p.y));
     }
-    QPen pen{QColor(PEARCE_DRAFT_POLYGON_COLOR)};
-    pen.setWidthF(1.5);
-    pen.setStyle(Qt::DashLine);
-    // An open chain: the polygon closes when it is finished.
-    for (qsizetype i = 1; i < polygon.size(); ++i) scene()->addLine(QLineF(polygon[i - 1], polygon[i]), pen);
-    for (const QPointF& vertex : polygon)
-        scene()->addEllipse(vertex.x() - 2.5, vertex.y() - 2.5, 5.0, 5.0, pen, QBrush(QColor(PEARCE_DRAFT_POLYGON_COLOR)));
+    add_draft_chain(polygon, PEARCE_DRAFT_POLYGON_COLOR);
 }
 
 QGraphicsTextItem* PearceGraphicsView::_add_text(const RenderText& text)
@@ -229,10 +205,7 @@ QGraphicsTextItem* PearceGraphicsView::_add_text(const RenderText& text)
     QGraphicsTextItem* item =
         add_plain_text_item(scene(), text, selected_label ? PEARCE_SELECTED_LABEL_COLOR : text.color,
                             _rendered ? _rendered->background_color : QString());
-    const bool selected = text.kind == QLatin1String("text_annotation") &&
-                          selected_annotation_kind == QLatin1String("text") && selected_annotation_id &&
-                          *selected_annotation_id == text.annotation_id;
-    add_text_selection_outline(item, {.selected = selected, .color = SELECTION_HALO_COLOR});
+    add_text_selection_outline(item, {.selected = is_selected_text_annotation(text), .color = SELECTION_HALO_COLOR});
     if (template_label) {
         _template_label_items.insert(item, text.annotation_id);
         item->setToolTip(ui_text(PEARCE_TEMPLATE_LABEL_TOOLTIP));
@@ -332,20 +305,7 @@ bool PearceGraphicsView::handle_tool_press(QMouseEvent* event)
     // taken and ignored, the tool stays.
     const std::optional<Point> data = _data_point_at(event->position().toPoint(), true);
     if (!data) return true;
-    switch (active_tool) {
-    case ActiveDiagramTool::ADD_POLYGON:
-        _pending_polygon_vertices.push_back(*data);
-        redraw();
-        return true;
-    case ActiveDiagramTool::ADD_TEXT:
-        place_view_text_annotation(*this, annotation_point(*data), ANNOTATION_LOG_XY);
-        return true;
-    case ActiveDiagramTool::ADD_ARROW:
-        place_view_arrow_point(*this, *data, ANNOTATION_LOG_XY, annotation_point);
-        return true;
-    case ActiveDiagramTool::SELECT: break;
-    }
-    return false;
+    return place_annotation_tool_point(*this, *data, ANNOTATION_LOG_XY, annotation_point);
 }
 
 bool PearceGraphicsView::handle_host_press(QMouseEvent* event)

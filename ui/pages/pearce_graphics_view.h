@@ -100,7 +100,8 @@ public:
 
     PearceStyle style;
     std::optional<QString> selected_template_label_key;
-    std::optional<Point> _polygon_drag_last_log;  // (log10 Nb/Yb, log10 Th/Yb)
+    // The polygon drag's last point is in log space: (log10 Nb/Yb, log10 Th/Yb).
+    std::optional<Point>& _polygon_drag_last_log = _polygon_drag_last;  // (log10 Nb/Yb, log10 Th/Yb)
     bool _template_label_dragging = false;
     QHash<const QGraphicsItem*, QString> _template_label_items;
 

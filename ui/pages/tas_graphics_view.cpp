@@ -82,8 +82,7 @@ TasGraphicsView::TasGraphicsView(std::shared_ptr<Diagram> diagram_, QWidget* par
     style.diagram_style = diagram->text_style;
     domain = normalized_tas_domain(*diagram, TAS_GEOMETRY);
     grid_visible = diagram->diagram_style().show_grid;
-    install_diagram_scene(*diagram);
-    start_diagram_view(*diagram);
+    start_sample_diagram_view();
 }
 
 void TasGraphicsView::reset_view()
@@ -107,34 +106,12 @@ RenderedDiagramPtr TasGraphicsView::redraw()
     scene()->clear();
     _clear_axis_title_items();
     clear_field_label_items();
-    const double view_scale = current_view_scale();
     auto record = std::make_shared<RenderedTasDiagram>(render_tas_diagram(
-        *diagram, {.domain = domain,
-                   .style = style,
-                   .include_grid = grid_visible,
-                   .samples = samples,
-                   .group_styles = &group_styles,
-                   .group_style_source = group_style_source.get(),
-                   .selected_sample_ids = &selected_sample_ids,
-                   .view_scale = view_scale,
-                   .scale_text_for_view = false}));
+        *diagram,
+        with_sample_inputs(TasRenderOptions{.domain = domain, .style = style, .include_grid = grid_visible})));
     _rendered = record;
-    DrawnSamplePoints sample_points(record);
-    sample_points.reserve(record->points.size());
-    _rendered_polygons.clear();
-    _rendered_annotation_lines.clear();
-    _rendered_annotation_texts.clear();
-    for (std::size_t i = 0; i < record->points.size(); ++i)
-        if (record->points.kind(i) == QLatin1String("sample")) sample_points.refer(i);
-    for (const RenderPolygon& polygon : record->polygons) {
-        if (polygon.kind == POLYGON_ANNOTATION_KIND) _rendered_polygons.push_back(polygon);
-    }
-    for (const RenderPolyline& line : record->polylines) {
-        if (is_annotation_line_kind(line.kind)) _rendered_annotation_lines.push_back(line);
-    }
-    for (const RenderText& text : record->texts) {
-        if (text.kind == QLatin1String("text_annotation")) _rendered_annotation_texts.push_back(text);
-    }
+    DrawnSamplePoints sample_points = record_sample_points(record);
+    collect_rendered_annotations(*record);
     set_rendered_canvas(*record);
     setBackgroundBrush(QBrush(QColor(record->background_color)));
 
@@ -219,11 +196,8 @@ void TasGraphicsView::_add_pending_polygon()
 
 QGraphicsTextItem* TasGraphicsView::_add_rendered_text(const RenderText& text)
 {
-    const bool selected = text.kind == QLatin1String("text_annotation") &&
-                          selected_annotation_kind == QLatin1String("text") && selected_annotation_id &&
-                          *selected_annotation_id == text.annotation_id;
-    QGraphicsTextItem* item =
-        _text_items.add(scene(), text, selected, _rendered ? _rendered->background_color : QString());
+    QGraphicsTextItem* item = _text_items.add(scene(), text, is_selected_text_annotation(text),
+                                              _rendered ? _rendered->background_color : QString());
     if (!text.tooltip.isEmpty()) item->setToolTip(text.tooltip);
     _register_axis_title_item(item, text);
     register_field_label_item(item, text, TAS_FIELD_LABEL_ROLE,
@@ -258,17 +232,17 @@ void TasGraphicsView::set_active_tool(ActiveDiagramTool tool)
 
 void TasGraphicsView::clear_polygon_selection()
 {
-    clear_view_polygon_selection(*this, _polygon_drag_last_data);
+    clear_view_polygon_selection(*this, _polygon_drag_last);
 }
 
 void TasGraphicsView::clear_annotation_selection()
 {
-    if (drop_view_annotation_selection(*this, _polygon_drag_last_data)) redraw();
+    if (drop_view_annotation_selection(*this, _polygon_drag_last)) redraw();
 }
 
 bool TasGraphicsView::delete_selected_polygon()
 {
-    return delete_view_selected_polygon(*this, _polygon_drag_last_data);
+    return delete_view_selected_polygon(*this, _polygon_drag_last);
 }
 
 bool TasGraphicsView::finish_pending_polygon()
@@ -326,20 +300,7 @@ bool TasGraphicsView::handle_tool_press(QMouseEvent* event)
     const bool in_plot = scene_point.x() >= plot.left && scene_point.x() <= plot.right &&
                          scene_point.y() >= plot.top && scene_point.y() <= plot.bottom;
     if (!in_plot && active_tool != ActiveDiagramTool::ADD_POLYGON) return true;  // ignored, tool stays
-    switch (active_tool) {
-    case ActiveDiagramTool::ADD_POLYGON:
-        _pending_polygon_vertices.push_back(data);
-        redraw();
-        return true;
-    case ActiveDiagramTool::ADD_TEXT:
-        place_view_text_annotation(*this, annotation_point(data), ANNOTATION_CARTESIAN);
-        return true;
-    case ActiveDiagramTool::ADD_ARROW:
-        place_view_arrow_point(*this, data, ANNOTATION_CARTESIAN, annotation_point);
-        return true;
-    case ActiveDiagramTool::SELECT: break;
-    }
-    return false;
+    return place_annotation_tool_point(*this, data, ANNOTATION_CARTESIAN, annotation_point);
 }
 
 bool TasGraphicsView::handle_host_press(QMouseEvent* event)
@@ -360,7 +321,7 @@ bool TasGraphicsView::handle_host_background_press(QMouseEvent* event)
     const std::optional<QString> polygon_id = _polygon_at(event->position().toPoint());
     if (!polygon_id) return false;
     select_polygon(polygon_id);
-    _polygon_drag_last_data = data_point_at(event->position().toPoint());
+    _polygon_drag_last = data_point_at(event->position().toPoint());
     return true;
 }
 
@@ -372,12 +333,12 @@ bool TasGraphicsView::handle_host_drag(QMouseEvent* event)
         step_annotation_drag(_annotation_drag_last, data_point_at(position), annotation_point);
         return true;
     }
-    if (_polygon_drag_last_data && selected_polygon_id && (event->buttons() & Qt::LeftButton)) {
+    if (_polygon_drag_last && selected_polygon_id && (event->buttons() & Qt::LeftButton)) {
         const Point current = data_point_at(position);
         for (PolygonAnnotation& polygon : diagram->polygon_annotations) {
             if (polygon.id != *selected_polygon_id) continue;
-            if (polygon.move_by({current.x - _polygon_drag_last_data->x, current.y - _polygon_drag_last_data->y})) {
-                _polygon_drag_last_data = current;
+            if (polygon.move_by({current.x - _polygon_drag_last->x, current.y - _polygon_drag_last->y})) {
+                _polygon_drag_last = current;
                 redraw();
             }
         }
@@ -391,9 +352,7 @@ bool TasGraphicsView::update_host_hover(const QPoint& position) { return hover_f
 bool TasGraphicsView::handle_host_release(QMouseEvent* event)
 {
     const bool label = _field_label_drag.finish(*this, *this, event->position().toPoint());
-    const bool dragging = _annotation_drag_last.has_value() || _polygon_drag_last_data.has_value();
-    _annotation_drag_last.reset();
-    _polygon_drag_last_data.reset();
+    const bool dragging = end_annotation_drags();
     return label || dragging;
 }
 

@@ -104,7 +104,6 @@ public:
     TasStyle style;
     Domain domain{};
     bool grid_visible = true;
-    std::optional<Point> _polygon_drag_last_data;
     // The core's registry of the drawn field labels (in drawing order), by the name the
     // family gives it.
     OrderedMap<QString, Rect>& _tas_field_label_bounds = _field_label_bounds;

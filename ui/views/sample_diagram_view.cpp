@@ -4,7 +4,15 @@
 #include "ui/kit/ui_text.h"
 #include "ui/views/view_sample_selection.h"
 
+#include <QBrush>
+#include <QColor>
+#include <QGraphicsScene>
 #include <QGraphicsTextItem>
+#include <QKeyEvent>
+#include <QLineF>
+#include <QPainter>
+#include <QPen>
+#include <QPolygonF>
 
 #include <utility>
 
@@ -13,6 +21,77 @@ namespace varonite {
 SampleDiagramView::SampleDiagramView(std::shared_ptr<Diagram> diagram_, QWidget* parent)
     : DiagramToolView(parent), diagram(std::move(diagram_))
 {
+}
+
+void SampleDiagramView::start_sample_diagram_view()
+{
+    install_diagram_scene(*diagram);
+    start_diagram_view(*diagram);
+}
+
+void SampleDiagramView::install_own_scene()
+{
+    auto* own_scene = new QGraphicsScene(this);
+    setScene(own_scene);
+    setRenderHint(QPainter::Antialiasing, true);
+    setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    viewport()->setMouseTracking(true);
+}
+
+bool SampleDiagramView::is_selected_text_annotation(const RenderText& text) const
+{
+    return text.kind == QLatin1String("text_annotation") && selected_annotation_kind == QLatin1String("text") &&
+           selected_annotation_id && *selected_annotation_id == text.annotation_id;
+}
+
+void SampleDiagramView::clear_rendered_annotations()
+{
+    _rendered_polygons.clear();
+    _rendered_annotation_lines.clear();
+    _rendered_annotation_texts.clear();
+}
+
+void SampleDiagramView::collect_rendered_annotations(const RenderedDiagram& record,
+                                                     bool (*is_annotation_line)(const QString& kind))
+{
+    clear_rendered_annotations();
+    for (const RenderPolygon& polygon : record.polygons)
+        if (polygon.kind == POLYGON_ANNOTATION_KIND) _rendered_polygons.push_back(polygon);
+    for (const RenderPolyline& line : record.polylines)
+        if (is_annotation_line(line.kind)) _rendered_annotation_lines.push_back(line);
+    for (const RenderText& text : record.texts)
+        if (text.kind == QLatin1String("text_annotation")) _rendered_annotation_texts.push_back(text);
+}
+
+DrawnSamplePoints SampleDiagramView::record_sample_points(const std::shared_ptr<const RenderedDiagram>& record) const
+{
+    DrawnSamplePoints sample_points(record);
+    sample_points.reserve(record->points.size());
+    for (std::size_t i = 0; i < record->points.size(); ++i)
+        if (is_sample_marker_kind(record->points.kind(i))) sample_points.refer(i);
+    return sample_points;
+}
+
+void SampleDiagramView::add_draft_chain(const QPolygonF& scene_points, const QString& color)
+{
+    QPen pen{QColor(color)};
+    pen.setWidthF(1.5);
+    pen.setStyle(Qt::DashLine);
+    // An open chain: the polygon closes when it is finished.
+    for (qsizetype i = 1; i < scene_points.size(); ++i)
+        scene()->addLine(QLineF(scene_points[i - 1], scene_points[i]), pen);
+    for (const QPointF& point : scene_points)
+        scene()->addEllipse(point.x() - 2.5, point.y() - 2.5, 5.0, 5.0, pen, QBrush(QColor(color)));
+}
+
+bool SampleDiagramView::cancel_rubber_band_on_escape(QKeyEvent* event)
+{
+    if (event->key() != Qt::Key_Escape || !_rubber_band_pressed) return false;
+    cancel_rubber_band();
+    event->accept();
+    return true;
 }
 
 void SampleDiagramView::set_samples(std::vector<SamplePtr> samples_)

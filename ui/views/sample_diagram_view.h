@@ -25,6 +25,7 @@
 #include "core/sample.h"
 #include "core/symbols.h"
 #include "diagrams/render_primitives.h"
+#include "ui/views/annotation_view_selection.h"
 #include "ui/views/diagram_tool_view.h"
 #include "ui/views/diagram_view_items.h"
 #include "ui/views/field_label_drag.h"
@@ -41,6 +42,8 @@
 #include <vector>
 
 class QGraphicsTextItem;
+class QKeyEvent;
+class QPolygonF;
 class QWidget;
 
 namespace varonite {
@@ -50,6 +53,13 @@ class SampleDiagramView : public DiagramToolView {
 
 public:
     explicit SampleDiagramView(std::shared_ptr<Diagram> diagram, QWidget* parent = nullptr);
+
+    // The end of a family constructor: the view's own scene for the document, the
+    // first render and the canvas fitted (install_diagram_scene, start_diagram_view).
+    void start_sample_diagram_view();
+    // For views that set up their scene themselves: an own scene, antialiased, the canvas
+    // centred at the top, keyboard focus and hover tracking.
+    void install_own_scene();
 
     // ---- state setters: each stores, then draws again --------------------------------
     void set_samples(std::vector<SamplePtr> samples);
@@ -85,7 +95,25 @@ public:
     // The open hand over a registered label.
     bool hover_field_label(const QPoint& position);
 
+    // ---- drawing -----------------------------------------------------------------------
+    // Forgets the user polygons and annotations of the last record (the hit tests read them).
+    void clear_rendered_annotations();
+    // Reads from a new record what the hit tests use: its user polygons, its annotation
+    // lines (of the kinds `is_annotation_line` takes) and its text annotations.
+    void collect_rendered_annotations(const RenderedDiagram& record,
+                                      bool (*is_annotation_line)(const QString& kind) = &is_annotation_line_kind);
+    // The sample markers of a new record, as the sample layers draw and pick them.
+    DrawnSamplePoints record_sample_points(const std::shared_ptr<const RenderedDiagram>& record) const;
+    // The points a creation tool has placed, already mapped to the scene: a dashed open
+    // chain with a dot at each point, in `color`.
+    void add_draft_chain(const QPolygonF& scene_points, const QString& color);
+
+    // Whether a drawn text is the selected text annotation.
+    bool is_selected_text_annotation(const RenderText& text) const;
+
     // ---- the tools ---------------------------------------------------------------------
+    // Escape while a rubber band is pressed lets go of the band; true when it did.
+    bool cancel_rubber_band_on_escape(QKeyEvent* event);
     // The cross over the canvas while a creation tool is active, the plain pointer with
     // the select tool.
     void show_tool_cursor(bool select_tool);
@@ -117,6 +145,20 @@ public:
         target = source;
         share_text_style(target);
         redraw();
+    }
+    // The family's render options given what the core holds: the samples, their group
+    // styles and legend, the selection, and the view's scale (texts keep their nominal
+    // size; an export of the current view asks for scaled texts itself).
+    template <class RenderOptions>
+    RenderOptions with_sample_inputs(RenderOptions options) const
+    {
+        options.samples = samples;
+        options.group_styles = &group_styles;
+        options.group_style_source = group_style_source.get();
+        options.selected_sample_ids = &selected_sample_ids;
+        options.view_scale = current_view_scale();
+        options.scale_text_for_view = false;
+        return options;
     }
     // The last record as the family's own kind; null before the first render or for a
     // record of another kind.
@@ -151,6 +193,10 @@ Q_SIGNALS:
 
 protected:
     std::optional<QString> sample_id_at(const QPoint& position) const override;
+    // Whether a rendered point is a sample marker (batched, ringed when selected and
+    // hit-tested) rather than a legend marker; diagrams with their own marker kinds
+    // replace it.
+    virtual bool is_sample_marker_kind(const QString& kind) const { return kind == QLatin1String("sample"); }
     // Rings the selected samples in the placed halo layer; false when there is none
     // yet, and the view draws again instead.
     virtual bool show_selection_halos();
@@ -173,7 +219,44 @@ struct SampleToolState {
     std::vector<DataPoint> _pending_polygon_vertices;
     std::vector<DataPoint> _pending_arrow_points;
     std::optional<DataPoint> _annotation_drag_last;
+    // The last point of a drag of the selected polygon.
+    std::optional<DataPoint> _polygon_drag_last;
+
+    // Ends the drags of an annotation and of a polygon; true when one was running.
+    bool end_annotation_drags()
+    {
+        const bool dragging = _polygon_drag_last.has_value() || _annotation_drag_last.has_value();
+        _polygon_drag_last.reset();
+        _annotation_drag_last.reset();
+        return dragging;
+    }
 };
+
+// The click of the polygon, text or arrow tool at data point `at`: a vertex of the
+// polygon being placed, a text (asked for; a cancelled one changes nothing and the tool
+// stays, the view drawing again when `redraw_on_cancelled_text`), or a point of the
+// arrow. `to_point` is the family's mapping of a data point to an annotation point in
+// `coordinate_system`. False with the select tool.
+template <class View, class DataPoint, class ToAnnotationPoint>
+bool place_annotation_tool_point(View& view, const DataPoint& at, const QString& coordinate_system,
+                                 ToAnnotationPoint to_point, bool redraw_on_cancelled_text = false)
+{
+    switch (view.active_tool) {
+    case ActiveDiagramTool::ADD_POLYGON:
+        view._pending_polygon_vertices.push_back(at);
+        view.redraw();
+        return true;
+    case ActiveDiagramTool::ADD_TEXT:
+        if (!place_view_text_annotation(view, to_point(at), coordinate_system) && redraw_on_cancelled_text)
+            view.redraw();
+        return true;
+    case ActiveDiagramTool::ADD_ARROW:
+        place_view_arrow_point(view, at, coordinate_system, to_point);
+        return true;
+    case ActiveDiagramTool::SELECT: break;
+    }
+    return false;
+}
 
 // Switches a view with the polygon, text and arrow tools to `tool`: a creation tool
 // lets go of the selected annotation; the points placed so far are dropped (the arrow's

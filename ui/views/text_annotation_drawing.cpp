@@ -67,15 +67,19 @@ void set_text_content(QGraphicsTextItem& item, const RenderText& text, int point
     font.setPointSize(point_size);
     font.setBold(text.bold);
     item.setFont(font);
-    if (text.text.contains(u'\n')) {
-        QTextOption option = item.document()->defaultTextOption();
-        option.setAlignment(Qt::AlignHCenter);
-        item.document()->setDefaultTextOption(option);
-    }
+    centre_text_lines(item, text.text);
     item.setDefaultTextColor(QColor(color));
 }
 
 }  // namespace
+
+void centre_text_lines(QGraphicsTextItem& item, const QString& text)
+{
+    if (!text.contains(u'\n')) return;
+    QTextOption option = item.document()->defaultTextOption();
+    option.setAlignment(Qt::AlignHCenter);
+    item.document()->setDefaultTextOption(option);
+}
 
 QGraphicsTextItem* add_text_halo(QGraphicsTextItem* item, const RenderText& text, const QString& color)
 {

@@ -23,6 +23,8 @@ inline const QString TEXT_SELECTION_COLOR = QStringLiteral("#dc2626");
 
 // The background box behind the text, or null when the text has no background colour.
 QGraphicsRectItem* add_text_background(QGraphicsTextItem* item, const RenderText& text);
+// A text of several lines has its lines centred on one another.
+void centre_text_lines(QGraphicsTextItem& item, const QString& text);
 
 struct TextSelectionOutlineOptions {
     bool selected = false;
