@@ -1,5 +1,6 @@
 #include "custom_templates/template_file.h"
 
+#include "core/atomic_file.h"
 #include "core/file_errors.h"
 #include "core/json_io.h"
 #include "core/number_text.h"
