@@ -976,17 +976,24 @@ void MatrixRender::place_reference_labels()
         const RenderPoint& look = _out.sample_marker_looks.at(marker.look);
         markers.push_back({marker.position, look.radius + std::max(look.edge_width, 0.0) / 2.0});
     }
+    // The size every panel's names fit at comes from where the lines and names leave
+    // room, which the markers do not change.
     double scale = 1.0;
     for (const PanelLabels& panel : _panel_labels) {
         std::vector<RenderText> trial = _out.texts;
-        scale = std::min(scale, place_labels(trial, panel.items, panel.segments,
-                                             {.frame = panel.plot, .markers = markers})
-                                    .scale);
+        scale = std::min(scale, place_labels(trial, panel.items, panel.segments, {.frame = panel.plot}).scale);
     }
+    std::vector<LabelMarker> in_panel;
     for (const PanelLabels& panel : _panel_labels) {
         const RenderText& first = _out.texts[panel.items.front().text_index];
+        // Only the panel's own markers bear on its names.
+        in_panel.clear();
+        for (const LabelMarker& m : markers)
+            if (m.centre.x + m.radius >= panel.plot.left && m.centre.x - m.radius <= panel.plot.right &&
+                m.centre.y + m.radius >= panel.plot.top && m.centre.y - m.radius <= panel.plot.bottom)
+                in_panel.push_back(m);
         place_numbered_field_labels(_out.texts, _out.lines, panel.items, panel.segments,
-                                    {.frame = panel.plot, .fixed_scale = scale, .markers = markers},
+                                    {.frame = panel.plot, .fixed_scale = scale, .markers = in_panel},
                                     {.key_kind = QStringLiteral("matrix_reference_key"),
                                      .leader_kind = QStringLiteral("matrix_reference_leader"),
                                      .text_color = first.color,
