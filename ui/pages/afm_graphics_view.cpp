@@ -358,6 +358,7 @@ bool AfmGraphicsView::handle_tool_press(QMouseEvent* event)
 bool AfmGraphicsView::handle_host_press(QMouseEvent* event)
 {
     const QPoint position = event->position().toPoint();
+    // The drag starts before the selection is announced, so a listener sees it running.
     if (const std::optional<PointAnnotationHit> hit = view_point_annotation_at(*this, position)) {
         _annotation_drag_last = _ternary_at(position);
         select_annotation(hit->kind, hit->annotation_id);

@@ -80,10 +80,7 @@ public:
     void set_domain(const Domain& domain);
     void set_active_tool(ActiveDiagramTool tool);
 
-    // ---- selection ----
-    void clear_polygon_selection();
-    void clear_annotation_selection() override;
-    bool delete_selected_polygon();
+    // ---- selection (the polygon and annotation selection are the core's) ----
     bool finish_pending_polygon();
 
     // ---- field labels (registered with the core as they are drawn) ----

@@ -232,6 +232,30 @@ struct SampleToolState {
     }
 };
 
+// A press on a drawn text or arrow annotation selects it and starts its drag from the
+// family's data point under the pointer (`data_at`); false when none lies there.
+template <class View, class DataAt>
+bool press_point_annotation(View& view, const QPoint& position, DataAt data_at)
+{
+    const std::optional<PointAnnotationHit> hit = view_point_annotation_at(view, position);
+    if (!hit) return false;
+    view.select_annotation(hit->kind, hit->annotation_id);
+    view._annotation_drag_last = data_at(position);
+    return true;
+}
+
+// A press on a drawn user polygon selects it and starts its drag from the family's data
+// point under the pointer (`data_at`); false when none lies there.
+template <class View, class DataAt>
+bool press_user_polygon(View& view, const QPoint& position, DataAt data_at)
+{
+    const std::optional<RenderPolygon> polygon = view.SampleDiagramView::_polygon_at(position);
+    if (!polygon) return false;
+    view.select_polygon(polygon->annotation_id);
+    view._polygon_drag_last = data_at(position);
+    return true;
+}
+
 // The click of the polygon, text or arrow tool at data point `at`: a vertex of the
 // polygon being placed, a text (asked for; a cancelled one changes nothing and the tool
 // stays, the view drawing again when `redraw_on_cancelled_text`), or a point of the
