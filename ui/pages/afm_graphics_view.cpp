@@ -404,8 +404,6 @@ bool AfmGraphicsView::handle_host_drag(QMouseEvent* event)
     return false;
 }
 
-bool AfmGraphicsView::update_host_hover(const QPoint& position) { return hover_field_label(position); }
-
 bool AfmGraphicsView::handle_host_release(QMouseEvent* event)
 {
     const bool label = _field_label_drag.finish(*this, *this, event->position().toPoint());

@@ -94,16 +94,11 @@ PearceGraphicsView::~PearceGraphicsView() = default;
 RenderedDiagramPtr PearceGraphicsView::redraw()
 {
     if (defer_render_while_hidden()) return _rendered;
-    std::shared_ptr<RenderedPearceDiagram> record;
-    try {
-        record = std::make_shared<RenderedPearceDiagram>(
-            render_override ? render_override()
-                            : render_pearce_diagram(*diagram, with_sample_inputs(PearceRenderOptions{.style = style})));
-    } catch (const std::exception& error) {
-        // The previous scene, record and hit-test lists stay: they still match each other.
-        report_view_error(exception_text(error));
-        return _rendered;
-    }
+    const auto record = render_record_or_report<RenderedPearceDiagram>([this] {
+        return render_override ? render_override()
+                               : render_pearce_diagram(*diagram, with_sample_inputs(PearceRenderOptions{.style = style}));
+    });
+    if (!record) return _rendered;
     _show_record(record);
     return record;
 }

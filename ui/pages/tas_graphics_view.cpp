@@ -317,8 +317,6 @@ bool TasGraphicsView::handle_host_drag(QMouseEvent* event)
     return false;
 }
 
-bool TasGraphicsView::update_host_hover(const QPoint& position) { return hover_field_label(position); }
-
 bool TasGraphicsView::handle_host_release(QMouseEvent* event)
 {
     const bool label = _field_label_drag.finish(*this, *this, event->position().toPoint());

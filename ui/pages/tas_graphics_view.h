@@ -110,7 +110,6 @@ protected:
     bool handle_host_press(QMouseEvent* event) override;
     bool handle_host_background_press(QMouseEvent* event) override;
     bool handle_host_drag(QMouseEvent* event) override;
-    bool update_host_hover(const QPoint& position) override;
     bool handle_host_release(QMouseEvent* event) override;
     bool releases_host_first() const override { return true; }
     void leaveEvent(QEvent* event) override;

@@ -25,6 +25,7 @@
 #include "core/sample.h"
 #include "core/symbols.h"
 #include "diagrams/render_primitives.h"
+#include "ui/kit/diagram_export_dialog.h"
 #include "ui/views/annotation_view_selection.h"
 #include "ui/views/diagram_tool_view.h"
 #include "ui/views/diagram_view_items.h"
@@ -146,6 +147,19 @@ public:
         share_text_style(target);
         redraw();
     }
+    // Renders a new record with the family's renderer call; a failure is reported and
+    // gives none, and the scene, the record and the hit-test lists stay as they were
+    // (they still match each other).
+    template <class Rendered, class Render>
+    std::shared_ptr<Rendered> render_record_or_report(Render render)
+    {
+        try {
+            return std::make_shared<Rendered>(render());
+        } catch (const std::exception& error) {
+            report_view_error(exception_text(error));
+            return nullptr;
+        }
+    }
     // The family's render options given what the core holds: the samples, their group
     // styles and legend, the selection, and the view's scale (texts keep their nominal
     // size; an export of the current view asks for scaled texts itself).
@@ -193,6 +207,8 @@ Q_SIGNALS:
 
 protected:
     std::optional<QString> sample_id_at(const QPoint& position) const override;
+    // The open hand over a registered field label (views without any have none).
+    bool update_host_hover(const QPoint& position) override { return hover_field_label(position); }
     // Whether a rendered point is a sample marker (batched, ringed when selected and
     // hit-tested) rather than a legend marker; diagrams with their own marker kinds
     // replace it.
