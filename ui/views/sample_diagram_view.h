@@ -12,9 +12,11 @@
 // tools, and supplies:
 //   - its renderer call in redraw(), storing the drawn sample points in `_rendered_points`
 //     and placing them with `_sample_layers` (or overriding show_selection_halos());
-//   - its mapping between data and scene coordinates: the data point under the pointer
-//     and the annotation point of a data point, which the creation tools and the
-//     annotation drags (step_annotation_drag) go through;
+//   - its mapping between data and scene coordinates: the data point under the pointer,
+//     the scene point of a data point and the annotation point of a data point, which
+//     the creation tools (place_annotation_tool_point, add_draft_chain), the presses
+//     that start a drag (press_point_annotation, press_user_polygon) and the drag steps
+//     (step_annotation_drag) go through;
 //   - its own items and tools.
 // Views with movable field labels register the drawn labels here
 // (register_field_label_item) and answer FieldLabelDrag::Host through the registry.
