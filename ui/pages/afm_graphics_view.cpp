@@ -366,6 +366,7 @@ bool AfmGraphicsView::handle_tool_press(QMouseEvent* event)
 bool AfmGraphicsView::handle_host_press(QMouseEvent* event)
 {
     const QPoint position = event->position().toPoint();
+    // The drag starts before the selection is announced, so a listener sees it running.
     if (const std::optional<PointAnnotationHit> hit = view_point_annotation_at(*this, position)) {
         _annotation_drag_last = _ternary_at(position);
         select_annotation(hit->kind, hit->annotation_id);
@@ -410,8 +411,6 @@ bool AfmGraphicsView::handle_host_drag(QMouseEvent* event)
     }
     return false;
 }
-
-bool AfmGraphicsView::update_host_hover(const QPoint& position) { return hover_field_label(position); }
 
 bool AfmGraphicsView::handle_host_release(QMouseEvent* event)
 {

@@ -159,7 +159,6 @@ protected:
     bool handle_host_press(QMouseEvent* event) override;
     bool handle_host_background_press(QMouseEvent* event) override;
     bool handle_host_drag(QMouseEvent* event) override;
-    bool update_host_hover(const QPoint& position) override;
     bool handle_host_release(QMouseEvent* event) override;
     bool releases_host_first() const override { return true; }
     QString tooltip_at(const QPoint& position) const override;

@@ -148,18 +148,13 @@ CustomTemplateGraphicsView::~CustomTemplateGraphicsView()
 RenderedDiagramPtr CustomTemplateGraphicsView::redraw()
 {
     if (defer_render_while_hidden()) return _rendered;
-    std::shared_ptr<RenderedCustomTemplateDiagram> record;
-    try {
-        record = std::make_shared<RenderedCustomTemplateDiagram>(
-            render_override ? render_override()
-                            : render_custom_template_diagram(
-                                  *diagram, diagram_template,
-                                  with_sample_inputs(CustomTemplateRenderOptions{.style = style, .config = config})));
-    } catch (const std::exception& error) {
-        // The previous scene and record stay: they still match each other.
-        report_view_error(exception_text(error));
-        return _rendered;
-    }
+    const auto record = render_record_or_report<RenderedCustomTemplateDiagram>([this] {
+        return render_override ? render_override()
+                               : render_custom_template_diagram(*diagram, diagram_template,
+                                                                with_sample_inputs(CustomTemplateRenderOptions{
+                                                                    .style = style, .config = config}));
+    });
+    if (!record) return _rendered;
     _show_record(record);
     _schedule_screen_metric_debug();
     return record;

@@ -747,21 +747,6 @@ void MultielementGraphicsView::set_active_tool(ActiveDiagramTool tool) { switch_
 
 // ---- selection and editing -------------------------------------------------------------
 
-void MultielementGraphicsView::clear_polygon_selection()
-{
-    clear_view_polygon_selection(*this, _polygon_drag_last);
-}
-
-void MultielementGraphicsView::clear_annotation_selection()
-{
-    if (drop_view_annotation_selection(*this, _polygon_drag_last)) redraw();
-}
-
-bool MultielementGraphicsView::delete_selected_polygon()
-{
-    return delete_view_selected_polygon(*this, _polygon_drag_last);
-}
-
 bool MultielementGraphicsView::finish_pending_polygon()
 {
     return finish_view_pending_polygon(*this, ANNOTATION_MULTIELEMENT_LOG, annotation_point);
@@ -904,26 +889,16 @@ bool MultielementGraphicsView::handle_tool_press(QMouseEvent* event)
 
 bool MultielementGraphicsView::handle_host_press(QMouseEvent* event)
 {
-    const QPointF scene_point = mapToScene(event->position().toPoint());
-    const std::optional<PointAnnotationHit> hit =
-        point_annotation_hit(Point{scene_point.x(), scene_point.y()}, _rendered_annotation_texts,
-                             _rendered_annotation_lines, ANNOTATION_PICK_TOLERANCE_PX / current_view_scale(),
-                             {.view_scale = current_view_scale(), .diagram = diagram.get()});
-    if (hit) {
-        select_annotation(hit->kind, hit->annotation_id);
-        _annotation_drag_last = _data_point_at(event->position().toPoint(), false);
+    if (press_point_annotation(*this, event->position().toPoint(),
+                               [this](const QPoint& at) { return _data_point_at(at, false); }))
         return true;
-    }
     return ResizableDiagramGraphicsViewMixin::handle_host_press(event);
 }
 
 bool MultielementGraphicsView::handle_host_background_press(QMouseEvent* event)
 {
-    const std::optional<RenderPolygon> polygon = _polygon_at(event->position().toPoint());
-    if (!polygon) return false;
-    select_polygon(polygon->annotation_id);
-    _polygon_drag_last = _data_point_at(event->position().toPoint(), true);
-    return true;
+    return press_user_polygon(*this, event->position().toPoint(),
+                              [this](const QPoint& at) { return _data_point_at(at, true); });
 }
 
 bool MultielementGraphicsView::handle_host_drag(QMouseEvent* event)

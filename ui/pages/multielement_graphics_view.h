@@ -97,9 +97,6 @@ public:
     void set_renderer_options(MultielementPageOptions options);
     void set_active_tool(ActiveDiagramTool tool);
 
-    void clear_polygon_selection();
-    void clear_annotation_selection() override;
-    bool delete_selected_polygon();
     bool finish_pending_polygon();
 
     std::optional<RenderPoint> _sample_point_at(const QPoint& position) const override;

@@ -94,16 +94,11 @@ PearceGraphicsView::~PearceGraphicsView() = default;
 RenderedDiagramPtr PearceGraphicsView::redraw()
 {
     if (defer_render_while_hidden()) return _rendered;
-    std::shared_ptr<RenderedPearceDiagram> record;
-    try {
-        record = std::make_shared<RenderedPearceDiagram>(
-            render_override ? render_override()
-                            : render_pearce_diagram(*diagram, with_sample_inputs(PearceRenderOptions{.style = style})));
-    } catch (const std::exception& error) {
-        // The previous scene, record and hit-test lists stay: they still match each other.
-        report_view_error(exception_text(error));
-        return _rendered;
-    }
+    const auto record = render_record_or_report<RenderedPearceDiagram>([this] {
+        return render_override ? render_override()
+                               : render_pearce_diagram(*diagram, with_sample_inputs(PearceRenderOptions{.style = style}));
+    });
+    if (!record) return _rendered;
     _show_record(record);
     return record;
 }
@@ -226,11 +221,6 @@ void PearceGraphicsView::set_active_tool(ActiveDiagramTool tool)
 
 // ---- selection and editing -------------------------------------------------------------
 
-void PearceGraphicsView::clear_polygon_selection()
-{
-    clear_view_polygon_selection(*this, _polygon_drag_last_log);
-}
-
 void PearceGraphicsView::clear_annotation_selection()
 {
     const bool had_label = selected_template_label_key.has_value();
@@ -259,11 +249,6 @@ void PearceGraphicsView::select_polygon(const std::optional<QString>& annotation
 {
     selected_template_label_key.reset();
     select_view_polygon(*this, annotation_id);
-}
-
-bool PearceGraphicsView::delete_selected_polygon()
-{
-    return delete_view_selected_polygon(*this, _polygon_drag_last_log);
 }
 
 bool PearceGraphicsView::finish_pending_polygon()
@@ -311,11 +296,8 @@ bool PearceGraphicsView::handle_tool_press(QMouseEvent* event)
 bool PearceGraphicsView::handle_host_press(QMouseEvent* event)
 {
     const QPoint position = event->position().toPoint();
-    if (const std::optional<PointAnnotationHit> hit = view_point_annotation_at(*this, position)) {
-        select_annotation(hit->kind, hit->annotation_id);
-        _annotation_drag_last = _data_point_at(position, false);
+    if (press_point_annotation(*this, position, [this](const QPoint& at) { return _data_point_at(at, false); }))
         return true;
-    }
     if (const std::optional<QString> key = _template_label_key_at(position)) {
         // Labels sit above the frame and axis titles; the annotation selection stays.
         if (selected_polygon_id) {

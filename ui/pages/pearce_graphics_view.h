@@ -81,12 +81,11 @@ public:
     void set_active_tool(ActiveDiagramTool tool);
 
     // ---- selection and editing ----
-    void clear_polygon_selection();
+    // Also lets go of a selected template label.
     void clear_annotation_selection() override;
     void clear_template_label_selection();
     void select_annotation(const QString& kind, const QString& annotation_id);
     void select_polygon(const std::optional<QString>& annotation_id);
-    bool delete_selected_polygon();
     bool finish_pending_polygon();
 
     // ---- hit tests ----

@@ -230,21 +230,6 @@ void TasGraphicsView::set_active_tool(ActiveDiagramTool tool)
 
 // ---- selection --------------------------------------------------------------------------
 
-void TasGraphicsView::clear_polygon_selection()
-{
-    clear_view_polygon_selection(*this, _polygon_drag_last);
-}
-
-void TasGraphicsView::clear_annotation_selection()
-{
-    if (drop_view_annotation_selection(*this, _polygon_drag_last)) redraw();
-}
-
-bool TasGraphicsView::delete_selected_polygon()
-{
-    return delete_view_selected_polygon(*this, _polygon_drag_last);
-}
-
 bool TasGraphicsView::finish_pending_polygon()
 {
     return finish_view_pending_polygon(*this, ANNOTATION_CARTESIAN, annotation_point);
@@ -306,23 +291,15 @@ bool TasGraphicsView::handle_tool_press(QMouseEvent* event)
 bool TasGraphicsView::handle_host_press(QMouseEvent* event)
 {
     const QPoint position = event->position().toPoint();
-    if (const std::optional<PointAnnotationHit> hit = view_point_annotation_at(*this, position)) {
-        const QPointF scene_point = mapToScene(position);
-        select_annotation(hit->kind, hit->annotation_id);
-        _annotation_drag_last = scene_to_data_point(scene_point);
-        return true;
-    }
+    if (press_point_annotation(*this, position, [this](const QPoint& at) { return data_point_at(at); })) return true;
     if (ResizableDiagramGraphicsViewMixin::handle_host_press(event)) return true;
     return _field_label_drag.begin_at(*this, *this, position);
 }
 
 bool TasGraphicsView::handle_host_background_press(QMouseEvent* event)
 {
-    const std::optional<QString> polygon_id = _polygon_at(event->position().toPoint());
-    if (!polygon_id) return false;
-    select_polygon(polygon_id);
-    _polygon_drag_last = data_point_at(event->position().toPoint());
-    return true;
+    return press_user_polygon(*this, event->position().toPoint(),
+                              [this](const QPoint& at) { return data_point_at(at); });
 }
 
 bool TasGraphicsView::handle_host_drag(QMouseEvent* event)
@@ -346,8 +323,6 @@ bool TasGraphicsView::handle_host_drag(QMouseEvent* event)
     }
     return false;
 }
-
-bool TasGraphicsView::update_host_hover(const QPoint& position) { return hover_field_label(position); }
 
 bool TasGraphicsView::handle_host_release(QMouseEvent* event)
 {

@@ -80,10 +80,7 @@ public:
     void set_domain(const Domain& domain);
     void set_active_tool(ActiveDiagramTool tool);
 
-    // ---- selection ----
-    void clear_polygon_selection();
-    void clear_annotation_selection() override;
-    bool delete_selected_polygon();
+    // ---- selection (the polygon and annotation selection are the core's) ----
     bool finish_pending_polygon();
 
     // ---- field labels (registered with the core as they are drawn) ----
@@ -113,7 +110,6 @@ protected:
     bool handle_host_press(QMouseEvent* event) override;
     bool handle_host_background_press(QMouseEvent* event) override;
     bool handle_host_drag(QMouseEvent* event) override;
-    bool update_host_hover(const QPoint& position) override;
     bool handle_host_release(QMouseEvent* event) override;
     bool releases_host_first() const override { return true; }
     void leaveEvent(QEvent* event) override;

@@ -37,6 +37,15 @@ public:
     bool delete_selected_annotation() { return delete_view_selected_annotation(self()); }
     // Drops the placed polygon vertices and returns to the select tool.
     void cancel_pending_polygon() { cancel_view_pending_polygon(self()); }
+    // Lets go of the selected polygon (and ends its drag); draws again when one was selected.
+    void clear_polygon_selection() { clear_view_polygon_selection(self(), self()._polygon_drag_last); }
+    // Lets go of the selected polygon and point annotation; draws again when any was selected.
+    void clear_annotation_selection() override
+    {
+        if (drop_view_annotation_selection(self(), self()._polygon_drag_last)) self().redraw();
+    }
+    // Removes the selected polygon from the document; false when none was removed.
+    bool delete_selected_polygon() { return delete_view_selected_polygon(self(), self()._polygon_drag_last); }
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override

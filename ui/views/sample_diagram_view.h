@@ -12,9 +12,11 @@
 // tools, and supplies:
 //   - its renderer call in redraw(), storing the drawn sample points in `_rendered_points`
 //     and placing them with `_sample_layers` (or overriding show_selection_halos());
-//   - its mapping between data and scene coordinates: the data point under the pointer
-//     and the annotation point of a data point, which the creation tools and the
-//     annotation drags (step_annotation_drag) go through;
+//   - its mapping between data and scene coordinates: the data point under the pointer,
+//     the scene point of a data point and the annotation point of a data point, which
+//     the creation tools (place_annotation_tool_point, add_draft_chain), the presses
+//     that start a drag (press_point_annotation, press_user_polygon) and the drag steps
+//     (step_annotation_drag) go through;
 //   - its own items and tools.
 // Views with movable field labels register the drawn labels here
 // (register_field_label_item) and answer FieldLabelDrag::Host through the registry.
@@ -25,6 +27,7 @@
 #include "core/sample.h"
 #include "core/symbols.h"
 #include "diagrams/render_primitives.h"
+#include "ui/kit/diagram_export_dialog.h"
 #include "ui/views/annotation_view_selection.h"
 #include "ui/views/diagram_tool_view.h"
 #include "ui/views/diagram_view_items.h"
@@ -146,6 +149,19 @@ public:
         share_text_style(target);
         redraw();
     }
+    // Renders a new record with the family's renderer call; a failure is reported and
+    // gives none, and the scene, the record and the hit-test lists stay as they were
+    // (they still match each other).
+    template <class Rendered, class Render>
+    std::shared_ptr<Rendered> render_record_or_report(Render render)
+    {
+        try {
+            return std::make_shared<Rendered>(render());
+        } catch (const std::exception& error) {
+            report_view_error(exception_text(error));
+            return nullptr;
+        }
+    }
     // The family's render options given what the core holds: the samples, their group
     // styles and legend, the selection, and the view's scale (texts keep their nominal
     // size; an export of the current view asks for scaled texts itself).
@@ -193,6 +209,8 @@ Q_SIGNALS:
 
 protected:
     std::optional<QString> sample_id_at(const QPoint& position) const override;
+    // The open hand over a registered field label (views without any have none).
+    bool update_host_hover(const QPoint& position) override { return hover_field_label(position); }
     // Whether a rendered point is a sample marker (batched, ringed when selected and
     // hit-tested) rather than a legend marker; diagrams with their own marker kinds
     // replace it.
@@ -231,6 +249,30 @@ struct SampleToolState {
         return dragging;
     }
 };
+
+// A press on a drawn text or arrow annotation selects it and starts its drag from the
+// family's data point under the pointer (`data_at`); false when none lies there.
+template <class View, class DataAt>
+bool press_point_annotation(View& view, const QPoint& position, DataAt data_at)
+{
+    const std::optional<PointAnnotationHit> hit = view_point_annotation_at(view, position);
+    if (!hit) return false;
+    view.select_annotation(hit->kind, hit->annotation_id);
+    view._annotation_drag_last = data_at(position);
+    return true;
+}
+
+// A press on a drawn user polygon selects it and starts its drag from the family's data
+// point under the pointer (`data_at`); false when none lies there.
+template <class View, class DataAt>
+bool press_user_polygon(View& view, const QPoint& position, DataAt data_at)
+{
+    const std::optional<RenderPolygon> polygon = view.SampleDiagramView::_polygon_at(position);
+    if (!polygon) return false;
+    view.select_polygon(polygon->annotation_id);
+    view._polygon_drag_last = data_at(position);
+    return true;
+}
 
 // The click of the polygon, text or arrow tool at data point `at`: a vertex of the
 // polygon being placed, a text (asked for; a cancelled one changes nothing and the tool
