@@ -624,4 +624,22 @@ void BM_budget_wide_csv(benchmark::State& state)
 }
 BENCHMARK(BM_budget_wide_csv)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// Two million number cells that hold no number: each is read as text with a warning,
+// and the warnings name the first few.
+QString doubtful_cells_file()
+{
+    return kept_file(QStringLiteral("doubtful_2m.xlsx"), [](const QString& path) {
+        std::string rows = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Sample</t></is></c><c r=\"B1\" t=\"inlineStr\">"
+                           "<is><t>SiO2</t></is></c></row>";
+        for (int r = 2; r <= 1000000; ++r) {
+            const std::string n = std::to_string(r);
+            rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>n.d.</v></c><c r=\"B" + n + "\"><v>abc</v></c></row>";
+        }
+        write_budget_workbook(path, worksheet(rows), {});
+    });
+}
+
+void BM_budget_doubtful_cells(benchmark::State& state) { read_budget_workbook(state, doubtful_cells_file()); }
+EVERY_WORKBOOK_ROAD(BM_budget_doubtful_cells);
+
 }  // namespace
