@@ -642,4 +642,27 @@ QString doubtful_cells_file()
 void BM_budget_doubtful_cells(benchmark::State& state) { read_budget_workbook(state, doubtful_cells_file()); }
 EVERY_WORKBOOK_ROAD(BM_budget_doubtful_cells);
 
+// A sheet of 2,000,000 cells stored bottom row first and right to left in each row:
+// every cell is placed by its reference (the light readers gather them first).
+QString reversed_cells_file()
+{
+    return kept_file(QStringLiteral("reversed_2m.xlsx"), [](const QString& path) {
+        std::string rows;
+        for (int r = 100000; r >= 2; --r) {
+            const std::string n = std::to_string(r);
+            rows += "<row r=\"" + n + "\">";
+            for (int c = 20; c >= 2; --c) rows += "<c r=\"" + std::string(1, char('A' + c - 1)) + n + "\"><v>" + n + ".5</v></c>";
+            rows += "<c r=\"A" + n + "\" t=\"inlineStr\"><is><t>S" + n + "</t></is></c></row>";
+        }
+        std::string header = "<row r=\"1\">";
+        for (int c = 20; c >= 1; --c)
+            header += "<c r=\"" + std::string(1, char('A' + c - 1)) + "1\" t=\"inlineStr\"><is><t>"
+                      + (c == 1 ? std::string("Sample") : "E" + std::to_string(c)) + "</t></is></c>";
+        write_budget_workbook(path, worksheet(rows + header + "</row>"), {});
+    });
+}
+
+void BM_budget_reversed_cells(benchmark::State& state) { read_budget_workbook(state, reversed_cells_file()); }
+EVERY_WORKBOOK_ROAD(BM_budget_reversed_cells);
+
 }  // namespace
