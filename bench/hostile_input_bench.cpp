@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "core/json_io.h"
 #include "core/project.h"
+#include "data_io/csv_grid.h"
 #include "data_io/geochem_import.h"
 #include "data_io/import_recipe.h"
 #include "data_io/recipe_import.h"
@@ -17,13 +18,16 @@
 #include "data_io/workbook_schema.h"
 #include "projects/project_file.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
 #include <zip.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <string>
@@ -46,9 +50,15 @@ QTemporaryDir& folder()
     return dir;
 }
 
+QString write_zip_at(const QString& path, const std::map<std::string, std::string>& members);
+
 QString write_zip(const QString& name, const std::map<std::string, std::string>& members)
 {
-    const QString path = folder().filePath(name);
+    return write_zip_at(folder().filePath(name), members);
+}
+
+QString write_zip_at(const QString& path, const std::map<std::string, std::string>& members)
+{
     QFile::remove(path);
     int error = 0;
     zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
@@ -474,5 +484,185 @@ void BM_hostile_project_distinct_keys_load(benchmark::State& state)
     report_memory(state);
 }
 BENCHMARK(BM_hostile_project_distinct_keys_load)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ---------------------------------------------------------------------------------
+// The budget of a file of 20 MB or less: read or refused within 5 s and 1 GB by every
+// reader and both import roads. The files are made once into
+// $VARONITE_BENCH_DIR/hostile (default /tmp/varonite_bench/hostile) and kept, so that a
+// later process's "peak_rss_mb" is the reading's own (run the first time twice, one
+// case per process).
+
+QString kept_file(const QString& name, const std::function<void(const QString&)>& make)
+{
+    const char* env = std::getenv("VARONITE_BENCH_DIR");
+    const QString dir = (env != nullptr ? QString::fromUtf8(env) : QStringLiteral("/tmp/varonite_bench"))
+                        + QStringLiteral("/hostile");
+    QDir().mkpath(dir);
+    const QString path = dir + u'/' + name;
+    if (!QFileInfo::exists(path)) make(path);
+    return path;
+}
+
+// A workbook whose sheet is `sheet`, with `shared` as its shared strings (none when empty).
+void write_budget_workbook(const QString& path, const std::string& sheet, const std::string& shared)
+{
+    std::string rels = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                       "<Relationship Id=\"rId1\" Type=\"" + REL_NS + "/worksheet\" Target=\"worksheets/sheet1.xml\"/>";
+    std::map<std::string, std::string> members{
+        {"[Content_Types].xml",
+         "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Override PartName=\"/xl/workbook.xml\" "
+         "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/></Types>"},
+        {"xl/workbook.xml", "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" xmlns:r=\""
+                                + REL_NS + "\"><sheets><sheet name=\"Data\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+        {"xl/worksheets/sheet1.xml", sheet}};
+    if (!shared.empty()) {
+        rels += "<Relationship Id=\"rId2\" Type=\"" + REL_NS + "/sharedStrings\" Target=\"sharedStrings.xml\"/>";
+        members["xl/sharedStrings.xml"] = shared_strings_part(shared);
+    }
+    members["xl/_rels/workbook.xml.rels"] = rels + "</Relationships>";
+    write_zip_at(path, members);
+}
+
+const std::string SHARED_SHEET = "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"inlineStr\"><is><t>SiO2</t>"
+                                 "</is></c></row><row r=\"2\"><c r=\"A2\" t=\"s\"><v>1</v></c><c r=\"B2\"><v>50</v></c></row>";
+
+QString formatting_runs_shared_file()
+{
+    return kept_file(QStringLiteral("runs_shared.xlsx"), [](const QString& path) {
+        write_budget_workbook(path, worksheet(SHARED_SHEET),
+                              "<si><t>Sample</t></si><si>" + repeat("<r><rPr><b/></rPr><t>a</t></r>", 3000000) + "</si>");
+    });
+}
+
+QString formatting_runs_inline_file()
+{
+    return kept_file(QStringLiteral("runs_inline.xlsx"), [](const QString& path) {
+        write_budget_workbook(path,
+                              worksheet("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Sample</t></is></c>"
+                                        "<c r=\"B1\" t=\"inlineStr\"><is><t>SiO2</t></is></c></row><row r=\"2\">"
+                                        "<c r=\"A2\" t=\"inlineStr\"><is>"
+                                        + repeat("<r><rPr><b/></rPr><t>a</t></r>", 3000000)
+                                        + "</is></c><c r=\"B2\"><v>50</v></c></row>"),
+                              {});
+    });
+}
+
+QString long_string_file()
+{
+    return kept_file(QStringLiteral("long_string.xlsx"), [](const QString& path) {
+        write_budget_workbook(path, worksheet(SHARED_SHEET),
+                              "<si><t>Sample</t></si><si><t>" + std::string(100u << 20, 'a') + "</t></si>");
+    });
+}
+
+// 100,000 columns of 45 rows (about 18.7 MB).
+QString wide_csv_file()
+{
+    return kept_file(QStringLiteral("wide_100k_45.csv"), [](const QString& path) {
+        QByteArray text = "Sample";
+        for (int c = 1; c < 100000; ++c) text += ",E" + QByteArray::number(c);
+        text += '\n';
+        for (int r = 1; r <= 45; ++r) {
+            text += "S" + QByteArray::number(r);
+            for (int c = 1; c < 100000; ++c) text += ",4.1";
+            text += '\n';
+        }
+        QFile file(path);
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        file.write(text);
+    });
+}
+
+// Every workbook reader, the quick import, and the window's Excel road.
+void read_budget_workbook(benchmark::State& state, const QString& path)
+{
+    const int which = static_cast<int>(state.range(0));
+    if (which < 4) return read_with_every_reader(state, path);
+    if (which == 4) {
+        quick_import(state, path);
+        state.SetLabel("quick import");
+        return;
+    }
+    excel_import_action(state, path);
+    state.SetLabel("Excel import action");
+}
+
+#define EVERY_WORKBOOK_ROAD(name) BENCHMARK(name)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(1)
+
+void BM_budget_formatting_runs_shared(benchmark::State& state) { read_budget_workbook(state, formatting_runs_shared_file()); }
+EVERY_WORKBOOK_ROAD(BM_budget_formatting_runs_shared);
+
+void BM_budget_formatting_runs_inline(benchmark::State& state) { read_budget_workbook(state, formatting_runs_inline_file()); }
+EVERY_WORKBOOK_ROAD(BM_budget_formatting_runs_inline);
+
+void BM_budget_long_shared_string(benchmark::State& state) { read_budget_workbook(state, long_string_file()); }
+EVERY_WORKBOOK_ROAD(BM_budget_long_shared_string);
+
+// The wide CSV file through the grid road, the row road and the window's quick import
+// (its two steps on one reading).
+void BM_budget_wide_csv(benchmark::State& state)
+{
+    const QString path = wide_csv_file();
+    const int which = static_cast<int>(state.range(0));
+    int refused = 0;
+    for (auto _ : state) {
+        try {
+            if (which == 0) benchmark::DoNotOptimize(detail::read_csv_grid(path).rows);
+            if (which == 1) benchmark::DoNotOptimize(read_csv_table(path).rows.size());
+            if (which == 2) {
+                QuickImportSource source(path);
+                benchmark::DoNotOptimize(source.identifier_fallback_requests().size());
+                benchmark::DoNotOptimize(source.datasets().size());
+            }
+        } catch (const VaroniteError&) {
+            ++refused;
+        }
+    }
+    state.counters["refused"] = refused;
+    state.SetLabel(which == 0 ? "grid road" : which == 1 ? "row road" : "quick import");
+    report_memory(state);
+}
+BENCHMARK(BM_budget_wide_csv)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Two million number cells that hold no number: each is read as text with a warning,
+// and the warnings name the first few.
+QString doubtful_cells_file()
+{
+    return kept_file(QStringLiteral("doubtful_2m.xlsx"), [](const QString& path) {
+        std::string rows = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Sample</t></is></c><c r=\"B1\" t=\"inlineStr\">"
+                           "<is><t>SiO2</t></is></c></row>";
+        for (int r = 2; r <= 1000000; ++r) {
+            const std::string n = std::to_string(r);
+            rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>n.d.</v></c><c r=\"B" + n + "\"><v>abc</v></c></row>";
+        }
+        write_budget_workbook(path, worksheet(rows), {});
+    });
+}
+
+void BM_budget_doubtful_cells(benchmark::State& state) { read_budget_workbook(state, doubtful_cells_file()); }
+EVERY_WORKBOOK_ROAD(BM_budget_doubtful_cells);
+
+// A sheet of 2,000,000 cells stored bottom row first and right to left in each row:
+// every cell is placed by its reference (the light readers gather them first).
+QString reversed_cells_file()
+{
+    return kept_file(QStringLiteral("reversed_2m.xlsx"), [](const QString& path) {
+        std::string rows;
+        for (int r = 100000; r >= 2; --r) {
+            const std::string n = std::to_string(r);
+            rows += "<row r=\"" + n + "\">";
+            for (int c = 20; c >= 2; --c) rows += "<c r=\"" + std::string(1, char('A' + c - 1)) + n + "\"><v>" + n + ".5</v></c>";
+            rows += "<c r=\"A" + n + "\" t=\"inlineStr\"><is><t>S" + n + "</t></is></c></row>";
+        }
+        std::string header = "<row r=\"1\">";
+        for (int c = 20; c >= 1; --c)
+            header += "<c r=\"" + std::string(1, char('A' + c - 1)) + "1\" t=\"inlineStr\"><is><t>"
+                      + (c == 1 ? std::string("Sample") : "E" + std::to_string(c)) + "</t></is></c>";
+        write_budget_workbook(path, worksheet(rows + header + "</row>"), {});
+    });
+}
+
+void BM_budget_reversed_cells(benchmark::State& state) { read_budget_workbook(state, reversed_cells_file()); }
+EVERY_WORKBOOK_ROAD(BM_budget_reversed_cells);
 
 }  // namespace

@@ -830,6 +830,9 @@ struct RowWork {
     std::vector<CellTable::TextCache> text_caches;  // per text field
     std::vector<std::int64_t> chemistry_populated;
     std::vector<std::int64_t> other_populated;
+    // The last text kept among a row's other columns: a wide table whose cells repeat
+    // one value across its columns keeps one copy of it, not one a cell.
+    QString last_other_text;
     CensoredCounts censored_counts;
     std::optional<detail::BlockPool> pool;
     QStringList* warnings = nullptr;  // the current block's
@@ -1454,6 +1457,8 @@ void DatasetBuilder::read_other_columns(RowWork& work, std::size_t row, Sample& 
         }
         work.step_values[_other_step + k] = value;
         work.step_present[_other_step + k] = !raw.isEmpty() && !std::isnan(value) && !_other_distance[k];
+        if (!raw.isEmpty() && raw.size() <= 32 && raw == work.last_other_text) raw = work.last_other_text;
+        else if (!raw.isEmpty() && raw.size() <= 32) work.last_other_text = raw;
         extra_at(sample, _other_extra_slots[k]) = std::move(raw);
     }
 }

@@ -290,10 +290,9 @@ void LightSheetHandler::end_element(std::string_view, std::string_view)
     if (kind == Kind::Cell) {
         // A value its type cannot hold is warned about as every reader warns.
         if (!_has_f && (_check_literal || (_number_type && _v_has_text && !plain_number_bytes(_v)))) {
-            if (std::optional<QString> doubt = literal_cell_doubt(_check_literal ? std::string_view(_type_text)
-                                                                                 : std::string_view("n"),
-                                                                  _v_has_text ? std::string_view(_v) : std::string_view()))
-                doubts.add_value_doubt(_cell_row, _column + 1, std::move(*doubt));
+            note_literal_cell_doubt(doubts, _cell_row, _column + 1,
+                                    _check_literal ? std::string_view(_type_text) : std::string_view("n"),
+                                    _v_has_text ? std::string_view(_v) : std::string_view());
         }
         if (gather) {
             // Every stored cell is held until all are placed: each costs one cell of

@@ -541,8 +541,7 @@ void FastSheetHandler::finish_cell()
     // A value its type cannot hold is read as every reader reads it, with a warning.
     if (!_cell_has_f && (_check_literal || (!done && _plain_number_type && _cell_has_v && _value_has_text))) {
         const std::string_view stored = _cell_has_v && _value_has_text ? std::string_view(_value_text) : std::string_view();
-        if (std::optional<QString> doubt = literal_cell_doubt(*_type_utf8, stored))
-            doubts.add_value_doubt(_cell_row, _column, std::move(*doubt));
+        note_literal_cell_doubt(doubts, _cell_row, _column, *_type_utf8, stored);
     }
     // Shared strings: every use of one entry shares its text instead of a copy each.
     if (!done && !is_date && _shared_string_type && _cell_has_v && _value_has_text && !_cell_has_f

@@ -594,7 +594,16 @@ bool has_alias_key(QStringView part)
 ColumnMap _detect_header(const QString& part)
 {
     if (!has_alias_key(part)) return {};
-    return detect_columns(QStringList{part});
+    // A text that reads as a column's name often fills a column of values ("n.d.",
+    // the key of Nd, down thousands of rows): each distinct text is judged once per
+    // thread, up to a bound past which the memo starts over.
+    constexpr qsizetype MEMO_LIMIT = 4096;
+    thread_local QHash<QString, ColumnMap> memo;
+    if (auto it = memo.constFind(part); it != memo.constEnd()) return *it;
+    ColumnMap map = detect_columns(QStringList{part});
+    if (memo.size() >= MEMO_LIMIT) memo.clear();
+    memo.insert(part, map);
+    return map;
 }
 
 const std::vector<QString>& _alias_keys()

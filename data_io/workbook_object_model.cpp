@@ -400,6 +400,7 @@ public:
 private:
     friend class LosslessSheetHandler;
     friend std::optional<QString> varonite::literal_cell_doubt(std::string_view, std::string_view);
+    friend bool varonite::literal_cell_is_doubtful(std::string_view, std::string_view);
     using Key = std::pair<std::int64_t, std::int64_t>;
 
     // Rows and columns lie within the worksheet here, far below 2^32.
@@ -990,6 +991,34 @@ QString shown_value(std::string_view value)
 
 }  // namespace
 
+bool literal_cell_is_doubtful(std::string_view type, std::string_view value)
+{
+    const bool number = type == "n";
+    if (!number && type != "s" && type != "str" && type != "inlineStr" && type != "e" && type != "b" && type != "d")
+        return true;
+    if (value.empty()) return false;
+    if (type == "b") return value != "0" && value != "1";
+    if (type == "d") return !SheetReader::iso_value(QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
+    if (number) {
+        bool real = false;
+        if (SheetReader::plain_number(value, real)) return false;
+        NumberTextOptions options;
+        options.allow_underscores = false;
+        return !parse_number_text(QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())), options);
+    }
+    return false;
+}
+
+void note_literal_cell_doubt(CellDoubts& doubts, std::int64_t row, std::int64_t column, std::string_view type,
+                             std::string_view value)
+{
+    if (!doubts.wants(row, column)) {
+        if (literal_cell_is_doubtful(type, value)) doubts.count_unnamed();
+        return;
+    }
+    if (std::optional<QString> doubt = literal_cell_doubt(type, value)) doubts.add_value_doubt(row, column, std::move(*doubt));
+}
+
 std::optional<QString> literal_cell_doubt(std::string_view type, std::string_view value)
 {
     const bool number = type == "n";
@@ -1137,7 +1166,7 @@ void SheetReader::note_doubt(const RawCell& cell) const
                                   : cell.type == CellType::boolean ? std::string_view("b")
                                   : cell.type == CellType::date    ? std::string_view("d")
                                                                    : std::string_view(other);
-    if (std::optional<QString> doubt = literal_cell_doubt(type, bytes)) _doubts.add_value_doubt(cell.row, cell.column, *doubt);
+    note_literal_cell_doubt(_doubts, cell.row, cell.column, type, bytes);
 }
 
 // ---------------------------------------------------------------------------------

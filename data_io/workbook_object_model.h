@@ -54,6 +54,13 @@ bool object_model_is_duration_format(const QString& format_code);
 // whose text is no number (both kept as text). `type` is the "t" attribute ("n" when
 // absent); `value` the text of <v>, empty without one. None when nothing is doubtful.
 std::optional<QString> literal_cell_doubt(std::string_view type, std::string_view value);
+// Whether literal_cell_doubt finds the value doubtful, without wording why.
+bool literal_cell_is_doubtful(std::string_view type, std::string_view value);
+class CellDoubts;
+// Notes a literal cell's doubt, if any, at its place: worded while it could still be
+// named, only counted once it could not.
+void note_literal_cell_doubt(CellDoubts& doubts, std::int64_t row, std::int64_t column, std::string_view type,
+                             std::string_view value);
 // The value of a true/false cell's text: 1 and 0, any other whole number (true unless
 // it is 0), and the words true and false in any letter case; none for anything else,
 // which is kept as text.

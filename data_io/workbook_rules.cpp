@@ -270,7 +270,12 @@ void CellDoubts::keep_first()
         return std::tie(a.row, a.column, a.rank, a.order) < std::tie(b.row, b.column, b.rank, b.order);
     };
     std::sort(_doubts.begin(), _doubts.end(), before);
-    if (_doubts.size() > MAX_NAMED_DOUBTS) _doubts.resize(MAX_NAMED_DOUBTS);
+    if (_doubts.size() >= MAX_NAMED_DOUBTS) {
+        _doubts.resize(MAX_NAMED_DOUBTS);
+        _full = true;
+        _last_row = _doubts.back().row;
+        _last_column = _doubts.back().column;
+    }
 }
 
 QStringList CellDoubts::warnings() const

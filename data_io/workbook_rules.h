@@ -95,6 +95,13 @@ public:
     static constexpr std::size_t MAX_NAMED_DOUBTS = 20;
     // `text` says what was found and how it was read, without the place.
     void add_value_doubt(std::int64_t row, std::int64_t column, QString text);
+    // Whether a doubt at this place could still be named: a file of millions of
+    // doubtful cells words only those, and counts the rest (count_unnamed).
+    bool wants(std::int64_t row, std::int64_t column) const
+    {
+        return !_full || row < _last_row || (row == _last_row && column <= _last_column);
+    }
+    void count_unnamed() { ++_count; }
     void add_repeated_position(std::int64_t row, std::int64_t column);
     bool empty() const { return _count == 0; }
     // "cell C2: <text>" lines by position, and a last line counting the unnamed ones.
@@ -112,6 +119,10 @@ private:
     void keep_first();
     std::vector<Doubt> _doubts;
     std::int64_t _count = 0;
+    // Once MAX_NAMED_DOUBTS are kept, the place of the last of them.
+    bool _full = false;
+    std::int64_t _last_row = 0;
+    std::int64_t _last_column = 0;
 };
 
 }  // namespace varonite

@@ -388,6 +388,25 @@ TEST(ReaderAgreement, EveryRoadReadsTheSameCellsOrRefusesNamingThePlace)
           "the merged range 'A:B' reaches outside the worksheet; it is left out, and its cells keep what they hold"},
          "50", "S1", {}, "<mergeCells count=\"4\"><mergeCell ref=\"C0:D0\"/><mergeCell ref=\"A1:XFE1\"/>"
                          "<mergeCell ref=\"A:B\"/><mergeCell ref=\"$C$3:D4\"/></mergeCells>"},
+        // Past the first twenty, doubtful cells are counted, not named: the twenty first
+        // by place, whatever order the file stores them in.
+        {"more doubtful cells than are named",
+         header_row() + [] {
+             std::string cells;
+             for (int k = 25; k >= 0; --k)  // AB2 down to C2
+                 cells += "<c r=\"" + (k < 24 ? std::string(1, char('C' + k)) : "A" + std::string(1, char('A' + k - 24)))
+                          + "2\"><v>abc</v></c>";
+             return record_row(cells);
+         }(),
+         {}, {}, Form::transitional,
+         [] {
+             std::vector<std::string> named;
+             for (int k = 0; k < 20; ++k)
+                 named.push_back("cell " + std::string(1, char('C' + k))
+                                 + "2: the number cell holds 'abc', which is no number; it is kept as text");
+             named.push_back("6 more doubtful cells are read the same ways; the first 20 are named above");
+             return named;
+         }()},
         // A place outside the worksheet.
         {"a row numbered 0", header_row() + record_row() + third_row(" r=\"0\"", "<c><v>1</v></c>"),
          {"worksheet 'Data'", "Row number 0 lies outside the worksheet"}},
