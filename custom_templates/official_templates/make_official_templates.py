@@ -183,25 +183,66 @@ entry("ewart_1982_sio2_k2o_v1.varonite_template", "ewart-1982-sio2-k2o", 1, "Ewa
       geometry_source="none: no public boundary coordinates were found; axes only (the SiO2-K2O frame of Peccerillo & Taylor 1976 in GCDkit 5.0)")
 
 # 5. Peccerillo & Taylor, the original non-extrapolated set (K2O 1.5 at SiO2 52 on L2).
-pt_fields = [("field-tholeiite-series", "Tholeiite series", [(48, 0), (78, 0), (78, 1.6), (70, 1.3), (63, 1.0), (56, 0.7), (52, 0.5), (48, 0.3)]),
-             ("field-calc-alkaline-series", "Calc-alkaline series", [(48, 0.3), (52, 0.5), (56, 0.7), (63, 1.0), (70, 1.3), (78, 1.6), (70, 3.0), (63, 2.4), (56, 1.8), (52, 1.5), (48, 1.2)]),
-             ("field-high-k-calc-alkaline-series", "High-K calc-alkaline series", [(48, 1.2), (52, 1.5), (56, 1.8), (63, 2.4), (70, 3.0), (63, 4.0), (56, 3.2), (52, 2.4), (48, 1.6)]),
-             ("field-shoshonite-series", "Shoshonite series", [(48, 1.6), (52, 2.4), (56, 3.2), (63, 4.0), (48, 4.0)])]
+# The three lines end before the frame (L1 at SiO2 48, L2 at 48 and 70, L3 at 48 and 63).
+# The fields are the bands between consecutive lines, each line continued straight
+# along its end segment to the frame (on the right the direction the extrapolated set
+# publishes: L2 through (75, 3.43), L3 through (70, 4.8)), and closed by the frame
+# itself, so that no field edge is drawn where nothing is published and every point of
+# the plot lies in one series.
+PT_FRAME = (45.0, 78.0, 0.0, 7.0)
+pt_lines = [[(48, 0.3), (52, 0.5), (56, 0.7), (63, 1.0), (70, 1.3), (78, 1.6)],
+            [(48, 1.2), (52, 1.5), (56, 1.8), (63, 2.4), (70, 3.0)],
+            [(48, 1.6), (52, 2.4), (56, 3.2), (63, 4.0)]]
+
+
+def continued_to(segment_from, segment_to, x):
+    # The point at SiO2 x on the straight continuation of one published segment.
+    (x0, y0), (x1, y1) = segment_from, segment_to
+    return (float(x), round(y0 + (y1 - y0) * (x - x0) / (x1 - x0), 6))
+
+
+def frame_to_frame(points):
+    left, right = PT_FRAME[0], PT_FRAME[1]
+    out = [tuple(map(float, p)) for p in points]
+    if out[0][0] > left:
+        out.insert(0, continued_to(out[1], out[0], left))
+    if out[-1][0] < right:
+        out.append(continued_to(out[-2], out[-1], right))
+    return out
+
+
+def line_continuations(ident, points):
+    # The continued ends, dashed, beside the published solid line.
+    full = frame_to_frame(points)
+    ends = []
+    if full[0] != tuple(map(float, points[0])):
+        ends.append(line(ident + "-continued-left", [full[0], points[0]], "dashed", 0.8))
+    if full[-1] != tuple(map(float, points[-1])):
+        ends.append(line(ident + "-continued-right", [points[-1], full[-1]], "dashed", 0.8))
+    return ends
+
+
+pt_bands = [frame_to_frame(points) for points in pt_lines]
+pt_left, pt_right, pt_bottom, pt_top = PT_FRAME
+pt_fields = [("field-tholeiite-series", "Tholeiite series",
+              [(pt_left, pt_bottom), (pt_right, pt_bottom)] + pt_bands[0][::-1]),
+             ("field-calc-alkaline-series", "Calc-alkaline series", pt_bands[0] + pt_bands[1][::-1]),
+             ("field-high-k-calc-alkaline-series", "High-K calc-alkaline series", pt_bands[1] + pt_bands[2][::-1]),
+             ("field-shoshonite-series", "Shoshonite series", pt_bands[2] + [(pt_right, pt_top), (pt_left, pt_top)])]
+pt_line_ids = ["boundary-tholeiite-calc-alkaline", "boundary-calc-alkaline-high-k", "boundary-high-k-shoshonite"]
 entry("peccerillo_taylor_1976_sio2_k2o_v1.varonite_template", "peccerillo-taylor-1976-sio2-k2o", 1,
       "Peccerillo & Taylor (1976) SiO₂ vs K₂O",
       "Peccerillo & Taylor (1976), Contributions to Mineralogy and Petrology 58, 63-81, Figure 2; coordinates from GCDkit 6.3.0 PeceTaylor.r, original non-extrapolated boundaries",
-      xy_body(("SiO₂ (wt%)", "SiO2", 45, 78, "linear"), ("K₂O (wt%)", "K2O", 0, 7, "linear"),
-              lines=[line("boundary-tholeiite-calc-alkaline", [(48, 0.3), (52, 0.5), (56, 0.7), (63, 1.0), (70, 1.3), (78, 1.6)]),
-                     line("boundary-calc-alkaline-high-k", [(48, 1.2), (52, 1.5), (56, 1.8), (63, 2.4), (70, 3.0)]),
-                     line("boundary-high-k-shoshonite", [(48, 1.6), (52, 2.4), (56, 3.2), (63, 4.0)])],
+      xy_body(("SiO₂ (wt%)", "SiO2", pt_left, pt_right, "linear"), ("K₂O (wt%)", "K2O", pt_bottom, pt_top, "linear"),
+              lines=[line(ident, points) for ident, points in zip(pt_line_ids, pt_lines)]
+                    + [end for ident, points in zip(pt_line_ids, pt_lines) for end in line_continuations(ident, points)],
               polygons=fields(pt_fields),
-              # Each series name inside its own field (GCDkit prints three of them beyond
-              # the lines' ends, outside the fields it fills).
+              # Each series name inside its own field.
               texts=[text("label-tholeiite-series", "Tholeiite Series", (77, 0.7), anchor="right"),
                      text("label-calc-alkaline-series", "Calc-alkaline\nSeries", (65, 1.85)),
                      text("label-high-k-calc-alkaline-series", "High-K calc-alkaline\nSeries", (58, 2.65)),
                      text("label-shoshonite-series", "Shoshonite Series", (52, 3.5))]),
-      geometry_source="GCDkit 5.0 PeceTaylor.r, second (original, non-extrapolated) template set; K2O 1.5 at SiO2 52 on the calc-alkaline/high-K line as GCDkit and georunes read the printed 1.3")
+      geometry_source="Peccerillo & Taylor (1976) boundaries, original non-extrapolated set; K2O 1.5 at SiO2 52 on the calc-alkaline/high-K line (the printed 1.3 read as a misprint); fields are the bands between the lines, each continued straight along its end segment to the frame (dashed)")
 
 
 # 6. Gorton & Schandl: five parallel lines in log-log space and the bands between them.
