@@ -5,6 +5,8 @@
 #include "diagrams/text_metrics.h"
 #include "geochem/water_chemistry.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -47,12 +49,13 @@ QStringList water_note_columns(const WaterIonInputs& inputs)
     return columns;
 }
 
-RenderText empty_note_text(const QString& text, Point center, double max_width, const QString& font_family,
-                           double font_size)
+namespace {
+
+// Breaks between words, greedily, into lines no wider than `max_width` where a word
+// leaves room.
+QString wrapped_note(const QString& text, double max_width, double font_size)
 {
-    // Break between words, greedily, so that a long list of columns stays inside a
-    // small panel.
-    const QStringList words = text.split(u' ', Qt::SkipEmptyParts);
+    const QStringList words = text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
     QStringList lines;
     QString line;
     for (const QString& word : words) {
@@ -65,9 +68,26 @@ RenderText empty_note_text(const QString& text, Point center, double max_width, 
         }
     }
     if (!line.isEmpty()) lines << line;
+    return lines.join(u'\n');
+}
+
+double widest_note_line(const RenderText& note)
+{
+    double widest = 0.0;
+    for (const QString& line : note.text.split(u'\n'))
+        widest = std::max(widest, estimated_text_width(line, note.font_size));
+    return widest;
+}
+
+}  // namespace
+
+RenderText empty_note_text(const QString& text, Point center, double max_width, const QString& font_family,
+                           double font_size)
+{
+    // A long list of columns stays inside a small panel.
     RenderText note;
     note.kind = EMPTY_NOTE_KIND;
-    note.text = lines.join(u'\n');
+    note.text = wrapped_note(text, max_width, font_size);
     note.position = center;
     note.color = QStringLiteral("#64748b");
     note.font_family = font_family;
@@ -116,16 +136,28 @@ void place_empty_notes(RenderedDiagram& rendered, std::span<const Rect> frames)
         places.insert(places.begin(), asked);
         RenderText candidate = note;
         bool placed = false;
-        for (const Point& place : places) {
-            candidate.position = place;
-            if (fits(candidate)) {
-                placed = true;
-                break;
+        // As it was wrapped first, then in narrower columns: a panel that boundaries
+        // cut into small fields often has room for a narrow note in one of them.
+        const double first_width = widest_note_line(note);
+        for (const double share : {1.0, 0.7, 0.5, 0.35}) {
+            if (share < 1.0) {
+                const QString narrower = wrapped_note(note.text, share * first_width, note.font_size);
+                if (narrower == candidate.text) continue;
+                candidate.text = narrower;
             }
+            for (const Point& place : places) {
+                candidate.position = place;
+                if (fits(candidate)) {
+                    placed = true;
+                    break;
+                }
+            }
+            if (placed) break;
         }
         note.background_color.reset();
         if (placed) {
             note.position = candidate.position;
+            note.text = candidate.text;
         } else {
             note.halo = true;
             note.halo_opacity = LIGHT_HALO_OPACITY;

@@ -161,8 +161,8 @@ TEST(EmptyNotes, PiperAndStiffKeepTheirFrameAndSayWhatTheWatersLack)
 }
 
 // A note leaves the figure readable: it crosses no boundary or axis and covers no name
-// where its panel has room, without an opaque patch; where none has room it keeps its
-// place with a light halo instead.
+// where its panel has room, in narrower lines if it must, without an opaque patch;
+// where none has room it keeps its place with a light halo instead.
 TEST(EmptyNotes, NotesStandClearOfBoundariesAndNames)
 {
     const Language english(u"en");
@@ -176,12 +176,14 @@ TEST(EmptyNotes, NotesStandClearOfBoundariesAndNames)
     renders.push_back(std::make_unique<RenderedStiffDiagram>(
         render_stiff_diagram(diagram_of(QStringLiteral("STIFF")), {.samples = rocks})));
     int clear = 0;
+    int notes = 0;
     for (const auto& r : renders) {
         const std::vector<LabelSegment> lines = label_segments(*r, [](const QString& kind) {
             return !kind.startsWith(QLatin1String("legend")) && !kind.contains(QLatin1String("grid")) &&
                    !kind.contains(QLatin1String("tick"));
         });
         for (const RenderText* note : notes_of(*r)) {
+            ++notes;
             SCOPED_TRACE(QString(note->text).replace(u'\n', u' ').toStdString());
             EXPECT_FALSE(note->background_color.has_value());
             const LabelBox box = label_box(*note);
@@ -198,8 +200,9 @@ TEST(EmptyNotes, NotesStandClearOfBoundariesAndNames)
             }
         }
     }
-    // The matrix panels and the Piper canvas have room beside their lines.
-    EXPECT_GE(clear, 4);
+    // Every panel here has room beside its lines, for a narrower note where its
+    // boundaries cut it into small fields (the Ga/Al panels, the FSSI quadrants).
+    EXPECT_EQ(clear, notes);
 }
 
 TEST(EmptyNotes, NoExportCarriesTheNote)

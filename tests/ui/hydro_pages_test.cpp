@@ -376,6 +376,28 @@ TEST_F(HydroPageTest, StiffSamplesLayoutMergeAndFillOverrides)
     EXPECT_FALSE(page->config.sample_fill_opacities.contains("A"));
 }
 
+// The Stiff figure draws its selection itself, a dashed ring around the polygon: a
+// selection made elsewhere (the table, another page) redraws the page.
+TEST_F(HydroPageTest, StiffSelectionFromTheWindowRingsThePolygon)
+{
+    std::unique_ptr<StiffDiagramWidget> page(make_afm_page<StiffDiagramWidget>());
+    page->resize(1200, 800);
+    page->show();
+    page->set_samples({water("A"), water("B"), water("C")});
+    auto rings = [&] {
+        qsizetype count = 0;
+        if (const RenderedStiffDiagram* rendered = page->stiff_view()->rendered_stiff())
+            for (const RenderPolygon& polygon : rendered->polygons)
+                count += polygon.kind == QLatin1String("stiff_selection_halo");
+        return count;
+    };
+    ASSERT_EQ(rings(), 0);
+    for (const QSet<QString>& selection : {QSet<QString>{"B"}, QSet<QString>{"A", "C"}, QSet<QString>{}}) {
+        page->set_selected_sample_ids(selection);
+        EXPECT_EQ(rings(), selection.size());
+    }
+}
+
 TEST_F(HydroPageTest, StiffSelectionDialogAndLabelDrag)
 {
     std::vector<SamplePtr> samples;

@@ -1,9 +1,9 @@
 // The diagram gets the room on a laptop screen: at 1366 x 768 and 1100 x 760, in
 // Spanish and in English, every diagram type opens with its view taking a fair share of
 // the window below the menus and the zoom bar, the samples panel keeping a quarter of
-// the height, the options panel about a third of the width at most, and the canvas
-// fitted at a readable zoom. A splitter the user dragged keeps its sizes, and a saved
-// project brings them back.
+// the height, the options panel about a third of the width at most with every line of
+// its texts showing, and the canvas fitted at a readable zoom. A splitter the user
+// dragged keeps its sizes, and a saved project brings them back.
 
 #include "imported_window_support.h"
 
@@ -118,6 +118,12 @@ TEST(LaptopRoom, EveryDiagramTypeOpensWithTheRoomForItsDiagram)
                     const QWidget* content = panel->widget();
                     EXPECT_LE(std::max(content->sizeHint().width(), content->minimumSizeHint().width()),
                               panel->viewport()->width());
+                    // Every line of a wrapped text shows: the label is as tall as its lines.
+                    for (const QLabel* label : content->findChildren<QLabel*>()) {
+                        if (!label->isVisibleTo(content) || !label->wordWrap() || label->text().isEmpty()) continue;
+                        EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+                            << label->text().toStdString() << " at " << label->width();
+                    }
                 }
 
                 // The canvas is fitted, at a readable zoom for the usual 12 x 9.2 cm figure;

@@ -148,8 +148,9 @@ void MatrixXYDiagramWidget::_create_option_controls()
     connect(configure_panels_button, &QPushButton::clicked, this, guarded(this, [this] { configure_panel_ranges(); }));
     select_panels_button = new QPushButton(ui_text(QStringLiteral("Seleccionar y ordenar paneles...")));
     connect(select_panels_button, &QPushButton::clicked, this, guarded(this, [this] { configure_visible_panels(); }));
+    // One short line: a wrapped field of a form row is measured at the row's width and
+    // would lose its second line.
     panel_selection_label = new QLabel();
-    panel_selection_label->setWordWrap(true);
     show_legend_check = new QCheckBox(ui_text(QStringLiteral("Show legend")));
     show_legend_check->setChecked(common.show_legend);
     legend_white_background_check = new QCheckBox(ui_text(QStringLiteral("White legend background")));

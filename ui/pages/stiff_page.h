@@ -44,6 +44,8 @@ public:
     RenderedDiagramPtr redraw() override;
     // The panels' texts are laid out at the view's scale.
     bool picture_follows_view_scale() const override { return true; }
+    // The figure rings a selected sample's polygon itself: a new selection redraws.
+    bool show_selection_halos() override { return false; }
     // The last Stiff record; null before the first render.
     const RenderedStiffDiagram* rendered_stiff() const;
 
