@@ -24,6 +24,7 @@
 #include "diagrams/afm_rendering.h"
 #include "ui/pages/diagram_page_style_host.h"
 #include "ui/pages/diagram_page.h"
+#include "ui/pages/diagram_page_controls.h"
 #include "ui/views/diagram_style_context_menu.h"
 #include "ui/views/diagram_view_items.h"
 #include "ui/views/diagram_tool_view.h"
@@ -188,7 +189,10 @@ struct AfmPageOptions {
 // The ternary diagram page. Subclass pages pass their own diagram, style, view
 // factory and titles to the constructor, replace the virtual hooks, and are made with
 // make_afm_page.
-class AfmDiagramWidget : public DiagramPage, public DiagramPageStyleHost {
+class AfmDiagramWidget : public DiagramPage,
+                         public DiagramPageStyleHost,
+                         public DiagramPageControls,
+                         public DiagramPageExportActions {
     Q_OBJECT
 
 public:
@@ -250,14 +254,7 @@ public:
     std::shared_ptr<Diagram> diagram;
     TernaryStyle style;
     AfmGraphicsView* view = nullptr;
-    QToolBar* toolbar = nullptr;
     QAction* reset_view_action = nullptr;
-    QAction* export_svg_action = nullptr;
-    QAction* export_view_svg_action = nullptr;
-    QAction* export_pdf_action = nullptr;
-    QAction* add_polygon_action = nullptr;
-    QAction* add_text_action = nullptr;
-    QAction* add_arrow_action = nullptr;
     QCheckBox* show_line_check = nullptr;
     QCheckBox* plot_subalkaline_only_check = nullptr;
     MarkerColorComboBox* line_color_combo = nullptr;
@@ -267,27 +264,10 @@ public:
     QDoubleSpinBox* side_tick_length_spin = nullptr;
     QDoubleSpinBox* side_tick_width_spin = nullptr;
     QDoubleSpinBox* side_tick_spacing_spin = nullptr;
-    QCheckBox* show_legend_check = nullptr;
-    QCheckBox* legend_white_background_check = nullptr;
-    QDoubleSpinBox* legend_scale_spin = nullptr;
-    QDoubleSpinBox* legend_spacing_spin = nullptr;
-    QSpinBox* legend_columns_spin = nullptr;
-    QDoubleSpinBox* legend_box_width_scale_spin = nullptr;
-    QDoubleSpinBox* marker_size_spin = nullptr;
-    QDoubleSpinBox* marker_edge_width_spin = nullptr;
-    QDoubleSpinBox* marker_opacity_spin = nullptr;
     QDoubleSpinBox* axis_title_size_spin = nullptr;
-    QDoubleSpinBox* legend_font_size_spin = nullptr;
-    QDoubleSpinBox* legend_marker_size_spin = nullptr;
-    QDoubleSpinBox* legend_header_font_size_spin = nullptr;
     QLabel* warning_label = nullptr;
-    PolygonStylePanel* polygon_style_panel = nullptr;
-    TextStylePanel* text_style_panel = nullptr;
-    ArrowStylePanel* arrow_style_panel = nullptr;
     QGroupBox* options_group = nullptr;
     QPushButton* reset_afm_field_label_positions_button = nullptr;
-    QCheckBox* lock_aspect_check = nullptr;
-    QLabel* size_label = nullptr;
     QPushButton* reset_legend_position_button = nullptr;
     QPushButton* reset_axis_title_positions_button = nullptr;
 

@@ -14,6 +14,7 @@
 #include "custom_templates/geometry_editing.h"
 #include "diagrams/custom_template_rendering.h"
 #include "ui/pages/diagram_page.h"
+#include "ui/pages/diagram_page_controls.h"
 #include "ui/views/drawn_sample_points.h"
 #include "ui/views/linear_regression_controls.h"
 #include "ui/views/resizable_diagram_view.h"
@@ -264,7 +265,9 @@ struct CustomTemplatePageOptions {
     QString field_line_width_control_label{};
 };
 
-class CustomTemplateDiagramWidget : public DiagramPage {
+class CustomTemplateDiagramWidget : public DiagramPage,
+                                    public DiagramPageControls,
+                                    public DiagramPageRegressionControls {
     Q_OBJECT
 
 public:
@@ -351,11 +354,8 @@ public:
 
     QActionGroup* edit_tool_group = nullptr;
     QAction* select_template_action = nullptr;
-    QAction* add_polygon_action = nullptr;
     QAction* add_line_action = nullptr;
-    QAction* add_arrow_action = nullptr;
     QAction* add_polyline_action = nullptr;
-    QAction* add_text_action = nullptr;
     QAction* add_user_text_action = nullptr;
     QList<QAction*> template_file_actions;
 
@@ -389,33 +389,13 @@ public:
     QCheckBox* full_frame_check = nullptr;
     QCheckBox* grid_visible_check = nullptr;
     QDoubleSpinBox* grid_line_width_spin = nullptr;
-    QDoubleSpinBox* marker_size_spin = nullptr;
-    QDoubleSpinBox* marker_edge_width_spin = nullptr;
-    QDoubleSpinBox* marker_opacity_spin = nullptr;
-    QCheckBox* show_legend_check = nullptr;
-    QCheckBox* legend_white_background_check = nullptr;
-    QDoubleSpinBox* legend_scale_spin = nullptr;
-    QDoubleSpinBox* legend_spacing_spin = nullptr;
-    QSpinBox* legend_columns_spin = nullptr;
-    QDoubleSpinBox* legend_font_size_spin = nullptr;
-    QDoubleSpinBox* legend_marker_size_spin = nullptr;
-    QDoubleSpinBox* legend_header_font_size_spin = nullptr;
-    QDoubleSpinBox* legend_box_width_scale_spin = nullptr;
     QPushButton* reset_axis_title_positions_button = nullptr;
     QPushButton* reset_legend_position_button = nullptr;
-    QCheckBox* lock_aspect_check = nullptr;
-    QLabel* size_label = nullptr;
-    QCheckBox* regression_enabled_check = nullptr;
-    QPushButton* regression_button = nullptr;
-    QLabel* regression_summary_label = nullptr;
     QPushButton* reset_conventional_canvas_button = nullptr;
     QLabel* historical_canvas_warning = nullptr;
     QLabel* warning_label = nullptr;
     QPushButton* close_button = nullptr;
-    PolygonStylePanel* polygon_style_panel = nullptr;
     LineStylePanel* line_style_panel = nullptr;
-    TextStylePanel* text_style_panel = nullptr;
-    ArrowStylePanel* arrow_style_panel = nullptr;
     CustomTemplateLabelsPanel* template_labels_panel = nullptr;
     // Runs the builder modally (tests replace it).
     std::function<void(CustomTemplateBuilderDialog&)> builder_runner;

@@ -14,6 +14,7 @@
 #include "ui/pages/diagram_page_style_host.h"
 #include "ui/pages/family_page_style_host.h"
 #include "ui/pages/diagram_page.h"
+#include "ui/pages/diagram_page_controls.h"
 #include "ui/views/diagram_style_context_menu.h"
 #include "ui/views/linear_regression_controls.h"
 #include "ui/views/diagram_tool_view.h"
@@ -161,7 +162,10 @@ QStringList custom_ratio_element_order(const QSet<QString>& available_elements);
 
 // ---- Page ------------------------------------------------------------------------------
 
-class GenericXYDiagramWidget : public DiagramPage, public FamilyPageStyleHost<GenericXYDiagramWidget, GenericXYStyle> {
+class GenericXYDiagramWidget : public DiagramPage,
+                               public FamilyPageStyleHost<GenericXYDiagramWidget, GenericXYStyle>,
+                               public DiagramPageControls,
+                               public DiagramPageExportActions {
     Q_OBJECT
 
 public:
@@ -227,16 +231,9 @@ public:
     // Runs the custom-ratio dialog (tests replace it); true when it was accepted.
     std::function<bool(CustomTraceRatioDialog*)> ratio_dialog_runner;
 
-    QToolBar* toolbar = nullptr;
     QActionGroup* tool_group = nullptr;
-    QAction* add_polygon_action = nullptr;
     QAction* add_line_action = nullptr;
-    QAction* add_text_action = nullptr;
-    QAction* add_arrow_action = nullptr;
     QAction* reset_view_action = nullptr;
-    QAction* export_svg_action = nullptr;
-    QAction* export_view_svg_action = nullptr;
-    QAction* export_pdf_action = nullptr;
     QComboBox* x_variable_combo = nullptr;
     QComboBox* y_variable_combo = nullptr;
     QPushButton* x_ratio_button = nullptr;
@@ -254,26 +251,9 @@ public:
     QDoubleSpinBox* axis_line_width_spin = nullptr;
     QDoubleSpinBox* tick_line_width_spin = nullptr;
     QDoubleSpinBox* grid_line_width_spin = nullptr;
-    QCheckBox* show_legend_check = nullptr;
-    QCheckBox* legend_white_background_check = nullptr;
-    QDoubleSpinBox* marker_size_spin = nullptr;
-    QDoubleSpinBox* marker_edge_width_spin = nullptr;
-    QDoubleSpinBox* marker_opacity_spin = nullptr;
-    QDoubleSpinBox* legend_scale_spin = nullptr;
-    QDoubleSpinBox* legend_spacing_spin = nullptr;
-    QSpinBox* legend_columns_spin = nullptr;
-    QDoubleSpinBox* legend_font_size_spin = nullptr;
-    QDoubleSpinBox* legend_marker_size_spin = nullptr;
-    QDoubleSpinBox* legend_header_font_size_spin = nullptr;
-    QDoubleSpinBox* legend_box_width_scale_spin = nullptr;
     QLabel* warning_label = nullptr;
-    QCheckBox* lock_aspect_check = nullptr;
-    QLabel* size_label = nullptr;
     CalibratedTemplateImagePanel* template_image_panel = nullptr;
-    PolygonStylePanel* polygon_style_panel = nullptr;
     LineStylePanel* line_style_panel = nullptr;
-    TextStylePanel* text_style_panel = nullptr;
-    ArrowStylePanel* arrow_style_panel = nullptr;
     QScrollArea* options_scroll = nullptr;
 
 Q_SIGNALS:

@@ -12,6 +12,7 @@
 #include "ui/pages/diagram_page_style_host.h"
 #include "ui/pages/family_page_style_host.h"
 #include "ui/pages/diagram_page.h"
+#include "ui/pages/diagram_page_controls.h"
 #include "ui/views/diagram_style_context_menu.h"
 #include "ui/views/diagram_view_items.h"
 #include "ui/views/annotation_tool_view.h"
@@ -270,7 +271,10 @@ private:
     void _reset_incremental_scene_items();
 };
 
-class MultielementDiagramWidget : public DiagramPage, public FamilyPageStyleHost<MultielementDiagramWidget, MultielementStyle> {
+class MultielementDiagramWidget : public DiagramPage,
+                                  public FamilyPageStyleHost<MultielementDiagramWidget, MultielementStyle>,
+                                  public DiagramPageControls,
+                                  public DiagramPageExportActions {
     Q_OBJECT
 
 public:
@@ -323,18 +327,8 @@ public:
     MultielementPdfExporter pdf_exporter = nullptr;
     MultielementGraphicsView* view = nullptr;
 
-    QToolBar* toolbar = nullptr;
-    QAction* add_polygon_action = nullptr;
-    QAction* add_text_action = nullptr;
-    QAction* add_arrow_action = nullptr;
     QAction* reset_view_action = nullptr;
-    QAction* export_svg_action = nullptr;
-    QAction* export_view_svg_action = nullptr;
-    QAction* export_pdf_action = nullptr;
 
-    QDoubleSpinBox* marker_size_spin = nullptr;
-    QDoubleSpinBox* marker_edge_width_spin = nullptr;
-    QDoubleSpinBox* marker_opacity_spin = nullptr;
     QDoubleSpinBox* line_width_spin = nullptr;
     QDoubleSpinBox* axis_line_width_spin = nullptr;
     QDoubleSpinBox* tick_line_width_spin = nullptr;
@@ -352,23 +346,9 @@ public:
     QDoubleSpinBox* x_element_label_size_spin = nullptr;
     QDoubleSpinBox* element_label_row_spacing_spin = nullptr;
     QDoubleSpinBox* y_number_size_spin = nullptr;
-    QCheckBox* show_legend_check = nullptr;
-    QCheckBox* legend_white_background_check = nullptr;
-    QDoubleSpinBox* legend_scale_spin = nullptr;
-    QDoubleSpinBox* legend_spacing_spin = nullptr;
-    QSpinBox* legend_columns_spin = nullptr;
-    QDoubleSpinBox* legend_font_size_spin = nullptr;
-    QDoubleSpinBox* legend_marker_size_spin = nullptr;
-    QDoubleSpinBox* legend_header_font_size_spin = nullptr;
-    QDoubleSpinBox* legend_box_width_scale_spin = nullptr;
     QPushButton* reset_axis_title_positions_button = nullptr;
     QPushButton* reset_legend_position_button = nullptr;
-    QCheckBox* lock_aspect_check = nullptr;
-    QLabel* size_label = nullptr;
     QLabel* warning_label = nullptr;
-    PolygonStylePanel* polygon_style_panel = nullptr;
-    TextStylePanel* text_style_panel = nullptr;
-    ArrowStylePanel* arrow_style_panel = nullptr;
     QScrollArea* options_scroll = nullptr;
 
 Q_SIGNALS:

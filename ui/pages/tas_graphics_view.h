@@ -12,6 +12,7 @@
 #include "ui/pages/diagram_page_style_host.h"
 #include "ui/pages/family_page_style_host.h"
 #include "ui/pages/diagram_page.h"
+#include "ui/pages/diagram_page_controls.h"
 #include "ui/views/diagram_style_context_menu.h"
 #include "ui/views/diagram_view_items.h"
 #include "ui/views/linear_regression_controls.h"
@@ -126,7 +127,10 @@ private:
 
 };
 
-class TasDiagramWidget : public DiagramPage, public FamilyPageStyleHost<TasDiagramWidget, TasStyle> {
+class TasDiagramWidget : public DiagramPage,
+                         public FamilyPageStyleHost<TasDiagramWidget, TasStyle>,
+                         public DiagramPageControls,
+                         public DiagramPageExportActions {
     Q_OBJECT
 
 public:
@@ -190,14 +194,7 @@ public:
     std::shared_ptr<Diagram> diagram;
     TasStyle style;
     TasGraphicsView* view = nullptr;
-    QToolBar* toolbar = nullptr;
-    QAction* add_polygon_action = nullptr;
-    QAction* add_text_action = nullptr;
-    QAction* add_arrow_action = nullptr;
     QAction* grid_action = nullptr;
-    QAction* export_svg_action = nullptr;
-    QAction* export_view_svg_action = nullptr;
-    QAction* export_pdf_action = nullptr;
     QSpinBox* axis_title_size_spin = nullptr;
     QSpinBox* tick_label_size_spin = nullptr;
     QComboBox* field_label_mode_combo = nullptr;
@@ -207,20 +204,8 @@ public:
     QDoubleSpinBox* tick_line_width_spin = nullptr;
     QDoubleSpinBox* grid_line_width_spin = nullptr;
     QDoubleSpinBox* diagram_line_scale_spin = nullptr;
-    QDoubleSpinBox* marker_size_spin = nullptr;
-    QDoubleSpinBox* marker_edge_width_spin = nullptr;
-    QDoubleSpinBox* marker_opacity_spin = nullptr;
     QSpinBox* major_tick_length_spin = nullptr;
     QSpinBox* minor_tick_length_spin = nullptr;
-    QCheckBox* show_legend_check = nullptr;
-    QCheckBox* legend_white_background_check = nullptr;
-    QDoubleSpinBox* legend_scale_spin = nullptr;
-    QDoubleSpinBox* legend_spacing_spin = nullptr;
-    QSpinBox* legend_columns_spin = nullptr;
-    QDoubleSpinBox* legend_font_size_spin = nullptr;
-    QDoubleSpinBox* legend_marker_size_spin = nullptr;
-    QDoubleSpinBox* legend_header_font_size_spin = nullptr;
-    QDoubleSpinBox* legend_box_width_scale_spin = nullptr;
     QCheckBox* show_irvine_baragar_check = nullptr;
     MarkerColorComboBox* irvine_baragar_color_combo = nullptr;
     QDoubleSpinBox* irvine_baragar_width_spin = nullptr;
@@ -231,13 +216,8 @@ public:
     QDoubleSpinBox* y_max_spin = nullptr;
     QPushButton* reset_full_tas_button = nullptr;
     QPushButton* fit_visible_samples_button = nullptr;
-    PolygonStylePanel* polygon_style_panel = nullptr;
-    TextStylePanel* text_style_panel = nullptr;
-    ArrowStylePanel* arrow_style_panel = nullptr;
     CalibratedTemplateImagePanel* template_image_panel = nullptr;
     QScrollArea* options_scroll = nullptr;
-    QCheckBox* lock_aspect_check = nullptr;
-    QLabel* size_label = nullptr;
 
 Q_SIGNALS:
 
