@@ -508,7 +508,7 @@ TernaryStyle page_style_of(const std::optional<TernaryStyle>& given, const std::
 }  // namespace
 
 AfmDiagramWidget::AfmDiagramWidget(Options options, QWidget* parent)
-    : DiagramPage(parent), diagram(page_document(std::move(options.diagram))), style(page_style_of(options.initial_style, diagram))
+    : FamilyDiagramPage(parent), diagram(page_document(std::move(options.diagram))), style(page_style_of(options.initial_style, diagram))
 {
     view = options.view_factory ? options.view_factory(diagram, style) : new AfmGraphicsView(diagram, style);
     if (!view) throw InvalidValueError(QStringLiteral("The view factory made no view."));

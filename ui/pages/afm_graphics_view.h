@@ -24,7 +24,7 @@
 #include "diagrams/afm_rendering.h"
 #include "ui/pages/diagram_page_style_host.h"
 #include "ui/pages/diagram_page.h"
-#include "ui/pages/diagram_page_controls.h"
+#include "ui/pages/family_diagram_page.h"
 #include "ui/views/diagram_style_context_menu.h"
 #include "ui/views/diagram_view_items.h"
 #include "ui/views/diagram_tool_view.h"
@@ -189,9 +189,8 @@ struct AfmPageOptions {
 // The ternary diagram page. Subclass pages pass their own diagram, style, view
 // factory and titles to the constructor, replace the virtual hooks, and are made with
 // make_afm_page.
-class AfmDiagramWidget : public DiagramPage,
+class AfmDiagramWidget : public FamilyDiagramPage<AfmDiagramWidget>,
                          public DiagramPageStyleHost,
-                         public DiagramPageControls,
                          public DiagramPageExportActions {
     Q_OBJECT
 
@@ -202,13 +201,7 @@ public:
     explicit AfmDiagramWidget(Options options = {}, QWidget* parent = nullptr);
 
     // DiagramPage
-    ResizableDiagramGraphicsViewMixin* diagram_view() const override { return view; }
-    Diagram* document() const override { return diagram.get(); }
-    DiagramPageStyleHost* style_host() override { return this; }
     QString default_diagram_type() const override { return QStringLiteral("AFM"); }
-    QToolBar* page_toolbar() const override { return toolbar; }
-    QCheckBox* aspect_lock_check() const override { return lock_aspect_check; }
-    PolygonStylePanel* polygon_panel() const override { return polygon_style_panel; }
     // The AFM family keeps its own tick rows.
     bool offers(PageControl control) const override { return control != PageControl::SharedTickRows; }
     void restore_page_state(const Record& state) override;

@@ -14,7 +14,7 @@
 #include "custom_templates/geometry_editing.h"
 #include "diagrams/custom_template_rendering.h"
 #include "ui/pages/diagram_page.h"
-#include "ui/pages/diagram_page_controls.h"
+#include "ui/pages/family_diagram_page.h"
 #include "ui/views/drawn_sample_points.h"
 #include "ui/views/linear_regression_controls.h"
 #include "ui/views/resizable_diagram_view.h"
@@ -265,8 +265,7 @@ struct CustomTemplatePageOptions {
     QString field_line_width_control_label{};
 };
 
-class CustomTemplateDiagramWidget : public DiagramPage,
-                                    public DiagramPageControls,
+class CustomTemplateDiagramWidget : public FamilyDiagramPage<CustomTemplateDiagramWidget>,
                                     public DiagramPageRegressionControls {
     Q_OBJECT
 
@@ -275,11 +274,7 @@ public:
                                          CustomTemplatePageOptions options = {}, QWidget* parent = nullptr);
 
     // DiagramPage
-    ResizableDiagramGraphicsViewMixin* diagram_view() const override { return view; }
-    Diagram* document() const override { return diagram.get(); }
     QString default_diagram_type() const override { return {}; }
-    QCheckBox* aspect_lock_check() const override { return lock_aspect_check; }
-    PolygonStylePanel* polygon_panel() const override { return polygon_style_panel; }
     std::any table_context_state() const override { return diagram_template; }
     std::optional<Record> state_record(const QString& name, const DiagramStateOptions& options) override;
     void begin_state_restore(const Record& state) override;

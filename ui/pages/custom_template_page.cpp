@@ -94,7 +94,7 @@ QAction* CustomTemplateDiagramWidget::_edit_tool_action(QToolBar* toolbar, const
 
 CustomTemplateDiagramWidget::CustomTemplateDiagramWidget(CustomDiagramTemplate diagram_template_,
                                                          CustomTemplatePageOptions options, QWidget* parent)
-    : DiagramPage(parent),
+    : FamilyDiagramPage(parent),
       diagram_template(std::move(diagram_template_)),
       template_file_path(std::move(options.template_file_path)),
       official_definition(options.official_definition.is_object() ? options.official_definition : Record::object()),

@@ -688,7 +688,7 @@ std::pair<QDoubleSpinBox*, QDoubleSpinBox*> GenericXYDiagramWidget::_range_spins
 }
 
 GenericXYDiagramWidget::GenericXYDiagramWidget(std::shared_ptr<Diagram> diagram_, QWidget* parent)
-    : DiagramPage(parent),
+    : FamilyDiagramPage(parent),
       diagram(diagram_ ? std::move(diagram_)
                        : std::make_shared<Diagram>(
                              DiagramFields{.id = QStringLiteral("generic-xy-main"), .diagram_type = GENERIC_XY_TYPE}))

@@ -14,7 +14,7 @@
 #include "ui/pages/diagram_page_style_host.h"
 #include "ui/pages/family_page_style_host.h"
 #include "ui/pages/diagram_page.h"
-#include "ui/pages/diagram_page_controls.h"
+#include "ui/pages/family_diagram_page.h"
 #include "ui/views/diagram_style_context_menu.h"
 #include "ui/views/linear_regression_controls.h"
 #include "ui/views/diagram_tool_view.h"
@@ -162,9 +162,8 @@ QStringList custom_ratio_element_order(const QSet<QString>& available_elements);
 
 // ---- Page ------------------------------------------------------------------------------
 
-class GenericXYDiagramWidget : public DiagramPage,
+class GenericXYDiagramWidget : public FamilyDiagramPage<GenericXYDiagramWidget>,
                                public FamilyPageStyleHost<GenericXYDiagramWidget, GenericXYStyle>,
-                               public DiagramPageControls,
                                public DiagramPageExportActions {
     Q_OBJECT
 
@@ -172,13 +171,7 @@ public:
     explicit GenericXYDiagramWidget(std::shared_ptr<Diagram> diagram = nullptr, QWidget* parent = nullptr);
 
     // DiagramPage
-    ResizableDiagramGraphicsViewMixin* diagram_view() const override { return view; }
-    Diagram* document() const override { return diagram.get(); }
-    DiagramPageStyleHost* style_host() override { return this; }
     QString default_diagram_type() const override { return QStringLiteral("GENERIC_XY"); }
-    QToolBar* page_toolbar() const override { return toolbar; }
-    QCheckBox* aspect_lock_check() const override { return lock_aspect_check; }
-    PolygonStylePanel* polygon_panel() const override { return polygon_style_panel; }
     void restore_page_state(const Record& state) override { restore_from_state(state); }
     void take_project_context(const Project& project) override;
     std::any table_context_state() const override { return config; }

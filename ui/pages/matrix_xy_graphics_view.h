@@ -14,7 +14,7 @@
 #include "ui/pages/diagram_page_style_host.h"
 #include "ui/pages/family_page_style_host.h"
 #include "ui/pages/diagram_page.h"
-#include "ui/pages/diagram_page_controls.h"
+#include "ui/pages/family_diagram_page.h"
 #include "ui/views/diagram_style_context_menu.h"
 #include "ui/views/linear_regression_controls.h"
 #include "ui/views/diagram_tool_view.h"
@@ -266,9 +266,8 @@ private:
 // =====================================================================================
 // The page
 
-class MatrixXYDiagramWidget : public DiagramPage,
+class MatrixXYDiagramWidget : public FamilyDiagramPage<MatrixXYDiagramWidget>,
                               public FamilyPageStyleHost<MatrixXYDiagramWidget, MatrixXYStyle>,
-                              public DiagramPageControls,
                               public DiagramPageExportActions,
                               public DiagramPageRegressionControls {
     Q_OBJECT
@@ -277,13 +276,7 @@ public:
     MatrixXYDiagramWidget(QString diagram_type, QString title, std::shared_ptr<Diagram> diagram = nullptr);
 
     // DiagramPage
-    ResizableDiagramGraphicsViewMixin* diagram_view() const override { return view; }
-    Diagram* document() const override { return diagram.get(); }
-    DiagramPageStyleHost* style_host() override { return this; }
     QString default_diagram_type() const override { return diagram_type; }
-    QToolBar* page_toolbar() const override { return toolbar; }
-    QCheckBox* aspect_lock_check() const override { return lock_aspect_check; }
-    PolygonStylePanel* polygon_panel() const override { return polygon_style_panel; }
     void restore_page_state(const Record& state) override;
     // The panels, iron mode and P2O5 option decide the sample table's context columns.
     std::any table_context_state() const override { return config; }

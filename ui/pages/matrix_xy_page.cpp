@@ -66,7 +66,7 @@ auto guarded(QWidget* parent, F action)
 }  // namespace
 
 MatrixXYDiagramWidget::MatrixXYDiagramWidget(QString diagram_type_, QString title_, std::shared_ptr<Diagram> diagram_)
-    : DiagramPage(nullptr),
+    : FamilyDiagramPage(nullptr),
       diagram_type(std::move(diagram_type_)),
       title(std::move(title_)),
       diagram(diagram_ ? std::move(diagram_)

@@ -12,7 +12,7 @@
 #include "ui/pages/diagram_page_style_host.h"
 #include "ui/pages/family_page_style_host.h"
 #include "ui/pages/diagram_page.h"
-#include "ui/pages/diagram_page_controls.h"
+#include "ui/pages/family_diagram_page.h"
 #include "ui/views/diagram_style_context_menu.h"
 #include "ui/views/diagram_view_items.h"
 #include "ui/views/annotation_tool_view.h"
@@ -271,9 +271,8 @@ private:
     void _reset_incremental_scene_items();
 };
 
-class MultielementDiagramWidget : public DiagramPage,
+class MultielementDiagramWidget : public FamilyDiagramPage<MultielementDiagramWidget>,
                                   public FamilyPageStyleHost<MultielementDiagramWidget, MultielementStyle>,
-                                  public DiagramPageControls,
                                   public DiagramPageExportActions {
     Q_OBJECT
 
@@ -283,13 +282,7 @@ public:
                               MultielementPageOptions options = {}, QWidget* parent = nullptr);
 
     // DiagramPage
-    ResizableDiagramGraphicsViewMixin* diagram_view() const override { return view; }
-    Diagram* document() const override { return diagram.get(); }
-    DiagramPageStyleHost* style_host() override { return this; }
     QString default_diagram_type() const override { return QStringLiteral("REE_CHONDRITE"); }
-    QToolBar* page_toolbar() const override { return toolbar; }
-    QCheckBox* aspect_lock_check() const override { return lock_aspect_check; }
-    PolygonStylePanel* polygon_panel() const override { return polygon_style_panel; }
     void restore_page_state(const Record& state) override;
 
     // DiagramPageStyleHost

@@ -44,7 +44,7 @@ MultielementDiagramWidget::MultielementDiagramWidget(const QString& diagram_type
                                                      MultielementSvgExporter svg_exporter_,
                                                      MultielementPdfExporter pdf_exporter_,
                                                      MultielementPageOptions options_, QWidget* parent)
-    : DiagramPage(parent),
+    : FamilyDiagramPage(parent),
       title(title_),
       diagram(std::make_shared<Diagram>(
           DiagramFields{.id = diagram_type.toLower() + QStringLiteral("-main"), .diagram_type = diagram_type})),

@@ -515,7 +515,7 @@ namespace {
 }  // namespace
 
 PearceDiagramWidget::PearceDiagramWidget(std::shared_ptr<Diagram> diagram_, QWidget* parent)
-    : DiagramPage(parent),
+    : FamilyDiagramPage(parent),
       diagram(diagram_ ? std::move(diagram_)
                        : std::make_shared<Diagram>(DiagramFields{.id = QStringLiteral("pearce-main"),
                                                                  .diagram_type = PEARCE_NB_YB_TH_YB_TYPE}))

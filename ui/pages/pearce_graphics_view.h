@@ -12,7 +12,7 @@
 #include "ui/pages/diagram_page_style_host.h"
 #include "ui/pages/family_page_style_host.h"
 #include "ui/pages/diagram_page.h"
-#include "ui/pages/diagram_page_controls.h"
+#include "ui/pages/family_diagram_page.h"
 #include "ui/views/diagram_style_context_menu.h"
 #include "ui/views/diagram_view_items.h"
 #include "ui/views/linear_regression_controls.h"
@@ -160,9 +160,8 @@ private:
     PearceTemplateLabels _labels;
 };
 
-class PearceDiagramWidget : public DiagramPage,
+class PearceDiagramWidget : public FamilyDiagramPage<PearceDiagramWidget>,
                             public FamilyPageStyleHost<PearceDiagramWidget, PearceStyle>,
-                            public DiagramPageControls,
                             public DiagramPageExportActions,
                             public DiagramPageRegressionControls {
     Q_OBJECT
@@ -171,13 +170,7 @@ public:
     explicit PearceDiagramWidget(std::shared_ptr<Diagram> diagram = nullptr, QWidget* parent = nullptr);
 
     // DiagramPage
-    ResizableDiagramGraphicsViewMixin* diagram_view() const override { return view; }
-    Diagram* document() const override { return diagram.get(); }
-    DiagramPageStyleHost* style_host() override { return this; }
     QString default_diagram_type() const override { return QStringLiteral("PEARCE_NB_YB_TH_YB"); }
-    QToolBar* page_toolbar() const override { return toolbar; }
-    QCheckBox* aspect_lock_check() const override { return lock_aspect_check; }
-    PolygonStylePanel* polygon_panel() const override { return polygon_style_panel; }
     void restore_page_state(const Record& state) override;
 
     // DiagramPageStyleHost

@@ -369,7 +369,7 @@ QDoubleSpinBox* decimal_spin(double minimum, double maximum, double step, int de
 }  // namespace
 
 TasDiagramWidget::TasDiagramWidget(std::shared_ptr<Diagram> diagram_, QWidget* parent)
-    : DiagramPage(parent),
+    : FamilyDiagramPage(parent),
       diagram(diagram_ ? std::move(diagram_)
                        : std::make_shared<Diagram>(DiagramFields{.id = QStringLiteral("tas-main"),
                                                                  .diagram_type = QStringLiteral("TAS")}))

@@ -12,7 +12,7 @@
 #include "ui/pages/diagram_page_style_host.h"
 #include "ui/pages/family_page_style_host.h"
 #include "ui/pages/diagram_page.h"
-#include "ui/pages/diagram_page_controls.h"
+#include "ui/pages/family_diagram_page.h"
 #include "ui/views/diagram_style_context_menu.h"
 #include "ui/views/diagram_view_items.h"
 #include "ui/views/linear_regression_controls.h"
@@ -127,9 +127,8 @@ private:
 
 };
 
-class TasDiagramWidget : public DiagramPage,
+class TasDiagramWidget : public FamilyDiagramPage<TasDiagramWidget>,
                          public FamilyPageStyleHost<TasDiagramWidget, TasStyle>,
-                         public DiagramPageControls,
                          public DiagramPageExportActions {
     Q_OBJECT
 
@@ -137,13 +136,7 @@ public:
     explicit TasDiagramWidget(std::shared_ptr<Diagram> diagram = nullptr, QWidget* parent = nullptr);
 
     // DiagramPage
-    ResizableDiagramGraphicsViewMixin* diagram_view() const override { return view; }
-    Diagram* document() const override { return diagram.get(); }
-    DiagramPageStyleHost* style_host() override { return this; }
     QString default_diagram_type() const override { return QStringLiteral("TAS"); }
-    QToolBar* page_toolbar() const override { return toolbar; }
-    QCheckBox* aspect_lock_check() const override { return lock_aspect_check; }
-    PolygonStylePanel* polygon_panel() const override { return polygon_style_panel; }
     void clear_annotation_selection() override { view->clear_annotation_selection(); }
     void restore_page_state(const Record& state) override;
 
