@@ -220,9 +220,9 @@ public:
     void set_samples(std::vector<SamplePtr> samples) override;
     void set_group_styles(GroupStyleMap group_styles) override;
     virtual void _sync_warning_label();
-    void export_svg() override;
-    void export_current_view_svg() override;
-    void export_pdf() override;
+    // What the three exports read and write.
+    PageExportTexts export_texts(PageExport kind) const;
+    void write_export(PageExport kind, const QString& path) const;
 
     void set_selected_sample_ids(const QSet<QString>& sample_ids) override;
     void clear_polygon_selection() override;
@@ -269,7 +269,7 @@ Q_SIGNALS:
 protected:
     // Every style control, for connecting and signal blocking; subclasses append theirs.
     virtual QList<QWidget*> style_controls() const;
-    // Writes the view-side exports of the page (shared by the three exports).
+    // One export of a page built on this one, with its own texts and writer.
     void _export(const QString& caption, const QString& file_name, const QString& filter, const QString& extension,
                  const QString& success_message, const std::function<void(const QString&)>& write);
     void set_style_quietly(TernaryStyle new_style);

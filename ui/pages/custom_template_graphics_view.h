@@ -331,9 +331,9 @@ public:
     void reset_conventional_canvas_size();
     void _manual_canvas_size_changed();
     void _update_historical_canvas_warning();
-    void export_svg() override;
-    void export_current_view_svg() override;
-    void export_pdf() override;
+    // What the three exports read and write.
+    PageExportTexts export_texts(PageExport kind) const;
+    void write_export(PageExport kind, const QString& path) const;
 
     CustomDiagramTemplate diagram_template;
     std::optional<QString> template_file_path;
@@ -417,8 +417,6 @@ private:
     CustomTemplateExportOptions _export_options() const;
     // The page's common-style controls, for writing them into the style and showing it.
     CommonStyleControls _common_style_controls() const;
-    void _export(const QString& caption, const QString& file_name, const QString& filter, const QString& extension,
-                 const QString& success, const std::function<void(const QString&)>& write);
     void _set_row_visible(QWidget* control, bool visible);
 
     bool _syncing = false;

@@ -211,9 +211,9 @@ public:
     void clear_annotation_selection() override;
 
     // ---- exports ----
-    void export_svg() override;
-    void export_current_view_svg() override;
-    void export_pdf() override;
+    // What the three exports read and write.
+    PageExportTexts export_texts(PageExport kind) const;
+    void write_export(PageExport kind, const QString& path) const;
 
     std::shared_ptr<Diagram> diagram;
     GenericXYConfig config;
@@ -268,8 +268,6 @@ private:
     // What every export of the page writes; the current-view export adds the view.
     GenericXYExportOptions _export_options() const;
     static std::pair<QDoubleSpinBox*, QDoubleSpinBox*> _range_spins();
-    void _export(const QString& caption, const QString& file_name, const QString& filter, const QString& extension,
-                 const std::function<void(const QString&)>& write);
 
     QFormLayout* _options_form = nullptr;
     bool _syncing = false;

@@ -307,9 +307,9 @@ public:
     void _set_polygon_style_target(const std::optional<QString>& annotation_id);
     void _set_point_annotation_style_target(const QString& kind, const std::optional<QString>& annotation_id);
 
-    void export_svg() override;
-    void export_current_view_svg() override;
-    void export_pdf() override;
+    // What the three exports read and write.
+    PageExportTexts export_texts(PageExport kind) const;
+    void write_export(PageExport kind, const QString& path) const;
 
 
     QString diagram_type;
@@ -358,8 +358,6 @@ private:
     void _lay_out(QGroupBox* options_group);
     // The page's common-style controls, for writing them into the style and showing it.
     CommonStyleControls _common_style_controls() const;
-    void _export(const QString& caption, const QString& file_name, const QString& filter, const QString& extension,
-                 const QString& success, const std::function<void(const QString&)>& write);
     int _run_dialog(QDialog& dialog);
 
     QFormLayout* _options_form = nullptr;

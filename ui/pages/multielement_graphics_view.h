@@ -308,9 +308,10 @@ public:
     void sync_polygon_style_controls(const std::optional<QString>& annotation_id);
     void sync_point_annotation_style_controls(const QString& kind, const std::optional<QString>& annotation_id);
 
-    void export_svg() override;
+    // What the three exports read and write; the current view is the page's own.
+    PageExportTexts export_texts(PageExport kind) const;
+    void write_export(PageExport kind, const QString& path) const;
     void export_current_view_svg() override;
-    void export_pdf() override;
 
     QString title;
     std::shared_ptr<Diagram> diagram;
@@ -356,8 +357,6 @@ private:
     void _build_controls();
     void _build_options_panel();
     void _connect_controls();
-    void _export(const QString& caption, const QString& file_name, const QString& filter, const QString& extension,
-                 const std::function<void(const QString&)>& write);
 
     QFormLayout* _options_form = nullptr;
     bool _syncing = false;

@@ -196,9 +196,9 @@ public:
     void sync_polygon_style_controls(const std::optional<QString>& annotation_id = std::nullopt);
     void sync_point_annotation_style_controls(const QString& kind, const std::optional<QString>& annotation_id);
 
-    void export_svg() override;
-    void export_current_view_svg() override;
-    void export_pdf() override;
+    // What the three exports read and write.
+    PageExportTexts export_texts(PageExport kind) const;
+    void write_export(PageExport kind, const QString& path) const;
 
     std::shared_ptr<Diagram> diagram;
     PearceStyle style;
@@ -229,8 +229,6 @@ private:
     void _update_style_from(QObject* changed);
     // What every export of the page writes; the current-view export adds the view.
     PearceExportOptions _export_options() const;
-    void _export(const QString& caption, const QString& file_name, const QString& filter, const QString& extension,
-                 const QString& success, const std::function<void(const QString&)>& write);
 
     QFormLayout* _options_form = nullptr;
     bool _syncing = false;

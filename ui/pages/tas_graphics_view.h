@@ -180,9 +180,9 @@ public:
     void fit_axis_range_to_visible_samples();
     void _sync_axis_range_controls();
 
-    void export_svg() override;
-    void export_current_view_svg() override;
-    void export_pdf() override;
+    // What the three exports read and write.
+    PageExportTexts export_texts(PageExport kind) const;
+    void write_export(PageExport kind, const QString& path) const;
 
     std::shared_ptr<Diagram> diagram;
     TasStyle style;
@@ -235,8 +235,6 @@ private:
     // What every export of the page writes; the current-view export adds the view.
     TasExportOptions _export_options() const;
     QDoubleSpinBox* _axis_range_spin(double value);
-    void _export(const QString& caption, const QString& file_name, const QString& filter, const QString& extension,
-                 const std::function<void(const QString&)>& write);
 
     QFormLayout* _options_form = nullptr;
     bool _syncing = false;
