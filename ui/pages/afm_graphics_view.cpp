@@ -508,7 +508,7 @@ TernaryStyle page_style_of(const std::optional<TernaryStyle>& given, const std::
 }  // namespace
 
 AfmDiagramWidget::AfmDiagramWidget(Options options, QWidget* parent)
-    : DiagramPage(parent), diagram(page_document(std::move(options.diagram))), style(page_style_of(options.initial_style, diagram))
+    : FamilyDiagramPage(parent), diagram(page_document(std::move(options.diagram))), style(page_style_of(options.initial_style, diagram))
 {
     view = options.view_factory ? options.view_factory(diagram, style) : new AfmGraphicsView(diagram, style);
     if (!view) throw InvalidValueError(QStringLiteral("The view factory made no view."));
@@ -670,9 +670,7 @@ void AfmDiagramWidget::initialize()
     // Values are all in place; only now the handlers are connected, so building the
     // page writes nothing into the style.
     connect(reset_view_action, &QAction::triggered, this, [this] { view->reset_view(); });
-    connect(export_svg_action, &QAction::triggered, this, [this] { export_svg(); });
-    connect(export_view_svg_action, &QAction::triggered, this, [this] { export_current_view_svg(); });
-    connect(export_pdf_action, &QAction::triggered, this, [this] { export_pdf(); });
+    connect_export_actions();
     connect_annotation_tools(*this);
     for (QWidget* control : style_controls()) _connect_style_control(control);
     connect(reset_afm_field_label_positions_button, &QPushButton::clicked, this,
@@ -895,42 +893,29 @@ void AfmDiagramWidget::_export(const QString& caption, const QString& file_name,
     show_kit_information(this, ui_text(success_message));
 }
 
-void AfmDiagramWidget::export_svg()
+PageExportTexts AfmDiagramWidget::export_texts(PageExport kind) const
 {
-    _export(QStringLiteral("Exportar AFM como SVG"), QStringLiteral("varonite-afm.svg"), QStringLiteral("SVG (*.svg)"),
-            QStringLiteral(".svg"), QStringLiteral("SVG AFM exportado correctamente."), [this](const QString& path) {
-                export_afm_svg(path, {.diagram = diagram.get(),
-                                      .style = &style.base(),
-                                      .samples = view->samples,
-                                      .group_styles = &view->group_styles,
-                                      .group_style_source = view->group_style_source.get()});
-            });
+    switch (kind) {
+    case PageExport::Svg:
+        return {ui_text(QStringLiteral("Exportar AFM como SVG")), QStringLiteral("varonite-afm.svg"),
+                ui_text(QStringLiteral("SVG AFM exportado correctamente."))};
+    case PageExport::CurrentViewSvg:
+        return {ui_text(QStringLiteral("Exportar vista AFM como SVG")), QStringLiteral("varonite-afm-vista.svg"),
+                ui_text(QStringLiteral("Vista AFM exportada correctamente."))};
+    case PageExport::Pdf: break;
+    }
+    return {ui_text(QStringLiteral("Exportar AFM como PDF")), QStringLiteral("varonite-afm.pdf"),
+            ui_text(QStringLiteral("PDF AFM exportado correctamente."))};
 }
 
-void AfmDiagramWidget::export_current_view_svg()
+void AfmDiagramWidget::write_export(PageExport kind, const QString& path) const
 {
-    _export(QStringLiteral("Exportar vista AFM como SVG"), QStringLiteral("varonite-afm-vista.svg"),
-            QStringLiteral("SVG (*.svg)"), QStringLiteral(".svg"), QStringLiteral("Vista AFM exportada correctamente."),
-            [this](const QString& path) {
-                const AfmExportOptions options{.diagram = diagram.get(),
-                                               .style = &style.base(),
-                                               .samples = view->samples,
-                                               .group_styles = &view->group_styles,
-                                               .group_style_source = view->group_style_source.get()};
-                export_afm_svg(path, shown_view_export(options, *view));
-            });
-}
-
-void AfmDiagramWidget::export_pdf()
-{
-    _export(QStringLiteral("Exportar AFM como PDF"), QStringLiteral("varonite-afm.pdf"), QStringLiteral("PDF (*.pdf)"),
-            QStringLiteral(".pdf"), QStringLiteral("PDF AFM exportado correctamente."), [this](const QString& path) {
-                export_afm_pdf(path, {.diagram = diagram.get(),
-                                      .style = &style.base(),
-                                      .samples = view->samples,
-                                      .group_styles = &view->group_styles,
-                                      .group_style_source = view->group_style_source.get()});
-            });
+    const AfmExportOptions options{.diagram = diagram.get(),
+                                   .style = &style.base(),
+                                   .samples = view->samples,
+                                   .group_styles = &view->group_styles,
+                                   .group_style_source = view->group_style_source.get()};
+    write_family_export(kind, path, options, *view, &export_afm_svg, &export_afm_pdf);
 }
 
 }  // namespace varonite

@@ -24,6 +24,7 @@
 #include "diagrams/afm_rendering.h"
 #include "ui/pages/diagram_page_style_host.h"
 #include "ui/pages/diagram_page.h"
+#include "ui/pages/family_diagram_page.h"
 #include "ui/views/diagram_style_context_menu.h"
 #include "ui/views/diagram_view_items.h"
 #include "ui/views/diagram_tool_view.h"
@@ -188,7 +189,9 @@ struct AfmPageOptions {
 // The ternary diagram page. Subclass pages pass their own diagram, style, view
 // factory and titles to the constructor, replace the virtual hooks, and are made with
 // make_afm_page.
-class AfmDiagramWidget : public DiagramPage, public DiagramPageStyleHost {
+class AfmDiagramWidget : public FamilyDiagramPage<AfmDiagramWidget>,
+                         public DiagramPageStyleHost,
+                         public DiagramPageExportActions {
     Q_OBJECT
 
 public:
@@ -198,13 +201,7 @@ public:
     explicit AfmDiagramWidget(Options options = {}, QWidget* parent = nullptr);
 
     // DiagramPage
-    ResizableDiagramGraphicsViewMixin* diagram_view() const override { return view; }
-    Diagram* document() const override { return diagram.get(); }
-    DiagramPageStyleHost* style_host() override { return this; }
     QString default_diagram_type() const override { return QStringLiteral("AFM"); }
-    QToolBar* page_toolbar() const override { return toolbar; }
-    QCheckBox* aspect_lock_check() const override { return lock_aspect_check; }
-    PolygonStylePanel* polygon_panel() const override { return polygon_style_panel; }
     // The AFM family keeps its own tick rows.
     bool offers(PageControl control) const override { return control != PageControl::SharedTickRows; }
     void restore_page_state(const Record& state) override;
@@ -223,9 +220,9 @@ public:
     void set_samples(std::vector<SamplePtr> samples) override;
     void set_group_styles(GroupStyleMap group_styles) override;
     virtual void _sync_warning_label();
-    void export_svg() override;
-    void export_current_view_svg() override;
-    void export_pdf() override;
+    // What the three exports read and write.
+    PageExportTexts export_texts(PageExport kind) const;
+    void write_export(PageExport kind, const QString& path) const;
 
     void set_selected_sample_ids(const QSet<QString>& sample_ids) override;
     void clear_polygon_selection() override;
@@ -250,14 +247,7 @@ public:
     std::shared_ptr<Diagram> diagram;
     TernaryStyle style;
     AfmGraphicsView* view = nullptr;
-    QToolBar* toolbar = nullptr;
     QAction* reset_view_action = nullptr;
-    QAction* export_svg_action = nullptr;
-    QAction* export_view_svg_action = nullptr;
-    QAction* export_pdf_action = nullptr;
-    QAction* add_polygon_action = nullptr;
-    QAction* add_text_action = nullptr;
-    QAction* add_arrow_action = nullptr;
     QCheckBox* show_line_check = nullptr;
     QCheckBox* plot_subalkaline_only_check = nullptr;
     MarkerColorComboBox* line_color_combo = nullptr;
@@ -267,27 +257,10 @@ public:
     QDoubleSpinBox* side_tick_length_spin = nullptr;
     QDoubleSpinBox* side_tick_width_spin = nullptr;
     QDoubleSpinBox* side_tick_spacing_spin = nullptr;
-    QCheckBox* show_legend_check = nullptr;
-    QCheckBox* legend_white_background_check = nullptr;
-    QDoubleSpinBox* legend_scale_spin = nullptr;
-    QDoubleSpinBox* legend_spacing_spin = nullptr;
-    QSpinBox* legend_columns_spin = nullptr;
-    QDoubleSpinBox* legend_box_width_scale_spin = nullptr;
-    QDoubleSpinBox* marker_size_spin = nullptr;
-    QDoubleSpinBox* marker_edge_width_spin = nullptr;
-    QDoubleSpinBox* marker_opacity_spin = nullptr;
     QDoubleSpinBox* axis_title_size_spin = nullptr;
-    QDoubleSpinBox* legend_font_size_spin = nullptr;
-    QDoubleSpinBox* legend_marker_size_spin = nullptr;
-    QDoubleSpinBox* legend_header_font_size_spin = nullptr;
     QLabel* warning_label = nullptr;
-    PolygonStylePanel* polygon_style_panel = nullptr;
-    TextStylePanel* text_style_panel = nullptr;
-    ArrowStylePanel* arrow_style_panel = nullptr;
     QGroupBox* options_group = nullptr;
     QPushButton* reset_afm_field_label_positions_button = nullptr;
-    QCheckBox* lock_aspect_check = nullptr;
-    QLabel* size_label = nullptr;
     QPushButton* reset_legend_position_button = nullptr;
     QPushButton* reset_axis_title_positions_button = nullptr;
 
@@ -296,7 +269,7 @@ Q_SIGNALS:
 protected:
     // Every style control, for connecting and signal blocking; subclasses append theirs.
     virtual QList<QWidget*> style_controls() const;
-    // Writes the view-side exports of the page (shared by the three exports).
+    // One export of a page built on this one, with its own texts and writer.
     void _export(const QString& caption, const QString& file_name, const QString& filter, const QString& extension,
                  const QString& success_message, const std::function<void(const QString&)>& write);
     void set_style_quietly(TernaryStyle new_style);

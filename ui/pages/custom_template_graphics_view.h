@@ -14,6 +14,7 @@
 #include "custom_templates/geometry_editing.h"
 #include "diagrams/custom_template_rendering.h"
 #include "ui/pages/diagram_page.h"
+#include "ui/pages/family_diagram_page.h"
 #include "ui/views/drawn_sample_points.h"
 #include "ui/views/linear_regression_controls.h"
 #include "ui/views/resizable_diagram_view.h"
@@ -264,7 +265,8 @@ struct CustomTemplatePageOptions {
     QString field_line_width_control_label{};
 };
 
-class CustomTemplateDiagramWidget : public DiagramPage {
+class CustomTemplateDiagramWidget : public FamilyDiagramPage<CustomTemplateDiagramWidget>,
+                                    public DiagramPageRegressionControls {
     Q_OBJECT
 
 public:
@@ -272,11 +274,7 @@ public:
                                          CustomTemplatePageOptions options = {}, QWidget* parent = nullptr);
 
     // DiagramPage
-    ResizableDiagramGraphicsViewMixin* diagram_view() const override { return view; }
-    Diagram* document() const override { return diagram.get(); }
     QString default_diagram_type() const override { return {}; }
-    QCheckBox* aspect_lock_check() const override { return lock_aspect_check; }
-    PolygonStylePanel* polygon_panel() const override { return polygon_style_panel; }
     std::any table_context_state() const override { return diagram_template; }
     std::optional<Record> state_record(const QString& name, const DiagramStateOptions& options) override;
     void begin_state_restore(const Record& state) override;
@@ -333,9 +331,9 @@ public:
     void reset_conventional_canvas_size();
     void _manual_canvas_size_changed();
     void _update_historical_canvas_warning();
-    void export_svg() override;
-    void export_current_view_svg() override;
-    void export_pdf() override;
+    // What the three exports read and write.
+    PageExportTexts export_texts(PageExport kind) const;
+    void write_export(PageExport kind, const QString& path) const;
 
     CustomDiagramTemplate diagram_template;
     std::optional<QString> template_file_path;
@@ -351,11 +349,8 @@ public:
 
     QActionGroup* edit_tool_group = nullptr;
     QAction* select_template_action = nullptr;
-    QAction* add_polygon_action = nullptr;
     QAction* add_line_action = nullptr;
-    QAction* add_arrow_action = nullptr;
     QAction* add_polyline_action = nullptr;
-    QAction* add_text_action = nullptr;
     QAction* add_user_text_action = nullptr;
     QList<QAction*> template_file_actions;
 
@@ -389,33 +384,13 @@ public:
     QCheckBox* full_frame_check = nullptr;
     QCheckBox* grid_visible_check = nullptr;
     QDoubleSpinBox* grid_line_width_spin = nullptr;
-    QDoubleSpinBox* marker_size_spin = nullptr;
-    QDoubleSpinBox* marker_edge_width_spin = nullptr;
-    QDoubleSpinBox* marker_opacity_spin = nullptr;
-    QCheckBox* show_legend_check = nullptr;
-    QCheckBox* legend_white_background_check = nullptr;
-    QDoubleSpinBox* legend_scale_spin = nullptr;
-    QDoubleSpinBox* legend_spacing_spin = nullptr;
-    QSpinBox* legend_columns_spin = nullptr;
-    QDoubleSpinBox* legend_font_size_spin = nullptr;
-    QDoubleSpinBox* legend_marker_size_spin = nullptr;
-    QDoubleSpinBox* legend_header_font_size_spin = nullptr;
-    QDoubleSpinBox* legend_box_width_scale_spin = nullptr;
     QPushButton* reset_axis_title_positions_button = nullptr;
     QPushButton* reset_legend_position_button = nullptr;
-    QCheckBox* lock_aspect_check = nullptr;
-    QLabel* size_label = nullptr;
-    QCheckBox* regression_enabled_check = nullptr;
-    QPushButton* regression_button = nullptr;
-    QLabel* regression_summary_label = nullptr;
     QPushButton* reset_conventional_canvas_button = nullptr;
     QLabel* historical_canvas_warning = nullptr;
     QLabel* warning_label = nullptr;
     QPushButton* close_button = nullptr;
-    PolygonStylePanel* polygon_style_panel = nullptr;
     LineStylePanel* line_style_panel = nullptr;
-    TextStylePanel* text_style_panel = nullptr;
-    ArrowStylePanel* arrow_style_panel = nullptr;
     CustomTemplateLabelsPanel* template_labels_panel = nullptr;
     // Runs the builder modally (tests replace it).
     std::function<void(CustomTemplateBuilderDialog&)> builder_runner;
@@ -442,8 +417,6 @@ private:
     CustomTemplateExportOptions _export_options() const;
     // The page's common-style controls, for writing them into the style and showing it.
     CommonStyleControls _common_style_controls() const;
-    void _export(const QString& caption, const QString& file_name, const QString& filter, const QString& extension,
-                 const QString& success, const std::function<void(const QString&)>& write);
     void _set_row_visible(QWidget* control, bool visible);
 
     bool _syncing = false;

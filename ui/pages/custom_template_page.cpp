@@ -94,7 +94,7 @@ QAction* CustomTemplateDiagramWidget::_edit_tool_action(QToolBar* toolbar, const
 
 CustomTemplateDiagramWidget::CustomTemplateDiagramWidget(CustomDiagramTemplate diagram_template_,
                                                          CustomTemplatePageOptions options, QWidget* parent)
-    : DiagramPage(parent),
+    : FamilyDiagramPage(parent),
       diagram_template(std::move(diagram_template_)),
       template_file_path(std::move(options.template_file_path)),
       official_definition(options.official_definition.is_object() ? options.official_definition : Record::object()),
@@ -1057,27 +1057,6 @@ void CustomTemplateDiagramWidget::_update_historical_canvas_warning()
 
 // ---- exports ------------------------------------------------------------------------------
 
-void CustomTemplateDiagramWidget::_export(const QString& caption, const QString& file_name, const QString& filter,
-                                          const QString& extension, const QString& success,
-                                          const std::function<void(const QString&)>& write)
-{
-    QString path = kit_dialogs().save_file(
-        {.parent = this, .caption = ui_text(caption), .path = document_file_path(file_name), .filter = filter});
-    if (path.isEmpty()) return;
-    path = with_default_extension(path, extension);
-    try {
-        write(path);
-        const QFileInfo written(path);
-        if (!written.isFile() || written.size() <= 0)
-            throw InvalidValueError(ui_text(QStringLiteral("La exportación no produjo un archivo con contenido.")));
-    } catch (const std::exception& error) {
-        // The writers replace the target atomically: an earlier file stays as it was.
-        show_kit_warning(this, ui_text(QStringLiteral("No se pudo completar la exportación:\n")) + exception_text(error));
-        return;
-    }
-    show_kit_information(this, ui_text(success));
-}
-
 CustomTemplateExportOptions CustomTemplateDiagramWidget::_export_options() const
 {
     return {.diagram = diagram.get(),
@@ -1090,31 +1069,35 @@ CustomTemplateExportOptions CustomTemplateDiagramWidget::_export_options() const
             .selected_sample_ids = &view->selected_sample_ids};
 }
 
-void CustomTemplateDiagramWidget::export_svg()
+PageExportTexts CustomTemplateDiagramWidget::export_texts(PageExport kind) const
 {
-    _export(QStringLiteral("Exportar custom template como SVG"), QStringLiteral("varonite-custom-template.svg"),
-            QStringLiteral("SVG (*.svg)"), QStringLiteral(".svg"), QStringLiteral("SVG custom exportado correctamente."),
-            [this](const QString& path) {
-                export_custom_template_svg(path, _export_options());
-            });
+    // The writers replace the target atomically: after a failure an earlier file stays as it was.
+    PageExportTexts texts{.failure_prefix = ui_text(QStringLiteral("No se pudo completar la exportación:\n")),
+                          .require_content = true};
+    switch (kind) {
+    case PageExport::Svg:
+        texts.caption = ui_text(QStringLiteral("Exportar custom template como SVG"));
+        texts.file_name = QStringLiteral("varonite-custom-template.svg");
+        texts.success = ui_text(QStringLiteral("SVG custom exportado correctamente."));
+        break;
+    case PageExport::CurrentViewSvg:
+        texts.caption = ui_text(QStringLiteral("Exportar vista custom como SVG"));
+        texts.file_name = QStringLiteral("varonite-custom-template-vista.svg");
+        texts.success = ui_text(QStringLiteral("Vista custom exportada correctamente."));
+        break;
+    case PageExport::Pdf:
+        texts.caption = ui_text(QStringLiteral("Exportar custom template como PDF"));
+        texts.file_name = QStringLiteral("varonite-custom-template.pdf");
+        texts.success = ui_text(QStringLiteral("PDF custom exportado correctamente."));
+        break;
+    }
+    return texts;
 }
 
-void CustomTemplateDiagramWidget::export_current_view_svg()
+void CustomTemplateDiagramWidget::write_export(PageExport kind, const QString& path) const
 {
-    _export(QStringLiteral("Exportar vista custom como SVG"), QStringLiteral("varonite-custom-template-vista.svg"),
-            QStringLiteral("SVG (*.svg)"), QStringLiteral(".svg"), QStringLiteral("Vista custom exportada correctamente."),
-            [this](const QString& path) {
-                export_custom_template_svg(path, shown_view_export(_export_options(), *view));
-            });
-}
-
-void CustomTemplateDiagramWidget::export_pdf()
-{
-    _export(QStringLiteral("Exportar custom template como PDF"), QStringLiteral("varonite-custom-template.pdf"),
-            QStringLiteral("PDF (*.pdf)"), QStringLiteral(".pdf"), QStringLiteral("PDF custom exportado correctamente."),
-            [this](const QString& path) {
-                export_custom_template_pdf(path, _export_options());
-            });
+    write_family_export(kind, path, _export_options(), *view, &export_custom_template_svg,
+                        &export_custom_template_pdf);
 }
 
 // ---- factories ------------------------------------------------------------------------------

@@ -688,7 +688,7 @@ std::pair<QDoubleSpinBox*, QDoubleSpinBox*> GenericXYDiagramWidget::_range_spins
 }
 
 GenericXYDiagramWidget::GenericXYDiagramWidget(std::shared_ptr<Diagram> diagram_, QWidget* parent)
-    : DiagramPage(parent),
+    : FamilyDiagramPage(parent),
       diagram(diagram_ ? std::move(diagram_)
                        : std::make_shared<Diagram>(
                              DiagramFields{.id = QStringLiteral("generic-xy-main"), .diagram_type = GENERIC_XY_TYPE}))
@@ -860,9 +860,7 @@ void GenericXYDiagramWidget::_lay_out(QGroupBox* options_group)
 void GenericXYDiagramWidget::_connect_controls()
 {
     connect(reset_view_action, &QAction::triggered, view, [this] { view->reset_view(); });
-    connect(export_svg_action, &QAction::triggered, this, &GenericXYDiagramWidget::export_svg);
-    connect(export_view_svg_action, &QAction::triggered, this, &GenericXYDiagramWidget::export_current_view_svg);
-    connect(export_pdf_action, &QAction::triggered, this, &GenericXYDiagramWidget::export_pdf);
+    connect_export_actions();
     connect(x_ratio_button, &QPushButton::clicked, this, [this] { create_custom_ratio_for_axis(QStringLiteral("x")); });
     connect(y_ratio_button, &QPushButton::clicked, this, [this] { create_custom_ratio_for_axis(QStringLiteral("y")); });
     connect(x_variable_combo, &QComboBox::currentTextChanged, this, &GenericXYDiagramWidget::update_config);
@@ -1161,24 +1159,6 @@ void GenericXYDiagramWidget::clear_annotation_selection() { view->clear_annotati
 
 // ---- exports -------------------------------------------------------------------------------
 
-void GenericXYDiagramWidget::_export(const QString& caption, const QString& file_name, const QString& filter,
-                                     const QString& extension, const std::function<void(const QString&)>& write)
-{
-    QString path = kit_dialogs().save_file(
-        {.parent = this, .caption = caption, .path = document_file_path(file_name), .filter = filter});
-    if (path.isEmpty()) return;
-    path = with_default_extension(path, extension);
-    try {
-        write(path);
-    } catch (const VaroniteError& error) {
-        show_kit_warning(this, ui_text(QStringLiteral("No se pudo completar la exportación:")) + QLatin1Char('\n') +
-                                   error.message());
-    } catch (const std::exception& error) {
-        show_kit_warning(this, ui_text(QStringLiteral("No se pudo completar la exportación:")) + QLatin1Char('\n') +
-                                   QString::fromLocal8Bit(error.what()));
-    }
-}
-
 GenericXYExportOptions GenericXYDiagramWidget::_export_options() const
 {
     return {.diagram = diagram.get(),
@@ -1189,28 +1169,28 @@ GenericXYExportOptions GenericXYDiagramWidget::_export_options() const
             .group_style_source = view->group_style_source.get()};
 }
 
-void GenericXYDiagramWidget::export_svg()
+PageExportTexts GenericXYDiagramWidget::export_texts(PageExport kind) const
 {
-    _export(ui_text(QStringLiteral("Exportar SVG")), QStringLiteral("varonite-generic-xy.svg"),
-            QStringLiteral("SVG (*.svg)"), QStringLiteral(".svg"), [this](const QString& path) {
-                export_generic_xy_svg(path, _export_options());
-            });
+    const QString failure = ui_text(QStringLiteral("No se pudo completar la exportación:")) + QLatin1Char('\n');
+    switch (kind) {
+    case PageExport::Svg:
+        return {.caption = ui_text(QStringLiteral("Exportar SVG")),
+                .file_name = QStringLiteral("varonite-generic-xy.svg"),
+                .failure_prefix = failure};
+    case PageExport::CurrentViewSvg:
+        return {.caption = ui_text(QStringLiteral("Exportar vista SVG")),
+                .file_name = QStringLiteral("varonite-generic-xy-vista-actual.svg"),
+                .failure_prefix = failure};
+    case PageExport::Pdf: break;
+    }
+    return {.caption = ui_text(QStringLiteral("Exportar PDF")),
+            .file_name = QStringLiteral("varonite-generic-xy.pdf"),
+            .failure_prefix = failure};
 }
 
-void GenericXYDiagramWidget::export_current_view_svg()
+void GenericXYDiagramWidget::write_export(PageExport kind, const QString& path) const
 {
-    _export(ui_text(QStringLiteral("Exportar vista SVG")), QStringLiteral("varonite-generic-xy-vista-actual.svg"),
-            QStringLiteral("SVG (*.svg)"), QStringLiteral(".svg"), [this](const QString& path) {
-                export_generic_xy_svg(path, shown_view_export(_export_options(), *view));
-            });
-}
-
-void GenericXYDiagramWidget::export_pdf()
-{
-    _export(ui_text(QStringLiteral("Exportar PDF")), QStringLiteral("varonite-generic-xy.pdf"),
-            QStringLiteral("PDF (*.pdf)"), QStringLiteral(".pdf"), [this](const QString& path) {
-                export_generic_xy_pdf(path, _export_options());
-            });
+    write_family_export(kind, path, _export_options(), *view, &export_generic_xy_svg, &export_generic_xy_pdf);
 }
 
 }  // namespace varonite

@@ -14,6 +14,7 @@
 #include "ui/pages/diagram_page_style_host.h"
 #include "ui/pages/family_page_style_host.h"
 #include "ui/pages/diagram_page.h"
+#include "ui/pages/family_diagram_page.h"
 #include "ui/views/diagram_style_context_menu.h"
 #include "ui/views/linear_regression_controls.h"
 #include "ui/views/diagram_tool_view.h"
@@ -161,20 +162,16 @@ QStringList custom_ratio_element_order(const QSet<QString>& available_elements);
 
 // ---- Page ------------------------------------------------------------------------------
 
-class GenericXYDiagramWidget : public DiagramPage, public FamilyPageStyleHost<GenericXYDiagramWidget, GenericXYStyle> {
+class GenericXYDiagramWidget : public FamilyDiagramPage<GenericXYDiagramWidget>,
+                               public FamilyPageStyleHost<GenericXYDiagramWidget, GenericXYStyle>,
+                               public DiagramPageExportActions {
     Q_OBJECT
 
 public:
     explicit GenericXYDiagramWidget(std::shared_ptr<Diagram> diagram = nullptr, QWidget* parent = nullptr);
 
     // DiagramPage
-    ResizableDiagramGraphicsViewMixin* diagram_view() const override { return view; }
-    Diagram* document() const override { return diagram.get(); }
-    DiagramPageStyleHost* style_host() override { return this; }
     QString default_diagram_type() const override { return QStringLiteral("GENERIC_XY"); }
-    QToolBar* page_toolbar() const override { return toolbar; }
-    QCheckBox* aspect_lock_check() const override { return lock_aspect_check; }
-    PolygonStylePanel* polygon_panel() const override { return polygon_style_panel; }
     void restore_page_state(const Record& state) override { restore_from_state(state); }
     void take_project_context(const Project& project) override;
     std::any table_context_state() const override { return config; }
@@ -214,9 +211,9 @@ public:
     void clear_annotation_selection() override;
 
     // ---- exports ----
-    void export_svg() override;
-    void export_current_view_svg() override;
-    void export_pdf() override;
+    // What the three exports read and write.
+    PageExportTexts export_texts(PageExport kind) const;
+    void write_export(PageExport kind, const QString& path) const;
 
     std::shared_ptr<Diagram> diagram;
     GenericXYConfig config;
@@ -227,16 +224,9 @@ public:
     // Runs the custom-ratio dialog (tests replace it); true when it was accepted.
     std::function<bool(CustomTraceRatioDialog*)> ratio_dialog_runner;
 
-    QToolBar* toolbar = nullptr;
     QActionGroup* tool_group = nullptr;
-    QAction* add_polygon_action = nullptr;
     QAction* add_line_action = nullptr;
-    QAction* add_text_action = nullptr;
-    QAction* add_arrow_action = nullptr;
     QAction* reset_view_action = nullptr;
-    QAction* export_svg_action = nullptr;
-    QAction* export_view_svg_action = nullptr;
-    QAction* export_pdf_action = nullptr;
     QComboBox* x_variable_combo = nullptr;
     QComboBox* y_variable_combo = nullptr;
     QPushButton* x_ratio_button = nullptr;
@@ -254,26 +244,9 @@ public:
     QDoubleSpinBox* axis_line_width_spin = nullptr;
     QDoubleSpinBox* tick_line_width_spin = nullptr;
     QDoubleSpinBox* grid_line_width_spin = nullptr;
-    QCheckBox* show_legend_check = nullptr;
-    QCheckBox* legend_white_background_check = nullptr;
-    QDoubleSpinBox* marker_size_spin = nullptr;
-    QDoubleSpinBox* marker_edge_width_spin = nullptr;
-    QDoubleSpinBox* marker_opacity_spin = nullptr;
-    QDoubleSpinBox* legend_scale_spin = nullptr;
-    QDoubleSpinBox* legend_spacing_spin = nullptr;
-    QSpinBox* legend_columns_spin = nullptr;
-    QDoubleSpinBox* legend_font_size_spin = nullptr;
-    QDoubleSpinBox* legend_marker_size_spin = nullptr;
-    QDoubleSpinBox* legend_header_font_size_spin = nullptr;
-    QDoubleSpinBox* legend_box_width_scale_spin = nullptr;
     QLabel* warning_label = nullptr;
-    QCheckBox* lock_aspect_check = nullptr;
-    QLabel* size_label = nullptr;
     CalibratedTemplateImagePanel* template_image_panel = nullptr;
-    PolygonStylePanel* polygon_style_panel = nullptr;
     LineStylePanel* line_style_panel = nullptr;
-    TextStylePanel* text_style_panel = nullptr;
-    ArrowStylePanel* arrow_style_panel = nullptr;
     QScrollArea* options_scroll = nullptr;
 
 Q_SIGNALS:
@@ -295,8 +268,6 @@ private:
     // What every export of the page writes; the current-view export adds the view.
     GenericXYExportOptions _export_options() const;
     static std::pair<QDoubleSpinBox*, QDoubleSpinBox*> _range_spins();
-    void _export(const QString& caption, const QString& file_name, const QString& filter, const QString& extension,
-                 const std::function<void(const QString&)>& write);
 
     QFormLayout* _options_form = nullptr;
     bool _syncing = false;

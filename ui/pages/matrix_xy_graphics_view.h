@@ -14,6 +14,7 @@
 #include "ui/pages/diagram_page_style_host.h"
 #include "ui/pages/family_page_style_host.h"
 #include "ui/pages/diagram_page.h"
+#include "ui/pages/family_diagram_page.h"
 #include "ui/views/diagram_style_context_menu.h"
 #include "ui/views/linear_regression_controls.h"
 #include "ui/views/diagram_tool_view.h"
@@ -265,20 +266,17 @@ private:
 // =====================================================================================
 // The page
 
-class MatrixXYDiagramWidget : public DiagramPage, public FamilyPageStyleHost<MatrixXYDiagramWidget, MatrixXYStyle> {
+class MatrixXYDiagramWidget : public FamilyDiagramPage<MatrixXYDiagramWidget>,
+                              public FamilyPageStyleHost<MatrixXYDiagramWidget, MatrixXYStyle>,
+                              public DiagramPageExportActions,
+                              public DiagramPageRegressionControls {
     Q_OBJECT
 
 public:
     MatrixXYDiagramWidget(QString diagram_type, QString title, std::shared_ptr<Diagram> diagram = nullptr);
 
     // DiagramPage
-    ResizableDiagramGraphicsViewMixin* diagram_view() const override { return view; }
-    Diagram* document() const override { return diagram.get(); }
-    DiagramPageStyleHost* style_host() override { return this; }
     QString default_diagram_type() const override { return diagram_type; }
-    QToolBar* page_toolbar() const override { return toolbar; }
-    QCheckBox* aspect_lock_check() const override { return lock_aspect_check; }
-    PolygonStylePanel* polygon_panel() const override { return polygon_style_panel; }
     void restore_page_state(const Record& state) override;
     // The panels, iron mode and P2O5 option decide the sample table's context columns.
     std::any table_context_state() const override { return config; }
@@ -309,9 +307,9 @@ public:
     void _set_polygon_style_target(const std::optional<QString>& annotation_id);
     void _set_point_annotation_style_target(const QString& kind, const std::optional<QString>& annotation_id);
 
-    void export_svg() override;
-    void export_current_view_svg() override;
-    void export_pdf() override;
+    // What the three exports read and write.
+    PageExportTexts export_texts(PageExport kind) const;
+    void write_export(PageExport kind, const QString& path) const;
 
 
     QString diagram_type;
@@ -320,20 +318,10 @@ public:
     MatrixXYConfig config;
     MatrixXYStyle style;
     MatrixXYGraphicsView* view = nullptr;
-    QToolBar* toolbar = nullptr;
     QActionGroup* tool_group = nullptr;
-    QAction* add_polygon_action = nullptr;
-    QAction* add_text_action = nullptr;
-    QAction* add_arrow_action = nullptr;
     QAction* reset_view_action = nullptr;
-    QAction* export_svg_action = nullptr;
-    QAction* export_view_svg_action = nullptr;
-    QAction* export_pdf_action = nullptr;
     QDoubleSpinBox* axis_label_size_spin = nullptr;
     QDoubleSpinBox* axis_number_size_spin = nullptr;
-    QDoubleSpinBox* marker_size_spin = nullptr;
-    QDoubleSpinBox* marker_edge_width_spin = nullptr;
-    QDoubleSpinBox* marker_opacity_spin = nullptr;
     QDoubleSpinBox* axis_line_width_spin = nullptr;
     QDoubleSpinBox* tick_line_width_spin = nullptr;
     QCheckBox* grid_visible_check = nullptr;
@@ -343,27 +331,10 @@ public:
     QPushButton* configure_panels_button = nullptr;
     QPushButton* select_panels_button = nullptr;
     QLabel* panel_selection_label = nullptr;
-    QCheckBox* show_legend_check = nullptr;
-    QCheckBox* legend_white_background_check = nullptr;
-    QDoubleSpinBox* legend_scale_spin = nullptr;
-    QDoubleSpinBox* legend_spacing_spin = nullptr;
-    QSpinBox* legend_columns_spin = nullptr;
-    QDoubleSpinBox* legend_font_size_spin = nullptr;
-    QDoubleSpinBox* legend_marker_size_spin = nullptr;
-    QDoubleSpinBox* legend_header_font_size_spin = nullptr;
-    QDoubleSpinBox* legend_box_width_scale_spin = nullptr;
     QLabel* warning_label = nullptr;
     QComboBox* iron_mode_combo = nullptr;
     QCheckBox* missing_p2o5_zero_check = nullptr;
     QPushButton* reset_legend_position_button = nullptr;
-    QCheckBox* lock_aspect_check = nullptr;
-    QLabel* size_label = nullptr;
-    QCheckBox* regression_enabled_check = nullptr;
-    QPushButton* regression_button = nullptr;
-    QLabel* regression_summary_label = nullptr;
-    PolygonStylePanel* polygon_style_panel = nullptr;
-    TextStylePanel* text_style_panel = nullptr;
-    ArrowStylePanel* arrow_style_panel = nullptr;
 
     // Runs a panel dialog modally and answers its result; tests replace it.
     std::function<int(QDialog&)> dialog_runner;
@@ -387,8 +358,6 @@ private:
     void _lay_out(QGroupBox* options_group);
     // The page's common-style controls, for writing them into the style and showing it.
     CommonStyleControls _common_style_controls() const;
-    void _export(const QString& caption, const QString& file_name, const QString& filter, const QString& extension,
-                 const QString& success, const std::function<void(const QString&)>& write);
     int _run_dialog(QDialog& dialog);
 
     QFormLayout* _options_form = nullptr;

@@ -66,7 +66,7 @@ auto guarded(QWidget* parent, F action)
 }  // namespace
 
 MatrixXYDiagramWidget::MatrixXYDiagramWidget(QString diagram_type_, QString title_, std::shared_ptr<Diagram> diagram_)
-    : DiagramPage(nullptr),
+    : FamilyDiagramPage(nullptr),
       diagram_type(std::move(diagram_type_)),
       title(std::move(title_)),
       diagram(diagram_ ? std::move(diagram_)
@@ -114,9 +114,7 @@ void MatrixXYDiagramWidget::_build_toolbar()
     export_view_svg_action = new QAction(ui_text(QStringLiteral("Exportar vista SVG")), this);
     export_pdf_action = new QAction(ui_text(QStringLiteral("Exportar PDF")), this);
     connect(reset_view_action, &QAction::triggered, view, [this] { view->reset_view(); });
-    connect(export_svg_action, &QAction::triggered, this, &MatrixXYDiagramWidget::export_svg);
-    connect(export_view_svg_action, &QAction::triggered, this, &MatrixXYDiagramWidget::export_current_view_svg);
-    connect(export_pdf_action, &QAction::triggered, this, &MatrixXYDiagramWidget::export_pdf);
+    connect_export_actions();
     for (QAction* action : {reset_view_action, export_svg_action, export_view_svg_action, export_pdf_action})
         toolbar->addAction(action);
     connect(view, &MatrixXYGraphicsView::creation_finished, this, &MatrixXYDiagramWidget::finish_active_tool);
@@ -519,26 +517,6 @@ void MatrixXYDiagramWidget::_set_point_annotation_style_target(const QString& ki
 
 // ---- exports -------------------------------------------------------------------------------
 
-void MatrixXYDiagramWidget::_export(const QString& caption, const QString& file_name, const QString& filter,
-                                    const QString& extension, const QString& success,
-                                    const std::function<void(const QString&)>& write)
-{
-    const bool written = run_diagram_export(
-        this, {.caption = caption, .file_name = file_name, .filter = filter, .extension = extension},
-        [&](const QString& path) {
-            const QString prefix = ui_text(QStringLiteral("No se pudo completar la exportación:\n"));
-            try {
-                write(path);
-            } catch (const std::exception& error) {
-                throw InvalidValueError(prefix + exception_text(error));
-            }
-            const QFileInfo info(path);
-            if (!info.isFile() || info.size() <= 0)
-                throw InvalidValueError(prefix + ui_text(QStringLiteral("La exportación no produjo un archivo con contenido.")));
-        });
-    if (written) show_kit_information(this, success);
-}
-
 MatrixXYExportOptions MatrixXYDiagramWidget::_export_options() const
 {
     return {.diagram = diagram.get(),
@@ -550,34 +528,35 @@ MatrixXYExportOptions MatrixXYDiagramWidget::_export_options() const
             .group_style_source = view->group_style_source.get()};
 }
 
-void MatrixXYDiagramWidget::export_svg()
+// The texts name the page's title and type; they are shown as they are built.
+PageExportTexts MatrixXYDiagramWidget::export_texts(PageExport kind) const
 {
-    _export(QStringLiteral("Exportar ") + title + QStringLiteral(" como SVG"),
-            QStringLiteral("varonite-") + diagram_type.toLower() + QStringLiteral(".svg"), QStringLiteral("SVG (*.svg)"),
-            QStringLiteral(".svg"), QStringLiteral("SVG ") + title + QStringLiteral(" exportado correctamente."),
-            [this](const QString& path) {
-                export_matrix_xy_svg(path, _export_options());
-            });
+    const QString stem = QStringLiteral("varonite-") + diagram_type.toLower();
+    PageExportTexts texts{.failure_prefix = ui_text(QStringLiteral("No se pudo completar la exportación:\n")),
+                          .require_content = true};
+    switch (kind) {
+    case PageExport::Svg:
+        texts.caption = QStringLiteral("Exportar ") + title + QStringLiteral(" como SVG");
+        texts.file_name = stem + QStringLiteral(".svg");
+        texts.success = QStringLiteral("SVG ") + title + QStringLiteral(" exportado correctamente.");
+        break;
+    case PageExport::CurrentViewSvg:
+        texts.caption = QStringLiteral("Exportar vista ") + title + QStringLiteral(" como SVG");
+        texts.file_name = stem + QStringLiteral("-vista.svg");
+        texts.success = QStringLiteral("Vista ") + title + QStringLiteral(" exportada correctamente.");
+        break;
+    case PageExport::Pdf:
+        texts.caption = QStringLiteral("Exportar ") + title + QStringLiteral(" como PDF");
+        texts.file_name = stem + QStringLiteral(".pdf");
+        texts.success = QStringLiteral("PDF ") + title + QStringLiteral(" exportado correctamente.");
+        break;
+    }
+    return texts;
 }
 
-void MatrixXYDiagramWidget::export_current_view_svg()
+void MatrixXYDiagramWidget::write_export(PageExport kind, const QString& path) const
 {
-    _export(QStringLiteral("Exportar vista ") + title + QStringLiteral(" como SVG"),
-            QStringLiteral("varonite-") + diagram_type.toLower() + QStringLiteral("-vista.svg"),
-            QStringLiteral("SVG (*.svg)"), QStringLiteral(".svg"),
-            QStringLiteral("Vista ") + title + QStringLiteral(" exportada correctamente."), [this](const QString& path) {
-                export_matrix_xy_svg(path, shown_view_export(_export_options(), *view));
-            });
-}
-
-void MatrixXYDiagramWidget::export_pdf()
-{
-    _export(QStringLiteral("Exportar ") + title + QStringLiteral(" como PDF"),
-            QStringLiteral("varonite-") + diagram_type.toLower() + QStringLiteral(".pdf"), QStringLiteral("PDF (*.pdf)"),
-            QStringLiteral(".pdf"), QStringLiteral("PDF ") + title + QStringLiteral(" exportado correctamente."),
-            [this](const QString& path) {
-                export_matrix_xy_pdf(path, _export_options());
-            });
+    write_family_export(kind, path, _export_options(), *view, &export_matrix_xy_svg, &export_matrix_xy_pdf);
 }
 
 // ---- presets -------------------------------------------------------------------------------

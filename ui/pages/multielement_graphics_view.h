@@ -12,6 +12,7 @@
 #include "ui/pages/diagram_page_style_host.h"
 #include "ui/pages/family_page_style_host.h"
 #include "ui/pages/diagram_page.h"
+#include "ui/pages/family_diagram_page.h"
 #include "ui/views/diagram_style_context_menu.h"
 #include "ui/views/diagram_view_items.h"
 #include "ui/views/annotation_tool_view.h"
@@ -270,7 +271,9 @@ private:
     void _reset_incremental_scene_items();
 };
 
-class MultielementDiagramWidget : public DiagramPage, public FamilyPageStyleHost<MultielementDiagramWidget, MultielementStyle> {
+class MultielementDiagramWidget : public FamilyDiagramPage<MultielementDiagramWidget>,
+                                  public FamilyPageStyleHost<MultielementDiagramWidget, MultielementStyle>,
+                                  public DiagramPageExportActions {
     Q_OBJECT
 
 public:
@@ -279,13 +282,7 @@ public:
                               MultielementPageOptions options = {}, QWidget* parent = nullptr);
 
     // DiagramPage
-    ResizableDiagramGraphicsViewMixin* diagram_view() const override { return view; }
-    Diagram* document() const override { return diagram.get(); }
-    DiagramPageStyleHost* style_host() override { return this; }
     QString default_diagram_type() const override { return QStringLiteral("REE_CHONDRITE"); }
-    QToolBar* page_toolbar() const override { return toolbar; }
-    QCheckBox* aspect_lock_check() const override { return lock_aspect_check; }
-    PolygonStylePanel* polygon_panel() const override { return polygon_style_panel; }
     void restore_page_state(const Record& state) override;
 
     // DiagramPageStyleHost
@@ -311,9 +308,10 @@ public:
     void sync_polygon_style_controls(const std::optional<QString>& annotation_id);
     void sync_point_annotation_style_controls(const QString& kind, const std::optional<QString>& annotation_id);
 
-    void export_svg() override;
+    // What the three exports read and write; the current view is the page's own.
+    PageExportTexts export_texts(PageExport kind) const;
+    void write_export(PageExport kind, const QString& path) const;
     void export_current_view_svg() override;
-    void export_pdf() override;
 
     QString title;
     std::shared_ptr<Diagram> diagram;
@@ -323,18 +321,8 @@ public:
     MultielementPdfExporter pdf_exporter = nullptr;
     MultielementGraphicsView* view = nullptr;
 
-    QToolBar* toolbar = nullptr;
-    QAction* add_polygon_action = nullptr;
-    QAction* add_text_action = nullptr;
-    QAction* add_arrow_action = nullptr;
     QAction* reset_view_action = nullptr;
-    QAction* export_svg_action = nullptr;
-    QAction* export_view_svg_action = nullptr;
-    QAction* export_pdf_action = nullptr;
 
-    QDoubleSpinBox* marker_size_spin = nullptr;
-    QDoubleSpinBox* marker_edge_width_spin = nullptr;
-    QDoubleSpinBox* marker_opacity_spin = nullptr;
     QDoubleSpinBox* line_width_spin = nullptr;
     QDoubleSpinBox* axis_line_width_spin = nullptr;
     QDoubleSpinBox* tick_line_width_spin = nullptr;
@@ -352,23 +340,9 @@ public:
     QDoubleSpinBox* x_element_label_size_spin = nullptr;
     QDoubleSpinBox* element_label_row_spacing_spin = nullptr;
     QDoubleSpinBox* y_number_size_spin = nullptr;
-    QCheckBox* show_legend_check = nullptr;
-    QCheckBox* legend_white_background_check = nullptr;
-    QDoubleSpinBox* legend_scale_spin = nullptr;
-    QDoubleSpinBox* legend_spacing_spin = nullptr;
-    QSpinBox* legend_columns_spin = nullptr;
-    QDoubleSpinBox* legend_font_size_spin = nullptr;
-    QDoubleSpinBox* legend_marker_size_spin = nullptr;
-    QDoubleSpinBox* legend_header_font_size_spin = nullptr;
-    QDoubleSpinBox* legend_box_width_scale_spin = nullptr;
     QPushButton* reset_axis_title_positions_button = nullptr;
     QPushButton* reset_legend_position_button = nullptr;
-    QCheckBox* lock_aspect_check = nullptr;
-    QLabel* size_label = nullptr;
     QLabel* warning_label = nullptr;
-    PolygonStylePanel* polygon_style_panel = nullptr;
-    TextStylePanel* text_style_panel = nullptr;
-    ArrowStylePanel* arrow_style_panel = nullptr;
     QScrollArea* options_scroll = nullptr;
 
 Q_SIGNALS:
@@ -383,8 +357,6 @@ private:
     void _build_controls();
     void _build_options_panel();
     void _connect_controls();
-    void _export(const QString& caption, const QString& file_name, const QString& filter, const QString& extension,
-                 const std::function<void(const QString&)>& write);
 
     QFormLayout* _options_form = nullptr;
     bool _syncing = false;

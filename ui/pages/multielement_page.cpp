@@ -44,7 +44,7 @@ MultielementDiagramWidget::MultielementDiagramWidget(const QString& diagram_type
                                                      MultielementSvgExporter svg_exporter_,
                                                      MultielementPdfExporter pdf_exporter_,
                                                      MultielementPageOptions options_, QWidget* parent)
-    : DiagramPage(parent),
+    : FamilyDiagramPage(parent),
       title(title_),
       diagram(std::make_shared<Diagram>(
           DiagramFields{.id = diagram_type.toLower() + QStringLiteral("-main"), .diagram_type = diagram_type})),
@@ -209,9 +209,7 @@ void MultielementDiagramWidget::_connect_controls()
 {
     connect_annotation_tools(*this);
     connect(reset_view_action, &QAction::triggered, view, [this] { view->reset_view(); });
-    connect(export_svg_action, &QAction::triggered, this, &MultielementDiagramWidget::export_svg);
-    connect(export_view_svg_action, &QAction::triggered, this, &MultielementDiagramWidget::export_current_view_svg);
-    connect(export_pdf_action, &QAction::triggered, this, &MultielementDiagramWidget::export_pdf);
+    connect_export_actions();
     for (QDoubleSpinBox* spin :
          {marker_size_spin, marker_edge_width_spin, marker_opacity_spin, line_width_spin, axis_line_width_spin,
           tick_line_width_spin, grid_line_width_spin, y_min_spin, y_max_spin, y_axis_title_size_spin,
@@ -450,44 +448,41 @@ MultielementExportOptions MultielementDiagramWidget::_export_options() const
             .config = options.config};
 }
 
-void MultielementDiagramWidget::_export(const QString& caption, const QString& file_name, const QString& filter,
-                                        const QString& extension, const std::function<void(const QString&)>& write)
-{
-    run_diagram_export(this, {.caption = ui_text(caption), .file_name = file_name, .filter = filter, .extension = extension},
-                       write);
-}
-
-void MultielementDiagramWidget::export_svg()
+PageExportTexts MultielementDiagramWidget::export_texts(PageExport kind) const
 {
     const QString stem = QStringLiteral("varonite-") + diagram->diagram_type.toLower();
-    _export(QStringLiteral("Exportar ") + title + QStringLiteral(" como SVG"), stem + QStringLiteral(".svg"),
-            QStringLiteral("SVG (*.svg)"), QStringLiteral(".svg"),
-            [this](const QString& path) { svg_exporter(path, _export_options()); });
+    switch (kind) {
+    case PageExport::Svg:
+        return {ui_text(QStringLiteral("Exportar ") + title + QStringLiteral(" como SVG")), stem + QStringLiteral(".svg")};
+    case PageExport::CurrentViewSvg:
+        return {ui_text(QStringLiteral("Exportar vista de ") + title + QStringLiteral(" como SVG")),
+                stem + QStringLiteral("-vista.svg")};
+    case PageExport::Pdf: break;
+    }
+    return {ui_text(QStringLiteral("Exportar ") + title + QStringLiteral(" como PDF")), stem + QStringLiteral(".pdf")};
 }
 
+void MultielementDiagramWidget::write_export(PageExport kind, const QString& path) const
+{
+    if (kind == PageExport::Pdf) pdf_exporter(path, _export_options());
+    else svg_exporter(path, _export_options());
+}
+
+// The current view is written at the size of the scene region shown when the export
+// was asked for.
 void MultielementDiagramWidget::export_current_view_svg()
 {
-    const QString stem = QStringLiteral("varonite-") + diagram->diagram_type.toLower();
     const QRectF shown = view->current_scene_view_box();
-    _export(QStringLiteral("Exportar vista de ") + title + QStringLiteral(" como SVG"),
-            stem + QStringLiteral("-vista.svg"), QStringLiteral("SVG (*.svg)"), QStringLiteral(".svg"),
-            [this, shown](const QString& path) {
-                MultielementExportOptions export_options = _export_options();
-                export_options.view_box = std::array<double, 4>{shown.x(), shown.y(), shown.width(), shown.height()};
-                export_options.svg_width = shown.width();
-                export_options.svg_height = shown.height();
-                export_options.view_scale = view->current_view_scale();
-                export_options.scale_text_for_view = true;
-                svg_exporter(path, export_options);
-            });
-}
-
-void MultielementDiagramWidget::export_pdf()
-{
-    const QString stem = QStringLiteral("varonite-") + diagram->diagram_type.toLower();
-    _export(QStringLiteral("Exportar ") + title + QStringLiteral(" como PDF"), stem + QStringLiteral(".pdf"),
-            QStringLiteral("PDF (*.pdf)"), QStringLiteral(".pdf"),
-            [this](const QString& path) { pdf_exporter(path, _export_options()); });
+    run_page_export(this, PageExport::CurrentViewSvg, export_texts(PageExport::CurrentViewSvg),
+                    [this, shown](const QString& path) {
+                        MultielementExportOptions export_options = _export_options();
+                        export_options.view_box = std::array<double, 4>{shown.x(), shown.y(), shown.width(), shown.height()};
+                        export_options.svg_width = shown.width();
+                        export_options.svg_height = shown.height();
+                        export_options.view_scale = view->current_view_scale();
+                        export_options.scale_text_for_view = true;
+                        svg_exporter(path, export_options);
+                    });
 }
 
 // =====================================================================================

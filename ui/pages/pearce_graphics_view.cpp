@@ -515,7 +515,7 @@ namespace {
 }  // namespace
 
 PearceDiagramWidget::PearceDiagramWidget(std::shared_ptr<Diagram> diagram_, QWidget* parent)
-    : DiagramPage(parent),
+    : FamilyDiagramPage(parent),
       diagram(diagram_ ? std::move(diagram_)
                        : std::make_shared<Diagram>(DiagramFields{.id = QStringLiteral("pearce-main"),
                                                                  .diagram_type = PEARCE_NB_YB_TH_YB_TYPE}))
@@ -643,9 +643,7 @@ PearceDiagramWidget::PearceDiagramWidget(std::shared_ptr<Diagram> diagram_, QWid
     // writes nothing back into the diagram or the style.
     connect_annotation_tools(*this);
     connect(reset_view_action, &QAction::triggered, view, [this] { view->reset_view(); });
-    connect(export_svg_action, &QAction::triggered, this, &PearceDiagramWidget::export_svg);
-    connect(export_view_svg_action, &QAction::triggered, this, &PearceDiagramWidget::export_current_view_svg);
-    connect(export_pdf_action, &QAction::triggered, this, &PearceDiagramWidget::export_pdf);
+    connect_export_actions();
     for (QCheckBox* check : {show_morb_oib_check, show_volcanic_arc_check, show_references_check, show_legend_check,
                              legend_white_background_check})
         connect(check, &QCheckBox::toggled, this, [this, check] { _update_style_from(check); });
@@ -790,17 +788,6 @@ void PearceDiagramWidget::sync_point_annotation_style_controls(const QString& ki
     show_point_annotation_in_panels(*diagram, kind, annotation_id, text_style_panel, arrow_style_panel);
 }
 
-void PearceDiagramWidget::_export(const QString& caption, const QString& file_name, const QString& filter,
-                                  const QString& extension, const QString& success,
-                                  const std::function<void(const QString&)>& write)
-{
-    if (!run_diagram_export(this,
-                            {.caption = ui_text(caption), .file_name = file_name, .filter = filter, .extension = extension},
-                            write))
-        return;
-    show_kit_information(this, ui_text(success));
-}
-
 PearceExportOptions PearceDiagramWidget::_export_options() const
 {
     return {.diagram = diagram.get(),
@@ -810,31 +797,24 @@ PearceExportOptions PearceDiagramWidget::_export_options() const
             .group_style_source = view->group_style_source.get()};
 }
 
-void PearceDiagramWidget::export_svg()
+PageExportTexts PearceDiagramWidget::export_texts(PageExport kind) const
 {
-    _export(QStringLiteral("Exportar Pearce como SVG"), QStringLiteral("varonite-pearce.svg"),
-            QStringLiteral("SVG (*.svg)"), QStringLiteral(".svg"), QStringLiteral("SVG Pearce exportado correctamente."),
-            [this](const QString& path) {
-                export_pearce_svg(path, _export_options());
-            });
+    switch (kind) {
+    case PageExport::Svg:
+        return {ui_text(QStringLiteral("Exportar Pearce como SVG")), QStringLiteral("varonite-pearce.svg"),
+                ui_text(QStringLiteral("SVG Pearce exportado correctamente."))};
+    case PageExport::CurrentViewSvg:
+        return {ui_text(QStringLiteral("Exportar vista Pearce como SVG")), QStringLiteral("varonite-pearce-vista.svg"),
+                ui_text(QStringLiteral("Vista Pearce exportada correctamente."))};
+    case PageExport::Pdf: break;
+    }
+    return {ui_text(QStringLiteral("Exportar Pearce como PDF")), QStringLiteral("varonite-pearce.pdf"),
+            ui_text(QStringLiteral("PDF Pearce exportado correctamente."))};
 }
 
-void PearceDiagramWidget::export_current_view_svg()
+void PearceDiagramWidget::write_export(PageExport kind, const QString& path) const
 {
-    _export(QStringLiteral("Exportar vista Pearce como SVG"), QStringLiteral("varonite-pearce-vista.svg"),
-            QStringLiteral("SVG (*.svg)"), QStringLiteral(".svg"), QStringLiteral("Vista Pearce exportada correctamente."),
-            [this](const QString& path) {
-                export_pearce_svg(path, shown_view_export(_export_options(), *view));
-            });
-}
-
-void PearceDiagramWidget::export_pdf()
-{
-    _export(QStringLiteral("Exportar Pearce como PDF"), QStringLiteral("varonite-pearce.pdf"),
-            QStringLiteral("PDF (*.pdf)"), QStringLiteral(".pdf"), QStringLiteral("PDF Pearce exportado correctamente."),
-            [this](const QString& path) {
-                export_pearce_pdf(path, _export_options());
-            });
+    write_family_export(kind, path, _export_options(), *view, &export_pearce_svg, &export_pearce_pdf);
 }
 
 }  // namespace varonite

@@ -12,6 +12,7 @@
 #include "ui/pages/diagram_page_style_host.h"
 #include "ui/pages/family_page_style_host.h"
 #include "ui/pages/diagram_page.h"
+#include "ui/pages/family_diagram_page.h"
 #include "ui/views/diagram_style_context_menu.h"
 #include "ui/views/diagram_view_items.h"
 #include "ui/views/linear_regression_controls.h"
@@ -159,20 +160,17 @@ private:
     PearceTemplateLabels _labels;
 };
 
-class PearceDiagramWidget : public DiagramPage, public FamilyPageStyleHost<PearceDiagramWidget, PearceStyle> {
+class PearceDiagramWidget : public FamilyDiagramPage<PearceDiagramWidget>,
+                            public FamilyPageStyleHost<PearceDiagramWidget, PearceStyle>,
+                            public DiagramPageExportActions,
+                            public DiagramPageRegressionControls {
     Q_OBJECT
 
 public:
     explicit PearceDiagramWidget(std::shared_ptr<Diagram> diagram = nullptr, QWidget* parent = nullptr);
 
     // DiagramPage
-    ResizableDiagramGraphicsViewMixin* diagram_view() const override { return view; }
-    Diagram* document() const override { return diagram.get(); }
-    DiagramPageStyleHost* style_host() override { return this; }
     QString default_diagram_type() const override { return QStringLiteral("PEARCE_NB_YB_TH_YB"); }
-    QToolBar* page_toolbar() const override { return toolbar; }
-    QCheckBox* aspect_lock_check() const override { return lock_aspect_check; }
-    PolygonStylePanel* polygon_panel() const override { return polygon_style_panel; }
     void restore_page_state(const Record& state) override;
 
     // DiagramPageStyleHost
@@ -198,55 +196,28 @@ public:
     void sync_polygon_style_controls(const std::optional<QString>& annotation_id = std::nullopt);
     void sync_point_annotation_style_controls(const QString& kind, const std::optional<QString>& annotation_id);
 
-    void export_svg() override;
-    void export_current_view_svg() override;
-    void export_pdf() override;
+    // What the three exports read and write.
+    PageExportTexts export_texts(PageExport kind) const;
+    void write_export(PageExport kind, const QString& path) const;
 
     std::shared_ptr<Diagram> diagram;
     PearceStyle style;
     PearceGraphicsView* view = nullptr;
-    QToolBar* toolbar = nullptr;
-    QAction* add_polygon_action = nullptr;
-    QAction* add_text_action = nullptr;
-    QAction* add_arrow_action = nullptr;
     QAction* reset_view_action = nullptr;
-    QAction* export_svg_action = nullptr;
-    QAction* export_view_svg_action = nullptr;
-    QAction* export_pdf_action = nullptr;
     QCheckBox* show_morb_oib_check = nullptr;
     QCheckBox* show_volcanic_arc_check = nullptr;
     QCheckBox* show_references_check = nullptr;
-    QCheckBox* show_legend_check = nullptr;
-    QCheckBox* legend_white_background_check = nullptr;
     QDoubleSpinBox* axis_title_size_spin = nullptr;
     QDoubleSpinBox* axis_number_size_spin = nullptr;
-    QDoubleSpinBox* marker_size_spin = nullptr;
-    QDoubleSpinBox* marker_edge_width_spin = nullptr;
-    QDoubleSpinBox* marker_opacity_spin = nullptr;
     QDoubleSpinBox* axis_line_width_spin = nullptr;
     QDoubleSpinBox* tick_line_width_spin = nullptr;
     QDoubleSpinBox* grid_line_width_spin = nullptr;
     QDoubleSpinBox* field_line_width_spin = nullptr;
-    QDoubleSpinBox* legend_scale_spin = nullptr;
-    QDoubleSpinBox* legend_spacing_spin = nullptr;
-    QSpinBox* legend_columns_spin = nullptr;
-    QDoubleSpinBox* legend_box_width_scale_spin = nullptr;
-    QDoubleSpinBox* legend_font_size_spin = nullptr;
-    QDoubleSpinBox* legend_marker_size_spin = nullptr;
-    QDoubleSpinBox* legend_header_font_size_spin = nullptr;
     QLabel* warning_label = nullptr;
-    PolygonStylePanel* polygon_style_panel = nullptr;
-    TextStylePanel* text_style_panel = nullptr;
-    ArrowStylePanel* arrow_style_panel = nullptr;
     CalibratedTemplateImagePanel* template_image_panel = nullptr;
     PearceLabelsPanel* labels_panel = nullptr;
     QPushButton* reset_axis_title_positions_button = nullptr;
     QPushButton* reset_legend_position_button = nullptr;
-    QCheckBox* lock_aspect_check = nullptr;
-    QLabel* size_label = nullptr;
-    QCheckBox* regression_enabled_check = nullptr;
-    QPushButton* regression_button = nullptr;
-    QLabel* regression_summary_label = nullptr;
     QScrollArea* options_scroll = nullptr;
 
 Q_SIGNALS:
@@ -258,8 +229,6 @@ private:
     void _update_style_from(QObject* changed);
     // What every export of the page writes; the current-view export adds the view.
     PearceExportOptions _export_options() const;
-    void _export(const QString& caption, const QString& file_name, const QString& filter, const QString& extension,
-                 const QString& success, const std::function<void(const QString&)>& write);
 
     QFormLayout* _options_form = nullptr;
     bool _syncing = false;

@@ -369,7 +369,7 @@ QDoubleSpinBox* decimal_spin(double minimum, double maximum, double step, int de
 }  // namespace
 
 TasDiagramWidget::TasDiagramWidget(std::shared_ptr<Diagram> diagram_, QWidget* parent)
-    : DiagramPage(parent),
+    : FamilyDiagramPage(parent),
       diagram(diagram_ ? std::move(diagram_)
                        : std::make_shared<Diagram>(DiagramFields{.id = QStringLiteral("tas-main"),
                                                                  .diagram_type = QStringLiteral("TAS")}))
@@ -610,9 +610,7 @@ void TasDiagramWidget::_lay_out(QGroupBox* options_group)
 void TasDiagramWidget::_connect_controls(QAction* reset_view_action)
 {
     connect(reset_view_action, &QAction::triggered, view, [this] { view->reset_view(); });
-    connect(export_svg_action, &QAction::triggered, this, &TasDiagramWidget::export_svg);
-    connect(export_view_svg_action, &QAction::triggered, this, &TasDiagramWidget::export_current_view_svg);
-    connect(export_pdf_action, &QAction::triggered, this, &TasDiagramWidget::export_pdf);
+    connect_export_actions();
     connect_annotation_tools(*this);
     connect(grid_action, &QAction::toggled, this, &TasDiagramWidget::update_grid_visibility);
     connect(axis_title_size_spin, &QSpinBox::valueChanged, this, &TasDiagramWidget::update_text_sizes);
@@ -1001,13 +999,6 @@ void TasDiagramWidget::_sync_axis_range_controls()
     _syncing = false;
 }
 
-void TasDiagramWidget::_export(const QString& caption, const QString& file_name, const QString& filter,
-                               const QString& extension, const std::function<void(const QString&)>& write)
-{
-    run_diagram_export(this, {.caption = caption, .file_name = file_name, .filter = filter, .extension = extension},
-                       write);
-}
-
 TasExportOptions TasDiagramWidget::_export_options() const
 {
     return {.domain = view->domain,
@@ -1019,28 +1010,20 @@ TasExportOptions TasDiagramWidget::_export_options() const
             .group_style_source = view->group_style_source.get()};
 }
 
-void TasDiagramWidget::export_svg()
+PageExportTexts TasDiagramWidget::export_texts(PageExport kind) const
 {
-    _export(ui_text(QStringLiteral("Exportar SVG")), QStringLiteral("varonite-tas.svg"), QStringLiteral("SVG (*.svg)"),
-            QStringLiteral(".svg"), [this](const QString& path) {
-                export_tas_svg(path, _export_options());
-            });
+    switch (kind) {
+    case PageExport::Svg: return {ui_text(QStringLiteral("Exportar SVG")), QStringLiteral("varonite-tas.svg")};
+    case PageExport::CurrentViewSvg:
+        return {ui_text(QStringLiteral("Exportar vista SVG")), QStringLiteral("varonite-tas-vista-actual.svg")};
+    case PageExport::Pdf: break;
+    }
+    return {ui_text(QStringLiteral("Exportar PDF")), QStringLiteral("varonite-tas.pdf")};
 }
 
-void TasDiagramWidget::export_current_view_svg()
+void TasDiagramWidget::write_export(PageExport kind, const QString& path) const
 {
-    _export(ui_text(QStringLiteral("Exportar vista SVG")), QStringLiteral("varonite-tas-vista-actual.svg"),
-            QStringLiteral("SVG (*.svg)"), QStringLiteral(".svg"), [this](const QString& path) {
-                export_tas_svg(path, shown_view_export(_export_options(), *view));
-            });
-}
-
-void TasDiagramWidget::export_pdf()
-{
-    _export(ui_text(QStringLiteral("Exportar PDF")), QStringLiteral("varonite-tas.pdf"), QStringLiteral("PDF (*.pdf)"),
-            QStringLiteral(".pdf"), [this](const QString& path) {
-                export_tas_pdf(path, _export_options());
-            });
+    write_family_export(kind, path, _export_options(), *view, &export_tas_svg, &export_tas_pdf);
 }
 
 }  // namespace varonite

@@ -12,6 +12,7 @@
 #include "ui/pages/diagram_page_style_host.h"
 #include "ui/pages/family_page_style_host.h"
 #include "ui/pages/diagram_page.h"
+#include "ui/pages/family_diagram_page.h"
 #include "ui/views/diagram_style_context_menu.h"
 #include "ui/views/diagram_view_items.h"
 #include "ui/views/linear_regression_controls.h"
@@ -126,20 +127,16 @@ private:
 
 };
 
-class TasDiagramWidget : public DiagramPage, public FamilyPageStyleHost<TasDiagramWidget, TasStyle> {
+class TasDiagramWidget : public FamilyDiagramPage<TasDiagramWidget>,
+                         public FamilyPageStyleHost<TasDiagramWidget, TasStyle>,
+                         public DiagramPageExportActions {
     Q_OBJECT
 
 public:
     explicit TasDiagramWidget(std::shared_ptr<Diagram> diagram = nullptr, QWidget* parent = nullptr);
 
     // DiagramPage
-    ResizableDiagramGraphicsViewMixin* diagram_view() const override { return view; }
-    Diagram* document() const override { return diagram.get(); }
-    DiagramPageStyleHost* style_host() override { return this; }
     QString default_diagram_type() const override { return QStringLiteral("TAS"); }
-    QToolBar* page_toolbar() const override { return toolbar; }
-    QCheckBox* aspect_lock_check() const override { return lock_aspect_check; }
-    PolygonStylePanel* polygon_panel() const override { return polygon_style_panel; }
     void clear_annotation_selection() override { view->clear_annotation_selection(); }
     void restore_page_state(const Record& state) override;
 
@@ -183,21 +180,14 @@ public:
     void fit_axis_range_to_visible_samples();
     void _sync_axis_range_controls();
 
-    void export_svg() override;
-    void export_current_view_svg() override;
-    void export_pdf() override;
+    // What the three exports read and write.
+    PageExportTexts export_texts(PageExport kind) const;
+    void write_export(PageExport kind, const QString& path) const;
 
     std::shared_ptr<Diagram> diagram;
     TasStyle style;
     TasGraphicsView* view = nullptr;
-    QToolBar* toolbar = nullptr;
-    QAction* add_polygon_action = nullptr;
-    QAction* add_text_action = nullptr;
-    QAction* add_arrow_action = nullptr;
     QAction* grid_action = nullptr;
-    QAction* export_svg_action = nullptr;
-    QAction* export_view_svg_action = nullptr;
-    QAction* export_pdf_action = nullptr;
     QSpinBox* axis_title_size_spin = nullptr;
     QSpinBox* tick_label_size_spin = nullptr;
     QComboBox* field_label_mode_combo = nullptr;
@@ -207,20 +197,8 @@ public:
     QDoubleSpinBox* tick_line_width_spin = nullptr;
     QDoubleSpinBox* grid_line_width_spin = nullptr;
     QDoubleSpinBox* diagram_line_scale_spin = nullptr;
-    QDoubleSpinBox* marker_size_spin = nullptr;
-    QDoubleSpinBox* marker_edge_width_spin = nullptr;
-    QDoubleSpinBox* marker_opacity_spin = nullptr;
     QSpinBox* major_tick_length_spin = nullptr;
     QSpinBox* minor_tick_length_spin = nullptr;
-    QCheckBox* show_legend_check = nullptr;
-    QCheckBox* legend_white_background_check = nullptr;
-    QDoubleSpinBox* legend_scale_spin = nullptr;
-    QDoubleSpinBox* legend_spacing_spin = nullptr;
-    QSpinBox* legend_columns_spin = nullptr;
-    QDoubleSpinBox* legend_font_size_spin = nullptr;
-    QDoubleSpinBox* legend_marker_size_spin = nullptr;
-    QDoubleSpinBox* legend_header_font_size_spin = nullptr;
-    QDoubleSpinBox* legend_box_width_scale_spin = nullptr;
     QCheckBox* show_irvine_baragar_check = nullptr;
     MarkerColorComboBox* irvine_baragar_color_combo = nullptr;
     QDoubleSpinBox* irvine_baragar_width_spin = nullptr;
@@ -231,13 +209,8 @@ public:
     QDoubleSpinBox* y_max_spin = nullptr;
     QPushButton* reset_full_tas_button = nullptr;
     QPushButton* fit_visible_samples_button = nullptr;
-    PolygonStylePanel* polygon_style_panel = nullptr;
-    TextStylePanel* text_style_panel = nullptr;
-    ArrowStylePanel* arrow_style_panel = nullptr;
     CalibratedTemplateImagePanel* template_image_panel = nullptr;
     QScrollArea* options_scroll = nullptr;
-    QCheckBox* lock_aspect_check = nullptr;
-    QLabel* size_label = nullptr;
 
 Q_SIGNALS:
 
@@ -262,8 +235,6 @@ private:
     // What every export of the page writes; the current-view export adds the view.
     TasExportOptions _export_options() const;
     QDoubleSpinBox* _axis_range_spin(double value);
-    void _export(const QString& caption, const QString& file_name, const QString& filter, const QString& extension,
-                 const std::function<void(const QString&)>& write);
 
     QFormLayout* _options_form = nullptr;
     bool _syncing = false;

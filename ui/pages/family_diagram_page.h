@@ -1,0 +1,106 @@
+#pragma once
+// The part of DiagramPage that every family's page answers the same way, from the
+// members it has under the same names: its `view` and `diagram`, the shared controls,
+// and, where the page has them, the toolbar and the style host. A page derives from it
+// in place of DiagramPage:
+//     class TasDiagramWidget : public FamilyDiagramPage<TasDiagramWidget>, ...
+// and keeps what is its own (its default type, its state, its controls).
+//
+// The three exports run here too: the page says what each one's dialog and messages
+// read (`export_texts`) and writes the file (`write_export`, most often through
+// `write_family_export` with its family's two writers).
+
+#include "core/diagram/diagram.h"
+#include "ui/pages/diagram_page.h"
+#include "ui/pages/diagram_page_controls.h"
+#include "ui/pages/diagram_page_style_host.h"
+#include "ui/views/resizable_diagram_view.h"
+
+#include "ui/kit/diagram_export_dialog.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <type_traits>
+#include <utility>
+
+namespace varonite {
+
+enum class PageExport { Svg, CurrentViewSvg, Pdf };
+
+// What one export of a page reads: the file dialog's caption, the suggested file name,
+// and, where the page has them, the message after a written file and the words put
+// before a failure. Each text is given as it is shown (translated or not, as the page
+// has it). With require_content, a file written empty is a failure.
+struct PageExportTexts {
+    QString caption{};
+    QString file_name{};
+    QString success{};
+    QString failure_prefix{};
+    bool require_content = false;
+};
+
+// Asks for the file (SVG or PDF after the kind), writes it and shows a failure, then
+// the success message; true when the file was written.
+bool run_page_export(QWidget* page, PageExport kind, const PageExportTexts& texts,
+                     const std::function<void(const QString&)>& write);
+
+// Writes the kind of export with a family's SVG and PDF writers; the current-view SVG
+// takes what the view shows.
+template <class Options, class View>
+void write_family_export(PageExport kind, const QString& path, Options options, const View& view,
+                         void (*svg)(const QString&, const Options&), void (*pdf)(const QString&, const Options&))
+{
+    if (kind == PageExport::Pdf) pdf(path, options);
+    else if (kind == PageExport::CurrentViewSvg) svg(path, shown_view_export(std::move(options), view));
+    else svg(path, options);
+}
+
+template <class Page>
+class FamilyDiagramPage : public DiagramPage, public DiagramPageControls {
+public:
+    explicit FamilyDiagramPage(QWidget* parent = nullptr) : DiagramPage(parent) {}
+
+    ResizableDiagramGraphicsViewMixin* diagram_view() const override { return page().view; }
+    Diagram* document() const override { return page().diagram.get(); }
+    // The page itself, when it takes the shared style rows.
+    DiagramPageStyleHost* style_host() override
+    {
+        if constexpr (std::is_base_of_v<DiagramPageStyleHost, Page>) return &page();
+        else return nullptr;
+    }
+    QToolBar* page_toolbar() const override
+    {
+        if constexpr (std::is_base_of_v<DiagramPageExportActions, Page>) return page().toolbar;
+        else return nullptr;
+    }
+    QCheckBox* aspect_lock_check() const override { return lock_aspect_check; }
+    PolygonStylePanel* polygon_panel() const override { return polygon_style_panel; }
+
+    void export_svg() override { _run_export(PageExport::Svg); }
+    void export_current_view_svg() override { _run_export(PageExport::CurrentViewSvg); }
+    void export_pdf() override { _run_export(PageExport::Pdf); }
+
+protected:
+    // The toolbar's three export actions run the three exports.
+    void connect_export_actions()
+    {
+        Page& self = page();
+        QObject::connect(self.export_svg_action, &QAction::triggered, this, [this] { export_svg(); });
+        QObject::connect(self.export_view_svg_action, &QAction::triggered, this, [this] { export_current_view_svg(); });
+        QObject::connect(self.export_pdf_action, &QAction::triggered, this, [this] { export_pdf(); });
+    }
+
+private:
+    void _run_export(PageExport kind)
+    {
+        run_page_export(this, kind, page().export_texts(kind),
+                        [this, kind](const QString& path) { page().write_export(kind, path); });
+    }
+
+    Page& page() { return static_cast<Page&>(*this); }
+    const Page& page() const { return static_cast<const Page&>(*this); }
+};
+
+}  // namespace varonite
