@@ -388,6 +388,30 @@ namespace {
 // Fewer samples than this are scanned on the calling thread alone.
 constexpr std::size_t kSamplesPerNameScan = 16384;
 
+// The names of one map of a sample, for the passes that gather a table's columns.
+// Samples read from one table hold one shared text per name, mostly in the same order:
+// `changed` tells whether a map's names are other than the previous map's, text for
+// text (by the address of their characters), and keeps this map's as the previous.
+class PreviousNames {
+public:
+    template <class Map>
+    bool changed(const Map& map)
+    {
+        const bool same = map.size() == _names.size() &&
+                          std::equal(map.begin(), map.end(), _names.begin(), [](const auto& entry, const Name& name) {
+                              return entry.first.constData() == name.first && entry.first.size() == name.second;
+                          });
+        if (same) return false;
+        _names.clear();
+        for (const auto& entry : map) _names.emplace_back(entry.first.constData(), entry.first.size());
+        return true;
+    }
+
+private:
+    using Name = std::pair<const QChar*, qsizetype>;
+    std::vector<Name> _names;
+};
+
 // The chemistry and extra names of `samples`, each the first time it is met, in order.
 std::vector<QString> names_in_order(std::span<const SamplePtr> samples)
 {
@@ -400,18 +424,11 @@ std::vector<QString> names_in_order(std::span<const SamplePtr> samples)
     std::vector<QString> names;
     KeyTextSet seen;
     QSet<QString> listed;
-    using Name = std::pair<const QChar*, qsizetype>;
-    std::vector<Name> previous_chemistry;
-    std::vector<Name> previous_extra;
-    auto add_names = [&](const auto& map, std::vector<Name>& previous) {
-        const bool same = map.size() == previous.size() &&
-                          std::equal(map.begin(), map.end(), previous.begin(), [](const auto& entry, const Name& name) {
-                              return entry.first.constData() == name.first && entry.first.size() == name.second;
-                          });
-        if (same) return;
-        previous.clear();
+    PreviousNames previous_chemistry;
+    PreviousNames previous_extra;
+    auto add_names = [&](const auto& map, PreviousNames& previous) {
+        if (!previous.changed(map)) return;
         for (const auto& [key, value] : map) {
-            previous.emplace_back(key.constData(), key.size());
             if (!seen.insert(key) || listed.contains(key)) continue;
             listed.insert(key);
             names.push_back(key);
@@ -451,20 +468,12 @@ QStringList scan_table_columns(const std::vector<DatasetPtr>& datasets)
     // sample whose names are the previous sample's adds none, and a text met before is
     // known by the address of its characters; what either misses, `place` tells apart.
     KeyTextSet seen;
-    using Name = std::pair<const QChar*, qsizetype>;
-    std::vector<Name> previous_chemistry;
-    std::vector<Name> previous_extra;
-    auto place_names = [&](const auto& map, std::vector<Name>& previous) {
-        const bool same = map.size() == previous.size() &&
-                          std::equal(map.begin(), map.end(), previous.begin(), [](const auto& entry, const Name& name) {
-                              return entry.first.constData() == name.first && entry.first.size() == name.second;
-                          });
-        if (same) return;
-        previous.clear();
-        for (const auto& [key, value] : map) {
-            previous.emplace_back(key.constData(), key.size());
+    PreviousNames previous_chemistry;
+    PreviousNames previous_extra;
+    auto place_names = [&](const auto& map, PreviousNames& previous) {
+        if (!previous.changed(map)) return;
+        for (const auto& [key, value] : map)
             if (seen.insert(key)) place(key);
-        }
     };
     for (const DatasetPtr& d : datasets) {
         for (const QString& c : d->imported_columns) place(c);
