@@ -122,18 +122,25 @@ struct CellsNeedPlacing {};
 // The column of a cell reference, as xlsx_column_index reads it; ASCII references are
 // read from their bytes, anything else through the text (where case mapping can turn
 // a non-ASCII letter into A-Z).
+// A reference without column letters is refused, as every reader refuses it.
 std::int64_t column_of_reference(const char* ref)
 {
     std::int64_t index = 0;
     for (const char* p = ref; *p != '\0'; ++p) {
         const unsigned char c = static_cast<unsigned char>(*p);
-        if (c >= 0x80) return xlsx_column_index(QString::fromUtf8(ref));
+        if (c >= 0x80) {
+            const QString text = QString::fromUtf8(ref);
+            if (std::none_of(text.begin(), text.end(), [](QChar u) { return u.isLetter(); }))
+                refuse_reference_without_column(text);
+            return xlsx_column_index(text);
+        }
         const unsigned char upper = (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c;
         if (upper < 'A' || upper > 'Z') continue;
         index = index * 26 + (upper - 64);
         if (index > MAX_WORKSHEET_COLUMNS) return xlsx_column_index(QString::fromUtf8(ref));
     }
-    return std::max<std::int64_t>(index - 1, 0);
+    if (index == 0) refuse_reference_without_column(QString::fromUtf8(ref));
+    return index - 1;
 }
 
 // The element rules of the light readers: which rows and cells count, where a cell

@@ -303,8 +303,11 @@ SheetDataScanner::Status SheetDataScanner::start_tag(std::size_t end)
         if (close == nullptr) return Status::unusual;
         const std::size_t value_end = static_cast<std::size_t>(close - b);
         std::size_t value_length = value_end - value_begin;
+        // Tabs and line feeds pass plainly in text, but an attribute value reads each
+        // of them as a space.
         for (std::size_t k = value_begin; k < value_end; ++k) {
-            if (CLASSES.special[static_cast<unsigned char>(b[k])]) {
+            const unsigned char c = static_cast<unsigned char>(b[k]);
+            if (CLASSES.special[c] || c == '\t' || c == '\n') {
                 value_length = decode(b + value_begin, value_end - value_begin, true);
                 if (value_length == std::string::npos) return Status::unusual;
                 break;

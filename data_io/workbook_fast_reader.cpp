@@ -413,6 +413,7 @@ FastSheetHandler::Kind FastSheetHandler::start_cell(const char** attrs)
     if (!ascii || !any_letter || column > MAX_WORKSHEET_COLUMNS) {
         QString letters, digits;
         split_letters_digits(QString::fromUtf8(r), letters, digits);
+        if (letters.isEmpty()) refuse_reference_without_column(QString::fromUtf8(r));
         column = _column_index(letters);
     }
     if (column > MAX_WORKSHEET_COLUMNS)

@@ -218,6 +218,7 @@ std::pair<std::int64_t, std::int64_t> position_of(const QString& coordinate)
         else if (c.isDigit()) digits.append(c);
     }
     if (digits.isEmpty()) throw InvalidValueError(cell_names_no_row_message(coordinate));
+    if (letters.isEmpty()) refuse_reference_without_column(coordinate);
     const std::int64_t row = parse_workbook_integer(digits);
     const std::int64_t column = _column_index(letters);
     if (row < 1 || row > MAX_WORKSHEET_ROWS || column > MAX_WORKSHEET_COLUMNS)

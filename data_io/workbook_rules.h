@@ -75,6 +75,9 @@ std::int64_t cell_reference_row(std::string_view reference);
 // saying what to do.
 QString cell_outside_worksheet_message(const QString& reference);
 QString cell_names_no_row_message(const QString& reference);
+// A reference without column letters ("52") is refused the same way: it names no
+// column (or no row either, without digits).
+[[noreturn]] void refuse_reference_without_column(const QString& reference);
 // A cell without a reference that follows the last column of its row.
 QString cell_past_last_column_message(std::int64_t row);
 

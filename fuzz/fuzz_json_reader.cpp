@@ -2,10 +2,15 @@
 // JsonSyntaxError, and whatever is read writes back as JSON that reads the same. What
 // reads is also given to the project reader, which builds a project that saves again
 // or refuses it with the program's own error (seeded with tests/fixtures/projects).
+// A text that looks like a project's also goes through the file road, where the
+// samples are read as the document is parsed.
 #include "core/errors.h"
 #include "core/json_io.h"
 #include "core/project.h"
 #include "projects/project_file.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +20,21 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    // Writing the file costs more than the parse: only for texts with samples to stream.
+    if (bytes.contains("\"samples\"")) {
+        static QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("input.varonite"));
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            file.write(bytes);
+            file.close();
+            try {
+                varonite::Project loaded = varonite::load_project(path);
+                (void)varonite::dump_json(varonite::project_to_dict(loaded));
+            } catch (const varonite::VaroniteError&) {
+            }
+        }
+    }
     varonite::Record record;
     try {
         record = varonite::parse_json(bytes);

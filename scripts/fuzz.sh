@@ -10,7 +10,7 @@ cd "$here"
 seconds="${1:-60}"
 shift || true
 targets=("$@")
-if [ ${#targets[@]} -eq 0 ]; then targets=(fuzz_xlsx_readers fuzz_csv_import fuzz_json_reader); fi
+if [ ${#targets[@]} -eq 0 ]; then targets=(fuzz_xlsx_readers fuzz_xlsx_parts fuzz_csv_import fuzz_json_reader); fi
 
 if ! command -v clang++ >/dev/null 2>&1; then
   echo "clang is needed for libFuzzer: sudo apt-get install clang" >&2
@@ -34,6 +34,10 @@ for target in "${targets[@]}"; do
   mkdir -p "$corpus" "$findings"
   case "$target" in
     fuzz_xlsx_readers) seeds=(tests/fixtures/workbooks) ;;
+    fuzz_xlsx_parts)
+      # The parts of the fixture workbooks, as the target takes them.
+      seeds=("$build_dir/fuzz-seeds/$target")
+      python3 fuzz/xlsx_part_seeds.py "${seeds[0]}" >/dev/null || seeds=() ;;
     fuzz_csv_import) seeds=(tests/fixtures/csv) ;;
     fuzz_json_reader) seeds=(tests/fixtures/json tests/fixtures/projects) ;;
     *) seeds=() ;;

@@ -443,6 +443,8 @@ TEST(ReaderAgreement, EveryRoadReadsTheSameCellsOrRefusesNamingThePlace)
          "<mergeCells><mergeCell ref=\"C5:D5\"></mergeCells>"},
         {"a reference without a row", header_row() + record_row("<c r=\"C\"><v>1</v></c>"),
          {"cell C", "names no row"}},
+        {"a reference without a column", header_row() + record_row() + third_row(" r=\"3\"", "<c r=\"3\"><v>1</v></c>"),
+         {"worksheet 'Data', cell 3: ", "Cell reference '3' names no column"}},
         // A part the package lacks.
         {"a sheet whose part is missing", header_row() + record_row(),
          {"Sheet 'More' names the part 'xl/worksheets/sheet2.xml', which the workbook package does not hold"}, {},

@@ -128,6 +128,10 @@ TEST(SheetDataScanner, PlainFormsAreScannedAndEverythingElseIsLeftToExpat)
          "\r\n  <row r=\"1\">\r\n\t<c r=\"A1\" t=\"inlineStr\"><is><t xml:space=\"preserve\"> two\r\nlines\rthree </t></is></c>\n"
          "<c\tr=\"B1\"\nt=\"str\"><v>a\tb</v></c></row>\n",
          Road::scanned},
+        {"tabs and line feeds inside attribute values, read as spaces",
+         "<row r=\"1\"><c r=\"A1\" t=\"x\ty\"><v>1</v></c><c r=\"B1\" t=\"p\nq\"><v>2</v></c></row>",
+         Road::scanned},
+        {"a line feed inside a row number that is refused", "<row r=\"x\n3\"><c><v>4</v></c></row>", Road::scanned},
         {"rich text runs, phonetic runs and formulas",
          "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><r><rPr><b/></rPr><t>Si</t></r><r><t>O2</t></r>"
          "<rPh sb=\"0\" eb=\"1\"><t>x</t></rPh></is></c><c r=\"B1\"><f>SUM(1,2)</f><v>3</v></c>"

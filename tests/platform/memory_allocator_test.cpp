@@ -29,6 +29,25 @@
 #include <unistd.h>
 #endif
 
+namespace {
+
+// Under AddressSanitizer malloc and free are the sanitizer's own, which keep freed
+// blocks in quarantine and ignore the heap settings: what those settings do to the C
+// library's heap cannot be seen there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kLibraryHeap = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kLibraryHeap = false;
+#else
+constexpr bool kLibraryHeap = true;
+#endif
+#else
+constexpr bool kLibraryHeap = true;
+#endif
+
+}  // namespace
+
 namespace varonite {
 namespace {
 
@@ -61,6 +80,7 @@ TEST(MemoryAllocator, LargeBlocksComeFromTheReusableHeap)
 // burst; the release hands it back.
 TEST(MemoryAllocator, ReleaseGivesFreedHeapBack)
 {
+    if (!kLibraryHeap) GTEST_SKIP() << "the sanitizer's heap is not the C library's";
     tune_memory_allocator();
     constexpr std::size_t size = 96u << 20;
     // Read back through a volatile pointer, so the compiler cannot drop the block
@@ -167,6 +187,7 @@ TEST(MemoryAllocator, BlocksAboutToBeFilledAreFaultedInWithTheirContentsKept)
 
     // The heap of a thread: what is carved from its top next is in memory before it
     // is written (under the program's settings, which keep such a block in the heap).
+    if (!kLibraryHeap) return;
     tune_memory_allocator();
     std::size_t ahead = 0;
     constexpr std::size_t carved = std::size_t(16) << 20;
