@@ -605,24 +605,8 @@ AfmDiagramWidget::AfmDiagramWidget(Options options, QWidget* parent)
     add_labelled_row(_options_form, QStringLiteral("Legend box width"), legend_box_width_scale_spin);
     _options_form->addRow(warning_label);
 
-    auto* column = new QWidget();
-    auto* column_layout = new QVBoxLayout(column);
-    column_layout->setContentsMargins(4, 4, 4, 4);
-    column_layout->addWidget(polygon_style_panel);
-    column_layout->addWidget(text_style_panel);
-    column_layout->addWidget(arrow_style_panel);
-    column_layout->addWidget(options_group);
-    column_layout->addStretch(1);
-    auto* panel = new QScrollArea();
-    panel->setWidgetResizable(true);
-    panel->setWidget(column);
-    panel->setMinimumWidth(260);
-    panel->setMaximumWidth(320);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(toolbar);
-    layout->addLayout(create_diagram_content_layout(view, panel), 1);
+    lay_out_diagram_page(this, toolbar, view, {polygon_style_panel, text_style_panel, arrow_style_panel, options_group},
+                         {.maximum_width = 320});
 }
 
 void AfmDiagramWidget::_hide_controls_not_offered()

@@ -21,7 +21,10 @@
 #include <QObject>
 #include <QString>
 
+class QScrollArea;
+
 #include <functional>
+#include <initializer_list>
 #include <type_traits>
 #include <utility>
 
@@ -56,6 +59,19 @@ void write_family_export(PageExport kind, const QString& path, Options options, 
     else if (kind == PageExport::CurrentViewSvg) svg(path, shown_view_export(std::move(options), view));
     else svg(path, options);
 }
+
+// How the options column of a page is framed: its smallest and (when not zero) largest
+// width, and whether its content keeps a narrow margin rather than the style's.
+struct PageOptionsColumn {
+    int minimum_width = 260;
+    int maximum_width = 0;
+    bool narrow_margins = true;
+};
+
+// Lays the page out: the toolbar above, the view beside the options column (the
+// widgets top down, stretched below them, in a scroll area). Returns the scroll area.
+QScrollArea* lay_out_diagram_page(QWidget* page, QToolBar* toolbar, QWidget* view,
+                                  std::initializer_list<QWidget*> column, PageOptionsColumn frame = {});
 
 template <class Page>
 class FamilyDiagramPage : public DiagramPage, public DiagramPageControls {

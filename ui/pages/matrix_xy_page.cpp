@@ -270,22 +270,8 @@ void MatrixXYDiagramWidget::_lay_out(QGroupBox* options_group)
     connect(view, &MatrixXYGraphicsView::annotation_selected, this,
             &MatrixXYDiagramWidget::_set_point_annotation_style_target);
 
-    auto* side = new QWidget();
-    auto* side_layout = new QVBoxLayout(side);
-    side_layout->addWidget(polygon_style_panel);
-    side_layout->addWidget(text_style_panel);
-    side_layout->addWidget(arrow_style_panel);
-    side_layout->addWidget(options_group);
-    side_layout->addStretch(1);
-    auto* scroll = new QScrollArea();
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(side);
-    scroll->setMinimumWidth(270);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(toolbar);
-    layout->addLayout(create_diagram_content_layout(view, scroll), 1);
+    lay_out_diagram_page(this, toolbar, view, {polygon_style_panel, text_style_panel, arrow_style_panel, options_group},
+                         {.minimum_width = 270, .narrow_margins = false});
 }
 
 void MatrixXYDiagramWidget::set_page_style(const AnyStyle& new_style)

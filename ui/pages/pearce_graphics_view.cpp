@@ -618,26 +618,9 @@ PearceDiagramWidget::PearceDiagramWidget(std::shared_ptr<Diagram> diagram_, QWid
         install_linear_regression_controls(_options_form, view, diagram.get());
     _options_form->addRow(warning_label);
 
-    auto* options_content = new QWidget();
-    auto* options_layout = new QVBoxLayout(options_content);
-    options_layout->setContentsMargins(4, 4, 4, 4);
-    options_layout->addWidget(polygon_style_panel);
-    options_layout->addWidget(text_style_panel);
-    options_layout->addWidget(arrow_style_panel);
-    options_layout->addWidget(template_image_panel);
-    options_layout->addWidget(labels_panel);
-    options_layout->addWidget(options_group);
-    options_layout->addStretch(1);
-    options_scroll = new QScrollArea();
-    options_scroll->setWidgetResizable(true);
-    options_scroll->setWidget(options_content);
-    options_scroll->setMinimumWidth(260);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(toolbar);
-    // The options column is fitted to its content: nothing clipped, no sideways scrolling.
-    layout->addLayout(create_diagram_content_layout(view, options_scroll), 1);
+    options_scroll = lay_out_diagram_page(this, toolbar, view,
+                                          {polygon_style_panel, text_style_panel, arrow_style_panel,
+                                           template_image_panel, labels_panel, options_group});
 
     // Values are all set; only now the handlers are connected, so building the page
     // writes nothing back into the diagram or the style.
