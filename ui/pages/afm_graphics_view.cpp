@@ -879,17 +879,7 @@ void AfmDiagramWidget::_export(const QString& caption, const QString& file_name,
 
 PageExportTexts AfmDiagramWidget::export_texts(PageExport kind) const
 {
-    switch (kind) {
-    case PageExport::Svg:
-        return {ui_text(QStringLiteral("Exportar AFM como SVG")), QStringLiteral("varonite-afm.svg"),
-                ui_text(QStringLiteral("SVG AFM exportado correctamente."))};
-    case PageExport::CurrentViewSvg:
-        return {ui_text(QStringLiteral("Exportar vista AFM como SVG")), QStringLiteral("varonite-afm-vista.svg"),
-                ui_text(QStringLiteral("Vista AFM exportada correctamente."))};
-    case PageExport::Pdf: break;
-    }
-    return {ui_text(QStringLiteral("Exportar AFM como PDF")), QStringLiteral("varonite-afm.pdf"),
-            ui_text(QStringLiteral("PDF AFM exportado correctamente."))};
+    return named_page_export_texts(kind, QStringLiteral("AFM"), QStringLiteral("varonite-afm"), true);
 }
 
 void AfmDiagramWidget::write_export(PageExport kind, const QString& path) const

@@ -12,6 +12,19 @@
 
 namespace varonite {
 
+PageExportTexts named_page_export_texts(PageExport kind, const QString& name, const QString& stem, bool translated)
+{
+    const auto shown = [translated](const QString& text) { return translated ? ui_text(text) : text; };
+    if (kind == PageExport::CurrentViewSvg)
+        return {shown(QStringLiteral("Exportar vista ") + name + QStringLiteral(" como SVG")),
+                stem + QStringLiteral("-vista.svg"),
+                shown(QStringLiteral("Vista ") + name + QStringLiteral(" exportada correctamente."))};
+    const QString format = kind == PageExport::Pdf ? QStringLiteral("PDF") : QStringLiteral("SVG");
+    return {shown(QStringLiteral("Exportar ") + name + QStringLiteral(" como ") + format),
+            stem + QLatin1Char('.') + format.toLower(),
+            shown(format + QLatin1Char(' ') + name + QStringLiteral(" exportado correctamente."))};
+}
+
 bool run_page_export(QWidget* page, PageExport kind, const PageExportTexts& texts,
                      const std::function<void(const QString&)>& write)
 {

@@ -44,6 +44,11 @@ struct PageExportTexts {
     bool require_content = false;
 };
 
+// The texts of a page whose exports say its name: "Exportar AFM como SVG" and "SVG AFM
+// exportado correctamente." for name "AFM", the file "<stem>.svg", "<stem>-vista.svg" or
+// "<stem>.pdf". With `translated`, each whole text goes through the language switch.
+PageExportTexts named_page_export_texts(PageExport kind, const QString& name, const QString& stem, bool translated);
+
 // Asks for the file (SVG or PDF after the kind), writes it and shows a failure, then
 // the success message; true when the file was written.
 bool run_page_export(QWidget* page, PageExport kind, const PageExportTexts& texts,

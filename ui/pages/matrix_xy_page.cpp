@@ -516,26 +516,10 @@ MatrixXYExportOptions MatrixXYDiagramWidget::_export_options() const
 // The texts name the page's title and type; they are shown as they are built.
 PageExportTexts MatrixXYDiagramWidget::export_texts(PageExport kind) const
 {
-    const QString stem = QStringLiteral("varonite-") + diagram_type.toLower();
-    PageExportTexts texts{.failure_prefix = ui_text(QStringLiteral("No se pudo completar la exportación:\n")),
-                          .require_content = true};
-    switch (kind) {
-    case PageExport::Svg:
-        texts.caption = QStringLiteral("Exportar ") + title + QStringLiteral(" como SVG");
-        texts.file_name = stem + QStringLiteral(".svg");
-        texts.success = QStringLiteral("SVG ") + title + QStringLiteral(" exportado correctamente.");
-        break;
-    case PageExport::CurrentViewSvg:
-        texts.caption = QStringLiteral("Exportar vista ") + title + QStringLiteral(" como SVG");
-        texts.file_name = stem + QStringLiteral("-vista.svg");
-        texts.success = QStringLiteral("Vista ") + title + QStringLiteral(" exportada correctamente.");
-        break;
-    case PageExport::Pdf:
-        texts.caption = QStringLiteral("Exportar ") + title + QStringLiteral(" como PDF");
-        texts.file_name = stem + QStringLiteral(".pdf");
-        texts.success = QStringLiteral("PDF ") + title + QStringLiteral(" exportado correctamente.");
-        break;
-    }
+    PageExportTexts texts =
+        named_page_export_texts(kind, title, QStringLiteral("varonite-") + diagram_type.toLower(), false);
+    texts.failure_prefix = ui_text(QStringLiteral("No se pudo completar la exportación:\n"));
+    texts.require_content = true;
     return texts;
 }
 

@@ -782,17 +782,7 @@ PearceExportOptions PearceDiagramWidget::_export_options() const
 
 PageExportTexts PearceDiagramWidget::export_texts(PageExport kind) const
 {
-    switch (kind) {
-    case PageExport::Svg:
-        return {ui_text(QStringLiteral("Exportar Pearce como SVG")), QStringLiteral("varonite-pearce.svg"),
-                ui_text(QStringLiteral("SVG Pearce exportado correctamente."))};
-    case PageExport::CurrentViewSvg:
-        return {ui_text(QStringLiteral("Exportar vista Pearce como SVG")), QStringLiteral("varonite-pearce-vista.svg"),
-                ui_text(QStringLiteral("Vista Pearce exportada correctamente."))};
-    case PageExport::Pdf: break;
-    }
-    return {ui_text(QStringLiteral("Exportar Pearce como PDF")), QStringLiteral("varonite-pearce.pdf"),
-            ui_text(QStringLiteral("PDF Pearce exportado correctamente."))};
+    return named_page_export_texts(kind, QStringLiteral("Pearce"), QStringLiteral("varonite-pearce"), true);
 }
 
 void PearceDiagramWidget::write_export(PageExport kind, const QString& path) const
