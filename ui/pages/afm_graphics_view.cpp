@@ -565,10 +565,7 @@ AfmDiagramWidget::AfmDiagramWidget(Options options, QWidget* parent)
     warning_label->setWordWrap(true);
     warning_label->setTextFormat(Qt::PlainText);  // sample names are shown as written
 
-    polygon_style_panel = new PolygonStylePanel();
-    polygon_style_panel->set_annotations_provider([this] { return &diagram->polygon_annotations; });
-    text_style_panel = new TextStylePanel();
-    arrow_style_panel = new ArrowStylePanel();
+    create_annotation_style_panels();
 
     options_group = new QGroupBox(ui_text(options.options_name));
     _options_form = new QFormLayout(options_group);

@@ -14,6 +14,8 @@
 #include "ui/pages/diagram_page.h"
 #include "ui/pages/diagram_page_controls.h"
 #include "ui/pages/diagram_page_style_host.h"
+#include "ui/kit/polygon_style_panel.h"
+#include "ui/views/annotation_style_panels.h"
 #include "ui/views/resizable_diagram_view.h"
 
 #include "ui/kit/diagram_export_dialog.h"
@@ -104,6 +106,16 @@ public:
     void export_pdf() override { _run_export(PageExport::Pdf); }
 
 protected:
+    // The style panels of the polygon, text and arrow tools; the polygon panel reads the
+    // document's polygons at each call.
+    void create_annotation_style_panels()
+    {
+        polygon_style_panel = new PolygonStylePanel();
+        polygon_style_panel->set_annotations_provider([this] { return &page().diagram->polygon_annotations; });
+        text_style_panel = new TextStylePanel();
+        arrow_style_panel = new ArrowStylePanel();
+    }
+
     // The toolbar's three export actions run the three exports.
     void connect_export_actions()
     {

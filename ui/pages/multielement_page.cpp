@@ -141,10 +141,7 @@ void MultielementDiagramWidget::_build_controls()
     warning_label->setWordWrap(true);
     warning_label->setTextFormat(Qt::PlainText);
 
-    polygon_style_panel = new PolygonStylePanel();
-    polygon_style_panel->set_annotations_provider([this] { return &diagram->polygon_annotations; });
-    text_style_panel = new TextStylePanel();
-    arrow_style_panel = new ArrowStylePanel();
+    create_annotation_style_panels();
 }
 
 void MultielementDiagramWidget::_build_options_panel()

@@ -576,10 +576,7 @@ PearceDiagramWidget::PearceDiagramWidget(std::shared_ptr<Diagram> diagram_, QWid
     warning_label->setWordWrap(true);
     warning_label->setTextFormat(Qt::PlainText);  // sample names are shown as written
 
-    polygon_style_panel = new PolygonStylePanel();
-    polygon_style_panel->set_annotations_provider([this] { return &diagram->polygon_annotations; });
-    text_style_panel = new TextStylePanel();
-    arrow_style_panel = new ArrowStylePanel();
+    create_annotation_style_panels();
     template_image_panel = new CalibratedTemplateImagePanel(
         diagram, {.x_label = QStringLiteral("Nb/Yb"),
                   .y_label = QStringLiteral("Th/Yb"),

@@ -572,10 +572,7 @@ void TasDiagramWidget::_add_axis_range_rows()
 
 void TasDiagramWidget::_lay_out(QGroupBox* options_group)
 {
-    polygon_style_panel = new PolygonStylePanel();
-    polygon_style_panel->set_annotations_provider([this] { return &diagram->polygon_annotations; });
-    text_style_panel = new TextStylePanel();
-    arrow_style_panel = new ArrowStylePanel();
+    create_annotation_style_panels();
     template_image_panel = new CalibratedTemplateImagePanel(
         diagram, {.x_label = QStringLiteral("SiO2"),
                   .y_label = QStringLiteral("Na2O + K2O"),
