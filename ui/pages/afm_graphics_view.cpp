@@ -565,10 +565,7 @@ AfmDiagramWidget::AfmDiagramWidget(Options options, QWidget* parent)
     warning_label->setWordWrap(true);
     warning_label->setTextFormat(Qt::PlainText);  // sample names are shown as written
 
-    polygon_style_panel = new PolygonStylePanel();
-    polygon_style_panel->set_annotations_provider([this] { return &diagram->polygon_annotations; });
-    text_style_panel = new TextStylePanel();
-    arrow_style_panel = new ArrowStylePanel();
+    create_annotation_style_panels();
 
     options_group = new QGroupBox(ui_text(options.options_name));
     _options_form = new QFormLayout(options_group);
@@ -605,24 +602,8 @@ AfmDiagramWidget::AfmDiagramWidget(Options options, QWidget* parent)
     add_labelled_row(_options_form, QStringLiteral("Legend box width"), legend_box_width_scale_spin);
     _options_form->addRow(warning_label);
 
-    auto* column = new QWidget();
-    auto* column_layout = new QVBoxLayout(column);
-    column_layout->setContentsMargins(4, 4, 4, 4);
-    column_layout->addWidget(polygon_style_panel);
-    column_layout->addWidget(text_style_panel);
-    column_layout->addWidget(arrow_style_panel);
-    column_layout->addWidget(options_group);
-    column_layout->addStretch(1);
-    auto* panel = new QScrollArea();
-    panel->setWidgetResizable(true);
-    panel->setWidget(column);
-    panel->setMinimumWidth(260);
-    panel->setMaximumWidth(320);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(toolbar);
-    layout->addLayout(create_diagram_content_layout(view, panel), 1);
+    lay_out_diagram_page(this, toolbar, view, {polygon_style_panel, text_style_panel, arrow_style_panel, options_group},
+                         {.maximum_width = 320});
 }
 
 void AfmDiagramWidget::_hide_controls_not_offered()
@@ -895,17 +876,7 @@ void AfmDiagramWidget::_export(const QString& caption, const QString& file_name,
 
 PageExportTexts AfmDiagramWidget::export_texts(PageExport kind) const
 {
-    switch (kind) {
-    case PageExport::Svg:
-        return {ui_text(QStringLiteral("Exportar AFM como SVG")), QStringLiteral("varonite-afm.svg"),
-                ui_text(QStringLiteral("SVG AFM exportado correctamente."))};
-    case PageExport::CurrentViewSvg:
-        return {ui_text(QStringLiteral("Exportar vista AFM como SVG")), QStringLiteral("varonite-afm-vista.svg"),
-                ui_text(QStringLiteral("Vista AFM exportada correctamente."))};
-    case PageExport::Pdf: break;
-    }
-    return {ui_text(QStringLiteral("Exportar AFM como PDF")), QStringLiteral("varonite-afm.pdf"),
-            ui_text(QStringLiteral("PDF AFM exportado correctamente."))};
+    return named_page_export_texts(kind, QStringLiteral("AFM"), QStringLiteral("varonite-afm"), true);
 }
 
 void AfmDiagramWidget::write_export(PageExport kind, const QString& path) const

@@ -44,24 +44,14 @@
 #include <utility>
 #include <vector>
 
-class QAction;
-class QCheckBox;
-class QDoubleSpinBox;
 class QFormLayout;
 class QGraphicsTextItem;
 class QGroupBox;
-class QLabel;
 class QMenu;
-class QPushButton;
-class QSpinBox;
-class QToolBar;
 
 namespace varonite {
 
-class ArrowStylePanel;
 class MarkerColorComboBox;
-class PolygonStylePanel;
-class TextStylePanel;
 
 inline const QString AFM_FIELD_LABEL_DRAG_TOOLTIP = QStringLiteral("Drag field label");
 
@@ -263,8 +253,6 @@ public:
     QPushButton* reset_afm_field_label_positions_button = nullptr;
     QPushButton* reset_legend_position_button = nullptr;
     QPushButton* reset_axis_title_positions_button = nullptr;
-
-Q_SIGNALS:
 
 protected:
     // Every style control, for connecting and signal blocking; subclasses append theirs.

@@ -34,19 +34,12 @@
 #include <tuple>
 #include <vector>
 
-class QAction;
 class QActionGroup;
-class QCheckBox;
-class QDoubleSpinBox;
 class QFormLayout;
 class QGraphicsItem;
 class QGraphicsLineItem;
 class QGraphicsTextItem;
-class QLabel;
 class QPen;
-class QPushButton;
-class QSpinBox;
-class QToolBar;
 class QVBoxLayout;
 
 namespace varonite {
@@ -55,13 +48,10 @@ struct CustomTemplateExportOptions;
 
 struct CommonStyleControls;
 
-class ArrowStylePanel;
 class CustomTemplateBuilderDialog;
 class LineStylePanel;
 class MarkerColorComboBox;
-class PolygonStylePanel;
 class SampleBatchItem;
-class TextStylePanel;
 
 inline constexpr double TEMPLATE_LABEL_HIT_PADDING_PX = 4.0;
 inline const QString TEMPLATE_SELECTION_COLOR = QStringLiteral("#dc2626");
@@ -266,7 +256,8 @@ struct CustomTemplatePageOptions {
 };
 
 class CustomTemplateDiagramWidget : public FamilyDiagramPage<CustomTemplateDiagramWidget>,
-                                    public DiagramPageRegressionControls {
+                                    public DiagramPageRegressionControls,
+                                    public DiagramPageAxisRangeControls {
     Q_OBJECT
 
 public:
@@ -366,16 +357,8 @@ public:
     std::map<QString, MarkerColorComboBox*> scientific_overlay_color_combos;
     std::map<QString, QDoubleSpinBox*> scientific_overlay_width_spins;
     QCheckBox* enable_template_editing_check = nullptr;
-    QCheckBox* auto_x_check = nullptr;
-    QCheckBox* auto_y_check = nullptr;
     QLabel* x_scale_label = nullptr;
     QLabel* y_scale_label = nullptr;
-    QDoubleSpinBox* x_min_spin = nullptr;
-    QDoubleSpinBox* x_max_spin = nullptr;
-    QDoubleSpinBox* y_min_spin = nullptr;
-    QDoubleSpinBox* y_max_spin = nullptr;
-    QSpinBox* x_grid_count_spin = nullptr;
-    QSpinBox* y_grid_count_spin = nullptr;
     QDoubleSpinBox* axis_title_size_spin = nullptr;
     QDoubleSpinBox* axis_number_size_spin = nullptr;
     QDoubleSpinBox* axis_line_width_spin = nullptr;

@@ -128,24 +128,10 @@ CustomTemplateDiagramWidget::CustomTemplateDiagramWidget(CustomDiagramTemplate d
     _sync_template_coordinate_controls();
     _create_style_panels();
 
-    auto* side = new QWidget();
-    auto* side_layout = new QVBoxLayout(side);
-    side_layout->setContentsMargins(4, 4, 4, 4);
-    side_layout->addWidget(polygon_style_panel);
-    side_layout->addWidget(line_style_panel);
-    side_layout->addWidget(text_style_panel);
-    side_layout->addWidget(arrow_style_panel);
-    side_layout->addWidget(template_labels_panel);
-    side_layout->addWidget(options_group);
-    side_layout->addStretch(1);
-    auto* scroll = new QScrollArea();
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(side);
-    scroll->setMinimumWidth(240);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(toolbar);
-    layout->addLayout(create_diagram_content_layout(view, scroll), 1);
+    lay_out_diagram_page(this, toolbar, view,
+                         {polygon_style_panel, line_style_panel, text_style_panel, arrow_style_panel,
+                          template_labels_panel, options_group},
+                         {.minimum_width = 240});
 
     _sync_render_state();
     _update_range_enabled();

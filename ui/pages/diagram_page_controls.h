@@ -55,6 +55,19 @@ struct DiagramPageExportActions {
     QAction* export_pdf_action = nullptr;
 };
 
+// The axis ranges, automatic or typed, and the grid line counts of a page that plots
+// chosen ranges.
+struct DiagramPageAxisRangeControls {
+    QCheckBox* auto_x_check = nullptr;
+    QCheckBox* auto_y_check = nullptr;
+    QDoubleSpinBox* x_min_spin = nullptr;
+    QDoubleSpinBox* x_max_spin = nullptr;
+    QDoubleSpinBox* y_min_spin = nullptr;
+    QDoubleSpinBox* y_max_spin = nullptr;
+    QSpinBox* x_grid_count_spin = nullptr;
+    QSpinBox* y_grid_count_spin = nullptr;
+};
+
 // The rows of the linear regression over the samples.
 struct DiagramPageRegressionControls {
     QCheckBox* regression_enabled_check = nullptr;

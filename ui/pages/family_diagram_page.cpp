@@ -2,11 +2,28 @@
 
 #include "core/errors.h"
 #include "ui/kit/kit_dialogs.h"
+#include "ui/kit/options_panel_layout.h"
 #include "ui/kit/ui_text.h"
 
 #include <QFileInfo>
+#include <QScrollArea>
+#include <QToolBar>
+#include <QVBoxLayout>
 
 namespace varonite {
+
+PageExportTexts named_page_export_texts(PageExport kind, const QString& name, const QString& stem, bool translated)
+{
+    const auto shown = [translated](const QString& text) { return translated ? ui_text(text) : text; };
+    if (kind == PageExport::CurrentViewSvg)
+        return {shown(QStringLiteral("Exportar vista ") + name + QStringLiteral(" como SVG")),
+                stem + QStringLiteral("-vista.svg"),
+                shown(QStringLiteral("Vista ") + name + QStringLiteral(" exportada correctamente."))};
+    const QString format = kind == PageExport::Pdf ? QStringLiteral("PDF") : QStringLiteral("SVG");
+    return {shown(QStringLiteral("Exportar ") + name + QStringLiteral(" como ") + format),
+            stem + QLatin1Char('.') + format.toLower(),
+            shown(format + QLatin1Char(' ') + name + QStringLiteral(" exportado correctamente."))};
+}
 
 bool run_page_export(QWidget* page, PageExport kind, const PageExportTexts& texts,
                      const std::function<void(const QString&)>& write)
@@ -32,6 +49,28 @@ bool run_page_export(QWidget* page, PageExport kind, const PageExportTexts& text
     });
     if (written && !texts.success.isEmpty()) show_kit_information(page, texts.success);
     return written;
+}
+
+QScrollArea* lay_out_diagram_page(QWidget* page, QToolBar* toolbar, QWidget* view,
+                                  std::initializer_list<QWidget*> column, PageOptionsColumn frame)
+{
+    auto* content = new QWidget();
+    auto* content_layout = new QVBoxLayout(content);
+    if (frame.narrow_margins) content_layout->setContentsMargins(4, 4, 4, 4);
+    for (QWidget* widget : column) content_layout->addWidget(widget);
+    content_layout->addStretch(1);
+    auto* scroll = new QScrollArea();
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(content);
+    scroll->setMinimumWidth(frame.minimum_width);
+    if (frame.maximum_width > 0) scroll->setMaximumWidth(frame.maximum_width);
+
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(toolbar);
+    // The options column is fitted to its content: nothing clipped, no sideways scrolling.
+    layout->addLayout(create_diagram_content_layout(view, scroll), 1);
+    return scroll;
 }
 
 }  // namespace varonite

@@ -14,6 +14,8 @@
 #include "ui/pages/diagram_page.h"
 #include "ui/pages/diagram_page_controls.h"
 #include "ui/pages/diagram_page_style_host.h"
+#include "ui/kit/polygon_style_panel.h"
+#include "ui/views/annotation_style_panels.h"
 #include "ui/views/resizable_diagram_view.h"
 
 #include "ui/kit/diagram_export_dialog.h"
@@ -21,7 +23,10 @@
 #include <QObject>
 #include <QString>
 
+class QScrollArea;
+
 #include <functional>
+#include <initializer_list>
 #include <type_traits>
 #include <utility>
 
@@ -41,6 +46,11 @@ struct PageExportTexts {
     bool require_content = false;
 };
 
+// The texts of a page whose exports say its name: "Exportar AFM como SVG" and "SVG AFM
+// exportado correctamente." for name "AFM", the file "<stem>.svg", "<stem>-vista.svg" or
+// "<stem>.pdf". With `translated`, each whole text goes through the language switch.
+PageExportTexts named_page_export_texts(PageExport kind, const QString& name, const QString& stem, bool translated);
+
 // Asks for the file (SVG or PDF after the kind), writes it and shows a failure, then
 // the success message; true when the file was written.
 bool run_page_export(QWidget* page, PageExport kind, const PageExportTexts& texts,
@@ -56,6 +66,19 @@ void write_family_export(PageExport kind, const QString& path, Options options, 
     else if (kind == PageExport::CurrentViewSvg) svg(path, shown_view_export(std::move(options), view));
     else svg(path, options);
 }
+
+// How the options column of a page is framed: its smallest and (when not zero) largest
+// width, and whether its content keeps a narrow margin rather than the style's.
+struct PageOptionsColumn {
+    int minimum_width = 260;
+    int maximum_width = 0;
+    bool narrow_margins = true;
+};
+
+// Lays the page out: the toolbar above, the view beside the options column (the
+// widgets top down, stretched below them, in a scroll area). Returns the scroll area.
+QScrollArea* lay_out_diagram_page(QWidget* page, QToolBar* toolbar, QWidget* view,
+                                  std::initializer_list<QWidget*> column, PageOptionsColumn frame = {});
 
 template <class Page>
 class FamilyDiagramPage : public DiagramPage, public DiagramPageControls {
@@ -83,6 +106,16 @@ public:
     void export_pdf() override { _run_export(PageExport::Pdf); }
 
 protected:
+    // The style panels of the polygon, text and arrow tools; the polygon panel reads the
+    // document's polygons at each call.
+    void create_annotation_style_panels()
+    {
+        polygon_style_panel = new PolygonStylePanel();
+        polygon_style_panel->set_annotations_provider([this] { return &page().diagram->polygon_annotations; });
+        text_style_panel = new TextStylePanel();
+        arrow_style_panel = new ArrowStylePanel();
+    }
+
     // The toolbar's three export actions run the three exports.
     void connect_export_actions()
     {

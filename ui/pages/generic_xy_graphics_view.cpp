@@ -835,26 +835,9 @@ void GenericXYDiagramWidget::_lay_out(QGroupBox* options_group)
     text_style_panel = new TextStylePanel();
     arrow_style_panel = new ArrowStylePanel();
 
-    auto* options_content = new QWidget();
-    auto* options_layout = new QVBoxLayout(options_content);
-    options_layout->setContentsMargins(4, 4, 4, 4);
-    options_layout->addWidget(options_group);
-    options_layout->addWidget(warning_label);
-    options_layout->addWidget(template_image_panel);
-    options_layout->addWidget(polygon_style_panel);
-    options_layout->addWidget(line_style_panel);
-    options_layout->addWidget(text_style_panel);
-    options_layout->addWidget(arrow_style_panel);
-    options_layout->addStretch(1);
-    options_scroll = new QScrollArea();
-    options_scroll->setWidgetResizable(true);
-    options_scroll->setWidget(options_content);
-    options_scroll->setMinimumWidth(260);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(toolbar);
-    layout->addLayout(create_diagram_content_layout(view, options_scroll), 1);
+    options_scroll = lay_out_diagram_page(this, toolbar, view,
+                                          {options_group, warning_label, template_image_panel, polygon_style_panel,
+                                           line_style_panel, text_style_panel, arrow_style_panel});
 }
 
 void GenericXYDiagramWidget::_connect_controls()

@@ -33,30 +33,20 @@
 #include <utility>
 #include <vector>
 
-class QAction;
 class QActionGroup;
-class QCheckBox;
 class QComboBox;
 class QDialogButtonBox;
-class QDoubleSpinBox;
 class QFormLayout;
 class QGroupBox;
-class QLabel;
 class QMenu;
-class QPushButton;
 class QScrollArea;
-class QSpinBox;
-class QToolBar;
 
 namespace varonite {
 
 struct GenericXYExportOptions;
 
-class ArrowStylePanel;
 class CalibratedTemplateImagePanel;
 class LineStylePanel;
-class PolygonStylePanel;
-class TextStylePanel;
 
 enum class GenericXYTool { SELECT, ADD_POLYGON, ADD_LINE, ADD_TEXT, ADD_ARROW };
 QString to_text(GenericXYTool tool);
@@ -164,7 +154,8 @@ QStringList custom_ratio_element_order(const QSet<QString>& available_elements);
 
 class GenericXYDiagramWidget : public FamilyDiagramPage<GenericXYDiagramWidget>,
                                public FamilyPageStyleHost<GenericXYDiagramWidget, GenericXYStyle>,
-                               public DiagramPageExportActions {
+                               public DiagramPageExportActions,
+                               public DiagramPageAxisRangeControls {
     Q_OBJECT
 
 public:
@@ -231,14 +222,6 @@ public:
     QComboBox* y_variable_combo = nullptr;
     QPushButton* x_ratio_button = nullptr;
     QPushButton* y_ratio_button = nullptr;
-    QCheckBox* auto_x_check = nullptr;
-    QCheckBox* auto_y_check = nullptr;
-    QDoubleSpinBox* x_min_spin = nullptr;
-    QDoubleSpinBox* x_max_spin = nullptr;
-    QDoubleSpinBox* y_min_spin = nullptr;
-    QDoubleSpinBox* y_max_spin = nullptr;
-    QSpinBox* x_grid_count_spin = nullptr;
-    QSpinBox* y_grid_count_spin = nullptr;
     QDoubleSpinBox* axis_title_size_spin = nullptr;
     QDoubleSpinBox* axis_number_size_spin = nullptr;
     QDoubleSpinBox* axis_line_width_spin = nullptr;

@@ -37,21 +37,14 @@ class QTimer;
 #include <utility>
 #include <vector>
 
-class QAction;
 class QActionGroup;
-class QCheckBox;
 class QComboBox;
 class QDialogButtonBox;
-class QDoubleSpinBox;
 class QFormLayout;
 class QGroupBox;
-class QLabel;
 class QListWidget;
 class QListWidgetItem;
-class QPushButton;
-class QSpinBox;
 class QTableWidget;
-class QToolBar;
 
 namespace varonite {
 
@@ -59,10 +52,7 @@ struct MatrixXYExportOptions;
 
 struct CommonStyleControls;
 
-class ArrowStylePanel;
 struct MatrixRedrawTimings;
-class PolygonStylePanel;
-class TextStylePanel;
 
 inline const QString DRAFT_COLOR = QStringLiteral("#2563eb");
 inline const QString SELECTION_COLOR = QStringLiteral("#dc2626");

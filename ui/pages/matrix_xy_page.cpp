@@ -271,22 +271,8 @@ void MatrixXYDiagramWidget::_lay_out(QGroupBox* options_group)
     connect(view, &MatrixXYGraphicsView::annotation_selected, this,
             &MatrixXYDiagramWidget::_set_point_annotation_style_target);
 
-    auto* side = new QWidget();
-    auto* side_layout = new QVBoxLayout(side);
-    side_layout->addWidget(polygon_style_panel);
-    side_layout->addWidget(text_style_panel);
-    side_layout->addWidget(arrow_style_panel);
-    side_layout->addWidget(options_group);
-    side_layout->addStretch(1);
-    auto* scroll = new QScrollArea();
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(side);
-    scroll->setMinimumWidth(270);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(toolbar);
-    layout->addLayout(create_diagram_content_layout(view, scroll), 1);
+    lay_out_diagram_page(this, toolbar, view, {polygon_style_panel, text_style_panel, arrow_style_panel, options_group},
+                         {.minimum_width = 270, .narrow_margins = false});
 }
 
 void MatrixXYDiagramWidget::set_page_style(const AnyStyle& new_style)
@@ -531,26 +517,10 @@ MatrixXYExportOptions MatrixXYDiagramWidget::_export_options() const
 // The texts name the page's title and type; they are shown as they are built.
 PageExportTexts MatrixXYDiagramWidget::export_texts(PageExport kind) const
 {
-    const QString stem = QStringLiteral("varonite-") + diagram_type.toLower();
-    PageExportTexts texts{.failure_prefix = ui_text(QStringLiteral("No se pudo completar la exportación:\n")),
-                          .require_content = true};
-    switch (kind) {
-    case PageExport::Svg:
-        texts.caption = QStringLiteral("Exportar ") + title + QStringLiteral(" como SVG");
-        texts.file_name = stem + QStringLiteral(".svg");
-        texts.success = QStringLiteral("SVG ") + title + QStringLiteral(" exportado correctamente.");
-        break;
-    case PageExport::CurrentViewSvg:
-        texts.caption = QStringLiteral("Exportar vista ") + title + QStringLiteral(" como SVG");
-        texts.file_name = stem + QStringLiteral("-vista.svg");
-        texts.success = QStringLiteral("Vista ") + title + QStringLiteral(" exportada correctamente.");
-        break;
-    case PageExport::Pdf:
-        texts.caption = QStringLiteral("Exportar ") + title + QStringLiteral(" como PDF");
-        texts.file_name = stem + QStringLiteral(".pdf");
-        texts.success = QStringLiteral("PDF ") + title + QStringLiteral(" exportado correctamente.");
-        break;
-    }
+    PageExportTexts texts =
+        named_page_export_texts(kind, title, QStringLiteral("varonite-") + diagram_type.toLower(), false);
+    texts.failure_prefix = ui_text(QStringLiteral("No se pudo completar la exportación:\n"));
+    texts.require_content = true;
     return texts;
 }
 

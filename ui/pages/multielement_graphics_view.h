@@ -34,34 +34,24 @@
 #include <string>
 #include <vector>
 
-class QAction;
-class QCheckBox;
 class QComboBox;
 class QDialogButtonBox;
-class QDoubleSpinBox;
 class QFormLayout;
 class QGraphicsItem;
 class QGraphicsLineItem;
 class QGraphicsPathItem;
 class QPainterPath;
 class QGraphicsTextItem;
-class QLabel;
 class QListWidget;
-class QPushButton;
 class QResizeEvent;
 class QShowEvent;
 class QScrollArea;
-class QSpinBox;
-class QToolBar;
 
 namespace varonite {
 
-class ArrowStylePanel;
 class MultielementSampleLinesItem;
 class SampleBatchItem;
-class PolygonStylePanel;
 struct PerformanceDetail;
-class TextStylePanel;
 
 // Pick distance for sample lines, in viewport pixels.
 inline constexpr double SAMPLE_HIT_TOLERANCE_PX = 10.0;
@@ -344,8 +334,6 @@ public:
     QPushButton* reset_legend_position_button = nullptr;
     QLabel* warning_label = nullptr;
     QScrollArea* options_scroll = nullptr;
-
-Q_SIGNALS:
 
 protected:
     MultielementExportOptions _export_options() const;

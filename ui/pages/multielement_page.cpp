@@ -141,10 +141,7 @@ void MultielementDiagramWidget::_build_controls()
     warning_label->setWordWrap(true);
     warning_label->setTextFormat(Qt::PlainText);
 
-    polygon_style_panel = new PolygonStylePanel();
-    polygon_style_panel->set_annotations_provider([this] { return &diagram->polygon_annotations; });
-    text_style_panel = new TextStylePanel();
-    arrow_style_panel = new ArrowStylePanel();
+    create_annotation_style_panels();
 }
 
 void MultielementDiagramWidget::_build_options_panel()
@@ -186,23 +183,9 @@ void MultielementDiagramWidget::_build_options_panel()
     size_label = size;
     _options_form->addRow(warning_label);
 
-    auto* options_content = new QWidget();
-    auto* options_layout = new QVBoxLayout(options_content);
-    options_layout->setContentsMargins(4, 4, 4, 4);
-    options_layout->addWidget(polygon_style_panel);
-    options_layout->addWidget(text_style_panel);
-    options_layout->addWidget(arrow_style_panel);
-    options_layout->addWidget(options_group);
-    options_layout->addStretch(1);
-    options_scroll = new QScrollArea();
-    options_scroll->setWidgetResizable(true);
-    options_scroll->setWidget(options_content);
-    options_scroll->setMinimumWidth(270);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(toolbar);
-    layout->addLayout(create_diagram_content_layout(view, options_scroll), 1);
+    options_scroll = lay_out_diagram_page(this, toolbar, view,
+                                          {polygon_style_panel, text_style_panel, arrow_style_panel, options_group},
+                                          {.minimum_width = 270});
 }
 
 void MultielementDiagramWidget::_connect_controls()

@@ -576,10 +576,7 @@ PearceDiagramWidget::PearceDiagramWidget(std::shared_ptr<Diagram> diagram_, QWid
     warning_label->setWordWrap(true);
     warning_label->setTextFormat(Qt::PlainText);  // sample names are shown as written
 
-    polygon_style_panel = new PolygonStylePanel();
-    polygon_style_panel->set_annotations_provider([this] { return &diagram->polygon_annotations; });
-    text_style_panel = new TextStylePanel();
-    arrow_style_panel = new ArrowStylePanel();
+    create_annotation_style_panels();
     template_image_panel = new CalibratedTemplateImagePanel(
         diagram, {.x_label = QStringLiteral("Nb/Yb"),
                   .y_label = QStringLiteral("Th/Yb"),
@@ -618,26 +615,9 @@ PearceDiagramWidget::PearceDiagramWidget(std::shared_ptr<Diagram> diagram_, QWid
         install_linear_regression_controls(_options_form, view, diagram.get());
     _options_form->addRow(warning_label);
 
-    auto* options_content = new QWidget();
-    auto* options_layout = new QVBoxLayout(options_content);
-    options_layout->setContentsMargins(4, 4, 4, 4);
-    options_layout->addWidget(polygon_style_panel);
-    options_layout->addWidget(text_style_panel);
-    options_layout->addWidget(arrow_style_panel);
-    options_layout->addWidget(template_image_panel);
-    options_layout->addWidget(labels_panel);
-    options_layout->addWidget(options_group);
-    options_layout->addStretch(1);
-    options_scroll = new QScrollArea();
-    options_scroll->setWidgetResizable(true);
-    options_scroll->setWidget(options_content);
-    options_scroll->setMinimumWidth(260);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(toolbar);
-    // The options column is fitted to its content: nothing clipped, no sideways scrolling.
-    layout->addLayout(create_diagram_content_layout(view, options_scroll), 1);
+    options_scroll = lay_out_diagram_page(this, toolbar, view,
+                                          {polygon_style_panel, text_style_panel, arrow_style_panel,
+                                           template_image_panel, labels_panel, options_group});
 
     // Values are all set; only now the handlers are connected, so building the page
     // writes nothing back into the diagram or the style.
@@ -799,17 +779,7 @@ PearceExportOptions PearceDiagramWidget::_export_options() const
 
 PageExportTexts PearceDiagramWidget::export_texts(PageExport kind) const
 {
-    switch (kind) {
-    case PageExport::Svg:
-        return {ui_text(QStringLiteral("Exportar Pearce como SVG")), QStringLiteral("varonite-pearce.svg"),
-                ui_text(QStringLiteral("SVG Pearce exportado correctamente."))};
-    case PageExport::CurrentViewSvg:
-        return {ui_text(QStringLiteral("Exportar vista Pearce como SVG")), QStringLiteral("varonite-pearce-vista.svg"),
-                ui_text(QStringLiteral("Vista Pearce exportada correctamente."))};
-    case PageExport::Pdf: break;
-    }
-    return {ui_text(QStringLiteral("Exportar Pearce como PDF")), QStringLiteral("varonite-pearce.pdf"),
-            ui_text(QStringLiteral("PDF Pearce exportado correctamente."))};
+    return named_page_export_texts(kind, QStringLiteral("Pearce"), QStringLiteral("varonite-pearce"), true);
 }
 
 void PearceDiagramWidget::write_export(PageExport kind, const QString& path) const

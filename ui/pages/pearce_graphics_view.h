@@ -34,27 +34,17 @@
 #include <tuple>
 #include <vector>
 
-class QAction;
-class QCheckBox;
-class QDoubleSpinBox;
 class QFormLayout;
 class QGraphicsItem;
 class QGraphicsTextItem;
-class QLabel;
 class QLineEdit;
-class QPushButton;
 class QScrollArea;
-class QSpinBox;
-class QToolBar;
 
 namespace varonite {
 
 struct PearceExportOptions;
 
-class ArrowStylePanel;
 class CalibratedTemplateImagePanel;
-class PolygonStylePanel;
-class TextStylePanel;
 
 inline const QString PEARCE_TEMPLATE_LABEL_TOOLTIP = QStringLiteral("Pearce template label: drag to move");
 // The polygon being drawn on this page is blue, unlike the other families' draft colour.
@@ -219,8 +209,6 @@ public:
     QPushButton* reset_axis_title_positions_button = nullptr;
     QPushButton* reset_legend_position_button = nullptr;
     QScrollArea* options_scroll = nullptr;
-
-Q_SIGNALS:
 
 protected:
     void fold_secondary_rows(QFormLayout& form) override;

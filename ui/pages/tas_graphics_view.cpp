@@ -572,10 +572,7 @@ void TasDiagramWidget::_add_axis_range_rows()
 
 void TasDiagramWidget::_lay_out(QGroupBox* options_group)
 {
-    polygon_style_panel = new PolygonStylePanel();
-    polygon_style_panel->set_annotations_provider([this] { return &diagram->polygon_annotations; });
-    text_style_panel = new TextStylePanel();
-    arrow_style_panel = new ArrowStylePanel();
+    create_annotation_style_panels();
     template_image_panel = new CalibratedTemplateImagePanel(
         diagram, {.x_label = QStringLiteral("SiO2"),
                   .y_label = QStringLiteral("Na2O + K2O"),
@@ -586,25 +583,9 @@ void TasDiagramWidget::_lay_out(QGroupBox* options_group)
                       return DataBounds{d.x_min, d.x_max, d.y_min, d.y_max};
                   }});
 
-    auto* options_content = new QWidget();
-    auto* options_layout = new QVBoxLayout(options_content);
-    options_layout->setContentsMargins(4, 4, 4, 4);
-    options_layout->addWidget(polygon_style_panel);
-    options_layout->addWidget(text_style_panel);
-    options_layout->addWidget(arrow_style_panel);
-    options_layout->addWidget(template_image_panel);
-    options_layout->addWidget(options_group);
-    options_layout->addStretch(1);
-    options_scroll = new QScrollArea();
-    options_scroll->setWidgetResizable(true);
-    options_scroll->setWidget(options_content);
-    options_scroll->setMinimumWidth(260);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(toolbar);
-    // The options column is fitted to its content: nothing clipped, no sideways scrolling.
-    layout->addLayout(create_diagram_content_layout(view, options_scroll), 1);
+    options_scroll = lay_out_diagram_page(
+        this, toolbar, view,
+        {polygon_style_panel, text_style_panel, arrow_style_panel, template_image_panel, options_group});
 }
 
 void TasDiagramWidget::_connect_controls(QAction* reset_view_action)

@@ -34,31 +34,21 @@
 #include <optional>
 #include <vector>
 
-class QAction;
-class QCheckBox;
 class QComboBox;
-class QDoubleSpinBox;
 class QFormLayout;
 class QGroupBox;
 class QGraphicsLineItem;
 class QGraphicsPolygonItem;
 class QGraphicsScene;
 class QGraphicsTextItem;
-class QLabel;
-class QPushButton;
 class QScrollArea;
-class QSpinBox;
-class QToolBar;
 
 namespace varonite {
 
 struct TasExportOptions;
 
-class ArrowStylePanel;
 class CalibratedTemplateImagePanel;
 class MarkerColorComboBox;
-class PolygonStylePanel;
-class TextStylePanel;
 
 inline const QString TAS_FIELD_LABEL_DRAG_TOOLTIP = QStringLiteral("Drag TAS field label");
 
@@ -211,8 +201,6 @@ public:
     QPushButton* fit_visible_samples_button = nullptr;
     CalibratedTemplateImagePanel* template_image_panel = nullptr;
     QScrollArea* options_scroll = nullptr;
-
-Q_SIGNALS:
 
 protected:
     void fold_secondary_rows(QFormLayout& form) override;
