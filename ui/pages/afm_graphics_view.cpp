@@ -414,9 +414,7 @@ bool AfmGraphicsView::handle_host_drag(QMouseEvent* event)
 
 bool AfmGraphicsView::handle_host_release(QMouseEvent* event)
 {
-    const bool label = _field_label_drag.finish(*this, *this, event->position().toPoint());
-    const bool dragging = end_annotation_drags();
-    return label || dragging;
+    return release_label_and_annotation_drags(*this, event->position().toPoint());
 }
 
 void AfmGraphicsView::mouseDoubleClickEvent(QMouseEvent* event)

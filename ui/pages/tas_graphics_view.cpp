@@ -326,9 +326,7 @@ bool TasGraphicsView::handle_host_drag(QMouseEvent* event)
 
 bool TasGraphicsView::handle_host_release(QMouseEvent* event)
 {
-    const bool label = _field_label_drag.finish(*this, *this, event->position().toPoint());
-    const bool dragging = end_annotation_drags();
-    return label || dragging;
+    return release_label_and_annotation_drags(*this, event->position().toPoint());
 }
 
 void TasGraphicsView::leaveEvent(QEvent* event)

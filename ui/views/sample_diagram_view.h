@@ -250,6 +250,16 @@ struct SampleToolState {
     }
 };
 
+// A release ends a field-label drag (the view is its host) and the annotation and
+// polygon drags; true when one of them was running.
+template <class View>
+bool release_label_and_annotation_drags(View& view, const QPoint& position)
+{
+    const bool label = view._field_label_drag.finish(view, view, position);
+    const bool dragging = view.end_annotation_drags();
+    return label || dragging;
+}
+
 // A press on a drawn text or arrow annotation selects it and starts its drag from the
 // family's data point under the pointer (`data_at`); false when none lies there.
 template <class View, class DataAt>
