@@ -243,29 +243,26 @@ namespace {
 
 constexpr double CASING_OPACITY = 0.8;
 
-double casing_width(double width) { return std::max(width, 0.0) + 1.5; }
-
-}  // namespace
-
-RenderLine line_casing(const RenderLine& line, const QString& canvas_color)
+// A band of the canvas colour under a line, a little wider than the line.
+template <class Line>
+Line casing_of(const Line& line, const QString& canvas_color)
 {
-    RenderLine out = line;
+    Line out = line;
     out.kind = line.kind + QStringLiteral("_casing");
     out.color = canvas_color;
-    out.width = casing_width(line.width);
+    out.width = std::max(line.width, 0.0) + 1.5;
     out.line_style = QStringLiteral("solid");
     out.opacity = CASING_OPACITY * line.opacity;
     return out;
 }
 
+}  // namespace
+
+RenderLine line_casing(const RenderLine& line, const QString& canvas_color) { return casing_of(line, canvas_color); }
+
 RenderPolyline line_casing(const RenderPolyline& line, const QString& canvas_color)
 {
-    RenderPolyline out = line;
-    out.kind = line.kind + QStringLiteral("_casing");
-    out.color = canvas_color;
-    out.width = casing_width(line.width);
-    out.line_style = QStringLiteral("solid");
-    out.opacity = CASING_OPACITY * line.opacity;
+    RenderPolyline out = casing_of(line, canvas_color);
     out.arrow_head_size = 0.0;
     out.tooltip.clear();
     return out;
