@@ -1219,6 +1219,8 @@ const InterfaceTextPair INTERFACE_TEXT_PAIRS[] = {
     {u8"Could not write %1: %~2", u8"No se pudo escribir %1: %~2"},
     {u8"Could not finish writing %1 to the disk: %~2", u8"No se pudo terminar de escribir %1 en el disco: %~2"},
     {u8"Could not replace %1: %~2", u8"No se pudo reemplazar %1: %~2"},
+    {u8"there is no permission to change that folder. Ask for permission to write there, or delete the file in another program", u8"no hay permiso para cambiar esa carpeta. Pida permiso para escribir allí, o elimine el archivo en otro programa"},
+    {u8"the system refused it. Close any program that uses the file and try again", u8"el sistema lo rechazó. Cierre cualquier programa que use el archivo e inténtelo de nuevo"},
     {u8"the disk is full. Free some space on it, or save to another disk or folder", u8"el disco está lleno. Libere espacio en él, o guarde en otro disco o carpeta"},
     {u8"the disk space allowed to this account is used up. Free some space, or save to another disk or folder", u8"se agotó el espacio de disco asignado a esta cuenta. Libere espacio, o guarde en otro disco o carpeta"},
     {u8"there is no permission to write in that folder. Save to another folder, or ask for permission to write there", u8"no hay permiso para escribir en esa carpeta. Guarde en otra carpeta, o pida permiso para escribir allí"},
