@@ -49,4 +49,14 @@ QString write_error_reason(int error)
     }
 }
 
+QString removal_error_reason(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists()) return QStringLiteral("the file is not there (was it moved or deleted?)");
+    if (!QFileInfo(info.absolutePath()).isWritable())
+        return QStringLiteral("there is no permission to change that folder. Ask for permission to write there, or "
+                              "delete the file in another program");
+    return QStringLiteral("the system refused it. Close any program that uses the file and try again");
+}
+
 }  // namespace varonite

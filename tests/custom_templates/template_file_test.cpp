@@ -316,6 +316,13 @@ TEST(TemplateFile, EveryRefusalHasItsSpanishRow)
         [](Record& d) { d["template"]["metadata"] = "x"; },
         [](Record& d) { d["template"]["geometry"]["lines"][0]["points"] = Record::array({Record::array({1.0, 2.0})}); },
         [](Record& d) { d["template"]["id"] = std::string(5000, 'x'); },
+        [](Record& d) { d["template"]["geometry"]["lines"] = "x"; },
+        [](Record& d) { d["template"]["geometry"]["lines"][0] = "x"; },
+        [](Record& d) { d["template"]["geometry"]["lines"][0]["points"] = "x"; },
+        [](Record& d) { d["template"]["geometry"]["lines"][0]["points"][0] = Record::array({1}); },
+        [](Record& d) { d["template"]["geometry"]["lines"][0]["points"][0] = Record::array({"a", 1}); },
+        [](Record& d) { d["template"]["geometry"]["polygons"][0]["vertices"] = Record::array({Record::array({1, 1})}); },
+        [](Record& d) { d["template"]["geometry"]["lines"][0]["line_style"] = "wavy"; },
     };
     for (const Change& change : changes) {
         Record document = sample_document();

@@ -619,6 +619,12 @@ TEST_F(ProjectFileTest, AFailedSaveSaysWhatToDoInEitherLanguage)
         messages.push_back(QStringLiteral("Could not finish writing /data/p.varonite to the disk: ") + reason);
         messages.push_back(QStringLiteral("Could not replace /data/p.varonite: ") + reason);
     }
+    // A file that could not be deleted is told why in the same words.
+    for (const QString& where : {path(QStringLiteral("gone.varonite")), blocker}) {
+        const QString reason = removal_error_reason(where);
+        EXPECT_NE(translate_text(reason, u"es"), reason);
+        EXPECT_EQ(translate_text(translate_text(reason, u"es"), u"en"), reason);
+    }
     for (const QString& text : messages) {
         SCOPED_TRACE(text.toStdString());
         const QString spanish = translate_text(text, u"es");

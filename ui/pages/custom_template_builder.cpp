@@ -1,6 +1,7 @@
 #include "ui/pages/custom_template_builder.h"
 
 #include "core/errors.h"
+#include "core/file_errors.h"
 #include "core/number_text.h"
 #include "custom_templates/bezier_geometry.h"
 #include "custom_templates/template_file.h"
@@ -1421,7 +1422,7 @@ void CustomTemplateBuilderDialog::delete_saved_template()
         return;
     QFile file(*_template_path);
     if (!file.remove()) {
-        show_kit_warning(this, QStringLiteral("No se pudo eliminar la plantilla:\n") + file.errorString());
+        show_kit_warning(this, QStringLiteral("No se pudo eliminar la plantilla:\n") + removal_error_reason(*_template_path));
         return;
     }
     _template_path.reset();
