@@ -254,7 +254,7 @@ void BM_sample_lines_thin_looks(benchmark::State& state)
         benchmark::DoNotOptimize(layer.pixel(width / 2, height / 2));
     }
 }
-BENCHMARK(BM_sample_lines_thin_looks)->Arg(80)->Arg(150)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_sample_lines_thin_looks)->Arg(80)->Arg(101)->Arg(102)->Arg(104)->Arg(106)->Arg(108)->Arg(150)->Arg(300)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The process's user and system time so far, every thread's, in milliseconds: the work
 // a step does on every core, which a busy machine stretches less than its wall time.

@@ -520,7 +520,7 @@ void StrokeCoverage::in_strips(const std::function<void(int, int)>& work, std::s
 
 unsigned StrokeCoverage::strip_threads(int items)
 {
-    const unsigned most = std::min(8u, static_cast<unsigned>(std::max(items, 1)));
+    const unsigned most = std::min(kMostStripThreads, static_cast<unsigned>(std::max(items, 1)));
     return std::clamp(std::thread::hardware_concurrency(), 1u, most);
 }
 
@@ -564,8 +564,11 @@ void StrokeCoverage::stroke_rows(const Source& source, double half_width, int ro
     // and the caps of a line's segments join it round.
     const float radius = static_cast<float>(std::max(half_width, 0.5)) + 0.5f;
     const float strength = static_cast<float>(std::min(1.0, 2.0 * half_width)) * 255.0f;
-    // No cell reaches full cover from a thin line, so asking for full cells only costs.
-    const bool thin = strength < 255.0f;
+    // A cell is fully covered only where the line passes within half_width - 0.5 of its
+    // centre. Below about a hundredth of a pixel of such a core hardly a cell ever
+    // fills, even under thousands of lines, and asking for full cells only costs: such
+    // a line is laid as a thin one.
+    const bool thin = strength < 255.0f || half_width < kFillingHalfWidth;
     // Pixel centres of this strip lie strictly between these.
     const float strip_top = static_cast<float>(row_begin), strip_bottom = static_cast<float>(row_end);
     const float columns = static_cast<float>(_width);

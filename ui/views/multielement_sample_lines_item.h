@@ -67,6 +67,12 @@ private:
     // narrow enough that a small view still gives each thread a few of them, since
     // lines crowd the middle rows and one slow strip holds up the picture.
     static constexpr int kStrip = 16;
+    // The most threads that stroke at once: a hundred thousand lines keep every core of
+    // a desktop busy, and each thread's strips share no pixel with another's.
+    static constexpr unsigned kMostStripThreads = 16;
+    // The narrowest half width (in pixels) whose lines are asked which cells they
+    // have filled; thinner lines fill hardly any.
+    static constexpr float kFillingHalfWidth = 0.51f;
     // Rows end in a few spare cells, so pixels are covered four at a time, and the
     // grid in a few more, so sixteen cells are read at once where they may be full.
     static constexpr int kPad = 3;
