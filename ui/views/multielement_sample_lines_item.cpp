@@ -34,6 +34,14 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// The steepest thin segments, most of a crowded spider plot's work, are covered eight
+// rows at a time where the processor has the wider registers (chosen when it runs).
+#if defined(__SSE2__) && defined(__x86_64__) && defined(__GNUC__)
+#define VARONITE_WIDE_ROWS 1
+#include <immintrin.h>
+#else
+#define VARONITE_WIDE_ROWS 0
+#endif
 
 namespace varonite {
 
@@ -173,6 +181,73 @@ public:
                 if (ends[i] - firsts[i] > 4) run(row(y + i), firsts[i], ends[i], rxs[i], rys[i]);
         }
     }
+
+#if VARONITE_WIDE_ROWS
+    // As steep_rows, eight rows at a time in the wider registers: the same arithmetic
+    // lane by lane (no fused multiply-add), so the same covers.
+    template <class RowCells>
+    __attribute__((target("avx2"))) void steep_rows_wide(const RowCells& row, int top, int bottom, float ax, float ay,
+                                                         float slope, float spread, float box_left, float box_right,
+                                                         float columns) const
+    {
+        const __m256 zero = _mm256_setzero_ps(), half = _mm256_set1_ps(0.5f), vcolumns = _mm256_set1_ps(columns);
+        const __m256 vax = _mm256_set1_ps(ax), vay = _mm256_set1_ps(ay), vslope = _mm256_set1_ps(slope);
+        const __m256 vspread = _mm256_set1_ps(spread), vleft = _mm256_set1_ps(box_left);
+        const __m256 vright = _mm256_set1_ps(box_right), vuy = _mm256_set1_ps(_uy);
+        alignas(32) std::int32_t firsts[8], ends[8];
+        alignas(32) std::uint8_t bytes[32];
+        alignas(32) float rys[8], rxs[8];
+        for (int y = top; y <= bottom; y += 8) {
+            const __m256 ry = _mm256_sub_ps(
+                _mm256_add_ps(_mm256_cvtepi32_ps(_mm256_setr_epi32(y, y + 1, y + 2, y + 3, y + 4, y + 5, y + 6, y + 7)),
+                              half),
+                vay);
+            const __m256 centre = _mm256_add_ps(vax, _mm256_mul_ps(ry, vslope));
+            const __m256 left = _mm256_max_ps(vleft, _mm256_sub_ps(centre, vspread));
+            const __m256 right = _mm256_min_ps(vright, _mm256_add_ps(centre, vspread));
+            const __m256i first =
+                _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(_mm256_sub_ps(left, half), zero), vcolumns));
+            const __m256i end =
+                _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(_mm256_add_ps(right, half), zero), vcolumns));
+            const __m256 rx = _mm256_sub_ps(_mm256_add_ps(_mm256_cvtepi32_ps(first), half), vax);
+            const __m256 ry_along = _mm256_mul_ps(ry, vuy);
+            const __m256i c0 = wide_covers(rx, ry, ry_along);
+            const __m256i c1 = wide_covers(_mm256_add_ps(rx, _mm256_set1_ps(1.0f)), ry, ry_along);
+            const __m256i c2 = wide_covers(_mm256_add_ps(rx, _mm256_set1_ps(2.0f)), ry, ry_along);
+            const __m256i c3 = wide_covers(_mm256_add_ps(rx, _mm256_set1_ps(3.0f)), ry, ry_along);
+            // Packing works within each half: rows 0-3 land in the low sixteen bytes and
+            // rows 4-7 in the high ones, each row's four cells side by side.
+            const __m256i by_cell =
+                _mm256_packus_epi16(_mm256_packs_epi32(c0, c1), _mm256_packs_epi32(c2, c3));
+            const __m256i paired = _mm256_unpacklo_epi8(by_cell, _mm256_srli_si256(by_cell, 8));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(bytes),
+                               _mm256_unpacklo_epi8(paired, _mm256_srli_si256(paired, 8)));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(firsts), first);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(ends), end);
+            const int rows = std::min(8, bottom - y + 1);
+            bool wide = false;
+            for (int i = 0; i < rows; ++i) {
+                const int count = ends[i] - firsts[i];
+                if (count <= 0) continue;
+                if (count > 4) {
+                    wide = true;
+                    continue;
+                }
+                std::uint8_t* cells = row(y + i) + firsts[i];
+                std::int32_t packed, raised;
+                std::memcpy(&packed, cells, 4);
+                std::memcpy(&raised, bytes + 4 * i, 4);
+                packed = _mm_cvtsi128_si32(_mm_max_epu8(_mm_cvtsi32_si128(packed), _mm_cvtsi32_si128(raised)));
+                std::memcpy(cells, &packed, 4);
+            }
+            if (!wide) continue;
+            _mm256_store_ps(rys, ry);
+            _mm256_store_ps(rxs, rx);
+            for (int i = 0; i < rows; ++i)
+                if (ends[i] - firsts[i] > 4) run(row(y + i), firsts[i], ends[i], rxs[i], rys[i]);
+        }
+    }
+#endif
 #endif
 
 private:
@@ -197,6 +272,21 @@ private:
         const __m128 cover = _mm_min_ps(_mm_max_ps(_mm_sub_ps(_vradius, distance), zero), one);
         return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(cover, _vstrength), half));
     }
+#if VARONITE_WIDE_ROWS
+    // covers(), eight cells at a time.
+    __attribute__((target("avx2"))) __m256i wide_covers(__m256 vrx, __m256 vry, __m256 vry_along) const
+    {
+        const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), half = _mm256_set1_ps(0.5f);
+        const __m256 vux = _mm256_set1_ps(_ux), vuy = _mm256_set1_ps(_uy);
+        const __m256 along = _mm256_min_ps(
+            _mm256_max_ps(_mm256_add_ps(_mm256_mul_ps(vrx, vux), vry_along), zero), _mm256_set1_ps(_length));
+        const __m256 ex = _mm256_sub_ps(vrx, _mm256_mul_ps(along, vux));
+        const __m256 ey = _mm256_sub_ps(vry, _mm256_mul_ps(along, vuy));
+        const __m256 distance = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(ex, ex), _mm256_mul_ps(ey, ey)));
+        const __m256 cover = _mm256_min_ps(_mm256_max_ps(_mm256_sub_ps(_mm256_set1_ps(_radius), distance), zero), one);
+        return _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(cover, _mm256_set1_ps(_strength)), half));
+    }
+#endif
 #else
     std::uint8_t value(float rx, float ry) const
     {
@@ -569,6 +659,9 @@ void StrokeCoverage::stroke_rows(const Source& source, double half_width, int ro
     // fills, even under thousands of lines, and asking for full cells only costs: such
     // a line is laid as a thin one.
     const bool thin = strength < 255.0f || half_width < kFillingHalfWidth;
+#if VARONITE_WIDE_ROWS
+    static const bool wide_rows = __builtin_cpu_supports("avx2");
+#endif
     // Pixel centres of this strip lie strictly between these.
     const float strip_top = static_cast<float>(row_begin), strip_bottom = static_cast<float>(row_end);
     const float columns = static_cast<float>(_width);
@@ -611,8 +704,15 @@ void StrokeCoverage::stroke_rows(const Source& source, double half_width, int ro
                 // A thin line's steep segment reaches at most four cells of a row (its spread
                 // is below one and a half cells): its rows go four at a time.
                 if (thin && steep && spread <= 1.49f) {
-                    cover.steep_rows([&](int y) { return cells + static_cast<std::size_t>(y) * _stride; }, band_top,
-                                     band_bottom, ax, ay, run, spread, box_left, box_right, columns);
+                    const auto row = [&](int y) { return cells + static_cast<std::size_t>(y) * _stride; };
+#if VARONITE_WIDE_ROWS
+                    if (wide_rows)
+                        cover.steep_rows_wide(row, band_top, band_bottom, ax, ay, run, spread, box_left, box_right,
+                                              columns);
+                    else
+#endif
+                        cover.steep_rows(row, band_top, band_bottom, ax, ay, run, spread, box_left, box_right,
+                                         columns);
                     return;
                 }
 #endif

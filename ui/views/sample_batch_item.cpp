@@ -949,7 +949,7 @@ void SampleBatchItem::stamp_in_strips(QPainter* painter, const QTransform& world
     };
     // The markers are cut in one slice per thread: each slice counts, then places, its
     // stamps per strip, after the stamps of the slices before it.
-    const unsigned most = static_cast<unsigned>(std::clamp(strips, 1, 8));
+    const unsigned most = static_cast<unsigned>(std::clamp(strips, 1, 16));
     const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, most);
     const auto on_threads = [workers](const std::function<void(unsigned)>& work) {
         std::vector<std::thread> threads;
