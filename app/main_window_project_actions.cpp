@@ -41,6 +41,7 @@
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QPointer>
+#include <QCoreApplication>
 #include <QProgressDialog>
 #include <QStatusBar>
 #include <QThread>
@@ -176,6 +177,10 @@ void restore_hidden_page_pictures(VaroniteMainWindow& window, const std::vector<
 }  // namespace
 
 // ---- work off the interface thread ---------------------------------------------------
+
+// From about 30,000 analyses on, rebuilding the pages of an opened project takes long
+// enough to be seen.
+constexpr unsigned long long SHOWING_DIALOG_FILE_BYTES = 64ull << 20;
 
 std::function<void(QProgressDialog&)>& import_progress_hook()
 {
@@ -587,9 +592,24 @@ void VaroniteMainWindow::open_project()
     } catch (...) {
         // A page that cannot describe itself keeps its instance's last record.
     }
+    // The pages are rebuilt on this thread, seconds for a large project: a dialog stays
+    // up meanwhile, so the window does not look hung after the file was read.
+    std::optional<QProgressDialog> showing;
+    if (file_bytes >= SHOWING_DIALOG_FILE_BYTES) {
+        showing.emplace(ui_text(QStringLiteral("Mostrando el proyecto...")), QString(), 0, 0, this);
+        showing->setCancelButton(nullptr);
+        showing->setWindowTitle(QStringLiteral("Varonite"));
+        showing->setWindowModality(Qt::WindowModal);
+        showing->setMinimumDuration(0);
+        showing->show();
+        // Painted before the work starts: nothing but paint and layout is handled here.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
     try {
         apply_loaded_project(loaded);
+        showing.reset();
     } catch (...) {
+        showing.reset();
         const QString message = error_text(std::current_exception());
         // The previous custom-template pages come back as they were a moment ago, not as
         // last saved: their fresh records stand in for the stored ones during the rollback.

@@ -1106,6 +1106,7 @@ const InterfaceTextPair INTERFACE_TEXT_PAIRS[] = {
     {u8"Save it under another name (Save as)?", u8"¿Guardarlo con otro nombre (Guardar como)?"},
     {u8"The template file is read-only, so it was not saved:", u8"El archivo de la plantilla es de solo lectura, así que no se guardó:"},
     {u8"Opening the project...", u8"Abriendo el proyecto..."},
+    {u8"Showing the project...", u8"Mostrando el proyecto..."},
     {u8"Saving the project...", u8"Guardando el proyecto..."},
     {u8"The project was not saved: its file is read-only.", u8"El proyecto no se guardó: su archivo es de solo lectura."},
     {u8"There was not enough memory for this file. Close other programs, or split the file into smaller ones, and try again.", u8"No hubo memoria suficiente para este archivo. Cierre otros programas, o divida el archivo en otros más pequeños, e inténtelo de nuevo."},
