@@ -646,8 +646,12 @@ template <class Source>
 void StrokeCoverage::stroke_rows(const Source& source, double half_width, int row_begin, int row_end,
                                  std::uint8_t* strip_cells, std::size_t first_line, std::size_t last_line)
 {
+    // Held in locals: a byte written through `cells` could be any member for the
+    // compiler, which would read them again after every write.
+    const std::size_t stride = _stride;
+    const int width = _width;
     // Row y of the strip, with the strip's first row at strip_cells.
-    std::uint8_t* const cells = strip_cells - static_cast<std::ptrdiff_t>(row_begin) * static_cast<std::ptrdiff_t>(_stride);
+    std::uint8_t* const cells = strip_cells - static_cast<std::ptrdiff_t>(row_begin) * static_cast<std::ptrdiff_t>(stride);
     // A pixel is covered by the part of its square within the stroke: one pixel of
     // soft edge about the round-capped outline; lines thinner than a pixel fade. Each
     // pixel keeps the largest cover any segment gives it, so crossings cover it once
@@ -660,15 +664,17 @@ void StrokeCoverage::stroke_rows(const Source& source, double half_width, int ro
     // a line is laid as a thin one.
     const bool thin = strength < 255.0f || half_width < kFillingHalfWidth;
 #if VARONITE_WIDE_ROWS
-    static const bool wide_rows = __builtin_cpu_supports("avx2");
+    static const bool wide_rows_here = __builtin_cpu_supports("avx2");
+    // Copied, as every byte written below could otherwise change it for the compiler.
+    const bool wide_rows = wide_rows_here;
 #endif
     // Pixel centres of this strip lie strictly between these.
     const float strip_top = static_cast<float>(row_begin), strip_bottom = static_cast<float>(row_end);
-    const float columns = static_cast<float>(_width);
+    const float columns = static_cast<float>(width);
     // A line thinner than a pixel covers no cell fully, so no column of its strip fills:
     // its segments are laid without asking.
     std::optional<FullColumns> full_columns;
-    if (!thin) full_columns.emplace(cells, _width, _stride, row_begin, row_end);
+    if (!thin) full_columns.emplace(cells, width, stride, row_begin, row_end);
     for (std::size_t line = first_line, lines = std::min(last_line, source.size()); line < lines; ++line) {
         const std::size_t count = source.length(line);
         if (count < 2 || !source.may_reach(line, radius, strip_top, strip_bottom)) continue;
@@ -704,7 +710,7 @@ void StrokeCoverage::stroke_rows(const Source& source, double half_width, int ro
                 // A thin line's steep segment reaches at most four cells of a row (its spread
                 // is below one and a half cells): its rows go four at a time.
                 if (thin && steep && spread <= 1.49f) {
-                    const auto row = [&](int y) { return cells + static_cast<std::size_t>(y) * _stride; };
+                    const auto row = [&](int y) { return cells + static_cast<std::size_t>(y) * stride; };
 #if VARONITE_WIDE_ROWS
                     if (wide_rows)
                         cover.steep_rows_wide(row, band_top, band_bottom, ax, ay, run, spread, box_left, box_right,
@@ -728,7 +734,7 @@ void StrokeCoverage::stroke_rows(const Source& source, double half_width, int ro
                     // most); both ends are clamped before truncating, which then floors.
                     const int first = static_cast<int>(std::min(std::max(left - 0.5f, 0.0f), columns));
                     const int end = static_cast<int>(std::min(std::max(right + 0.5f, 0.0f), columns));
-                    std::uint8_t* row = cells + static_cast<std::size_t>(y) * _stride;
+                    std::uint8_t* row = cells + static_cast<std::size_t>(y) * stride;
                     const float rx = static_cast<float>(first) + 0.5f - ax;
                     // Steep and thin segments reach a few cells of each row: one group of
                     // four, raised without first asking whether they are full (a full cell
