@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QColor>
 #include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QThread>
@@ -434,5 +435,50 @@ void BM_marker_layer_first_hit_test(benchmark::State& state)
     }
 }
 BENCHMARK(BM_marker_layer_first_hit_test)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The marker layer of a spider page of 100,000 samples as the view paints it into its
+// device cache: 2.8 million markers in nine looks on 28 element columns, stamped in
+// strips on threads over a 900 x 520 viewport.
+void BM_marker_layer_stamped_in_strips(benchmark::State& state)
+{
+    if (!ensure_application()) return state.SkipWithError("needs a QApplication");
+    std::vector<RenderPoint> looks(9);
+    for (std::size_t i = 0; i < looks.size(); ++i) {
+        looks[i].kind = "sample";
+        looks[i].shape = i % 2 ? QStringLiteral("circle") : QStringLiteral("square");
+        looks[i].radius = 2.5;
+        looks[i].fill_color = QColor::fromHsv(static_cast<int>(i) * 40, 200, 200).name();
+        looks[i].edge_color = QStringLiteral("#111827");
+        looks[i].edge_width = 0.5;
+        looks[i].opacity = 1.0;
+    }
+    const Rect bounds{0.0, 0.0, 900.0, 520.0};
+    std::vector<LookedMarker> markers;
+    markers.reserve(2800000);
+    std::uint32_t random = 29;
+    for (std::uint32_t sample = 0; sample < 100000; ++sample) {
+        double y = 120.0;
+        for (int e = 0; e < 28; ++e) {
+            random = random * 1664525u + 1013904223u;
+            y = std::clamp(y + (static_cast<double>(random >> 8) / (1u << 24) - 0.5) * 60.0, 20.0, 500.0);
+            markers.push_back({QPointF(20.0 + e * 31.0, y), sample % 9u});
+        }
+    }
+    QGraphicsScene scene;
+    auto* layer = new SampleBatchItem({}, {}, bounds);
+    layer->set_looked_markers(looks, std::move(markers), bounds);
+    layer->setCacheMode(QGraphicsItem::DeviceCoordinateCache);
+    scene.addItem(layer);
+    QGraphicsView view(&scene);
+    view.resize(904, 524);
+    view.setSceneRect(0.0, 0.0, 900.0, 520.0);
+    for (auto _ : state) {
+        layer->update();
+        benchmark::DoNotOptimize(view.viewport()->grab());
+    }
+    state.counters["on_threads"] = layer->last_stamped_on_threads ? 1.0 : 0.0;
+    state.counters["stamped"] = static_cast<double>(layer->last_stamped_count);
+}
+BENCHMARK(BM_marker_layer_stamped_in_strips)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -279,6 +279,18 @@ inline std::uint32_t byte_mul(std::uint32_t x, std::uint32_t a)
 struct StampPixels {
     QImage image;
     std::vector<std::pair<int, int>> ink;
+    // The image's pixels as lay_stamp reads them, taken once: millions of stamps
+    // would otherwise ask the image for each row.
+    const uchar* bits = nullptr;
+    qsizetype bytes_per_line = 0;
+    int height = 0;
+
+    void take_pixels()
+    {
+        bits = image.constBits();
+        bytes_per_line = image.bytesPerLine();
+        height = image.height();
+    }
 };
 
 // Rows of premultiplied pixels a stamp is laid on.
@@ -317,15 +329,21 @@ inline __m128i source_over_four(__m128i s, __m128i d)
 
 void lay_stamp(const LayerRows& target, const StampPixels& stamp, int x, int y)
 {
+    // Locals, since a pixel written below could be any of these for the compiler.
+    const uchar* const bits = stamp.bits;
+    const qsizetype stamp_bytes_per_line = stamp.bytes_per_line;
+    const std::pair<int, int>* const ink = stamp.ink.data();
+    uchar* const first_row = target.first_row;
+    const qsizetype bytes_per_line = target.bytes_per_line;
+    const int width = target.width;
     const int top = std::max(0, -y);
-    const int bottom = std::min(stamp.image.height(), target.height - y);
+    const int bottom = std::min(stamp.height, target.height - y);
     for (int row = top; row < bottom; ++row) {
-        int left = std::max(stamp.ink[static_cast<std::size_t>(row)].first, -x);
-        const int right = std::min(stamp.ink[static_cast<std::size_t>(row)].second, target.width - x - 1);
-        const auto* source = reinterpret_cast<const std::uint32_t*>(stamp.image.constScanLine(row));
+        int left = std::max(ink[row].first, -x);
+        const int right = std::min(ink[row].second, width - x - 1);
+        const auto* source = reinterpret_cast<const std::uint32_t*>(bits + static_cast<qsizetype>(row) * stamp_bytes_per_line);
         auto* destination =
-            reinterpret_cast<std::uint32_t*>(target.first_row + static_cast<qsizetype>(y + row) * target.bytes_per_line) +
-            x;
+            reinterpret_cast<std::uint32_t*>(first_row + static_cast<qsizetype>(y + row) * bytes_per_line) + x;
 #if defined(__SSE2__)
         for (; left + 3 <= right; left += 4) {
             const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + left));
@@ -933,6 +951,7 @@ void SampleBatchItem::stamp_in_strips(QPainter* painter, const QTransform& world
         StampPixels& stamp = stamps.emplace_back();
         stamp.image = symbol->stamp.toImage();
         for (const Symbol::StampRow& row : symbol->stamp_rows) stamp.ink.emplace_back(row.ink_first, row.ink_last);
+        stamp.take_pixels();
     }
     QImage layer(device, QImage::Format_ARGB32_Premultiplied);
     if (layer.isNull()) return;
@@ -1004,8 +1023,20 @@ void SampleBatchItem::stamp_in_strips(QPainter* painter, const QTransform& world
         };
         return stamps_in(a) > stamps_in(b);
     });
+    // Whether each symbol's stamp is laid straight onto the rows: asked once per
+    // symbol rather than once per marker.
+    std::vector<std::uint8_t> laid_straight(stamps.size());
+    for (std::size_t symbol = 0; symbol < stamps.size(); ++symbol)
+        laid_straight[symbol] = _symbols[symbol]->opacity == 1.0 &&
+                                stamps[symbol].image.format() == QImage::Format_ARGB32_Premultiplied &&
+                                stamps[symbol].ink.size() == static_cast<std::size_t>(stamps[symbol].image.height());
     std::atomic<int> next{0};
     const auto run = [&] {
+        // Read through locals: a pixel written below could be any of these for the
+        // compiler, which would otherwise read them again after each stamp.
+        const Marker* const markers = _markers.data();
+        const StampPixels* const stamp_pixels = stamps.data();
+        const std::uint8_t* const straight = laid_straight.data();
         for (int taken = next++; taken < strips; taken = next++) {
             const int strip = order[static_cast<std::size_t>(taken)];
             const int top = strip * STAMP_STRIP_ROWS;
@@ -1026,10 +1057,9 @@ void SampleBatchItem::stamp_in_strips(QPainter* painter, const QTransform& world
             std::optional<QPainter> strip_painter;
             double opacity = -1.0;
             for (const Stamped& marker : strip_stamps) {
-                const std::uint32_t symbol = _markers[marker.index].look;
-                const StampPixels& stamp = stamps[symbol];
-                if (_symbols[symbol]->opacity == 1.0 && stamp.image.format() == QImage::Format_ARGB32_Premultiplied &&
-                    stamp.ink.size() == static_cast<std::size_t>(stamp.image.height())) {
+                const std::uint32_t symbol = markers[marker.index].look;
+                const StampPixels& stamp = stamp_pixels[symbol];
+                if (straight[symbol]) {
                     lay_stamp(strip_rows, stamp, marker.x, marker.y - top);
                     continue;
                 }
