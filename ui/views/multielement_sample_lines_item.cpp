@@ -158,28 +158,45 @@ public:
             _mm_store_si128(reinterpret_cast<__m128i*>(firsts), first);
             _mm_store_si128(reinterpret_cast<__m128i*>(ends), end);
             const int rows = std::min(4, bottom - y + 1);
-            bool wide = false;
-            for (int i = 0; i < rows; ++i) {
-                const int count = ends[i] - firsts[i];
-                if (count <= 0) continue;
-                if (count > 4) {
-                    wide = true;
-                    continue;
-                }
-                std::uint8_t* cells = row(y + i) + firsts[i];
-                std::int32_t packed, raised;
-                std::memcpy(&packed, cells, 4);
-                std::memcpy(&raised, bytes + 4 * i, 4);
-                packed = _mm_cvtsi128_si32(_mm_max_epu8(_mm_cvtsi32_si128(packed), _mm_cvtsi32_si128(raised)));
-                std::memcpy(cells, &packed, 4);
-            }
-            if (!wide) continue;
+            if (!raise_groups(row, y, rows, firsts, ends, bytes)) continue;
             // Not expected of a steep segment, but then such a row is covered as any other.
             _mm_store_ps(rys, ry);
             _mm_store_ps(rxs, rx);
-            for (int i = 0; i < rows; ++i)
-                if (ends[i] - firsts[i] > 4) run(row(y + i), firsts[i], ends[i], rxs[i], rys[i]);
+            run_wide_rows(row, y, rows, firsts, ends, rxs, rys);
         }
+    }
+
+    // Raises each of `rows` rows from y by its four covers in `bytes` at its first cell;
+    // true when a row reaches more than four cells, which is left to run_wide_rows.
+    template <class RowCells>
+    static bool raise_groups(const RowCells& row, int y, int rows, const std::int32_t* firsts,
+                             const std::int32_t* ends, const std::uint8_t* bytes)
+    {
+        bool wide = false;
+        for (int i = 0; i < rows; ++i) {
+            const int count = ends[i] - firsts[i];
+            if (count <= 0) continue;
+            if (count > 4) {
+                wide = true;
+                continue;
+            }
+            std::uint8_t* cells = row(y + i) + firsts[i];
+            std::int32_t packed, raised;
+            std::memcpy(&packed, cells, 4);
+            std::memcpy(&raised, bytes + 4 * i, 4);
+            packed = _mm_cvtsi128_si32(_mm_max_epu8(_mm_cvtsi32_si128(packed), _mm_cvtsi32_si128(raised)));
+            std::memcpy(cells, &packed, 4);
+        }
+        return wide;
+    }
+
+    // Covers the rows that reach more than four cells as any other row.
+    template <class RowCells>
+    void run_wide_rows(const RowCells& row, int y, int rows, const std::int32_t* firsts, const std::int32_t* ends,
+                       const float* rxs, const float* rys) const
+    {
+        for (int i = 0; i < rows; ++i)
+            if (ends[i] - firsts[i] > 4) run(row(y + i), firsts[i], ends[i], rxs[i], rys[i]);
     }
 
 #if VARONITE_WIDE_ROWS
@@ -225,26 +242,10 @@ public:
             _mm256_store_si256(reinterpret_cast<__m256i*>(firsts), first);
             _mm256_store_si256(reinterpret_cast<__m256i*>(ends), end);
             const int rows = std::min(8, bottom - y + 1);
-            bool wide = false;
-            for (int i = 0; i < rows; ++i) {
-                const int count = ends[i] - firsts[i];
-                if (count <= 0) continue;
-                if (count > 4) {
-                    wide = true;
-                    continue;
-                }
-                std::uint8_t* cells = row(y + i) + firsts[i];
-                std::int32_t packed, raised;
-                std::memcpy(&packed, cells, 4);
-                std::memcpy(&raised, bytes + 4 * i, 4);
-                packed = _mm_cvtsi128_si32(_mm_max_epu8(_mm_cvtsi32_si128(packed), _mm_cvtsi32_si128(raised)));
-                std::memcpy(cells, &packed, 4);
-            }
-            if (!wide) continue;
+            if (!raise_groups(row, y, rows, firsts, ends, bytes)) continue;
             _mm256_store_ps(rys, ry);
             _mm256_store_ps(rxs, rx);
-            for (int i = 0; i < rows; ++i)
-                if (ends[i] - firsts[i] > 4) run(row(y + i), firsts[i], ends[i], rxs[i], rys[i]);
+            run_wide_rows(row, y, rows, firsts, ends, rxs, rys);
         }
     }
 #endif
