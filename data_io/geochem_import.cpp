@@ -1032,7 +1032,17 @@ void DatasetBuilder::warn(const QString& message) { _dataset.warnings.append(war
 
 QString DatasetBuilder::warning_text(const QString& message) const
 {
-    return _sheet_name.isEmpty() ? message : u'[' + _sheet_name + QStringLiteral("] ") + message;
+    // Built to its exact size: a table of a million doubtful rows keeps a warning or two
+    // per row, and the slack that growing by appends leaves would double their cost.
+    QString text;
+    text.reserve(_sheet_name.isEmpty() ? message.size() : _sheet_name.size() + 3 + message.size());
+    if (!_sheet_name.isEmpty()) {
+        text += u'[';
+        text += _sheet_name;
+        text += QLatin1StringView("] ");
+    }
+    text += message;
+    return text;
 }
 
 void DatasetBuilder::read_censoring_options()
@@ -1323,6 +1333,9 @@ void DatasetBuilder::build_samples()
     _dataset.samples.reserve(row_count);
     for (SamplePtr& sample : built)
         if (sample) _dataset.samples.push_back(std::move(sample));
+    qsizetype warning_count = _dataset.warnings.size();
+    for (const QStringList& warnings : block_warnings) warning_count += warnings.size();
+    _dataset.warnings.reserve(warning_count);
     for (const QStringList& warnings : block_warnings) _dataset.warnings.append(warnings);
     for (const std::unique_ptr<RowWork>& work : works) {
         for (std::size_t c = 0; c < _chemistry_columns.size(); ++c) _chemistry_populated[c] += work->chemistry_populated[c];
