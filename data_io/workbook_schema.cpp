@@ -7,6 +7,8 @@
 #include "data_io/geochem_import.h"
 #include "data_io/workbook_grid.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <map>
 #include <set>
@@ -106,9 +108,26 @@ std::optional<std::vector<FieldCounts>> counts_in_one_pass(const SheetGrid& shee
     return counts;
 }
 
+// What a header's parts read as: its variable, its units and the unit it gives. A
+// transposed sheet of a million rows may repeat one header text in every field, which
+// is then read once.
+struct HeaderReading {
+    CanonicalField canonical;
+    std::set<QString> units;
+    std::pair<std::optional<QString>, std::optional<QString>> unit;
+};
+class HeaderReadings {
+public:
+    const HeaderReading& of(const QStringList& header_parts);
+
+private:
+    QHash<QStringList, HeaderReading> _known;
+    HeaderReading _unlisted;
+};
+
 NormalizedFieldResult normalize_field(const LayoutOrientation& orientation, const LayoutCandidate& candidate,
                                       std::int64_t field_position, const QStringList& header_parts,
-                                      const FieldCounts& counts);
+                                      const FieldCounts& counts, HeaderReadings& readings);
 
 }  // namespace
 
@@ -166,16 +185,30 @@ NormalizedFieldResult _normalize_field(const SheetGrid& sheet, const LayoutOrien
                                        const LayoutCandidate& candidate, std::int64_t field_position,
                                        const QStringList& header_parts)
 {
+    HeaderReadings readings;
     return normalize_field(orientation, candidate, field_position, header_parts,
-                           counts_by_lookup(sheet, orientation, field_position, candidate.record_positions));
+                           counts_by_lookup(sheet, orientation, field_position, candidate.record_positions), readings);
 }
 
 namespace {
 
+const HeaderReading& HeaderReadings::of(const QStringList& header_parts)
+{
+    if (auto it = _known.constFind(header_parts); it != _known.constEnd()) return *it;
+    HeaderReading reading{_canonical_field(header_parts), _units_in_parts(header_parts), detect_unit(header_parts)};
+    // A sheet of endless distinct headers keeps only the first few.
+    if (_known.size() >= 4096) {
+        _unlisted = std::move(reading);
+        return _unlisted;
+    }
+    return *_known.insert(header_parts, std::move(reading));
+}
+
 NormalizedFieldResult normalize_field(const LayoutOrientation& orientation, const LayoutCandidate& candidate,
                                       std::int64_t field_position, const QStringList& header_parts,
-                                      const FieldCounts& counts)
+                                      const FieldCounts& counts, HeaderReadings& readings)
 {
+    const HeaderReading& reading = readings.of(header_parts);
     NormalizedField field;
     field.field_position = field_position;
     field.header_parts = header_parts;
@@ -187,7 +220,7 @@ NormalizedFieldResult normalize_field(const LayoutOrientation& orientation, cons
     };
 
     field.display_name = header_parts.join(SEPARATOR);
-    const CanonicalField canonical = _canonical_field(header_parts);
+    const CanonicalField& canonical = reading.canonical;
     field.canonical_name = canonical.name;
     field.role = canonical.role;
     if (!canonical.conflicts.isEmpty()) {
@@ -203,8 +236,8 @@ NormalizedFieldResult normalize_field(const LayoutOrientation& orientation, cons
     else
         field.mapping_confidence = field.canonical_name ? 1.0 : 0.35;
 
-    const std::set<QString> units = _units_in_parts(header_parts);
-    std::tie(field.unit, field.unit_source) = detect_unit(header_parts);
+    const std::set<QString>& units = reading.units;
+    std::tie(field.unit, field.unit_source) = reading.unit;
     if (units.size() > 1) {
         std::vector<QString> sorted(units.begin(), units.end());
         std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) { return code_point_less(a, b); });
@@ -317,11 +350,13 @@ NormalizedSheetSchema normalize_layout_candidate(const SheetGrid& sheet, const L
     schema.sheet_name = sheet.name();
     schema.layout = candidate;
     const std::optional<std::vector<FieldCounts>> counts = counts_in_one_pass(sheet, candidate);
+    HeaderReadings readings;
     for (std::size_t i = 0; i < candidate.field_positions.size(); ++i) {
         const std::int64_t position = candidate.field_positions[i];
         NormalizedFieldResult result = normalize_field(
             candidate.orientation, candidate, position, candidate.header_parts[i],
-            counts ? (*counts)[i] : counts_by_lookup(sheet, candidate.orientation, position, candidate.record_positions));
+            counts ? (*counts)[i] : counts_by_lookup(sheet, candidate.orientation, position, candidate.record_positions),
+            readings);
         for (ImportDiagnostic& d : result.diagnostics) schema.diagnostics.push_back(std::move(d));
         schema.fields.push_back(std::move(result.field));
     }
