@@ -100,15 +100,19 @@ QStringList validate_import_recipe(const ImportRecipe& recipe, const SheetGrid* 
     QSet<QString> folded_targets;
     bool duplicate_position = false, duplicate_target = false, empty_target = false;
     std::int64_t identifiers = 0;
+    const QString* previous_target = nullptr;
     for (const FieldImportRecipe* field : active) {
         if (!positions.insert(field->source_position).second) duplicate_position = true;
         if (field->target_name.isEmpty()) {
             empty_target = true;
+        } else if (previous_target != nullptr && *previous_target == field->target_name) {
+            duplicate_target = true;  // the field before names the same target
         } else {
             const QString folded = casefold(field->target_name);
             if (folded_targets.contains(folded)) duplicate_target = true;
             folded_targets.insert(folded);
         }
+        if (!field->target_name.isEmpty()) previous_target = &field->target_name;
         if (_is_identifier_field(*field)) ++identifiers;
     }
     if (duplicate_position) add(QStringLiteral("Source field positions must be unique."));

@@ -291,6 +291,10 @@ void _append_duplicate_diagnostics(const std::vector<NormalizedField>& fields,
     std::vector<std::pair<QString, Group>> display_groups;
     std::map<std::pair<QString, QString>, std::size_t> canonical_index;
     std::map<QString, std::size_t> display_index;
+    // Fields in a row often share one header (a transposed sheet repeats it in each):
+    // its normalised form is made once for the run.
+    const QString* last_display = nullptr;
+    QString last_key;
     for (const NormalizedField& field : fields) {
         if (field.canonical_name) {
             const std::pair<QString, QString> key{field.role, *field.canonical_name};
@@ -298,7 +302,10 @@ void _append_duplicate_diagnostics(const std::vector<NormalizedField>& fields,
             if (added) canonical_groups.push_back({key, {}});
             canonical_groups[it->second].second.push_back(&field);
         }
-        const QString key = normalize_column(field.display_name);
+        if (last_display == nullptr || *last_display != field.display_name)
+            last_key = normalize_column(field.display_name);
+        last_display = &field.display_name;
+        const QString& key = last_key;
         if (!key.isEmpty()) {
             auto [it, added] = display_index.try_emplace(key, display_groups.size());
             if (added) display_groups.push_back({key, {}});
@@ -311,7 +318,8 @@ void _append_duplicate_diagnostics(const std::vector<NormalizedField>& fields,
         return out;
     };
 
-    std::set<std::pair<std::int64_t, QString>> claimed;
+    // Whether each field is one of a group already reported as mapping to one variable.
+    std::vector<char> claimed(fields.size(), 0);
     for (const auto& [key, group] : canonical_groups) {
         if (group.size() < 2) continue;
         QString role = key.first;
@@ -320,12 +328,12 @@ void _append_duplicate_diagnostics(const std::vector<NormalizedField>& fields,
                                               QString::number(group.size()) + QStringLiteral(" fields map to the same ")
                                                   + role + u' ' + quoted_text(key.second) + u'.',
                                               std::nullopt, coordinates_of(group)));
-        for (const NormalizedField* f : group) claimed.insert({f->field_position, key.second});
+        for (const NormalizedField* f : group) claimed[static_cast<std::size_t>(f - fields.data())] = 1;
     }
     for (const auto& [key, group] : display_groups) {
         if (group.size() < 2) continue;
         const bool all_claimed = std::all_of(group.begin(), group.end(), [&](const NormalizedField* f) {
-            return f->canonical_name && claimed.count({f->field_position, *f->canonical_name}) > 0;
+            return f->canonical_name && claimed[static_cast<std::size_t>(f - fields.data())] != 0;
         });
         if (all_claimed) continue;
         diagnostics.push_back(make_diagnostic(QStringLiteral("duplicate_source_header"), QStringLiteral("error"),
