@@ -26,6 +26,7 @@ ImportRecipe import_recipe_from_schema(const NormalizedSheetSchema& schema,
     recipe.header_depth = schema.layout.header_depth;
     recipe.data_start = schema.layout.data_start;
     recipe.record_positions = schema.layout.record_positions.to_vector();
+    recipe.fields.reserve(schema.fields.size());
     for (const NormalizedField& field : schema.fields) {
         FieldImportRecipe out;
         out.source_position = field.field_position;

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <unordered_map>
 #include <exception>
 #include <limits>
 #include <mutex>
@@ -161,6 +162,10 @@ private:
     bool _check_literal = false;
     // One cell per shared-string entry used so far, whose text the cells using it share.
     std::vector<WorkbookCell> _shared_string_cells;
+    // Short value texts met so far ("n.d.", "<0.01", a group name), each made once: a
+    // column that repeats one down a million rows then holds one copy of it.
+    std::unordered_map<std::string, QString> _value_texts;
+    QString value_text(std::string_view bytes);
     bool _cell_has_f = false;
     bool _cell_has_v = false;
     bool _formula_has_text = false;
@@ -596,8 +601,7 @@ void FastSheetHandler::finish_cell()
             inline_text = decode_escaped_characters(QString::fromUtf8(_inline.data(), static_cast<qsizetype>(_inline.size())));
             input.inline_text = &inline_text;
         }
-        if (_cell_has_v && _value_has_text)
-            input.value_text = QString::fromUtf8(_value_text.data(), static_cast<qsizetype>(_value_text.size()));
+        if (_cell_has_v && _value_has_text) input.value_text = value_text(_value_text);
         value = _fast_cell_scalar(input, *_args.shared_strings, is_date && !duration, _args.date_1904, &out_of_range);
     }
     if (duration) value = duration_of(std::move(value), &out_of_range);
@@ -634,6 +638,19 @@ void FastSheetHandler::finish_cell()
         f.data_type = *_type;
     }
     cells.emplace_back(std::move(f));
+}
+
+QString FastSheetHandler::value_text(std::string_view bytes)
+{
+    // Past this many distinct texts (a column of sample names) each cell keeps its own.
+    constexpr std::size_t SHORT_TEXT = 32;
+    constexpr std::size_t KEPT_TEXTS = 1024;
+    const auto made = [&] { return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())); };
+    if (bytes.size() > SHORT_TEXT) return made();
+    std::string key(bytes);
+    if (auto it = _value_texts.find(key); it != _value_texts.end()) return it->second;
+    if (_value_texts.size() >= KEPT_TEXTS) return made();
+    return _value_texts.emplace(std::move(key), made()).first->second;
 }
 
 WorkbookScalar FastSheetHandler::duration_of(WorkbookScalar value, bool* out_of_range) const

@@ -112,6 +112,7 @@ std::optional<std::vector<FieldCounts>> counts_in_one_pass(const SheetGrid& shee
 // transposed sheet of a million rows may repeat one header text in every field, which
 // is then read once.
 struct HeaderReading {
+    QString display_name;
     CanonicalField canonical;
     std::set<QString> units;
     std::pair<std::optional<QString>, std::optional<QString>> unit;
@@ -195,7 +196,8 @@ namespace {
 const HeaderReading& HeaderReadings::of(const QStringList& header_parts)
 {
     if (auto it = _known.constFind(header_parts); it != _known.constEnd()) return *it;
-    HeaderReading reading{_canonical_field(header_parts), _units_in_parts(header_parts), detect_unit(header_parts)};
+    HeaderReading reading{header_parts.join(SEPARATOR), _canonical_field(header_parts), _units_in_parts(header_parts),
+                          detect_unit(header_parts)};
     // A sheet of endless distinct headers keeps only the first few.
     if (_known.size() >= 4096) {
         _unlisted = std::move(reading);
@@ -219,7 +221,7 @@ NormalizedFieldResult normalize_field(const LayoutOrientation& orientation, cons
         diagnostics.push_back(make_diagnostic(code, severity, message, field_position, field.source_coordinates));
     };
 
-    field.display_name = header_parts.join(SEPARATOR);
+    field.display_name = reading.display_name;
     const CanonicalField& canonical = reading.canonical;
     field.canonical_name = canonical.name;
     field.role = canonical.role;
@@ -359,6 +361,9 @@ NormalizedSheetSchema normalize_layout_candidate(const SheetGrid& sheet, const L
     schema.layout = candidate;
     const std::optional<std::vector<FieldCounts>> counts = counts_in_one_pass(sheet, candidate);
     HeaderReadings readings;
+    // Fields are large and a transposed sheet has a million: grown one at a time they
+    // would be moved about and held twice.
+    schema.fields.reserve(candidate.field_positions.size());
     for (std::size_t i = 0; i < candidate.field_positions.size(); ++i) {
         const std::int64_t position = candidate.field_positions[i];
         NormalizedFieldResult result = normalize_field(
