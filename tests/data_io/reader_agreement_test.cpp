@@ -372,7 +372,8 @@ TEST(ReaderAgreement, EveryRoadReadsTheSameCellsOrRefusesNamingThePlace)
         // A style the styles part does not hold costs the cell its style, not its value.
         {"style indexes the styles part does not hold",
          header_row() + record_row("<c r=\"C2\" s=\"rrr1\"><v>45292</v></c><c r=\"D2\" s=\"-1\"><v>1</v></c>"
-                                   "<c r=\"E2\" s=\" 1\"><v>45292</v></c><c r=\"F2\" s=\"7\"><v>n.d.</v></c>"),
+                                   "<c r=\"E2\" s=\" 1\"><v>45292</v></c><c r=\"F2\" s=\"7\"><v>n.d.</v></c>"
+                                   "<c r=\"G2\" s=\"8\"/>"),
          {}, {}, Form::styled,
          {"cell C2: the style index 'rrr1' names no style the styles part 'xl/styles.xml' holds; the cell is read as "
           "General, without a style",
@@ -380,7 +381,9 @@ TEST(ReaderAgreement, EveryRoadReadsTheSameCellsOrRefusesNamingThePlace)
           "General, without a style",
           "cell F2: the style index '7' names no style the styles part 'xl/styles.xml' holds; the cell is read as "
           "General, without a style",
-          "cell F2: the number cell holds 'n.d.', which is no number; it is kept as text"}},
+          "cell F2: the number cell holds 'n.d.', which is no number; it is kept as text",
+          "cell G2: the style index '8' names no style the styles part 'xl/styles.xml' holds; the cell is read as "
+          "General, without a style"}},
         {"a style index in a workbook without a styles part", header_row() + record_row("<c r=\"C2\" s=\"1\"><v>1</v></c>"),
          {}, {}, Form::transitional,
          {"cell C2: the style index '1' names no style, since the workbook holds no styles part; the cell is read as "
