@@ -196,7 +196,6 @@ StyleTable read_styles_or_refuse(ZipPackage& archive, const QString& styles_part
         signatures.push_back(signature);
     }
     for (const QString& s : signatures) table.index.push_back(last_of_signature[s]);
-    table.rule = StyleIndexRule(styles_part, static_cast<std::int64_t>(table.formats.size()));
     return table;
 }
 
@@ -204,7 +203,10 @@ StyleTable read_styles_or_refuse(ZipPackage& archive, const QString& styles_part
 StyleTable read_styles(ZipPackage& archive, const QString& styles_part)
 {
     try {
-        return read_styles_or_refuse(archive, styles_part);
+        StyleTable table = read_styles_or_refuse(archive, styles_part);
+        const bool present = !styles_part.isEmpty() && archive.has_member(styles_part);
+        table.rule = StyleIndexRule(present ? styles_part : QString(), static_cast<std::int64_t>(table.formats.size()));
+        return table;
     } catch (const VaroniteError& error) {
         StyleTable table;
         table.rule = StyleIndexRule::unreadable(styles_part, error.message());

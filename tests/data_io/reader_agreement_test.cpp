@@ -196,9 +196,10 @@ std::string third_row(const std::string& row_attributes, const std::string& cell
 // second sheet entry whose part is missing, the workbook part under another name (with
 // a stale xl/workbook.xml beside it), the styles part under another name, or a
 // workbook or worksheet part in a namespace no spreadsheet uses, a styles part of two
-// formats (General, then a date), or a styles part that is no well-formed XML.
+// formats (General, then a date), a styles part that is no well-formed XML, or one
+// that holds no cell formats at all.
 enum class Form { transitional, strict, missing_sheet_part, renamed_workbook_part, renamed_styles_part,
-                  foreign_workbook, foreign_worksheet, styled, unreadable_styles };
+                  foreign_workbook, foreign_worksheet, styled, unreadable_styles, styles_without_formats };
 
 struct Case {
     const char* what;
@@ -265,13 +266,14 @@ QString write_case(const QTemporaryDir& dir, const QString& name, const Case& c)
         members["xl/styles.xml"] = "<styleSheet xmlns=\"" + MAIN_NS + "\"><cellXfs count=\"2\"><xf numFmtId=\"0\"/>"
                                    "<xf numFmtId=\"0\"/></cellXfs></styleSheet>";
     }
-    if (c.form == Form::styled || c.form == Form::unreadable_styles) {
+    if (c.form == Form::styled || c.form == Form::unreadable_styles || c.form == Form::styles_without_formats) {
         std::string& rels_text = members["xl/_rels/workbook.xml.rels"];
         rels_text.insert(rels_text.size() - std::string("</Relationships>").size(),
                          "<Relationship Id=\"rIdY\" Type=\"" + REL_NS + "/styles\" Target=\"styles.xml\"/>");
         members["xl/styles.xml"] = "<styleSheet xmlns=\"" + MAIN_NS + "\"><cellXfs count=\"2\"><xf numFmtId=\"0\"/>"
                                    "<xf numFmtId=\"14\"/></cellXfs>"
                                    + (c.form == Form::styled ? "</styleSheet>" : "</styleShe");
+        if (c.form == Form::styles_without_formats) members["xl/styles.xml"] = "<styleSheet xmlns=\"" + MAIN_NS + "\"/>";
     }
     if (c.form == Form::foreign_workbook || c.form == Form::foreign_worksheet) {
         std::string& text = members[c.form == Form::foreign_workbook ? "xl/workbook.xml" : "xl/worksheets/sheet1.xml"];
@@ -383,6 +385,10 @@ TEST(ReaderAgreement, EveryRoadReadsTheSameCellsOrRefusesNamingThePlace)
           "General, without a style",
           "cell F2: the number cell holds 'n.d.', which is no number; it is kept as text",
           "cell G2: the style index '8' names no style the styles part 'xl/styles.xml' holds; the cell is read as "
+          "General, without a style"}},
+        {"a style index in a styles part without cell formats",
+         header_row() + record_row("<c r=\"C2\" s=\"1\"><v>1</v></c>"), {}, {}, Form::styles_without_formats,
+         {"cell C2: the style index '1' names no style the styles part 'xl/styles.xml' holds; the cell is read as "
           "General, without a style"}},
         {"a style index in a workbook without a styles part", header_row() + record_row("<c r=\"C2\" s=\"1\"><v>1</v></c>"),
          {}, {}, Form::transitional,
