@@ -1306,6 +1306,9 @@ void DatasetBuilder::build_samples()
                                                         + QStringLiteral(" resolved as ") + unique + u'.')});
             names[row] = std::move(unique);
         }
+        // The names handed out are needed no further: a million of them are let go
+        // before the samples are made.
+        _used = UsedSampleNames{};
         // A row's own warnings about its name come before the duplicate's.
         std::vector<RowWarning> merged;
         merged.reserve(name_warnings.size() + duplicates.size());
