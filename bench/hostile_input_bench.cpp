@@ -116,6 +116,9 @@ void report_memory(benchmark::State& state)
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    // The bounds every case is held to, printed beside its figures.
+    state.counters["bound_ms"] = 5000;
+    state.counters["bound_mb"] = 1024;
 }
 
 // Runs every workbook reader on the file; a refusal is a result too.
@@ -625,7 +628,9 @@ void BM_budget_wide_csv(benchmark::State& state)
 BENCHMARK(BM_budget_wide_csv)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Two million number cells that hold no number: each is read as text with a warning,
-// and the warnings name the first few.
+// and the warnings name the first few. The quick import builds a million samples with a
+// warning or two each; the Excel import action reads the sheet transposed (every 'n.d.'
+// of column A a header for Nd) and its recipe is refused for naming Nd a million times.
 QString doubtful_cells_file()
 {
     return kept_file(QStringLiteral("doubtful_2m.xlsx"), [](const QString& path) {

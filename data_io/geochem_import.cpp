@@ -993,6 +993,7 @@ DatasetBuilder::DatasetBuilder(CellTable& table, const DatasetFromRowsArguments&
 
 Dataset DatasetBuilder::build()
 {
+    _dataset.warnings = _arguments.leading_warnings;
     _dataset.name = _arguments.dataset_name;
     _dataset.id = _arguments.dataset_name;
     _dataset.complete_id();
@@ -1032,7 +1033,17 @@ void DatasetBuilder::warn(const QString& message) { _dataset.warnings.append(war
 
 QString DatasetBuilder::warning_text(const QString& message) const
 {
-    return _sheet_name.isEmpty() ? message : u'[' + _sheet_name + QStringLiteral("] ") + message;
+    // Built to its exact size: a table of a million doubtful rows keeps a warning or two
+    // per row, and the slack that growing by appends leaves would double their cost.
+    QString text;
+    text.reserve(_sheet_name.isEmpty() ? message.size() : _sheet_name.size() + 3 + message.size());
+    if (!_sheet_name.isEmpty()) {
+        text += u'[';
+        text += _sheet_name;
+        text += QLatin1StringView("] ");
+    }
+    text += message;
+    return text;
 }
 
 void DatasetBuilder::read_censoring_options()
@@ -1295,6 +1306,9 @@ void DatasetBuilder::build_samples()
                                                         + QStringLiteral(" resolved as ") + unique + u'.')});
             names[row] = std::move(unique);
         }
+        // The names handed out are needed no further: a million of them are let go
+        // before the samples are made.
+        _used = UsedSampleNames{};
         // A row's own warnings about its name come before the duplicate's.
         std::vector<RowWarning> merged;
         merged.reserve(name_warnings.size() + duplicates.size());
@@ -1320,10 +1334,23 @@ void DatasetBuilder::build_samples()
         }
     });
 
+    // The rows' names and name warnings now live in the samples and the block lists.
+    std::vector<QString>().swap(names);
+    std::vector<QString>().swap(identifier_texts);
+    std::vector<RowWarning>().swap(name_warnings);
     _dataset.samples.reserve(row_count);
     for (SamplePtr& sample : built)
         if (sample) _dataset.samples.push_back(std::move(sample));
-    for (const QStringList& warnings : block_warnings) _dataset.warnings.append(warnings);
+    std::vector<SamplePtr>().swap(built);
+    qsizetype warning_count = _dataset.warnings.size();
+    for (const QStringList& warnings : block_warnings) warning_count += warnings.size();
+    _dataset.warnings.reserve(warning_count);
+    // Each block's list is let go once its warnings are moved on, so that the texts'
+    // handles are not held twice over.
+    for (QStringList& warnings : block_warnings) {
+        _dataset.warnings.append(std::move(warnings));
+        QStringList().swap(warnings);
+    }
     for (const std::unique_ptr<RowWork>& work : works) {
         for (std::size_t c = 0; c < _chemistry_columns.size(); ++c) _chemistry_populated[c] += work->chemistry_populated[c];
         for (std::size_t k = 0; k < _other_columns.size(); ++k) _other_populated[k] += work->other_populated[k];
@@ -1581,11 +1608,12 @@ QString path_stem(const QString& path)
     return suffix.isEmpty() ? name : name.left(name.size() - suffix.size());
 }
 
-void prepend_warnings(Dataset& dataset, const QStringList& warnings, const QString& sheet_prefix)
+// A reader's warnings as a dataset of the sheet opens its list with them.
+QStringList sheet_warnings(const QStringList& warnings, const QString& sheet_prefix)
 {
     QStringList prefixed;
     for (const QString& w : warnings) prefixed.append(sheet_prefix.isEmpty() ? w : u'[' + sheet_prefix + QStringLiteral("] ") + w);
-    dataset.warnings = prefixed + dataset.warnings;
+    return prefixed;
 }
 
 }  // namespace
@@ -1673,9 +1701,11 @@ namespace {
 std::vector<Dataset> datasets_of_grid(const QString& path, const CsvGrid& grid, const std::optional<ImportOptions>& options)
 {
     CellTable cells(grid);
-    Dataset dataset = dataset_from_table(
-        cells, {.path = path, .dataset_name = path_stem(path), .sheet_name = QString(), .options = options});
-    prepend_warnings(dataset, grid.warnings, QString());
+    Dataset dataset = dataset_from_table(cells, {.path = path,
+                                                 .dataset_name = path_stem(path),
+                                                 .sheet_name = QString(),
+                                                 .options = options,
+                                                 .leading_warnings = grid.warnings});
     std::vector<Dataset> out;
     out.push_back(std::move(dataset));
     return out;
@@ -1736,8 +1766,8 @@ std::vector<Dataset> datasets_from_xlsx(const QString& path, const std::optional
             Dataset dataset = dataset_from_table(cells, {.path = path,
                                                          .dataset_name = table.sheet_name,
                                                          .sheet_name = table.sheet_name,
-                                                         .options = options});
-            prepend_warnings(dataset, table.warnings, table.sheet_name);
+                                                         .options = options,
+                                                         .leading_warnings = sheet_warnings(table.warnings, table.sheet_name)});
             out.push_back(std::move(dataset));
         }
         table = QuickSheetTable{};  // its cells are no longer needed
@@ -1756,8 +1786,8 @@ std::vector<Dataset> detail::datasets_from_xlsx_rows(const QString& path, const 
         Dataset dataset = dataset_from_rows(table.rows, {.path = path,
                                                          .dataset_name = table.sheet_name,
                                                          .sheet_name = table.sheet_name,
-                                                         .options = options});
-        prepend_warnings(dataset, table.warnings, table.sheet_name);
+                                                         .options = options,
+                                                         .leading_warnings = sheet_warnings(table.warnings, table.sheet_name)});
         out.push_back(std::move(dataset));
     }
     return out;

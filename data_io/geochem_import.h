@@ -130,6 +130,9 @@ struct DatasetFromRowsArguments {
     QString dataset_name = QStringLiteral("Imported dataset");
     QString sheet_name;
     std::optional<ImportOptions> options;
+    // Warnings that open the dataset's list, before any the table gives (a reader's,
+    // already worded): placed first rather than prepended to a list of millions.
+    QStringList leading_warnings = {};
 };
 
 // Builds one dataset from a table. Raises InvalidValueError only for an unknown

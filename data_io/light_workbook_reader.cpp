@@ -55,6 +55,22 @@ std::vector<QString> read_shared_strings(ZipPackage& archive)
     return _fast_shared_strings(archive, _shared_strings_part(*rels, workbook_part), DEFAULT_MAX_GRID_CELLS);
 }
 
+namespace {
+
+// What the grid readers judge the workbook's style indexes by, for the same warnings.
+StyleIndexRule workbook_style_rule(ZipPackage& archive)
+{
+    const QString workbook_part = workbook_part_of(archive);
+    const QString rels_part = relationships_part_of(workbook_part);
+    StyleIndexRule rule;
+    if (!archive.has_member(rels_part)) return rule;
+    const std::unique_ptr<XmlElement> rels = parse_xml_part(archive.read(rels_part), rels_part);
+    _fast_number_formats(archive, _styles_part(*rels, workbook_part), rule);
+    return rule;
+}
+
+}  // namespace
+
 std::vector<std::pair<QString, QString>> workbook_sheets(ZipPackage& archive)
 {
     const QString workbook_part = workbook_part_of(archive);
@@ -155,11 +171,19 @@ public:
 
     bool budget_exhausted = false;
     QString part;  // the worksheet part, for messages
+    // What the cells' style indexes are judged by, as the grid readers judge them (no
+    // light reader keeps a style); none judges none.
+    const StyleIndexRule* styles = nullptr;
     CellDoubts doubts;
     // Merged ranges the grid readers leave out, as they word them; the light readers
     // read no merge, but warn alike.
     QStringList merge_warnings;
-    QStringList warnings() const { return doubts.warnings() + merge_warnings; }
+    QStringList warnings() const
+    {
+        QStringList out;
+        if (styles != nullptr && !styles->warning().isEmpty()) out.append(styles->warning());
+        return out + doubts.warnings() + merge_warnings;
+    }
     // Set before the second reading: cells are gathered, then placed by replay().
     bool gather = false;
     // Hands the gathered cells to the reader row by row in worksheet order, one cell
@@ -235,6 +259,17 @@ private:
     bool _number_type = false;
     bool _check_literal = false;
     std::string _type_text;  // the cell's "t" when it is judged
+    bool _style_doubtful = false;
+    std::string _style_text;  // the cell's "s" when it is judged
+    void note_style(const char* s)
+    {
+        _style_doubtful = false;
+        if (s == nullptr || *s == '\0') return;
+        const std::optional<std::int64_t> digits = plain_digits(s);
+        if (digits && styles->holds(*digits)) return;
+        _style_doubtful = true;
+        _style_text.assign(s);
+    }
 };
 
 QString LightSheetHandler::place() const
@@ -263,6 +298,7 @@ void LightSheetHandler::start_element(std::string_view ns, std::string_view loca
             // Counted first, so that a fault of the cell's own reference names the cell.
             ++_open_cells;
             start_cell(find_plain_attribute(attrs, "r"), find_plain_attribute(attrs, "t"));
+            if (styles != nullptr) note_style(find_plain_attribute(attrs, "s"));
         } else if (parent == Kind::Cell && local == "f") {
             _has_f = true;
         } else if (parent == Kind::Cell && local == "v" && !_has_v) {
@@ -295,6 +331,7 @@ void LightSheetHandler::end_element(std::string_view, std::string_view)
     const Kind kind = _stack.back();
     _stack.pop_back();
     if (kind == Kind::Cell) {
+        if (_style_doubtful) styles->judge(doubts, _cell_row, _column + 1, _style_text);
         // A value its type cannot hold is warned about as every reader warns.
         if (!_has_f && (_check_literal || (_number_type && _v_has_text && !plain_number_bytes(_v)))) {
             note_literal_cell_doubt(doubts, _cell_row, _column + 1,
@@ -717,7 +754,8 @@ namespace {
 // The matrix reader words its size error with the part name; the sheet name is known here.
 TextMatrix sheet_matrix(ZipPackage& archive, const QString& sheet_name, const QString& sheet_path,
                         const std::vector<QString>& shared_strings, FormulaCountMap* counts, CellBudget& budget,
-                        std::vector<std::int64_t>* row_numbers = nullptr, QStringList* warnings = nullptr)
+                        std::vector<std::int64_t>* row_numbers = nullptr, QStringList* warnings = nullptr,
+                        const StyleIndexRule* styles = nullptr)
 {
     const CellBudget before = budget;
     const FormulaCountMap counts_before = counts != nullptr ? *counts : FormulaCountMap{};
@@ -725,6 +763,7 @@ TextMatrix sheet_matrix(ZipPackage& archive, const QString& sheet_name, const QS
         archive, sheet_path, [&] {
             auto made = std::make_unique<MatrixHandler>(shared_strings, counts, &budget);
             made->part = sheet_path;
+            made->styles = styles;
             return made;
         },
         [&] {
@@ -759,13 +798,15 @@ std::vector<ReadTable> read_xlsx_tables_unwrapped(const QString& path)
 {
     ZipPackage archive(path);
     const std::vector<QString> shared = read_shared_strings(archive);
+    const StyleIndexRule styles = workbook_style_rule(archive);
     std::vector<ReadTable> tables;
     CellBudget budget(DEFAULT_MAX_GRID_CELLS);
     for (const auto& [name, part] : workbook_sheets(archive)) {
         ReadTable table;
         table.sheet_name = name;
         // The doubtful cells come first, as in every reader's warnings.
-        const TextMatrix matrix = sheet_matrix(archive, name, part, shared, nullptr, budget, nullptr, &table.warnings);
+        const TextMatrix matrix =
+            sheet_matrix(archive, name, part, shared, nullptr, budget, nullptr, &table.warnings, &styles);
         table.rows = rows_from_matrix(matrix, &table.warnings);
         tables.push_back(std::move(table));
     }
@@ -831,8 +872,8 @@ namespace {
 
 // One worksheet into `table`: through the cell scanner when the part allows it, else
 // (or when the scanner hands the part over) through Expat from the start.
-void read_quick_sheet(ZipPackage& archive, const QString& sheet_name, const QString& part, CellBudget& budget,
-                      CellBudget& padding, QuickSheetTable& table)
+void read_quick_sheet(ZipPackage& archive, const QString& sheet_name, const QString& part,
+                      const StyleIndexRule& styles, CellBudget& budget, CellBudget& padding, QuickSheetTable& table)
 {
     const CellBudget before = budget;
     const CellBudget padding_before = padding;
@@ -857,6 +898,7 @@ void read_quick_sheet(ZipPackage& archive, const QString& sheet_name, const QStr
     {
         QuickTableHandler handler(table, budget, padding);
         handler.part = part;
+        handler.styles = &styles;
         bool scanned = false;
         try {
             scanned = scan_worksheet_member(archive, part, handler);
@@ -877,6 +919,7 @@ void read_quick_sheet(ZipPackage& archive, const QString& sheet_name, const QStr
         [&] {
             auto made = std::make_unique<QuickTableHandler>(table, budget, padding);
             made->part = part;
+            made->styles = &styles;
             return made;
         },
         restart,
@@ -888,13 +931,14 @@ std::vector<QuickSheetTable> read_quick_sheet_tables_unwrapped(const QString& pa
 {
     ZipPackage archive(path);
     const auto shared = std::make_shared<const std::vector<QString>>(read_shared_strings(archive));
+    const StyleIndexRule styles = workbook_style_rule(archive);
     std::vector<QuickSheetTable> tables;
     CellBudget budget(DEFAULT_MAX_GRID_CELLS);
     CellBudget padding(padding_cells);
     for (const auto& [name, part] : workbook_sheets(archive)) {
         QuickSheetTable table;
         table.shared_strings = shared;
-        read_quick_sheet(archive, name, part, budget, padding, table);
+        read_quick_sheet(archive, name, part, styles, budget, padding, table);
         tables.push_back(std::move(table));
     }
     return tables;

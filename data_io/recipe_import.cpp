@@ -77,13 +77,15 @@ Dataset _dataset_from_recipe(const QString& path, const SheetGrid& sheet, const 
     options.censored_value_handling_by_sheet.insert({recipe.sheet_name, recipe.censored_value_handling});
     options.censored_custom_fraction_by_sheet.insert({recipe.sheet_name, recipe.censored_custom_fraction});
 
-    Dataset dataset = dataset_from_rows(
-        rows, {.path = path, .dataset_name = recipe.sheet_name, .sheet_name = recipe.sheet_name, .options = options});
-    dataset.import_recipe = recipe.to_dict();
     // The doubtful cells the reader met come first, as on the quick import's road.
     QStringList read_warnings;
     for (const QString& warning : sheet.warnings()) read_warnings.append(u'[' + recipe.sheet_name + QStringLiteral("] ") + warning);
-    dataset.warnings = read_warnings + dataset.warnings;
+    Dataset dataset = dataset_from_rows(rows, {.path = path,
+                                               .dataset_name = recipe.sheet_name,
+                                               .sheet_name = recipe.sheet_name,
+                                               .options = options,
+                                               .leading_warnings = std::move(read_warnings)});
+    dataset.import_recipe = recipe.to_dict();
     for (const auto& [header, count] : uncached_counts)
         dataset.warnings.append(u'[' + recipe.sheet_name + QStringLiteral("] ") + QString::number(count)
                                 + QStringLiteral(" formula(s) in field ") + quoted_text(header)

@@ -26,6 +26,7 @@ ImportRecipe import_recipe_from_schema(const NormalizedSheetSchema& schema,
     recipe.header_depth = schema.layout.header_depth;
     recipe.data_start = schema.layout.data_start;
     recipe.record_positions = schema.layout.record_positions.to_vector();
+    recipe.fields.reserve(schema.fields.size());
     for (const NormalizedField& field : schema.fields) {
         FieldImportRecipe out;
         out.source_position = field.field_position;
@@ -100,15 +101,19 @@ QStringList validate_import_recipe(const ImportRecipe& recipe, const SheetGrid* 
     QSet<QString> folded_targets;
     bool duplicate_position = false, duplicate_target = false, empty_target = false;
     std::int64_t identifiers = 0;
+    const QString* previous_target = nullptr;
     for (const FieldImportRecipe* field : active) {
         if (!positions.insert(field->source_position).second) duplicate_position = true;
         if (field->target_name.isEmpty()) {
             empty_target = true;
+        } else if (previous_target != nullptr && *previous_target == field->target_name) {
+            duplicate_target = true;  // the field before names the same target
         } else {
             const QString folded = casefold(field->target_name);
             if (folded_targets.contains(folded)) duplicate_target = true;
             folded_targets.insert(folded);
         }
+        if (!field->target_name.isEmpty()) previous_target = &field->target_name;
         if (_is_identifier_field(*field)) ++identifiers;
     }
     if (duplicate_position) add(QStringLiteral("Source field positions must be unique."));

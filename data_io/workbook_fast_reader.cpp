@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <unordered_map>
 #include <exception>
 #include <limits>
 #include <mutex>
@@ -146,6 +147,8 @@ private:
     std::int64_t _cell_row = 0;  // the current cell's row: its reference's, else its row element's
     std::int64_t _column = 0;
     std::int64_t _style = 0;
+    bool _style_doubtful = false;
+    std::string _style_text;  // the "s" of a doubtful style
     const QString* _type = nullptr;
     std::string _coordinate_utf8;
     bool _in_cell = false;
@@ -159,6 +162,10 @@ private:
     bool _check_literal = false;
     // One cell per shared-string entry used so far, whose text the cells using it share.
     std::vector<WorkbookCell> _shared_string_cells;
+    // Short value texts met so far ("n.d.", "<0.01", a group name), each made once: a
+    // column that repeats one down a million rows then holds one copy of it.
+    std::unordered_map<std::string, QString> _value_texts;
+    QString value_text(std::string_view bytes);
     bool _cell_has_f = false;
     bool _cell_has_v = false;
     bool _formula_has_text = false;
@@ -427,7 +434,19 @@ FastSheetHandler::Kind FastSheetHandler::start_cell(const char** attrs)
 
 FastSheetHandler::Kind FastSheetHandler::start_cell_body(const char* s, const char* t)
 {
-    _style = (s == nullptr || *s == '\0') ? 0 : integer_of(s);
+    _style = 0;
+    _style_doubtful = false;
+    if (s != nullptr && *s != '\0') {
+        const std::string_view view(s);
+        const auto [end, error] = std::from_chars(view.data(), view.data() + view.size(), _style);
+        // Anything but a held index is judged, and read as General, when the cell ends.
+        if (error != std::errc() || end != view.data() + view.size()
+            || (_args.styles != nullptr && !_args.styles->holds(_style))) {
+            _style_doubtful = true;
+            _style_text.assign(view);
+            _style = -1;  // General, whatever the first style is
+        }
+    }
     const std::string_view type_view = t == nullptr ? std::string_view("n") : std::string_view(t);
     const auto& type = intern_type(type_view);
     _type = &type.second;
@@ -518,8 +537,15 @@ void FastSheetHandler::finish_cell()
     ++stored_cells;
     if (stored_cells > _args.max_grid_cells || !_budget->take(1)) refuse_cells();
 
+    if (_style_doubtful) {
+        // " 3" and "+3" still name style 3; anything else the part does not hold is General.
+        const std::optional<std::int64_t> index = StyleIndexRule::index_of(_style_text);
+        if (index && (_args.styles == nullptr || _args.styles->holds(*index))) _style = *index;
+        else if (_args.styles != nullptr) _args.styles->judge(doubts, _cell_row, _column, _style_text);
+    }
     const auto& formats = *_args.number_formats;
     const bool style_in_range = _style >= 0 && _style < static_cast<std::int64_t>(formats.size());
+    const std::int64_t style_id = std::max<std::int64_t>(_style, 0);
     const QString& number_format = style_in_range ? formats[static_cast<std::size_t>(_style)] : general_format();
     bool is_date = style_in_range ? _format_is_date[static_cast<std::size_t>(_style)] : false;
 
@@ -562,7 +588,7 @@ void FastSheetHandler::finish_cell()
                 source = WorkbookCell::plain_interned(1, 1, strings[static_cast<std::size_t>(index)], _interned_type,
                                                       interned_format, 0, false);
             cells.push_back(WorkbookCell::plain_sharing_value(source, _cell_row, _column, _interned_type, interned_format,
-                                                              _style, false));
+                                                              style_id, false));
             return;
         }
     }
@@ -575,8 +601,7 @@ void FastSheetHandler::finish_cell()
             inline_text = decode_escaped_characters(QString::fromUtf8(_inline.data(), static_cast<qsizetype>(_inline.size())));
             input.inline_text = &inline_text;
         }
-        if (_cell_has_v && _value_has_text)
-            input.value_text = QString::fromUtf8(_value_text.data(), static_cast<qsizetype>(_value_text.size()));
+        if (_cell_has_v && _value_has_text) input.value_text = value_text(_value_text);
         value = _fast_cell_scalar(input, *_args.shared_strings, is_date && !duration, _args.date_1904, &out_of_range);
     }
     if (duration) value = duration_of(std::move(value), &out_of_range);
@@ -588,9 +613,9 @@ void FastSheetHandler::finish_cell()
         // A full pool interns nothing: those cells keep their own copies.
         if (_interned_type != nullptr && interned_format != nullptr)
             cells.push_back(WorkbookCell::plain_interned(_cell_row, _column, std::move(value), _interned_type,
-                                                         interned_format, _style, is_date));
+                                                         interned_format, style_id, is_date));
         else
-            cells.push_back(WorkbookCell::plain(_cell_row, _column, std::move(value), *_type, number_format, _style, is_date));
+            cells.push_back(WorkbookCell::plain(_cell_row, _column, std::move(value), *_type, number_format, style_id, is_date));
         return;
     }
     WorkbookCellFields f;
@@ -598,7 +623,7 @@ void FastSheetHandler::finish_cell()
     f.column = _column;
     f.coordinate = QString::fromUtf8(_coordinate_utf8.data(), static_cast<qsizetype>(_coordinate_utf8.size()));
     f.number_format = number_format;
-    f.style_id = _style;
+    f.style_id = style_id;
     f.is_date = is_date;
     if (_cell_has_f) {
         QString formula = u'=' + (_formula_has_text ? QString::fromUtf8(_formula_text.data(),
@@ -613,6 +638,19 @@ void FastSheetHandler::finish_cell()
         f.data_type = *_type;
     }
     cells.emplace_back(std::move(f));
+}
+
+QString FastSheetHandler::value_text(std::string_view bytes)
+{
+    // Past this many distinct texts (a column of sample names) each cell keeps its own.
+    constexpr std::size_t SHORT_TEXT = 32;
+    constexpr std::size_t KEPT_TEXTS = 1024;
+    const auto made = [&] { return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())); };
+    if (bytes.size() > SHORT_TEXT) return made();
+    std::string key(bytes);
+    if (auto it = _value_texts.find(key); it != _value_texts.end()) return it->second;
+    if (_value_texts.size() >= KEPT_TEXTS) return made();
+    return _value_texts.emplace(std::move(key), made()).first->second;
 }
 
 WorkbookScalar FastSheetHandler::duration_of(WorkbookScalar value, bool* out_of_range) const
@@ -831,7 +869,8 @@ SheetGrid finish_fast_sheet_grid(FastSheetHandler& handler, const FastSheetArgum
     fields.hidden_columns = std::move(hidden_columns);
     fields.freeze_panes = handler.freeze_panes;
     fields.auto_filter_reference = handler.auto_filter_reference;
-    fields.warnings = handler.doubts.warnings() + merge_warnings;
+    if (args.styles != nullptr && !args.styles->warning().isEmpty()) fields.warnings.append(args.styles->warning());
+    fields.warnings += handler.doubts.warnings() + merge_warnings;
     return SheetGrid(std::move(fields));
 }
 
@@ -879,7 +918,9 @@ WorkbookGrid read_fast(const QString& path, std::int64_t max_grid_cells, bool sc
 
         const std::vector<QString> shared_strings =
             _fast_shared_strings(archive, _shared_strings_part(*rels, workbook_part), max_grid_cells);
-        const std::vector<QString> number_formats = _fast_number_formats(archive, _styles_part(*rels, workbook_part));
+        StyleIndexRule styles;
+        const std::vector<QString> number_formats =
+            _fast_number_formats(archive, _styles_part(*rels, workbook_part), styles);
 
         bool date_1904 = false;
         if (const XmlElement* pr = workbook->first_child(MAIN_NS_UTF8, u"workbookPr"))
@@ -921,6 +962,7 @@ WorkbookGrid read_fast(const QString& path, std::int64_t max_grid_cells, bool sc
                                                                                .state = record.state,
                                                                                .shared_strings = &shared_strings,
                                                                                .number_formats = &number_formats,
+                                                                               .styles = &styles,
                                                                                .date_1904 = date_1904,
                                                                                .max_grid_cells = max_grid_cells,
                                                                                .budget = &budget,

@@ -777,4 +777,17 @@ std::vector<QString> _fast_number_formats(ZipPackage& archive, const QString& pa
     return formats;
 }
 
+std::vector<QString> _fast_number_formats(ZipPackage& archive, const QString& part, StyleIndexRule& rule)
+{
+    const bool present = !part.isEmpty() && archive.has_member(part);
+    try {
+        std::vector<QString> formats = _fast_number_formats(archive, part);
+        rule = StyleIndexRule(present ? part : QString(), static_cast<std::int64_t>(formats.size()));
+        return formats;
+    } catch (const VaroniteError& error) {
+        rule = StyleIndexRule::unreadable(part, error.message());
+        return {general_format()};
+    }
+}
+
 }  // namespace varonite

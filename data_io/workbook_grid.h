@@ -34,6 +34,7 @@ namespace varonite {
 
 class ZipPackage;
 struct XmlElement;
+class StyleIndexRule;
 
 // ---------------------------------------------------------------------------------
 // Values
@@ -475,6 +476,8 @@ struct FastSheetArguments {
     QString state;
     const std::vector<QString>* shared_strings = nullptr;
     const std::vector<QString>* number_formats = nullptr;
+    // What the cells' style indexes are judged by; none judges none.
+    const StyleIndexRule* styles = nullptr;
     bool date_1904 = false;
     std::int64_t max_grid_cells = DEFAULT_MAX_GRID_CELLS;
     // Shared by every sheet of one read; none gives the sheet a budget of its own.
@@ -498,6 +501,9 @@ QString too_much_shared_text_message(const QString& part);
 std::vector<QString> _fast_shared_strings(ZipPackage& archive, const QString& part, std::int64_t max_strings);
 // The number format of each format record of the styles part `part` (none: General alone).
 std::vector<QString> _fast_number_formats(ZipPackage& archive, const QString& part);
+// The same, with what the cells' style indexes are judged by set in `rule`: a styles
+// part that cannot be read gives General alone, and a rule that warns once of it.
+std::vector<QString> _fast_number_formats(ZipPackage& archive, const QString& part, StyleIndexRule& rule);
 
 // The failure messages both readers share.
 QString workbook_too_large_message(const QString& sheet_name, std::int64_t max_row, std::int64_t max_column,

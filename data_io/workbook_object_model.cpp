@@ -115,6 +115,7 @@ struct StyleTable {
     std::vector<QString> formats;
     std::vector<bool> styled;
     std::vector<std::int64_t> index;
+    StyleIndexRule rule;
 
     bool valid(std::int64_t s) const { return s >= 0 && s < static_cast<std::int64_t>(formats.size()); }
 };
@@ -158,7 +159,7 @@ bool protection_is_default(const XmlElement& protection)
     return true;
 }
 
-StyleTable read_styles(ZipPackage& archive, const QString& styles_part)
+StyleTable read_styles_or_refuse(ZipPackage& archive, const QString& styles_part)
 {
     StyleTable table;
     if (styles_part.isEmpty() || !archive.has_member(styles_part)) return table;
@@ -196,6 +197,21 @@ StyleTable read_styles(ZipPackage& archive, const QString& styles_part)
     }
     for (const QString& s : signatures) table.index.push_back(last_of_signature[s]);
     return table;
+}
+
+// A styles part that cannot be read costs the formats, not the cells they hold.
+StyleTable read_styles(ZipPackage& archive, const QString& styles_part)
+{
+    try {
+        StyleTable table = read_styles_or_refuse(archive, styles_part);
+        const bool present = !styles_part.isEmpty() && archive.has_member(styles_part);
+        table.rule = StyleIndexRule(present ? styles_part : QString(), static_cast<std::int64_t>(table.formats.size()));
+        return table;
+    } catch (const VaroniteError& error) {
+        StyleTable table;
+        table.rule = StyleIndexRule::unreadable(styles_part, error.message());
+        return table;
+    }
 }
 
 }  // namespace
@@ -307,7 +323,7 @@ struct RawCellExtra {
     QString formula_group;        // si
     bool has_inline = false;
     QString inline_text;          // joined <t> texts of the first <is>, escapes still coded
-    std::optional<QString> style_text;  // an "s" that is no plain number
+    std::optional<std::string> style_text;  // an "s" that is no plain number
     QString type_text;                  // the "t" of an unknown type
 };
 
@@ -580,7 +596,8 @@ SheetGrid SheetReader::read()
     fields.hidden_columns = hidden_columns();
     fields.freeze_panes = _freeze_panes;
     fields.auto_filter_reference = _auto_filter;
-    fields.warnings = _doubts.warnings() + _merge_warnings;
+    if (!_styles.rule.warning().isEmpty()) fields.warnings.append(_styles.rule.warning());
+    fields.warnings += _doubts.warnings() + _merge_warnings;
     return SheetGrid(std::move(fields));
 }
 
@@ -1020,6 +1037,48 @@ void note_literal_cell_doubt(CellDoubts& doubts, std::int64_t row, std::int64_t 
     if (std::optional<QString> doubt = literal_cell_doubt(type, value)) doubts.add_value_doubt(row, column, std::move(*doubt));
 }
 
+StyleIndexRule StyleIndexRule::unreadable(const QString& part, const QString& reason)
+{
+    StyleIndexRule rule(part, 0);
+    rule._damaged = true;
+    rule._warning = QStringLiteral("the styles part ") + quoted_text(part) + QStringLiteral(" cannot be read (") + reason
+                    + QStringLiteral("); every cell is read as General, without its style, so dates show as numbers. To "
+                                     "keep the formats, open the file in a spreadsheet program and save it again");
+    return rule;
+}
+
+std::optional<std::int64_t> StyleIndexRule::index_of(std::string_view text)
+{
+    std::int64_t index = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), index);
+    if (error == std::errc() && end == text.data() + text.size()) return index;
+    NumberTextOptions options;
+    options.allow_underscores = false;
+    options.allow_non_finite = false;
+    if (const std::optional<long long> value =
+            parse_integer_text(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), nullptr, options))
+        return *value;
+    return std::nullopt;
+}
+
+void StyleIndexRule::judge(CellDoubts& doubts, std::int64_t row, std::int64_t column, std::string_view text) const
+{
+    if (_damaged) return;
+    if (text.empty()) return;  // no style named
+    if (const std::optional<std::int64_t> index = index_of(text); index && holds(*index)) return;
+    if (!doubts.wants(row, column)) {
+        doubts.count_unnamed();
+        return;
+    }
+    const QString said = QStringLiteral("the style index ") + shown_value(text);
+    doubts.add_value_doubt(row, column,
+                           _part.isEmpty()
+                               ? said + QStringLiteral(" names no style, since the workbook holds no styles part; the "
+                                                       "cell is read as General, without a style")
+                               : said + QStringLiteral(" names no style the styles part ") + quoted_text(_part)
+                                     + QStringLiteral(" holds; the cell is read as General, without a style"));
+}
+
 std::optional<QString> literal_cell_doubt(std::string_view type, std::string_view value)
 {
     const bool number = type == "n";
@@ -1094,11 +1153,10 @@ void SheetReader::build_cell(std::int64_t row, std::int64_t column, const RawCel
     if (raw != nullptr) note_doubt(*raw);
     if (!covered && raw != nullptr) {
         std::int64_t style = raw->style;
-        if (raw->extra != RawCell::NONE && _extras[raw->extra].style_text) {
-            const QString& s = *_extras[raw->extra].style_text;
-            style = s.isEmpty() ? 0 : parse_workbook_integer(s);
-        }
-        if (_styles.valid(style)) {
+        if (raw->extra != RawCell::NONE && _extras[raw->extra].style_text)
+            style = StyleIndexRule::index_of(*_extras[raw->extra].style_text).value_or(0);
+        // A style the part does not hold (warned about with the cell's other doubts) leaves it General.
+        if (_styles.valid(style) && _styles.rule.holds(style)) {
             const StyleFacts& facts = style_facts(style);
             format = facts.format;
             style_id = facts.index;
@@ -1153,6 +1211,13 @@ void SheetReader::build_cell(std::int64_t row, std::int64_t column, const RawCel
 
 void SheetReader::note_doubt(const RawCell& cell) const
 {
+    if (cell.extra != RawCell::NONE && _extras[cell.extra].style_text) {
+        _styles.rule.judge(_doubts, cell.row, cell.column, *_extras[cell.extra].style_text);
+    } else if (!_styles.rule.holds(cell.style)) {
+        char digits[16];
+        const auto end = std::to_chars(digits, digits + sizeof digits, cell.style).ptr;
+        _styles.rule.judge(_doubts, cell.row, cell.column, std::string_view(digits, static_cast<std::size_t>(end - digits)));
+    }
     if (cell.type == CellType::shared || cell.type == CellType::string || cell.type == CellType::inline_string
         || cell.type == CellType::error)
         return;
@@ -1400,7 +1465,7 @@ void LosslessSheetHandler::start_cell(const char** attributes)
             _cell_style = style;
         } else {
             // Judged when the cell is built, as any other "s".
-            _extra.style_text = QString::fromUtf8(s);
+            _extra.style_text = std::string(s);
             _cell_needs_extra = true;
         }
     }

@@ -58,6 +58,7 @@ QString decode_escaped_characters(const QString& text);
 
 }  // namespace varonite
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -126,6 +127,37 @@ private:
     bool _full = false;
     std::int64_t _last_row = 0;
     std::int64_t _last_column = 0;
+};
+
+// What a cell's style index ("s") may name, judged alike by every reader. Index 0 is
+// the default style, whether the styles part holds it or not; any other index must
+// name one of the cell formats the part holds. A cell naming none (or whose "s" is no
+// whole number) is read without a style, as General, with a warning naming the cell
+// and the styles part. A styles part that cannot be read at all leaves the whole
+// workbook unstyled: no cell is judged, and one warning names the part.
+class StyleIndexRule {
+public:
+    StyleIndexRule() = default;
+    // `part` empty: the package names no styles part.
+    StyleIndexRule(QString part, std::int64_t held) : _part(std::move(part)), _held(held) {}
+    static StyleIndexRule unreadable(const QString& part, const QString& reason);
+
+    // Whether a cell of this index keeps its style; any other is read as General (with
+    // a warning, unless the whole part is unreadable).
+    bool holds(std::int64_t index) const { return index == 0 || (!_damaged && index > 0 && index < _held); }
+    // The index `text` gives: a plain run of digits, or what the general integer rule
+    // reads (" 3", "+3"); none for anything else.
+    static std::optional<std::int64_t> index_of(std::string_view text);
+    // Notes the warning of a cell whose "s" is `text`, unless its index is held.
+    void judge(CellDoubts& doubts, std::int64_t row, std::int64_t column, std::string_view text) const;
+    // For an unreadable styles part, the one warning each worksheet's list opens with.
+    const QString& warning() const { return _warning; }
+
+private:
+    QString _part;
+    std::int64_t _held = 0;
+    bool _damaged = false;
+    QString _warning;
 };
 
 }  // namespace varonite

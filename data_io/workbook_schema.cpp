@@ -7,6 +7,8 @@
 #include "data_io/geochem_import.h"
 #include "data_io/workbook_grid.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <map>
 #include <set>
@@ -106,9 +108,27 @@ std::optional<std::vector<FieldCounts>> counts_in_one_pass(const SheetGrid& shee
     return counts;
 }
 
+// What a header's parts read as: its variable, its units and the unit it gives. A
+// transposed sheet of a million rows may repeat one header text in every field, which
+// is then read once.
+struct HeaderReading {
+    QString display_name;
+    CanonicalField canonical;
+    std::set<QString> units;
+    std::pair<std::optional<QString>, std::optional<QString>> unit;
+};
+class HeaderReadings {
+public:
+    const HeaderReading& of(const QStringList& header_parts);
+
+private:
+    QHash<QStringList, HeaderReading> _known;
+    HeaderReading _unlisted;
+};
+
 NormalizedFieldResult normalize_field(const LayoutOrientation& orientation, const LayoutCandidate& candidate,
                                       std::int64_t field_position, const QStringList& header_parts,
-                                      const FieldCounts& counts);
+                                      const FieldCounts& counts, HeaderReadings& readings);
 
 }  // namespace
 
@@ -166,16 +186,31 @@ NormalizedFieldResult _normalize_field(const SheetGrid& sheet, const LayoutOrien
                                        const LayoutCandidate& candidate, std::int64_t field_position,
                                        const QStringList& header_parts)
 {
+    HeaderReadings readings;
     return normalize_field(orientation, candidate, field_position, header_parts,
-                           counts_by_lookup(sheet, orientation, field_position, candidate.record_positions));
+                           counts_by_lookup(sheet, orientation, field_position, candidate.record_positions), readings);
 }
 
 namespace {
 
+const HeaderReading& HeaderReadings::of(const QStringList& header_parts)
+{
+    if (auto it = _known.constFind(header_parts); it != _known.constEnd()) return *it;
+    HeaderReading reading{header_parts.join(SEPARATOR), _canonical_field(header_parts), _units_in_parts(header_parts),
+                          detect_unit(header_parts)};
+    // A sheet of endless distinct headers keeps only the first few.
+    if (_known.size() >= 4096) {
+        _unlisted = std::move(reading);
+        return _unlisted;
+    }
+    return *_known.insert(header_parts, std::move(reading));
+}
+
 NormalizedFieldResult normalize_field(const LayoutOrientation& orientation, const LayoutCandidate& candidate,
                                       std::int64_t field_position, const QStringList& header_parts,
-                                      const FieldCounts& counts)
+                                      const FieldCounts& counts, HeaderReadings& readings)
 {
+    const HeaderReading& reading = readings.of(header_parts);
     NormalizedField field;
     field.field_position = field_position;
     field.header_parts = header_parts;
@@ -186,8 +221,8 @@ NormalizedFieldResult normalize_field(const LayoutOrientation& orientation, cons
         diagnostics.push_back(make_diagnostic(code, severity, message, field_position, field.source_coordinates));
     };
 
-    field.display_name = header_parts.join(SEPARATOR);
-    const CanonicalField canonical = _canonical_field(header_parts);
+    field.display_name = reading.display_name;
+    const CanonicalField& canonical = reading.canonical;
     field.canonical_name = canonical.name;
     field.role = canonical.role;
     if (!canonical.conflicts.isEmpty()) {
@@ -203,8 +238,8 @@ NormalizedFieldResult normalize_field(const LayoutOrientation& orientation, cons
     else
         field.mapping_confidence = field.canonical_name ? 1.0 : 0.35;
 
-    const std::set<QString> units = _units_in_parts(header_parts);
-    std::tie(field.unit, field.unit_source) = detect_unit(header_parts);
+    const std::set<QString>& units = reading.units;
+    std::tie(field.unit, field.unit_source) = reading.unit;
     if (units.size() > 1) {
         std::vector<QString> sorted(units.begin(), units.end());
         std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) { return code_point_less(a, b); });
@@ -258,6 +293,10 @@ void _append_duplicate_diagnostics(const std::vector<NormalizedField>& fields,
     std::vector<std::pair<QString, Group>> display_groups;
     std::map<std::pair<QString, QString>, std::size_t> canonical_index;
     std::map<QString, std::size_t> display_index;
+    // Fields in a row often share one header (a transposed sheet repeats it in each):
+    // its normalised form is made once for the run.
+    const QString* last_display = nullptr;
+    QString last_key;
     for (const NormalizedField& field : fields) {
         if (field.canonical_name) {
             const std::pair<QString, QString> key{field.role, *field.canonical_name};
@@ -265,7 +304,10 @@ void _append_duplicate_diagnostics(const std::vector<NormalizedField>& fields,
             if (added) canonical_groups.push_back({key, {}});
             canonical_groups[it->second].second.push_back(&field);
         }
-        const QString key = normalize_column(field.display_name);
+        if (last_display == nullptr || *last_display != field.display_name)
+            last_key = normalize_column(field.display_name);
+        last_display = &field.display_name;
+        const QString& key = last_key;
         if (!key.isEmpty()) {
             auto [it, added] = display_index.try_emplace(key, display_groups.size());
             if (added) display_groups.push_back({key, {}});
@@ -278,7 +320,8 @@ void _append_duplicate_diagnostics(const std::vector<NormalizedField>& fields,
         return out;
     };
 
-    std::set<std::pair<std::int64_t, QString>> claimed;
+    // Whether each field is one of a group already reported as mapping to one variable.
+    std::vector<char> claimed(fields.size(), 0);
     for (const auto& [key, group] : canonical_groups) {
         if (group.size() < 2) continue;
         QString role = key.first;
@@ -287,12 +330,12 @@ void _append_duplicate_diagnostics(const std::vector<NormalizedField>& fields,
                                               QString::number(group.size()) + QStringLiteral(" fields map to the same ")
                                                   + role + u' ' + quoted_text(key.second) + u'.',
                                               std::nullopt, coordinates_of(group)));
-        for (const NormalizedField* f : group) claimed.insert({f->field_position, key.second});
+        for (const NormalizedField* f : group) claimed[static_cast<std::size_t>(f - fields.data())] = 1;
     }
     for (const auto& [key, group] : display_groups) {
         if (group.size() < 2) continue;
         const bool all_claimed = std::all_of(group.begin(), group.end(), [&](const NormalizedField* f) {
-            return f->canonical_name && claimed.count({f->field_position, *f->canonical_name}) > 0;
+            return f->canonical_name && claimed[static_cast<std::size_t>(f - fields.data())] != 0;
         });
         if (all_claimed) continue;
         diagnostics.push_back(make_diagnostic(QStringLiteral("duplicate_source_header"), QStringLiteral("error"),
@@ -317,11 +360,16 @@ NormalizedSheetSchema normalize_layout_candidate(const SheetGrid& sheet, const L
     schema.sheet_name = sheet.name();
     schema.layout = candidate;
     const std::optional<std::vector<FieldCounts>> counts = counts_in_one_pass(sheet, candidate);
+    HeaderReadings readings;
+    // Fields are large and a transposed sheet has a million: grown one at a time they
+    // would be moved about and held twice.
+    schema.fields.reserve(candidate.field_positions.size());
     for (std::size_t i = 0; i < candidate.field_positions.size(); ++i) {
         const std::int64_t position = candidate.field_positions[i];
         NormalizedFieldResult result = normalize_field(
             candidate.orientation, candidate, position, candidate.header_parts[i],
-            counts ? (*counts)[i] : counts_by_lookup(sheet, candidate.orientation, position, candidate.record_positions));
+            counts ? (*counts)[i] : counts_by_lookup(sheet, candidate.orientation, position, candidate.record_positions),
+            readings);
         for (ImportDiagnostic& d : result.diagnostics) schema.diagnostics.push_back(std::move(d));
         schema.fields.push_back(std::move(result.field));
     }

@@ -7,6 +7,7 @@
 #include "data_io/geochem_import.h"
 #include "data_io/workbook_grid.h"
 #include "data_io/workbook_object_model.h"
+#include "light_roads.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -111,14 +112,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     expect_same(outcome(&varonite::read_workbook_grid_fast), outcome(&varonite::detail::read_workbook_grid_fast_expat),
                 "fast");
     expect_same(outcome(&varonite::read_workbook_grid), outcome(&varonite::detail::read_workbook_grid_expat), "full");
-    try {
-        varonite::inspect_excel_workbook(path);
-        varonite::read_xlsx_tables(path);
-    } catch (const varonite::VaroniteError&) {
-    }
-    try {
-        varonite::datasets_from_xlsx(path);
-    } catch (const varonite::VaroniteError&) {
-    }
+    read_through_light_roads(path);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "data_io/geochem_import.h"
 #include "data_io/workbook_grid.h"
 #include "data_io/workbook_object_model.h"
+#include "light_roads.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -32,14 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         varonite::read_workbook_grid(path, limit);
     } catch (const varonite::VaroniteError&) {
     }
-    try {
-        varonite::inspect_excel_workbook(path);
-        varonite::read_xlsx_tables(path);
-    } catch (const varonite::VaroniteError&) {
-    }
-    try {
-        varonite::datasets_from_xlsx(path);
-    } catch (const varonite::VaroniteError&) {
-    }
+    read_through_light_roads(path);
     return 0;
 }

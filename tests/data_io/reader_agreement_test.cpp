@@ -66,7 +66,7 @@ QStringList reading_warnings(const QStringList& warnings)
     for (const QString& warning : warnings) {
         const QString text = warning.startsWith(QStringLiteral("[Data] ")) ? warning.mid(7) : warning;
         if (text.startsWith(QStringLiteral("cell ")) || text.contains(QStringLiteral("more doubtful cells"))
-            || text.startsWith(QStringLiteral("the merged range ")))
+            || text.startsWith(QStringLiteral("the merged range ")) || text.startsWith(QStringLiteral("the styles part ")))
             out.append(text);
     }
     return out;
@@ -195,9 +195,11 @@ std::string third_row(const std::string& row_attributes, const std::string& cell
 // How the package around the sheet is made: the usual parts, their Strict twins, a
 // second sheet entry whose part is missing, the workbook part under another name (with
 // a stale xl/workbook.xml beside it), the styles part under another name, or a
-// workbook or worksheet part in a namespace no spreadsheet uses.
+// workbook or worksheet part in a namespace no spreadsheet uses, a styles part of two
+// formats (General, then a date), a styles part that is no well-formed XML, or one
+// that holds no cell formats at all.
 enum class Form { transitional, strict, missing_sheet_part, renamed_workbook_part, renamed_styles_part,
-                  foreign_workbook, foreign_worksheet };
+                  foreign_workbook, foreign_worksheet, styled, unreadable_styles, styles_without_formats };
 
 struct Case {
     const char* what;
@@ -263,6 +265,15 @@ QString write_case(const QTemporaryDir& dir, const QString& name, const Case& c)
         // A stray part at the usual name, which no relationship names.
         members["xl/styles.xml"] = "<styleSheet xmlns=\"" + MAIN_NS + "\"><cellXfs count=\"2\"><xf numFmtId=\"0\"/>"
                                    "<xf numFmtId=\"0\"/></cellXfs></styleSheet>";
+    }
+    if (c.form == Form::styled || c.form == Form::unreadable_styles || c.form == Form::styles_without_formats) {
+        std::string& rels_text = members["xl/_rels/workbook.xml.rels"];
+        rels_text.insert(rels_text.size() - std::string("</Relationships>").size(),
+                         "<Relationship Id=\"rIdY\" Type=\"" + REL_NS + "/styles\" Target=\"styles.xml\"/>");
+        members["xl/styles.xml"] = "<styleSheet xmlns=\"" + MAIN_NS + "\"><cellXfs count=\"2\"><xf numFmtId=\"0\"/>"
+                                   "<xf numFmtId=\"14\"/></cellXfs>"
+                                   + (c.form == Form::styled ? "</styleSheet>" : "</styleShe");
+        if (c.form == Form::styles_without_formats) members["xl/styles.xml"] = "<styleSheet xmlns=\"" + MAIN_NS + "\"/>";
     }
     if (c.form == Form::foreign_workbook || c.form == Form::foreign_worksheet) {
         std::string& text = members[c.form == Form::foreign_workbook ? "xl/workbook.xml" : "xl/worksheets/sheet1.xml"];
@@ -360,6 +371,37 @@ TEST(ReaderAgreement, EveryRoadReadsTheSameCellsOrRefusesNamingThePlace)
         {"an inline string of two texts",
          "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Sam</t><t>ple</t></is></c>" + inline_cell("B1", "SiO2")
              + "</row>" + record_row()},
+        // A style the styles part does not hold costs the cell its style, not its value.
+        {"style indexes the styles part does not hold",
+         header_row() + record_row("<c r=\"C2\" s=\"rrr1\"><v>45292</v></c><c r=\"D2\" s=\"-1\"><v>1</v></c>"
+                                   "<c r=\"E2\" s=\" 1\"><v>45292</v></c><c r=\"F2\" s=\"7\"><v>n.d.</v></c>"
+                                   "<c r=\"G2\" s=\"8\"/>"),
+         {}, {}, Form::styled,
+         {"cell C2: the style index 'rrr1' names no style the styles part 'xl/styles.xml' holds; the cell is read as "
+          "General, without a style",
+          "cell D2: the style index '-1' names no style the styles part 'xl/styles.xml' holds; the cell is read as "
+          "General, without a style",
+          "cell F2: the style index '7' names no style the styles part 'xl/styles.xml' holds; the cell is read as "
+          "General, without a style",
+          "cell F2: the number cell holds 'n.d.', which is no number; it is kept as text",
+          "cell G2: the style index '8' names no style the styles part 'xl/styles.xml' holds; the cell is read as "
+          "General, without a style"}},
+        {"a style index in a styles part without cell formats",
+         header_row() + record_row("<c r=\"C2\" s=\"1\"><v>1</v></c>"), {}, {}, Form::styles_without_formats,
+         {"cell C2: the style index '1' names no style the styles part 'xl/styles.xml' holds; the cell is read as "
+          "General, without a style"}},
+        {"a style index in a workbook without a styles part", header_row() + record_row("<c r=\"C2\" s=\"1\"><v>1</v></c>"),
+         {}, {}, Form::transitional,
+         {"cell C2: the style index '1' names no style, since the workbook holds no styles part; the cell is read as "
+          "General, without a style"}},
+        // The record's silica is date-formatted: with the styles unread it stays 50.
+        {"a styles part that is no well-formed XML",
+         header_row() + "<row r=\"2\">" + inline_cell("A2", "S1") + "<c r=\"B2\" s=\"1\"><v>50</v></c>"
+             "<c r=\"C2\" s=\"rrr1\"><v>1</v></c></row>",
+         {}, {}, Form::unreadable_styles,
+         {"the styles part 'xl/styles.xml' cannot be read (xl/styles.xml is not well-formed XML: it ends in the middle "
+          "of an element; the part is cut short: line 1, column 145); every cell is read as General, without its style, "
+          "so dates show as numbers. To keep the formats, open the file in a spreadsheet program and save it again"}},
         // The parts the package names, wherever they stand.
         {"the workbook part under another name, beside a stale one", header_row() + record_row(), {}, {},
          Form::renamed_workbook_part},
@@ -966,6 +1008,15 @@ TEST(ReaderMessages, ARefusalReadsInSpanishWithOnlyItsDataLeftAsWritten)
         for (const Dataset& dataset : import_geochem_datasets(path))
             for (const QString& warning : dataset.warnings) messages.push_back(warning);
         for (const Dataset& dataset : recipe_import(path))
+            for (const QString& warning : dataset.warnings) messages.push_back(warning);
+    }
+    // A style the workbook does not hold, with and without a styles part, and a styles
+    // part that cannot be read.
+    for (const Form form : {Form::transitional, Form::styled, Form::unreadable_styles}) {
+        const QString path =
+            write_case(dir, QStringLiteral("styles%1.xlsx").arg(static_cast<int>(form)),
+                       Case{"styles", header_row() + record_row("<c r=\"C2\" s=\"9\"><v>1</v></c>"), {}, {}, form});
+        for (const Dataset& dataset : import_geochem_datasets(path))
             for (const QString& warning : dataset.warnings) messages.push_back(warning);
     }
     // A note holding whole rows, and more such notes than are named one by one.

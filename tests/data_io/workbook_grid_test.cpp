@@ -618,14 +618,18 @@ TEST_F(FastReaderEdgeCases, SharedStringsAndNumberFormats)
     book.sheets_xml["sheet1.xml"] = worksheet_xml(
         "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c><c r=\"C1\" t=\"s\"><v>2</v></c>"
         "<c r=\"D1\" s=\"1\"><v>1</v></c><c r=\"E1\" s=\"4\"><v>0.5</v></c><c r=\"F1\" s=\"7\"><v>1</v></c>"
-        "<c r=\"G1\" s=\"0\"><v>45000</v></c></row>");
+        "<c r=\"G1\" s=\"0\"><v>45000</v></c><c r=\"H1\" s=\"x\"><v>45000</v></c></row>");
     const SheetGrid s = read(book).sheets.at(0);
     EXPECT_EQ(s.cell(1, 1)->raw_value(), WorkbookScalar(QStringLiteral("abcd")));
     EXPECT_EQ(s.cell(1, 2)->raw_value(), WorkbookScalar(QString()));
     EXPECT_EQ(s.cell(1, 3)->raw_value(), WorkbookScalar(QStringLiteral(" x ")));  // the phonetic run left out
     EXPECT_EQ(s.cell(1, 4)->number_format(), "General");
     EXPECT_EQ(s.cell(1, 5)->number_format(), "0.00%");
-    EXPECT_EQ(s.cell(1, 6)->number_format(), "General");  // style index beyond the list
+    // A style the list does not hold is General, not the first style (a date here).
+    EXPECT_EQ(s.cell(1, 6)->number_format(), "General");
+    EXPECT_EQ(s.cell(1, 8)->number_format(), "General");
+    EXPECT_EQ(s.cell(1, 8)->raw_value(), WorkbookScalar(std::int64_t{45000}));
+    EXPECT_EQ(s.warnings().size(), 2);
     EXPECT_EQ(s.cell(1, 7)->number_format(), "dd/mm/yyyy");  // custom definition wins over built-in 14
     EXPECT_EQ(s.cell(1, 7)->raw_value(), WorkbookScalar(QDate(2023, 3, 15)));
 }
