@@ -797,8 +797,6 @@ void AfmDiagramWidget::set_samples(std::vector<SamplePtr> samples)
     _sync_warning_label();
 }
 
-void AfmDiagramWidget::set_group_styles(GroupStyleMap group_styles) { view->set_group_styles(std::move(group_styles)); }
-
 void AfmDiagramWidget::_sync_warning_label()
 {
     const RenderedAfmDiagram* rendered = view->rendered_afm();
@@ -810,29 +808,9 @@ void AfmDiagramWidget::_sync_warning_label()
     warning_label->setToolTip(tip.isEmpty() ? QString() : QStringLiteral("<qt>") + tip.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>")) + QStringLiteral("</qt>"));
 }
 
-void AfmDiagramWidget::set_selected_sample_ids(const QSet<QString>& sample_ids)
-{
-    view->set_selected_sample_ids(sample_ids);
-}
-
 void AfmDiagramWidget::clear_polygon_selection() { view->clear_polygon_selection(); }
 
-void AfmDiagramWidget::clear_annotation_selection() { view->clear_annotation_selection(); }
-
-void AfmDiagramWidget::set_add_polygon_mode(bool enabled) { set_page_polygon_tool(*this, enabled); }
-
 void AfmDiagramWidget::finish_add_polygon_mode() { add_polygon_action->setChecked(false); }
-
-PolygonAnnotation* AfmDiagramWidget::selected_polygon_annotation() const
-{
-    if (!view->selected_polygon_id) return nullptr;
-    return diagram->polygon_annotation(*view->selected_polygon_id);
-}
-
-void AfmDiagramWidget::sync_polygon_style_controls(const std::optional<QString>&)
-{
-    polygon_style_panel->set_annotation(selected_polygon_annotation());
-}
 
 void AfmDiagramWidget::sync_point_annotation_style_controls(const QString& kind,
                                                             const std::optional<QString>& annotation_id)

@@ -208,19 +208,14 @@ public:
     // Sets every control from the style without writing anything back.
     virtual void sync_controls_from_style();
     void set_samples(std::vector<SamplePtr> samples) override;
-    void set_group_styles(GroupStyleMap group_styles) override;
     virtual void _sync_warning_label();
     // What the three exports read and write.
     PageExportTexts export_texts(PageExport kind) const;
     void write_export(PageExport kind, const QString& path) const;
 
-    void set_selected_sample_ids(const QSet<QString>& sample_ids) override;
     void clear_polygon_selection() override;
-    void clear_annotation_selection() override;
-    void set_add_polygon_mode(bool enabled);
+    // Unchecks the polygon action with its toggle handler running.
     void finish_add_polygon_mode();
-    PolygonAnnotation* selected_polygon_annotation() const;
-    void sync_polygon_style_controls(const std::optional<QString>& annotation_id = std::nullopt);
     void sync_point_annotation_style_controls(const QString& kind, const std::optional<QString>& annotation_id);
 
     // DiagramPageStyleHost

@@ -907,13 +907,6 @@ void GenericXYDiagramWidget::set_samples(std::vector<SamplePtr> samples)
     _sync_render_state();
 }
 
-void GenericXYDiagramWidget::set_group_styles(GroupStyleMap group_styles) { view->set_group_styles(std::move(group_styles)); }
-
-void GenericXYDiagramWidget::set_selected_sample_ids(const QSet<QString>& sample_ids)
-{
-    view->set_selected_sample_ids(sample_ids);
-}
-
 void GenericXYDiagramWidget::take_project_context(const Project& project)
 {
     // Taken before the samples, so the one render that follows lists the ratios.
@@ -1137,8 +1130,6 @@ void GenericXYDiagramWidget::_annotation_selected(const QString& kind, const std
     text_style_panel->set_annotation(has_id && kind == KIND_TEXT ? diagram->text_annotation(*annotation_id) : nullptr);
     Q_EMIT annotation_selected(kind, annotation_id);
 }
-
-void GenericXYDiagramWidget::clear_annotation_selection() { view->clear_annotation_selection(); }
 
 // ---- exports -------------------------------------------------------------------------------
 

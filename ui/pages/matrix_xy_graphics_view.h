@@ -277,8 +277,6 @@ public:
     void refresh_view_after_style_change() override;
 
     void set_samples(std::vector<SamplePtr> samples) override;
-    void set_group_styles(GroupStyleMap styles) override;
-    void set_selected_sample_ids(const QSet<QString>& sample_ids) override;
     void update_config();
     void update_scientific_options();
     void sync_scientific_controls();

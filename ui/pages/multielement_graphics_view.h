@@ -290,13 +290,10 @@ public:
 
     void set_samples(std::vector<SamplePtr> samples) override;
     void set_group_styles(GroupStyleMap group_styles) override;
-    void set_selected_sample_ids(const QSet<QString>& sample_ids) override;
     void clear_polygon_selection() override;
     void clear_annotation_selection() override;
-    void set_add_polygon_mode(bool enabled);
-    void finish_add_polygon_mode();
+    // The polygon panel shows the polygon of the id the view announced.
     void sync_polygon_style_controls(const std::optional<QString>& annotation_id);
-    void sync_point_annotation_style_controls(const QString& kind, const std::optional<QString>& annotation_id);
 
     // What the three exports read and write; the current view is the page's own.
     PageExportTexts export_texts(PageExport kind) const;

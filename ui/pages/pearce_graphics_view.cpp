@@ -736,36 +736,12 @@ void PearceDiagramWidget::_update_warning()
     warning_label->setToolTip(plain_tooltip(tooltip_warning_lines(rendered->warnings).join(u'\n')));
 }
 
-void PearceDiagramWidget::set_group_styles(GroupStyleMap group_styles) { view->set_group_styles(std::move(group_styles)); }
-
-void PearceDiagramWidget::set_selected_sample_ids(const QSet<QString>& sample_ids)
-{
-    view->set_selected_sample_ids(sample_ids);
-}
-
 void PearceDiagramWidget::clear_polygon_selection() { view->clear_polygon_selection(); }
-
-void PearceDiagramWidget::clear_annotation_selection() { view->clear_annotation_selection(); }
-
-void PearceDiagramWidget::set_add_polygon_mode(bool enabled) { set_page_polygon_tool(*this, enabled); }
-
-void PearceDiagramWidget::finish_add_polygon_mode() { release_page_polygon_action(*this); }
 
 PolygonAnnotation* PearceDiagramWidget::selected_polygon_annotation() const
 {
     if (!view->selected_polygon_id || view->selected_polygon_id->isEmpty()) return nullptr;
     return diagram->polygon_annotation(*view->selected_polygon_id);
-}
-
-void PearceDiagramWidget::sync_polygon_style_controls(const std::optional<QString>&)
-{
-    polygon_style_panel->set_annotation(selected_polygon_annotation());
-}
-
-void PearceDiagramWidget::sync_point_annotation_style_controls(const QString& kind,
-                                                               const std::optional<QString>& annotation_id)
-{
-    show_point_annotation_in_panels(*diagram, kind, annotation_id, text_style_panel, arrow_style_panel);
 }
 
 PearceExportOptions PearceDiagramWidget::_export_options() const

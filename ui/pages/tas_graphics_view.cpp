@@ -745,33 +745,6 @@ void TasDiagramWidget::restore_page_state(const Record& state)
     update_size_label();
 }
 
-void TasDiagramWidget::set_samples(std::vector<SamplePtr> samples) { view->set_samples(std::move(samples)); }
-
-void TasDiagramWidget::set_group_styles(GroupStyleMap group_styles) { view->set_group_styles(std::move(group_styles)); }
-
-void TasDiagramWidget::set_selected_sample_ids(const QSet<QString>& sample_ids)
-{
-    view->set_selected_sample_ids(sample_ids);
-}
-
-void TasDiagramWidget::set_add_polygon_mode(bool enabled) { set_page_polygon_tool(*this, enabled); }
-
-void TasDiagramWidget::finish_add_polygon_mode() { release_page_polygon_action(*this); }
-
-PolygonAnnotation* TasDiagramWidget::selected_polygon_annotation() const
-{
-    if (!view->selected_polygon_id) return nullptr;
-    for (PolygonAnnotation& polygon : diagram->polygon_annotations) {
-        if (polygon.id == *view->selected_polygon_id) return &polygon;
-    }
-    return nullptr;
-}
-
-void TasDiagramWidget::sync_polygon_style_controls(const std::optional<QString>&)
-{
-    polygon_style_panel->set_annotation(selected_polygon_annotation());
-}
-
 void TasDiagramWidget::sync_point_annotation_style_controls(const QString& kind,
                                                             const std::optional<QString>& annotation_id)
 {

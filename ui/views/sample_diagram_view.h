@@ -71,6 +71,9 @@ public:
     // only the halos follow (the next full render hands the selection to the renderer),
     // or the view draws again while no halo layer is placed.
     virtual void set_selected_sample_ids(const QSet<QString>& sample_ids);
+    // Lets go of the selected annotations (the families with annotation tools say how);
+    // the page asks for it too.
+    using DiagramToolView::clear_annotation_selection;
 
     // ---- hit tests ---------------------------------------------------------------------
     // The drawn sample marker under the viewport position (nearest first).
