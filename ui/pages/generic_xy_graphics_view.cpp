@@ -138,14 +138,9 @@ RenderedDiagramPtr GenericXYGraphicsView::redraw()
 
 void GenericXYGraphicsView::_build_scene(const std::shared_ptr<RenderedGenericXYDiagram>& record)
 {
-    _sample_layers.lift_out_of(scene());
-    scene()->clear();
-    _clear_axis_title_items();
-    _rendered = record;
-    DrawnSamplePoints sample_points = record_sample_points(record);
-    collect_rendered_annotations(*record, [](const QString& kind) { return kind == QLatin1String("line_annotation"); });
-    set_rendered_canvas(*record);
-    setBackgroundBrush(QBrush(QColor(record->background_color)));
+    clear_scene_for_new_record();
+    DrawnSamplePoints sample_points = take_new_record(
+        record, [](const QString& kind) { return kind == QLatin1String("line_annotation"); });
 
     add_render_images_to_scene(scene(), record->images);
     for (const RenderLine& line : record->lines) add_render_line(scene(), line);

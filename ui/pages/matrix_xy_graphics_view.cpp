@@ -820,18 +820,16 @@ bool MatrixXYGraphicsView::handle_host_drag(QMouseEvent* event)
         const std::optional<MatrixPanelPoint> current = panel_point_at(scene_point);
         // Outside the panel of the drag nothing moves; coming back continues from the
         // last accepted position.
-        if (current && current->panel_id == _annotation_drag_last->panel_id && _drag_annotation(current.value())) {
-            _annotation_drag_last = current;
-            redraw();
-        }
+        if (current && current->panel_id == _annotation_drag_last->panel_id)
+            step_drag(_annotation_drag_last, *current,
+                      [this](const MatrixPanelPoint&, const MatrixPanelPoint& to) { return _drag_annotation(to); });
         return true;
     }
     if (_polygon_drag_last && selected_polygon_id && active_tool == MatrixXYTool::SELECT) {
         const std::optional<MatrixPanelPoint> current = panel_point_at(scene_point);
-        if (current && current->panel_id == _polygon_drag_last->panel_id && _drag_polygon(current.value())) {
-            _polygon_drag_last = current;
-            redraw();
-        }
+        if (current && current->panel_id == _polygon_drag_last->panel_id)
+            step_drag(_polygon_drag_last, *current,
+                      [this](const MatrixPanelPoint&, const MatrixPanelPoint& to) { return _drag_polygon(to); });
         return true;
     }
     return false;

@@ -105,20 +105,11 @@ RenderedDiagramPtr PearceGraphicsView::redraw()
 
 void PearceGraphicsView::_show_record(const std::shared_ptr<RenderedPearceDiagram>& record)
 {
-    // The sample layers outlive the scene clear: a render whose markers did not change
-    // (a zoom step, a label drag) keeps them as they are.
-    _sample_layers.lift_out_of(scene());
-    scene()->clear();
-    _clear_axis_title_items();
+    clear_scene_for_new_record();
     _template_label_items.clear();
-    _rendered = record;
+    DrawnSamplePoints sample_points = take_new_record(
+        record, [](const QString& kind) { return kind == QLatin1String("arrow_annotation"); });
     update_linear_regression_summary(this, record->regression_results);
-
-    DrawnSamplePoints sample_points = record_sample_points(record);
-    collect_rendered_annotations(*record, [](const QString& kind) { return kind == QLatin1String("arrow_annotation"); });
-
-    set_rendered_canvas(*record);
-    setBackgroundBrush(QBrush(QColor(record->background_color)));
     add_render_images_to_scene(scene(), record->images);
     for (const RenderLine& line : record->lines) {
         if (line.above_samples) continue;
@@ -138,18 +129,8 @@ void PearceGraphicsView::_show_record(const std::shared_ptr<RenderedPearceDiagra
     _sample_layers.place(scene(), _rendered_points, std::move(sample_points), record->canvas_bounds(),
                          selected_sample_ids);
     _sample_layers.update_halos(_rendered_points, selected_sample_ids);
-    // The array boundaries stand over the markers, each on a casing of the canvas
-    // colour, as the writers draw them.
-    if (draws_line_casings(*record)) {
-        for (const RenderLine& line : record->lines)
-            if (line.above_samples) add_render_line(scene(), line_casing(line, record->background_color));
-        for (const RenderPolyline& polyline : record->polylines)
-            if (polyline.above_samples) _add_polyline(line_casing(polyline, record->background_color));
-    }
-    for (const RenderLine& line : record->lines)
-        if (line.above_samples) add_render_line(scene(), line);
-    for (const RenderPolyline& polyline : record->polylines)
-        if (polyline.above_samples) _add_polyline(polyline);
+    // The array boundaries stand over the markers.
+    add_lines_above_samples(*record, [this](const RenderPolyline& polyline) { _add_polyline(polyline); });
     for (const RenderPoint& point : record->points)
         if (point.kind != QLatin1String("sample")) add_render_point(scene(), point);
     for (const RenderText& text : record->texts) _add_text(text);
@@ -285,12 +266,10 @@ std::optional<QString> PearceGraphicsView::_template_label_key_at(const QPoint& 
 
 bool PearceGraphicsView::handle_tool_press(QMouseEvent* event)
 {
-    if (active_tool == ActiveDiagramTool::SELECT || !_rendered) return false;
-    // Every tool places its points inside the plot and the domain; a click elsewhere is
-    // taken and ignored, the tool stays.
-    const std::optional<Point> data = _data_point_at(event->position().toPoint(), true);
-    if (!data) return true;
-    return place_annotation_tool_point(*this, *data, ANNOTATION_LOG_XY, annotation_point);
+    // Every tool places its points inside the plot and the domain.
+    const auto inside_at = [this](const QPoint& at) { return _data_point_at(at, true); };
+    return _rendered &&
+           press_annotation_tool(*this, event->position().toPoint(), inside_at, ANNOTATION_LOG_XY, annotation_point);
 }
 
 bool PearceGraphicsView::handle_host_press(QMouseEvent* event)
@@ -346,19 +325,19 @@ bool PearceGraphicsView::_drag_polygon(const QPoint& position)
     PolygonAnnotation* annotation = diagram->polygon_annotation(*selected_polygon_id);
     if (!current || !annotation || annotation->locked) return true;
     const Point current_log{std::log10(current->x), std::log10(current->y)};
-    const double dx = current_log.x - _polygon_drag_last_log->x;
-    const double dy = current_log.y - _polygon_drag_last_log->y;
-    const double fx = std::pow(10.0, dx);
-    const double fy = std::pow(10.0, dy);
-    // Equal ratios per axis; the polygon stops at the domain edge and follows again
-    // once every vertex fits.
-    for (const AnnotationPoint& vertex : annotation->vertices) {
-        const Point moved{annotation_number(vertex, 0) * fx, annotation_number(vertex, 1) * fy};
-        if (!point_in_xy_domain(moved, pearce_spec())) return true;
-    }
-    if (!annotation->move_by({dx, dy})) return true;
-    _polygon_drag_last_log = current_log;
-    redraw();
+    step_drag(_polygon_drag_last_log, current_log, [annotation](const Point& from_log, const Point& to_log) {
+        const double dx = to_log.x - from_log.x;
+        const double dy = to_log.y - from_log.y;
+        const double fx = std::pow(10.0, dx);
+        const double fy = std::pow(10.0, dy);
+        // Equal ratios per axis; the polygon stops at the domain edge and follows again
+        // once every vertex fits.
+        for (const AnnotationPoint& vertex : annotation->vertices) {
+            const Point moved{annotation_number(vertex, 0) * fx, annotation_number(vertex, 1) * fy};
+            if (!point_in_xy_domain(moved, pearce_spec())) return false;
+        }
+        return annotation->move_by({dx, dy});
+    });
     return true;
 }
 

@@ -46,6 +46,25 @@ bool SampleDiagramView::is_selected_text_annotation(const RenderText& text) cons
            selected_annotation_id && *selected_annotation_id == text.annotation_id;
 }
 
+void SampleDiagramView::clear_scene_for_new_record()
+{
+    _sample_layers.lift_out_of(scene());
+    scene()->clear();
+    _clear_axis_title_items();
+    clear_field_label_items();
+}
+
+DrawnSamplePoints SampleDiagramView::take_new_record(const std::shared_ptr<const RenderedDiagram>& record,
+                                                     bool (*is_annotation_line)(const QString& kind))
+{
+    _rendered = record;
+    DrawnSamplePoints sample_points = record_sample_points(record);
+    collect_rendered_annotations(*record, is_annotation_line);
+    set_rendered_canvas(*record);
+    setBackgroundBrush(QBrush(QColor(record->background_color)));
+    return sample_points;
+}
+
 void SampleDiagramView::clear_rendered_annotations()
 {
     _rendered_polygons.clear();

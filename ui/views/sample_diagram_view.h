@@ -102,6 +102,16 @@ public:
     bool hover_field_label(const QPoint& position);
 
     // ---- drawing -----------------------------------------------------------------------
+    // Empties the scene for a new picture. The sample layers are lifted out first: they
+    // outlive the clear, and a render whose markers did not change (a zoom step, a label
+    // drag) keeps them as they are. The axis titles and field labels of the last scene
+    // are forgotten.
+    void clear_scene_for_new_record();
+    // Takes a new record as the view's: the hit-test lists (`collect_rendered_annotations`
+    // with `is_annotation_line`), the canvas and its colour. Returns the record's sample
+    // markers, for the sample layers to place.
+    DrawnSamplePoints take_new_record(const std::shared_ptr<const RenderedDiagram>& record,
+                                      bool (*is_annotation_line)(const QString& kind) = &is_annotation_line_kind);
     // Forgets the user polygons and annotations of the last record (the hit tests read them).
     void clear_rendered_annotations();
     // Reads from a new record what the hit tests use: its user polygons, its annotation
@@ -113,6 +123,25 @@ public:
     // The points a creation tool has placed, already mapped to the scene: a dashed open
     // chain with a dot at each point, in `color`.
     void add_draft_chain(const QPolygonF& scene_points, const QString& color);
+
+    // The lines and polylines of a new record that stand over the markers, each on a
+    // casing of the canvas colour where the record has casings, as the writers draw
+    // them: all casings first, then the lines, then the polylines (`add_polyline` is the
+    // family's own drawing of one).
+    template <class AddPolyline>
+    void add_lines_above_samples(const RenderedDiagram& record, AddPolyline add_polyline)
+    {
+        if (draws_line_casings(record)) {
+            for (const RenderLine& line : record.lines)
+                if (line.above_samples) add_render_line(scene(), line_casing(line, record.background_color));
+            for (const RenderPolyline& polyline : record.polylines)
+                if (polyline.above_samples) add_polyline(line_casing(polyline, record.background_color));
+        }
+        for (const RenderLine& line : record.lines)
+            if (line.above_samples) add_render_line(scene(), line);
+        for (const RenderPolyline& polyline : record.polylines)
+            if (polyline.above_samples) add_polyline(polyline);
+    }
 
     // Whether a drawn text is the selected text annotation.
     bool is_selected_text_annotation(const RenderText& text) const;
@@ -131,9 +160,19 @@ public:
     bool step_annotation_drag(std::optional<DataPoint>& last, const DataPoint& current, ToAnnotationPoint to_point,
                               const QStringList& ordered_elements = {})
     {
-        if (!move_point_annotation(*diagram, selected_annotation_kind.value_or(QString()), *selected_annotation_id,
-                                   to_point(*last), to_point(current), ordered_elements))
-            return false;
+        return step_drag(last, current, [&](const DataPoint& from, const DataPoint& to) {
+            return move_point_annotation(*diagram, selected_annotation_kind.value_or(QString()),
+                                         *selected_annotation_id, to_point(from), to_point(to), ordered_elements);
+        });
+    }
+    // One step of any drag (an annotation, a polygon) in the family's data points:
+    // `move(last, current)` moves what is dragged and tells whether it moved; when it
+    // did, `current` becomes the last point and the view draws again. A refused step
+    // keeps the last point, so the next one is measured from where the drag stands.
+    template <class DataPoint, class Move>
+    bool step_drag(std::optional<DataPoint>& last, const DataPoint& current, Move move)
+    {
+        if (!move(*last, current)) return false;
         last = current;
         redraw();
         return true;
@@ -311,6 +350,20 @@ bool place_annotation_tool_point(View& view, const DataPoint& at, const QString&
     case ActiveDiagramTool::SELECT: break;
     }
     return false;
+}
+
+// A press of the polygon, text or arrow tool at the viewport position: placed at the
+// family's data point there (`data_at`), as place_annotation_tool_point places it. Where
+// `data_at` gives none (outside where the tools place points) the press is taken and
+// ignored, and the tool stays. False with the select tool: the press goes on.
+template <class View, class DataAt, class ToAnnotationPoint>
+bool press_annotation_tool(View& view, const QPoint& position, DataAt data_at, const QString& coordinate_system,
+                           ToAnnotationPoint to_point, bool redraw_on_cancelled_text = false)
+{
+    if (view.active_tool == ActiveDiagramTool::SELECT) return false;
+    const auto at = data_at(position);
+    if (!at) return true;
+    return place_annotation_tool_point(view, *at, coordinate_system, to_point, redraw_on_cancelled_text);
 }
 
 // Switches a view with the polygon, text and arrow tools to `tool`: a creation tool
