@@ -219,7 +219,6 @@ public:
     void sync_point_annotation_style_controls(const QString& kind, const std::optional<QString>& annotation_id);
 
     // DiagramPageStyleHost
-    QFormLayout* options_form() const override { return _options_form; }
     Diagram* page_diagram() const override { return diagram.get(); }
     AnyStyle page_style() const override { return style.any(); }
     void set_page_style(const AnyStyle& style) override;
@@ -266,7 +265,6 @@ private:
     void _hide_controls_not_offered();
     void _connect_style_control(QWidget* control);
 
-    QFormLayout* _options_form = nullptr;
     bool _initialized = false;
     bool _syncing = false;
     bool _secondary_options_folded = false;

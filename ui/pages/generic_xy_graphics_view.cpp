@@ -11,6 +11,7 @@
 #include "geochem/generic_xy.h"
 #include "ui/views/annotation_drawing.h"
 #include "ui/views/annotation_style_panels.h"
+#include "ui/views/annotation_view_selection.h"
 #include "ui/kit/diagram_export_dialog.h"
 #include "ui/views/diagram_view_pan.h"
 #include "ui/views/calibrated_template_image.h"
@@ -265,9 +266,7 @@ void GenericXYGraphicsView::clear_annotation_selection()
 {
     _drag_last_data.reset();
     if (!selected_annotation_id && !selected_annotation_kind) return;
-    selected_annotation_kind.reset();
-    selected_annotation_id.reset();
-    Q_EMIT annotation_selected(QString(), std::nullopt);
+    let_go_of_point_annotation();
     redraw();
 }
 
@@ -279,10 +278,8 @@ bool GenericXYGraphicsView::delete_selected_annotation()
     else if (*selected_annotation_kind == KIND_LINE) removed = diagram->remove_line_annotation(*selected_annotation_id);
     else removed = diagram->remove_text_annotation(*selected_annotation_id);
     if (!removed) return false;
-    selected_annotation_kind.reset();
-    selected_annotation_id.reset();
     _drag_last_data.reset();
-    Q_EMIT annotation_selected(QString(), std::nullopt);
+    let_go_of_point_annotation();
     redraw();
     return true;
 }
@@ -335,9 +332,7 @@ std::optional<Point> GenericXYGraphicsView::_data_point_at(const QPoint& positio
     if (!record) return std::nullopt;
     const QPointF scene_point = mapToScene(position);
     const Rect& plot = record->plot_area;
-    if (require_inside && !(scene_point.x() >= plot.left && scene_point.x() <= plot.right &&
-                            scene_point.y() >= plot.top && scene_point.y() <= plot.bottom))
-        return std::nullopt;
+    if (require_inside && !box_holds(plot, scene_point)) return std::nullopt;
     Point point;
     try {
         point = scene_to_data_xy(Point{scene_point.x(), scene_point.y()}, record->spec, plot);
@@ -526,33 +521,16 @@ void GenericXYGraphicsView::mouseReleaseEvent(QMouseEvent* event)
 
 void GenericXYGraphicsView::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (active_tool == GenericXYTool::ADD_POLYGON && event->button() == Qt::LeftButton) {
-        finish_polygon();
-        event->accept();
-        return;
-    }
+    if (finish_polygon_on_double_click(*this, event, &GenericXYGraphicsView::finish_polygon)) return;
     ResizableDiagramGraphicsViewMixin::mouseDoubleClickEvent(event);
 }
 
 void GenericXYGraphicsView::keyPressEvent(QKeyEvent* event)
 {
     if (cancel_rubber_band_on_escape(event)) return;
-    const int key = event->key();
-    if (active_tool == GenericXYTool::ADD_POLYGON && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
-        finish_polygon();
-        event->accept();
+    if (handle_annotation_tool_key(*this, event, &GenericXYGraphicsView::finish_polygon,
+                                   &GenericXYGraphicsView::cancel_creation))
         return;
-    }
-    if (key == Qt::Key_Escape && active_tool != GenericXYTool::SELECT) {
-        cancel_creation();
-        event->accept();
-        return;
-    }
-    if (key == Qt::Key_Delete || key == Qt::Key_Backspace) {
-        if (!delete_selected_annotation()) Q_EMIT delete_selected_requested();
-        event->accept();
-        return;
-    }
     ResizableDiagramGraphicsViewMixin::keyPressEvent(event);
 }
 

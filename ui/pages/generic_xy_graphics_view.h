@@ -168,7 +168,6 @@ public:
     std::any table_context_state() const override { return config; }
 
     // DiagramPageStyleHost
-    QFormLayout* options_form() const override { return _options_form; }
     void refresh_view_after_style_change() override;
 
     // ---- variables and custom ratios ----
@@ -249,7 +248,6 @@ private:
     GenericXYExportOptions _export_options() const;
     static std::pair<QDoubleSpinBox*, QDoubleSpinBox*> _range_spins();
 
-    QFormLayout* _options_form = nullptr;
     bool _syncing = false;
 };
 

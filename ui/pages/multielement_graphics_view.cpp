@@ -928,8 +928,6 @@ bool MultielementGraphicsView::handle_host_drag(QMouseEvent* event)
     return true;
 }
 
-bool MultielementGraphicsView::handle_host_release(QMouseEvent*) { return end_annotation_drags(); }
-
 QString MultielementGraphicsView::tooltip_at(const QPoint& position) const
 {
     // A sample name is shown as written, never read as markup.

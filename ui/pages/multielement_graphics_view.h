@@ -192,7 +192,6 @@ protected:
     std::optional<QString> sample_id_at(const QPoint& position) const override;
     bool handle_host_background_press(QMouseEvent* event) override;
     bool handle_host_drag(QMouseEvent* event) override;
-    bool handle_host_release(QMouseEvent* event) override;
     QString tooltip_at(const QPoint& position) const override;
     bool show_selection_halos() override;
     void sample_inputs_changed() override { _invalidate_resize_render_caches(); }
@@ -276,7 +275,6 @@ public:
     void restore_page_state(const Record& state) override;
 
     // DiagramPageStyleHost
-    QFormLayout* options_form() const override { return _options_form; }
     void refresh_view_after_style_change() override;
 
 
@@ -343,7 +341,6 @@ private:
     void _build_options_panel();
     void _connect_controls();
 
-    QFormLayout* _options_form = nullptr;
     bool _syncing = false;
 };
 

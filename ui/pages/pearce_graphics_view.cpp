@@ -244,9 +244,7 @@ std::optional<Point> PearceGraphicsView::_data_point_at(const QPoint& position, 
     if (!_rendered) return std::nullopt;
     const QPointF scene_point = mapToScene(position);
     const Rect& plot = _rendered->plot_area;
-    if (require_inside && !(scene_point.x() >= plot.left && scene_point.x() <= plot.right &&
-                            scene_point.y() >= plot.top && scene_point.y() <= plot.bottom))
-        return std::nullopt;
+    if (require_inside && !box_holds(plot, scene_point)) return std::nullopt;
     const Point point = scene_to_data_xy(Point{scene_point.x(), scene_point.y()}, pearce_spec(), plot);
     if (require_inside && !point_in_xy_domain(point, pearce_spec())) return std::nullopt;
     return point;

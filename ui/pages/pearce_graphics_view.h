@@ -164,7 +164,6 @@ public:
     void restore_page_state(const Record& state) override;
 
     // DiagramPageStyleHost
-    QFormLayout* options_form() const override { return _options_form; }
     void refresh_view_after_style_change() override;
 
     // Writes the control that changed (every control when called directly) into the
@@ -212,7 +211,6 @@ private:
     // What every export of the page writes; the current-view export adds the view.
     PearceExportOptions _export_options() const;
 
-    QFormLayout* _options_form = nullptr;
     bool _syncing = false;
 };
 

@@ -264,9 +264,7 @@ bool TasGraphicsView::handle_tool_press(QMouseEvent* event)
     if (active_tool == ActiveDiagramTool::SELECT || !_rendered) return false;
     const Point data = data_point_at(event->position().toPoint());
     const QPointF scene_point = mapToScene(event->position().toPoint());
-    const Rect& plot = _rendered->plot_area;
-    const bool in_plot = scene_point.x() >= plot.left && scene_point.x() <= plot.right &&
-                         scene_point.y() >= plot.top && scene_point.y() <= plot.bottom;
+    const bool in_plot = box_holds(_rendered->plot_area, scene_point);
     if (!in_plot && active_tool != ActiveDiagramTool::ADD_POLYGON) return true;  // ignored, tool stays
     return place_annotation_tool_point(*this, data, ANNOTATION_CARTESIAN, annotation_point);
 }
@@ -304,11 +302,6 @@ bool TasGraphicsView::handle_host_drag(QMouseEvent* event)
         return true;
     }
     return false;
-}
-
-bool TasGraphicsView::handle_host_release(QMouseEvent* event)
-{
-    return release_label_and_annotation_drags(*this, event->position().toPoint());
 }
 
 void TasGraphicsView::leaveEvent(QEvent* event)

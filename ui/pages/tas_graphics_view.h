@@ -101,7 +101,6 @@ protected:
     bool handle_host_press(QMouseEvent* event) override;
     bool handle_host_background_press(QMouseEvent* event) override;
     bool handle_host_drag(QMouseEvent* event) override;
-    bool handle_host_release(QMouseEvent* event) override;
     bool releases_host_first() const override { return true; }
     void leaveEvent(QEvent* event) override;
 
@@ -130,7 +129,6 @@ public:
     void restore_page_state(const Record& state) override;
 
     // DiagramPageStyleHost
-    QFormLayout* options_form() const override { return _options_form; }
     void refresh_view_after_style_change() override;
 
     void sync_point_annotation_style_controls(const QString& kind, const std::optional<QString>& annotation_id);
@@ -215,7 +213,6 @@ private:
     TasExportOptions _export_options() const;
     QDoubleSpinBox* _axis_range_spin(double value);
 
-    QFormLayout* _options_form = nullptr;
     bool _syncing = false;
 };
 

@@ -40,6 +40,13 @@ void SampleDiagramView::install_own_scene()
     viewport()->setMouseTracking(true);
 }
 
+void SampleDiagramView::let_go_of_point_annotation()
+{
+    selected_annotation_kind.reset();
+    selected_annotation_id.reset();
+    Q_EMIT annotation_selected(QString(), std::nullopt);
+}
+
 bool SampleDiagramView::is_selected_text_annotation(const RenderText& text) const
 {
     return text.kind == QLatin1String("text_annotation") && selected_annotation_kind == QLatin1String("text") &&
@@ -187,8 +194,7 @@ std::optional<QString> SampleDiagramView::registered_field_label_at(const QPoint
 {
     const QPointF p = mapToScene(position);
     for (auto it = _field_label_bounds.rbegin(); it != _field_label_bounds.rend(); ++it) {
-        const Rect& box = it->second;
-        if (p.x() >= box.left && p.x() <= box.right && p.y() >= box.top && p.y() <= box.bottom) return it->first;
+        if (box_holds(it->second, p)) return it->first;
     }
     return std::nullopt;
 }

@@ -51,6 +51,12 @@ class QWidget;
 
 namespace varonite {
 
+// Whether a scene point lies in a scene box, its edges included.
+inline bool box_holds(const Rect& box, const QPointF& point)
+{
+    return point.x() >= box.left && point.x() <= box.right && point.y() >= box.top && point.y() <= box.bottom;
+}
+
 class SampleDiagramView : public DiagramToolView {
     Q_OBJECT
 
@@ -142,6 +148,9 @@ public:
         for (const RenderPolyline& polyline : record.polylines)
             if (polyline.above_samples) add_polyline(polyline);
     }
+
+    // Lets go of the selected text or arrow and says so (the family ends its drag).
+    void let_go_of_point_annotation();
 
     // Whether a drawn text is the selected text annotation.
     bool is_selected_text_annotation(const RenderText& text) const;
