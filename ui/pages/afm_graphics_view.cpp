@@ -436,15 +436,9 @@ void AfmGraphicsView::keyPressEvent(QKeyEvent* event)
 
 void AfmGraphicsView::contextMenuEvent(QContextMenuEvent* event)
 {
-    event->accept();
-    try {
-        run_view_context_menu(
-            *this, *event, {.style_callbacks = &style_callbacks, .runner = menu_runner},
-            [this](const QPoint& position) { return _sample_point_at(position); },
-            [this](const QPoint& position) { return _polygon_at(position); });
-    } catch (const std::exception& error) {
-        report_view_error(exception_text(error));
-    }
+    show_annotation_context_menu(
+        *this, event, [this](const QPoint& position) { return _sample_point_at(position); },
+        [this](const QPoint& position) { return _polygon_at(position); });
 }
 
 // =====================================================================================

@@ -74,18 +74,13 @@ protected:
 
     void contextMenuEvent(QContextMenuEvent* event) override
     {
-        event->accept();
-        try {
-            run_view_context_menu(
-                self(), *event, {.style_callbacks = &style_callbacks, .runner = menu_runner},
-                [this](const QPoint& position) {
-                    if constexpr (requires { self()._sample_at(position); }) return self()._sample_at(position);
-                    else return self()._sample_point_at(position);
-                },
-                [this](const QPoint& position) { return self()._polygon_at(position); });
-        } catch (const std::exception& error) {
-            report_view_error(exception_text(error));
-        }
+        show_annotation_context_menu(
+            self(), event,
+            [this](const QPoint& position) {
+                if constexpr (requires { self()._sample_at(position); }) return self()._sample_at(position);
+                else return self()._sample_point_at(position);
+            },
+            [this](const QPoint& position) { return self()._polygon_at(position); });
     }
 
 private:

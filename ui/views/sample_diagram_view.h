@@ -10,13 +10,14 @@
 // hit tests themselves. A family view derives from it (or from AnnotationToolView,
 // which derives from it), adds SampleToolState for the typed state of its creation
 // tools, and supplies:
-//   - its renderer call in redraw(), storing the drawn sample points in `_rendered_points`
-//     and placing them with `_sample_layers` (or overriding show_selection_halos());
+//   - its renderer call in redraw(), between clear_scene_for_new_record and
+//     take_new_record, storing the drawn sample points in `_rendered_points` and placing
+//     them with `_sample_layers` (or overriding show_selection_halos());
 //   - its mapping between data and scene coordinates: the data point under the pointer,
 //     the scene point of a data point and the annotation point of a data point, which
-//     the creation tools (place_annotation_tool_point, add_draft_chain), the presses
-//     that start a drag (press_point_annotation, press_user_polygon) and the drag steps
-//     (step_annotation_drag) go through;
+//     the creation tools (press_annotation_tool, place_annotation_tool_point,
+//     add_draft_chain), the presses that start a drag (press_point_annotation,
+//     press_user_polygon) and the drag steps (step_drag, step_annotation_drag) go through;
 //   - its own items and tools.
 // Views with movable field labels register the drawn labels here
 // (register_field_label_item) and answer FieldLabelDrag::Host through the registry.
@@ -35,11 +36,13 @@
 #include "ui/views/point_annotation_tools.h"
 #include "ui/views/sample_marker_layers.h"
 
+#include <QContextMenuEvent>
 #include <QPoint>
 #include <QPointF>
 #include <QSet>
 #include <QString>
 
+#include <exception>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -272,6 +275,20 @@ protected:
     // The samples or their styles changed, before the view draws them again (views
     // that keep caches of the samples' values drop them here).
     virtual void sample_inputs_changed() {}
+    // The context menu of a view (`view`, this one as its family) with point
+    // annotations, samples and user polygons, as run_view_context_menu shows it;
+    // `sample_at` and `polygon_at` give what lies under the pointer. A failure is reported.
+    template <class View, class SampleAt, class PolygonAt>
+    void show_annotation_context_menu(View& view, QContextMenuEvent* event, SampleAt sample_at, PolygonAt polygon_at)
+    {
+        event->accept();
+        try {
+            run_view_context_menu(view, *event, {.style_callbacks = &style_callbacks, .runner = menu_runner},
+                                  sample_at, polygon_at);
+        } catch (const std::exception& error) {
+            report_view_error(exception_text(error));
+        }
+    }
     // The views that keep the selection to the samples they are handed set this.
     bool narrows_selection_to_new_samples = false;
 
