@@ -141,16 +141,10 @@ RenderedDiagramPtr AfmGraphicsView::redraw()
 
 void AfmGraphicsView::show_record(RenderedDiagramPtr record)
 {
-    // The sample layers outlive the scene clear and come back in their place below.
-    _sample_layers.lift_out_of(scene());
-    scene()->clear();
-    _clear_axis_title_items();
-    clear_field_label_items();
-    _rendered = record;
-    DrawnSamplePoints sample_points = record_sample_points(record);
-    collect_rendered_annotations(*record, [](const QString& kind) { return kind == QLatin1String("arrow_annotation"); });
-    set_rendered_canvas(*record);
-    setBackgroundBrush(QBrush(QColor(record->background_color)));
+    // The sample layers come back in their place below.
+    clear_scene_for_new_record();
+    DrawnSamplePoints sample_points = take_new_record(
+        record, [](const QString& kind) { return kind == QLatin1String("arrow_annotation"); });
     std::vector<RenderPolyline> below;
     std::vector<RenderPolyline> above;
     for (const RenderPolyline& line : record->polylines) (line.above_samples ? above : below).push_back(line);
@@ -356,11 +350,10 @@ std::optional<TernaryPoint> AfmGraphicsView::_ternary_at(const QPoint& position)
 
 bool AfmGraphicsView::handle_tool_press(QMouseEvent* event)
 {
-    if (active_tool == ActiveDiagramTool::SELECT) return false;
     // Outside the triangle (or before the first render) a creation click changes nothing.
-    const std::optional<TernaryPoint> at = _ternary_at(event->position().toPoint());
-    if (!at) return true;
-    return place_annotation_tool_point(*this, *at, ANNOTATION_TERNARY, annotation_point, true);
+    const auto ternary_at = [this](const QPoint& at) { return _ternary_at(at); };
+    return press_annotation_tool(*this, event->position().toPoint(), ternary_at, ANNOTATION_TERNARY, annotation_point,
+                                 true);
 }
 
 bool AfmGraphicsView::handle_host_press(QMouseEvent* event)
@@ -398,15 +391,10 @@ bool AfmGraphicsView::handle_host_drag(QMouseEvent* event)
     if (_polygon_drag_last && selected_polygon_id) {
         const std::optional<TernaryPoint> current = _ternary_at(position);
         PolygonAnnotation* polygon = diagram->polygon_annotation(*selected_polygon_id);
-        if (current && polygon && !polygon->locked) {
-            const std::vector<double> deltas{(*current)[0] - (*_polygon_drag_last)[0],
-                                             (*current)[1] - (*_polygon_drag_last)[1],
-                                             (*current)[2] - (*_polygon_drag_last)[2]};
-            if (polygon->move_by(deltas)) {
-                _polygon_drag_last = current;
-                redraw();
-            }
-        }
+        if (current && polygon && !polygon->locked)
+            step_drag(_polygon_drag_last, *current, [polygon](const TernaryPoint& from, const TernaryPoint& to) {
+                return polygon->move_by({to[0] - from[0], to[1] - from[1], to[2] - from[2]});
+            });
         return true;
     }
     return false;
@@ -448,15 +436,9 @@ void AfmGraphicsView::keyPressEvent(QKeyEvent* event)
 
 void AfmGraphicsView::contextMenuEvent(QContextMenuEvent* event)
 {
-    event->accept();
-    try {
-        run_view_context_menu(
-            *this, *event, {.style_callbacks = &style_callbacks, .runner = menu_runner},
-            [this](const QPoint& position) { return _sample_point_at(position); },
-            [this](const QPoint& position) { return _polygon_at(position); });
-    } catch (const std::exception& error) {
-        report_view_error(exception_text(error));
-    }
+    show_annotation_context_menu(
+        *this, event, [this](const QPoint& position) { return _sample_point_at(position); },
+        [this](const QPoint& position) { return _polygon_at(position); });
 }
 
 // =====================================================================================
@@ -797,8 +779,6 @@ void AfmDiagramWidget::set_samples(std::vector<SamplePtr> samples)
     _sync_warning_label();
 }
 
-void AfmDiagramWidget::set_group_styles(GroupStyleMap group_styles) { view->set_group_styles(std::move(group_styles)); }
-
 void AfmDiagramWidget::_sync_warning_label()
 {
     const RenderedAfmDiagram* rendered = view->rendered_afm();
@@ -810,29 +790,9 @@ void AfmDiagramWidget::_sync_warning_label()
     warning_label->setToolTip(tip.isEmpty() ? QString() : QStringLiteral("<qt>") + tip.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>")) + QStringLiteral("</qt>"));
 }
 
-void AfmDiagramWidget::set_selected_sample_ids(const QSet<QString>& sample_ids)
-{
-    view->set_selected_sample_ids(sample_ids);
-}
-
 void AfmDiagramWidget::clear_polygon_selection() { view->clear_polygon_selection(); }
 
-void AfmDiagramWidget::clear_annotation_selection() { view->clear_annotation_selection(); }
-
-void AfmDiagramWidget::set_add_polygon_mode(bool enabled) { set_page_polygon_tool(*this, enabled); }
-
 void AfmDiagramWidget::finish_add_polygon_mode() { add_polygon_action->setChecked(false); }
-
-PolygonAnnotation* AfmDiagramWidget::selected_polygon_annotation() const
-{
-    if (!view->selected_polygon_id) return nullptr;
-    return diagram->polygon_annotation(*view->selected_polygon_id);
-}
-
-void AfmDiagramWidget::sync_polygon_style_controls(const std::optional<QString>&)
-{
-    polygon_style_panel->set_annotation(selected_polygon_annotation());
-}
 
 void AfmDiagramWidget::sync_point_annotation_style_controls(const QString& kind,
                                                             const std::optional<QString>& annotation_id)

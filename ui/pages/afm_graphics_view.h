@@ -208,23 +208,17 @@ public:
     // Sets every control from the style without writing anything back.
     virtual void sync_controls_from_style();
     void set_samples(std::vector<SamplePtr> samples) override;
-    void set_group_styles(GroupStyleMap group_styles) override;
     virtual void _sync_warning_label();
     // What the three exports read and write.
     PageExportTexts export_texts(PageExport kind) const;
     void write_export(PageExport kind, const QString& path) const;
 
-    void set_selected_sample_ids(const QSet<QString>& sample_ids) override;
     void clear_polygon_selection() override;
-    void clear_annotation_selection() override;
-    void set_add_polygon_mode(bool enabled);
+    // Unchecks the polygon action with its toggle handler running.
     void finish_add_polygon_mode();
-    PolygonAnnotation* selected_polygon_annotation() const;
-    void sync_polygon_style_controls(const std::optional<QString>& annotation_id = std::nullopt);
     void sync_point_annotation_style_controls(const QString& kind, const std::optional<QString>& annotation_id);
 
     // DiagramPageStyleHost
-    QFormLayout* options_form() const override { return _options_form; }
     Diagram* page_diagram() const override { return diagram.get(); }
     AnyStyle page_style() const override { return style.any(); }
     void set_page_style(const AnyStyle& style) override;
@@ -271,7 +265,6 @@ private:
     void _hide_controls_not_offered();
     void _connect_style_control(QWidget* control);
 
-    QFormLayout* _options_form = nullptr;
     bool _initialized = false;
     bool _syncing = false;
     bool _secondary_options_folded = false;

@@ -275,7 +275,6 @@ public:
 
     void set_samples(std::vector<SamplePtr> samples) override;
     void set_group_styles(GroupStyleMap styles) override;
-    void set_selected_sample_ids(const QSet<QString>& sample_ids) override;
     void clear_annotation_selection() override;
     void set_template_label_overrides(const TemplateLabelOverrides& overrides);
     void set_schematic_overlay_visibility(const QString& overlay_id, bool visible);

@@ -415,11 +415,6 @@ void CustomTemplateDiagramWidget::set_group_styles(GroupStyleMap styles)
     if (!view->has_deferred_render()) _sync_render_state();
 }
 
-void CustomTemplateDiagramWidget::set_selected_sample_ids(const QSet<QString>& sample_ids)
-{
-    view->set_selected_sample_ids(sample_ids);
-}
-
 void CustomTemplateDiagramWidget::clear_annotation_selection()
 {
     view->clear_template_geometry_selection();

@@ -22,8 +22,8 @@ class DiagramPageStyleHost {
 public:
     virtual ~DiagramPageStyleHost() = default;
 
-    // The form layout of the page's options panel, or none.
-    virtual QFormLayout* options_form() const { return nullptr; }
+    // The form layout of the page's options panel (`_options_form`), or none.
+    virtual QFormLayout* options_form() const { return _options_form; }
     // The page's document, or none.
     virtual Diagram* page_diagram() const { return nullptr; }
     // The page's own diagram-specific style record (an empty handle when it has none).
@@ -66,6 +66,9 @@ public:
 protected:
     // The page's own folding of its options form; runs once.
     virtual void fold_secondary_rows(QFormLayout& form) {}
+
+    // The page's options form, once the page has built it.
+    QFormLayout* _options_form = nullptr;
 
 private:
     bool _secondary_options_folded = false;

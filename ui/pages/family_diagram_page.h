@@ -11,6 +11,7 @@
 // `write_family_export` with its family's two writers).
 
 #include "core/diagram/diagram.h"
+#include "ui/pages/annotation_page_tools.h"
 #include "ui/pages/diagram_page.h"
 #include "ui/pages/diagram_page_controls.h"
 #include "ui/pages/diagram_page_style_host.h"
@@ -21,14 +22,17 @@
 #include "ui/kit/diagram_export_dialog.h"
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 class QScrollArea;
 
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace varonite {
 
@@ -100,6 +104,39 @@ public:
     }
     QCheckBox* aspect_lock_check() const override { return lock_aspect_check; }
     PolygonStylePanel* polygon_panel() const override { return polygon_style_panel; }
+
+    // The samples, their styles and the selection go to the view as they are; a page
+    // that keeps something of its own beside them replaces these.
+    void set_samples(std::vector<SamplePtr> samples) override { page().view->set_samples(std::move(samples)); }
+    void set_group_styles(GroupStyleMap group_styles) override
+    {
+        page().view->set_group_styles(std::move(group_styles));
+    }
+    void set_selected_sample_ids(const QSet<QString>& sample_ids) override
+    {
+        page().view->set_selected_sample_ids(sample_ids);
+    }
+    void clear_annotation_selection() override { page().view->clear_annotation_selection(); }
+
+    // ---- the polygon, text and arrow tools (pages that have them) ----------------------
+    void set_add_polygon_mode(bool enabled) { set_page_polygon_tool(page(), enabled); }
+    void finish_add_polygon_mode() { release_page_polygon_action(page()); }
+    // The document's polygon the view has selected; none when none is.
+    PolygonAnnotation* selected_polygon_annotation() const
+    {
+        const Page& self = page();
+        if (!self.view->selected_polygon_id) return nullptr;
+        return self.diagram->polygon_annotation(*self.view->selected_polygon_id);
+    }
+    // The polygon panel shows the polygon the view has selected.
+    void sync_polygon_style_controls(const std::optional<QString>& = std::nullopt)
+    {
+        polygon_style_panel->set_annotation(page().selected_polygon_annotation());
+    }
+    void sync_point_annotation_style_controls(const QString& kind, const std::optional<QString>& annotation_id)
+    {
+        show_point_annotation_in_panels(*page().diagram, kind, annotation_id, text_style_panel, arrow_style_panel);
+    }
 
     void export_svg() override { _run_export(PageExport::Svg); }
     void export_current_view_svg() override { _run_export(PageExport::CurrentViewSvg); }

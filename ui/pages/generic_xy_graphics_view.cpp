@@ -11,6 +11,7 @@
 #include "geochem/generic_xy.h"
 #include "ui/views/annotation_drawing.h"
 #include "ui/views/annotation_style_panels.h"
+#include "ui/views/annotation_view_selection.h"
 #include "ui/kit/diagram_export_dialog.h"
 #include "ui/views/diagram_view_pan.h"
 #include "ui/views/calibrated_template_image.h"
@@ -138,14 +139,9 @@ RenderedDiagramPtr GenericXYGraphicsView::redraw()
 
 void GenericXYGraphicsView::_build_scene(const std::shared_ptr<RenderedGenericXYDiagram>& record)
 {
-    _sample_layers.lift_out_of(scene());
-    scene()->clear();
-    _clear_axis_title_items();
-    _rendered = record;
-    DrawnSamplePoints sample_points = record_sample_points(record);
-    collect_rendered_annotations(*record, [](const QString& kind) { return kind == QLatin1String("line_annotation"); });
-    set_rendered_canvas(*record);
-    setBackgroundBrush(QBrush(QColor(record->background_color)));
+    clear_scene_for_new_record();
+    DrawnSamplePoints sample_points = take_new_record(
+        record, [](const QString& kind) { return kind == QLatin1String("line_annotation"); });
 
     add_render_images_to_scene(scene(), record->images);
     for (const RenderLine& line : record->lines) add_render_line(scene(), line);
@@ -270,9 +266,7 @@ void GenericXYGraphicsView::clear_annotation_selection()
 {
     _drag_last_data.reset();
     if (!selected_annotation_id && !selected_annotation_kind) return;
-    selected_annotation_kind.reset();
-    selected_annotation_id.reset();
-    Q_EMIT annotation_selected(QString(), std::nullopt);
+    let_go_of_point_annotation();
     redraw();
 }
 
@@ -284,10 +278,8 @@ bool GenericXYGraphicsView::delete_selected_annotation()
     else if (*selected_annotation_kind == KIND_LINE) removed = diagram->remove_line_annotation(*selected_annotation_id);
     else removed = diagram->remove_text_annotation(*selected_annotation_id);
     if (!removed) return false;
-    selected_annotation_kind.reset();
-    selected_annotation_id.reset();
     _drag_last_data.reset();
-    Q_EMIT annotation_selected(QString(), std::nullopt);
+    let_go_of_point_annotation();
     redraw();
     return true;
 }
@@ -340,9 +332,7 @@ std::optional<Point> GenericXYGraphicsView::_data_point_at(const QPoint& positio
     if (!record) return std::nullopt;
     const QPointF scene_point = mapToScene(position);
     const Rect& plot = record->plot_area;
-    if (require_inside && !(scene_point.x() >= plot.left && scene_point.x() <= plot.right &&
-                            scene_point.y() >= plot.top && scene_point.y() <= plot.bottom))
-        return std::nullopt;
+    if (require_inside && !box_holds(plot, scene_point)) return std::nullopt;
     Point point;
     try {
         point = scene_to_data_xy(Point{scene_point.x(), scene_point.y()}, record->spec, plot);
@@ -531,33 +521,16 @@ void GenericXYGraphicsView::mouseReleaseEvent(QMouseEvent* event)
 
 void GenericXYGraphicsView::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (active_tool == GenericXYTool::ADD_POLYGON && event->button() == Qt::LeftButton) {
-        finish_polygon();
-        event->accept();
-        return;
-    }
+    if (finish_polygon_on_double_click(*this, event, &GenericXYGraphicsView::finish_polygon)) return;
     ResizableDiagramGraphicsViewMixin::mouseDoubleClickEvent(event);
 }
 
 void GenericXYGraphicsView::keyPressEvent(QKeyEvent* event)
 {
     if (cancel_rubber_band_on_escape(event)) return;
-    const int key = event->key();
-    if (active_tool == GenericXYTool::ADD_POLYGON && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
-        finish_polygon();
-        event->accept();
+    if (handle_annotation_tool_key(*this, event, &GenericXYGraphicsView::finish_polygon,
+                                   &GenericXYGraphicsView::cancel_creation))
         return;
-    }
-    if (key == Qt::Key_Escape && active_tool != GenericXYTool::SELECT) {
-        cancel_creation();
-        event->accept();
-        return;
-    }
-    if (key == Qt::Key_Delete || key == Qt::Key_Backspace) {
-        if (!delete_selected_annotation()) Q_EMIT delete_selected_requested();
-        event->accept();
-        return;
-    }
     ResizableDiagramGraphicsViewMixin::keyPressEvent(event);
 }
 
@@ -907,13 +880,6 @@ void GenericXYDiagramWidget::set_samples(std::vector<SamplePtr> samples)
     _sync_render_state();
 }
 
-void GenericXYDiagramWidget::set_group_styles(GroupStyleMap group_styles) { view->set_group_styles(std::move(group_styles)); }
-
-void GenericXYDiagramWidget::set_selected_sample_ids(const QSet<QString>& sample_ids)
-{
-    view->set_selected_sample_ids(sample_ids);
-}
-
 void GenericXYDiagramWidget::take_project_context(const Project& project)
 {
     // Taken before the samples, so the one render that follows lists the ratios.
@@ -1137,8 +1103,6 @@ void GenericXYDiagramWidget::_annotation_selected(const QString& kind, const std
     text_style_panel->set_annotation(has_id && kind == KIND_TEXT ? diagram->text_annotation(*annotation_id) : nullptr);
     Q_EMIT annotation_selected(kind, annotation_id);
 }
-
-void GenericXYDiagramWidget::clear_annotation_selection() { view->clear_annotation_selection(); }
 
 // ---- exports -------------------------------------------------------------------------------
 

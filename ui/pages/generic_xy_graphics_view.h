@@ -168,13 +168,10 @@ public:
     std::any table_context_state() const override { return config; }
 
     // DiagramPageStyleHost
-    QFormLayout* options_form() const override { return _options_form; }
     void refresh_view_after_style_change() override;
 
     // ---- variables and custom ratios ----
     void set_samples(std::vector<SamplePtr> samples) override;
-    void set_group_styles(GroupStyleMap group_styles) override;
-    void set_selected_sample_ids(const QSet<QString>& sample_ids) override;
     void set_custom_ratio_specs(const OrderedMap<QString, CustomTraceElementRatio>& specs);
     void create_custom_ratio_for_axis(const QString& axis);
     QString _ratio_id_for_label(const QString& label) const;
@@ -199,7 +196,6 @@ public:
     void _set_tool(GenericXYTool tool, bool checked);
     void finish_active_tool();
     void _annotation_selected(const QString& kind, const std::optional<QString>& annotation_id);
-    void clear_annotation_selection() override;
 
     // ---- exports ----
     // What the three exports read and write.
@@ -252,7 +248,6 @@ private:
     GenericXYExportOptions _export_options() const;
     static std::pair<QDoubleSpinBox*, QDoubleSpinBox*> _range_spins();
 
-    QFormLayout* _options_form = nullptr;
     bool _syncing = false;
 };
 

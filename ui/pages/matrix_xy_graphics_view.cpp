@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "diagrams/polygon_geometry.h"
 #include "ui/views/annotation_drawing.h"
+#include "ui/views/annotation_view_selection.h"
 #include "ui/views/diagram_view_context_menu.h"
 #include "ui/views/diagram_view_items.h"
 #include "ui/kit/diagram_export_dialog.h"
@@ -604,10 +605,8 @@ bool MatrixXYGraphicsView::delete_selected_annotation()
                                  ? diagram->remove_text_annotation(*selected_annotation_id)
                                  : diagram->remove_line_annotation(*selected_annotation_id);
         if (removed) {
-            selected_annotation_kind.reset();
-            selected_annotation_id.reset();
             _annotation_drag_last.reset();
-            Q_EMIT annotation_selected(QString(), std::nullopt);
+            let_go_of_point_annotation();
             redraw();
         }
         return removed;
@@ -708,15 +707,7 @@ void MatrixXYGraphicsView::_press(QMouseEvent* event)
             if (text_prompt) prompt = [this](QWidget* parent, const MultilineTextOptions&) { return text_prompt(parent); };
             TextAnnotation* created = request_text_annotation(this, *diagram, to_annotation_point(*hit),
                                                               MATRIX_POLYGON_COORDINATE_SYSTEM, prompt);
-            if (created) {
-                const QString id = created->id;
-                selected_annotation_kind = QStringLiteral("text");
-                selected_annotation_id = id;
-                Q_EMIT annotation_selected(QStringLiteral("text"), id);
-                active_tool = MatrixXYTool::SELECT;
-                unsetCursor();
-                Q_EMIT creation_finished();
-            }
+            if (created) _select_created_annotation(QStringLiteral("text"), created->id);
         } else {
             if (!_pending_points.empty() && _pending_points.front().panel_id != hit->panel_id) _pending_points.clear();
             _pending_points.push_back(*hit);
@@ -724,14 +715,8 @@ void MatrixXYGraphicsView::_press(QMouseEvent* event)
             for (const MatrixPanelPoint& p : _pending_points) points.push_back(to_annotation_point(p));
             LineAnnotation* created = complete_arrow_annotation(*diagram, points, MATRIX_POLYGON_COORDINATE_SYSTEM);
             if (created) {
-                const QString id = created->id;
                 _pending_points.clear();
-                selected_annotation_kind = QStringLiteral("line");
-                selected_annotation_id = id;
-                Q_EMIT annotation_selected(QStringLiteral("line"), id);
-                active_tool = MatrixXYTool::SELECT;
-                unsetCursor();
-                Q_EMIT creation_finished();
+                _select_created_annotation(QStringLiteral("line"), created->id);
             }
         }
         redraw();
@@ -763,10 +748,8 @@ void MatrixXYGraphicsView::_press(QMouseEvent* event)
     }
     if (const std::optional<QString> polygon = _hit_polygon(scene_point)) {
         if (selected_annotation_id) {
-            selected_annotation_kind.reset();
-            selected_annotation_id.reset();
             _annotation_drag_last.reset();
-            Q_EMIT annotation_selected(QString(), std::nullopt);
+            let_go_of_point_annotation();
         }
         selected_polygon_id = polygon;
         _polygon_drag_last = panel_point_at(scene_point);
@@ -801,6 +784,16 @@ bool MatrixXYGraphicsView::_drag_annotation(const MatrixPanelPoint& current)
     return true;
 }
 
+void MatrixXYGraphicsView::_select_created_annotation(const QString& kind, QString annotation_id)
+{
+    selected_annotation_kind = kind;
+    selected_annotation_id = annotation_id;
+    Q_EMIT annotation_selected(kind, annotation_id);
+    active_tool = MatrixXYTool::SELECT;
+    unsetCursor();
+    Q_EMIT creation_finished();
+}
+
 bool MatrixXYGraphicsView::_drag_polygon(const MatrixPanelPoint& current)
 {
     const RenderedMatrixPanel* panel = find_rendered_panel(*_rendered_matrix, current.panel_id);
@@ -820,18 +813,16 @@ bool MatrixXYGraphicsView::handle_host_drag(QMouseEvent* event)
         const std::optional<MatrixPanelPoint> current = panel_point_at(scene_point);
         // Outside the panel of the drag nothing moves; coming back continues from the
         // last accepted position.
-        if (current && current->panel_id == _annotation_drag_last->panel_id && _drag_annotation(current.value())) {
-            _annotation_drag_last = current;
-            redraw();
-        }
+        if (current && current->panel_id == _annotation_drag_last->panel_id)
+            step_drag(_annotation_drag_last, *current,
+                      [this](const MatrixPanelPoint&, const MatrixPanelPoint& to) { return _drag_annotation(to); });
         return true;
     }
     if (_polygon_drag_last && selected_polygon_id && active_tool == MatrixXYTool::SELECT) {
         const std::optional<MatrixPanelPoint> current = panel_point_at(scene_point);
-        if (current && current->panel_id == _polygon_drag_last->panel_id && _drag_polygon(current.value())) {
-            _polygon_drag_last = current;
-            redraw();
-        }
+        if (current && current->panel_id == _polygon_drag_last->panel_id)
+            step_drag(_polygon_drag_last, *current,
+                      [this](const MatrixPanelPoint&, const MatrixPanelPoint& to) { return _drag_polygon(to); });
         return true;
     }
     return false;
@@ -854,11 +845,8 @@ bool MatrixXYGraphicsView::handle_host_release(QMouseEvent*)
 
 void MatrixXYGraphicsView::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton && active_tool == MatrixXYTool::ADD_POLYGON) {
-        _guard([&] { finish_polygon(); });
-        event->accept();
-        return;
-    }
+    const auto finish = [this](MatrixXYGraphicsView&) { _guard([&] { finish_polygon(); }); };
+    if (finish_polygon_on_double_click(*this, event, finish)) return;
     ResizableDiagramGraphicsViewMixin::mouseDoubleClickEvent(event);
 }
 

@@ -164,6 +164,9 @@ private:
     void _add_pending();
     void _add_text(const RenderText& text);
     bool _drag_annotation(const MatrixPanelPoint& current);
+    // A text or arrow just made is selected, and the tool goes back to select (the id is
+    // copied: the listeners may change the document).
+    void _select_created_annotation(const QString& kind, QString annotation_id);
     bool _drag_polygon(const MatrixPanelPoint& current);
     // The drawn marker under a scene point (nearest first) as a "sample" point.
     std::optional<RenderPoint> _marker_point_at(const QPointF& scene_point) const;
@@ -272,13 +275,10 @@ public:
     std::any table_context_state() const override { return config; }
 
     // DiagramPageStyleHost
-    QFormLayout* options_form() const override { return _options_form; }
     void set_page_style(const AnyStyle& style) override;
     void refresh_view_after_style_change() override;
 
     void set_samples(std::vector<SamplePtr> samples) override;
-    void set_group_styles(GroupStyleMap styles) override;
-    void set_selected_sample_ids(const QSet<QString>& sample_ids) override;
     void update_config();
     void update_scientific_options();
     void sync_scientific_controls();
@@ -350,7 +350,6 @@ private:
     CommonStyleControls _common_style_controls() const;
     int _run_dialog(QDialog& dialog);
 
-    QFormLayout* _options_form = nullptr;
     // Controls the page's type leaves out of the form; owned here.
     std::vector<std::unique_ptr<QWidget>> _unplaced_controls;
 };

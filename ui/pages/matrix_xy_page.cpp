@@ -346,13 +346,6 @@ void MatrixXYDiagramWidget::set_samples(std::vector<SamplePtr> samples)
     _sync_render_state();
 }
 
-void MatrixXYDiagramWidget::set_group_styles(GroupStyleMap styles) { view->set_group_styles(std::move(styles)); }
-
-void MatrixXYDiagramWidget::set_selected_sample_ids(const QSet<QString>& sample_ids)
-{
-    view->set_selected_sample_ids(sample_ids);
-}
-
 void MatrixXYDiagramWidget::update_config()
 {
     view->set_config(config);

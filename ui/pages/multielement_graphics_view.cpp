@@ -879,12 +879,10 @@ std::optional<MultielementDataPoint> MultielementGraphicsView::_data_point_at(co
 
 bool MultielementGraphicsView::handle_tool_press(QMouseEvent* event)
 {
-    if (active_tool == ActiveDiagramTool::SELECT || !_rendered) return false;
-    // Every tool places its points inside the plot; a click elsewhere is taken and
-    // ignored, the tool stays.
-    const std::optional<MultielementDataPoint> data = _data_point_at(event->position().toPoint(), true);
-    if (!data) return true;
-    return place_annotation_tool_point(*this, *data, ANNOTATION_MULTIELEMENT_LOG, annotation_point);
+    // Every tool places its points inside the plot.
+    const auto inside_at = [this](const QPoint& at) { return _data_point_at(at, true); };
+    return _rendered && press_annotation_tool(*this, event->position().toPoint(), inside_at,
+                                              ANNOTATION_MULTIELEMENT_LOG, annotation_point);
 }
 
 bool MultielementGraphicsView::handle_host_press(QMouseEvent* event)
@@ -924,14 +922,11 @@ bool MultielementGraphicsView::handle_host_drag(QMouseEvent* event)
     if (!rendered || !current || !annotation) return true;
     // Whole element steps and one factor; the polygon stops where it would not fit and
     // follows again from the last applied position.
-    if (move_multielement_polygon(*annotation, *_polygon_drag_last, *current, rendered->elements, rendered->y_range)) {
-        _polygon_drag_last = current;
-        redraw();
-    }
+    step_drag(_polygon_drag_last, *current, [&](const MultielementDataPoint& from, const MultielementDataPoint& to) {
+        return move_multielement_polygon(*annotation, from, to, rendered->elements, rendered->y_range);
+    });
     return true;
 }
-
-bool MultielementGraphicsView::handle_host_release(QMouseEvent*) { return end_annotation_drags(); }
 
 QString MultielementGraphicsView::tooltip_at(const QPoint& position) const
 {

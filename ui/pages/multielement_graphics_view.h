@@ -192,7 +192,6 @@ protected:
     std::optional<QString> sample_id_at(const QPoint& position) const override;
     bool handle_host_background_press(QMouseEvent* event) override;
     bool handle_host_drag(QMouseEvent* event) override;
-    bool handle_host_release(QMouseEvent* event) override;
     QString tooltip_at(const QPoint& position) const override;
     bool show_selection_halos() override;
     void sample_inputs_changed() override { _invalidate_resize_render_caches(); }
@@ -276,7 +275,6 @@ public:
     void restore_page_state(const Record& state) override;
 
     // DiagramPageStyleHost
-    QFormLayout* options_form() const override { return _options_form; }
     void refresh_view_after_style_change() override;
 
 
@@ -290,13 +288,10 @@ public:
 
     void set_samples(std::vector<SamplePtr> samples) override;
     void set_group_styles(GroupStyleMap group_styles) override;
-    void set_selected_sample_ids(const QSet<QString>& sample_ids) override;
     void clear_polygon_selection() override;
     void clear_annotation_selection() override;
-    void set_add_polygon_mode(bool enabled);
-    void finish_add_polygon_mode();
+    // The polygon panel shows the polygon of the id the view announced.
     void sync_polygon_style_controls(const std::optional<QString>& annotation_id);
-    void sync_point_annotation_style_controls(const QString& kind, const std::optional<QString>& annotation_id);
 
     // What the three exports read and write; the current view is the page's own.
     PageExportTexts export_texts(PageExport kind) const;
@@ -346,7 +341,6 @@ private:
     void _build_options_panel();
     void _connect_controls();
 
-    QFormLayout* _options_form = nullptr;
     bool _syncing = false;
 };
 

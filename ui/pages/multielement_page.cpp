@@ -376,11 +376,6 @@ void MultielementDiagramWidget::set_group_styles(GroupStyleMap group_styles)
     _sync_diagnostics();
 }
 
-void MultielementDiagramWidget::set_selected_sample_ids(const QSet<QString>& sample_ids)
-{
-    view->set_selected_sample_ids(sample_ids);
-}
-
 void MultielementDiagramWidget::clear_polygon_selection()
 {
     view->clear_polygon_selection();
@@ -395,30 +390,11 @@ void MultielementDiagramWidget::clear_annotation_selection()
     arrow_style_panel->set_annotation(nullptr);
 }
 
-void MultielementDiagramWidget::set_add_polygon_mode(bool enabled)
-{
-    view->set_active_tool(enabled ? ActiveDiagramTool::ADD_POLYGON : ActiveDiagramTool::SELECT);
-    if (enabled) Q_EMIT add_polygon_started();
-}
-
-void MultielementDiagramWidget::finish_add_polygon_mode()
-{
-    // Unchecked without running the toggle handler: the view has already left the tool.
-    const QSignalBlocker block(add_polygon_action);
-    add_polygon_action->setChecked(false);
-}
-
 void MultielementDiagramWidget::sync_polygon_style_controls(const std::optional<QString>& annotation_id)
 {
     polygon_style_panel->set_annotation(annotation_id && !annotation_id->isEmpty()
                                             ? diagram->polygon_annotation(*annotation_id)
                                             : nullptr);
-}
-
-void MultielementDiagramWidget::sync_point_annotation_style_controls(const QString& kind,
-                                                                     const std::optional<QString>& annotation_id)
-{
-    show_point_annotation_in_panels(*diagram, kind, annotation_id, text_style_panel, arrow_style_panel);
 }
 
 MultielementExportOptions MultielementDiagramWidget::_export_options() const

@@ -105,20 +105,11 @@ RenderedDiagramPtr PearceGraphicsView::redraw()
 
 void PearceGraphicsView::_show_record(const std::shared_ptr<RenderedPearceDiagram>& record)
 {
-    // The sample layers outlive the scene clear: a render whose markers did not change
-    // (a zoom step, a label drag) keeps them as they are.
-    _sample_layers.lift_out_of(scene());
-    scene()->clear();
-    _clear_axis_title_items();
+    clear_scene_for_new_record();
     _template_label_items.clear();
-    _rendered = record;
+    DrawnSamplePoints sample_points = take_new_record(
+        record, [](const QString& kind) { return kind == QLatin1String("arrow_annotation"); });
     update_linear_regression_summary(this, record->regression_results);
-
-    DrawnSamplePoints sample_points = record_sample_points(record);
-    collect_rendered_annotations(*record, [](const QString& kind) { return kind == QLatin1String("arrow_annotation"); });
-
-    set_rendered_canvas(*record);
-    setBackgroundBrush(QBrush(QColor(record->background_color)));
     add_render_images_to_scene(scene(), record->images);
     for (const RenderLine& line : record->lines) {
         if (line.above_samples) continue;
@@ -138,18 +129,8 @@ void PearceGraphicsView::_show_record(const std::shared_ptr<RenderedPearceDiagra
     _sample_layers.place(scene(), _rendered_points, std::move(sample_points), record->canvas_bounds(),
                          selected_sample_ids);
     _sample_layers.update_halos(_rendered_points, selected_sample_ids);
-    // The array boundaries stand over the markers, each on a casing of the canvas
-    // colour, as the writers draw them.
-    if (draws_line_casings(*record)) {
-        for (const RenderLine& line : record->lines)
-            if (line.above_samples) add_render_line(scene(), line_casing(line, record->background_color));
-        for (const RenderPolyline& polyline : record->polylines)
-            if (polyline.above_samples) _add_polyline(line_casing(polyline, record->background_color));
-    }
-    for (const RenderLine& line : record->lines)
-        if (line.above_samples) add_render_line(scene(), line);
-    for (const RenderPolyline& polyline : record->polylines)
-        if (polyline.above_samples) _add_polyline(polyline);
+    // The array boundaries stand over the markers.
+    add_lines_above_samples(*record, [this](const RenderPolyline& polyline) { _add_polyline(polyline); });
     for (const RenderPoint& point : record->points)
         if (point.kind != QLatin1String("sample")) add_render_point(scene(), point);
     for (const RenderText& text : record->texts) _add_text(text);
@@ -263,9 +244,7 @@ std::optional<Point> PearceGraphicsView::_data_point_at(const QPoint& position, 
     if (!_rendered) return std::nullopt;
     const QPointF scene_point = mapToScene(position);
     const Rect& plot = _rendered->plot_area;
-    if (require_inside && !(scene_point.x() >= plot.left && scene_point.x() <= plot.right &&
-                            scene_point.y() >= plot.top && scene_point.y() <= plot.bottom))
-        return std::nullopt;
+    if (require_inside && !box_holds(plot, scene_point)) return std::nullopt;
     const Point point = scene_to_data_xy(Point{scene_point.x(), scene_point.y()}, pearce_spec(), plot);
     if (require_inside && !point_in_xy_domain(point, pearce_spec())) return std::nullopt;
     return point;
@@ -285,12 +264,10 @@ std::optional<QString> PearceGraphicsView::_template_label_key_at(const QPoint& 
 
 bool PearceGraphicsView::handle_tool_press(QMouseEvent* event)
 {
-    if (active_tool == ActiveDiagramTool::SELECT || !_rendered) return false;
-    // Every tool places its points inside the plot and the domain; a click elsewhere is
-    // taken and ignored, the tool stays.
-    const std::optional<Point> data = _data_point_at(event->position().toPoint(), true);
-    if (!data) return true;
-    return place_annotation_tool_point(*this, *data, ANNOTATION_LOG_XY, annotation_point);
+    // Every tool places its points inside the plot and the domain.
+    const auto inside_at = [this](const QPoint& at) { return _data_point_at(at, true); };
+    return _rendered &&
+           press_annotation_tool(*this, event->position().toPoint(), inside_at, ANNOTATION_LOG_XY, annotation_point);
 }
 
 bool PearceGraphicsView::handle_host_press(QMouseEvent* event)
@@ -346,19 +323,19 @@ bool PearceGraphicsView::_drag_polygon(const QPoint& position)
     PolygonAnnotation* annotation = diagram->polygon_annotation(*selected_polygon_id);
     if (!current || !annotation || annotation->locked) return true;
     const Point current_log{std::log10(current->x), std::log10(current->y)};
-    const double dx = current_log.x - _polygon_drag_last_log->x;
-    const double dy = current_log.y - _polygon_drag_last_log->y;
-    const double fx = std::pow(10.0, dx);
-    const double fy = std::pow(10.0, dy);
-    // Equal ratios per axis; the polygon stops at the domain edge and follows again
-    // once every vertex fits.
-    for (const AnnotationPoint& vertex : annotation->vertices) {
-        const Point moved{annotation_number(vertex, 0) * fx, annotation_number(vertex, 1) * fy};
-        if (!point_in_xy_domain(moved, pearce_spec())) return true;
-    }
-    if (!annotation->move_by({dx, dy})) return true;
-    _polygon_drag_last_log = current_log;
-    redraw();
+    step_drag(_polygon_drag_last_log, current_log, [annotation](const Point& from_log, const Point& to_log) {
+        const double dx = to_log.x - from_log.x;
+        const double dy = to_log.y - from_log.y;
+        const double fx = std::pow(10.0, dx);
+        const double fy = std::pow(10.0, dy);
+        // Equal ratios per axis; the polygon stops at the domain edge and follows again
+        // once every vertex fits.
+        for (const AnnotationPoint& vertex : annotation->vertices) {
+            const Point moved{annotation_number(vertex, 0) * fx, annotation_number(vertex, 1) * fy};
+            if (!point_in_xy_domain(moved, pearce_spec())) return false;
+        }
+        return annotation->move_by({dx, dy});
+    });
     return true;
 }
 
@@ -736,36 +713,12 @@ void PearceDiagramWidget::_update_warning()
     warning_label->setToolTip(plain_tooltip(tooltip_warning_lines(rendered->warnings).join(u'\n')));
 }
 
-void PearceDiagramWidget::set_group_styles(GroupStyleMap group_styles) { view->set_group_styles(std::move(group_styles)); }
-
-void PearceDiagramWidget::set_selected_sample_ids(const QSet<QString>& sample_ids)
-{
-    view->set_selected_sample_ids(sample_ids);
-}
-
 void PearceDiagramWidget::clear_polygon_selection() { view->clear_polygon_selection(); }
-
-void PearceDiagramWidget::clear_annotation_selection() { view->clear_annotation_selection(); }
-
-void PearceDiagramWidget::set_add_polygon_mode(bool enabled) { set_page_polygon_tool(*this, enabled); }
-
-void PearceDiagramWidget::finish_add_polygon_mode() { release_page_polygon_action(*this); }
 
 PolygonAnnotation* PearceDiagramWidget::selected_polygon_annotation() const
 {
     if (!view->selected_polygon_id || view->selected_polygon_id->isEmpty()) return nullptr;
     return diagram->polygon_annotation(*view->selected_polygon_id);
-}
-
-void PearceDiagramWidget::sync_polygon_style_controls(const std::optional<QString>&)
-{
-    polygon_style_panel->set_annotation(selected_polygon_annotation());
-}
-
-void PearceDiagramWidget::sync_point_annotation_style_controls(const QString& kind,
-                                                               const std::optional<QString>& annotation_id)
-{
-    show_point_annotation_in_panels(*diagram, kind, annotation_id, text_style_panel, arrow_style_panel);
 }
 
 PearceExportOptions PearceDiagramWidget::_export_options() const

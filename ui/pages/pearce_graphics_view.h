@@ -164,7 +164,6 @@ public:
     void restore_page_state(const Record& state) override;
 
     // DiagramPageStyleHost
-    QFormLayout* options_form() const override { return _options_form; }
     void refresh_view_after_style_change() override;
 
     // Writes the control that changed (every control when called directly) into the
@@ -176,15 +175,9 @@ public:
 
     void set_samples(std::vector<SamplePtr> samples) override;
     void _update_warning();
-    void set_group_styles(GroupStyleMap group_styles) override;
-    void set_selected_sample_ids(const QSet<QString>& sample_ids) override;
     void clear_polygon_selection() override;
-    void clear_annotation_selection() override;
-    void set_add_polygon_mode(bool enabled);
-    void finish_add_polygon_mode();
+    // A selected polygon with an empty id stands for none.
     PolygonAnnotation* selected_polygon_annotation() const;
-    void sync_polygon_style_controls(const std::optional<QString>& annotation_id = std::nullopt);
-    void sync_point_annotation_style_controls(const QString& kind, const std::optional<QString>& annotation_id);
 
     // What the three exports read and write.
     PageExportTexts export_texts(PageExport kind) const;
@@ -218,7 +211,6 @@ private:
     // What every export of the page writes; the current-view export adds the view.
     PearceExportOptions _export_options() const;
 
-    QFormLayout* _options_form = nullptr;
     bool _syncing = false;
 };
 

@@ -99,21 +99,14 @@ Rect TasGraphicsView::plot_area() const { return _rendered ? _rendered->plot_are
 RenderedDiagramPtr TasGraphicsView::redraw()
 {
     if (defer_render_while_hidden()) return _rendered;
-    // The sample layers outlive the scene clear: a render whose markers did not change
-    // (a zoom step, a style change that leaves the markers alone) keeps them as they are.
-    _sample_layers.lift_out_of(scene());
+    // The text items outlive the scene clear as the sample layers do, for the next
+    // scene to take back the unchanged ones.
     _text_items.lift_out_of(scene());
-    scene()->clear();
-    _clear_axis_title_items();
-    clear_field_label_items();
+    clear_scene_for_new_record();
     auto record = std::make_shared<RenderedTasDiagram>(render_tas_diagram(
         *diagram,
         with_sample_inputs(TasRenderOptions{.domain = domain, .style = style, .include_grid = grid_visible})));
-    _rendered = record;
-    DrawnSamplePoints sample_points = record_sample_points(record);
-    collect_rendered_annotations(*record);
-    set_rendered_canvas(*record);
-    setBackgroundBrush(QBrush(QColor(record->background_color)));
+    DrawnSamplePoints sample_points = take_new_record(record);
 
     add_render_images_to_scene(scene(), record->images);
     for (const RenderLine& line : record->lines)
@@ -127,18 +120,8 @@ RenderedDiagramPtr TasGraphicsView::redraw()
     // the place the per-sample items had.
     _sample_layers.place(scene(), _rendered_points, std::move(sample_points), record->canvas_bounds(),
                          selected_sample_ids);
-    // The field boundaries stand over the markers, each on a casing of the canvas
-    // colour, as the writers draw them.
-    if (draws_line_casings(*record)) {
-        for (const RenderLine& line : record->lines)
-            if (line.above_samples) add_render_line(scene(), line_casing(line, record->background_color));
-        for (const RenderPolyline& polyline : record->polylines)
-            if (polyline.above_samples) _add_rendered_polyline(line_casing(polyline, record->background_color));
-    }
-    for (const RenderLine& line : record->lines)
-        if (line.above_samples) add_render_line(scene(), line);
-    for (const RenderPolyline& polyline : record->polylines)
-        if (polyline.above_samples) _add_rendered_polyline(polyline);
+    // The field boundaries stand over the markers.
+    add_lines_above_samples(*record, [this](const RenderPolyline& polyline) { _add_rendered_polyline(polyline); });
     // Kinds are read in place: building each of the samples' points only to skip it
     // costs more than the legend it looks for.
     for (std::size_t i = 0; i < record->points.size(); ++i)
@@ -281,9 +264,7 @@ bool TasGraphicsView::handle_tool_press(QMouseEvent* event)
     if (active_tool == ActiveDiagramTool::SELECT || !_rendered) return false;
     const Point data = data_point_at(event->position().toPoint());
     const QPointF scene_point = mapToScene(event->position().toPoint());
-    const Rect& plot = _rendered->plot_area;
-    const bool in_plot = scene_point.x() >= plot.left && scene_point.x() <= plot.right &&
-                         scene_point.y() >= plot.top && scene_point.y() <= plot.bottom;
+    const bool in_plot = box_holds(_rendered->plot_area, scene_point);
     if (!in_plot && active_tool != ActiveDiagramTool::ADD_POLYGON) return true;  // ignored, tool stays
     return place_annotation_tool_point(*this, data, ANNOTATION_CARTESIAN, annotation_point);
 }
@@ -314,19 +295,13 @@ bool TasGraphicsView::handle_host_drag(QMouseEvent* event)
         const Point current = data_point_at(position);
         for (PolygonAnnotation& polygon : diagram->polygon_annotations) {
             if (polygon.id != *selected_polygon_id) continue;
-            if (polygon.move_by({current.x - _polygon_drag_last->x, current.y - _polygon_drag_last->y})) {
-                _polygon_drag_last = current;
-                redraw();
-            }
+            step_drag(_polygon_drag_last, current, [&polygon](const Point& from, const Point& to) {
+                return polygon.move_by({to.x - from.x, to.y - from.y});
+            });
         }
         return true;
     }
     return false;
-}
-
-bool TasGraphicsView::handle_host_release(QMouseEvent* event)
-{
-    return release_label_and_annotation_drags(*this, event->position().toPoint());
 }
 
 void TasGraphicsView::leaveEvent(QEvent* event)
@@ -743,33 +718,6 @@ void TasDiagramWidget::restore_page_state(const Record& state)
     view->set_domain(normalized_tas_domain(*diagram, TAS_GEOMETRY));
     apply_diagram_size();
     update_size_label();
-}
-
-void TasDiagramWidget::set_samples(std::vector<SamplePtr> samples) { view->set_samples(std::move(samples)); }
-
-void TasDiagramWidget::set_group_styles(GroupStyleMap group_styles) { view->set_group_styles(std::move(group_styles)); }
-
-void TasDiagramWidget::set_selected_sample_ids(const QSet<QString>& sample_ids)
-{
-    view->set_selected_sample_ids(sample_ids);
-}
-
-void TasDiagramWidget::set_add_polygon_mode(bool enabled) { set_page_polygon_tool(*this, enabled); }
-
-void TasDiagramWidget::finish_add_polygon_mode() { release_page_polygon_action(*this); }
-
-PolygonAnnotation* TasDiagramWidget::selected_polygon_annotation() const
-{
-    if (!view->selected_polygon_id) return nullptr;
-    for (PolygonAnnotation& polygon : diagram->polygon_annotations) {
-        if (polygon.id == *view->selected_polygon_id) return &polygon;
-    }
-    return nullptr;
-}
-
-void TasDiagramWidget::sync_polygon_style_controls(const std::optional<QString>&)
-{
-    polygon_style_panel->set_annotation(selected_polygon_annotation());
 }
 
 void TasDiagramWidget::sync_point_annotation_style_controls(const QString& kind,

@@ -101,7 +101,6 @@ protected:
     bool handle_host_press(QMouseEvent* event) override;
     bool handle_host_background_press(QMouseEvent* event) override;
     bool handle_host_drag(QMouseEvent* event) override;
-    bool handle_host_release(QMouseEvent* event) override;
     bool releases_host_first() const override { return true; }
     void leaveEvent(QEvent* event) override;
 
@@ -127,21 +126,11 @@ public:
 
     // DiagramPage
     QString default_diagram_type() const override { return QStringLiteral("TAS"); }
-    void clear_annotation_selection() override { view->clear_annotation_selection(); }
     void restore_page_state(const Record& state) override;
 
     // DiagramPageStyleHost
-    QFormLayout* options_form() const override { return _options_form; }
     void refresh_view_after_style_change() override;
 
-    void set_samples(std::vector<SamplePtr> samples) override;
-    void set_group_styles(GroupStyleMap group_styles) override;
-    void set_selected_sample_ids(const QSet<QString>& sample_ids) override;
-
-    void set_add_polygon_mode(bool enabled);
-    void finish_add_polygon_mode();
-    PolygonAnnotation* selected_polygon_annotation() const;
-    void sync_polygon_style_controls(const std::optional<QString>& annotation_id = std::nullopt);
     void sync_point_annotation_style_controls(const QString& kind, const std::optional<QString>& annotation_id);
     void sync_controls_from_style();
 
@@ -224,7 +213,6 @@ private:
     TasExportOptions _export_options() const;
     QDoubleSpinBox* _axis_range_spin(double value);
 
-    QFormLayout* _options_form = nullptr;
     bool _syncing = false;
 };
 

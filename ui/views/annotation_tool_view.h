@@ -4,10 +4,12 @@
 // AnnotationToolView<ItsOwnClass> (a sample-diagram view) and SampleToolState; it has
 // `finish_pending_polygon`, and either `_sample_at` (views whose samples are picked by
 // their lines too) or the core's `_sample_point_at` for the sample under the pointer.
+// A release ends the view's drags; views with drags of their own replace that.
 
 #include "ui/views/annotation_view_selection.h"
 #include "ui/kit/diagram_export_dialog.h"
 #include "ui/views/diagram_tool_view.h"
+#include "ui/views/field_label_drag.h"
 #include "ui/views/sample_diagram_view.h"
 
 #include <QContextMenuEvent>
@@ -18,6 +20,7 @@
 
 #include <exception>
 #include <optional>
+#include <type_traits>
 
 namespace varonite {
 
@@ -48,6 +51,15 @@ public:
     bool delete_selected_polygon() { return delete_view_selected_polygon(self(), self()._polygon_drag_last); }
 
 protected:
+    // Ends a field-label drag (in views that host their labels' drags) and the
+    // annotation and polygon drags; true when one was running.
+    bool handle_host_release(QMouseEvent* event) override
+    {
+        if constexpr (std::is_base_of_v<FieldLabelDrag::Host, View>)
+            return release_label_and_annotation_drags(self(), event->position().toPoint());
+        else return self().end_annotation_drags();
+    }
+
     void mouseDoubleClickEvent(QMouseEvent* event) override
     {
         if (finish_polygon_on_double_click(self(), event, &View::finish_pending_polygon)) return;
@@ -62,18 +74,13 @@ protected:
 
     void contextMenuEvent(QContextMenuEvent* event) override
     {
-        event->accept();
-        try {
-            run_view_context_menu(
-                self(), *event, {.style_callbacks = &style_callbacks, .runner = menu_runner},
-                [this](const QPoint& position) {
-                    if constexpr (requires { self()._sample_at(position); }) return self()._sample_at(position);
-                    else return self()._sample_point_at(position);
-                },
-                [this](const QPoint& position) { return self()._polygon_at(position); });
-        } catch (const std::exception& error) {
-            report_view_error(exception_text(error));
-        }
+        show_annotation_context_menu(
+            self(), event,
+            [this](const QPoint& position) {
+                if constexpr (requires { self()._sample_at(position); }) return self()._sample_at(position);
+                else return self()._sample_point_at(position);
+            },
+            [this](const QPoint& position) { return self()._polygon_at(position); });
     }
 
 private:

@@ -24,7 +24,9 @@
 #include <QPointF>
 #include <QString>
 
+#include <functional>
 #include <optional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -78,11 +80,7 @@ void select_view_annotation(View& view, const QString& kind, const QString& anno
 template <typename View>
 void select_view_polygon(View& view, const std::optional<QString>& annotation_id)
 {
-    if (view.selected_annotation_id) {
-        view.selected_annotation_kind.reset();
-        view.selected_annotation_id.reset();
-        Q_EMIT view.annotation_selected(QString(), std::nullopt);
-    }
+    if (view.selected_annotation_id) view.let_go_of_point_annotation();
     view.selected_polygon_id = annotation_id;
     Q_EMIT view.polygon_selected(annotation_id);
     view.redraw();
@@ -112,10 +110,8 @@ bool delete_view_selected_annotation(View& view)
                              ? view.diagram->remove_text_annotation(*view.selected_annotation_id)
                              : view.diagram->remove_line_annotation(*view.selected_annotation_id);
     if (!removed) return false;
-    view.selected_annotation_kind.reset();
-    view.selected_annotation_id.reset();
     view._annotation_drag_last.reset();
-    Q_EMIT view.annotation_selected(QString(), std::nullopt);
+    view.let_go_of_point_annotation();
     view.redraw();
     return true;
 }
@@ -157,34 +153,37 @@ void cancel_view_pending_polygon(View& view)
     view.redraw();
 }
 
-// A left double click with the polygon tool closes the polygon being placed through the
-// view's `finish` member. True when the click was taken.
-template <typename View>
-bool finish_polygon_on_double_click(View& view, QMouseEvent* event, bool (View::*finish)())
+// A left double click with the polygon tool (of the view's own tool kind) closes the
+// polygon being placed through `finish` (a member of the view, or a call taking it).
+// True when the click was taken.
+template <typename View, typename Finish>
+bool finish_polygon_on_double_click(View& view, QMouseEvent* event, Finish finish)
 {
-    if (view.active_tool != ActiveDiagramTool::ADD_POLYGON || event->button() != Qt::LeftButton) return false;
-    (view.*finish)();
+    using Tool = std::remove_cvref_t<decltype(view.active_tool)>;
+    if (view.active_tool != Tool::ADD_POLYGON || event->button() != Qt::LeftButton) return false;
+    std::invoke(finish, view);
     event->accept();
     return true;
 }
 
-// The keys of the annotation tools: Return/Enter close the polygon being placed, Escape
-// leaves a creation tool and drops what it placed, Delete/Backspace remove the selected
-// annotation or, with none selected, ask for the selected samples to be deleted. True
-// when the key was taken. The view has finish_pending_polygon, cancel_pending_polygon,
-// delete_selected_annotation and the signal delete_selected_requested.
-template <typename View>
-bool handle_annotation_tool_key(View& view, QKeyEvent* event)
+// The keys of the creation tools: Return/Enter close the polygon being placed
+// (`finish`), Escape leaves a creation tool and drops what it placed (`cancel`),
+// Delete/Backspace remove the selected annotation or, with none selected, ask for the
+// selected samples to be deleted. True when the key was taken. `finish` and `cancel`
+// are members of the view or calls taking it; the view has delete_selected_annotation
+// and the signal delete_selected_requested.
+template <typename View, typename Finish, typename Cancel>
+bool handle_annotation_tool_key(View& view, QKeyEvent* event, Finish finish, Cancel cancel)
 {
+    using Tool = std::remove_cvref_t<decltype(view.active_tool)>;
     const int key = event->key();
-    if (view.active_tool == ActiveDiagramTool::ADD_POLYGON && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
-        view.finish_pending_polygon();
+    if (view.active_tool == Tool::ADD_POLYGON && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        std::invoke(finish, view);
         event->accept();
         return true;
     }
-    if (key == Qt::Key_Escape && view.active_tool != ActiveDiagramTool::SELECT) {
-        view._pending_arrow_points.clear();
-        view.cancel_pending_polygon();
+    if (key == Qt::Key_Escape && view.active_tool != Tool::SELECT) {
+        std::invoke(cancel, view);
         event->accept();
         return true;
     }
@@ -194,6 +193,17 @@ bool handle_annotation_tool_key(View& view, QKeyEvent* event)
         return true;
     }
     return false;
+}
+
+// The keys of a view with the polygon, text and arrow tools: Escape drops the arrow's
+// placed points too. The view has finish_pending_polygon and cancel_pending_polygon.
+template <typename View>
+bool handle_annotation_tool_key(View& view, QKeyEvent* event)
+{
+    return handle_annotation_tool_key(view, event, &View::finish_pending_polygon, [](View& tool_view) {
+        tool_view._pending_arrow_points.clear();
+        tool_view.cancel_pending_polygon();
+    });
 }
 
 // The text tool's click at `position`: asks for the text and, once given, adds the
@@ -279,9 +289,7 @@ void run_view_context_menu(View& view, const QContextMenuEvent& event, DiagramCo
         if (!run_diagram_context_menu(&view, event.globalPos(), request)) return;
         if (hit->kind == QLatin1String("text")) view.diagram->remove_text_annotation(hit->annotation_id);
         else view.diagram->remove_line_annotation(hit->annotation_id);
-        view.selected_annotation_kind.reset();
-        view.selected_annotation_id.reset();
-        Q_EMIT view.annotation_selected(QString(), std::nullopt);
+        view.let_go_of_point_annotation();
         view.redraw();
         return;
     }

@@ -40,10 +40,36 @@ void SampleDiagramView::install_own_scene()
     viewport()->setMouseTracking(true);
 }
 
+void SampleDiagramView::let_go_of_point_annotation()
+{
+    selected_annotation_kind.reset();
+    selected_annotation_id.reset();
+    Q_EMIT annotation_selected(QString(), std::nullopt);
+}
+
 bool SampleDiagramView::is_selected_text_annotation(const RenderText& text) const
 {
     return text.kind == QLatin1String("text_annotation") && selected_annotation_kind == QLatin1String("text") &&
            selected_annotation_id && *selected_annotation_id == text.annotation_id;
+}
+
+void SampleDiagramView::clear_scene_for_new_record()
+{
+    _sample_layers.lift_out_of(scene());
+    scene()->clear();
+    _clear_axis_title_items();
+    clear_field_label_items();
+}
+
+DrawnSamplePoints SampleDiagramView::take_new_record(const std::shared_ptr<const RenderedDiagram>& record,
+                                                     bool (*is_annotation_line)(const QString& kind))
+{
+    _rendered = record;
+    DrawnSamplePoints sample_points = record_sample_points(record);
+    collect_rendered_annotations(*record, is_annotation_line);
+    set_rendered_canvas(*record);
+    setBackgroundBrush(QBrush(QColor(record->background_color)));
+    return sample_points;
 }
 
 void SampleDiagramView::clear_rendered_annotations()
@@ -168,8 +194,7 @@ std::optional<QString> SampleDiagramView::registered_field_label_at(const QPoint
 {
     const QPointF p = mapToScene(position);
     for (auto it = _field_label_bounds.rbegin(); it != _field_label_bounds.rend(); ++it) {
-        const Rect& box = it->second;
-        if (p.x() >= box.left && p.x() <= box.right && p.y() >= box.top && p.y() <= box.bottom) return it->first;
+        if (box_holds(it->second, p)) return it->first;
     }
     return std::nullopt;
 }

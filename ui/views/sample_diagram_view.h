@@ -10,13 +10,14 @@
 // hit tests themselves. A family view derives from it (or from AnnotationToolView,
 // which derives from it), adds SampleToolState for the typed state of its creation
 // tools, and supplies:
-//   - its renderer call in redraw(), storing the drawn sample points in `_rendered_points`
-//     and placing them with `_sample_layers` (or overriding show_selection_halos());
+//   - its renderer call in redraw(), between clear_scene_for_new_record and
+//     take_new_record, storing the drawn sample points in `_rendered_points` and placing
+//     them with `_sample_layers` (or overriding show_selection_halos());
 //   - its mapping between data and scene coordinates: the data point under the pointer,
 //     the scene point of a data point and the annotation point of a data point, which
-//     the creation tools (place_annotation_tool_point, add_draft_chain), the presses
-//     that start a drag (press_point_annotation, press_user_polygon) and the drag steps
-//     (step_annotation_drag) go through;
+//     the creation tools (press_annotation_tool, place_annotation_tool_point,
+//     add_draft_chain), the presses that start a drag (press_point_annotation,
+//     press_user_polygon) and the drag steps (step_drag, step_annotation_drag) go through;
 //   - its own items and tools.
 // Views with movable field labels register the drawn labels here
 // (register_field_label_item) and answer FieldLabelDrag::Host through the registry.
@@ -35,11 +36,13 @@
 #include "ui/views/point_annotation_tools.h"
 #include "ui/views/sample_marker_layers.h"
 
+#include <QContextMenuEvent>
 #include <QPoint>
 #include <QPointF>
 #include <QSet>
 #include <QString>
 
+#include <exception>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -50,6 +53,12 @@ class QPolygonF;
 class QWidget;
 
 namespace varonite {
+
+// Whether a scene point lies in a scene box, its edges included.
+inline bool box_holds(const Rect& box, const QPointF& point)
+{
+    return point.x() >= box.left && point.x() <= box.right && point.y() >= box.top && point.y() <= box.bottom;
+}
 
 class SampleDiagramView : public DiagramToolView {
     Q_OBJECT
@@ -71,6 +80,9 @@ public:
     // only the halos follow (the next full render hands the selection to the renderer),
     // or the view draws again while no halo layer is placed.
     virtual void set_selected_sample_ids(const QSet<QString>& sample_ids);
+    // Lets go of the selected annotations (the families with annotation tools say how);
+    // the page asks for it too.
+    using DiagramToolView::clear_annotation_selection;
 
     // ---- hit tests ---------------------------------------------------------------------
     // The drawn sample marker under the viewport position (nearest first).
@@ -99,6 +111,16 @@ public:
     bool hover_field_label(const QPoint& position);
 
     // ---- drawing -----------------------------------------------------------------------
+    // Empties the scene for a new picture. The sample layers are lifted out first: they
+    // outlive the clear, and a render whose markers did not change (a zoom step, a label
+    // drag) keeps them as they are. The axis titles and field labels of the last scene
+    // are forgotten.
+    void clear_scene_for_new_record();
+    // Takes a new record as the view's: the hit-test lists (`collect_rendered_annotations`
+    // with `is_annotation_line`), the canvas and its colour. Returns the record's sample
+    // markers, for the sample layers to place.
+    DrawnSamplePoints take_new_record(const std::shared_ptr<const RenderedDiagram>& record,
+                                      bool (*is_annotation_line)(const QString& kind) = &is_annotation_line_kind);
     // Forgets the user polygons and annotations of the last record (the hit tests read them).
     void clear_rendered_annotations();
     // Reads from a new record what the hit tests use: its user polygons, its annotation
@@ -110,6 +132,28 @@ public:
     // The points a creation tool has placed, already mapped to the scene: a dashed open
     // chain with a dot at each point, in `color`.
     void add_draft_chain(const QPolygonF& scene_points, const QString& color);
+
+    // The lines and polylines of a new record that stand over the markers, each on a
+    // casing of the canvas colour where the record has casings, as the writers draw
+    // them: all casings first, then the lines, then the polylines (`add_polyline` is the
+    // family's own drawing of one).
+    template <class AddPolyline>
+    void add_lines_above_samples(const RenderedDiagram& record, AddPolyline add_polyline)
+    {
+        if (draws_line_casings(record)) {
+            for (const RenderLine& line : record.lines)
+                if (line.above_samples) add_render_line(scene(), line_casing(line, record.background_color));
+            for (const RenderPolyline& polyline : record.polylines)
+                if (polyline.above_samples) add_polyline(line_casing(polyline, record.background_color));
+        }
+        for (const RenderLine& line : record.lines)
+            if (line.above_samples) add_render_line(scene(), line);
+        for (const RenderPolyline& polyline : record.polylines)
+            if (polyline.above_samples) add_polyline(polyline);
+    }
+
+    // Lets go of the selected text or arrow and says so (the family ends its drag).
+    void let_go_of_point_annotation();
 
     // Whether a drawn text is the selected text annotation.
     bool is_selected_text_annotation(const RenderText& text) const;
@@ -128,9 +172,19 @@ public:
     bool step_annotation_drag(std::optional<DataPoint>& last, const DataPoint& current, ToAnnotationPoint to_point,
                               const QStringList& ordered_elements = {})
     {
-        if (!move_point_annotation(*diagram, selected_annotation_kind.value_or(QString()), *selected_annotation_id,
-                                   to_point(*last), to_point(current), ordered_elements))
-            return false;
+        return step_drag(last, current, [&](const DataPoint& from, const DataPoint& to) {
+            return move_point_annotation(*diagram, selected_annotation_kind.value_or(QString()),
+                                         *selected_annotation_id, to_point(from), to_point(to), ordered_elements);
+        });
+    }
+    // One step of any drag (an annotation, a polygon) in the family's data points:
+    // `move(last, current)` moves what is dragged and tells whether it moved; when it
+    // did, `current` becomes the last point and the view draws again. A refused step
+    // keeps the last point, so the next one is measured from where the drag stands.
+    template <class DataPoint, class Move>
+    bool step_drag(std::optional<DataPoint>& last, const DataPoint& current, Move move)
+    {
+        if (!move(*last, current)) return false;
         last = current;
         redraw();
         return true;
@@ -221,6 +275,20 @@ protected:
     // The samples or their styles changed, before the view draws them again (views
     // that keep caches of the samples' values drop them here).
     virtual void sample_inputs_changed() {}
+    // The context menu of a view (`view`, this one as its family) with point
+    // annotations, samples and user polygons, as run_view_context_menu shows it;
+    // `sample_at` and `polygon_at` give what lies under the pointer. A failure is reported.
+    template <class View, class SampleAt, class PolygonAt>
+    void show_annotation_context_menu(View& view, QContextMenuEvent* event, SampleAt sample_at, PolygonAt polygon_at)
+    {
+        event->accept();
+        try {
+            run_view_context_menu(view, *event, {.style_callbacks = &style_callbacks, .runner = menu_runner},
+                                  sample_at, polygon_at);
+        } catch (const std::exception& error) {
+            report_view_error(exception_text(error));
+        }
+    }
     // The views that keep the selection to the samples they are handed set this.
     bool narrows_selection_to_new_samples = false;
 
@@ -308,6 +376,20 @@ bool place_annotation_tool_point(View& view, const DataPoint& at, const QString&
     case ActiveDiagramTool::SELECT: break;
     }
     return false;
+}
+
+// A press of the polygon, text or arrow tool at the viewport position: placed at the
+// family's data point there (`data_at`), as place_annotation_tool_point places it. Where
+// `data_at` gives none (outside where the tools place points) the press is taken and
+// ignored, and the tool stays. False with the select tool: the press goes on.
+template <class View, class DataAt, class ToAnnotationPoint>
+bool press_annotation_tool(View& view, const QPoint& position, DataAt data_at, const QString& coordinate_system,
+                           ToAnnotationPoint to_point, bool redraw_on_cancelled_text = false)
+{
+    if (view.active_tool == ActiveDiagramTool::SELECT) return false;
+    const auto at = data_at(position);
+    if (!at) return true;
+    return place_annotation_tool_point(view, *at, coordinate_system, to_point, redraw_on_cancelled_text);
 }
 
 // Switches a view with the polygon, text and arrow tools to `tool`: a creation tool
