@@ -8,6 +8,7 @@
 #include <functional>
 #include <numbers>
 #include <optional>
+#include <ranges>
 
 #include <QStringList>
 
@@ -155,6 +156,9 @@ const std::vector<Point>& disc_samples()
     return samples;
 }
 
+// Covered shares below this are rounding, not a marker under a name.
+constexpr double NO_COVER = 1e-9;
+
 // The markers' centres counted on a raster over their bounds, with a summed-area
 // table, and filed by the cells of a coarser grid. A box that no marker can reach costs
 // nothing; one that a few reach asks them one by one for the share it covers; one over
@@ -195,7 +199,13 @@ public:
     bool empty() const { return _centres.empty(); }
 
     // The covered shares of the markers the box reaches, summed.
-    double cost(const LabelBox& box) const
+    double cost(const LabelBox& box) const { return weigh(box, false); }
+    // Whether the box covers any marker: the few reached are asked only until one is
+    // covered, the answer a sum over them all would give.
+    bool covers(const LabelBox& box) const { return weigh(box, true) > NO_COVER; }
+
+private:
+    double weigh(const LabelBox& box, bool first_cover_is_enough) const
     {
         if (_centres.empty()) return 0.0;
         const Rect r = box_bounds(box);
@@ -212,8 +222,10 @@ public:
                     for (std::size_t i : _index[static_cast<std::size_t>(y * INDEX_CELLS + x)]) {
                         const LabelMarker& m = _markers[i];
                         if (m.centre.x >= near.left && m.centre.x <= near.right && m.centre.y >= near.top &&
-                            m.centre.y <= near.bottom)
+                            m.centre.y <= near.bottom) {
                             total += marker_cover(box, m);
+                            if (first_cover_is_enough && total > NO_COVER) return total;
+                        }
                     }
             return total;
         }
@@ -228,7 +240,6 @@ public:
         return bounds_area > 0.0 ? counted * box_area / bounds_area : counted;
     }
 
-private:
     static constexpr double FEW = 48.0;
     static constexpr int INDEX_CELLS = 64;
     static bool usable(const LabelMarker& m) { return finite(m.centre) && std::isfinite(m.radius); }
@@ -300,8 +311,6 @@ private:
     std::vector<std::vector<std::size_t>> _index;
 };
 
-// Covered shares below this are rounding, not a marker under a name.
-constexpr double NO_COVER = 1e-9;
 // How many of the nearest positions a name weighs by the markers it covers (about a
 // third of the search's reach each way).
 constexpr std::size_t MARKER_SEARCH_OFFSETS = 1200;
@@ -628,7 +637,7 @@ LabelPlacementResult place_at_sizes(std::vector<RenderText>& texts, std::span<co
                 text.font_size = size;
                 text.rotation = 0.0;
                 text.position = asked;
-                text.halo_opacity = markers.cost(label_box(text)) > NO_COVER ? LIGHT_HALO_OPACITY : 1.0;
+                text.halo_opacity = markers.covers(label_box(text)) ? LIGHT_HALO_OPACITY : 1.0;
                 placed = true;
                 result.crowded.push_back(index);
             }
@@ -640,7 +649,7 @@ LabelPlacementResult place_at_sizes(std::vector<RenderText>& texts, std::span<co
                                       text.position.y - text.default_position->y};
         } else {
             // Any other name is part of how the diagram reads, and stays as asked.
-            text.halo_opacity = markers.cost(label_box(text)) > NO_COVER ? LIGHT_HALO_OPACITY : 1.0;
+            text.halo_opacity = markers.covers(label_box(text)) ? LIGHT_HALO_OPACITY : 1.0;
             result.crowded.push_back(index);
         }
         occupied.push_back(grown_label_box(label_box(text), options.clearance));
@@ -764,6 +773,12 @@ bool add_label_key_among(std::vector<RenderText>& texts, const LabelPlacementRes
 
     std::vector<LabelBox> taken = options.occupied;
     for (const RenderText& text : texts) taken.push_back(label_box(text));
+    std::vector<Rect> taken_bounds;
+    taken_bounds.reserve(taken.size());
+    for (const LabelBox& box : taken) taken_bounds.push_back(box_bounds(box));
+    std::vector<Rect> line_bounds;
+    line_bounds.reserve(lines.size());
+    for (const LabelSegment& line : lines) line_bounds.push_back(segment_bounds(line.start, line.end));
     // A little way in from the frame's edges, as a printed key stands.
     const double inset = std::min({4.0, options.frame.width() / 4.0, options.frame.height() / 4.0});
     const Rect frame{options.frame.left + inset, options.frame.top + inset, options.frame.right - inset,
@@ -804,17 +819,22 @@ bool add_label_key_among(std::vector<RenderText>& texts, const LabelPlacementRes
                     const LabelBox box = label_box(key);
                     if (!inside_frame(box, frame)) continue;
                     // The cheap test first: the markers are asked in a few additions.
-                    if (pass.clear_of_markers && markers.cost(box) > NO_COVER) continue;
+                    if (pass.clear_of_markers && markers.covers(box)) continue;
                     const LabelBox padded = grown_label_box(box, options.clearance);
-                    if (clear_of_lines && std::ranges::any_of(lines, [&](const LabelSegment& line) {
-                            return label_box_crosses(padded, line);
+                    // Only the lines and texts near the place are asked in full.
+                    const Rect padded_bounds = box_bounds(padded);
+                    if (clear_of_lines && std::ranges::any_of(std::views::iota(std::size_t{0}, lines.size()),
+                                                              [&](std::size_t i) {
+                                                                  return bounds_meet(line_bounds[i], padded_bounds) &&
+                                                                         label_box_crosses(padded, lines[i]);
+                                                              }))
+                        continue;
+                    if (std::ranges::any_of(std::views::iota(std::size_t{0}, taken.size()), [&](std::size_t i) {
+                            return bounds_meet(taken_bounds[i], padded_bounds) && label_boxes_overlap(padded, taken[i]);
                         }))
                         continue;
-                    if (std::ranges::any_of(taken,
-                                            [&](const LabelBox& other) { return label_boxes_overlap(padded, other); }))
-                        continue;
                     if (pass.in_named_field && !in_named_field(box)) continue;
-                    if (!markers.empty() && markers.cost(box) > NO_COVER) key.halo_opacity = LIGHT_HALO_OPACITY;
+                    if (!markers.empty() && markers.covers(box)) key.halo_opacity = LIGHT_HALO_OPACITY;
                     texts.push_back(std::move(key));
                     return true;
                 }
@@ -823,7 +843,7 @@ bool add_label_key_among(std::vector<RenderText>& texts, const LabelPlacementRes
     }
     key.font_size = full_size * options.minimum_scale;
     key.position = {frame.left, frame.top};
-    if (markers.cost(label_box(key)) > NO_COVER) key.halo_opacity = LIGHT_HALO_OPACITY;
+    if (markers.covers(label_box(key))) key.halo_opacity = LIGHT_HALO_OPACITY;
     texts.push_back(std::move(key));
     return true;
 }
