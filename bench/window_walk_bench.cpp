@@ -570,7 +570,7 @@ void BM_WindowCompilationPage(benchmark::State& state)
     set_official_template_directory(QString());
 }
 BENCHMARK(BM_WindowCompilationPage)
-    ->ArgsProduct({{10000, 100000}, {0, 1}, {0, 2, 3, 4, 5, 12, 13, 15, 20, 21}})
+    ->ArgsProduct({{10000, 100000}, {0, 1}, {0, 1, 2, 3, 4, 5, 9, 12, 13, 15, 20, 21}})
     ->ArgNames({"rows", "sparse", "page"})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
