@@ -198,14 +198,10 @@ public:
 
     bool empty() const { return _centres.empty(); }
 
-    // The covered shares of the markers the box reaches, summed.
-    double cost(const LabelBox& box) const { return weigh(box, false); }
-    // Whether the box covers any marker: the few reached are asked only until one is
-    // covered, the answer a sum over them all would give.
-    bool covers(const LabelBox& box) const { return weigh(box, true) > NO_COVER; }
-
-private:
-    double weigh(const LabelBox& box, bool first_cover_is_enough) const
+    // The covered shares of the markers the box reaches, summed. A caller that only
+    // asks whether the sum reaches `enough` gets a part of it as soon as it does: the
+    // shares are never negative, so the whole sum would reach it too.
+    double cost(const LabelBox& box, double enough = INFINITY) const
     {
         if (_centres.empty()) return 0.0;
         const Rect r = box_bounds(box);
@@ -224,7 +220,7 @@ private:
                         if (m.centre.x >= near.left && m.centre.x <= near.right && m.centre.y >= near.top &&
                             m.centre.y <= near.bottom) {
                             total += marker_cover(box, m);
-                            if (first_cover_is_enough && total > NO_COVER) return total;
+                            if (!(total < enough)) return total;
                         }
                     }
             return total;
@@ -239,7 +235,10 @@ private:
                                 std::hypot(box[2].x - box[1].x, box[2].y - box[1].y);
         return bounds_area > 0.0 ? counted * box_area / bounds_area : counted;
     }
+    // Whether the box covers any marker, asking the few it reaches until one is covered.
+    bool covers(const LabelBox& box) const { return cost(box, std::nextafter(NO_COVER, INFINITY)) > NO_COVER; }
 
+private:
     static constexpr double FEW = 48.0;
     static constexpr int INDEX_CELLS = 64;
     static bool usable(const LabelMarker& m) { return finite(m.centre) && std::isfinite(m.radius); }
@@ -570,7 +569,7 @@ LabelPlacementResult place_at_sizes(std::vector<RenderText>& texts, std::span<co
             // than the best so far need not be tried.
             const double cost = markers.empty() || k >= MARKER_SEARCH_OFFSETS
                                     ? 0.0
-                                    : markers.cost(label_box_of(candidate, extent));
+                                    : markers.cost(label_box_of(candidate, extent), best_cost);
             if (!(cost < best_cost)) continue;
             if (!fits(candidate, extent, asked, stay_in_field, frame)) continue;
             best_cost = cost;
