@@ -67,6 +67,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -517,6 +518,19 @@ BENCHMARK(BM_CompilationToDatasets)
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 
+// VARONITE_PERF_CONTROL names the control FIFO of a `perf record --control=fifo:...
+// -D -1` started around this process: the profile then holds only the timed step.
+void perf_control(const char* command)
+{
+    const char* fifo = std::getenv("VARONITE_PERF_CONTROL");
+    if (!fifo) return;
+    if (std::FILE* control = std::fopen(fifo, "w")) {
+        std::fputs(command, control);
+        std::fputc('\n', control);
+        std::fclose(control);
+    }
+}
+
 // One page of the "Diagramas" menu added as a tab to a window that imported the
 // compilation (outside the timing), until the event loop falls idle: the walk's page
 // step alone, for profiling. {rows, sparse, page}: the page's place in the registry.
@@ -538,9 +552,11 @@ void BM_WindowCompilationPage(benchmark::State& state)
         window->import_data();
         run_until_idle();
         state.ResumeTiming();
+        perf_control("enable");
         const Clock::time_point start = Clock::now();
         window->add_diagram_instance(entries[page].diagram_type);
         const double idle = run_until_idle();
+        perf_control("disable");
         state.counters["until_idle_ms"] = idle < 0 ? -1.0 : ms_since(start);
         state.PauseTiming();
         // VARONITE_PAGE_SHOT names a PNG file: the window as the page first showed, to look at.
@@ -554,7 +570,7 @@ void BM_WindowCompilationPage(benchmark::State& state)
     set_official_template_directory(QString());
 }
 BENCHMARK(BM_WindowCompilationPage)
-    ->ArgsProduct({{10000, 100000}, {0, 1}, {2, 3, 4, 5, 12, 13, 15}})
+    ->ArgsProduct({{10000, 100000}, {0, 1}, {0, 1, 2, 3, 4, 5, 9, 12, 13, 15, 20, 21}})
     ->ArgNames({"rows", "sparse", "page"})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

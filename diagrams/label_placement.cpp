@@ -8,6 +8,7 @@
 #include <functional>
 #include <numbers>
 #include <optional>
+#include <ranges>
 
 #include <QStringList>
 
@@ -155,6 +156,9 @@ const std::vector<Point>& disc_samples()
     return samples;
 }
 
+// Covered shares below this are rounding, not a marker under a name.
+constexpr double NO_COVER = 1e-9;
+
 // The markers' centres counted on a raster over their bounds, with a summed-area
 // table, and filed by the cells of a coarser grid. A box that no marker can reach costs
 // nothing; one that a few reach asks them one by one for the share it covers; one over
@@ -194,8 +198,10 @@ public:
 
     bool empty() const { return _centres.empty(); }
 
-    // The covered shares of the markers the box reaches, summed.
-    double cost(const LabelBox& box) const
+    // The covered shares of the markers the box reaches, summed. A caller that only
+    // asks whether the sum reaches `enough` gets a part of it as soon as it does: the
+    // shares are never negative, so the whole sum would reach it too.
+    double cost(const LabelBox& box, double enough = INFINITY) const
     {
         if (_centres.empty()) return 0.0;
         const Rect r = box_bounds(box);
@@ -212,8 +218,10 @@ public:
                     for (std::size_t i : _index[static_cast<std::size_t>(y * INDEX_CELLS + x)]) {
                         const LabelMarker& m = _markers[i];
                         if (m.centre.x >= near.left && m.centre.x <= near.right && m.centre.y >= near.top &&
-                            m.centre.y <= near.bottom)
+                            m.centre.y <= near.bottom) {
                             total += marker_cover(box, m);
+                            if (!(total < enough)) return total;
+                        }
                     }
             return total;
         }
@@ -227,6 +235,8 @@ public:
                                 std::hypot(box[2].x - box[1].x, box[2].y - box[1].y);
         return bounds_area > 0.0 ? counted * box_area / bounds_area : counted;
     }
+    // Whether the box covers any marker, asking the few it reaches until one is covered.
+    bool covers(const LabelBox& box) const { return cost(box, std::nextafter(NO_COVER, INFINITY)) > NO_COVER; }
 
 private:
     static constexpr double FEW = 48.0;
@@ -300,8 +310,6 @@ private:
     std::vector<std::vector<std::size_t>> _index;
 };
 
-// Covered shares below this are rounding, not a marker under a name.
-constexpr double NO_COVER = 1e-9;
 // How many of the nearest positions a name weighs by the markers it covers (about a
 // third of the search's reach each way).
 constexpr std::size_t MARKER_SEARCH_OFFSETS = 1200;
@@ -561,7 +569,7 @@ LabelPlacementResult place_at_sizes(std::vector<RenderText>& texts, std::span<co
             // than the best so far need not be tried.
             const double cost = markers.empty() || k >= MARKER_SEARCH_OFFSETS
                                     ? 0.0
-                                    : markers.cost(label_box_of(candidate, extent));
+                                    : markers.cost(label_box_of(candidate, extent), best_cost);
             if (!(cost < best_cost)) continue;
             if (!fits(candidate, extent, asked, stay_in_field, frame)) continue;
             best_cost = cost;
@@ -628,7 +636,7 @@ LabelPlacementResult place_at_sizes(std::vector<RenderText>& texts, std::span<co
                 text.font_size = size;
                 text.rotation = 0.0;
                 text.position = asked;
-                text.halo_opacity = markers.cost(label_box(text)) > NO_COVER ? LIGHT_HALO_OPACITY : 1.0;
+                text.halo_opacity = markers.covers(label_box(text)) ? LIGHT_HALO_OPACITY : 1.0;
                 placed = true;
                 result.crowded.push_back(index);
             }
@@ -640,7 +648,7 @@ LabelPlacementResult place_at_sizes(std::vector<RenderText>& texts, std::span<co
                                       text.position.y - text.default_position->y};
         } else {
             // Any other name is part of how the diagram reads, and stays as asked.
-            text.halo_opacity = markers.cost(label_box(text)) > NO_COVER ? LIGHT_HALO_OPACITY : 1.0;
+            text.halo_opacity = markers.covers(label_box(text)) ? LIGHT_HALO_OPACITY : 1.0;
             result.crowded.push_back(index);
         }
         occupied.push_back(grown_label_box(label_box(text), options.clearance));
@@ -764,6 +772,12 @@ bool add_label_key_among(std::vector<RenderText>& texts, const LabelPlacementRes
 
     std::vector<LabelBox> taken = options.occupied;
     for (const RenderText& text : texts) taken.push_back(label_box(text));
+    std::vector<Rect> taken_bounds;
+    taken_bounds.reserve(taken.size());
+    for (const LabelBox& box : taken) taken_bounds.push_back(box_bounds(box));
+    std::vector<Rect> line_bounds;
+    line_bounds.reserve(lines.size());
+    for (const LabelSegment& line : lines) line_bounds.push_back(segment_bounds(line.start, line.end));
     // A little way in from the frame's edges, as a printed key stands.
     const double inset = std::min({4.0, options.frame.width() / 4.0, options.frame.height() / 4.0});
     const Rect frame{options.frame.left + inset, options.frame.top + inset, options.frame.right - inset,
@@ -804,17 +818,22 @@ bool add_label_key_among(std::vector<RenderText>& texts, const LabelPlacementRes
                     const LabelBox box = label_box(key);
                     if (!inside_frame(box, frame)) continue;
                     // The cheap test first: the markers are asked in a few additions.
-                    if (pass.clear_of_markers && markers.cost(box) > NO_COVER) continue;
+                    if (pass.clear_of_markers && markers.covers(box)) continue;
                     const LabelBox padded = grown_label_box(box, options.clearance);
-                    if (clear_of_lines && std::ranges::any_of(lines, [&](const LabelSegment& line) {
-                            return label_box_crosses(padded, line);
+                    // Only the lines and texts near the place are asked in full.
+                    const Rect padded_bounds = box_bounds(padded);
+                    if (clear_of_lines && std::ranges::any_of(std::views::iota(std::size_t{0}, lines.size()),
+                                                              [&](std::size_t i) {
+                                                                  return bounds_meet(line_bounds[i], padded_bounds) &&
+                                                                         label_box_crosses(padded, lines[i]);
+                                                              }))
+                        continue;
+                    if (std::ranges::any_of(std::views::iota(std::size_t{0}, taken.size()), [&](std::size_t i) {
+                            return bounds_meet(taken_bounds[i], padded_bounds) && label_boxes_overlap(padded, taken[i]);
                         }))
                         continue;
-                    if (std::ranges::any_of(taken,
-                                            [&](const LabelBox& other) { return label_boxes_overlap(padded, other); }))
-                        continue;
                     if (pass.in_named_field && !in_named_field(box)) continue;
-                    if (!markers.empty() && markers.cost(box) > NO_COVER) key.halo_opacity = LIGHT_HALO_OPACITY;
+                    if (!markers.empty() && markers.covers(box)) key.halo_opacity = LIGHT_HALO_OPACITY;
                     texts.push_back(std::move(key));
                     return true;
                 }
@@ -823,7 +842,7 @@ bool add_label_key_among(std::vector<RenderText>& texts, const LabelPlacementRes
     }
     key.font_size = full_size * options.minimum_scale;
     key.position = {frame.left, frame.top};
-    if (markers.cost(label_box(key)) > NO_COVER) key.halo_opacity = LIGHT_HALO_OPACITY;
+    if (markers.covers(label_box(key))) key.halo_opacity = LIGHT_HALO_OPACITY;
     texts.push_back(std::move(key));
     return true;
 }

@@ -11,6 +11,7 @@
 #include "ui/pages/diagram_registry.h"
 #include "ui/views/resizable_diagram_view.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -89,6 +90,13 @@ TEST(DiagramExportDump, EveryRegisteredTypeWritesItsFiles)
         diagram_page->set_group_styles(group_styles);
         diagram_page->set_samples(samples);
         diagram_page->set_selected_sample_ids({QStringLiteral("r2")});
+        // The current view is written as the page stands once its layouts have settled
+        // (an options panel fits again when shown), as a user sees it, not at a size
+        // the first show passes through.
+        for (int round = 0; round < 20; ++round) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents();
+        }
         diagram_page->diagram_view()->render_deferred_now();
         diagram_page->diagram_view()->fit_canvas_in_view();
 

@@ -451,6 +451,54 @@ TEST(OptionsPanelLayoutTest, LongLabelsWrapSoThePanelStaysNarrow)
     EXPECT_LE(std::max(inner->sizeHint().width(), inner->minimumSizeHint().width()), panel->viewport()->width());
 }
 
+// Options sit in group boxes, whose size their parent learns only when a posted layout
+// request arrives: a fit measures them as they are after the wrapping, so the width it
+// gives is the one the panel keeps, and the page is not laid out (and its view drawn)
+// a second time at another width.
+TEST(OptionsPanelLayoutTest, AFitThroughGroupBoxesGivesTheWidthThePanelKeeps)
+{
+    auto* group = new QGroupBox(QStringLiteral("Opciones"));
+    auto* form = new QFormLayout(group);
+    auto* note = new QLabel(QStringLiteral("ok"));
+    note->setWordWrap(true);
+    form->addRow(note);
+    auto* name = new QLabel(QStringLiteral("Opacidad"));
+    form->addRow(name, new QDoubleSpinBox());
+    auto* content = new QWidget();
+    (new QVBoxLayout(content))->addWidget(group);
+    auto* panel = new QScrollArea();
+    panel->setWidget(content);
+    QWidget page;
+    page.setLayout(create_diagram_content_layout(new QWidget(), panel));
+    page.resize(1200, 700);
+    page.show();
+    QTest::qWait(20);
+
+    const struct {
+        const char* note;
+        const char* name;
+    } texts[] = {
+        {"Variable X: SiO2 (Lineal), variable Y: K2O (Lineal), 100000 muestras en la regresión de todas juntas",
+         "Opacidad"},
+        {"ok", "Tamaño de las etiquetas de campos de roca"},
+        {"24 muestra(s) omitida(s): falta Q, falta A, falta P, componente negativo, suma no positiva",
+         "Tamaño de las etiquetas de campos de roca"},
+        {"ok", "Opacidad"},
+    };
+    for (const auto& text : texts) {
+        SCOPED_TRACE(text.note);
+        note->setText(QString::fromUtf8(text.note));
+        name->setText(QString::fromUtf8(text.name));
+        refit_enclosing_options_panel(note);
+        const int fitted = panel->minimumWidth();
+        QTest::qWait(30);
+        EXPECT_EQ(panel->minimumWidth(), fitted);
+        EXPECT_EQ(panel->maximumWidth(), fitted);
+        EXPECT_LE(std::max(content->sizeHint().width(), content->minimumSizeHint().width()),
+                  panel->viewport()->width());
+    }
+}
+
 TEST(OptionsPanelLayoutTest, LeavesOtherWidgetsAndUnmarkedPanelsAlone)
 {
     QWidget page;

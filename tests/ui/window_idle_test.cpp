@@ -22,6 +22,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -203,7 +204,10 @@ TEST(WindowIdle, APageAddedBesideOthersDrawsOnceAndShowsItsNotes)
     window->add_diagram_instance(QStringLiteral("TAS"));
     QTest::qWait(50);
     testing::internal::GetCapturedStdout();
-    for (const char* type : {"REE_CHONDRITE", "AFM", "HARKER_MATRIX"}) {
+    set_official_template_directory(QStringLiteral(VARONITE_SOURCE_DIR "/custom_templates/official_templates"));
+    const auto reset = qScopeGuard([] { set_official_template_directory(QString()); });
+    for (const char* type : {"REE_CHONDRITE", "AFM", "HARKER_MATRIX", "TAS", "QFR_SANDSTONE_CLASSIFICATION",
+                             "PECCERILLO_TAYLOR_1976_SIO2_K2O"}) {
         const long long before = RenderWhenShown::render_count();
         const DiagramInstancePtr added = window->add_diagram_instance(QString::fromLatin1(type));
         // Building the page and giving it its stored state, legend, samples, place and
@@ -217,7 +221,10 @@ TEST(WindowIdle, APageAddedBesideOthersDrawsOnceAndShowsItsNotes)
         if (const auto* ree = qobject_cast<const ReeDiagramWidget*>(page)) {
             EXPECT_FALSE(ree->warning_label->text().isEmpty());
         }
+        // Nor does it draw again as the window settles: its options panel had its width
+        // and its view the scale it keeps before that drawing.
         QTest::qWait(50);
+        EXPECT_EQ(RenderWhenShown::render_count() - before, 1) << type;
     }
 }
 

@@ -146,6 +146,20 @@ void wrap_long_option_labels(QWidget* content)
         if (!row_names.contains(label)) wrap_label_within(label, note_cap);
 }
 
+// A label given a new text or width tells its group box only through a posted layout
+// request, and until that arrives the content's layout measures the group box at the
+// size it had before: a fit would take that stale width, and the fit after the request
+// the true one, laying the whole page out twice (and drawing its view at both widths).
+// Activating the nested layouts innermost first hands each parent the sizes as they
+// are now; a layout with nothing pending returns at once.
+void settle_nested_layouts(QWidget* content)
+{
+    // Every widget comes after its parent in findChildren's order.
+    const QList<QWidget*> widgets = content->findChildren<QWidget*>();
+    for (auto it = widgets.crbegin(); it != widgets.crend(); ++it)
+        if (QLayout* layout = (*it)->layout()) layout->activate();
+}
+
 int fitted_width_for(const QScrollArea* panel, const QWidget* content, int base_minimum_width)
 {
     const int content_width = std::max(content->sizeHint().width(), content->minimumSizeHint().width());
@@ -238,6 +252,7 @@ void fit_diagram_options_panel_width(QWidget* options_panel)
     }
     content->ensurePolished();
     wrap_long_option_labels(content);
+    settle_nested_layouts(content);
     if (QLayout* layout = content->layout()) {
         layout->invalidate();
         layout->activate();

@@ -132,7 +132,12 @@ std::vector<std::pair<QString, long long>> _resize_render_details(const Rendered
 
 ResizableDiagramGraphicsViewMixin::ResizableDiagramGraphicsViewMixin(QWidget* parent) : QGraphicsView(parent)
 {
-    RenderWhenShown::attach(this, [this] { _guarded([this] { redraw(); }); });
+    RenderWhenShown::attach(this, [this] {
+        _guarded([this] {
+            _fit_figure_canvas_before_first_picture();
+            redraw();
+        });
+    });
 }
 
 bool ResizableDiagramGraphicsViewMixin::defer_render_while_hidden()
@@ -299,9 +304,11 @@ void ResizableDiagramGraphicsViewMixin::_schedule_canvas_fit(bool as_resize)
             return;
         }
         // Through the view's own resize handling, so a view whose picture does not
-        // follow the scale keeps it, as it does on any resize.
+        // follow the scale keeps it, as it does on any resize. A scroll area hears of
+        // its resizes from its viewport: a resize event sent to the view itself only
+        // lays out its scroll bars and never reaches that handling.
         QResizeEvent event(size(), size());
-        QCoreApplication::sendEvent(this, &event);
+        resizeEvent(&event);
     });
 }
 
@@ -421,6 +428,21 @@ void ResizableDiagramGraphicsViewMixin::_refit_after_geometry_change()
         if (transform() == *_drawn_transform) return;
     }
     fit_canvas_in_view();
+}
+
+void ResizableDiagramGraphicsViewMixin::_fit_figure_canvas_before_first_picture()
+{
+    // A page never drawn has no canvas to fit: drawn at the scale of no fit, it would
+    // be fitted after and drawn again at the scale it keeps (a picture depends on the
+    // view through its scale). Its canvas is the figure's size unless a legend beside
+    // the plot widens it, so the page is fitted to that first and drawn once; a wider
+    // canvas is fitted and drawn again after the render, as before.
+    if (!_last_canvas_rect.isNull() || !_resize_diagram || !scene() || !_follows_canvas_fit || !isVisible()) return;
+    const QRectF figure(0.0, 0.0, _resize_diagram->figure_width * DISPLAY_UNITS_PER_CM,
+                        _resize_diagram->figure_height * DISPLAY_UNITS_PER_CM);
+    if (!(figure.width() > 0.0 && figure.height() > 0.0)) return;
+    scene()->setSceneRect(figure);
+    _fit_transform_to_canvas();
 }
 
 void ResizableDiagramGraphicsViewMixin::_fit_transform_to_canvas()

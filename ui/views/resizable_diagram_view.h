@@ -327,6 +327,8 @@ private:
     void _schedule_canvas_fit(bool as_resize = false);
     // Fits the scene's canvas into the viewport without rendering.
     void _fit_transform_to_canvas();
+    // Before a shown page's first picture: fits the canvas its figure size gives.
+    void _fit_figure_canvas_before_first_picture();
     // The fit a show or a resize asks for.
     void _refit_after_geometry_change();
     bool _canvas_gesture_active() const;
