@@ -550,6 +550,8 @@ MatrixXYDataCache build_matrix_xy_data_cache(const QString& diagram_type, std::s
             values = oxide_variables ? major_oxide_values(samples, variable) : whalen_variable_values(samples, variable);
             for (double& value : values)
                 if (!std::isfinite(value)) value = unusable;
+        } else if (diagram_type == PEARCE_1984_GRANITE_MATRIX_TYPE) {
+            values = pearce_granite_variable_values(samples, variable);
         } else if (diagram_type == FROST_2001_MATRIX_TYPE || diagram_type == FROST_FROST_2008_MATRIX_TYPE) {
             // The 2008 page always plots total iron.
             const QString& iron = diagram_type == FROST_2001_MATRIX_TYPE ? used.iron_mode : FROST_IRON_TOTAL;

@@ -3,6 +3,7 @@
 #include "core/sample.h"
 
 #include <cmath>
+#include <limits>
 
 namespace varonite {
 
@@ -18,27 +19,55 @@ std::optional<double> positive_sum(std::optional<double> first, std::optional<do
     return sum;
 }
 
+// Only the elements the variable is formed from are looked up.
+const QString& element(int i)
+{
+    static const QString elements[] = {"Rb", "Y", "Nb", "Yb", "Ta"};
+    return elements[i];
+}
+
+std::optional<double> usable(std::optional<double> taken)
+{
+    if (!taken || !std::isfinite(*taken) || !(*taken > 0.0)) return std::nullopt;
+    return taken;
+}
+
 }  // namespace
 
 std::optional<double> pearce_granite_variable_value(const Sample& sample, const QString& variable)
 {
-    // Only the elements the variable is formed from are looked up.
-    static const QString elements[] = {"Rb", "Y", "Nb", "Yb", "Ta"};
-    std::optional<double> taken;
-    bool matched = false;
-    for (int i = 0; i < 5 && !matched; ++i)
-        if (variable == elements[i]) {
-            taken = sample.value(elements[i]);
-            matched = true;
-        }
-    if (!matched) {
-        if (variable == QStringLiteral("Y + Nb"))
-            taken = positive_sum(sample.value(elements[1]), sample.value(elements[2]));
-        else if (variable == QStringLiteral("Yb + Ta"))
-            taken = positive_sum(sample.value(elements[3]), sample.value(elements[4]));
+    for (int i = 0; i < 5; ++i)
+        if (variable == element(i)) return usable(sample.value(element(i)));
+    if (variable == QStringLiteral("Y + Nb")) return usable(positive_sum(sample.value(element(1)), sample.value(element(2))));
+    if (variable == QStringLiteral("Yb + Ta")) return usable(positive_sum(sample.value(element(3)), sample.value(element(4))));
+    return std::nullopt;
+}
+
+std::vector<double> pearce_granite_variable_values(std::span<const std::shared_ptr<Sample>> samples,
+                                                   const QString& variable)
+{
+    constexpr double none = std::numeric_limits<double>::quiet_NaN();
+    std::vector<double> values;
+    values.reserve(samples.size());
+    // The element, or the two elements of a sum, that the variable reads.
+    int first = -1, second = -1;
+    for (int i = 0; i < 5; ++i)
+        if (variable == element(i)) first = i;
+    if (variable == QStringLiteral("Y + Nb")) first = 1, second = 2;
+    if (variable == QStringLiteral("Yb + Ta")) first = 3, second = 4;
+    if (first < 0) {
+        values.assign(samples.size(), none);
+        return values;
     }
-    if (!taken || !std::isfinite(*taken) || !(*taken > 0.0)) return std::nullopt;
-    return taken;
+    ChemistryValueReader read_first(element(first));
+    ChemistryValueReader read_second(element(second < 0 ? first : second));
+    for (const std::shared_ptr<Sample>& sample : samples) {
+        const std::optional<double> taken =
+            second < 0 ? usable(read_first.value(*sample))
+                       : usable(positive_sum(read_first.value(*sample), read_second.value(*sample)));
+        values.push_back(taken.value_or(none));
+    }
+    return values;
 }
 
 QStringList pearce_granite_variable_sources(const QString& variable)

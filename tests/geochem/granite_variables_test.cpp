@@ -166,6 +166,25 @@ TEST(Frost, ColumnReaderAgreesWithSingleValues)
             [&](const Sample& x, const QString& v) { return frost_variable_value(x, v, options); });
 }
 
+// Samples with the elements in other orders, missing, zero, negative or not finite:
+// the column read must give what each sample's lookup gives.
+TEST(PearceGranite, ColumnReaderAgreesWithSingleValues)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<SamplePtr> samples;
+    for (const Sample& s : {
+             make_sample({{"Rb", 150.0}, {"Y", 30.0}, {"Nb", 12.0}, {"Yb", 3.0}, {"Ta", 1.5}}),
+             make_sample({{"Ta", 1.0}, {"Yb", 2.0}, {"Nb", 10.0}, {"Y", 25.0}, {"Rb", 90.0}}),
+             make_sample({{"Rb", 0.0}, {"Y", -1.0}, {"Nb", inf}, {"Yb", std::nan("")}, {"Ta", 1e308}}),
+             make_sample({}),
+             make_sample({{"Yb", 1e308}, {"Ta", 1e308}, {"Zr", 150.0}}),
+             make_sample({{"Rb", 151.0}, {"Y", 31.0}, {"Nb", 13.0}, {"Yb", 3.1}, {"Ta", 1.6}}),
+         })
+        samples.push_back(std::make_shared<Sample>(s));
+    expect_column_agrees(samples, {"Rb", "Y", "Nb", "Yb", "Ta", "Y + Nb", "Yb + Ta", "Y+Nb", " Rb", "Zr"},
+                         pearce_granite_variable_values, pearce_granite_variable_value);
+}
+
 TEST(Whalen, Variables)
 {
     EXPECT_EQ(whalen_variable_value(make_sample({{"Zr", 200.0}, {"Nb", 20.0}, {"Ce", 80.0}, {"Y", 40.0}}),
