@@ -534,6 +534,7 @@ void perf_control(const char* command)
 // One page of the "Diagramas" menu added as a tab to a window that imported the
 // compilation (outside the timing), until the event loop falls idle: the walk's page
 // step alone, for profiling. {rows, sparse, page}: the page's place in the registry.
+// The three pages slowest at a million rows are timed there too.
 void BM_WindowCompilationPage(benchmark::State& state)
 {
     bench::bench_application();
@@ -546,6 +547,7 @@ void BM_WindowCompilationPage(benchmark::State& state)
     set_official_template_directory(QStringLiteral(VARONITE_SOURCE_DIR "/custom_templates/official_templates"));
     bench::answer_dialogs_with(csv);
     state.SetLabel(entries[page].diagram_type.toStdString());
+    g_idle_cap_ms = state.range(0) >= 1000000 ? 10 * IDLE_CAP_MS : IDLE_CAP_MS;
     for (auto _ : state) {
         state.PauseTiming();
         auto window = bench::shown_window();
@@ -571,6 +573,9 @@ void BM_WindowCompilationPage(benchmark::State& state)
 }
 BENCHMARK(BM_WindowCompilationPage)
     ->ArgsProduct({{10000, 100000}, {0, 1}, {0, 1, 2, 3, 4, 5, 9, 12, 13, 15, 20, 21}})
+    ->Args({1000000, 0, 11})
+    ->Args({1000000, 0, 12})
+    ->Args({1000000, 0, 13})
     ->ArgNames({"rows", "sparse", "page"})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

@@ -559,9 +559,20 @@ void StrokeCoverage::paint_looks(const std::vector<StrokeLook>& looks, QImage& l
     std::ptrdiff_t running = 0;
     for (std::size_t strip = 0; strip < weight.size(); ++strip)
         weight[strip] = static_cast<std::size_t>(running += reaching[strip]);
-    std::vector<PiecedPolylines> pieced;
-    pieced.reserve(looks.size());
-    for (const StrokeLook& look : looks) pieced.emplace_back(look);
+    // Each look's lines are mapped and cut into pieces on a thread of their own: a
+    // million patterns take a few hundred milliseconds on one.
+    std::vector<std::optional<PiecedPolylines>> pieced(looks.size());
+    {
+        std::atomic<std::size_t> next_look{0};
+        const auto cut = [&] {
+            for (std::size_t k = next_look++; k < looks.size(); k = next_look++) pieced[k].emplace(looks[k]);
+        };
+        const unsigned cutters = std::min(strip_threads(static_cast<int>(looks.size())), static_cast<unsigned>(looks.size()));
+        std::vector<std::thread> threads;
+        for (unsigned w = 1; w < cutters; ++w) threads.emplace_back(cut);
+        cut();
+        for (std::thread& thread : threads) thread.join();
+    }
     // The lines crowd a few strips, which take many times longer than the others: each
     // strip's lines are shared among a few parts, stroked apart into coverage of their
     // own and then joined. A pixel keeps the largest cover of any part, as it keeps the
@@ -581,8 +592,8 @@ void StrokeCoverage::paint_looks(const std::vector<StrokeLook>& looks, QImage& l
         for (std::size_t k = looks.size(); k-- > 0;) {
             std::uint8_t* const cells = own.data() + k * cells_per_look;
             std::copy(hidden.begin(), hidden.end(), cells);
-            const std::size_t lines = pieced[k].size();
-            stroke_rows(pieced[k], looks[k].half_width, begin, end, cells, lines * static_cast<std::size_t>(part) / parts,
+            const std::size_t lines = pieced[k]->size();
+            stroke_rows(*pieced[k], looks[k].half_width, begin, end, cells, lines * static_cast<std::size_t>(part) / parts,
                         lines * static_cast<std::size_t>(part + 1) / parts);
             if (k > 0 && hides_below(looks[k]))
                 std::transform(cells, cells + cells_per_look, hidden.begin(),
