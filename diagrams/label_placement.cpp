@@ -337,6 +337,19 @@ double marker_cover(const LabelBox& box, const LabelMarker& marker)
     if (c.x + r <= b.left || c.x - r >= b.right || c.y + r <= b.top || c.y - r >= b.bottom) return 0.0;
     const std::vector<Point>& samples = disc_samples();
     int in = 0;
+    // An upright box with finite corners, as most names are: each edge's cross product
+    // then has the sign of one coordinate's difference, so the box holds exactly the
+    // points within its bounds, edges included, and the four products need not be taken.
+    const bool upright = box[0].y == box[1].y && box[1].x == box[2].x && box[2].y == box[3].y &&
+                         box[3].x == box[0].x && box[1].x > box[0].x && box[2].y > box[1].y &&
+                         std::isfinite(b.right - b.left) && std::isfinite(b.bottom - b.top);
+    if (upright) {
+        for (const Point& p : samples) {
+            const double x = c.x + p.x * r, y = c.y + p.y * r;
+            if (x >= b.left && x <= b.right && y >= b.top && y <= b.bottom) ++in;
+        }
+        return static_cast<double>(in) / static_cast<double>(samples.size());
+    }
     for (const Point& p : samples)
         if (in_or_on_box(box, {c.x + p.x * r, c.y + p.y * r})) ++in;
     return static_cast<double>(in) / static_cast<double>(samples.size());
