@@ -2,6 +2,7 @@
 
 #include "diagrams/multielement_rendering.h"
 #include "platform/memory_allocator.h"
+#include "platform/thread_parts.h"
 #include "ui/views/diagram_view_items.h"
 #include "ui/views/marker_drawing.h"
 
@@ -567,11 +568,8 @@ void StrokeCoverage::paint_looks(const std::vector<StrokeLook>& looks, QImage& l
         const auto cut = [&] {
             for (std::size_t k = next_look++; k < looks.size(); k = next_look++) pieced[k].emplace(looks[k]);
         };
-        const unsigned cutters = std::min(strip_threads(static_cast<int>(looks.size())), static_cast<unsigned>(looks.size()));
-        std::vector<std::thread> threads;
-        for (unsigned w = 1; w < cutters; ++w) threads.emplace_back(cut);
-        cut();
-        for (std::thread& thread : threads) thread.join();
+        run_parts_on_threads(std::min<std::size_t>(strip_threads(static_cast<int>(looks.size())), looks.size()),
+                             [&cut](std::size_t) { cut(); });
     }
     // The lines crowd a few strips, which take many times longer than the others: each
     // strip's lines are shared among a few parts, stroked apart into coverage of their
