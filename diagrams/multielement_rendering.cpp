@@ -629,6 +629,12 @@ struct PlottedSeries {
     std::size_t first_log;
 };
 
+// A plotted series whose markers are drawn, and the place of its first marker.
+struct MarkedSeries {
+    const PlottedSeries* entry;
+    std::size_t first_marker;
+};
+
 // The share of their size that a profile's names, numbers and ticks keep on a figure
 // smaller than the default one, on which they stand clear of one another.
 double small_figure_profile_share(const Diagram& diagram)
@@ -708,12 +714,17 @@ private:
     // Sample lines (one polyline per run of neighbouring elements) and markers.
     void draw_samples();
 
-    void draw_series(const PlottedSeries& entry, const ResolvedMarkerStyle& resolved);
+    // The scene position of one of the entry's points.
+    Point scene_point(const PlottedSeries& entry, const NormalizedPoint& p) const;
+
+    // The series' lines and the look of its markers, whose positions start at
+    // `first_marker`; whether it draws markers.
+    bool draw_series(const PlottedSeries& entry, const ResolvedMarkerStyle& resolved, std::size_t first_marker);
 
     // The same lines as draw_series lists among the polylines, into the flat form.
     template <typename Position>
     void draw_flat_lines(const Sample& sample, std::span<const NormalizedPoint> all,
-                         const ResolvedMarkerStyle& resolved, const Position& position);
+                         const ResolvedMarkerStyle& resolved, const Position& position, std::size_t first_marker);
 
     // Line, arrow and text annotations anchored to (element, value).
     void draw_point_annotations();
@@ -733,6 +744,8 @@ private:
     std::optional<MultielementSeriesCache> _built;
     const MultielementSeriesCache* _cache = nullptr;
     std::vector<PlottedSeries> _plotted;
+    // Each cached series' legend category under the style source, read side by side.
+    std::vector<QString> _categories;
     std::vector<double> _value_extremes;
     std::size_t _marker_count = 0;
     std::size_t _point_total = 0;
@@ -771,6 +784,7 @@ RenderedMultielementDiagram MultielementRender::run()
     find_series();
     lay_out();
     choose_styles();
+    _categories = sample_legend_categories(_cache->samples, _style_source);
     std::vector<RenderLegendEntry> legend_entries = legend_rows();
     const DiagramAreas areas =
         diagram_areas(canvas_width(), canvas_height(), _plot, _diagram_style, legend_entries);
@@ -817,23 +831,40 @@ void MultielementRender::find_series()
         _cache = &*_built;
     }
     reserve_in_large_pages(_plotted, _cache->series.size());
-    double lowest = INFINITY, highest = -INFINITY;
     for (const CachedMultielementSeries& series : _cache->series) {
         const std::size_t first_log = _point_total;
         _point_total += series.points.size();
         if (!series.is_plottable()) continue;
         _plotted.push_back({&series, first_log});
         _marker_count += series.points.size();
-        for (const NormalizedPoint& p : series.points) {
-            lowest = std::min(lowest, p.value);
-            highest = std::max(highest, p.value);
+    }
+    // The extremes of the plotted values and the lines the series may draw, counted in
+    // stretches side by side: a million series hold tens of millions of points.
+    struct Stretch {
+        double lowest = INFINITY, highest = -INFINITY;
+        std::size_t lines = 0;
+    };
+    const std::size_t stretches = stretches_for(_plotted.size(), kSamplesPerChunk);
+    std::vector<Stretch> found(std::max<std::size_t>(stretches, 1));
+    run_in_stretches(_plotted.size(), stretches, [&](std::size_t k, std::size_t begin, std::size_t end) {
+        Stretch& own = found[k];
+        for (std::size_t i = begin; i < end; ++i) {
+            const std::span<const NormalizedPoint> all = _plotted[i].series->points;
+            for (const NormalizedPoint& p : all) {
+                own.lowest = std::min(own.lowest, p.value);
+                own.highest = std::max(own.highest, p.value);
+            }
+            for (std::size_t start = 0, stop = 0; start < all.size(); start = stop) {
+                stop = run_end(all, start);
+                if (stop - start >= 2) ++own.lines;
+            }
         }
-        // The lines this series may draw, counted while its points are at hand.
-        const std::span<const NormalizedPoint> all = series.points;
-        for (std::size_t start = 0, end = 0; start < all.size(); start = end) {
-            end = run_end(all, start);
-            if (end - start >= 2) ++_line_count;
-        }
+    });
+    double lowest = INFINITY, highest = -INFINITY;
+    for (const Stretch& stretch : found) {
+        lowest = std::min(lowest, stretch.lowest);
+        highest = std::max(highest, stretch.highest);
+        _line_count += stretch.lines;
     }
     // Plotted points are finite, so none leaves the extremes empty.
     if (_marker_count > 0) _value_extremes = {lowest, highest};
@@ -881,9 +912,19 @@ std::vector<RenderLegendEntry> MultielementRender::legend_rows() const
         visible_samples =
             first_sample_per_group(_cache->samples, [&](const SamplePtr&) { return plottable(index++); });
     } else {
-        visible_samples.reserve(_plotted.size());
-        for (std::size_t i = 0; i < _cache->series.size(); ++i)
-            if (plottable(i)) visible_samples.push_back(_cache->samples[i]);
+        // The rows follow the categories in order of first appearance: the first
+        // plotted sample of each category stands for all of them.
+        QSet<QString> seen;
+        const QString* previous = nullptr;
+        for (std::size_t i = 0; i < _cache->series.size(); ++i) {
+            if (!plottable(i)) continue;
+            const QString& category = _categories[i];
+            if (previous && *previous == category) continue;
+            previous = &category;
+            if (seen.contains(category)) continue;
+            seen.insert(category);
+            visible_samples.push_back(_cache->samples[i]);
+        }
     }
     return build_legend_entries(visible_samples, *_style_source, _style.sample_edge_color,
                                 {.represent_lines = true,
@@ -1036,6 +1077,12 @@ void MultielementRender::draw_samples()
     }
     populate_pages(blocks);
     SampleMarkerResolver markers(*_style_source);
+    // The looks, lines and owners go one sample after another; the markers' positions,
+    // values and elements, tens of millions of them, are written after, side by side,
+    // each series' into its own stretch.
+    std::vector<MarkedSeries> marked;
+    reserve_in_large_pages(marked, _plotted.size());
+    std::size_t marker_total = 0;
     // Each drawn sample's id and name are copied into the record: the counts of a
     // hundred thousand texts spread over the heap, each a miss of the cache. They are
     // fetched a few samples ahead, while the samples before are drawn.
@@ -1047,27 +1094,52 @@ void MultielementRender::draw_samples()
             prefetch_text(coming.name);
             prefetch_text(coming.group);
         }
-        draw_series(_plotted[i], markers.resolve(*_plotted[i].series->sample));
+        const PlottedSeries& entry = _plotted[i];
+        const QString& category = _categories[static_cast<std::size_t>(entry.series - _cache->series.data())];
+        if (draw_series(entry, markers.resolve(*entry.series->sample, category), marker_total)) {
+            marked.push_back({&entry, marker_total});
+            marker_total += entry.series->points.size();
+        }
     }
+    if (marker_total == 0) return;
+    sample_markers.positions.resize(marker_total);
+    sample_markers.values.resize(marker_total);
+    sample_markers.element_indices.resize(marker_total);
+    in_chunks(marked.size(), kSamplesPerChunk, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t k = begin; k < end; ++k) {
+            const PlottedSeries& entry = *marked[k].entry;
+            std::size_t at = marked[k].first_marker;
+            for (const NormalizedPoint& p : entry.series->points) {
+                sample_markers.positions[at] = scene_point(entry, p);
+                sample_markers.values[at] = p.value;
+                sample_markers.element_indices[at] = p.index;
+                ++at;
+            }
+        }
+    });
 }
 
-void MultielementRender::draw_series(const PlottedSeries& entry, const ResolvedMarkerStyle& resolved)
+Point MultielementRender::scene_point(const PlottedSeries& entry, const NormalizedPoint& p) const
+{
+    const bool cached_logs = _cache->log_values.size() == _point_total;
+    const double y = cached_logs ? scene_y_of_log(_cache->log_values[entry.first_log +
+                                                                       static_cast<std::size_t>(&p - entry.series->points.data())])
+                                 : scene_y(p.value);
+    // A series built for these elements never leaves the slots; anything else is mapped directly.
+    const bool in_slots = p.index >= 0 && p.index < _element_count;
+    return Point{in_slots ? _slot_x[static_cast<std::size_t>(p.index)] : scene_x(p.index), y};
+}
+
+bool MultielementRender::draw_series(const PlottedSeries& entry, const ResolvedMarkerStyle& resolved,
+                                     std::size_t first_marker)
 {
     static const QSet<QString> no_selection;
     const QSet<QString>& selected = _options.selected_sample_ids ? *_options.selected_sample_ids : no_selection;
     const CachedMultielementSeries* series = entry.series;
     const Sample& sample = *series->sample;
-    const bool cached_logs = _cache->log_values.size() == _point_total;
-    const double* logs = cached_logs ? _cache->log_values.data() + entry.first_log : nullptr;
-    const NormalizedPoint* first_point = series->points.data();
-    auto position = [&](const NormalizedPoint& p) {
-        const double y = logs ? scene_y_of_log(logs[&p - first_point]) : scene_y(p.value);
-        // A series built for these elements never leaves the slots; anything else is mapped directly.
-        const bool in_slots = p.index >= 0 && p.index < _element_count;
-        return Point{in_slots ? _slot_x[static_cast<std::size_t>(p.index)] : scene_x(p.index), y};
-    };
+    const auto position = [&](const NormalizedPoint& p) { return scene_point(entry, p); };
     if (_style.show_lines && resolved.draw_line && _options.flat_sample_lines) {
-        draw_flat_lines(sample, series->points, resolved, position);
+        draw_flat_lines(sample, series->points, resolved, position, first_marker);
     } else if (_style.show_lines && resolved.draw_line) {
         // The runs of multielement_line_runs, walked in place rather than copied.
         const std::span<const NormalizedPoint> all = series->points;
@@ -1087,29 +1159,25 @@ void MultielementRender::draw_series(const PlottedSeries& entry, const ResolvedM
             _out.polylines.push_back(std::move(item));
         }
     }
-    if (!_style.show_markers || resolved.hide_point_symbol) return;
-    MultielementMarkers& sample_markers = _out.sample_markers;
+    if (!_style.show_markers || resolved.hide_point_symbol) return false;
     const bool is_selected = !selected.isEmpty() && selected.contains(sample.sample_id);
     // The markers of one sample share their look; each adds only its position, value
     // and element.
-    sample_markers.runs.push_back(
+    _out.sample_markers.runs.push_back(
         {sample_render_point(sample, {}, resolved, _diagram_style, _style.sample_edge_color, is_selected),
-         sample_markers.positions.size()});
-    for (const NormalizedPoint& p : series->points) {
-        sample_markers.positions.push_back(position(p));
-        sample_markers.values.push_back(p.value);
-        sample_markers.element_indices.push_back(p.index);
-    }
+         first_marker});
+    return true;
 }
 
 template <typename Position>
 void MultielementRender::draw_flat_lines(const Sample& sample, std::span<const NormalizedPoint> all,
-                                         const ResolvedMarkerStyle& resolved, const Position& position)
+                                         const ResolvedMarkerStyle& resolved, const Position& position,
+                                         std::size_t first_marker)
 {
     MultielementSampleLines& flat = _out.sample_lines;
     // A sample whose markers are drawn next has its points there, in series order.
     const bool own_points = !_style.show_markers || resolved.hide_point_symbol;
-    const std::size_t base = own_points ? 0 : _out.sample_markers.positions.size();
+    const std::size_t base = own_points ? 0 : first_marker;
     bool owner_added = false;
     for (std::size_t start = 0, end = 0; start < all.size(); start = end) {
         end = run_end(all, start);

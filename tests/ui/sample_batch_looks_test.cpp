@@ -272,7 +272,7 @@ TEST(SampleBatchLooks, LeavingOutHiddenMarkersKeepsThePicture)
     EXPECT_FALSE(layer->last_stamped_on_threads);
     EXPECT_EQ(grabbed(true, false), one_by_one);
     EXPECT_LT(layer->last_stamped_count, layer->marker_count() * 7 / 8);
-    // In strips on threads, with and without the hidden markers, zoomed in and out.
+    // In tiles on threads, with and without the hidden markers, zoomed in and out.
     for (double zoom : {1.0, 2.2, 0.4}) {
         view.scale(zoom, zoom);
         const QImage expected = grabbed(false, false);

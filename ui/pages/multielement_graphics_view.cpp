@@ -6,6 +6,7 @@
 #include "core/number_text.h"
 #include "diagrams/polygon_geometry.h"
 #include "platform/memory_allocator.h"
+#include "platform/thread_parts.h"
 #include "ui/views/annotation_drawing.h"
 #include "ui/views/annotation_style_panels.h"
 #include "ui/views/annotation_view_selection.h"
@@ -431,6 +432,9 @@ void MultielementGraphicsView::_store_rendered_indexes(const std::shared_ptr<Ren
 namespace {
 
 // One past the last marker of run `r` (a run holds one sample's markers).
+// Fewer runs than this a stretch: threads would not pay for themselves.
+constexpr std::size_t kRunsPerStretch = 8192;
+
 std::size_t run_end(const MultielementMarkers& markers, std::size_t r)
 {
     return r + 1 < markers.runs.size() ? markers.runs[r + 1].first : markers.size();
@@ -495,13 +499,18 @@ void MultielementGraphicsView::_place_sample_markers(const Rect& canvas)
         const MultielementMarkers& markers = rendered->sample_markers;
         looks.reserve(markers.runs.size() + _listed_sample_points.size());
         advise_large_pages(looks.data(), looks.capacity() * sizeof(const RenderPoint*));
-        for (std::size_t r = 0; r < markers.runs.size(); ++r) {
-            looks.push_back(&markers.runs[r].look);
-            const std::size_t end = run_end(markers, r);
-            for (std::size_t i = markers.runs[r].first; i < end; ++i)
-                placed.push_back(PackedMarker::from(QPointF(markers.positions[i].x, markers.positions[i].y),
-                                                    static_cast<std::uint32_t>(r)));
-        }
+        for (const MultielementMarkers::Run& run : markers.runs) looks.push_back(&run.look);
+        // The runs lie one after another from the first marker: each marker keeps its
+        // place, and tens of millions are packed side by side.
+        const std::size_t first = markers.runs.empty() ? markers.size() : markers.runs.front().first;
+        placed.resize(markers.size() - first);
+        run_in_stretches(markers.runs.size(), stretches_for(markers.runs.size(), kRunsPerStretch),
+                         [&](std::size_t, std::size_t begin, std::size_t end) {
+                             for (std::size_t r = begin; r < end; ++r)
+                                 for (std::size_t i = markers.runs[r].first, last = run_end(markers, r); i < last; ++i)
+                                     placed[i - first] = PackedMarker::from(
+                                         QPointF(markers.positions[i].x, markers.positions[i].y), static_cast<std::uint32_t>(r));
+                         });
     }
     for (const RenderPoint* point : _listed_sample_points) {
         placed.push_back(PackedMarker::from(QPointF(point->position.x, point->position.y),

@@ -48,6 +48,9 @@ namespace varonite {
 
 namespace {
 
+// Fewer lines than this a stretch: threads would not pay for themselves.
+constexpr std::size_t kLinesPerStretch = 8192;
+
 // The smallest rectangle holding the points (at least one).
 QRectF extent(std::span<const Point> points)
 {
@@ -945,24 +948,37 @@ bool MultielementSampleLinesItem::paint_rasterized(QPainter* painter, const std:
         stroked.lines.reserve(lines_of_look[look]);
         stroked.rows.reserve(lines_of_look[look]);
     }
+    // The look's lines that can touch the target, with their rows in the target's
+    // pixels: a million lines' extents are found side by side, then handed out in order.
+    struct Reach {
+        float top = 0.0f, bottom = 0.0f;
+        bool touches = false;
+    };
+    std::vector<Reach> reaches(lines.size());
+    run_in_stretches(lines.size(), stretches_for(lines.size(), kLinesPerStretch),
+                     [&](std::size_t, std::size_t begin, std::size_t end) {
+                         for (std::size_t line = begin; line < end; ++line) {
+                             const StrokeCoverage::StrokeLook& stroked = looks[place_of_look[lines.owner(line).look]];
+                             const double reach = stroked.half_width + 1.0;
+                             double left = INFINITY, right = -INFINITY, top = INFINITY, bottom = -INFINITY;
+                             for (const Point& p : _record->sample_line_points(line)) {
+                                 const double x = stroked.scale_x * p.x + stroked.shift_x - stroked.left;
+                                 const double y = stroked.scale_y * p.y + stroked.shift_y - stroked.top;
+                                 left = std::min(left, x);
+                                 right = std::max(right, x);
+                                 top = std::min(top, y);
+                                 bottom = std::max(bottom, y);
+                             }
+                             reaches[line] = {static_cast<float>(top), static_cast<float>(bottom),
+                                              !(right < -reach || left > target.width() + reach || bottom < -reach ||
+                                                top > target.height() + reach)};
+                         }
+                     });
     for (std::size_t line = 0; line < lines.size(); ++line) {
-        // The look's lines that can touch the target, in the target's pixels.
+        if (!reaches[line].touches) continue;
         StrokeCoverage::StrokeLook& stroked = looks[place_of_look[lines.owner(line).look]];
-        const double reach = stroked.half_width + 1.0;
-        const std::span<const Point> span = _record->sample_line_points(line);
-        double left = INFINITY, right = -INFINITY, top = INFINITY, bottom = -INFINITY;
-        for (const Point& p : span) {
-            const double x = stroked.scale_x * p.x + stroked.shift_x - stroked.left;
-            const double y = stroked.scale_y * p.y + stroked.shift_y - stroked.top;
-            left = std::min(left, x);
-            right = std::max(right, x);
-            top = std::min(top, y);
-            bottom = std::max(bottom, y);
-        }
-        if (right < -reach || left > target.width() + reach || bottom < -reach || top > target.height() + reach)
-            continue;
-        stroked.lines.push_back(span);
-        stroked.rows.emplace_back(static_cast<float>(top), static_cast<float>(bottom));
+        stroked.lines.push_back(_record->sample_line_points(line));
+        stroked.rows.emplace_back(reaches[line].top, reaches[line].bottom);
     }
     StrokeCoverage(target.width(), target.height()).paint_looks(looks, layer);
     layer.setDevicePixelRatio(ratio);

@@ -258,9 +258,21 @@ constexpr double MAX_STAMP_EXTENT_PX = 256.0;
 constexpr std::size_t MIN_STAMPS_ON_THREADS = 4096;
 // Markers looked at (from the last) before the search for hidden ones may give up.
 constexpr std::size_t HIDDEN_SEARCH_TRIAL = 65536;
-constexpr std::size_t HIDDEN_SEARCH_TRIAL_IN_STRIP = 4096;
-// Rows of the layer a thread takes at a time.
-constexpr int STAMP_STRIP_ROWS = 32;
+constexpr std::size_t HIDDEN_SEARCH_TRIAL_IN_TILE = 4096;
+// Rows and columns of the layer a thread takes at a time.
+constexpr int STAMP_TILE_ROWS = 32;
+constexpr int STAMP_TILE_COLUMNS = 64;
+
+// std::round to an int, without the library call: the truncation is exact, and so is
+// the difference from it (the two lie within one of each other, of one sign). Positions
+// far off the layer (or not a number) are kept far off it.
+inline int round_half_away(double value)
+{
+    if (!(value > -1e9 && value < 1e9)) return value > 0.0 ? 1000000000 : -1000000000;
+    const double whole = static_cast<double>(static_cast<long long>(value));
+    const double part = value - whole;
+    return static_cast<int>(part >= 0.5 ? whole + 1.0 : part <= -0.5 ? whole - 1.0 : whole);
+}
 
 // Each 8-bit channel of x times a / 255, rounded as the raster painter rounds it.
 inline std::uint32_t byte_mul(std::uint32_t x, std::uint32_t a)
@@ -761,7 +773,7 @@ bool clip_keeps_whole_pixels(const QPainter* painter)
 QPoint SampleBatchItem::stamp_position(const Marker& marker, const QTransform& world) const
 {
     const QPointF at = world.map(marker.position()) + _symbols[marker.look]->stamp_offset;
-    return QPoint(static_cast<int>(std::round(at.x())), static_cast<int>(std::round(at.y())));
+    return QPoint(round_half_away(at.x()), round_half_away(at.y()));
 }
 
 std::vector<SampleBatchItem::Stamped> SampleBatchItem::markers_to_stamp(const QTransform& world,
@@ -771,7 +783,7 @@ std::vector<SampleBatchItem::Stamped> SampleBatchItem::markers_to_stamp(const QT
     for (std::size_t i = 0; i < _markers.size(); ++i) {
         if (!visible.contains(_markers[i].position())) continue;
         const QPoint at = stamp_position(_markers[i], world);
-        stamped.push_back(Stamped{static_cast<std::uint32_t>(i), at.x(), at.y()});
+        stamped.push_back(Stamped{_markers[i].look, at.x(), at.y()});
     }
     return stamped;
 }
@@ -790,7 +802,7 @@ std::size_t SampleBatchItem::drop_hidden(std::span<Stamped> stamps, const QSize&
     for (std::size_t k = stamps.size(); k-- > 0;) {
         if (looked_at >= trial && left_out * 16 < looked_at) break;
         ++looked_at;
-        const Symbol& symbol = *_symbols[_markers[stamps[k].index].look];
+        const Symbol& symbol = *_symbols[stamps[k].look];
         const QPoint at(stamps[k].x - origin.x(), stamps[k].y - origin.y());
         const bool as_bits = !symbol.ink_bits.empty();
         bool hidden = !symbol.stamp_rows.empty();
@@ -806,7 +818,7 @@ std::size_t SampleBatchItem::drop_hidden(std::span<Stamped> stamps, const QSize&
             }
         }
         if (hidden) {
-            stamps[k].index = hidden_mark;
+            stamps[k].look = hidden_mark;
             ++left_out;
             continue;
         }
@@ -825,7 +837,7 @@ std::size_t SampleBatchItem::drop_hidden(std::span<Stamped> stamps, const QSize&
     if (left_out == 0) return stamps.size();
     std::size_t kept = 0;
     for (std::size_t k = 0; k < stamps.size(); ++k)
-        if (stamps[k].index != hidden_mark) stamps[kept++] = stamps[k];
+        if (stamps[k].look != hidden_mark) stamps[kept++] = stamps[k];
     return kept;
 }
 
@@ -923,7 +935,7 @@ void SampleBatchItem::paint_markers_stamped(QPainter* painter, const QRectF& exp
                             painter->compositionMode() == QPainter::CompositionMode_SourceOver;
     last_stamped_on_threads = stamp_on_threads && into_cache && _markers.size() >= MIN_STAMPS_ON_THREADS;
     if (last_stamped_on_threads) {
-        stamp_in_strips(painter, world, visible, device_size, skip_hidden);
+        stamp_in_tiles(painter, world, visible, device_size, skip_hidden);
         painter->restore();
         return;
     }
@@ -932,7 +944,7 @@ void SampleBatchItem::paint_markers_stamped(QPainter* painter, const QRectF& exp
     last_stamped_count = stamped.size();
     double opacity = -1.0;
     for (const Stamped& marker : stamped) {
-        const Symbol& symbol = *_symbols[_markers[marker.index].look];
+        const Symbol& symbol = *_symbols[marker.look];
         if (symbol.opacity != opacity) {
             opacity = symbol.opacity;
             painter->setOpacity(opacity);
@@ -942,8 +954,8 @@ void SampleBatchItem::paint_markers_stamped(QPainter* painter, const QRectF& exp
     painter->restore();
 }
 
-void SampleBatchItem::stamp_in_strips(QPainter* painter, const QTransform& world, const QRectF& visible,
-                                      const QSize& device, bool skip_hidden)
+void SampleBatchItem::stamp_in_tiles(QPainter* painter, const QTransform& world, const QRectF& visible,
+                                     const QSize& device, bool skip_hidden)
 {
     std::vector<StampPixels> stamps;
     stamps.reserve(_symbols.size());
@@ -957,18 +969,30 @@ void SampleBatchItem::stamp_in_strips(QPainter* painter, const QTransform& world
     if (layer.isNull()) return;
     uchar* const pixels = layer.bits();
     const qsizetype bytes_per_line = layer.bytesPerLine();
-    const int height = device.height();
-    const int strips = (height + STAMP_STRIP_ROWS - 1) / STAMP_STRIP_ROWS;
-    // Each strip's stamps in drawing order (a stamp lies on one or a few strips),
-    // counted first and then placed, so no other list of all stamps is held.
-    const auto strips_of = [&](const Marker& marker, const QPoint& at) {
-        const int rows = stamps[marker.look].image.height();
-        const int first = std::max(at.y(), 0), last = std::min(at.y() + rows, height) - 1;
-        return first > last ? std::pair(1, 0) : std::pair(first / STAMP_STRIP_ROWS, last / STAMP_STRIP_ROWS);
+    const int width = device.width(), height = device.height();
+    // The layer is cut into tiles of a few rows and columns, each laid by one thread.
+    // Strips of whole rows would not do: a profile diagram's markers stand in a few
+    // columns and crowd a few rows, and the crowded strip would take most of the time
+    // on one thread.
+    const int tile_rows = (height + STAMP_TILE_ROWS - 1) / STAMP_TILE_ROWS;
+    const int tile_columns = std::max(1, (width + STAMP_TILE_COLUMNS - 1) / STAMP_TILE_COLUMNS);
+    const int tiles = tile_rows * tile_columns;
+    // Each tile's stamps in drawing order (a stamp lies on one or a few tiles), counted
+    // first and then placed, so no other list of all stamps is held.
+    struct Span {
+        int first_row = 1, last_row = 0, first_column = 0, last_column = 0;
+    };
+    const auto tiles_of = [&](const Marker& marker, const QPoint& at) {
+        const QImage& image = stamps[marker.look].image;
+        const int top = std::max(at.y(), 0), bottom = std::min(at.y() + image.height(), height) - 1;
+        const int left = std::max(at.x(), 0), right = std::min(at.x() + image.width(), width) - 1;
+        if (top > bottom || left > right) return Span{};
+        return Span{top / STAMP_TILE_ROWS, bottom / STAMP_TILE_ROWS, left / STAMP_TILE_COLUMNS,
+                    right / STAMP_TILE_COLUMNS};
     };
     // The markers are cut in one slice per thread: each slice counts, then places, its
-    // stamps per strip, after the stamps of the slices before it.
-    const unsigned most = static_cast<unsigned>(std::clamp(strips, 1, 16));
+    // stamps per tile, after the stamps of the slices before it.
+    const unsigned most = static_cast<unsigned>(std::clamp(tiles, 1, 16));
     const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, most);
     const auto on_threads = [workers](const std::function<void(unsigned)>& work) {
         std::vector<std::thread> threads;
@@ -981,45 +1005,65 @@ void SampleBatchItem::stamp_in_strips(QPainter* painter, const QTransform& world
         const std::size_t begin = std::min(_markers.size(), slice * w);
         return std::pair(begin, std::min(_markers.size(), begin + slice));
     };
-    const std::size_t strip_count = static_cast<std::size_t>(strips);
-    std::vector<std::size_t> slot(strip_count * workers, 0);  // [worker][strip]
+    const std::size_t tile_count = static_cast<std::size_t>(tiles);
+    std::vector<std::size_t> slot(tile_count * workers, 0);  // [worker][tile]
+    // Each marker is mapped twice, to count and to place it: the mapping, the test of
+    // the visible area and the rounding of stamp_position, written out for a transform
+    // that only scales and moves (as the stamps ask), cost a few operations each.
+    const double scale_x = world.m11(), scale_y = world.m22(), move_x = world.dx(), move_y = world.dy();
+    std::vector<QPointF> offsets;
+    for (const auto& symbol : _symbols) offsets.push_back(symbol->stamp_offset);
+    const QRectF area = visible.normalized();
+    const bool any_visible = visible.width() != 0.0 && visible.height() != 0.0;
+    const auto stamp_at = [&](const Marker& marker, QPoint& at) {
+        const double x = marker.x, y = marker.y;
+        if (!(any_visible && x >= area.left() && x <= area.right() && y >= area.top() && y <= area.bottom()))
+            return false;
+        const QPointF& offset = offsets[marker.look];
+        at = QPoint(round_half_away(scale_x * x + move_x + offset.x()), round_half_away(scale_y * y + move_y + offset.y()));
+        return true;
+    };
     on_threads([&](unsigned w) {
-        std::size_t* const counts = slot.data() + w * strip_count;
+        std::size_t* const counts = slot.data() + w * tile_count;
         const auto [begin, end] = slice_of(w);
+        QPoint at;
         for (std::size_t i = begin; i < end; ++i) {
-            if (!visible.contains(_markers[i].position())) continue;
-            const auto [first, last] = strips_of(_markers[i], stamp_position(_markers[i], world));
-            for (int strip = first; strip <= last; ++strip) ++counts[strip];
+            if (!stamp_at(_markers[i], at)) continue;
+            const Span span = tiles_of(_markers[i], at);
+            for (int row = span.first_row; row <= span.last_row; ++row)
+                for (int column = span.first_column; column <= span.last_column; ++column)
+                    ++counts[row * tile_columns + column];
         }
     });
-    std::vector<std::size_t> strip_start;
-    place_counts(slot, strip_count, workers, strip_start);
+    std::vector<std::size_t> tile_start;
+    place_counts(slot, tile_count, workers, tile_start);
     // Millions of entries, each written below: left unset here, and in large pages
     // rather than faulted in 4 KB at a time as they are written.
-    const std::size_t entry_count = strip_start[strip_count];
+    const std::size_t entry_count = tile_start[tile_count];
     const std::unique_ptr<Stamped[]> entry_block(new Stamped[entry_count]);
     advise_large_pages(entry_block.get(), entry_count * sizeof(Stamped));
     Stamped* const entries = entry_block.get();
     on_threads([&](unsigned w) {
-        std::size_t* const fill = slot.data() + w * strip_count;
+        std::size_t* const fill = slot.data() + w * tile_count;
         const auto [begin, end] = slice_of(w);
+        QPoint at;
         for (std::size_t i = begin; i < end; ++i) {
-            if (!visible.contains(_markers[i].position())) continue;
-            const QPoint at = stamp_position(_markers[i], world);
-            const auto [first, last] = strips_of(_markers[i], at);
-            for (int strip = first; strip <= last; ++strip)
-                entries[fill[strip]++] = Stamped{static_cast<std::uint32_t>(i), at.x(), at.y()};
+            if (!stamp_at(_markers[i], at)) continue;
+            const Span span = tiles_of(_markers[i], at);
+            for (int row = span.first_row; row <= span.last_row; ++row)
+                for (int column = span.first_column; column <= span.last_column; ++column)
+                    entries[fill[row * tile_columns + column]++] = Stamped{_markers[i].look, at.x(), at.y()};
         }
     });
     std::atomic<std::size_t> laid{0};
     const QPainter::RenderHints hints = painter->renderHints();
-    // Markers crowd a few strips, which take longest: handed out first, none of them is
-    // left to run on its own at the end.
-    std::vector<int> order(strip_count);
+    // Crowded tiles take longest: handed out first, none of them is left to run on its
+    // own at the end.
+    std::vector<int> order(tile_count);
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&strip_start](int a, int b) {
-        const auto stamps_in = [&strip_start](int strip) {
-            return strip_start[static_cast<std::size_t>(strip) + 1] - strip_start[static_cast<std::size_t>(strip)];
+    std::stable_sort(order.begin(), order.end(), [&tile_start](int a, int b) {
+        const auto stamps_in = [&tile_start](int tile) {
+            return tile_start[static_cast<std::size_t>(tile) + 1] - tile_start[static_cast<std::size_t>(tile)];
         };
         return stamps_in(a) > stamps_in(b);
     });
@@ -1034,44 +1078,50 @@ void SampleBatchItem::stamp_in_strips(QPainter* painter, const QTransform& world
     const auto run = [&] {
         // Read through locals: a pixel written below could be any of these for the
         // compiler, which would otherwise read them again after each stamp.
-        const Marker* const markers = _markers.data();
         const StampPixels* const stamp_pixels = stamps.data();
         const std::uint8_t* const straight = laid_straight.data();
-        for (int taken = next++; taken < strips; taken = next++) {
-            const int strip = order[static_cast<std::size_t>(taken)];
-            const int top = strip * STAMP_STRIP_ROWS;
-            const int rows = std::min(STAMP_STRIP_ROWS, height - top);
-            uchar* const first_row = pixels + static_cast<qsizetype>(top) * bytes_per_line;
-            std::fill(first_row, first_row + static_cast<qsizetype>(rows) * bytes_per_line, uchar{0});
-            // The strip's rows of the layer, as an image of their own: stamps are cut at
+        for (int taken = next++; taken < tiles; taken = next++) {
+            const int tile = order[static_cast<std::size_t>(taken)];
+            const int top = (tile / tile_columns) * STAMP_TILE_ROWS;
+            const int left = (tile % tile_columns) * STAMP_TILE_COLUMNS;
+            const int rows = std::min(STAMP_TILE_ROWS, height - top);
+            const int columns = std::min(STAMP_TILE_COLUMNS, width - left);
+            uchar* const first_pixel = pixels + static_cast<qsizetype>(top) * bytes_per_line +
+                                       static_cast<qsizetype>(left) * static_cast<qsizetype>(sizeof(std::uint32_t));
+            for (int row = 0; row < rows; ++row) {
+                uchar* const line = first_pixel + static_cast<qsizetype>(row) * bytes_per_line;
+                std::fill(line, line + static_cast<qsizetype>(columns) * static_cast<qsizetype>(sizeof(std::uint32_t)),
+                          uchar{0});
+            }
+            // The tile's pixels of the layer, as an image of their own: stamps are cut at
             // its edges exactly as the whole layer would cut them.
-            QImage rows_image(first_row, device.width(), rows, bytes_per_line, QImage::Format_ARGB32_Premultiplied);
-            const LayerRows strip_rows{first_row, bytes_per_line, device.width(), rows};
-            // Within the strip a stamp whose pixels there are all overwritten later
+            QImage tile_image(first_pixel, columns, rows, bytes_per_line, QImage::Format_ARGB32_Premultiplied);
+            const LayerRows tile_pixels{first_pixel, bytes_per_line, columns, rows};
+            // Within the tile a stamp whose pixels there are all overwritten later
             // changes nothing there.
-            std::span<Stamped> strip_stamps(entries + strip_start[strip], entries + strip_start[strip + 1]);
+            std::span<Stamped> tile_stamps(entries + tile_start[tile], entries + tile_start[tile + 1]);
             if (skip_hidden)
-                strip_stamps = strip_stamps.first(
-                    drop_hidden(strip_stamps, QSize(device.width(), rows), QPoint(0, top), HIDDEN_SEARCH_TRIAL_IN_STRIP));
-            laid += strip_stamps.size();
-            std::optional<QPainter> strip_painter;
+                tile_stamps = tile_stamps.first(
+                    drop_hidden(tile_stamps, QSize(columns, rows), QPoint(left, top), HIDDEN_SEARCH_TRIAL_IN_TILE));
+            laid += tile_stamps.size();
+            std::optional<QPainter> tile_painter;
             double opacity = -1.0;
-            for (const Stamped& marker : strip_stamps) {
-                const std::uint32_t symbol = markers[marker.index].look;
+            for (const Stamped& marker : tile_stamps) {
+                const std::uint32_t symbol = marker.look;
                 const StampPixels& stamp = stamp_pixels[symbol];
                 if (straight[symbol]) {
-                    lay_stamp(strip_rows, stamp, marker.x, marker.y - top);
+                    lay_stamp(tile_pixels, stamp, marker.x - left, marker.y - top);
                     continue;
                 }
-                if (!strip_painter) {
-                    strip_painter.emplace(&rows_image);
-                    strip_painter->setRenderHints(hints);
+                if (!tile_painter) {
+                    tile_painter.emplace(&tile_image);
+                    tile_painter->setRenderHints(hints);
                 }
                 if (_symbols[symbol]->opacity != opacity) {
                     opacity = _symbols[symbol]->opacity;
-                    strip_painter->setOpacity(opacity);
+                    tile_painter->setOpacity(opacity);
                 }
-                strip_painter->drawImage(QPointF(marker.x, marker.y - top), stamp.image);
+                tile_painter->drawImage(QPointF(marker.x - left, marker.y - top), stamp.image);
             }
         }
     };

@@ -151,10 +151,11 @@ private:
     void fill_markers(const Points& points, const Rect& bounds);
     void rebuild_index();
     void paint_markers_stamped(QPainter* painter, const QRectF& exposed);
-    // Markers (index and stamp position in device pixels) that change the picture,
-    // in drawing order.
+    // Markers (symbol and stamp position in device pixels) that change the picture, in
+    // drawing order. The symbol is held here rather than read through the marker: the
+    // markers of a crowded tile lie far apart in the list.
     struct Stamped {
-        std::uint32_t index;
+        std::uint32_t look;
         int x;
         int y;
     };
@@ -167,8 +168,8 @@ private:
     // stamps when few of them were hidden.
     std::size_t drop_hidden(std::span<Stamped> stamps, const QSize& area, const QPoint& origin,
                             std::size_t trial) const;
-    void stamp_in_strips(QPainter* painter, const QTransform& world, const QRectF& visible, const QSize& device,
-                         bool skip_hidden);
+    void stamp_in_tiles(QPainter* painter, const QTransform& world, const QRectF& visible, const QSize& device,
+                        bool skip_hidden);
 
     std::vector<RenderPolyline> _lines;
     std::vector<Marker> _markers;
