@@ -62,6 +62,16 @@ namespace {
 
 constexpr int kReportedWarnings = 8;
 
+// The warnings a report lists: the first few, then any line further on that counts the
+// rows of a kind left unnamed, since that line alone tells how many a table gave.
+QStringList reported_warnings(const QStringList& warnings)
+{
+    QStringList listed = warnings.mid(0, kReportedWarnings);
+    for (qsizetype i = kReportedWarnings; i < warnings.size(); ++i)
+        if (rows_counted_by_warning_summary(warnings[i])) listed.append(warnings[i]);
+    return listed;
+}
+
 QString error_text(const std::exception_ptr& error)
 {
     try {
@@ -286,7 +296,7 @@ bool VaroniteMainWindow::_add_imported_datasets(std::vector<DatasetPtr> datasets
     }
     if (imported == 0) {
         QString text = QStringLiteral("No se importaron muestras. El proyecto no fue modificado.");
-        if (!new_warnings.isEmpty()) text += QStringLiteral("\n\n") + new_warnings.mid(0, kReportedWarnings).join(QLatin1Char('\n'));
+        if (!new_warnings.isEmpty()) text += QStringLiteral("\n\n") + reported_warnings(new_warnings).join(QLatin1Char('\n'));
         show_kit_critical(this, text);
         return false;
     }
@@ -317,9 +327,10 @@ bool VaroniteMainWindow::_add_imported_datasets(std::vector<DatasetPtr> datasets
                 QStringLiteral(" conjunto(s) de datos cargado(s) previamente.");
     const QStringList warnings = project->all_warnings();
     if (!warnings.isEmpty()) {
-        text += QStringLiteral("\n\nAdvertencias:\n") + warnings.mid(0, kReportedWarnings).join(QLatin1Char('\n'));
-        if (warnings.size() > kReportedWarnings)
-            text += QStringLiteral("\n... y ") + QString::number(warnings.size() - kReportedWarnings) +
+        const QStringList listed = reported_warnings(warnings);
+        text += QStringLiteral("\n\nAdvertencias:\n") + listed.join(QLatin1Char('\n'));
+        if (warnings.size() > listed.size())
+            text += QStringLiteral("\n... y ") + QString::number(warnings.size() - listed.size()) +
                     QStringLiteral(" advertencias más.");
     }
     show_kit_information(this, text);
@@ -450,7 +461,7 @@ void VaroniteMainWindow::import_excel_into_active_view()
     _set_widget_group_styles(page);
     long long warnings = 0;
     for (const DatasetPtr& dataset : *datasets)
-        if (dataset) warnings += dataset->warnings.size();
+        if (dataset) warnings += warnings_given(dataset->warnings);
     // The page's local data is saved with the project: closing must not lose it unasked.
     project_modified = true;
     update_window_title();

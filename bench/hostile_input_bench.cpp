@@ -628,9 +628,11 @@ void BM_budget_wide_csv(benchmark::State& state)
 BENCHMARK(BM_budget_wide_csv)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Two million number cells that hold no number: each is read as text with a warning,
-// and the warnings name the first few. The quick import builds a million samples with a
-// warning or two each; the Excel import action reads the sheet transposed (every 'n.d.'
-// of column A a header for Nd) and its recipe is refused for naming Nd a million times.
+// and the warnings name the first few. The quick import builds a million samples, each
+// row with a duplicate name and an invalid SiO2, of which the dataset names the first
+// thousand of each kind; the Excel import action reads the sheet transposed (every
+// 'n.d.' of column A a header for Nd) and its recipe is refused for naming Nd a million
+// times.
 QString doubtful_cells_file()
 {
     return kept_file(QStringLiteral("doubtful_2m.xlsx"), [](const QString& path) {

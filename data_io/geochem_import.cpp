@@ -7,6 +7,7 @@
 #include "data_io/csv_grid.h"
 #include "data_io/geochem_import_detail.h"
 #include "data_io/quick_sheet_table.h"
+#include "data_io/workbook_grid.h"
 #include "platform/memory_allocator.h"
 #include "platform/thread_parts.h"
 
@@ -15,6 +16,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QRegularExpression>
 #include <QStringDecoder>
 
 #include <cstdint>
@@ -799,18 +801,110 @@ struct ChemistryColumn {
 bool censored_key_less(const QString& a, const QString& b) { return code_point_less(a, b); }
 using CensoredCounts = std::map<QString, std::int64_t, bool (*)(const QString&, const QString&)>;
 
+// A row warning as a block of rows gives it, with its kind: the first warnings of each
+// kind in row order are named, the rest counted.
+struct RowWarning {
+    std::size_t row;
+    std::size_t kind;
+    QString text;
+};
+
+// The kind of a row warning that is named whatever the count: one already counted.
+constexpr std::size_t kNamedWarning = std::numeric_limits<std::size_t>::max();
+
+// Rows are built in blocks on several threads, and only the first warnings of a kind in
+// row order are named: a block still writes out its warnings of a kind until the blocks
+// before it, once all done, hold enough of them. The texts of a million doubtful rows
+// are then never made.
+class RowWarningBudget {
+public:
+    RowWarningBudget(std::size_t blocks, std::size_t kinds)
+        : _done(blocks, 0), _kinds_of_block(blocks), _written(kinds, 0), _full_from(kinds)
+    {
+        for (std::atomic<std::size_t>& block : _full_from)
+            block.store(std::numeric_limits<std::size_t>::max(), std::memory_order_relaxed);
+    }
+
+    bool writes(std::size_t block, std::size_t kind) const
+    {
+        return block < _full_from[kind].load(std::memory_order_relaxed);
+    }
+
+    // `warnings`: what the block wrote out.
+    void block_done(std::size_t block, const std::vector<RowWarning>& warnings)
+    {
+        std::vector<std::size_t> kinds;
+        for (const RowWarning& warning : warnings)
+            if (warning.kind != kNamedWarning) kinds.push_back(warning.kind);
+        const std::lock_guard lock(_mutex);
+        _kinds_of_block[block] = std::move(kinds);
+        _done[block] = 1;
+        for (; _done_before < _done.size() && _done[_done_before]; ++_done_before) {
+            for (const std::size_t kind : _kinds_of_block[_done_before])
+                if (++_written[kind] == ROW_WARNINGS_NAMED_PER_KIND)
+                    _full_from[kind].store(_done_before + 1, std::memory_order_relaxed);
+            std::vector<std::size_t>().swap(_kinds_of_block[_done_before]);
+        }
+    }
+
+private:
+    std::mutex _mutex;
+    std::vector<char> _done;
+    std::vector<std::vector<std::size_t>> _kinds_of_block;  // until the blocks before are done
+    std::size_t _done_before = 0;                           // every block below it is done
+    std::vector<std::int64_t> _written;                     // by kind, over those blocks
+    std::vector<std::atomic<std::size_t>> _full_from;       // by kind: the first block that need not write
+};
+
+// The row warnings of each kind counted in row order: the first are named, the rest
+// counted with the last row among them.
+class RowWarningTally {
+public:
+    explicit RowWarningTally(std::size_t kinds) : _named(kinds, 0), _more(kinds, 0), _last_row(kinds, 0) {}
+
+    // Whether the warning is named; one that is not is counted.
+    bool names(std::size_t kind, std::size_t row)
+    {
+        if (kind == kNamedWarning) return true;
+        if (_named[kind] < ROW_WARNINGS_NAMED_PER_KIND) {
+            ++_named[kind];
+            return true;
+        }
+        count(kind, 1, row);
+        return false;
+    }
+
+    void count(std::size_t kind, std::int64_t rows, std::size_t last_row)
+    {
+        _more[kind] += rows;
+        _last_row[kind] = std::max(_last_row[kind], last_row);
+    }
+
+    std::size_t kinds() const { return _more.size(); }
+    std::int64_t more(std::size_t kind) const { return _more[kind]; }
+    std::size_t last_row(std::size_t kind) const { return _last_row[kind]; }
+
+private:
+    std::vector<std::int64_t> _named;
+    std::vector<std::int64_t> _more;
+    std::vector<std::size_t> _last_row;
+};
+
 // What one thread keeps while it builds the samples of its blocks of rows: the values
 // of the row at hand, the patterns it has met, its own pool, text caches and counts,
 // and the warnings of the block being built.
 struct RowWork {
-    RowWork(std::size_t steps, std::size_t text_fields, std::size_t chemistry_columns, std::size_t other_columns)
+    RowWork(std::size_t steps, std::size_t text_fields, std::size_t chemistry_columns, std::size_t other_columns,
+            std::size_t warning_kinds)
         : step_values(steps, 0.0),
           step_present(steps, 0),
           step_keys(steps),
           text_caches(text_fields),
           chemistry_populated(chemistry_columns, 0),
           other_populated(other_columns, 0),
-          censored_counts(censored_key_less)
+          censored_counts(censored_key_less),
+          unwritten_warnings(warning_kinds, 0),
+          last_unwritten_row(warning_kinds, 0)
     {
     }
     RowWork(const RowWork&) = delete;
@@ -835,13 +929,13 @@ struct RowWork {
     QString last_other_text;
     CensoredCounts censored_counts;
     std::optional<detail::BlockPool> pool;
-    QStringList* warnings = nullptr;  // the current block's
-};
-
-// A warning about a row's name: it comes before the row's other warnings.
-struct RowWarning {
-    std::size_t row;
-    QString text;
+    // The current block's warnings, and whether it writes out each kind.
+    std::vector<RowWarning>* warnings = nullptr;
+    std::size_t block = 0;
+    const RowWarningBudget* budget = nullptr;
+    // By kind: the warnings not written out, and the last row of those.
+    std::vector<std::int64_t> unwritten_warnings;
+    std::vector<std::size_t> last_unwritten_row;
 };
 
 // Whether the non-empty names differ from each other; `hashes` are their qHash values.
@@ -914,8 +1008,23 @@ private:
 
     // The row's sample name before it is made unique; none for a row without one.
     // `identifier_text`: the identifier cell when the name is read from it.
-    std::optional<QString> row_name(std::size_t row, std::int64_t data_index, std::vector<RowWarning>& warnings,
-                                    QString& identifier_text);
+    std::optional<QString> row_name(RowWork& work, std::size_t row, std::int64_t data_index, QString& identifier_text);
+
+    // The kinds of row warnings: three about names, then one for each chemistry column
+    // and one for each coordinate field.
+    static constexpr std::size_t kMissingNameWarning = 0;
+    static constexpr std::size_t kReplacedIdentifierWarning = 1;
+    static constexpr std::size_t kDuplicateIdentifierWarning = 2;
+    std::size_t chemistry_warning(std::size_t column) const { return 3 + column; }
+    std::size_t coordinate_warning(std::size_t field) const { return 3 + _chemistry_columns.size() + field; }
+    std::size_t warning_kinds() const { return 3 + _chemistry_columns.size() + _coordinate_fields.size(); }
+
+    // Whether the block at hand writes out a warning of `kind` about `row`; one it does
+    // not write is counted.
+    static bool writes_warning(RowWork& work, std::size_t kind, std::size_t row);
+
+    // The line that counts the warnings of a kind past the named ones.
+    QString row_warning_summary(std::size_t kind, std::int64_t more, std::size_t last_row) const;
 
     SamplePtr build_sample(RowWork& work, std::size_t row, std::int64_t data_index, const QString& name,
                            const QString& identifier_text);
@@ -1247,49 +1356,63 @@ void DatasetBuilder::build_samples()
     works.reserve(workers);
     for (std::size_t w = 0; w < workers; ++w) {
         works.push_back(std::make_unique<RowWork>(_steps.size(), _text_fields.size(), _chemistry_columns.size(),
-                                                  _other_columns.size()));
+                                                  _other_columns.size(), warning_kinds()));
         works.back()->pool.emplace(pool_bytes / workers, workers > 1 ? kThreadPoolChunk : detail::BlockPool::kLargestChunk);
     }
     advise_large_pages_for_heap_growth(row_count * (200 + 48 * _extra_template.size()) / workers, true);
-    // Each block of rows goes to the next thread free; the first failure is raised
-    // here once every thread has stopped.
-    const auto in_blocks = [&](const auto& work_on) {
+    // Each block of rows goes to the next thread free, and writes its warnings into its
+    // own list of `lists`; the first failure is raised here once every thread has stopped.
+    const auto in_blocks = [&](std::vector<std::vector<RowWarning>>& lists, const auto& work_on) {
+        RowWarningBudget budget(blocks, warning_kinds());
         std::atomic<std::size_t> next_block{0};
         std::atomic<bool> failed{false};
         std::vector<std::exception_ptr> failures(workers);
         run_parts_on_threads(workers, [&](std::size_t w) {
+            RowWork& work = *works[w];
+            work.budget = &budget;
             try {
                 for (std::size_t block = next_block++; block < blocks && !failed.load(std::memory_order_relaxed);
-                     block = next_block++)
-                    work_on(*works[w], block, block * kRowsPerBlock, std::min(row_count, (block + 1) * kRowsPerBlock));
+                     block = next_block++) {
+                    work.block = block;
+                    work.warnings = &lists[block];
+                    work_on(work, block * kRowsPerBlock, std::min(row_count, (block + 1) * kRowsPerBlock));
+                    budget.block_done(block, lists[block]);
+                }
             } catch (...) {
                 failures[w] = std::current_exception();
                 failed.store(true, std::memory_order_relaxed);
             }
+            work.budget = nullptr;
+            work.warnings = nullptr;
         });
         for (const std::exception_ptr& failure : failures)
             if (failure) std::rethrow_exception(failure);
     };
+    RowWarningTally tally(warning_kinds());
 
     // The rows' names, read side by side.
     std::vector<QString> names(row_count);  // empty for a row that gives no sample
     std::vector<QString> identifier_texts(_identifier_number_stored ? row_count : 0);
     std::vector<std::size_t> hashes(row_count);
-    std::vector<std::vector<RowWarning>> block_name_warnings(blocks);
-    in_blocks([&](RowWork&, std::size_t block, std::size_t first, std::size_t last) {
+    std::vector<std::vector<RowWarning>> block_warnings(blocks);
+    in_blocks(block_warnings, [&](RowWork& work, std::size_t first, std::size_t last) {
         for (std::size_t row = first; row < last; ++row) {
             QString identifier_text;
-            std::optional<QString> name =
-                row_name(row, static_cast<std::int64_t>(row) + 1, block_name_warnings[block], identifier_text);
+            std::optional<QString> name = row_name(work, row, static_cast<std::int64_t>(row) + 1, identifier_text);
             if (!name) continue;
             hashes[row] = qHash(*name);
             names[row] = *std::move(name);
             if (_identifier_number_stored) identifier_texts[row] = std::move(identifier_text);
         }
     });
-    std::vector<RowWarning> name_warnings;  // in row order
-    for (std::vector<RowWarning>& warnings : block_name_warnings)
-        std::move(warnings.begin(), warnings.end(), std::back_inserter(name_warnings));
+    // The names' warnings in row order, each kind's first named.
+    std::vector<RowWarning> name_warnings;
+    for (std::vector<RowWarning>& warnings : block_warnings) {
+        for (RowWarning& warning : warnings)
+            if (tally.names(warning.kind, warning.row))
+                name_warnings.push_back({warning.row, kNamedWarning, std::move(warning.text)});
+        std::vector<RowWarning>().swap(warnings);
+    }
     // Then made unique, in row order. Nearly always every name differs, which one pass
     // over their hashes shows; otherwise each name is made unique among those of the
     // rows before it.
@@ -1300,10 +1423,11 @@ void DatasetBuilder::build_samples()
             if (names[row].isEmpty()) continue;
             const std::int64_t data_index = static_cast<std::int64_t>(row) + 1;
             QString unique = unique_sample_name(names[row], data_index, _used);
-            if (unique != names[row])
-                duplicates.push_back({row, warning_text(QStringLiteral("Row ") + row_number(data_index)
-                                                        + QStringLiteral(": duplicate identifier ") + quoted_text(names[row])
-                                                        + QStringLiteral(" resolved as ") + unique + u'.')});
+            if (unique != names[row] && tally.names(kDuplicateIdentifierWarning, row))
+                duplicates.push_back({row, kNamedWarning,
+                                      warning_text(QStringLiteral("Row ") + row_number(data_index)
+                                                   + QStringLiteral(": duplicate identifier ") + quoted_text(names[row])
+                                                   + QStringLiteral(" resolved as ") + unique + u'.')});
             names[row] = std::move(unique);
         }
         // The names handed out are needed no further: a million of them are let go
@@ -1321,13 +1445,11 @@ void DatasetBuilder::build_samples()
 
     // Then the samples.
     std::vector<SamplePtr> built(row_count);
-    std::vector<QStringList> block_warnings(blocks);
-    in_blocks([&](RowWork& work, std::size_t block, std::size_t first, std::size_t last) {
-        work.warnings = &block_warnings[block];
+    in_blocks(block_warnings, [&](RowWork& work, std::size_t first, std::size_t last) {
         auto said = std::lower_bound(name_warnings.begin(), name_warnings.end(), first,
                                      [](const RowWarning& warning, std::size_t row) { return warning.row < row; });
         for (std::size_t row = first; row < last; ++row) {
-            for (; said != name_warnings.end() && said->row == row; ++said) work.warnings->append(said->text);
+            for (; said != name_warnings.end() && said->row == row; ++said) work.warnings->push_back(*said);
             if (names[row].isEmpty()) continue;
             built[row] = build_sample(work, row, static_cast<std::int64_t>(row) + 1, names[row],
                                       _identifier_number_stored ? identifier_texts[row] : QString());
@@ -1343,14 +1465,21 @@ void DatasetBuilder::build_samples()
         if (sample) _dataset.samples.push_back(std::move(sample));
     std::vector<SamplePtr>().swap(built);
     qsizetype warning_count = _dataset.warnings.size();
-    for (const QStringList& warnings : block_warnings) warning_count += warnings.size();
+    for (const std::vector<RowWarning>& warnings : block_warnings) warning_count += static_cast<qsizetype>(warnings.size());
     _dataset.warnings.reserve(warning_count);
     // Each block's list is let go once its warnings are moved on, so that the texts'
     // handles are not held twice over.
-    for (QStringList& warnings : block_warnings) {
-        _dataset.warnings.append(std::move(warnings));
-        QStringList().swap(warnings);
+    for (std::vector<RowWarning>& warnings : block_warnings) {
+        for (RowWarning& warning : warnings)
+            if (tally.names(warning.kind, warning.row)) _dataset.warnings.append(std::move(warning.text));
+        std::vector<RowWarning>().swap(warnings);
     }
+    for (const std::unique_ptr<RowWork>& work : works)
+        for (std::size_t kind = 0; kind < tally.kinds(); ++kind)
+            if (work->unwritten_warnings[kind] > 0)
+                tally.count(kind, work->unwritten_warnings[kind], work->last_unwritten_row[kind]);
+    for (std::size_t kind = 0; kind < tally.kinds(); ++kind)
+        if (tally.more(kind) > 0) _dataset.warnings.append(row_warning_summary(kind, tally.more(kind), tally.last_row(kind)));
     for (const std::unique_ptr<RowWork>& work : works) {
         for (std::size_t c = 0; c < _chemistry_columns.size(); ++c) _chemistry_populated[c] += work->chemistry_populated[c];
         for (std::size_t k = 0; k < _other_columns.size(); ++k) _other_populated[k] += work->other_populated[k];
@@ -1358,20 +1487,54 @@ void DatasetBuilder::build_samples()
     }
 }
 
-std::optional<QString> DatasetBuilder::row_name(std::size_t row, std::int64_t data_index,
-                                                std::vector<RowWarning>& warnings, QString& identifier_text)
+std::optional<QString> DatasetBuilder::row_name(RowWork& work, std::size_t row, std::int64_t data_index,
+                                                QString& identifier_text)
 {
     if (_generated_names) return generated_sample_name(_sheet_key, data_index);
     identifier_text = _table.cell(row, _identifier_index, _identifier_column);
     if (!identifier_text.isEmpty()) return identifier_text;
     if (!_identifier_is_override) {
-        warnings.push_back({row, warning_text(QStringLiteral("Row ") + row_number(data_index) + QStringLiteral(": missing sample name."))});
+        if (writes_warning(work, kMissingNameWarning, row))
+            work.warnings->push_back({row, kMissingNameWarning,
+                                      warning_text(QStringLiteral("Row ") + row_number(data_index)
+                                                   + QStringLiteral(": missing sample name."))});
         return std::nullopt;
     }
     QString name = generated_sample_name(_sheet_key, data_index);
-    warnings.push_back({row, warning_text(QStringLiteral("Row ") + row_number(data_index)
-                                          + QStringLiteral(": empty row identifier replaced with ") + name + u'.')});
+    if (writes_warning(work, kReplacedIdentifierWarning, row))
+        work.warnings->push_back({row, kReplacedIdentifierWarning,
+                                  warning_text(QStringLiteral("Row ") + row_number(data_index)
+                                               + QStringLiteral(": empty row identifier replaced with ") + name + u'.')});
     return name;
+}
+
+bool DatasetBuilder::writes_warning(RowWork& work, std::size_t kind, std::size_t row)
+{
+    if (work.budget->writes(work.block, kind)) return true;
+    ++work.unwritten_warnings[kind];
+    work.last_unwritten_row[kind] = std::max(work.last_unwritten_row[kind], row);
+    return false;
+}
+
+QString DatasetBuilder::row_warning_summary(std::size_t kind, std::int64_t more, std::size_t last_row) const
+{
+    const QString rows = grouped_digits(more);
+    const QString last = row_number(static_cast<std::int64_t>(last_row) + 1);
+    QString message;
+    if (kind == kMissingNameWarning)
+        message = QStringLiteral("… and %1 more rows missing a sample name, up to row %2.").arg(rows, last);
+    else if (kind == kReplacedIdentifierWarning)
+        message = QStringLiteral("… and %1 more empty row identifiers replaced, up to row %2.").arg(rows, last);
+    else if (kind == kDuplicateIdentifierWarning)
+        message = QStringLiteral("… and %1 more duplicate identifiers resolved, up to row %2.").arg(rows, last);
+    else {
+        const std::size_t column = kind - chemistry_warning(0);
+        const QString& name = column < _chemistry_columns.size()
+                                  ? _chemistry_columns[column].canonical
+                                  : _coordinate_fields[column - _chemistry_columns.size()].field;
+        message = QStringLiteral("… and %1 more rows with invalid %2 values, up to row %3.").arg(rows, name, last);
+    }
+    return warning_text(message);
 }
 
 SamplePtr DatasetBuilder::build_sample(RowWork& work, std::size_t row, std::int64_t data_index, const QString& name,
@@ -1437,10 +1600,12 @@ void DatasetBuilder::read_chemistry(RowWork& work, std::size_t row, std::int64_t
         if (chemistry.extra_slot >= 0) extra_at(sample, chemistry.extra_slot) = raw;
         if (record) {
             count_censored(work, sample, chemistry.canonical, *record, chemistry.column);
-        } else if (!raw.isEmpty() && std::isnan(value)) {
-            work.warnings->append(warning_text(QStringLiteral("Row ") + row_number(data_index) + QStringLiteral(": invalid ")
-                                               + chemistry.canonical + QStringLiteral(" value ") + quoted_text(raw)
-                                               + QStringLiteral(" for sample ") + sample.name + u'.'));
+        } else if (!raw.isEmpty() && std::isnan(value) && writes_warning(work, chemistry_warning(c), row)) {
+            work.warnings->push_back({row, chemistry_warning(c),
+                                      warning_text(QStringLiteral("Row ") + row_number(data_index)
+                                                   + QStringLiteral(": invalid ") + chemistry.canonical
+                                                   + QStringLiteral(" value ") + quoted_text(raw)
+                                                   + QStringLiteral(" for sample ") + sample.name + u'.')});
         }
     }
 }
@@ -1452,16 +1617,19 @@ void DatasetBuilder::read_fields(RowWork& work, std::size_t row, std::int64_t da
         QString value = _table.cell_shared(row, text.index, text.header, work.text_caches[f], *_shared_texts[f]);
         if (text.text) sample.*text.text = std::move(value);
     }
-    for (const FieldColumn& coordinate_column : _coordinate_fields) {
+    for (std::size_t f = 0; f < _coordinate_fields.size(); ++f) {
+        const FieldColumn& coordinate_column = _coordinate_fields[f];
         const QString& field = coordinate_column.field;
         const QString raw = _table.cell(row, coordinate_column.index, coordinate_column.header);
         // Coordinates are plain numbers: a below-detection text is no position.
         const double number = parse_plain_number(raw);
         const std::optional<double> coordinate = std::isnan(number) ? std::nullopt : std::optional<double>(number);
-        if (!raw.isEmpty() && std::isnan(number))
-            work.warnings->append(warning_text(QStringLiteral("Row ") + row_number(data_index) + QStringLiteral(": invalid ")
-                                               + field + QStringLiteral(" value ") + quoted_text(raw)
-                                               + QStringLiteral(" for sample ") + sample.name + u'.'));
+        if (!raw.isEmpty() && std::isnan(number) && writes_warning(work, coordinate_warning(f), row))
+            work.warnings->push_back({row, coordinate_warning(f),
+                                      warning_text(QStringLiteral("Row ") + row_number(data_index)
+                                                   + QStringLiteral(": invalid ") + field + QStringLiteral(" value ")
+                                                   + quoted_text(raw) + QStringLiteral(" for sample ") + sample.name
+                                                   + u'.')});
         if (coordinate_column.coordinate) sample.*coordinate_column.coordinate = coordinate;
     }
 }
@@ -1585,6 +1753,23 @@ Dataset dataset_from_rows(const HeaderKeyedRows& rows, const DatasetFromRowsArgu
 {
     CellTable table(rows);
     return dataset_from_table(table, arguments);
+}
+
+std::optional<std::int64_t> rows_counted_by_warning_summary(const QString& warning)
+{
+    // A worksheet's name holds no "]", so the prefix ends at the first one.
+    static const QRegularExpression summary(QStringLiteral("^(?:\\[[^\\]]*\\] )?… and ([0-9,]+) more [^\\n]*, up to row [0-9]+\\.$"));
+    if (!warning.contains(QStringLiteral("… and "))) return std::nullopt;
+    const QRegularExpressionMatch match = summary.match(warning);
+    if (!match.hasMatch()) return std::nullopt;
+    return match.captured(1).remove(u',').toLongLong();
+}
+
+std::int64_t warnings_given(const QStringList& warnings)
+{
+    std::int64_t given = 0;
+    for (const QString& warning : warnings) given += rows_counted_by_warning_summary(warning).value_or(1);
+    return given;
 }
 
 // ---------------------------------------------------------------------------------

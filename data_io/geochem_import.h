@@ -137,7 +137,19 @@ struct DatasetFromRowsArguments {
 
 // Builds one dataset from a table. Raises InvalidValueError only for an unknown
 // below-detection rule or a fraction outside (0, 1] of the table.
+//
+// Each kind of row warning (a missing name, an empty identifier replaced, a duplicate
+// identifier, an invalid value of one column) names its first ROW_WARNINGS_NAMED_PER_KIND
+// rows; past those, one line after the row warnings counts the rest of that kind and
+// gives the last row ("… and 1,200 more rows with invalid SiO2 values, up to row 2201.").
+// No value is lost: only the messages are left out.
+inline constexpr std::int64_t ROW_WARNINGS_NAMED_PER_KIND = 1000;
 Dataset dataset_from_rows(const HeaderKeyedRows& rows, const DatasetFromRowsArguments& arguments = {});
+
+// The rows one of those counting lines stands for; nothing for any other warning.
+std::optional<std::int64_t> rows_counted_by_warning_summary(const QString& warning);
+// How many warnings a list gives: one a line, and as many as its rows for a counting line.
+std::int64_t warnings_given(const QStringList& warnings);
 
 // "Hoja 1", 5 -> "Hoja_1_005".
 QString generated_sample_name(const QString& sheet_name, std::int64_t row_index);

@@ -5,6 +5,7 @@
 #include "data_io/geochem_import_detail.h"
 
 #include "core/errors.h"
+#include "core/interface_text.h"
 #include "data_io/csv_grid.h"
 #include "data_io/package_reader.h"
 #include "data_io/workbook_grid.h"
@@ -21,6 +22,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <optional>
 #include <random>
@@ -415,6 +417,127 @@ TEST(DatasetBuilder, RowsBuiltInBlocksKeepTheOrderOfTheRows)
         EXPECT_EQ(sample->group.constData(), first) << sample->name.toStdString();
     }
     EXPECT_EQ(first_text.size(), 12u);
+}
+
+// A table whose rows all give the same kind of warning names the first rows of each
+// kind, in row order whichever block a thread built them in, and then one line counts
+// the rest and gives the last row; a kind at the bound or under it has no such line.
+TEST(DatasetBuilder, ManyRowWarningsOfAKindNameTheFirstAndCountTheRest)
+{
+    constexpr int kRows = 6000;  // rows 2 to 6001
+    const QString named = QString::number(ROW_WARNINGS_NAMED_PER_KIND);
+    struct Case {
+        const char* what;
+        QStringList header;
+        std::function<QStringList(int)> record;
+        std::function<QString(int)> warning_of;  // the row's warning, or none
+        QString summary;                         // none when every warning is named
+        QString spanish;
+        QString sheet = {};
+        QString override_column = {};
+    };
+    const auto number = [](int r) { return QStringLiteral("S%1").arg(r); };
+    const std::vector<Case> cases{
+        {"missing names", Q({u"Sample", u"SiO2"}), [](int) { return QStringList{QString(), QStringLiteral("50")}; },
+         [](int r) { return QStringLiteral("Row %1: missing sample name.").arg(r + 2); },
+         QStringLiteral("… and 5,000 more rows missing a sample name, up to row 6001."),
+         QStringLiteral("… y 5,000 filas más sin nombre de muestra, hasta la fila 6001.")},
+        {"empty identifiers replaced", Q({u"Lab", u"SiO2"}),
+         [](int r) { return QStringList{r < 5000 ? QString() : QStringLiteral("L%1").arg(r), QStringLiteral("50")}; },
+         [](int r) {
+             return r < 5000 ? QStringLiteral("[Hoja1] Row %1: empty row identifier replaced with Hoja1_%2.")
+                                   .arg(r + 2)
+                                   .arg(r + 1, 3, 10, QLatin1Char('0'))
+                             : QString();
+         },
+         QStringLiteral("[Hoja1] … and 4,000 more empty row identifiers replaced, up to row 5001."),
+         QStringLiteral("[Hoja1] … y 4,000 identificadores de fila vacíos más reemplazados, hasta la fila 5001."),
+         QStringLiteral("Hoja1"), QStringLiteral("Lab")},
+        {"duplicate names", Q({u"Sample", u"SiO2"}), [](int) { return QStringList{QStringLiteral("R"), QStringLiteral("50")}; },
+         [](int r) {
+             return r == 0 ? QString()
+                           : QStringLiteral("Row %1: duplicate identifier 'R' resolved as R__row_%2.")
+                                 .arg(r + 2)
+                                 .arg(r + 1, 3, 10, QLatin1Char('0'));
+         },
+         QStringLiteral("… and 4,999 more duplicate identifiers resolved, up to row 6001."),
+         QStringLiteral("… y 4,999 identificadores duplicados más resueltos, hasta la fila 6001.")},
+        // Every fifth row, so that the bound falls in a block built after others.
+        {"invalid latitudes far apart", Q({u"Sample", u"Latitude"}),
+         [=](int r) { return QStringList{number(r), r % 5 == 3 ? QStringLiteral("N40") : QStringLiteral("40")}; },
+         [=](int r) {
+             return r % 5 == 3 ? QStringLiteral("Row %1: invalid latitude value 'N40' for sample %2.").arg(r + 2).arg(number(r))
+                               : QString();
+         },
+         QStringLiteral("… and 200 more rows with invalid latitude values, up to row 6000."),
+         QStringLiteral("… y 200 filas más con valores de latitude no válidos, hasta la fila 6000.")},
+        // One past the bound, and the bound itself.
+        {"one invalid SiO2 too many", Q({u"Sample", u"SiO2"}),
+         [=](int r) { return QStringList{number(r), r <= 1000 ? QStringLiteral("abc") : QStringLiteral("50")}; },
+         [=](int r) {
+             return r <= 1000 ? QStringLiteral("Row %1: invalid SiO2 value 'abc' for sample %2.").arg(r + 2).arg(number(r))
+                              : QString();
+         },
+         QStringLiteral("… and 1 more rows with invalid SiO2 values, up to row 1002."),
+         QStringLiteral("… y 1 filas más con valores de SiO2 no válidos, hasta la fila 1002.")},
+        {"as many invalid SiO2 as named", Q({u"Sample", u"SiO2"}),
+         [=](int r) { return QStringList{number(r), r < 1000 ? QStringLiteral("abc") : QStringLiteral("50")}; },
+         [=](int r) {
+             return r < 1000 ? QStringLiteral("Row %1: invalid SiO2 value 'abc' for sample %2.").arg(r + 2).arg(number(r))
+                             : QString();
+         },
+         QString(), QString()},
+    };
+    ASSERT_EQ(named, "1000");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<QStringList> records;
+        QStringList every_warning;
+        for (int r = 0; r < kRows; ++r) {
+            records.push_back(c.record(r));
+            if (const QString warning = c.warning_of(r); !warning.isEmpty()) every_warning.append(warning);
+        }
+        ImportOptions options;
+        if (!c.override_column.isEmpty())
+            options.sample_identifier_column_override_by_sheet.insert({c.sheet, c.override_column});
+        const Dataset d = dataset_from_rows(table(c.header, records), {.sheet_name = c.sheet, .options = options});
+        const QStringList rows = d.warnings.filter(QRegularExpression(QStringLiteral("^(\\[Hoja1\\] )?Row ")));
+        EXPECT_EQ(rows, every_warning.mid(0, ROW_WARNINGS_NAMED_PER_KIND));
+        const QStringList counted = d.warnings.filter(QStringLiteral("… and "));
+        if (c.summary.isEmpty()) {
+            EXPECT_TRUE(counted.isEmpty()) << counted.join(u'\n').toStdString();
+            continue;
+        }
+        ASSERT_EQ(counted, QStringList{c.summary});
+        // After the rows it counts on from.
+        EXPECT_GT(d.warnings.indexOf(c.summary), d.warnings.indexOf(rows.last()));
+        EXPECT_EQ(rows_counted_by_warning_summary(c.summary), every_warning.size() - ROW_WARNINGS_NAMED_PER_KIND);
+        EXPECT_EQ(warnings_given(d.warnings), d.warnings.size() - 1 + every_warning.size() - ROW_WARNINGS_NAMED_PER_KIND);
+        EXPECT_EQ(translate_text(c.summary, u"es"), c.spanish);
+        EXPECT_EQ(translate_text(c.spanish, u"en"), c.summary);
+    }
+    EXPECT_FALSE(rows_counted_by_warning_summary(QStringLiteral("Row 2: invalid SiO2 value 'abc' for sample S0.")));
+}
+
+// Two kinds in the same rows are bounded each on its own, their rows still interleaved
+// in row order, and each counted by its own line in the order of the kinds.
+TEST(DatasetBuilder, EachKindOfRowWarningIsBoundedOnItsOwn)
+{
+    std::vector<QStringList> records(2600, QStringList{QStringLiteral("R"), QStringLiteral("abc")});
+    const Dataset d = dataset_from_rows(table(Q({u"Sample", u"SiO2"}), records));
+    ASSERT_EQ(d.samples.size(), 2600u);
+    const QStringList rows = d.warnings.filter(QRegularExpression(QStringLiteral("^Row ")));
+    ASSERT_EQ(rows.size(), 2 * ROW_WARNINGS_NAMED_PER_KIND);
+    EXPECT_EQ(rows.mid(0, 3), (QStringList{QStringLiteral("Row 2: invalid SiO2 value 'abc' for sample R."),
+                                           QStringLiteral("Row 3: duplicate identifier 'R' resolved as R__row_002."),
+                                           QStringLiteral("Row 3: invalid SiO2 value 'abc' for sample R__row_002.")}));
+    EXPECT_EQ(rows.last(), "Row 1002: duplicate identifier 'R' resolved as R__row_1001.");
+    EXPECT_EQ(d.warnings.filter(QStringLiteral("… and ")),
+              (QStringList{QStringLiteral("… and 1,599 more duplicate identifiers resolved, up to row 2601."),
+                           QStringLiteral("… and 1,600 more rows with invalid SiO2 values, up to row 2601.")}));
+    // The values behind the left-out messages are all read.
+    EXPECT_EQ(d.samples.back()->name, "R__row_2600");
+    EXPECT_TRUE(std::isnan(d.samples.back()->chemistry.at(QStringLiteral("SiO2"))));
 }
 
 TEST(DatasetBuilder, CensoredSummaryThreshold)

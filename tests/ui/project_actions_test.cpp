@@ -213,6 +213,46 @@ TEST_F(ProjectActionsTest, ReportListsEightWarningsOfTheWholeProjectAndCountsThe
     }
 }
 
+// A file with more doubtful rows of a kind than are named: the report lists the line
+// that counts the rest after the first eight, whichever the language, and so does the
+// box of an import without samples.
+TEST_F(ProjectActionsTest, ReportListsTheLineThatCountsRowsLeftUnnamed)
+{
+    QByteArray invalid = "Sample,SiO2\n";
+    QByteArray unnamed = "Sample,SiO2\n";
+    for (int r = 1; r <= 1500; ++r) {
+        invalid += "R" + QByteArray::number(r) + ",abc\n";
+        unnamed += ",50\n";
+    }
+    const QString invalid_path = write_file(dir, QStringLiteral("invalid.csv"), invalid);
+    const QString unnamed_path = write_file(dir, QStringLiteral("unnamed.csv"), unnamed);
+    for (const char* language : {"es", "en"}) {
+        SCOPED_TRACE(language);
+        set_active_ui_language(QString::fromLatin1(language));
+        auto window = fixture.make();
+        boxes.information.clear();
+        boxes.critical.clear();
+        boxes.open_answer = invalid_path;
+        window->import_data();
+        ASSERT_EQ(boxes.information.size(), 1u);
+        const QStringList all = window->current_project().all_warnings();
+        const QString summary = QStringLiteral("… and 500 more rows with invalid SiO2 values, up to row 1501.");
+        ASSERT_EQ(all.last(), summary);
+        const QString& text = boxes.information[0];
+        EXPECT_TRUE(text.contains(ui_text(all.at(7)) + u'\n' + ui_text(summary) + u'\n')) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(ui_text(QStringLiteral("\n... y %1 advertencias más.").arg(all.size() - 9))))
+            << text.toStdString();
+
+        boxes.open_answer = unnamed_path;
+        window->import_data();
+        ASSERT_EQ(boxes.critical.size(), 1u);
+        EXPECT_TRUE(boxes.critical[0].endsWith(
+            ui_text(QStringLiteral("… and 500 more rows missing a sample name, up to row 1501."))))
+            << boxes.critical[0].toStdString();
+    }
+    set_active_ui_language(u"es");
+}
+
 TEST_F(ProjectActionsTest, ImportWithoutSamplesChangesNothing)
 {
     auto window = fixture.make();
