@@ -1,6 +1,7 @@
 #include "geochem/frost.h"
 
 #include "core/sample.h"
+#include "platform/thread_parts.h"
 #include "geochem/afm.h"
 #include "geochem/major_oxides.h"
 
@@ -22,6 +23,9 @@ const std::vector<std::pair<QString, double>>& frost_molecular_weights()
 }
 
 namespace {
+
+// Fewer samples than this a stretch: threads would not pay for themselves.
+constexpr std::size_t kSamplesPerStretch = 8192;
 
 double weight_of(const QString& oxide)
 {
@@ -197,13 +201,17 @@ std::vector<double> frost_variable_values(std::span<const std::shared_ptr<Sample
 {
     constexpr double none = std::numeric_limits<double>::quiet_NaN();
     const Formula formula = resolve(variable);
-    std::vector<double> values;
-    values.reserve(samples.size());
-    ColumnReader read{.other = variable};
-    for (const auto& sample : samples) {
-        read.sample = sample.get();
-        values.push_back(frost_value(formula, read, options).value_or(none));
-    }
+    // A million samples are read in stretches side by side, each with a reader of its
+    // own (a reader keeps where it found the last values).
+    std::vector<double> values(samples.size());
+    run_in_stretches(samples.size(), stretches_for(samples.size(), kSamplesPerStretch),
+                     [&](std::size_t, std::size_t begin, std::size_t end) {
+                         ColumnReader read{.other = variable};
+                         for (std::size_t i = begin; i < end; ++i) {
+                             read.sample = samples[i].get();
+                             values[i] = frost_value(formula, read, options).value_or(none);
+                         }
+                     });
     return values;
 }
 

@@ -1,6 +1,7 @@
 #include "geochem/pearce_granite.h"
 
 #include "core/sample.h"
+#include "platform/thread_parts.h"
 
 #include <cmath>
 #include <limits>
@@ -25,6 +26,9 @@ const QString& element(int i)
     static const QString elements[] = {"Rb", "Y", "Nb", "Yb", "Ta"};
     return elements[i];
 }
+
+// Fewer samples than this a stretch: threads would not pay for themselves.
+constexpr std::size_t kSamplesPerStretch = 8192;
 
 std::optional<double> usable(std::optional<double> taken)
 {
@@ -59,14 +63,21 @@ std::vector<double> pearce_granite_variable_values(std::span<const std::shared_p
         values.assign(samples.size(), none);
         return values;
     }
-    ChemistryValueReader read_first(element(first));
-    ChemistryValueReader read_second(element(second < 0 ? first : second));
-    for (const std::shared_ptr<Sample>& sample : samples) {
-        const std::optional<double> taken =
-            second < 0 ? usable(read_first.value(*sample))
-                       : usable(positive_sum(read_first.value(*sample), read_second.value(*sample)));
-        values.push_back(taken.value_or(none));
-    }
+    // A million samples are read in stretches side by side, each with readers of its
+    // own (a reader keeps where it found the last value).
+    values.resize(samples.size());
+    run_in_stretches(samples.size(), stretches_for(samples.size(), kSamplesPerStretch),
+                     [&](std::size_t, std::size_t begin, std::size_t end) {
+                         ChemistryValueReader read_first(element(first));
+                         ChemistryValueReader read_second(element(second < 0 ? first : second));
+                         for (std::size_t i = begin; i < end; ++i) {
+                             const Sample& sample = *samples[i];
+                             const std::optional<double> taken =
+                                 second < 0 ? usable(read_first.value(sample))
+                                            : usable(positive_sum(read_first.value(sample), read_second.value(sample)));
+                             values[i] = taken.value_or(none);
+                         }
+                     });
     return values;
 }
 

@@ -1,6 +1,7 @@
 #include "geochem/whalen.h"
 
 #include "core/sample.h"
+#include "platform/thread_parts.h"
 #include "geochem/major_oxides.h"
 
 #include <cmath>
@@ -118,6 +119,9 @@ struct ColumnReader {
     Opt total_iron() { return total_iron_as_feo_at_hint(*sample, hints[STORED_COUNT], hints[STORED_COUNT + 1]); }
 };
 
+// Fewer samples than this a stretch: threads would not pay for themselves.
+constexpr std::size_t kSamplesPerStretch = 8192;
+
 // Every value given is finite and strictly positive.
 Opt positive(const Opt& value)
 {
@@ -157,11 +161,17 @@ std::vector<double> whalen_variable_values(std::span<const std::shared_ptr<Sampl
         for (double value : major_oxide_values(samples, variable)) values.push_back(positive(value).value_or(none));
         return values;
     }
-    ColumnReader read;
-    for (const auto& sample : samples) {
-        read.sample = sample.get();
-        values.push_back(positive(formula_value(resolved, read)).value_or(none));
-    }
+    // A million samples are read in stretches side by side, each with a reader of its
+    // own (a reader keeps where it found the last values).
+    values.resize(samples.size());
+    run_in_stretches(samples.size(), stretches_for(samples.size(), kSamplesPerStretch),
+                     [&](std::size_t, std::size_t begin, std::size_t end) {
+                         ColumnReader read;
+                         for (std::size_t i = begin; i < end; ++i) {
+                             read.sample = samples[i].get();
+                             values[i] = positive(formula_value(resolved, read)).value_or(none);
+                         }
+                     });
     return values;
 }
 

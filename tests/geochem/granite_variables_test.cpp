@@ -31,21 +31,27 @@ Sample frost_sample()
     return make_sample({{"SiO2", 70.0}, {"Al2O3", 14.0}, {"FeO", 1.5}, {"Fe2O3", 1.0}, {"MgO", 0.5}, {"CaO", 1.5},
                         {"Na2O", 3.5}, {"K2O", 4.5}, {"P2O5", 0.1}});
 }
-// The column reader gives what the single-sample reader gives, NaN for none.
+// The column reader gives what the single-sample reader gives, NaN for none: for the
+// samples as given, and for a long list of them over and over, which is read in
+// stretches side by side, each starting its guesses afresh.
 template <typename Column, typename Single>
 void expect_column_agrees(const std::vector<SamplePtr>& samples, std::initializer_list<const char*> variables,
                           Column column_of, Single single_of)
 {
-    for (const char* variable : variables) {
-        SCOPED_TRACE(variable);
-        const std::vector<double> column = column_of(samples, QString::fromUtf8(variable));
-        ASSERT_EQ(column.size(), samples.size());
-        for (std::size_t i = 0; i < samples.size(); ++i) {
-            const auto single = single_of(*samples[i], QString::fromUtf8(variable));
-            if (single) EXPECT_EQ(column[i], *single) << i;
-            else EXPECT_TRUE(std::isnan(column[i])) << i;
+    std::vector<SamplePtr> long_list;
+    for (std::size_t i = 0; i < 40000; ++i) long_list.push_back(samples[i * 7 % samples.size()]);
+    const std::vector<SamplePtr>& repeated = long_list;
+    for (const std::vector<SamplePtr>* list : {&samples, &repeated})
+        for (const char* variable : variables) {
+            SCOPED_TRACE(variable);
+            const std::vector<double> column = column_of(*list, QString::fromUtf8(variable));
+            ASSERT_EQ(column.size(), list->size());
+            for (std::size_t i = 0; i < list->size(); ++i) {
+                const auto single = single_of(*(*list)[i], QString::fromUtf8(variable));
+                if (single) ASSERT_EQ(column[i], *single) << i;
+                else ASSERT_TRUE(std::isnan(column[i])) << i;
+            }
         }
-    }
 }
 
 }  // namespace

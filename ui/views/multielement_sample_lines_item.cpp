@@ -846,8 +846,33 @@ void MultielementSampleLinesItem::set_record(std::shared_ptr<const RenderedMulti
     QRectF bounds;
     if (record && record->sample_lines.size() > 0) {
         const MultielementSampleLines& lines = record->sample_lines;
-        QRectF points = extent(record->sample_line_points(0));
-        for (std::size_t line = 1; line < lines.size(); ++line) points |= extent(record->sample_line_points(line));
+        // The lines' extents joined (one of a single point adds nothing, as a null
+        // rectangle adds nothing to a union): a million of them in stretches side by side.
+        struct Edges {
+            double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+            void join(const QRectF& box)
+            {
+                if (box.isNull()) return;
+                left = std::min(left, box.left());
+                top = std::min(top, box.top());
+                right = std::max(right, box.right());
+                bottom = std::max(bottom, box.bottom());
+            }
+        };
+        const std::size_t stretches = stretches_for(lines.size(), kLinesPerStretch);
+        std::vector<Edges> joined(stretches);
+        run_in_stretches(lines.size(), stretches, [&](std::size_t k, std::size_t begin, std::size_t end) {
+            for (std::size_t line = begin; line < end; ++line) joined[k].join(extent(record->sample_line_points(line)));
+        });
+        Edges all;
+        for (const Edges& part : joined) {
+            all.left = std::min(all.left, part.left);
+            all.top = std::min(all.top, part.top);
+            all.right = std::max(all.right, part.right);
+            all.bottom = std::max(all.bottom, part.bottom);
+        }
+        const QRectF points = all.left <= all.right ? QRectF(QPointF(all.left, all.top), QPointF(all.right, all.bottom))
+                                                    : QRectF();
         double widest = 0.0;
         for (const MultielementSampleLines::Look& look : lines.looks) widest = std::max(widest, look.width);
         // A full pen width around the points covers the round caps and joins.

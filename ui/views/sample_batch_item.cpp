@@ -1,5 +1,6 @@
 #include "ui/views/sample_batch_item.h"
 
+#include "platform/thread_parts.h"
 #include "platform/memory_allocator.h"
 
 #include "core/symbols.h"
@@ -505,23 +506,32 @@ bool SampleBatchItem::set_looked_markers(std::span<const RenderPoint* const> loo
     std::vector<std::uint32_t> symbol_of_look(looks.size() + 1, unassigned);
     std::vector<RenderPoint> symbol_looks;
     QHash<SymbolKey, std::uint32_t> symbols;
-    for (PackedMarker& marker : markers) {
+    // Markers mostly come in runs of one look: a marker of the look before needs no
+    // lookup. Each look's symbol is settled in order of first use, then the tens of
+    // millions of markers take theirs side by side.
+    std::uint32_t previous = unassigned;
+    for (const PackedMarker& marker : markers) {
+        if (marker.look == previous) continue;
+        previous = marker.look;
         const std::size_t look = std::min<std::size_t>(marker.look, looks.size());
         std::uint32_t& symbol = symbol_of_look[look];
-        if (symbol == unassigned) {
-            const RenderPoint& point = look_at(look);
-            const SymbolKey key = symbol_key(point);
-            const auto found = symbols.constFind(key);
-            if (found == symbols.cend()) {
-                symbol = static_cast<std::uint32_t>(symbol_looks.size());
-                symbols.insert(key, symbol);
-                symbol_looks.push_back(point);
-            } else {
-                symbol = *found;
-            }
+        if (symbol != unassigned) continue;
+        const RenderPoint& point = look_at(look);
+        const SymbolKey key = symbol_key(point);
+        const auto found = symbols.constFind(key);
+        if (found == symbols.cend()) {
+            symbol = static_cast<std::uint32_t>(symbol_looks.size());
+            symbols.insert(key, symbol);
+            symbol_looks.push_back(point);
+        } else {
+            symbol = *found;
         }
-        marker.look = symbol;
     }
+    run_in_stretches(markers.size(), stretches_for(markers.size(), MIN_STAMPS_ON_THREADS),
+                     [&](std::size_t, std::size_t begin, std::size_t end) {
+                         for (std::size_t i = begin; i < end; ++i)
+                             markers[i].look = symbol_of_look[std::min<std::size_t>(markers[i].look, looks.size())];
+                     });
 
     const QRectF new_bounds(bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top);
     const auto same_marker = [](const Marker& a, const Marker& b) {
