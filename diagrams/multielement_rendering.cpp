@@ -144,12 +144,13 @@ constexpr std::size_t kSamplesPerChunk = 4096;
 
 MultielementSeriesCache build_multielement_series_cache(std::span<const SamplePtr> samples,
                                                         const QStringList& elements,
-                                                        const NormalizationTable& normalization)
+                                                        const NormalizationTable& normalization,
+                                                        bool keep_samples)
 {
     MultielementSeriesCache cache;
     cache.elements = elements;
     cache.normalization_name = normalization.name();
-    cache.samples.assign(samples.begin(), samples.end());
+    if (keep_samples) cache.samples.assign(samples.begin(), samples.end());
     const auto element_count = static_cast<std::size_t>(elements.size());
     // Room for every element of every series, in one array: the series are written into
     // it side by side, each into its own stretch, and it is faulted in at once with the
@@ -158,17 +159,20 @@ MultielementSeriesCache build_multielement_series_cache(std::span<const SamplePt
     reserve_in_large_pages(cache.series, samples.size(), &blocks);
     auto room = std::make_shared<std::vector<NormalizedPoint>>();
     reserve_in_large_pages(*room, samples.size() * element_count, &blocks);
+    // The logarithms go beside the points, at the same places, while each series is at hand.
+    reserve_in_large_pages(cache.log_values, samples.size() * element_count, &blocks);
     populate_pages(blocks);
     cache.series.resize(samples.size());
     room->resize(samples.size() * element_count);
+    cache.log_values.resize(samples.size() * element_count);
     static const Sample empty_sample;
     const std::vector<std::optional<double>> references = normalization_values(elements, normalization);
     // Samples are independent of each other: a hundred thousand are normalised in chunks
     // side by side, each series in its place.
-    in_chunks(cache.samples.size(), kSamplesPerChunk, [&](std::size_t begin, std::size_t end) {
+    in_chunks(samples.size(), kSamplesPerChunk, [&](std::size_t begin, std::size_t end) {
         ElementPositionHints hints;
         for (std::size_t i = begin; i < end; ++i) {
-            const SamplePtr& sample = cache.samples[i];
+            const SamplePtr& sample = samples[i];
             CachedMultielementSeries& series = cache.series[i];
             series.sample = sample ? sample.get() : &empty_sample;
             const std::span<NormalizedPoint> own(room->data() + i * element_count, element_count);
@@ -178,20 +182,11 @@ MultielementSeriesCache build_multielement_series_cache(std::span<const SamplePt
                  &series.invalid_normalization},
                 *series.sample, elements, references, hints);
             series.points = own.first(count);
+            double* const logs = cache.log_values.data() + i * element_count;
+            for (std::size_t k = 0; k < count; ++k) logs[k] = std::log10(own[k].value);
         }
     });
     cache.point_room = std::move(room);
-    std::vector<std::size_t> first_point(cache.series.size() + 1, 0);
-    for (std::size_t i = 0; i < cache.series.size(); ++i)
-        first_point[i + 1] = first_point[i] + cache.series[i].points.size();
-    reserve_in_large_pages(cache.log_values, first_point.back());
-    cache.log_values.resize(first_point.back());
-    in_chunks(cache.series.size(), kSamplesPerChunk, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) {
-            double* logs = cache.log_values.data() + first_point[i];
-            for (const NormalizedPoint& p : cache.series[i].points) *logs++ = std::log10(p.value);
-        }
-    });
     return cache;
 }
 
@@ -748,7 +743,9 @@ private:
     std::vector<QString> _categories;
     std::vector<double> _value_extremes;
     std::size_t _marker_count = 0;
-    std::size_t _point_total = 0;
+    // The samples the cache's series were built from, in its order.
+    std::span<const SamplePtr> _series_samples;
+    bool _cached_logs = false;
     std::size_t _line_count = 0;
 
     std::pair<double, double> _y_range{};
@@ -784,7 +781,7 @@ RenderedMultielementDiagram MultielementRender::run()
     find_series();
     lay_out();
     choose_styles();
-    _categories = sample_legend_categories(_cache->samples, _style_source);
+    _categories = sample_legend_categories(_series_samples, _style_source);
     std::vector<RenderLegendEntry> legend_entries = legend_rows();
     const DiagramAreas areas =
         diagram_areas(canvas_width(), canvas_height(), _plot, _diagram_style, legend_entries);
@@ -826,16 +823,20 @@ void MultielementRender::find_series()
 {
     const std::span<const SamplePtr> samples = _options.samples;
     _cache = _options.series_cache;
+    _series_samples = _cache ? std::span<const SamplePtr>(_cache->samples) : samples;
     if (!_cache || !_cache->matches(samples, _elements, _normalization.name())) {
-        _built = build_multielement_series_cache(samples, _elements, _normalization);
+        // Built for this render alone, while the caller holds the samples.
+        _built = build_multielement_series_cache(samples, _elements, _normalization, false);
         _cache = &*_built;
+        _series_samples = samples;
     }
+    _cached_logs = _cache->has_log_values();
+    const auto places = static_cast<std::size_t>(_cache->elements.size());
     reserve_in_large_pages(_plotted, _cache->series.size());
-    for (const CachedMultielementSeries& series : _cache->series) {
-        const std::size_t first_log = _point_total;
-        _point_total += series.points.size();
+    for (std::size_t i = 0; i < _cache->series.size(); ++i) {
+        const CachedMultielementSeries& series = _cache->series[i];
         if (!series.is_plottable()) continue;
-        _plotted.push_back({&series, first_log});
+        _plotted.push_back({&series, i * places});
         _marker_count += series.points.size();
     }
     // The extremes of the plotted values and the lines the series may draw, counted in
@@ -903,14 +904,14 @@ std::vector<RenderLegendEntry> MultielementRender::legend_rows() const
     // The cache's own pointers keep the samples alive while the legend reads them.
     std::vector<SamplePtr> visible_samples;
     auto plottable = [&](std::size_t i) {
-        return _cache->series[i].is_plottable() && _cache->samples[i] != nullptr;
+        return _cache->series[i].is_plottable() && _series_samples[i] != nullptr;
     };
     if (!_style_source->offers_category_for_sample()) {
         // Rows follow the categories in order of first appearance, and without a
         // source of its own a category is the sample's group: one sample per group.
         std::size_t index = 0;
         visible_samples =
-            first_sample_per_group(_cache->samples, [&](const SamplePtr&) { return plottable(index++); });
+            first_sample_per_group(_series_samples, [&](const SamplePtr&) { return plottable(index++); });
     } else {
         // The rows follow the categories in order of first appearance: the first
         // plotted sample of each category stands for all of them.
@@ -923,7 +924,7 @@ std::vector<RenderLegendEntry> MultielementRender::legend_rows() const
             previous = &category;
             if (seen.contains(category)) continue;
             seen.insert(category);
-            visible_samples.push_back(_cache->samples[i]);
+            visible_samples.push_back(_series_samples[i]);
         }
     }
     return build_legend_entries(visible_samples, *_style_source, _style.sample_edge_color,
@@ -1121,8 +1122,7 @@ void MultielementRender::draw_samples()
 
 Point MultielementRender::scene_point(const PlottedSeries& entry, const NormalizedPoint& p) const
 {
-    const bool cached_logs = _cache->log_values.size() == _point_total;
-    const double y = cached_logs ? scene_y_of_log(_cache->log_values[entry.first_log +
+    const double y = _cached_logs ? scene_y_of_log(_cache->log_values[entry.first_log +
                                                                        static_cast<std::size_t>(&p - entry.series->points.data())])
                                  : scene_y(p.value);
     // A series built for these elements never leaves the slots; anything else is mapped directly.

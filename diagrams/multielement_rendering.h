@@ -91,18 +91,26 @@ struct CachedMultielementSeries {
 
 // One normalisation of a sample set for one element list and one table (keyed by its
 // name only). Each series points into the sample it was built from, which the cache
-// keeps alive, and its points into one array with room for every element of every
-// series, shared by the cache's copies: a hundred thousand series are written side by
-// side into memory faulted in at once, rather than into as many blocks of the heap.
+// keeps alive (unless built for one render, while the caller holds the samples), and
+// its points into one array with room for every element of every series, shared by the
+// cache's copies: a hundred thousand series are written side by side into memory
+// faulted in at once, rather than into as many blocks of the heap.
 struct MultielementSeriesCache {
     QStringList elements;
     QString normalization_name;
     std::vector<SamplePtr> samples;
     std::vector<CachedMultielementSeries> series;
     std::shared_ptr<const std::vector<NormalizedPoint>> point_room;
-    // log10 of every point's value, series after series; a render maps these to the
-    // axis instead of taking the logarithms again. Ignored unless it has one entry per point.
+    // log10 of every point's value at the point's place in the room: series i's point k
+    // at i × elements + k. A render maps these to the axis instead of taking the
+    // logarithms again. Ignored unless it has a place for every element of every series.
     std::vector<double> log_values;
+
+    // Whether log_values holds the logarithms for these series.
+    bool has_log_values() const
+    {
+        return log_values.size() == series.size() * static_cast<std::size_t>(elements.size());
+    }
 
     // Same samples (identity first, then value), same elements in order, same table name.
     bool matches(std::span<const SamplePtr> samples, const QStringList& elements,
@@ -237,9 +245,13 @@ QString format_log_value(double value);
 
 // ---- Series ----------------------------------------------------------------------
 
+// With `keep_samples` false the cache holds no pointer to the samples (its `samples`
+// stay empty): for a cache used while the caller holds them, a million pointers are
+// neither copied nor let go.
 MultielementSeriesCache build_multielement_series_cache(std::span<const SamplePtr> samples,
                                                         const QStringList& elements,
-                                                        const NormalizationTable& normalization);
+                                                        const NormalizationTable& normalization,
+                                                        bool keep_samples = true);
 std::vector<std::vector<NormalizedPoint>> multielement_line_runs(const std::vector<NormalizedPoint>& points,
                                                                  bool connect_across_missing_elements);
 // "Sample <name>: <issues>." or empty when there is nothing to report.

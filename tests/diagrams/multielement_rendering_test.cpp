@@ -245,7 +245,7 @@ TEST(MultielementSeries, ALargeSetIsNormalisedAsEachSampleOnItsOwn)
     }
     const MultielementSeriesCache cache = build_multielement_series_cache(samples, elements, table);
     ASSERT_EQ(cache.series.size(), samples.size());
-    std::size_t point = 0;
+    ASSERT_TRUE(cache.has_log_values());
     const Sample none;
     for (std::size_t i = 0; i < samples.size(); ++i) {
         const MultielementSeries alone = normalized_series(samples[i] ? *samples[i] : none, elements, table);
@@ -258,12 +258,17 @@ TEST(MultielementSeries, ALargeSetIsNormalisedAsEachSampleOnItsOwn)
         EXPECT_EQ(series.nonpositive_elements, alone.nonpositive_elements) << i;
         EXPECT_EQ(series.missing_normalization, alone.missing_normalization) << i;
         EXPECT_EQ(series.invalid_normalization, alone.invalid_normalization) << i;
-        for (const NormalizedPoint& p : series.points) {
-            ASSERT_LT(point, cache.log_values.size());
-            EXPECT_EQ(cache.log_values[point++], std::log10(p.value)) << i;
-        }
+        for (std::size_t k = 0; k < series.points.size(); ++k)
+            EXPECT_EQ(cache.log_values[i * static_cast<std::size_t>(elements.size()) + k], std::log10(series.points[k].value))
+                << i;
     }
-    EXPECT_EQ(point, cache.log_values.size());
+    // Built for one render, the cache holds the same series and no sample pointers.
+    const MultielementSeriesCache lean = build_multielement_series_cache(samples, elements, table, false);
+    EXPECT_TRUE(lean.samples.empty());
+    ASSERT_EQ(lean.series.size(), cache.series.size());
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        ASSERT_TRUE(std::ranges::equal(lean.series[i].points, cache.series[i].points)) << i;
+    EXPECT_EQ(lean.log_values, cache.log_values);
 }
 
 TEST(MultielementSeries, WarningsListIssuesInFixedOrder)
@@ -393,7 +398,7 @@ TEST(MultielementSeries, ShortcutsDrawExactlyWhatTheFullPathDraws)
     Diagram diagram = ree_diagram();
     diagram.diagram_style().show_legend = true;
     const MultielementSeriesCache cache = build_multielement_series_cache(samples, elements, C1_CHONDRITE);
-    ASSERT_EQ(cache.log_values.size(), 15u);
+    ASSERT_TRUE(cache.has_log_values());
     MultielementSeriesCache without_logs = cache;
     without_logs.log_values.clear();
 
