@@ -65,8 +65,10 @@ public:
 private:
     // Rows are stroked in strips of this many, handed out to a few threads in turn:
     // narrow enough that a small view still gives each thread a few of them, since
-    // lines crowd the middle rows and one slow strip holds up the picture.
-    static constexpr int kStrip = 16;
+    // lines crowd the middle rows and one slow strip holds up the picture (a crowded
+    // strip's lines are shared among parts besides), and tall enough that a steep
+    // segment, set up once in each strip it crosses, is not set up every few rows.
+    static constexpr int kStrip = 32;
     // The most threads that stroke at once: a hundred thousand lines keep every core of
     // a desktop busy, and each thread's strips share no pixel with another's.
     static constexpr unsigned kMostStripThreads = 16;
