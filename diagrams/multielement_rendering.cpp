@@ -553,14 +553,25 @@ void MultielementMarkers::for_each(bool with_tooltips, const std::function<void(
 
 // ---- Sample lines ------------------------------------------------------------------
 
-void MultielementSampleLines::add_owner(const QString& sample_id, const QString& name, const Look& look,
-                                        bool own_points)
+std::uint32_t MultielementSampleLines::look_index(const Look& look)
 {
     // A render has a look per group colour at most: a short scan finds it.
     const auto found = std::find(looks.begin(), looks.end(), look);
     const auto index = static_cast<std::uint32_t>(found - looks.begin());
     if (found == looks.end()) looks.push_back(look);
-    owners.push_back(Owner{sample_id, name, index, own_points});
+    return index;
+}
+
+void MultielementSampleLines::add_owner(const QString& sample_id, const QString& name, const Look& look,
+                                        bool own_points)
+{
+    add_owner(sample_id, name, look_index(look), own_points);
+}
+
+void MultielementSampleLines::add_owner(const QString& sample_id, const QString& name, std::uint32_t look,
+                                        bool own_points)
+{
+    owners.push_back(Owner{sample_id, name, look, own_points});
 }
 
 void MultielementSampleLines::add_line(std::uint32_t first, std::uint32_t count)
@@ -714,12 +725,19 @@ private:
 
     // The series' lines and the look of its markers, whose positions start at
     // `first_marker`; whether it draws markers.
-    bool draw_series(const PlottedSeries& entry, const ResolvedMarkerStyle& resolved, std::size_t first_marker);
+    // `line_look`, when given, keeps the place of the resolved style's line look in the
+    // flat lines' table once its first line has found it.
+    bool draw_series(const PlottedSeries& entry, const ResolvedMarkerStyle& resolved, std::size_t first_marker,
+                     std::optional<std::uint32_t>* line_look = nullptr);
+
+    // The flat lines' look of samples drawn in `resolved`.
+    MultielementSampleLines::Look line_look_of(const ResolvedMarkerStyle& resolved) const;
 
     // The same lines as draw_series lists among the polylines, into the flat form.
     template <typename Position>
     void draw_flat_lines(const Sample& sample, std::span<const NormalizedPoint> all,
-                         const ResolvedMarkerStyle& resolved, const Position& position, std::size_t first_marker);
+                         const ResolvedMarkerStyle& resolved, const Position& position, std::size_t first_marker,
+                         std::optional<std::uint32_t>* line_look);
 
     // Line, arrow and text annotations anchored to (element, value).
     void draw_point_annotations();
@@ -1078,6 +1096,28 @@ void MultielementRender::draw_samples()
     }
     populate_pages(blocks);
     SampleMarkerResolver markers(*_style_source);
+    // Without overrides a sample's style is its category's: the few categories are
+    // resolved once each, with their lines' look, and known by where their characters
+    // lie (the samples of one group share one text), so a million samples need no
+    // hashing, no copy of a style and no search of the looks.
+    struct KnownCategory {
+        const QChar* characters;
+        qsizetype size;
+        ResolvedMarkerStyle resolved;
+        std::optional<std::uint32_t> line_look;  // once a sample of it has drawn a line
+    };
+    constexpr std::size_t kKnownCategories = 32;
+    std::vector<KnownCategory> known;
+    known.reserve(kKnownCategories);
+    const bool by_category = !_style_source->offers_style_override_for_sample();
+    const auto known_category = [&](const Sample& sample, const QString& category) -> KnownCategory* {
+        if (sample.style_override) return nullptr;
+        for (KnownCategory& entry : known)
+            if (entry.characters == category.constData() && entry.size == category.size()) return &entry;
+        if (known.size() == kKnownCategories) return nullptr;
+        return &known.emplace_back(
+            KnownCategory{category.constData(), category.size(), markers.resolve(sample, category), std::nullopt});
+    };
     // The looks, lines and owners go one sample after another; the markers' positions,
     // values and elements, tens of millions of them, are written after, side by side,
     // each series' into its own stretch.
@@ -1096,8 +1136,15 @@ void MultielementRender::draw_samples()
             prefetch_text(coming.group);
         }
         const PlottedSeries& entry = _plotted[i];
+        const Sample& sample = *entry.series->sample;
         const QString& category = _categories[static_cast<std::size_t>(entry.series - _cache->series.data())];
-        if (draw_series(entry, markers.resolve(*entry.series->sample, category), marker_total)) {
+        bool drew_markers = false;
+        if (KnownCategory* known_one = by_category ? known_category(sample, category) : nullptr) {
+            drew_markers = draw_series(entry, known_one->resolved, marker_total, &known_one->line_look);
+        } else {
+            drew_markers = draw_series(entry, markers.resolve(sample, category), marker_total);
+        }
+        if (drew_markers) {
             marked.push_back({&entry, marker_total});
             marker_total += entry.series->points.size();
         }
@@ -1130,8 +1177,16 @@ Point MultielementRender::scene_point(const PlottedSeries& entry, const Normaliz
     return Point{in_slots ? _slot_x[static_cast<std::size_t>(p.index)] : scene_x(p.index), y};
 }
 
+MultielementSampleLines::Look MultielementRender::line_look_of(const ResolvedMarkerStyle& resolved) const
+{
+    return {.color = resolved.marker_color,
+            .width = std::max(0.1, _style.sample_line_width),
+            .line_style = QStringLiteral("solid"),
+            .opacity = _diagram_style.marker_opacity};
+}
+
 bool MultielementRender::draw_series(const PlottedSeries& entry, const ResolvedMarkerStyle& resolved,
-                                     std::size_t first_marker)
+                                     std::size_t first_marker, std::optional<std::uint32_t>* line_look)
 {
     static const QSet<QString> no_selection;
     const QSet<QString>& selected = _options.selected_sample_ids ? *_options.selected_sample_ids : no_selection;
@@ -1139,7 +1194,7 @@ bool MultielementRender::draw_series(const PlottedSeries& entry, const ResolvedM
     const Sample& sample = *series->sample;
     const auto position = [&](const NormalizedPoint& p) { return scene_point(entry, p); };
     if (_style.show_lines && resolved.draw_line && _options.flat_sample_lines) {
-        draw_flat_lines(sample, series->points, resolved, position, first_marker);
+        draw_flat_lines(sample, series->points, resolved, position, first_marker, line_look);
     } else if (_style.show_lines && resolved.draw_line) {
         // The runs of multielement_line_runs, walked in place rather than copied.
         const std::span<const NormalizedPoint> all = series->points;
@@ -1172,7 +1227,7 @@ bool MultielementRender::draw_series(const PlottedSeries& entry, const ResolvedM
 template <typename Position>
 void MultielementRender::draw_flat_lines(const Sample& sample, std::span<const NormalizedPoint> all,
                                          const ResolvedMarkerStyle& resolved, const Position& position,
-                                         std::size_t first_marker)
+                                         std::size_t first_marker, std::optional<std::uint32_t>* line_look)
 {
     MultielementSampleLines& flat = _out.sample_lines;
     // A sample whose markers are drawn next has its points there, in series order.
@@ -1183,12 +1238,14 @@ void MultielementRender::draw_flat_lines(const Sample& sample, std::span<const N
         end = run_end(all, start);
         if (end - start < 2) continue;
         if (!owner_added) {
-            flat.add_owner(sample.sample_id, sample.name,
-                           {.color = resolved.marker_color,
-                            .width = std::max(0.1, _style.sample_line_width),
-                            .line_style = QStringLiteral("solid"),
-                            .opacity = _diagram_style.marker_opacity},
-                           own_points);
+            std::uint32_t look = 0;
+            if (line_look && *line_look) {
+                look = **line_look;
+            } else {
+                look = flat.look_index(line_look_of(resolved));
+                if (line_look) *line_look = look;
+            }
+            flat.add_owner(sample.sample_id, sample.name, look, own_points);
             owner_added = true;
         }
         if (own_points) {

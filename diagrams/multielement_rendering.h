@@ -179,6 +179,10 @@ public:
 
     // Starts a new owner whose look is found in (or added to) the table.
     void add_owner(const QString& sample_id, const QString& name, const Look& look, bool own_points);
+    // Starts a new owner with the look at `look` in the table (as look_index gave it).
+    void add_owner(const QString& sample_id, const QString& name, std::uint32_t look, bool own_points);
+    // The look's place in the table, where it is added if it is not there.
+    std::uint32_t look_index(const Look& look);
     // A line of the last owner: `count` points from `first` in the array the owner reads.
     void add_line(std::uint32_t first, std::uint32_t count);
 };
