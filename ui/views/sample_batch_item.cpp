@@ -28,6 +28,14 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// Stamps are laid eight pixels at a time where the processor has the wider registers
+// (chosen when the program runs).
+#if defined(__SSE2__) && defined(__x86_64__) && defined(__GNUC__)
+#define VARONITE_WIDE_STAMPS 1
+#include <immintrin.h>
+#else
+#define VARONITE_WIDE_STAMPS 0
+#endif
 
 namespace varonite {
 
@@ -340,36 +348,99 @@ inline __m128i source_over_four(__m128i s, __m128i d)
 }
 #endif
 
+// Row `row` of a stamp with its top-left at (x, y), cut at the rows' edges: its pixels
+// and the target's, and the first and last column that land (none when left > right).
+struct StampRow {
+    const std::uint32_t* source;
+    std::uint32_t* destination;
+    int left;
+    int right;
+};
+
+inline StampRow stamp_row(const LayerRows& target, const StampPixels& stamp, int x, int y, int row)
+{
+    const std::pair<int, int>& ink = stamp.ink[static_cast<std::size_t>(row)];
+    return {reinterpret_cast<const std::uint32_t*>(stamp.bits + static_cast<qsizetype>(row) * stamp.bytes_per_line),
+            reinterpret_cast<std::uint32_t*>(target.first_row + static_cast<qsizetype>(y + row) * target.bytes_per_line) + x,
+            std::max(ink.first, -x), std::min(ink.second, target.width - x - 1)};
+}
+
+// The stamp's rows that land on the target.
+inline std::pair<int, int> stamp_rows(const LayerRows& target, const StampPixels& stamp, int y)
+{
+    return {std::max(0, -y), std::min(stamp.height, target.height - y)};
+}
+
+// Columns left..right of a row, four at a time and then one by one.
+inline void lay_columns(const StampRow& row, int left)
+{
+#if defined(__SSE2__)
+    for (; left + 3 <= row.right; left += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row.source + left));
+        auto* d = reinterpret_cast<__m128i*>(row.destination + left);
+        _mm_storeu_si128(d, source_over_four(s, _mm_loadu_si128(d)));
+    }
+#endif
+    for (int column = left; column <= row.right; ++column) {
+        const std::uint32_t s = row.source[column];
+        if (s >= 0xff000000u) row.destination[column] = s;
+        else if (s != 0) row.destination[column] = s + byte_mul(row.destination[column], qAlpha(~s));
+    }
+}
+
 void lay_stamp(const LayerRows& target, const StampPixels& stamp, int x, int y)
 {
-    // Locals, since a pixel written below could be any of these for the compiler.
-    const uchar* const bits = stamp.bits;
-    const qsizetype stamp_bytes_per_line = stamp.bytes_per_line;
-    const std::pair<int, int>* const ink = stamp.ink.data();
-    uchar* const first_row = target.first_row;
-    const qsizetype bytes_per_line = target.bytes_per_line;
-    const int width = target.width;
-    const int top = std::max(0, -y);
-    const int bottom = std::min(stamp.height, target.height - y);
-    for (int row = top; row < bottom; ++row) {
-        int left = std::max(ink[row].first, -x);
-        const int right = std::min(ink[row].second, width - x - 1);
-        const auto* source = reinterpret_cast<const std::uint32_t*>(bits + static_cast<qsizetype>(row) * stamp_bytes_per_line);
-        auto* destination =
-            reinterpret_cast<std::uint32_t*>(first_row + static_cast<qsizetype>(y + row) * bytes_per_line) + x;
-#if defined(__SSE2__)
-        for (; left + 3 <= right; left += 4) {
-            const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + left));
-            auto* d = reinterpret_cast<__m128i*>(destination + left);
-            _mm_storeu_si128(d, source_over_four(s, _mm_loadu_si128(d)));
-        }
-#endif
-        for (int column = left; column <= right; ++column) {
-            const std::uint32_t s = source[column];
-            if (s >= 0xff000000u) destination[column] = s;
-            else if (s != 0) destination[column] = s + byte_mul(destination[column], qAlpha(~s));
-        }
+    const auto [top, bottom] = stamp_rows(target, stamp, y);
+    for (int r = top; r < bottom; ++r) {
+        const StampRow row = stamp_row(target, stamp, x, y, r);
+        lay_columns(row, row.left);
     }
+}
+
+#if VARONITE_WIDE_STAMPS
+// Eight pixels of source over at once, as source_over_four gives each four: the
+// unpacking and packing keep to each half of the register, pixel for pixel.
+__attribute__((target("avx2"))) inline __m256i source_over_eight(__m256i s, __m256i d)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i keep = _mm256_srli_epi32(_mm256_andnot_si256(s, _mm256_set1_epi32(-1)), 24);
+    keep = _mm256_or_si256(keep, _mm256_slli_epi32(keep, 16));
+    const auto times = [&](__m256i channels, __m256i factors) __attribute__((target("avx2"))) {
+        const __m256i product = _mm256_mullo_epi16(channels, factors);
+        return _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_add_epi16(product, _mm256_srli_epi16(product, 8)), _mm256_set1_epi16(0x80)), 8);
+    };
+    const __m256i low = times(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi32(keep, keep));
+    const __m256i high = times(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi32(keep, keep));
+    return _mm256_add_epi8(s, _mm256_packus_epi16(low, high));
+}
+
+// lay_stamp, eight columns at a time where the processor has the wider registers.
+__attribute__((target("avx2"))) void lay_stamp_wide(const LayerRows& target, const StampPixels& stamp, int x, int y)
+{
+    const auto [top, bottom] = stamp_rows(target, stamp, y);
+    for (int r = top; r < bottom; ++r) {
+        const StampRow row = stamp_row(target, stamp, x, y, r);
+        int left = row.left;
+        for (; left + 7 <= row.right; left += 8) {
+            const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row.source + left));
+            auto* d = reinterpret_cast<__m256i*>(row.destination + left);
+            _mm256_storeu_si256(d, source_over_eight(s, _mm256_loadu_si256(d)));
+        }
+        lay_columns(row, left);
+    }
+}
+#endif
+
+// The stamp layer's way of laying one stamp on this processor.
+using LayStamp = void (*)(const LayerRows&, const StampPixels&, int, int);
+LayStamp stamp_layer()
+{
+#if VARONITE_WIDE_STAMPS
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide) return &lay_stamp_wide;
+#endif
+    return &lay_stamp;
 }
 
 }  // namespace
@@ -1090,6 +1161,7 @@ void SampleBatchItem::stamp_in_tiles(QPainter* painter, const QTransform& world,
         // compiler, which would otherwise read them again after each stamp.
         const StampPixels* const stamp_pixels = stamps.data();
         const std::uint8_t* const straight = laid_straight.data();
+        const LayStamp lay = stamp_layer();
         for (int taken = next++; taken < tiles; taken = next++) {
             const int tile = order[static_cast<std::size_t>(taken)];
             const int top = (tile / tile_columns) * STAMP_TILE_ROWS;
@@ -1120,7 +1192,7 @@ void SampleBatchItem::stamp_in_tiles(QPainter* painter, const QTransform& world,
                 const std::uint32_t symbol = marker.look;
                 const StampPixels& stamp = stamp_pixels[symbol];
                 if (straight[symbol]) {
-                    lay_stamp(tile_pixels, stamp, marker.x - left, marker.y - top);
+                    lay(tile_pixels, stamp, marker.x - left, marker.y - top);
                     continue;
                 }
                 if (!tile_painter) {
