@@ -26,6 +26,7 @@
 #include "core/ordered_map.h"
 #include "core/point.h"
 #include "core/sample.h"
+#include "core/sample_list.h"
 #include "core/symbols.h"
 #include "diagrams/render_primitives.h"
 #include "ui/kit/diagram_export_dialog.h"
@@ -239,7 +240,8 @@ public:
     }
 
     std::shared_ptr<Diagram> diagram;
-    std::vector<SamplePtr> samples;
+    // Shared with the other pages that show the same samples.
+    SampleList samples;
     GroupStyleMap group_styles;
     // The legend the samples are classified and styled by (its own column, a View's
     // per-sample overrides) is `group_style_source`; without one the samples' groups
