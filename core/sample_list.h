@@ -43,6 +43,8 @@ public:
     const_iterator begin() const { return vector().begin(); }
     const_iterator end() const { return vector().end(); }
 
+    // What holds the samples, for a render whose record refers to them (none when empty).
+    std::shared_ptr<const void> owner() const { return _samples; }
     // Whether both hold the very same list (not merely equal samples).
     bool shares_with(const SampleList& other) const { return _samples && _samples == other._samples; }
 

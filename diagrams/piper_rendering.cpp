@@ -490,6 +490,7 @@ void PiperRender::draw_samples(const GroupStyleSource& style_source)
     const double projection_width = _style.projection_line_width * _ds.diagram_line_scale;
     SampleMarkerResolver markers(style_source);
     const bool own_markers = style_source.offers_style_override_for_sample();
+    _out.points.refer_to_samples(_options.samples_owner);
     for (std::size_t i = 0; i < _valid.size(); ++i) {
         const Sample& sample = *_valid[i].sample;
         const piper_geometry::PiperCoordinates coordinates = piper_geometry::piper_coordinates(_analyses[i]);
@@ -530,7 +531,8 @@ void PiperRender::draw_samples(const GroupStyleSource& style_source)
                                               .edge_width = _ds.marker_edge_width,
                                               .shape = marker.marker_shape,
                                               .selected = is_selected,
-                                              .opacity = _ds.marker_opacity});
+                                              .opacity = _ds.marker_opacity},
+                                  sample, false);
     }
     // With no sample at all the page's banner says so; the frame stands alone.
     if (!_valid.empty() || _options.samples.empty()) return;

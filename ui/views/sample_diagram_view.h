@@ -224,6 +224,7 @@ public:
     RenderOptions with_sample_inputs(RenderOptions options) const
     {
         options.samples = samples;
+        if constexpr (requires { options.samples_owner; }) options.samples_owner = samples.owner();
         options.group_styles = &group_styles;
         options.group_style_source = group_style_source.get();
         options.selected_sample_ids = &selected_sample_ids;
