@@ -648,6 +648,10 @@ RenderedMatrixXYDiagram MatrixRender::run()
     find_sample_looks();
     reserve_markers();
     for (std::size_t index = 0; index < _drawn.size() && index < _rects.size(); ++index) draw_panel(index);
+    // Room was kept for every panel value, and the markers are those inside the ranges;
+    // the record lives as long as the page, so it lets go of a sizeable spare.
+    if (_out.sample_markers.capacity() - _out.sample_markers.size() > _out.sample_markers.size() / 16)
+        _out.sample_markers.shrink_to_fit();
     place_reference_labels();
     add_annotations();
     // A blank panel's note goes where it hides no reference line or name.
