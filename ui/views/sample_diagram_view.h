@@ -76,6 +76,8 @@ public:
 
     // ---- state setters: each stores, then draws again --------------------------------
     void set_samples(std::vector<SamplePtr> samples);
+    // As set_samples, for a list the caller already holds.
+    void set_shared_samples(SampleList samples);
     void set_group_styles(GroupStyleMap group_styles);
     // Narrows the ids to the samples the view shows; when that changes the selection,
     // only the halos follow (the next full render hands the selection to the renderer),
