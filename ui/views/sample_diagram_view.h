@@ -227,6 +227,7 @@ public:
     {
         options.samples = samples;
         if constexpr (requires { options.samples_owner; }) options.samples_owner = samples.owner();
+        if constexpr (requires { options.shared_samples; }) options.shared_samples = samples;
         options.group_styles = &group_styles;
         options.group_style_source = group_style_source.get();
         options.selected_sample_ids = &selected_sample_ids;
