@@ -43,6 +43,7 @@
 #include "platform/memory_allocator.h"
 #include "ui/kit/color_combo.h"
 #include "ui/pages/diagram_registry.h"
+#include "ui/pages/matrix_xy_graphics_view.h"
 #include "ui/panels/grouped_diagram_tabs.h"
 #include "ui/panels/groups_legend.h"
 #include "ui/kit/kit_dialogs.h"
@@ -90,13 +91,13 @@ double g_idle_cap_ms = IDLE_CAP_MS;
 
 double run_until_idle() { return varonite::bench::run_until_idle(IDLE_QUIET_MS, g_idle_cap_ms); }
 
-// Runs the event loop for a while, so that the window's settle-time release of free
-// memory, pending after the last render, has run.
-void wait_until_settled()
+// Runs the event loop for a while (by default until the window's settle-time release
+// of free memory, pending after the last render, has run).
+void wait_until_settled(double ms = MEMORY_SETTLE_DELAY_MS + 100.0)
 {
     const Clock::time_point start = Clock::now();
     QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
-    while (ms_since(start) < MEMORY_SETTLE_DELAY_MS + 100.0)
+    while (ms_since(start) < ms)
         if (!dispatcher->processEvents(QEventLoop::AllEvents)) QThread::msleep(1);
 }
 
@@ -533,7 +534,8 @@ void perf_control(const char* command)
 
 // One page of the "Diagramas" menu added as a tab to a window that imported the
 // compilation (outside the timing), until the event loop falls idle: the walk's page
-// step alone, for profiling. {rows, sparse, page}: the page's place in the registry.
+// step alone, for profiling, and the heap and resident memory the open page holds.
+// {rows, sparse, page}: the page's place in the registry.
 // The three pages slowest at a million rows are timed there too.
 void BM_WindowCompilationPage(benchmark::State& state)
 {
@@ -554,12 +556,23 @@ void BM_WindowCompilationPage(benchmark::State& state)
         window->import_data();
         run_until_idle();
         state.ResumeTiming();
+        const double heap_before = heap_in_use_bytes();
+        const double resident_before = resident_bytes();
         perf_control("enable");
         const Clock::time_point start = Clock::now();
         window->add_diagram_instance(entries[page].diagram_type);
         const double idle = run_until_idle();
         perf_control("disable");
         state.counters["until_idle_ms"] = idle < 0 ? -1.0 : ms_since(start);
+        // What the open page holds once the window has settled and given back what the
+        // first show freed, and a matrix page has let go of its panels' values (held
+        // for two seconds after a render). The resident figure also counts what the
+        // release gives back of the import's leftovers, so it may be below zero.
+        state.PauseTiming();
+        wait_until_settled(MATRIX_DATA_CACHE_HOLD_MS + MEMORY_SETTLE_DELAY_MS + 100.0);
+        state.counters["page_heap_MB"] = (heap_in_use_bytes() - heap_before) / 1048576.0;
+        state.counters["page_resident_MB"] = (resident_bytes() - resident_before) / 1048576.0;
+        state.ResumeTiming();
         state.PauseTiming();
         // VARONITE_PAGE_SHOT names a PNG file: the window as the page first showed, to look at.
         if (const QString shot = qEnvironmentVariable("VARONITE_PAGE_SHOT"); !shot.isEmpty())
@@ -572,7 +585,7 @@ void BM_WindowCompilationPage(benchmark::State& state)
     set_official_template_directory(QString());
 }
 BENCHMARK(BM_WindowCompilationPage)
-    ->ArgsProduct({{10000, 100000}, {0, 1}, {0, 1, 2, 3, 4, 5, 9, 12, 13, 15, 20, 21}})
+    ->ArgsProduct({{10000, 100000}, {0, 1}, {0, 1, 2, 3, 4, 5, 6, 9, 12, 13, 14, 15, 20, 21}})
     ->Args({1000000, 0, 11})
     ->Args({1000000, 0, 12})
     ->Args({1000000, 0, 13})

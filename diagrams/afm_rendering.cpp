@@ -530,6 +530,7 @@ void AfmRender::draw_samples(const std::vector<QString>& categories)
     static const QSet<QString> no_selection;
     const QSet<QString>& selected = _options.selected_sample_ids ? *_options.selected_sample_ids : no_selection;
     SampleMarkerResolver markers(_styles->source());
+    _out.points.refer_to_samples(_options.samples_owner);
     for (std::size_t i = 0; i < _pairs.size(); ++i) {
         const Sample& sample = *_pairs[i].sample;
         const AfmComponents& c = _pairs[i].components;
@@ -537,7 +538,8 @@ void AfmRender::draw_samples(const std::vector<QString>& categories)
         if (!position) continue;
         _out.points.push_back(sample_render_point(sample, *position, markers.resolve(sample, categories[i]),
                                                   _diagram_style, _style.sample_edge_color,
-                                                  !selected.isEmpty() && selected.contains(sample.sample_id)));
+                                                  !selected.isEmpty() && selected.contains(sample.sample_id)),
+                              sample);
     }
 }
 

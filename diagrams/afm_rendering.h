@@ -202,6 +202,9 @@ QString afm_omission_label_text(const AfmOmissionSummary* summary, bool subalkal
 struct AfmRenderOptions {
     const AfmStyle* style = nullptr;  // none: the default style
     std::span<const SamplePtr> samples{};
+    // What holds `samples`, when the caller shares it: the record's sample markers then
+    // refer to their samples rather than copying each one's id and name.
+    std::shared_ptr<const void> samples_owner{};
     // Legend category styles: a plain map or a source that can also classify samples
     // (the source wins). None or an empty map: styles inferred from the samples.
     const GroupStyleMap* group_styles = nullptr;

@@ -920,10 +920,12 @@ RenderedCustomTemplateDiagram render_custom_ternary_template_diagram(const Diagr
 
     SampleMarkerResolver resolver(source);
     out.points.reserve(kept.size() + legend_entries.size());
+    out.points.refer_to_samples(options.samples_owner);
     for (std::size_t i = 0; i < kept.size(); ++i) {
         const Sample& sample = *options.samples[kept[i]];
         const TemplatePoint p = ternary.data_to_scene(kept_points[i].x, kept_points[i].y);
-        out.points.push_back(marker(sample, {p.x, p.y}, resolver.resolve(sample, c.categories[kept[i]]), metrics, c));
+        out.points.push_back(marker(sample, {p.x, p.y}, resolver.resolve(sample, c.categories[kept[i]]), metrics, c),
+                             sample);
     }
     finish_record(out, c, plot_area, areas, std::move(legend_entries));
 
@@ -1116,7 +1118,8 @@ void add_template_samples(RenderedCustomTemplateDiagram& out, const Diagram& dia
     for (std::size_t i = 0; i < plotted.size(); ++i) {
         const Sample& sample = *samples[plotted[i]];
         out.points.push_back(marker(sample, template_scene_point(xy, plotted_data[i].x, plotted_data[i].y),
-                                    resolver.resolve(sample, c.categories[plotted[i]]), metrics, c));
+                                    resolver.resolve(sample, c.categories[plotted[i]]), metrics, c),
+                             sample);
     }
 
     std::vector<RegressionObservation> observations;
@@ -1185,6 +1188,7 @@ RenderedCustomTemplateDiagram render_custom_template_diagram(const Diagram& diag
                            metrics.radius + std::max(metrics.edge_width, 0.0) / 2.0});
     add_template_items(out, diagram, diagram_template, visible, *transform, plot_area, c, markers);
     out.points.reserve(plotted.size() + legend_entries.size());
+    out.points.refer_to_samples(options.samples_owner);
     add_template_samples(out, diagram, options.samples, plotted, plotted_data, std::get<CustomXYTransform>(*transform),
                          axes, source, plot_area, c);
 

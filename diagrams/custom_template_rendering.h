@@ -213,6 +213,9 @@ SchematicOverlayItems render_plot_relative_overlays(const CustomDiagramTemplate&
 struct CustomTemplateRenderOptions {
     std::optional<CustomTemplateStyle> style{};
     std::span<const SamplePtr> samples{};
+    // What holds `samples`, when the caller shares it: the record's sample markers then
+    // refer to their samples rather than copying each one's id and name.
+    std::shared_ptr<const void> samples_owner{};
     // Legend category styles; none (or an empty map) means styles inferred from the samples.
     const GroupStyleMap* group_styles = nullptr;
     // The whole legend (its column, per-sample overrides); over `group_styles` when given.

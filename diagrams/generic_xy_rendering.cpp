@@ -544,6 +544,7 @@ void GenericXYRender::draw_samples(const GroupStyleSource& style_source)
     });
     tooltips->reserve(_visible.size());
     _out.points.set_tooltip_source(tooltips);
+    _out.points.refer_to_samples(_options.samples_owner);
     for (const std::size_t i : _visible) {
         const Sample& sample = *_input[_resolved[i]];
         const Point data = _resolved_points[i];
@@ -551,7 +552,7 @@ void GenericXYRender::draw_samples(const GroupStyleSource& style_source)
             sample_render_point(sample, to_scene(data), markers.resolve(sample, _resolved_categories[i]),
                                 _diagram_style, _style.sample_edge_color,
                                 !selected.isEmpty() && selected.contains(sample.sample_id));
-        _out.points.push_back(marker, tooltips->add({sample.name, data}));
+        _out.points.push_back(marker, tooltips->add({sample.name, data}), sample);
     }
 }
 

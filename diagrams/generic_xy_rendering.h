@@ -123,6 +123,9 @@ GenericXYConfig generic_xy_config_from_state(const Record& state);
 struct GenericXYRenderOptions {
     std::optional<GenericXYStyle> style{};
     std::span<const SamplePtr> samples{};
+    // What holds `samples`, when the caller shares it: the record's sample markers then
+    // refer to their samples rather than copying each one's id and name.
+    std::shared_ptr<const void> samples_owner{};
     // None or an empty map: styles inferred from all the samples.
     const GroupStyleMap* group_styles = nullptr;
     const GroupStyleSource* group_style_source = nullptr;

@@ -648,6 +648,10 @@ RenderedMatrixXYDiagram MatrixRender::run()
     find_sample_looks();
     reserve_markers();
     for (std::size_t index = 0; index < _drawn.size() && index < _rects.size(); ++index) draw_panel(index);
+    // Room was kept for every panel value, and the markers are those inside the ranges;
+    // the record lives as long as the page, so it lets go of a sizeable spare.
+    if (_out.sample_markers.capacity() - _out.sample_markers.size() > _out.sample_markers.size() / 16)
+        _out.sample_markers.shrink_to_fit();
     place_reference_labels();
     add_annotations();
     // A blank panel's note goes where it hides no reference line or name.
@@ -850,15 +854,16 @@ std::size_t MatrixRender::look_of(const MatrixPanelValue& v)
     for (const SamplePtr& held : _cache->samples)
         if (held.get() == v.sample) owner = held;
     _extra_samples.push_back(owner);
-    _out.marker_samples.push_back(owner);
     _out.marker_sample_selected.push_back(0);
     return _looks.size() - 1;
 }
 
 void MatrixRender::reserve_markers()
 {
-    // Panels name their samples by index in either form.
-    _out.marker_samples = _samples;
+    // Panels name their samples by index in either form; samples met past the call's
+    // are added once the panels are drawn (finish).
+    const std::vector<SamplePtr>& shared = _options.shared_samples;
+    _out.marker_samples = !shared.empty() && shared == _samples ? _options.shared_samples : SampleList(_samples);
     _out.marker_sample_selected.assign(_samples.size(), 0);
     // Category looks first: a marker's look index is its category's.
     if (_options.compact_sample_markers) _out.sample_marker_looks = _prototypes;
@@ -1146,6 +1151,11 @@ void MatrixRender::finish()
     finish_rendered_canvas(_out, Rect{0.0, 0.0, _canvas_width, _canvas_height}, areas, std::move(legend_entries),
                            _diagram_style, legend_render_options(_style, _text_scale));
     _out.omission_summary = _summary;
+    if (!_extra_samples.empty()) {
+        std::vector<SamplePtr> named = _out.marker_samples;
+        named.insert(named.end(), _extra_samples.begin(), _extra_samples.end());
+        _out.marker_samples = SampleList(std::move(named));
+    }
 }
 
 }  // namespace

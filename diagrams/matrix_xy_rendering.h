@@ -8,6 +8,7 @@
 #include "core/ordered_map.h"
 #include "core/record.h"
 #include "core/sample.h"
+#include "core/sample_list.h"
 #include "core/symbols.h"
 #include "diagrams/linear_regression.h"
 #include "diagrams/panel_omission_warnings.h"
@@ -324,7 +325,7 @@ struct RenderedMatrixXYDiagram : RenderedDiagram {
     std::vector<MatrixSampleMarker> sample_markers{};
     std::vector<RenderPoint> sample_marker_looks{};
     // The samples that markers and panels name by index, and whether each was selected.
-    std::vector<SamplePtr> marker_samples{};
+    SampleList marker_samples{};
     std::vector<char> marker_sample_selected{};
 
     // The marker (an element of `sample_markers`) as a "sample" RenderPoint, with or
@@ -341,6 +342,9 @@ struct MatrixXYRenderOptions {
     const MatrixXYConfig* config = nullptr;
     std::optional<MatrixXYStyle> style{};
     std::span<const SamplePtr> samples{};
+    // The list `samples` views, when the caller shares one: the record then names its
+    // samples through it rather than through a copy.
+    SampleList shared_samples{};
     // None or an empty map: styles inferred from the samples.
     const GroupStyleMap* group_styles = nullptr;
     // The whole legend (its column, per-sample overrides); over `group_styles` when given.

@@ -485,11 +485,13 @@ void PearceRender::draw_samples(const GroupStyleSource& style_source)
     static const QSet<QString> no_selection;
     const QSet<QString>& selected = _options.selected_sample_ids ? *_options.selected_sample_ids : no_selection;
     SampleMarkerResolver markers(style_source);
+    _out.points.refer_to_samples(_options.samples_owner);
     for (std::size_t i = 0; i < _visible_samples.size(); ++i) {
         const Sample& sample = *_visible_samples[i];
         _out.points.push_back(sample_render_point(sample, to_scene(_visible_points[i]), markers.resolve(sample, _visible_categories[i]),
                                                   _diagram_style, _style.sample_edge_color,
-                                                  !selected.isEmpty() && selected.contains(sample.sample_id)));
+                                                  !selected.isEmpty() && selected.contains(sample.sample_id)),
+                              sample);
     }
 }
 

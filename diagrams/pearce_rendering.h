@@ -82,6 +82,9 @@ struct RenderedPearceDiagram : RenderedDiagram {
 struct PearceRenderOptions {
     std::optional<PearceStyle> style{};
     std::span<const SamplePtr> samples{};
+    // What holds `samples`, when the caller shares it: the record's sample markers then
+    // refer to their samples rather than copying each one's id and name.
+    std::shared_ptr<const void> samples_owner{};
     // None or an empty map: styles inferred from all the samples.
     const GroupStyleMap* group_styles = nullptr;
     const GroupStyleSource* group_style_source = nullptr;

@@ -354,8 +354,14 @@ void PiperRender::analyse_samples()
     QHash<QString, std::size_t> category_index;
     PiperAnalyzer analyze(_config);
     // The maker keeps its own copy of the configuration: the lines outlive the render.
-    _warnings = SampleWarnings([config = _config](const Sample& sample) {
-        const std::optional<QString> warning = piper_analysis(sample, config).second;
+    // A line with a detail warns of the sample's charge balance (the detail ends it),
+    // one without says why the sample was left out; both are written when read, from
+    // the sample's analysis, which comes out the same every time.
+    _warnings = SampleWarnings([config = _config](const Sample& sample, const QString& limit_text) {
+        const PiperAnalysisResult result = piper_analysis(sample, config);
+        if (!limit_text.isEmpty() && result.first)
+            return detail::charge_balance_warning(sample.name, result.first->charge_balance_error_percent, limit_text);
+        const std::optional<QString>& warning = result.second;
         return warning && !warning->isEmpty() ? *warning
                                                : QStringLiteral("Sample ") + sample.name + QStringLiteral(" omitted from Piper.");
     });
@@ -378,7 +384,7 @@ void PiperRender::analyse_samples()
         }
         const double error = analysis->charge_balance_error_percent;
         if (std::abs(error) > _config.charge_balance_warning_percent)
-            _warnings.append(detail::charge_balance_warning(sample->name, error, limit_text));
+            _warnings.add(sample, limit_text);
         if (!_categories[category].drawn) {
             _categories[category].drawn = true;
             _first_drawn_of_category.push_back(sample);
@@ -490,6 +496,7 @@ void PiperRender::draw_samples(const GroupStyleSource& style_source)
     const double projection_width = _style.projection_line_width * _ds.diagram_line_scale;
     SampleMarkerResolver markers(style_source);
     const bool own_markers = style_source.offers_style_override_for_sample();
+    _out.points.refer_to_samples(_options.samples_owner);
     for (std::size_t i = 0; i < _valid.size(); ++i) {
         const Sample& sample = *_valid[i].sample;
         const piper_geometry::PiperCoordinates coordinates = piper_geometry::piper_coordinates(_analyses[i]);
@@ -530,7 +537,8 @@ void PiperRender::draw_samples(const GroupStyleSource& style_source)
                                               .edge_width = _ds.marker_edge_width,
                                               .shape = marker.marker_shape,
                                               .selected = is_selected,
-                                              .opacity = _ds.marker_opacity});
+                                              .opacity = _ds.marker_opacity},
+                                  sample, false);
     }
     // With no sample at all the page's banner says so; the frame stands alone.
     if (!_valid.empty() || _options.samples.empty()) return;

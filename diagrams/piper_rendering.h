@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <span>
 #include <utility>
 #include <vector>
@@ -80,6 +81,9 @@ struct PiperRenderOptions {
     const PiperStyle* style = nullptr;    // none: the defaults with the diagram's style
     const PiperConfig* config = nullptr;  // none: every default
     std::span<const SamplePtr> samples{};
+    // What holds `samples`, when the caller shares it: the record's sample markers then
+    // refer to their samples rather than copying each one's id and name.
+    std::shared_ptr<const void> samples_owner{};
     // Legend category styles: a plain map or a source that can also classify samples
     // (the source wins). None or an empty map: styles inferred from the samples.
     const GroupStyleMap* group_styles = nullptr;

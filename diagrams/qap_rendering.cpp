@@ -451,6 +451,7 @@ void QapRender::draw_samples(const std::vector<QString>& categories)
     auto tooltips = std::make_shared<MadeTooltips<QapTooltipArgs>>(qap_sample_tooltip);
     tooltips->reserve(_plotted.size());
     _out.points.set_tooltip_source(tooltips);
+    _out.points.refer_to_samples(_options.samples_owner);
     for (std::size_t i = 0; i < _plotted.size(); ++i) {
         const Sample& sample = *_plotted[i].sample;
         const auto [q, a, p, f] = _plotted[i].components.normalized_percent();
@@ -462,7 +463,7 @@ void QapRender::draw_samples(const std::vector<QString>& categories)
             sample_render_point(sample, Point{placed->x, placed->y}, markers.resolve(sample, categories[i]),
                                 _diagram_style, _style.sample_edge_color,
                                 !selected.isEmpty() && selected.contains(sample.sample_id));
-        _out.points.push_back(point, tooltips->add({sample.name, q, a, p, f}));
+        _out.points.push_back(point, tooltips->add({sample.name, q, a, p, f}), sample);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "geochem/qap.h"
 
 #include <array>
+#include <memory>
 #include <span>
 #include <utility>
 
@@ -43,6 +44,9 @@ struct RenderedQapDiagram : RenderedDiagram {
 struct QapRenderOptions {
     const QapStyle* style = nullptr;  // none: the defaults with the diagram's style
     std::span<const SamplePtr> samples{};
+    // What holds `samples`, when the caller shares it: the record's sample markers then
+    // refer to their samples rather than copying each one's id and name.
+    std::shared_ptr<const void> samples_owner{};
     // Legend category styles: a plain map or a source that can also classify samples
     // (the source wins). None or an empty map: styles inferred from the samples.
     const GroupStyleMap* group_styles = nullptr;

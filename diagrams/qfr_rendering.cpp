@@ -520,6 +520,7 @@ void QfrRender::draw_samples(const std::vector<QString>& categories)
     auto tooltips = std::make_shared<MadeTooltips<QfrTooltipArgs>>(qfr_sample_tooltip);
     tooltips->reserve(_visible.size());
     _out.points.set_tooltip_source(tooltips);
+    _out.points.refer_to_samples(_options.samples_owner);
     for (std::size_t i = 0; i < _visible.size(); ++i) {
         const Sample& sample = *_visible[i].sample;
         const QfrComponents& c = _visible[i].components;
@@ -533,7 +534,7 @@ void QfrRender::draw_samples(const std::vector<QString>& categories)
         const RenderPoint point = sample_render_point(sample, *position, markers.resolve(sample, categories[i]), _ds,
                                                 _style.sample_edge_color,
                                                 !selected.isEmpty() && selected.contains(sample.sample_id));
-        _out.points.push_back(point, tooltips->add({sample.name, q, f, r, c.matrix, classification_of(c)}));
+        _out.points.push_back(point, tooltips->add({sample.name, q, f, r, c.matrix, classification_of(c)}), sample);
     }
 }
 

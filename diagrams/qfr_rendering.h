@@ -9,6 +9,7 @@
 
 #include <array>
 #include <optional>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -59,6 +60,9 @@ struct QfrRenderOptions {
     const QfrStyle* style = nullptr;    // none: the defaults with the diagram's style
     const QfrConfig* config = nullptr;  // none: every default
     std::span<const SamplePtr> samples{};
+    // What holds `samples`, when the caller shares it: the record's sample markers then
+    // refer to their samples rather than copying each one's id and name.
+    std::shared_ptr<const void> samples_owner{};
     // Legend category styles: a plain map or a source that can also classify samples
     // (the source wins). None or an empty map: styles inferred from the samples.
     const GroupStyleMap* group_styles = nullptr;

@@ -1,5 +1,6 @@
 #include "diagrams/render_primitives.h"
 
+#include "core/sample.h"
 #include "core/text_utils.h"
 
 #include <QHash>
@@ -79,6 +80,8 @@ void RenderPointList::clear()
     _tooltips.clear();
     _tooltip_keys.clear();
     _tooltip_source.reset();
+    _sample_refs.clear();
+    _sample_owner.reset();
     _look_lookup.clear();
     _last_look = UINT32_MAX;
 }
@@ -132,6 +135,41 @@ void RenderPointList::push_back(Point position, std::uint32_t look, const QStrin
     }
 }
 
+void RenderPointList::store_sample_ref(std::size_t index, std::uintptr_t ref)
+{
+    if (_sample_refs.empty()) {
+        if (ref == 0) return;
+        _sample_refs.reserve(_entries.capacity());
+    }
+    if (_sample_refs.size() <= index) _sample_refs.resize(index + 1, 0);
+    _sample_refs[index] = ref;
+}
+
+void RenderPointList::push_back(Point position, std::uint32_t look, const Sample& sample, bool name_tooltip)
+{
+    if (!_sample_owner) {
+        push_back(position, look, sample.sample_id, name_tooltip ? sample.name : QString());
+        return;
+    }
+    _entries.push_back({position, look});
+    store_sample_ref(_entries.size() - 1, reinterpret_cast<std::uintptr_t>(&sample) | (name_tooltip ? NAME_TOOLTIP : 0));
+}
+
+void RenderPointList::push_back(const RenderPoint& point, std::uint32_t tooltip_key, const Sample& sample)
+{
+    if (!_sample_owner) {
+        RenderPoint own = point;
+        own.sample_id = sample.sample_id;
+        push_back(own, tooltip_key);
+        return;
+    }
+    _entries.push_back({point.position, look_index(point)});
+    store_sample_ref(_entries.size() - 1, reinterpret_cast<std::uintptr_t>(&sample));
+    if (_tooltip_keys.empty()) _tooltip_keys.reserve(_entries.capacity());
+    _tooltip_keys.resize(_entries.size(), NO_KEY);
+    _tooltip_keys.back() = tooltip_key;
+}
+
 void RenderPointList::push_back(const RenderPoint& point, std::uint32_t tooltip_key)
 {
     RenderPoint untitled = point;
@@ -165,6 +203,7 @@ void RenderPointList::append(const RenderPointList& other)
 
 const QString& RenderPointList::sample_id(std::size_t index) const
 {
+    if (const Sample* sample = referred_sample(index)) return sample->sample_id;
     return index < _sample_ids.size() ? _sample_ids[index] : empty_text();
 }
 
@@ -172,6 +211,7 @@ QString RenderPointList::tooltip(std::size_t index) const
 {
     if (index < _tooltip_keys.size() && _tooltip_keys[index] != NO_KEY && _tooltip_source)
         return _tooltip_source->tooltip(_tooltip_keys[index]);
+    if (index < _sample_refs.size() && (_sample_refs[index] & NAME_TOOLTIP)) return referred_sample(index)->name;
     return index < _tooltips.size() ? _tooltips[index] : empty_text();
 }
 
@@ -194,6 +234,7 @@ void RenderPointList::set(std::size_t index, const RenderPoint& point)
 {
     _entries[index] = {point.position, look_index(point)};
     if (index < _tooltip_keys.size()) _tooltip_keys[index] = NO_KEY;
+    if (index < _sample_refs.size()) _sample_refs[index] = 0;
     const std::size_t count = _entries.size();
     store_text(_sample_ids, count, index, point.sample_id);
     store_text(_tooltips, count, index, point.tooltip);
@@ -202,6 +243,7 @@ void RenderPointList::set(std::size_t index, const RenderPoint& point)
 void RenderPointList::set_tooltip(std::size_t index, const QString& tooltip)
 {
     if (index < _tooltip_keys.size()) _tooltip_keys[index] = NO_KEY;
+    if (index < _sample_refs.size()) _sample_refs[index] &= ~NAME_TOOLTIP;
     store_text(_tooltips, _entries.size(), index, tooltip);
 }
 

@@ -25,6 +25,8 @@
 
 namespace varonite {
 
+struct Sample;
+
 // (left, top, right, bottom); y grows downwards, so the top edge has the smaller y.
 struct Rect {
     double left = 0.0;
@@ -164,6 +166,22 @@ public:
     // list's tooltip source from `tooltip_key` whenever it is read.
     void push_back(const RenderPoint& point, std::uint32_t tooltip_key);
     void set_tooltip_source(std::shared_ptr<const PointTooltipSource> source) { _tooltip_source = std::move(source); }
+    // Keeps `owner`, whatever holds the samples points are pushed for below, alive with
+    // the list: such a point then reads its sample id (and its tooltip, when that is the
+    // sample's name) from its sample instead of holding copies, eight bytes a point
+    // rather than fifty. Without an owner those points hold copies as any other.
+    void refer_to_samples(std::shared_ptr<const void> owner) { _sample_owner = std::move(owner); }
+    // Appends a point of a look that look_of gave for `sample`: its sample id is the
+    // sample's, its tooltip the sample's name (or none without `name_tooltip`).
+    void push_back(Point position, std::uint32_t look, const Sample& sample, bool name_tooltip = true);
+    // Appends `point`, the marker of `sample`, as above (its own id and tooltip not read).
+    void push_back(const RenderPoint& point, const Sample& sample, bool name_tooltip = true)
+    {
+        push_back(point.position, look_of(point), sample, name_tooltip);
+    }
+    // Appends `point` (its sample id and tooltip not read) for `sample`, whose id it
+    // carries; its tooltip is made by the tooltip source from `tooltip_key`.
+    void push_back(const RenderPoint& point, std::uint32_t tooltip_key, const Sample& sample);
     // The index of `point`'s look (stored when new), for points that share it: a
     // renderer with many markers in few looks resolves each look once.
     std::uint32_t look_of(const RenderPoint& point) { return look_index(point); }
@@ -210,6 +228,18 @@ private:
     // Parallel to _entries once any point has a made tooltip: its key, or NO_KEY.
     std::vector<std::uint32_t> _tooltip_keys;
     std::shared_ptr<const PointTooltipSource> _tooltip_source;
+    // Parallel to _entries once any point refers to its sample: the sample's address,
+    // its lowest bit set when the tooltip is the sample's name; 0 for a point that holds
+    // its own texts. The samples stay alive through _sample_owner.
+    std::vector<std::uintptr_t> _sample_refs;
+    std::shared_ptr<const void> _sample_owner;
+    static constexpr std::uintptr_t NAME_TOOLTIP = 1;
+    const Sample* referred_sample(std::size_t index) const
+    {
+        return index < _sample_refs.size() ? reinterpret_cast<const Sample*>(_sample_refs[index] & ~NAME_TOOLTIP)
+                                           : nullptr;
+    }
+    void store_sample_ref(std::size_t index, std::uintptr_t ref);
     static constexpr std::uint32_t NO_KEY = UINT32_MAX;
     // Look indices by a hash of the look's fields.
     std::unordered_multimap<std::size_t, std::uint32_t> _look_lookup;

@@ -912,6 +912,7 @@ void TasRender::draw_field_labels()
 void TasRender::draw_samples()
 {
     _out.points.reserve(_visible_samples.size() + _legend_entries.size());
+    _out.points.refer_to_samples(_options.samples_owner);
     const GroupStyleSource& source = _styles->source();
     SampleMarkerResolver markers(source);
     const bool per_sample_overrides = source.offers_style_override_for_sample();
@@ -937,7 +938,7 @@ void TasRender::draw_samples()
                                                             _diagram_style, _style.sample_edge_color, selected));
             if (look) *look = index;
         }
-        _out.points.push_back(_frame.map(_visible_points[i]), index, sample.sample_id, sample.name);
+        _out.points.push_back(_frame.map(_visible_points[i]), index, sample);
     }
 }
 

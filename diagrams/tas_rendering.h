@@ -162,6 +162,9 @@ struct TasRenderOptions {
     std::optional<TasStyle> style{};
     std::optional<bool> include_grid{};
     std::span<const SamplePtr> samples{};
+    // What holds `samples`, when the caller shares it: the record's sample markers then
+    // refer to their samples rather than copying each one's id and name.
+    std::shared_ptr<const void> samples_owner{};
     // Legend category styles: a plain map, or a source that can also classify
     // samples (a legend scheme's map); the source wins when both are given. None (or
     // an empty plain map) means styles inferred from the samples.

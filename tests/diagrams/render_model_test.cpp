@@ -1,4 +1,5 @@
 #include "diagrams/polygon_geometry.h"
+#include "core/sample.h"
 #include "diagrams/render_primitives.h"
 #include "diagrams/text_metrics.h"
 
@@ -315,6 +316,58 @@ TEST(RenderPointList, MadeTooltipsAreWrittenWhenRead)
     list.set_tooltip(0, QStringLiteral("set"));
     EXPECT_EQ(list[0].tooltip, "set");
     EXPECT_EQ(copy[0].tooltip, "made 7");
+}
+
+// A point pushed for its sample reads the sample's id (and its name as tooltip, unless a
+// key makes the tooltip) whether the list refers to the samples or holds copies; both
+// lists read alike, keep reading after the caller's samples are gone, and a point set
+// or given a tooltip afterwards holds its own texts.
+TEST(RenderPointList, PointsOfSamplesReadTheirSamples)
+{
+    auto samples = std::make_shared<std::vector<SamplePtr>>();
+    for (const char* name : {"first", "second"}) {
+        auto sample = std::make_shared<Sample>();
+        sample->name = QString::fromUtf8(name);
+        samples->push_back(sample);
+    }
+    const QString first_id = (*samples)[0]->sample_id;
+    const QString second_id = (*samples)[1]->sample_id;
+    auto build = [&](bool refer) {
+        RenderPointList list;
+        if (refer) list.refer_to_samples(samples);
+        list.set_tooltip_source(std::make_shared<NumberedTooltips>());
+        list.push_back(listed_point("legend_marker", {0, 0}, "#ff0000", 4.0, false, "", "legend"));
+        const RenderPoint look = listed_point("sample", {}, "#00ff00", 4.0, false, "", "");
+        list.push_back(Point{1, 1}, list.look_of(look), *(*samples)[0]);
+        list.push_back(listed_point("sample", {2, 2}, "#00ff00", 4.0, true, "", ""), *(*samples)[1]);
+        list.push_back(listed_point("sample", {3, 3}, "#00ff00", 4.0, false, "", ""), 5, *(*samples)[1]);
+        return list;
+    };
+    RenderPointList referring = build(true);
+    const RenderPointList holding = build(false);
+    samples.reset();
+    for (const RenderPointList* list : {static_cast<const RenderPointList*>(&referring), &holding}) {
+        ASSERT_EQ(list->size(), 4u);
+        EXPECT_EQ((*list)[0].tooltip, "legend");
+        EXPECT_TRUE(list->sample_id(0).isEmpty());
+        EXPECT_EQ(list->sample_id(1), first_id);
+        EXPECT_EQ((*list)[1].tooltip, "first");
+        EXPECT_EQ((*list)[1].position, (Point{1, 1}));
+        EXPECT_EQ((*list)[2].sample_id, second_id);
+        EXPECT_EQ((*list)[2].tooltip, "second");
+        EXPECT_TRUE((*list)[2].selected);
+        EXPECT_EQ((*list)[3].sample_id, second_id);
+        EXPECT_EQ((*list)[3].tooltip, "made 5");
+    }
+    EXPECT_TRUE(referring == holding);
+
+    referring.set_tooltip(1, QStringLiteral("own"));
+    EXPECT_EQ(referring[1].tooltip, "own");
+    EXPECT_EQ(referring.sample_id(1), first_id);
+    referring.set(2, listed_point("sample", {4, 4}, "#00ff00", 4.0, false, "other", "text"));
+    EXPECT_EQ(referring[2].sample_id, "other");
+    EXPECT_EQ(referring[2].tooltip, "text");
+    EXPECT_EQ(referring[3].sample_id, second_id);
 }
 
 }  // namespace

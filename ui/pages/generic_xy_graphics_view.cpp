@@ -848,7 +848,7 @@ void GenericXYDiagramWidget::_connect_controls()
 
 void GenericXYDiagramWidget::set_samples(std::vector<SamplePtr> samples)
 {
-    _samples = std::move(samples);
+    _samples = SampleList::shared(std::move(samples));
     QStringList names;
     QSet<QString> seen;
     auto add = [&](const QString& name) {
@@ -876,7 +876,7 @@ void GenericXYDiagramWidget::set_samples(std::vector<SamplePtr> samples)
     next.y_variable = y;
     config = next;
     view->config = config;
-    view->set_samples(_samples);
+    view->set_shared_samples(_samples);
     _sync_render_state();
 }
 

@@ -206,7 +206,7 @@ public:
     GenericXYConfig config;
     GenericXYStyle style;
     GenericXYGraphicsView* view = nullptr;
-    std::vector<SamplePtr> _samples;
+    SampleList _samples;
     OrderedMap<QString, CustomTraceElementRatio> custom_ratio_specs;
     // Runs the custom-ratio dialog (tests replace it); true when it was accepted.
     std::function<bool(CustomTraceRatioDialog*)> ratio_dialog_runner;

@@ -161,6 +161,7 @@ RenderedDiagramPtr PiperGraphicsView::render_record()
     return std::make_shared<RenderedPiperDiagram>(render_piper_diagram(*diagram, {.style = piper,
                                                                                   .config = &config,
                                                                                   .samples = samples,
+                                                                                  .samples_owner = samples.owner(),
                                                                                   .group_styles = &group_styles,
                                                                                   .group_style_source = group_style_source.get(),
                                                                                   .selected_sample_ids = &selected_sample_ids,

@@ -37,6 +37,7 @@ RenderedDiagramPtr QapGraphicsView::render_record()
     const QapStyle* qap = family_style(fallback);
     return std::make_shared<RenderedQapDiagram>(render_qap_diagram(*diagram, {.style = qap,
                                                                               .samples = samples,
+                                                                              .samples_owner = samples.owner(),
                                                                               .group_styles = &group_styles,
                                                                               .group_style_source = group_style_source.get(),
                                                                               .selected_sample_ids = &selected_sample_ids,

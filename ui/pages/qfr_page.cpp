@@ -84,6 +84,7 @@ RenderedDiagramPtr QfrGraphicsView::render_record()
     return std::make_shared<RenderedQfrDiagram>(render_qfr_diagram(*diagram, {.style = qfr,
                                                                               .config = &config,
                                                                               .samples = samples,
+                                                                              .samples_owner = samples.owner(),
                                                                               .group_styles = &group_styles,
                                                                               .group_style_source = group_style_source.get(),
                                                                               .selected_sample_ids = &selected_sample_ids,

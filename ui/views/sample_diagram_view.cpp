@@ -122,6 +122,11 @@ bool SampleDiagramView::cancel_rubber_band_on_escape(QKeyEvent* event)
 
 void SampleDiagramView::set_samples(std::vector<SamplePtr> samples_)
 {
+    set_shared_samples(SampleList::shared(std::move(samples_)));
+}
+
+void SampleDiagramView::set_shared_samples(SampleList samples_)
+{
     samples = std::move(samples_);
     if (narrows_selection_to_new_samples) keep_shown_sample_selection(selected_sample_ids, samples);
     sample_inputs_changed();

@@ -26,6 +26,7 @@
 #include "core/ordered_map.h"
 #include "core/point.h"
 #include "core/sample.h"
+#include "core/sample_list.h"
 #include "core/symbols.h"
 #include "diagrams/render_primitives.h"
 #include "ui/kit/diagram_export_dialog.h"
@@ -75,6 +76,8 @@ public:
 
     // ---- state setters: each stores, then draws again --------------------------------
     void set_samples(std::vector<SamplePtr> samples);
+    // As set_samples, for a list the caller already holds.
+    void set_shared_samples(SampleList samples);
     void set_group_styles(GroupStyleMap group_styles);
     // Narrows the ids to the samples the view shows; when that changes the selection,
     // only the halos follow (the next full render hands the selection to the renderer),
@@ -223,6 +226,8 @@ public:
     RenderOptions with_sample_inputs(RenderOptions options) const
     {
         options.samples = samples;
+        if constexpr (requires { options.samples_owner; }) options.samples_owner = samples.owner();
+        if constexpr (requires { options.shared_samples; }) options.shared_samples = samples;
         options.group_styles = &group_styles;
         options.group_style_source = group_style_source.get();
         options.selected_sample_ids = &selected_sample_ids;
@@ -239,7 +244,8 @@ public:
     }
 
     std::shared_ptr<Diagram> diagram;
-    std::vector<SamplePtr> samples;
+    // Shared with the other pages that show the same samples.
+    SampleList samples;
     GroupStyleMap group_styles;
     // The legend the samples are classified and styled by (its own column, a View's
     // per-sample overrides) is `group_style_source`; without one the samples' groups

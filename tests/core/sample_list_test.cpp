@@ -1,0 +1,45 @@
+#include "core/sample_list.h"
+
+#include <gtest/gtest.h>
+
+namespace varonite {
+namespace {
+
+std::vector<SamplePtr> make_samples(int count)
+{
+    std::vector<SamplePtr> samples;
+    for (int i = 0; i < count; ++i) samples.push_back(std::make_shared<Sample>());
+    return samples;
+}
+
+// Pages that show the same samples hold one list between them; a page that shows other
+// samples, or the same ones in another order, holds its own, and a list nobody holds
+// any more is not kept.
+TEST(SampleList, SharesOnlyTheSameSamplesInTheSameOrder)
+{
+    const std::vector<SamplePtr> samples = make_samples(3);
+    const SampleList first = SampleList::shared(samples);
+    const SampleList second = SampleList::shared(samples);
+    EXPECT_TRUE(first.shares_with(second));
+    EXPECT_EQ(second.vector(), samples);
+
+    std::vector<SamplePtr> reversed(samples.rbegin(), samples.rend());
+    const SampleList other_order = SampleList::shared(reversed);
+    EXPECT_FALSE(other_order.shares_with(first));
+    EXPECT_EQ(other_order.vector(), reversed);
+    EXPECT_FALSE(SampleList::shared({samples[0], samples[1]}).shares_with(first));
+    // Equal samples that are other objects are other samples.
+    EXPECT_FALSE(SampleList::shared(make_samples(3)).shares_with(first));
+
+    std::weak_ptr<Sample> dropped;
+    {
+        std::vector<SamplePtr> alone = make_samples(2);
+        dropped = alone[0];
+        const SampleList held = SampleList::shared(std::move(alone));
+    }
+    EXPECT_TRUE(dropped.expired());
+    EXPECT_TRUE(SampleList::shared({}).empty());
+}
+
+}  // namespace
+}  // namespace varonite
