@@ -117,15 +117,14 @@ public:
     {
         if (DiagramPage* diagram_page = DiagramPage::of(page)) diagram_page->set_selected_sample_ids(sample_ids);
     }
-    bool set_page_samples(QObject* page, const std::vector<SamplePtr>& samples,
-                          const QSet<QString>& selection) override
+    bool set_page_samples(QObject* page, std::vector<SamplePtr> samples, const QSet<QString>& selection) override
     {
         // The page draws with the legend it uses, not only the project's group styles.
         DiagramPage* diagram_page = DiagramPage::of(page);
         if (!diagram_page) return false;
         const std::shared_ptr<LegendStyleMap> styles = window_->_effective_legend_styles(diagram_page);
         diagram_page->set_legend_source(styles);
-        diagram_page->show_samples(*window_->project, samples, selection, &styles->styles());
+        diagram_page->show_samples(*window_->project, std::move(samples), selection, &styles->styles());
         return true;
     }
 

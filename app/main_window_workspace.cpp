@@ -219,13 +219,16 @@ void VaroniteMainWindow::_push_samples_to_diagram_page(QWidget* page, const Diag
         return;
     if (instance && is_view_diagram_instance(instance.get())) {
         // A View the window has not mapped to this page: still its own samples and selection.
-        const std::vector<SamplePtr> samples = visible_samples_for_diagram(*project, *instance);
+        std::vector<SamplePtr> samples = visible_samples_for_diagram(*project, *instance);
         const QSet<QString> selection(instance->selected_sample_ids.begin(), instance->selected_sample_ids.end());
-        if (DiagramPage* diagram_page = DiagramPage::of(page)) diagram_page->show_samples(*project, samples, selection);
+        if (DiagramPage* diagram_page = DiagramPage::of(page))
+            diagram_page->show_samples(*project, std::move(samples), selection);
         return;
     }
-    const std::vector<SamplePtr> samples = project->all_samples();
-    if (DiagramPage* diagram_page = DiagramPage::of(page)) diagram_page->show_samples(*project, samples, selected_sample_ids);
+    // The fresh list is handed to the page, not copied: at a million samples each copy
+    // and its release cost tens of milliseconds.
+    if (DiagramPage* diagram_page = DiagramPage::of(page))
+        diagram_page->show_samples(*project, project->all_samples(), selected_sample_ids);
 }
 
 void VaroniteMainWindow::_attach_diagram_instance_widget(const DiagramInstancePtr& instance, QWidget* page)
