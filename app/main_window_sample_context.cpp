@@ -252,6 +252,11 @@ bool push_context_samples_to_page(VaroniteMainWindow& window, QWidget* page)
     return pushed;
 }
 
+bool page_lacks_context_samples(VaroniteMainWindow& window, QWidget* page)
+{
+    return sample_context_of(&window).current().page_is_stale(page);
+}
+
 void VaroniteMainWindow::_sync_active_diagram_context_after_ui_ready()
 {
     _pending_sample_context_sync = false;

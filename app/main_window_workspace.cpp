@@ -231,9 +231,10 @@ void VaroniteMainWindow::_push_samples_to_diagram_page(QWidget* page, const Diag
         diagram_page->show_samples(*project, project->all_samples(), selected_sample_ids);
 }
 
-void VaroniteMainWindow::_attach_diagram_instance_widget(const DiagramInstancePtr& instance, QWidget* page)
+bool VaroniteMainWindow::_attach_diagram_instance_widget(const DiagramInstancePtr& instance, QWidget* page,
+                                                         SamplesOnAttach samples)
 {
-    if (!instance || !page) return;
+    if (!instance || !page) return false;
     diagram_instance_widgets.insert(instance->id, page);
     widget_diagram_instance_ids.insert(page, instance->id);
     // The page joins its tab before it is given its state, styles and samples: a tab
@@ -251,7 +252,11 @@ void VaroniteMainWindow::_attach_diagram_instance_widget(const DiagramInstancePt
                                   [this, page](const Record& state) { _apply_widget_state(page, state); },
                                   instance->config);
     _set_widget_group_styles(page);
+    // A caller that makes the page current next lets the tab change draw it from its
+    // context: the project's list pushed first would only be built and released again.
+    if (samples == SamplesOnAttach::UNLESS_NOT_CURRENT && diagram_tabs->currentWidget() != page) return false;
     _push_samples_to_diagram_page(page, instance);
+    return true;
 }
 
 void VaroniteMainWindow::refresh_diagram_tab_view_markers()
@@ -327,11 +332,16 @@ DiagramInstancePtr VaroniteMainWindow::add_diagram_instance(const QString& diagr
     project->diagram_instances[instance->id] = instance;
     project->ensure_hydro_diagram_filter_isolation();
     _wire_diagram_widget(page);
-    _attach_diagram_instance_widget(instance, page);
+    // The push makes sure of the group styles; without it, they are made sure of here.
+    if (!_opening_project) project->ensure_group_styles_for_samples();
+    const bool pushed = _attach_diagram_instance_widget(instance, page, SamplesOnAttach::UNLESS_NOT_CURRENT);
     // A Piper or Stiff page has just been given a filter of its own: its tab says so now,
     // as it will when the project is reopened.
     refresh_diagram_tab_view_markers();
     diagram_tabs->setCurrentWidget(page);
+    // A tab change that drew nothing (the sample context not ready yet, or nothing
+    // changed since it started) leaves the page the project's samples, as before.
+    if (!pushed && page_lacks_context_samples(*this, page)) _push_samples_to_diagram_page(page, instance);
     refresh_table_columns();
     // A new page is part of the project: the close question must not lose it.
     project_modified = true;
