@@ -311,8 +311,11 @@ DiagramInstancePtr VaroniteMainWindow::add_diagram_instance(const QString& diagr
         return nullptr;
     }
     // The page takes its state, legend, samples, place and selection in several steps
-    // below and draws once, after the last of them.
+    // below and draws once, after the last of them; none of them changes a sample, so
+    // the groups of every sample are walked once for all of them.
     const RenderWhenShown::Batch render_once;
+    const std::shared_ptr<Project> held = project;
+    const Project::SampleGroupsSettled same_groups(*held);
     // The page is made first: when it cannot be made the project gains no instance
     // without a page.
     QWidget* page = nullptr;
