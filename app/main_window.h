@@ -609,7 +609,10 @@ private:
     void _update_hidden_samples_controls();
     QSet<QString> _visible_sample_ids_for_legend_category(const QString& category);
     QWidget* _fixed_diagram_widget_for_instance(const QString& instance_id) const;
-    void _attach_diagram_instance_widget(const std::shared_ptr<DiagramInstance>& instance, QWidget* page);
+    // False when the page was left without samples (see `SamplesOnAttach`).
+    enum class SamplesOnAttach { PUSH, UNLESS_NOT_CURRENT };
+    bool _attach_diagram_instance_widget(const std::shared_ptr<DiagramInstance>& instance, QWidget* page,
+                                         SamplesOnAttach samples = SamplesOnAttach::PUSH);
     QIcon _view_diagram_tab_icon();
     std::shared_ptr<DiagramInstance> _copy_diagram_widget_as_view(QWidget* widget, bool empty_samples);
     void _diagram_tab_organization_changed();

@@ -117,15 +117,14 @@ public:
     {
         if (DiagramPage* diagram_page = DiagramPage::of(page)) diagram_page->set_selected_sample_ids(sample_ids);
     }
-    bool set_page_samples(QObject* page, const std::vector<SamplePtr>& samples,
-                          const QSet<QString>& selection) override
+    bool set_page_samples(QObject* page, std::vector<SamplePtr> samples, const QSet<QString>& selection) override
     {
         // The page draws with the legend it uses, not only the project's group styles.
         DiagramPage* diagram_page = DiagramPage::of(page);
         if (!diagram_page) return false;
         const std::shared_ptr<LegendStyleMap> styles = window_->_effective_legend_styles(diagram_page);
         diagram_page->set_legend_source(styles);
-        diagram_page->show_samples(*window_->project, samples, selection, &styles->styles());
+        diagram_page->show_samples(*window_->project, std::move(samples), selection, &styles->styles());
         return true;
     }
 
@@ -251,6 +250,11 @@ bool push_context_samples_to_page(VaroniteMainWindow& window, QWidget* page)
     const bool pushed = context.begin().refresh_page(page);
     context.sync_back();
     return pushed;
+}
+
+bool page_lacks_context_samples(VaroniteMainWindow& window, QWidget* page)
+{
+    return sample_context_of(&window).current().page_is_stale(page);
 }
 
 void VaroniteMainWindow::_sync_active_diagram_context_after_ui_ready()

@@ -219,18 +219,22 @@ void VaroniteMainWindow::_push_samples_to_diagram_page(QWidget* page, const Diag
         return;
     if (instance && is_view_diagram_instance(instance.get())) {
         // A View the window has not mapped to this page: still its own samples and selection.
-        const std::vector<SamplePtr> samples = visible_samples_for_diagram(*project, *instance);
+        std::vector<SamplePtr> samples = visible_samples_for_diagram(*project, *instance);
         const QSet<QString> selection(instance->selected_sample_ids.begin(), instance->selected_sample_ids.end());
-        if (DiagramPage* diagram_page = DiagramPage::of(page)) diagram_page->show_samples(*project, samples, selection);
+        if (DiagramPage* diagram_page = DiagramPage::of(page))
+            diagram_page->show_samples(*project, std::move(samples), selection);
         return;
     }
-    const std::vector<SamplePtr> samples = project->all_samples();
-    if (DiagramPage* diagram_page = DiagramPage::of(page)) diagram_page->show_samples(*project, samples, selected_sample_ids);
+    // The fresh list is handed to the page, not copied: at a million samples each copy
+    // and its release cost tens of milliseconds.
+    if (DiagramPage* diagram_page = DiagramPage::of(page))
+        diagram_page->show_samples(*project, project->all_samples(), selected_sample_ids);
 }
 
-void VaroniteMainWindow::_attach_diagram_instance_widget(const DiagramInstancePtr& instance, QWidget* page)
+bool VaroniteMainWindow::_attach_diagram_instance_widget(const DiagramInstancePtr& instance, QWidget* page,
+                                                         SamplesOnAttach samples)
 {
-    if (!instance || !page) return;
+    if (!instance || !page) return false;
     diagram_instance_widgets.insert(instance->id, page);
     widget_diagram_instance_ids.insert(page, instance->id);
     // The page joins its tab before it is given its state, styles and samples: a tab
@@ -248,7 +252,11 @@ void VaroniteMainWindow::_attach_diagram_instance_widget(const DiagramInstancePt
                                   [this, page](const Record& state) { _apply_widget_state(page, state); },
                                   instance->config);
     _set_widget_group_styles(page);
+    // A caller that makes the page current next lets the tab change draw it from its
+    // context: the project's list pushed first would only be built and released again.
+    if (samples == SamplesOnAttach::UNLESS_NOT_CURRENT && diagram_tabs->currentWidget() != page) return false;
     _push_samples_to_diagram_page(page, instance);
+    return true;
 }
 
 void VaroniteMainWindow::refresh_diagram_tab_view_markers()
@@ -303,8 +311,11 @@ DiagramInstancePtr VaroniteMainWindow::add_diagram_instance(const QString& diagr
         return nullptr;
     }
     // The page takes its state, legend, samples, place and selection in several steps
-    // below and draws once, after the last of them.
+    // below and draws once, after the last of them; none of them changes a sample, so
+    // the groups of every sample are walked once for all of them.
     const RenderWhenShown::Batch render_once;
+    const std::shared_ptr<Project> held = project;
+    const Project::SampleGroupsSettled same_groups(*held);
     // The page is made first: when it cannot be made the project gains no instance
     // without a page.
     QWidget* page = nullptr;
@@ -324,11 +335,16 @@ DiagramInstancePtr VaroniteMainWindow::add_diagram_instance(const QString& diagr
     project->diagram_instances[instance->id] = instance;
     project->ensure_hydro_diagram_filter_isolation();
     _wire_diagram_widget(page);
-    _attach_diagram_instance_widget(instance, page);
+    // The push makes sure of the group styles; without it, they are made sure of here.
+    if (!_opening_project) project->ensure_group_styles_for_samples();
+    const bool pushed = _attach_diagram_instance_widget(instance, page, SamplesOnAttach::UNLESS_NOT_CURRENT);
     // A Piper or Stiff page has just been given a filter of its own: its tab says so now,
     // as it will when the project is reopened.
     refresh_diagram_tab_view_markers();
     diagram_tabs->setCurrentWidget(page);
+    // A tab change that drew nothing (the sample context not ready yet, or nothing
+    // changed since it started) leaves the page the project's samples, as before.
+    if (!pushed && page_lacks_context_samples(*this, page)) _push_samples_to_diagram_page(page, instance);
     refresh_table_columns();
     // A new page is part of the project: the close question must not lose it.
     project_modified = true;

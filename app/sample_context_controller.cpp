@@ -551,7 +551,7 @@ bool SampleContextController::refresh_page(QObject* page)
         for (const SamplePtr& sample : project_->all_samples())
             if (!hidden.contains(sample->sample_id)) samples.push_back(sample);
     }
-    if (!host_.set_page_samples(page, samples, selection_for_page(page))) return false;
+    if (!host_.set_page_samples(page, std::move(samples), selection_for_page(page))) return false;
     stamp_page(page);
     return true;
 }
@@ -588,26 +588,58 @@ std::vector<SamplePtr> SampleContextController::samples_for_instance(DiagramInst
 QString SampleContextController::filter_summary_text(DiagramInstance* instance) const
 {
     ensure_instance_sample_filter_scope(*project_, instance);
-    std::vector<SamplePtr> samples;
+    // A View counts the list its table shows; any other page the project's samples,
+    // read where they are: a page switch at a million samples would otherwise copy
+    // them, and release the copy, only to find the memo's answer.
+    const bool local = instance && is_view_diagram_instance(instance);
+    std::vector<SamplePtr> listed;
     QSet<QString> hidden;
-    if (instance && is_view_diagram_instance(instance)) {
-        samples = table_samples_for_diagram(*project_, *instance);
+    if (local) {
+        listed = table_samples_for_diagram(*project_, *instance);
         hidden = QSet<QString>(instance->hidden_sample_ids.begin(), instance->hidden_sample_ids.end());
     } else {
-        samples = project_->all_samples();
         hidden = project_->existing_hidden_sample_ids();
     }
-    if (hidden.isEmpty())
-        std::erase(samples, nullptr);
-    else
-        std::erase_if(samples,
-                      [&hidden](const SamplePtr& sample) { return !sample || hidden.contains(sample->sample_id); });
+    const auto counted = [&hidden](const SamplePtr& sample) {
+        return sample && (hidden.isEmpty() || !hidden.contains(sample->sample_id));
+    };
+    // Calls `step` with each counted sample in order until it answers false.
+    const auto each_counted = [&](auto&& step) {
+        const auto visit = [&](const std::vector<SamplePtr>& samples) {
+            for (const SamplePtr& sample : samples)
+                if (counted(sample) && !step(sample)) return false;
+            return true;
+        };
+        if (local) return visit(listed);
+        for (const DatasetPtr& dataset : project_->datasets)
+            if (!visit(dataset->samples)) return false;
+        return true;
+    };
+    const auto counts_the_same = [&](const std::vector<SamplePtr>& kept) {
+        std::size_t next = 0;
+        return each_counted([&](const SamplePtr& sample) { return next < kept.size() && kept[next++] == sample; }) &&
+               next == kept.size();
+    };
     const SampleFilterConfig config = get_effective_sample_filter_config(*project_, instance);
     const std::int64_t generation = project_->legend_cache_generation();
     for (const FilterSummaryMemo& memo : filter_summary_memo_)
         if (memo.config && *memo.config == config && memo.project == project_.get() && memo.generation == generation &&
-            memo.samples == samples)
+            counts_the_same(memo.samples))
             return memo.text;
+    std::vector<SamplePtr> samples;
+    if (local && hidden.isEmpty()) {
+        samples = std::move(listed);
+        std::erase(samples, nullptr);
+    } else {
+        std::size_t at_most = listed.size();
+        if (!local)
+            for (const DatasetPtr& dataset : project_->datasets) at_most += dataset->samples.size();
+        samples.reserve(at_most);
+        each_counted([&samples](const SamplePtr& sample) {
+            samples.push_back(sample);
+            return true;
+        });
+    }
     const QString text = sample_filter_summary_line(sample_filter_summary(samples, config), config);
     constexpr std::size_t kept_lines = 2;
     if (filter_summary_memo_.size() >= kept_lines) filter_summary_memo_.pop_back();

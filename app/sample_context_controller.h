@@ -41,7 +41,9 @@ public:
     // Highlights the ids on the page without any signal coming back.
     virtual void set_page_selection(QObject* page, const QSet<QString>& sample_ids) = 0;
     // Gives the page fresh samples with its selection; false when the page takes none.
-    virtual bool set_page_samples(QObject* page, const std::vector<std::shared_ptr<Sample>>& samples,
+    // The list is handed over: a page keeps it as it is, and a copy would touch every
+    // sample's count twice.
+    virtual bool set_page_samples(QObject* page, std::vector<std::shared_ptr<Sample>> samples,
                                   const QSet<QString>& selection) = 0;
 
     // The visible sample table.

@@ -32,7 +32,7 @@ public:
         return it == instances.end() ? nullptr : it->second;
     }
     void set_page_selection(QObject*, const QSet<QString>& ids) override { benchmark::DoNotOptimize(ids.size()); }
-    bool set_page_samples(QObject*, const std::vector<SamplePtr>& samples, const QSet<QString>&) override
+    bool set_page_samples(QObject*, std::vector<SamplePtr> samples, const QSet<QString>&) override
     {
         benchmark::DoNotOptimize(samples.size());
         return true;

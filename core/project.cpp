@@ -543,12 +543,30 @@ void Project::ensure_group_styles_for_samples(const std::vector<SamplePtr>* samp
             ensure_group_style(group);
         }
     };
+    const auto walk_now = [this] {
+        std::size_t count = 0;
+        for (const DatasetPtr& d : datasets) count += d->samples.size();
+        return SettledGroupsWalk{_legend_cache_generation, datasets.size(), count, group_styles.size()};
+    };
     if (samples) {
         visit(*samples);
-    } else {
+    } else if (_sample_groups_settled == 0) {
         for (const DatasetPtr& d : datasets) visit(d->samples);
+    } else if (const SettledGroupsWalk now = walk_now(); _settled_groups_walk != now) {
+        for (const DatasetPtr& d : datasets) visit(d->samples);
+        _settled_groups_walk = walk_now();
     }
     sync_default_legend_scheme();
+}
+
+Project::SampleGroupsSettled::SampleGroupsSettled(Project& project) : project_(project)
+{
+    ++project_._sample_groups_settled;
+}
+
+Project::SampleGroupsSettled::~SampleGroupsSettled()
+{
+    if (--project_._sample_groups_settled == 0) project_._settled_groups_walk.reset();
 }
 
 // --- legend caches ------------------------------------------------------------------

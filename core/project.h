@@ -93,6 +93,20 @@ public:
     // The returned reference stays valid until the next style is added.
     GroupStyle& ensure_group_style(const std::optional<QString>& group_name);
     void ensure_group_styles_for_samples(const std::vector<SamplePtr>* samples = nullptr);
+    // Held by a step that changes no sample (a page added or shown): within it the walk
+    // over every sample's group runs once, however many of the step's parts ask for it.
+    // It runs again if the samples' edit generation, their number or the number of
+    // group styles has moved since.
+    class SampleGroupsSettled {
+    public:
+        explicit SampleGroupsSettled(Project& project);
+        ~SampleGroupsSettled();
+        SampleGroupsSettled(const SampleGroupsSettled&) = delete;
+        SampleGroupsSettled& operator=(const SampleGroupsSettled&) = delete;
+
+    private:
+        Project& project_;
+    };
 
     // --- model repair -----------------------------------------------------------
     void ensure_project_model_defaults();
@@ -158,6 +172,16 @@ private:
     };
 
     std::int64_t _legend_cache_generation = 0;
+    // What the last walk over every sample's group saw, while a SampleGroupsSettled is held.
+    struct SettledGroupsWalk {
+        std::int64_t generation;
+        std::size_t datasets;
+        std::size_t samples;
+        std::size_t styles;
+        bool operator==(const SettledGroupsWalk&) const = default;
+    };
+    int _sample_groups_settled = 0;
+    std::optional<SettledGroupsWalk> _settled_groups_walk;
     std::vector<ColumnCacheEntry> _legend_column_cache;
     std::vector<SchemeCacheEntry> _legend_scheme_summary_cache;
 };

@@ -238,6 +238,10 @@ ResolvedSteps resolve_samples(const Project& project, const DiagramInstance& ins
         const QStringList scope = effective_dataset_ids_for_diagram(project, instance);
         const QSet<QString> scope_set = set_of(scope);
         QSet<QString> existing;
+        std::size_t in_scope = 0;
+        for (const DatasetPtr& dataset : project.datasets)
+            if (dataset->active && scope_set.contains(dataset->id)) in_scope += dataset->samples.size();
+        out.samples.reserve(in_scope);
         for (const DatasetPtr& dataset : project.datasets) {
             existing.insert(dataset->id);
             if (dataset->active && scope_set.contains(dataset->id))

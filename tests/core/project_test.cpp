@@ -296,6 +296,31 @@ TEST(ProjectColumns, KeptAvailableColumnsFollowEveryChangeOfTheSamples)
     }
 }
 
+// A page's step holds the samples settled, so its parts walk every sample's group once;
+// each change the step can see still brings its group in at the next call.
+TEST(ProjectGroupStyles, ASettledStepWalksTheGroupsAgainWhenTheSamplesOrStylesMove)
+{
+    Project project;
+    project.add_datasets({dataset("d", {sample("a", "G1")})});
+    const auto has = [&project](const char* group) { return project.group_styles.count(QString::fromUtf8(group)) == 1; };
+    const Project::SampleGroupsSettled settled(project);
+    project.ensure_group_styles_for_samples();
+    project.datasets.front()->samples.push_back(sample("b", "G2"));
+    project.ensure_group_styles_for_samples();
+    EXPECT_TRUE(has("G2")) << "a sample added";
+    project.datasets.front()->samples.front()->group = QStringLiteral("G3");
+    project.invalidate_legend_caches();
+    project.ensure_group_styles_for_samples();
+    EXPECT_TRUE(has("G3")) << "a group edited, as every edit of a sample tells the project";
+    project.group_styles.erase(QStringLiteral("G3"));
+    project.ensure_group_styles_for_samples();
+    EXPECT_TRUE(has("G3")) << "a style removed";
+    project.datasets.push_back(dataset("e", {sample("c", "G4")}));
+    project.datasets.front()->samples.pop_back();
+    project.ensure_group_styles_for_samples();
+    EXPECT_TRUE(has("G4")) << "a dataset added, as many samples as before";
+}
+
 TEST(ProjectFilters, MigrationOfOlderFilterConfigurations)
 {
     SampleFilterConfig old;

@@ -46,7 +46,7 @@ public:
         return it == instances.end() ? nullptr : it->second;
     }
     void set_page_selection(QObject* p, const QSet<QString>& ids) override { highlights[p] = ids; }
-    bool set_page_samples(QObject* p, const std::vector<SamplePtr>&, const QSet<QString>& selection) override
+    bool set_page_samples(QObject* p, std::vector<SamplePtr>, const QSet<QString>& selection) override
     {
         ++redraws[p];
         highlights[p] = selection;
@@ -341,6 +341,15 @@ TEST_F(SampleContext, FilterSummaryFollowsEditsOfTheRulesTheValuesAndTheSamples)
     EXPECT_EQ(controller->filter_summary_text(nullptr), QStringLiteral("1 criterio: 1 omitidas; 4/5 graficadas"));
     controller->set_samples_hidden({"a"}, true, "table_cell");
     EXPECT_EQ(controller->filter_summary_text(nullptr), QStringLiteral("1 criterio: 1 omitidas; 3/4 graficadas"));
+    // Taken straight out again: the samples left are the start of the ones counted before.
+    project->datasets.front()->samples.pop_back();
+    EXPECT_EQ(controller->filter_summary_text(nullptr), QStringLiteral("1 criterio: 0 omitidas; 3/3 graficadas"));
+    // One replaced in place by another with the same id and a value the rule omits.
+    SamplePtr& last = project->datasets.back()->samples.back();
+    SamplePtr replacement = sample(last->sample_id, last->dataset_id);
+    replacement->chemistry.insert_or_assign("MgO", 9.0);
+    last = replacement;
+    EXPECT_EQ(controller->filter_summary_text(nullptr), QStringLiteral("1 criterio: 1 omitidas; 2/3 graficadas"));
 }
 
 TEST_F(SampleContext, RefreshPruningKeepsAViewsLocalCopiesSelected)

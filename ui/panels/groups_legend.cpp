@@ -175,12 +175,18 @@ void GroupsLegendTableModel::_build_rows()
 void GroupsLegendTableModel::_update_context_categories()
 {
     LegendScheme& scheme = *context_scheme;
+    // The project's samples are read where they are: a copy of their list would touch
+    // every sample's count twice only to take its address.
     std::vector<const Sample*> samples;
-    {
-        const std::vector<SamplePtr> all = context_samples ? std::vector<SamplePtr>{} : project->all_samples();
-        const std::vector<SamplePtr>& universe = context_samples ? *context_samples : all;
-        samples.reserve(universe.size());
-        for (const SamplePtr& sample : universe) samples.push_back(sample.get());
+    if (context_samples) {
+        samples.reserve(context_samples->size());
+        for (const SamplePtr& sample : *context_samples) samples.push_back(sample.get());
+    } else {
+        std::size_t count = 0;
+        for (const DatasetPtr& dataset : project->datasets) count += dataset->samples.size();
+        samples.reserve(count);
+        for (const DatasetPtr& dataset : project->datasets)
+            for (const SamplePtr& sample : dataset->samples) samples.push_back(sample.get());
     }
     CategoryInputs& last = _category_inputs;
     // A manual legend's categories come from its per-sample assignments, which are not
