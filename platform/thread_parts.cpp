@@ -33,7 +33,7 @@ std::size_t processor_count()
 std::size_t stretches_for(std::size_t count, std::size_t smallest)
 {
     const std::size_t cores = processor_count();
-    return std::clamp<std::size_t>(count / std::max<std::size_t>(smallest, 1), 1, std::min<std::size_t>(cores, 8));
+    return std::clamp<std::size_t>(count / std::max<std::size_t>(smallest, 1), 1, std::min<std::size_t>(cores, 16));
 }
 
 void run_in_stretches(std::size_t count, std::size_t stretches,

@@ -17,7 +17,7 @@ void run_parts_on_threads(std::size_t parts, const std::function<void(std::size_
 std::size_t processor_count();
 
 // How many stretches of at least `smallest` items `count` items are cut into for
-// run_in_stretches: at least one, and no more than the processors, nor eight.
+// run_in_stretches: at least one, and no more than the processors, nor sixteen.
 std::size_t stretches_for(std::size_t count, std::size_t smallest);
 
 // Runs work(stretch, begin, end) over `stretches` equal stretches of [0, count) side by
