@@ -535,9 +535,9 @@ void perf_control(const char* command)
 // One page of the "Diagramas" menu added as a tab to a window that imported the
 // compilation (outside the timing), until the event loop falls idle: the walk's page
 // step alone, for profiling, and the heap and resident memory the open page holds.
-// {rows, sparse, page}: the page's place in the registry. The three pages slowest at a
-// million rows are timed there too, and two of the quickest (TAS, Peccerillo & Taylor),
-// whose time is mostly the window's own.
+// {rows, sparse, page}: the page's place in the registry. The pages slowest at a million
+// rows (Harker, Pearce 1984, REE, spider) are timed there too, and two of the quickest
+// (TAS, Peccerillo & Taylor), whose time is mostly the window's own.
 void BM_WindowCompilationPage(benchmark::State& state)
 {
     bench::bench_application();
@@ -588,6 +588,7 @@ void BM_WindowCompilationPage(benchmark::State& state)
 BENCHMARK(BM_WindowCompilationPage)
     ->ArgsProduct({{10000, 100000}, {0, 1}, {0, 1, 2, 3, 4, 5, 6, 9, 12, 13, 14, 15, 20, 21}})
     ->Args({1000000, 0, 0})
+    ->Args({1000000, 0, 6})
     ->Args({1000000, 0, 11})
     ->Args({1000000, 0, 12})
     ->Args({1000000, 0, 13})

@@ -11,6 +11,7 @@
 #include "ui/views/annotation_drawing.h"
 #include "ui/views/annotation_style_panels.h"
 #include "ui/views/calibrated_template_image.h"
+#include "ui/views/sample_marker_layers.h"
 #include "ui/kit/color_combo.h"
 #include "ui/views/diagram_view_items.h"
 #include "ui/kit/file_dialog_paths.h"
@@ -205,7 +206,7 @@ void CustomTemplateGraphicsView::_show_record(const std::shared_ptr<RenderedCust
 
     const Rect& canvas = record->canvas_bounds();
     if (!_halo_batch_item) _halo_batch_item = new SampleBatchItem({}, {}, canvas);
-    if (!_sample_batch_item) _sample_batch_item = new SampleBatchItem({}, {}, canvas);
+    if (!_sample_batch_item) _sample_batch_item = new_marker_layer(canvas);
     _sample_batch_item->set_drawn_points(_sample_points, canvas);
     _update_selection_halos();
     scene()->addItem(_halo_batch_item);

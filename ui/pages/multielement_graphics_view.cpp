@@ -576,12 +576,7 @@ void MultielementGraphicsView::_show_record(const std::shared_ptr<RenderedMultie
     mark = now();
     const Rect& canvas = record->canvas_bounds();
     if (!_halo_batch_item) _halo_batch_item = new SampleBatchItem({}, {}, canvas);
-    if (!_sample_batch_item) {
-        _sample_batch_item = new SampleBatchItem({}, {}, canvas);
-        // The markers are kept as painted for the current zoom: a selection change
-        // repaints the view, and only its halos have changed.
-        _sample_batch_item->setCacheMode(QGraphicsItem::DeviceCoordinateCache);
-    }
+    if (!_sample_batch_item) _sample_batch_item = new_marker_layer(canvas);
     _place_sample_markers(canvas);
     t.batched_items = static_cast<long long>(sample_line_count() + _drawn_sample_point_count());
     t.batched_seconds = seconds_since(mark);

@@ -26,6 +26,13 @@ bool same_drawn_markers(const DrawnSamplePoints& a, const DrawnSamplePoints& b)
     return true;
 }
 
+SampleBatchItem* new_marker_layer(const Rect& canvas)
+{
+    auto* layer = new SampleBatchItem({}, {}, canvas);
+    layer->setCacheMode(QGraphicsItem::DeviceCoordinateCache);
+    return layer;
+}
+
 SampleMarkerLayers::~SampleMarkerLayers()
 {
     for (SampleBatchItem* layer : {_markers, _halos}) {
@@ -45,7 +52,7 @@ void SampleMarkerLayers::place(QGraphicsScene* scene, DrawnSamplePoints& drawn, 
 {
     const bool first = !_markers;
     if (!_halos) _halos = new SampleBatchItem({}, {}, canvas);
-    if (!_markers) _markers = new SampleBatchItem({}, {}, canvas);
+    if (!_markers) _markers = new_marker_layer(canvas);
     const bool markers_changed = first || !same_drawn_markers(points, drawn);
     drawn = std::move(points);
     const QRectF canvas_rect(canvas.left, canvas.top, canvas.right - canvas.left, canvas.bottom - canvas.top);
@@ -86,7 +93,7 @@ bool SampleMarkerLayers::place_looked(QGraphicsScene* scene, const std::vector<R
 {
     const bool first = !_markers;
     if (!_halos) _halos = new SampleBatchItem({}, {}, canvas);
-    if (!_markers) _markers = new SampleBatchItem({}, {}, canvas);
+    if (!_markers) _markers = new_marker_layer(canvas);
     std::vector<const RenderPoint*> listed;
     listed.reserve(looks.size());
     for (const RenderPoint& look : looks) listed.push_back(&look);

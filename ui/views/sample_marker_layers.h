@@ -29,6 +29,11 @@ struct PackedMarker;
 // layer, not by the markers, so it does not count.
 bool same_drawn_markers(const DrawnSamplePoints& a, const DrawnSamplePoints& b);
 
+// A layer of sample markers kept as painted for the current zoom: a selection change
+// repaints the view, and only its halos have changed. Painted into that cache, its
+// stamps are laid on every core.
+SampleBatchItem* new_marker_layer(const Rect& canvas);
+
 class SampleMarkerLayers {
 public:
     SampleMarkerLayers() = default;
