@@ -145,12 +145,12 @@ constexpr std::size_t kSamplesPerChunk = 4096;
 MultielementSeriesCache build_multielement_series_cache(std::span<const SamplePtr> samples,
                                                         const QStringList& elements,
                                                         const NormalizationTable& normalization,
-                                                        bool keep_samples)
+                                                        bool for_one_render)
 {
     MultielementSeriesCache cache;
     cache.elements = elements;
     cache.normalization_name = normalization.name();
-    if (keep_samples) cache.samples.assign(samples.begin(), samples.end());
+    if (!for_one_render) cache.samples.assign(samples.begin(), samples.end());
     const auto element_count = static_cast<std::size_t>(elements.size());
     // Room for every element of every series, in one array: the series are written into
     // it side by side, each into its own stretch, and it is faulted in at once with the
@@ -160,11 +160,11 @@ MultielementSeriesCache build_multielement_series_cache(std::span<const SamplePt
     auto room = std::make_shared<std::vector<NormalizedPoint>>();
     reserve_in_large_pages(*room, samples.size() * element_count, &blocks);
     // The logarithms go beside the points, at the same places, while each series is at hand.
-    reserve_in_large_pages(cache.log_values, samples.size() * element_count, &blocks);
+    if (!for_one_render) reserve_in_large_pages(cache.log_values, samples.size() * element_count, &blocks);
     populate_pages(blocks);
     cache.series.resize(samples.size());
     room->resize(samples.size() * element_count);
-    cache.log_values.resize(samples.size() * element_count);
+    if (!for_one_render) cache.log_values.resize(samples.size() * element_count);
     static const Sample empty_sample;
     const std::vector<std::optional<double>> references = normalization_values(elements, normalization);
     // Samples are independent of each other: a hundred thousand are normalised in chunks
@@ -182,6 +182,7 @@ MultielementSeriesCache build_multielement_series_cache(std::span<const SamplePt
                  &series.invalid_normalization},
                 *series.sample, elements, references, hints);
             series.points = own.first(count);
+            if (for_one_render) continue;
             double* const logs = cache.log_values.data() + i * element_count;
             for (std::size_t k = 0; k < count; ++k) logs[k] = std::log10(own[k].value);
         }
@@ -844,7 +845,7 @@ void MultielementRender::find_series()
     _series_samples = _cache ? std::span<const SamplePtr>(_cache->samples) : samples;
     if (!_cache || !_cache->matches(samples, _elements, _normalization.name())) {
         // Built for this render alone, while the caller holds the samples.
-        _built = build_multielement_series_cache(samples, _elements, _normalization, false);
+        _built = build_multielement_series_cache(samples, _elements, _normalization, true);
         _cache = &*_built;
         _series_samples = samples;
     }

@@ -249,13 +249,14 @@ QString format_log_value(double value);
 
 // ---- Series ----------------------------------------------------------------------
 
-// With `keep_samples` false the cache holds no pointer to the samples (its `samples`
-// stay empty): for a cache used while the caller holds them, a million pointers are
-// neither copied nor let go.
+// With `for_one_render` the cache holds no pointer to the samples (its `samples` stay
+// empty) and no logarithms: a cache used once, while the caller holds the samples, maps
+// each point once from its value, and a million pointers and tens of millions of
+// logarithms are neither made nor let go.
 MultielementSeriesCache build_multielement_series_cache(std::span<const SamplePtr> samples,
                                                         const QStringList& elements,
                                                         const NormalizationTable& normalization,
-                                                        bool keep_samples = true);
+                                                        bool for_one_render = false);
 std::vector<std::vector<NormalizedPoint>> multielement_line_runs(const std::vector<NormalizedPoint>& points,
                                                                  bool connect_across_missing_elements);
 // "Sample <name>: <issues>." or empty when there is nothing to report.

@@ -262,13 +262,14 @@ TEST(MultielementSeries, ALargeSetIsNormalisedAsEachSampleOnItsOwn)
             EXPECT_EQ(cache.log_values[i * static_cast<std::size_t>(elements.size()) + k], std::log10(series.points[k].value))
                 << i;
     }
-    // Built for one render, the cache holds the same series and no sample pointers.
-    const MultielementSeriesCache lean = build_multielement_series_cache(samples, elements, table, false);
+    // Built for one render, the cache holds the same series, no sample pointers and no
+    // logarithms.
+    const MultielementSeriesCache lean = build_multielement_series_cache(samples, elements, table, true);
     EXPECT_TRUE(lean.samples.empty());
+    EXPECT_FALSE(lean.has_log_values());
     ASSERT_EQ(lean.series.size(), cache.series.size());
     for (std::size_t i = 0; i < samples.size(); ++i)
         ASSERT_TRUE(std::ranges::equal(lean.series[i].points, cache.series[i].points)) << i;
-    EXPECT_EQ(lean.log_values, cache.log_values);
 }
 
 TEST(MultielementSeries, WarningsListIssuesInFixedOrder)
