@@ -6,11 +6,22 @@
 #include "data_io/recipe_validation.h"
 #include "data_io/workbook_object_model.h"
 #include "data_io/workbook_layout.h"
+#include "platform/thread_parts.h"
 
 #include <QFileInfo>
 #include <QSet>
 
+#include <iterator>
+#include <vector>
+
 namespace varonite {
+
+namespace {
+
+// Fewer records than this a stretch: threads would not pay for themselves.
+constexpr std::size_t kRecordsPerStretch = 4096;
+
+}  // namespace
 
 WorkbookScalar _cell_value(const WorkbookCell* cell, bool allow_uncached)
 {
@@ -40,34 +51,63 @@ Dataset _dataset_from_recipe(const QString& path, const SheetGrid& sheet, const 
     for (const FieldImportRecipe& field : recipe.fields)
         if (!field.ignored) active.push_back(&field);
 
+    // Each record's row is read on its own: a sheet of a hundred thousand records is
+    // read in stretches side by side, and the stretches' rows and counts are joined in
+    // order. A failure is the first record's in order that fails, as one pass gives it.
+    struct Stretch {
+        HeaderKeyedRows rows;
+        OrderedMap<QString, std::int64_t> uncached_counts;
+    };
+    const std::size_t record_count = recipe.record_positions.size();
+    const std::size_t stretch_count = stretches_for(record_count, kRecordsPerStretch);
+    std::vector<Stretch> stretches(stretch_count);
+    run_in_stretches(record_count, stretch_count, [&](std::size_t k, std::size_t begin, std::size_t end) {
+        Stretch& own = stretches[k];
+        own.rows.reserve(end - begin);
+        for (std::size_t r = begin; r < end; ++r) {
+            const std::int64_t record = recipe.record_positions[r];
+            HeaderKeyedRow row;
+            bool populated = false;
+            for (const FieldImportRecipe* field : active) {
+                const WorkbookCell* cell = _oriented_cell(sheet, recipe.orientation, field->source_position, record);
+                const bool allow_uncached = !_is_identifier_field(*field) && field->uncached_formula_handling == u"missing";
+                if (cell && cell->formula() && !cell->has_cached_formula_result() && allow_uncached) {
+                    auto it = own.uncached_counts.find(field->source_header);
+                    if (it == own.uncached_counts.end())
+                        own.uncached_counts.insert({field->source_header, 1});
+                    else
+                        it.value() += 1;
+                }
+                WorkbookScalar value = _cell_value(cell, allow_uncached);
+                const QString* text = std::get_if<QString>(&value);
+                if (!is_none(value) && !(text && text->isEmpty())) populated = true;
+                const double scale = field->scale_factor();
+                if (scale != 1.0) {
+                    if (const std::int64_t* i = std::get_if<std::int64_t>(&value))
+                        value = static_cast<double>(*i) * scale;
+                    else if (const double* d = std::get_if<double>(&value))
+                        value = *d * scale;
+                }
+                row.insert_or_assign(field->target_name, std::optional<QString>(_string_value(value)));
+            }
+            if (populated) own.rows.push_back(std::move(row));
+        }
+    });
     HeaderKeyedRows rows;
     OrderedMap<QString, std::int64_t> uncached_counts;
-    for (std::int64_t record : recipe.record_positions) {
-        HeaderKeyedRow row;
-        bool populated = false;
-        for (const FieldImportRecipe* field : active) {
-            const WorkbookCell* cell = _oriented_cell(sheet, recipe.orientation, field->source_position, record);
-            const bool allow_uncached = !_is_identifier_field(*field) && field->uncached_formula_handling == u"missing";
-            if (cell && cell->formula() && !cell->has_cached_formula_result() && allow_uncached) {
-                auto it = uncached_counts.find(field->source_header);
-                if (it == uncached_counts.end())
-                    uncached_counts.insert({field->source_header, 1});
-                else
-                    it.value() += 1;
-            }
-            WorkbookScalar value = _cell_value(cell, allow_uncached);
-            const QString* text = std::get_if<QString>(&value);
-            if (!is_none(value) && !(text && text->isEmpty())) populated = true;
-            const double scale = field->scale_factor();
-            if (scale != 1.0) {
-                if (const std::int64_t* i = std::get_if<std::int64_t>(&value))
-                    value = static_cast<double>(*i) * scale;
-                else if (const double* d = std::get_if<double>(&value))
-                    value = *d * scale;
-            }
-            row.insert_or_assign(field->target_name, std::optional<QString>(_string_value(value)));
+    std::size_t row_total = 0;
+    for (const Stretch& stretch : stretches) row_total += stretch.rows.size();
+    rows.reserve(row_total);
+    for (Stretch& stretch : stretches) {
+        std::move(stretch.rows.begin(), stretch.rows.end(), std::back_inserter(rows));
+        HeaderKeyedRows().swap(stretch.rows);
+        for (const auto& [header, count] : stretch.uncached_counts) {
+            auto it = uncached_counts.find(header);
+            if (it == uncached_counts.end())
+                uncached_counts.insert({header, count});
+            else
+                it.value() += count;
         }
-        if (populated) rows.push_back(std::move(row));
     }
 
     ImportOptions options;
