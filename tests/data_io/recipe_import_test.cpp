@@ -236,3 +236,35 @@ TEST(RecipeImport, CellValuesAndTexts)
     };
     for (const Case& c : cases) EXPECT_EQ(_string_value(c.value), QString::fromUtf8(c.text)) << c.text;
 }
+
+// A sheet of many records is read in stretches side by side: the samples keep the
+// records' order, empty records drop out wherever they fall, and the formulas without a
+// stored result are counted over every stretch.
+TEST(RecipeImport, ManyRecordsKeepTheirOrderAndTheirCounts)
+{
+    SheetBuilder b(QStringLiteral("Data"));
+    b.row(1, 1, {text("Sample"), text("SiO2")});
+    constexpr int kRecords = 20000;
+    for (int r = 2; r <= kRecords + 1; ++r) {
+        if (r % 4999 == 0) continue;  // an empty record here and there
+        if (r % 6007 == 0) {
+            b.row(r, 1, {QStringLiteral("F%1").arg(r)});
+            b.formula(r, 2, QStringLiteral("=B2*2"));
+            continue;
+        }
+        b.row(r, 1, {QStringLiteral("S%1").arg(r), real(40.0 + r % 30)});
+    }
+    const SheetGrid sheet = b.build();
+    ImportRecipe recipe = proposal_for(sheet);
+    recipe.record_positions.clear();
+    for (int r = 2; r <= kRecords + 1; ++r) recipe.record_positions.push_back(r);
+    const WorkbookGrid grid = grid_of({sheet});
+    const Dataset d = import_excel_with_recipes(grid.source_path, {recipe}, {.workbook = &grid}).front();
+    QStringList expected;
+    for (int r = 2; r <= kRecords + 1; ++r)
+        if (r % 4999 != 0) expected.append(QString::fromLatin1(r % 6007 == 0 ? "F%1" : "S%1").arg(r));
+    EXPECT_EQ(names(d), expected);
+    EXPECT_EQ(d.samples[1]->value(QStringLiteral("SiO2")), 40.0 + 3 % 30);
+    EXPECT_EQ(d.warnings.back(), QStringLiteral("[Data] 3 formula(s) in field 'SiO2' had no stored Excel result and "
+                                                "were imported as missing values."));
+}
