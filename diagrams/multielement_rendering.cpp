@@ -735,9 +735,7 @@ private:
     MultielementSampleLines::Look line_look_of(const ResolvedMarkerStyle& resolved) const;
 
     // The same lines as draw_series lists among the polylines, into the flat form.
-    template <typename Position>
-    void draw_flat_lines(const Sample& sample, std::span<const NormalizedPoint> all,
-                         const ResolvedMarkerStyle& resolved, const Position& position, std::size_t first_marker,
+    void draw_flat_lines(const PlottedSeries& entry, const ResolvedMarkerStyle& resolved, std::size_t first_marker,
                          std::optional<std::uint32_t>* line_look);
 
     // Line, arrow and text annotations anchored to (element, value).
@@ -1193,9 +1191,8 @@ bool MultielementRender::draw_series(const PlottedSeries& entry, const ResolvedM
     const QSet<QString>& selected = _options.selected_sample_ids ? *_options.selected_sample_ids : no_selection;
     const CachedMultielementSeries* series = entry.series;
     const Sample& sample = *series->sample;
-    const auto position = [&](const NormalizedPoint& p) { return scene_point(entry, p); };
     if (_style.show_lines && resolved.draw_line && _options.flat_sample_lines) {
-        draw_flat_lines(sample, series->points, resolved, position, first_marker, line_look);
+        draw_flat_lines(entry, resolved, first_marker, line_look);
     } else if (_style.show_lines && resolved.draw_line) {
         // The runs of multielement_line_runs, walked in place rather than copied.
         const std::span<const NormalizedPoint> all = series->points;
@@ -1205,7 +1202,7 @@ bool MultielementRender::draw_series(const PlottedSeries& entry, const ResolvedM
             RenderPolyline item;
             item.kind = QStringLiteral("sample_line");
             item.points.reserve(end - start);
-            for (std::size_t i = start; i < end; ++i) item.points.push_back(position(all[i]));
+            for (std::size_t i = start; i < end; ++i) item.points.push_back(scene_point(entry, all[i]));
             item.color = resolved.marker_color;
             item.width = std::max(0.1, _style.sample_line_width);
             item.line_style = QStringLiteral("solid");
@@ -1225,11 +1222,11 @@ bool MultielementRender::draw_series(const PlottedSeries& entry, const ResolvedM
     return true;
 }
 
-template <typename Position>
-void MultielementRender::draw_flat_lines(const Sample& sample, std::span<const NormalizedPoint> all,
-                                         const ResolvedMarkerStyle& resolved, const Position& position,
+void MultielementRender::draw_flat_lines(const PlottedSeries& entry, const ResolvedMarkerStyle& resolved,
                                          std::size_t first_marker, std::optional<std::uint32_t>* line_look)
 {
+    const Sample& sample = *entry.series->sample;
+    const std::span<const NormalizedPoint> all = entry.series->points;
     MultielementSampleLines& flat = _out.sample_lines;
     // A sample whose markers are drawn next has its points there, in series order.
     const bool own_points = !_style.show_markers || resolved.hide_point_symbol;
@@ -1251,7 +1248,7 @@ void MultielementRender::draw_flat_lines(const Sample& sample, std::span<const N
         }
         if (own_points) {
             flat.add_line(static_cast<std::uint32_t>(flat.points.size()), static_cast<std::uint32_t>(end - start));
-            for (std::size_t i = start; i < end; ++i) flat.points.push_back(position(all[i]));
+            for (std::size_t i = start; i < end; ++i) flat.points.push_back(scene_point(entry, all[i]));
         } else {
             flat.add_line(static_cast<std::uint32_t>(base + start), static_cast<std::uint32_t>(end - start));
         }

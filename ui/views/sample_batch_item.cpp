@@ -851,21 +851,54 @@ bool clip_keeps_whole_pixels(const QPainter* painter)
 
 }  // namespace
 
-QPoint SampleBatchItem::stamp_position(const Marker& marker, const QTransform& world) const
+// Millions of markers are placed, some twice: the test of the visible area, the
+// mapping and the rounding are written out for a transform that only scales and moves,
+// a few operations each.
+class SampleBatchItem::StampPlacement {
+public:
+    StampPlacement(const QTransform& world, const QRectF& visible, const std::vector<std::unique_ptr<Symbol>>& symbols)
+        : _scale_x(world.m11()),
+          _scale_y(world.m22()),
+          _move_x(world.dx()),
+          _move_y(world.dy()),
+          _area(visible.normalized()),
+          _any_visible(visible.width() != 0.0 && visible.height() != 0.0)
+    {
+        for (const auto& symbol : symbols) _offsets.push_back(symbol->stamp_offset);
+    }
+
+    // The stamp's top-left for a marker in the visible area.
+    bool at(const Marker& marker, QPoint& stamp) const
+    {
+        const double x = marker.x, y = marker.y;
+        if (!(_any_visible && x >= _area.left() && x <= _area.right() && y >= _area.top() && y <= _area.bottom()))
+            return false;
+        const QPointF& offset = _offsets[marker.look];
+        stamp = QPoint(round_half_away(_scale_x * x + _move_x + offset.x()),
+                       round_half_away(_scale_y * y + _move_y + offset.y()));
+        return true;
+    }
+
+private:
+    double _scale_x, _scale_y, _move_x, _move_y;
+    QRectF _area;
+    bool _any_visible;
+    std::vector<QPointF> _offsets;
+};
+
+SampleBatchItem::StampPlacement SampleBatchItem::stamp_placement(const QTransform& world, const QRectF& visible) const
 {
-    const QPointF at = world.map(marker.position()) + _symbols[marker.look]->stamp_offset;
-    return QPoint(round_half_away(at.x()), round_half_away(at.y()));
+    return StampPlacement(world, visible, _symbols);
 }
 
 std::vector<SampleBatchItem::Stamped> SampleBatchItem::markers_to_stamp(const QTransform& world,
                                                                         const QRectF& visible) const
 {
+    const StampPlacement placement = stamp_placement(world, visible);
     std::vector<Stamped> stamped;
-    for (std::size_t i = 0; i < _markers.size(); ++i) {
-        if (!visible.contains(_markers[i].position())) continue;
-        const QPoint at = stamp_position(_markers[i], world);
-        stamped.push_back(Stamped{_markers[i].look, at.x(), at.y()});
-    }
+    QPoint at;
+    for (const Marker& marker : _markers)
+        if (placement.at(marker, at)) stamped.push_back(Stamped{marker.look, at.x(), at.y()});
     return stamped;
 }
 
@@ -1088,28 +1121,14 @@ void SampleBatchItem::stamp_in_tiles(QPainter* painter, const QTransform& world,
     };
     const std::size_t tile_count = static_cast<std::size_t>(tiles);
     std::vector<std::size_t> slot(tile_count * workers, 0);  // [worker][tile]
-    // Each marker is mapped twice, to count and to place it: the mapping, the test of
-    // the visible area and the rounding of stamp_position, written out for a transform
-    // that only scales and moves (as the stamps ask), cost a few operations each.
-    const double scale_x = world.m11(), scale_y = world.m22(), move_x = world.dx(), move_y = world.dy();
-    std::vector<QPointF> offsets;
-    for (const auto& symbol : _symbols) offsets.push_back(symbol->stamp_offset);
-    const QRectF area = visible.normalized();
-    const bool any_visible = visible.width() != 0.0 && visible.height() != 0.0;
-    const auto stamp_at = [&](const Marker& marker, QPoint& at) {
-        const double x = marker.x, y = marker.y;
-        if (!(any_visible && x >= area.left() && x <= area.right() && y >= area.top() && y <= area.bottom()))
-            return false;
-        const QPointF& offset = offsets[marker.look];
-        at = QPoint(round_half_away(scale_x * x + move_x + offset.x()), round_half_away(scale_y * y + move_y + offset.y()));
-        return true;
-    };
+    // Each marker is placed twice, to count and to place its stamp.
+    const StampPlacement placement = stamp_placement(world, visible);
     on_threads([&](unsigned w) {
         std::size_t* const counts = slot.data() + w * tile_count;
         const auto [begin, end] = slice_of(w);
         QPoint at;
         for (std::size_t i = begin; i < end; ++i) {
-            if (!stamp_at(_markers[i], at)) continue;
+            if (!placement.at(_markers[i], at)) continue;
             const Span span = tiles_of(_markers[i], at);
             for (int row = span.first_row; row <= span.last_row; ++row)
                 for (int column = span.first_column; column <= span.last_column; ++column)
@@ -1129,7 +1148,7 @@ void SampleBatchItem::stamp_in_tiles(QPainter* painter, const QTransform& world,
         const auto [begin, end] = slice_of(w);
         QPoint at;
         for (std::size_t i = begin; i < end; ++i) {
-            if (!stamp_at(_markers[i], at)) continue;
+            if (!placement.at(_markers[i], at)) continue;
             const Span span = tiles_of(_markers[i], at);
             for (int row = span.first_row; row <= span.last_row; ++row)
                 for (int column = span.first_column; column <= span.last_column; ++column)

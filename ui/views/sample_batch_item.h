@@ -160,7 +160,10 @@ private:
         int y;
     };
     void paint_markers_plain(QPainter* painter, const QRectF& exposed);
-    QPoint stamp_position(const Marker& marker, const QTransform& world) const;
+    // Where each visible marker's stamp goes, in device pixels, under a transform that
+    // only scales and moves (as stamps ask).
+    class StampPlacement;
+    StampPlacement stamp_placement(const QTransform& world, const QRectF& visible) const;
     std::vector<Stamped> markers_to_stamp(const QTransform& world, const QRectF& visible) const;
     // Moves to the front of `stamps` (in drawing order), in order, the ones that change
     // a pixel of the area (its top-left at `origin` in stamp positions) that no later
