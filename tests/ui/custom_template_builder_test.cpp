@@ -24,6 +24,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <QDateTime>
+
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -481,6 +483,11 @@ TEST_F(TemplateBuilder, AReadOnlyTemplateIsKeptAndSaveAsIsOffered)
     const QByteArray before = read_all(path);
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
     b.add_text_annotation("New", 120, 120);
+    // The read-only template was made long ago.
+    const QString old_created_at = QStringLiteral("2020-01-01T00:00:00+00:00");
+    b._template_created_at = old_created_at;
+    const std::optional<QString> old_id = b._template_id;
+    ASSERT_TRUE(old_id.has_value());
 
     answer_yes = false;
     informations.clear();
@@ -498,7 +505,12 @@ TEST_F(TemplateBuilder, AReadOnlyTemplateIsKeptAndSaveAsIsOffered)
     next_paths = {dir.filePath("copy")};
     EXPECT_TRUE(b._save_template_to_path(path));
     EXPECT_EQ(b._template_path, dir.filePath("copy.varonite_template"));
-    EXPECT_EQ(load_template(dir.filePath("copy.varonite_template")).template_geometry->texts.size(), 1u);
+    const CustomDiagramTemplate copy = load_template(dir.filePath("copy.varonite_template"));
+    EXPECT_EQ(copy.template_geometry->texts.size(), 1u);
+    // The copy is a template of its own, made now.
+    EXPECT_NE(copy.id, *old_id);
+    EXPECT_NE(copy.created_at, old_created_at);
+    EXPECT_GE(QDateTime::fromString(copy.created_at, Qt::ISODateWithMs), QDateTime::currentDateTimeUtc().addSecs(-600));
     EXPECT_EQ(read_all(path), before);
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join("\n").toStdString();
 }

@@ -33,6 +33,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <QDateTime>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -626,6 +628,11 @@ TEST_F(CustomTemplatePage, DrawingToolsAddObjectsInsideTheDomain)
     EXPECT_TRUE(warnings.isEmpty());
     EXPECT_EQ(load_template(*page.template_file_path), page.diagram_template);
 
+    // A template made long ago, now read-only.
+    const QString old_created_at = QStringLiteral("2020-01-01T00:00:00+00:00");
+    page.diagram_template.created_at = old_created_at;
+    page.save_template_changes();
+
     // A read-only file is kept: the page asks, and "Save as" writes another template.
     const QString kept = *page.template_file_path;
     QFile kept_file(kept);
@@ -650,6 +657,10 @@ TEST_F(CustomTemplatePage, DrawingToolsAddObjectsInsideTheDomain)
     page.save_template_changes();
     EXPECT_EQ(page.template_file_path, other);
     EXPECT_NE(page.diagram_template.id, id);
+    // The copy is a template of its own, made now, not when the original was.
+    EXPECT_NE(page.diagram_template.created_at, old_created_at);
+    EXPECT_GE(QDateTime::fromString(page.diagram_template.created_at, Qt::ISODateWithMs),
+              QDateTime::currentDateTimeUtc().addSecs(-600));
     EXPECT_EQ(load_template(other), page.diagram_template);
     ASSERT_TRUE(kept_file.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept_file.readAll(), kept_bytes);

@@ -451,6 +451,39 @@ TEST(OptionsPanelLayoutTest, LongLabelsWrapSoThePanelStaysNarrow)
     EXPECT_LE(std::max(inner->sizeHint().width(), inner->minimumSizeHint().width()), panel->viewport()->width());
 }
 
+// A long row name breaks where its two lines come out most even, so the panel is no
+// wider than that: a break at the last space would leave one long first line.
+TEST(OptionsPanelLayoutTest, ALongRowNameBreaksAtItsMostEvenSpace)
+{
+    for (const char* text : {"Tamaño de las etiquetas de campo", "Line width of the field boundaries"}) {
+        SCOPED_TRACE(text);
+        QWidget page;
+        page.resize(1200, 700);
+        auto* panel = new QScrollArea();
+        auto* content = new QWidget();
+        auto* form = new QFormLayout(content);
+        auto* name = new QLabel(QString::fromUtf8(text));
+        form->addRow(name, new QDoubleSpinBox());
+        panel->setWidget(content);
+        page.setLayout(create_diagram_content_layout(new QWidget(), panel));
+        page.show();
+        QTest::qWait(20);
+
+        const QFontMetrics metrics(name->font());
+        const QStringList words = name->text().split(QLatin1Char(' '));
+        int even = metrics.horizontalAdvance(name->text());
+        for (qsizetype at = 1; at < words.size(); ++at)
+            even = std::min(even, std::max(metrics.horizontalAdvance(words.mid(0, at).join(' ')),
+                                           metrics.horizontalAdvance(words.mid(at).join(' '))));
+        const int last_space = metrics.horizontalAdvance(words.mid(0, words.size() - 1).join(' '));
+        ASSERT_LT(even + 8, std::min(last_space, metrics.averageCharWidth() * OPTIONS_FORM_LABEL_CHARACTERS));
+        EXPECT_TRUE(name->wordWrap());
+        EXPECT_LE(name->width(), even + 6);
+        EXPECT_GE(name->height(), 2 * metrics.height());
+        EXPECT_LT(name->height(), 3 * metrics.height());
+    }
+}
+
 // Options sit in group boxes, whose size their parent learns only when a posted layout
 // request arrives: a fit measures them as they are after the wrapping, so the width it
 // gives is the one the panel keeps, and the page is not laid out (and its view drawn)

@@ -522,3 +522,66 @@ TEST_F(TasPageTest, PolygonFinishNeedsThreeVerticesAndAnnouncesSelectionFirst)
     EXPECT_EQ(page.diagram->polygon_annotations.size(), 2u);
     EXPECT_EQ(view()->active_tool, ActiveDiagramTool::SELECT);
 }
+
+TEST_F(TasPageTest, APressWhereUserPolygonsOverlapTakesTheOneDrawnOnTop)
+{
+    PolygonAnnotation lower(PolygonAnnotationFields{.vertices = {{44.0, 1.0}, {56.0, 1.0}, {50.0, 9.0}}, .z_order = 1});
+    PolygonAnnotation upper(PolygonAnnotationFields{.vertices = {{48.0, 2.0}, {60.0, 2.0}, {54.0, 8.0}}, .z_order = 2});
+    page.diagram->add_polygon_annotation(lower);
+    page.diagram->add_polygon_annotation(upper);
+    view()->redraw();
+    const QString lower_id = page.diagram->polygon_annotations[0].id;
+    const QString upper_id = page.diagram->polygon_annotations[1].id;
+
+    // Both hold (51, 4); the upper one is drawn over the lower.
+    click(viewport(), at_data(51.0, 4.0));
+    EXPECT_EQ(view()->selected_polygon_id, std::optional<QString>(upper_id));
+    // Where only the lower one lies, the press takes it.
+    click(viewport(), at_data(46.0, 1.5));
+    EXPECT_EQ(view()->selected_polygon_id, std::optional<QString>(lower_id));
+
+    // A drag that starts in the overlap moves the upper polygon and leaves the lower.
+    drag(viewport(), at_data(51.0, 4.0), at_data(53.0, 5.0));
+    EXPECT_NEAR(annotation_number(page.diagram->polygon_annotations[1].vertices[0], 0), 50.0, 0.3);
+    EXPECT_NEAR(annotation_number(page.diagram->polygon_annotations[1].vertices[0], 1), 3.0, 0.3);
+    EXPECT_EQ(annotation_number(page.diagram->polygon_annotations[0].vertices[0], 0), 44.0);
+    EXPECT_EQ(annotation_number(page.diagram->polygon_annotations[0].vertices[0], 1), 1.0);
+}
+
+TEST_F(TasPageTest, ADraggedPolygonOrTextIsDrawnAndPickedWhereItWasMoved)
+{
+    page.diagram->add_polygon_annotation(
+        PolygonAnnotation(PolygonAnnotationFields{.vertices = {{40.0, 10.0}, {44.0, 10.0}, {42.0, 13.0}}}));
+    page.diagram->text_annotations.push_back(
+        TextAnnotation(TextAnnotationFields{.text = "Arc suite", .x = 70.0, .y = 14.0, .anchor = "center"}));
+    view()->redraw();
+    const QString polygon_id = page.diagram->polygon_annotations[0].id;
+
+    // Far enough that the old and the new places do not meet.
+    drag(viewport(), at_data(42.0, 11.0), at_data(62.0, 3.0));
+    EXPECT_FALSE(view()->SampleDiagramView::_polygon_at(at_data(42.0, 11.0)).has_value());
+    const std::optional<RenderPolygon> moved = view()->SampleDiagramView::_polygon_at(at_data(62.0, 3.0));
+    ASSERT_TRUE(moved.has_value());
+    EXPECT_EQ(moved->annotation_id, polygon_id);
+    // The polygon on the screen stands there too.
+    bool drawn_at_new_place = false;
+    for (QGraphicsItem* item : view()->scene()->items(view()->mapToScene(at_data(62.0, 3.0))))
+        drawn_at_new_place = drawn_at_new_place || qgraphicsitem_cast<QGraphicsPolygonItem*>(item) != nullptr;
+    EXPECT_TRUE(drawn_at_new_place);
+    view()->clear_annotation_selection();
+    click(viewport(), at_data(62.0, 3.0));
+    EXPECT_EQ(view()->selected_polygon_id, std::optional<QString>(polygon_id));
+
+    // A text dragged away is picked at its new place.
+    view()->clear_annotation_selection();
+    const RenderText label = view()->_rendered_annotation_texts.at(0);
+    const QPoint grab = view()->mapFromScene(QPointF(label.position.x, label.position.y)) + QPoint(4, 4);
+    const QPoint shift = at_data(60.0, 12.0) - at_data(70.0, 14.0);
+    drag(viewport(), grab, grab + shift);
+    ASSERT_EQ(view()->_rendered_annotation_texts.size(), 1u);
+    const RenderText moved_label = view()->_rendered_annotation_texts.at(0);
+    EXPECT_NEAR(moved_label.position.x - label.position.x,
+                view()->mapToScene(grab + shift).x() - view()->mapToScene(grab).x(), 2.0);
+    click(viewport(), grab + shift);
+    EXPECT_EQ(view()->selected_annotation_kind, std::optional<QString>("text"));
+}
