@@ -200,6 +200,10 @@ public:
             window_->_refresh_sample_table_hidden_rows(changed_ids);
             window_->_refresh_plotted_only_sample_table(origin + QStringLiteral(":rendered_samples"));
         }
+        // The hidden marks are saved with the project (a View's with its page): a close
+        // must ask before they are lost.
+        window_->project_modified = true;
+        window_->update_window_title();
     }
     void hidden_count_changed(int) override
     {

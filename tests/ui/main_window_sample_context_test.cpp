@@ -606,3 +606,27 @@ TEST(MainWindowSampleContext, AViewsTableFollowsItsDatasetsChangedWhileAnotherPa
     EXPECT_NE(listed.front(), dataset);
     EXPECT_EQ(listed.front()->name, QStringLiteral("renamed"));
 }
+
+// Hidden marks are kept in the project file: hiding or showing a sample is a change the
+// title shows and a close asks about.
+TEST(MainWindowSampleContext, HidingOrShowingASampleMarksTheProjectChanged)
+{
+    testing_support::MainWindowFixture fixture;
+    auto window = fixture.make();
+    window->current_project().add_datasets(
+        {make_dataset(Dataset{.name = "ds", .id = "ds", .samples = {sample("a", 50), sample("b", 55)}})});
+    window->refresh_tas_samples();
+    window->set_project_modified(false);
+
+    window->_table_hidden_samples_changed({"b"}, true);
+    EXPECT_TRUE(window->has_unsaved_changes());
+    EXPECT_TRUE(window->windowTitle().contains(QLatin1Char('*'))) << window->windowTitle().toStdString();
+
+    window->set_project_modified(false);
+    window->_table_hidden_samples_changed({"b"}, true);  // already hidden: nothing changed
+    EXPECT_FALSE(window->has_unsaved_changes());
+
+    window->clear_hidden_samples();
+    EXPECT_TRUE(window->has_unsaved_changes());
+    window->set_project_modified(false);
+}
