@@ -357,11 +357,14 @@ std::function<void()>& progress_work_hook()
 // dropped, so nothing of it reaches the project. Without, the dialog waits for the work
 // whatever is pressed (a save must end before the project may change again).
 // `cancelled`, when given, is set on a cancel, for work that can stop early instead of
-// running out. An error of the work is raised here.
+// running out. `counted_from`, when given, is when the user's wait began, for a step
+// that follows another without a question between them: its dialog shows that much
+// sooner (at once when the wait has lasted the delay). An error of the work is raised here.
 template <typename Result>
 std::optional<Result> run_with_progress(QWidget* parent, const QString& label, std::function<Result()> work,
                                         bool cancellable = true,
-                                        const std::shared_ptr<std::atomic<bool>>& cancelled_flag = nullptr)
+                                        const std::shared_ptr<std::atomic<bool>>& cancelled_flag = nullptr,
+                                        std::chrono::steady_clock::time_point counted_from = {})
 {
     // What the work allocates reuses what earlier work freed.
     const FreeMemoryHold hold;
@@ -404,7 +407,10 @@ std::optional<Result> run_with_progress(QWidget* parent, const QString& label, s
     // A cancelled worker runs out on its own and then removes itself.
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start();
-    show_later.start(PROGRESS_DIALOG_DELAY_MS);
+    const auto now = std::chrono::steady_clock::now();
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+        counted_from == std::chrono::steady_clock::time_point{} ? now - now : now - counted_from);
+    show_later.start(std::max(0, PROGRESS_DIALOG_DELAY_MS - static_cast<int>(waited.count())));
     if (import_progress_hook()) import_progress_hook()(dialog);
     const auto cancelled = [&] { return cancellable && dialog.wasCanceled(); };
     while (!finished && !cancelled()) loop.exec();
@@ -568,6 +574,7 @@ void VaroniteMainWindow::import_data()
     };
     std::shared_ptr<QuickImportSource> source;
     std::vector<IdentifierFallbackRequest> requests;
+    const auto wait_began = std::chrono::steady_clock::now();
     try {
         std::optional<Checked> found =
             run_with_progress<Checked>(this, ui_text(QStringLiteral("Revisando el archivo...")), [path] {
@@ -584,12 +591,14 @@ void VaroniteMainWindow::import_data()
     }
     std::optional<ImportOptions> options = _ask_identifier_columns(requests);
     if (!options) return;
+    // Without a question between them, the check and the import are one wait for the user.
+    const auto import_counted_from = requests.empty() ? wait_began : std::chrono::steady_clock::now();
 
     std::vector<DatasetPtr> datasets;
     try {
         std::optional<std::vector<Dataset>> imported = run_with_progress<std::vector<Dataset>>(
             this, ui_text(QStringLiteral("Importando datos...")),
-            [source, options = *options] { return source->datasets(options); });
+            [source, options = *options] { return source->datasets(options); }, true, nullptr, import_counted_from);
         if (!imported) return;
         datasets = shared_datasets(std::move(*imported));
     } catch (...) {
