@@ -32,6 +32,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 namespace varonite {
 namespace {
@@ -129,6 +130,7 @@ protected:
         // No worker is left waiting on the gate once the test is over.
         gate->release();
         progress_work_hook() = nullptr;
+        import_progress_hook() = nullptr;
         reset_kit_dialogs();
     }
 
@@ -172,14 +174,18 @@ protected:
     {
         QTest::mouseClick(window->sample_table()->viewport(), Qt::LeftButton, Qt::NoModifier, hidden_box(row));
     }
-    // Runs `mid_step` 600 ms from now, inside the step the test starts next; the gate
-    // opens right after it.
-    void at_600_ms(std::function<void()> mid_step)
+    // Runs `mid_step` 600 ms into the next step that goes to a worker (counted from the
+    // moment its worker started); with `release`, the gate opens right after it.
+    void at_600_ms(std::function<void()> mid_step, bool release = true)
     {
-        QTimer::singleShot(600, window.get(), [this, mid_step = std::move(mid_step)] {
-            mid_step();
-            gate->release();
-        });
+        auto started = std::make_shared<bool>(false);
+        import_progress_hook() = [this, mid_step = std::move(mid_step), release, started](QProgressDialog&) {
+            if (std::exchange(*started, true)) return;
+            QTimer::singleShot(600, Qt::PreciseTimer, window.get(), [this, mid_step, release] {
+                mid_step();
+                if (release) gate->release();
+            });
+        };
     }
 
     MainWindowFixture fixture;
@@ -318,13 +324,14 @@ TEST_F(ProjectActionsInputHold, ACancelledOpenChangesNothing)
     const QWidget* current_page = window->diagram_tab_widget()->currentWidget();
     open_answer = other_path;
     MidStep seen;
-    QTimer::singleShot(600, window.get(), [&] {
-        seen = look(*window, *gate);
-        click_hidden_box(1);
-        if (QProgressDialog* dialog = visible_progress_dialog(*window))
-            if (auto* cancel = dialog->findChild<QPushButton*>())
-                QTest::mouseClick(cancel, Qt::LeftButton);
-    });
+    at_600_ms(
+        [&] {
+            seen = look(*window, *gate);
+            click_hidden_box(1);
+            if (QProgressDialog* dialog = visible_progress_dialog(*window))
+                if (auto* cancel = dialog->findChild<QPushButton*>()) QTest::mouseClick(cancel, Qt::LeftButton);
+        },
+        false);
     window->open_project();
     ASSERT_TRUE(seen.dialog_visible);
     // The read is still held: the cancel did not wait for it.
