@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QMouseEvent>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QStyle>
@@ -32,6 +33,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 namespace varonite {
@@ -174,6 +176,15 @@ protected:
     {
         QTest::mouseClick(window->sample_table()->viewport(), Qt::LeftButton, Qt::NoModifier, hidden_box(row));
     }
+    // The space bar on the "Oculto" cell of a row, made the table's current cell.
+    void press_space_on_hidden_cell(int row) const
+    {
+        SampleTableView* view = window->sample_table();
+        const int column = static_cast<int>(window->sample_table_model()->columns().indexOf(HIDDEN_COLUMN));
+        view->setCurrentIndex(view->model()->index(row, column));
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Space);
+    }
     // Runs `mid_step` 600 ms into the next step that goes to a worker (counted from the
     // moment its worker started); with `release`, the gate opens right after it.
     void at_600_ms(std::function<void()> mid_step, bool release = true)
@@ -198,7 +209,7 @@ protected:
     QStringList critical;
 };
 
-TEST_F(ProjectActionsInputHold, AClickDuringASaveIsHeldOffAndTheFileAndTitleAgree)
+TEST_F(ProjectActionsInputHold, AClickOrAKeyDuringASaveIsHeldOffAndTheFileAndTitleAgree)
 {
     import_rows(QStringLiteral("rocas.csv"), QStringLiteral("R"), 3000);
     // The click itself reaches the table and hides the row when nothing is running.
@@ -207,12 +218,19 @@ TEST_F(ProjectActionsInputHold, AClickDuringASaveIsHeldOffAndTheFileAndTitleAgre
     ASSERT_EQ(window->current_project().hidden_sample_ids, QSet<QString>{first});
     click_hidden_box(0);
     ASSERT_TRUE(window->current_project().hidden_sample_ids.isEmpty());
+    // So does the space bar on that cell.
+    const QString second = row_sample_id(1);
+    press_space_on_hidden_cell(1);
+    ASSERT_EQ(window->current_project().hidden_sample_ids, QSet<QString>{second});
+    press_space_on_hidden_cell(1);
+    ASSERT_TRUE(window->current_project().hidden_sample_ids.isEmpty());
 
     save_answer = dir.filePath(QStringLiteral("rocas.varonite"));
     MidStep seen;
     at_600_ms([&] {
         seen = look(*window, *gate);
         click_hidden_box(0);
+        press_space_on_hidden_cell(1);
         // Nothing of the click is in the project while the file is being written.
         EXPECT_TRUE(window->current_project().hidden_sample_ids.isEmpty());
     });
@@ -353,6 +371,62 @@ TEST_F(ProjectActionsInputHold, ACancelledOpenChangesNothing)
     QTest::qWait(50);
     EXPECT_EQ(window->project_handle().lock(), before);
     EXPECT_EQ(window->windowTitle(), title);
+}
+
+// A window that, while it rebuilds the pages of an opened project on its own thread, is
+// given a click as the window system queues one made then.
+class ClickWhileRebuildingWindow : public VaroniteMainWindow {
+public:
+    using VaroniteMainWindow::VaroniteMainWindow;
+    std::optional<QPoint> click_at;
+
+    void post_click(QPoint at)
+    {
+        QWidget* viewport = sample_table()->viewport();
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+            QCoreApplication::postEvent(
+                viewport, new QMouseEvent(type, QPointF(at), viewport->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                          Qt::NoModifier));
+    }
+    void _apply_loaded_diagram_states(const std::vector<Record>& states) override
+    {
+        if (click_at) post_click(*std::exchange(click_at, std::nullopt));
+        VaroniteMainWindow::_apply_loaded_diagram_states(states);
+    }
+};
+
+TEST_F(ProjectActionsInputHold, AClickQueuedWhileTheOpenedProjectIsShownIsDropped)
+{
+    auto clicked = fixture.make<ClickWhileRebuildingWindow>();
+    ClickWhileRebuildingWindow* rebuilding = clicked.get();
+    window = std::move(clicked);
+    window->resize(1366, 768);
+    window->show();
+    import_rows(QStringLiteral("rocas.csv"), QStringLiteral("R"), 500);
+    progress_work_hook() = nullptr;
+    save_answer = dir.filePath(QStringLiteral("rocas.varonite"));
+    ASSERT_TRUE(window->save_project());
+    // Delivered when nothing runs, the queued click hides the row.
+    const QString first = row_sample_id(0);
+    rebuilding->post_click(hidden_box(0));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(window->current_project().hidden_sample_ids, QSet<QString>{first});
+    click_hidden_box(0);
+    ASSERT_TRUE(window->current_project().hidden_sample_ids.isEmpty());
+    window->set_project_modified(false);
+
+    information.clear();
+    rebuilding->click_at = hidden_box(0);
+    open_answer = save_answer;
+    window->open_project();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(rebuilding->click_at);
+    ASSERT_TRUE(critical.isEmpty()) << critical.join(u'\n').toStdString();
+    EXPECT_EQ(information, QStringList{QStringLiteral("Proyecto abierto correctamente.")});
+    EXPECT_EQ(window->current_project().all_samples().size(), 500u);
+    EXPECT_TRUE(window->current_project().hidden_sample_ids.isEmpty());
+    EXPECT_FALSE(window->has_unsaved_changes());
 }
 
 // An import holds clicks off too, and its dialog speaks the window's language.
