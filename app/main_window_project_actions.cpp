@@ -407,10 +407,11 @@ std::optional<Result> run_with_progress(QWidget* parent, const QString& label, s
     // A cancelled worker runs out on its own and then removes itself.
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start();
-    const auto now = std::chrono::steady_clock::now();
-    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
-        counted_from == std::chrono::steady_clock::time_point{} ? now - now : now - counted_from);
-    show_later.start(std::max(0, PROGRESS_DIALOG_DELAY_MS - static_cast<int>(waited.count())));
+    long long delay = PROGRESS_DIALOG_DELAY_MS;
+    if (counted_from != std::chrono::steady_clock::time_point{})
+        delay -= std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - counted_from)
+                     .count();
+    show_later.start(static_cast<int>(std::clamp<long long>(delay, 0, PROGRESS_DIALOG_DELAY_MS)));
     if (import_progress_hook()) import_progress_hook()(dialog);
     const auto cancelled = [&] { return cancellable && dialog.wasCanceled(); };
     while (!finished && !cancelled()) loop.exec();
@@ -629,6 +630,7 @@ void VaroniteMainWindow::import_excel_into_active_view()
     std::optional<std::vector<DatasetPtr>> datasets =
         _confirmed_excel_datasets(path, QStringLiteral("Revisar Excel para View: ") + instance->name);
     if (!datasets) return;
+    // The page and the tables take the new data with input held off; the report follows.
     std::optional<InputHold> input(std::in_place);
     const auto [dataset_count, sample_count] = append_local_datasets_to_diagram_instance(*instance, *datasets);
     _rebuild_sample_table_tabs(QStringLiteral("import_excel_into_view"), true, true);
