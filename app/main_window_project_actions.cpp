@@ -357,9 +357,10 @@ std::function<void()>& progress_work_hook()
 // dropped, so nothing of it reaches the project. Without, the dialog waits for the work
 // whatever is pressed (a save must end before the project may change again).
 // `cancelled`, when given, is set on a cancel, for work that can stop early instead of
-// running out. `counted_from`, when given, is when the user's wait began, for a step
-// that follows another without a question between them: its dialog shows that much
-// sooner (at once when the wait has lasted the delay). An error of the work is raised here.
+// running out. `counted_from`, when given, is when the user's wait began (the action's
+// start, or a step before this one with no question between them): the dialog shows
+// the delay after that moment, at once when the wait has lasted that long. An error of
+// the work is raised here.
 template <typename Result>
 std::optional<Result> run_with_progress(QWidget* parent, const QString& label, std::function<Result()> work,
                                         bool cancellable = true,
@@ -749,6 +750,7 @@ void VaroniteMainWindow::open_project()
     // the window: a change made meanwhile would land in the project about to be
     // replaced, unasked. Released before any message.
     std::optional<InputHold> input(std::in_place);
+    const auto wait_began = std::chrono::steady_clock::now();
     std::shared_ptr<Project> loaded;
     const auto file_bytes = static_cast<unsigned long long>(std::max<qint64>(QFileInfo(path).size(), 0));
     const std::vector<QWidget*> released =
@@ -761,7 +763,7 @@ void VaroniteMainWindow::open_project()
         std::optional<std::shared_ptr<Project>> read = run_with_progress<std::shared_ptr<Project>>(
             this, ui_text(QStringLiteral("Abriendo el proyecto...")),
             [path, cancelled] { return std::make_shared<Project>(load_project(path, cancelled.get())); }, true,
-            cancelled);
+            cancelled, wait_began);
         if (!read) {
             restore_hidden_page_pictures(*this, released);
             return;
@@ -892,6 +894,7 @@ bool VaroniteMainWindow::_save_project_to_path(const QString& path)
     // the other thread reads the project's samples, and what was changed meanwhile
     // would be reported as saved without being in the file. Released before any message.
     std::optional<InputHold> input(std::in_place);
+    const auto wait_began = std::chrono::steady_clock::now();
     // What the active View's table changed in its legend is part of what is saved.
     _store_active_sample_table_legend_context();
     QString written;
@@ -904,7 +907,8 @@ bool VaroniteMainWindow::_save_project_to_path(const QString& path)
         const auto save = std::make_shared<const PreparedProjectSave>(path, *project, _collect_diagram_states());
         changes_in_file = project_modified.changes();
         std::optional<QString> saved = run_with_progress<QString>(
-            this, ui_text(QStringLiteral("Guardando el proyecto...")), [save] { return save->write(); }, false);
+            this, ui_text(QStringLiteral("Guardando el proyecto...")), [save] { return save->write(); }, false, nullptr,
+            wait_began);
         written = saved.value_or(QString());
     } catch (...) {
         input.reset();

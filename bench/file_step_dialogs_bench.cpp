@@ -24,6 +24,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QEventLoop>
 #include <QProgressDialog>
 #include <QStyle>
@@ -211,7 +212,8 @@ void BM_FileStepDialogs(benchmark::State& state)
                    std::string(hidden_at_click ? "hid the sample at once" : "nothing at once") + "; after the save " +
                        (hidden_after_save ? "the sample is hidden" : "no sample is hidden") + ", title " +
                        (marked_after_save ? "marked \"*\"" : "unmarked") + ", file holds " +
-                       std::to_string(file_hidden) + " hidden");
+                       std::to_string(file_hidden) + " hidden (" +
+                       std::to_string(QFileInfo(project_path).size() / 1048576) + " MB)");
         settle();
 
         window->current_project().hidden_sample_ids.clear();
@@ -226,7 +228,8 @@ void BM_FileStepDialogs(benchmark::State& state)
         print_step("open", samples + 15, open,
                    std::string(old_changed || marked_at_click ? "changed the project being replaced"
                                                               : "nothing to the project being replaced") +
-                       "; opened project has " + std::to_string(window->current_project().hidden_sample_ids.size()) +
+                       "; opened project has " + std::to_string(window->current_project().all_samples().size()) +
+                       " analyses, " + std::to_string(window->current_project().hidden_sample_ids.size()) +
                        " hidden, title " +
                        (window->windowTitle().endsWith(QStringLiteral(" *")) ? "marked" : "unmarked"));
         state.counters["import_s"] = import.step_ms / 1000.0;
