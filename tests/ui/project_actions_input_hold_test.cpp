@@ -100,6 +100,17 @@ QProgressDialog* visible_progress_dialog(QWidget& window)
     return nullptr;
 }
 
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
 MidStep look(QWidget& window, WorkerGate& gate)
 {
     MidStep seen{.looked = true, .gate_entered = gate.entered()};
@@ -227,8 +238,16 @@ TEST_F(ProjectActionsInputHold, AClickOrAKeyDuringASaveIsHeldOffAndTheFileAndTit
 
     save_answer = dir.filePath(QStringLiteral("rocas.varonite"));
     MidStep seen;
+    PaintCounter painted;
     at_600_ms([&] {
         seen = look(*window, *gate);
+        // The window goes on painting: a repaint asked for now is made while the file
+        // is still being written.
+        window->sample_table()->viewport()->installEventFilter(&painted);
+        window->sample_table()->viewport()->update();
+        QTest::qWait(100);
+        window->sample_table()->viewport()->removeEventFilter(&painted);
+        EXPECT_EQ(gate->entered(), 1);
         click_hidden_box(0);
         press_space_on_hidden_cell(1);
         // Nothing of the click is in the project while the file is being written.
@@ -240,6 +259,7 @@ TEST_F(ProjectActionsInputHold, AClickOrAKeyDuringASaveIsHeldOffAndTheFileAndTit
     EXPECT_TRUE(seen.dialog_visible);
     EXPECT_EQ(seen.label, QStringLiteral("Guardando el proyecto..."));
     EXPECT_TRUE(seen.cancel_text.isEmpty());
+    EXPECT_GT(painted.paints, 0);
 
     EXPECT_TRUE(window->current_project().hidden_sample_ids.isEmpty());
     EXPECT_FALSE(window->has_unsaved_changes());
