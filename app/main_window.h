@@ -115,6 +115,30 @@ QString to_text(IdentifierFallbackChoice choice);
 // Called with the progress dialog of a long import step once its work has started;
 // tests use it to press Cancel.
 std::function<void(QProgressDialog&)>& import_progress_hook();
+// Called on the worker thread of every long file step (import, open, save) before its
+// work begins; tests hold the step there, so that it lasts as long as they need.
+std::function<void()>& progress_work_hook();
+// How long a file step runs before its progress dialog shows.
+inline constexpr int PROGRESS_DIALOG_DELAY_MS = 300;
+
+// The "unsaved changes" mark, with a count of the times the project was marked changed:
+// a save compares the count from the moment it took its copy with the count at its end,
+// and clears the mark only when nothing changed the project in between.
+class ProjectModifiedFlag {
+public:
+    ProjectModifiedFlag& operator=(bool modified)
+    {
+        if (modified) ++_changes;
+        _modified = modified;
+        return *this;
+    }
+    operator bool() const { return _modified; }
+    unsigned long long changes() const { return _changes; }
+
+private:
+    bool _modified = false;
+    unsigned long long _changes = 0;
+};
 
 // Takes (percent, status text).
 using StartupProgress = std::function<void(double, const QString&)>;
@@ -712,7 +736,7 @@ private:
     QSplitter* main_splitter = nullptr;
     ApplicationLanguageManager* language_manager = nullptr;
     std::optional<QString> current_project_path;
-    bool project_modified = false;
+    ProjectModifiedFlag project_modified;
 
     // ---- re-entrancy guards, generation counters and caches ---------------------------
     bool _refreshing_table_columns = false;

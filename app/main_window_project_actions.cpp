@@ -36,6 +36,7 @@
 #include "ui/pages/tas_graphics_view.h"
 #include "ui/panels/views_panel.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -45,6 +46,8 @@
 #include <QProgressDialog>
 #include <QStatusBar>
 #include <QThread>
+#include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <atomic>
@@ -186,6 +189,147 @@ void restore_hidden_page_pictures(VaroniteMainWindow& window, const std::vector<
 
 }  // namespace
 
+// ---- holding input off while a file step runs ----------------------------------------
+
+namespace {
+
+// A step's own dialog, and whether the user may press its Cancel.
+struct HeldDialog {
+    QPointer<QWidget> dialog;
+    bool takes_input = false;
+};
+
+bool is_input_event(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::InputMethod:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::NativeGesture:
+    case QEvent::Gesture:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The top-level widget an event goes to: the widget's window, or the widget whose
+// window-system window it is. None for actions and other objects without a window.
+QWidget* top_level_of(QObject* object)
+{
+    if (object->isWidgetType()) return static_cast<QWidget*>(object)->window();
+    if (const auto* window = qobject_cast<QWindow*>(object)) {
+        const QWidgetList tops = QApplication::topLevelWidgets();
+        for (QWidget* top : tops)
+            if (top->windowHandle() == window) return top;
+    }
+    return nullptr;
+}
+
+// One filter on the application, installed while any hold lasts: it swallows every
+// input event and lets painting, timers and the work's own signals through, so the
+// window goes on painting and answers nothing. What still takes input: the progress
+// dialog of the innermost step when it has a Cancel, and any modal question the step
+// itself asks meanwhile.
+class InputHoldFilter : public QObject {
+public:
+    std::vector<HeldDialog> dialogs;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        const bool close = type == QEvent::Close && event->spontaneous();
+        if (!close && !is_input_event(type)) return false;
+        if (takes_input(top_level_of(watched))) return false;
+        // Swallowed where it arrives: accepted, so that no parent is offered it; a
+        // refused close keeps the window open, a refused drag is not dropped.
+        if (close || type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop)
+            event->ignore();
+        else
+            event->accept();
+        return true;
+    }
+
+private:
+    bool takes_input(QWidget* top) const
+    {
+        if (!top) return false;
+        for (const HeldDialog& held : dialogs)
+            if (held.dialog == top) return held.takes_input && &held == &dialogs.back();
+        // A question the step puts up is answered as usual: the step waits for it.
+        return top->isModal() && top->isVisible() && top->windowType() == Qt::Dialog;
+    }
+};
+
+InputHoldFilter*& input_hold_filter()
+{
+    static InputHoldFilter* filter = nullptr;
+    return filter;
+}
+
+// From its construction to its end, no input reaches the application's windows but a
+// Cancel press on `dialog` when `dialog_takes_input`. Holds nest. An outermost hold
+// without a dialog of its own (one that spans work done on this thread, when no input
+// is read) ends by taking the input the window system queued meanwhile (a click made
+// while pages were rebuilt) and dropping it, so that nothing of it lands on what the
+// step left behind.
+class InputHold {
+public:
+    explicit InputHold(QWidget* dialog = nullptr, bool dialog_takes_input = false)
+        : _uncaught(std::uncaught_exceptions()), _drops_queued_input(dialog == nullptr)
+    {
+        InputHoldFilter*& filter = input_hold_filter();
+        if (!filter) {
+            filter = new InputHoldFilter;
+            QCoreApplication::instance()->installEventFilter(filter);
+        }
+        _outermost = filter->dialogs.empty();
+        filter->dialogs.push_back({dialog, dialog_takes_input});
+    }
+    ~InputHold()
+    {
+        InputHoldFilter*& filter = input_hold_filter();
+        if (_outermost && _drops_queued_input && std::uncaught_exceptions() == _uncaught)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        filter->dialogs.pop_back();
+        if (filter->dialogs.empty()) {
+            QCoreApplication::instance()->removeEventFilter(filter);
+            delete filter;
+            filter = nullptr;
+        }
+    }
+    InputHold(const InputHold&) = delete;
+    InputHold& operator=(const InputHold&) = delete;
+
+private:
+    int _uncaught;
+    bool _drops_queued_input;
+    bool _outermost = false;
+};
+
+}  // namespace
+
 // ---- work off the interface thread ---------------------------------------------------
 
 // From about 30,000 analyses on, rebuilding the pages of an opened project takes long
@@ -198,17 +342,30 @@ std::function<void(QProgressDialog&)>& import_progress_hook()
     return hook;
 }
 
-// Runs `work` in a worker thread behind a modal progress dialog, shown once the work
-// lasts beyond a moment; the window goes on painting meanwhile. With `cancellable`,
-// the dialog has a Cancel button, and no value comes back when the user cancelled: the
-// worker's result, when it comes, is dropped, so nothing of it reaches the project.
-// Without, the dialog waits for the work whatever is pressed (a save must end before
-// the project may change again). `cancelled`, when given, is set on a cancel, for work
-// that can stop early instead of running out. An error of the work is raised here.
+std::function<void()>& progress_work_hook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+// Runs `work` in a worker thread behind a window-modal progress dialog; the window goes
+// on painting meanwhile. Input is held off from the first moment, and the dialog shows
+// once the work has lasted PROGRESS_DIALOG_DELAY_MS. (QProgressDialog's own delay counts
+// from a first value, which a dialog without steps never gets, so it would wait its
+// default four seconds.) With `cancellable`, the dialog has a Cancel button, and no
+// value comes back when the user cancelled: the worker's result, when it comes, is
+// dropped, so nothing of it reaches the project. Without, the dialog waits for the work
+// whatever is pressed (a save must end before the project may change again).
+// `cancelled`, when given, is set on a cancel, for work that can stop early instead of
+// running out. `counted_from`, when given, is when the user's wait began (the action's
+// start, or a step before this one with no question between them): the dialog shows
+// the delay after that moment, at once when the wait has lasted that long. An error of
+// the work is raised here.
 template <typename Result>
 std::optional<Result> run_with_progress(QWidget* parent, const QString& label, std::function<Result()> work,
                                         bool cancellable = true,
-                                        const std::shared_ptr<std::atomic<bool>>& cancelled_flag = nullptr)
+                                        const std::shared_ptr<std::atomic<bool>>& cancelled_flag = nullptr,
+                                        std::chrono::steady_clock::time_point counted_from = {})
 {
     // What the work allocates reuses what earlier work freed.
     const FreeMemoryHold hold;
@@ -218,8 +375,9 @@ std::optional<Result> run_with_progress(QWidget* parent, const QString& label, s
         std::exception_ptr error;
     };
     auto shared = std::make_shared<Shared>();
-    QThread* thread = QThread::create([shared, work = std::move(work)] {
+    QThread* thread = QThread::create([shared, work = std::move(work), before = progress_work_hook()] {
         try {
+            if (before) before();
             Result result = work();
             const std::lock_guard<std::mutex> lock(shared->mutex);
             shared->result = std::move(result);
@@ -228,13 +386,17 @@ std::optional<Result> run_with_progress(QWidget* parent, const QString& label, s
             shared->error = std::current_exception();
         }
     });
-    QProgressDialog dialog(label, ui_text(QStringLiteral("Cancelar")), 0, 0, parent);
+    QProgressDialog dialog(ui_text(label), ui_text(QStringLiteral("Cancelar")), 0, 0, parent);
     if (!cancellable) dialog.setCancelButton(nullptr);
     dialog.setWindowTitle(QStringLiteral("Varonite"));
     dialog.setWindowModality(Qt::WindowModal);
-    dialog.setMinimumDuration(300);
     dialog.setAutoReset(false);
     dialog.setAutoClose(false);
+    const InputHold input(&dialog, cancellable);
+    QTimer show_later;
+    show_later.setSingleShot(true);
+    show_later.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&show_later, &QTimer::timeout, &dialog, [&dialog] { dialog.show(); });
     QEventLoop loop;
     // Told on this thread, so the wait below never misses an end that came early.
     bool finished = false;
@@ -246,9 +408,15 @@ std::optional<Result> run_with_progress(QWidget* parent, const QString& label, s
     // A cancelled worker runs out on its own and then removes itself.
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start();
+    long long delay = PROGRESS_DIALOG_DELAY_MS;
+    if (counted_from != std::chrono::steady_clock::time_point{})
+        delay -= std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - counted_from)
+                     .count();
+    show_later.start(static_cast<int>(std::clamp<long long>(delay, 0, PROGRESS_DIALOG_DELAY_MS)));
     if (import_progress_hook()) import_progress_hook()(dialog);
     const auto cancelled = [&] { return cancellable && dialog.wasCanceled(); };
     while (!finished && !cancelled()) loop.exec();
+    show_later.stop();
     dialog.hide();
     if (cancelled()) {
         if (cancelled_flag) cancelled_flag->store(true);
@@ -306,17 +474,22 @@ bool VaroniteMainWindow::_add_imported_datasets(std::vector<DatasetPtr> datasets
     // in arrays of one entry a sample: heap pages marked for large pages now spare
     // faulting each of those arrays in a small page at a time.
     advise_large_pages_for_heap_growth(static_cast<std::size_t>(imported) * 320);
-    project->add_datasets(std::move(datasets));
-    // The page on screen is drawn now; the others catch up when they are shown.
-    _refresh_active_page_after_samples_changed();
-    _rebuild_sample_table_tabs();
-    refresh_table_columns();
-    _size_table_columns_from_headers();
-    // The legend table lists the new samples' categories with the page that draws them.
-    if (groups_model) groups_model->refresh();
-    // The new data is part of the project: closing must not lose it unasked.
-    project_modified = true;
-    update_window_title();
+    {
+        // The pages and tables are rebuilt on this thread, seconds for a large import:
+        // a click made meanwhile is dropped, not applied to what the rebuild leaves.
+        const InputHold input;
+        project->add_datasets(std::move(datasets));
+        // The page on screen is drawn now; the others catch up when they are shown.
+        _refresh_active_page_after_samples_changed();
+        _rebuild_sample_table_tabs();
+        refresh_table_columns();
+        _size_table_columns_from_headers();
+        // The legend table lists the new samples' categories with the page that draws them.
+        if (groups_model) groups_model->refresh();
+        // The new data is part of the project: closing must not lose it unasked.
+        project_modified = true;
+        update_window_title();
+    }
 
     QString text = QStringLiteral("Datos importados: ") + QString::number(imported) + QStringLiteral(" muestras en ") +
                    QString::number(new_count) + QStringLiteral(" conjunto(s) de datos nuevo(s).\nTotal del proyecto: ") +
@@ -345,7 +518,7 @@ std::optional<std::vector<DatasetPtr>> VaroniteMainWindow::_confirmed_excel_data
     try {
         const auto started = std::chrono::steady_clock::now();
         std::optional<std::shared_ptr<const WorkbookGrid>> read = run_with_progress<std::shared_ptr<const WorkbookGrid>>(
-            this, QStringLiteral("Leyendo el libro Excel..."), [import_path] {
+            this, ui_text(QStringLiteral("Leyendo el libro Excel...")), [import_path] {
                 return std::shared_ptr<const WorkbookGrid>(
                     std::make_shared<WorkbookGrid>(read_workbook_grid_fast(import_path)));
             });
@@ -368,7 +541,7 @@ std::optional<std::vector<DatasetPtr>> VaroniteMainWindow::_confirmed_excel_data
     if (!recipes || recipes->empty()) return std::nullopt;
     try {
         std::optional<std::vector<Dataset>> datasets = run_with_progress<std::vector<Dataset>>(
-            this, QStringLiteral("Importando datos..."), [import_path, grid, recipes = std::move(*recipes)] {
+            this, ui_text(QStringLiteral("Importando datos...")), [import_path, grid, recipes = std::move(*recipes)] {
                 return import_excel_with_recipes(import_path, recipes, {.workbook = grid.get()});
             });
         if (!datasets) return std::nullopt;
@@ -403,9 +576,10 @@ void VaroniteMainWindow::import_data()
     };
     std::shared_ptr<QuickImportSource> source;
     std::vector<IdentifierFallbackRequest> requests;
+    const auto wait_began = std::chrono::steady_clock::now();
     try {
         std::optional<Checked> found =
-            run_with_progress<Checked>(this, QStringLiteral("Revisando el archivo..."), [path] {
+            run_with_progress<Checked>(this, ui_text(QStringLiteral("Revisando el archivo...")), [path] {
                 auto read = std::make_shared<QuickImportSource>(path);
                 std::vector<IdentifierFallbackRequest> asked = read->identifier_fallback_requests();
                 return Checked{std::move(read), std::move(asked)};
@@ -419,12 +593,14 @@ void VaroniteMainWindow::import_data()
     }
     std::optional<ImportOptions> options = _ask_identifier_columns(requests);
     if (!options) return;
+    // Without a question between them, the check and the import are one wait for the user.
+    const auto import_counted_from = requests.empty() ? wait_began : std::chrono::steady_clock::now();
 
     std::vector<DatasetPtr> datasets;
     try {
         std::optional<std::vector<Dataset>> imported = run_with_progress<std::vector<Dataset>>(
-            this, QStringLiteral("Importando datos..."),
-            [source, options = *options] { return source->datasets(options); });
+            this, ui_text(QStringLiteral("Importando datos...")),
+            [source, options = *options] { return source->datasets(options); }, true, nullptr, import_counted_from);
         if (!imported) return;
         datasets = shared_datasets(std::move(*imported));
     } catch (...) {
@@ -455,6 +631,8 @@ void VaroniteMainWindow::import_excel_into_active_view()
     std::optional<std::vector<DatasetPtr>> datasets =
         _confirmed_excel_datasets(path, QStringLiteral("Revisar Excel para View: ") + instance->name);
     if (!datasets) return;
+    // The page and the tables take the new data with input held off; the report follows.
+    std::optional<InputHold> input(std::in_place);
     const auto [dataset_count, sample_count] = append_local_datasets_to_diagram_instance(*instance, *datasets);
     _rebuild_sample_table_tabs(QStringLiteral("import_excel_into_view"), true, true);
     _push_samples_to_diagram_page(page, instance);
@@ -465,6 +643,7 @@ void VaroniteMainWindow::import_excel_into_active_view()
     // The page's local data is saved with the project: closing must not lose it unasked.
     project_modified = true;
     update_window_title();
+    input.reset();
     show_kit_information(this, QStringList{ui_frame(QStringLiteral("Import completed in \"%1\""), {instance->name}),
                                            QString(),
                                            ui_frame(QStringLiteral("%1 sheets imported"), {QString::number(dataset_count)}),
@@ -567,6 +746,11 @@ void VaroniteMainWindow::open_project()
                                                   .filter = ui_text(QStringLiteral("Proyecto Varonite (*.varonite)"))});
     if (path.isEmpty()) return;
 
+    // From the first moment of the open until the project is shown, no input reaches
+    // the window: a change made meanwhile would land in the project about to be
+    // replaced, unasked. Released before any message.
+    std::optional<InputHold> input(std::in_place);
+    const auto wait_began = std::chrono::steady_clock::now();
     std::shared_ptr<Project> loaded;
     const auto file_bytes = static_cast<unsigned long long>(std::max<qint64>(QFileInfo(path).size(), 0));
     const std::vector<QWidget*> released =
@@ -579,7 +763,7 @@ void VaroniteMainWindow::open_project()
         std::optional<std::shared_ptr<Project>> read = run_with_progress<std::shared_ptr<Project>>(
             this, ui_text(QStringLiteral("Abriendo el proyecto...")),
             [path, cancelled] { return std::make_shared<Project>(load_project(path, cancelled.get())); }, true,
-            cancelled);
+            cancelled, wait_began);
         if (!read) {
             restore_hidden_page_pictures(*this, released);
             return;
@@ -587,6 +771,7 @@ void VaroniteMainWindow::open_project()
         loaded = std::move(*read);
     } catch (...) {
         restore_hidden_page_pictures(*this, released);
+        input.reset();
         show_kit_critical(this, QStringLiteral("No se pudo abrir el proyecto:\n") + error_text(std::current_exception()));
         return;
     }
@@ -606,21 +791,28 @@ void VaroniteMainWindow::open_project()
     // The pages are rebuilt on this thread, seconds for a large project: a dialog stays
     // up meanwhile, so the window does not look hung after the file was read.
     std::optional<QProgressDialog> showing;
+    std::optional<InputHold> showing_input;
     if (file_bytes >= SHOWING_DIALOG_FILE_BYTES) {
         showing.emplace(ui_text(QStringLiteral("Mostrando el proyecto...")), QString(), 0, 0, this);
         showing->setCancelButton(nullptr);
         showing->setWindowTitle(QStringLiteral("Varonite"));
         showing->setWindowModality(Qt::WindowModal);
         showing->setMinimumDuration(0);
+        // It has nothing to press: a key that would close it is held off too.
+        showing_input.emplace(&*showing, false);
         showing->show();
         // Painted before the work starts: nothing but paint and layout is handled here.
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
+    const auto close_showing = [&] {
+        showing_input.reset();
+        showing.reset();
+    };
     try {
         apply_loaded_project(loaded);
-        showing.reset();
+        close_showing();
     } catch (...) {
-        showing.reset();
+        close_showing();
         const QString message = error_text(std::current_exception());
         // The previous custom-template pages come back as they were a moment ago, not as
         // last saved: their fresh records stand in for the stored ones during the rollback.
@@ -644,12 +836,14 @@ void VaroniteMainWindow::open_project()
         selected_sample_ids = previous_selection;
         update_window_title();
         release_project(std::move(loaded));
+        input.reset();
         show_kit_critical(this, QStringLiteral("No se pudo abrir el proyecto:\n") + message);
         return;
     }
     current_project_path = path;
     update_window_title();
     release_project(std::move(previous));
+    input.reset();
     show_kit_information(this, ui_text(QStringLiteral("Proyecto abierto correctamente.")));
 }
 
@@ -696,25 +890,37 @@ bool VaroniteMainWindow::_save_project_to_path(const QString& path)
         statusBar()->showMessage(ui_text(QStringLiteral("The project was not saved: its file is read-only.")), 10000);
         return false;
     }
+    // From here until the file is written no input reaches the window: the writer on
+    // the other thread reads the project's samples, and what was changed meanwhile
+    // would be reported as saved without being in the file. Released before any message.
+    std::optional<InputHold> input(std::in_place);
+    const auto wait_began = std::chrono::steady_clock::now();
     // What the active View's table changed in its legend is part of what is saved.
     _store_active_sample_table_legend_context();
     QString written;
+    // The count of changes when the copy that is written was taken.
+    unsigned long long changes_in_file = 0;
     try {
         // All that touches the project is done here; the writer on the other thread only
-        // reads its samples, so the window may paint from them meanwhile. The dialog
-        // keeps the user's hands off the project until the file is written, since a
-        // save cannot stop half-way.
+        // reads its samples, so the window may paint from them meanwhile. A save cannot
+        // stop half-way, so its dialog has no Cancel.
         const auto save = std::make_shared<const PreparedProjectSave>(path, *project, _collect_diagram_states());
+        changes_in_file = project_modified.changes();
         std::optional<QString> saved = run_with_progress<QString>(
-            this, ui_text(QStringLiteral("Guardando el proyecto...")), [save] { return save->write(); }, false);
+            this, ui_text(QStringLiteral("Guardando el proyecto...")), [save] { return save->write(); }, false, nullptr,
+            wait_began);
         written = saved.value_or(QString());
     } catch (...) {
+        input.reset();
         show_kit_critical(this, QStringLiteral("No se pudo guardar el proyecto:\n") + error_text(std::current_exception()));
         return false;
     }
     current_project_path = written;
-    project_modified = false;
+    // Anything that changed the project while the file was written is not in it: the
+    // mark stays, and the next save writes the change.
+    if (project_modified.changes() == changes_in_file) project_modified = false;
     update_window_title();
+    input.reset();
     show_kit_information(this, ui_text(QStringLiteral("Proyecto guardado correctamente.")));
     return true;
 }
