@@ -29,6 +29,7 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace varonite {
@@ -308,6 +309,38 @@ TEST(ProjectFileTemporaries, ASaveRemovesOnlyItsOwnTargetsAbandonedTemporaries)
     }
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(load_project(target).name, QStringLiteral("again"));
+}
+
+// A save whose process ended before its rename (killed mid-write) leaves its temporary
+// file; the next save of the same target removes it, for a short name as for one of
+// the longest length, whose temporary name is shortened.
+TEST(ProjectFileTemporaries, TheTemporaryOfAKilledSaveIsRemovedByTheNextSave)
+{
+    QTemporaryDir dir;
+    const long most = ::pathconf(native(dir.path()).constData(), _PC_NAME_MAX);
+    const QString extension = QStringLiteral(".varonite");
+    for (const QString& name : {QStringLiteral("killed.varonite"), QString(most - extension.size(), u'k') + extension}) {
+        SCOPED_TRACE(name.size());
+        const QString target = dir.filePath(name);
+        Project project = survey(20, 4);
+        save_project(target, project);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            AtomicFileWriter writer(target);
+            writer.write("{\"half\": ");
+            ::_exit(0);  // no commit and no clean-up, as when the process is killed
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        QStringList left = entries_of(dir.path());
+        left.removeAll(name);
+        ASSERT_EQ(left.size(), 1);
+        age(dir.filePath(left[0]), 3600);
+        save_project(target, project);
+        EXPECT_EQ(entries_of(dir.path()), QStringList{name});
+        QFile::remove(target);
+    }
 }
 
 // Two saves of one target at the same moment: the later one leaves the earlier one's

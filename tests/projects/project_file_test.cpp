@@ -611,13 +611,31 @@ TEST_F(ProjectFileTest, AFailedSaveSaysWhatToDoInEitherLanguage)
     std::vector<QString> messages{message};
     // Each reason the system may give, as the writer words it.
     for (const int error : {ENOSPC, EDQUOT, EACCES, EPERM, EROFS, ENOENT, ENOTDIR, EISDIR, ENAMETOOLONG, EIO, EMFILE,
-                            ENFILE, EBUSY, ETXTBSY, EXDEV}) {
+                            ENFILE, EBUSY, ETXTBSY, EXDEV, EFBIG, ELOOP, EEXIST, ENOMEM, EAGAIN, EINTR, ENXIO, ENODEV,
+                            EINVAL, ESTALE, ETIMEDOUT, ENOTCONN, EHOSTUNREACH, ENETUNREACH, ENETDOWN, ECONNRESET,
+                            ENOLINK}) {
         const QString reason = write_error_reason(error);
         EXPECT_FALSE(reason.contains(QString::fromLocal8Bit(std::strerror(error)))) << reason.toStdString();
+        // Words, never the bare number.
+        EXPECT_FALSE(reason.contains(QStringLiteral("error "))) << reason.toStdString();
         messages.push_back(QStringLiteral("Could not write /data/p.varonite: ") + reason);
         messages.push_back(QStringLiteral("Could not create a temporary file in /data: ") + reason);
         messages.push_back(QStringLiteral("Could not finish writing /data/p.varonite to the disk: ") + reason);
         messages.push_back(QStringLiteral("Could not replace /data/p.varonite: ") + reason);
+    }
+    // What stops a read is worded the same way, in either language.
+    for (const int error : {ENOENT, ENOTDIR, EACCES, EPERM, ELOOP, ENAMETOOLONG, EIO, EMFILE, ENFILE, ENOMEM, ESTALE,
+                            ETIMEDOUT, ENOTCONN, EHOSTUNREACH, ENETUNREACH, ENETDOWN, ECONNRESET, ENOLINK}) {
+        const QString message = QStringLiteral("Could not read project file: the file '/data/p.varonite' cannot be read: ") +
+                                read_error_reason(error);
+        SCOPED_TRACE(message.toStdString());
+        EXPECT_FALSE(message.contains(QStringLiteral("error ")));
+        const QString spanish = translate_text(message, u"es");
+        EXPECT_TRUE(spanish.startsWith(QStringLiteral("No se pudo leer el archivo del proyecto: no se puede leer el "
+                                                      "archivo '/data/p.varonite': ")))
+            << spanish.toStdString();
+        EXPECT_FALSE(spanish.contains(read_error_reason(error))) << spanish.toStdString();
+        EXPECT_EQ(translate_text(spanish, u"en"), message);
     }
     // A file that could not be deleted is told why in the same words.
     for (const QString& where : {path(QStringLiteral("gone.varonite")), blocker}) {
