@@ -537,6 +537,7 @@ struct PreparedSample {
     SamplePtr sample;
     Record fields;
     std::uint16_t streamed = 0;  // StreamedMember bits stored in the sample
+    bool infinite = false;       // a chemistry value beyond the range of numbers was read
 };
 
 // Texts that repeat from sample to sample (dataset id, unit, group ...): each distinct
@@ -762,9 +763,9 @@ private:
             if (number.is_number()) stored = number.get<double>();
             else if (!number.is_null()) JsonCursor::give_up();
         }
-        // A number beyond the range of numbers (1e999, Infinity): the record reader
-        // refuses it, naming the sample.
-        if (std::isinf(stored)) JsonCursor::give_up();
+        // A number beyond the range of numbers (1e999, Infinity) is refused once the
+        // sample is taken, as the record reader refuses it.
+        if (std::isinf(stored)) state.current->infinite = true;
         // A repeated variable keeps its first position and takes the last value.
         state.current->sample->chemistry[state.reader->_keys.shared(state.position++, key)] = stored;
     }
@@ -1054,6 +1055,18 @@ Dataset read_dataset_records(const Record& value, long long index, Record* relea
         for (std::size_t position = 0; position < read_samples->size(); ++position) {
             PreparedSample& entry = (*read_samples)[position];
             Sample& sample = *entry.sample;
+            if (entry.infinite) {
+                // The first such value in the order of the chemistry, where the record
+                // reader meets it (a repeated variable holds its last value).
+                for (const auto& [variable, number] : sample.chemistry) {
+                    if (!std::isinf(number)) continue;
+                    ProjectValueError error(sample_path(index, static_cast<long long>(position)) +
+                                                QStringLiteral(".chemistry") + path_key(variable),
+                                            " must be finite or null.", ValueProblem::NotFinite);
+                    error.sample = prepared_sample_in_words(entry, static_cast<long long>(position));
+                    throw error;
+                }
+            }
             constexpr std::uint16_t required = kSampleId | kName;
             if (entry.fields.empty() && (entry.streamed & required) == required) {
                 // Everything came streamed and valid: only the dataset's own values remain.
