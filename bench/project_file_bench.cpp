@@ -183,23 +183,25 @@ void BM_OpenPeakOverFile(benchmark::State& state)
     const bool cut = state.range(2) != 0;
     const QString whole = QDir::temp().filePath(
         QStringLiteral("varonite-bench-peak-%1-%2.varonite").arg(samples).arg(texts ? "texts" : "numbers"));
-    if (!QFileInfo::exists(whole)) {
-        Project project = texts ? make_text_project(samples) : make_project(samples);
-        save_project(whole, project);
-        state.SkipWithError("the file was made now; run again in a fresh process to measure");
-        return;
-    }
-    QString path = whole;
-    if (cut) {
-        path = whole + QStringLiteral(".cut");
+    const QString shortened = whole + QStringLiteral(".cut");
+    // Both files are made by a run of their own, which measures nothing: what it built
+    // and copied would stay in this process's memory beside the load.
+    if (!QFileInfo::exists(whole) || !QFileInfo::exists(shortened)) {
+        {
+            Project project = texts ? make_text_project(samples) : make_project(samples);
+            save_project(whole, project);
+        }
         QFile source(whole);
-        QFile target(path);
+        QFile target(shortened);
         if (!source.open(QIODevice::ReadOnly) || !target.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             state.SkipWithError("cannot copy the file");
             return;
         }
         target.write(source.read(source.size() / 10 * 9));
+        state.SkipWithError("the files were made now; run again in a fresh process to measure");
+        return;
     }
+    const QString path = cut ? shortened : whole;
     const double bytes = static_cast<double>(QFileInfo(path).size());
     double peak_ratio = 0.0;
     for (auto _ : state) {

@@ -519,7 +519,10 @@ std::optional<Project> parse_mapped_project(std::unique_ptr<MappedFile> view, co
         });
     try {
         const QByteArray bytes = QByteArray::fromRawData(view->data(), static_cast<qsizetype>(view->size()));
-        document = parse_json(bytes, project_read_options(samples.get()));
+        JsonReadOptions options = project_read_options(samples.get());
+        options.after_scanned_stretch = [](void* context) { static_cast<const MappedFile*>(context)->release_resident_pages(); };
+        options.scanned_stretch_context = const_cast<MappedFile*>(&text);
+        document = parse_json(bytes, options);
     } catch (const JsonSyntaxError& error) {
         if (!view->intact()) return std::nullopt;
         fail_to_read(syntax_failure(QByteArrayView(view->data(), static_cast<qsizetype>(view->size())), error));

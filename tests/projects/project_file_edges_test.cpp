@@ -95,8 +95,8 @@ struct MachineStandIn {
 
 // ---- memory ------------------------------------------------------------------------
 
-// An open needs up to three and a half times its file (bench BM_OpenPeakOverFile
-// measures it: a file of texts cut short costs the most). Both the open and the save compare that need, not the
+// An open needs up to 3.6 times its file (bench BM_OpenPeakOverFile measures it:
+// samples of short texts read from a file that cannot be mapped cost the most). Both the open and the save compare that need, not the
 // file's size, with the machine: a machine that holds the file one and a half times
 // over cannot open it, so it is neither opened nor written there; one that holds the
 // need does both.
@@ -108,7 +108,7 @@ TEST(ProjectFileMemory, OpenAndSaveCompareWhatOpeningNeedsWithTheMachine)
     const QByteArray before = read_all(target);
     const auto size = static_cast<unsigned long long>(before.size());
     ASSERT_GT(size, 1'000'000u);
-    EXPECT_GE(project_open_memory_need(size), size * 352 / 100);
+    EXPECT_GE(project_open_memory_need(size), size * 36 / 10);
 
     {
         const MachineStandIn machine(size * 3 / 2);
