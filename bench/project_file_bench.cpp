@@ -153,6 +153,78 @@ void BM_LoadSavedProjectOnce(benchmark::State& state)
 }
 BENCHMARK(BM_LoadSavedProjectOnce)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// A project whose samples keep 40 columns as text, each value a short text of its
+// own: the shape that costs the most memory for its file's size (every value a text
+// of its own in the model, in UTF-16).
+Project make_text_project(int samples)
+{
+    Dataset dataset{.name = QStringLiteral("Notes")};
+    dataset.samples.reserve(static_cast<std::size_t>(samples));
+    for (int n = 0; n < samples; ++n) {
+        Sample s{.name = QStringLiteral("N-%1").arg(n)};
+        for (int c = 0; c < COLUMNS; ++c)
+            s.extra_values[QStringLiteral("Note%1").arg(c)] = QStringLiteral("v%1-%2").arg(n).arg(c);
+        dataset.samples.push_back(make_sample(std::move(s)));
+    }
+    return Project({.datasets = {make_dataset(std::move(dataset))}});
+}
+
+// The memory an open takes beside the file's size, which the open's memory check must
+// not underestimate (project_open_memory_need): the peak resident size of one load
+// over the file's size, for samples of numbers (second argument 0) or of texts (1),
+// whole (third argument 0) or cut off in their last tenth (1), which is refused only
+// once nearly all of it is read. Run each case alone in a fresh process, after a first
+// run made the file:
+//   build/bench/varonite_bench --benchmark_filter='OpenPeakOverFile/300000/1/0'
+void BM_OpenPeakOverFile(benchmark::State& state)
+{
+    const int samples = static_cast<int>(state.range(0));
+    const bool texts = state.range(1) != 0;
+    const bool cut = state.range(2) != 0;
+    const QString whole = QDir::temp().filePath(
+        QStringLiteral("varonite-bench-peak-%1-%2.varonite").arg(samples).arg(texts ? "texts" : "numbers"));
+    const QString shortened = whole + QStringLiteral(".cut");
+    // Both files are made by a run of their own, which measures nothing: what it built
+    // and copied would stay in this process's memory beside the load.
+    if (!QFileInfo::exists(whole) || !QFileInfo::exists(shortened)) {
+        {
+            Project project = texts ? make_text_project(samples) : make_project(samples);
+            save_project(whole, project);
+        }
+        QFile source(whole);
+        QFile target(shortened);
+        if (!source.open(QIODevice::ReadOnly) || !target.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            state.SkipWithError("cannot copy the file");
+            return;
+        }
+        target.write(source.read(source.size() / 10 * 9));
+        state.SkipWithError("the files were made now; run again in a fresh process to measure");
+        return;
+    }
+    const QString path = cut ? shortened : whole;
+    const double bytes = static_cast<double>(QFileInfo(path).size());
+    double peak_ratio = 0.0;
+    for (auto _ : state) {
+        const bool can_measure = reset_peak_resident();
+        const long long before = proc_status_kb("VmRSS");
+        try {
+            Project project = load_project(path);
+            benchmark::DoNotOptimize(project.datasets);
+            if (can_measure) peak_ratio = (proc_status_kb("VmHWM") - before) * 1024.0 / bytes;
+        } catch (const ProjectFileError&) {
+            if (can_measure) peak_ratio = (proc_status_kb("VmHWM") - before) * 1024.0 / bytes;
+        }
+    }
+    state.counters["file_MB"] = bytes / 1e6;
+    state.counters["peak_rss_over_file"] = peak_ratio;
+    state.counters["estimate_over_file"] =
+        static_cast<double>(project_open_memory_need(static_cast<unsigned long long>(bytes))) / bytes;
+}
+BENCHMARK(BM_OpenPeakOverFile)
+    ->ArgsProduct({{300000}, {0, 1}, {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
 // Many small datasets (one sample each): the writer splices every dataset in, so
 // a save should grow linearly with their number and take about as long as a load.
 // Figures beside the earlier code's: bench/project_files.md.

@@ -3,13 +3,23 @@
 #include "core/errors.h"
 #include "core/file_errors.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <signal.h>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -77,7 +87,127 @@ QByteArray replaced_file(const QString& path)
     throw OsError(QStringLiteral("Could not replace ") + path + QStringLiteral(": ") + error_text(ELOOP));
 }
 
+// The words for what stands at `target` when it is no regular file, or nothing when a
+// save may replace it (a regular file, or nothing there yet).
+std::optional<QString> unreplaceable_reason(const QByteArray& target)
+{
+    struct stat status {};
+    if (::stat(target.constData(), &status) != 0 || S_ISREG(status.st_mode)) return std::nullopt;
+    if (S_ISDIR(status.st_mode)) return write_error_reason(EISDIR);
+    // A device, a pipe or a socket: the readers never take one, and renaming over it
+    // would put a plain file in place of, say, a system device.
+    return write_error_reason(ENODEV);
+}
+
+// The most bytes a name may have in `folder`.
+long longest_name(const QByteArray& folder)
+{
+    errno = 0;
+    const long most = ::pathconf(folder.constData(), _PC_NAME_MAX);
+    if (most > 0) return most;
+#ifdef NAME_MAX
+    return NAME_MAX;
+#else
+    return 255;
+#endif
+}
+
+constexpr char kTemporaryMark[] = ".tmp-";
+constexpr int kTemporaryRandom = 6;  // the characters mkstemp puts in place of XXXXXX
+
+// The start of the temporary names of a save of the file `name`: a dot, the name and
+// ".tmp-", followed by six random letters or digits. A name so long that this would
+// pass the file system's limit keeps as much of its beginning as fits (whole UTF-8
+// characters), then "~" and a digest of the whole name, so that the temporaries of two
+// long names that begin alike still differ.
+QByteArray temporary_prefix(const QByteArray& folder, const QByteArray& name)
+{
+    const long most = longest_name(folder);
+    const qsizetype fixed = 1 + qsizetype(sizeof(kTemporaryMark) - 1) + kTemporaryRandom;
+    if (name.size() + fixed <= most) return '.' + name + kTemporaryMark;
+    const QByteArray digest = QCryptographicHash::hash(name, QCryptographicHash::Sha256).toHex().left(8);
+    qsizetype keep = std::max<qsizetype>(0, most - fixed - 1 - digest.size());
+    keep = std::min(keep, name.size());
+    // Not in the middle of a character: continuation bytes are 10xxxxxx.
+    while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+    return '.' + name.left(keep) + '~' + digest + kTemporaryMark;
+}
+
+bool is_temporary_name(const char* entry, const QByteArray& prefix)
+{
+    const std::size_t length = std::strlen(entry);
+    if (length != static_cast<std::size_t>(prefix.size()) + kTemporaryRandom) return false;
+    if (std::memcmp(entry, prefix.constData(), static_cast<std::size_t>(prefix.size())) != 0) return false;
+    for (std::size_t i = static_cast<std::size_t>(prefix.size()); i < length; ++i) {
+        const char c = entry[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+    }
+    return true;
+}
+
+// How long a temporary file must have been left unchanged before a later save takes it
+// for one whose save died. A live save keeps a lock on its temporary file, which is
+// what guards it; the wait only spares a writer that takes no lock.
+constexpr std::time_t kAbandonedAfterSeconds = 60;
+
+// Removes the temporary files that earlier saves of the same target left when their
+// process ended before the rename: files of this save's own naming, in the target's
+// folder, owned by this user, not locked by a live save and unchanged for a while.
+// Anything unexpected leaves the file where it is; this never fails the save.
+void remove_abandoned_temporaries(const QByteArray& folder, const QByteArray& prefix)
+{
+    DIR* entries = ::opendir(folder.constData());
+    if (!entries) return;
+    const std::time_t now = std::time(nullptr);
+    while (const dirent* entry = ::readdir(entries)) {
+        if (!is_temporary_name(entry->d_name, prefix)) continue;
+        const QByteArray path = folder + '/' + entry->d_name;
+        // Only a regular file is opened: opening a device may do something of its own.
+        struct stat seen {};
+        if (::lstat(path.constData(), &seen) != 0 || !S_ISREG(seen.st_mode)) continue;
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat status {};
+        if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid() &&
+            status.st_nlink > 0 && now - status.st_mtime >= kAbandonedAfterSeconds &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            // Still the file examined (not replaced under the name meanwhile).
+            struct stat named {};
+            if (::lstat(path.constData(), &named) == 0 && named.st_dev == status.st_dev && named.st_ino == status.st_ino)
+                ::unlink(path.constData());
+        }
+        ::close(fd);
+    }
+    ::closedir(entries);
+}
+
+// A write past the file-size limit (ulimit -f) would end the process by its signal,
+// with the user's unsaved work, where it should fail the save with EFBIG and say so.
+// The program writes its files through here, so the signal is set aside at the first
+// write unless someone chose another handling.
+void write_past_size_limit_fails()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction current {};
+        if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL &&
+            !(current.sa_flags & SA_SIGINFO)) {
+            struct sigaction ignore {};
+            ignore.sa_handler = SIG_IGN;
+            sigemptyset(&ignore.sa_mask);
+            ::sigaction(SIGXFSZ, &ignore, nullptr);
+        }
+    });
+}
+
 }  // namespace
+
+void refuse_unreplaceable_target(const QString& path)
+{
+    const QByteArray target = replaced_file(path);
+    if (const auto reason = unreplaceable_reason(target))
+        throw OsError(QStringLiteral("Could not replace ") + path + QStringLiteral(": ") + *reason);
+}
 
 bool file_is_read_only(const QString& path)
 {
@@ -94,11 +224,32 @@ AtomicFileWriter::AtomicFileWriter(const QString& path) : _path(path), _target(r
         throw OsError(QStringLiteral("Could not create the folder ") + folder +
                       QStringLiteral(": a file may stand where a folder of the path should be, or there is no "
                                      "permission to write there. Save to another folder"));
-    _temporary = native_folder + "/." + name_of(_target) + ".tmp-XXXXXX";
-    _fd = ::mkstemp(_temporary.data());
-    if (_fd < 0)
-        throw OsError(QStringLiteral("Could not create a temporary file in ") + folder + QStringLiteral(": ") +
-                      error_text(errno));
+    if (const auto reason = unreplaceable_reason(_target))
+        throw OsError(QStringLiteral("Could not replace ") + _path + QStringLiteral(": ") + *reason);
+    write_past_size_limit_fails();
+    const QByteArray prefix = temporary_prefix(native_folder, name_of(_target));
+    remove_abandoned_temporaries(native_folder, prefix);
+    // The temporary file is locked while this save lives, so that a save of the same
+    // target in another process never takes it for abandoned. The lock is checked to
+    // hold the file still under its name: another save may have removed it between
+    // its making and the lock (it was then unlocked and looked abandoned).
+    for (int attempt = 0;; ++attempt) {
+        _temporary = native_folder + '/' + prefix + QByteArray(kTemporaryRandom, 'X');
+        _fd = ::mkstemp(_temporary.data());
+        if (_fd < 0)
+            throw OsError(QStringLiteral("Could not create a temporary file in ") + folder + QStringLiteral(": ") +
+                          error_text(errno));
+        struct stat own {};
+        struct stat named {};
+        if (::flock(_fd, LOCK_EX) == 0 && ::fstat(_fd, &own) == 0 && own.st_nlink > 0 &&
+            ::lstat(_temporary.constData(), &named) == 0 && named.st_dev == own.st_dev && named.st_ino == own.st_ino)
+            break;
+        ::close(_fd);
+        _fd = -1;
+        if (attempt == 4)
+            throw OsError(QStringLiteral("Could not create a temporary file in ") + folder + QStringLiteral(": ") +
+                          error_text(EAGAIN));
+    }
 }
 
 AtomicFileWriter::~AtomicFileWriter()
@@ -154,18 +305,24 @@ void AtomicFileWriter::commit()
     } else {
         ::fchmod(_fd, 0666 & ~file_mode_mask());
     }
+    // What stands at the target may have changed while the file was written.
+    if (const auto reason = unreplaceable_reason(_target)) {
+        ::close(_fd);
+        _fd = -1;
+        ::unlink(_temporary.constData());
+        throw OsError(QStringLiteral("Could not replace ") + _path + QStringLiteral(": ") + *reason);
+    }
+    // Renamed while still open and locked, so that no other save takes it for
+    // abandoned in between; the sync above already made its content safe.
     const int fd = _fd;
     _fd = -1;
-    if (::close(fd) != 0) {
-        const int err = errno;
-        ::unlink(_temporary.constData());
-        throw OsError(QStringLiteral("Could not finish writing ") + _path + QStringLiteral(" to the disk: ") + error_text(err));
-    }
     if (::rename(_temporary.constData(), _target.constData()) != 0) {
         const int err = errno;
+        ::close(fd);
         ::unlink(_temporary.constData());
         throw OsError(QStringLiteral("Could not replace ") + _path + QStringLiteral(": ") + error_text(err));
     }
+    ::close(fd);
 }
 
 }  // namespace varonite

@@ -6,7 +6,13 @@
 //
 // A save keeps what it replaces: through a symbolic link (or a chain of them) it
 // writes the file the link points to, in that file's folder, and the link stays; the
-// replaced file's permissions carry over to the new one.
+// replaced file's permissions carry over to the new one. What stands there must be a
+// regular file (or nothing): a folder, a device, a pipe or a socket is never replaced.
+//
+// The temporary file is named after the target (".<name>.tmp-" and six random
+// characters; a name too long for that is shortened and given a digest) and is locked
+// while its save lives. A save removes the temporaries of its own target that a save
+// which died left behind: unlocked, owned by this user and unchanged for a minute.
 
 #include <QByteArray>
 #include <QString>
@@ -20,6 +26,11 @@ namespace varonite {
 // whoever reads it (an administrator may write any file), or not writable by this
 // user. A save never replaces it, since the new file would come back writable.
 bool file_is_read_only(const QString& path);
+
+// Throws OsError, in words, when what stands at `path` (through its links) is no
+// regular file a save may replace: a folder, a device, a pipe or a socket. A missing
+// file passes.
+void refuse_unreplaceable_target(const QString& path);
 
 class AtomicFileWriter {
 public:

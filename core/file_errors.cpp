@@ -42,9 +42,66 @@ QString write_error_reason(int error)
     case ENFILE: return QStringLiteral("too many files are open. Close some programs and save again");
     case EBUSY:
     case ETXTBSY: return QStringLiteral("another program is using the file. Close it there and save again");
+    case EFBIG:
+        return QStringLiteral("the file would be larger than the disk or this account allows for one file. Save to "
+                              "another disk, or split the project into smaller ones");
+    case ELOOP:
+        return QStringLiteral("the path leads through a loop of links (a link that leads back to itself). Correct or "
+                              "remove the link, or save to another folder");
+    case EXDEV:
+        return QStringLiteral("the file could not be moved into place on that disk. Save to another folder");
+    case EEXIST: return QStringLiteral("another file took that name meanwhile. Save again");
+    case ENOMEM: return QStringLiteral("the computer ran out of memory. Close other programs and save again");
+    case EAGAIN:
+    case EINTR: return QStringLiteral("the system was busy for a moment. Save again");
+    case ENXIO:
+    case ENODEV:
+        return QStringLiteral("a device or another special file stands there, not a file. Save under another name");
+    case EINVAL:
+        return QStringLiteral("the disk does not take that name (it may hold a character the disk refuses). Save "
+                              "under another name");
+    case ESTALE:
+    case ETIMEDOUT:
+    case ENOTCONN:
+    case EHOSTUNREACH:
+    case ENETUNREACH:
+    case ENETDOWN:
+    case ECONNRESET:
+    case ENOLINK:
+        return QStringLiteral("the network disk did not answer. Check the connection to it, or save to another disk");
     default:
         return QStringLiteral("the system refused it (error %1). Save to another folder, or check the free space "
                               "and the permission to write there")
+            .arg(error);
+    }
+}
+
+QString read_error_reason(int error)
+{
+    switch (error) {
+    case ENOENT: return QStringLiteral("the file is not there (was it moved or deleted?)");
+    case ENOTDIR: return QStringLiteral("a part of the path is a file, not a folder (was a folder moved or renamed?)");
+    case EACCES:
+    case EPERM: return QStringLiteral("there is no permission to read the file");
+    case ELOOP:
+        return QStringLiteral("the path leads through a loop of links (a link that leads back to itself). Correct or "
+                              "remove the link, and open the file again");
+    case ENAMETOOLONG: return QStringLiteral("the name or the path is too long. Move the file to a shorter path and open it again");
+    case EIO: return QStringLiteral("the disk reported a read failure. Check the disk, or open a copy of the file");
+    case EMFILE:
+    case ENFILE: return QStringLiteral("too many files are open. Close some programs and open the file again");
+    case ENOMEM: return QStringLiteral("the computer ran out of memory. Close other programs and open the file again");
+    case ESTALE:
+    case ETIMEDOUT:
+    case ENOTCONN:
+    case EHOSTUNREACH:
+    case ENETUNREACH:
+    case ENETDOWN:
+    case ECONNRESET:
+    case ENOLINK:
+        return QStringLiteral("the network disk did not answer. Check the connection to it, and open the file again");
+    default:
+        return QStringLiteral("the system refused to read it (error %1). Check the file and the permission to read it")
             .arg(error);
     }
 }

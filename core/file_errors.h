@@ -15,6 +15,10 @@ QString file_error_reason(const QFileDevice& file);
 // (errno), with what the user can do: another folder, free space, permissions.
 QString write_error_reason(int error);
 
+// Why a file could not be found or read, from the system's error number, with what
+// the user can do.
+QString read_error_reason(int error);
+
 // Why a file could not be deleted, with what the user can do.
 QString removal_error_reason(const QString& path);
 

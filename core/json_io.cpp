@@ -553,8 +553,15 @@ QString filled_problem(const char* frame, qsizetype line, qsizetype column, cons
     // characters (a UTF-8 sequence is one), from 1.
     qsizetype line = 1;
     qsizetype line_start = 0;
-    for (qsizetype i = 0; i < _pos && i < _s.size(); ++i)
-        if (_s[i] == '\n') { ++line; line_start = i + 1; }
+    constexpr qsizetype kStretch = qsizetype(8) << 20;
+    const qsizetype scanned = std::min(_pos, _s.size());
+    for (qsizetype from = 0; from < scanned; from += kStretch) {
+        const qsizetype to = std::min(scanned, from + kStretch);
+        for (qsizetype i = from; i < to; ++i)
+            if (_s[i] == '\n') { ++line; line_start = i + 1; }
+        if (_options.after_scanned_stretch && to - from == kStretch)
+            _options.after_scanned_stretch(_options.scanned_stretch_context);
+    }
     qsizetype column = 1;
     for (qsizetype i = line_start; i < _pos && i < _s.size(); ++i)
         if ((static_cast<unsigned char>(_s[i]) & 0xC0) != 0x80) ++column;
@@ -1031,8 +1038,18 @@ Record Parser::read_routed_array(int depth)
     try {
         return _options.array_reader->read_array(cursor, depth + 1);
     } catch (const JsonCursor::GiveUp&) {
+        // Given up at the end of the text: the array is cut short, and reading it again
+        // as records could only fail, after building them all (several times the text
+        // in memory). It is walked again without keeping its values instead, so that it
+        // fails where, and as, the plain reading fails.
+        skip_ws();
+        const bool cut_short = _pos >= _s.size();
         _pos = start;
         _members.resize(members);
+        if (cut_short && _pos < _s.size() && _s[_pos] == '[') {
+            walk_array(depth + 1, [&](int d) { (void)parse_value(d); });
+            _pos = start;  // it was whole after all: read as records
+        }
         return parse_value(depth);
     }
 }

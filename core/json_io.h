@@ -139,6 +139,12 @@ struct JsonReadOptions {
     bool refuse_big_integers = false;
     // Reads the arrays at its route straight into a model (not owned).
     JsonArrayReader* array_reader = nullptr;
+    // Called after each stretch of some megabytes that the place of an error (its
+    // line) is counted over: a text mapped from a file can let the pages read go, so
+    // that finding the line of an error near the end of a large file does not make
+    // the whole file resident beside what was read from it.
+    void (*after_scanned_stretch)(void* context) = nullptr;
+    void* scanned_stretch_context = nullptr;
 };
 
 // The reader's position inside a document, handed to a JsonArrayReader. Values are

@@ -4,6 +4,7 @@
 
 #include "core/errors.h"
 #include "core/json_io.h"
+#include "core/text_utils.h"
 #include "projects/project_values.h"
 #include "platform/thread_parts.h"
 
@@ -431,6 +432,11 @@ Sample read_sample(const Record& value, const QString& dataset_id, const QString
             if (number.is_number()) stored = number.get<double>();
             else if (!number.is_null())
                 fail_value(prefix + QStringLiteral(".chemistry") + path_key(variable.text()), " must be numeric or null.");
+            // NaN is the stored missing value; an infinity (a number beyond the range
+            // of numbers, such as 1e999) is no measurement, and a save could only write
+            // it as missing: the file is refused rather than read otherwise than it says.
+            if (std::isinf(stored))
+                fail_value(prefix + QStringLiteral(".chemistry") + path_key(variable.text()), " must be finite or null.");
             sample.chemistry[variable] = stored;
         }
     }
@@ -531,6 +537,7 @@ struct PreparedSample {
     SamplePtr sample;
     Record fields;
     std::uint16_t streamed = 0;  // StreamedMember bits stored in the sample
+    bool infinite = false;       // a chemistry value beyond the range of numbers was read
 };
 
 // Texts that repeat from sample to sample (dataset id, unit, group ...): each distinct
@@ -756,6 +763,9 @@ private:
             if (number.is_number()) stored = number.get<double>();
             else if (!number.is_null()) JsonCursor::give_up();
         }
+        // A number beyond the range of numbers (1e999, Infinity) is refused once the
+        // sample is taken, as the record reader refuses it.
+        if (std::isinf(stored)) state.current->infinite = true;
         // A repeated variable keeps its first position and takes the last value.
         state.current->sample->chemistry[state.reader->_keys.shared(state.position++, key)] = stored;
     }
@@ -1001,8 +1011,21 @@ namespace {
 // `release`, when given, is the same record as `value` held by a caller that has no
 // further use for it: each sample record is dropped once read, so that the memory of
 // the records is reused for the samples instead of both existing in full at once.
-Dataset read_dataset(const Record& value, long long index, Record* release, JsonArrayReader* prepared)
+// How a sample read straight from the text is named in a message: its name, else its
+// id, else its place in the dataset.
+QString prepared_sample_in_words(const PreparedSample& entry, long long position)
 {
+    for (const auto& [bit, text] : {std::pair{kName, &entry.sample->name}, std::pair{kSampleId, &entry.sample->sample_id}})
+        if ((entry.streamed & bit) && !text->trimmed().isEmpty()) return quoted_text(*text);
+    return record_name_in_words(&entry.fields, position, "sample_id");
+}
+
+Dataset read_dataset_records(const Record& value, long long index, Record* release, JsonArrayReader* prepared,
+                             const std::function<void()>& between_batches)
+{
+    const auto batch_done = [&between_batches](std::size_t position) {
+        if (between_batches && (position + 1) % SAMPLE_READ_BATCH == 0) between_batches();
+    };
     const QString prefix = dataset_path(index);
     require_mapping(value, prefix);
     Dataset dataset;
@@ -1032,6 +1055,18 @@ Dataset read_dataset(const Record& value, long long index, Record* release, Json
         for (std::size_t position = 0; position < read_samples->size(); ++position) {
             PreparedSample& entry = (*read_samples)[position];
             Sample& sample = *entry.sample;
+            if (entry.infinite) {
+                // The first such value in the order of the chemistry, where the record
+                // reader meets it (a repeated variable holds its last value).
+                for (const auto& [variable, number] : sample.chemistry) {
+                    if (!std::isinf(number)) continue;
+                    ProjectValueError error(sample_path(index, static_cast<long long>(position)) +
+                                                QStringLiteral(".chemistry") + path_key(variable),
+                                            " must be finite or null.", ValueProblem::NotFinite);
+                    error.sample = prepared_sample_in_words(entry, static_cast<long long>(position));
+                    throw error;
+                }
+            }
             constexpr std::uint16_t required = kSampleId | kName;
             if (entry.fields.empty() && (entry.streamed & required) == required) {
                 // Everything came streamed and valid: only the dataset's own values remain.
@@ -1041,12 +1076,18 @@ Dataset read_dataset(const Record& value, long long index, Record* release, Json
                 sample.source_file_name = source_file_name;
             } else {
                 if (entry.fields.is_null()) entry.fields = Record::object();
-                read_sample_fields(entry.fields, sample_path(index, static_cast<long long>(position)), sample,
-                                   dataset.id, dataset.source_path, dataset.source_file_name, dataset.source_sheet_name,
-                                   entry.streamed);
+                try {
+                    read_sample_fields(entry.fields, sample_path(index, static_cast<long long>(position)), sample,
+                                       dataset.id, dataset.source_path, dataset.source_file_name,
+                                       dataset.source_sheet_name, entry.streamed);
+                } catch (ProjectValueError& error) {
+                    if (error.sample.isEmpty()) error.sample = prepared_sample_in_words(entry, static_cast<long long>(position));
+                    throw;
+                }
             }
             entry.fields = Record();
             dataset.samples.push_back(std::move(entry.sample));
+            batch_done(position);
         }
         read_samples->clear();
     } else if (samples) {
@@ -1060,10 +1101,17 @@ Dataset read_dataset(const Record& value, long long index, Record* release, Json
         }
         const std::size_t count = samples->size();
         for (std::size_t position = 0; position < count; ++position) {
-            dataset.samples.push_back(make_sample(read_sample((*samples)[position], dataset.id, dataset.source_path,
-                                                              dataset.source_file_name, dataset.source_sheet_name,
-                                                              index, static_cast<long long>(position), keys)));
+            try {
+                dataset.samples.push_back(make_sample(read_sample((*samples)[position], dataset.id, dataset.source_path,
+                                                                  dataset.source_file_name, dataset.source_sheet_name,
+                                                                  index, static_cast<long long>(position), keys)));
+            } catch (ProjectValueError& error) {
+                if (error.sample.isEmpty())
+                    error.sample = record_name_in_words(&(*samples)[position], static_cast<long long>(position), "sample_id");
+                throw;
+            }
             if (released) (*released)[position] = nullptr;
+            batch_done(position);
         }
     }
 
@@ -1073,13 +1121,25 @@ Dataset read_dataset(const Record& value, long long index, Record* release, Json
     return dataset;
 }
 
+Dataset read_dataset(const Record& value, long long index, Record* release, JsonArrayReader* prepared,
+                     const std::function<void()>& between_batches)
+{
+    try {
+        return read_dataset_records(value, index, release, prepared, between_batches);
+    } catch (ProjectValueError& error) {
+        if (error.dataset.isEmpty()) error.dataset = record_name_in_words(&value, index);
+        throw;
+    }
+}
+
 }  // namespace
 
-Dataset dataset_from_dict(const Record& value, long long index) { return read_dataset(value, index, nullptr, nullptr); }
+Dataset dataset_from_dict(const Record& value, long long index) { return read_dataset(value, index, nullptr, nullptr, {}); }
 
-Dataset dataset_from_released_dict(Record& value, long long index, JsonArrayReader* samples)
+Dataset dataset_from_released_dict(Record& value, long long index, JsonArrayReader* samples,
+                                   const std::function<void()>& between_batches)
 {
-    return read_dataset(value, index, &value, samples);
+    return read_dataset(value, index, &value, samples, between_batches);
 }
 
 }  // namespace varonite

@@ -408,7 +408,8 @@ OrderedMap<QString, LegendSchemePtr> legend_schemes_from_project_data(const Reco
     if (!stored) return schemes;
     require_mapping(*stored, u"project.legend_schemes");
     for (auto it = stored->begin(); it != stored->end(); ++it) {
-        auto scheme = make_legend_scheme(legend_scheme_from_dict(it.value(), QString::fromStdString(it.key())));
+        auto scheme = make_legend_scheme(reading_keyed_record(
+            "legend_schemes", it.key(), [&] { return legend_scheme_from_dict(it.value(), QString::fromStdString(it.key())); }));
         const QString id = scheme->id;
         schemes[id] = std::move(scheme);
     }
@@ -422,7 +423,8 @@ OrderedMap<QString, SavedLegendPtr> saved_legends_from_project_data(const Record
     if (!stored) return saved;
     require_mapping(*stored, u"project.saved_legends");
     for (auto it = stored->begin(); it != stored->end(); ++it) {
-        auto legend = std::make_shared<SavedLegend>(saved_legend_from_dict(it.value(), QString::fromStdString(it.key())));
+        auto legend = std::make_shared<SavedLegend>(reading_keyed_record(
+            "saved_legends", it.key(), [&] { return saved_legend_from_dict(it.value(), QString::fromStdString(it.key())); }));
         const QString id = legend->id;
         saved[id] = std::move(legend);
     }
@@ -439,7 +441,8 @@ OrderedMap<QString, DiagramInstancePtr> diagram_instances_from_project_data(cons
     for (auto it = stored->begin(); it != stored->end(); ++it) {
         const QString key = QString::fromStdString(it.key());
         const Record& entry = require_mapping(it.value(), QStringLiteral("project.diagram_instances") + path_key(key));
-        DiagramInstance instance = diagram_instance_from_dict(entry, key);
+        DiagramInstance instance =
+            reading_keyed_record("diagram_instances", it.key(), [&] { return diagram_instance_from_dict(entry, key); });
         const bool scope_stored = record_find(entry, "dataset_scope_mode") || record_find(entry, "datasetScopeMode");
         if (!scope_stored && instance.dataset_scope_mode == DATASET_SCOPE_PINNED && instance.dataset_ids.isEmpty())
             instance.dataset_ids = active_dataset_ids;
@@ -457,7 +460,8 @@ OrderedMap<QString, ViewPtr> views_from_project_data(const Record& project_data)
     if (!stored) return views;
     require_mapping(*stored, u"project.views");
     for (auto it = stored->begin(); it != stored->end(); ++it) {
-        auto view = std::make_shared<View>(view_from_dict(it.value(), QString::fromStdString(it.key())));
+        auto view = std::make_shared<View>(reading_keyed_record(
+            "views", it.key(), [&] { return view_from_dict(it.value(), QString::fromStdString(it.key())); }));
         const QString id = view->id;
         views[id] = std::move(view);
     }
@@ -471,7 +475,8 @@ OrderedMap<QString, ProjectStyle> project_styles_from_project_data(const Record&
     if (!stored) return styles;
     require_mapping(*stored, u"project.styles");
     for (auto it = stored->begin(); it != stored->end(); ++it) {
-        ProjectStyle style = project_style_from_dict(it.value(), QString::fromStdString(it.key()));
+        ProjectStyle style = reading_keyed_record(
+            "styles", it.key(), [&] { return project_style_from_dict(it.value(), QString::fromStdString(it.key())); });
         const QString id = style.id;
         styles[id] = std::move(style);
     }

@@ -8,6 +8,7 @@
 #include "core/value_conversions.h"
 #include "platform/memory_allocator.h"
 #include "projects/mapped_file.h"
+#include "projects/project_file_detail.h"
 #include "projects/project_sections.h"
 #include "projects/project_values.h"
 
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cstdint>
 #include <algorithm>
 #include <filesystem>
@@ -80,13 +82,18 @@ std::optional<QString> active_preset_id(const Record* stored)
     return text;
 }
 
-void stop_if_cancelled(const std::atomic<bool>* cancelled)
+std::atomic<detail::LoadCheckObserver> g_load_check_observer{nullptr};
+
+// Every phase of a read asks here, often enough that a cancel is heeded within a
+// moment wherever the read is.
+void stop_if_cancelled(const std::atomic<bool>* cancelled, const char* phase)
 {
+    if (const detail::LoadCheckObserver observer = g_load_check_observer.load(std::memory_order_relaxed)) observer(phase);
     if (cancelled && cancelled->load(std::memory_order_relaxed)) throw ProjectLoadCancelled{};
 }
 
 // `samples` is the reader that took the datasets' samples while the document was read.
-Project read_project(const Record& document, Record* consumable, JsonArrayReader* samples = nullptr,
+Project read_project_checked(const Record& document, Record* consumable, JsonArrayReader* samples = nullptr,
                      const std::atomic<bool>* cancelled = nullptr)
 {
     require_mapping(document, u"project document");
@@ -111,11 +118,13 @@ Project read_project(const Record& document, Record* consumable, JsonArrayReader
     if (const Record* datasets = record_find(project_data, "datasets")) {
         require_list(*datasets, u"project.datasets");
         fields.datasets.reserve(datasets->size());
+        const std::function<void()> between_batches = [cancelled] { stop_if_cancelled(cancelled, "samples"); };
         for (std::size_t i = 0; i < datasets->size(); ++i) {
-            if (i % 1024 == 0) stop_if_cancelled(cancelled);
+            if (i % 1024 == 0) stop_if_cancelled(cancelled, "datasets");
             const auto index = static_cast<long long>(i);
             fields.datasets.push_back(make_dataset(consumable_datasets && consumable_datasets == datasets
-                                                       ? dataset_from_released_dict((*consumable_datasets)[i], index, samples)
+                                                       ? dataset_from_released_dict((*consumable_datasets)[i], index,
+                                                                                    samples, between_batches)
                                                        : dataset_from_dict((*datasets)[i], index)));
             if (consumable_datasets) (*consumable_datasets)[i] = nullptr;
         }
@@ -123,7 +132,8 @@ Project read_project(const Record& document, Record* consumable, JsonArrayReader
     if (const Record* styles = record_find(project_data, "group_styles"); styles && !styles->is_null()) {
         require_mapping(*styles, u"project.group_styles");
         for (auto it = styles->begin(); it != styles->end(); ++it) {
-            GroupStyle style = group_style_from_dict(it.value(), QString::fromStdString(it.key()));
+            GroupStyle style = reading_keyed_record(
+                "group_styles", it.key(), [&] { return group_style_from_dict(it.value(), QString::fromStdString(it.key())); });
             const QString key = style.group_name;
             fields.group_styles[key] = std::move(style);
         }
@@ -131,6 +141,7 @@ Project read_project(const Record& document, Record* consumable, JsonArrayReader
     if (const Record* name = record_find(project_data, "name")) fields.name = require_string(*name, u"project.name");
 
     if (version >= 2) {
+        stop_if_cancelled(cancelled, "sections");
         QStringList active_ids;
         for (const DatasetPtr& dataset : fields.datasets)
             if (dataset->active) active_ids.append(dataset->id);
@@ -165,7 +176,22 @@ Project read_project(const Record& document, Record* consumable, JsonArrayReader
         fields.sample_filter_config = sample_filter_config_from_dict(Record(nullptr));
         fields.ui_state = Record::object();
     }
-    return Project(std::move(fields));
+    stop_if_cancelled(cancelled, "sections");
+    Project project(std::move(fields));
+    stop_if_cancelled(cancelled, "project");
+    return project;
+}
+
+// The same, with a failed check said in words: which sample, dataset or record, which
+// entry, what is wrong with it and what to do.
+Project read_project(const Record& document, Record* consumable, JsonArrayReader* samples = nullptr,
+                     const std::atomic<bool>* cancelled = nullptr)
+{
+    try {
+        return read_project_checked(document, consumable, samples, cancelled);
+    } catch (const ProjectValueError& error) {
+        throw ProjectFileError(project_value_error_in_words(error));
+    }
 }
 
 [[noreturn]] void fail_to_read(const QString& why)
@@ -202,10 +228,17 @@ std::uintmax_t measured_file_size(const QString& path)
     std::error_code error;
     const std::filesystem::path native(path.toStdU16String());
     const auto status = std::filesystem::status(native, error);
+    // A loop of links, a path through a file or no permission is said as such; only a
+    // file that is not there is "no such file".
+    if (error && error.value() != ENOENT && error.value() != ENOTDIR)
+        fail_to_read(QStringLiteral("the file ") + quoted_text(path) + QStringLiteral(" cannot be read: ") +
+                     read_error_reason(error.value()));
     if (error || !std::filesystem::exists(status)) fail_to_read(QStringLiteral("No such file: ") + quoted_text(path));
     if (!std::filesystem::is_regular_file(status)) fail_to_read(QStringLiteral("Not a regular file: ") + quoted_text(path));
     const auto size = std::filesystem::file_size(native, error);
-    if (error) fail_to_read(QString::fromStdString(error.message()) + QStringLiteral(": ") + quoted_text(path));
+    if (error)
+        fail_to_read(QStringLiteral("the file ") + quoted_text(path) + QStringLiteral(" cannot be read: ") +
+                     read_error_reason(error.value()));
     check_memory_for(path, size);
     return size;
 }
@@ -338,6 +371,12 @@ Project project_from_dict(const Record& document) { return read_project(document
 
 Project project_from_dict(Record&& document) { return read_project(document, &document); }
 
+namespace detail {
+
+void set_load_check_observer(LoadCheckObserver observer) { g_load_check_observer.store(observer); }
+
+}  // namespace detail
+
 QString project_file_path(const QString& path)
 {
     QString folder;
@@ -378,6 +417,9 @@ PreparedProjectSave::PreparedProjectSave(const QString& path, Project& project,
         throw ProjectFileError(QStringLiteral("The project file ") + quoted_text(QFileInfo(_target).fileName())
                                + QStringLiteral(" is read-only, so it was not replaced. Save the project under another "
                                                 "name."));
+    // A folder, a device, a pipe or a socket in the file's place (a link may lead to
+    // one) is never replaced by the project.
+    refuse_unreplaceable_target(_target);
     std::vector<const Dataset*> streamed;
     _document = project_document(project, diagram_states, &streamed);
     _streamed.assign(streamed.begin(), streamed.end());
@@ -448,15 +490,14 @@ Project parse_project_bytes(QByteArray bytes, const std::atomic<bool>* cancelled
 {
     Record document;
     const std::unique_ptr<JsonArrayReader> samples =
-        make_sample_array_reader(cancelled ? std::function<void()>([cancelled] { stop_if_cancelled(cancelled); })
-                                           : std::function<void()>());
+        make_sample_array_reader([cancelled] { stop_if_cancelled(cancelled, "parse"); });
     try {
         document = parse_json(bytes, project_read_options(samples.get()));
     } catch (const JsonSyntaxError& error) {
         fail_to_read(syntax_failure(bytes, error));
     }
     bytes = QByteArray();
-    stop_if_cancelled(cancelled);
+    stop_if_cancelled(cancelled, "document");
     return read_project(document, &document, samples.get(), cancelled);
 }
 
@@ -474,11 +515,14 @@ std::optional<Project> parse_mapped_project(std::unique_ptr<MappedFile> view, co
     const std::unique_ptr<JsonArrayReader> samples =
         make_sample_array_reader([&text, cancelled] {
             text.release_resident_pages();
-            stop_if_cancelled(cancelled);
+            stop_if_cancelled(cancelled, "parse");
         });
     try {
         const QByteArray bytes = QByteArray::fromRawData(view->data(), static_cast<qsizetype>(view->size()));
-        document = parse_json(bytes, project_read_options(samples.get()));
+        JsonReadOptions options = project_read_options(samples.get());
+        options.after_scanned_stretch = [](void* context) { static_cast<const MappedFile*>(context)->release_resident_pages(); };
+        options.scanned_stretch_context = const_cast<MappedFile*>(&text);
+        document = parse_json(bytes, options);
     } catch (const JsonSyntaxError& error) {
         if (!view->intact()) return std::nullopt;
         fail_to_read(syntax_failure(QByteArrayView(view->data(), static_cast<qsizetype>(view->size())), error));
@@ -488,7 +532,7 @@ std::optional<Project> parse_mapped_project(std::unique_ptr<MappedFile> view, co
     }
     if (!view->intact()) return std::nullopt;
     view.reset();
-    stop_if_cancelled(cancelled);
+    stop_if_cancelled(cancelled, "document");
     return read_project(document, &document, samples.get(), cancelled);
 }
 
@@ -507,7 +551,7 @@ Project load_project(const QString& path, const std::atomic<bool>* cancelled)
             if (std::optional<Project> project = parse_mapped_project(std::move(view), cancelled))
                 return std::move(*project);
     }
-    stop_if_cancelled(cancelled);
+    stop_if_cancelled(cancelled, "document");
     return parse_project_bytes(read_file_bytes(path), cancelled);
 }
 

@@ -20,13 +20,16 @@ inline const QString VARONITE_PROJECT_FORMAT = QStringLiteral("varonite_project"
 inline constexpr int VARONITE_PROJECT_VERSION = 2;
 inline const QString VARONITE_PROJECT_EXTENSION = QStringLiteral(".varonite");
 
-// The memory opening a project file of `file_bytes` takes: the samples read take about
-// as much heap as their text, and the project built around them a quarter more. A file
-// whose need is beyond what the machine has (machine_memory_bytes) is neither opened
-// nor written there; no fixed size is refused.
+// The memory opening a project file of `file_bytes` takes, at most. Measured peaks of
+// a load over its file's size (bench BM_OpenPeakOverFile): 0.8x for samples of numbers
+// and 2.6x for samples whose values are short texts of their own (UTF-16 in the model,
+// a record each); a file cut short costs no more. Where the file cannot be mapped it is
+// read into memory first, which adds its own size while it is parsed: 3.6x at most.
+// A file whose need is beyond what the machine has (machine_memory_bytes) is neither
+// opened nor written there; no fixed size is refused.
 inline unsigned long long project_open_memory_need(unsigned long long file_bytes)
 {
-    return file_bytes + file_bytes / 4;
+    return file_bytes * 3 + file_bytes / 4 * 3;
 }
 
 // The document of a project: "format", "version" and "project" with its 17 sections.

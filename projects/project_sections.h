@@ -37,7 +37,9 @@ Dataset dataset_from_dict(const Record& value, long long index);
 // owns the document and reads it once).
 // `samples`, when given, is the reader made by make_sample_array_reader that read the
 // document's samples while it was parsed.
-Dataset dataset_from_released_dict(Record& value, long long index, JsonArrayReader* samples = nullptr);
+// `between_batches`, when given, runs after every SAMPLE_READ_BATCH samples taken.
+Dataset dataset_from_released_dict(Record& value, long long index, JsonArrayReader* samples = nullptr,
+                                   const std::function<void()>& between_batches = {});
 // Reads the samples of a project document's datasets straight from its text while it
 // is parsed (JsonReadOptions::array_reader); dataset_from_released_dict takes them.
 // `after_each_batch`, when given, runs after every SAMPLE_READ_BATCH samples read.

@@ -4,12 +4,250 @@
 #include "core/text_utils.h"
 
 #include <cmath>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 namespace varonite {
 
+namespace {
+
+ValueProblem problem_of(std::string_view phrase)
+{
+    if (phrase == " must be a JSON object.") return ValueProblem::NotMapping;
+    if (phrase == " must be a JSON array.") return ValueProblem::NotList;
+    if (phrase == " must be true or false.") return ValueProblem::NotBool;
+    if (phrase == " must be numeric or null.") return ValueProblem::NotNumber;
+    if (phrase == " must be finite or null.") return ValueProblem::NotFinite;
+    if (phrase == " must be numeric.") return ValueProblem::Missing;
+    if (phrase == " must be an integer.") return ValueProblem::NotInteger;
+    return ValueProblem::NotText;
+}
+
+}  // namespace
+
+ProjectValueError::ProjectValueError(const QString& path_, const char* phrase, ValueProblem problem_)
+    : ProjectFileError(path_ + QLatin1String(phrase)), path(path_), problem(problem_)
+{
+}
+
 void fail_value(QStringView label, const char* phrase)
 {
-    throw ProjectFileError(label.toString() + QLatin1String(phrase));
+    throw ProjectValueError(label.toString(), phrase, problem_of(phrase));
+}
+
+void name_keyed_record(ProjectValueError& error, const char* section, const std::string& key)
+{
+    if (!error.record.isEmpty()) return;
+    error.section = QLatin1String(section);
+    error.record = quoted_text(QString::fromStdString(key));
+}
+
+QString numbered(long long index) { return u'#' + QString::number(index + 1); }
+
+QString record_name_in_words(const Record* record, long long index, const char* fallback_key)
+{
+    if (record && record->is_object()) {
+        for (const char* key : {"name", fallback_key}) {
+            if (!key) continue;
+            const Record* name = record_find(*record, key);
+            if (name && name->is_string()) {
+                const QString text = record_string(*name);
+                if (!text.trimmed().isEmpty()) return quoted_text(text);
+            }
+        }
+    }
+    return numbered(index);
+}
+
+namespace {
+
+QString problem_words(ValueProblem problem)
+{
+    switch (problem) {
+    case ValueProblem::NotText: return QStringLiteral("is missing or is not text");
+    case ValueProblem::NotMapping: return QStringLiteral("is not a record of named entries");
+    case ValueProblem::NotList: return QStringLiteral("is not a list");
+    case ValueProblem::NotBool: return QStringLiteral("is not true or false");
+    case ValueProblem::NotNumber: return QStringLiteral("is not a number");
+    case ValueProblem::NotFinite: return QStringLiteral("is not a finite number");
+    case ValueProblem::Missing: return QStringLiteral("is missing");
+    case ValueProblem::NotInteger: return QStringLiteral("is not a whole number");
+    }
+    return QStringLiteral("is not what a project file holds there");
+}
+
+// A path read back piece by piece: the readers build it by one convention (fields
+// after dots, list positions and quoted keys in brackets, "[]" for any element of a
+// list of texts, " key" for a key of a mapping).
+struct PathPiece {
+    enum Kind { Field, Index, Key, AnyElement } kind;
+    QString text;        // the field, or the key in its quoted form
+    long long index = 0;
+};
+
+std::optional<std::vector<PathPiece>> path_pieces(QStringView path)
+{
+    std::vector<PathPiece> pieces;
+    qsizetype i = 0;
+    const qsizetype n = path.size();
+    while (i < n) {
+        const QChar c = path[i];
+        if (c == u'.') {
+            ++i;
+            continue;
+        }
+        if (c == u'[') {
+            if (i + 1 < n && path[i + 1] == u']') {
+                pieces.push_back({PathPiece::AnyElement, {}, 0});
+                i += 2;
+                continue;
+            }
+            if (i + 1 < n && (path[i + 1] == u'\'' || path[i + 1] == u'"')) {
+                const QChar quote = path[i + 1];
+                qsizetype j = i + 2;
+                while (j < n && path[j] != quote) j += path[j] == u'\\' ? 2 : 1;
+                if (j + 1 >= n || path[j + 1] != u']') return std::nullopt;
+                pieces.push_back({PathPiece::Key, path.mid(i + 1, j - i).toString(), 0});
+                i = j + 2;
+                continue;
+            }
+            const qsizetype close = path.indexOf(u']', i);
+            if (close < 0) return std::nullopt;
+            bool ok = false;
+            const long long index = path.mid(i + 1, close - i - 1).toLongLong(&ok);
+            if (!ok) return std::nullopt;
+            pieces.push_back({PathPiece::Index, {}, index});
+            i = close + 1;
+            continue;
+        }
+        if (path.mid(i) == QLatin1String(" key")) {
+            pieces.push_back({PathPiece::AnyElement, {}, 0});
+            break;
+        }
+        qsizetype j = i;
+        while (j < n && path[j] != u'.' && path[j] != u'[' && path.mid(j) != QLatin1String(" key")) ++j;
+        pieces.push_back({PathPiece::Field, path.mid(i, j - i).toString(), 0});
+        i = j;
+    }
+    return pieces;
+}
+
+// The entry named by `pieces` (from `first` on) in words: each field or key quoted,
+// joined by " › "; `element` tells whether it ends in any element of a list.
+QString entry_words(const std::vector<PathPiece>& pieces, std::size_t first, bool& element)
+{
+    element = false;
+    QStringList parts;
+    for (std::size_t k = first; k < pieces.size(); ++k) {
+        const PathPiece& piece = pieces[k];
+        switch (piece.kind) {
+        case PathPiece::Field: parts.append(quoted_text(piece.text)); break;
+        case PathPiece::Key: parts.append(piece.text); break;
+        case PathPiece::Index: parts.append(numbered(piece.index)); break;
+        case PathPiece::AnyElement: element = true; break;
+        }
+    }
+    return parts.join(QStringLiteral(" \u203a "));
+}
+
+QString advice()
+{
+    return QStringLiteral("Correct that entry in the file with a text editor, or open a copy of the project saved "
+                          "before.");
+}
+
+QString in_words(const ProjectValueError& error)
+{
+    const QString what = problem_words(error.problem);
+    const QString path = error.path;
+    if (path == QLatin1String("project document"))
+        return QStringLiteral("The file holds JSON text, but no project: a project file is a record of named entries.");
+    if (path == QLatin1String("project"))
+        return QStringLiteral("The file holds no project: its entry 'project' is missing or is not a record of named "
+                              "entries.");
+    const auto pieces = path_pieces(path);
+    if (!pieces || pieces->empty())
+        return QStringLiteral("The project file has an entry %1 that %2.").arg(quoted_text(path), what);
+    const std::vector<PathPiece>& p = *pieces;
+    bool element = false;
+
+    // A keyed record, named by its section and key: its own path, or a field of it.
+    if (!error.record.isEmpty()) {
+        std::size_t first = 0;
+        if (p.size() >= 3 && p[0].kind == PathPiece::Field && p[0].text == QLatin1String("project") &&
+            p[1].kind == PathPiece::Field && p[2].kind == PathPiece::Key)
+            first = 3;  // "project.views['v']..."
+        else if (p.size() >= 1 && p[0].kind == PathPiece::Field && p.size() > 1)
+            first = 1;  // "view.view_type": the record kind, then the field
+        const QString entry = entry_words(p, first, element);
+        if (entry.isEmpty() && !element)
+            return QStringLiteral("Entry %1 of the project's section %2 %3.").arg(error.record, quoted_text(error.section), what);
+        if (entry.isEmpty())
+            return QStringLiteral("Entry %1 of the project's section %2 has an element that %3.")
+                .arg(error.record, quoted_text(error.section), what);
+        return (element ? QStringLiteral("Entry %1 of the project's section %2 has a list %3 with an element that %4.")
+                        : QStringLiteral("Entry %1 of the project's section %2 has an entry %3 that %4."))
+            .arg(error.record, quoted_text(error.section), entry, what);
+    }
+
+    if (p[0].kind != PathPiece::Field || p[0].text != QLatin1String("project") || p.size() < 2 ||
+        p[1].kind != PathPiece::Field) {
+        const QString entry = entry_words(p, 0, element);
+        return QStringLiteral("The project file has an entry %1 that %2.").arg(entry, what);
+    }
+    const QString section = p[1].text;
+
+    if (section == QLatin1String("datasets") && p.size() >= 3 && p[2].kind == PathPiece::Index) {
+        const QString dataset = error.dataset.isEmpty() ? numbered(p[2].index) : error.dataset;
+        if (p.size() == 3) return QStringLiteral("Dataset %1 is not a record of named entries.").arg(dataset);
+        if (p.size() >= 5 && p[3].kind == PathPiece::Field && p[3].text == QLatin1String("samples") &&
+            p[4].kind == PathPiece::Index) {
+            const QString sample = error.sample.isEmpty() ? numbered(p[4].index) : error.sample;
+            if (p.size() == 5)
+                return QStringLiteral("Sample %1 of dataset %2 is not a record of named entries.").arg(sample, dataset);
+            if (p.size() == 7 && p[5].kind == PathPiece::Field && p[5].text == QLatin1String("chemistry") &&
+                p[6].kind == PathPiece::Key) {
+                if (error.problem == ValueProblem::NotFinite)
+                    return QStringLiteral("Sample %1 of dataset %2 holds a value for %3 beyond the range of numbers.")
+                        .arg(sample, dataset, p[6].text);
+                return QStringLiteral("Sample %1 of dataset %2 holds a value for %3 that is not a number.")
+                    .arg(sample, dataset, p[6].text);
+            }
+            const QString entry = entry_words(p, 5, element);
+            return (element ? QStringLiteral("Sample %1 of dataset %2 has a list %3 with an element that %4.")
+                            : QStringLiteral("Sample %1 of dataset %2 has an entry %3 that %4."))
+                .arg(sample, dataset, entry, what);
+        }
+        const QString entry = entry_words(p, 3, element);
+        return (element ? QStringLiteral("Dataset %1 has a list %2 with an element that %3.")
+                        : QStringLiteral("Dataset %1 has an entry %2 that %3."))
+            .arg(dataset, entry, what);
+    }
+
+    if (p.size() == 2) return QStringLiteral("The project's section %1 %2.").arg(quoted_text(section), what);
+    if (p.size() == 3 && p[2].kind == PathPiece::AnyElement)
+        return QStringLiteral("The project's section %1 has an element that %2.").arg(quoted_text(section), what);
+    if (p[2].kind == PathPiece::Key || p[2].kind == PathPiece::Index) {
+        const QString record = p[2].kind == PathPiece::Key ? p[2].text : numbered(p[2].index);
+        const QString entry = entry_words(p, 3, element);
+        if (entry.isEmpty() && !element)
+            return QStringLiteral("Entry %1 of the project's section %2 %3.").arg(record, quoted_text(section), what);
+        return (element ? QStringLiteral("Entry %1 of the project's section %2 has a list %3 with an element that %4.")
+                        : QStringLiteral("Entry %1 of the project's section %2 has an entry %3 that %4."))
+            .arg(record, quoted_text(section), entry, what);
+    }
+    const QString entry = entry_words(p, 2, element);
+    return (element ? QStringLiteral("The project's section %1 has a list %2 with an element that %3.")
+                    : QStringLiteral("The project's section %1 has an entry %2 that %3."))
+        .arg(quoted_text(section), entry, what);
+}
+
+}  // namespace
+
+QString project_value_error_in_words(const ProjectValueError& error)
+{
+    return in_words(error) + u'\n' + advice();
 }
 
 const Record& require_mapping(const Record& value, QStringView label)

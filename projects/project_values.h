@@ -6,12 +6,14 @@
 // The sanitisers copy free-form parts of records so that the writer can always write
 // them: non-finite numbers become null.
 
+#include "core/errors.h"
 #include "core/record.h"
 
 #include <QString>
 #include <QStringView>
 
 #include <optional>
+#include <string>
 
 namespace varonite {
 
@@ -28,8 +30,53 @@ double require_float(const Record& value, QStringView label);
 // in a parsed Record.
 const Record& require_int(const Record& value, QStringView label);
 
-// Throws ProjectFileError with `label` followed directly by `phrase`.
+// What a failed check found wrong with a value.
+enum class ValueProblem { NotText, NotMapping, NotList, NotBool, NotNumber, NotFinite, Missing, NotInteger };
+
+// The error of a failed check: a ProjectFileError whose message is the value's path
+// followed by the check's phrase, and which also carries the path and the problem, so
+// that the reader of a whole project can say in words where the value stands. The
+// readers of records add the names of the dataset, sample or keyed record read.
+class ProjectValueError : public ProjectFileError {
+public:
+    ProjectValueError(const QString& path, const char* phrase, ValueProblem problem);
+
+    QString path;
+    ValueProblem problem;
+    QString dataset;  // the dataset in words (its name quoted, or "#" and its number)
+    QString sample;   // likewise the sample
+    QString section;  // a keyed section's key ("views") and the record's key, quoted
+    QString record;
+};
+
+// Throws ProjectValueError with `label` followed directly by `phrase`.
 [[noreturn]] void fail_value(QStringView label, const char* phrase);
+
+// The failure in words, one sentence in English (the window translates it), naming
+// the dataset, sample or record by name and the entry of the file, and a second line
+// that says what to do.
+QString project_value_error_in_words(const ProjectValueError& error);
+
+// Fills in the keyed record being read, when no inner reader named one.
+void name_keyed_record(ProjectValueError& error, const char* section, const std::string& key);
+
+// `read()`, with a failed check naming the record under `key` of `section`.
+template <typename Read>
+auto reading_keyed_record(const char* section, const std::string& key, Read&& read) -> decltype(read())
+{
+    try {
+        return read();
+    } catch (ProjectValueError& error) {
+        name_keyed_record(error, section, key);
+        throw;
+    }
+}
+
+// "#" and the 1-based position: how a record without a usable name is named.
+QString numbered(long long index);
+// The text under "name" (else under `fallback_key`) of `record`, quoted, or
+// numbered(index) when there is none or it is empty.
+QString record_name_in_words(const Record* record, long long index, const char* fallback_key = nullptr);
 
 // A key of a map in a path: ['SiO2'], ["O'Neil"] (with its backslash escapes).
 QString path_key(QStringView key);

@@ -89,11 +89,18 @@ TEST(AtomicFileWriter, AbandonedOrFailedWritesLeaveTheEarlierFile)
     EXPECT_EQ(read_all(path), "kept");
     EXPECT_EQ(folder_entries(dir.path()), QStringList{QStringLiteral("out.svg")});
 
-    // A target that is a folder cannot be replaced: the commit fails and cleans up.
+    // A target that is a folder cannot be replaced: refused before anything is written.
     const QString folder_target = dir.filePath(QStringLiteral("folder"));
     ASSERT_TRUE(QDir(folder_target).mkpath(QStringLiteral("inner")));
-    AtomicFileWriter writer(folder_target);
+    EXPECT_THROW(AtomicFileWriter{folder_target}, OsError);
+    EXPECT_EQ(folder_entries(dir.path()), QStringList{QStringLiteral("out.svg")});
+
+    // One that turns into a folder while the file is written: the commit fails and
+    // cleans up.
+    const QString late = dir.filePath(QStringLiteral("late"));
+    AtomicFileWriter writer(late);
     writer.write("x");
+    ASSERT_TRUE(QDir(late).mkpath(QStringLiteral("inner")));
     EXPECT_THROW(writer.commit(), OsError);
     EXPECT_EQ(folder_entries(dir.path()), QStringList{QStringLiteral("out.svg")});
 }

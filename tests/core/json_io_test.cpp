@@ -205,6 +205,29 @@ TEST(JsonText, SyntaxErrorsAreToldByLineAndColumnInWords)
     }
 }
 
+// The line of an error far into a large text is counted over stretches of it, with
+// a call after each (a mapped file lets its pages go there); the line and column are
+// those of a plain count, a line break at a stretch's edge included.
+TEST(JsonText, TheLineOfAnErrorFarIntoALargeTextIsCountedInStretches)
+{
+    constexpr int kLines = 400000;
+    std::string text = "[\n";
+    for (int i = 0; i < kLines; ++i) text += "  12345678901234567,\n";  // 21 bytes a line
+    text += "  tru]";
+    int calls = 0;
+    JsonReadOptions options;
+    options.after_scanned_stretch = [](void* context) { ++*static_cast<int*>(context); };
+    options.scanned_stretch_context = &calls;
+    QString message;
+    try {
+        parse_json(QByteArray::fromStdString(text), options);
+    } catch (const JsonSyntaxError& error) {
+        message = error.message();
+    }
+    EXPECT_TRUE(message.startsWith(QStringLiteral("the text at line %1, column 3").arg(kLines + 2))) << message.toStdString();
+    EXPECT_EQ(calls, static_cast<int>(text.size() / (8 << 20)));
+}
+
 TEST(JsonText, StringsKeepTextAndEscapeOnlyWhatJsonNeeds)
 {
     std::string all_controls;

@@ -611,13 +611,31 @@ TEST_F(ProjectFileTest, AFailedSaveSaysWhatToDoInEitherLanguage)
     std::vector<QString> messages{message};
     // Each reason the system may give, as the writer words it.
     for (const int error : {ENOSPC, EDQUOT, EACCES, EPERM, EROFS, ENOENT, ENOTDIR, EISDIR, ENAMETOOLONG, EIO, EMFILE,
-                            ENFILE, EBUSY, ETXTBSY, EXDEV}) {
+                            ENFILE, EBUSY, ETXTBSY, EXDEV, EFBIG, ELOOP, EEXIST, ENOMEM, EAGAIN, EINTR, ENXIO, ENODEV,
+                            EINVAL, ESTALE, ETIMEDOUT, ENOTCONN, EHOSTUNREACH, ENETUNREACH, ENETDOWN, ECONNRESET,
+                            ENOLINK}) {
         const QString reason = write_error_reason(error);
         EXPECT_FALSE(reason.contains(QString::fromLocal8Bit(std::strerror(error)))) << reason.toStdString();
+        // Words, never the bare number.
+        EXPECT_FALSE(reason.contains(QStringLiteral("error "))) << reason.toStdString();
         messages.push_back(QStringLiteral("Could not write /data/p.varonite: ") + reason);
         messages.push_back(QStringLiteral("Could not create a temporary file in /data: ") + reason);
         messages.push_back(QStringLiteral("Could not finish writing /data/p.varonite to the disk: ") + reason);
         messages.push_back(QStringLiteral("Could not replace /data/p.varonite: ") + reason);
+    }
+    // What stops a read is worded the same way, in either language.
+    for (const int error : {ENOENT, ENOTDIR, EACCES, EPERM, ELOOP, ENAMETOOLONG, EIO, EMFILE, ENFILE, ENOMEM, ESTALE,
+                            ETIMEDOUT, ENOTCONN, EHOSTUNREACH, ENETUNREACH, ENETDOWN, ECONNRESET, ENOLINK}) {
+        const QString message = QStringLiteral("Could not read project file: the file '/data/p.varonite' cannot be read: ") +
+                                read_error_reason(error);
+        SCOPED_TRACE(message.toStdString());
+        EXPECT_FALSE(message.contains(QStringLiteral("error ")));
+        const QString spanish = translate_text(message, u"es");
+        EXPECT_TRUE(spanish.startsWith(QStringLiteral("No se pudo leer el archivo del proyecto: no se puede leer el "
+                                                      "archivo '/data/p.varonite': ")))
+            << spanish.toStdString();
+        EXPECT_FALSE(spanish.contains(read_error_reason(error))) << spanish.toStdString();
+        EXPECT_EQ(translate_text(spanish, u"en"), message);
     }
     // A file that could not be deleted is told why in the same words.
     for (const QString& where : {path(QStringLiteral("gone.varonite")), blocker}) {
@@ -697,7 +715,7 @@ TEST(ProjectDocument, TopLevelChecks)
         const char* message;
     };
     const Case cases[] = {
-        {"[]", "project document must be a JSON object."},
+        {"[]", "The file holds JSON text, but no project: a project file is a record of named entries."},
         {R"({"version": 2, "project": {}})", "Not a Varonite project file."},
         {R"({"format": "VARONITE_PROJECT", "version": 2, "project": {}})", "Not a Varonite project file."},
         {R"({"format": "varonite_project", "version": 3, "project": {}})", "Unsupported Varonite project version: 3."},
@@ -706,51 +724,66 @@ TEST(ProjectDocument, TopLevelChecks)
         {R"({"format": "varonite_project", "version": null, "project": {}})", "Unsupported Varonite project version: None."},
         {R"({"format": "varonite_project", "version": true, "project": {}})", "Unsupported Varonite project version: True."},
         {R"({"format": "varonite_project", "version": 2.5, "project": {}})", "Unsupported Varonite project version: 2.5."},
-        {R"({"format": "varonite_project", "version": 2})", "project must be a JSON object."},
-        {R"({"format": "varonite_project", "version": 2, "project": null})", "project must be a JSON object."},
+        {R"({"format": "varonite_project", "version": 2})",
+         "The file holds no project: its entry 'project' is missing or is not a record of named entries."},
+        {R"({"format": "varonite_project", "version": 2, "project": null})",
+         "The file holds no project: its entry 'project' is missing or is not a record of named entries."},
         {R"({"format": "varonite_project", "version": 2.0, "project": {}})", "<no error>"},
         {R"({"format": "varonite_project", "version": 1, "project": {}})", "<no error>"},
     };
+    // The reasons a check gives come with a second line that says what to do.
     for (const Case& c : cases)
-        EXPECT_EQ(message_of([&] { project_from_dict(json(c.document)); }), QString::fromUtf8(c.message)) << c.document;
+        EXPECT_EQ(message_of([&] { project_from_dict(json(c.document)); }).section(u'\n', 0, 0),
+                  QString::fromUtf8(c.message))
+            << c.document;
 }
 
-TEST(ProjectDocument, SectionErrorsNameTheValueByItsPath)
+TEST(ProjectDocument, SectionErrorsNameTheValueInWords)
 {
     struct Case {
         const char* project;
         const char* message;
     };
     const Case cases[] = {
-        {R"({"datasets": null})", "project.datasets must be a JSON array."},
-        {R"({"name": null})", "project.name must be text."},
-        {R"({"active_legend_scheme_id": null})", "project.active_legend_scheme_id must be text."},
-        {R"({"hidden_sample_ids": null, "hiddenSampleIds": []})", "project.hidden_sample_ids must be a JSON array."},
-        {R"({"hidden_sample_ids": ["a", 1]})", "project.hidden_sample_ids[] must be text."},
-        {R"({"ui_state": []})", "project.ui_state must be a JSON object."},
-        {R"({"group_styles": []})", "project.group_styles must be a JSON object."},
-        {R"({"views": {"view-1": []}})", "project.views['view-1'] must be a JSON object."},
-        {R"({"diagram_instances": {"d": {"id": 5}}})", "diagram_instance.id must be text."},
-        {R"({"styles": {"s": {"diagram_style": []}}})", "style.diagram_style must be a JSON object."},
-        {R"({"legend_schemes": {"s1": []}})", "project.legend_schemes['s1'] must be a JSON object."},
+        {R"({"datasets": null})", "The project's section 'datasets' is not a list."},
+        {R"({"name": null})", "The project's section 'name' is missing or is not text."},
+        {R"({"active_legend_scheme_id": null})", "The project's section 'active_legend_scheme_id' is missing or is not text."},
+        {R"({"hidden_sample_ids": null, "hiddenSampleIds": []})", "The project's section 'hidden_sample_ids' is not a list."},
+        {R"({"hidden_sample_ids": ["a", 1]})",
+         "The project's section 'hidden_sample_ids' has an element that is missing or is not text."},
+        {R"({"ui_state": []})", "The project's section 'ui_state' is not a record of named entries."},
+        {R"({"group_styles": []})", "The project's section 'group_styles' is not a record of named entries."},
+        {R"({"views": {"view-1": []}})", "Entry 'view-1' of the project's section 'views' is not a record of named entries."},
+        {R"({"diagram_instances": {"d": {"id": 5}}})",
+         "Entry 'd' of the project's section 'diagram_instances' has an entry 'id' that is missing or is not text."},
+        {R"({"styles": {"s": {"diagram_style": []}}})",
+         "Entry 's' of the project's section 'styles' has an entry 'diagram_style' that is not a record of named entries."},
+        {R"({"legend_schemes": {"s1": []}})",
+         "Entry 's1' of the project's section 'legend_schemes' is not a record of named entries."},
         {R"({"datasets": [{}, {}, {}, {"samples": [{"sample_id": "0", "name": "a"}, {"sample_id": "1", "name": "a"},
              {"sample_id": "2", "name": "a"}, {"sample_id": "3", "name": "a"}, {"sample_id": "4", "name": "a"},
              {"sample_id": "5", "name": "a"}, {"sample_id": "6", "name": "a"},
              {"sample_id": "x", "name": "y", "chemistry": {"SiO2": "50"}}]}]})",
-         "project.datasets[3].samples[7].chemistry['SiO2'] must be numeric or null."},
-        {R"({"datasets": [{"samples": [{"name": "y"}]}]})", "project.datasets[0].samples[0].sample_id must be text."},
-        {R"({"datasets": [{"imported_columns": [1]}]})", "project.datasets[0].imported_columns[] must be text."},
-        {R"({"datasets": [{"import_recipe": null, "importRecipe": {}}]})", "project.datasets[0].import_recipe must be a JSON object."},
-        {R"({"datasets": [{"active": 1, "samples": [{}]}]})", "project.datasets[0].samples[0].sample_id must be text."},
+         "Sample 'y' of dataset #4 holds a value for 'SiO2' that is not a number."},
+        {R"({"datasets": [{"samples": [{"name": "y"}]}]})",
+         "Sample 'y' of dataset #1 has an entry 'sample_id' that is missing or is not text."},
+        {R"({"datasets": [{"imported_columns": [1]}]})",
+         "Dataset #1 has a list 'imported_columns' with an element that is missing or is not text."},
+        {R"({"datasets": [{"import_recipe": null, "importRecipe": {}}]})",
+         "Dataset #1 has an entry 'import_recipe' that is not a record of named entries."},
+        {R"({"datasets": [{"active": 1, "samples": [{}]}]})",
+         "Sample #1 of dataset #1 has an entry 'sample_id' that is missing or is not text."},
         {R"({"datasets": [{"samples": [{"sample_id": "a", "name": "b", "latitude": Infinity}]}]})",
-         "project.datasets[0].samples[0].latitude must be finite or null."},
+         "Sample 'b' of dataset #1 has an entry 'latitude' that is not a finite number."},
         {R"({"datasets": [{"samples": [{"sample_id": "a", "name": "b", "censored_values": {"Th": {}}}]}]})",
-         "project.datasets[0].samples[0].censored_values['Th'].limit must be numeric."},
+         "Sample 'b' of dataset #1 has an entry 'censored_values' \u203a 'Th' \u203a 'limit' that is missing."},
         {R"({"diagram_instances": {"d": {"diagram_type": "TAS", "localDatasets": [{}, {}, {"name": 1}]}}})",
-         "project.datasets[2].name must be text."},
+         "Entry 'd' of the project's section 'diagram_instances' has an entry 'datasets' \u203a #3 \u203a 'name' that "
+         "is missing or is not text."},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(message_of([&] { project_from_dict(document_with(c.project)); }), QString::fromUtf8(c.message))
+        EXPECT_EQ(message_of([&] { project_from_dict(document_with(c.project)); }).section(u'\n', 0, 0),
+                  QString::fromUtf8(c.message))
             << c.project;
     // A version 1 file ignores what a version 2 file would refuse.
     EXPECT_EQ(message_of([] { project_from_dict(document_with(R"({"views": 1, "ui_state": 2})", 1)); }),
