@@ -47,7 +47,7 @@ static void BM_RockCsvToDatasets(benchmark::State& state)
 {
     bench::time_csv_to_datasets(state, rock_csv(static_cast<int>(state.range(0))));
 }
-BENCHMARK(BM_RockCsvToDatasets)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RockCsvToDatasets)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The same, run where the window runs it: on a worker thread, whose allocations come
 // from another heap than the interface thread's.
@@ -97,3 +97,23 @@ static void BM_WindowImportRockCsv(benchmark::State& state)
     dialogs = saved;
 }
 BENCHMARK(BM_WindowImportRockCsv)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same rows, each with a note in quotes whose second line starts like a record:
+// every note is judged against the table's names, which are gathered once.
+static void BM_RockCsvWithNotesLikeRows(benchmark::State& state)
+{
+    static QTemporaryDir dir;
+    const int rows = static_cast<int>(state.range(0));
+    const QString path = dir.filePath(QStringLiteral("notas_%1.csv").arg(rows));
+    if (!QFile::exists(path)) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) return;
+        file.write("Sample,SiO2,Na2O,K2O,Notes\n");
+        for (int row = 0; row < rows; ++row) {
+            const QByteArray n = QByteArray::number(row);
+            file.write("R-" + n + ",50." + QByteArray::number(row % 10) + ",3.1,1.2,\"split\nX-" + n + ", see below\"\n");
+        }
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(import_geochem_datasets(path).front().warnings.size());
+}
+BENCHMARK(BM_RockCsvWithNotesLikeRows)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);

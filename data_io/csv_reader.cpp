@@ -15,6 +15,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QString>
 #include <QStringDecoder>
 #include <QStringList>
@@ -31,6 +32,7 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -117,14 +119,23 @@ std::optional<QChar> detect_delimiter(const QString& sample)
 // or of `unescaped` when its text is not one run of the file. Only the records from
 // `begin` to `end` are read, which must be where records start and end.
 // The quoted fields a parse found holding line breaks followed by more than a few
-// lines, or by a line that reads as a whole record (as many delimiters as the first
-// record has between its fields): legal, but what a quote left open by mistake and
-// closed far below looks like. Each is noted by the byte offsets of its quotes.
+// lines, by a line that reads as a whole record (as many delimiters as the first
+// record has between its fields), or by a line that starts like a record (its first
+// field unquoted, then a delimiter) and names a sample the table does not otherwise
+// hold: legal, but what a quote left open by mistake and closed far below looks like.
+// The last kind is judged once the table is read, when its names are known.
 struct RowsInQuotes {
     static constexpr std::size_t MAX_LINES = 3;  // line breaks a note may plainly hold
     static constexpr std::size_t MAX_NOTED = 5;
-    std::vector<std::pair<std::size_t, std::size_t>> fields;
-    std::size_t count = 0;
+    struct Field {
+        std::uint32_t opening = 0;  // byte offsets of the quotes
+        std::uint32_t closing = 0;
+        bool plain = false;  // holds rows whatever the table's names are
+    };
+    // In file order: every field whose lines start like records, and the plain ones
+    // while fewer than MAX_NOTED are held (the later ones only counted).
+    std::vector<Field> fields;
+    std::size_t plain_count = 0;
     std::size_t width = 0;  // fields of the first record
 };
 
@@ -139,8 +150,28 @@ struct UnclosedQuote {
     std::size_t opening = 0;  // byte offset of the opening quote
 };
 
-// Judges a quoted field between the quotes at `opening` and `closing`.
-inline void note_rows_in_quotes(const char* data, std::size_t opening, std::size_t closing, char delimiter,
+// The text without the blanks (space, tab, CR) at either end.
+inline std::string_view blank_trimmed(std::string_view text)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+// Whether one line inside a quoted field starts like a record: a first field that is
+// not blank and opens no quote, then a delimiter.
+inline bool starts_like_record(const char* line, const char* end, char delimiter, char quote)
+{
+    const char* stop = static_cast<const char*>(std::memchr(line, delimiter, static_cast<std::size_t>(end - line)));
+    if (stop == nullptr) return false;
+    const std::string_view field = blank_trimmed(std::string_view(line, static_cast<std::size_t>(stop - line)));
+    return !field.empty() && field.front() != quote;
+}
+
+// Judges a quoted field between the quotes at `opening` and `closing`. A CR LF is one
+// line break, as it is between records.
+inline void note_rows_in_quotes(const char* data, std::size_t opening, std::size_t closing, char delimiter, char quote,
                                 RowsInQuotes& rows)
 {
     const std::size_t first = opening + 1;
@@ -148,21 +179,33 @@ inline void note_rows_in_quotes(const char* data, std::size_t opening, std::size
         return;
     std::size_t breaks = 0;
     bool whole_record = false;
+    bool record_like = false;
     std::size_t delimiters = 0;
+    std::size_t line = first;
+    const auto end_line = [&](std::size_t end) {
+        if (breaks == 0) return;  // the field's own first line
+        if (rows.width > 1 && delimiters + 1 >= rows.width) whole_record = true;
+        // A file of one column has no delimiter in its records.
+        if (rows.width != 1 && delimiters > 0 && !record_like)
+            record_like = starts_like_record(data + line, data + end, delimiter, quote);
+    };
     for (std::size_t k = first; k < closing; ++k) {
         const char c = data[k];
         if (c == '\n' || (c == '\r' && !(k + 1 < closing && data[k + 1] == '\n'))) {
-            if (breaks > 0 && rows.width > 1 && delimiters + 1 >= rows.width) whole_record = true;
+            end_line(k);
             ++breaks;
             delimiters = 0;
+            line = k + 1;
         } else if (c == delimiter) {
             ++delimiters;
         }
     }
-    if (breaks > 0 && rows.width > 1 && delimiters + 1 >= rows.width) whole_record = true;
-    if (breaks <= RowsInQuotes::MAX_LINES && !whole_record) return;
-    ++rows.count;
-    if (rows.fields.size() < RowsInQuotes::MAX_NOTED) rows.fields.emplace_back(opening, closing);
+    end_line(closing);
+    const bool plain = breaks > RowsInQuotes::MAX_LINES || whole_record;
+    if (!plain && !record_like) return;
+    if (plain) ++rows.plain_count;
+    if (plain && rows.plain_count > RowsInQuotes::MAX_NOTED) return;
+    rows.fields.push_back(RowsInQuotes::Field{static_cast<std::uint32_t>(opening), static_cast<std::uint32_t>(closing), plain});
 }
 
 template <class OnRecord>
@@ -200,7 +243,7 @@ void parse_csv(const QByteArray& bytes, std::size_t begin, std::size_t end, cons
                                                   || data[i + 1] == '\r'))) {
                     // One run between the quotes: the field is that span of the file.
                     field = Cell{static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(i - first)};
-                    if (rows_in_quotes != nullptr) note_rows_in_quotes(data, opening, i, delimiter, *rows_in_quotes);
+                    if (rows_in_quotes != nullptr) note_rows_in_quotes(data, opening, i, delimiter, quote, *rows_in_quotes);
                     if (i < n) ++i;  // closing quote
                 } else {
                     const std::size_t start = unescaped.size();
@@ -215,7 +258,7 @@ void parse_csv(const QByteArray& bytes, std::size_t begin, std::size_t end, cons
                             unescaped.append(data + from, i - from);
                             continue;
                         }
-                        if (rows_in_quotes != nullptr) note_rows_in_quotes(data, opening, i, delimiter, *rows_in_quotes);
+                        if (rows_in_quotes != nullptr) note_rows_in_quotes(data, opening, i, delimiter, quote, *rows_in_quotes);
                         ++i;  // closing quote
                         break;
                     }
@@ -295,6 +338,21 @@ std::size_t count_line_ends(const char* first, const char* last)
         if (!found) break;
         ++lines;
         first = static_cast<const char*>(found) + 1;
+    }
+    return lines;
+}
+
+// The lines that end from `first` to `last`, counted as records end: at LF, CR LF or
+// a lone CR (an old Macintosh text has no LF at all). For the lines that messages name.
+std::size_t count_lines(const char* first, const char* last)
+{
+    std::size_t lines = count_line_ends(first, last);
+    for (const char* at = first; at < last;) {
+        const void* found = std::memchr(at, '\r', static_cast<std::size_t>(last - at));
+        if (!found) break;
+        const char* cr = static_cast<const char*>(found);
+        if (cr + 1 >= last || cr[1] != '\n') ++lines;
+        at = cr + 1;
     }
     return lines;
 }
@@ -388,13 +446,71 @@ std::pair<QByteArray, CsvDialect> read_csv_bytes(const QString& path)
     return {std::move(bytes), dialect};
 }
 
+// The record position of the column that names the samples: the one the header
+// recognises, else the first.
+std::size_t sample_position(const QStringList& header)
+{
+    QStringList columns;
+    for (const QString& text : header)
+        if (!text.isEmpty()) columns.append(text);
+    const std::optional<QString> sample = detect_columns(columns).sample;
+    const qsizetype at = sample ? header.indexOf(*sample) : -1;
+    return at < 0 ? 0 : static_cast<std::size_t>(at);
+}
+
+// Keeps, of the fields whose lines start like records, those with a line that gives
+// a name in the sample column which `known` does not hold: such a line is a sample
+// the quote swallowed. A line repeating a name the table holds, or leaving the sample
+// column blank, reads as part of a note. `known` is asked only for such lines.
+template <class IsKnownName>
+void judge_rows_in_quotes(const QByteArray& bytes, const CsvDialect& dialect, std::size_t sample_column,
+                          RowsInQuotes& rows, IsKnownName&& known)
+{
+    const char* data = bytes.constData();
+    const char delimiter = static_cast<char>(dialect.delimiter.unicode());
+    const char quote = static_cast<char>(dialect.quote.unicode());
+    const auto holds_a_sample = [&](const RowsInQuotes::Field& field) {
+        const char* end = data + field.closing;
+        const char* at = data + field.opening + 1;
+        bool after_break = false;
+        while (at < end) {
+            const char* line_end = at;
+            while (line_end < end && *line_end != '\n' && *line_end != '\r') ++line_end;
+            if (after_break && starts_like_record(at, line_end, delimiter, quote)) {
+                // The line's field in the sample column.
+                const char* cell = at;
+                for (std::size_t k = 0; k < sample_column && cell < line_end; ++k) {
+                    const void* next = std::memchr(cell, delimiter, static_cast<std::size_t>(line_end - cell));
+                    cell = next ? static_cast<const char*>(next) + 1 : line_end + 1;
+                }
+                if (cell <= line_end) {
+                    const void* next = std::memchr(cell, delimiter, static_cast<std::size_t>(line_end - cell));
+                    const char* cell_end = next ? static_cast<const char*>(next) : line_end;
+                    const std::string_view name = blank_trimmed(std::string_view(cell, static_cast<std::size_t>(cell_end - cell)));
+                    if (!name.empty() && name.front() != quote && !known(name)) return true;
+                }
+            }
+            // A CR LF is one break; the empty stretch between its two bytes is no line.
+            at = line_end + ((line_end + 1 < end && line_end[0] == '\r' && line_end[1] == '\n') ? 2 : 1);
+            after_break = true;
+        }
+        return false;
+    };
+    std::erase_if(rows.fields, [&](const RowsInQuotes::Field& field) { return !field.plain && !holds_a_sample(field); });
+}
+
 // The warnings of the quoted fields that hold what reads as rows of their own.
 void warn_rows_in_quotes(const QString& path, const QByteArray& bytes, const RowsInQuotes& rows, QStringList& warnings)
 {
     const char* data = bytes.constData();
-    for (const auto& [opening, closing] : rows.fields) {
-        const std::size_t first_line = count_line_ends(data, data + opening) + 1;
-        const std::size_t last_line = first_line + count_line_ends(data + opening, data + closing);
+    std::size_t total = rows.plain_count;
+    for (const RowsInQuotes::Field& field : rows.fields)
+        if (!field.plain) ++total;
+    const std::size_t noted = std::min(rows.fields.size(), RowsInQuotes::MAX_NOTED);
+    for (std::size_t k = 0; k < noted; ++k) {
+        const RowsInQuotes::Field& field = rows.fields[k];
+        const std::size_t first_line = count_lines(data, data + field.opening) + 1;
+        const std::size_t last_line = first_line + count_lines(data + field.opening, data + field.closing);
         warnings.append(QStringLiteral("File ") + quoted_text(QFileInfo(path).fileName())
                         + QStringLiteral(": the quoted field that opens on line %1 closes only on line %2, so every line "
                                          "between them is read into that one field. If those lines are rows of their "
@@ -402,17 +518,17 @@ void warn_rows_in_quotes(const QString& path, const QByteArray& bytes, const Row
                               .arg(grouped_count(static_cast<std::int64_t>(first_line)))
                               .arg(grouped_count(static_cast<std::int64_t>(last_line))));
     }
-    if (rows.count > rows.fields.size())
+    if (total > noted)
         warnings.append(QStringLiteral("File ") + quoted_text(QFileInfo(path).fileName())
                         + QStringLiteral(": %1 more quoted fields hold what reads as rows of their own.")
-                              .arg(grouped_count(static_cast<std::int64_t>(rows.count - rows.fields.size()))));
+                              .arg(grouped_count(static_cast<std::int64_t>(total - noted))));
 }
 
 // The refusal of a quoted field that is never closed, naming the line it opens on.
 [[noreturn]] void throw_unclosed_quote(const QString& path, const QByteArray& bytes, const UnclosedQuote& unclosed)
 {
     const char* data = bytes.constData();
-    const std::size_t line = count_line_ends(data, data + unclosed.opening) + 1;
+    const std::size_t line = count_lines(data, data + unclosed.opening) + 1;
     throw InvalidValueError(QStringLiteral("File ") + quoted_text(QFileInfo(path).fileName())
                             + QStringLiteral(" has a quote (\") that opens a field on line %1 and is never closed, so "
                                              "every line after it would be read into that one field. Close or remove "
@@ -513,6 +629,7 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
     const std::int64_t cell_limit = CSV_MIN_CELL_LIMIT;
     std::atomic<std::int64_t> cells_left{cell_limit};
     bool have_header = false;
+    QStringList header;
     std::vector<qsizetype> positions;  // record position of each key
     UnheadedRecordColumns unheaded{QStringList()};
     // A data record's cells under the keys, after `cells`.
@@ -536,7 +653,7 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
             have_header = true;
             QStringList trimmed_header;
             for (const CsvGrid::Cell& h : record) trimmed_header.append(detail::trimmed(cell_text(grid.bytes, grid.unescaped, h)));
-            const QStringList header = unique_header_names(trimmed_header, grid.warnings);
+            header = unique_header_names(trimmed_header, grid.warnings);
             for (qsizetype k = 0; k < header.size(); ++k) {
                 if (header[k].isEmpty()) continue;
                 grid.keys.append(header[k]);
@@ -566,6 +683,20 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
             throw_unclosed_quote(path, grid.bytes, unclosed);
         }
         point_rows_at_cells(grid);
+        if (!rows_in_quotes.fields.empty()) {
+            const std::size_t sample_column = sample_position(header);
+            const auto key = std::find(positions.begin(), positions.end(), static_cast<qsizetype>(sample_column));
+            std::optional<std::unordered_set<std::string_view>> names;
+            judge_rows_in_quotes(grid.bytes, dialect, sample_column, rows_in_quotes, [&](std::string_view name) {
+                if (!names) {
+                    names.emplace();
+                    if (key != positions.end())
+                        for (std::size_t r = 0; r < grid.rows; ++r)
+                            names->insert(blank_trimmed(grid.view(r, static_cast<std::size_t>(key - positions.begin()))));
+                }
+                return names->contains(name);
+            });
+        }
         warn_rows_in_quotes(path, grid.bytes, rows_in_quotes, grid.warnings);
         unheaded.columns.warn(grid.warnings);
         return grid;
@@ -645,8 +776,13 @@ QStringList header_keys_of_text(const QString& path, const QByteArray& bytes, co
     constexpr qsizetype kPrefix = 1 << 16;
     qsizetype end = bytes.size();
     if (end > kPrefix) {
-        const qsizetype line_end = bytes.indexOf('\n', kPrefix);
-        if (line_end >= 0) end = line_end + 1;
+        // A record may end at CR alone, as in an old Macintosh text without any LF.
+        const char* data = bytes.constData();
+        const char* from = data + kPrefix;
+        const std::size_t rest = static_cast<std::size_t>(bytes.size() - kPrefix);
+        const void* lf = std::memchr(from, '\n', rest);
+        const void* cr = std::memchr(from, '\r', lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - from) : rest);
+        if (const void* line_end = cr ? cr : lf) end = static_cast<const char*>(line_end) - data + 1;
     }
     const auto header_of = [&dialect](const QByteArray& text, bool* complete) {
         std::string unescaped;
@@ -662,7 +798,7 @@ QStringList header_keys_of_text(const QString& path, const QByteArray& bytes, co
         });
         // A start that ends with a line end outside quotes (else the parse throws)
         // holds the whole first record, however long it is.
-        *complete = records > 1 || (records == 1 && text.endsWith('\n'));
+        *complete = records > 1 || (records == 1 && (text.endsWith('\n') || text.endsWith('\r')));
         return header;
     };
     bool complete = false;
@@ -764,6 +900,22 @@ ReadTable read_csv_table(const QString& path)
         }, &rows_in_quotes);
     } catch (const UnclosedQuote& unclosed) {
         throw_unclosed_quote(path, bytes, unclosed);
+    }
+    if (!rows_in_quotes.fields.empty()) {
+        const std::size_t sample_column = sample_position(header);
+        const QString key = sample_column < static_cast<std::size_t>(header.size()) ? header[static_cast<qsizetype>(sample_column)]
+                                                                                   : QString();
+        std::optional<QSet<QString>> names;
+        judge_rows_in_quotes(bytes, dialect, sample_column, rows_in_quotes, [&](std::string_view name) {
+            if (!names) {
+                names.emplace();
+                if (!key.isEmpty())
+                    for (const HeaderKeyedRow& row : gathered)
+                        if (const auto it = row.find(key); it != row.end() && it->second)
+                            names->insert(it->second->trimmed());
+            }
+            return names->contains(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+        });
     }
     warn_rows_in_quotes(path, bytes, rows_in_quotes, table.warnings);
     unheaded.columns.warn(table.warnings);

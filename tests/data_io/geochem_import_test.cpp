@@ -1122,6 +1122,9 @@ TEST(QuickImportSource, AnswersAsTwoReadingsWouldAtEachStep)
         {"quote_below_header.csv", "Sample,SiO2\nA,1\n\"B,2\nC,3\n", true, false},
         {"quote_far_below_header.csv", "Sample,SiO2\n" + QByteArray("A,1\n").repeated(20000) + "\"B,2\nC,3\n", false,
          true},
+        // Records that end at CR alone are records all the same.
+        {"quote_far_below_header_cr.csv", "Sample,SiO2\r" + QByteArray("A,1\r").repeated(20000) + "\"B,2\rC,3\r", false,
+         true},
         {"quote_in_header.csv", "Sample,\"SiO2\nA,1\n", true, false},
         {"latin1.csv", "Sample\nR\xe9\n", true, false},
         {"datos.txt", "Sample\nA\n", false, true},

@@ -635,6 +635,15 @@ TEST(CsvReaderAgreement, AQuoteThatNeverClosesIsRefusedNamingItsLine)
         {"a quote before a thousand lines", many, "line 2"},
         {"a field after an escaped quote", "Sample,SiO2,Notes\nS1,50,\"say \"\"hi\n", "line 2"},
         {"in the header", "Sample,\"SiO2\nS1,50\n", "line 1"},
+        // Lines are counted as records end: an old Macintosh text ends them with CR
+        // alone, a Windows one with CR LF, and a file may mix them.
+        {"CR line ends", "Sample,SiO2\rS1,50\rS2,\"51", "line 3"},
+        {"CR line ends, in the header", "Sample,SiO2,\"Notes\rS1,50\r", "line 1"},
+        {"CR LF line ends", "Sample,SiO2\r\nS1,50\r\nS2,51\r\nS3,\"52", "line 4"},
+        {"mixed line ends", "Sample,SiO2\r\nS1,50\rS2,51\nS3,52\rS4,\"53\r\nS5,54\r", "line 5"},
+        {"after a closed field holding CR line ends",
+         "Sample,SiO2,Notes\rS1,50,\"a\rb\"\rS2,51,x\rS3,52,\"open\r", "line 5"},
+        // Read last: the check below reads the file it leaves.
         {"closed on a later line", "Sample,SiO2,Notes\nS1,50,\"two\nlines\"\nS2,51,x\n", nullptr},
     };
     for (const Case& c : cases) {
@@ -644,12 +653,20 @@ TEST(CsvReaderAgreement, AQuoteThatNeverClosesIsRefusedNamingItsLine)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(c.text);
         file.close();
-        const std::vector<std::function<void()>> roads{
-            [&] { read_csv_table(path); },
-            [&] { import_geochem_datasets(path); },
-            [&] { identifier_fallback_requests(path); },
+        // The row road, the import, the identifier question and the window's quick
+        // import (its check, then its datasets).
+        const std::vector<std::pair<const char*, std::function<void()>>> roads{
+            {"rows", [&] { read_csv_table(path); }},
+            {"import", [&] { import_geochem_datasets(path); }},
+            {"identifier question", [&] { identifier_fallback_requests(path); }},
+            {"quick import",
+             [&] {
+                 QuickImportSource source(path);
+                 source.identifier_fallback_requests();
+                 source.datasets();
+             }},
         };
-        for (const auto& road : roads) {
+        for (const auto& [road_name, road] : roads) {
             QString message;
             try {
                 road();
@@ -657,12 +674,12 @@ TEST(CsvReaderAgreement, AQuoteThatNeverClosesIsRefusedNamingItsLine)
                 message = error.message();
             }
             if (c.line == nullptr) {
-                EXPECT_TRUE(message.isEmpty()) << message.toStdString();
+                EXPECT_TRUE(message.isEmpty()) << road_name << ": " << message.toStdString();
                 continue;
             }
             EXPECT_TRUE(message.startsWith(QStringLiteral("File 'quote.csv' has a quote (\") that opens a field on ")
                                            + QString::fromUtf8(c.line) + QStringLiteral(" and is never closed")))
-                << message.toStdString();
+                << road_name << ": " << message.toStdString();
         }
     }
     // What closes on a later line is one field holding the line end.
@@ -689,13 +706,56 @@ TEST(CsvReaderAgreement, AQuotedFieldHoldingRowsIsReadWithAWarningNamingItsLines
     QByteArray escaped_at_line_end = "Sample,SiO2,Notes\nS1,50,\"size 5\"\"\n";
     for (int i = 2; i <= 49; ++i) escaped_at_line_end += "S" + QByteArray::number(i) + ",51,x\n";
     escaped_at_line_end += "S50,51,\"x\"\n";
+    // Seven notes in turn holding two short rows and five lines of a note: the first
+    // five in file order are named, the other two counted.
+    QByteArray seven = "Sample,SiO2,Notes\n";
+    std::vector<std::pair<int, int>> seven_lines;
+    for (int i = 0, line = 2; i < 7; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        const int breaks = i % 2 == 0 ? 2 : 4;
+        seven += i % 2 == 0 ? "S" + n + ",50,\"open\nT" + n + ",52\nU" + n + ",53\"\n" : "S" + n + ",50,\"a\nb\nc\nd\ne\"\n";
+        seven_lines.emplace_back(line, line + breaks);
+        line += breaks + 1;
+    }
     const std::vector<Case> cases{
+        {"seven notes holding rows", seven, 7, seven_lines},
         {"a quote that row 899 closes", closed_far, 101, {{2, 900}}},
         {"an escaped quote at the end of a line", escaped_at_line_end, 1, {{2, 51}}},
         {"a whole row inside a note", "Sample,SiO2,Notes\nS1,50,\"a\nS2,51,b\"\nS3,52,c\n", 2, {{2, 3}}},
         {"a note of two lines", "Sample,SiO2,Notes\nS1,50,\"two\nlines\"\nS2,51,x\n", 2, {}},
         {"a note of four short lines", "Sample,SiO2,Notes\nS1,50,\"a\nb\nc\nd\"\nS2,51,x\n", 2, {}},
         {"a note of five short lines", "Sample,SiO2,Notes\nS1,50,\"a\nb\nc\nd\ne\"\nS2,51,x\n", 2, {{2, 6}}},
+        // Rows shorter than the header, swallowed by a quote closed three line breaks on.
+        {"short rows inside a note", "Sample,SiO2,Notes\nS1,50\nS2,51,\"open\nS3,52\nS4,53\nS5,54\"\nS6,55\n", 3,
+         {{3, 6}}},
+        {"short rows inside a note, the sample column second",
+         "Lab,Sample,SiO2,Notes\nL1,S1,50\nL1,S2,51,\"open\nL1,S3,52\nL1,S4,53\"\nL1,S5,54\n", 3, {{3, 5}}},
+        // The header's last field swallowing two records into a column name.
+        {"rows inside the header", "Sample,SiO2,\"Notes\nS1,50,x\nS2,51,y\"\nS3,52,z\n", 1, {{1, 3}}},
+        {"a two-line column name", "Sample,\"SiO2\n(wt%)\",Notes\nS1,50,x\n", 1, {}},
+        // Lines that do not start a record of their own: a blank first field, a first
+        // field in quotes, a sample the table holds, a blank sample column.
+        {"a note line opening with a comma", "Sample,SiO2,Notes\nS1,50,\"see\n, page 4\"\nS2,51,x\n", 2, {}},
+        {"a note line opening with a quoted word",
+         "Sample,SiO2,Notes\nS1,50,\"see\n\"\"S2\"\", page 4\"\nS2,51,x\n", 2, {}},
+        {"a note line naming a sample of the table", "Sample,SiO2,Notes\nS1,50,\"finer than\nS2, below\"\nS2,51,x\n", 2,
+         {}},
+        {"a note line leaving the sample column blank",
+         "Lab,Sample,SiO2,Notes\nL1,S1,50,\"run\nL1,,again\"\nL1,S2,51,x\n", 2, {}},
+        {"a one-column file", "Sample\n\"S1\nS2,S3\"\nS4\n", 2, {}},
+        // Line ends as records end them: CR alone and CR LF count once each.
+        {"CR line ends, short rows inside a note",
+         "Sample,SiO2,Notes\rS1,50\rS2,51,\"open\rS3,52\rS4,53\"\rS5,55\r", 3, {{3, 5}}},
+        {"CR line ends, a quote that a later row closes",
+         "Sample,SiO2,Notes\rS1,50,\"open\rS2,51,x\rS3,52,closes\" here\rS4,53,x\r", 2, {{2, 4}}},
+        {"CR LF line ends, a note of three lines",
+         "Sample,SiO2,Notes\r\nS1,50,\"one\r\ntwo\r\nthree\"\r\nS2,51,x\r\n", 2, {}},
+        {"CR LF line ends, a note of four lines",
+         "Sample,SiO2,Notes\r\nS1,50,\"a\r\nb\r\nc\r\nd\"\r\nS2,51,x\r\n", 2, {}},
+        {"CR LF line ends, a note of five lines",
+         "Sample,SiO2,Notes\r\nS1,50,\"a\r\nb\r\nc\r\nd\r\ne\"\r\nS2,51,x\r\n", 2, {{2, 6}}},
+        {"CR LF line ends, short rows inside a note",
+         "Sample,SiO2,Notes\r\nS1,50\r\nS2,51,\"open\r\nS3,52\r\nS4,53\"\r\nS5,55\r\n", 3, {{3, 5}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -705,13 +765,16 @@ TEST(CsvReaderAgreement, AQuotedFieldHoldingRowsIsReadWithAWarningNamingItsLines
         file.write(c.text);
         file.close();
         QStringList expected;
-        for (const auto& [first, last] : c.lines)
+        for (const auto& [first, last] : std::vector(c.lines.begin(), c.lines.begin() + std::min<std::size_t>(c.lines.size(), 5)))
             expected.append(QStringLiteral("File 'notes.csv': the quoted field that opens on line %1 closes only on line "
                                            "%2, so every line between them is read into that one field. If those lines "
                                            "are rows of their own, close the quote (\") where the field ends and import "
                                            "the file again.")
                                 .arg(first)
                                 .arg(last));
+        if (c.lines.size() > 5)
+            expected.append(QStringLiteral("File 'notes.csv': %1 more quoted fields hold what reads as rows of their own.")
+                                .arg(c.lines.size() - 5));
         const auto ours = [](const QStringList& warnings) {
             QStringList out;
             for (const QString& warning : warnings)

@@ -35,6 +35,7 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -64,6 +65,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <utility>
 
@@ -379,6 +381,31 @@ void with_modal_dialog(const std::function<void()>& open, const std::function<vo
     open();
     poll.stop();
     EXPECT_TRUE(seen) << "no dialog opened";
+}
+
+// Runs `road`, which should answer with a box the test's hooks take, and waits for that
+// answer no longer than `limit`: a dialog that is still open then (one waiting for an
+// answer nobody gives) is closed, and its class and text are handed back, so that a
+// road showing something else fails at once instead of hanging the whole run.
+QStringList dialogs_left_open(const std::function<void()>& road, std::chrono::milliseconds limit)
+{
+    QStringList left_open;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer watchdog;
+    watchdog.setInterval(50);
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || clock.elapsed() < limit.count()) return;
+        QString text = modal->windowTitle();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) text += QStringLiteral(": ") + box->text();
+        left_open << QString::fromLatin1(modal->metaObject()->className()) + QStringLiteral(" ") + text;
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+        else modal->close();
+    });
+    watchdog.start();
+    road();
+    return left_open;
 }
 
 struct WalkWindow {
@@ -761,11 +788,20 @@ TEST(LanguageWalk, RefusalBoxesOfEveryRoadSpeakOneLanguage)
         QStringList boxes;
         for (auto* hook : {&kit_dialogs().warning, &kit_dialogs().critical})
             *hook = [&boxes](QWidget*, const QString& text) { boxes << text; };
+        // A road that goes through (a refusal given up) reports instead of refusing.
+        QStringList reports;
+        kit_dialogs().information = [&reports](QWidget*, const QString& text) { reports << text; };
         QString answer;
         kit_dialogs().open_file = [&answer](const OpenFileRequest&) { return answer; };
         kit_dialogs().save_file = [&answer](const SaveFileRequest&) { return answer; };
         auto window = fixture.make();
         ASSERT_EQ(active_ui_language(), language);
+        // Every road is refused, so nothing is ever changed to be asked about.
+        int unsaved_questions = 0;
+        window->ask_unsaved_changes = [&unsaved_questions](QWidget*) {
+            ++unsaved_questions;
+            return UnsavedChangesAnswer::Discard;
+        };
         const std::pair<QString, std::function<void()>> roads[] = {
             {workbook, [&] { window->import_data(); }},
             {csv, [&] { window->import_data(); }},
@@ -781,7 +817,14 @@ TEST(LanguageWalk, RefusalBoxesOfEveryRoadSpeakOneLanguage)
         for (const auto& [path, road] : roads) {
             answer = path;
             boxes.clear();
-            road();
+            reports.clear();
+            unsaved_questions = 0;
+            for (const QString& dialog : dialogs_left_open(road, std::chrono::seconds(20)))
+                failures << QStringLiteral("[%1] %2: a dialog left waiting: %3").arg(language, path, dialog);
+            for (const QString& report : reports)
+                failures << QStringLiteral("[%1] %2: a report instead of a refusal: %3").arg(language, path, report);
+            if (unsaved_questions > 0)
+                failures << QStringLiteral("[%1] %2: asked about unsaved changes that no refused road makes").arg(language, path);
             if (boxes.size() != 1) {
                 failures << QStringLiteral("[%1] %2: %3 boxes").arg(language, path).arg(boxes.size());
                 continue;
