@@ -83,6 +83,9 @@ struct GenericXYOmissionSummary {
     int invalid_ratio = 0;
     int invalid_x = 0;
     int invalid_y = 0;
+    // Samples with both values whose point lies outside the fixed axis ranges (not
+    // counted in total_omitted, which holds the samples without both values).
+    int outside_range = 0;
 
     bool operator==(const GenericXYOmissionSummary&) const = default;
 };

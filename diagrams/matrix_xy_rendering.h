@@ -142,6 +142,8 @@ struct MatrixXYOmissionSummary {
     int missing_x = 0;
     int missing_y = 0;
     int plotted_points = 0;
+    // Points left out because they lie outside their panel's ranges, over all panels.
+    int outside_range = 0;
 
     bool operator==(const MatrixXYOmissionSummary&) const = default;
 };
@@ -302,6 +304,8 @@ struct RenderedMatrixPanel {
     std::size_t marker_count = 0;
     int missing_x = 0;
     int missing_y = 0;
+    // Samples with both values whose point lies outside the panel's ranges.
+    int outside_range = 0;
 };
 
 // One sample marker of a compact render: its scene position, the sample (an index into
