@@ -474,7 +474,7 @@ std::vector<SamplePtr> GenericXYRender::find_visible()
     _visible.reserve(_resolved.size());
     for (std::size_t i = 0; i < _resolved.size(); ++i) {
         if (!point_in_xy_domain(_resolved_points[i], _spec)) {
-            ++_summary.outside_range;
+            ++_out.outside_range;
             continue;
         }
         _visible.push_back(i);

@@ -83,9 +83,6 @@ struct GenericXYOmissionSummary {
     int invalid_ratio = 0;
     int invalid_x = 0;
     int invalid_y = 0;
-    // Samples with both values whose point lies outside the fixed axis ranges (not
-    // counted in total_omitted, which holds the samples without both values).
-    int outside_range = 0;
 
     bool operator==(const GenericXYOmissionSummary&) const = default;
 };
@@ -93,6 +90,9 @@ struct GenericXYOmissionSummary {
 struct RenderedGenericXYDiagram : RenderedDiagram {
     std::vector<QString> warnings{};
     GenericXYOmissionSummary omission_summary{};
+    // Samples with both values whose point lies outside the fixed axis ranges: not
+    // omissions, and not drawn.
+    int outside_range = 0;
     XYPlotSpec spec{};
     std::vector<RegressionResult> regression_results{};
 };

@@ -904,7 +904,7 @@ void MatrixRender::draw_panel(std::size_t index)
     else if (rendered.outside_range > 0 && rendered.plotted_samples.empty() && rendered.marker_count == 0)
         draw_outside_note(plot, rendered.outside_range);
     _summary.plotted_points += static_cast<int>(rendered.plotted_samples.size() + rendered.marker_count);
-    _summary.outside_range += rendered.outside_range;
+    _out.outside_range += rendered.outside_range;
     if (_diagram.linear_regression_enabled) draw_regression(panel, plot, spec, observations);
 
     _summary.total_panel_omissions += data.omitted;

@@ -142,8 +142,6 @@ struct MatrixXYOmissionSummary {
     int missing_x = 0;
     int missing_y = 0;
     int plotted_points = 0;
-    // Points left out because they lie outside their panel's ranges, over all panels.
-    int outside_range = 0;
 
     bool operator==(const MatrixXYOmissionSummary&) const = default;
 };
@@ -321,6 +319,9 @@ struct RenderedMatrixXYDiagram : RenderedDiagram {
     bool draws_samples() const override { return !sample_markers.empty() || RenderedDiagram::draws_samples(); }
     PanelOmissionWarnings warnings{};
     MatrixXYOmissionSummary omission_summary{};
+    // Points left out because they lie outside their panel's ranges, over all panels:
+    // not omissions, and not drawn.
+    int outside_range = 0;
     std::vector<RenderedMatrixPanel> panels{};
     std::vector<RegressionResult> regression_results{};
     // Filled instead of the "sample" points when rendered with compact_sample_markers:

@@ -339,8 +339,8 @@ TEST(OutsideRangeNotes, FixedRangePagesCountTheSamplesBeyondTheirRange)
              EXPECT_EQ(r.omission_summary.plotted_points, 2);
              int in_panels = 0;
              for (const RenderedMatrixPanel& p : r.panels) in_panels += p.outside_range;
-             EXPECT_EQ(in_panels, r.omission_summary.outside_range);
-             return std::pair{r.omission_summary.outside_range, sample_points(r)};
+             EXPECT_EQ(in_panels, r.outside_range);
+             return std::pair{r.outside_range, sample_points(r)};
          },
          2, 2},
         {"Generic XY with a manual range",
@@ -359,7 +359,7 @@ TEST(OutsideRangeNotes, FixedRangePagesCountTheSamplesBeyondTheirRange)
              const RenderedGenericXYDiagram r =
                  render_generic_xy_diagram(diagram_of("GENERIC_XY"), config, {.samples = rocks});
              EXPECT_EQ(r.omission_summary.total_omitted, 0);
-             return std::pair{r.omission_summary.outside_range, sample_points(r)};
+             return std::pair{r.outside_range, sample_points(r)};
          },
          2, 2},
         {"Generic XY on automatic ranges",
@@ -368,7 +368,7 @@ TEST(OutsideRangeNotes, FixedRangePagesCountTheSamplesBeyondTheirRange)
                                                 sample("c", {{"SiO2", 95.0}, {"MgO", 40.0}})};
              const RenderedGenericXYDiagram r =
                  render_generic_xy_diagram(diagram_of("GENERIC_XY"), GenericXYConfig{}, {.samples = rocks});
-             return std::pair{r.omission_summary.outside_range, sample_points(r)};
+             return std::pair{r.outside_range, sample_points(r)};
          },
          0, 2},
         {"Peccerillo & Taylor template",

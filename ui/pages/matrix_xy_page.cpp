@@ -431,9 +431,9 @@ void MatrixXYDiagramWidget::_sync_render_state()
                             {QString::number(summary.total_panel_omissions), QString::number(summary.missing_x),
                              QString::number(summary.missing_y), QString::number(summary.plotted_points)});
     // Points beyond a panel's fixed ranges are not drawn: say how many.
-    if (summary.outside_range > 0)
+    if (rendered->outside_range > 0)
         text += u'\n' + ui_frame(QStringLiteral("%1 point(s) outside the panels' ranges"),
-                                 {QString::number(summary.outside_range)});
+                                 {QString::number(rendered->outside_range)});
     warning_label->setText(text);
     warning_label->setToolTip(tooltip_warning_lines(rendered->warnings).join(QLatin1Char('\n')));
     _update_panel_selection_label();
