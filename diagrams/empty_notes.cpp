@@ -37,6 +37,23 @@ QString missing_columns_note(const QStringList& columns, qsizetype lacking, qsiz
     return text;
 }
 
+QString outside_range_note(qsizetype outside, qsizetype total)
+{
+    const QString language = active_ui_language();
+    if (total == 1) return translate_text(QStringLiteral("The sample lies outside the range shown."), language);
+    return translate_text(QStringLiteral("%1 of %2 samples lie outside the range shown."), language)
+        .arg(outside)
+        .arg(total);
+}
+
+QString nothing_drawn_note(const QStringList& columns, qsizetype lacking, qsizetype outside, qsizetype total)
+{
+    QStringList sentences;
+    if (lacking > 0) sentences << missing_columns_note(columns, lacking, total);
+    if (outside > 0) sentences << outside_range_note(outside, total);
+    return sentences.join(u' ');
+}
+
 QStringList water_note_columns(const WaterIonInputs& inputs)
 {
     QStringList columns{inputs.calcium_column, inputs.magnesium_column, inputs.sodium_column};

@@ -23,6 +23,14 @@ bool is_screen_only_kind(const QString& kind);
 // "Needs SiO2 and MgO: 3 of 9 samples lack them." in the interface language.
 QString missing_columns_note(const QStringList& columns, qsizetype lacking, qsizetype total);
 
+// "2 of 9 samples lie outside the range shown." in the interface language: the note of
+// a page or panel whose samples all fall beyond its fixed range.
+QString outside_range_note(qsizetype outside, qsizetype total);
+
+// "Needs SiO2, Na2O and K2O: …" and the samples outside the range, as one note, for a
+// page or panel that draws none of `total` samples; empty when there is nothing to say.
+QString nothing_drawn_note(const QStringList& columns, qsizetype lacking, qsizetype outside, qsizetype total);
+
 // The columns a water sample must hold to be drawn: the six required ions, and the
 // optional ones that are read and not taken as zero when missing.
 QStringList water_note_columns(const WaterIonInputs& inputs);

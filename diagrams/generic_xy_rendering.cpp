@@ -473,7 +473,10 @@ std::vector<SamplePtr> GenericXYRender::find_visible()
     QSet<QString> seen_visible_categories;
     _visible.reserve(_resolved.size());
     for (std::size_t i = 0; i < _resolved.size(); ++i) {
-        if (!point_in_xy_domain(_resolved_points[i], _spec)) continue;
+        if (!point_in_xy_domain(_resolved_points[i], _spec)) {
+            ++_out.outside_range;
+            continue;
+        }
         _visible.push_back(i);
         if (!seen_visible_categories.contains(_resolved_categories[i])) {
             seen_visible_categories.insert(_resolved_categories[i]);

@@ -90,6 +90,9 @@ struct GenericXYOmissionSummary {
 struct RenderedGenericXYDiagram : RenderedDiagram {
     std::vector<QString> warnings{};
     GenericXYOmissionSummary omission_summary{};
+    // Samples with both values whose point lies outside the fixed axis ranges: not
+    // omissions, and not drawn.
+    int outside_range = 0;
     XYPlotSpec spec{};
     std::vector<RegressionResult> regression_results{};
 };

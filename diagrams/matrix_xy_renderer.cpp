@@ -533,6 +533,7 @@ private:
     // out. They keep to their fields inside the panel, clear of the lines and of each other.
     QStringList panel_columns(const QString& variable) const;
     void draw_empty_note(const MatrixPanel& panel, const Rect& plot, const MatrixPanelData& data);
+    void draw_outside_note(const Rect& plot, int outside);
     void draw_references(const MatrixPanel& panel, const Rect& plot, const XYPlotSpec& spec);
 
     // The reference labels of every panel, placed once all panels are drawn: each
@@ -900,7 +901,10 @@ void MatrixRender::draw_panel(std::size_t index)
     std::vector<RegressionObservation> observations = draw_samples(index, data, rendered);
     // With no sample at all the page's banner says so once, not in every panel.
     if (data.values.empty() && !_cache->samples.empty()) draw_empty_note(panel, plot, data);
+    else if (rendered.outside_range > 0 && rendered.plotted_samples.empty() && rendered.marker_count == 0)
+        draw_outside_note(plot, rendered.outside_range);
     _summary.plotted_points += static_cast<int>(rendered.plotted_samples.size() + rendered.marker_count);
+    _out.outside_range += rendered.outside_range;
     if (_diagram.linear_regression_enabled) draw_regression(panel, plot, spec, observations);
 
     _summary.total_panel_omissions += data.omitted;
@@ -931,6 +935,15 @@ void MatrixRender::draw_empty_note(const MatrixPanel& panel, const Rect& plot, c
     RenderText note = empty_note_text(text, {(plot.left + plot.right) / 2.0, (plot.top + plot.bottom) / 2.0},
                                       0.9 * plot.width(), _style.font_family, _tick_label_size);
     _out.texts.push_back(std::move(note));
+}
+
+void MatrixRender::draw_outside_note(const Rect& plot, int outside)
+{
+    // Every sample the panel could place lies beyond its fixed ranges: a blank panel
+    // says so rather than look broken.
+    const QString text = nothing_drawn_note({}, 0, outside, static_cast<qsizetype>(_cache->samples.size()));
+    _out.texts.push_back(empty_note_text(text, {(plot.left + plot.right) / 2.0, (plot.top + plot.bottom) / 2.0},
+                                         0.9 * plot.width(), _style.font_family, _tick_label_size));
 }
 
 void MatrixRender::draw_references(const MatrixPanel& panel, const Rect& plot, const XYPlotSpec& spec)
@@ -1025,7 +1038,10 @@ std::vector<RegressionObservation> MatrixRender::draw_samples(std::size_t index,
     auto& points = _out.points;
     const PanelSceneMapping to_scene(spec, plot);
     for (const MatrixPanelValue& v : data.values) {
-        if (!point_in_panel_spec(v.x, v.y, spec)) continue;
+        if (!point_in_panel_spec(v.x, v.y, spec)) {
+            ++rendered.outside_range;
+            continue;
+        }
         const Sample& sample = *v.sample;
         const std::size_t look_index = look_of(v);
         const SampleLook& look = _looks[look_index];

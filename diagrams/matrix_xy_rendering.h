@@ -302,6 +302,8 @@ struct RenderedMatrixPanel {
     std::size_t marker_count = 0;
     int missing_x = 0;
     int missing_y = 0;
+    // Samples with both values whose point lies outside the panel's ranges.
+    int outside_range = 0;
 };
 
 // One sample marker of a compact render: its scene position, the sample (an index into
@@ -317,6 +319,9 @@ struct RenderedMatrixXYDiagram : RenderedDiagram {
     bool draws_samples() const override { return !sample_markers.empty() || RenderedDiagram::draws_samples(); }
     PanelOmissionWarnings warnings{};
     MatrixXYOmissionSummary omission_summary{};
+    // Points left out because they lie outside their panel's ranges, over all panels:
+    // not omissions, and not drawn.
+    int outside_range = 0;
     std::vector<RenderedMatrixPanel> panels{};
     std::vector<RegressionResult> regression_results{};
     // Filled instead of the "sample" points when rendered with compact_sample_markers:

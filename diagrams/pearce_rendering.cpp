@@ -338,7 +338,10 @@ void PearceRender::sort_samples()
             continue;
         }
         const Point point{ratios->nb_yb, ratios->th_yb};
-        if (!point_in_xy_domain(point, _spec)) continue;
+        if (!point_in_xy_domain(point, _spec)) {
+            ++_out.outside_range;
+            continue;
+        }
         if (!seen_visible_categories.contains(category)) {
             seen_visible_categories.insert(category);
             _first_visible_of_category.push_back(sample);

@@ -77,6 +77,8 @@ struct RenderedPearceDiagram : RenderedDiagram {
     std::vector<QString> warnings;
     PearceOmissionSummary omission_summary;
     std::vector<RegressionResult> regression_results;
+    // Samples with both ratios whose point lies outside the axes' fixed ranges.
+    int outside_range = 0;
 };
 
 struct PearceRenderOptions {

@@ -8,6 +8,7 @@
 #include "diagrams/annotation_rendering.h"
 #include "diagrams/axis_titles.h"
 #include "diagrams/calibrated_template_image.h"
+#include "diagrams/empty_notes.h"
 #include "diagrams/label_placement.h"
 #include "diagrams/legend_rendering.h"
 #include "diagrams/tas_geometry_helpers.h"
@@ -531,6 +532,10 @@ private:
     // Per-category regression lines over the plotted samples.
     void draw_regression();
 
+    // A page given samples that draws none of them says what they lack or that they lie
+    // outside the range, for the screen only.
+    void draw_nothing_drawn_note();
+
     const Diagram& _diagram;
     const TasRenderOptions& _options;
     const TasGeometry& _geometry;
@@ -597,6 +602,7 @@ RenderedTasDiagram TasRender::run()
     draw_samples();
     draw_field_labels();
     draw_regression();
+    draw_nothing_drawn_note();
     lift_names_above_samples(_out, {KIND_BOUNDARY, KIND_IRVINE_BARAGAR, u"tas_label_leader"},
                              {KIND_FIELD_LABEL, u"tas_field_key"});
     finish_rendered_canvas(_out, _original_canvas, _areas, std::move(_legend_entries), _diagram_style,
@@ -678,7 +684,11 @@ void TasRender::sort_samples()
         }
         _sample_categories[index] = category_at;
         const std::optional<Point>& point = points[index];
-        if (point && point_in_domain(*point, _domain)) {
+        if (!point) {
+            ++_out.lacking_values;
+        } else if (!point_in_domain(*point, _domain)) {
+            ++_out.outside_range;
+        } else {
             if (!seen_visible[category_at]) {
                 seen_visible[category_at] = true;
                 first_visible_of_category.push_back(sample);
@@ -691,6 +701,21 @@ void TasRender::sort_samples()
     _styles.emplace(classifier, _options.group_styles, first_of_category.samples());
     _legend_entries = build_legend_entries(first_visible_of_category, _styles->source(), _style.sample_edge_color);
     _areas = diagram_areas(_plot_canvas_width, _plot_canvas_height, _plot, _diagram_style, _legend_entries);
+}
+
+void TasRender::draw_nothing_drawn_note()
+{
+    const qsizetype lacking = _out.lacking_values;
+    const qsizetype outside = _out.outside_range;
+    // With no sample at all the page's banner says so.
+    if (!_visible_samples.empty() || lacking + outside == 0) return;
+    const QString text = nothing_drawn_note({SIO2, QStringLiteral("Na2O"), QStringLiteral("K2O")}, lacking, outside,
+                                            lacking + outside);
+    _out.texts.push_back(empty_note_text(text, {(_plot.left + _plot.right) / 2.0, (_plot.top + _plot.bottom) / 2.0},
+                                         0.6 * _plot.width(), _style.font_family,
+                                         std::max(12.0, _diagram_style.tick_label_font_size * _text_scale)));
+    // Where it crosses no field boundary and covers no field name.
+    place_empty_notes(_out, std::array{_plot});
 }
 
 void TasRender::draw_polygon_annotations()

@@ -88,6 +88,10 @@ struct AxisTextLayout {
 
 struct RenderedTasDiagram : RenderedDiagram {
     std::vector<RegressionResult> regression_results;
+    // Samples with SiO2 and total alkalis whose point lies outside the range drawn, and
+    // samples without one of them: counted while the samples are sorted.
+    int outside_range = 0;
+    int lacking_values = 0;
 };
 
 // ---- Plot frame and transforms -------------------------------------------------------

@@ -10,20 +10,26 @@
 #include "custom_templates/template_file.h"
 #include "diagrams/custom_template_rendering.h"
 #include "diagrams/empty_notes.h"
+#include "diagrams/generic_xy_rendering.h"
 #include "diagrams/hydro_vector_export.h"
 #include "diagrams/label_placement.h"
 #include "diagrams/matrix_xy_rendering.h"
 #include "diagrams/matrix_xy_vector_export.h"
+#include "diagrams/pearce_rendering.h"
 #include "diagrams/piper_rendering.h"
 #include "diagrams/stiff_rendering.h"
+#include "diagrams/tas_export.h"
+#include "diagrams/tas_rendering.h"
 #include "tests/support/gui_app.h"
 #include "support/sample_builders.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -249,4 +255,223 @@ TEST(EmptyNotes, AnEmptyLegendDrawsNoFrame)
         render_custom_template_diagram(with_legend, pearce_cann, {.samples = with_ti});
     ASSERT_TRUE(drawn.draws_samples());
     EXPECT_TRUE(drawn.legend_bounds.has_value());
+}
+
+// ---- samples beyond a fixed range ----------------------------------------------------
+
+namespace {
+
+// Basalts inside the TAS range and two alkaline ones above it (Na2O + K2O of 17.8 and
+// 19.0 wt %), as a compilation holds them.
+std::vector<SamplePtr> basalts_with_two_above_tas()
+{
+    return {sample("b1", {{"SiO2", 49.0}, {"Na2O", 2.8}, {"K2O", 0.4}, {"Al2O3", 15.0}, {"MgO", 7.0}}),
+            sample("b2", {{"SiO2", 51.0}, {"Na2O", 3.1}, {"K2O", 0.9}, {"Al2O3", 16.0}, {"MgO", 6.0}}),
+            sample("b3", {{"SiO2", 47.5}, {"Na2O", 4.0}, {"K2O", 2.0}, {"Al2O3", 17.0}, {"MgO", 5.0}}),
+            sample("p1", {{"SiO2", 55.0}, {"Na2O", 11.8}, {"K2O", 6.0}, {"Al2O3", 19.0}, {"MgO", 0.5}}),
+            sample("p2", {{"SiO2", 56.0}, {"Na2O", 12.5}, {"K2O", 6.5}, {"Al2O3", 20.0}, {"MgO", 0.4}})};
+}
+
+std::size_t sample_points(const RenderedDiagram& r)
+{
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < r.points.size(); ++i) n += r.points.sample_id(i).isEmpty() ? 0 : 1;
+    return n;
+}
+
+}  // namespace
+
+// Each page whose range is fixed counts the samples it leaves out for lying beyond it,
+// in the same pass that sorts what it draws; the count is what the page's note shows.
+TEST(OutsideRangeNotes, FixedRangePagesCountTheSamplesBeyondTheirRange)
+{
+    const Language english(u"en");
+    const CustomDiagramTemplate peccerillo = load_template(QStringLiteral(
+        VARONITE_FIXTURES_DIR
+        "/../../custom_templates/official_templates/peccerillo_taylor_1976_sio2_k2o_v1.varonite_template"));
+    struct Case {
+        const char* page;
+        std::function<std::pair<int, std::size_t>()> outside_and_drawn;  // the count, the markers drawn
+        int outside;
+        std::size_t drawn;
+    };
+    const std::vector<SamplePtr> basalts = basalts_with_two_above_tas();
+    const Case cases[] = {
+        {"TAS",
+         [&] {
+             const RenderedTasDiagram r = render_tas_diagram(diagram_of("TAS"), {.samples = basalts});
+             return std::pair{r.outside_range, sample_points(r)};
+         },
+         2, 3},
+        {"TAS without K2O for one",
+         [&] {
+             std::vector<SamplePtr> some = basalts;
+             some.push_back(sample("no-k", {{"SiO2", 50.0}, {"Na2O", 3.0}}));
+             const RenderedTasDiagram r = render_tas_diagram(diagram_of("TAS"), {.samples = some});
+             EXPECT_EQ(r.lacking_values, 1);
+             return std::pair{r.outside_range, sample_points(r)};
+         },
+         2, 3},
+        {"Pearce Nb/Yb vs Th/Yb",
+         [] {
+             const std::vector<SamplePtr> ratios{sample("a", {{"Nb", 10.0}, {"Th", 1.0}, {"Yb", 2.0}}),
+                                                 sample("b", {{"Nb", 4.0}, {"Th", 0.4}, {"Yb", 2.0}}),
+                                                 sample("c", {{"Nb", 500.0}, {"Th", 1.0}, {"Yb", 1.0}}),
+                                                 sample("no-th", {{"Nb", 10.0}, {"Yb", 2.0}})};
+             const RenderedPearceDiagram r = render_pearce_diagram(diagram_of("PEARCE_NB_YB_TH_YB"), {.samples = ratios});
+             EXPECT_EQ(r.omission_summary.total_omitted, 1);  // the missing Th, not the one beyond the range
+             return std::pair{r.outside_range, sample_points(r)};
+         },
+         1, 2},
+        {"Harker with a fixed SiO2 range",
+         [] {
+             MatrixXYConfig config;
+             config.auto_x_range = false;
+             config.x_min = 40.0;
+             config.x_max = 60.0;
+             // SiO2 and Al2O3 only: each sample reaches the Al2O3 panel alone.
+             const std::vector<SamplePtr> rocks{sample("a", {{"SiO2", 45.0}, {"Al2O3", 15.0}}),
+                                                sample("b", {{"SiO2", 55.0}, {"Al2O3", 16.0}}),
+                                                sample("c", {{"SiO2", 72.0}, {"Al2O3", 13.0}}),
+                                                sample("d", {{"SiO2", 75.0}, {"Al2O3", 12.0}})};
+             const RenderedMatrixXYDiagram r =
+                 render_matrix_xy_diagram(diagram_of(HARKER_MATRIX_TYPE), {.config = &config, .samples = rocks});
+             EXPECT_EQ(r.omission_summary.plotted_points, 2);
+             int in_panels = 0;
+             for (const RenderedMatrixPanel& p : r.panels) in_panels += p.outside_range;
+             EXPECT_EQ(in_panels, r.outside_range);
+             return std::pair{r.outside_range, sample_points(r)};
+         },
+         2, 2},
+        {"Generic XY with a manual range",
+         [] {
+             GenericXYConfig config;
+             config.auto_x_range = false;
+             config.auto_y_range = false;
+             config.x_min = 40.0;
+             config.x_max = 70.0;
+             config.y_min = 0.0;
+             config.y_max = 10.0;
+             const std::vector<SamplePtr> rocks{sample("a", {{"SiO2", 50.0}, {"MgO", 5.0}}),
+                                                sample("b", {{"SiO2", 60.0}, {"MgO", 3.0}}),
+                                                sample("c", {{"SiO2", 75.0}, {"MgO", 2.0}}),
+                                                sample("d", {{"SiO2", 55.0}, {"MgO", 12.0}})};
+             const RenderedGenericXYDiagram r =
+                 render_generic_xy_diagram(diagram_of("GENERIC_XY"), config, {.samples = rocks});
+             EXPECT_EQ(r.omission_summary.total_omitted, 0);
+             return std::pair{r.outside_range, sample_points(r)};
+         },
+         2, 2},
+        {"Generic XY on automatic ranges",
+         [] {
+             const std::vector<SamplePtr> rocks{sample("a", {{"SiO2", 50.0}, {"MgO", 5.0}}),
+                                                sample("c", {{"SiO2", 95.0}, {"MgO", 40.0}})};
+             const RenderedGenericXYDiagram r =
+                 render_generic_xy_diagram(diagram_of("GENERIC_XY"), GenericXYConfig{}, {.samples = rocks});
+             return std::pair{r.outside_range, sample_points(r)};
+         },
+         0, 2},
+        {"Peccerillo & Taylor template",
+         [&] {
+             const std::vector<SamplePtr> rocks{sample("a", {{"SiO2", 50.0}, {"K2O", 1.0}}),
+                                                sample("b", {{"SiO2", 60.0}, {"K2O", 2.0}}),
+                                                sample("c", {{"SiO2", 60.0}, {"K2O", 9.0}})};
+             const RenderedCustomTemplateDiagram r =
+                 render_custom_template_diagram(diagram_of(CUSTOM_TEMPLATE_DIAGRAM_TYPE), peccerillo, {.samples = rocks});
+             return std::pair{r.omission_summary.outside_domain, sample_points(r)};
+         },
+         1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        const auto [outside, drawn] = c.outside_and_drawn();
+        EXPECT_EQ(outside, c.outside);
+        EXPECT_EQ(drawn, c.drawn);
+    }
+}
+
+// A TAS page given samples that draws none of them says why on its canvas, in the
+// interface language: the oxides it needs and how many samples lack them, or how many
+// lie beyond the range. The note stays off the exported figure.
+TEST(OutsideRangeNotes, AnEmptyTasPageNamesTheOxidesItNeedsOrTheSamplesBeyondItsRange)
+{
+    testing_support::ensure_gui_application();
+    const std::vector<SamplePtr> without_alkalis{sample("a", {{"SiO2", 50.0}, {"MgO", 7.0}}),
+                                                 sample("b", {{"SiO2", 70.0}, {"Al2O3", 14.0}})};
+    const std::vector<SamplePtr> above{sample("p1", {{"SiO2", 55.0}, {"Na2O", 11.8}, {"K2O", 6.0}}),
+                                       sample("p2", {{"SiO2", 56.0}, {"Na2O", 12.5}, {"K2O", 6.5}})};
+    const std::vector<SamplePtr> one_of_each{without_alkalis[0], above[0]};
+    struct Case {
+        const char* language;
+        const std::vector<SamplePtr>* samples;
+        const char* note;  // none: no note
+    };
+    const Case cases[] = {
+        {"en", &without_alkalis, "Needs SiO2, Na2O and K2O: 2 of 2 samples lack them."},
+        {"es", &without_alkalis, "Necesita SiO2, Na2O y K2O: a 2 de 2 muestras les faltan."},
+        {"en", &above, "2 of 2 samples lie outside the range shown."},
+        {"es", &above, "2 de 2 muestras quedan fuera del rango mostrado."},
+        {"en", &one_of_each,
+         "Needs SiO2, Na2O and K2O: 1 of 2 samples lack them. 1 of 2 samples lie outside the range shown."},
+        {"en", nullptr, nullptr},  // no sample at all: the page's banner speaks
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + (c.note ? c.note : " no samples"));
+        const Language language(QString::fromLatin1(c.language));
+        const std::vector<SamplePtr> none;
+        const RenderedTasDiagram r = render_tas_diagram(diagram_of("TAS"), {.samples = c.samples ? *c.samples : none});
+        const std::vector<const RenderText*> notes = notes_of(r);
+        if (!c.note) {
+            EXPECT_TRUE(notes.empty());
+            continue;
+        }
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_EQ(QString(notes.front()->text).replace(u'\n', u' '), QString::fromUtf8(c.note));
+        EXPECT_TRUE(inside(r.plot_area, notes.front()->position));
+    }
+    // A page that draws its samples needs no note.
+    EXPECT_TRUE(notes_of(render_tas_diagram(diagram_of("TAS"), {.samples = basalts_with_two_above_tas()})).empty());
+
+    const Language english(u"en");
+    QTemporaryDir dir;
+    const QString svg = dir.filePath("tas.svg");
+    const QString pdf = dir.filePath("tas.pdf");
+    export_tas_svg(svg, {.samples = without_alkalis});
+    export_tas_pdf(pdf, {.samples = above});
+    for (const QString& path : {svg, pdf}) {
+        const QByteArray bytes = read_all(path);
+        ASSERT_FALSE(bytes.isEmpty()) << path.toStdString();
+        EXPECT_FALSE(bytes.contains("Needs")) << path.toStdString();
+        EXPECT_FALSE(bytes.contains("outside the range")) << path.toStdString();
+    }
+}
+
+// A Harker panel whose fixed range holds none of the samples it could place says so.
+TEST(OutsideRangeNotes, APanelWhoseSamplesAllLieBeyondItsRangeSaysSo)
+{
+    const Language english(u"en");
+    MatrixXYConfig config;
+    config.auto_x_range = false;
+    config.x_min = 40.0;
+    config.x_max = 60.0;
+    const std::vector<SamplePtr> rocks{sample("a", {{"SiO2", 72.0}, {"Al2O3", 13.0}, {"MgO", 0.5}}),
+                                       sample("b", {{"SiO2", 50.0}, {"MgO", 7.0}})};
+    const RenderedMatrixXYDiagram r =
+        render_matrix_xy_diagram(diagram_of(HARKER_MATRIX_TYPE), {.config = &config, .samples = rocks});
+    const RenderedMatrixPanel* al2o3 = nullptr;
+    const RenderedMatrixPanel* mgo = nullptr;
+    for (const RenderedMatrixPanel& p : r.panels) {
+        if (p.panel.y_variable == QLatin1String("Al2O3")) al2o3 = &p;
+        if (p.panel.y_variable == QLatin1String("MgO")) mgo = &p;
+    }
+    ASSERT_TRUE(al2o3 && mgo);
+    EXPECT_EQ(al2o3->outside_range, 1);
+    EXPECT_EQ(mgo->outside_range, 1);  // b is drawn there, so no note
+    std::vector<QString> in_al2o3, in_mgo;
+    for (const RenderText* t : notes_of(r)) {
+        if (inside(al2o3->plot_area, t->position)) in_al2o3.push_back(QString(t->text).replace(u'\n', u' '));
+        if (inside(mgo->plot_area, t->position)) in_mgo.push_back(t->text);
+    }
+    EXPECT_EQ(in_al2o3, std::vector<QString>{QStringLiteral("1 of 2 samples lie outside the range shown.")});
+    EXPECT_TRUE(in_mgo.empty());
 }

@@ -248,9 +248,11 @@ TEST(GenericXYRenderer, ManualRangeLimitsAndSelection)
     ASSERT_TRUE(marker_of(r, "inside"));
     EXPECT_TRUE(marker_of(r, "inside")->selected);
     EXPECT_FALSE(marker_of(r, "outside"));
-    // The dropped sample is neither warned about nor counted, and has no legend row.
+    // The dropped sample is no omission (no warning, no count) and has no legend row;
+    // the record counts it as lying outside the range, for the page's note.
     EXPECT_TRUE(r.warnings.empty());
     EXPECT_EQ(r.omission_summary, GenericXYOmissionSummary{});
+    EXPECT_EQ(r.outside_range, 1);
     ASSERT_EQ(r.legend_entries.size(), 1u);
     EXPECT_EQ(r.legend_entries[0].label, "A");
     // Regression results exist per category whether or not lines are drawn.

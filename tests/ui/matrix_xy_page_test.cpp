@@ -177,8 +177,15 @@ TEST_F(MatrixPageTest, PresetPagesOpenWithTheirPanelsRowsAndSamples)
         ASSERT_NE(rendered, nullptr);
         EXPECT_EQ(static_cast<int>(rendered->panels.size()), c.panels);
         EXPECT_GT(rendered->omission_summary.plotted_points, 0);
-        EXPECT_TRUE(page->warning_label->text().endsWith(
-            "; plotted points: " + QString::number(rendered->omission_summary.plotted_points)));
+        // The first line counts what is drawn; a second one, where fixed panel ranges
+        // leave points out, says how many.
+        const QStringList note = page->warning_label->text().split(u'\n');
+        EXPECT_TRUE(note.front().endsWith("; plotted points: " +
+                                          QString::number(rendered->omission_summary.plotted_points)));
+        EXPECT_EQ(note.size() > 1, rendered->outside_range > 0);
+        if (rendered->outside_range > 0) {
+            EXPECT_EQ(note.back(), QString::number(rendered->outside_range) + " point(s) outside the panels' ranges");
+        }
         const QStringList rows = form_labels(page->options_form());
         EXPECT_EQ(rows.contains("Field line width"), c.field_rows);
         // A control its type leaves out of the form is never placed (and never shown).

@@ -984,7 +984,11 @@ void CustomTemplateDiagramWidget::_sync_render_state()
                               QString::number(summary.invalid_x), QString::number(summary.invalid_y),
                               QString::number(summary.log_x_nonpositive + summary.log_y_nonpositive),
                               QString::number(summary.outside_x), QString::number(summary.outside_y)})}
-            .join(u'\n'));
+            .join(u'\n') +
+        // A sample beyond both ranges counts once here.
+        (summary.outside_domain > 0 ? u'\n' + ui_frame(QStringLiteral("%1 sample(s) outside the range shown"),
+                                                       {QString::number(summary.outside_domain)})
+                                    : QString()));
     warning_label->setToolTip(warnings.join(u'\n'));
     const CustomDiagramTemplate& drawn = rendered->diagram_template;
     const std::pair<QDoubleSpinBox*, double> values[] = {

@@ -1044,6 +1044,10 @@ void GenericXYDiagramWidget::_sync_render_state()
                               {config.x_variable, QString::number(s.missing_x), QString::number(s.invalid_x)});
     text += u'\n' + ui_frame(QStringLiteral("Y (%1): missing %2, invalid %3"),
                               {config.y_variable, QString::number(s.missing_y), QString::number(s.invalid_y)});
+    // A fixed range leaves out the points beyond it: say how many.
+    if (record->outside_range > 0)
+        text += u'\n' + ui_frame(QStringLiteral("%1 sample(s) outside the range shown"),
+                                 {QString::number(record->outside_range)});
     if (!view->last_render_error.isEmpty()) text = view->last_render_error;
     warning_label->setText(text);
     warning_label->setToolTip(tooltip_warning_lines(record->warnings).join(QLatin1Char('\n')));

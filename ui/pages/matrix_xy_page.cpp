@@ -427,9 +427,14 @@ void MatrixXYDiagramWidget::_sync_render_state()
     const RenderedMatrixXYDiagram* rendered = view->rendered_matrix();
     if (!rendered) return;
     const MatrixXYOmissionSummary& summary = rendered->omission_summary;
-    warning_label->setText(ui_frame(QStringLiteral("%1 panel omission(s); missing X: %2; missing Y: %3; plotted points: %4"),
-                                    {QString::number(summary.total_panel_omissions), QString::number(summary.missing_x),
-                                     QString::number(summary.missing_y), QString::number(summary.plotted_points)}));
+    QString text = ui_frame(QStringLiteral("%1 panel omission(s); missing X: %2; missing Y: %3; plotted points: %4"),
+                            {QString::number(summary.total_panel_omissions), QString::number(summary.missing_x),
+                             QString::number(summary.missing_y), QString::number(summary.plotted_points)});
+    // Points beyond a panel's fixed ranges are not drawn: say how many.
+    if (rendered->outside_range > 0)
+        text += u'\n' + ui_frame(QStringLiteral("%1 point(s) outside the panels' ranges"),
+                                 {QString::number(rendered->outside_range)});
+    warning_label->setText(text);
     warning_label->setToolTip(tooltip_warning_lines(rendered->warnings).join(QLatin1Char('\n')));
     _update_panel_selection_label();
 }

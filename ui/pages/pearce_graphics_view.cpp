@@ -27,6 +27,7 @@
 #include "ui/views/sample_marker_layers.h"
 #include "ui/kit/style_controls.h"
 #include "ui/views/text_annotation_drawing.h"
+#include "ui/kit/ui_frame.h"
 #include "ui/kit/ui_text.h"
 #include "ui/views/view_sample_selection.h"
 #include "ui/kit/warning_tooltip.h"
@@ -697,19 +698,24 @@ void PearceDiagramWidget::_update_warning()
     const RenderedPearceDiagram* rendered = view->rendered_pearce();
     if (!rendered) return;
     const PearceOmissionSummary& summary = rendered->omission_summary;
+    QString text;
     if (summary.total_omitted == 0) {
-        warning_label->setText(ui_text(PEARCE_OMITTED_NONE));
+        text = ui_text(PEARCE_OMITTED_NONE);
     } else {
         // Each line reads through its sentence frame in the interface language.
-        warning_label->setText(ui_text(QStringList{QString::number(summary.total_omitted) +
-                                                       QStringLiteral(" sample(s) omitted from Pearce:"),
-                                                   QStringLiteral("- missing Nb: ") + QString::number(summary.missing_nb),
-                                                   QStringLiteral("- missing Th: ") + QString::number(summary.missing_th),
-                                                   QStringLiteral("- missing Yb: ") + QString::number(summary.missing_yb),
-                                                   QStringLiteral("- non-positive values: ") +
-                                                       QString::number(summary.nonpositive)}
-                                           .join(u'\n')));
+        text = ui_text(QStringList{QString::number(summary.total_omitted) +
+                                       QStringLiteral(" sample(s) omitted from Pearce:"),
+                                   QStringLiteral("- missing Nb: ") + QString::number(summary.missing_nb),
+                                   QStringLiteral("- missing Th: ") + QString::number(summary.missing_th),
+                                   QStringLiteral("- missing Yb: ") + QString::number(summary.missing_yb),
+                                   QStringLiteral("- non-positive values: ") + QString::number(summary.nonpositive)}
+                           .join(u'\n'));
     }
+    // Ratios beyond the fixed axes are not drawn: say how many.
+    if (rendered->outside_range > 0)
+        text += u'\n' + ui_frame(QStringLiteral("%1 sample(s) outside the range shown"),
+                                 {QString::number(rendered->outside_range)});
+    warning_label->setText(text);
     warning_label->setToolTip(plain_tooltip(tooltip_warning_lines(rendered->warnings).join(u'\n')));
 }
 

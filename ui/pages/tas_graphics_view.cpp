@@ -28,6 +28,7 @@
 #include "ui/kit/quiet_controls.h"
 #include "ui/kit/style_controls.h"
 #include "ui/views/text_annotation_drawing.h"
+#include "ui/kit/ui_frame.h"
 #include "ui/kit/ui_text.h"
 #include "ui/views/view_sample_selection.h"
 
@@ -130,6 +131,9 @@ RenderedDiagramPtr TasGraphicsView::redraw()
     _text_items.drop_unused();
     _add_diagram_resize_handle(*record);
     update_linear_regression_summary(this, record->regression_results);
+    if (range_note_label)
+        range_note_label->setText(
+            ui_frame(QStringLiteral("%1 sample(s) outside the range shown"), {QString::number(record->outside_range)}));
     return record;
 }
 
@@ -541,6 +545,14 @@ void TasDiagramWidget::_add_axis_range_rows()
     range_layout->addWidget(reset_full_tas_button);
     range_layout->addWidget(fit_visible_samples_button);
     _options_form->addRow(range_buttons);
+    // Samples beyond the range are not drawn: the page says how many.
+    view->range_note_label = new QLabel();
+    view->range_note_label->setObjectName(QStringLiteral("tasRangeNoteLabel"));
+    view->range_note_label->setWordWrap(true);
+    _options_form->addRow(view->range_note_label);
+    if (const RenderedTasDiagram* drawn = view->rendered_tas())
+        view->range_note_label->setText(
+            ui_frame(QStringLiteral("%1 sample(s) outside the range shown"), {QString::number(drawn->outside_range)}));
 }
 
 void TasDiagramWidget::_lay_out(QGroupBox* options_group)

@@ -24,6 +24,8 @@
 #include "ui/views/text_annotation_drawing.h"
 
 #include <QHash>
+#include <QLabel>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QWidget>
@@ -92,6 +94,9 @@ public:
     TasStyle style;
     Domain domain{};
     bool grid_visible = true;
+    // The page's note of how many samples lie outside the range drawn, set after each
+    // render (also one run when a hidden page is shown); none: no note.
+    QPointer<QLabel> range_note_label;
     // The core's registry of the drawn field labels (in drawing order), by the name the
     // family gives it.
     OrderedMap<QString, Rect>& _tas_field_label_bounds = _field_label_bounds;
