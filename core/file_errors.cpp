@@ -7,6 +7,26 @@
 
 namespace varonite {
 
+namespace {
+
+// The errors of a disk reached over the network that stopped answering.
+bool is_network_disk_error(int error)
+{
+    switch (error) {
+    case ESTALE:
+    case ETIMEDOUT:
+    case ENOTCONN:
+    case EHOSTUNREACH:
+    case ENETUNREACH:
+    case ENETDOWN:
+    case ECONNRESET:
+    case ENOLINK: return true;
+    default: return false;
+    }
+}
+
+}  // namespace
+
 QString file_error_reason(const QFileDevice& file)
 {
     const QFileInfo info(file.fileName());
@@ -60,16 +80,9 @@ QString write_error_reason(int error)
     case EINVAL:
         return QStringLiteral("the disk does not take that name (it may hold a character the disk refuses). Save "
                               "under another name");
-    case ESTALE:
-    case ETIMEDOUT:
-    case ENOTCONN:
-    case EHOSTUNREACH:
-    case ENETUNREACH:
-    case ENETDOWN:
-    case ECONNRESET:
-    case ENOLINK:
-        return QStringLiteral("the network disk did not answer. Check the connection to it, or save to another disk");
     default:
+        if (is_network_disk_error(error))
+            return QStringLiteral("the network disk did not answer. Check the connection to it, or save to another disk");
         return QStringLiteral("the system refused it (error %1). Save to another folder, or check the free space "
                               "and the permission to write there")
             .arg(error);
@@ -91,16 +104,9 @@ QString read_error_reason(int error)
     case EMFILE:
     case ENFILE: return QStringLiteral("too many files are open. Close some programs and open the file again");
     case ENOMEM: return QStringLiteral("the computer ran out of memory. Close other programs and open the file again");
-    case ESTALE:
-    case ETIMEDOUT:
-    case ENOTCONN:
-    case EHOSTUNREACH:
-    case ENETUNREACH:
-    case ENETDOWN:
-    case ECONNRESET:
-    case ENOLINK:
-        return QStringLiteral("the network disk did not answer. Check the connection to it, and open the file again");
     default:
+        if (is_network_disk_error(error))
+            return QStringLiteral("the network disk did not answer. Check the connection to it, and open the file again");
         return QStringLiteral("the system refused to read it (error %1). Check the file and the permission to read it")
             .arg(error);
     }
