@@ -4,6 +4,7 @@
 // must still leave the old file as it was and no temporary file.
 
 #include "core/diagram/diagram_style.h"
+#include "support/file_bytes.h"
 #include "core/errors.h"
 #include "core/json_io.h"
 #include "core/interface_text.h"
@@ -25,12 +26,7 @@
 namespace varonite {
 namespace {
 
-QByteArray read_all(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return file.readAll();
-}
+using testing_support::read_all;
 
 QStringList files_in(const QString& folder)
 {

@@ -3,6 +3,7 @@
 // died, the system's refusals and the reader's refusals in words.
 
 #include "core/atomic_file.h"
+#include "support/file_bytes.h"
 #include "core/errors.h"
 #include "core/interface_text.h"
 #include "core/json_io.h"
@@ -35,19 +36,9 @@
 namespace varonite {
 namespace {
 
-QByteArray read_all(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return file.readAll();
-}
+using testing_support::read_all;
+using testing_support::write_all;
 
-void write_all(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
 
 QStringList entries_of(const QString& folder)
 {

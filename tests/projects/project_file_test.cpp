@@ -1,6 +1,7 @@
 // Saving and opening whole project files.
 
 #include "core/custom_ratios.h"
+#include "support/file_bytes.h"
 #include "core/diagram/diagram_style.h"
 #include "core/errors.h"
 #include "core/file_errors.h"
@@ -50,19 +51,9 @@ QString message_of(const std::function<void()>& action)
     return QStringLiteral("<no error>");
 }
 
-QByteArray read_all(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return file.readAll();
-}
+using testing_support::read_all;
+using testing_support::write_all;
 
-void write_all(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
 
 Record document_with(const char* project_json, int version = 2)
 {
