@@ -1,5 +1,8 @@
 #include "app/sample_table_view.h"
 
+#include <QStyle>
+#include <QStyleOptionViewItem>
+
 #include "core/table_filters.h"
 #include "ui/table/geochem_table.h"
 #include "ui/table/table_column_widths.h"
@@ -11,6 +14,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 
 #include <algorithm>
 
@@ -325,6 +330,18 @@ void SampleTableView::keyPressEvent(QKeyEvent* event)
         return;
     }
     QTableView::keyPressEvent(event);
+}
+
+QPoint SampleTableView::check_box_center(const QModelIndex& index)
+{
+    scrollTo(index);
+    QStyleOptionViewItem option;
+    option.initFrom(viewport());
+    option.rect = visualRect(index);
+    option.features |= QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+    option.text = index.data().toString();
+    option.widget = this;
+    return style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, this).center();
 }
 
 }  // namespace varonite

@@ -62,6 +62,9 @@ public:
     void restore_table_import_order();
     void sync_sort_indicator();
     QSet<QString> selected_sample_ids() const;
+    // The centre of a cell's check box in viewport coordinates, the cell scrolled into
+    // view first: where a click on the box lands.
+    QPoint check_box_center(const QModelIndex& index);
 
     // Holds the column header's signals while the model is reset or the columns are
     // sized, and lays the table out once when it ends. Left to itself, a table lays

@@ -82,16 +82,7 @@ QPoint hidden_box_in_window(VaroniteMainWindow& window)
 {
     SampleTableView* view = window.sample_table();
     const int column = static_cast<int>(window.sample_table_model()->columns().indexOf(HIDDEN_COLUMN));
-    const QModelIndex index = view->model()->index(0, column);
-    view->scrollTo(index);
-    QStyleOptionViewItem option;
-    option.initFrom(view->viewport());
-    option.rect = view->visualRect(index);
-    option.features |= QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
-    option.text = index.data().toString();
-    option.widget = view;
-    const QPoint box = view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, view).center();
-    return view->viewport()->mapTo(&window, box);
+    return view->viewport()->mapTo(&window, view->check_box_center(view->model()->index(0, column)));
 }
 
 struct StepReport {

@@ -5,6 +5,7 @@
 // fast the machine.
 
 #include "app/main_window.h"
+#include "support/paint_counter.h"
 #include "app/sample_table_view.h"
 #include "core/project.h"
 #include "core/sample.h"
@@ -100,16 +101,7 @@ QProgressDialog* visible_progress_dialog(QWidget& window)
     return nullptr;
 }
 
-// Counts the paint events a widget receives.
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-};
+using testing_support::PaintCounter;
 
 MidStep look(QWidget& window, WorkerGate& gate)
 {
@@ -172,15 +164,7 @@ protected:
         SampleTableView* view = window->sample_table();
         const int column = static_cast<int>(window->sample_table_model()->columns().indexOf(HIDDEN_COLUMN));
         EXPECT_GE(column, 0);
-        const QModelIndex index = view->model()->index(row, column);
-        view->scrollTo(index);
-        QStyleOptionViewItem option;
-        option.initFrom(view->viewport());
-        option.rect = view->visualRect(index);
-        option.features |= QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
-        option.text = index.data().toString();
-        option.widget = view;
-        return view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, view).center();
+        return view->check_box_center(view->model()->index(row, column));
     }
     QString row_sample_id(int row) const { return window->sample_table_model()->sample_at_row(row)->sample_id; }
     void click_hidden_box(int row) const

@@ -3,6 +3,7 @@
 // paints the table once, laid out as it would lay itself out.
 
 #include "app/sample_table_view.h"
+#include "support/paint_counter.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -16,15 +17,7 @@ using namespace varonite;
 
 namespace {
 
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-};
+using testing_support::PaintCounter;
 
 void fill(QStandardItemModel& model, int rows, int columns)
 {
