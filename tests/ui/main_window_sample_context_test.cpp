@@ -626,6 +626,21 @@ TEST(MainWindowSampleContext, HidingOrShowingASampleMarksTheProjectChanged)
     window->_table_hidden_samples_changed({"b"}, true);  // already hidden: nothing changed
     EXPECT_FALSE(window->has_unsaved_changes());
 
+    // Opening a project whose samples are hidden is no change.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("hidden.varonite"));
+    save_project(path, window->current_project());
+    auto opened = fixture.make();
+    kit_dialogs().open_file = [&path](const OpenFileRequest&) { return path; };
+    QStringList boxes;
+    for (auto* hook : {&kit_dialogs().information, &kit_dialogs().warning, &kit_dialogs().critical})
+        *hook = [&boxes](QWidget*, const QString& text) { boxes << text; };
+    opened->open_project();
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("Proyecto abierto correctamente.")});
+    EXPECT_EQ(opened->current_project().hidden_sample_ids, (QSet<QString>{"b"}));
+    EXPECT_FALSE(opened->has_unsaved_changes());
+    reset_kit_dialogs();
+
     window->clear_hidden_samples();
     EXPECT_TRUE(window->has_unsaved_changes());
     window->set_project_modified(false);
