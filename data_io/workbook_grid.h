@@ -347,6 +347,9 @@ struct WorkbookGrid {
     std::int64_t active_sheet_index = 0;
     QString date_epoch;
     QStringList defined_names;
+    // One line per sheet entry the reader left out (naming the sheet and why), in the
+    // same words from every reader.
+    QStringList warnings;
 
     // The sheet at active_sheet_index when it lies within `sheets`, else nullptr.
     const SheetGrid* active_sheet() const;

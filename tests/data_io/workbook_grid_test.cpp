@@ -666,12 +666,14 @@ TEST_F(FastReaderEdgeCases, EmptyWorkbooksChartSheetsAndMissingTargets)
     EXPECT_TRUE(sheet.cells().empty());
     EXPECT_EQ(sheet.calculated_dimension(), "A1");
 
-    // A relationship without a target names the folder "xl", which is no part.
+    // A relationship without a target names no part: that sheet is left out, and said so.
     MiniWorkbook untargeted;
     untargeted.sheets_entries = "<sheet name=\"X\" r:id=\"rIdX\"/>";
     untargeted.extra_relationships = "<Relationship Id=\"rIdX\" Type=\"x\"/>";
-    EXPECT_TRUE(error_message<WorkbookGridError>([&] { read(untargeted); })
-                    .startsWith(QStringLiteral("Could not read workbook 'edge.xlsx': ")));
+    const WorkbookGrid left_out = read(untargeted);
+    EXPECT_TRUE(left_out.sheets.empty());
+    EXPECT_EQ(left_out.warnings, QStringList{QStringLiteral("sheet 'X' has a relationship ('rIdX') that names no part of "
+                                                            "the package; it is left out, and the other sheets are read")});
 }
 
 // Cells keep their values in a packed form: every kind of value, including the ones
