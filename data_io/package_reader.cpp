@@ -567,7 +567,53 @@ struct StreamState : ParseState {
     static void on_start(void* user, const XML_Char* name, const XML_Char** attributes);
     static void on_end(void* user, const XML_Char* name);
     static void on_text(void* user, const XML_Char* data, int length);
+
+    // Passing over what an element holds, as the handler asked: elements opened since
+    // are only counted, and those open before are closed without a report until the
+    // element asked for ends.
+    std::size_t skip_depth = 0;
+    std::size_t skipped_open = 0;
+    void take_skip_request();
+    static void on_skipped_start(void* user, const XML_Char* name, const XML_Char** attributes);
+    static void on_skipped_end(void* user, const XML_Char* name);
 };
+
+void StreamState::take_skip_request()
+{
+    const std::size_t target = handler->skip_to_end_of_depth;
+    handler->skip_to_end_of_depth = 0;
+    if (target == 0 || target > depth) return;
+    skip_depth = target;
+    skipped_open = 0;
+    XML_SetElementHandler(parser, on_skipped_start, on_skipped_end);
+    XML_SetCharacterDataHandler(parser, nullptr);
+}
+
+void StreamState::on_skipped_start(void* user, const XML_Char*, const XML_Char**)
+{
+    auto* self = static_cast<StreamState*>(static_cast<ParseState*>(user));
+    ++self->skipped_open;
+}
+
+void StreamState::on_skipped_end(void* user, const XML_Char* name)
+{
+    auto* self = static_cast<StreamState*>(static_cast<ParseState*>(user));
+    if (self->skipped_open > 0) {
+        --self->skipped_open;
+        return;
+    }
+    if (self->depth == self->skip_depth) {
+        self->skip_depth = 0;
+        XML_SetElementHandler(self->parser, on_start, on_end);
+        XML_SetCharacterDataHandler(self->parser, on_text);
+        on_end(user, name);
+        return;
+    }
+    const bool was_muted = self->muted;
+    self->muted = true;
+    on_end(user, name);
+    self->muted = was_muted;
+}
 
 std::string_view StreamState::resolve(std::string_view prefix) const
 {
@@ -653,6 +699,7 @@ void StreamState::on_start(void* user, const XML_Char* name, const XML_Char** at
         self->element_ns.push_back(ns);
         if (!self->muted) self->handler->start_element(ns, local, attributes);
         if (self->watch_sheet_data) self->watch(name, prefix, local, ns, attributes);
+        if (self->handler->skip_to_end_of_depth != 0) self->take_skip_request();
     } catch (...) {
         self->failure = std::current_exception();
         XML_StopParser(self->parser, XML_FALSE);
@@ -692,6 +739,7 @@ void StreamState::on_text(void* user, const XML_Char* data, int length)
     if (self->muted) return;
     try {
         self->handler->character_data(std::string_view(data, static_cast<std::size_t>(length)));
+        if (self->handler->skip_to_end_of_depth != 0) self->take_skip_request();
     } catch (...) {
         self->failure = std::current_exception();
         XML_StopParser(self->parser, XML_FALSE);

@@ -139,6 +139,10 @@ public:
     virtual void start_element(std::string_view ns, std::string_view local, const char** attributes) = 0;
     virtual void end_element(std::string_view ns, std::string_view local) = 0;
     virtual void character_data(std::string_view data) = 0;
+    // Set during a callback to the depth (the root is 1) of an open element: what the
+    // part holds inside it is passed over unreported, at the parser's own speed, and
+    // its end is the next event. The streaming parsers clear it when they take it.
+    std::size_t skip_to_end_of_depth = 0;
 };
 // Parses `data` into `handler`; an exception thrown by the handler passes through.
 // Element names arrive resolved to their namespace. Attributes arrive as written

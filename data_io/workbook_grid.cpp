@@ -727,6 +727,14 @@ public:
         if (_bytes + static_cast<std::int64_t>(_item.size() + take) > MAX_SHARED_STRING_BYTES)
             throw InvalidValueError(too_much_shared_text_message(_part));
         _item.append(data.substr(0, take));
+        if (_item_cut) {
+            // The rest of the item (its other runs) is passed over unread; its end is
+            // the next event.
+            skip_to_end_of_depth = 2;
+            _depth = 2;
+            _in_t = false;
+            _in_phonetic = false;
+        }
     }
 
 private:
