@@ -4,6 +4,7 @@
 #include "core/number_text.h"
 #include "core/text_utils.h"
 #include "data_io/geochem_import.h"
+#include "data_io/geochem_import_detail.h"
 #include "platform/memory_allocator.h"
 
 #include <QHash>
@@ -395,7 +396,7 @@ bool reads_as_missing_value(QStringView shown)
 std::vector<std::vector<std::uint8_t>> header_flags_of(const SheetGrid& sheet,
                                                        const std::vector<std::vector<const WorkbookCell*>>& header_cells,
                                                        std::size_t field_count,
-                                                       QHash<QString, Recognition>& recognition_cache)
+                                                       QHash<QString, Recognition>& recognition_cache, bool by_rows)
 {
     auto cached_recognition = [&](const QString& part) {
         auto it = recognition_cache.constFind(part);
@@ -432,6 +433,19 @@ std::vector<std::vector<std::uint8_t>> header_flags_of(const SheetGrid& sheet,
             if (text.isEmpty()) continue;
             const Recognition r = cached_recognition(text);
             flags[i] = static_cast<std::uint8_t>(flags[i] | kNonblank | (r.any ? kKnown : 0) | (r.sample ? kSample : 0));
+        }
+        // Samples in columns: a header line is a column, its fields run down it. A
+        // missing value below a known header of the same column ("n.d." under
+        // "Sample") is a sample's value, no header evidence.
+        if (!by_rows) {
+            bool known_above = false;
+            for (std::size_t i = 0; i < field_count; ++i) {
+                if ((flags[i] & kMissing) != 0) {
+                    if (known_above) flags[i] = kMissing;
+                } else if ((flags[i] & kKnown) != 0) {
+                    known_above = true;
+                }
+            }
         }
     }
     return header_flags;
@@ -584,7 +598,7 @@ std::vector<LayoutCandidate> orientation_candidates(const SheetGrid& sheet, cons
     std::vector<std::vector<const WorkbookCell*>> header_cells =
         header_cells_of(sheet, all_fields.size(), field_index, axis_min, last_header_line, by_rows);
     const std::vector<std::vector<std::uint8_t>> header_flags =
-        header_flags_of(sheet, header_cells, all_fields.size(), recognition_cache);
+        header_flags_of(sheet, header_cells, all_fields.size(), recognition_cache, by_rows);
     auto source = std::make_shared<HeaderPartList::Source>(sheet);
     source->axis_min = axis_min;
     source->field_index = std::move(field_index);
@@ -680,14 +694,20 @@ ColumnMap _detect_header(const QString& part)
 {
     if (!has_alias_key(part)) return {};
     // A text that reads as a column's name often fills a column of values ("n.d.",
-    // the key of Nd, down thousands of rows): each distinct text is judged once per
-    // thread, up to a bound past which the memo starts over.
-    constexpr qsizetype MEMO_LIMIT = 4096;
-    thread_local QHash<QString, ColumnMap> memo;
-    if (auto it = memo.constFind(part); it != memo.constEnd()) return *it;
-    ColumnMap map = detect_columns(QStringList{part});
-    if (memo.size() >= MEMO_LIMIT) memo.clear();
-    memo.insert(part, map);
+    // the key of Nd, down thousands of rows, or a million spellings of it): what one
+    // header names depends on its key alone, so each key is judged once per thread
+    // (there are only as many as the alias tables hold), and the answer names this
+    // very header.
+    const QString header = detail::trimmed(part);
+    if (header.isEmpty() || header == u"F") return detect_columns(QStringList{part});
+    const QString key = normalize_column(header);
+    thread_local QHash<QString, ColumnMap> by_key;
+    auto it = by_key.constFind(key);
+    if (it == by_key.constEnd()) it = by_key.insert(key, detect_columns(QStringList{header}));
+    ColumnMap map = *it;
+    if (map.sample) map.sample = header;
+    for (OrderedMap<QString, QString>* names : {&map.chemistry, &map.text, &map.coordinates})
+        for (auto name = names->begin(); name != names->end(); ++name) name.value() = header;
     return map;
 }
 

@@ -491,4 +491,16 @@ TEST(WorkbookLayoutDetection, AMissingValueIsNoHeaderEvidenceBelowAKnownHeader)
     }
     // Read as a first header line, the same text does count: no header is known above it.
     EXPECT_EQ(_recognized_headers(HeaderPartList({QStringList{"n.d."}, QStringList{"Sample"}})).first, 2);
+
+    // Sample names that read like "n.d." down the column under "Sample" are samples,
+    // not thirty headers of Nd in a sheet of samples in columns.
+    SheetBuilder names;
+    names.row(1, 1, {text("Sample"), text("SiO2")});
+    const QStringList spellings{"n.d.", "N.D.", "(n.d.)", "n-d", "n_d", "nd."};
+    for (std::int64_t r = 2; r <= 31; ++r)
+        names.row(r, 1, {WorkbookScalar(spellings[(r - 2) % spellings.size()]), real(50.0 + r)});
+    const LayoutCandidate best = detect_layout_candidates(names.build()).candidates.front();
+    EXPECT_EQ(best.orientation, ROWS);
+    EXPECT_EQ(best.header_depth, 1);
+    EXPECT_EQ(best.record_count(), 30);
 }
