@@ -547,14 +547,6 @@ QString workbook_part_of(ZipPackage& archive)
     throw InvalidValueError(QStringLiteral("The package holds no workbook part"));
 }
 
-QString _styles_part(const XmlElement& workbook_rels, const QString& workbook_part)
-{
-    for (const XmlElement* rel : workbook_rels.children_named(PACKAGE_REL_NS_UTF8, u"Relationship"))
-        if (rel->attribute_or(u"Type", QString()).endsWith(QStringLiteral("/styles")))
-            return _relationship_target(workbook_part, rel->attribute_or(u"Target", QString()));
-    return {};
-}
-
 void refuse_foreign_root(std::string_view ns, const QString& part, bool worksheet)
 {
     if (is_main_ns(ns)) return;
@@ -754,14 +746,6 @@ private:
 };
 
 }  // namespace
-
-QString _shared_strings_part(const XmlElement& workbook_rels, const QString& workbook_part)
-{
-    for (const XmlElement* rel : workbook_rels.children_named(PACKAGE_REL_NS_UTF8, u"Relationship"))
-        if (rel->attribute_or(u"Type", QString()).endsWith(QStringLiteral("/sharedStrings")))
-            return _relationship_target(workbook_part, rel->attribute_or(u"Target", QString()));
-    return {};
-}
 
 QString too_many_shared_strings_message(const QString& part, std::int64_t max_strings)
 {

@@ -104,8 +104,10 @@ std::unordered_map<QString, Relationship> read_relationships(ZipPackage& archive
     for (const XmlElement* rel : root->children_named(PACKAGE_REL_NS_UTF8, u"Relationship")) {
         const QString target = rel->attribute_or(u"Target", QString());
         const bool external = rel->attribute_or(u"TargetMode", QString()) == u"External";
-        out[rel->attribute_or(u"Id", QString())] =
-            Relationship{rel->attribute_or(u"Type", QString()), external ? target : _relationship_target(source_part, target)};
+        // An id given twice names what its first relationship names, as for the workbook's.
+        out.emplace(rel->attribute_or(u"Id", QString()),
+                    Relationship{rel->attribute_or(u"Type", QString()),
+                                 external ? target : _relationship_target(source_part, target)});
     }
     return out;
 }
