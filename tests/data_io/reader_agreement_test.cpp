@@ -578,6 +578,8 @@ TEST(ReaderAgreement, EveryRoadReadsTheSameCellsOrRefusesNamingThePlace)
 // Where the package keeps its parts, told in an odd way: either every road reads the
 // sheet "Data" alike (and names, in the same line, each sheet it leaves out), or every
 // road refuses the file naming the part at fault.
+QString english_words(const QString& message);
+
 TEST(ReaderAgreement, EveryRoadFindsThePartsOfAPackageAlike)
 {
     using Members = std::map<std::string, std::string>;
@@ -741,11 +743,18 @@ TEST(ReaderAgreement, EveryRoadFindsThePartsOfAPackageAlike)
     };
     QTemporaryDir dir;
     int n = 0;
+    // What the fast reader says of each case, for the Spanish check below.
+    QStringList told;
     for (const PackageCase& c : cases) {
         SCOPED_TRACE(c.what);
         Members members = case_members(Case{c.what, c.sheet_data, {}, c.shared_items});
         c.edit(members);
         const QString path = write_zip(dir, QStringLiteral("case%1.xlsx").arg(n++), members);
+        try {
+            told += read_workbook_grid_fast(path).warnings;
+        } catch (const VaroniteError& error) {
+            told.append(error.message());
+        }
         for (const Road& road : every_road()) {
             const Answer answer = answer_of(road, path);
             if (c.refusal.empty()) {
@@ -766,6 +775,13 @@ TEST(ReaderAgreement, EveryRoadFindsThePartsOfAPackageAlike)
                     << road.name << " lacks \"" << expected << "\": " << answer.refusal->toStdString();
         }
     }
+    // Each refusal and warning reads in Spanish with only its data as written.
+    for (const QString& message : told) {
+        const QString spanish = translate_text(message, u"es");
+        EXPECT_NE(spanish, message);
+        EXPECT_EQ(english_words(spanish), QString()) << spanish.toStdString();
+        EXPECT_EQ(translate_text(spanish, u"en"), message);
+    }
 }
 
 // What a cell holds of a longer shared string: its first 32,767 characters, across
@@ -779,8 +795,17 @@ TEST(ReaderAgreement, ALongSharedStringIsReadUpToWhatACellHolds)
              "<si><r><t>" + std::string(20000, 'x') + "</t></r><r><t>\xc3\xa9" + std::string(20000, 'y')
                  + "</t></r></si>"});
     const QString expected = QString(20000, u'x') + QStringLiteral("\u00e9") + QString(12766, u'y');
-    EXPECT_EQ(cell_text(read_workbook_grid_fast(path).sheets.at(0), 2, 3), expected);
+    const WorkbookGrid fast = read_workbook_grid_fast(path);
+    EXPECT_EQ(cell_text(fast.sheets.at(0), 2, 3), expected);
     EXPECT_EQ(cell_text(read_workbook_grid(path).sheets.at(0), 2, 3), expected);
+    // The warning, and the line that counts sheets left out past the named ones, in Spanish.
+    const QStringList told{fast.sheets.at(0).warnings().value(0),
+                           QStringLiteral("20 more sheets are left out the same ways; the first 20 are named above")};
+    for (const QString& message : told) {
+        const QString spanish = translate_text(message, u"es");
+        EXPECT_NE(spanish, message);
+        EXPECT_EQ(english_words(spanish), QString()) << spanish.toStdString();
+    }
 }
 
 // The styles part the workbook's relationships name is the one read, wherever it
