@@ -762,10 +762,13 @@ std::vector<QString> _fast_shared_strings(ZipPackage& archive, const QString& pa
 {
     set_shared_strings_cut_here({});
     if (part.isEmpty() || !archive.has_member(part)) return {};
-    SharedStringsHandler handler(part, max_strings);
-    stream_xml_member(archive, part, handler);
-    set_shared_strings_cut_here(std::move(handler.cut));
-    return std::move(handler.strings);
+    auto handler = std::make_unique<SharedStringsHandler>(part, max_strings);
+    if (!stream_xml_member_passing_over(archive, part, *handler)) {
+        handler = std::make_unique<SharedStringsHandler>(part, max_strings);
+        stream_xml_member(archive, part, *handler);
+    }
+    set_shared_strings_cut_here(std::move(handler->cut));
+    return std::move(handler->strings);
 }
 
 std::vector<QString> _fast_number_formats(ZipPackage& archive, const QString& part)
