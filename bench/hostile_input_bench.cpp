@@ -672,4 +672,75 @@ QString reversed_cells_file()
 void BM_budget_reversed_cells(benchmark::State& state) { read_budget_workbook(state, reversed_cells_file()); }
 EVERY_WORKBOOK_ROAD(BM_budget_reversed_cells);
 
+// One shared string of 35,000,000 formatting runs (525 MB of XML, about 1 MB zipped):
+// a cell holds at most 32,767 characters, and the runs past them are passed over.
+QString thirty_five_million_runs_file()
+{
+    return kept_file(QStringLiteral("runs_35m_shared.xlsx"), [](const QString& path) {
+        write_budget_workbook(path, worksheet(SHARED_SHEET),
+                              "<si><t>Sample</t></si><si>" + repeat("<r><t>a</t></r>", 35000000) + "</si>");
+    });
+}
+
+void BM_budget_thirty_five_million_runs(benchmark::State& state)
+{
+    read_budget_workbook(state, thirty_five_million_runs_file());
+}
+EVERY_WORKBOOK_ROAD(BM_budget_thirty_five_million_runs);
+
+// 20,000 sheet entries naming one worksheet part of 50 samples: the part is read once.
+QString entries_on_one_part_file()
+{
+    return kept_file(QStringLiteral("entries_20k_one_part.xlsx"), [](const QString& path) {
+        std::string rows = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Sample</t></is></c><c r=\"B1\" "
+                           "t=\"inlineStr\"><is><t>SiO2</t></is></c></row>";
+        for (int r = 2; r <= 51; ++r) {
+            const std::string n = std::to_string(r);
+            rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"inlineStr\"><is><t>S" + n + "</t></is></c><c r=\"B"
+                    + n + "\"><v>50.5</v></c></row>";
+        }
+        std::string entries;
+        for (int i = 1; i <= 20000; ++i)
+            entries += "<sheet name=\"S" + std::to_string(i) + "\" sheetId=\"" + std::to_string(i) + "\" r:id=\"rId1\"/>";
+        std::map<std::string, std::string> members{
+            {"[Content_Types].xml",
+             "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Override "
+             "PartName=\"/xl/workbook.xml\" "
+             "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/></Types>"},
+            {"xl/workbook.xml", "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" xmlns:r=\""
+                                    + REL_NS + "\"><sheets>" + entries + "</sheets></workbook>"},
+            {"xl/_rels/workbook.xml.rels",
+             "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
+             "Id=\"rId1\" Type=\"" + REL_NS + "/worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+            {"xl/worksheets/sheet1.xml", worksheet(rows)}};
+        write_zip_at(path, members);
+    });
+}
+
+void BM_budget_entries_on_one_part(benchmark::State& state) { read_budget_workbook(state, entries_on_one_part_file()); }
+EVERY_WORKBOOK_ROAD(BM_budget_entries_on_one_part);
+
+// 999,999 distinct sample names that read like "n.d." (".n-d.", "(n_d)", ...): each
+// is a text whose key is the key of Nd, beside a SiO2 value.
+QString nd_like_names_file()
+{
+    return kept_file(QStringLiteral("nd_names_1m.xlsx"), [](const QString& path) {
+        static const char marks[] = {'.', '-', '_', '(', ')', '/'};
+        std::string rows = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Sample</t></is></c><c r=\"B1\" "
+                           "t=\"inlineStr\"><is><t>SiO2</t></is></c></row>";
+        for (int i = 1; i <= 999999; ++i) {
+            std::string before, after;
+            for (int k = i, d = 0; k > 0; k /= 6, ++d) (d % 2 == 0 ? before : after) += marks[k % 6];
+            const std::string n = std::to_string(i + 1);
+            rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"inlineStr\"><is><t>" + before + "n" + after.substr(0, 1)
+                    + "d" + after.substr(std::min<std::size_t>(1, after.size())) + "</t></is></c><c r=\"B" + n
+                    + "\"><v>50.5</v></c></row>";
+        }
+        write_budget_workbook(path, worksheet(rows), {});
+    });
+}
+
+void BM_budget_nd_like_names(benchmark::State& state) { read_budget_workbook(state, nd_like_names_file()); }
+EVERY_WORKBOOK_ROAD(BM_budget_nd_like_names);
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include "data_io/package_reader.h"
 #include "data_io/workbook_grid.h"
 #include "data_io/workbook_object_model.h"
+#include "data_io/workbook_package.h"
 #include "data_io/workbook_rules.h"
 
 #include "data_io/quick_sheet_table.h"
@@ -48,63 +49,42 @@ std::vector<QString> read_shared_strings(ZipPackage& archive)
 {
     // Only a part the workbook's relationships name holds its shared strings; a
     // stray sharedStrings member is never read.
-    const QString workbook_part = workbook_part_of(archive);
-    const QString rels_part = relationships_part_of(workbook_part);
-    if (!archive.has_member(rels_part)) return {};
-    const std::unique_ptr<XmlElement> rels = parse_xml_part(archive.read(rels_part), rels_part);
-    return _fast_shared_strings(archive, _shared_strings_part(*rels, workbook_part), DEFAULT_MAX_GRID_CELLS);
+    const WorkbookPackageMap map = read_workbook_package_map(archive);
+    return _fast_shared_strings(archive, map.shared_strings_part, DEFAULT_MAX_GRID_CELLS);
 }
 
 namespace {
 
 // What the grid readers judge the workbook's style indexes by, for the same warnings.
-StyleIndexRule workbook_style_rule(ZipPackage& archive)
+StyleIndexRule workbook_style_rule(ZipPackage& archive, const WorkbookPackageMap& map)
 {
-    const QString workbook_part = workbook_part_of(archive);
-    const QString rels_part = relationships_part_of(workbook_part);
     StyleIndexRule rule;
-    if (!archive.has_member(rels_part)) return rule;
-    const std::unique_ptr<XmlElement> rels = parse_xml_part(archive.read(rels_part), rels_part);
-    _fast_number_formats(archive, _styles_part(*rels, workbook_part), rule);
+    _fast_number_formats(archive, map.styles_part, rule);
     return rule;
+}
+
+// The sheets to read, named as every reader names them.
+std::vector<std::pair<QString, QString>> sheets_of(const WorkbookPackageMap& map)
+{
+    // The same date system rule as the grid readers: a damaged value is refused here too.
+    if (const XmlElement* pr = map.workbook->first_child(MAIN_NS_UTF8, u"workbookPr"))
+        workbook_uses_1904(pr->attribute(u"date1904"));
+    std::vector<std::pair<QString, QString>> sheets;
+    QStringList stored;
+    for (const WorkbookSheetEntry& entry : map.sheets) {
+        sheets.emplace_back(entry.label(), entry.part);
+        stored.append(entry.label());
+    }
+    const QStringList names = unique_sheet_names(stored);
+    for (std::size_t i = 0; i < sheets.size(); ++i) sheets[i].first = names[static_cast<qsizetype>(i)];
+    return sheets;
 }
 
 }  // namespace
 
 std::vector<std::pair<QString, QString>> workbook_sheets(ZipPackage& archive)
 {
-    const QString workbook_part = workbook_part_of(archive);
-    const QString rels_part = relationships_part_of(workbook_part);
-    const std::unique_ptr<XmlElement> workbook = parse_xml_part(archive.read(workbook_part), workbook_part);
-    refuse_foreign_root(workbook->ns, workbook_part, false);
-    const std::unique_ptr<XmlElement> rels = parse_xml_part(archive.read(rels_part), rels_part);
-    // The same date system rule as the grid readers: a damaged value is refused here too.
-    if (const XmlElement* pr = workbook->first_child(MAIN_NS_UTF8, u"workbookPr"))
-        workbook_uses_1904(pr->attribute(u"date1904"));
-    // Chart sheets hold no cells and are left out, as in the grid readers.
-    std::unordered_map<QString, QString> targets;
-    for (const auto& child : rels->children) {
-        if (child->attribute_or(u"Type", QString()).endsWith(QStringLiteral("/chartsheet"))) continue;
-        targets[child->attribute_or(u"Id", QString())] = child->attribute_or(u"Target", QString());
-    }
-    std::vector<std::pair<QString, QString>> sheets;
-    for (const XmlElement* sheet : workbook->nested(MAIN_NS_UTF8, u"sheets", u"sheet")) {
-        // An entry without a relationship names no part: skipped, as every reader does.
-        const QString* id = sheet->attribute(u"id", detail::REL_NS);
-        if (id == nullptr) continue;
-        auto it = targets.find(*id);
-        if (it == targets.end() || it->second.isEmpty()) continue;
-        const QString* name = sheet->attribute(u"name");
-        const QString part = _relationship_target(workbook_part, it->second);
-        refuse_sheet_outside_package(name != nullptr ? *name : *id, part);
-        refuse_missing_sheet_part(archive, name != nullptr ? *name : *id, part);
-        sheets.emplace_back(name != nullptr ? *name : *id, part);
-    }
-    QStringList stored;
-    for (const auto& [name, part] : sheets) stored.append(name);
-    const QStringList names = unique_sheet_names(stored);
-    for (std::size_t i = 0; i < sheets.size(); ++i) sheets[i].first = names[static_cast<qsizetype>(i)];
-    return sheets;
+    return sheets_of(read_workbook_package_map(archive));
 }
 
 namespace {
@@ -338,6 +318,7 @@ void LightSheetHandler::end_element(std::string_view, std::string_view)
                                     _check_literal ? std::string_view(_type_text) : std::string_view("n"),
                                     _v_has_text ? std::string_view(_v) : std::string_view());
         }
+        if (_type == CellType::Shared && _v_has_text && !_has_f) note_cut_shared_string(doubts, _cell_row, _column + 1, _v);
         if (gather) {
             // Every stored cell is held until all are placed: each costs one cell of
             // the budget while it is held.
@@ -797,11 +778,12 @@ namespace {
 std::vector<ReadTable> read_xlsx_tables_unwrapped(const QString& path)
 {
     ZipPackage archive(path);
-    const std::vector<QString> shared = read_shared_strings(archive);
-    const StyleIndexRule styles = workbook_style_rule(archive);
+    const WorkbookPackageMap map = read_workbook_package_map(archive);
+    const std::vector<QString> shared = _fast_shared_strings(archive, map.shared_strings_part, DEFAULT_MAX_GRID_CELLS);
+    const StyleIndexRule styles = workbook_style_rule(archive, map);
     std::vector<ReadTable> tables;
     CellBudget budget(DEFAULT_MAX_GRID_CELLS);
-    for (const auto& [name, part] : workbook_sheets(archive)) {
+    for (const auto& [name, part] : sheets_of(map)) {
         ReadTable table;
         table.sheet_name = name;
         // The doubtful cells come first, as in every reader's warnings.
@@ -810,6 +792,8 @@ std::vector<ReadTable> read_xlsx_tables_unwrapped(const QString& path)
         table.rows = rows_from_matrix(matrix, &table.warnings);
         tables.push_back(std::move(table));
     }
+    // The sheets left out are told with the first table read.
+    if (!tables.empty()) tables.front().warnings = map.warnings + tables.front().warnings;
     return tables;
 }
 
@@ -841,10 +825,11 @@ namespace {
 std::vector<ExcelSheetSummary> summaries_of(const QString& path)
 {
     ZipPackage archive(path);
-    const std::vector<QString> shared = read_shared_strings(archive);
+    const WorkbookPackageMap map = read_workbook_package_map(archive);
+    const std::vector<QString> shared = _fast_shared_strings(archive, map.shared_strings_part, DEFAULT_MAX_GRID_CELLS);
     std::vector<ExcelSheetSummary> summaries;
     CellBudget budget(DEFAULT_MAX_GRID_CELLS);
-    for (const auto& [sheet_name, part] : workbook_sheets(archive)) {
+    for (const auto& [sheet_name, part] : sheets_of(map)) {
         FormulaCountMap counts;
         std::vector<std::int64_t> row_numbers;
         const TextMatrix matrix = sheet_matrix(archive, sheet_name, part, shared, &counts, budget, &row_numbers);
@@ -930,17 +915,21 @@ void read_quick_sheet(ZipPackage& archive, const QString& sheet_name, const QStr
 std::vector<QuickSheetTable> read_quick_sheet_tables_unwrapped(const QString& path, std::int64_t padding_cells)
 {
     ZipPackage archive(path);
-    const auto shared = std::make_shared<const std::vector<QString>>(read_shared_strings(archive));
-    const StyleIndexRule styles = workbook_style_rule(archive);
+    const WorkbookPackageMap map = read_workbook_package_map(archive);
+    const auto shared = std::make_shared<const std::vector<QString>>(
+        _fast_shared_strings(archive, map.shared_strings_part, DEFAULT_MAX_GRID_CELLS));
+    const StyleIndexRule styles = workbook_style_rule(archive, map);
     std::vector<QuickSheetTable> tables;
     CellBudget budget(DEFAULT_MAX_GRID_CELLS);
     CellBudget padding(padding_cells);
-    for (const auto& [name, part] : workbook_sheets(archive)) {
+    for (const auto& [name, part] : sheets_of(map)) {
         QuickSheetTable table;
         table.shared_strings = shared;
         read_quick_sheet(archive, name, part, styles, budget, padding, table);
         tables.push_back(std::move(table));
     }
+    // The sheets left out are told with the first table read.
+    if (!tables.empty()) tables.front().warnings = map.warnings + tables.front().warnings;
     return tables;
 }
 

@@ -567,7 +567,62 @@ struct StreamState : ParseState {
     static void on_start(void* user, const XML_Char* name, const XML_Char** attributes);
     static void on_end(void* user, const XML_Char* name);
     static void on_text(void* user, const XML_Char* data, int length);
+
+    // Passing over what an element holds, as the handler asked: elements opened since
+    // are only counted, and those open before are closed without a report until the
+    // element asked for ends.
+    std::size_t skip_depth = 0;
+    std::size_t skipped_open = 0;
+    // Passing over raw bytes instead: the parser is suspended, and the reader finds
+    // the end tag itself and hands the rest to a fresh parser.
+    bool raw_skip = false;
+    bool skip_pending = false;
+    void take_skip_request();
+    static void on_skipped_start(void* user, const XML_Char* name, const XML_Char** attributes);
+    static void on_skipped_end(void* user, const XML_Char* name);
 };
+
+void StreamState::take_skip_request()
+{
+    const std::size_t target = handler->skip_to_end_of_depth;
+    handler->skip_to_end_of_depth = 0;
+    if (target == 0 || target > depth) return;
+    skip_depth = target;
+    skipped_open = 0;
+    if (raw_skip) {
+        skip_pending = true;
+        XML_StopParser(parser, XML_TRUE);
+        return;
+    }
+    XML_SetElementHandler(parser, on_skipped_start, on_skipped_end);
+    XML_SetCharacterDataHandler(parser, nullptr);
+}
+
+void StreamState::on_skipped_start(void* user, const XML_Char*, const XML_Char**)
+{
+    auto* self = static_cast<StreamState*>(static_cast<ParseState*>(user));
+    ++self->skipped_open;
+}
+
+void StreamState::on_skipped_end(void* user, const XML_Char* name)
+{
+    auto* self = static_cast<StreamState*>(static_cast<ParseState*>(user));
+    if (self->skipped_open > 0) {
+        --self->skipped_open;
+        return;
+    }
+    if (self->depth == self->skip_depth) {
+        self->skip_depth = 0;
+        XML_SetElementHandler(self->parser, on_start, on_end);
+        XML_SetCharacterDataHandler(self->parser, on_text);
+        on_end(user, name);
+        return;
+    }
+    const bool was_muted = self->muted;
+    self->muted = true;
+    on_end(user, name);
+    self->muted = was_muted;
+}
 
 std::string_view StreamState::resolve(std::string_view prefix) const
 {
@@ -653,6 +708,7 @@ void StreamState::on_start(void* user, const XML_Char* name, const XML_Char** at
         self->element_ns.push_back(ns);
         if (!self->muted) self->handler->start_element(ns, local, attributes);
         if (self->watch_sheet_data) self->watch(name, prefix, local, ns, attributes);
+        if (self->handler->skip_to_end_of_depth != 0) self->take_skip_request();
     } catch (...) {
         self->failure = std::current_exception();
         XML_StopParser(self->parser, XML_FALSE);
@@ -692,6 +748,7 @@ void StreamState::on_text(void* user, const XML_Char* data, int length)
     if (self->muted) return;
     try {
         self->handler->character_data(std::string_view(data, static_cast<std::size_t>(length)));
+        if (self->handler->skip_to_end_of_depth != 0) self->take_skip_request();
     } catch (...) {
         self->failure = std::current_exception();
         XML_StopParser(self->parser, XML_FALSE);
@@ -746,7 +803,197 @@ namespace {
 // Thrown inside the read to stop it when the part is left to Expat's road.
 struct HandOver {};
 
+// Finds, in raw bytes, the end tag "</name>" of an open element, where nothing but
+// elements and text stand before it: a comment, a processing instruction, a CDATA
+// section or an element of the same name there is left to Expat's road.
+class EndTagFinder {
+public:
+    explicit EndTagFinder(std::string name) : _name(std::move(name)) {}
+    enum class Result { need_more, found, unusual };
+    // Scans `data`; on found, `at` is the offset of the end tag's "<" in `data`, or
+    // negative when it began in the bytes held from earlier pieces (`held()`).
+    Result scan(const char* data, std::size_t size, std::int64_t& at)
+    {
+        std::size_t i = 0;
+        if (!_held.empty()) {
+            // Complete the held start of a tag with as many bytes as may decide it.
+            const std::size_t more = std::min(size, kDecisionBytes);
+            const std::size_t before = _held.size();
+            _held.append(data, more);
+            const Decision d = decide(_held.data(), _held.size());
+            if (d.kind == Decision::need_more) return more == size ? Result::need_more : Result::unusual;
+            if (d.kind == Decision::unusual) return Result::unusual;
+            if (d.kind == Decision::found) {
+                _held.resize(before);
+                at = -static_cast<std::int64_t>(before);
+                return Result::found;
+            }
+            // Another tag: scanning goes on past the held bytes.
+            i = d.skip >= before ? d.skip - before : 0;
+            _held.clear();
+        }
+        while (true) {
+            const void* lt = i < size ? std::memchr(data + i, '<', size - i) : nullptr;
+            if (lt == nullptr) return Result::need_more;
+            const std::size_t p = static_cast<std::size_t>(static_cast<const char*>(lt) - data);
+            const Decision d = decide(data + p, size - p);
+            switch (d.kind) {
+            case Decision::found: at = static_cast<std::int64_t>(p); return Result::found;
+            case Decision::unusual: return Result::unusual;
+            case Decision::need_more: _held.assign(data + p, size - p); return Result::need_more;
+            case Decision::other: i = p + d.skip; break;
+            }
+        }
+    }
+    const std::string& held() const { return _held; }
+
+private:
+    static constexpr std::size_t kDecisionBytes = 256;
+    struct Decision {
+        enum Kind { need_more, found, unusual, other } kind;
+        std::size_t skip = 1;  // bytes past the "<" that are settled
+    };
+    // At a "<": the end tag sought, another tag, or something left to Expat.
+    Decision decide(const char* p, std::size_t n) const
+    {
+        if (n < 2) return {Decision::need_more};
+        if (p[1] == '!' || p[1] == '?') return {Decision::unusual};
+        const bool end = p[1] == '/';
+        const std::size_t start = end ? 2 : 1;
+        if (n < start + _name.size() + 1) return n >= kDecisionBytes ? Decision{Decision::unusual} : Decision{Decision::need_more};
+        const bool same = std::memcmp(p + start, _name.data(), _name.size()) == 0;
+        const char after = p[start + _name.size()];
+        const bool name_ends = after == '>' || after == '/' || after == ' ' || after == '\t' || after == '\n' || after == '\r';
+        if (!same || !name_ends) return {Decision::other, 1};
+        if (!end) return {Decision::unusual};  // an element of the same name inside
+        std::size_t k = start + _name.size();
+        while (k < n && (p[k] == ' ' || p[k] == '\t' || p[k] == '\n' || p[k] == '\r')) ++k;
+        if (k == n) return n >= kDecisionBytes ? Decision{Decision::unusual} : Decision{Decision::need_more};
+        return p[k] == '>' ? Decision{Decision::found} : Decision{Decision::unusual};
+    }
+    std::string _name;
+    std::string _held;
+};
+
 }  // namespace
+
+detail::PassedOver& detail::passed_over()
+{
+    thread_local PassedOver counts;
+    return counts;
+}
+
+bool stream_xml_member_passing_over(ZipPackage& archive, const QString& name, XmlStreamHandler& handler)
+{
+    // One parser at a time: when the handler asks to pass over the rest of an open
+    // element, the parser is suspended there, the element's end tag is found in the raw
+    // bytes, and a fresh parser, given the open elements with their namespace
+    // declarations unreported, reads on from that end tag.
+    auto holder = std::make_unique<PlainParserHolder>();
+    auto state = std::make_unique<StreamState>();
+    const auto start_parser = [&](std::unique_ptr<PlainParserHolder>& h, std::unique_ptr<StreamState>& s) {
+        h = std::make_unique<PlainParserHolder>();
+        s = std::make_unique<StreamState>();
+        s->watch_sheet_data = true;  // keeps the open elements
+        s->raw_skip = true;
+        attach(*s, h->parser, handler);
+    };
+    start_parser(holder, state);
+    std::int64_t base = 0;    // raw offset of the current parser's first byte
+    std::int64_t offset = 0;  // raw offset of the piece being fed
+    std::unique_ptr<EndTagFinder> finder;
+    std::vector<StreamState::OpenElement> context;
+
+    // `offset` is the raw offset of the bytes handed to `feed`; each call keeps it.
+    std::function<void(const char*, std::size_t, bool)> feed;
+    // A fresh parser reads on from the end tag at raw offset `tag`.
+    bool restarted = false;
+    std::int64_t passes = 0;
+    const auto restart_at = [&](std::int64_t tag) {
+        restarted = true;
+        ++passes;
+        start_parser(holder, state);
+        std::string opening;
+        for (const StreamState::OpenElement& element : context) opening += '<' + element.name + element.declarations + '>';
+        state->muted = true;
+        feed_parser(*state, opening.data(), opening.size(), false, name);
+        state->muted = false;
+        base = tag - static_cast<std::int64_t>(opening.size());
+    };
+    const auto skip_in = [&](const char* bytes, std::size_t size, bool final) {
+        std::int64_t at = 0;
+        const EndTagFinder::Result result = finder->scan(bytes, size, at);
+        if (result == EndTagFinder::Result::unusual) throw HandOver{};
+        if (result == EndTagFinder::Result::need_more) {
+            if (final) throw HandOver{};
+            return;
+        }
+        const std::int64_t here = offset;
+        if (at >= 0) {
+            finder.reset();
+            restart_at(here + at);
+            offset = here + at;
+            feed(bytes + at, size - static_cast<std::size_t>(at), final);
+        } else {
+            // The end tag began in bytes held from the pieces before this one.
+            const std::string held = finder->held();
+            finder.reset();
+            const std::int64_t tag = here - static_cast<std::int64_t>(held.size());
+            restart_at(tag);
+            offset = tag;
+            feed(held.data(), held.size(), false);
+            offset = here;
+            feed(bytes, size, final);
+        }
+        offset = here;
+    };
+    feed = [&](const char* bytes, std::size_t size, bool final) {
+        if (finder) return skip_in(bytes, size, final);
+        XML_Status status = XML_Parse(holder->parser, bytes, static_cast<int>(size), final ? XML_TRUE : XML_FALSE);
+        while (status == XML_STATUS_SUSPENDED) {
+            if (!state->skip_pending) {
+                status = XML_ResumeParser(holder->parser);
+                continue;
+            }
+            if (state->failure) std::rethrow_exception(state->failure);
+            const std::int64_t at = base + XML_GetCurrentByteIndex(holder->parser) - offset;
+            if (at < 0 || at > static_cast<std::int64_t>(size) || state->skip_depth == 0
+                || state->skip_depth > state->open.size())
+                throw HandOver{};
+            context.assign(state->open.begin(), state->open.begin() + static_cast<std::ptrdiff_t>(state->skip_depth));
+            finder = std::make_unique<EndTagFinder>(state->open[state->skip_depth - 1].name);
+            const std::int64_t here = offset;
+            offset = here + at;
+            skip_in(bytes + at, size - static_cast<std::size_t>(at), final);
+            offset = here;
+            return;
+        }
+        if (status != XML_STATUS_OK || state->failure || state->doctype_seen || state->too_deep) {
+            if (state->failure) std::rethrow_exception(state->failure);
+            // A fresh parser counts lines from the end tag it started at: Expat's road
+            // names the place of the fault in the part.
+            if (restarted) throw HandOver{};
+            check_status(*state, status, name);
+        }
+    };
+    try {
+        archive.read_chunks(name, [&](const char* bytes, std::size_t size) {
+            while (size > 0) {
+                const std::size_t slice = std::min<std::size_t>(size, 1 << 20);
+                feed(bytes, slice, false);
+                offset += static_cast<std::int64_t>(slice);
+                bytes += slice;
+                size -= slice;
+            }
+        });
+        feed(nullptr, 0, true);
+    } catch (const HandOver&) {
+        ++detail::passed_over().handed_over;
+        return false;
+    }
+    detail::passed_over().raw += passes;
+    return true;
+}
 
 bool scan_worksheet_member(ZipPackage& archive, const QString& name, XmlStreamHandler& handler)
 {

@@ -139,6 +139,10 @@ public:
     virtual void start_element(std::string_view ns, std::string_view local, const char** attributes) = 0;
     virtual void end_element(std::string_view ns, std::string_view local) = 0;
     virtual void character_data(std::string_view data) = 0;
+    // Set during a callback to the depth (the root is 1) of an open element: what the
+    // part holds inside it is passed over unreported, at the parser's own speed, and
+    // its end is the next event. The streaming parsers clear it when they take it.
+    std::size_t skip_to_end_of_depth = 0;
 };
 // Parses `data` into `handler`; an exception thrown by the handler passes through.
 // Element names arrive resolved to their namespace. Attributes arrive as written
@@ -148,6 +152,21 @@ void stream_xml_part(const QByteArray& data, const QString& part_name, XmlStream
 // The same, inflating the package member `name` piece by piece straight into the
 // parser, so a large worksheet is never held whole in memory.
 void stream_xml_member(ZipPackage& archive, const QString& name, XmlStreamHandler& handler);
+// The same, where passing over the rest of an element (skip_to_end_of_depth) costs only
+// a search of its raw bytes for its end tag. False when what it passes over holds
+// anything but elements and text (a comment, a CDATA section, an element of its own
+// name): the handler has then seen only part of the events, and the caller reads the
+// part again with stream_xml_member on a fresh handler.
+bool stream_xml_member_passing_over(ZipPackage& archive, const QString& name, XmlStreamHandler& handler);
+namespace detail {
+// How many elements this thread's reads passed over by their raw bytes, and how many
+// reads were left to Expat's road for what such an element held.
+struct PassedOver {
+    std::int64_t raw = 0;
+    std::int64_t handed_over = 0;
+};
+PassedOver& passed_over();
+}  // namespace detail
 // The same for a worksheet part, reading the cells of its <sheetData> with a scanner
 // written for them (sheet_data_scanner.h) and the rest with Expat; the handler sees
 // the same events as through stream_xml_member. False when the part holds anything

@@ -160,6 +160,14 @@ std::vector<Dataset> import_excel_with_recipes(const QString& path, const std::v
         }
         datasets.push_back(_dataset_from_recipe(path, *sheet, recipe));
     }
+    // The sheets the reader left out are told with the first dataset, as on the quick
+    // import's road.
+    if (!datasets.empty() && !workbook.warnings.isEmpty()) {
+        QStringList told;
+        for (const QString& warning : workbook.warnings)
+            told.append(u'[' + recipes.front().sheet_name + QStringLiteral("] ") + warning);
+        datasets.front().warnings = told + datasets.front().warnings;
+    }
     return datasets;
 }
 

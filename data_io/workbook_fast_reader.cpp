@@ -8,6 +8,7 @@
 #include "data_io/package_reader.h"
 #include "data_io/workbook_grid_detail.h"
 #include "data_io/workbook_object_model.h"
+#include "data_io/workbook_package.h"
 #include "data_io/workbook_rules.h"
 #include "platform/memory_allocator.h"
 
@@ -570,6 +571,8 @@ void FastSheetHandler::finish_cell()
         const std::string_view stored = _cell_has_v && _value_has_text ? std::string_view(_value_text) : std::string_view();
         note_literal_cell_doubt(doubts, _cell_row, _column, *_type_utf8, stored);
     }
+    if (_shared_string_type && _cell_has_v && _value_has_text && !_cell_has_f)
+        note_cut_shared_string(doubts, _cell_row, _column, _value_text);
     // Shared strings: every use of one entry shares its text instead of a copy each.
     if (!done && !is_date && _shared_string_type && _cell_has_v && _value_has_text && !_cell_has_f
         && _coordinate_canonical && _interned_type != nullptr) {
@@ -901,26 +904,13 @@ WorkbookGrid read_fast(const QString& path, std::int64_t max_grid_cells, bool sc
     const QString file_name = QFileInfo(path).fileName();
     try {
         ZipPackage archive(path);
-        const QString workbook_part = workbook_part_of(archive);
-        const QString rels_part = relationships_part_of(workbook_part);
-        const std::unique_ptr<XmlElement> workbook = parse_xml_part(archive.read(workbook_part), workbook_part);
-        refuse_foreign_root(workbook->ns, workbook_part, false);
-        const std::unique_ptr<XmlElement> rels = parse_xml_part(archive.read(rels_part), rels_part);
-
-        // Chart sheets hold no cells: like the full reader, the grid leaves them out
-        // (they still count as sheet entries for the active tab).
-        std::unordered_map<QString, QString> targets_by_id;
-        for (const XmlElement* rel : rels->children_named(PACKAGE_REL_NS_UTF8, u"Relationship")) {
-            if (rel->attribute_or(u"Type", QString()).endsWith(QStringLiteral("/chartsheet"))) continue;
-            targets_by_id[rel->attribute_or(u"Id", QString())] =
-                _relationship_target(workbook_part, rel->attribute_or(u"Target", QString()));
-        }
+        const WorkbookPackageMap map = read_workbook_package_map(archive);
+        const XmlElement* workbook = map.workbook.get();
 
         const std::vector<QString> shared_strings =
-            _fast_shared_strings(archive, _shared_strings_part(*rels, workbook_part), max_grid_cells);
+            _fast_shared_strings(archive, map.shared_strings_part, max_grid_cells);
         StyleIndexRule styles;
-        const std::vector<QString> number_formats =
-            _fast_number_formats(archive, _styles_part(*rels, workbook_part), styles);
+        const std::vector<QString> number_formats = _fast_number_formats(archive, map.styles_part, styles);
 
         bool date_1904 = false;
         if (const XmlElement* pr = workbook->first_child(MAIN_NS_UTF8, u"workbookPr"))
@@ -931,21 +921,9 @@ WorkbookGrid read_fast(const QString& path, std::int64_t max_grid_cells, bool sc
             std::int64_t entry_index;  // position among all sheet entries, skipped ones included
         };
         std::vector<SheetRecord> records;
-        std::int64_t entry_index = 0;
-        for (const XmlElement* sheet : workbook->nested(MAIN_NS_UTF8, u"sheets", u"sheet")) {
-            const std::int64_t this_entry = entry_index++;
-            const QString* rel_id = sheet->attribute(u"id", detail::REL_NS);
-            const QString id = rel_id != nullptr ? *rel_id : QString();
-            auto it = targets_by_id.find(id);
-            const QString part = it != targets_by_id.end() ? it->second : QString();
-            if (part.isEmpty()) continue;
-            const QString* name = sheet->attribute(u"name");
-            refuse_sheet_outside_package(name != nullptr ? *name : id, part);
-            refuse_missing_sheet_part(archive, name != nullptr ? *name : id, part);
-            records.push_back(SheetRecord{name != nullptr ? *name : id,
-                                          sheet->attribute_or(u"state", QStringLiteral("visible")), part,
-                                          this_entry});
-        }
+        for (const WorkbookSheetEntry& entry : map.sheets)
+            records.push_back(SheetRecord{entry.label(), entry.state.value_or(QStringLiteral("visible")), entry.part,
+                                          entry.entry_index});
 
         {
             QStringList stored;
@@ -996,6 +974,7 @@ WorkbookGrid read_fast(const QString& path, std::int64_t max_grid_cells, bool sc
         grid.active_sheet_index = active_sheet_index;
         grid.date_epoch = date_1904 ? QStringLiteral("1904-01-01") : QStringLiteral("1899-12-30");
         grid.defined_names = std::move(defined_names);
+        grid.warnings = map.warnings;
         return grid;
     } catch (...) {
         rethrow_as_workbook_error(file_name);

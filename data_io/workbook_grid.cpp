@@ -4,6 +4,7 @@
 #include "core/text_utils.h"
 #include "data_io/package_reader.h"
 #include "data_io/workbook_grid_detail.h"
+#include "data_io/workbook_package.h"
 #include "data_io/workbook_object_model.h"
 #include "data_io/workbook_rules.h"
 #include "platform/memory_allocator.h"
@@ -168,10 +169,8 @@ std::int64_t parse_workbook_integer(QStringView text)
 const QString& shared_string_at(const std::vector<QString>& strings, std::int64_t index)
 {
     if (index < 0 || index >= static_cast<std::int64_t>(strings.size()))
-        throw InvalidValueError(QStringLiteral("shared string %1 is named, but the workbook's table of shared strings "
-                                               "holds %2; the file is damaged")
-                                    .arg(index)
-                                    .arg(strings.size()));
+        throw InvalidValueError(missing_shared_string_message(index, static_cast<std::int64_t>(strings.size()),
+                                                              shared_strings_part_missing_here()));
     return strings[static_cast<std::size_t>(index)];
 }
 
@@ -470,10 +469,19 @@ QString check_workbook_path(const QString& path, std::int64_t max_grid_cells)
 
 QString _relationship_target(const QString& source_path, const QString& target)
 {
+    // A target from the package root has its dot segments removed as any absolute
+    // path's are: ".." at the root stays at the root ("/xl/../xl/a.xml" is xl/a.xml).
     if (target.startsWith(u'/')) {
-        qsizetype i = 0;
-        while (i < target.size() && target[i] == u'/') ++i;
-        return target.mid(i);
+        QStringList parts;
+        for (const QString& part : target.split(u'/', Qt::SkipEmptyParts)) {
+            if (part == u".") continue;
+            if (part == u"..") {
+                if (!parts.isEmpty()) parts.removeLast();
+                continue;
+            }
+            parts.append(part);
+        }
+        return parts.join(u'/');
     }
     const qsizetype slash = source_path.lastIndexOf(u'/');
     const QString folder = slash < 0 ? QString() : source_path.left(slash);
@@ -537,14 +545,6 @@ QString workbook_part_of(ZipPackage& archive)
     // Raises the missing item's refusal: a package without content types is no complete workbook.
     if (!archive.has_member(types_part)) archive.read(types_part);
     throw InvalidValueError(QStringLiteral("The package holds no workbook part"));
-}
-
-QString _styles_part(const XmlElement& workbook_rels, const QString& workbook_part)
-{
-    for (const XmlElement* rel : workbook_rels.children_named(PACKAGE_REL_NS_UTF8, u"Relationship"))
-        if (rel->attribute_or(u"Type", QString()).endsWith(QStringLiteral("/styles")))
-            return _relationship_target(workbook_part, rel->attribute_or(u"Target", QString()));
-    return {};
 }
 
 void refuse_foreign_root(std::string_view ns, const QString& part, bool worksheet)
@@ -664,6 +664,8 @@ public:
     SharedStringsHandler(const QString& part, std::int64_t max_strings) : _part(part), _max_strings(max_strings) {}
 
     std::vector<QString> strings;
+    // Indexes of the strings cut at MAX_CELL_TEXT_CHARACTERS, ascending.
+    std::vector<std::int64_t> cut;
 
     void start_element(std::string_view ns, std::string_view local, const char**) override
     {
@@ -672,6 +674,8 @@ public:
         if (_depth == 2 && local == "si") {
             _in_item = true;
             _item.clear();
+            _item_characters = 0;
+            _item_cut = false;
         } else if (_in_item && !_in_phonetic && !_in_t && local == "rPh") {
             // A phonetic reading (as Japanese spreadsheets add) is no part of the text.
             _in_phonetic = true;
@@ -692,6 +696,7 @@ public:
             if (static_cast<std::int64_t>(strings.size()) >= _max_strings)
                 throw InvalidValueError(too_many_shared_strings_message(_part, _max_strings));
             _bytes += static_cast<std::int64_t>(_item.size());
+            if (_item_cut) cut.push_back(static_cast<std::int64_t>(strings.size()));
             strings.push_back(decode_escaped_characters(QString::fromUtf8(_item.data(), static_cast<qsizetype>(_item.size()))));
             _in_item = false;
         }
@@ -699,10 +704,29 @@ public:
     }
     void character_data(std::string_view data) override
     {
-        if (!_in_t || _t_has_child) return;
-        if (_bytes + static_cast<std::int64_t>(_item.size() + data.size()) > MAX_SHARED_STRING_BYTES)
+        if (!_in_t || _t_has_child || _item_cut) return;
+        // A cell holds at most MAX_CELL_TEXT_CHARACTERS: what a string holds past that
+        // is passed over as it streams by, never gathered.
+        std::size_t take = 0;
+        for (; take < data.size(); ++take) {
+            if ((static_cast<unsigned char>(data[take]) & 0xC0) == 0x80) continue;
+            if (_item_characters == MAX_CELL_TEXT_CHARACTERS) {
+                _item_cut = true;
+                break;
+            }
+            ++_item_characters;
+        }
+        if (_bytes + static_cast<std::int64_t>(_item.size() + take) > MAX_SHARED_STRING_BYTES)
             throw InvalidValueError(too_much_shared_text_message(_part));
-        _item.append(data);
+        _item.append(data.substr(0, take));
+        if (_item_cut) {
+            // The rest of the item (its other runs) is passed over unread; its end is
+            // the next event.
+            skip_to_end_of_depth = 2;
+            _depth = 2;
+            _in_t = false;
+            _in_phonetic = false;
+        }
     }
 
 private:
@@ -717,17 +741,11 @@ private:
     bool _in_phonetic = false;
     int _phonetic_depth = 0;
     std::string _item;
+    std::int64_t _item_characters = 0;
+    bool _item_cut = false;
 };
 
 }  // namespace
-
-QString _shared_strings_part(const XmlElement& workbook_rels, const QString& workbook_part)
-{
-    for (const XmlElement* rel : workbook_rels.children_named(PACKAGE_REL_NS_UTF8, u"Relationship"))
-        if (rel->attribute_or(u"Type", QString()).endsWith(QStringLiteral("/sharedStrings")))
-            return _relationship_target(workbook_part, rel->attribute_or(u"Target", QString()));
-    return {};
-}
 
 QString too_many_shared_strings_message(const QString& part, std::int64_t max_strings)
 {
@@ -742,10 +760,15 @@ QString too_much_shared_text_message(const QString& part)
 
 std::vector<QString> _fast_shared_strings(ZipPackage& archive, const QString& part, std::int64_t max_strings)
 {
+    set_shared_strings_cut_here({});
     if (part.isEmpty() || !archive.has_member(part)) return {};
-    SharedStringsHandler handler(part, max_strings);
-    stream_xml_member(archive, part, handler);
-    return std::move(handler.strings);
+    auto handler = std::make_unique<SharedStringsHandler>(part, max_strings);
+    if (!stream_xml_member_passing_over(archive, part, *handler)) {
+        handler = std::make_unique<SharedStringsHandler>(part, max_strings);
+        stream_xml_member(archive, part, *handler);
+    }
+    set_shared_strings_cut_here(std::move(handler->cut));
+    return std::move(handler->strings);
 }
 
 std::vector<QString> _fast_number_formats(ZipPackage& archive, const QString& part)

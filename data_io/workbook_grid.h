@@ -347,6 +347,9 @@ struct WorkbookGrid {
     std::int64_t active_sheet_index = 0;
     QString date_epoch;
     QStringList defined_names;
+    // One line per sheet entry the reader left out (naming the sheet and why), in the
+    // same words from every reader.
+    QStringList warnings;
 
     // The sheet at active_sheet_index when it lies within `sheets`, else nullptr.
     const SheetGrid* active_sheet() const;
@@ -451,8 +454,6 @@ QString _relationship_target(const QString& source_path, const QString& target);
 QString workbook_part_of(ZipPackage& archive);
 // The relationships part of a part: "xl/workbook.xml" -> "xl/_rels/workbook.xml.rels".
 QString relationships_part_of(const QString& part);
-// The styles part named by the workbook's relationships; empty when none names one.
-QString _styles_part(const XmlElement& workbook_rels, const QString& workbook_part);
 // Refuses a part whose root element is no SpreadsheetML element (an unknown
 // namespace): what the file holds is then no workbook this program can read, and
 // reading on would give an empty workbook without a word.
@@ -489,9 +490,6 @@ SheetGrid _read_fast_sheet_grid(ZipPackage& archive, const FastSheetArguments& a
 // Most text the shared strings of one workbook may hold (UTF-8 bytes): far above a
 // real workbook's, and small enough that holding it costs a few hundred megabytes.
 inline constexpr std::int64_t MAX_SHARED_STRING_BYTES = 128LL * 1024 * 1024;
-// The shared-strings part named by the workbook's relationships (`workbook_rels`, the
-// parsed relationships part of `workbook_part`); empty when none names one.
-QString _shared_strings_part(const XmlElement& workbook_rels, const QString& workbook_part);
 // The refusals when a shared-strings part holds more strings than the workbook may
 // have cells, or more text than MAX_SHARED_STRING_BYTES.
 QString too_many_shared_strings_message(const QString& part, std::int64_t max_strings);

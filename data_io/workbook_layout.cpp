@@ -4,6 +4,7 @@
 #include "core/number_text.h"
 #include "core/text_utils.h"
 #include "data_io/geochem_import.h"
+#include "data_io/geochem_import_detail.h"
 #include "platform/memory_allocator.h"
 
 #include <QHash>
@@ -358,7 +359,35 @@ std::vector<std::vector<const WorkbookCell*>> header_cells_of(const SheetGrid& s
 }
 
 // What a header cell says for scoring.
-enum HeaderCellFlag : std::uint8_t { kNonblank = 1, kKnown = 2, kSample = 4 };
+// kMissing: a text that reads as a missing value ("n.d.", "bdl", "<0.01"); kNumber: a
+// value that is no text (a number, a date).
+enum HeaderCellFlag : std::uint8_t { kNonblank = 1, kKnown = 2, kSample = 4, kMissing = 8, kNumber = 16 };
+
+// Whether a cell text is one of the ways analyses write a value that was not measured
+// or lies below detection: "n.d.", "bdl", "b.d.l.", "n/a", "-", "<0.01". Such a text
+// is data, whatever header it also spells.
+bool reads_as_missing_value(QStringView shown)
+{
+    const QString text = trim_text(shown.toString());
+    // Written as the element symbols they also spell, these are headers.
+    if (text.isEmpty() || text == u"Nd" || text == u"Na") return false;
+    if (text.startsWith(u'<')) {
+        const QString limit = trim_text(text.mid(1)).replace(u',', u'.');
+        bool ok = false;
+        limit.toDouble(&ok);
+        return ok;
+    }
+    QString key;
+    for (QChar c : text) {
+        if (c.isLetterOrNumber()) key.append(c.toLower());
+        else if (c != u'.' && c != u'/' && c != u'_' && c != u'-' && c != u' ' && c != u'(' && c != u')') return false;
+    }
+    static const QSet<QString> markers{QStringLiteral("nd"),  QStringLiteral("bdl"), QStringLiteral("bd"),
+                                       QStringLiteral("na"),  QStringLiteral("nm"),  QStringLiteral("ld"),
+                                       QStringLiteral("dl"),  QStringLiteral("lod"), QStringLiteral("bld"),
+                                       QStringLiteral("nan"), QStringLiteral("none")};
+    return key.isEmpty() || markers.contains(key);
+}
 
 // The flags of every header cell: whether it shows a text, and whether the detector
 // knows it. Numbers and dates are never made into texts here: none of them can be a
@@ -367,7 +396,7 @@ enum HeaderCellFlag : std::uint8_t { kNonblank = 1, kKnown = 2, kSample = 4 };
 std::vector<std::vector<std::uint8_t>> header_flags_of(const SheetGrid& sheet,
                                                        const std::vector<std::vector<const WorkbookCell*>>& header_cells,
                                                        std::size_t field_count,
-                                                       QHash<QString, Recognition>& recognition_cache)
+                                                       QHash<QString, Recognition>& recognition_cache, bool by_rows)
 {
     auto cached_recognition = [&](const QString& part) {
         auto it = recognition_cache.constFind(part);
@@ -387,22 +416,84 @@ std::vector<std::vector<std::uint8_t>> header_flags_of(const SheetGrid& sheet,
             if (cell == nullptr) continue;
             const WorkbookScalar& value = observable_value_of(*cell);
             if (const std::optional<bool> blank = unknown_header_value(value)) {
-                if (!*blank) flags[i] = kNonblank;
+                if (!*blank) flags[i] = kNonblank | kNumber;
                 continue;
             }
             // A text shown as it stands: most such texts (sample names) have no alias
             // key and are settled without making their trimmed copy.
-            if (const QString* shown = std::get_if<QString>(&value); shown && !is_blank(*shown)) {
+            const QString* shown = std::get_if<QString>(&value);
+            if (shown && !is_blank(*shown)) {
                 flags[i] = kNonblank;
+                if (reads_as_missing_value(*shown)) flags[i] |= kMissing;
                 if (!has_alias_key(*shown)) continue;
+            } else if (!shown && !_is_blank(value)) {
+                flags[i] = kNonblank | kNumber;
             }
             const QString text = _header_text(_resolved_header_value(sheet, cell));
             if (text.isEmpty()) continue;
             const Recognition r = cached_recognition(text);
-            flags[i] = static_cast<std::uint8_t>(kNonblank | (r.any ? kKnown : 0) | (r.sample ? kSample : 0));
+            flags[i] = static_cast<std::uint8_t>(flags[i] | kNonblank | (r.any ? kKnown : 0) | (r.sample ? kSample : 0));
+        }
+        // Samples in columns: a header line is a column, its fields run down it. A
+        // missing value below a known header of the same column ("n.d." under
+        // "Sample") is a sample's value, no header evidence.
+        if (!by_rows) {
+            bool known_above = false;
+            for (std::size_t i = 0; i < field_count; ++i) {
+                if ((flags[i] & kMissing) != 0) {
+                    if (known_above) flags[i] = kMissing;
+                } else if ((flags[i] & kKnown) != 0) {
+                    known_above = true;
+                }
+            }
         }
     }
     return header_flags;
+}
+
+// Whether the lines of a header block below its first can be header lines. A line
+// that holds a blank cell or a missing value ("n.d.", "<0.01") below a known header,
+// and nothing that reads as a header (a text other than a sample's name), is a
+// record: taking it for a header would lose that record and, on a small sheet, win on
+// the cleaner data left below. A line without any content stays a header line.
+bool line_holds_header_evidence(const std::vector<std::vector<std::uint8_t>>& header_flags,
+                                const std::vector<std::int32_t>& index_of, const PositionList& fields,
+                                std::int64_t start, std::int64_t line, std::int64_t axis_min)
+{
+    bool content = false;
+    bool missing_below_known = false;
+    for (std::int64_t f : fields) {
+        const auto index = static_cast<std::size_t>(index_of[static_cast<std::size_t>(f)]);
+        std::uint8_t known = 0;
+        for (std::int64_t above = start; above < line; ++above) {
+            const std::uint8_t flags = header_flags[static_cast<std::size_t>(above - axis_min)][index];
+            if ((flags & kKnown) != 0 && (flags & kMissing) == 0) known = flags;
+        }
+        const std::uint8_t flags = header_flags[static_cast<std::size_t>(line - axis_min)][index];
+        if ((flags & kNonblank) == 0) {
+            if (known != 0) missing_below_known = true;
+            continue;
+        }
+        content = true;
+        if ((flags & kMissing) != 0) {
+            if (known != 0) missing_below_known = true;
+            continue;
+        }
+        if ((flags & kNumber) != 0) continue;
+        // A text below the sample identifier's header is a sample's name.
+        if ((known & kSample) != 0) continue;
+        return true;
+    }
+    return !content || !missing_below_known;
+}
+
+bool holds_header_evidence(const std::vector<std::vector<std::uint8_t>>& header_flags,
+                           const std::vector<std::int32_t>& index_of, const PositionList& fields, std::int64_t start,
+                           std::int64_t depth, std::int64_t axis_min)
+{
+    for (std::int64_t line = start + 1; line < start + depth; ++line)
+        if (!line_holds_header_evidence(header_flags, index_of, fields, start, line, axis_min)) return false;
+    return true;
 }
 
 // Scores a candidate whose header, fields and records are set: recognised headers, a
@@ -422,15 +513,21 @@ void score_candidate(LayoutCandidate& candidate, const std::vector<std::int32_t>
         const auto index = static_cast<std::size_t>(index_of[static_cast<std::size_t>(f)]);
         bool any_text = false;
         // Recognition as _recognized_headers decides it: the line nearest the data
-        // whose text the detector knows (a repeated text reads the same twice).
-        bool decided = false;
-        for (std::int64_t line = data_start - 1; line >= start; --line) {
+        // whose text the detector knows (a repeated text reads the same twice). A
+        // missing value below a known header ("n.d." under Nd) is data, not evidence.
+        bool known_above = false;
+        std::uint8_t decided = 0;
+        for (std::int64_t line = start; line < data_start; ++line) {
             const std::uint8_t flags = header_flags[static_cast<std::size_t>(line - axis_min)][index];
+            if ((flags & kMissing) != 0 && known_above) continue;
             any_text = any_text || (flags & kNonblank) != 0;
-            if (decided || (flags & kKnown) == 0) continue;
-            decided = true;
+            if ((flags & kKnown) == 0) continue;
+            known_above = true;
+            decided = flags;
+        }
+        if (decided != 0) {
             ++recognized;
-            if (flags & kSample) has_identifier = true;
+            if (decided & kSample) has_identifier = true;
         }
         if (any_text) ++nonblank;
     }
@@ -501,7 +598,7 @@ std::vector<LayoutCandidate> orientation_candidates(const SheetGrid& sheet, cons
     std::vector<std::vector<const WorkbookCell*>> header_cells =
         header_cells_of(sheet, all_fields.size(), field_index, axis_min, last_header_line, by_rows);
     const std::vector<std::vector<std::uint8_t>> header_flags =
-        header_flags_of(sheet, header_cells, all_fields.size(), recognition_cache);
+        header_flags_of(sheet, header_cells, all_fields.size(), recognition_cache, by_rows);
     auto source = std::make_shared<HeaderPartList::Source>(sheet);
     source->axis_min = axis_min;
     source->field_index = std::move(field_index);
@@ -517,6 +614,8 @@ std::vector<LayoutCandidate> orientation_candidates(const SheetGrid& sheet, cons
             auto first_record = std::lower_bound(lines.begin(), lines.end(), data_start,
                                                  [](const LineContent& l, std::int64_t a) { return l.axis < a; });
             if (fields.size() < 2 || first_record == lines.end()) continue;
+            if (depth > 1 && !holds_header_evidence(header_flags, shared_source->field_index, fields, start, depth, axis_min))
+                continue;
 
             LayoutCandidate candidate;
             candidate.sheet_name = sheet.name();
@@ -595,14 +694,20 @@ ColumnMap _detect_header(const QString& part)
 {
     if (!has_alias_key(part)) return {};
     // A text that reads as a column's name often fills a column of values ("n.d.",
-    // the key of Nd, down thousands of rows): each distinct text is judged once per
-    // thread, up to a bound past which the memo starts over.
-    constexpr qsizetype MEMO_LIMIT = 4096;
-    thread_local QHash<QString, ColumnMap> memo;
-    if (auto it = memo.constFind(part); it != memo.constEnd()) return *it;
-    ColumnMap map = detect_columns(QStringList{part});
-    if (memo.size() >= MEMO_LIMIT) memo.clear();
-    memo.insert(part, map);
+    // the key of Nd, down thousands of rows, or a million spellings of it): what one
+    // header names depends on its key alone, so each key is judged once per thread
+    // (there are only as many as the alias tables hold), and the answer names this
+    // very header.
+    const QString header = detail::trimmed(part);
+    if (header.isEmpty() || header == u"F") return detect_columns(QStringList{part});
+    const QString key = normalize_column(header);
+    thread_local QHash<QString, ColumnMap> by_key;
+    auto it = by_key.constFind(key);
+    if (it == by_key.constEnd()) it = by_key.insert(key, detect_columns(QStringList{header}));
+    ColumnMap map = *it;
+    if (map.sample) map.sample = header;
+    for (OrderedMap<QString, QString>* names : {&map.chemistry, &map.text, &map.coordinates})
+        for (auto name = names->begin(); name != names->end(); ++name) name.value() = header;
     return map;
 }
 

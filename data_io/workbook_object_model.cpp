@@ -4,6 +4,7 @@
 #include "core/text_utils.h"
 #include "data_io/package_reader.h"
 #include "data_io/workbook_grid_detail.h"
+#include "data_io/workbook_package.h"
 #include "data_io/workbook_rules.h"
 #include "platform/memory_allocator.h"
 
@@ -103,8 +104,10 @@ std::unordered_map<QString, Relationship> read_relationships(ZipPackage& archive
     for (const XmlElement* rel : root->children_named(PACKAGE_REL_NS_UTF8, u"Relationship")) {
         const QString target = rel->attribute_or(u"Target", QString());
         const bool external = rel->attribute_or(u"TargetMode", QString()) == u"External";
-        out[rel->attribute_or(u"Id", QString())] =
-            Relationship{rel->attribute_or(u"Type", QString()), external ? target : _relationship_target(source_part, target)};
+        // An id given twice names what its first relationship names, as for the workbook's.
+        out.emplace(rel->attribute_or(u"Id", QString()),
+                    Relationship{rel->attribute_or(u"Type", QString()),
+                                 external ? target : _relationship_target(source_part, target)});
     }
     return out;
 }
@@ -224,6 +227,7 @@ struct SheetEntry {
     QString state;
     QString part;
     bool chart = false;
+    std::int64_t entry_index = 0;  // among all sheet entries, left-out ones included
 };
 
 std::pair<std::int64_t, std::int64_t> position_of(const QString& coordinate)
@@ -1218,9 +1222,12 @@ void SheetReader::note_doubt(const RawCell& cell) const
         const auto end = std::to_chars(digits, digits + sizeof digits, cell.style).ptr;
         _styles.rule.judge(_doubts, cell.row, cell.column, std::string_view(digits, static_cast<std::size_t>(end - digits)));
     }
-    if (cell.type == CellType::shared || cell.type == CellType::string || cell.type == CellType::inline_string
-        || cell.type == CellType::error)
+    if (cell.type == CellType::shared) {
+        if (cell.extra == RawCell::NONE || !_extras[cell.extra].has_formula)
+            note_cut_shared_string(_doubts, cell.row, cell.column, value_bytes(cell));
         return;
+    }
+    if (cell.type == CellType::string || cell.type == CellType::inline_string || cell.type == CellType::error) return;
     const RawCellExtra* extra = cell.extra != RawCell::NONE ? &_extras[cell.extra] : nullptr;
     if (extra != nullptr && extra->has_formula) return;
     const std::string_view bytes = value_bytes(cell);
@@ -1580,50 +1587,31 @@ WorkbookGrid read_lossless(const QString& path, std::int64_t max_grid_cells, boo
     const QString file_name = QFileInfo(path).fileName();
     try {
         ZipPackage archive(path);
-        const QString workbook_part = workbook_part_of(archive);
-        const std::unique_ptr<XmlElement> workbook = parse_xml_part(archive.read(workbook_part), workbook_part);
-        refuse_foreign_root(workbook->ns, workbook_part, false);
-        const auto rels = read_relationships(archive, workbook_part);
+        const WorkbookPackageMap map = read_workbook_package_map(archive);
+        const XmlElement* workbook = map.workbook.get();
 
-        std::vector<QString> shared;
-        QString styles_part;
-        for (const auto& [id, rel] : rels) {
-            if (rel.type.endsWith(QStringLiteral("/sharedStrings")) && archive.has_member(rel.target)) {
-                // Streamed as the other readers stream them, under the same limits: a
-                // tree of millions of formatting runs would refuse what they read.
-                shared = _fast_shared_strings(archive, rel.target, max_grid_cells);
-            } else if (rel.type.endsWith(QStringLiteral("/styles"))) {
-                styles_part = rel.target;
-            }
-        }
-        const StyleTable styles = read_styles(archive, styles_part);
+        // Streamed as the other readers stream them, under the same limits: a tree of
+        // millions of formatting runs would refuse what they read.
+        const std::vector<QString> shared = _fast_shared_strings(archive, map.shared_strings_part, max_grid_cells);
+        const StyleTable styles = read_styles(archive, map.styles_part);
         bool date_1904 = false;
         if (const XmlElement* pr = workbook->first_child(MAIN_NS_UTF8, u"workbookPr"))
             date_1904 = workbook_uses_1904(pr->attribute(u"date1904"));
 
         std::vector<SheetEntry> entries;
         static const QRegularExpression forbidden(QStringLiteral("[\\\\*?:/\\[\\]]"));
-        for (const XmlElement* sheet : workbook->nested(MAIN_NS_UTF8, u"sheets", u"sheet")) {
-            const QString* id = sheet->attribute(u"id", detail::REL_NS);
-            if (id == nullptr) continue;
-            auto it = rels.find(*id);
-            if (it == rels.end()) continue;
-            refuse_sheet_outside_package(sheet->attribute_or(u"name", *id), it->second.target);
-            // A chart sheet holds no cells; a missing worksheet is a damaged file.
-            if (it->second.type.endsWith(QStringLiteral("/chartsheet")) && !archive.has_member(it->second.target))
-                continue;
-            refuse_missing_sheet_part(archive, sheet->attribute_or(u"name", *id), it->second.target);
+        for (const WorkbookSheetEntry& sheet : map.sheets) {
             SheetEntry entry;
-            entry.stored_name = sheet->attribute_or(u"name", QString());
-            entry.state = sheet->attribute_or(u"state", QStringLiteral("visible"));
+            entry.stored_name = sheet.name.value_or(QString());
+            entry.state = sheet.state.value_or(QStringLiteral("visible"));
             if (entry.state != u"visible" && entry.state != u"hidden" && entry.state != u"veryHidden")
                 throw InvalidValueError(QStringLiteral("Sheet state must be one of visible, hidden or veryHidden, not ")
                                         + quoted_text(entry.state));
             if (forbidden.match(entry.stored_name).hasMatch())
                 throw InvalidValueError(QStringLiteral("Invalid character found in sheet title ")
                                         + quoted_text(entry.stored_name));
-            entry.part = it->second.target;
-            entry.chart = it->second.type.endsWith(QStringLiteral("/chartsheet"));
+            entry.part = sheet.part;
+            entry.entry_index = sheet.entry_index;
             entries.push_back(std::move(entry));
         }
 
@@ -1650,7 +1638,7 @@ WorkbookGrid read_lossless(const QString& path, std::int64_t max_grid_cells, boo
             if (entry.chart) continue;
             if (auto known = cells_of_part.constFind(entry.part); known != cells_of_part.constEnd() && *known > budget.left())
                 throw WorkbookGridTooLargeError(workbook_cells_exhausted_message(entry.name, budget.limit()));
-            if (static_cast<std::int64_t>(i) == active_tab) active_sheet_index = static_cast<std::int64_t>(sheets.size());
+            if (entry.entry_index == active_tab) active_sheet_index = static_cast<std::int64_t>(sheets.size());
             // Each sheet's formula cells keep the results stored beside them.
             SheetReader reader(archive, entry, shared, styles, date_1904, max_grid_cells, scan_cells, budget);
             try {
@@ -1678,6 +1666,7 @@ WorkbookGrid read_lossless(const QString& path, std::int64_t max_grid_cells, boo
         grid.active_sheet_index = active_sheet_index;
         grid.date_epoch = date_1904 ? QStringLiteral("1904-01-01T00:00:00") : QStringLiteral("1899-12-30T00:00:00");
         grid.defined_names = std::move(defined_names);
+        grid.warnings = map.warnings;
         return grid;
     } catch (...) {
         rethrow_as_workbook_error(file_name);

@@ -1050,7 +1050,11 @@ TEST(LightWorkbookReader, MatrixRulesOnHandMadeSheets)
     const std::vector<Dataset> datasets = import_geochem_datasets(path);
     ASSERT_EQ(datasets.size(), 2u);
     EXPECT_EQ(datasets[1].warnings, Q({u"[rId2] Empty sheet skipped."}));
-    EXPECT_EQ(datasets[0].warnings.first(),
+    // The entry naming no relationship the workbook holds is left out, and said so.
+    ASSERT_GE(datasets[0].warnings.size(), 2);
+    EXPECT_EQ(datasets[0].warnings[0], "[Data] sheet 'X' names the relationship 'rId7', which the workbook's "
+                                       "relationships do not hold; it is left out, and the other sheets are read");
+    EXPECT_EQ(datasets[0].warnings[1],
               "[Data] Column 'SiO2' appears more than once; the later column was imported as 'SiO2 (2)'.");
     EXPECT_EQ(parse_selected_excel_sheets(path, Q({u"Data"})).size(), 1u);
     EXPECT_TRUE(parse_selected_excel_sheets(path, Q({u"data"})).empty());

@@ -237,27 +237,46 @@ TEST(HostileWorkbooks, RangesAreClippedAndPaidForBeforeTheyAreExpanded)
 TEST(HostileWorkbooks, OneCellBudgetForTheWholeWorkbook)
 {
     QTemporaryDir dir;
-    // Forty-one sheet entries naming one part of 50,000 cells: each sheet alone is
-    // small, the workbook as read is 2,050,000 cells.
+    // Forty-one sheets of 50,000 cells each: each sheet alone is small, the workbook
+    // as read is 2,050,000 cells.
     std::string rows;
     for (int r = 1; r <= 500; ++r) rows += "<row r=\"" + std::to_string(r) + "\">" + repeat("<c><v>1</v></c>", 100) + "</row>";
     const std::string part = worksheet_xml(rows);
-    const std::vector<AnyReaderSheet> sheets{{"S0", part}};
-    auto entries = [](int count) {
-        std::string out;
-        for (int i = 1; i <= count; ++i) out += "<sheet name=\"S" + std::to_string(i) + "\" sheetId=\"9\" r:id=\"rId1\"/>";
+    const auto sheets = [&part](int count) {
+        std::vector<AnyReaderSheet> out;
+        for (int i = 0; i < count; ++i) out.push_back({"S" + std::to_string(i), part});
         return out;
     };
-    const QString path = write_any_reader_workbook(dir, QStringLiteral("shared.xlsx"), sheets, {}, {}, entries(40));
+    const QString path = write_any_reader_workbook(dir, QStringLiteral("many.xlsx"), sheets(41));
     for (const Reader& reader : every_reader()) {
         const auto [kind, message] = failure([&] { reader.read(path); });
         EXPECT_EQ(kind, "WorkbookGridTooLargeError") << reader.name;
         EXPECT_TRUE(message.startsWith(QStringLiteral("The workbook holds more than 2,000,000 cells in all")))
             << reader.name << ": " << message.toStdString();
     }
-    // Half as many entries are read.
-    const QString fewer = write_any_reader_workbook(dir, QStringLiteral("fewer.xlsx"), sheets, {}, {}, entries(20));
+    // Half as many sheets are read.
+    const QString fewer = write_any_reader_workbook(dir, QStringLiteral("fewer.xlsx"), sheets(21));
     EXPECT_EQ(read_workbook_grid_fast(fewer).sheets.size(), 21u);
+
+    // Sheet entries that all name one part read it once: the other entries are left
+    // out, the first twenty named and the rest counted.
+    auto entries = [](int count) {
+        std::string out;
+        for (int i = 1; i <= count; ++i) out += "<sheet name=\"S" + std::to_string(i) + "\" sheetId=\"9\" r:id=\"rId1\"/>";
+        return out;
+    };
+    const QString shared = write_any_reader_workbook(dir, QStringLiteral("shared.xlsx"), sheets(1), {}, {}, entries(40));
+    for (const WorkbookGrid& grid : {read_workbook_grid_fast(shared), read_workbook_grid(shared)}) {
+        ASSERT_EQ(grid.sheets.size(), 1u);
+        ASSERT_EQ(grid.warnings.size(), 21);
+        EXPECT_EQ(grid.warnings.front(), QStringLiteral("sheet 'S1' names the part 'xl/worksheets/sheet1.xml', which sheet "
+                                                        "'S0' names before it; it is left out, and the other sheets are "
+                                                        "read"));
+        EXPECT_EQ(grid.warnings.back(),
+                  QStringLiteral("20 more sheets are left out the same ways; the first 20 are named above"));
+    }
+    EXPECT_EQ(read_xlsx_tables(shared).size(), 1u);
+    EXPECT_EQ(inspect_excel_workbook(shared).size(), 1u);
 }
 
 TEST(HostileWorkbooks, NumbersPastTheWorksheetOrSixtyFourBitsAreRefused)

@@ -56,7 +56,21 @@ struct Answer {
     std::optional<QString> refusal;
     // The reader's warnings about doubtful cells; none from a road that gives none.
     std::optional<QStringList> warnings;
+    // The sheets the reader left out, each named in one line; none from a road that
+    // gives no warnings.
+    std::optional<QStringList> left_out;
 };
+
+// The lines that tell of a sheet left out, among a table's or a dataset's warnings.
+QStringList left_out_sheets(const QStringList& warnings)
+{
+    QStringList out;
+    for (const QString& warning : warnings) {
+        const QString text = warning.startsWith(QStringLiteral("[Data] ")) ? warning.mid(7) : warning;
+        if (text.startsWith(QStringLiteral("sheet "))) out.append(text);
+    }
+    return out;
+}
 
 // The reading warnings about doubtful cells among a table's or a dataset's, without
 // the sheet a dataset's are given for.
@@ -86,6 +100,7 @@ Answer from_grid(const WorkbookGrid& grid)
     answer.sample = cell_text(sheet, 2, 1);
     answer.silica = cell_text(sheet, 2, 2);
     answer.warnings = sheet.warnings();
+    answer.left_out = grid.warnings;
     return answer;
 }
 
@@ -93,6 +108,7 @@ Answer from_rows(const HeaderKeyedRows& rows, const QStringList& warnings)
 {
     Answer answer;
     answer.warnings = reading_warnings(warnings);
+    answer.left_out = left_out_sheets(warnings);
     if (rows.empty()) return answer;
     for (const auto& [key, value] : rows.front()) answer.header.append(key);
     answer.header = answer.header.mid(0, 2);
@@ -105,6 +121,7 @@ Answer from_datasets(const std::vector<Dataset>& datasets)
 {
     Answer answer;
     if (!datasets.empty()) answer.warnings = reading_warnings(datasets.front().warnings);
+    if (!datasets.empty()) answer.left_out = left_out_sheets(datasets.front().warnings);
     if (datasets.empty() || datasets.front().samples.empty()) return answer;
     const Dataset& dataset = datasets.front();
     answer.header = dataset.imported_columns.mid(0, 2);
@@ -219,7 +236,7 @@ struct Case {
 
 // One sheet "Data" and, when asked, a second entry whose part is missing; in the
 // Strict form every namespace of the format is its Strict twin.
-QString write_case(const QTemporaryDir& dir, const QString& name, const Case& c)
+std::map<std::string, std::string> case_members(const Case& c)
 {
     std::map<std::string, std::string> members;
     members["[Content_Types].xml"] =
@@ -288,7 +305,12 @@ QString write_case(const QTemporaryDir& dir, const QString& name, const Case& c)
                 for (std::size_t at; (at = text.find(from)) != std::string::npos;) text.replace(at, from.size(), to);
         members["xl/workbook.xml"].insert(std::string("<workbook").size(), " conformance=\"strict\"");
     }
-    return write_zip(dir, name, members);
+    return members;
+}
+
+QString write_case(const QTemporaryDir& dir, const QString& name, const Case& c)
+{
+    return write_zip(dir, name, case_members(c));
 }
 
 TEST(ReaderAgreement, EveryRoadReadsTheSameCellsOrRefusesNamingThePlace)
@@ -449,6 +471,36 @@ TEST(ReaderAgreement, EveryRoadReadsTheSameCellsOrRefusesNamingThePlace)
              named.push_back("6 more doubtful cells are read the same ways; the first 20 are named above");
              return named;
          }()},
+        // A cell holds at most 32,767 characters: a longer shared string is read that far.
+        {"a shared string longer than a cell holds", header_row() + record_row("<c r=\"C2\" t=\"s\"><v>0</v></c>"), {},
+         "<si><r><t>" + std::string(20000, 'x') + "</t></r><r><rPr><b/></rPr><t>" + std::string(20000, 'y')
+             + "</t></r></si>",
+         Form::transitional,
+         {"cell C2: the text is longer than 32,767 characters, the most a cell holds; only its first 32,767 are read"}},
+        // Past the cells kept for naming (eight times the named ones), every doubtful
+        // cell is still counted, truth values holding 'true' or '2' among them.
+        {"doubtful truth values past the cells kept for naming",
+         [] {
+             std::string rows = "<row r=\"1\">" + inline_cell("A1", "Sample") + inline_cell("B1", "SiO2")
+                                + inline_cell("C1", "Note") + "</row>"
+                                + record_row("<c r=\"C2\"><v>abc</v></c>");
+             for (int r = 3; r <= 181; ++r) {
+                 const std::string n = std::to_string(r);
+                 rows += third_row(" r=\"" + n + "\"", "<c r=\"C" + n + "\"><v>abc</v></c>");
+             }
+             return rows + third_row(" r=\"182\"", "<c r=\"C182\" t=\"b\"><v>true</v></c>")
+                    + third_row(" r=\"183\"", "<c r=\"C183\" t=\"b\"><v>2</v></c>")
+                    + third_row(" r=\"184\"", "<c r=\"C184\" t=\"b\"><v>1</v></c>");
+         }(),
+         {}, {}, Form::transitional,
+         [] {
+             std::vector<std::string> named;
+             for (int r = 2; r <= 21; ++r)
+                 named.push_back("cell C" + std::to_string(r)
+                                 + ": the number cell holds 'abc', which is no number; it is kept as text");
+             named.push_back("162 more doubtful cells are read the same ways; the first 20 are named above");
+             return named;
+         }()},
         // A place outside the worksheet.
         {"a row numbered 0", header_row() + record_row() + third_row(" r=\"0\"", "<c><v>1</v></c>"),
          {"worksheet 'Data'", "Row number 0 lies outside the worksheet"}},
@@ -520,6 +572,239 @@ TEST(ReaderAgreement, EveryRoadReadsTheSameCellsOrRefusesNamingThePlace)
                 EXPECT_TRUE(answer.refusal->contains(QString::fromStdString(expected)))
                     << road.name << " lacks \"" << expected << "\": " << answer.refusal->toStdString();
         }
+    }
+}
+
+// Where the package keeps its parts, told in an odd way: either every road reads the
+// sheet "Data" alike (and names, in the same line, each sheet it leaves out), or every
+// road refuses the file naming the part at fault.
+QString english_words(const QString& message);
+
+TEST(ReaderAgreement, EveryRoadFindsThePartsOfAPackageAlike)
+{
+    using Members = std::map<std::string, std::string>;
+    const std::string rel_ns = REL_NS;
+    const auto relationship = [&rel_ns](const std::string& attributes, const std::string& type) {
+        return "<Relationship " + attributes + " Type=\"" + rel_ns + "/" + type + "\"/>";
+    };
+    // Adds relationships to the workbook's and sheet entries to the workbook part.
+    const auto add = [](Members& m, const std::string& rels, const std::string& entries_before,
+                        const std::string& entries_after = {}) {
+        std::string& r = m["xl/_rels/workbook.xml.rels"];
+        r.insert(r.find("</Relationships>"), rels);
+        std::string& w = m["xl/workbook.xml"];
+        w.insert(w.find("<sheet "), entries_before);
+        w.insert(w.find("</sheets>"), entries_after);
+    };
+    const auto package_rels = [&rel_ns](const std::string& target) {
+        return "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+               "<Relationship Id=\"rId1\" Type=\"" + rel_ns + "/officeDocument\" Target=\"" + target + "\"/></Relationships>";
+    };
+    const std::string stale = worksheet_xml(header_row() + "<row r=\"2\">" + inline_cell("A2", "STALE")
+                                            + "<c r=\"B2\"><v>99.9</v></c></row>");
+    const std::string shared_sample =
+        header_row() + "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>0</v></c><c r=\"B2\"><v>50</v></c></row>";
+    const auto left_out = [](const std::string& sheet, const std::string& why) {
+        return "sheet '" + sheet + "' " + why + "; it is left out, and the other sheets are read";
+    };
+
+    struct PackageCase {
+        const char* what;
+        std::function<void(Members&)> edit;
+        std::vector<std::string> refusal;  // empty: read
+        std::vector<std::string> left_out = {};
+        std::string sheet_data = header_row() + record_row();
+        std::string shared_items = {};
+    };
+    const std::vector<PackageCase> cases{
+        // The first shared-strings relationship in document order holds the texts,
+        // whatever their ids (two orders of ids, so no order of a hash table passes both).
+        {"two shared-strings relationships, the first with the later id",
+         [&](Members& m) {
+             std::string& r = m["xl/_rels/workbook.xml.rels"];
+             r.replace(r.find("Id=\"rIdS\""), 9, "Id=\"rIdZ\"");
+             add(m, relationship("Id=\"rIdA\" Target=\"strings2.xml\"", "sharedStrings"), {});
+             m["xl/strings2.xml"] = "<sst xmlns=\"" + MAIN_NS + "\"><si><t>WRONG</t></si></sst>";
+         },
+         {}, {}, shared_sample, "<si><t>S1</t></si>"},
+        {"two shared-strings relationships, the first with the earlier id",
+         [&](Members& m) {
+             std::string& r = m["xl/_rels/workbook.xml.rels"];
+             r.replace(r.find("Id=\"rIdS\""), 9, "Id=\"rIdA\"");
+             add(m, relationship("Id=\"rIdZ\" Target=\"strings2.xml\"", "sharedStrings"), {});
+             m["xl/strings2.xml"] = "<sst xmlns=\"" + MAIN_NS + "\"><si><t>WRONG</t></si></sst>";
+         },
+         {}, {}, shared_sample, "<si><t>S1</t></si>"},
+        // A sheet whose relationship names no part is left out; the others are read.
+        {"a sheet relationship without a target",
+         [&](Members& m) {
+             add(m, relationship("Id=\"rId2\"", "worksheet"), "<sheet name=\"Broken\" sheetId=\"2\" r:id=\"rId2\"/>");
+         },
+         {}, {left_out("Broken", "has a relationship ('rId2') that names no part of the package")}},
+        {"a sheet relationship with an empty target",
+         [&](Members& m) {
+             add(m, relationship("Id=\"rId2\" Target=\"\"", "worksheet"), {},
+                 "<sheet name=\"Broken\" sheetId=\"2\" r:id=\"rId2\"/>");
+         },
+         {}, {left_out("Broken", "has a relationship ('rId2') that names no part of the package")}},
+        {"a sheet entry without a relationship id beside a relationship without an id",
+         [&](Members& m) {
+             add(m, relationship("Target=\"worksheets/orphan.xml\"", "worksheet"), "<sheet name=\"Orphan\" sheetId=\"2\"/>");
+             m["xl/worksheets/orphan.xml"] = stale;
+         },
+         {}, {left_out("Orphan", "names no relationship, so no part holds its cells")}},
+        {"a sheet naming a relationship the workbook lacks",
+         [&](Members& m) { add(m, {}, "<sheet name=\"Gone\" sheetId=\"2\" r:id=\"rId9\"/>"); },
+         {}, {left_out("Gone", "names the relationship 'rId9', which the workbook's relationships do not hold")}},
+        {"two sheet entries naming one part",
+         [&](Members& m) {
+             add(m, relationship("Id=\"rId2\" Target=\"worksheets/sheet1.xml\"", "worksheet"), {},
+                 "<sheet name=\"Copy\" sheetId=\"2\" r:id=\"rId2\"/><sheet name=\"Again\" sheetId=\"3\" r:id=\"rId1\"/>");
+         },
+         {},
+         {left_out("Copy", "names the part 'xl/worksheets/sheet1.xml', which sheet 'Data' names before it"),
+          left_out("Again", "names the part 'xl/worksheets/sheet1.xml', which sheet 'Data' names before it")}},
+        // Dot segments of a target from the package root are removed as a relative one's are.
+        {"an absolute target with dot segments",
+         [&](Members& m) {
+             std::string& r = m["xl/_rels/workbook.xml.rels"];
+             r.replace(r.find("Target=\"worksheets/sheet1.xml\""), 30, "Target=\"/xl/../xl/./worksheets/sheet1.xml\"");
+         },
+         {}},
+        // What cannot be placed is refused, naming the part.
+        {"a relationships part without its namespace",
+         [&](Members& m) {
+             std::string& r = m["xl/_rels/workbook.xml.rels"];
+             r.erase(r.find(" xmlns="), std::string(" xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"").size());
+         },
+         {"The relationships part 'xl/_rels/workbook.xml.rels' is not written in the namespace of package relationships"}},
+        {"the package's main relationship naming the shared strings",
+         [&](Members& m) { m["_rels/.rels"] = package_rels("xl/sharedStrings.xml"); },
+         {"The package names the part 'xl/sharedStrings.xml' as its workbook, but that part holds 'sst' rather than a "
+          "workbook"},
+         {}, header_row() + record_row(), "<si><t>S1</t></si>"},
+        {"the package's main relationship naming a worksheet",
+         [&](Members& m) { m["_rels/.rels"] = package_rels("/xl/worksheets/sheet1.xml"); },
+         {"The package names the part 'xl/worksheets/sheet1.xml' as its workbook, but that part holds 'worksheet'"}},
+        // A stale workbook part at the usual place is never read instead.
+        {"the package's main relationship naming a missing part",
+         [&](Members& m) {
+             m["_rels/.rels"] = package_rels("xl/book.xml");
+             m["xl/worksheets/sheet1.xml"] = stale;
+         },
+         {"The package names its workbook part 'xl/book.xml', which it does not hold"}},
+        {"a relationship id given twice",
+         [&](Members& m) {
+             std::string& r = m["xl/_rels/workbook.xml.rels"];
+             r.insert(r.find("<Relationship "), relationship("Id=\"rId1\" Target=\"worksheets/stale.xml\"", "worksheet"));
+             m["xl/worksheets/stale.xml"] = stale;
+         },
+         {"Sheet 'Data' names the relationship 'rId1', which the relationships part 'xl/_rels/workbook.xml.rels' gives "
+          "to 2 parts"}},
+        {"a sheet naming the workbook part",
+         [&](Members& m) {
+             add(m, relationship("Id=\"rId2\" Target=\"workbook.xml\"", "worksheet"), {},
+                 "<sheet name=\"Self\" sheetId=\"2\" r:id=\"rId2\"/>");
+         },
+         {"Sheet 'Self' names the part 'xl/workbook.xml', which holds the workbook's own records rather than a worksheet"}},
+        {"a sheet naming the styles part",
+         [&](Members& m) {
+             add(m, relationship("Id=\"rIdY\" Target=\"styles.xml\"", "styles")
+                        + relationship("Id=\"rId2\" Target=\"styles.xml\"", "worksheet"),
+                 {}, "<sheet name=\"Styles\" sheetId=\"2\" r:id=\"rId2\"/>");
+             m["xl/styles.xml"] = "<styleSheet xmlns=\"" + MAIN_NS + "\"><cellXfs count=\"1\"><xf numFmtId=\"0\"/></cellXfs></styleSheet>";
+         },
+         {"Sheet 'Styles' names the part 'xl/styles.xml', which holds the workbook's own records rather than a worksheet"}},
+        {"a sheet naming the shared-strings part",
+         [&](Members& m) {
+             add(m, relationship("Id=\"rId2\" Target=\"/xl/sharedStrings.xml\"", "worksheet"), {},
+                 "<sheet name=\"Texts\" sheetId=\"2\" r:id=\"rId2\"/>");
+         },
+         {"Sheet 'Texts' names the part 'xl/sharedStrings.xml', which holds the workbook's own records rather than a "
+          "worksheet"},
+         {}, header_row() + record_row(), "<si><t>S1</t></si>"},
+        // A shared-strings part the package lacks is named, with what to do.
+        {"a missing shared-strings part",
+         [&](Members& m) { m.erase("xl/sharedStrings.xml"); },
+         {"worksheet 'Data', cell A2: ",
+          "shared string 0 is named, but the shared-strings part 'xl/sharedStrings.xml' that should hold it is missing from "
+          "the package; open the file in a spreadsheet program and save it again as .xlsx"},
+         {}, shared_sample, "<si><t>S1</t></si>"},
+        {"a shared string without a shared-strings part",
+         [&](Members& m) {
+             m.erase("xl/sharedStrings.xml");
+             std::string& r = m["xl/_rels/workbook.xml.rels"];
+             const std::size_t at = r.find("<Relationship Id=\"rIdS\"");
+             r.erase(at, r.find("/>", at) + 2 - at);
+         },
+         {"worksheet 'Data', cell A2: ",
+          "shared string 0 is named, but the workbook names no shared-strings part to hold it; open the file"},
+         {}, shared_sample, "<si><t>S1</t></si>"},
+    };
+    QTemporaryDir dir;
+    int n = 0;
+    // What the fast reader says of each case, for the Spanish check below.
+    QStringList told;
+    for (const PackageCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Members members = case_members(Case{c.what, c.sheet_data, {}, c.shared_items});
+        c.edit(members);
+        const QString path = write_zip(dir, QStringLiteral("case%1.xlsx").arg(n++), members);
+        try {
+            told += read_workbook_grid_fast(path).warnings;
+        } catch (const VaroniteError& error) {
+            told.append(error.message());
+        }
+        for (const Road& road : every_road()) {
+            const Answer answer = answer_of(road, path);
+            if (c.refusal.empty()) {
+                ASSERT_FALSE(answer.refusal) << road.name << ": " << answer.refusal.value_or(QString()).toStdString();
+                EXPECT_EQ(answer.header, (QStringList{QStringLiteral("Sample"), QStringLiteral("SiO2")})) << road.name;
+                if (std::string(road.name) == "light summaries") continue;
+                EXPECT_EQ(answer.sample, QStringLiteral("S1")) << road.name;
+                QStringList expected;
+                for (const std::string& line : c.left_out) expected.append(QString::fromStdString(line));
+                EXPECT_EQ(answer.left_out, expected) << road.name;
+                continue;
+            }
+            ASSERT_TRUE(answer.refusal) << road.name << " read the file";
+            EXPECT_TRUE(answer.refusal->startsWith(QStringLiteral("WorkbookGridError: Could not read workbook 'case")))
+                << road.name << ": " << answer.refusal->toStdString();
+            for (const std::string& expected : c.refusal)
+                EXPECT_TRUE(answer.refusal->contains(QString::fromStdString(expected)))
+                    << road.name << " lacks \"" << expected << "\": " << answer.refusal->toStdString();
+        }
+    }
+    // Each refusal and warning reads in Spanish with only its data as written.
+    for (const QString& message : told) {
+        const QString spanish = translate_text(message, u"es");
+        EXPECT_NE(spanish, message);
+        EXPECT_EQ(english_words(spanish), QString()) << spanish.toStdString();
+        EXPECT_EQ(translate_text(spanish, u"en"), message);
+    }
+}
+
+// What a cell holds of a longer shared string: its first 32,767 characters, across
+// its formatting runs, in both grid readers.
+TEST(ReaderAgreement, ALongSharedStringIsReadUpToWhatACellHolds)
+{
+    QTemporaryDir dir;
+    const QString path = write_case(
+        dir, QStringLiteral("long.xlsx"),
+        Case{"long", header_row() + record_row("<c r=\"C2\" t=\"s\"><v>0</v></c>"), {},
+             "<si><r><t>" + std::string(20000, 'x') + "</t></r><r><t>\xc3\xa9" + std::string(20000, 'y')
+                 + "</t></r></si>"});
+    const QString expected = QString(20000, u'x') + QStringLiteral("\u00e9") + QString(12766, u'y');
+    const WorkbookGrid fast = read_workbook_grid_fast(path);
+    EXPECT_EQ(cell_text(fast.sheets.at(0), 2, 3), expected);
+    EXPECT_EQ(cell_text(read_workbook_grid(path).sheets.at(0), 2, 3), expected);
+    // The warning, and the line that counts sheets left out past the named ones, in Spanish.
+    const QStringList told{fast.sheets.at(0).warnings().value(0),
+                           QStringLiteral("20 more sheets are left out the same ways; the first 20 are named above")};
+    for (const QString& message : told) {
+        const QString spanish = translate_text(message, u"es");
+        EXPECT_NE(spanish, message);
+        EXPECT_EQ(english_words(spanish), QString()) << spanish.toStdString();
     }
 }
 

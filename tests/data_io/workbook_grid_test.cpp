@@ -17,6 +17,7 @@ using namespace varonite;
 using varonite::testing::MiniWorkbook;
 using varonite::testing::worksheet_xml;
 using varonite::testing::write_mini_workbook;
+using varonite::testing::write_zip;
 
 namespace {
 
@@ -666,12 +667,14 @@ TEST_F(FastReaderEdgeCases, EmptyWorkbooksChartSheetsAndMissingTargets)
     EXPECT_TRUE(sheet.cells().empty());
     EXPECT_EQ(sheet.calculated_dimension(), "A1");
 
-    // A relationship without a target names the folder "xl", which is no part.
+    // A relationship without a target names no part: that sheet is left out, and said so.
     MiniWorkbook untargeted;
     untargeted.sheets_entries = "<sheet name=\"X\" r:id=\"rIdX\"/>";
     untargeted.extra_relationships = "<Relationship Id=\"rIdX\" Type=\"x\"/>";
-    EXPECT_TRUE(error_message<WorkbookGridError>([&] { read(untargeted); })
-                    .startsWith(QStringLiteral("Could not read workbook 'edge.xlsx': ")));
+    const WorkbookGrid left_out = read(untargeted);
+    EXPECT_TRUE(left_out.sheets.empty());
+    EXPECT_EQ(left_out.warnings, QStringList{QStringLiteral("sheet 'X' has a relationship ('rIdX') that names no part of "
+                                                            "the package; it is left out, and the other sheets are read")});
 }
 
 // Cells keep their values in a packed form: every kind of value, including the ones
@@ -767,4 +770,76 @@ TEST(WorkbookGridFast, SharedStringsUsedByManyCellsReadAlikeByBothRoads)
                                                   "<c r=\"B1\" t=\"s\"><v>2</v></c></row>");
     const QString damaged = write_mini_workbook(dir, QStringLiteral("damaged.xlsx"), book);
     EXPECT_THROW(read_workbook_grid_fast(damaged), VaroniteError);
+}
+
+// A shared string longer than a cell holds has the rest of its item passed over by a
+// search of its raw bytes for the item's end: wherever that end falls among the pieces
+// the member is inflated in, whatever prefix its elements carry, and whatever the rest
+// holds (a comment or a CDATA section is left to the parser's own road), the strings
+// read are the same.
+TEST(SharedStringsPassedOver, EveryItemReadsAlikeWhereverItsEndFalls)
+{
+    const std::string ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    const QString cut = QString(32767, u'a');
+    struct Case {
+        std::string what;
+        std::string items;  // inside <sst>
+        std::vector<QString> strings;
+        std::int64_t raw_passes;  // items passed over by their raw bytes; -1: left to Expat's road
+    };
+    std::vector<Case> cases;
+    // The end tag of the long item across the boundary of the first inflated piece
+    // (262,144 bytes), at each split.
+    const std::string head = "<sst xmlns=\"" + ns + "\">";
+    for (int k = 0; k <= 7; ++k) {
+        const std::size_t text = 262144 - head.size() - std::string("<si><t>").size() - std::string("</t>").size() - k;
+        cases.push_back({"end tag split " + std::to_string(k), "<si><t>" + std::string(text, 'a') + "</t></si  ><si><t>next</t></si>",
+                         {cut, QStringLiteral("next")}, 1});
+    }
+    cases.push_back({"runs", "<si><r><t>" + std::string(40000, 'a') + "</t></r><r><rPr><b/></rPr><t>bbb</t></r></si><si><t>next</t></si>",
+                     {cut, QStringLiteral("next")}, 1});
+    cases.push_back({"two long items", "<si><t>" + std::string(40000, 'a') + "</t></si><si><r><t>" + std::string(33000, 'a')
+                                           + "</t></r></si><si><t>next</t></si>",
+                     {cut, cut, QStringLiteral("next")}, 2});
+    cases.push_back({"a phonetic reading after the cut", "<si><t>" + std::string(40000, 'a') + "</t><rPh><t>PH</t></rPh></si><si><t>x</t></si>",
+                     {cut, QStringLiteral("x")}, 1});
+    cases.push_back({"a comment naming the end", "<si><t>" + std::string(40000, 'a') + "</t><!-- </si><si><t>WRONG</t></si> --></si><si><t>next</t></si>",
+                     {cut, QStringLiteral("next")}, -1});
+    cases.push_back({"a CDATA section naming the end", "<si><t>" + std::string(40000, 'a') + "<![CDATA[</si><si>]]></t></si><si><t>next</t></si>",
+                     {cut, QStringLiteral("next")}, -1});
+    cases.push_back({"exactly what a cell holds", "<si><t>" + std::string(32767, 'a') + "</t></si><si><t>next</t></si>",
+                     {cut, QStringLiteral("next")}, 0});
+    QTemporaryDir dir;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = write_zip(dir, QStringLiteral("s%1.xlsx").arg(n++), {{"sst.xml", head + c.items + "</sst>"}});
+        ZipPackage archive(path);
+        const detail::PassedOver before = detail::passed_over();
+        const std::vector<QString> strings = _fast_shared_strings(archive, QStringLiteral("sst.xml"), 100);
+        EXPECT_EQ(strings, c.strings);
+        const detail::PassedOver after = detail::passed_over();
+        if (c.raw_passes >= 0) {
+            EXPECT_EQ(after.raw - before.raw, c.raw_passes);
+            EXPECT_EQ(after.handed_over, before.handed_over);
+        } else {
+            EXPECT_EQ(after.handed_over, before.handed_over + 1);
+        }
+    }
+    // The same with every element prefixed.
+    const std::string prefixed = "<x:sst xmlns:x=\"" + ns + "\"><x:si><x:t>" + std::string(40000, 'a')
+                                 + "</x:t></x:si><x:si><x:t>next</x:t></x:si></x:sst>";
+    ZipPackage archive(write_zip(dir, QStringLiteral("prefixed.xlsx"), {{"sst.xml", prefixed}}));
+    EXPECT_EQ(_fast_shared_strings(archive, QStringLiteral("sst.xml"), 100), (std::vector<QString>{cut, QStringLiteral("next")}));
+
+    // A fault after the passed-over part is named where it stands in the part.
+    const std::string broken = head + "<si><t>" + std::string(40000, 'a') + "</t></si>\n<si><t>x</si></sst>";
+    ZipPackage damaged(write_zip(dir, QStringLiteral("broken.xlsx"), {{"sst.xml", broken}}));
+    try {
+        _fast_shared_strings(damaged, QStringLiteral("sst.xml"), 100);
+        ADD_FAILURE() << "read";
+    } catch (const InvalidValueError& error) {
+        EXPECT_TRUE(error.message().contains(QStringLiteral("sst.xml is not well-formed XML")));
+        EXPECT_TRUE(error.message().contains(QStringLiteral(": line 2, column "))) << error.message().toStdString();
+    }
 }

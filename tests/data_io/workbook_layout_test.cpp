@@ -420,3 +420,87 @@ TEST(WorkbookLayoutDetection, SharedHeaderPartsMatchTheHeaderRule)
     EXPECT_EQ(two_lines->composed_headers(),
               (QStringList{"Sample", "Major elements | SiO2", "Major elements | TiO2", "87 | 2.5", "True | 2024-03-01"}));
 }
+
+// A small table whose first record holds a missing value ("n.d.", the key of Nd, or
+// "bdl", "<0.01", or nothing) keeps that record: it is no second header line, however
+// much cleaner the records below it read. A units line under the header still is one.
+TEST(WorkbookLayoutDetection, AFirstRecordOfMissingValuesIsNoHeaderLine)
+{
+    struct Case {
+        const char* what;
+        WorkbookScalar first_nd;  // the first record's Nd cell; none leaves it empty
+        WorkbookScalar first_mgo;
+    };
+    const std::vector<Case> cases{
+        {"n.d. under Nd", text("n.d."), real(2.5)},
+        {"N.D. under Nd", text("N.D."), real(2.5)},
+        {"bdl under Nd", text("bdl"), real(2.5)},
+        {"a limit under Nd", text("<0.01"), real(2.5)},
+        {"an empty Nd cell", WorkbookScalar(), real(2.5)},
+        {"n.d. and an empty cell", text("n.d."), WorkbookScalar()},
+    };
+    for (const Case& c : cases) {
+        for (std::int64_t records = 1; records <= 6; ++records) {
+            SCOPED_TRACE(std::string(c.what) + ", records " + std::to_string(records));
+            SheetBuilder b;
+            b.row(1, 1, {text("Sample"), text("SiO2"), text("Nd"), text("MgO")});
+            b.row(2, 1, {text("S1"), real(50.0), c.first_nd, c.first_mgo});
+            for (std::int64_t r = 3; r <= records + 1; ++r)
+                b.row(r, 1, {WorkbookScalar(QStringLiteral("S%1").arg(r - 1)), real(50.0 + r), real(10.0 + r), real(3.0)});
+            const LayoutAnalysis a = detect_layout_candidates(b.build());
+            ASSERT_FALSE(a.candidates.empty());
+            const LayoutCandidate& best = a.candidates.front();
+            EXPECT_EQ(best.orientation, ROWS);
+            EXPECT_EQ(best.header_start, 1);
+            EXPECT_EQ(best.header_depth, 1);
+            EXPECT_EQ(best.record_count(), records);
+            EXPECT_EQ(best.recognized_field_count, 4);
+            // No candidate from the header on takes the first record into its header.
+            for (const LayoutCandidate& candidate : a.candidates) {
+                if (candidate.orientation == ROWS && candidate.header_start == 1) {
+                    EXPECT_EQ(candidate.header_depth, 1);
+                }
+            }
+        }
+    }
+
+    // A units line keeps its place as the header's second line, an empty unit under
+    // the sample's header included.
+    SheetBuilder units;
+    units.row(1, 1, {text("Sample"), text("SiO2"), text("Nd"), text("MgO")});
+    units.row(2, 1, {WorkbookScalar(), text("wt%"), text("ppm"), text("wt%")});
+    units.row(3, 1, {text("S1"), real(50.0), real(12.0), real(2.5)});
+    const LayoutCandidate best = detect_layout_candidates(units.build()).candidates.front();
+    EXPECT_EQ(best.header_depth, 2);
+    EXPECT_EQ(best.record_count(), 1);
+}
+
+// A missing value below a recognised header is no header evidence: "n.d." under an
+// unknown header text recognises nothing, so the deeper candidate gains no field.
+TEST(WorkbookLayoutDetection, AMissingValueIsNoHeaderEvidenceBelowAKnownHeader)
+{
+    SheetBuilder b;
+    b.row(1, 1, {text("Sample"), text("SiO2"), text("Nd")});
+    b.row(2, 1, {text("S1"), real(50.0), text("n.d.")});
+    b.row(3, 1, {text("S2"), real(51.0), real(12.0)});
+    const LayoutAnalysis a = detect_layout_candidates(b.build());
+    for (const LayoutCandidate& candidate : a.candidates) {
+        if (candidate.orientation == ROWS && candidate.header_start == 1) {
+            EXPECT_EQ(candidate.header_depth, 1) << "a first record taken for a header line";
+        }
+    }
+    // Read as a first header line, the same text does count: no header is known above it.
+    EXPECT_EQ(_recognized_headers(HeaderPartList({QStringList{"n.d."}, QStringList{"Sample"}})).first, 2);
+
+    // Sample names that read like "n.d." down the column under "Sample" are samples,
+    // not thirty headers of Nd in a sheet of samples in columns.
+    SheetBuilder names;
+    names.row(1, 1, {text("Sample"), text("SiO2")});
+    const QStringList spellings{"n.d.", "N.D.", "(n.d.)", "n-d", "n_d", "nd."};
+    for (std::int64_t r = 2; r <= 31; ++r)
+        names.row(r, 1, {WorkbookScalar(spellings[(r - 2) % spellings.size()]), real(50.0 + r)});
+    const LayoutCandidate best = detect_layout_candidates(names.build()).candidates.front();
+    EXPECT_EQ(best.orientation, ROWS);
+    EXPECT_EQ(best.header_depth, 1);
+    EXPECT_EQ(best.record_count(), 30);
+}

@@ -31,6 +31,7 @@
 #include "ui/views/resizable_diagram_view.h"
 #include "ui/pages/tas_graphics_view.h"
 #include "ui/dialogs/workbook_import_dialog.h"
+#include "data_io/package_builder.h"
 
 #include "main_window_test_support.h"
 
@@ -433,6 +434,44 @@ TEST_F(ProjectActionsTest, WorkbookIntoAViewPageStaysLocalToIt)
     EXPECT_TRUE(boxes.information[0].startsWith(QStringLiteral("Importación completada en \"") + instance->name +
                                                 QStringLiteral("\"\n\n")));
     EXPECT_TRUE(boxes.information[0].contains(QStringLiteral(" hojas importadas\n")));
+}
+
+// The import into a View counts every warning a sheet gave: the line that counts the
+// rows past the first thousand of a kind stands for each of those rows.
+TEST_F(ProjectActionsTest, WorkbookIntoAViewCountsTheRowsOfASummaryLine)
+{
+    std::string rows = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Sample</t></is></c>"
+                       "<c r=\"B1\" t=\"inlineStr\"><is><t>SiO2</t></is></c>"
+                       "<c r=\"C1\" t=\"inlineStr\"><is><t>MgO</t></is></c></row>";
+    for (int r = 2; r <= 6001; ++r) {
+        const std::string n = std::to_string(r);
+        rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"inlineStr\"><is><t>R" + n
+                + "</t></is></c><c r=\"B" + n + "\" t=\"inlineStr\"><is><t>abc</t></is></c><c r=\"C" + n
+                + "\"><v>2.5</v></c></row>";
+    }
+    boxes.open_answer = varonite::testing::write_any_reader_workbook(dir, QStringLiteral("many.xlsx"),
+                                                                     {{"Data", varonite::testing::worksheet_xml(rows)}});
+    auto window = fixture.make();
+    QStringList titles;
+    window->review_workbook = [&titles](QWidget* parent, const WorkbookGrid& grid, const QString& title) {
+        return accept_proposed(parent, grid, title, &titles);
+    };
+    ASSERT_TRUE(window->transform_diagram_widget_to_view(window->tas_page()));
+    window->diagram_tab_widget()->setCurrentWidget(window->tas_page());
+    const DiagramInstancePtr instance = window->_diagram_instance_for_widget(window->tas_page());
+    ASSERT_TRUE(instance);
+    window->import_excel_into_active_view();
+    ASSERT_TRUE(boxes.critical.empty()) << boxes.critical.front().toStdString();
+    ASSERT_EQ(instance->local_datasets.size(), 1u);
+    const QStringList& warnings = instance->local_datasets.front()->warnings;
+    ASSERT_EQ(warnings.last(), QStringLiteral("[Data] … and 5,000 more rows with invalid SiO2 values, up to row 6001."));
+    ASSERT_EQ(boxes.information.size(), 1u);
+    // Every line but the last is one warning (1,000 rows named one by one among them);
+    // the last counts 5,000 rows.
+    const qsizetype expected = warnings.size() - 1 + 5000;
+    EXPECT_GE(expected, 6000);
+    EXPECT_TRUE(boxes.information[0].endsWith(u'\n' + QString::number(expected) + QStringLiteral(" advertencias")))
+        << boxes.information[0].toStdString();
 }
 
 TEST(IdentifierColumnDialogTest, ListsCandidatesWithTheirPreviewAndAnswers)
