@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "support/test_fonts.h"
+
 #include <QApplication>
 
 #include <cstdlib>
 
 int main(int argc, char** argv)
 {
+    varonite::testing_support::use_test_fonts();
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
