@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "support/test_fonts.h"
+#include "support/test_environment.h"
 
 #include <QApplication>
 
@@ -8,7 +8,7 @@
 
 int main(int argc, char** argv)
 {
-    varonite::testing_support::use_test_fonts();
+    const varonite::testing_support::TestEnvironment environment;
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
