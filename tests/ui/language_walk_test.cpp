@@ -871,6 +871,44 @@ TEST(LanguageWalk, AUserTemplatePageFollowsTheSwitch)
     }
 }
 
+// An official template's page keeps its template-file actions hidden; switched while
+// the page waits in another tab, they and their tool tips read in the new language once
+// the page shows, and again after a switch back.
+TEST(LanguageWalk, AnOfficialTemplatePageShownAfterASwitchSpeaksTheNewLanguage)
+{
+    testing_support::KitDialogRecorder prompts;
+    testing_support::OfficialTemplatesFromSource templates;
+    MainWindowFixture fixture;
+    fixture.settings->values.insert(QString::fromLatin1(LANGUAGE_SETTINGS_KEY), QStringLiteral("es"));
+    ::testing::internal::CaptureStdout();
+    auto window = fixture.make();
+    window->resize(1600, 970);
+    window->show();
+    window->add_diagram_instance(official_template_definitions().front().diagram_type);
+    WalkWindow::settle();
+    ::testing::internal::GetCapturedStdout();
+    GroupedDiagramTabs* tabs = window->diagram_tab_widget();
+    QWidget* page = tabs->currentWidget();
+    ASSERT_NE(page, nullptr);
+    QStringList failures;
+    const auto check = [&](const QString& where) {
+        TextWalker walker(active_ui_language());
+        walker.walk(page);
+        for (const Finding& f : walker.findings)
+            failures << QStringLiteral("[%1] %2 %3: \"%4\"").arg(where, f.widget_class, f.path, f.text);
+    };
+    for (const QString& language : {QStringLiteral("en"), QStringLiteral("es")}) {
+        tabs->setCurrentIndex(0);
+        WalkWindow::settle();
+        window->set_interface_language(language);
+        WalkWindow::settle();
+        tabs->setCurrentWidget(page);
+        WalkWindow::settle();
+        check(language);
+    }
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+}
+
 // Rows of options that name what they offer: every design preset and its description,
 // and the Pearce label groups, read in the language; only the reference points keep
 // their published names.
