@@ -6,6 +6,7 @@
 #include "core/interface_text.h"
 #include "core/language.h"
 #include "core/project.h"
+#include "core/symbols.h"
 #include "diagrams/empty_notes.h"
 #include "ui/pages/diagram_page.h"
 #include "ui/pages/diagram_registry.h"
@@ -178,16 +179,23 @@ void VaroniteMainWindow::set_interface_language(const QString& language)
     _sync_sample_filter_panel_to_active_diagram();
     // The Views table names kinds and diagram types in the language.
     if (views_panel) views_panel->refresh();
-    // The texts a page composes from its samples (the notes of empty panels) are drawn
-    // in the language of their render: a page that shows one renders again, the one on
-    // screen now and each of the others when it is shown.
+    // The texts a page composes from its samples (the notes of empty panels, the legend
+    // entry of the samples without a group) are drawn in the language of their render:
+    // a page that shows one renders again, the one on screen now and each of the others
+    // when it is shown.
+    const QString default_group_label = translate_text(DEFAULT_GROUP_NAME, language_manager->current_language);
     for (int i = 0; i < diagram_tabs->count(); ++i) {
         DiagramPage* page = DiagramPage::of(diagram_tabs->widget(i));
         ResizableDiagramGraphicsViewMixin* view = page ? page->diagram_view() : nullptr;
         const RenderedDiagram* drawn = view ? view->rendered() : nullptr;
         if (!drawn || view->has_deferred_render()) continue;
         if (std::any_of(drawn->texts.begin(), drawn->texts.end(),
-                        [](const RenderText& text) { return is_screen_only_kind(text.kind); }))
+                        [](const RenderText& text) { return is_screen_only_kind(text.kind); }) ||
+            std::any_of(drawn->legend_entries.begin(), drawn->legend_entries.end(),
+                        [&default_group_label](const RenderLegendEntry& entry) {
+                            return entry.label != default_group_label &&
+                                   translate_text(entry.label, u"en") == DEFAULT_GROUP_NAME;
+                        }))
             view->redraw();
     }
     statusBar()->showMessage(

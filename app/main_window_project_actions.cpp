@@ -491,9 +491,13 @@ bool VaroniteMainWindow::_add_imported_datasets(std::vector<DatasetPtr> datasets
         update_window_title();
     }
 
-    QString text = QStringLiteral("Datos importados: ") + QString::number(imported) + QStringLiteral(" muestras en ") +
-                   QString::number(new_count) + QStringLiteral(" conjunto(s) de datos nuevo(s).\nTotal del proyecto: ") +
-                   QString::number(project->all_samples().size()) + QStringLiteral(" muestras en ") +
+    // One sample is "1 muestra", any other count takes the plural.
+    const auto samples_in = [](long long count) {
+        return QString::number(count) + (count == 1 ? QStringLiteral(" muestra en ") : QStringLiteral(" muestras en "));
+    };
+    const long long total = static_cast<long long>(project->all_samples().size());
+    QString text = QStringLiteral("Datos importados: ") + samples_in(imported) + QString::number(new_count) +
+                   QStringLiteral(" conjunto(s) de datos nuevo(s).\nTotal del proyecto: ") + samples_in(total) +
                    QString::number(project->datasets.size()) + QStringLiteral(" conjunto(s) de datos.");
     if (previous_count > 0)
         text += QStringLiteral("\n\nSe conservaron ") + QString::number(previous_count) +
@@ -503,8 +507,10 @@ bool VaroniteMainWindow::_add_imported_datasets(std::vector<DatasetPtr> datasets
         const QStringList listed = reported_warnings(warnings);
         text += QStringLiteral("\n\nAdvertencias:\n") + listed.join(QLatin1Char('\n'));
         if (warnings.size() > listed.size())
-            text += QStringLiteral("\n... y ") + QString::number(warnings.size() - listed.size()) +
-                    QStringLiteral(" advertencias más.");
+            text += warnings.size() - listed.size() == 1
+                        ? QStringLiteral("\n... y 1 advertencia más.")
+                        : QStringLiteral("\n... y ") + QString::number(warnings.size() - listed.size()) +
+                              QStringLiteral(" advertencias más.");
     }
     show_kit_information(this, text);
     return true;

@@ -76,6 +76,12 @@ QString tab_label(const DiagramInstance& instance)
     // interface language; a name the user gave stays as typed.
     const QString built_in = diagram_display_name(instance.diagram_type);
     if (instance.name.isEmpty()) return ui_text(built_in);
+    // A user template's page under its given name, "Custom: " and the template's name:
+    // the word follows the language, the template's name stays as written.
+    static const QString custom_prefix = QStringLiteral("Custom: ");
+    if (instance.diagram_type == CUSTOM_TEMPLATE_VIEW_TYPE && instance.name.size() > custom_prefix.size() &&
+        instance.name.startsWith(custom_prefix))
+        return ui_frame(QStringLiteral("Custom: %1"), {instance.name.mid(custom_prefix.size())});
     static const QRegularExpression numbered(QStringLiteral("^(.*?)( \\d+)?$"),
                                              QRegularExpression::UseUnicodePropertiesOption);
     const QRegularExpressionMatch match = numbered.match(instance.name);

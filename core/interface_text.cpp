@@ -3,6 +3,7 @@
 #include "core/interface_text_table.h"
 #include "core/text_frames.h"
 #include "core/language.h"
+#include "core/number_text.h"
 #include "core/value_conversions.h"
 
 #include <QHash>
@@ -133,9 +134,10 @@ struct FramePiece {
     QString literal;
     int placeholder = 0;
     bool nested = false;
+    bool grouped = false;  // a whole number written in the language's digit grouping
 };
 
-// "%1" and "%~1" are placeholders, "%%" a literal percent sign; any other "%" is text.
+// "%1", "%~1" and "%#1" are placeholders, "%%" a literal percent sign; any other "%" is text.
 std::vector<FramePiece> parse_frame(const QString& frame)
 {
     std::vector<FramePiece> pieces;
@@ -144,10 +146,11 @@ std::vector<FramePiece> parse_frame(const QString& frame)
         const QChar c = frame[i];
         if (c == u'%' && i + 1 < frame.size()) {
             const bool nested = frame[i + 1] == u'~';
-            const qsizetype digit = nested ? i + 2 : i + 1;
+            const bool grouped = frame[i + 1] == u'#';
+            const qsizetype digit = nested || grouped ? i + 2 : i + 1;
             if (digit < frame.size() && frame[digit] >= u'1' && frame[digit] <= u'9') {
-                if (!literal.isEmpty()) pieces.push_back({std::exchange(literal, {}), 0, false});
-                pieces.push_back({{}, frame[digit].digitValue(), nested});
+                if (!literal.isEmpty()) pieces.push_back({std::exchange(literal, {}), 0, false, false});
+                pieces.push_back({{}, frame[digit].digitValue(), nested, grouped});
                 i = digit;
                 continue;
             }
@@ -159,13 +162,13 @@ std::vector<FramePiece> parse_frame(const QString& frame)
         }
         literal += c;
     }
-    if (!literal.isEmpty()) pieces.push_back({literal, 0, false});
+    if (!literal.isEmpty()) pieces.push_back({literal, 0, false, false});
     return pieces;
 }
 
 bool is_frame(const QString& text)
 {
-    static const QRegularExpression placeholder(QStringLiteral("%~?[1-9]"));
+    static const QRegularExpression placeholder(QStringLiteral("%[~#]?[1-9]"));
     return text.contains(placeholder);
 }
 
@@ -380,6 +383,10 @@ QString fill_frame(const QString& frame, const QHash<int, QString>& values, cons
             continue;
         }
         const QString value = values.value(piece.placeholder);
+        if (piece.grouped) {
+            result += grouped_number_text(value, language);
+            continue;
+        }
         if (!nested.contains(piece.placeholder)) {
             result += value;
             continue;

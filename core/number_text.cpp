@@ -1,5 +1,6 @@
 #include "core/number_text.h"
 
+#include "core/language.h"
 #include "core/text_utils.h"
 
 #include <QChar>
@@ -13,6 +14,42 @@
 #include <limits>
 
 namespace varonite {
+
+QString grouped_number_text(QStringView number, QStringView language)
+{
+    // An optional minus, then digits in groups: with separators, every group after the
+    // first holds three digits ("536,870,912", "536 870 912"); without, any run of digits.
+    const bool negative = !number.isEmpty() && (number[0] == u'-' || number[0] == QChar(0x2212));
+    const QStringView body = negative ? number.sliced(1) : number;
+    QString digits;
+    digits.reserve(body.size());
+    qsizetype group = 0;
+    bool separated = false;
+    for (const QChar c : body) {
+        if (c >= u'0' && c <= u'9') {
+            digits += c;
+            ++group;
+            continue;
+        }
+        const bool separator = c == u',' || c == QChar(0x00A0) || c == QChar(0x202F);
+        if (!separator || group == 0 || group > 3 || (separated && group != 3)) return number.toString();
+        separated = true;
+        group = 0;
+    }
+    if (digits.isEmpty() || (separated && group != 3)) return number.toString();
+    const bool english = normalize_language_code(language) == QLatin1String("en");
+    // Spanish leaves four digits together; English groups from four on.
+    if (english ? digits.size() > 3 : digits.size() > 4) {
+        const QChar mark = english ? QChar(u',') : QChar(0x00A0);
+        for (qsizetype i = digits.size() - 3; i > 0; i -= 3) digits.insert(i, mark);
+    }
+    return negative ? QString(number[0]) + digits : digits;
+}
+
+QString grouped_number_text(long long value, QStringView language)
+{
+    return grouped_number_text(QString::number(value), language);
+}
 
 std::string repr_double_std(double value)
 {

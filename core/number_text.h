@@ -23,6 +23,14 @@ QString format_fixed(double value, int decimals);
 // tooltips of large renders are built this way); "+" before a positive value on request.
 void append_fixed(QString& out, double value, int decimals, bool with_sign = false);
 
+// A whole number in an interface language's digit grouping. Both languages show a
+// decimal point, so Spanish cannot group with one: English groups three digits with ","
+// ("2,000", "536,870,912"), Spanish with a no-break space from five digits on ("2000",
+// "536 870 912"). The text may come grouped in either way or not at all; a text that is
+// no whole number comes back as it is.
+QString grouped_number_text(QStringView number, QStringView language);
+QString grouped_number_text(long long value, QStringView language);
+
 // Nearest integer value, ties to even (2.5 -> 2, 3.5 -> 4).
 double round_half_even(double value) noexcept;
 // Rounds to `decimals` decimals on the exact binary value, ties to even (2.675 -> 2.67).

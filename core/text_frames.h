@@ -3,7 +3,8 @@
 // row of the interface-text table whose English and Spanish sides hold place-holders:
 // "%1".."%9" for values shown as they are (numbers, sample and column names) and
 // "%~1".."%~9" for interface texts, which follow the language of the sentence around
-// them ("%%" is a percent sign). translate_text reads such a sentence back in either
+// them, and "%#1".."%#9" for whole numbers, shown in the language's digit grouping
+// (grouped_number_text: "536,870,912" and "536 870 912"; "%%" is a percent sign). translate_text reads such a sentence back in either
 // language, so the language manager can switch it later.
 
 #include <QString>

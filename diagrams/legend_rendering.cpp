@@ -1,5 +1,7 @@
 #include "diagrams/legend_rendering.h"
 
+#include "core/interface_text.h"
+
 #include "core/compensated_sum.h"
 
 #include "core/diagram/diagram_style.h"
@@ -373,7 +375,11 @@ RenderLegendEntry legend_group_entry(const GroupStyle& group_style, const QStrin
                                      const LegendEntryOptions& options)
 {
     RenderLegendEntry entry;
-    entry.label = group_style.legend_label;
+    // The category of samples without one is drawn under the program's name for it, in
+    // the interface language; a label the user gave is drawn as written.
+    entry.label = group_style.legend_label == DEFAULT_GROUP_NAME
+                      ? translate_text(DEFAULT_GROUP_NAME, active_ui_language())
+                      : group_style.legend_label;
     entry.fill_color = group_style.marker_color;
     entry.edge_color = sample_edge_color;
     entry.shape = group_style.marker_shape;

@@ -287,11 +287,21 @@ std::string percent_encode_path(const QString& path)
     return out;
 }
 
+// An export goes into a folder that is there: none is made for it. The refusal names
+// what stands in the way, a missing folder or a file where a folder of the path would
+// be, and what to do.
 void check_target_folder(const QString& path)
 {
-    const QFileInfo info(path);
-    if (!QFileInfo(info.absolutePath()).isDir())
-        throw OsError(QStringLiteral("No such folder: ") + QDir::toNativeSeparators(info.absolutePath()));
+    const QString folder = QFileInfo(path).absolutePath();
+    if (QFileInfo(folder).isDir()) return;
+    QString existing = folder;
+    while (!QFileInfo::exists(existing) && QFileInfo(existing).absolutePath() != existing)
+        existing = QFileInfo(existing).absolutePath();
+    if (QFileInfo::exists(existing) && !QFileInfo(existing).isDir())
+        throw OsError(QStringLiteral("Nothing can be saved in %1: it is a file, not a folder. Save to another folder.")
+                          .arg(QDir::toNativeSeparators(existing)));
+    throw OsError(QStringLiteral("The folder %1 is not there (was it moved or deleted?). Save to another folder.")
+                      .arg(QDir::toNativeSeparators(folder)));
 }
 
 PdfPointList flipped(const PointList& points, double page_height)

@@ -9,7 +9,7 @@ packages=(
   zlib1g-dev libexpat1-dev libssl-dev libzip-dev
   nlohmann-json3-dev libtsl-ordered-map-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-liberation qpdf poppler-utils librsvg2-bin
+  fonts-liberation fonts-dejavu-core fonts-dejavu-extra qpdf poppler-utils librsvg2-bin
   locales xvfb xauth
 )
 

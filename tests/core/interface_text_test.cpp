@@ -4,6 +4,7 @@
 #include "core/text_frames.h"
 #include "core/diagram/diagram.h"
 #include "core/errors.h"
+#include "core/number_text.h"
 #include "core/value_conversions.h"
 
 #include <gtest/gtest.h>
@@ -190,6 +191,65 @@ TEST(InterfaceTextTest, SentenceFramesKeepTheirDataAndReadBackBothWays)
     EXPECT_EQ(translate_frame("%2 then %1 (%~3)", {"a", "b", "File"}, u"es"), "b then a (Archivo)");
 }
 
+// Whole numbers that a message groups are grouped as each language writes them. Both
+// languages write a decimal point, so Spanish groups with a (no-break) space, and not
+// four digits; a text that is no grouped whole number is left alone.
+TEST(InterfaceTextTest, GroupedNumbersFollowTheLanguage)
+{
+    const QString nbsp(QChar(0x00A0));
+    const struct {
+        QString given;
+        QString english;
+        QString spanish;
+    } cases[] = {
+        {"536,870,912", "536,870,912", "536" + nbsp + "870" + nbsp + "912"},
+        {"536" + nbsp + "870" + nbsp + "912", "536,870,912", "536" + nbsp + "870" + nbsp + "912"},
+        {"536870912", "536,870,912", "536" + nbsp + "870" + nbsp + "912"},
+        {"2,000", "2,000", "2000"},
+        {"12345", "12,345", "12" + nbsp + "345"},
+        {"-1048576", "-1,048,576", "-1" + nbsp + "048" + nbsp + "576"},
+        {"999", "999", "999"},
+        {"0", "0", "0"},
+        // No grouped whole number: a decimal comma, groups of another size, stray marks.
+        {"1,5", "1,5", "1,5"},
+        {"12,34,567", "12,34,567", "12,34,567"},
+        {"1234,567", "1234,567", "1234,567"},
+        {",123", ",123", ",123"},
+        {"123,", "123,", "123,"},
+        {"0.25", "0.25", "0.25"},
+        {"1 234", "1 234", "1 234"},
+        {"-", "-", "-"},
+        {"", "", ""},
+        {"x12", "x12", "x12"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(grouped_number_text(c.given, u"en"), c.english) << c.given.toStdString();
+        EXPECT_EQ(grouped_number_text(c.given, u"es"), c.spanish) << c.given.toStdString();
+    }
+    EXPECT_EQ(grouped_number_text(2000000LL, u"es"), "2" + nbsp + "000" + nbsp + "000");
+
+    // Messages of the workbook reader, read both ways; the counts they write ungrouped
+    // (a row number) stay as written.
+    const std::pair<QString, QString> messages[] = {
+        {"Item 'xl/worksheets/sheet1.xml' expands beyond the safe limit of 536,870,912 bytes",
+         QString::fromUtf8("El elemento 'xl/worksheets/sheet1.xml' se expande más allá del límite seguro de 536") + nbsp +
+             "870" + nbsp + QString::fromUtf8("912 bytes")},
+        {"Worksheet 'Data' reports a used range of 20,000 rows x 120 columns (2,400,000 cells), exceeding the safe "
+         "analysis limit of 2,000,000.",
+         QString::fromUtf8("La hoja 'Data' declara un rango usado de 20") + nbsp + "000 filas x 120 columnas (2" + nbsp +
+             "400" + nbsp + QString::fromUtf8("000 celdas), que supera el límite seguro de análisis de 2") + nbsp +
+             "000" + nbsp + "000."},
+        {QString::fromUtf8("… and 1,234 more rows missing a sample name, up to row 20000."),
+         QString::fromUtf8("… y 1234 filas más sin nombre de muestra, hasta la fila 20000.")},
+    };
+    for (const auto& [english, spanish] : messages) {
+        EXPECT_EQ(translate_text(english, u"es"), spanish) << english.toStdString();
+        EXPECT_EQ(translate_text(spanish, u"en"), english) << english.toStdString();
+        EXPECT_EQ(translate_text(english, u"en"), english) << english.toStdString();
+        EXPECT_EQ(translate_text(spanish, u"es"), spanish) << english.toStdString();
+    }
+}
+
 // Each counted message reads in both directions (a cheap pre-check runs before each
 // pattern, so every one of them is tried here with its own text).
 TEST(InterfaceTextTest, EveryCountedMessageReadsBothWays)
@@ -220,19 +280,19 @@ bool holds_placeholder(const QString& text)
 {
     for (qsizetype i = 0; i + 1 < text.size(); ++i) {
         if (text[i] != u'%') continue;
-        const qsizetype digit = text[i + 1] == u'~' ? i + 2 : i + 1;
+        const qsizetype digit = text[i + 1] == u'~' || text[i + 1] == u'#' ? i + 2 : i + 1;
         if (digit < text.size() && text[digit] >= u'1' && text[digit] <= u'9') return true;
     }
     return false;
 }
 
-// The frame with every placeholder ("%1", "%~1") replaced by value and "%%" read as "%".
+// The frame with every placeholder ("%1", "%~1", "%#1") replaced by value and "%%" read as "%".
 QString fill_with(const QString& frame, const QString& value)
 {
     QString result;
     for (qsizetype i = 0; i < frame.size(); ++i) {
         if (frame[i] == u'%' && i + 1 < frame.size()) {
-            const qsizetype digit = frame[i + 1] == u'~' ? i + 2 : i + 1;
+            const qsizetype digit = frame[i + 1] == u'~' || frame[i + 1] == u'#' ? i + 2 : i + 1;
             if (digit < frame.size() && frame[digit] >= u'1' && frame[digit] <= u'9') {
                 result += value;
                 i = digit;

@@ -441,7 +441,7 @@ TEST(DatasetBuilder, ManyRowWarningsOfAKindNameTheFirstAndCountTheRest)
         {"missing names", Q({u"Sample", u"SiO2"}), [](int) { return QStringList{QString(), QStringLiteral("50")}; },
          [](int r) { return QStringLiteral("Row %1: missing sample name.").arg(r + 2); },
          QStringLiteral("… and 5,000 more rows missing a sample name, up to row 6001."),
-         QStringLiteral("… y 5,000 filas más sin nombre de muestra, hasta la fila 6001.")},
+         QStringLiteral("… y 5000 filas más sin nombre de muestra, hasta la fila 6001.")},
         {"empty identifiers replaced", Q({u"Lab", u"SiO2"}),
          [](int r) { return QStringList{r < 5000 ? QString() : QStringLiteral("L%1").arg(r), QStringLiteral("50")}; },
          [](int r) {
@@ -451,7 +451,7 @@ TEST(DatasetBuilder, ManyRowWarningsOfAKindNameTheFirstAndCountTheRest)
                              : QString();
          },
          QStringLiteral("[Hoja1] … and 4,000 more empty row identifiers replaced, up to row 5001."),
-         QStringLiteral("[Hoja1] … y 4,000 identificadores de fila vacíos más reemplazados, hasta la fila 5001."),
+         QStringLiteral("[Hoja1] … y 4000 identificadores de fila vacíos más reemplazados, hasta la fila 5001."),
          QStringLiteral("Hoja1"), QStringLiteral("Lab")},
         {"duplicate names", Q({u"Sample", u"SiO2"}), [](int) { return QStringList{QStringLiteral("R"), QStringLiteral("50")}; },
          [](int r) {
@@ -461,7 +461,7 @@ TEST(DatasetBuilder, ManyRowWarningsOfAKindNameTheFirstAndCountTheRest)
                                  .arg(r + 1, 3, 10, QLatin1Char('0'));
          },
          QStringLiteral("… and 4,999 more duplicate identifiers resolved, up to row 6001."),
-         QStringLiteral("… y 4,999 identificadores duplicados más resueltos, hasta la fila 6001.")},
+         QStringLiteral("… y 4999 identificadores duplicados más resueltos, hasta la fila 6001.")},
         // Every fifth row, so that the bound falls in a block built after others.
         {"invalid latitudes far apart", Q({u"Sample", u"Latitude"}),
          [=](int r) { return QStringList{number(r), r % 5 == 3 ? QStringLiteral("N40") : QStringLiteral("40")}; },

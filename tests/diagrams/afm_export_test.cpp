@@ -2,14 +2,19 @@
 
 #include "core/diagram/diagram.h"
 #include "core/errors.h"
+#include "core/interface_text.h"
 #include "diagrams/afm_vector_export.h"
 #include "tests/diagrams/writer_checks.h"
 #include "tests/support/gui_app.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <functional>
 
 using namespace varonite;
 
@@ -133,4 +138,38 @@ TEST(AfmExport, FailedWriteRaises)
     QTemporaryDir dir;
     EXPECT_ANY_THROW(export_afm_svg(dir.filePath("missing/folder/afm.svg")));
     EXPECT_ANY_THROW(export_afm_pdf(dir.filePath("missing/folder/afm.pdf")));
+}
+
+// An export goes only into a folder that is there. The refusal names the file that
+// stands where a folder of the path should be, or the folder that is missing, and
+// says what to do, in either language; no folder is made and no file is left.
+TEST(AfmExport, RefusalNamesWhatStandsInTheWayAndWhatToDo)
+{
+    QTemporaryDir dir;
+    QFile blocker(dir.filePath("b1"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const auto refusal = [](const std::function<void()>& write) {
+        try {
+            write();
+        } catch (const OsError& error) {
+            return error.message();
+        }
+        return QStringLiteral("no refusal");
+    };
+    const QString file = QDir::toNativeSeparators(dir.filePath("b1"));
+    const QString under_file = refusal([&] { export_afm_svg(dir.filePath("b1/b2/afm.svg")); });
+    EXPECT_EQ(under_file, "Nothing can be saved in " + file + ": it is a file, not a folder. Save to another folder.");
+    EXPECT_EQ(translate_text(under_file, u"es"),
+              QString::fromUtf8("No se puede guardar nada en ") + file +
+                  QString::fromUtf8(": es un archivo, no una carpeta. Guarde en otra carpeta."));
+    const QString folder = QDir::toNativeSeparators(dir.filePath("gone/deeper"));
+    const QString missing = refusal([&] { export_afm_pdf(dir.filePath("gone/deeper/afm.pdf")); });
+    EXPECT_EQ(missing, "The folder " + folder + " is not there (was it moved or deleted?). Save to another folder.");
+    EXPECT_EQ(translate_text(missing, u"es"),
+              QString::fromUtf8("La carpeta ") + folder +
+                  QString::fromUtf8(" no existe (¿se movió o se eliminó?). Guarde en otra carpeta."));
+    EXPECT_EQ(translate_text(translate_text(missing, u"es"), u"en"), missing);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("gone")));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"b1"});
 }

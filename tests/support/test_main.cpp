@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/gui_app.h"
+#include "support/test_environment.h"
 
 #include <QGuiApplication>
 
@@ -8,6 +9,7 @@
 
 int main(int argc, char** argv)
 {
+    const varonite::testing_support::TestEnvironment environment;
     varonite::testing_support::remember_arguments(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     // The test program owns the application object, as the real program does: the

@@ -1,6 +1,7 @@
 // Duplicates and empty Views of custom-template pages: the copy's own instance, its
 // re-keyed local samples and everything keyed by them, its name, tab and place.
 
+#include "core/text_frames.h"
 #include "main_window_test_support.h"
 #include "kit_dialog_recorder.h"
 
@@ -151,7 +152,9 @@ TEST(CustomTemplateCopies, DuplicateReKeysLocalSamplesAndEverythingKeyedByThem)
     EXPECT_EQ(window.diagram_tab_widget()->currentWidget(), copy_page);
     EXPECT_EQ(window.diagram_tab_widget()->group_id_for_widget(copy_page), window.diagram_tab_widget()->group_id_for_widget(w.page));
     EXPECT_EQ(window.diagram_tab_widget()->indexOf(copy_page), window.diagram_tab_widget()->indexOf(w.page) + 1);
-    EXPECT_EQ(window.diagram_tab_widget()->tabText(window.diagram_tab_widget()->indexOf(copy_page)), copy->name);
+    // The tab shows the stored name with its first word in the interface language.
+    EXPECT_EQ(window.diagram_tab_widget()->tabText(window.diagram_tab_widget()->indexOf(copy_page)),
+              translate_frame(QStringLiteral("Custom: %1"), {QStringLiteral("Mine (copia)")}, active_ui_language()));
 
     // New local ids, and a map that the selection, hidden ids, styles and legend follow.
     ASSERT_EQ(copy->local_datasets.size(), 1u);

@@ -72,3 +72,39 @@ TEST(DecimalSpinBox, TheSharedOptionBoxShowsAndReadsBackShortNumbers)
     EXPECT_DOUBLE_EQ(width->value(), 1.26);
     EXPECT_EQ(width->text(), "1.26");
 }
+
+// The window writes numbers with a decimal point whatever the system's locale, and a
+// comma typed is that decimal point, as in the sample table: "0,25" is a quarter, also
+// in a box wide enough that a comma could pass for a thousands separator.
+TEST(DecimalSpinBox, ADecimalPointInEverySystemLocaleAndACommaTypedReadsAsOne)
+{
+    const QLocale system;
+    for (const QLocale& locale : {QLocale(QLocale::Spanish, QLocale::Spain), QLocale::c(),
+                                  QLocale(QLocale::German, QLocale::Germany)}) {
+        QLocale::setDefault(locale);
+        SCOPED_TRACE(locale.name().toStdString());
+        std::unique_ptr<QDoubleSpinBox> width(line_width_spin(0.25));
+        EXPECT_EQ(width->text(), "0.25");
+        std::unique_ptr<QDoubleSpinBox> wide(value_spin(-1e12, 1e12, 0.1, 1234.5, 6));
+        EXPECT_EQ(wide->text(), "1234.5");
+        for (const char* typed : {"0,25", "0.25"}) {
+            wide->selectAll();
+            QTest::keyClicks(wide.get(), typed);
+            wide->interpretText();
+            EXPECT_DOUBLE_EQ(wide->value(), 0.25) << typed;
+            EXPECT_EQ(wide->text(), "0.25") << typed;
+        }
+        // A box that shows every decimal it keeps, as the zoom box does.
+        DecimalSpinBox zoom;
+        zoom.set_all_decimals_shown(true);
+        zoom.setRange(10.0, 800.0);
+        zoom.setDecimals(1);
+        zoom.setValue(100.0);
+        EXPECT_EQ(zoom.text(), "100.0");
+        zoom.selectAll();
+        QTest::keyClicks(&zoom, "87,5");
+        zoom.interpretText();
+        EXPECT_DOUBLE_EQ(zoom.value(), 87.5);
+    }
+    QLocale::setDefault(system);
+}

@@ -31,6 +31,9 @@
 #include "ui/panels/legend_schemes.h"
 #include "ui/pages/pearce_graphics_view.h"
 #include "ui/dialogs/sample_search_dialog.h"
+#include "ui/dialogs/workbook_import_dialog.h"
+#include "ui/dialogs/workbook_import_fields.h"
+#include "ui/dialogs/workbook_import_page.h"
 #include "ui/panels/views_panel.h"
 
 #include <QAbstractButton>
@@ -317,6 +320,13 @@ private:
                 _check(view, model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
                 _check(view, model->headerData(column, Qt::Horizontal, Qt::ToolTipRole).toString());
             }
+            // The workbook review's choices for each field, beside the workbook's own texts.
+            if (const auto* fields = qobject_cast<const FieldMappingModel*>(model)) {
+                for (int row = 0; row < std::min(fields->rowCount(), 12); ++row)
+                    for (const int column : {int(FieldMappingModel::PercentageColumn),
+                                             int(FieldMappingModel::UncachedFormulaColumn)})
+                        _check(view, fields->index(row, column).data().toString());
+            }
             // The first rows' cells: kinds, colours and notes the program writes beside
             // the data (the data's own words are allowed above).
             const int rows = reads_cells(view) ? std::min(model->rowCount(view->rootIndex()), 12) : 0;
@@ -549,8 +559,41 @@ struct WalkWindow {
         settle();
     }
 
+    // The workbook review of a file whose formulas lack stored results, opened from the
+    // import as a user opens it: its field table's headers and choices, then after a
+    // switch and back.
+    void check_workbook_review()
+    {
+        bool reviewed = false;
+        window->review_workbook = [this, &reviewed](QWidget* parent, const WorkbookGrid& grid,
+                                                    const QString& title) -> std::optional<std::vector<ImportRecipe>> {
+            WorkbookImportPreviewDialog dialog(grid, parent, {.title = title});
+            for (SheetRecipePage* page : dialog.pages()) page->materialize();
+            dialog.show();
+            settle();
+            const QString language = active_ui_language();
+            const QString other = language == QLatin1String("en") ? QStringLiteral("es") : QStringLiteral("en");
+            check(&dialog, QStringLiteral("workbook review"));
+            switch_to(other);
+            check(&dialog, QStringLiteral("workbook review after the switch"));
+            switch_to(language);
+            check(&dialog, QStringLiteral("workbook review after switching back"));
+            reviewed = true;
+            return std::nullopt;
+        };
+        const auto open_file = kit_dialogs().open_file;
+        kit_dialogs().open_file = [](const OpenFileRequest&) {
+            return QStringLiteral(VARONITE_FIXTURES_DIR "/workbooks/uncached.xlsx");
+        };
+        window->import_data();
+        kit_dialogs().open_file = open_file;
+        window->review_workbook = nullptr;
+        EXPECT_TRUE(reviewed) << "the workbook review did not open";
+    }
+
     void check_dialogs()
     {
+        check_workbook_review();
         check_dialog(QStringLiteral("legend scheme"), [this] { window->legend_panel()->create_scheme(); });
         check_dialog(QStringLiteral("filters"), [this] { window->_open_sample_filter_dialog(); });
         check_dialog(QStringLiteral("table columns"), [this] { window->show_table_columns_dialog(); });
@@ -693,6 +736,130 @@ TEST(LanguageWalk, EmptyPanelNotesFollowTheSwitch)
     EXPECT_TRUE(wrong.isEmpty()) << wrong.join(u'\n').toStdString();
 }
 
+// The water pages at more samples than Stiff shows and with charge balances beyond the
+// warning limit: the warnings' tool tips, the legend of samples without a group and the
+// report of a one-sample import read in the language, after a switch too.
+TEST(LanguageWalk, WaterWarningsLegendAndImportReportSpeakTheLanguage)
+{
+    testing_support::KitDialogRecorder prompts;
+    MainWindowFixture fixture;
+    fixture.settings->values.insert(QString::fromLatin1(LANGUAGE_SETTINGS_KEY), QStringLiteral("es"));
+    QStringList reports;
+    for (auto* hook : {&kit_dialogs().warning, &kit_dialogs().information, &kit_dialogs().critical})
+        *hook = [&reports](QWidget*, const QString& text) { reports << text; };
+    ::testing::internal::CaptureStdout();
+    auto window = fixture.make();
+    window->resize(1600, 970);
+    window->show();
+    // Twelve waters without a group, each with far more cations than anions.
+    std::vector<SamplePtr> samples;
+    for (int i = 1; i <= 12; ++i) {
+        const QString id = QStringLiteral("W-%1").arg(i);
+        Sample made{.name = id, .sample_id = id, .dataset_id = "ds"};
+        const std::pair<const char*, double> ions[] = {{"Ca", 120.0}, {"Mg", 12.0}, {"Na", 20.0}, {"K", 3.0},
+                                                       {"HCO3", 150.0}, {"Cl", 30.0}, {"SO4", 25.0}};
+        for (const auto& [ion, value] : ions) made.chemistry.insert_or_assign(QString::fromLatin1(ion), value);
+        samples.push_back(make_sample(std::move(made)));
+    }
+    window->current_project().add_datasets({make_dataset(Dataset{.name = "ds", .id = "ds", .samples = samples})});
+    window->refresh_tas_samples();
+    for (const QString& type : {PIPER_DIAGRAM_TYPE, STIFF_DIAGRAM_TYPE}) window->add_diagram_instance(type);
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    };
+    settle();
+    ::testing::internal::GetCapturedStdout();
+    GroupedDiagramTabs* tabs = window->diagram_tab_widget();
+    QHash<QString, QWidget*> pages;
+    for (int i = 0; i < tabs->count(); ++i)
+        if (const DiagramInstancePtr instance = window->_diagram_instance_for_widget(tabs->widget(i)))
+            pages.insert(instance->diagram_type, tabs->widget(i));
+    ASSERT_TRUE(pages.contains(PIPER_DIAGRAM_TYPE) && pages.contains(STIFF_DIAGRAM_TYPE));
+
+    // Every tool tip on a page, and the texts drawn on its canvas that have a row.
+    const auto tooltips_of = [](QWidget* page) {
+        QStringList tips;
+        for (QWidget* widget : page->findChildren<QWidget*>())
+            if (!widget->toolTip().isEmpty()) tips << widget->toolTip();
+        return tips;
+    };
+    const auto drawn_texts_of = [](QWidget* page) {
+        QStringList texts;
+        DiagramPage* diagram_page = DiagramPage::of(page);
+        if (!diagram_page || !diagram_page->diagram_view() || !diagram_page->diagram_view()->scene()) return texts;
+        for (QGraphicsItem* item : diagram_page->diagram_view()->scene()->items())
+            if (auto* text = dynamic_cast<QGraphicsTextItem*>(item)) texts << text->toPlainText();
+        return texts;
+    };
+    QStringList failures;
+    const auto check = [&](const QString& language) {
+        for (const QString& type : {PIPER_DIAGRAM_TYPE, STIFF_DIAGRAM_TYPE}) {
+            QWidget* page = pages[type];
+            tabs->setCurrentWidget(page);
+            settle();
+            for (const QString& tip : tooltips_of(page))
+                for (const QString& line : tip.split(u'\n'))
+                    if (wrong_language(line, language))
+                        failures << QStringLiteral("[%1, %2] tool tip: %3").arg(language, type, line);
+            for (const QString& text : drawn_texts_of(page))
+                if (translate_text(text, language) != text)
+                    failures << QStringLiteral("[%1, %2] drawn: %3").arg(language, type, text);
+        }
+        const bool spanish = language == QLatin1String("es");
+        // Every page draws the samples without a group under the language's name for them.
+        for (auto it = pages.cbegin(); it != pages.cend(); ++it) {
+            tabs->setCurrentWidget(it.value());
+            settle();
+            if (drawn_texts_of(it.value()).contains(spanish ? QStringLiteral("Samples") : QStringLiteral("Muestras")))
+                failures << QStringLiteral("[%1, %2] legend of the samples without a group").arg(language, it.key());
+        }
+        const QString stiff = spanish ? QString::fromUtf8("Stiff muestra 9 de 12 muestras válidas; seleccione muestras "
+                                                          "visibles o aumente el límite de paneles.")
+                                      : QStringLiteral("Stiff displays 9 of 12 valid samples; select visible samples or "
+                                                       "increase the panel limit.");
+        EXPECT_TRUE(tooltips_of(pages[STIFF_DIAGRAM_TYPE]).join(u'\n').contains(stiff)) << language.toStdString();
+        const QString piper = spanish ? QString::fromUtf8("Muestra W-1: el error de balance de carga de Piper (+")
+                                      : QStringLiteral("Sample W-1 Piper CBE +");
+        EXPECT_TRUE(tooltips_of(pages[PIPER_DIAGRAM_TYPE]).join(u'\n').contains(piper)) << language.toStdString();
+        // The samples without a group are drawn under the program's name for them.
+        EXPECT_TRUE(drawn_texts_of(pages[PIPER_DIAGRAM_TYPE]).contains(spanish ? QStringLiteral("Muestras")
+                                                                                : QStringLiteral("Samples")))
+            << drawn_texts_of(pages[PIPER_DIAGRAM_TYPE]).join(u'|').toStdString();
+    };
+    check(QStringLiteral("es"));
+    window->set_interface_language(QStringLiteral("en"));
+    settle();
+    check(QStringLiteral("en"));
+    window->set_interface_language(QStringLiteral("es"));
+    settle();
+    check(QStringLiteral("es"));
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+
+    // A file of one sample: "1 muestra" and "1 sample", the totals counted as they fall.
+    QTemporaryDir dir;
+    const QString one = dir.filePath(QStringLiteral("one.csv"));
+    {
+        QFile file(one);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("Sample,SiO2\nA-1,50\n");
+    }
+    kit_dialogs().open_file = [&one](const OpenFileRequest&) { return one; };
+    for (const QString& language : {QStringLiteral("es"), QStringLiteral("en")}) {
+        window->set_interface_language(language);
+        reports.clear();
+        window->import_data();
+        ASSERT_EQ(reports.size(), 1) << reports.join(u'\n').toStdString();
+        const QStringList lines = reports.front().split(u'\n');
+        ASSERT_GE(lines.size(), 2);
+        EXPECT_EQ(lines[0], language == QLatin1String("es")
+                                ? QStringLiteral("Datos importados: 1 muestra en 1 conjunto(s) de datos nuevo(s).")
+                                : QStringLiteral("Imported data: 1 sample in 1 new dataset(s)."));
+        EXPECT_TRUE(lines[1].contains(language == QLatin1String("es") ? QStringLiteral(" muestras en ")
+                                                                       : QStringLiteral(" samples in ")))
+            << lines[1].toStdString();
+    }
+}
+
 // A user template's page, opened in one language and shown after a switch, speaks the
 // new one: its actions, their tool tips and its option rows.
 TEST(LanguageWalk, AUserTemplatePageFollowsTheSwitch)
@@ -710,7 +877,16 @@ TEST(LanguageWalk, AUserTemplatePageFollowsTheSwitch)
         ASSERT_NE(page, nullptr);
         const QString other = start == QLatin1String("en") ? QStringLiteral("es") : QStringLiteral("en");
         walk.check(page, QStringLiteral("user template page"));
+        // The tab: the word in the language, the template's name as written.
+        const auto tab_text = [&walk, page] {
+            return walk.window->diagram_tab_widget()->tabText(walk.window->diagram_tab_widget()->indexOf(page));
+        };
+        const auto custom = [](const QString& language) {
+            return language == QLatin1String("es") ? QStringLiteral("Personalizado: T1") : QStringLiteral("Custom: T1");
+        };
+        EXPECT_EQ(tab_text(), custom(start));
         walk.switch_to(other);
+        EXPECT_EQ(tab_text(), custom(other));
         walk.check(page, QStringLiteral("user template page after the switch"));
         // Away and back: the page shown again.
         walk.window->diagram_tab_widget()->setCurrentIndex(0);
@@ -720,6 +896,44 @@ TEST(LanguageWalk, AUserTemplatePageFollowsTheSwitch)
         walk.check(page, QStringLiteral("user template page shown again"));
         EXPECT_TRUE(walk.failures.empty()) << walk.report().toStdString();
     }
+}
+
+// An official template's page keeps its template-file actions hidden; switched while
+// the page waits in another tab, they and their tool tips read in the new language once
+// the page shows, and again after a switch back.
+TEST(LanguageWalk, AnOfficialTemplatePageShownAfterASwitchSpeaksTheNewLanguage)
+{
+    testing_support::KitDialogRecorder prompts;
+    testing_support::OfficialTemplatesFromSource templates;
+    MainWindowFixture fixture;
+    fixture.settings->values.insert(QString::fromLatin1(LANGUAGE_SETTINGS_KEY), QStringLiteral("es"));
+    ::testing::internal::CaptureStdout();
+    auto window = fixture.make();
+    window->resize(1600, 970);
+    window->show();
+    window->add_diagram_instance(official_template_definitions().front().diagram_type);
+    WalkWindow::settle();
+    ::testing::internal::GetCapturedStdout();
+    GroupedDiagramTabs* tabs = window->diagram_tab_widget();
+    QWidget* page = tabs->currentWidget();
+    ASSERT_NE(page, nullptr);
+    QStringList failures;
+    const auto check = [&](const QString& where) {
+        TextWalker walker(active_ui_language());
+        walker.walk(page);
+        for (const Finding& f : walker.findings)
+            failures << QStringLiteral("[%1] %2 %3: \"%4\"").arg(where, f.widget_class, f.path, f.text);
+    };
+    for (const QString& language : {QStringLiteral("en"), QStringLiteral("es")}) {
+        tabs->setCurrentIndex(0);
+        WalkWindow::settle();
+        window->set_interface_language(language);
+        WalkWindow::settle();
+        tabs->setCurrentWidget(page);
+        WalkWindow::settle();
+        check(language);
+    }
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
 }
 
 // Rows of options that name what they offer: every design preset and its description,
@@ -780,6 +994,9 @@ TEST(LanguageWalk, RefusalBoxesOfEveryRoadSpeakOneLanguage)
     // A save into a folder that cannot be made: a file stands where the folder would be.
     const QString blocked = write(QStringLiteral("b1"), "x");
     const QString save_target = blocked + QStringLiteral("/b2/p4.varonite");
+    // Exports of the page on screen into a path under a file and into a folder that is not there.
+    const QString export_under_file = blocked + QStringLiteral("/b3/e1.svg");
+    const QString export_nowhere = dir.filePath(QStringLiteral("g1/e2.pdf"));
 
     for (const QString& language : {QStringLiteral("es"), QStringLiteral("en")}) {
         testing_support::KitDialogRecorder prompts;
@@ -812,6 +1029,8 @@ TEST(LanguageWalk, RefusalBoxesOfEveryRoadSpeakOneLanguage)
             {template_kind, [&] { window->open_custom_template_diagram(); }},
             {missing_template, [&] { window->open_custom_template_diagram(); }},
             {save_target, [&] { window->save_project_as(); }},
+            {export_under_file, [&] { DiagramPage::of(window->diagram_tab_widget()->currentWidget())->export_svg(); }},
+            {export_nowhere, [&] { DiagramPage::of(window->diagram_tab_widget()->currentWidget())->export_pdf(); }},
         };
         QStringList failures;
         for (const auto& [path, road] : roads) {

@@ -1,6 +1,7 @@
 // The diagram workspace of the main window: adding pages from the registry, naming,
 // renaming and closing them, and rebuilding the tabs from the project's instances.
 
+#include "core/text_frames.h"
 #include "main_window_test_support.h"
 #include "kit_dialog_recorder.h"
 
@@ -707,7 +708,10 @@ TEST(DiagramWorkspace, OpenCustomTemplateAddsAnEditablePageOrReportsTheFile)
     const DiagramInstancePtr second = window->custom_template_instances.value(page);
     ASSERT_TRUE(first && second);
     EXPECT_NE(first->id, second->id);
-    EXPECT_EQ(window->diagram_tab_widget()->tabText(window->diagram_tab_widget()->indexOf(page)), "Custom: Mine");
+    // The stored name is "Custom: " and the template's name; the tab reads in the language.
+    EXPECT_EQ(second->name, "Custom: Mine");
+    EXPECT_EQ(window->diagram_tab_widget()->tabText(window->diagram_tab_widget()->indexOf(page)),
+              translate_frame(QStringLiteral("Custom: %1"), {QStringLiteral("Mine")}, active_ui_language()));
 
     window->set_project_modified(false);
     Q_EMIT page->close_requested(page);

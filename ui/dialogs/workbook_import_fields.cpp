@@ -279,6 +279,8 @@ QWidget* FieldMappingDelegate::createEditor(QWidget* parent, const QStyleOptionV
                                        ? FieldMappingModel::percentage_texts()
                                        : FieldMappingModel::uncached_formula_texts())
             combo->addItem(translate_text(text, active_ui_language()));
+        // A switch while the editor is open rewrites its choices too.
+        mark_interface_items(combo);
         connect(combo, &QComboBox::currentIndexChanged, this, [this, combo] {
             Q_EMIT const_cast<FieldMappingDelegate*>(this)->commitData(combo);
         });

@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/number_text.h"
 #include "data_io/recipe_validation.h"
+#include "ui/kit/decimal_spin_box.h"
 #include "ui/kit/i18n.h"
 #include "ui/kit/ui_text.h"
 #include "ui/dialogs/workbook_import_fields.h"
@@ -193,7 +194,9 @@ SheetRecipePage::SheetRecipePage(const SheetGrid& sheet, const SheetRecipePageOp
     _censored_value_combo = new QComboBox(censored_row);
     for (const CensoredChoice& choice : kCensoredChoices)
         _censored_value_combo->addItem(QString::fromUtf16(choice.text), QString::fromLatin1(choice.data));
-    _censored_custom_fraction = new QDoubleSpinBox(censored_row);
+    auto* fraction_box = new DecimalSpinBox(censored_row);
+    fraction_box->set_all_decimals_shown(true);
+    _censored_custom_fraction = fraction_box;
     _censored_custom_fraction->setRange(0.01, 1.0);
     _censored_custom_fraction->setSingleStep(0.05);
     _censored_custom_fraction->setDecimals(2);

@@ -6,6 +6,18 @@
 
 namespace varonite {
 
+namespace {
+
+// A comma typed where the box's locale has a decimal point is that decimal point: the
+// box shows no grouping, so a comma can mean nothing else.
+QString with_decimal_point(QString text, const QLocale& locale)
+{
+    if (locale.decimalPoint() == QLatin1String(".")) text.replace(u',', u'.');
+    return text;
+}
+
+}  // namespace
+
 QString decimal_text(double value, int decimals, const QLocale& locale, bool group_separators)
 {
     QString text = locale.toString(value, 'f', std::max(0, decimals));
@@ -22,9 +34,35 @@ QString decimal_text(double value, int decimals, const QLocale& locale, bool gro
     return text;
 }
 
+QLocale interface_number_locale()
+{
+    QLocale locale = QLocale::c();
+    locale.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
+    return locale;
+}
+
+DecimalSpinBox::DecimalSpinBox(QWidget* parent) : QDoubleSpinBox(parent)
+{
+    setLocale(interface_number_locale());
+}
+
+void DecimalSpinBox::set_all_decimals_shown(bool shown) { _all_decimals_shown = shown; }
+
 QString DecimalSpinBox::textFromValue(double value) const
 {
+    if (_all_decimals_shown) return QDoubleSpinBox::textFromValue(value);
     return decimal_text(value, decimals(), locale(), isGroupSeparatorShown());
+}
+
+double DecimalSpinBox::valueFromText(const QString& text) const
+{
+    return QDoubleSpinBox::valueFromText(with_decimal_point(text, locale()));
+}
+
+QValidator::State DecimalSpinBox::validate(QString& input, int& pos) const
+{
+    input = with_decimal_point(input, locale());
+    return QDoubleSpinBox::validate(input, pos);
 }
 
 }  // namespace varonite

@@ -6,6 +6,7 @@
 #include "diagrams/resize_handle.h"
 #include "diagrams/xy_rendering.h"
 #include "ui/views/empty_canvas_note.h"
+#include "ui/kit/decimal_spin_box.h"
 #include "ui/kit/kit_dialogs.h"
 #include "ui/kit/performance.h"
 #include "ui/views/render_when_shown.h"
@@ -1101,7 +1102,9 @@ DiagramZoomControl::DiagramZoomControl(QWidget* parent) : QWidget(parent)
     zoom_out_button->setFixedWidth(28);
     layout->addWidget(zoom_out_button);
 
-    zoom_percent = new QDoubleSpinBox(this);
+    auto* zoom_box = new DecimalSpinBox(this);
+    zoom_box->set_all_decimals_shown(true);  // "100.0 %", as the zoom always read
+    zoom_percent = zoom_box;
     zoom_percent->setRange(MIN_ZOOM_PERCENT, MAX_ZOOM_PERCENT);
     zoom_percent->setDecimals(1);
     zoom_percent->setSingleStep(5.0);
