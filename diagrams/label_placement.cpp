@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <numbers>
 #include <optional>
 #include <ranges>
@@ -328,6 +329,8 @@ private:
 constexpr double FIELD_SEARCH_COVER = 0.25;
 // The field-wide look steps this many of the near search's steps at a time.
 constexpr double FIELD_SEARCH_STRIDE = 2.0;
+// Half the width of a step of that walk, in scene units.
+constexpr double STEP_BAND = 0.25;
 
 // The box whose cover of the markers counts: the letters and the halo a name is drawn
 // with, which hides what it lies on (the halo is given after the placing, so every text
@@ -553,6 +556,38 @@ LabelPlacementResult place_at_sizes(std::vector<RenderText>& texts, std::span<co
         return false;
     };
 
+    // Where a line stops short of any other line and of the frame (a curve that ends
+    // inside a triangle), the field it bounds ends with it: a walk over a field does not
+    // go round that free end but stops at the line's straight continuation.
+    std::vector<LabelSegment> continuations;
+    auto find_continuations = [&](const Rect& frame) {
+        continuations.clear();
+        auto key = [](Point p) {
+            return std::pair<long long, long long>{std::llround(p.x * 2.0), std::llround(p.y * 2.0)};
+        };
+        std::map<std::pair<long long, long long>, int> ends;
+        for (const LabelSegment& line : lines) {
+            if (!finite(line.start) || !finite(line.end)) continue;
+            ++ends[key(line.start)];
+            ++ends[key(line.end)];
+        }
+        const double far = 2.0 * (frame.width() + frame.height());
+        auto on_frame = [&](Point p) {
+            return std::abs(p.x - frame.left) < 1.0 || std::abs(p.x - frame.right) < 1.0 ||
+                   std::abs(p.y - frame.top) < 1.0 || std::abs(p.y - frame.bottom) < 1.0;
+        };
+        for (const LabelSegment& line : lines) {
+            if (!finite(line.start) || !finite(line.end)) continue;
+            for (const auto& [end, from] : {std::pair{line.end, line.start}, std::pair{line.start, line.end}}) {
+                if (ends[key(end)] != 1 || on_frame(end)) continue;
+                const double length = std::hypot(end.x - from.x, end.y - from.y);
+                if (!(length > 0.0)) continue;
+                continuations.push_back({end, {end.x + (end.x - from.x) / length * far,
+                                               end.y + (end.y - from.y) / length * far}});
+            }
+        }
+    };
+
     auto fits = [&](const RenderText& candidate, const TextExtent& extent, Point asked, bool stay_in_field,
                     const Rect& frame) {
         const LabelBox box = label_box_of(candidate, extent);
@@ -624,12 +659,26 @@ LabelPlacementResult place_at_sizes(std::vector<RenderText>& texts, std::span<co
             const int rows = static_cast<int>(std::floor(frame.height() / stride)) + 1;
             find_near(candidate, asked, std::max(frame.width(), frame.height()) + stride);
             auto place_of = [&](int i, int j) { return Point{frame.left + i * stride, frame.top + j * stride}; };
+            // A step is a thin band, not a hairline: one that ran exactly through the
+            // corner where two lines meet would slip between them.
             auto step_is_clear = [&](Point a, Point b) {
-                const Rect bounds = segment_bounds(a, b);
+                const double length = std::hypot(b.x - a.x, b.y - a.y);
+                if (!(length > 0.0)) return true;
+                const Point across{-(b.y - a.y) / length * STEP_BAND, (b.x - a.x) / length * STEP_BAND};
+                const Point along{(b.x - a.x) / length * STEP_BAND, (b.y - a.y) / length * STEP_BAND};
+                const LabelBox band{Point{a.x - along.x - across.x, a.y - along.y - across.y},
+                                    Point{b.x + along.x - across.x, b.y + along.y - across.y},
+                                    Point{b.x + along.x + across.x, b.y + along.y + across.y},
+                                    Point{a.x - along.x + across.x, a.y - along.y + across.y}};
+                const Rect bounds = box_bounds(band);
                 return !any_line(bounds, [&](std::size_t i) {
-                    return bounds_meet(line_bounds[i], bounds) && segments_meet(a, b, lines[i].start, lines[i].end);
+                    return bounds_meet(line_bounds[i], bounds) &&
+                           (segments_meet(a, b, lines[i].start, lines[i].end) || label_box_crosses(band, lines[i]));
+                }) && std::ranges::none_of(continuations, [&](const LabelSegment& ray) {
+                    return segments_meet(a, b, ray.start, ray.end) || label_box_crosses(band, ray);
                 });
             };
+            find_continuations(frame);
             std::vector<char> reached(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows), 0);
             std::vector<std::pair<int, int>> queue;
             if (columns > 0 && rows > 0 && std::isfinite(stride) && columns * static_cast<double>(rows) < 4e6) {
@@ -701,6 +750,10 @@ LabelPlacementResult place_at_sizes(std::vector<RenderText>& texts, std::span<co
             continue;
         }
         bool placed = !too_large && search(text, name, asked, size, item.stay_in_field, frame, item.level);
+        // A point's name keeps its side of the lines where it can, and otherwise stands
+        // where there is room beside its point.
+        if (!placed && !too_large && item.stays_near && item.stay_in_field)
+            placed = search(text, name, asked, size, false, frame, item.level);
         // Reading up a tall field, when it has no room across.
         if (!placed && !too_large && item.may_turn && text.rotation == 0.0)
             placed = search(text, name, asked, size, item.stay_in_field, frame, item.level, -90.0);

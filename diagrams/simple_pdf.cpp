@@ -5,7 +5,6 @@
 #include "core/polygon_patterns.h"
 #include "core/text_utils.h"
 #include "diagrams/pdf_text.h"
-#include "diagrams/text_metrics.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -814,9 +813,7 @@ bool SimplePdf::_append_fill_pattern(const PdfPointList& points, const PdfPolygo
 
 double adjusted_pdf_x(QStringView value, double x, double font_size_, QStringView anchor, bool bold)
 {
-    // Helvetica's advances are those of the family the SVG file and the views draw with:
-    // a line centred by them stands where the names were placed.
-    const double estimated = drawn_text_width(value, font_size_, bold) / CSS_PX_PER_POINT;
+    const double estimated = static_cast<double>(code_point_length(value)) * font_size_ * (bold ? 0.55 : 0.5);
     if (anchor == u"center" || anchor == u"top") return x - estimated / 2.0;
     if (anchor == u"right") return x - estimated;
     return x;
@@ -826,7 +823,9 @@ void SimplePdf::text(const QString& value, double x, double y, const PdfTextOpti
 {
     const QStringList lines = value.split(u'\n');
     const double line_height = font_size * 1.2;
-    const double estimated_width = drawn_text_width(value, font_size, options.bold) / CSS_PX_PER_POINT;
+    qsizetype longest = 0;
+    for (const QString& l : lines) longest = std::max(longest, code_point_length(l));
+    const double estimated_width = static_cast<double>(longest) * font_size * (options.bold ? 0.55 : 0.5);
     const double estimated_height = static_cast<double>(std::max<qsizetype>(1, lines.size())) * line_height;
     const double radians = options.rotation * M_PI / 180.0;
     const double c = std::cos(radians);

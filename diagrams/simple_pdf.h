@@ -241,7 +241,7 @@ private:
     std::vector<std::size_t> _command_ends;  // end of each command, its line feed included
 };
 
-// Start of a base-font line for its anchor, from the line's width in Helvetica's advances.
+// Start of a base-font line for its anchor, from a width estimated by character count.
 double adjusted_pdf_x(QStringView value, double x, double font_size, QStringView anchor, bool bold = false);
 
 }  // namespace varonite

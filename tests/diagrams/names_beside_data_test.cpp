@@ -237,26 +237,27 @@ std::optional<Point> room_in_field(const RenderedDiagram& rendered, std::size_t 
             if (from.x >= panel.plot_area.left && from.x <= panel.plot_area.right && from.y >= panel.plot_area.top &&
                 from.y <= panel.plot_area.bottom)
                 plot = panel.plot_area;
-    // The loose ends of the boundaries inside the plot (a series line that stops short
-    // of the frame): a way that passes close round one enters the next field.
-    std::vector<Point> loose_ends;
+    // A boundary that stops short of every other line and of the frame (a curve ending
+    // inside a triangle) ends its field with it: the field stops at the line's straight
+    // continuation beyond that free end.
+    std::vector<LabelSegment> continuations;
     auto near_point = [](Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y) < 0.5; };
+    const double far = 2.0 * (plot.width() + plot.height());
     for (const LabelSegment& line : lines)
-        for (const Point end : {line.start, line.end}) {
+        for (const auto& [end, other] : {std::pair{line.start, line.end}, std::pair{line.end, line.start}}) {
             const bool on_frame = std::abs(end.x - plot.left) < 1.0 || std::abs(end.x - plot.right) < 1.0 ||
                                   std::abs(end.y - plot.top) < 1.0 || std::abs(end.y - plot.bottom) < 1.0;
-            const int meeting = static_cast<int>(std::ranges::count_if(lines, [&](const LabelSegment& other) {
-                return near_point(other.start, end) || near_point(other.end, end);
+            const int meeting = static_cast<int>(std::ranges::count_if(lines, [&](const LabelSegment& o) {
+                return near_point(o.start, end) || near_point(o.end, end);
             }));
-            if (!on_frame && meeting == 1) loose_ends.push_back(end);
+            const double length = std::hypot(end.x - other.x, end.y - other.y);
+            if (on_frame || meeting != 1 || !(length > 0.0)) continue;
+            continuations.push_back(
+                {end, {end.x + (end.x - other.x) / length * far, end.y + (end.y - other.y) / length * far}});
         }
     auto passes_close = [&](Point a, Point b) {
-        const double dx = b.x - a.x, dy = b.y - a.y;
-        const double length2 = dx * dx + dy * dy;
-        return std::ranges::any_of(loose_ends, [&](Point e) {
-            const double t = length2 > 0.0 ? std::clamp(((e.x - a.x) * dx + (e.y - a.y) * dy) / length2, 0.0, 1.0) : 0.0;
-            return std::hypot(a.x + t * dx - e.x, a.y + t * dy - e.y) < 10.0;
-        });
+        return std::ranges::any_of(continuations,
+                                   [&](const LabelSegment& ray) { return open_segments_cross(a, b, ray.start, ray.end); });
     };
     std::vector<LabelBox> others;
     for (std::size_t i = 0; i < rendered.texts.size(); ++i)
