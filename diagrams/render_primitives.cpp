@@ -298,9 +298,9 @@ Line casing_of(const Line& line, const QString& canvas_color)
     return out;
 }
 
-// The end `end` of a casing pulled back towards `towards` by half the casing's width (at
-// most half the piece): where a boundary meets the frame, its casing stops short of the
-// axis instead of notching it.
+// The end `end` of a casing pulled back towards `towards` (at most half the piece):
+// where a boundary meets the frame, its casing, whose cap reaches half its width past
+// its end, stops short of the axis instead of notching it.
 Point pulled_back(Point end, Point towards, double by)
 {
     const double length = std::hypot(towards.x - end.x, towards.y - end.y);
@@ -314,7 +314,7 @@ Point pulled_back(Point end, Point towards, double by)
 RenderLine line_casing(const RenderLine& line, const QString& canvas_color)
 {
     RenderLine out = casing_of(line, canvas_color);
-    const double by = out.width / 2.0;
+    const double by = out.width;
     out.start = pulled_back(line.start, line.end, by);
     out.end = pulled_back(line.end, line.start, by);
     return out;
@@ -326,7 +326,7 @@ RenderPolyline line_casing(const RenderPolyline& line, const QString& canvas_col
     const std::size_t n = out.points.size();
     const bool closed = n > 2 && out.points.front() == out.points.back();
     if (n >= 2 && !closed) {
-        const double by = out.width / 2.0;
+        const double by = out.width;
         out.points.front() = pulled_back(line.points[0], line.points[1], by);
         out.points.back() = pulled_back(line.points[n - 1], line.points[n - 2], by);
     }
