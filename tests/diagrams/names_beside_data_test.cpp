@@ -105,11 +105,25 @@ bool is_name(const RenderText& text)
            !text.kind.endsWith(QLatin1String("_key"));
 }
 
+// The box of the letters as the drawing family prints them, turned with the text.
+LabelBox letters_box(const RenderText& text)
+{
+    const Rect r = anchored_text_bounds(text, text.position, drawn_text_extent(text));
+    LabelBox box{Point{r.left, r.top}, Point{r.right, r.top}, Point{r.right, r.bottom}, Point{r.left, r.bottom}};
+    if (text.rotation == 0.0) return box;
+    const double a = text.rotation * 3.141592653589793 / 180.0;
+    for (Point& p : box) {
+        const double dx = p.x - text.position.x, dy = p.y - text.position.y;
+        p = {text.position.x + dx * std::cos(a) - dy * std::sin(a), text.position.y + dx * std::sin(a) + dy * std::cos(a)};
+    }
+    return box;
+}
+
 // The ink and, where it is opaque, the halo of a name.
 LabelBox drawn_box(const RenderText& text)
 {
     const double halo = text.halo && text.halo_opacity >= 1.0 ? text_halo_width(text.font_size) / 2.0 : 0.0;
-    return grown_label_box(label_box(text), halo);
+    return grown_label_box(letters_box(text), halo);
 }
 
 // The lines a name must not sit on: every line and polyline of the plot but the grid,
@@ -262,7 +276,7 @@ std::optional<Point> room_in_field(const RenderedDiagram& rendered, std::size_t 
     std::vector<LabelBox> others;
     for (std::size_t i = 0; i < rendered.texts.size(); ++i)
         if (i != index && !rendered.texts[i].text.trimmed().isEmpty() && !is_legend_kind(rendered.texts[i].kind))
-            others.push_back(label_box(rendered.texts[i]));
+            others.push_back(letters_box(rendered.texts[i]));
     constexpr double STEP = 3.0;
     for (double y = plot.top; y <= plot.bottom; y += STEP)
         for (double x = plot.left; x <= plot.right; x += STEP) {
@@ -313,7 +327,7 @@ Survey survey(const RenderedDiagram& rendered, bool look_for_room)
             covered[i] += share;
             worst = std::max(worst, share);
         });
-        if (crosses_any(label_box(text), lines)) out.astray.push_back(single_line_label(text.text).toStdString());
+        if (crosses_any(letters_box(text), lines)) out.astray.push_back(single_line_label(text.text).toStdString());
         if (worst >= 0.25) {
             NameOverData n{single_line_label(text.text).toStdString(), worst, false};
             if (look_for_room) n.room = field_has_room(rendered, t, lines, markers);
