@@ -224,9 +224,23 @@ struct Survey {
     }
 };
 
+// Whether the bounds of the two point sets meet: the cheap test before the exact one.
+bool bounds_meet(std::initializer_list<Point> a, std::initializer_list<Point> b)
+{
+    auto bounds = [](std::initializer_list<Point> ps) {
+        Rect r{INFINITY, INFINITY, -INFINITY, -INFINITY};
+        for (const Point& p : ps) r = {std::min(r.left, p.x), std::min(r.top, p.y), std::max(r.right, p.x), std::max(r.bottom, p.y)};
+        return r;
+    };
+    const Rect x = bounds(a), y = bounds(b);
+    return x.left <= y.right && y.left <= x.right && x.top <= y.bottom && y.top <= x.bottom;
+}
+
 bool crosses_any(const LabelBox& box, const std::vector<LabelSegment>& lines)
 {
-    return std::ranges::any_of(lines, [&](const LabelSegment& s) { return label_box_crosses(box, s); });
+    return std::ranges::any_of(lines, [&](const LabelSegment& s) {
+        return bounds_meet({box[0], box[1], box[2], box[3]}, {s.start, s.end}) && label_box_crosses(box, s);
+    });
 }
 
 bool open_segments_cross(Point a, Point b, Point c, Point d)
@@ -295,7 +309,8 @@ std::optional<Point> room_in_field(const RenderedDiagram& rendered, std::size_t 
             if (std::ranges::any_of(others, [&](const LabelBox& o) { return label_boxes_overlap(padded, o); }))
                 continue;
             if (std::ranges::any_of(lines, [&](const LabelSegment& s) {
-                    return open_segments_cross(from, moved.position, s.start, s.end);
+                    return bounds_meet({from, moved.position}, {s.start, s.end}) &&
+                           open_segments_cross(from, moved.position, s.start, s.end);
                 }))
                 continue;
             if (crosses_any(padded, lines)) continue;
