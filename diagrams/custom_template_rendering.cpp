@@ -283,10 +283,14 @@ RenderText render_custom_template_text(const TextAnnotation& text, const CustomT
 // The template's own texts from `first` on keep clear of each other and of the
 // template's lines and field outlines inside the plot; a text the user moved (an
 // override with a position) stays where it was put.
+// Then the schematic texts (a silica class over its band, the alkaline and subalkaline
+// sides of a divide) keep off the markers in the same way, each on its own side of the
+// lines; a block the user moved keeps its texts where they were put.
 void place_template_texts(RenderedCustomTemplateDiagram& out, std::size_t first, const Rect& frame,
-                          const CustomTemplateConfig& config, std::span<const RenderText> obstacles,
+                          const CustomTemplateConfig& config, std::vector<RenderText>& schematic,
                           std::span<const LabelMarker> markers)
 {
+    std::span<const RenderText> obstacles = schematic;
     std::vector<LabelPlacementItem> items;
     for (std::size_t i = first; i < out.texts.size(); ++i) {
         const RenderText& text = out.texts[i];
@@ -294,11 +298,15 @@ void place_template_texts(RenderedCustomTemplateDiagram& out, std::size_t first,
         const TemplateLabelOverride* moved = config.template_label_overrides.find(text.annotation_id);
         items.push_back({.text_index = i, .may_be_numbered = true, .held = moved && (moved->x || moved->y)});
     }
-    if (items.empty()) return;
     // The scientific overlays (a dashed divide, the silica verticals) strike a name
-    // through as much as the template's own lines do.
-    std::vector<LabelSegment> lines = label_segments(
-        out, [](const QString& kind) { return kind == KIND_POLYLINE || kind == KIND_SCIENTIFIC; });
+    // through as much as the template's own lines do, and the frame's axes and ticks
+    // (a ternary's sides) bound the fields at the plot's edge: a name keeps off them and
+    // stays on their inner side.
+    std::vector<LabelSegment> lines = label_segments(out, [](const QString& kind) {
+        return kind == KIND_POLYLINE || kind == KIND_SCIENTIFIC ||
+               (kind.startsWith(QLatin1String("custom_")) &&
+                (kind.endsWith(QLatin1String("_axis")) || kind.endsWith(QLatin1String("_tick"))));
+    });
     for (const RenderPolygon& polygon : out.polygons) {
         if (polygon.kind != KIND_POLYGON || polygon.border_width <= 0.0) continue;
         for (std::size_t i = 0; i < polygon.points.size(); ++i)
@@ -309,15 +317,33 @@ void place_template_texts(RenderedCustomTemplateDiagram& out, std::size_t first,
     LabelPlacementOptions options{.frame = frame, .markers = markers};
     for (const RenderText& text : obstacles)
         if (!text.text.trimmed().isEmpty()) options.occupied.push_back(label_box(text));
-    const QString color = out.texts[items.front().text_index].color;
-    place_numbered_field_labels(out.texts, out.lines, items, lines, options,
-                                {.key_kind = QStringLiteral("custom_template_field_key"),
-                                 .leader_kind = QStringLiteral("custom_template_label_leader"),
-                                 .text_color = color,
-                                 .font_family = out.texts[items.front().text_index].font_family,
-                                 .font_size = out.texts[items.front().text_index].font_size,
-                                 .line_color = color,
-                                 .line_width = 0.5});
+    // The frame's numbers and corner names, drawn before the names, keep their room.
+    for (std::size_t i = 0; i < first; ++i)
+        if (!out.texts[i].text.trimmed().isEmpty() && !is_legend_kind(out.texts[i].kind))
+            options.occupied.push_back(label_box(out.texts[i]));
+    if (!items.empty()) {
+        const QString color = out.texts[items.front().text_index].color;
+        place_numbered_field_labels(out.texts, out.lines, items, lines, options,
+                                    {.key_kind = QStringLiteral("custom_template_field_key"),
+                                     .leader_kind = QStringLiteral("custom_template_label_leader"),
+                                     .text_color = color,
+                                     .font_family = out.texts[items.front().text_index].font_family,
+                                     .font_size = out.texts[items.front().text_index].font_size,
+                                     .line_color = color,
+                                     .line_width = 0.5});
+    }
+    if (schematic.empty()) return;
+    const auto moved = normalize_schematic_overlay_offsets(entry(stored_config(&config), "schematic_overlay_offsets"));
+    std::vector<LabelPlacementItem> overlay_items;
+    for (std::size_t i = 0; i < schematic.size(); ++i)
+        if (!schematic[i].text.trimmed().isEmpty())
+            overlay_items.push_back({.text_index = i, .held = moved.find(schematic[i].group_id) != nullptr});
+    if (overlay_items.empty()) return;
+    LabelPlacementOptions overlay_options{.frame = frame, .markers = markers};
+    for (const RenderText& text : out.texts)
+        if (!text.text.trimmed().isEmpty() && !is_legend_kind(text.kind))
+            overlay_options.occupied.push_back(label_box(text));
+    place_labels(schematic, overlay_items, lines, overlay_options);
 }
 
 std::vector<RenderText> template_texts(const CustomDiagramTemplate& diagram_template,

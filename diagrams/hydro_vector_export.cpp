@@ -20,6 +20,29 @@ SvgExportOptions svg_options(const HydroSvgView& view)
     return {.view_box = view.view_box, .svg_width = view.svg_width, .svg_height = view.svg_height};
 }
 
+// A file that draws fewer waters than were given says so, in the words the window's
+// warnings use ("Stiff displays 9 of 12 valid samples; ..."), in the canvas's bottom
+// left corner below the panels.
+RenderedStiffDiagram with_panel_limit_note(const RenderedStiffDiagram& rendered)
+{
+    RenderedStiffDiagram out = rendered;
+    for (const QString& line : rendered.warnings) {
+        if (!line.startsWith(QLatin1String("Stiff displays "))) continue;
+        const Rect canvas = rendered.original_diagram_canvas_bounds;
+        RenderText note;
+        note.kind = QStringLiteral("stiff_panel_limit_note");
+        note.text = line;
+        note.position = {canvas.left + 8.0, canvas.bottom - 10.0};
+        note.color = QStringLiteral("#4b5563");
+        note.font_family = rendered.texts.empty() ? QStringLiteral("Arial") : rendered.texts.front().font_family;
+        note.font_size = 8.0;
+        note.anchor = QStringLiteral("left");
+        out.texts.push_back(std::move(note));
+        break;
+    }
+    return out;
+}
+
 }  // namespace
 
 void export_piper_svg(const QString& path, const PiperExportOptions& options)
@@ -61,7 +84,7 @@ void export_stiff_svg(const QString& path, const StiffExportOptions& options)
                                                                            .view_scale = options.view.view_scale,
                                                                            .scale_text_for_view =
                                                                                options.view.scale_text_for_view});
-    export_rendered_svg(path, rendered, *document, svg_options(options.view));
+    export_rendered_svg(path, with_panel_limit_note(rendered), *document, svg_options(options.view));
 }
 
 void export_stiff_pdf(const QString& path, const StiffExportOptions& options)
@@ -73,7 +96,7 @@ void export_stiff_pdf(const QString& path, const StiffExportOptions& options)
                                                                            .group_styles = options.group_styles,
                                                                            .group_style_source = options.group_style_source,
                                                                            .layout_samples = options.layout_samples});
-    export_rendered_pdf(path, rendered);
+    export_rendered_pdf(path, with_panel_limit_note(rendered));
 }
 
 }  // namespace varonite

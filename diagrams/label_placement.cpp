@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <numbers>
 #include <optional>
 #include <ranges>
@@ -194,6 +195,7 @@ public:
             _index[index_of(m.centre.x, m.centre.y)].push_back(i);
         }
         _centres = summed(centres);
+        _counts = std::move(centres);
     }
 
     bool empty() const { return _centres.empty(); }
@@ -225,15 +227,26 @@ public:
                     }
             return total;
         }
-        // Many: the centres within half a marker of the box, a turned box by its share
-        // of its bounds.
+        // Many: the centres within half a marker of the box. A turned box counts the
+        // raster cells whose middle lies within half a marker of it, so that the empty
+        // corners of its bounds (a name along a line in a narrow band) add nothing.
         const double counted = sum(_centres, grown(r, 0.5 * _reach));
         const bool upright = box[0].y == box[1].y && box[1].x == box[2].x;
-        if (upright) return counted;
-        const double bounds_area = r.width() * r.height();
-        const double box_area = std::hypot(box[1].x - box[0].x, box[1].y - box[0].y) *
-                                std::hypot(box[2].x - box[1].x, box[2].y - box[1].y);
-        return bounds_area > 0.0 ? counted * box_area / bounds_area : counted;
+        if (upright || counted <= 0.0) return counted;
+        const LabelBox reach = grown_label_box(box, 0.5 * _reach);
+        const Rect g = grown(r, 0.5 * _reach);
+        const int x0 = column(g.left), x1 = column(g.right), y0 = row(g.top), y1 = row(g.bottom);
+        double total = 0.0;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) {
+                const double n = _counts[index(x, y)];
+                if (n <= 0.0) continue;
+                const Point middle{_bounds.left + (x + 0.5) * _cell, _bounds.top + (y + 0.5) * _cell};
+                if (!in_or_on_box(reach, middle)) continue;
+                total += n;
+                if (!(total < enough)) return total;
+            }
+        return total;
     }
     // Whether the box covers any marker, asking the few it reaches until one is covered.
     bool covers(const LabelBox& box) const { return cost(box, std::nextafter(NO_COVER, INFINITY)) > NO_COVER; }
@@ -306,13 +319,26 @@ private:
     int _columns = 0;
     int _rows = 0;
     std::vector<double> _centres;
+    std::vector<double> _counts;  // the centres in each raster cell
     double _index_cell = 1.0;
     std::vector<std::vector<std::size_t>> _index;
 };
 
-// How many of the nearest positions a name weighs by the markers it covers (about a
-// third of the search's reach each way).
-constexpr std::size_t MARKER_SEARCH_OFFSETS = 1200;
+// A name that covers this much of the markers at its best place nearby looks over the
+// whole of its field for free room.
+constexpr double FIELD_SEARCH_COVER = 0.25;
+// The field-wide look steps this many of the near search's steps at a time.
+constexpr double FIELD_SEARCH_STRIDE = 2.0;
+// Half the width of a step of that walk, in scene units.
+constexpr double STEP_BAND = 0.25;
+
+// The box whose cover of the markers counts: the letters and the halo a name is drawn
+// with, which hides what it lies on (the halo is given after the placing, so every text
+// is weighed with one).
+LabelBox covering_box(const LabelBox& box, const RenderText& text)
+{
+    return grown_label_box(box, text_halo_width(text.font_size) / 2.0);
+}
 
 }  // namespace
 
@@ -404,7 +430,7 @@ LabelBox label_box_of(const RenderText& text, const TextExtent& extent)
 
 }  // namespace
 
-LabelBox label_box(const RenderText& text) { return label_box_of(text, unturned_text_extent(text)); }
+LabelBox label_box(const RenderText& text) { return label_box_of(text, drawn_text_extent(text)); }
 
 LabelBox grown_label_box(const LabelBox& box, double margin)
 {
@@ -492,10 +518,10 @@ LabelPlacementResult place_at_sizes(std::vector<RenderText>& texts, std::span<co
         return std::array<int, 4>{index(r.left, reach.left, cell_width), index(r.top, reach.top, cell_height),
                                   index(r.right, reach.left, cell_width), index(r.bottom, reach.top, cell_height)};
     };
-    auto find_near = [&](const RenderText& candidate, Point asked, double step) {
+    auto find_near = [&](const RenderText& candidate, Point asked, double reach_by) {
         for (std::vector<std::size_t>& cell : cells) cell.clear();
         const Rect box = box_bounds(label_box(candidate));
-        const double margin = SEARCH_REACH * step + 2.0 * options.clearance + 1.0;
+        const double margin = reach_by + 2.0 * options.clearance + 1.0;
         reach = {std::min(box.left, asked.x) - margin, std::min(box.top, asked.y) - margin,
                  std::max(box.right, asked.x) + margin, std::max(box.bottom, asked.y) + margin};
         cell_width = reach.width() / CELLS;
@@ -530,6 +556,38 @@ LabelPlacementResult place_at_sizes(std::vector<RenderText>& texts, std::span<co
         return false;
     };
 
+    // Where a line stops short of any other line and of the frame (a curve that ends
+    // inside a triangle), the field it bounds ends with it: a walk over a field does not
+    // go round that free end but stops at the line's straight continuation.
+    std::vector<LabelSegment> continuations;
+    auto find_continuations = [&](const Rect& frame) {
+        continuations.clear();
+        auto key = [](Point p) {
+            return std::pair<long long, long long>{std::llround(p.x * 2.0), std::llround(p.y * 2.0)};
+        };
+        std::map<std::pair<long long, long long>, int> ends;
+        for (const LabelSegment& line : lines) {
+            if (!finite(line.start) || !finite(line.end)) continue;
+            ++ends[key(line.start)];
+            ++ends[key(line.end)];
+        }
+        const double far = 2.0 * (frame.width() + frame.height());
+        auto on_frame = [&](Point p) {
+            return std::abs(p.x - frame.left) < 1.0 || std::abs(p.x - frame.right) < 1.0 ||
+                   std::abs(p.y - frame.top) < 1.0 || std::abs(p.y - frame.bottom) < 1.0;
+        };
+        for (const LabelSegment& line : lines) {
+            if (!finite(line.start) || !finite(line.end)) continue;
+            for (const auto& [end, from] : {std::pair{line.end, line.start}, std::pair{line.start, line.end}}) {
+                if (ends[key(end)] != 1 || on_frame(end)) continue;
+                const double length = std::hypot(end.x - from.x, end.y - from.y);
+                if (!(length > 0.0)) continue;
+                continuations.push_back({end, {end.x + (end.x - from.x) / length * far,
+                                               end.y + (end.y - from.y) / length * far}});
+            }
+        }
+    };
+
     auto fits = [&](const RenderText& candidate, const TextExtent& extent, Point asked, bool stay_in_field,
                     const Rect& frame) {
         const LabelBox box = label_box_of(candidate, extent);
@@ -553,6 +611,7 @@ LabelPlacementResult place_at_sizes(std::vector<RenderText>& texts, std::span<co
 
     // Tries every nearby position at the one size; true with `text` set to the first
     // that fits.
+    bool stays_near = false;  // the item being placed
     auto search = [&](RenderText& text, const QString& shown, Point asked, double size, bool stay_in_field,
                       const Rect& frame, bool level, std::optional<double> turn = std::nullopt) {
         RenderText candidate = text;
@@ -563,31 +622,104 @@ LabelPlacementResult place_at_sizes(std::vector<RenderText>& texts, std::span<co
         if (turn) candidate.rotation = *turn;
         const double step = std::max(0.5, 0.15 * candidate.font_size * CSS_PX_PER_POINT);
         candidate.position = asked;
-        find_near(candidate, asked, step);
+        find_near(candidate, asked, SEARCH_REACH * step);
         // Only the position changes from here on: the text is measured once.
-        const TextExtent extent = unturned_text_extent(candidate);
+        const TextExtent extent = drawn_text_extent(candidate);
+        auto cost_at = [&](double enough) {
+            return markers.empty() ? 0.0
+                                   : markers.cost(covering_box(label_box_of(candidate, extent), candidate), enough);
+        };
         // Without markers the nearest free position; with them the nearest that covers
-        // none, else the one that covers least.
+        // none, else the one that covers least. Every place is weighed, however far.
         std::optional<Point> best;
         double best_cost = INFINITY;
-        const std::vector<Point>& offsets = search_offsets();
-        for (std::size_t k = 0; k < offsets.size(); ++k) {
-            const Point& offset = offsets[k];
+        for (const Point& offset : search_offsets()) {
             if (level && offset.y != 0.0) continue;
-            // Beyond the near ring a name only looks for room: a place far from its
-            // anchor is not worth many tries to spare a marker.
-            if (best && k >= MARKER_SEARCH_OFFSETS) break;
             candidate.position = {asked.x + offset.x * step, asked.y + offset.y * step};
             // The markers first: they are cheap to ask, and a place that covers no fewer
             // than the best so far need not be tried.
-            const double cost = markers.empty() || k >= MARKER_SEARCH_OFFSETS
-                                    ? 0.0
-                                    : markers.cost(label_box_of(candidate, extent), best_cost);
+            const double cost = cost_at(best_cost);
             if (!(cost < best_cost)) continue;
             if (!fits(candidate, extent, asked, stay_in_field, frame)) continue;
             best_cost = cost;
             best = candidate.position;
             if (cost <= NO_COVER) break;
+        }
+        // Over dense data the field may still have room farther off: a name looks over
+        // the whole of its field (the places reached from where it was asked to stand
+        // without crossing a line) for the nearest one that covers no marker, else for
+        // one that covers less than the best place nearby.
+        if (best && best_cost >= FIELD_SEARCH_COVER && stay_in_field && !level && !stays_near) {
+            // The field is walked as a grid of places over the frame, from where the
+            // name was asked to stand to each neighbour whose step crosses no line, so
+            // that a bent or narrow field is followed round its bends; the places are
+            // weighed in the order they are reached, the nearest along the field first.
+            const double stride = FIELD_SEARCH_STRIDE * step;
+            const int columns = static_cast<int>(std::floor(frame.width() / stride)) + 1;
+            const int rows = static_cast<int>(std::floor(frame.height() / stride)) + 1;
+            find_near(candidate, asked, std::max(frame.width(), frame.height()) + stride);
+            auto place_of = [&](int i, int j) { return Point{frame.left + i * stride, frame.top + j * stride}; };
+            // A step is a thin band, not a hairline: one that ran exactly through the
+            // corner where two lines meet would slip between them.
+            auto step_is_clear = [&](Point a, Point b) {
+                const double length = std::hypot(b.x - a.x, b.y - a.y);
+                if (!(length > 0.0)) return true;
+                const Point across{-(b.y - a.y) / length * STEP_BAND, (b.x - a.x) / length * STEP_BAND};
+                const Point along{(b.x - a.x) / length * STEP_BAND, (b.y - a.y) / length * STEP_BAND};
+                const LabelBox band{Point{a.x - along.x - across.x, a.y - along.y - across.y},
+                                    Point{b.x + along.x - across.x, b.y + along.y - across.y},
+                                    Point{b.x + along.x + across.x, b.y + along.y + across.y},
+                                    Point{a.x - along.x + across.x, a.y - along.y + across.y}};
+                const Rect bounds = box_bounds(band);
+                return !any_line(bounds, [&](std::size_t i) {
+                    return bounds_meet(line_bounds[i], bounds) &&
+                           (segments_meet(a, b, lines[i].start, lines[i].end) || label_box_crosses(band, lines[i]));
+                }) && std::ranges::none_of(continuations, [&](const LabelSegment& ray) {
+                    return segments_meet(a, b, ray.start, ray.end) || label_box_crosses(band, ray);
+                });
+            };
+            find_continuations(frame);
+            std::vector<char> reached(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows), 0);
+            std::vector<std::pair<int, int>> queue;
+            if (columns > 0 && rows > 0 && std::isfinite(stride) && columns * static_cast<double>(rows) < 4e6) {
+                const int ci = static_cast<int>(std::floor((asked.x - frame.left) / stride));
+                const int cj = static_cast<int>(std::floor((asked.y - frame.top) / stride));
+                for (int i = ci; i <= ci + 1; ++i)
+                    for (int j = cj; j <= cj + 1; ++j) {
+                        if (i < 0 || j < 0 || i >= columns || j >= rows) continue;
+                        if (!step_is_clear(asked, place_of(i, j))) continue;
+                        reached[static_cast<std::size_t>(j) * columns + i] = 1;
+                        queue.emplace_back(i, j);
+                    }
+            }
+            std::optional<Point> wide;
+            double wide_cost = best_cost;
+            for (std::size_t head = 0; head < queue.size(); ++head) {
+                const auto [i, j] = queue[head];
+                const Point place = place_of(i, j);
+                candidate.position = place;
+                const double cost = cost_at(wide_cost);
+                // Reached from a place of the field by a clear step: in the field itself.
+                if (cost < wide_cost && fits(candidate, extent, place, stay_in_field, frame)) {
+                    wide_cost = cost;
+                    wide = place;
+                    if (cost <= NO_COVER) break;
+                }
+                constexpr int STEPS[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+                for (const auto& [di, dj] : STEPS) {
+                    const int ni = i + di, nj = j + dj;
+                    if (ni < 0 || nj < 0 || ni >= columns || nj >= rows) continue;
+                    char& seen = reached[static_cast<std::size_t>(nj) * columns + ni];
+                    if (seen || !step_is_clear(place, place_of(ni, nj))) continue;
+                    seen = 1;
+                    queue.emplace_back(ni, nj);
+                }
+            }
+            // Room that spares only a sliver is not worth the way from the field's heart.
+            if (wide && wide_cost < best_cost * 0.5) {
+                best = wide;
+                best_cost = wide_cost;
+            }
         }
         if (!best) return false;
         candidate.position = *best;
@@ -600,6 +732,7 @@ LabelPlacementResult place_at_sizes(std::vector<RenderText>& texts, std::span<co
         const LabelPlacementItem& item = items[index];
         RenderText& text = texts.at(item.text_index);
         if (item.held) continue;
+        stays_near = item.stays_near;
         const Rect& frame = item.frame ? *item.frame : options.frame;
         const Point asked = text.position;
         const double size = text.font_size * scales[index];
@@ -608,7 +741,7 @@ LabelPlacementResult place_at_sizes(std::vector<RenderText>& texts, std::span<co
         // look for: it stays as asked.
         RenderText smallest = text;
         smallest.font_size = size;
-        const Rect smallest_box = render_text_bounds(smallest);
+        const Rect smallest_box = box_bounds(label_box(smallest));
         const bool too_large =
             !(smallest_box.width() <= frame.width() && smallest_box.height() <= frame.height());
         if (too_large && !(numbers && item.may_be_numbered)) {
@@ -617,6 +750,10 @@ LabelPlacementResult place_at_sizes(std::vector<RenderText>& texts, std::span<co
             continue;
         }
         bool placed = !too_large && search(text, name, asked, size, item.stay_in_field, frame, item.level);
+        // A point's name keeps its side of the lines where it can, and otherwise stands
+        // where there is room beside its point.
+        if (!placed && !too_large && item.stays_near && item.stay_in_field)
+            placed = search(text, name, asked, size, false, frame, item.level);
         // Reading up a tall field, when it has no room across.
         if (!placed && !too_large && item.may_turn && text.rotation == 0.0)
             placed = search(text, name, asked, size, item.stay_in_field, frame, item.level, -90.0);
@@ -636,7 +773,7 @@ LabelPlacementResult place_at_sizes(std::vector<RenderText>& texts, std::span<co
                 // Just outside, tied to its field by a leader.
                 placed = search(text, shown, asked, size, false, frame, item.level);
                 if (placed) {
-                    const Rect box = render_text_bounds(text);
+                    const Rect box = box_bounds(label_box(text));
                     const Point end{std::clamp(asked.x, box.left - 1.0, box.right + 1.0),
                                     std::clamp(asked.y, box.top - 1.0, box.bottom + 1.0)};
                     leader = LabelSegment{asked, end};
@@ -649,7 +786,7 @@ LabelPlacementResult place_at_sizes(std::vector<RenderText>& texts, std::span<co
                 text.font_size = size;
                 text.rotation = 0.0;
                 text.position = asked;
-                text.halo_opacity = markers.covers(label_box(text)) ? LIGHT_HALO_OPACITY : 1.0;
+                text.halo_opacity = markers.covers(covering_box(label_box(text), text)) ? LIGHT_HALO_OPACITY : 1.0;
                 placed = true;
                 result.crowded.push_back(index);
             }
@@ -661,7 +798,7 @@ LabelPlacementResult place_at_sizes(std::vector<RenderText>& texts, std::span<co
                                       text.position.y - text.default_position->y};
         } else {
             // Any other name is part of how the diagram reads, and stays as asked.
-            text.halo_opacity = markers.covers(label_box(text)) ? LIGHT_HALO_OPACITY : 1.0;
+            text.halo_opacity = markers.covers(covering_box(label_box(text), text)) ? LIGHT_HALO_OPACITY : 1.0;
             result.crowded.push_back(index);
         }
         occupied.push_back(grown_label_box(label_box(text), options.clearance));

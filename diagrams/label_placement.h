@@ -78,6 +78,10 @@ struct LabelPlacementItem {
     // The label only moves along its own baseline: a row's name stays level with the
     // row it names.
     bool level = false;
+    // The label names a point or a line beside it rather than a field: it keeps to the
+    // places near where it was asked to stand and never looks over the whole field
+    // for room.
+    bool stays_near = false;
     // A name with no room as it reads may read up its field, turned a quarter, before
     // it falls back to its number (a tall, narrow field).
     bool may_turn = false;
@@ -96,8 +100,10 @@ struct LabelPlacementOptions {
     // finds (labels placed in several calls that must share one size).
     std::optional<double> fixed_scale{};
     // The sample markers drawn under the labels: of the free positions near where a
-    // label was asked to stand, it takes the nearest that covers none, else the one
-    // that covers least, and then gets a light halo.
+    // label was asked to stand, it takes the nearest that covers none (its halo
+    // included), else the one that covers least; a name that would still cover a
+    // quarter of a marker or more looks over its whole field for the nearest place that
+    // covers none; one left over markers gets a light halo.
     std::span<const LabelMarker> markers{};
 };
 

@@ -472,9 +472,12 @@ void PearceRender::place_template_labels()
         const QString& key = _out.texts[i].annotation_id;
         const PearceTemplateLabelStyle& label = pearce_template_label(_style.template_labels, key);
         const PearceTemplateLabelStyle& asked = pearce_template_label(default_pearce_template_labels(), key);
+        // Every label stays on its side of the array's lines; a reference point's name
+        // also stays beside its point.
         items.push_back({.text_index = i,
-                         .stay_in_field = key == MORB_OIB_ARRAY_LABEL,
-                         .held = label.x != asked.x || label.y != asked.y});
+                         .stay_in_field = true,
+                         .held = label.x != asked.x || label.y != asked.y,
+                         .stays_near = key != MORB_OIB_ARRAY_LABEL});
     }
     place_labels(_out.texts, items, label_segments(_out, [](const QString& kind) {
                      return kind == KIND_PEARCE_MORB_OIB_LOWER || kind == KIND_PEARCE_MORB_OIB_UPPER ||

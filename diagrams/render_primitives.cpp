@@ -298,13 +298,38 @@ Line casing_of(const Line& line, const QString& canvas_color)
     return out;
 }
 
+// The end `end` of a casing pulled back towards `towards` (at most half the piece):
+// where a boundary meets the frame, its casing, whose cap reaches half its width past
+// its end, stops short of the axis instead of notching it.
+Point pulled_back(Point end, Point towards, double by)
+{
+    const double length = std::hypot(towards.x - end.x, towards.y - end.y);
+    if (!(length > 0.0) || !std::isfinite(length)) return end;
+    const double share = std::min(by, length / 2.0) / length;
+    return {end.x + (towards.x - end.x) * share, end.y + (towards.y - end.y) * share};
+}
+
 }  // namespace
 
-RenderLine line_casing(const RenderLine& line, const QString& canvas_color) { return casing_of(line, canvas_color); }
+RenderLine line_casing(const RenderLine& line, const QString& canvas_color)
+{
+    RenderLine out = casing_of(line, canvas_color);
+    const double by = out.width;
+    out.start = pulled_back(line.start, line.end, by);
+    out.end = pulled_back(line.end, line.start, by);
+    return out;
+}
 
 RenderPolyline line_casing(const RenderPolyline& line, const QString& canvas_color)
 {
     RenderPolyline out = casing_of(line, canvas_color);
+    const std::size_t n = out.points.size();
+    const bool closed = n > 2 && out.points.front() == out.points.back();
+    if (n >= 2 && !closed) {
+        const double by = out.width;
+        out.points.front() = pulled_back(line.points[0], line.points[1], by);
+        out.points.back() = pulled_back(line.points[n - 1], line.points[n - 2], by);
+    }
     out.arrow_head_size = 0.0;
     out.tooltip.clear();
     return out;

@@ -1,6 +1,7 @@
 #pragma once
 // Font-free text extents: every renderer, writer and view gets the same numbers on
-// every machine, with no font engine consulted.
+// every machine, with no font engine consulted (the drawn widths come from a table of
+// the drawing family's advances, not from the fonts a machine has).
 
 #include "diagrams/render_primitives.h"
 
@@ -27,6 +28,14 @@ struct TextExtent {
     double height = 0.0;
 };
 TextExtent unturned_text_extent(const RenderText& item);
+
+// The width of the widest line as the sans-serif family draws it: the sum of its
+// characters' advance widths (a character outside the family's table counts as an
+// average one), in scene units. Where the names go is judged by these, so that a box
+// holds the capitals of "MORB" as they are printed, not an average of letters.
+double drawn_text_width(QStringView text, double font_size_points, bool bold = false);
+// The text's size with that width and the usual line pitch.
+TextExtent drawn_text_extent(const RenderText& item);
 Rect anchored_text_bounds(const RenderText& item, Point anchor_point, const TextExtent& extent);
 
 // Axis-aligned box of the anchored, multi-line, rotated text, as if it stood at

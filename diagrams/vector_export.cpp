@@ -8,6 +8,7 @@
 #include "core/polygon_patterns.h"
 #include "core/text_utils.h"
 #include "diagrams/empty_notes.h"
+#include "diagrams/line_casings.h"
 #include "diagrams/markers.h"
 #include "diagrams/text_metrics.h"
 
@@ -1084,15 +1085,20 @@ void draw_pdf_text(SimplePdf& pdf, const RenderText& item, double page_height, c
 void append_svg_lines_above_samples(std::string& out, const RenderedDiagram& rendered)
 {
     if (draws_line_casings(rendered)) {
+        const CasingGaps gaps(rendered);
         for (const RenderLine& item : rendered.lines) {
             if (!item.above_samples || is_legend_kind(item.kind)) continue;
-            out += '\n';
-            append_svg_line(out, line_casing(item, rendered.background_color));
+            for (const RenderLine& piece : casing_pieces(item, rendered.background_color, gaps)) {
+                out += '\n';
+                append_svg_line(out, piece);
+            }
         }
         for (const RenderPolyline& item : rendered.polylines) {
             if (!item.above_samples) continue;
-            out += '\n';
-            append_svg_polyline(out, line_casing(item, rendered.background_color));
+            for (const RenderPolyline& piece : casing_pieces(item, rendered.background_color, gaps)) {
+                out += '\n';
+                append_svg_polyline(out, piece);
+            }
         }
     }
     for (const RenderLine& item : rendered.lines) {
@@ -1112,11 +1118,15 @@ void draw_pdf_lines_above_samples(SimplePdf& pdf, const RenderedDiagram& rendere
     const double h = rendered.height;
     bool drawn = false;
     if (draws_line_casings(rendered)) {
+        const CasingGaps gaps(rendered);
         for (const RenderLine& item : rendered.lines)
             if (item.above_samples && !is_legend_kind(item.kind))
-                draw_pdf_line(pdf, line_casing(item, rendered.background_color), h);
+                for (const RenderLine& piece : casing_pieces(item, rendered.background_color, gaps))
+                    draw_pdf_line(pdf, piece, h);
         for (const RenderPolyline& item : rendered.polylines)
-            if (item.above_samples) draw_pdf_polyline(pdf, line_casing(item, rendered.background_color), h);
+            if (item.above_samples)
+                for (const RenderPolyline& piece : casing_pieces(item, rendered.background_color, gaps))
+                    draw_pdf_polyline(pdf, piece, h);
     }
     for (const RenderLine& item : rendered.lines) {
         if (!item.above_samples || is_legend_kind(item.kind)) continue;

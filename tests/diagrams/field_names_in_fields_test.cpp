@@ -170,10 +170,11 @@ TEST(FieldNames, StayWholeInTheFieldTheyNameAndShareOneSize)
                 if (!key_rows(text).empty()) continue;
                 ++names;
                 const QString name = QString(text.text).replace(u'\n', u' ');
+                // A number may stand just outside its field on a leader, and is a mark
+                // that shrinks to the floor where the names' size finds it no room.
+                if (is_number(text.text)) continue;
                 if (!size) size = text.font_size;
                 EXPECT_DOUBLE_EQ(text.font_size, *size) << name.toStdString();
-                // A number may stand just outside its field on a leader.
-                if (is_number(text.text)) continue;
                 const LabelBox box = label_box(text);
                 for (const LabelSegment& line : lines)
                     EXPECT_FALSE(label_box_crosses(box, line))

@@ -152,3 +152,22 @@ TEST(HydroExport, CurrentViewAndFailures)
     EXPECT_ANY_THROW(export_stiff_svg(dir.filePath("missing/folder/s.svg")));
     EXPECT_ANY_THROW(export_stiff_pdf(dir.filePath("missing/folder/s.pdf")));
 }
+
+// A file that draws fewer waters than were given says how many of how many, as the
+// window's warnings do; one that draws them all says nothing of it.
+TEST(HydroExport, StiffFilesSayHowManyWatersTheyDraw)
+{
+    testing_support::ensure_gui_application();
+    QTemporaryDir dir;
+    std::vector<SamplePtr> samples;
+    for (int i = 0; i < 12; ++i) samples.push_back(water(QStringLiteral("w%1").arg(i), 20.0 + i, 30.0 + i));
+    const QString svg = dir.filePath("stiff.svg");
+    const QString pdf = dir.filePath("stiff.pdf");
+    export_stiff_svg(svg, {.samples = samples});
+    export_stiff_pdf(pdf, {.samples = samples});
+    EXPECT_TRUE(read_all(svg).contains("Stiff displays 9 of 12 valid samples"));
+    expect_same_picture(svg, pdf);
+    const std::vector<SamplePtr> few(samples.begin(), samples.begin() + 3);
+    export_stiff_svg(svg, {.samples = few});
+    EXPECT_FALSE(read_all(svg).contains("Stiff displays"));
+}

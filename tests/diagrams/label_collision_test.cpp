@@ -106,7 +106,9 @@ struct Box {
 
 Box box_of(const RenderText& text)
 {
-    return {text.position, unturned_text_bounds(text), text.rotation * std::numbers::pi / 180.0};
+    // As the letters are drawn: the drawing family's advances.
+    return {text.position, anchored_text_bounds(text, text.position, drawn_text_extent(text)),
+            text.rotation * std::numbers::pi / 180.0};
 }
 
 // Inside the box shrunk by `slack` on each side (a hairline touch is no collision).
@@ -496,7 +498,12 @@ TEST(LabelCollisions, EveryTextStaysOnTheCanvas)
             QStringList outside;
             for (const RenderText& text : rendered->texts) {
                 if (text.text.trimmed().isEmpty()) continue;
-                const Rect box = render_text_bounds(text);
+                // The letters as they are drawn, in the drawing family's advances.
+                const LabelBox corners = label_box(text);
+                Rect box{corners[0].x, corners[0].y, corners[0].x, corners[0].y};
+                for (const Point& p : corners)
+                    box = {std::min(box.left, p.x), std::min(box.top, p.y), std::max(box.right, p.x),
+                           std::max(box.bottom, p.y)};
                 if (box.left < canvas.left - 0.5 || box.top < canvas.top - 0.5 || box.right > canvas.right + 0.5 ||
                     box.bottom > canvas.bottom + 0.5)
                     outside << QStringLiteral("\"%1\" (%2) at %3, %4 .. %5, %6")

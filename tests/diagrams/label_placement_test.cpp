@@ -2,6 +2,10 @@
 
 #include "diagrams/label_placement.h"
 #include "diagrams/text_metrics.h"
+#include "platform/fonts.h"
+
+#include <QFont>
+#include <QRawFont>
 
 #include <cmath>
 #include <vector>
@@ -42,7 +46,8 @@ TEST(LabelBoxes, FollowTheTextsTurnAndTouchIsNoOverlap)
     EXPECT_TRUE(label_box_crosses(label_box(label("Volcanic arc", {110.0, 150.0})), line));
     // Boxes that only share an edge do not overlap; a hair more and they do.
     const RenderText a = label("ab", {50.0, 50.0});
-    const Rect r = render_text_bounds(a);
+    const LabelBox corners = label_box(a);
+    const Rect r{corners[0].x, corners[0].y, corners[2].x, corners[2].y};
     RenderText b = a;
     b.position.x += r.width();
     EXPECT_FALSE(label_boxes_overlap(label_box(a), label_box(b)));
@@ -270,6 +275,132 @@ TEST(LabelPlacement, ALabelKeepsToItsOwnFrame)
     const std::vector<LabelPlacementItem> items{{.text_index = 0, .frame = left}, {.text_index = 1, .frame = right}};
     const LabelPlacementResult result = place_labels(texts, items, {}, {.frame = FRAME});
     EXPECT_TRUE(result.crowded.empty());
-    EXPECT_LE(render_text_bounds(texts[0]).right, left.right);
-    EXPECT_GE(render_text_bounds(texts[1]).left, right.left);
+    EXPECT_LE(label_box(texts[0])[1].x, left.right);
+    EXPECT_GE(label_box(texts[1])[0].x, right.left);
+}
+
+// A box over one quarter of a marker covers a quarter of it, whichever quarter, upright
+// or turned a little; a box over all of it covers all, one beside it none.
+TEST(MarkerCover, ABoxOverOneQuarterCoversAQuarter)
+{
+    const LabelMarker marker{{100.0, 100.0}, 4.0};
+    struct Case {
+        const char* quarter;
+        Rect box;
+    };
+    const Case cases[] = {
+        {"top-right", {100.0, 90.0, 110.0, 100.0}},
+        {"top-left", {90.0, 90.0, 100.0, 100.0}},
+        {"bottom-right", {100.0, 100.0, 110.0, 110.0}},
+        {"bottom-left", {90.0, 100.0, 100.0, 110.0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.quarter);
+        const LabelBox upright{Point{c.box.left, c.box.top}, Point{c.box.right, c.box.top},
+                               Point{c.box.right, c.box.bottom}, Point{c.box.left, c.box.bottom}};
+        const double share = marker_cover(upright, marker);
+        EXPECT_GT(share, 0.2);
+        EXPECT_LT(share, 0.36);
+        // The same box turned by a hair about the marker's centre asks the general road.
+        LabelBox turned = upright;
+        const double a = 1e-6;
+        for (Point& p : turned) {
+            const double dx = p.x - 100.0, dy = p.y - 100.0;
+            p = {100.0 + dx * std::cos(a) - dy * std::sin(a), 100.0 + dx * std::sin(a) + dy * std::cos(a)};
+        }
+        EXPECT_NEAR(marker_cover(turned, marker), share, 0.1);
+    }
+    const LabelBox whole{Point{90.0, 90.0}, Point{110.0, 90.0}, Point{110.0, 110.0}, Point{90.0, 110.0}};
+    EXPECT_EQ(marker_cover(whole, marker), 1.0);
+    const LabelBox beside{Point{105.0, 90.0}, Point{120.0, 90.0}, Point{120.0, 110.0}, Point{105.0, 110.0}};
+    EXPECT_EQ(marker_cover(beside, marker), 0.0);
+    // The left half of a marker is half of it.
+    const LabelBox left{Point{90.0, 90.0}, Point{100.0, 90.0}, Point{100.0, 110.0}, Point{90.0, 110.0}};
+    EXPECT_NEAR(marker_cover(left, marker), 0.5, 0.08);
+}
+
+// A name's box is as wide as the letters the writers draw: the sum of the drawing
+// family's advances, so capitals take their width and narrow letters theirs.
+TEST(LabelBoxes, AreMeasuredWithTheDrawingFont)
+{
+    QFont font(sans_font_family());
+    font.setPixelSize(1000);
+    const QRawFont raw = QRawFont::fromFont(font);
+    ASSERT_TRUE(raw.isValid());
+    auto drawn = [&](const QString& text, double points) {
+        const QList<quint32> glyphs = raw.glyphIndexesForString(text);
+        double width = 0.0;
+        for (const QPointF& advance : raw.advancesForGlyphIndexes(glyphs)) width += advance.x();
+        return width / 1000.0 * points * CSS_PX_PER_POINT;
+    };
+    for (const char* name : {"WPG", "WPB", "MORB", "E-MORB", "IAT", "Sub-litharenite", "ill", "Tholeiite Series"}) {
+        SCOPED_TRACE(name);
+        const RenderText text = label(QString::fromLatin1(name), {200.0, 150.0});
+        const LabelBox box = label_box(text);
+        const double width = box[1].x - box[0].x;
+        EXPECT_NEAR(width, drawn(text.text, text.font_size), 0.01 * width + 0.05);
+    }
+    // Capitals are wider than the average letter, narrow letters narrower.
+    EXPECT_GT(drawn_text_width(u"MORB", 9.0), estimated_text_width(u"MORB", 9.0));
+    EXPECT_LT(drawn_text_width(u"ill", 9.0), estimated_text_width(u"ill", 9.0));
+    // The widest line of several; a bold name is wider.
+    EXPECT_DOUBLE_EQ(drawn_text_width(u"Calc-alkaline\nSeries", 10.0), drawn_text_width(u"Calc-alkaline", 10.0));
+    EXPECT_GT(drawn_text_width(u"Basalt", 10.0, true), drawn_text_width(u"Basalt", 10.0));
+}
+
+namespace {
+
+// A square field whose centre is filled with markers, room left in one far corner.
+struct CrowdedField {
+    std::vector<LabelSegment> sides{{{0.0, 0.0}, {400.0, 0.0}},
+                                    {{400.0, 0.0}, {400.0, 300.0}},
+                                    {{400.0, 300.0}, {0.0, 300.0}},
+                                    {{0.0, 300.0}, {0.0, 0.0}},
+                                    // A second field beyond a divide, empty.
+                                    {{300.0, 0.0}, {300.0, 300.0}}};
+    std::vector<LabelMarker> markers;
+    explicit CrowdedField(int step)
+    {
+        for (int y = 2; y < 300; y += step)
+            for (int x = 2; x < 300; x += step) {
+                // The corner at the top left is free.
+                if (x < 120 && y < 50) continue;
+                markers.push_back({{static_cast<double>(x), static_cast<double>(y)}, 3.0});
+            }
+    }
+};
+
+}  // namespace
+
+// Over dense data a name looks over its whole field for free room, however far from
+// where it was asked to stand, and takes it; it never crosses into the empty field
+// beside it to avoid the data, nor touches a line.
+TEST(LabelPlacement, ANameOverDenseDataFindsTheFreeRoomOfItsField)
+{
+    for (int step : {4, 6}) {
+        SCOPED_TRACE(step);
+        const CrowdedField field(step);
+        std::vector<RenderText> texts{label("Calc-Alkaline", {150.0, 200.0})};
+        const std::vector<LabelPlacementItem> items{{.text_index = 0}};
+        place_labels(texts, items, field.sides, {.frame = FRAME, .markers = field.markers});
+        const LabelBox box = label_box(texts[0]);
+        double covered = 0.0;
+        for (const LabelMarker& m : field.markers) covered += marker_cover(box, m);
+        EXPECT_EQ(covered, 0.0) << texts[0].position.x << ", " << texts[0].position.y;
+        EXPECT_LT(box[1].x, 300.0);
+        EXPECT_FALSE(crosses_any(texts[0], field.sides));
+        EXPECT_EQ(texts[0].halo_opacity, 1.0);
+    }
+}
+
+// A name that names a point (a reference composition) stays beside it and does not
+// roam its field, even over data.
+TEST(LabelPlacement, ANameThatStaysNearDoesNotRoam)
+{
+    const CrowdedField field(4);
+    std::vector<RenderText> texts{label("N-MORB", {150.0, 200.0})};
+    const std::vector<LabelPlacementItem> items{{.text_index = 0, .stays_near = true}};
+    place_labels(texts, items, field.sides, {.frame = FRAME, .markers = field.markers});
+    EXPECT_LT(std::hypot(texts[0].position.x - 150.0, texts[0].position.y - 200.0), 60.0);
+    EXPECT_LT(texts[0].halo_opacity, 1.0);
 }

@@ -8,6 +8,7 @@
 #include "core/interface_text.h"
 #include "core/language.h"
 #include "core/user_settings.h"
+#include "diagrams/line_casings.h"
 #include "ui/kit/i18n.h"
 #include "ui/kit/kit_dialogs.h"
 #include "ui/language/language_manager.h"
@@ -240,11 +241,15 @@ TEST(TasSampleLayers, SamplesAreOneItemAndSelectionTouchesOnlyTheHalos)
     const int items_without_samples = page.view->scene()->items().size();
     page.set_samples(spread_samples(500));
     // Samples add no item of their own (the legend is off); with markers drawn, each
-    // boundary over them gets its casing.
-    int casings = 0;
-    for (const RenderLine& line : page.view->rendered()->lines) casings += line.above_samples ? 1 : 0;
-    for (const RenderPolyline& line : page.view->rendered()->polylines) casings += line.above_samples ? 1 : 0;
-    EXPECT_LE(page.view->scene()->items().size(), items_without_samples + 2 + casings);
+    // boundary over them gets its casing, in the pieces the markers on it leave.
+    std::size_t casings = 0;
+    const RenderedDiagram& drawn_record = *page.view->rendered();
+    const CasingGaps gaps(drawn_record);
+    for (const RenderLine& line : drawn_record.lines)
+        if (line.above_samples) casings += casing_pieces(line, drawn_record.background_color, gaps).size();
+    for (const RenderPolyline& line : drawn_record.polylines)
+        if (line.above_samples) casings += casing_pieces(line, drawn_record.background_color, gaps).size();
+    EXPECT_LE(static_cast<std::size_t>(page.view->scene()->items().size()), items_without_samples + 2 + casings);
     std::vector<RenderPoint> drawn;
     for (const RenderPoint& point : page.view->rendered()->points) {
         if (point.kind == "sample") drawn.push_back(point);

@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "core/number_text.h"
+#include "diagrams/line_casings.h"
 #include "diagrams/afm_vector_export.h"
 #include "diagrams/polygon_geometry.h"
 #include "diagrams/tas_rendering.h"
@@ -160,10 +161,15 @@ void AfmGraphicsView::show_record(RenderedDiagramPtr record)
     // The field boundaries stand over the markers, each on a casing of the canvas
     // colour, as the writers draw them.
     if (draws_line_casings(*record)) {
+        const CasingGaps gaps(*record);
         for (const RenderLine& line : record->lines)
-            if (line.above_samples) add_render_line(scene(), line_casing(line, record->background_color));
+            if (line.above_samples)
+                for (const RenderLine& piece : casing_pieces(line, record->background_color, gaps))
+                    add_render_line(scene(), piece);
         std::vector<RenderPolyline> casings;
-        for (const RenderPolyline& line : above) casings.push_back(line_casing(line, record->background_color));
+        for (const RenderPolyline& line : above)
+            for (RenderPolyline& piece : casing_pieces(line, record->background_color, gaps))
+                casings.push_back(std::move(piece));
         _add_polylines(casings);
     }
     for (const RenderLine& line : record->lines)

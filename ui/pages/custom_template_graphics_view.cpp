@@ -5,6 +5,7 @@
 #include "custom_templates/geometry_editing.h"
 #include "custom_templates/official_catalog.h"
 #include "custom_templates/template_file.h"
+#include "diagrams/line_casings.h"
 #include "diagrams/custom_template_vector_export.h"
 #include "ui/kit/decimal_spin_box.h"
 #include "ui/kit/diagram_export_dialog.h"
@@ -213,9 +214,13 @@ void CustomTemplateGraphicsView::_show_record(const std::shared_ptr<RenderedCust
     scene()->addItem(_sample_batch_item);
     // The template's boundaries stand over the markers, each on a casing of the canvas
     // colour, as the writers draw them.
-    if (draws_line_casings(*record))
+    if (draws_line_casings(*record)) {
+        const CasingGaps gaps(*record);
         for (const RenderPolyline& polyline : record->polylines)
-            if (polyline.above_samples) _add_polyline(line_casing(polyline, record->background_color));
+            if (polyline.above_samples)
+                for (const RenderPolyline& piece : casing_pieces(polyline, record->background_color, gaps))
+                    _add_polyline(piece);
+    }
     for (const RenderPolyline& polyline : record->polylines)
         if (polyline.above_samples) _add_polyline(polyline);
     for (const RenderPoint& point : record->points)

@@ -5,6 +5,7 @@
 #include "ui/pages/matrix_xy_graphics_view.h"
 
 #include "core/errors.h"
+#include "diagrams/line_casings.h"
 #include "diagrams/polygon_geometry.h"
 #include "ui/views/annotation_drawing.h"
 #include "ui/views/annotation_view_selection.h"
@@ -382,9 +383,13 @@ RenderedDiagramPtr MatrixXYGraphicsView::redraw()
         _update_halos();
     // The reference lines stand over the markers, each on a casing of the canvas
     // colour, as the writers draw them.
-    if (draws_line_casings(*record))
+    if (draws_line_casings(*record)) {
+        const CasingGaps gaps(*record);
         for (const RenderLine& line : record->lines)
-            if (line.above_samples) add_render_line(scene(), line_casing(line, record->background_color));
+            if (line.above_samples)
+                for (const RenderLine& piece : casing_pieces(line, record->background_color, gaps))
+                    add_render_line(scene(), piece);
+    }
     for (const RenderLine& line : record->lines) {
         if (!line.above_samples) continue;
         add_render_line(scene(), line);

@@ -28,6 +28,7 @@
 #include "core/sample.h"
 #include "core/sample_list.h"
 #include "core/symbols.h"
+#include "diagrams/line_casings.h"
 #include "diagrams/render_primitives.h"
 #include "ui/kit/diagram_export_dialog.h"
 #include "ui/views/annotation_view_selection.h"
@@ -144,10 +145,15 @@ public:
     void add_lines_above_samples(const RenderedDiagram& record, AddPolyline add_polyline)
     {
         if (draws_line_casings(record)) {
+            const CasingGaps gaps(record);
             for (const RenderLine& line : record.lines)
-                if (line.above_samples) add_render_line(scene(), line_casing(line, record.background_color));
+                if (line.above_samples)
+                    for (const RenderLine& piece : casing_pieces(line, record.background_color, gaps))
+                        add_render_line(scene(), piece);
             for (const RenderPolyline& polyline : record.polylines)
-                if (polyline.above_samples) add_polyline(line_casing(polyline, record.background_color));
+                if (polyline.above_samples)
+                    for (const RenderPolyline& piece : casing_pieces(polyline, record.background_color, gaps))
+                        add_polyline(piece);
         }
         for (const RenderLine& line : record.lines)
             if (line.above_samples) add_render_line(scene(), line);

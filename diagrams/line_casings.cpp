@@ -1,0 +1,142 @@
+#include "diagrams/line_casings.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+#include <utility>
+
+namespace varonite {
+
+namespace {
+
+constexpr double CELL = 16.0;
+
+long long cell_key(long x, long y) { return static_cast<long long>(x) * 4000037LL + static_cast<long long>(y); }
+long cell_of(double v) { return static_cast<long>(std::floor(v / CELL)); }
+
+// A marker lies on a line when the line passes through the inner half of its disc.
+constexpr double ON_LINE_SHARE = 0.5;
+// Runs shorter than this are left out: a sliver of casing between two markers parts
+// nothing.
+constexpr double SHORTEST_RUN = 0.5;
+
+}  // namespace
+
+struct CasingGaps::Index {
+    std::vector<Point> centres;
+    std::vector<double> radii;
+    std::unordered_map<long long, std::vector<std::size_t>> cells;
+    double reach = 0.0;
+};
+
+CasingGaps::CasingGaps(const RenderedDiagram& rendered) : _index(std::make_unique<Index>())
+{
+    const RenderPointList& points = rendered.points;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const RenderPoint& look = points.look(i);
+        if (is_legend_kind(look.kind)) continue;
+        const Point c = points.position(i);
+        const double r = look.radius + std::max(look.edge_width, 0.0) / 2.0;
+        if (!std::isfinite(c.x) || !std::isfinite(c.y) || !(r > 0.0) || !std::isfinite(r)) continue;
+        _index->cells[cell_key(cell_of(c.x), cell_of(c.y))].push_back(_index->centres.size());
+        _index->centres.push_back(c);
+        _index->radii.push_back(r);
+        _index->reach = std::max(_index->reach, r);
+    }
+}
+
+CasingGaps::~CasingGaps() = default;
+
+std::vector<PointList> CasingGaps::runs(const PointList& points, double width) const
+{
+    std::vector<PointList> out;
+    if (points.size() < 2) return out;
+    if (_index->centres.empty()) {
+        out.push_back(points);
+        return out;
+    }
+    const double half = std::max(width, 0.0) / 2.0;
+    PointList run{points.front()};
+    auto close_run = [&] {
+        double length = 0.0;
+        for (std::size_t i = 1; i < run.size(); ++i)
+            length += std::hypot(run[i].x - run[i - 1].x, run[i].y - run[i - 1].y);
+        if (run.size() >= 2 && length >= SHORTEST_RUN) out.push_back(run);
+        run.clear();
+    };
+    for (std::size_t s = 1; s < points.size(); ++s) {
+        const Point a = points[s - 1];
+        const Point b = points[s];
+        const double dx = b.x - a.x, dy = b.y - a.y;
+        const double length = std::hypot(dx, dy);
+        if (!(length > 0.0) || !std::isfinite(length)) {
+            if (!run.empty()) run.push_back(b);
+            continue;
+        }
+        const double ux = dx / length, uy = dy / length;
+        // The stretches along the segment that a marker on it takes.
+        std::vector<std::pair<double, double>> gaps;
+        const double grow = _index->reach + half;
+        for (long y = cell_of(std::min(a.y, b.y) - grow); y <= cell_of(std::max(a.y, b.y) + grow); ++y)
+            for (long x = cell_of(std::min(a.x, b.x) - grow); x <= cell_of(std::max(a.x, b.x) + grow); ++x) {
+                const auto found = _index->cells.find(cell_key(x, y));
+                if (found == _index->cells.end()) continue;
+                for (std::size_t i : found->second) {
+                    const Point c = _index->centres[i];
+                    const double r = _index->radii[i];
+                    const double along = (c.x - a.x) * ux + (c.y - a.y) * uy;
+                    const double across = std::abs((c.x - a.x) * uy - (c.y - a.y) * ux);
+                    if (across > ON_LINE_SHARE * r || along < -r || along > length + r) continue;
+                    const double reach = r + half;
+                    const double chord = std::sqrt(std::max(0.0, reach * reach - across * across));
+                    gaps.emplace_back(std::max(0.0, along - chord), std::min(length, along + chord));
+                }
+            }
+        std::ranges::sort(gaps);
+        double at = 0.0;
+        auto point_at = [&](double t) { return Point{a.x + ux * t, a.y + uy * t}; };
+        for (const auto& [from, to] : gaps) {
+            if (to <= at) continue;
+            if (from > at) {
+                if (run.empty()) run.push_back(point_at(at));
+                run.push_back(point_at(from));
+            }
+            close_run();
+            at = to;
+        }
+        if (at < length) {
+            if (run.empty()) run.push_back(point_at(at));
+            run.push_back(b);
+        }
+    }
+    close_run();
+    return out;
+}
+
+std::vector<RenderLine> casing_pieces(const RenderLine& line, const QString& canvas_color, const CasingGaps& gaps)
+{
+    const RenderLine whole = line_casing(line, canvas_color);
+    std::vector<RenderLine> out;
+    for (const PointList& run : gaps.runs({whole.start, whole.end}, whole.width)) {
+        RenderLine piece = whole;
+        piece.start = run.front();
+        piece.end = run.back();
+        out.push_back(std::move(piece));
+    }
+    return out;
+}
+
+std::vector<RenderPolyline> casing_pieces(const RenderPolyline& line, const QString& canvas_color,
+                                          const CasingGaps& gaps)
+{
+    const RenderPolyline whole = line_casing(line, canvas_color);
+    std::vector<RenderPolyline> out;
+    for (PointList& run : gaps.runs(whole.points, whole.width)) {
+        RenderPolyline piece = whole;
+        piece.points = std::move(run);
+        out.push_back(std::move(piece));
+    }
+    return out;
+}
+
+}  // namespace varonite

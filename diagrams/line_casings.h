@@ -1,0 +1,37 @@
+#pragma once
+// The casings of the lines drawn over the sample markers, giving way around a marker
+// that lies on the line: a sample on a boundary keeps its symbol readable (the line
+// itself still runs through it), while the markers merely beside a line stay parted
+// from it by the band of canvas colour.
+
+#include "diagrams/render_primitives.h"
+
+#include <memory>
+#include <vector>
+
+namespace varonite {
+
+class CasingGaps {
+public:
+    // The sample markers of the picture (legend swatches left out).
+    explicit CasingGaps(const RenderedDiagram& rendered);
+    ~CasingGaps();
+    CasingGaps(const CasingGaps&) = delete;
+    CasingGaps& operator=(const CasingGaps&) = delete;
+
+    // The runs of a casing of this width along the points that pass by no marker's
+    // middle: the whole line when none lies on it, nothing shorter than a hair.
+    std::vector<PointList> runs(const PointList& points, double width) const;
+
+private:
+    struct Index;
+    std::unique_ptr<Index> _index;
+};
+
+// The casing of an above-samples line in the pieces the markers on it leave, drawn like
+// line_casing's.
+std::vector<RenderLine> casing_pieces(const RenderLine& line, const QString& canvas_color, const CasingGaps& gaps);
+std::vector<RenderPolyline> casing_pieces(const RenderPolyline& line, const QString& canvas_color,
+                                          const CasingGaps& gaps);
+
+}  // namespace varonite

@@ -1,0 +1,139 @@
+// A sample on a boundary keeps its symbol: the casing of canvas colour under a line drawn
+// over the markers gives way around a marker the line runs through, and still parts the
+// line from the markers beside it.
+
+#include <gtest/gtest.h>
+
+#include "core/diagram/diagram.h"
+#include "core/sample.h"
+#include "diagrams/line_casings.h"
+#include "diagrams/qap_geometry.h"
+#include "diagrams/qap_rendering.h"
+#include "diagrams/vector_export.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+using namespace varonite;
+
+namespace {
+
+// The share of the marker's disc under any of the casing pieces.
+double under_casings(const std::vector<RenderLine>& pieces, Point centre, double radius)
+{
+    int in = 0, all = 0;
+    for (int i = -10; i <= 10; ++i)
+        for (int j = -10; j <= 10; ++j) {
+            const Point p{centre.x + radius * i / 10.0, centre.y + radius * j / 10.0};
+            if (std::hypot(p.x - centre.x, p.y - centre.y) > radius) continue;
+            ++all;
+            for (const RenderLine& piece : pieces) {
+                const double dx = piece.end.x - piece.start.x, dy = piece.end.y - piece.start.y;
+                const double length = std::hypot(dx, dy);
+                const double t = ((p.x - piece.start.x) * dx + (p.y - piece.start.y) * dy) / (length * length);
+                if (t < 0.0 || t > 1.0) continue;
+                const double across = std::abs((p.x - piece.start.x) * dy - (p.y - piece.start.y) * dx) / length;
+                if (across <= piece.width / 2.0) {
+                    ++in;
+                    break;
+                }
+            }
+        }
+    return static_cast<double>(in) / all;
+}
+
+struct Picture : RenderedDiagram {
+    bool draws_samples() const override { return true; }
+};
+
+}  // namespace
+
+TEST(LineCasings, GiveWayAroundAMarkerOnTheLineOnly)
+{
+    const RenderLine boundary{.kind = "boundary", .start = {0.0, 50.0}, .end = {200.0, 50.0}, .color = "#111111",
+                              .width = 1.2, .above_samples = true};
+    struct Case {
+        const char* where;
+        double offset;  // of the marker's centre from the line
+        bool gives_way;
+    };
+    for (const Case& c : {Case{"on the line", 0.0, true}, Case{"a hair off it", 1.0, true},
+                          Case{"beside it", 3.8, false}}) {
+        SCOPED_TRACE(c.where);
+        Picture picture;
+        RenderPoint marker{.kind = "sample", .position = {100.0, 50.0 + c.offset}, .radius = 4.0, .edge_width = 1.0};
+        picture.points.push_back(marker);
+        const CasingGaps gaps(picture);
+        const std::vector<RenderLine> pieces = casing_pieces(boundary, "#ffffff", gaps);
+        const double covered = under_casings(pieces, marker.position, 4.5);
+        if (c.gives_way) {
+            EXPECT_EQ(covered, 0.0);
+            ASSERT_EQ(pieces.size(), 2u);
+            EXPECT_LT(pieces[0].end.x, 96.0);
+            EXPECT_GT(pieces[1].start.x, 104.0);
+        } else {
+            EXPECT_GT(covered, 0.0);
+            EXPECT_EQ(pieces.size(), 1u);
+        }
+        // Each piece is a casing: the canvas colour, wider than the line.
+        for (const RenderLine& piece : pieces) {
+            EXPECT_EQ(piece.color, "#ffffff");
+            EXPECT_GT(piece.width, boundary.width);
+        }
+    }
+    // Without markers the casing is whole, pulled back from its ends so that it does
+    // not notch the frame the line meets.
+    Picture empty;
+    const std::vector<RenderLine> whole = casing_pieces(boundary, "#ffffff", CasingGaps(empty));
+    ASSERT_EQ(whole.size(), 1u);
+    EXPECT_GT(whole[0].start.x, 0.0);
+    EXPECT_LT(whole[0].end.x, 200.0);
+    EXPECT_EQ(whole[0].start.y, 50.0);
+}
+
+// On a figure: QAPF samples that lie on the boundaries (20 % and 60 % quartz, the 10 %
+// alkali feldspar line) keep their symbols in the written SVG, the casing around them left out.
+TEST(LineCasings, AQapfSampleOnABoundaryKeepsItsSymbolInTheFile)
+{
+    std::vector<SamplePtr> samples;
+    for (auto [q, a, p] : {std::array{20.0, 40.0, 40.0}, std::array{60.0, 4.0, 36.0}, std::array{40.0, 30.0, 30.0}}) {
+        Sample s;
+        s.sample_id = QStringLiteral("q%1").arg(samples.size());
+        s.name = s.sample_id;
+        s.chemistry = {{"Q", q}, {"A", a}, {"P", p}};
+        samples.push_back(make_sample(std::move(s)));
+    }
+    const RenderedQapDiagram rendered =
+        render_qap_diagram(Diagram(DiagramFields{.id = "d", .diagram_type = QAP_DIAGRAM_TYPE}), {.samples = samples});
+    const CasingGaps gaps(rendered);
+    int on_a_line = 0;
+    for (std::size_t i = 0; i < rendered.points.size(); ++i) {
+        if (rendered.points.kind(i) != u"sample") continue;
+        const Point c = rendered.points.position(i);
+        const double r = rendered.points.look(i).radius;
+        std::vector<RenderLine> pieces;
+        bool on = false;
+        for (const RenderPolyline& line : rendered.polylines) {
+            if (!line.above_samples) continue;
+            for (std::size_t k = 1; k < line.points.size(); ++k) {
+                const Point a = line.points[k - 1], b = line.points[k];
+                const double dx = b.x - a.x, dy = b.y - a.y;
+                const double length = std::hypot(dx, dy);
+                if (!(length > 0.0)) continue;
+                const double t = ((c.x - a.x) * dx + (c.y - a.y) * dy) / (length * length);
+                if (t > 0.0 && t < 1.0 && std::abs((c.x - a.x) * dy - (c.y - a.y) * dx) / length < 0.5) on = true;
+            }
+            for (const RenderPolyline& piece : casing_pieces(line, rendered.background_color, gaps))
+                for (std::size_t k = 1; k < piece.points.size(); ++k)
+                    pieces.push_back({.start = piece.points[k - 1], .end = piece.points[k], .width = piece.width});
+        }
+        if (!on) continue;
+        ++on_a_line;
+        EXPECT_EQ(under_casings(pieces, c, r), 0.0) << rendered.points.sample_id(i).toStdString();
+    }
+    EXPECT_GE(on_a_line, 2);
+    // The file holds the casings in pieces.
+    const std::string svg = rendered_svg_document(rendered, {12.0, 9.2}).toStdString();
+    EXPECT_NE(svg.find("_casing\""), std::string::npos);
+}
