@@ -1577,6 +1577,10 @@ const InterfaceTextPair INTERFACE_TEXT_PAIRS[] = {
     {u8"The sample lies outside the range shown.", u8"La muestra queda fuera del rango mostrado."},
     {u8"%1 of %2 samples lie outside the range shown.", u8"%1 de %2 muestras quedan fuera del rango mostrado."},
     {u8"%1 sample(s) outside the range shown", u8"%1 muestra(s) fuera del rango mostrado"},
+    // The TAS page's export reports.
+    {u8"SVG exported successfully.", u8"SVG exportado correctamente."},
+    {u8"Current view exported as SVG.", u8"Vista actual exportada como SVG."},
+    {u8"PDF exported successfully.", u8"PDF exportado correctamente."},
     {u8"%1 point(s) outside the panels' ranges", u8"%1 punto(s) fuera de los rangos de los paneles"},
 };
 

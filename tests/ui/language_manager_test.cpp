@@ -32,6 +32,7 @@
 #include <QStandardItemModel>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QWheelEvent>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -482,6 +483,53 @@ TEST(OptionsPanelLayoutTest, ALongRowNameBreaksAtItsMostEvenSpace)
         EXPECT_GE(name->height(), 2 * metrics.height());
         EXPECT_LT(name->height(), 3 * metrics.height());
     }
+}
+
+// A wheel turned over the options passes an unfocused field on to the panel, which
+// scrolls: the field keeps its value until the user clicks into it.
+TEST(OptionsPanelLayoutTest, AWheelOverAnUnfocusedFieldScrollsThePanelInstead)
+{
+    QWidget page;
+    page.resize(900, 300);
+    auto* panel = new QScrollArea();
+    auto* content = new QWidget();
+    auto* form = new QFormLayout(content);
+    auto* marker_size = new QDoubleSpinBox();
+    marker_size->setValue(4.0);
+    auto* shape = new QComboBox();
+    shape->addItems({QStringLiteral("circle"), QStringLiteral("square"), QStringLiteral("triangle")});
+    form->addRow(QStringLiteral("Marker size"), marker_size);
+    form->addRow(QStringLiteral("Shape"), shape);
+    for (int i = 0; i < 40; ++i) form->addRow(QStringLiteral("Row %1").arg(i), new QSpinBox());
+    // The view beside the panel holds the focus, as a page's view does.
+    auto* view = new QWidget();
+    view->setFocusPolicy(Qt::StrongFocus);
+    panel->setWidget(content);
+    page.setLayout(create_diagram_content_layout(view, panel));
+    page.show();
+    view->setFocus();
+    QTest::qWait(20);
+
+    // True when the field took the wheel; an event it leaves goes on to the panel.
+    const auto wheel_over = [](QWidget* field) {
+        const QPointF at(field->width() / 2.0, field->height() / 2.0);
+        QWheelEvent wheel(at, field->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(field, &wheel);
+        return wheel.isAccepted();
+    };
+    EXPECT_FALSE(wheel_over(marker_size));
+    EXPECT_FALSE(wheel_over(shape));
+    EXPECT_EQ(marker_size->value(), 4.0);
+    EXPECT_EQ(shape->currentIndex(), 0);
+    EXPECT_FALSE(marker_size->hasFocus());
+
+    // Clicked into, the field takes the wheel.
+    marker_size->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(marker_size->hasFocus());
+    EXPECT_TRUE(wheel_over(marker_size));
+    EXPECT_LT(marker_size->value(), 4.0);
 }
 
 // Options sit in group boxes, whose size their parent learns only when a posted layout

@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QGraphicsPathItem>
 #include <QGraphicsPolygonItem>
 #include <QGraphicsTextItem>
@@ -332,7 +333,9 @@ TEST_F(TasPageTest, ExportsGoThroughTheSaveDialogAndPassTheReaders)
     EXPECT_TRUE(suggested[0].endsWith("varonite-tas.svg"));
     EXPECT_TRUE(suggested[1].endsWith("varonite-tas-vista-actual.svg"));
     EXPECT_TRUE(suggested[2].endsWith("varonite-tas.pdf"));
-    EXPECT_TRUE(warnings.isEmpty()) << warnings.join("\n").toStdString();
+    EXPECT_EQ(warnings, (QStringList{"SVG exported successfully.", "Current view exported as SVG.",
+                                     "PDF exported successfully."}));
+    warnings.clear();
 
     const QString svg = dir.filePath("figure.svg");
     const QString view_svg = dir.filePath("view.svg");
@@ -584,4 +587,28 @@ TEST_F(TasPageTest, ADraggedPolygonOrTextIsDrawnAndPickedWhereItWasMoved)
                 view()->mapToScene(grab + shift).x() - view()->mapToScene(grab).x(), 2.0);
     click(viewport(), grab + shift);
     EXPECT_EQ(view()->selected_annotation_kind, std::optional<QString>("text"));
+}
+
+TEST_F(TasPageTest, EachExportNamesTheTasInItsDialogAndSaysTheFileWasWritten)
+{
+    QTemporaryDir dir;
+    QStringList captions;
+    const QStringList files = {dir.filePath("whole.svg"), dir.filePath("view.svg"), dir.filePath("whole.pdf")};
+    kit_dialogs().save_file = [&](const SaveFileRequest& request) {
+        captions << request.caption;
+        return files.value(captions.size() - 1);
+    };
+    page.export_svg();
+    page.export_current_view_svg();
+    page.export_pdf();
+    EXPECT_EQ(captions, (QStringList{"Export TAS as SVG", "Export current TAS view as SVG", "Export TAS as PDF"}));
+    EXPECT_EQ(warnings, (QStringList{"SVG exported successfully.", "Current view exported as SVG.",
+                                     "PDF exported successfully."}));
+    for (const QString& file : files) EXPECT_GT(QFileInfo(file).size(), 0) << file.toStdString();
+
+    // A cancelled dialog writes nothing and says nothing.
+    warnings.clear();
+    kit_dialogs().save_file = [](const SaveFileRequest&) { return QString(); };
+    page.export_svg();
+    EXPECT_TRUE(warnings.isEmpty());
 }

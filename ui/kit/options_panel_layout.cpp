@@ -2,6 +2,8 @@
 
 #include "ui/kit/ui_text.h"
 
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QFormLayout>
@@ -27,6 +29,45 @@ namespace {
 // Some controls settle their size only when first shown (a combo box measures its
 // items then), and a page may add rows after its first fit: each show fits again,
 // which changes nothing when the width is already right.
+// A wheel turned over a field the user has not clicked into scrolls the panel, as it
+// does over the rest of it: a field passing under the pointer must not change a
+// setting unnoticed. Once clicked (focused), the field takes the wheel again.
+class WheelPassesUnfocusedFields : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Wheel) return false;
+        auto* field = qobject_cast<QWidget*>(watched);
+        if (!field || field->hasFocus()) return false;
+        // Ignored, the wheel goes on to the field's parents and so to the scroll area.
+        event->ignore();
+        return true;
+    }
+};
+
+constexpr char kWheelGuardedProperty[] = "varoniteWheelPassesUnfocused";
+constexpr char kWheelGuardName[] = "varoniteWheelGuard";
+
+void let_wheel_pass_unfocused_fields(QScrollArea* panel, QWidget* content)
+{
+    // Found by its name: without a meta-object of its own the guard cannot be told
+    // apart from the panel's other helpers by its type.
+    QObject* guard = panel->findChild<QObject*>(QLatin1String(kWheelGuardName), Qt::FindDirectChildrenOnly);
+    if (!guard) {
+        guard = new WheelPassesUnfocusedFields(panel);
+        guard->setObjectName(QLatin1String(kWheelGuardName));
+    }
+    for (QWidget* field : content->findChildren<QWidget*>()) {
+        if (!qobject_cast<QAbstractSpinBox*>(field) && !qobject_cast<QComboBox*>(field)) continue;
+        if (field->property(kWheelGuardedProperty).toBool()) continue;
+        field->setProperty(kWheelGuardedProperty, true);
+        // A wheel over the field no longer gives it the focus either.
+        if (field->focusPolicy() == Qt::WheelFocus) field->setFocusPolicy(Qt::StrongFocus);
+        field->installEventFilter(guard);
+    }
+}
+
 class RefitOnShow : public QObject {
 public:
     using QObject::QObject;
@@ -251,6 +292,7 @@ void fit_diagram_options_panel_width(QWidget* options_panel)
         content->installEventFilter(new RefitOnContentChange(panel));
     }
     content->ensurePolished();
+    let_wheel_pass_unfocused_fields(panel, content);
     wrap_long_option_labels(content);
     settle_nested_layouts(content);
     if (QLayout* layout = content->layout()) {

@@ -952,12 +952,16 @@ TasExportOptions TasDiagramWidget::_export_options() const
 PageExportTexts TasDiagramWidget::export_texts(PageExport kind) const
 {
     switch (kind) {
-    case PageExport::Svg: return {ui_text(QStringLiteral("Exportar SVG")), QStringLiteral("varonite-tas.svg")};
+    case PageExport::Svg:
+        return {ui_text(QStringLiteral("Exportar TAS como SVG")), QStringLiteral("varonite-tas.svg"),
+                ui_text(QStringLiteral("SVG exportado correctamente."))};
     case PageExport::CurrentViewSvg:
-        return {ui_text(QStringLiteral("Exportar vista SVG")), QStringLiteral("varonite-tas-vista-actual.svg")};
+        return {ui_text(QStringLiteral("Exportar vista actual del TAS como SVG")),
+                QStringLiteral("varonite-tas-vista-actual.svg"), ui_text(QStringLiteral("Vista actual exportada como SVG."))};
     case PageExport::Pdf: break;
     }
-    return {ui_text(QStringLiteral("Exportar PDF")), QStringLiteral("varonite-tas.pdf")};
+    return {ui_text(QStringLiteral("Exportar TAS como PDF")), QStringLiteral("varonite-tas.pdf"),
+            ui_text(QStringLiteral("PDF exportado correctamente."))};
 }
 
 void TasDiagramWidget::write_export(PageExport kind, const QString& path) const
