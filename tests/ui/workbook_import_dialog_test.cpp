@@ -334,7 +334,12 @@ TEST(SheetRecipePage, EditsReachTheRecipeOneChangeEach)
     EXPECT_EQ(field_at(recipe, 8).target_name, QStringLiteral("Sample"));
     EXPECT_EQ(field_at(recipe, 8).role, QStringLiteral("sample_identifier"));
     EXPECT_EQ(model.rows()[static_cast<std::size_t>(row_of(page, 8))].target, QStringLiteral("Sample"));
-    EXPECT_TRUE(page.validation_errors().contains(QStringLiteral("Imported target names must be unique.")));
+    const QStringList shared = page.validation_errors().filter(QStringLiteral("Imported target names must be unique"));
+    ASSERT_EQ(shared.size(), 1) << page.validation_errors().join(u'\n').toStdString();
+    EXPECT_TRUE(shared.front().contains(QStringLiteral("are both imported as 'Sample'")));
+    // The field list marks both rows, naming the other one.
+    EXPECT_FALSE(model.shared_target_note(row_of(page, 8)).isEmpty());
+    EXPECT_FALSE(model.shared_target_note(row_of(page, 1)).isEmpty());
     // Back to column A: Lithology gets its own target again.
     page.identifier_combo()->setCurrentIndex(row_of(page, 1) + 1);
     EXPECT_EQ(field_at(*page.recipe(), 8).target_name, QStringLiteral("Lithology"));
