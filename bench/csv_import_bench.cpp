@@ -6,6 +6,7 @@
 
 #include "bench_application.h"
 #include "bench_window.h"
+#include "heap_in_use.h"
 #include "rock_csv.h"
 
 #include "app/main_window.h"
@@ -17,7 +18,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <string>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -42,6 +45,56 @@ static void BM_RockCsvIdentifierCheck(benchmark::State& state)
     for (auto _ : state) benchmark::DoNotOptimize(identifier_fallback_requests(path).size());
 }
 BENCHMARK(BM_RockCsvIdentifierCheck)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A narrow table of a million analyses whose header names no sample column (a lab
+// number "Lab", then a group, four oxides and a measured Al): the window asks which
+// column names the samples, which reads the cells of every column that could. Timed:
+// the file read once, the question, and the datasets with the first proposal taken.
+// The counter gives the heap the whole step took at its peak. Target: the question
+// adds little to the import that a "Sample" header needs (figures in the closing
+// notes of the branch; bounded memory, no map per row).
+namespace {
+
+QString csv_without_sample_header(int rows)
+{
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("no_sample_%1.csv").arg(rows));
+    if (QFile::exists(path)) return path;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return {};
+    file.write("Lab,Group,SiO2,TiO2,Na2O,K2O,Al\n");
+    std::string line;
+    for (int row = 0; row < rows; ++row) {
+        line = "L-" + std::to_string(row) + ",G" + std::to_string(row % 9) + "," + std::to_string(45 + row % 30) + ".25,1."
+               + std::to_string(row % 10) + ",3." + std::to_string(row % 7) + ",1." + std::to_string(row % 5) + ",0."
+               + std::to_string(1000 + row % 977) + "\n";
+        file.write(line.data(), static_cast<qint64>(line.size()));
+    }
+    return path;
+}
+
+}  // namespace
+
+static void BM_CsvWithoutSampleHeaderQuestionAndImport(benchmark::State& state)
+{
+    const QString path = csv_without_sample_header(static_cast<int>(state.range(0)));
+    double peak = 0.0;
+    for (auto _ : state) {
+        const double before = bench::heap_in_use_bytes();
+        QuickImportSource source(path);
+        const std::vector<IdentifierFallbackRequest> requests = source.identifier_fallback_requests();
+        ImportOptions options;
+        if (!requests.empty() && !requests.front().candidate_columns.isEmpty())
+            options.sample_identifier_column_override_by_sheet.insert(
+                {requests.front().sheet_name, requests.front().candidate_columns.front()});
+        const double asked = bench::heap_in_use_bytes();
+        std::vector<Dataset> datasets = source.datasets(options);
+        benchmark::DoNotOptimize(datasets.front().samples.size());
+        peak = std::max({peak, asked - before, bench::heap_in_use_bytes() - before});
+    }
+    state.counters["heap_MB"] = peak / 1e6;
+}
+BENCHMARK(BM_CsvWithoutSampleHeaderQuestionAndImport)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 static void BM_RockCsvToDatasets(benchmark::State& state)
 {
