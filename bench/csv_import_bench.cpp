@@ -55,14 +55,16 @@ BENCHMARK(BM_RockCsvIdentifierCheck)->Arg(100000)->Unit(benchmark::kMillisecond)
 // notes of the branch; bounded memory, no map per row).
 namespace {
 
-QString csv_without_sample_header(int rows)
+// `identifier`: the first header, "Lab" (no sample column) or "Sample".
+QString narrow_csv(int rows, const char* identifier)
 {
     static QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("no_sample_%1.csv").arg(rows));
+    const QString path = dir.filePath(QStringLiteral("%1_%2.csv").arg(QString::fromLatin1(identifier)).arg(rows));
     if (QFile::exists(path)) return path;
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return {};
-    file.write("Lab,Group,SiO2,TiO2,Na2O,K2O,Al\n");
+    file.write(identifier);
+    file.write(",Group,SiO2,TiO2,Na2O,K2O,Al\n");
     std::string line;
     for (int row = 0; row < rows; ++row) {
         line = "L-" + std::to_string(row) + ",G" + std::to_string(row % 9) + "," + std::to_string(45 + row % 30) + ".25,1."
@@ -75,9 +77,11 @@ QString csv_without_sample_header(int rows)
 
 }  // namespace
 
+// range(1): 0 for the header without a sample column, 1 for the same file headed "Sample",
+// which asks nothing.
 static void BM_CsvWithoutSampleHeaderQuestionAndImport(benchmark::State& state)
 {
-    const QString path = csv_without_sample_header(static_cast<int>(state.range(0)));
+    const QString path = narrow_csv(static_cast<int>(state.range(0)), state.range(1) == 0 ? "Lab" : "Sample");
     double peak = 0.0;
     for (auto _ : state) {
         const double before = bench::heap_in_use_bytes();
@@ -94,7 +98,11 @@ static void BM_CsvWithoutSampleHeaderQuestionAndImport(benchmark::State& state)
     }
     state.counters["heap_MB"] = peak / 1e6;
 }
-BENCHMARK(BM_CsvWithoutSampleHeaderQuestionAndImport)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CsvWithoutSampleHeaderQuestionAndImport)
+    ->Args({1000000, 0})
+    ->Args({1000000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 static void BM_RockCsvToDatasets(benchmark::State& state)
 {

@@ -811,7 +811,6 @@ public:
         bool unique = true;
         std::int64_t sampled = 0;  // values tested for being numbers
         std::int64_t numbers = 0;
-        std::int64_t whole_numbers = 0;
     };
 
     explicit ColumnSurvey(std::size_t rows)
@@ -839,10 +838,7 @@ public:
                     const double parsed = parse_number(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())));
                     if (!std::isnan(parsed)) number = parsed;
                 }
-                if (number) {
-                    ++result.numbers;
-                    if (std::isfinite(*number) && *number == std::floor(*number)) ++result.whole_numbers;
-                }
+                if (number) ++result.numbers;
             }
             if (!result.unique) continue;
             const std::uint32_t hash = static_cast<std::uint32_t>(qHash(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size()))));
@@ -882,15 +878,15 @@ private:
 
 struct IdentifierCandidates {
     QStringList columns;
-    // No column names every sample apart with a text or a whole number: generated names
-    // are the better proposal.
+    // No column names every sample apart with a text: generated names are the better
+    // proposal.
     bool generated_names_first = true;
 };
 
 // Columns that could name the samples, best first: those whose values are distinct
-// texts, then distinct whole numbers (sample numbers), then texts that repeat, then
-// any other numbers (measurements: a value such as -0.0197 names no sample). Within
-// each, columns whose values are distinct come first, then the fuller ones, then by
+// texts, then texts that repeat, then numbers (a conductivity of 4061 or an Al of
+// -0.0197 names no sample; a column of sample numbers is still offered). Within each,
+// columns whose values are distinct come first, then the fuller ones, then by
 // case-folded name.
 IdentifierCandidates identifier_candidates_of(const CellTable& table, const ColumnMap& column_map)
 {
@@ -919,8 +915,7 @@ IdentifierCandidates identifier_candidates_of(const CellTable& table, const Colu
         const ColumnSurvey::Result read = survey.survey(table, index, column);
         if (read.count == 0) continue;
         const bool numbers = read.numbers * 2 > read.sampled;
-        const bool whole = numbers && read.whole_numbers == read.numbers;
-        const int group = !numbers ? (read.unique ? 0 : 2) : (read.unique && whole ? 1 : 3);
+        const int group = numbers ? 2 : read.unique ? 0 : 1;
         candidates.push_back({column, group, read.unique, read.count, casefold(column)});
     }
     std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
@@ -931,7 +926,7 @@ IdentifierCandidates identifier_candidates_of(const CellTable& table, const Colu
     });
     for (const Candidate& c : candidates) {
         out.columns.append(c.name);
-        if (c.group <= 1) out.generated_names_first = false;
+        if (c.group == 0) out.generated_names_first = false;
     }
     return out;
 }

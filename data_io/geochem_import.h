@@ -183,9 +183,8 @@ struct IdentifierFallbackRequest {
     QStringList chemistry_columns;
     QStringList candidate_columns;
     OrderedMap<QString, QStringList> candidate_preview;
-    // No candidate names every row apart with a text or a whole number (the columns
-    // repeat values or hold measurements): generated row names are the better answer
-    // to propose.
+    // No candidate names every row apart with a text (the columns repeat values or
+    // hold numbers): generated row names are the better answer to propose.
     bool generated_names_first = false;
     bool operator==(const IdentifierFallbackRequest&) const = default;
 };

@@ -135,10 +135,9 @@ TEST(ColumnRecognition, IdentifierCandidatesRanking)
                            i < 10 ? QStringLiteral("C%1").arg(i) : QString(), QStringLiteral("F%1").arg(i),
                            QStringLiteral("same"), QString()});
     const HeaderKeyedRows rows = table(header, records);
-    // Distinct texts first (the fuller first), then distinct whole numbers, then texts
-    // that repeat.
+    // Distinct texts first (the fuller first), then texts that repeat, then numbers.
     EXPECT_EQ(identifier_candidate_columns(rows, detect_columns(header)),
-              Q({u"Field no", u"Code", u"latitude", u"Notes"}));
+              Q({u"Field no", u"Code", u"Notes", u"latitude"}));
     const HeaderKeyedRows two = table(Q({u"Beta", u"alpha"}), {{QStringLiteral("1"), QStringLiteral("1")}});
     EXPECT_EQ(identifier_candidate_columns(two, detect_columns({})), Q({u"alpha", u"Beta"}));
     EXPECT_TRUE(column_values_are_unique(table(Q({u"X"}), {{QString()}, {QString()}}), QStringLiteral("X")));

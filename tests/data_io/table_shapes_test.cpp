@@ -401,11 +401,12 @@ TEST(IdentifierQuestion, ProposesTextNamesBeforeNumbersAndGeneratedNamesWhenNone
          "Class,SiO2,Na2O,K2O,Al\nbasalt,50,3,1,0.1\nbasalt,51,3,1,0.2\nandesite,58,3,1,0.3\n",
          {"Class", "Al"},
          true},
-        // Sample numbers are whole and distinct: a fair name, after a unique text.
-        {"sample numbers",
-         "No,SiO2,Na2O,K2O,Lab\n1,50,3,1,L\n2,51,3,1,L\n3,52,3,1,M\n",
-         {"No", "Lab"},
-         false},
+        // Numbers are offered after the texts, and name no sample before generated names:
+        // a conductivity of 4061 is as distinct as a sample number.
+        {"numbers only distinct",
+         "Piezometer,SiO2,Na2O,K2O,EC\nS1,50,3,1,4061\nS2,51,3,1,11980\nS1,52,3,1,3770\n",
+         {"Piezometer", "EC"},
+         true},
         {"repeated numbers only",
          "Batch,SiO2,Na2O,K2O\n1,50,3,1\n1,51,3,1\n",
          {"Batch"},
