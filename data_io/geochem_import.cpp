@@ -809,6 +809,7 @@ public:
     struct Result {
         std::int64_t count = 0;
         bool unique = true;
+        std::int64_t distinct = 0;  // values that differ
         std::int64_t sampled = 0;  // values tested for being numbers
         std::int64_t numbers = 0;
     };
@@ -840,13 +841,13 @@ public:
                 }
                 if (number) ++result.numbers;
             }
-            if (!result.unique) continue;
             const std::uint32_t hash = static_cast<std::uint32_t>(qHash(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size()))));
             std::size_t slot = (static_cast<std::uint64_t>(hash) * 0x9E3779B97F4A7C15ull >> 20) & mask;
             for (;; slot = (slot + 1) & mask) {
                 const std::uint64_t entry = _slots[slot];
                 if (entry == 0) {
                     _slots[slot] = (static_cast<std::uint64_t>(hash) << 32) | static_cast<std::uint64_t>(row + 1);
+                    ++result.distinct;
                     break;
                 }
                 if (static_cast<std::uint32_t>(entry >> 32) != hash) continue;
@@ -886,7 +887,7 @@ struct IdentifierCandidates {
 // Columns that could name the samples, best first: those whose values are distinct
 // texts, then texts that repeat, then numbers (a conductivity of 4061 or an Al of
 // -0.0197 names no sample; a column of sample numbers is still offered). Within each,
-// columns whose values are distinct come first, then the fuller ones, then by
+// the columns of more distinct values come first, then the fuller ones, then by
 // case-folded name.
 IdentifierCandidates identifier_candidates_of(const CellTable& table, const ColumnMap& column_map)
 {
@@ -901,6 +902,7 @@ IdentifierCandidates identifier_candidates_of(const CellTable& table, const Colu
         QString name;
         int group;
         bool unique;
+        std::int64_t distinct;
         std::int64_t count;
         QString folded;
     };
@@ -916,11 +918,12 @@ IdentifierCandidates identifier_candidates_of(const CellTable& table, const Colu
         if (read.count == 0) continue;
         const bool numbers = read.numbers * 2 > read.sampled;
         const int group = numbers ? 2 : read.unique ? 0 : 1;
-        candidates.push_back({column, group, read.unique, read.count, casefold(column)});
+        candidates.push_back({column, group, read.unique, read.distinct, read.count, casefold(column)});
     }
     std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
         if (a.group != b.group) return a.group < b.group;
         if (a.unique != b.unique) return a.unique;
+        if (a.distinct != b.distinct) return a.distinct > b.distinct;
         if (a.count != b.count) return a.count > b.count;
         return code_point_less(a.folded, b.folded);
     });
