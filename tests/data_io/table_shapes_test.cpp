@@ -403,9 +403,11 @@ TEST(IdentifierQuestion, ProposesTextNamesBeforeNumbersAndGeneratedNamesWhenNone
          true},
         // Numbers are offered after the texts, and name no sample before generated names:
         // a conductivity of 4061 is as distinct as a sample number.
+        // Of the texts that repeat, the one of more distinct values first.
         {"numbers only distinct",
-         "Piezometer,SiO2,Na2O,K2O,EC\nS1,50,3,1,4061\nS2,51,3,1,11980\nS1,52,3,1,3770\n",
-         {"Piezometer", "EC"},
+         "Campaign,Piezometer,SiO2,Na2O,K2O,EC\nc1,S1,50,3,1,4061\nc1,S2,51,3,1,11980\nc2,S3,52,3,1,3770\n"
+         "c2,S1,53,3,1,738\n",
+         {"Piezometer", "Campaign", "EC"},
          true},
         {"repeated numbers only",
          "Batch,SiO2,Na2O,K2O\n1,50,3,1\n1,51,3,1\n",
