@@ -2431,7 +2431,8 @@ std::vector<Dataset> datasets_from_xlsx(const QString& path, const std::optional
                                                          .dataset_name = table.sheet_name,
                                                          .sheet_name = table.sheet_name,
                                                          .options = options,
-                                                         .leading_warnings = sheet_warnings(table.warnings, table.sheet_name)});
+                                                         .leading_warnings = sheet_warnings(table.warnings, table.sheet_name),
+                                                         .row_numbers = table.row_numbers});
             out.push_back(std::move(dataset));
         }
         table = QuickSheetTable{};  // its cells are no longer needed
@@ -2451,7 +2452,8 @@ std::vector<Dataset> detail::datasets_from_xlsx_rows(const QString& path, const 
                                                          .dataset_name = table.sheet_name,
                                                          .sheet_name = table.sheet_name,
                                                          .options = options,
-                                                         .leading_warnings = sheet_warnings(table.warnings, table.sheet_name)});
+                                                         .leading_warnings = sheet_warnings(table.warnings, table.sheet_name),
+                                                         .row_numbers = table.row_numbers});
         out.push_back(std::move(dataset));
     }
     return out;

@@ -195,6 +195,9 @@ struct ReadTable {
     QString sheet_name;
     HeaderKeyedRows rows;
     QStringList warnings;
+    // A worksheet's row number of each row, by which warnings name rows; empty for a
+    // CSV file.
+    std::vector<std::int64_t> row_numbers = {};
 };
 
 std::vector<Dataset> import_geochem_datasets(const QString& path, const std::optional<ImportOptions>& options = {});

@@ -443,7 +443,7 @@ TEST(TableShapes, ARepeatedNameIsToldApartByTheRowTheWarningNames)
     QTemporaryDir dir;
     const std::string csv = ",,,\n,,,\nSample,SiO2,Na2O,K2O\nA,50,3,1\nA,51,3,1\n";
     const Roads roads = through_every_road(dir, QStringLiteral("repeated"), csv);
-    for (const Dataset* dataset : {&roads.csv, &roads.review}) {
+    for (const Dataset* dataset : {&roads.csv, &roads.workbook, &roads.review}) {
         EXPECT_EQ(names_of(*dataset), (QStringList{QStringLiteral("A"), QStringLiteral("A__row_005")}));
         EXPECT_TRUE(has_warning_containing(*dataset, QStringLiteral("Row 5: duplicate identifier 'A' resolved as A__row_005.")))
             << dataset->warnings.join(u'\n').toStdString();
