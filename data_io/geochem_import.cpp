@@ -1887,10 +1887,38 @@ bool DatasetBuilder::row_holds_value_besides(std::size_t row, int except) const
     return false;
 }
 
+namespace {
+
+// Whether a text reads as a note rather than a sample's name: a heading ("Notes:"), or
+// words of a sentence ("All trace elements are listed in ppm.").
+bool reads_as_note(const QString& text)
+{
+    if (text.endsWith(u':')) return true;
+    if (text.endsWith(u'.') && text.contains(u' ')) return true;
+    int words = 0;
+    int letters = 0;
+    for (const QChar c : text) {
+        if (c.isLetter()) {
+            ++letters;
+            continue;
+        }
+        if (c.isSpace()) {
+            if (letters >= 2) ++words;
+            letters = 0;
+        }
+    }
+    if (letters >= 2) ++words;
+    return words >= 3;
+}
+
+}  // namespace
+
 void DatasetBuilder::find_notes()
 {
     // From the last row up: rows that hold nothing, or one text that reads as no number,
-    // until a row that holds more (the last analysis).
+    // until a row that holds more (the last analysis). A lone text in the column that
+    // names the samples is a note only when it reads as one: a name without values is a
+    // sample still.
     const std::size_t row_count = _table.size();
     _notes_from = row_count;
     std::size_t row = row_count;
@@ -1907,6 +1935,7 @@ void DatasetBuilder::find_notes()
         if (values > 1) break;
         const QString text = _table.cell(row - 1, only, _table.keys()[only]);
         if (!std::isnan(parse_number(text))) break;
+        if (!_generated_names && only == _identifier_index && !reads_as_note(text)) break;
         first_note = row - 1;
     }
     // A table of single texts holds no analysis: its rows are samples, notes none.
