@@ -50,9 +50,9 @@ BENCHMARK(BM_RockCsvIdentifierCheck)->Arg(100000)->Unit(benchmark::kMillisecond)
 // number "Lab", then a group, four oxides and a measured Al): the window asks which
 // column names the samples, which reads the cells of every column that could. Timed:
 // the file read once, the question, and the datasets with the first proposal taken.
-// The counter gives the heap the whole step took at its peak. Target: the question
-// adds little to the import that a "Sample" header needs (figures in the closing
-// notes of the branch; bounded memory, no map per row).
+// The counter gives the heap the import leaves in use. Target: without a sample header
+// the import takes at most 1.5 times the time and peak memory of the same file headed
+// "Sample" (the question reads the cells in place, no map per row).
 namespace {
 
 // `identifier`: the first header, "Lab" (no sample column) or "Sample".
