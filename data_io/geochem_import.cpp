@@ -1787,10 +1787,7 @@ void DatasetBuilder::build_samples()
     for (const std::unique_ptr<RowWork>& work : works) blank_rows += work->blank_rows;
     warn_left_out_rows(blank_rows);
     for (const std::unique_ptr<RowWork>& work : works)
-        for (ChemistryColumn& chemistry : _chemistry_columns)
-            for (std::size_t s = 0; s <= chemistry.alternatives.size(); ++s)
-                if (s + chemistry.supplied_slot < work->supplied.size() && !chemistry.alternatives.empty())
-                    _supplied[chemistry.supplied_slot + s] += work->supplied[chemistry.supplied_slot + s];
+        for (std::size_t slot = 0; slot < _supplied.size(); ++slot) _supplied[slot] += work->supplied[slot];
     warn_supplying_columns();
     for (const std::unique_ptr<RowWork>& work : works) {
         for (std::size_t c = 0; c < _chemistry_columns.size(); ++c) _chemistry_populated[c] += work->chemistry_populated[c];
