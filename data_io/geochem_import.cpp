@@ -716,7 +716,8 @@ ColumnMap detect_columns(const QStringList& columns)
 {
     // Headers are grouped by the key they are recognised by. Of the headers that share
     // their whole key, the last one stands for it; headers that differ only in a
-    // bracketed method share the recognition key and are all kept, in header order.
+    // bracketed method or a measured mass ("Ca-43", "Ca-44") share the recognition key
+    // and are all kept, in header order.
     // Only keys that some alias has are kept, so a table of a million columns keeps a
     // handful.
     struct KeyedHeader {
