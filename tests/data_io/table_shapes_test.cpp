@@ -463,3 +463,24 @@ TEST(TableShapes, ARepeatedNameIsToldApartByTheRowTheWarningNames)
     EXPECT_EQ(names_of(table), (QStringList{QStringLiteral("S"), QStringLiteral("S__row_003"), QStringLiteral("S__row_004")}));
     EXPECT_TRUE(table.warnings.contains(QStringLiteral("Row 3: duplicate identifier 'S' resolved as S__row_003.")));
 }
+
+TEST(TableShapes, TheNewWarningsReadInSpanish)
+{
+    const std::pair<const char16_t*, const char16_t*> cases[] = {
+        {u"Lines 1 to 2 hold no values and were skipped; the header was read from line 3.",
+         u"Las líneas 1 a 2 no tienen valores y se omitieron; el encabezado se leyó de la línea 3."},
+        {u"Line 1 holds no values and was skipped; the header was read from line 2.",
+         u"La línea 1 no tiene valores y se omitió; el encabezado se leyó de la línea 2."},
+        {u"[Hoja1] 23 rows without any value were skipped.", u"[Hoja1] Se omitieron 23 filas sin ningún valor."},
+        {u"1 row without any value was skipped.", u"Se omitió 1 fila sin ningún valor."},
+        {u"4 rows below the last analysis hold a single text and were read as notes, not samples; the first: 'Notes:'.",
+         u"4 filas bajo el último análisis tienen un solo texto y se leyeron como notas, no como muestras; la primera: "
+         u"'Notes:'."},
+        {u"Row 3: sample 'B' holds no values.", u"Fila 3: la muestra 'B' no tiene valores."},
+        {u"… and 12 more samples without values, up to row 2001.", u"… y 12 muestras más sin valores, hasta la fila 2001."},
+    };
+    for (const auto& [english, spanish] : cases) {
+        EXPECT_EQ(translate_text(QString::fromUtf16(english), u"es"), QString::fromUtf16(spanish));
+        EXPECT_EQ(translate_text(QString::fromUtf16(spanish), u"en"), QString::fromUtf16(english));
+    }
+}
