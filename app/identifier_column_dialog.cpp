@@ -30,7 +30,9 @@ IdentifierColumnDialog::IdentifierColumnDialog(const IdentifierFallbackRequest& 
         const QString joined = preview.join(QStringLiteral(", "));
         combo->addItem(joined.isEmpty() ? column : column + QStringLiteral("   (") + joined + QStringLiteral(")"), column);
     }
-    combo->addItem(GENERATE_AUTOMATIC, GENERATE_AUTOMATIC);
+    // Proposed first when no column tells the rows apart with a name of its own.
+    if (request.generated_names_first) combo->insertItem(0, GENERATE_AUTOMATIC, GENERATE_AUTOMATIC);
+    else combo->addItem(GENERATE_AUTOMATIC, GENERATE_AUTOMATIC);
     combo->setCurrentIndex(0);
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* use = buttons->addButton(QStringLiteral("Use selected column"), QDialogButtonBox::AcceptRole);

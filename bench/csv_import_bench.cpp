@@ -6,6 +6,7 @@
 
 #include "bench_application.h"
 #include "bench_window.h"
+#include "heap_in_use.h"
 #include "rock_csv.h"
 
 #include "app/main_window.h"
@@ -17,7 +18,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <string>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -42,6 +45,64 @@ static void BM_RockCsvIdentifierCheck(benchmark::State& state)
     for (auto _ : state) benchmark::DoNotOptimize(identifier_fallback_requests(path).size());
 }
 BENCHMARK(BM_RockCsvIdentifierCheck)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A narrow table of a million analyses whose header names no sample column (a lab
+// number "Lab", then a group, four oxides and a measured Al): the window asks which
+// column names the samples, which reads the cells of every column that could. Timed:
+// the file read once, the question, and the datasets with the first proposal taken.
+// The counter gives the heap the import leaves in use. Target: without a sample header
+// the import takes at most 1.5 times the time and peak memory of the same file headed
+// "Sample" (the question reads the cells in place, no map per row).
+namespace {
+
+// `identifier`: the first header, "Lab" (no sample column) or "Sample".
+QString narrow_csv(int rows, const char* identifier)
+{
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("%1_%2.csv").arg(QString::fromLatin1(identifier)).arg(rows));
+    if (QFile::exists(path)) return path;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return {};
+    file.write(identifier);
+    file.write(",Group,SiO2,TiO2,Na2O,K2O,Al\n");
+    std::string line;
+    for (int row = 0; row < rows; ++row) {
+        line = "L-" + std::to_string(row) + ",G" + std::to_string(row % 9) + "," + std::to_string(45 + row % 30) + ".25,1."
+               + std::to_string(row % 10) + ",3." + std::to_string(row % 7) + ",1." + std::to_string(row % 5) + ",0."
+               + std::to_string(1000 + row % 977) + "\n";
+        file.write(line.data(), static_cast<qint64>(line.size()));
+    }
+    return path;
+}
+
+}  // namespace
+
+// range(1): 0 for the header without a sample column, 1 for the same file headed "Sample",
+// which asks nothing.
+static void BM_CsvWithoutSampleHeaderQuestionAndImport(benchmark::State& state)
+{
+    const QString path = narrow_csv(static_cast<int>(state.range(0)), state.range(1) == 0 ? "Lab" : "Sample");
+    double peak = 0.0;
+    for (auto _ : state) {
+        const double before = bench::heap_in_use_bytes();
+        QuickImportSource source(path);
+        const std::vector<IdentifierFallbackRequest> requests = source.identifier_fallback_requests();
+        ImportOptions options;
+        if (!requests.empty() && !requests.front().candidate_columns.isEmpty())
+            options.sample_identifier_column_override_by_sheet.insert(
+                {requests.front().sheet_name, requests.front().candidate_columns.front()});
+        const double asked = bench::heap_in_use_bytes();
+        std::vector<Dataset> datasets = source.datasets(options);
+        benchmark::DoNotOptimize(datasets.front().samples.size());
+        peak = std::max({peak, asked - before, bench::heap_in_use_bytes() - before});
+    }
+    state.counters["heap_MB"] = peak / 1e6;
+}
+BENCHMARK(BM_CsvWithoutSampleHeaderQuestionAndImport)
+    ->Args({1000000, 0})
+    ->Args({1000000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 static void BM_RockCsvToDatasets(benchmark::State& state)
 {

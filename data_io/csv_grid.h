@@ -44,6 +44,8 @@ struct CsvGrid {
     std::vector<const Cell*> row_cells;
     std::size_t rows = 0;
     QStringList warnings;
+    // The header's line: blank lines above it are passed over.
+    std::int64_t header_line = 1;
 
     CsvGrid() = default;
     // Moving keeps every list's storage, so the row pointers stay good; a copy's

@@ -558,6 +558,46 @@ QString cell_text(const QByteArray& bytes, const std::string& unescaped, const C
     return QString::fromUtf8(v.data(), static_cast<qsizetype>(v.size()));
 }
 
+// Whether a record holds nothing but separators and white space (",,,," of a
+// spreadsheet's empty row, or a blank line).
+bool record_is_blank(const QByteArray& bytes, const std::string& unescaped, const std::vector<CsvGrid::Cell>& record)
+{
+    for (const CsvGrid::Cell& cell : record)
+        for (const char c : cell_view(bytes, unescaped, cell))
+            if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
+    return true;
+}
+
+// The warning for the blank lines a file opens with, which are passed over to the
+// header below them.
+void warn_leading_blank_lines(std::int64_t lines, QStringList& warnings)
+{
+    if (lines <= 0) return;
+    const QString warning =
+        lines == 1 ? QStringLiteral("Line 1 holds no values and was skipped; the header was read from line 2.")
+                   : QStringLiteral("Lines 1 to %1 hold no values and were skipped; the header was read from line %2.")
+                         .arg(grouped_count(lines))
+                         .arg(grouped_count(lines + 1));
+    warnings.prepend(warning);
+}
+
+// Where the first line that holds more than separators and white space ends (the
+// text's end when none does), in a text without quotes, whose lines are its records.
+std::size_t end_of_first_filled_line(const char* data, std::size_t size, char delimiter)
+{
+    std::size_t start = 0;
+    while (start < size) {
+        const void* found = std::memchr(data + start, '\n', size - start);
+        const std::size_t end = found ? static_cast<std::size_t>(static_cast<const char*>(found) - data) + 1 : size;
+        for (std::size_t k = start; k < end; ++k) {
+            const char c = data[k];
+            if (c != delimiter && c != ' ' && c != '\t' && c != '\r' && c != '\n') return end;
+        }
+        start = end;
+    }
+    return size;
+}
+
 // Notes the columns of a data record that hold a value where the header names none.
 class UnheadedRecordColumns {
 public:
@@ -615,10 +655,8 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
     // start after one, at once, and their cells are joined in order: the same grid.
     const std::size_t size = static_cast<std::size_t>(grid.bytes.size());
     const char* data = grid.bytes.constData();
-    const std::size_t header_end = [&]() -> std::size_t {
-        const void* line_end = std::memchr(data, '\n', size);
-        return line_end ? static_cast<std::size_t>(static_cast<const char*>(line_end) - data) + 1 : size;
-    }();
+    const std::size_t header_end =
+        end_of_first_filled_line(data, size, static_cast<char>(dialect.delimiter.unicode()));
     const std::size_t pieces = std::min<std::size_t>(
         {kMaxCsvPieces, std::max(1u, std::thread::hardware_concurrency()), (size - header_end) / kCsvPieceBytes});
     const char quote = static_cast<char>(dialect.quote.unicode());
@@ -648,8 +686,13 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
             cells.push_back(k < record_size ? record[static_cast<std::size_t>(k)] : Cell{CsvGrid::kMissing, 0});
         ++rows;
     };
+    std::int64_t blank_lines = 0;  // before the header
     const auto on_record = [&](const std::vector<Cell>& record) {
         if (!have_header) {
+            if (record_is_blank(grid.bytes, grid.unescaped, record)) {
+                ++blank_lines;
+                return;
+            }
             have_header = true;
             QStringList trimmed_header;
             for (const CsvGrid::Cell& h : record) trimmed_header.append(detail::trimmed(cell_text(grid.bytes, grid.unescaped, h)));
@@ -699,6 +742,8 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
         }
         warn_rows_in_quotes(path, grid.bytes, rows_in_quotes, grid.warnings);
         unheaded.columns.warn(grid.warnings);
+        warn_leading_blank_lines(blank_lines, grid.warnings);
+        grid.header_line = blank_lines + 1;
         return grid;
     }
     parse_csv(grid.bytes, 0, header_end, dialect, grid.unescaped, on_record);
@@ -765,6 +810,8 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
     }
     point_rows_at_cells(grid);
     unheaded.columns.warn(grid.warnings);
+    warn_leading_blank_lines(blank_lines, grid.warnings);
+    grid.header_line = blank_lines + 1;
     return grid;
 }
 
@@ -787,8 +834,9 @@ QStringList header_keys_of_text(const QString& path, const QByteArray& bytes, co
     const auto header_of = [&dialect](const QByteArray& text, bool* complete) {
         std::string unescaped;
         QStringList header;
-        int records = 0;
+        int records = 0;  // from the header on; blank lines before it are passed over
         parse_csv(text, dialect, unescaped, [&](const std::vector<CsvGrid::Cell>& record) {
+            if (records == 0 && record_is_blank(text, unescaped, record)) return;
             if (records++ != 0) return;
             QStringList trimmed;
             for (const CsvGrid::Cell& cell : record) trimmed.append(detail::trimmed(cell_text(text, unescaped, cell)));
@@ -873,10 +921,15 @@ ReadTable read_csv_table(const QString& path)
     QStringList header;
     UnheadedRecordColumns unheaded{QStringList()};
     RowsInQuotes rows_in_quotes;
+    std::int64_t blank_lines = 0;  // before the header
     try {
         parse_csv(bytes, dialect, unescaped, [&](const std::vector<CsvGrid::Cell>& record) {
             const qsizetype record_size = static_cast<qsizetype>(record.size());
             if (!have_header) {
+                if (record_is_blank(bytes, unescaped, record)) {
+                    ++blank_lines;
+                    return;
+                }
                 have_header = true;
                 QStringList trimmed_header;
                 for (const CsvGrid::Cell& h : record) trimmed_header.append(detail::trimmed(cell_text(bytes, unescaped, h)));
@@ -919,6 +972,7 @@ ReadTable read_csv_table(const QString& path)
     }
     warn_rows_in_quotes(path, bytes, rows_in_quotes, table.warnings);
     unheaded.columns.warn(table.warnings);
+    warn_leading_blank_lines(blank_lines, table.warnings);
     table.rows.reserve(gathered.size());
     for (HeaderKeyedRow& row : gathered) table.rows.push_back(std::move(row));
     return table;

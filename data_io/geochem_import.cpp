@@ -140,13 +140,14 @@ const AliasTable CHEMISTRY_ALIASES{
     {QStringLiteral("Al2O3"), L({u"Al2O3", u"AL2O3", u"Al2O3 wt%", u"Al2O3 %", u"al2o3"})},
     {QStringLiteral("TiO2"), L({u"TiO2", u"TIO2", u"TiO2 wt%", u"TiO2 %", u"tio2"})},
     {QStringLiteral("FeO"), L({u"FeO", u"FEO", u"FeO*", u"FeO total", u"FeO(total)", u"FeO(total%)", u"FeO_tot", u"FeOt",
-                   u"FeOT", u"FeOtot", u"FeO(t)", u"FeO wt%", u"FeO %"})},
+                   u"FeOT", u"FeOtot", u"FeO(t)", u"FeO wt%", u"FeO %", u"FeOT wt%", u"FeOT(wt%)"})},
     {QStringLiteral("Fe2O3"), L({u"Fe2O3", u"FE2O3", u"Fe\u2082O\u2083", u"Fe2O3 total", u"Fe2O3T", u"Fe2O3(t)", u"Fe2O3 wt%",
-                     u"Fe2O3 %"})},
-    {QStringLiteral("Na2O + K2O"), L({u"Na2O + K2O", u"Na2O+K2O", u"Total alkalis", u"Alkalis total"})},
-    {QStringLiteral("SiO2"), L({u"SiO2", u"SiO\u2082", u"sio2"})},
-    {QStringLiteral("Na2O"), L({u"Na2O", u"Na\u2082O", u"na2o"})},
-    {QStringLiteral("K2O"), L({u"K2O", u"K\u2082O", u"k2o"})},
+                     u"Fe2O3 %", u"Fe2O3T wt%", u"Fe2O3T(wt%)"})},
+    {QStringLiteral("Na2O + K2O"), L({u"Na2O + K2O", u"Na2O+K2O", u"Total alkalis", u"Alkalis total", u"Na2O + K2O wt%",
+                          u"Na2O+K2O(wt%)", u"Na2O + K2O %"})},
+    {QStringLiteral("SiO2"), L({u"SiO2", u"SiO\u2082", u"SIO2", u"SiO2 wt%", u"SiO2(wt%)", u"SiO2 %", u"sio2"})},
+    {QStringLiteral("Na2O"), L({u"Na2O", u"Na\u2082O", u"NA2O", u"Na2O wt%", u"Na2O(wt%)", u"Na2O %", u"na2o"})},
+    {QStringLiteral("K2O"), L({u"K2O", u"K\u2082O", u"K2O wt%", u"K2O(wt%)", u"K2O %", u"k2o"})},
     {QStringLiteral("MnO"), L({u"MnO", u"MNO", u"MnO wt%", u"MnO %", u"mno"})},
     {QStringLiteral("CaO"), L({u"CaO", u"CAO", u"CaO wt%", u"CaO %", u"cao"})},
     {QStringLiteral("P2O5"), L({u"P2O5", u"P2O5 wt%", u"P2O5 %", u"p2o5"})},
@@ -336,6 +337,31 @@ public:
         const std::optional<double> value = fast_plain_number_ascii(v);
         if (!value || !std::isfinite(*value)) return std::nullopt;
         return value;
+    }
+
+    // The cell's bytes trimmed of ASCII white space, read in place, when they are the
+    // cell's whole text as cell() reads it; none sends the caller to the text.
+    std::optional<std::string_view> trimmed_bytes(std::size_t row, int column) const
+    {
+        if (column < 0) return std::string_view();
+        std::string_view v;
+        if (_csv != nullptr) {
+            v = _csv->view(row, static_cast<std::size_t>(column));
+        } else if (_sheet != nullptr) {
+            const std::optional<std::string_view> bytes =
+                _sheet->value_bytes(_sheet->at(row, static_cast<std::size_t>(column)));
+            if (!bytes) return std::nullopt;
+            v = *bytes;
+        } else {
+            return std::nullopt;
+        }
+        const auto space = [](char c) { return static_cast<unsigned char>(c) < 0x80 && is_white_space(static_cast<char32_t>(c)); };
+        while (!v.empty() && space(v.front())) v.remove_prefix(1);
+        while (!v.empty() && space(v.back())) v.remove_suffix(1);
+        // White space beyond ASCII at either end is trimmed from the text only.
+        if (!v.empty() && (static_cast<unsigned char>(v.front()) >= 0x80 || static_cast<unsigned char>(v.back()) >= 0x80))
+            return std::nullopt;
+        return v;
     }
 
     std::size_t size() const { return _row_count; }
@@ -625,33 +651,130 @@ const QSet<QString>& alias_keys()
 
 }  // namespace
 
+namespace {
+
+// A header without a trailing method in square brackets: "SIO2(WT%)[EMP (EPMA)]" is
+// SiO2 in wt% measured by microprobe, and the method says how, not what.
+QString without_bracketed_method(const QString& header)
+{
+    QString text = header;
+    while (text.endsWith(u']')) {
+        const qsizetype open = text.lastIndexOf(u'[');
+        if (open <= 0 || text.indexOf(u']', open) != text.size() - 1) break;
+        QString stripped = trimmed(text.left(open));
+        if (stripped.isEmpty()) break;
+        text = std::move(stripped);
+    }
+    return text;
+}
+
+}  // namespace
+
+namespace {
+
+// An element with the mass it was measured at, as laser-ablation exports head their
+// columns ("La-139", "Ca43", "139La"): the element. Only the elements of the tables
+// are read so, never a mineral ("P31" is phosphorus, not plagioclase).
+std::optional<QString> measured_element(const QString& header)
+{
+    static const QSet<QString> elements = [] {
+        QSet<QString> out;
+        for (const char* symbol : {"La", "Sm", "Ba", "Ta", "Gd", "Tb", "Ce", "Pr", "Nd", "Eu", "Dy", "Ho", "Er",
+                                   "Tm", "Lu", "Rb", "Cs", "U",  "Pb", "Sr", "Zr", "Hf", "Y",  "K",  "Na", "Ca",
+                                   "Mg", "Cl", "Ti", "Nb", "Th", "Yb"})
+            out.insert(QString::fromLatin1(symbol).toLower());
+        return out;
+    }();
+    static const QRegularExpression mass_after(QStringLiteral("^([A-Za-z]{1,2})[-_ ]?([0-9]{1,3})$"));
+    static const QRegularExpression mass_before(QStringLiteral("^([0-9]{1,3})[-_ ]?([A-Za-z]{1,2})$"));
+    if (header.size() > 7 || header.isEmpty()) return std::nullopt;
+    QRegularExpressionMatch match = mass_after.match(header);
+    QString symbol;
+    if (match.hasMatch()) {
+        symbol = match.captured(1);
+    } else if ((match = mass_before.match(header)).hasMatch()) {
+        symbol = match.captured(2);
+    } else {
+        return std::nullopt;
+    }
+    symbol = symbol.toLower();
+    if (!elements.contains(symbol)) return std::nullopt;
+    return symbol;
+}
+
+}  // namespace
+
+QString recognition_key(const QString& header)
+{
+    const QString name = header.endsWith(u']') ? without_bracketed_method(header) : header;
+    if (!name.isEmpty() && name.back().isDigit() != name.front().isDigit())
+        if (std::optional<QString> element = measured_element(name)) return *element;
+    return normalize_column(name);
+}
+
 ColumnMap detect_columns(const QStringList& columns)
 {
-    // Of the headers that share a key, the last one stands for it. Only keys that some
-    // alias has are kept, so a table of a million columns keeps a handful.
+    // Headers are grouped by the key they are recognised by. Of the headers that share
+    // their whole key, the last one stands for it; headers that differ only in a
+    // bracketed method or a measured mass ("Ca-43", "Ca-44") share the recognition key
+    // and are all kept, in header order.
+    // Only keys that some alias has are kept, so a table of a million columns keeps a
+    // handful.
+    struct KeyedHeader {
+        QString full_key;
+        QString header;
+    };
     const QSet<QString>& wanted = alias_keys();
-    OrderedMap<QString, QString> normalized;
+    OrderedMap<QString, std::vector<KeyedHeader>> normalized;
     for (const QString& column : columns) {
         const QString header = trimmed(column);
         // A bare "F" names no column (it is neither fluoride nor foid); letting it take
         // the key "f" would hide a fluoride column headed "F-" in the same table.
         if (header.isEmpty() || header == u"F") continue;
-        QString key = normalize_column(header);
-        if (wanted.contains(key)) normalized.insert_or_assign(std::move(key), header);
+        QString key = recognition_key(header);
+        if (!wanted.contains(key)) continue;
+        // The whole key tells apart headers that a method or a mass alone distinguishes.
+        QString full_key = normalize_column(header);
+        std::vector<KeyedHeader>& headers = normalized[std::move(key)];
+        auto same = std::find_if(headers.begin(), headers.end(),
+                                 [&](const KeyedHeader& h) { return h.full_key == full_key; });
+        if (same != headers.end()) same->header = header;
+        else headers.push_back({std::move(full_key), header});
     }
+    OrderedMap<QString, QString> first_header;
+    for (const auto& [key, headers] : normalized) first_header.insert_or_assign(key, headers.front().header);
     ColumnMap map;
     for (const QString& key : _normalized_alias_names(SAMPLE_COLUMN_ALIASES)) {
-        auto it = normalized.find(key);
-        if (it != normalized.end()) {
+        auto it = first_header.find(key);
+        if (it != first_header.end()) {
             map.sample = it->second;
             break;
         }
     }
-    map.chemistry = detect_alias_columns(normalized, CHEMISTRY_ALIASES);
+    // Every header that gives a chemistry variable, in the order of its aliases: the
+    // first is the variable's column, the others fill in where it holds no value.
+    for (const auto& [canonical, names] : CHEMISTRY_ALIASES) {
+        QStringList headers;
+        QStringList keys_seen;
+        for (const QString& key : _normalized_alias_names(names)) {
+            if (keys_seen.contains(key)) continue;
+            keys_seen.append(key);
+            auto it = normalized.find(key);
+            if (it == normalized.end()) continue;
+            for (const KeyedHeader& h : it->second)
+                if (!headers.contains(h.header)) headers.append(h.header);
+        }
+        if (headers.isEmpty()) continue;
+        map.chemistry.insert_or_assign(canonical, headers.front());
+        if (headers.size() > 1) map.chemistry_alternatives.insert_or_assign(canonical, headers.mid(1));
+    }
     auto fluoride = map.chemistry.find(QStringLiteral("F-"));
-    if (fluoride != map.chemistry.end() && fluoride->second == u"F") map.chemistry.erase(fluoride);
-    map.text = detect_alias_columns(normalized, TEXT_ALIASES);
-    map.coordinates = detect_alias_columns(normalized, COORDINATE_ALIASES);
+    if (fluoride != map.chemistry.end() && fluoride->second == u"F") {
+        map.chemistry.erase(fluoride);
+        map.chemistry_alternatives.erase(QStringLiteral("F-"));
+    }
+    map.text = detect_alias_columns(first_header, TEXT_ALIASES);
+    map.coordinates = detect_alias_columns(first_header, COORDINATE_ALIASES);
     return map;
 }
 
@@ -675,35 +798,150 @@ std::int64_t non_empty_value_count(const HeaderKeyedRows& rows, const QString& c
     return count;
 }
 
-QStringList identifier_candidate_columns(const HeaderKeyedRows& rows, const ColumnMap& column_map)
+namespace {
+
+// What one column would make of the samples' names, read in one pass over its cells:
+// how many hold a value, whether those values all differ, and whether they read as
+// numbers. Uniqueness is told by an open table of the rows' hashes (8 bytes a slot,
+// reused for every column), so no text and no map is made per cell of a file of a
+// million rows.
+class ColumnSurvey {
+public:
+    struct Result {
+        std::int64_t count = 0;
+        bool unique = true;
+        std::int64_t distinct = 0;  // values that differ
+        std::int64_t sampled = 0;  // values tested for being numbers
+        std::int64_t numbers = 0;
+    };
+
+    explicit ColumnSurvey(std::size_t rows)
+    {
+        std::size_t slots = 16;
+        while (slots < 2 * rows) slots *= 2;
+        _slots.resize(slots);
+    }
+
+    Result survey(const CellTable& table, int column, const QString& header)
+    {
+        Result result;
+        std::fill(_slots.begin(), _slots.end(), 0);
+        const std::size_t mask = _slots.size() - 1;
+        QByteArray own;
+        QByteArray other;
+        for (std::size_t row = 0; row < table.size(); ++row) {
+            const std::string_view bytes = cell_bytes(table, row, column, header, own);
+            if (bytes.empty()) continue;
+            ++result.count;
+            if (result.sampled < kSampledValues) {
+                ++result.sampled;
+                std::optional<double> number = detail::fast_plain_number_ascii(bytes);
+                if (!number) {
+                    const double parsed = parse_number(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())));
+                    if (!std::isnan(parsed)) number = parsed;
+                }
+                if (number) ++result.numbers;
+            }
+            const std::uint32_t hash = static_cast<std::uint32_t>(qHash(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size()))));
+            std::size_t slot = (static_cast<std::uint64_t>(hash) * 0x9E3779B97F4A7C15ull >> 20) & mask;
+            for (;; slot = (slot + 1) & mask) {
+                const std::uint64_t entry = _slots[slot];
+                if (entry == 0) {
+                    _slots[slot] = (static_cast<std::uint64_t>(hash) << 32) | static_cast<std::uint64_t>(row + 1);
+                    ++result.distinct;
+                    break;
+                }
+                if (static_cast<std::uint32_t>(entry >> 32) != hash) continue;
+                const std::size_t earlier = static_cast<std::size_t>(entry & 0xFFFFFFFFu) - 1;
+                if (cell_bytes(table, earlier, column, header, other) == bytes) {
+                    result.unique = false;
+                    break;
+                }
+            }
+        }
+        return result;
+    }
+
+private:
+    // Whether a column holds numbers is judged on its first values.
+    static constexpr std::int64_t kSampledValues = 10000;
+
+    // The cell's text as UTF-8, in place where it can be; `own` holds it otherwise.
+    static std::string_view cell_bytes(const CellTable& table, std::size_t row, int column, const QString& header,
+                                       QByteArray& own)
+    {
+        if (const std::optional<std::string_view> bytes = table.trimmed_bytes(row, column)) return *bytes;
+        own = table.cell(row, column, header).toUtf8();
+        return std::string_view(own.constData(), static_cast<std::size_t>(own.size()));
+    }
+
+    std::vector<std::uint64_t> _slots;
+};
+
+struct IdentifierCandidates {
+    QStringList columns;
+    // No column names every sample apart with a text: generated names are the better
+    // proposal.
+    bool generated_names_first = true;
+};
+
+// Columns that could name the samples, best first: those whose values are distinct
+// texts, then texts that repeat, then numbers (a conductivity of 4061 or an Al of
+// -0.0197 names no sample; a column of sample numbers is still offered). Within each,
+// the columns of more distinct values come first, then the fuller ones, then by
+// case-folded name.
+IdentifierCandidates identifier_candidates_of(const CellTable& table, const ColumnMap& column_map)
 {
+    IdentifierCandidates out;
     QSet<QString> known;
     for (const auto& [name, header] : column_map.chemistry) known.insert(header);
+    for (const auto& [name, headers] : column_map.chemistry_alternatives)
+        for (const QString& header : headers) known.insert(header);
     for (const auto& [name, header] : column_map.text) known.insert(header);
     if (column_map.sample) known.insert(*column_map.sample);
     struct Candidate {
         QString name;
+        int group;
         bool unique;
+        std::int64_t distinct;
         std::int64_t count;
         QString folded;
     };
     std::vector<Candidate> candidates;
-    if (rows.empty()) return {};
-    for (const auto& [key, value] : rows.front()) {
-        const QString column = trim_text(key);
+    if (table.size() == 0) return out;
+    ColumnSurvey survey(table.size());
+    const QStringList& keys = table.keys();
+    for (qsizetype k = 0; k < keys.size(); ++k) {
+        const QString column = trim_text(keys[k]);
         if (column.isEmpty() || known.contains(column)) continue;
-        const std::int64_t count = non_empty_value_count(rows, column);
-        if (count == 0) continue;
-        candidates.push_back({column, column_values_are_unique(rows, column), count, casefold(column)});
+        const int index = column.size() == keys[k].size() ? static_cast<int>(k) : table.column(column);
+        const ColumnSurvey::Result read = survey.survey(table, index, column);
+        if (read.count == 0) continue;
+        const bool numbers = read.numbers * 2 > read.sampled;
+        const int group = numbers ? 2 : read.unique ? 0 : 1;
+        candidates.push_back({column, group, read.unique, read.distinct, read.count, casefold(column)});
     }
     std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+        if (a.group != b.group) return a.group < b.group;
         if (a.unique != b.unique) return a.unique;
+        if (a.distinct != b.distinct) return a.distinct > b.distinct;
         if (a.count != b.count) return a.count > b.count;
         return code_point_less(a.folded, b.folded);
     });
-    QStringList out;
-    for (const Candidate& c : candidates) out.append(c.name);
+    for (const Candidate& c : candidates) {
+        out.columns.append(c.name);
+        if (c.group == 0) out.generated_names_first = false;
+    }
     return out;
+}
+
+}  // namespace
+
+QStringList identifier_candidate_columns(const HeaderKeyedRows& rows, const ColumnMap& column_map)
+{
+    if (rows.empty()) return {};
+    const CellTable table(rows);
+    return identifier_candidates_of(table, column_map).columns;
 }
 
 // ---------------------------------------------------------------------------------
@@ -790,12 +1028,23 @@ struct FieldColumn {
     std::optional<double> Sample::*coordinate = nullptr;
 };
 
+// A further column that gives a recognised chemistry variable, and where it is read.
+struct ChemistrySource {
+    QString column;
+    int index;
+    int extra_slot;  // -1 when the header is the canonical name itself
+};
+
 // A recognised chemistry column and where it is read.
 struct ChemistryColumn {
     QString canonical;
     QString column;
     int index;
     int extra_slot;  // -1 when the header is the canonical name itself
+    // Columns that fill in where this one holds no value, in order; and the first of
+    // the counts, per thread, of the samples each of the variable's columns supplied.
+    std::vector<ChemistrySource> alternatives = {};
+    std::size_t supplied_slot = 0;
 };
 
 bool censored_key_less(const QString& a, const QString& b) { return code_point_less(a, b); }
@@ -936,6 +1185,10 @@ struct RowWork {
     // By kind: the warnings not written out, and the last row of those.
     std::vector<std::int64_t> unwritten_warnings;
     std::vector<std::size_t> last_unwritten_row;
+    // Rows that hold no value at all, left out.
+    std::int64_t blank_rows = 0;
+    // Per column of a variable given by several columns: the samples it supplied.
+    std::vector<std::int64_t> supplied;
 };
 
 // Whether the non-empty names differ from each other; `hashes` are their qHash values.
@@ -1004,7 +1257,28 @@ private:
     // warnings kept apart and given out in the order of the rows.
     void build_samples();
 
-    QString row_number(std::int64_t data_index) const { return QString::number(data_index + 1); }
+    // The number a user sees for the row of a data index: the table's own row number.
+    std::int64_t row_number_of(std::int64_t data_index) const
+    {
+        const std::vector<std::int64_t>& numbers = _arguments.row_numbers;
+        if (data_index >= 1 && static_cast<std::size_t>(data_index) <= numbers.size())
+            return numbers[static_cast<std::size_t>(data_index - 1)];
+        return data_index - 1 + _arguments.first_row_number;
+    }
+    QString row_number(std::int64_t data_index) const { return QString::number(row_number_of(data_index)); }
+
+    // Rows below the last analysis that hold nothing but one text are notes; the first
+    // of them (the table's size when there are none) and what they say.
+    void find_notes();
+    // Whether a row holds no value in any imported column.
+    bool row_is_blank(std::size_t row) const;
+    // Whether a row holds a value in an imported column other than `except`.
+    bool row_holds_value_besides(std::size_t row, int except) const;
+    bool cell_is_empty(std::size_t row, int column) const;
+    // The lines that count the rows left out: blank rows and notes.
+    void warn_left_out_rows(std::int64_t blank_rows);
+    // Which columns supplied the variables that several columns give.
+    void warn_supplying_columns();
 
     // The row's sample name before it is made unique; none for a row without one.
     // `identifier_text`: the identifier cell when the name is read from it.
@@ -1015,9 +1289,14 @@ private:
     static constexpr std::size_t kMissingNameWarning = 0;
     static constexpr std::size_t kReplacedIdentifierWarning = 1;
     static constexpr std::size_t kDuplicateIdentifierWarning = 2;
-    std::size_t chemistry_warning(std::size_t column) const { return 3 + column; }
-    std::size_t coordinate_warning(std::size_t field) const { return 3 + _chemistry_columns.size() + field; }
-    std::size_t warning_kinds() const { return 3 + _chemistry_columns.size() + _coordinate_fields.size(); }
+    static constexpr std::size_t kNoValuesWarning = 3;
+    static constexpr std::size_t kNameWarningKinds = 4;
+    std::size_t chemistry_warning(std::size_t column) const { return kNameWarningKinds + column; }
+    std::size_t coordinate_warning(std::size_t field) const
+    {
+        return kNameWarningKinds + _chemistry_columns.size() + field;
+    }
+    std::size_t warning_kinds() const { return kNameWarningKinds + _chemistry_columns.size() + _coordinate_fields.size(); }
 
     // Whether the block at hand writes out a warning of `kind` about `row`; one it does
     // not write is counted.
@@ -1035,6 +1314,9 @@ private:
                         const QString& column);
 
     void read_chemistry(RowWork& work, std::size_t row, std::int64_t data_index, Sample& sample);
+    // A variable that several columns give.
+    void read_chemistry_of_columns(RowWork& work, std::size_t row, std::int64_t data_index, Sample& sample,
+                                   std::size_t column);
 
     // The text fields and the coordinates.
     void read_fields(RowWork& work, std::size_t row, std::int64_t data_index, Sample& sample);
@@ -1082,6 +1364,12 @@ private:
     std::size_t _identifier_step = 0;
     std::size_t _other_step = 0;
     std::vector<int> _other_extra_slots;
+
+    std::size_t _supplied_slots = 0;
+    std::vector<std::int64_t> _supplied;  // summed over the threads
+    std::size_t _notes_from = 0;
+    std::int64_t _note_count = 0;
+    QString _first_note;
 
     UsedSampleNames _used;
     OrderedMap<QString, std::int64_t> _populated;
@@ -1254,6 +1542,11 @@ void DatasetBuilder::plan_other_columns(const QSet<QString>& distance_columns)
         represented.insert(h);
         _chemistry_headers.insert(h);
     }
+    for (const auto& [name, headers] : _column_map.chemistry_alternatives)
+        for (const QString& h : headers) {
+            represented.insert(h);
+            _chemistry_headers.insert(h);
+        }
     for (const auto& [name, h] : _column_map.coordinates) represented.insert(h);
 
     for (qsizetype c = 0; c < _dataset.imported_columns.size(); ++c) {
@@ -1292,6 +1585,13 @@ void DatasetBuilder::plan_stored_values()
         add_step(canonical, true);
         _chemistry_columns.push_back(
             {canonical, column, _table.column(column), column != canonical ? extra_slot(column) : -1});
+        auto alternatives = _column_map.chemistry_alternatives.find(canonical);
+        if (alternatives == _column_map.chemistry_alternatives.end()) continue;
+        ChemistryColumn& chemistry = _chemistry_columns.back();
+        for (const QString& header : alternatives->second)
+            chemistry.alternatives.push_back({header, _table.column(header), header != canonical ? extra_slot(header) : -1});
+        chemistry.supplied_slot = _supplied_slots;
+        _supplied_slots += 1 + chemistry.alternatives.size();
     }
     _chemistry_populated.assign(_chemistry_columns.size(), 0);
     const bool identifier_number = _identifier_column && !_identifier_column->isEmpty()
@@ -1358,7 +1658,10 @@ void DatasetBuilder::build_samples()
         works.push_back(std::make_unique<RowWork>(_steps.size(), _text_fields.size(), _chemistry_columns.size(),
                                                   _other_columns.size(), warning_kinds()));
         works.back()->pool.emplace(pool_bytes / workers, workers > 1 ? kThreadPoolChunk : detail::BlockPool::kLargestChunk);
+        works.back()->supplied.assign(_supplied_slots, 0);
     }
+    _supplied.assign(_supplied_slots, 0);
+    find_notes();
     advise_large_pages_for_heap_growth(row_count * (200 + 48 * _extra_template.size()) / workers, true);
     // Each block of rows goes to the next thread free, and writes its warnings into its
     // own list of `lists`; the first failure is raised here once every thread has stopped.
@@ -1422,7 +1725,8 @@ void DatasetBuilder::build_samples()
         for (std::size_t row = 0; row < row_count; ++row) {
             if (names[row].isEmpty()) continue;
             const std::int64_t data_index = static_cast<std::int64_t>(row) + 1;
-            QString unique = unique_sample_name(names[row], data_index, _used);
+            // The suffix names the row as the warning does.
+            QString unique = unique_sample_name(names[row], row_number_of(data_index), _used);
             if (unique != names[row] && tally.names(kDuplicateIdentifierWarning, row))
                 duplicates.push_back({row, kNamedWarning,
                                       warning_text(QStringLiteral("Row ") + row_number(data_index)
@@ -1480,6 +1784,12 @@ void DatasetBuilder::build_samples()
                 tally.count(kind, work->unwritten_warnings[kind], work->last_unwritten_row[kind]);
     for (std::size_t kind = 0; kind < tally.kinds(); ++kind)
         if (tally.more(kind) > 0) _dataset.warnings.append(row_warning_summary(kind, tally.more(kind), tally.last_row(kind)));
+    std::int64_t blank_rows = 0;
+    for (const std::unique_ptr<RowWork>& work : works) blank_rows += work->blank_rows;
+    warn_left_out_rows(blank_rows);
+    for (const std::unique_ptr<RowWork>& work : works)
+        for (std::size_t slot = 0; slot < _supplied.size(); ++slot) _supplied[slot] += work->supplied[slot];
+    warn_supplying_columns();
     for (const std::unique_ptr<RowWork>& work : works) {
         for (std::size_t c = 0; c < _chemistry_columns.size(); ++c) _chemistry_populated[c] += work->chemistry_populated[c];
         for (std::size_t k = 0; k < _other_columns.size(); ++k) _other_populated[k] += work->other_populated[k];
@@ -1490,9 +1800,29 @@ void DatasetBuilder::build_samples()
 std::optional<QString> DatasetBuilder::row_name(RowWork& work, std::size_t row, std::int64_t data_index,
                                                 QString& identifier_text)
 {
-    if (_generated_names) return generated_sample_name(_sheet_key, data_index);
+    // Notes under the table and rows of nothing but separators give no sample, and are
+    // counted rather than warned about one by one.
+    if (row >= _notes_from) return std::nullopt;
+    if (_generated_names) {
+        if (row_is_blank(row)) {
+            ++work.blank_rows;
+            return std::nullopt;
+        }
+        return generated_sample_name(_sheet_key, data_index);
+    }
     identifier_text = _table.cell(row, _identifier_index, _identifier_column);
-    if (!identifier_text.isEmpty()) return identifier_text;
+    if (!identifier_text.isEmpty()) {
+        if (!row_holds_value_besides(row, _identifier_index) && writes_warning(work, kNoValuesWarning, row))
+            work.warnings->push_back({row, kNoValuesWarning,
+                                      warning_text(QStringLiteral("Row ") + row_number(data_index)
+                                                   + QStringLiteral(": sample ") + quoted_text(identifier_text)
+                                                   + QStringLiteral(" holds no values."))});
+        return identifier_text;
+    }
+    if (row_is_blank(row)) {
+        ++work.blank_rows;
+        return std::nullopt;
+    }
     if (!_identifier_is_override) {
         if (writes_warning(work, kMissingNameWarning, row))
             work.warnings->push_back({row, kMissingNameWarning,
@@ -1527,6 +1857,8 @@ QString DatasetBuilder::row_warning_summary(std::size_t kind, std::int64_t more,
         message = QStringLiteral("… and %1 more empty row identifiers replaced, up to row %2.").arg(rows, last);
     else if (kind == kDuplicateIdentifierWarning)
         message = QStringLiteral("… and %1 more duplicate identifiers resolved, up to row %2.").arg(rows, last);
+    else if (kind == kNoValuesWarning)
+        message = QStringLiteral("… and %1 more samples without values, up to row %2.").arg(rows, last);
     else {
         const std::size_t column = kind - chemistry_warning(0);
         const QString& name = column < _chemistry_columns.size()
@@ -1535,6 +1867,122 @@ QString DatasetBuilder::row_warning_summary(std::size_t kind, std::int64_t more,
         message = QStringLiteral("… and %1 more rows with invalid %2 values, up to row %3.").arg(rows, name, last);
     }
     return warning_text(message);
+}
+
+bool DatasetBuilder::cell_is_empty(std::size_t row, int column) const
+{
+    if (column < 0) return true;
+    if (const std::optional<std::string_view> bytes = _table.trimmed_bytes(row, column)) return bytes->empty();
+    return _table.cell(row, column, _table.keys()[column]).isEmpty();
+}
+
+bool DatasetBuilder::row_is_blank(std::size_t row) const { return !row_holds_value_besides(row, -1); }
+
+bool DatasetBuilder::row_holds_value_besides(std::size_t row, int except) const
+{
+    for (const int position : _imported_positions)
+        if (position != except && !cell_is_empty(row, position)) return true;
+    return false;
+}
+
+namespace {
+
+// Whether a text reads as a note rather than a sample's name: a heading ("Notes:"), or
+// words of a sentence ("All trace elements are listed in ppm.").
+bool reads_as_note(const QString& text)
+{
+    if (text.endsWith(u':')) return true;
+    if (text.endsWith(u'.') && text.contains(u' ')) return true;
+    int words = 0;
+    int letters = 0;
+    for (const QChar c : text) {
+        if (c.isLetter()) {
+            ++letters;
+            continue;
+        }
+        if (c.isSpace()) {
+            if (letters >= 2) ++words;
+            letters = 0;
+        }
+    }
+    if (letters >= 2) ++words;
+    return words >= 3;
+}
+
+}  // namespace
+
+void DatasetBuilder::find_notes()
+{
+    // From the last row up: rows that hold nothing, or one text that reads as no number,
+    // until a row that holds more (the last analysis). A lone text in the column that
+    // names the samples is a note only when it reads as one: a name without values is a
+    // sample still.
+    const std::size_t row_count = _table.size();
+    _notes_from = row_count;
+    std::size_t row = row_count;
+    std::size_t first_note = row_count;
+    for (; row > 0; --row) {
+        int values = 0;
+        int only = -1;
+        for (const int position : _imported_positions) {
+            if (cell_is_empty(row - 1, position)) continue;
+            only = position;
+            if (++values > 1) break;
+        }
+        if (values == 0) continue;
+        if (values > 1) break;
+        const QString text = _table.cell(row - 1, only, _table.keys()[only]);
+        if (!std::isnan(parse_number(text))) break;
+        if (!_generated_names && only == _identifier_index && !reads_as_note(text)) break;
+        first_note = row - 1;
+    }
+    // A table of single texts holds no analysis: its rows are samples, notes none.
+    if (row == 0) return;
+    _notes_from = row;
+    for (std::size_t r = row; r < row_count; ++r) {
+        if (row_is_blank(r)) continue;
+        ++_note_count;
+        if (r == first_note) {
+            for (const int position : _imported_positions)
+                if (!cell_is_empty(r, position)) _first_note = _table.cell(r, position, _table.keys()[position]);
+        }
+    }
+}
+
+void DatasetBuilder::warn_left_out_rows(std::int64_t blank_rows)
+{
+    // Blank rows among the notes are blank rows too.
+    const std::size_t row_count = _table.size();
+    for (std::size_t r = _notes_from; r < row_count; ++r)
+        if (row_is_blank(r)) ++blank_rows;
+    if (blank_rows == 1)
+        warn(QStringLiteral("1 row without any value was skipped."));
+    else if (blank_rows > 1)
+        warn(QStringLiteral("%1 rows without any value were skipped.").arg(grouped_digits(blank_rows)));
+    if (_note_count == 1)
+        warn(QStringLiteral("1 row below the last analysis holds a single text and was read as a note, not a sample: %1.")
+                 .arg(quoted_text(_first_note)));
+    else if (_note_count > 1)
+        warn(QStringLiteral("%1 rows below the last analysis hold a single text and were read as notes, not samples; the "
+                            "first: %2.")
+                 .arg(grouped_digits(_note_count), quoted_text(_first_note)));
+}
+
+void DatasetBuilder::warn_supplying_columns()
+{
+    for (const ChemistryColumn& chemistry : _chemistry_columns) {
+        if (chemistry.alternatives.empty()) continue;
+        QStringList supplied;
+        for (std::size_t s = 0; s <= chemistry.alternatives.size(); ++s) {
+            const QString& column = s == 0 ? chemistry.column : chemistry.alternatives[s - 1].column;
+            supplied.append(quoted_text(column) + QStringLiteral(" (")
+                            + grouped_digits(_supplied[chemistry.supplied_slot + s]) + u')');
+        }
+        warn(chemistry.canonical
+             + QStringLiteral(" is given by more than one column; each sample takes the first of them that holds a "
+                              "value: ")
+             + supplied.join(QStringLiteral(", ")) + u'.');
+    }
 }
 
 SamplePtr DatasetBuilder::build_sample(RowWork& work, std::size_t row, std::int64_t data_index, const QString& name,
@@ -1581,6 +2029,10 @@ void DatasetBuilder::read_chemistry(RowWork& work, std::size_t row, std::int64_t
 {
     for (std::size_t c = 0; c < _chemistry_columns.size(); ++c) {
         const ChemistryColumn& chemistry = _chemistry_columns[c];
+        if (!chemistry.alternatives.empty()) {
+            read_chemistry_of_columns(work, row, data_index, sample, c);
+            continue;
+        }
         // A plain number under its canonical name keeps no text: read it in place.
         if (chemistry.extra_slot < 0) {
             const double number =
@@ -1607,6 +2059,59 @@ void DatasetBuilder::read_chemistry(RowWork& work, std::size_t row, std::int64_t
                                                    + QStringLiteral(" value ") + quoted_text(raw)
                                                    + QStringLiteral(" for sample ") + sample.name + u'.')});
         }
+    }
+}
+
+void DatasetBuilder::read_chemistry_of_columns(RowWork& work, std::size_t row, std::int64_t data_index, Sample& sample,
+                                               std::size_t c)
+{
+    // The first column, in the order of the aliases, that holds a number or a
+    // below-detection value supplies the sample's value; failing that, the first that
+    // holds any text, which is then warned about as invalid.
+    const ChemistryColumn& chemistry = _chemistry_columns[c];
+    const std::size_t sources = 1 + chemistry.alternatives.size();
+    std::optional<std::size_t> chosen;
+    std::optional<std::size_t> first_text;
+    QString chosen_raw;
+    QString first_raw;
+    double value = std::numeric_limits<double>::quiet_NaN();
+    std::optional<ParsedCensoredValue> record;
+    for (std::size_t s = 0; s < sources; ++s) {
+        const QString& column = s == 0 ? chemistry.column : chemistry.alternatives[s - 1].column;
+        const int index = s == 0 ? chemistry.index : chemistry.alternatives[s - 1].index;
+        const int slot = s == 0 ? chemistry.extra_slot : chemistry.alternatives[s - 1].extra_slot;
+        QString raw = _table.cell(row, index, column);
+        if (slot >= 0) extra_at(sample, slot) = raw;
+        if (raw.isEmpty() || chosen) continue;
+        auto [number, parsed] = parse_number_with_checked_censoring(raw, _censoring);
+        if (!std::isnan(number) || parsed) {
+            chosen = s;
+            value = number;
+            record = std::move(parsed);
+            chosen_raw = std::move(raw);
+        } else if (!first_text) {
+            first_text = s;
+            first_raw = std::move(raw);
+        }
+    }
+    if (!chosen && first_text) {
+        chosen = first_text;
+        chosen_raw = std::move(first_raw);
+    }
+    work.step_values[c] = value;
+    work.step_present[c] = 1;
+    if (!chosen) return;
+    ++work.chemistry_populated[c];
+    ++work.supplied[chemistry.supplied_slot + *chosen];
+    const QString& column = *chosen == 0 ? chemistry.column : chemistry.alternatives[*chosen - 1].column;
+    if (record) {
+        count_censored(work, sample, chemistry.canonical, *record, column);
+    } else if (std::isnan(value) && writes_warning(work, chemistry_warning(c), row)) {
+        work.warnings->push_back({row, chemistry_warning(c),
+                                  warning_text(QStringLiteral("Row ") + row_number(data_index)
+                                               + QStringLiteral(": invalid ") + chemistry.canonical
+                                               + QStringLiteral(" value ") + quoted_text(chosen_raw)
+                                               + QStringLiteral(" for sample ") + sample.name + u'.')});
     }
 }
 
@@ -1890,7 +2395,8 @@ std::vector<Dataset> datasets_of_grid(const QString& path, const CsvGrid& grid, 
                                                  .dataset_name = path_stem(path),
                                                  .sheet_name = QString(),
                                                  .options = options,
-                                                 .leading_warnings = grid.warnings});
+                                                 .leading_warnings = grid.warnings,
+                                                 .first_row_number = grid.header_line + 1});
     std::vector<Dataset> out;
     out.push_back(std::move(dataset));
     return out;
@@ -1952,7 +2458,8 @@ std::vector<Dataset> datasets_from_xlsx(const QString& path, const std::optional
                                                          .dataset_name = table.sheet_name,
                                                          .sheet_name = table.sheet_name,
                                                          .options = options,
-                                                         .leading_warnings = sheet_warnings(table.warnings, table.sheet_name)});
+                                                         .leading_warnings = sheet_warnings(table.warnings, table.sheet_name),
+                                                         .row_numbers = table.row_numbers});
             out.push_back(std::move(dataset));
         }
         table = QuickSheetTable{};  // its cells are no longer needed
@@ -1972,7 +2479,8 @@ std::vector<Dataset> detail::datasets_from_xlsx_rows(const QString& path, const 
                                                          .dataset_name = table.sheet_name,
                                                          .sheet_name = table.sheet_name,
                                                          .options = options,
-                                                         .leading_warnings = sheet_warnings(table.warnings, table.sheet_name)});
+                                                         .leading_warnings = sheet_warnings(table.warnings, table.sheet_name),
+                                                         .row_numbers = table.row_numbers});
         out.push_back(std::move(dataset));
     }
     return out;
@@ -2006,39 +2514,59 @@ bool may_need_identifier(const QStringList& keys) { return needs_identifier(dete
 
 }  // namespace
 
-std::optional<IdentifierFallbackRequest> identifier_fallback_request_for_rows(const HeaderKeyedRows& rows,
-                                                                               const QString& sheet_name)
+namespace {
+
+// The question for one table, read through its cells: the rows are never made into maps.
+std::optional<IdentifierFallbackRequest> identifier_request_of(const CellTable& table, const QString& sheet_name)
 {
-    if (rows.empty()) return std::nullopt;
-    QStringList keys;
-    for (const auto& [key, value] : rows.front()) keys.append(key);
-    const QStringList columns = trimmed_columns(keys);
+    if (table.size() == 0) return std::nullopt;
+    const QStringList columns = trimmed_columns(table.keys());
     const ColumnMap column_map = detect_columns(columns);
     if (!needs_identifier(column_map)) return std::nullopt;
     IdentifierFallbackRequest request;
     request.sheet_name = sheet_name;
     request.columns = columns;
     for (const auto& [name, header] : column_map.chemistry) request.chemistry_columns.append(header);
-    request.candidate_columns = identifier_candidate_columns(rows, column_map);
+    IdentifierCandidates candidates = identifier_candidates_of(table, column_map);
+    request.candidate_columns = std::move(candidates.columns);
+    request.generated_names_first = candidates.generated_names_first;
     for (const QString& candidate : request.candidate_columns) {
         QStringList preview;
-        for (std::size_t i = 0; i < rows.size() && i < 5; ++i) preview.append(row_value(rows[i], candidate));
+        const int index = table.column(candidate);
+        for (std::size_t i = 0; i < table.size() && i < 5; ++i) preview.append(table.cell(i, index, candidate));
         request.candidate_preview.insert_or_assign(candidate, preview);
     }
     return request;
 }
 
+}  // namespace
+
+std::optional<IdentifierFallbackRequest> identifier_fallback_request_for_rows(const HeaderKeyedRows& rows,
+                                                                               const QString& sheet_name)
+{
+    if (rows.empty()) return std::nullopt;
+    const CellTable table(rows);
+    return identifier_request_of(table, sheet_name);
+}
+
 namespace {
 
-// The request of a CSV file whose header keys are known.
-std::vector<IdentifierFallbackRequest> csv_identifier_requests(const QString& path, const QStringList& keys)
+// The request of a CSV file whose header keys are known; `grid` is the file as read,
+// when it was read whole.
+std::vector<IdentifierFallbackRequest> csv_identifier_requests(const QString& path, const QStringList& keys,
+                                                               const CsvGrid* grid)
 {
     std::vector<IdentifierFallbackRequest> out;
-    // Most files name their samples in a column the header shows: their rows are read
-    // into maps only when the header leaves the question open.
+    // Most files name their samples in a column the header shows: their cells are read
+    // only when the header leaves the question open.
     if (!may_need_identifier(keys)) return out;
-    if (auto request = identifier_fallback_request_for_rows(read_csv_rows(path), path_stem(path)))
-        out.push_back(std::move(*request));
+    std::optional<CsvGrid> read;
+    if (grid == nullptr) {
+        read = read_csv_grid(path);
+        grid = &*read;
+    }
+    const CellTable table(*grid);
+    if (auto request = identifier_request_of(table, path_stem(path))) out.push_back(std::move(*request));
     return out;
 }
 
@@ -2058,7 +2586,10 @@ QuickImportSource& QuickImportSource::operator=(QuickImportSource&&) noexcept = 
 std::vector<IdentifierFallbackRequest> QuickImportSource::identifier_fallback_requests() const
 {
     if (!_csv) return varonite::identifier_fallback_requests(_path);
-    return csv_identifier_requests(_path, _csv->keys);
+    // A file whose cells could not be read whole raises its fault here, as a second
+    // reading would.
+    if (!_csv->grid) return csv_identifier_requests(_path, _csv->keys, nullptr);
+    return csv_identifier_requests(_path, _csv->keys, &*_csv->grid);
 }
 
 std::vector<Dataset> QuickImportSource::datasets(const std::optional<ImportOptions>& options)
@@ -2074,13 +2605,13 @@ std::vector<IdentifierFallbackRequest> identifier_fallback_requests(const QStrin
     const QString lower = path_suffix(path).toLower();
     std::vector<IdentifierFallbackRequest> out;
     if (lower == u".csv") {
-        return csv_identifier_requests(path, read_csv_header_keys(path));
+        return csv_identifier_requests(path, read_csv_header_keys(path), nullptr);
     } else if (lower == u".xlsx" || lower == u".xlsm") {
         for (const QuickSheetTable& table : read_quick_sheet_tables(path)) {
             // Most sheets name their samples: their rows are made only when one does not.
             if (table.rows == 0 || !may_need_identifier(table.keys)) continue;
-            if (auto request = identifier_fallback_request_for_rows(quick_table_rows(table), table.sheet_name))
-                out.push_back(std::move(*request));
+            const CellTable cells(table);
+            if (auto request = identifier_request_of(cells, table.sheet_name)) out.push_back(std::move(*request));
         }
     }
     return out;

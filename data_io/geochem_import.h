@@ -56,6 +56,10 @@ struct ColumnMap {
     OrderedMap<QString, QString> chemistry;    // canonical name -> trimmed header
     OrderedMap<QString, QString> text;         // "Unit", "Lithology", "Group", "Reference"
     OrderedMap<QString, QString> coordinates;  // "latitude", "longitude", "elevation"
+    // Further headers that give a chemistry variable ("feot" beside "feo"), in the order
+    // of the variable's aliases: a sample takes its value from the first of the
+    // variable's columns that holds one.
+    OrderedMap<QString, QStringList> chemistry_alternatives;
     bool operator==(const ColumnMap&) const = default;
 };
 
@@ -65,6 +69,9 @@ QString normalize_column(const QString& text);
 QStringList _normalized_alias_names(const QStringList& aliases);
 OrderedMap<QString, QString> detect_alias_columns(const OrderedMap<QString, QString>& normalized_columns,
                                                   const AliasTable& aliases);
+// The key a header is recognised by: its matching key, leaving out a trailing method
+// in square brackets ("SIO2(WT%)[EMP (EPMA)]" is recognised as "SIO2(WT%)").
+QString recognition_key(const QString& header);
 // Recognises the sample, chemistry, text and coordinate columns of one header.
 ColumnMap detect_columns(const QStringList& columns);
 
@@ -133,6 +140,12 @@ struct DatasetFromRowsArguments {
     // Warnings that open the dataset's list, before any the table gives (a reader's,
     // already worded): placed first rather than prepended to a list of millions.
     QStringList leading_warnings = {};
+    // The row number a user sees for the first row of the table (the header's, plus
+    // one), by which every warning names a row and a repeated name is told apart.
+    std::int64_t first_row_number = 2;
+    // Or, when given, the row number of each row (a worksheet's rows, where blank rows
+    // between the records are no rows of the table).
+    std::vector<std::int64_t> row_numbers = {};
 };
 
 // Builds one dataset from a table. Raises InvalidValueError only for an unknown
@@ -170,6 +183,9 @@ struct IdentifierFallbackRequest {
     QStringList chemistry_columns;
     QStringList candidate_columns;
     OrderedMap<QString, QStringList> candidate_preview;
+    // No candidate names every row apart with a text (the columns repeat values or
+    // hold numbers): generated row names are the better answer to propose.
+    bool generated_names_first = false;
     bool operator==(const IdentifierFallbackRequest&) const = default;
 };
 
@@ -179,6 +195,9 @@ struct ReadTable {
     QString sheet_name;
     HeaderKeyedRows rows;
     QStringList warnings;
+    // A worksheet's row number of each row, by which warnings name rows; empty for a
+    // CSV file.
+    std::vector<std::int64_t> row_numbers = {};
 };
 
 std::vector<Dataset> import_geochem_datasets(const QString& path, const std::optional<ImportOptions>& options = {});

@@ -579,6 +579,7 @@ private:
                                             .arg(grouped_digits(static_cast<std::int64_t>(_key_columns.size())))
                                             .arg(grouped_digits(_padding.limit())));
             _table.cells.insert(_table.cells.end(), _slots.begin(), _slots.end());
+            _table.row_numbers.push_back(_row);
             ++_table.rows;
             return;
         }
@@ -787,9 +788,11 @@ std::vector<ReadTable> read_xlsx_tables_unwrapped(const QString& path)
         ReadTable table;
         table.sheet_name = name;
         // The doubtful cells come first, as in every reader's warnings.
+        std::vector<std::int64_t> row_numbers;
         const TextMatrix matrix =
-            sheet_matrix(archive, name, part, shared, nullptr, budget, nullptr, &table.warnings, &styles);
+            sheet_matrix(archive, name, part, shared, nullptr, budget, &row_numbers, &table.warnings, &styles);
         table.rows = rows_from_matrix(matrix, &table.warnings);
+        if (row_numbers.size() > 1) table.row_numbers.assign(row_numbers.begin() + 1, row_numbers.end());
         tables.push_back(std::move(table));
     }
     // The sheets left out are told with the first table read.

@@ -43,6 +43,7 @@ struct QuickSheetTable {
     std::string bytes;
     std::vector<Cell> cells;  // rows x keys
     std::size_t rows = 0;
+    std::vector<std::int64_t> row_numbers;  // the worksheet row of each data row
     QStringList warnings;  // the renamed headers
 
     std::size_t width() const { return static_cast<std::size_t>(keys.size()); }

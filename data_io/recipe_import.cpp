@@ -56,6 +56,7 @@ Dataset _dataset_from_recipe(const QString& path, const SheetGrid& sheet, const 
     // order. A failure is the first record's in order that fails, as one pass gives it.
     struct Stretch {
         HeaderKeyedRows rows;
+        std::vector<std::int64_t> records;  // the record position of each row
         OrderedMap<QString, std::int64_t> uncached_counts;
     };
     const std::size_t record_count = recipe.record_positions.size();
@@ -90,10 +91,17 @@ Dataset _dataset_from_recipe(const QString& path, const SheetGrid& sheet, const 
                 }
                 row.insert_or_assign(field->target_name, std::optional<QString>(_string_value(value)));
             }
-            if (populated) own.rows.push_back(std::move(row));
+            if (populated) {
+                own.rows.push_back(std::move(row));
+                own.records.push_back(record);
+            }
         }
     });
     HeaderKeyedRows rows;
+    // Rows of a sheet of samples by rows are named by their worksheet row, as the user
+    // sees them in the workbook.
+    const bool by_rows = recipe.orientation == u"samples_by_rows";
+    std::vector<std::int64_t> row_numbers;
     OrderedMap<QString, std::int64_t> uncached_counts;
     std::size_t row_total = 0;
     for (const Stretch& stretch : stretches) row_total += stretch.rows.size();
@@ -101,6 +109,7 @@ Dataset _dataset_from_recipe(const QString& path, const SheetGrid& sheet, const 
     for (Stretch& stretch : stretches) {
         std::move(stretch.rows.begin(), stretch.rows.end(), std::back_inserter(rows));
         HeaderKeyedRows().swap(stretch.rows);
+        if (by_rows) row_numbers.insert(row_numbers.end(), stretch.records.begin(), stretch.records.end());
         for (const auto& [header, count] : stretch.uncached_counts) {
             auto it = uncached_counts.find(header);
             if (it == uncached_counts.end())
@@ -124,7 +133,8 @@ Dataset _dataset_from_recipe(const QString& path, const SheetGrid& sheet, const 
                                                .dataset_name = recipe.sheet_name,
                                                .sheet_name = recipe.sheet_name,
                                                .options = options,
-                                               .leading_warnings = std::move(read_warnings)});
+                                               .leading_warnings = std::move(read_warnings),
+                                               .row_numbers = std::move(row_numbers)});
     dataset.import_recipe = recipe.to_dict();
     for (const auto& [header, count] : uncached_counts)
         dataset.warnings.append(u'[' + recipe.sheet_name + QStringLiteral("] ") + QString::number(count)

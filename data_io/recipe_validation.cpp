@@ -1,12 +1,16 @@
 #include "data_io/recipe_validation.h"
 
 #include "core/text_utils.h"
+#include "data_io/geochem_import.h"
 #include "data_io/workbook_layout.h"
 #include "data_io/workbook_schema.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
+#include <limits>
+#include <map>
 #include <set>
 
 namespace varonite {
@@ -15,6 +19,53 @@ bool _is_identifier_field(const FieldImportRecipe& field)
 {
     return field.role == u"sample_identifier" || field.target_name == u"Sample";
 }
+
+namespace {
+
+// Where a header stands among the aliases of its chemistry variable, and the header
+// part that is recognised as it.
+std::pair<qsizetype, QString> alias_rank(const NormalizedField& field, const QString& canonical)
+{
+    for (const auto& [name, aliases] : CHEMISTRY_ALIASES) {
+        if (name != canonical) continue;
+        const QStringList keys = _normalized_alias_names(aliases);
+        for (qsizetype i = field.header_parts.size() - 1; i >= 0; --i) {
+            const QString part = trim_text(field.header_parts[i]);
+            const qsizetype rank = keys.indexOf(recognition_key(part));
+            if (rank >= 0) return {rank, part};
+        }
+    }
+    return {std::numeric_limits<qsizetype>::max(), field.display_name};
+}
+
+// Fields that give one chemistry variable through different headers ("feo" and
+// "feot"): the one whose header comes first among the variable's aliases is imported
+// under the variable's name, the others under their own header, by which the import
+// knows them as further columns of the variable and fills each sample from the first
+// that holds a value.
+void name_alternative_chemistry_fields(const NormalizedSheetSchema& schema, ImportRecipe& recipe)
+{
+    std::map<QString, std::vector<std::size_t>> by_variable;
+    for (std::size_t i = 0; i < schema.fields.size(); ++i) {
+        const NormalizedField& field = schema.fields[i];
+        if (field.role == u"chemistry" && field.canonical_name) by_variable[*field.canonical_name].push_back(i);
+    }
+    for (const auto& [canonical, indices] : by_variable) {
+        if (indices.size() < 2) continue;
+        std::vector<const NormalizedField*> fields;
+        for (std::size_t i : indices) fields.push_back(&schema.fields[i]);
+        if (!_alternative_chemistry_fields(fields)) continue;
+        std::vector<std::pair<qsizetype, QString>> ranks;
+        for (const NormalizedField* field : fields) ranks.push_back(alias_rank(*field, canonical));
+        std::size_t first = 0;
+        for (std::size_t k = 1; k < ranks.size(); ++k)
+            if (ranks[k].first < ranks[first].first) first = k;
+        for (std::size_t k = 0; k < indices.size(); ++k)
+            if (k != first) recipe.fields[indices[k]].target_name = ranks[k].second;
+    }
+}
+
+}  // namespace
 
 ImportRecipe import_recipe_from_schema(const NormalizedSheetSchema& schema,
                                        std::optional<bool> generate_sample_identifiers)
@@ -45,6 +96,7 @@ ImportRecipe import_recipe_from_schema(const NormalizedSheetSchema& schema,
         out.uncached_formula_handling = identifier ? QStringLiteral("block") : QStringLiteral("missing");
         recipe.fields.push_back(std::move(out));
     }
+    name_alternative_chemistry_fields(schema, recipe);
     recipe.generate_sample_identifiers = generate_sample_identifiers.value_or(schema.sample_identifier_field() == nullptr);
     recipe.censored_value_handling = DEFAULT_CENSORED_VALUE_HANDLING;
     recipe.censored_custom_fraction = DEFAULT_CENSORED_CUSTOM_FRACTION;
@@ -70,6 +122,21 @@ QString _source_header(const SheetGrid& sheet, const ImportRecipe& recipe, std::
     }
     return texts.join(QStringLiteral(" | "));
 }
+
+namespace {
+
+// Target clashes named one by one; past these, one line counts the rest.
+constexpr std::size_t kSharedTargetsNamed = 20;
+
+// A field as the user finds it in the field list: its header, or its position when it
+// has none.
+QString field_label(const FieldImportRecipe& field)
+{
+    if (!field.source_header.isEmpty()) return quoted_text(field.source_header);
+    return QStringLiteral("at position ") + QString::number(field.source_position);
+}
+
+}  // namespace
 
 QStringList validate_import_recipe(const ImportRecipe& recipe, const SheetGrid* sheet)
 {
@@ -98,26 +165,44 @@ QStringList validate_import_recipe(const ImportRecipe& recipe, const SheetGrid* 
         if (!field.ignored) active.push_back(&field);
     if (active.empty()) add(QStringLiteral("At least one field must be imported."));
     std::set<std::int64_t> positions;
-    QSet<QString> folded_targets;
-    bool duplicate_position = false, duplicate_target = false, empty_target = false;
+    // The first field of each target, by its case-folded name.
+    QHash<QString, const FieldImportRecipe*> target_holders;
+    // Each field that names a target an earlier field names, with that earlier field.
+    std::vector<std::pair<const FieldImportRecipe*, const FieldImportRecipe*>> shared_targets;
+    std::int64_t more_shared_targets = 0;
+    bool duplicate_position = false, empty_target = false;
     std::int64_t identifiers = 0;
-    const QString* previous_target = nullptr;
+    const FieldImportRecipe* previous = nullptr;
+    QString previous_folded;
     for (const FieldImportRecipe* field : active) {
         if (!positions.insert(field->source_position).second) duplicate_position = true;
         if (field->target_name.isEmpty()) {
             empty_target = true;
-        } else if (previous_target != nullptr && *previous_target == field->target_name) {
-            duplicate_target = true;  // the field before names the same target
         } else {
-            const QString folded = casefold(field->target_name);
-            if (folded_targets.contains(folded)) duplicate_target = true;
-            folded_targets.insert(folded);
+            // The field before naming the same target spares the folding, in the sheets of
+            // a million fields that repeat one target.
+            if (previous == nullptr || previous->target_name != field->target_name)
+                previous_folded = casefold(field->target_name);
+            const FieldImportRecipe* holder = target_holders.value(previous_folded, nullptr);
+            if (holder == nullptr) target_holders.insert(previous_folded, field);
+            if (holder != nullptr) {
+                if (shared_targets.size() < kSharedTargetsNamed) shared_targets.emplace_back(holder, field);
+                else ++more_shared_targets;
+            }
+            previous = field;
         }
-        if (!field->target_name.isEmpty()) previous_target = &field->target_name;
         if (_is_identifier_field(*field)) ++identifiers;
     }
     if (duplicate_position) add(QStringLiteral("Source field positions must be unique."));
-    if (duplicate_target) add(QStringLiteral("Imported target names must be unique."));
+    // Each clash names the sheet, both fields and the target, so that the user finds
+    // what to rename in the field list.
+    for (const auto& [first, later] : shared_targets)
+        add(QStringLiteral("Imported target names must be unique: on sheet %1, the fields %2 and %3 are both imported as "
+                           "%4.")
+                .arg(quoted_text(recipe.sheet_name), field_label(*first), field_label(*later),
+                     quoted_text(later->target_name)));
+    if (more_shared_targets > 0)
+        add(QStringLiteral("… and %1 more fields whose target another field already has.").arg(more_shared_targets));
     if (empty_target) add(QStringLiteral("Every imported field requires a target name."));
     if (identifiers > 1) add(QStringLiteral("Only one sample identifier field may be selected."));
     if (identifiers == 0 && !recipe.generate_sample_identifiers)

@@ -8,6 +8,7 @@
 #include "data_io/workbook_grid.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <map>
@@ -285,6 +286,20 @@ NormalizedFieldResult normalize_field(const LayoutOrientation& orientation, cons
 
 }  // namespace
 
+bool _alternative_chemistry_fields(const std::vector<const NormalizedField*>& fields)
+{
+    // Headers that read alike ("Tª" and "Ta" both read "ta") may be two different
+    // measurements; different aliases of one variable are one measurement given twice.
+    QSet<QString> keys;
+    for (const NormalizedField* field : fields) {
+        if (field->role != u"chemistry") return false;
+        const QString key = normalize_column(field->display_name);
+        if (keys.contains(key)) return false;
+        keys.insert(key);
+    }
+    return fields.size() > 1;
+}
+
 void _append_duplicate_diagnostics(const std::vector<NormalizedField>& fields,
                                    std::vector<ImportDiagnostic>& diagnostics)
 {
@@ -324,6 +339,19 @@ void _append_duplicate_diagnostics(const std::vector<NormalizedField>& fields,
     std::vector<char> claimed(fields.size(), 0);
     for (const auto& [key, group] : canonical_groups) {
         if (group.size() < 2) continue;
+        if (_alternative_chemistry_fields(group)) {
+            // Different headers of one variable ("feo" and "feot"): each sample takes the
+            // first of them, in the order of the variable's aliases, that holds a value.
+            QStringList headers;
+            for (const NormalizedField* f : group) headers.append(quoted_text(f->display_name));
+            diagnostics.push_back(make_diagnostic(
+                QStringLiteral("alternative_chemistry_fields"), QStringLiteral("info"),
+                QStringLiteral("%1 is given by the fields %2; each sample takes the first of them that holds a value.")
+                    .arg(key.second, headers.join(QStringLiteral(", "))),
+                std::nullopt, coordinates_of(group)));
+            for (const NormalizedField* f : group) claimed[static_cast<std::size_t>(f - fields.data())] = 1;
+            continue;
+        }
         QString role = key.first;
         role.replace(u'_', u' ');
         diagnostics.push_back(make_diagnostic(QStringLiteral("duplicate_canonical_mapping"), QStringLiteral("error"),

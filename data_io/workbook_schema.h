@@ -116,6 +116,10 @@ struct NormalizedFieldResult {
 NormalizedFieldResult _normalize_field(const SheetGrid& sheet, const LayoutOrientation& orientation,
                                        const LayoutCandidate& candidate, std::int64_t field_position,
                                        const QStringList& header_parts);
+// Whether fields that map to one variable are different headers of one chemistry
+// variable ("feo" and "feot"), which fill in for each other, rather than headers that
+// read alike and so cannot be told apart.
+bool _alternative_chemistry_fields(const std::vector<const NormalizedField*>& fields);
 // Appends the duplicate-variable and duplicate-header group findings.
 void _append_duplicate_diagnostics(const std::vector<NormalizedField>& fields,
                                    std::vector<ImportDiagnostic>& diagnostics);

@@ -110,7 +110,7 @@ TEST(ColumnRecognition, DetectColumns)
     EXPECT_EQ(detect_columns(Q({u"Name", u"Sample"})).sample, QStringLiteral("Sample"));
     EXPECT_EQ(detect_columns(Q({u"Sample", u"Name"})).sample, QStringLiteral("Sample"));
     EXPECT_EQ(detect_columns(Q({u"sample_id", u"Sample ID"})).sample, QStringLiteral("Sample ID"));
-    EXPECT_TRUE(detect_columns(Q({u"SiO2 wt%"})).chemistry.empty());
+    EXPECT_EQ(detect_columns(Q({u"SiO2 wt%"})).chemistry.at(QStringLiteral("SiO2")), "SiO2 wt%");
     EXPECT_EQ(detect_columns(Q({u"MgO wt%", u"FeO(t)"})).chemistry.size(), 2u);
     EXPECT_EQ(detect_columns({}), ColumnMap{});
     EXPECT_EQ(detect_columns(Q({u"  ", u""})), ColumnMap{});
@@ -135,8 +135,9 @@ TEST(ColumnRecognition, IdentifierCandidatesRanking)
                            i < 10 ? QStringLiteral("C%1").arg(i) : QString(), QStringLiteral("F%1").arg(i),
                            QStringLiteral("same"), QString()});
     const HeaderKeyedRows rows = table(header, records);
+    // Distinct texts first (the fuller first), then texts that repeat, then numbers.
     EXPECT_EQ(identifier_candidate_columns(rows, detect_columns(header)),
-              Q({u"Field no", u"latitude", u"Code", u"Notes"}));
+              Q({u"Field no", u"Code", u"Notes", u"latitude"}));
     const HeaderKeyedRows two = table(Q({u"Beta", u"alpha"}), {{QStringLiteral("1"), QStringLiteral("1")}});
     EXPECT_EQ(identifier_candidate_columns(two, detect_columns({})), Q({u"alpha", u"Beta"}));
     EXPECT_TRUE(column_values_are_unique(table(Q({u"X"}), {{QString()}, {QString()}}), QStringLiteral("X")));
@@ -276,20 +277,22 @@ TEST(DatasetBuilder, NamesOverridesAndDuplicates)
                                        {{QStringLiteral("A"), QStringLiteral("50")},
                                         {QString(), QStringLiteral("51")},
                                         {QStringLiteral("A"), QStringLiteral("52")},
-                                        {QStringLiteral("A__row_003"), QStringLiteral("53")}});
+                                        {QStringLiteral("A__row_004"), QStringLiteral("53")}});
     const Dataset d = dataset_from_rows(rows);
     ASSERT_EQ(d.samples.size(), 3u);
     EXPECT_EQ(d.samples[0]->name, "A");
-    EXPECT_EQ(d.samples[1]->name, "A__row_003");
+    // The suffix names the row the warning names.
+    EXPECT_EQ(d.samples[1]->name, "A__row_004");
     // A later row literally named like a resolved name still gets a name of its own.
-    EXPECT_EQ(d.samples[2]->name, "A__row_003__row_004");
+    EXPECT_EQ(d.samples[2]->name, "A__row_004__row_005");
     EXPECT_TRUE(d.warnings.contains(QStringLiteral("Row 3: missing sample name.")));
-    EXPECT_TRUE(d.warnings.contains(QStringLiteral("Row 4: duplicate identifier 'A' resolved as A__row_003.")));
+    EXPECT_TRUE(d.warnings.contains(QStringLiteral("Row 4: duplicate identifier 'A' resolved as A__row_004.")));
     EXPECT_TRUE(d.warnings.contains(
-        QStringLiteral("Row 5: duplicate identifier 'A__row_003' resolved as A__row_003__row_004.")));
+        QStringLiteral("Row 5: duplicate identifier 'A__row_004' resolved as A__row_004__row_005.")));
 
     const HeaderKeyedRows lab = table(Q({u"Lab", u"SiO2", u"Na2O", u"K2O"}),
-                                      {{QStringLiteral("1")}, {QStringLiteral("2")}, {QStringLiteral("3")}, {QString()}});
+                                      {{QStringLiteral("1")}, {QStringLiteral("2")}, {QStringLiteral("3")},
+                                       {QString(), QStringLiteral("50")}});
     ImportOptions options;
     options.sample_identifier_column_override_by_sheet.insert({QStringLiteral("rocas"), QStringLiteral("Lab")});
     const Dataset overridden = dataset_from_rows(lab, {.dataset_name = QStringLiteral("rocas"), .options = options});
@@ -361,7 +364,7 @@ TEST(DatasetBuilder, RowsBuiltInBlocksKeepTheOrderOfTheRows)
     const auto name_of = [](int r) {
         if (r == 10 || r == 2047) return QString();                  // no name
         if (r == 1500) return QStringLiteral("S3");                  // a name seen in another block
-        if (r == 2600) return QStringLiteral("S3__row_1501");        // a name handed out before
+        if (r == 2600) return QStringLiteral("S3__row_1502");        // a name handed out before
         if (r == 2900) return QStringLiteral("S2999");               // a later row's own name
         return QStringLiteral("S%1").arg(r);
     };
@@ -384,9 +387,10 @@ TEST(DatasetBuilder, RowsBuiltInBlocksKeepTheOrderOfTheRows)
             continue;
         }
         QString name = name_of(r);
-        if (r == 1500) name = QStringLiteral("S3__row_1501");
-        if (r == 2600) name = QStringLiteral("S3__row_1501__row_2601");
-        if (r == 2999) name = QStringLiteral("S2999__row_3000");
+        // The suffix names the row the warning names.
+        if (r == 1500) name = QStringLiteral("S3__row_1502");
+        if (r == 2600) name = QStringLiteral("S3__row_1502__row_2602");
+        if (r == 2999) name = QStringLiteral("S2999__row_3001");
         if (name != name_of(r))
             expected_rows.append(row + QStringLiteral("duplicate identifier '%1' resolved as %2.").arg(name_of(r), name));
         if (silica_of(r) == u"x") expected_rows.append(row + QStringLiteral("invalid SiO2 value 'x' for sample %1.").arg(name));
@@ -458,7 +462,7 @@ TEST(DatasetBuilder, ManyRowWarningsOfAKindNameTheFirstAndCountTheRest)
              return r == 0 ? QString()
                            : QStringLiteral("Row %1: duplicate identifier 'R' resolved as R__row_%2.")
                                  .arg(r + 2)
-                                 .arg(r + 1, 3, 10, QLatin1Char('0'));
+                                 .arg(r + 2, 3, 10, QLatin1Char('0'));
          },
          QStringLiteral("… and 4,999 more duplicate identifiers resolved, up to row 6001."),
          QStringLiteral("… y 4999 identificadores duplicados más resueltos, hasta la fila 6001.")},
@@ -529,14 +533,14 @@ TEST(DatasetBuilder, EachKindOfRowWarningIsBoundedOnItsOwn)
     const QStringList rows = d.warnings.filter(QRegularExpression(QStringLiteral("^Row ")));
     ASSERT_EQ(rows.size(), 2 * ROW_WARNINGS_NAMED_PER_KIND);
     EXPECT_EQ(rows.mid(0, 3), (QStringList{QStringLiteral("Row 2: invalid SiO2 value 'abc' for sample R."),
-                                           QStringLiteral("Row 3: duplicate identifier 'R' resolved as R__row_002."),
-                                           QStringLiteral("Row 3: invalid SiO2 value 'abc' for sample R__row_002.")}));
-    EXPECT_EQ(rows.last(), "Row 1002: duplicate identifier 'R' resolved as R__row_1001.");
+                                           QStringLiteral("Row 3: duplicate identifier 'R' resolved as R__row_003."),
+                                           QStringLiteral("Row 3: invalid SiO2 value 'abc' for sample R__row_003.")}));
+    EXPECT_EQ(rows.last(), "Row 1002: duplicate identifier 'R' resolved as R__row_1002.");
     EXPECT_EQ(d.warnings.filter(QStringLiteral("… and ")),
               (QStringList{QStringLiteral("… and 1,599 more duplicate identifiers resolved, up to row 2601."),
                            QStringLiteral("… and 1,600 more rows with invalid SiO2 values, up to row 2601.")}));
     // The values behind the left-out messages are all read.
-    EXPECT_EQ(d.samples.back()->name, "R__row_2600");
+    EXPECT_EQ(d.samples.back()->name, "R__row_2601");
     EXPECT_TRUE(std::isnan(d.samples.back()->chemistry.at(QStringLiteral("SiO2"))));
 }
 
@@ -603,7 +607,7 @@ TEST(CsvImport, ShapesOfSmallFiles)
         {"empty.csv", "", 0, {}},
         {"header.csv", "Sample,SiO2\n", 0, {}},
         {"short.csv", "Sample,SiO2 ,Na2O\nA,1,2,3\nB\n\n,,\n", 3, Q({u"Sample", u"SiO2", u"Na2O"})},
-        {"blank_first.csv", "\nA,1\n", 1, {}},
+        {"blank_first.csv", "\nA,1\n", 0, {}},
     };
     for (const Case& c : cases) {
         const QString path = write_text(dir, c.name, c.bytes);
@@ -618,10 +622,9 @@ TEST(CsvImport, ShapesOfSmallFiles)
     const Dataset empty = import_geochem_file(dir.filePath(QStringLiteral("empty.csv")));
     EXPECT_EQ(empty.warnings, Q({u"No rows found in imported file."}));
     const Dataset blank = import_geochem_file(dir.filePath(QStringLiteral("blank_first.csv")));
-    // With no header, the values of "A,1" are named by no column: said rather than lost unseen.
-    EXPECT_EQ(blank.warnings, Q({u"Columns without a header hold values that were not imported: 1, 2.",
-                                 u"Missing SiO2 column.", u"Missing Na2O column.", u"Missing K2O column.",
-                                 u"Missing sample name column."}));
+    // A blank first line is passed over, and "A,1" is the header.
+    EXPECT_EQ(blank.warnings, Q({u"Line 1 holds no values and was skipped; the header was read from line 2.",
+                                 u"No rows found in imported file."}));
     // Past the header's end, and under a blank header cell, alike; blank cells are no values.
     const QString past = write_text(dir, "past_header.csv", "Sample,,SiO2\nA, ,50,7\nB,x,51\n");
     const Dataset past_header = import_geochem_file(past);

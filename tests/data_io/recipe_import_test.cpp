@@ -165,10 +165,13 @@ TEST(RecipeImport, RowsSkipEmptyRecordsAndIgnoredFields)
     recipe.fields[2].ignored = true;
     const WorkbookGrid grid = grid_of({sheet});
     const Dataset d = import_excel_with_recipes(grid.source_path, {recipe}, {.workbook = &grid}).front();
-    // Row 3's only content is ignored; row 4 holds a text of blanks and counts.
+    // Row 3's only content is ignored; row 4 holds a text of blanks, no value, and is
+    // counted among the rows left out.
     EXPECT_EQ(d.imported_columns, (QStringList{"Sample", "SiO2"}));
-    EXPECT_EQ(d.samples.size(), 2u);  // the blank-named row is reported by the builder
-    EXPECT_TRUE(d.warnings.contains(QStringLiteral("[Data] Row 3: missing sample name.")));
+    EXPECT_EQ(d.samples.size(), 2u);
+    EXPECT_TRUE(d.warnings.contains(QStringLiteral("[Data] 1 row without any value was skipped.")))
+        << d.warnings.join(u'\n').toStdString();
+    EXPECT_FALSE(d.warnings.contains(QStringLiteral("[Data] Row 4: missing sample name.")));
     // The dropped formula-only record still counts in the warning.
     EXPECT_EQ(d.warnings.back(), QStringLiteral("[Data] 1 formula(s) in field 'SiO2' had no stored Excel result and "
                                                 "were imported as missing values."));

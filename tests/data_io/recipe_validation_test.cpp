@@ -160,14 +160,19 @@ TEST(RecipeValidation, RecipeAloneMessages)
              r.fields.push_back(field(3, "Cr", "Cr", "chemistry"));
              r.fields.push_back(field(4, "CR", "CR", "chemistry"));
          },
-         {"Imported target names must be unique."}},
+         {"Imported target names must be unique: on sheet 'Data', the fields 'Cr' and 'CR' are both imported as 'CR'."}},
         {"empty targets", [](ImportRecipe& r) {
              r.fields.push_back(field(3, "x", "", "auxiliary"));
              r.fields.push_back(field(4, "y", "", "auxiliary"));
          },
          {"Every imported field requires a target name."}},
         {"two identifiers", [](ImportRecipe& r) { r.fields.push_back(field(3, "Code", "Sample", "auxiliary")); },
-         {"Imported target names must be unique.", "Only one sample identifier field may be selected."}},
+         {"Imported target names must be unique: on sheet 'Data', the fields 'Sample' and 'Code' are both imported as "
+          "'Sample'.",
+          "Only one sample identifier field may be selected."}},
+        {"header-less field", [](ImportRecipe& r) { r.fields.push_back(field(3, "", "SiO2", "chemistry")); },
+         {"Imported target names must be unique: on sheet 'Data', the fields 'SiO2' and at position 3 are both imported "
+          "as 'SiO2'."}},
         {"no identifier", [](ImportRecipe& r) { r.fields[0].ignored = true; },
          {"Select a sample identifier field or enable generated identifiers."}},
         {"generated", [](ImportRecipe& r) { r.fields[0].ignored = true; r.generate_sample_identifiers = true; }, {}},

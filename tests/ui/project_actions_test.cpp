@@ -505,6 +505,16 @@ TEST(IdentifierColumnDialogTest, ListsCandidatesWithTheirPreviewAndAnswers)
     EXPECT_EQ(skip.choice, IdentifierFallbackChoice::SKIP);
     EXPECT_FALSE(skip.selected_column.has_value());
 
+    // No column names the rows apart: generated names are proposed first.
+    IdentifierFallbackRequest repeating = request;
+    repeating.generated_names_first = true;
+    IdentifierColumnDialog proposed(repeating);
+    ASSERT_EQ(proposed.combo->count(), 4);
+    EXPECT_EQ(proposed.combo->currentData().toString(), IdentifierColumnDialog::GENERATE_AUTOMATIC);
+    EXPECT_EQ(proposed.combo->itemData(1).toString(), QStringLiteral("Lab"));
+    proposed._use_selected();
+    EXPECT_EQ(proposed.choice, IdentifierFallbackChoice::GENERATE);
+
     IdentifierFallbackRequest bare;
     bare.sheet_name = QStringLiteral("x");
     IdentifierColumnDialog generate(bare);

@@ -7,6 +7,7 @@
 #include "ui/dialogs/workbook_import_dialog.h"
 #include "ui/dialogs/workbook_import_fields.h"
 #include "ui/dialogs/workbook_import_page.h"
+#include "data_io/sheet_builder.h"
 #include "ui_language_guard.h"
 
 #include <QCheckBox>
@@ -334,7 +335,12 @@ TEST(SheetRecipePage, EditsReachTheRecipeOneChangeEach)
     EXPECT_EQ(field_at(recipe, 8).target_name, QStringLiteral("Sample"));
     EXPECT_EQ(field_at(recipe, 8).role, QStringLiteral("sample_identifier"));
     EXPECT_EQ(model.rows()[static_cast<std::size_t>(row_of(page, 8))].target, QStringLiteral("Sample"));
-    EXPECT_TRUE(page.validation_errors().contains(QStringLiteral("Imported target names must be unique.")));
+    const QStringList shared = page.validation_errors().filter(QStringLiteral("Imported target names must be unique"));
+    ASSERT_EQ(shared.size(), 1) << page.validation_errors().join(u'\n').toStdString();
+    EXPECT_TRUE(shared.front().contains(QStringLiteral("are both imported as 'Sample'")));
+    // The field list marks both rows, naming the other one.
+    EXPECT_FALSE(model.shared_target_note(row_of(page, 8)).isEmpty());
+    EXPECT_FALSE(model.shared_target_note(row_of(page, 1)).isEmpty());
     // Back to column A: Lithology gets its own target again.
     page.identifier_combo()->setCurrentIndex(row_of(page, 1) + 1);
     EXPECT_EQ(field_at(*page.recipe(), 8).target_name, QStringLiteral("Lithology"));
@@ -591,4 +597,57 @@ TEST(WorkbookImportDialog, LayoutAndSummaryNotesFollowTheInterfaceLanguage)
                   QStringLiteral("<campo sin encabezado 5>"));
     }
     set_active_ui_language(previous);
+}
+
+// Two headers that read alike block the page naming the sheet, both fields and the
+// target, in either language, and the field list marks both rows; two different
+// headers of one oxide ("feo" beside "feot") fill in for each other and do not block.
+TEST(SheetRecipePage, SharedTargetsAreNamedAndIronColumnsFillInForEachOther)
+{
+    using varonite::testing::SheetBuilder;
+    using varonite::testing::real;
+    using varonite::testing::text;
+    const testing_support::EnglishInterface english;
+    SheetBuilder water(QStringLiteral("Pozos"));
+    water.row(1, 1, {text("Sample"), text("T\xc2\xaa"), text("Ta"), text("SiO2")});
+    water.row(2, 1, {text("W-1"), real(12.5), real(0.1), real(50.0)});
+    water.row(3, 1, {text("W-2"), real(13.5), real(0.2), real(51.0)});
+    SheetRecipePage blocked(water.build());
+    const QString shared = QString::fromUtf16(
+        u"Imported target names must be unique: on sheet 'Pozos', the fields 'T\u00aa' and 'Ta' are both imported as "
+        u"'Ta'.");
+    EXPECT_TRUE(blocked.validation_errors().contains(shared)) << blocked.validation_errors().join(u'\n').toStdString();
+    EXPECT_TRUE(blocked.diagnostics()->text().contains(shared)) << blocked.diagnostics()->text().toStdString();
+    const FieldMappingModel& model = *blocked.field_model();
+    EXPECT_EQ(model.shared_target_note(row_of(blocked, 3)),
+              QString::fromUtf16(u"The field 'T\u00aa' is imported as 'Ta' too; imported target names must be unique."));
+    EXPECT_EQ(model.data(cell(blocked, 2, FieldMappingModel::TargetColumn), Qt::ToolTipRole).toString(),
+              QStringLiteral("The field 'Ta' is imported as 'Ta' too; imported target names must be unique."));
+    EXPECT_TRUE(model.shared_target_note(row_of(blocked, 4)).isEmpty());
+    // Renaming one target clears both marks.
+    blocked.field_model()->setData(cell(blocked, 2, FieldMappingModel::TargetColumn), QStringLiteral("Temperature"));
+    EXPECT_TRUE(model.shared_target_note(row_of(blocked, 3)).isEmpty());
+    EXPECT_TRUE(blocked.validation_errors().filter(QStringLiteral("must be unique")).isEmpty());
+    {
+        const testing_support::EnglishInterface restores_english;
+        set_active_ui_language(u"es");
+        SheetRecipePage spanish(water.build());
+        EXPECT_TRUE(spanish.diagnostics()->text().contains(QString::fromUtf16(
+            u"Los nombres de destino importados no deben repetirse: en la hoja 'Pozos', los campos 'T\u00aa' y 'Ta' se "
+            u"importan ambos como 'Ta'.")))
+            << spanish.diagnostics()->text().toStdString();
+    }
+
+    SheetBuilder rocks(QStringLiteral("Rocas"));
+    rocks.row(1, 1, {text("Sample"), text("SiO2"), text("feo"), text("feot")});
+    for (int r = 2; r <= 7; ++r)
+        rocks.row(r, 1, {WorkbookScalar(QStringLiteral("R-%1").arg(r)), real(48.0 + r), r == 3 ? real(7.25) : WorkbookScalar{}, real(8.5)});
+    SheetRecipePage iron(rocks.build());
+    EXPECT_TRUE(iron.validation_errors().isEmpty()) << iron.validation_errors().join(u'\n').toStdString();
+    const ImportRecipe recipe = *iron.recipe();
+    EXPECT_EQ(field_at(recipe, 3).target_name, QStringLiteral("FeO"));
+    EXPECT_EQ(field_at(recipe, 4).target_name, QStringLiteral("feot"));
+    EXPECT_TRUE(iron.diagnostics()->text().contains(
+        QStringLiteral("FeO is given by the fields 'feo', 'feot'; each sample takes the first of them that holds a value.")))
+        << iron.diagnostics()->text().toStdString();
 }

@@ -1,10 +1,14 @@
 #include "ui/dialogs/workbook_import_fields.h"
 
 #include "core/text_frames.h"
+#include "core/text_utils.h"
 #include "data_io/geochem_import.h"
 #include "ui/kit/i18n.h"
 
 #include <QApplication>
+#include <QBrush>
+#include <QColor>
+#include <QHash>
 #include <QComboBox>
 #include <QEvent>
 #include <QKeyEvent>
@@ -16,6 +20,11 @@
 #include <algorithm>
 
 namespace varonite {
+
+namespace {
+// Rows whose target another imported row has too are written in this colour.
+const QColor kSharedTargetColor(178, 34, 34);
+}  // namespace
 
 const QStringList& unit_options()
 {
@@ -111,7 +120,55 @@ void FieldMappingModel::reset_rows(std::vector<FieldRow> rows, const SheetGrid* 
     _sheet = sheet ? std::optional<SheetGrid>(*sheet) : std::nullopt;
     _candidate = candidate ? std::optional<LayoutCandidate>(*candidate) : std::nullopt;
     _previews.assign(_rows.size(), std::nullopt);
+    _find_shared_targets();
     endResetModel();
+}
+
+void FieldMappingModel::_find_shared_targets()
+{
+    // The first imported row of each target, by its case-folded name, as the recipe's
+    // check compares them.
+    _shared_with.assign(_rows.size(), -1);
+    QHash<QString, int> first_of_target;
+    for (std::size_t r = 0; r < _rows.size(); ++r) {
+        const FieldRow& row = _rows[r];
+        const QString target = row.target.trimmed();
+        if (!row.include || target.isEmpty()) continue;
+        const QString folded = casefold(target);
+        const auto it = first_of_target.constFind(folded);
+        if (it == first_of_target.constEnd()) {
+            first_of_target.insert(folded, static_cast<int>(r));
+            continue;
+        }
+        const auto first = static_cast<std::size_t>(it.value());
+        _shared_with[r] = it.value();
+        if (_shared_with[first] < 0) _shared_with[first] = static_cast<int>(r);
+    }
+}
+
+void FieldMappingModel::_refresh_shared_targets()
+{
+    const std::vector<int> before = _shared_with;
+    _find_shared_targets();
+    for (std::size_t r = 0; r < _rows.size(); ++r) {
+        if (before[r] == _shared_with[r]) continue;
+        Q_EMIT dataChanged(index(static_cast<int>(r), SourceHeaderColumn), index(static_cast<int>(r), TargetColumn));
+    }
+}
+
+QString FieldMappingModel::shared_target_note(int row) const
+{
+    if (row < 0 || row >= rowCount()) return {};
+    const int other = _shared_with[static_cast<std::size_t>(row)];
+    if (other < 0) return {};
+    const FieldRow& field = _rows[static_cast<std::size_t>(row)];
+    const FieldRow& with = _rows[static_cast<std::size_t>(other)];
+    const QString header = with.source_header.isEmpty()
+                               ? translate_frame(QStringLiteral("<blank field %1>"), {QString::number(with.source_position)},
+                                                 active_ui_language())
+                               : with.source_header;
+    return translate_frame(QStringLiteral("The field %1 is imported as %2 too; imported target names must be unique."),
+                           {quoted_text(header), quoted_text(field.target.trimmed())}, active_ui_language());
 }
 
 void FieldMappingModel::set_target_text(int row, const QString& text)
@@ -120,6 +177,7 @@ void FieldMappingModel::set_target_text(int row, const QString& text)
     _rows[static_cast<std::size_t>(row)].target = text;
     const QModelIndex cell = index(row, TargetColumn);
     Q_EMIT dataChanged(cell, cell);
+    _refresh_shared_targets();
 }
 
 int FieldMappingModel::rowCount(const QModelIndex& parent) const
@@ -139,6 +197,8 @@ QVariant FieldMappingModel::data(const QModelIndex& index, int role) const
         if (role == Qt::CheckStateRole) return row.include ? Qt::Checked : Qt::Unchecked;
         return {};
     case SourceHeaderColumn:
+        if (role == Qt::ForegroundRole && _shared_with[r] >= 0) return QBrush(kSharedTargetColor);
+        if (role == Qt::ToolTipRole && _shared_with[r] >= 0) return shared_target_note(index.row());
         if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
             return row.source_header.isEmpty()
                        ? translate_frame(QStringLiteral("<blank field %1>"), {QString::number(row.source_position)},
@@ -147,6 +207,8 @@ QVariant FieldMappingModel::data(const QModelIndex& index, int role) const
         return {};
     case TargetColumn:
         if (role == Qt::DisplayRole || role == Qt::EditRole) return row.target;
+        if (role == Qt::ForegroundRole && _shared_with[r] >= 0) return QBrush(kSharedTargetColor);
+        if (role == Qt::ToolTipRole && _shared_with[r] >= 0) return shared_target_note(index.row());
         return {};
     case UnitColumn:
         if (role == Qt::DisplayRole || role == Qt::EditRole) return row.unit;
@@ -243,6 +305,7 @@ bool FieldMappingModel::setData(const QModelIndex& index, const QVariant& value,
     }
     if (changed) {
         Q_EMIT dataChanged(index, index);
+        if (index.column() == ImportColumn || index.column() == TargetColumn) _refresh_shared_targets();
         Q_EMIT field_edited();
     }
     return true;

@@ -83,6 +83,9 @@ public:
     const std::vector<FieldRow>& rows() const { return _rows; }
     // Changes one row's target text without a user edit (no field_edited).
     void set_target_text(int row, const QString& text);
+    // For a row whose target another imported row has too: which row that is, in words
+    // of the interface language; empty otherwise.
+    QString shared_target_note(int row) const;
 
     static QStringList percentage_texts();
     static QStringList uncached_formula_texts();
@@ -103,6 +106,10 @@ private:
     std::optional<SheetGrid> _sheet;
     std::optional<LayoutCandidate> _candidate;
     mutable std::vector<std::optional<QString>> _previews;
+    // Per row: another imported row with the same target (case-folded), or -1.
+    std::vector<int> _shared_with;
+    void _find_shared_targets();
+    void _refresh_shared_targets();
 };
 
 // Makes the editors of the target, unit, percentage and formula columns on demand and

@@ -1,0 +1,486 @@
+// Tables as files downloaded from rock and water databases shape them: oxide headers
+// with units and a bracketed method, blank lines above the header, notes under the
+// table, rows of separators, an empty and a full iron column. Each case goes through
+// the quick import of a CSV file and of a workbook, and through the Excel review's
+// road (layout, proposed recipe, validation, recipe import).
+
+#include "core/errors.h"
+#include "core/interface_text.h"
+#include "data_io/geochem_import.h"
+#include "data_io/import_recipe.h"
+#include "data_io/recipe_import.h"
+#include "data_io/recipe_validation.h"
+#include "data_io/workbook_grid.h"
+#include "data_io/workbook_schema.h"
+#include "package_builder.h"
+#include "qstring_printer.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <string>
+
+using namespace varonite;
+using varonite::testing::AnyReaderSheet;
+using varonite::testing::worksheet_xml;
+using varonite::testing::write_any_reader_workbook;
+
+namespace {
+
+QString write_text(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return path;
+}
+
+std::string xml_escaped(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '&') out += "&amp;";
+        else if (c == '<') out += "&lt;";
+        else if (c == '>') out += "&gt;";
+        else out += c;
+    }
+    return out;
+}
+
+std::string column_letters(int column)
+{
+    std::string letters;
+    for (int c = column; c > 0; c = (c - 1) / 26) letters.insert(letters.begin(), static_cast<char>('A' + (c - 1) % 26));
+    return letters;
+}
+
+// The same table as a workbook: each CSV line a worksheet row, each field that holds
+// something a cell (numbers as numbers), empty fields no cell at all, as a
+// spreadsheet program saves them.
+QString csv_as_workbook(const QTemporaryDir& dir, const QString& name, const std::string& csv)
+{
+    std::string rows;
+    int r = 0;
+    std::size_t start = 0;
+    while (start < csv.size()) {
+        std::size_t end = csv.find('\n', start);
+        if (end == std::string::npos) end = csv.size();
+        const std::string line = csv.substr(start, end - start);
+        start = end + 1;
+        ++r;
+        std::string cells;
+        int column = 0;
+        std::size_t field_start = 0;
+        for (;;) {
+            const std::size_t comma = line.find(',', field_start);
+            const std::string field = line.substr(field_start, comma == std::string::npos ? std::string::npos : comma - field_start);
+            ++column;
+            if (!field.empty()) {
+                const std::string ref = column_letters(column) + std::to_string(r);
+                char* parsed_end = nullptr;
+                std::strtod(field.c_str(), &parsed_end);
+                if (parsed_end != nullptr && *parsed_end == '\0')
+                    cells += "<c r=\"" + ref + "\"><v>" + field + "</v></c>";
+                else
+                    cells += "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + xml_escaped(field) + "</t></is></c>";
+            }
+            if (comma == std::string::npos) break;
+            field_start = comma + 1;
+        }
+        if (!cells.empty()) rows += "<row r=\"" + std::to_string(r) + "\">" + cells + "</row>";
+    }
+    return write_any_reader_workbook(dir, name, {AnyReaderSheet{"Datos", worksheet_xml(rows)}});
+}
+
+// The dataset each road makes of one table.
+struct Roads {
+    Dataset csv;
+    Dataset workbook;
+    Dataset review;
+    QStringList review_errors;
+};
+
+Roads through_every_road(const QTemporaryDir& dir, const QString& stem, const std::string& csv,
+                         const std::optional<ImportOptions>& csv_options = {},
+                         const std::optional<ImportOptions>& workbook_options = {})
+{
+    Roads roads;
+    const QString csv_path = write_text(dir, stem + QStringLiteral(".csv"), QByteArray::fromStdString(csv));
+    QuickImportSource source(csv_path);
+    std::vector<Dataset> csv_datasets = source.datasets(csv_options);
+    EXPECT_EQ(csv_datasets.size(), 1u);
+    if (!csv_datasets.empty()) roads.csv = std::move(csv_datasets.front());
+
+    const QString workbook_path = csv_as_workbook(dir, stem + QStringLiteral(".xlsx"), csv);
+    std::vector<Dataset> sheets = datasets_from_xlsx(workbook_path, workbook_options);
+    EXPECT_EQ(sheets.size(), 1u);
+    if (!sheets.empty()) roads.workbook = std::move(sheets.front());
+
+    const WorkbookGrid grid = read_workbook_grid_fast(workbook_path);
+    const WorkbookStructureAnalysis analysis = analyze_workbook_structure(grid);
+    EXPECT_EQ(analysis.sheets.size(), 1u);
+    if (analysis.sheets.empty() || !analysis.sheets.front().schema) return roads;
+    const ImportRecipe recipe = import_recipe_from_schema(*analysis.sheets.front().schema);
+    roads.review_errors = validate_import_recipe(recipe, &grid.sheets.front());
+    if (!roads.review_errors.isEmpty()) return roads;
+    std::vector<Dataset> reviewed = import_excel_with_recipes(workbook_path, {recipe}, {.workbook = &grid});
+    EXPECT_EQ(reviewed.size(), 1u);
+    if (!reviewed.empty()) roads.review = std::move(reviewed.front());
+    return roads;
+}
+
+QStringList names_of(const Dataset& dataset)
+{
+    QStringList names;
+    for (const auto& sample : dataset.samples) names.append(sample->name);
+    return names;
+}
+
+// A chemistry value of a sample, NaN when it has none.
+double value_of(const Dataset& dataset, qsizetype sample, const char* key)
+{
+    if (sample >= static_cast<qsizetype>(dataset.samples.size())) return std::nan("");
+    const auto& chemistry = dataset.samples[static_cast<std::size_t>(sample)]->chemistry;
+    auto it = chemistry.find(QString::fromLatin1(key));
+    return it == chemistry.end() ? std::nan("") : it->second;
+}
+
+bool has_warning_containing(const Dataset& dataset, const QString& text)
+{
+    for (const QString& warning : dataset.warnings)
+        if (warning.contains(text)) return true;
+    return false;
+}
+
+}  // namespace
+
+TEST(ColumnRecognition, NoMatchingKeyNamesTwoVariables)
+{
+    // Within a table and across the tables, the sample list included, every matching key
+    // belongs to one name.
+    std::map<QString, QString> owner;
+    const auto claim = [&](const QString& key, const QString& name) {
+        auto [it, added] = owner.emplace(key, name);
+        EXPECT_EQ(it->second, name) << "key " << key.toStdString() << " names " << it->second.toStdString() << " and "
+                                    << name.toStdString();
+    };
+    for (const QString& key : _normalized_alias_names(SAMPLE_COLUMN_ALIASES)) claim(key, QStringLiteral("<sample>"));
+    for (const AliasTable* table : {&CHEMISTRY_ALIASES, &TEXT_ALIASES, &COORDINATE_ALIASES})
+        for (const auto& [name, aliases] : *table)
+            for (const QString& key : _normalized_alias_names(aliases)) claim(key, name);
+}
+
+TEST(ColumnRecognition, OxideHeaderFormsWithUnitsAndMethods)
+{
+    const char* oxides[] = {"SiO2", "TiO2", "Al2O3", "FeO", "Fe2O3", "MnO", "MgO", "CaO", "Na2O", "K2O", "P2O5", "Na2O + K2O"};
+    const char* forms[] = {"%s", "%s wt%%", "%s(wt%%)", "%s (wt%%)", "%s %%", "%s wt.%%", "%s (wt. %%)"};
+    const char* methods[] = {"", "[EMP (EPMA)]", " [XRF]"};
+    for (const char* oxide : oxides) {
+        for (const char* form : forms) {
+            for (const char* method : methods) {
+                for (const bool upper : {false, true}) {
+                    QString header = QString::asprintf(form, oxide) + QString::fromLatin1(method);
+                    if (upper) header = header.toUpper();
+                    const ColumnMap map = detect_columns({header});
+                    ASSERT_EQ(map.chemistry.size(), 1u) << header.toStdString();
+                    EXPECT_EQ(map.chemistry.begin()->first, QString::fromLatin1(oxide)) << header.toStdString();
+                    EXPECT_EQ(map.chemistry.begin()->second, header);
+                }
+            }
+        }
+    }
+    // Trace elements lose their method alike.
+    EXPECT_EQ(detect_columns({QStringLiteral("LA(PPM)[ICP-MS]")}).chemistry.at(QStringLiteral("La")),
+              QStringLiteral("LA(PPM)[ICP-MS]"));
+    // An element with the mass it was measured at is the element; a mineral is not.
+    for (const char* header : {"La-139", "La139", "139La", "LA-139", "Ca_43", "U238"}) {
+        const ColumnMap map = detect_columns({QString::fromLatin1(header)});
+        EXPECT_EQ(map.chemistry.size(), 1u) << header;
+    }
+    EXPECT_TRUE(detect_columns({QStringLiteral("P31")}).chemistry.empty());
+    const ColumnMap isotopes = detect_columns({QStringLiteral("Ca-43"), QStringLiteral("Ca-44")});
+    EXPECT_EQ(isotopes.chemistry.at(QStringLiteral("Ca")), QStringLiteral("Ca-43"));
+    EXPECT_EQ(isotopes.chemistry_alternatives.at(QStringLiteral("Ca")), QStringList{QStringLiteral("Ca-44")});
+    // The total iron forms of the largest compilations.
+    EXPECT_EQ(detect_columns({QStringLiteral("FEOT(WT%)")}).chemistry.at(QStringLiteral("FeO")), QStringLiteral("FEOT(WT%)"));
+    EXPECT_EQ(detect_columns({QStringLiteral("FE2O3T(WT%)")}).chemistry.at(QStringLiteral("Fe2O3")),
+              QStringLiteral("FE2O3T(WT%)"));
+}
+
+TEST(ColumnRecognition, HeadersThatGiveOneVariableAreKeptInAliasOrder)
+{
+    // "feot" names FeO after "feo" among the aliases, whatever the header order.
+    ColumnMap map = detect_columns({QStringLiteral("feot"), QStringLiteral("SiO2"), QStringLiteral("feo")});
+    EXPECT_EQ(map.chemistry.at(QStringLiteral("FeO")), QStringLiteral("feo"));
+    EXPECT_EQ(map.chemistry_alternatives.at(QStringLiteral("FeO")), QStringList{QStringLiteral("feot")});
+    EXPECT_EQ(map.chemistry_alternatives.count(QStringLiteral("SiO2")), 0u);
+    // Two methods of one oxide: both kept, in header order.
+    map = detect_columns({QStringLiteral("SIO2(WT%)[XRF]"), QStringLiteral("SIO2(WT%)[EMP]")});
+    EXPECT_EQ(map.chemistry.at(QStringLiteral("SiO2")), QStringLiteral("SIO2(WT%)[XRF]"));
+    EXPECT_EQ(map.chemistry_alternatives.at(QStringLiteral("SiO2")), QStringList{QStringLiteral("SIO2(WT%)[EMP]")});
+    // Headers that read alike stay one column: the later one.
+    map = detect_columns({QStringLiteral("SiO2"), QStringLiteral("sio2")});
+    EXPECT_EQ(map.chemistry.at(QStringLiteral("SiO2")), QStringLiteral("sio2"));
+    EXPECT_TRUE(map.chemistry_alternatives.empty());
+}
+
+// A download of the largest compilations: unit and method in every oxide header.
+TEST(TableShapes, OxidesWithUnitsAndMethodsReachTheSamplesOnEveryRoad)
+{
+    QTemporaryDir dir;
+    const std::string csv = "SAMPLE NAME,SIO2(WT%)[EMP (EPMA)],TIO2(WT%),NA2O(WT%),K2O(WT%),P2O5(WT%)\n"
+                            "R-1,49.5,1.2,2.9,0.4,0.2\n"
+                            "R-2,51.25,1.1,3.1,0.5,0.3\n";
+    const Roads roads = through_every_road(dir, QStringLiteral("compilation"), csv);
+    EXPECT_TRUE(roads.review_errors.isEmpty()) << roads.review_errors.join(u'\n').toStdString();
+    for (const Dataset* dataset : {&roads.csv, &roads.workbook, &roads.review}) {
+        ASSERT_EQ(names_of(*dataset), (QStringList{QStringLiteral("R-1"), QStringLiteral("R-2")}));
+        EXPECT_EQ(value_of(*dataset, 1, "SiO2"), 51.25);
+        EXPECT_EQ(value_of(*dataset, 1, "Na2O"), 3.1);
+        EXPECT_EQ(value_of(*dataset, 1, "K2O"), 0.5);
+        EXPECT_FALSE(has_warning_containing(*dataset, QStringLiteral("Missing SiO2"))) << dataset->warnings.join(u'\n').toStdString();
+    }
+}
+
+TEST(TableShapes, RowKindsOnEveryRoad)
+{
+    struct Case {
+        const char* name;
+        std::string csv;
+        QStringList samples;
+        QStringList csv_warnings;      // on the CSV road, in this order among the others
+        QStringList shared_warnings;   // on every road
+        QStringList absent_warnings;   // parts of warnings no road gives
+    };
+    const Case cases[] = {
+        {"blank first lines",
+         ",,,,\n,,,,\nSample,SiO2,Na2O,K2O\nA,50,3,1\nB,51,3,1\n",
+         {"A", "B"},
+         {"Lines 1 to 2 hold no values and were skipped; the header was read from line 3."},
+         {},
+         {"without a header", "Missing SiO2"}},
+        {"one blank first line",
+         ",,,\nSample,SiO2,Na2O,K2O\nA,50,3,1\n",
+         {"A"},
+         {"Line 1 holds no values and was skipped; the header was read from line 2."},
+         {},
+         {"without a header", "Missing SiO2"}},
+        {"notes under the table",
+         "Sample,SiO2,Na2O,K2O\nA,50,3,1\nB,51,3,1\n,,,\nNotes:,,,\nAll trace elements are listed in parts per million "
+         "(ppm).,,,\n",
+         {"A", "B"},
+         {"1 row without any value was skipped."},
+         {"2 rows below the last analysis hold a single text and were read as notes, not samples; the first: 'Notes:'."},
+         {"missing sample name"}},
+        {"one note",
+         "Sample,SiO2,Na2O,K2O\nA,50,3,1\n,Values in wt%,,\n",
+         {"A"},
+         {},
+         {"1 row below the last analysis holds a single text and was read as a note, not a sample: 'Values in wt%'."},
+         {"invalid SiO2"}},
+        {"separator rows",
+         "Sample,SiO2,Na2O,K2O\nA,50,3,1\n,,,\nB,51,3,1\n,,,\n,,,\n,,,\n",
+         {"A", "B"},
+         {"4 rows without any value were skipped."},
+         {},
+         {"missing sample name", "notes"}},
+        {"a name without values",
+         "Sample,SiO2,Na2O,K2O\nA,50,3,1\nB,,,\nC,52,3,1\n",
+         {"A", "B", "C"},
+         {},
+         {"Row 3: sample 'B' holds no values."},
+         {"notes"}},
+        {"a name alone at the end",
+         "Sample,SiO2,Na2O,K2O\nA,50,3,1\nB,,,\nThe rare earth elements (REE) are listed at the right,,,\n",
+         {"A", "B"},
+         {},
+         {"Row 3: sample 'B' holds no values.",
+          "1 row below the last analysis holds a single text and was read as a note, not a sample: 'The rare earth "
+          "elements (REE) are listed at the right'."},
+         {}},
+        {"a number alone ends no table",
+         "Sample,SiO2,Na2O,K2O\nA,50,3,1\n,52,,\n",
+         {"A"},
+         {"Row 3: missing sample name."},
+         {},
+         {"notes"}},
+    };
+    QTemporaryDir dir;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Roads roads = through_every_road(dir, QStringLiteral("case%1").arg(++n), c.csv);
+        EXPECT_TRUE(roads.review_errors.isEmpty()) << roads.review_errors.join(u'\n').toStdString();
+        EXPECT_EQ(names_of(roads.csv), c.samples);
+        EXPECT_EQ(names_of(roads.workbook), c.samples);
+        EXPECT_EQ(names_of(roads.review), c.samples);
+        qsizetype at = 0;
+        for (const QString& warning : c.csv_warnings) {
+            const qsizetype found = roads.csv.warnings.indexOf(warning, at);
+            EXPECT_GE(found, 0) << warning.toStdString() << "\n in: " << roads.csv.warnings.join(u'\n').toStdString();
+            if (found >= 0) at = found + 1;
+        }
+        for (const Dataset* dataset : {&roads.csv, &roads.workbook, &roads.review}) {
+            for (const QString& warning : c.shared_warnings)
+                EXPECT_TRUE(has_warning_containing(*dataset, warning))
+                    << warning.toStdString() << "\n in: " << dataset->warnings.join(u'\n').toStdString();
+            for (const QString& part : c.absent_warnings)
+                EXPECT_FALSE(has_warning_containing(*dataset, part)) << dataset->warnings.join(u'\n').toStdString();
+        }
+    }
+}
+
+TEST(TableShapes, AnEmptyAndAFullIronColumnGiveEachSampleItsValue)
+{
+    // Database downloads carry both "feo" and "feot", FeO mostly empty: each sample takes
+    // FeO from the first of them, in alias order, that holds a value.
+    QTemporaryDir dir;
+    const std::string csv = "Sample,SiO2,Na2O,K2O,feo,feot\n"
+                            "A,50,3,1,,9.5\n"
+                            "B,51,3,1,7.25,8.5\n"
+                            "C,52,3,1,,n.d.\n"
+                            "D,53,3,1,,\n";
+    const Roads roads = through_every_road(dir, QStringLiteral("iron"), csv);
+    EXPECT_TRUE(roads.review_errors.isEmpty()) << roads.review_errors.join(u'\n').toStdString();
+    for (const Dataset* dataset : {&roads.csv, &roads.workbook, &roads.review}) {
+        ASSERT_EQ(dataset->samples.size(), 4u) << dataset->warnings.join(u'\n').toStdString();
+        EXPECT_EQ(value_of(*dataset, 0, "FeO"), 9.5);
+        EXPECT_EQ(value_of(*dataset, 1, "FeO"), 7.25);
+        EXPECT_TRUE(std::isnan(value_of(*dataset, 2, "FeO")));
+        EXPECT_TRUE(std::isnan(value_of(*dataset, 3, "FeO")));
+        EXPECT_TRUE(has_warning_containing(*dataset, QStringLiteral("invalid FeO value 'n.d.' for sample C")))
+            << dataset->warnings.join(u'\n').toStdString();
+    }
+    const QString report = QStringLiteral(
+        "FeO is given by more than one column; each sample takes the first of them that holds a value: 'feo' (1), "
+        "'feot' (2).");
+    EXPECT_TRUE(roads.csv.warnings.contains(report)) << roads.csv.warnings.join(u'\n').toStdString();
+    EXPECT_TRUE(has_warning_containing(roads.workbook, report));
+    EXPECT_TRUE(has_warning_containing(roads.review, QStringLiteral("FeO is given by more than one column")))
+        << roads.review.warnings.join(u'\n').toStdString();
+    EXPECT_EQ(translate_text(report, u"es"),
+              QString::fromUtf16(u"FeO viene de más de una columna; cada muestra toma la primera de ellas que tiene un "
+                                 u"valor: 'feo' (1), 'feot' (2)."));
+}
+
+TEST(TableShapes, HeadersThatReadAlikeBlockTheReviewNamingSheetFieldsAndTarget)
+{
+    // "Tª" (temperature) reads as Ta, like the Ta column: two measurements, one target.
+    QTemporaryDir dir;
+    const std::string csv = "Sample,T\xc2\xaa,Ta,SiO2,Na2O,K2O\nW-1,12.5,0.1,50,3,1\nW-2,13.5,0.2,51,3,1\n";
+    const Roads roads = through_every_road(dir, QStringLiteral("water"), csv);
+    const QString expected = QString::fromUtf16(
+        u"Imported target names must be unique: on sheet 'Datos', the fields 'T\u00aa' and 'Ta' are both imported as "
+        u"'Ta'.");
+    EXPECT_TRUE(roads.review_errors.contains(expected)) << roads.review_errors.join(u'\n').toStdString();
+    EXPECT_EQ(translate_text(expected, u"es"),
+              QString::fromUtf16(u"Los nombres de destino importados no deben repetirse: en la hoja 'Datos', los campos "
+                                 u"'T\u00aa' y 'Ta' se importan ambos como 'Ta'."));
+    // A field without a header is named by its position, in either language.
+    EXPECT_EQ(translate_text(QStringLiteral("Imported target names must be unique: on sheet 'Datos', the fields 'Ta' and "
+                                            "at position 7 are both imported as 'Ta'."),
+                             u"es"),
+              QString::fromUtf16(u"Los nombres de destino importados no deben repetirse: en la hoja 'Datos', los campos "
+                                 u"'Ta' y en la posición 7 se importan ambos como 'Ta'."));
+}
+
+TEST(IdentifierQuestion, ProposesTextNamesBeforeNumbersAndGeneratedNamesWhenNoneIsUnique)
+{
+    struct Case {
+        const char* name;
+        std::string csv;
+        QStringList candidates;
+        bool generated_first;
+    };
+    const Case cases[] = {
+        // A water table: the unique decimals of Al name no sample; the station does.
+        {"station and measurements",
+         "Al,SiO2,Na2O,K2O,Station\n-0.0197,50,3,1,P-1\n0.0991,51,3,1,P-2\n0.5,52,3,1,P-3\n",
+         {"Station", "Al"},
+         false},
+        // A basalt compilation: "Class" repeats, Al is a measurement.
+        {"nothing unique",
+         "Class,SiO2,Na2O,K2O,Al\nbasalt,50,3,1,0.1\nbasalt,51,3,1,0.2\nandesite,58,3,1,0.3\n",
+         {"Class", "Al"},
+         true},
+        // Numbers are offered after the texts, and name no sample before generated names:
+        // a conductivity of 4061 is as distinct as a sample number.
+        // Of the texts that repeat, the one of more distinct values first.
+        {"numbers only distinct",
+         "Campaign,Piezometer,SiO2,Na2O,K2O,EC\nc1,S1,50,3,1,4061\nc1,S2,51,3,1,11980\nc2,S3,52,3,1,3770\n"
+         "c2,S1,53,3,1,738\n",
+         {"Piezometer", "Campaign", "EC"},
+         true},
+        {"repeated numbers only",
+         "Batch,SiO2,Na2O,K2O\n1,50,3,1\n1,51,3,1\n",
+         {"Batch"},
+         true},
+    };
+    QTemporaryDir dir;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString stem = QStringLiteral("question%1").arg(++n);
+        const QString csv = write_text(dir, stem + QStringLiteral(".csv"), QByteArray::fromStdString(c.csv));
+        const QString workbook = csv_as_workbook(dir, stem + QStringLiteral(".xlsx"), c.csv);
+        for (const std::vector<IdentifierFallbackRequest>& requests :
+             {QuickImportSource(csv).identifier_fallback_requests(), identifier_fallback_requests(csv),
+              identifier_fallback_requests(workbook)}) {
+            ASSERT_EQ(requests.size(), 1u);
+            EXPECT_EQ(requests.front().candidate_columns, c.candidates);
+            EXPECT_EQ(requests.front().generated_names_first, c.generated_first);
+        }
+    }
+    // The chemistry columns and the iron column beside them are never candidates.
+    const QString iron = write_text(dir, QStringLiteral("iron.csv"), "SiO2,Na2O,feo,feot,Site\n50,3,,9,A\n51,3,,8,B\n");
+    const std::vector<IdentifierFallbackRequest> asked = identifier_fallback_requests(iron);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked.front().candidate_columns, QStringList{QStringLiteral("Site")});
+}
+
+TEST(TableShapes, ARepeatedNameIsToldApartByTheRowTheWarningNames)
+{
+    // The header on line 3: the second "A" stands on line (row) 5, in the file and in
+    // the worksheet alike.
+    QTemporaryDir dir;
+    const std::string csv = ",,,\n,,,\nSample,SiO2,Na2O,K2O\nA,50,3,1\nA,51,3,1\n";
+    const Roads roads = through_every_road(dir, QStringLiteral("repeated"), csv);
+    for (const Dataset* dataset : {&roads.csv, &roads.workbook, &roads.review}) {
+        EXPECT_EQ(names_of(*dataset), (QStringList{QStringLiteral("A"), QStringLiteral("A__row_005")}));
+        EXPECT_TRUE(has_warning_containing(*dataset, QStringLiteral("Row 5: duplicate identifier 'A' resolved as A__row_005.")))
+            << dataset->warnings.join(u'\n').toStdString();
+    }
+    // Rows handed over as a table count from the row below a header on row 1.
+    HeaderKeyedRows rows(3);
+    for (HeaderKeyedRow& row : rows) row.insert_or_assign(QStringLiteral("Sample"), QStringLiteral("S"));
+    const Dataset table = dataset_from_rows(rows);
+    EXPECT_EQ(names_of(table), (QStringList{QStringLiteral("S"), QStringLiteral("S__row_003"), QStringLiteral("S__row_004")}));
+    EXPECT_TRUE(table.warnings.contains(QStringLiteral("Row 3: duplicate identifier 'S' resolved as S__row_003.")));
+}
+
+TEST(TableShapes, TheNewWarningsReadInSpanish)
+{
+    const std::pair<const char16_t*, const char16_t*> cases[] = {
+        {u"Lines 1 to 2 hold no values and were skipped; the header was read from line 3.",
+         u"Las líneas 1 a 2 no tienen valores y se omitieron; el encabezado se leyó de la línea 3."},
+        {u"Line 1 holds no values and was skipped; the header was read from line 2.",
+         u"La línea 1 no tiene valores y se omitió; el encabezado se leyó de la línea 2."},
+        {u"[Hoja1] 23 rows without any value were skipped.", u"[Hoja1] Se omitieron 23 filas sin ningún valor."},
+        {u"1 row without any value was skipped.", u"Se omitió 1 fila sin ningún valor."},
+        {u"4 rows below the last analysis hold a single text and were read as notes, not samples; the first: 'Notes:'.",
+         u"4 filas bajo el último análisis tienen un solo texto y se leyeron como notas, no como muestras; la primera: "
+         u"'Notes:'."},
+        {u"Row 3: sample 'B' holds no values.", u"Fila 3: la muestra 'B' no tiene valores."},
+        {u"… and 12 more samples without values, up to row 2001.", u"… y 12 muestras más sin valores, hasta la fila 2001."},
+    };
+    for (const auto& [english, spanish] : cases) {
+        EXPECT_EQ(translate_text(QString::fromUtf16(english), u"es"), QString::fromUtf16(spanish));
+        EXPECT_EQ(translate_text(QString::fromUtf16(spanish), u"en"), QString::fromUtf16(english));
+    }
+}
