@@ -316,22 +316,23 @@ public:
         index_keys();
     }
 
+    // The cell's bytes where the table keeps them (the CSV text, or a worksheet cell
+    // whose value is stored as bytes); none when they are not kept as such.
+    std::optional<std::string_view> raw_bytes(std::size_t row, int column) const
+    {
+        if (_csv != nullptr) return _csv->view(row, static_cast<std::size_t>(column));
+        if (_sheet != nullptr) return _sheet->value_bytes(_sheet->at(row, static_cast<std::size_t>(column)));
+        return std::nullopt;
+    }
+
     // The cell as a finite plain ASCII number when it is one (white space around it
     // allowed), read from the file's bytes; none sends the caller to the text.
     std::optional<double> plain_number(std::size_t row, int column) const
     {
         if (column < 0) return std::nullopt;
-        std::string_view v;
-        if (_csv != nullptr) {
-            v = _csv->view(row, static_cast<std::size_t>(column));
-        } else if (_sheet != nullptr) {
-            const std::optional<std::string_view> bytes =
-                _sheet->value_bytes(_sheet->at(row, static_cast<std::size_t>(column)));
-            if (!bytes) return std::nullopt;
-            v = *bytes;
-        } else {
-            return std::nullopt;
-        }
+        const std::optional<std::string_view> bytes = raw_bytes(row, column);
+        if (!bytes) return std::nullopt;
+        std::string_view v = *bytes;
         while (!v.empty() && is_ascii_space(v.front())) v.remove_prefix(1);
         while (!v.empty() && is_ascii_space(v.back())) v.remove_suffix(1);
         const std::optional<double> value = fast_plain_number_ascii(v);
@@ -344,17 +345,9 @@ public:
     std::optional<std::string_view> trimmed_bytes(std::size_t row, int column) const
     {
         if (column < 0) return std::string_view();
-        std::string_view v;
-        if (_csv != nullptr) {
-            v = _csv->view(row, static_cast<std::size_t>(column));
-        } else if (_sheet != nullptr) {
-            const std::optional<std::string_view> bytes =
-                _sheet->value_bytes(_sheet->at(row, static_cast<std::size_t>(column)));
-            if (!bytes) return std::nullopt;
-            v = *bytes;
-        } else {
-            return std::nullopt;
-        }
+        const std::optional<std::string_view> bytes = raw_bytes(row, column);
+        if (!bytes) return std::nullopt;
+        std::string_view v = *bytes;
         const auto space = [](char c) { return static_cast<unsigned char>(c) < 0x80 && is_white_space(static_cast<char32_t>(c)); };
         while (!v.empty() && space(v.front())) v.remove_prefix(1);
         while (!v.empty() && space(v.back())) v.remove_suffix(1);

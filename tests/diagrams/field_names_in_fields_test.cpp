@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "core/diagram/diagram.h"
+#include "support/rendered_families.h"
 #include "core/sample.h"
 #include "custom_templates/official_catalog.h"
 #include "diagrams/afm_rendering.h"
@@ -114,11 +115,8 @@ struct CutFamily {
     QSet<QString> boundary_kinds;
 };
 
-template <typename T>
-std::unique_ptr<RenderedDiagram> boxed(T&& rendered)
-{
-    return std::make_unique<std::decay_t<T>>(std::forward<T>(rendered));
-}
+using testing_support::boxed;
+using testing_support::pettijohn_auto_config;
 
 }  // namespace
 
@@ -133,12 +131,7 @@ TEST(FieldNames, StayWholeInTheFieldTheyNameAndShareOneSize)
         for (const SamplePtr& s : testing_support::reference_analyses()) out.push_back(s);
         return out;
     }();
-    static const QfrConfig pettijohn = [] {
-        QfrConfig c;
-        c.scheme = PETTIJOHN_1975;
-        c.pettijohn_mode = PETTIJOHN_AUTO;
-        return c;
-    }();
+    static const QfrConfig& pettijohn = pettijohn_auto_config();
     const std::vector<CutFamily> families = {
         {"TAS", [](double w, double h) { return boxed(render_tas_diagram(diagram_of("TAS", w, h), {.samples = suite})); },
          {"field_label"}, {"boundary"}},

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/diagram/diagram.h"
+#include "support/rendered_families.h"
 #include "core/diagram/diagram_style.h"
 #include "core/sample.h"
 #include "custom_templates/template_file.h"
@@ -177,11 +178,8 @@ Diagram diagram_of(const QString& type, double width_cm, double height_cm)
     return d;
 }
 
-template <typename T>
-std::unique_ptr<RenderedDiagram> boxed(T&& rendered)
-{
-    return std::make_unique<std::decay_t<T>>(std::forward<T>(rendered));
-}
+using testing_support::boxed;
+using testing_support::pettijohn_auto_config;
 
 std::vector<FamilyCase> family_cases()
 {
@@ -189,12 +187,7 @@ std::vector<FamilyCase> family_cases()
     static const std::vector<SamplePtr> waters = water_suite();
     static const std::vector<SamplePtr> sandstones = sandstone_suite();
     static const std::vector<SamplePtr> plutons = plutonic_suite();
-    static const QfrConfig pettijohn_auto = [] {
-        QfrConfig c;
-        c.scheme = PETTIJOHN_1975;
-        c.pettijohn_mode = PETTIJOHN_AUTO;
-        return c;
-    }();
+    static const QfrConfig& pettijohn_auto = pettijohn_auto_config();
     static const CustomDiagramTemplate wilson =
         load_template(QStringLiteral(VARONITE_FIXTURES_DIR "/../../custom_templates/official_templates/"
                                      "wilson_1989_plutonic_rocks_v2.varonite_template"));

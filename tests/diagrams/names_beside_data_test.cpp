@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "core/diagram/diagram.h"
+#include "support/rendered_families.h"
 #include "core/sample.h"
 #include "custom_templates/official_catalog.h"
 #include "diagrams/afm_rendering.h"
@@ -47,11 +48,8 @@ namespace {
 
 Diagram diagram_of(const QString& type) { return Diagram(DiagramFields{.id = "d", .diagram_type = type}); }
 
-template <typename T>
-std::unique_ptr<RenderedDiagram> boxed(T&& rendered)
-{
-    return std::make_unique<std::decay_t<T>>(std::forward<T>(rendered));
-}
+using testing_support::boxed;
+using testing_support::pettijohn_auto_config;
 
 struct Family {
     std::string name;
@@ -67,13 +65,8 @@ std::vector<Family> named_families()
         {"QFR Folk", [](auto xs) { return boxed(render_qfr_diagram(diagram_of(QFR_DIAGRAM_TYPE), {.samples = xs})); }},
         {"QFR Pettijohn",
          [](auto xs) {
-             static const QfrConfig pettijohn = [] {
-                 QfrConfig c;
-                 c.scheme = PETTIJOHN_1975;
-                 c.pettijohn_mode = PETTIJOHN_AUTO;
-                 return c;
-             }();
-             return boxed(render_qfr_diagram(diagram_of(QFR_DIAGRAM_TYPE), {.config = &pettijohn, .samples = xs}));
+             return boxed(render_qfr_diagram(diagram_of(QFR_DIAGRAM_TYPE),
+                                             {.config = &pettijohn_auto_config(), .samples = xs}));
          }},
         {"Pearce 2008",
          [](auto xs) { return boxed(render_pearce_diagram(diagram_of(PEARCE_NB_YB_TH_YB_TYPE), {.samples = xs})); }},
