@@ -315,6 +315,13 @@ public:
     {
         index_keys();
     }
+    // As the same rows header-keyed: a table of no rows has no columns either.
+    explicit CellTable(const TextTable& table) : _texts(&table), _row_count(table.rows)
+    {
+        if (table.rows == 0) return;
+        _keys = table.columns;
+        index_keys();
+    }
 
     // The cell's bytes where the table keeps them (the CSV text, or a worksheet cell
     // whose value is stored as bytes); none when they are not kept as such.
@@ -374,6 +381,10 @@ public:
         if (_sheet != nullptr) {
             if (column < 0) return {};
             return trimmed(_sheet->text(_sheet->at(row, static_cast<std::size_t>(column))));
+        }
+        if (_texts != nullptr) {
+            if (column < 0) return {};
+            return trimmed(_texts->cells[row * static_cast<std::size_t>(_width) + static_cast<std::size_t>(column)]);
         }
         if (_aligned[row]) {
             if (column < 0) return {};
@@ -451,6 +462,8 @@ public:
             if (const std::optional<std::string_view> bytes = _sheet->value_bytes(cell)) return bytes_mention_km(*bytes);
             return mentions_km(_sheet->text(cell));
         }
+        if (column >= 0 && _texts != nullptr)
+            return mentions_km(_texts->cells[row * static_cast<std::size_t>(_width) + static_cast<std::size_t>(column)]);
         if (column >= 0 && _aligned[row]) {
             const std::optional<QString>* value = _cells[row * static_cast<std::size_t>(_width) + static_cast<std::size_t>(column)];
             return *value && mentions_km(**value);
@@ -493,6 +506,7 @@ private:
     QStringList _keys;
     const CsvGrid* _csv = nullptr;             // outlives the table
     const QuickSheetTable* _sheet = nullptr;  // outlives the table
+    const TextTable* _texts = nullptr;         // outlives the table
     std::size_t _row_count = 0;
     QHash<QString, int> _index;
     int _width = 0;
@@ -2251,6 +2265,12 @@ Dataset dataset_from_rows(const HeaderKeyedRows& rows, const DatasetFromRowsArgu
 {
     CellTable table(rows);
     return dataset_from_table(table, arguments);
+}
+
+Dataset dataset_from_text_table(const TextTable& table, const DatasetFromRowsArguments& arguments)
+{
+    CellTable cells(table);
+    return dataset_from_table(cells, arguments);
 }
 
 std::optional<std::int64_t> rows_counted_by_warning_summary(const QString& warning)

@@ -159,6 +159,16 @@ struct DatasetFromRowsArguments {
 inline constexpr std::int64_t ROW_WARNINGS_NAMED_PER_KIND = 1000;
 Dataset dataset_from_rows(const HeaderKeyedRows& rows, const DatasetFromRowsArguments& arguments = {});
 
+// A table whose rows all hold the same columns, as one block of cell texts row after
+// row: what dataset_from_rows makes of the same rows as header-keyed rows, without a
+// map a row (a million records cost tens of MB here, not hundreds).
+struct TextTable {
+    QStringList columns;
+    std::vector<QString> cells;  // columns.size() a row
+    std::size_t rows = 0;
+};
+Dataset dataset_from_text_table(const TextTable& table, const DatasetFromRowsArguments& arguments = {});
+
 // The rows one of those counting lines stands for; nothing for any other warning.
 std::optional<std::int64_t> rows_counted_by_warning_summary(const QString& warning);
 // How many warnings a list gives: one a line, and as many as its rows for a counting line.

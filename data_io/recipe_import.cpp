@@ -9,6 +9,7 @@
 #include "platform/thread_parts.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 
 #include <iterator>
@@ -51,37 +52,53 @@ Dataset _dataset_from_recipe(const QString& path, const SheetGrid& sheet, const 
     for (const FieldImportRecipe& field : recipe.fields)
         if (!field.ignored) active.push_back(&field);
 
-    // Each record's row is read on its own: a sheet of a hundred thousand records is
-    // read in stretches side by side, and the stretches' rows and counts are joined in
-    // order. A failure is the first record's in order that fails, as one pass gives it.
-    struct Stretch {
-        HeaderKeyedRows rows;
-        std::vector<std::int64_t> records;  // the record position of each row
-        OrderedMap<QString, std::int64_t> uncached_counts;
-    };
+    // The table's columns are the target names in the order the fields first give them;
+    // a later field of a name already given fills that name's column.
+    TextTable table;
+    std::vector<std::size_t> column_of;
+    column_of.reserve(active.size());
+    {
+        QHash<QString, std::size_t> position;
+        for (const FieldImportRecipe* field : active) {
+            auto it = position.constFind(field->target_name);
+            if (it == position.cend()) {
+                it = position.insert(field->target_name, static_cast<std::size_t>(table.columns.size()));
+                table.columns.append(field->target_name);
+            }
+            column_of.push_back(*it);
+        }
+    }
+    const std::size_t width = static_cast<std::size_t>(table.columns.size());
+
+    // Each record's cells are read on their own into its place of one block, in
+    // stretches side by side; the records that hold nothing are then closed up, and the
+    // stretches' counts joined in order. A failure is the first record's in order that
+    // fails, as one pass gives it.
     const std::size_t record_count = recipe.record_positions.size();
     const std::size_t stretch_count = stretches_for(record_count, kRecordsPerStretch);
-    std::vector<Stretch> stretches(stretch_count);
+    std::vector<OrderedMap<QString, std::int64_t>> stretch_uncached_counts(stretch_count);
+    table.cells.resize(record_count * width);
+    std::vector<char> populated(record_count, 0);  // one byte a record: stretches write side by side
     run_in_stretches(record_count, stretch_count, [&](std::size_t k, std::size_t begin, std::size_t end) {
-        Stretch& own = stretches[k];
-        own.rows.reserve(end - begin);
+        OrderedMap<QString, std::int64_t>& own_uncached_counts = stretch_uncached_counts[k];
         for (std::size_t r = begin; r < end; ++r) {
             const std::int64_t record = recipe.record_positions[r];
-            HeaderKeyedRow row;
-            bool populated = false;
-            for (const FieldImportRecipe* field : active) {
+            QString* cells = table.cells.data() + r * width;
+            bool any = false;
+            for (std::size_t f = 0; f < active.size(); ++f) {
+                const FieldImportRecipe* field = active[f];
                 const WorkbookCell* cell = _oriented_cell(sheet, recipe.orientation, field->source_position, record);
                 const bool allow_uncached = !_is_identifier_field(*field) && field->uncached_formula_handling == u"missing";
                 if (cell && cell->formula() && !cell->has_cached_formula_result() && allow_uncached) {
-                    auto it = own.uncached_counts.find(field->source_header);
-                    if (it == own.uncached_counts.end())
-                        own.uncached_counts.insert({field->source_header, 1});
+                    auto it = own_uncached_counts.find(field->source_header);
+                    if (it == own_uncached_counts.end())
+                        own_uncached_counts.insert({field->source_header, 1});
                     else
                         it.value() += 1;
                 }
                 WorkbookScalar value = _cell_value(cell, allow_uncached);
                 const QString* text = std::get_if<QString>(&value);
-                if (!is_none(value) && !(text && text->isEmpty())) populated = true;
+                if (!is_none(value) && !(text && text->isEmpty())) any = true;
                 const double scale = field->scale_factor();
                 if (scale != 1.0) {
                     if (const std::int64_t* i = std::get_if<std::int64_t>(&value))
@@ -89,35 +106,35 @@ Dataset _dataset_from_recipe(const QString& path, const SheetGrid& sheet, const 
                     else if (const double* d = std::get_if<double>(&value))
                         value = *d * scale;
                 }
-                row.insert_or_assign(field->target_name, std::optional<QString>(_string_value(value)));
+                cells[column_of[f]] = _string_value(value);
             }
-            if (populated) {
-                own.rows.push_back(std::move(row));
-                own.records.push_back(record);
-            }
+            populated[r] = any ? 1 : 0;
         }
     });
-    HeaderKeyedRows rows;
     // Rows of a sheet of samples by rows are named by their worksheet row, as the user
     // sees them in the workbook.
     const bool by_rows = recipe.orientation == u"samples_by_rows";
     std::vector<std::int64_t> row_numbers;
+    for (std::size_t r = 0; r < record_count; ++r) {
+        if (!populated[r]) continue;
+        if (by_rows) row_numbers.push_back(recipe.record_positions[r]);
+        if (table.rows != r)
+            std::move(table.cells.begin() + static_cast<std::ptrdiff_t>(r * width),
+                      table.cells.begin() + static_cast<std::ptrdiff_t>((r + 1) * width),
+                      table.cells.begin() + static_cast<std::ptrdiff_t>(table.rows * width));
+        ++table.rows;
+    }
+    table.cells.resize(table.rows * width);
+    std::vector<char>().swap(populated);
     OrderedMap<QString, std::int64_t> uncached_counts;
-    std::size_t row_total = 0;
-    for (const Stretch& stretch : stretches) row_total += stretch.rows.size();
-    rows.reserve(row_total);
-    for (Stretch& stretch : stretches) {
-        std::move(stretch.rows.begin(), stretch.rows.end(), std::back_inserter(rows));
-        HeaderKeyedRows().swap(stretch.rows);
-        if (by_rows) row_numbers.insert(row_numbers.end(), stretch.records.begin(), stretch.records.end());
-        for (const auto& [header, count] : stretch.uncached_counts) {
+    for (const OrderedMap<QString, std::int64_t>& counts : stretch_uncached_counts)
+        for (const auto& [header, count] : counts) {
             auto it = uncached_counts.find(header);
             if (it == uncached_counts.end())
                 uncached_counts.insert({header, count});
             else
                 it.value() += count;
         }
-    }
 
     ImportOptions options;
     // The builder generates names only when it finds no identifier column among the
@@ -129,12 +146,12 @@ Dataset _dataset_from_recipe(const QString& path, const SheetGrid& sheet, const 
     // The doubtful cells the reader met come first, as on the quick import's road.
     QStringList read_warnings;
     for (const QString& warning : sheet.warnings()) read_warnings.append(u'[' + recipe.sheet_name + QStringLiteral("] ") + warning);
-    Dataset dataset = dataset_from_rows(rows, {.path = path,
-                                               .dataset_name = recipe.sheet_name,
-                                               .sheet_name = recipe.sheet_name,
-                                               .options = options,
-                                               .leading_warnings = std::move(read_warnings),
-                                               .row_numbers = std::move(row_numbers)});
+    Dataset dataset = dataset_from_text_table(table, {.path = path,
+                                                     .dataset_name = recipe.sheet_name,
+                                                     .sheet_name = recipe.sheet_name,
+                                                     .options = options,
+                                                     .leading_warnings = std::move(read_warnings),
+                                                     .row_numbers = std::move(row_numbers)});
     dataset.import_recipe = recipe.to_dict();
     for (const auto& [header, count] : uncached_counts)
         dataset.warnings.append(u'[' + recipe.sheet_name + QStringLiteral("] ") + QString::number(count)

@@ -4,8 +4,8 @@
 //
 // Every recipe is validated again against its worksheet before its dataset is built;
 // any failing recipe fails the whole call with ImportRecipeError and no dataset of the
-// call survives. Records become rows of text keyed by target name, handed to the same
-// dataset builder that CSV import uses.
+// call survives. Records become rows of a table of texts whose columns are the target
+// names, handed to the same dataset builder that CSV import uses.
 
 #include "data_io/import_recipe.h"
 #include "data_io/workbook_grid.h"

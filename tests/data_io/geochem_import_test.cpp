@@ -1171,3 +1171,62 @@ TEST(QuickImportSource, AnswersAsTwoReadingsWouldAtEachStep)
     ASSERT_EQ(datasets[0].samples.size(), 1u);
     EXPECT_EQ(datasets[0].samples[0]->name, "A");
 }
+
+// The recipe road hands its records over as one block of texts: every table must give
+// the dataset its header-keyed rows give, warnings and their order included.
+TEST(DatasetBuilder, ABlockOfTextsBuildsWhatItsRowsBuild)
+{
+    const auto text_table = [](const QStringList& header, const std::vector<QStringList>& records) {
+        TextTable texts;
+        texts.columns = header;
+        texts.rows = records.size();
+        for (const QStringList& record : records)
+            for (qsizetype k = 0; k < header.size(); ++k) texts.cells.push_back(record.value(k));
+        return texts;
+    };
+    std::vector<QStringList> many;
+    for (int i = 0; i < 2500; ++i)
+        many.push_back({i % 3 == 0 ? QStringLiteral("n.d.") : QStringLiteral("S%1").arg(i), QStringLiteral("abc"),
+                        i % 2 ? QStringLiteral("<0.5") : QStringLiteral(" 3,5 "), QStringLiteral("Unit %1").arg(i % 4)});
+    ImportOptions generated;
+    generated.generate_automatic_names_by_sheet.insert(QStringLiteral("Hoja1"));
+    generated.censored_value_handling_by_sheet.insert({QStringLiteral("Hoja1"), QStringLiteral("custom_fraction")});
+    generated.censored_custom_fraction_by_sheet.insert({QStringLiteral("Hoja1"), 0.25});
+    const struct {
+        QStringList header;
+        std::vector<QStringList> records;
+        std::optional<ImportOptions> options;
+    } cases[] = {
+        {Q({u"Sample", u"SiO2"}), {}, std::nullopt},
+        {Q({u"Sample", u"SiO2", u"Na2O", u"K2O", u"Latitude", u"Elevation", u"Unit"}),
+         {{QStringLiteral(" A "), QStringLiteral("50.5"), QStringLiteral("<0.01"), QStringLiteral("bdl"),
+           QStringLiteral("-33,4"), QStringLiteral("1.2 km"), QStringLiteral("Granite")},
+          {QString(), QStringLiteral("51"), QString(), QStringLiteral("2"), QString(), QStringLiteral("300"), QString()},
+          {QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("1e-3"), QStringLiteral("TRUE"),
+           QStringLiteral("95"), QString(), QStringLiteral("Granite")}},
+         std::nullopt},
+        {Q({u"Lab", u"SiO2", u"Na2O", u"K2O"}), {{QStringLiteral("L1"), QStringLiteral("50")}, {QStringLiteral("L1")}},
+         generated},
+        {Q({u"Sample", u"SiO2", u"Na2O", u"Unit"}), many, generated},
+        {Q({u"Sample", u"SiO2", u"Na2O", u"Unit"}), many, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const DatasetFromRowsArguments arguments{.path = QStringLiteral("/data/book.xlsx"),
+                                                 .dataset_name = QStringLiteral("Hoja1"),
+                                                 .sheet_name = QStringLiteral("Hoja1"),
+                                                 .options = c.options,
+                                                 .leading_warnings = Q({u"[Hoja1] read first"})};
+        const Dataset from_rows = dataset_from_rows(table(c.header, c.records), arguments);
+        Dataset from_texts = dataset_from_text_table(text_table(c.header, c.records), arguments);
+        // Identifiers are drawn fresh for every dataset and sample.
+        from_texts.id = from_rows.id;
+        ASSERT_EQ(from_texts.samples.size(), from_rows.samples.size());
+        for (std::size_t i = 0; i < from_texts.samples.size(); ++i) {
+            from_texts.samples[i]->sample_id = from_rows.samples[i]->sample_id;
+            from_texts.samples[i]->dataset_id = from_rows.samples[i]->dataset_id;
+        }
+        EXPECT_EQ(from_texts.warnings, from_rows.warnings) << c.header.join(u',').toStdString() << " " << c.records.size();
+        EXPECT_EQ(from_texts.imported_columns, from_rows.imported_columns);
+        EXPECT_TRUE(from_texts == from_rows) << c.header.join(u',').toStdString() << " " << c.records.size();
+    }
+}
