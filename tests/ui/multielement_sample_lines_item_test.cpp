@@ -478,3 +478,20 @@ TEST(MultielementSampleLinesItem, GroupsMixAsTheLinesWereDrawnNotOneGroupOverAno
         EXPECT_GT(double(agree) / solid, 0.85) << "zoom " << scale;
     }
 }
+
+TEST(MultielementSampleLinesItem, TheLastOpaqueLineLiesOnTopAsIsZoomedAndTurned)
+{
+    // A blue line drawn after a red one over the same place: "#ff0000" sorts after
+    // "#0000ff", yet the blue line, drawn last, shows, whichever way the view is drawn.
+    const auto record = record_of({{"a", "#ff0000", {{10, 30.5}, {50, 30.5}}}, {"b", "#0000ff", {{10, 30.5}, {50, 30.5}}}},
+                                  3.0, 1.0);
+    QTransform turned;
+    turned.translate(60, 0);
+    turned.rotate(90);
+    for (const QTransform& transform : {QTransform(), QTransform::fromScale(2, 2), turned}) {
+        const QImage image = painted(record, transform);
+        const QRgb on_line = image.pixel(transform.map(QPointF(30, 30.5)).toPoint());
+        EXPECT_EQ(qBlue(on_line), 255) << transform.m11() << " " << transform.m12();
+        EXPECT_EQ(qRed(on_line), 0) << transform.m11() << " " << transform.m12();
+    }
+}

@@ -1121,6 +1121,12 @@ void MultielementSampleLinesItem::paint(QPainter* painter, const QStyleOptionGra
     std::sort(order.begin(), order.end(), [&key](std::uint32_t a, std::uint32_t b) { return key(a) < key(b); });
     const QRectF exposed = option ? option->exposedRect : QRectF();
     if (paint_rasterized(painter, order, exposed)) return;
+    // Opaque lines are drawn one by one in render order, as the writers draw them.
+    if (std::all_of(lines.looks.begin(), lines.looks.end(),
+                    [](const MultielementSampleLines::Look& look) { return item_opacity(look.opacity) >= 1.0; })) {
+        paint_look(painter, kEveryLook, exposed);
+        return;
+    }
     for (const std::uint32_t look : order) {
         const double opacity = item_opacity(lines.looks[look].opacity);
         if (opacity >= 1.0) {
@@ -1255,19 +1261,34 @@ bool MultielementSampleLinesItem::paint_rasterized(QPainter* painter, const std:
 void MultielementSampleLinesItem::paint_look(QPainter* painter, std::uint32_t look, const QRectF& exposed) const
 {
     const MultielementSampleLines& lines = _record->sample_lines;
-    const MultielementSampleLines::Look& drawn = lines.looks[look];
-    QPen pen{QColor(drawn.color)};
-    pen.setWidthF(drawn.width);
-    pen.setStyle(drawn_pen_style(drawn.line_style));
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    painter->setPen(pen);
+    const auto pen_of = [&lines](std::uint32_t index) {
+        const MultielementSampleLines::Look& drawn = lines.looks[index];
+        QPen pen{QColor(drawn.color)};
+        pen.setWidthF(drawn.width);
+        pen.setStyle(drawn_pen_style(drawn.line_style));
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+        return pen;
+    };
+    std::vector<QPen> pens;
+    double widest = 0.0;
+    if (look == kEveryLook) {
+        for (std::uint32_t k = 0; k < lines.looks.size(); ++k) {
+            pens.push_back(pen_of(k));
+            widest = std::max(widest, lines.looks[k].width);
+        }
+    } else {
+        painter->setPen(pen_of(look));
+        widest = lines.looks[look].width;
+    }
     painter->setBrush(Qt::NoBrush);
-    const double reach = std::max(1.0, drawn.width);
+    const double reach = std::max(1.0, widest);
     const QRectF area = exposed.isEmpty() ? QRectF() : exposed.adjusted(-reach, -reach, reach, reach);
     QPolygonF polyline;
+    std::uint32_t pen_look = kEveryLook;
     for (std::size_t line = 0; line < lines.size(); ++line) {
-        if (lines.owner(line).look != look) continue;
+        const std::uint32_t own = lines.owner(line).look;
+        if (look != kEveryLook && own != look) continue;
         const std::span<const Point> points = _record->sample_line_points(line);
         if (!area.isEmpty()) {
             const QRectF box = extent(points);
@@ -1277,6 +1298,10 @@ void MultielementSampleLinesItem::paint_look(QPainter* painter, std::uint32_t lo
         }
         polyline.resize(static_cast<qsizetype>(points.size()));
         for (std::size_t i = 0; i < points.size(); ++i) polyline[static_cast<qsizetype>(i)] = QPointF(points[i].x, points[i].y);
+        if (look == kEveryLook && own != pen_look) {
+            painter->setPen(pens[own]);
+            pen_look = own;
+        }
         painter->drawPolyline(polyline);
     }
 }

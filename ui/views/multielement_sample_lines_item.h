@@ -138,16 +138,20 @@ public:
     // each line itself, within a tolerance in pixels.
     QPainterPath shape() const override;
     bool contains(const QPointF&) const override { return false; }
-    // Looks in the order of their colour, width, style and opacity, each look's lines in
-    // render order; a translucent look is drawn whole and then faded, so its own lines
-    // do not darken where they cross.
+    // Opaque lines one over another in render order, whatever their look, as the
+    // writers draw them. Where a look is translucent: looks in the order of their
+    // colour, width, style and opacity, each look's lines in render order, a
+    // translucent look drawn whole and then faded, so its own lines do not darken
+    // where they cross.
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 private:
     // Every look through StrokeCoverage onto one layer; false, having drawn nothing, when
     // the view rotates or stretches one axis more than the other, or a look is dashed.
     bool paint_rasterized(QPainter* painter, const std::vector<std::uint32_t>& order, const QRectF& exposed) const;
-    // One look through the painter's own stroker.
+    // One look through the painter's own stroker; kEveryLook: every line in render
+    // order, each with its own look's pen.
+    static constexpr std::uint32_t kEveryLook = UINT32_MAX;
     void paint_look(QPainter* painter, std::uint32_t look, const QRectF& exposed) const;
 
     std::shared_ptr<const RenderedMultielementDiagram> _record;
