@@ -257,6 +257,53 @@ void BM_sample_lines_thin_looks(benchmark::State& state)
 }
 BENCHMARK(BM_sample_lines_thin_looks)->Arg(80)->Arg(101)->Arg(102)->Arg(104)->Arg(106)->Arg(108)->Arg(150)->Arg(300)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same nine looks laid line over line in the order the samples come (as the view
+// lays opaque looks of one width), against range(0) as above.
+void BM_sample_lines_stacked_looks(benchmark::State& state)
+{
+    const int width = 356, height = 265, slots = 28;
+    std::vector<Point> points;
+    std::vector<StrokeCoverage::StackedLine> lines;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> spans;
+    std::vector<std::uint32_t> look_of;
+    std::uint32_t random = 91;
+    const auto next = [&random] {
+        random = random * 1664525u + 1013904223u;
+        return static_cast<double>(random >> 8) / static_cast<double>(1u << 24);
+    };
+    for (int sample = 0; sample < 100000; ++sample) {
+        for (int e = 0; e < slots;) {
+            const int count = std::min(slots - e, 2 + static_cast<int>(next() * 11.0));
+            look_of.push_back(static_cast<std::uint32_t>(sample % 9));
+            spans.emplace_back(static_cast<std::uint32_t>(points.size()), static_cast<std::uint32_t>(count));
+            for (int i = 0; i < count; ++i, ++e)
+                points.push_back({6.0 + e * (width - 12.0) / (slots - 1), 30.0 + (height - 60.0) * next()});
+            e += 1;
+        }
+    }
+    for (std::size_t index = 0; index < spans.size(); ++index) {
+        const std::span<const Point> line(points.data() + spans[index].first, spans[index].second);
+        float top = INFINITY, bottom = -INFINITY;
+        for (const Point& p : line) {
+            top = std::min(top, static_cast<float>(p.y));
+            bottom = std::max(bottom, static_cast<float>(p.y));
+        }
+        lines.push_back({line, look_of[index], top, bottom});
+    }
+    std::vector<StrokeCoverage::StrokeLook> looks(9);
+    for (std::size_t k = 0; k < looks.size(); ++k) {
+        looks[k].half_width = static_cast<double>(state.range(0)) / 200.0;
+        looks[k].color = QColor::fromHsv(static_cast<int>(k) * 40, 200, 200);
+    }
+    QImage layer(width, height, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        layer.fill(Qt::transparent);
+        StrokeCoverage(width, height).paint_stacked(looks, lines, layer);
+        benchmark::DoNotOptimize(layer.pixel(width / 2, height / 2));
+    }
+}
+BENCHMARK(BM_sample_lines_stacked_looks)->Arg(80)->Arg(101)->Arg(150)->Arg(300)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The process's user and system time so far, every thread's, in milliseconds: the work
 // a step does on every core, which a busy machine stretches less than its wall time.
 std::pair<double, double> process_cpu_ms()

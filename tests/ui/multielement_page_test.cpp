@@ -310,6 +310,50 @@ TEST_F(ReePageTest, ResizingOrShowingAgainRefitsWithoutDrawingAnew)
     EXPECT_EQ(view()->rendered_multielement()->sample_markers.size(), 0u);
 }
 
+TEST_F(ReePageTest, ThousandsOfSamplesOfSixGroupsShowEveryGroupOnScreen)
+{
+    // A compilation lists its groups in turn; the view lays the lines in that order, as
+    // the export does, so every group keeps its share of the plot on screen instead of
+    // the group whose colour sorts last lying over all the others.
+    std::vector<SamplePtr> samples;
+    const QStringList groups = {"G0", "G1", "G2", "G3", "G4", "G5"};
+    std::uint32_t random = 11;
+    for (int i = 0; i < 3000; ++i) {
+        random = random * 1664525u + 1013904223u;
+        const double scale = std::pow(10.0, 2.0 * static_cast<double>(random >> 8) / static_cast<double>(1u << 24));
+        samples.push_back(ree_sample(QString("s%1").arg(i), scale, groups[i % groups.size()]));
+    }
+    page->show_markers_check->setChecked(false);
+    page->set_samples(samples);
+    view()->reset_view();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
+    const MultielementSampleLines& lines = view()->rendered_multielement()->sample_lines;
+    ASSERT_EQ(lines.looks.size(), 6u);
+    view()->viewport()->repaint();
+    const QImage image = view()->viewport()->grab().toImage();
+    std::vector<int> counts(lines.looks.size(), 0);
+    int total = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            for (std::size_t k = 0; k < lines.looks.size(); ++k) {
+                const QColor colour(lines.looks[k].color);
+                if (std::abs(qRed(pixel) - colour.red()) + std::abs(qGreen(pixel) - colour.green()) +
+                        std::abs(qBlue(pixel) - colour.blue()) <= 24) {
+                    ++counts[k];
+                    ++total;
+                    break;
+                }
+            }
+        }
+    ASSERT_GT(total, 5000);
+    for (std::size_t k = 0; k < counts.size(); ++k) {
+        const double share = static_cast<double>(counts[k]) / total;
+        EXPECT_GT(share, 0.08) << lines.looks[k].color.toStdString();
+        EXPECT_LT(share, 0.30) << lines.looks[k].color.toStdString();
+    }
+}
+
 TEST_F(ReePageTest, LayersKeptAsPaintedShowWhatTheyWouldPaintDirectly)
 {
     // The line and marker layers keep their painting per zoom; the picture is the one

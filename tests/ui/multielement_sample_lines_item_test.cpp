@@ -9,7 +9,9 @@
 #include <QGraphicsScene>
 #include <QImage>
 #include <QPainter>
+#include <QPen>
 #include <QPointF>
+#include <QPolygonF>
 
 #include <gtest/gtest.h>
 
@@ -374,4 +376,122 @@ TEST(MultielementSampleLinesItem, PaintsEachLookOnceInKeyOrderAtAnyZoomAndWhenTu
     EXPECT_EQ(qRed(red_line), 255);
     EXPECT_NEAR(qGreen(red_line), 128, 3);
     EXPECT_EQ(image.pixel(turned.map(QPointF(30, 30)).toPoint()), red_line);
+}
+
+// The colours a picture shows, pixel by pixel: how many pixels each of `colours` is
+// nearest to (within a small distance), the white ground and blends left out.
+static std::vector<int> colour_counts(const QImage& image, const std::vector<QColor>& colours)
+{
+    std::vector<int> counts(colours.size(), 0);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            for (std::size_t k = 0; k < colours.size(); ++k)
+                if (std::abs(qRed(pixel) - colours[k].red()) + std::abs(qGreen(pixel) - colours[k].green()) +
+                        std::abs(qBlue(pixel) - colours[k].blue()) <= 24) {
+                    ++counts[k];
+                    break;
+                }
+        }
+    return counts;
+}
+
+TEST(MultielementSampleLinesItem, GroupsMixAsTheLinesWereDrawnNotOneGroupOverAnother)
+{
+    // Three thousand patterns of six groups taking turns, as a compilation lists them,
+    // laid one over another by the painter's own stroker (as the writers draw them)
+    // and by the view: each group shows about as much as the others in both, and the
+    // view's picture is the painter's, the last line drawn on top. Drawn in key order,
+    // one look over another, the group whose colour sorts last hid nearly all the rest.
+    const std::vector<const char*> names = {"#1f77b4", "#ff7f0e", "#2ca02c", "#d62728", "#9467bd", "#8c564b"};
+    std::vector<QColor> colours;
+    for (const char* name : names) colours.emplace_back(QString::fromLatin1(name));
+    std::vector<Line> lines;
+    std::uint32_t random = 7;
+    const auto next = [&random] {
+        random = random * 1664525u + 1013904223u;
+        return static_cast<double>(random >> 8) / static_cast<double>(1u << 24);
+    };
+    for (int sample = 0; sample < 3000; ++sample) {
+        std::vector<Point> points;
+        for (int e = 0; e < 8; ++e) points.push_back({8.0 + e * 15.0, 10.0 + 100.0 * next()});
+        lines.push_back({"s", names[static_cast<std::size_t>(sample * 7 / 3) % names.size()], std::move(points)});
+    }
+    // The last pattern runs along the middle row, in a colour that sorts first.
+    lines.push_back({"last", "#1f77b4", {{2.0, 60.5}, {118.0, 60.5}}});
+    const auto record = record_of(lines, 1.5, 1.0);
+
+    QImage reference(120, 120, QImage::Format_ARGB32_Premultiplied);
+    reference.fill(Qt::white);
+    {
+        QPainter painter(&reference);
+        painter.setRenderHint(QPainter::Antialiasing);
+        for (const Line& line : lines) {
+            QPen pen{QColor(QString::fromLatin1(line.color))};
+            pen.setWidthF(1.5);
+            pen.setCapStyle(Qt::RoundCap);
+            pen.setJoinStyle(Qt::RoundJoin);
+            painter.setPen(pen);
+            QPolygonF polygon;
+            for (const Point& p : line.points) polygon << QPointF(p.x, p.y);
+            painter.drawPolyline(polygon);
+        }
+    }
+    {
+        const double scale = 1.0;
+        const QImage view = painted(record, QTransform());
+        const std::vector<int> seen = colour_counts(view, colours), drawn = colour_counts(reference, colours);
+        int seen_total = 0, drawn_total = 0;
+        for (std::size_t k = 0; k < colours.size(); ++k) {
+            seen_total += seen[k];
+            drawn_total += drawn[k];
+        }
+        ASSERT_GT(seen_total, 120 * 120 / 5) << "zoom " << scale;
+        for (std::size_t k = 0; k < colours.size(); ++k) {
+            const double seen_share = double(seen[k]) / seen_total, drawn_share = double(drawn[k]) / drawn_total;
+            EXPECT_GT(seen_share, 0.10) << names[k] << " at zoom " << scale;
+            EXPECT_LT(seen_share, 0.25) << names[k] << " at zoom " << scale;
+            EXPECT_NEAR(seen_share, drawn_share, 0.04) << names[k] << " at zoom " << scale;
+        }
+        // The last line lies over everything along its row.
+        int on_top = 0;
+        for (int x = 10; x < 110; ++x) {
+            const QRgb pixel = view.pixel(int(x * scale), int(60 * scale));
+            on_top += qBlue(pixel) > 150 && qRed(pixel) < 80 && qGreen(pixel) > 90 && qGreen(pixel) < 150;
+        }
+        EXPECT_GE(on_top, 98) << "zoom " << scale;
+        // Where the painter's picture is wholly one group's colour, the view's is too.
+        int agree = 0, solid = 0;
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 120; ++x) {
+                const QRgb want = reference.pixel(x, y);
+                const auto exact = std::find_if(colours.begin(), colours.end(), [&](const QColor& c) {
+                    return c.rgb() == (want | 0xff000000u);
+                });
+                if (exact == colours.end()) continue;
+                ++solid;
+                const QRgb got = view.pixel(x, y);
+                agree += std::abs(qRed(got) - exact->red()) + std::abs(qGreen(got) - exact->green()) +
+                             std::abs(qBlue(got) - exact->blue()) <= 24;
+            }
+        ASSERT_GT(solid, 1000);
+        EXPECT_GT(double(agree) / solid, 0.85) << "zoom " << scale;
+    }
+}
+
+TEST(MultielementSampleLinesItem, TheLastOpaqueLineLiesOnTopAsIsZoomedAndTurned)
+{
+    // A blue line drawn after a red one over the same place: "#ff0000" sorts after
+    // "#0000ff", yet the blue line, drawn last, shows, whichever way the view is drawn.
+    const auto record = record_of({{"a", "#ff0000", {{10, 30.5}, {50, 30.5}}}, {"b", "#0000ff", {{10, 30.5}, {50, 30.5}}}},
+                                  3.0, 1.0);
+    QTransform turned;
+    turned.translate(60, 0);
+    turned.rotate(90);
+    for (const QTransform& transform : {QTransform(), QTransform::fromScale(2, 2), turned}) {
+        const QImage image = painted(record, transform);
+        const QRgb on_line = image.pixel(transform.map(QPointF(30, 30.5)).toPoint());
+        EXPECT_EQ(qBlue(on_line), 255) << transform.m11() << " " << transform.m12();
+        EXPECT_EQ(qRed(on_line), 0) << transform.m11() << " " << transform.m12();
+    }
 }

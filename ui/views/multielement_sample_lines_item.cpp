@@ -69,8 +69,10 @@ QRectF extent(std::span<const Point> points)
 // The broadcast values are set once per segment, not once per row.
 class SegmentCover {
 public:
-    SegmentCover(float ux, float uy, float length, float radius, float strength)
-        : _ux(ux), _uy(uy), _length(length), _radius(radius), _strength(strength)
+    // `gain`, when not zero, places beside each cell (that many bytes on) the share of
+    // its cover this segment adds, for a stroke whose lines are laid one under another.
+    SegmentCover(float ux, float uy, float length, float radius, float strength, std::ptrdiff_t gain = 0)
+        : _ux(ux), _uy(uy), _length(length), _radius(radius), _strength(strength), _gain(gain)
 #if defined(__SSE2__)
           ,
           _vux(_mm_set1_ps(ux)),
@@ -87,14 +89,11 @@ public:
     void group(std::uint8_t* cells, float rx, float ry) const
     {
 #if defined(__SSE2__)
-        std::int32_t packed;
-        std::memcpy(&packed, cells, 4);
-        packed = _mm_cvtsi128_si32(_mm_max_epu8(_mm_cvtsi32_si128(packed),
-                                                values(_mm_add_ps(_mm_set1_ps(rx), _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f)),
-                                                       _mm_set1_ps(ry), _mm_set1_ps(ry * _uy))));
-        std::memcpy(cells, &packed, 4);
+        raise4(cells, values(_mm_add_ps(_mm_set1_ps(rx), _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f)), _mm_set1_ps(ry),
+                             _mm_set1_ps(ry * _uy)),
+               _gain);
 #else
-        for (int i = 0; i < 4; ++i, rx += 1.0f) cells[i] = std::max(cells[i], value(rx, ry));
+        for (int i = 0; i < 4; ++i, rx += 1.0f) raise1(cells + i, value(rx, ry), _gain);
 #endif
     }
 
@@ -120,11 +119,10 @@ public:
             std::memcpy(&cells, row + x, 4);
             // Crowded plots cover most cells fully long before their last line.
             if (cells == -1) continue;
-            cells = _mm_cvtsi128_si32(_mm_max_epu8(_mm_cvtsi32_si128(cells), values(vrx, vry, vry_along)));
-            std::memcpy(row + x, &cells, 4);
+            raise4(row + x, values(vrx, vry, vry_along), _gain);
         }
 #else
-        for (int x = first; x < end; ++x, rx += 1.0f) row[x] = std::max(row[x], value(rx, ry));
+        for (int x = first; x < end; ++x, rx += 1.0f) raise1(row + x, value(rx, ry), _gain);
 #endif
     }
 
@@ -162,7 +160,7 @@ public:
             _mm_store_si128(reinterpret_cast<__m128i*>(firsts), first);
             _mm_store_si128(reinterpret_cast<__m128i*>(ends), end);
             const int rows = std::min(4, bottom - y + 1);
-            if (!raise_groups(row, y, rows, firsts, ends, bytes)) continue;
+            if (!raise_groups(row, y, rows, firsts, ends, bytes, _gain)) continue;
             // Not expected of a steep segment, but then such a row is covered as any other.
             _mm_store_ps(rys, ry);
             _mm_store_ps(rxs, rx);
@@ -174,7 +172,7 @@ public:
     // true when a row reaches more than four cells, which is left to run_wide_rows.
     template <class RowCells>
     static bool raise_groups(const RowCells& row, int y, int rows, const std::int32_t* firsts,
-                             const std::int32_t* ends, const std::uint8_t* bytes)
+                             const std::int32_t* ends, const std::uint8_t* bytes, std::ptrdiff_t gain)
     {
         bool wide = false;
         for (int i = 0; i < rows; ++i) {
@@ -184,12 +182,9 @@ public:
                 wide = true;
                 continue;
             }
-            std::uint8_t* cells = row(y + i) + firsts[i];
-            std::int32_t packed, raised;
-            std::memcpy(&packed, cells, 4);
+            std::int32_t raised;
             std::memcpy(&raised, bytes + 4 * i, 4);
-            packed = _mm_cvtsi128_si32(_mm_max_epu8(_mm_cvtsi32_si128(packed), _mm_cvtsi32_si128(raised)));
-            std::memcpy(cells, &packed, 4);
+            raise4(row(y + i) + firsts[i], _mm_cvtsi32_si128(raised), gain);
         }
         return wide;
     }
@@ -246,7 +241,7 @@ public:
             _mm256_store_si256(reinterpret_cast<__m256i*>(firsts), first);
             _mm256_store_si256(reinterpret_cast<__m256i*>(ends), end);
             const int rows = std::min(8, bottom - y + 1);
-            if (!raise_groups(row, y, rows, firsts, ends, bytes)) continue;
+            if (!raise_groups(row, y, rows, firsts, ends, bytes, _gain)) continue;
             _mm256_store_ps(rys, ry);
             _mm256_store_ps(rxs, rx);
             run_wide_rows(row, y, rows, firsts, ends, rxs, rys);
@@ -257,6 +252,22 @@ public:
 
 private:
 #if defined(__SSE2__)
+    // Raises four cells to the covers in the low four bytes; with a gain, adds what
+    // each rose by to the cell `gain` bytes on.
+    static void raise4(std::uint8_t* cells, __m128i covers, std::ptrdiff_t gain)
+    {
+        std::int32_t packed;
+        std::memcpy(&packed, cells, 4);
+        const __m128i before = _mm_cvtsi32_si128(packed);
+        const __m128i after = _mm_max_epu8(before, covers);
+        packed = _mm_cvtsi128_si32(after);
+        std::memcpy(cells, &packed, 4);
+        if (gain == 0) return;
+        std::int32_t shares;
+        std::memcpy(&shares, cells + gain, 4);
+        shares = _mm_cvtsi128_si32(_mm_adds_epu8(_mm_cvtsi32_si128(shares), _mm_subs_epu8(after, before)));
+        std::memcpy(cells + gain, &shares, 4);
+    }
     // The covers of four cells, packed into the low four bytes.
     __m128i values(__m128 vrx, __m128 vry, __m128 vry_along) const
     {
@@ -293,6 +304,12 @@ private:
     }
 #endif
 #else
+    static void raise1(std::uint8_t* cell, std::uint8_t cover, std::ptrdiff_t gain)
+    {
+        if (cover <= *cell) return;
+        if (gain != 0) cell[gain] = static_cast<std::uint8_t>(std::min(255, cell[gain] + cover - *cell));
+        *cell = cover;
+    }
     std::uint8_t value(float rx, float ry) const
     {
         const float along = std::min(std::max(rx * _ux + ry * _uy, 0.0f), _length);
@@ -303,6 +320,7 @@ private:
 #endif
 
     float _ux, _uy, _length, _radius, _strength;
+    std::ptrdiff_t _gain;
 #if defined(__SSE2__)
     __m128 _vux, _vuy, _vlength, _vradius, _vstrength;
 #endif
@@ -418,6 +436,7 @@ struct GridPolylines {
 
     std::size_t size() const { return starts.empty() ? 0 : starts.size() - 1; }
     bool may_reach(std::size_t, float, float, float) const { return true; }
+    std::size_t slot(std::size_t) const { return 0; }
     std::size_t length(std::size_t line) const { return starts[line + 1] - starts[line]; }
     void at(std::size_t line, std::size_t i, float& x, float& y) const
     {
@@ -491,6 +510,96 @@ struct PiecedPolylines {
         return p.lowest + radius > top && p.highest - radius < bottom;
     }
     std::size_t length(std::size_t piece) const { return pieces[piece].count; }
+    std::size_t slot(std::size_t) const { return 0; }
+    void at(std::size_t piece, std::size_t i, float& x, float& y) const
+    {
+        const std::pair<float, float>& p = points[pieces[piece].first + i];
+        x = p.first;
+        y = p.second;
+    }
+};
+
+// Every look's lines mapped to the grid and cut into pieces as PiecedPolylines cuts
+// one look's, from the last line drawn to the first: a strip lays the topmost line
+// first, so a line below adds to a pixel only the cover the lines above left, and that
+// share goes to its look (slot: the look's place plus one).
+struct StackedPieces {
+    struct Piece {
+        float highest;
+        float lowest;
+        std::uint32_t first;
+        std::uint32_t count;
+        std::uint32_t slot;
+    };
+    static constexpr std::uint32_t kSegments = PiecedPolylines::kSegments;
+
+    std::vector<Piece> pieces;
+    std::vector<std::pair<float, float>> points;
+
+    StackedPieces(const StrokeCoverage::StrokeLook& mapping, const std::vector<StrokeCoverage::StackedLine>& lines)
+    {
+        const std::size_t n = lines.size();
+        const auto pieces_of = [](std::size_t size) { return size < 2 ? std::size_t{0} : (size - 2) / kSegments + 1; };
+        const auto line_at = [&](std::size_t i) -> const StrokeCoverage::StackedLine& { return lines[n - 1 - i]; };
+        // A million lines are counted, mapped and cut side by side, each stretch into the
+        // places the stretches before it leave.
+        const std::size_t stretches = stretches_for(n, kLinesPerStretch);
+        std::vector<std::size_t> piece_from(stretches + 1, 0), point_from(stretches + 1, 0);
+        run_in_stretches(n, stretches, [&](std::size_t k, std::size_t begin, std::size_t end) {
+            std::size_t piece_count = 0, point_count = 0;
+            for (std::size_t i = begin; i < end; ++i) {
+                const std::size_t size = line_at(i).points.size();
+                if (size < 2) continue;
+                piece_count += pieces_of(size);
+                point_count += size;
+            }
+            piece_from[k + 1] = piece_count;
+            point_from[k + 1] = point_count;
+        });
+        for (std::size_t k = 0; k < stretches; ++k) {
+            piece_from[k + 1] += piece_from[k];
+            point_from[k + 1] += point_from[k];
+        }
+        pieces.resize(piece_from[stretches]);
+        points.resize(point_from[stretches]);
+        run_in_stretches(n, stretches, [&](std::size_t k, std::size_t begin, std::size_t end) {
+            std::size_t next_piece = piece_from[k], next_point = point_from[k];
+            for (std::size_t i = begin; i < end; ++i) {
+                const StrokeCoverage::StackedLine& line = line_at(i);
+                const std::size_t size = line.points.size();
+                if (size < 2) continue;
+                const std::size_t line_start = next_point;
+                for (const Point& p : line.points)
+                    points[next_point++] = {static_cast<float>(mapping.scale_x * p.x + mapping.shift_x - mapping.left),
+                                            static_cast<float>(mapping.scale_y * p.y + mapping.shift_y - mapping.top)};
+                for (std::size_t first = 0; first + 1 < size; first += kSegments) {
+                    const std::size_t end_point = std::min(size, first + kSegments + 1);
+                    float highest = INFINITY, lowest = -INFINITY;
+                    for (std::size_t j = first; j < end_point; ++j) {
+                        const float y = points[line_start + j].second;
+                        if (std::isnan(y)) {
+                            highest = -INFINITY;
+                            lowest = INFINITY;
+                            break;
+                        }
+                        highest = std::min(highest, y);
+                        lowest = std::max(lowest, y);
+                    }
+                    pieces[next_piece++] = Piece{highest, lowest, static_cast<std::uint32_t>(line_start + first),
+                                                 static_cast<std::uint32_t>(end_point - first), line.look + 1};
+                }
+            }
+        });
+    }
+
+    std::size_t size() const { return pieces.size(); }
+    bool may_reach(std::size_t piece, float radius, float top, float bottom) const
+    {
+        const Piece& p = pieces[piece];
+        return p.lowest + radius > top && p.highest - radius < bottom;
+    }
+    std::size_t length(std::size_t piece) const { return pieces[piece].count; }
+    std::size_t slot(std::size_t piece) const { return pieces[piece].slot; }
     void at(std::size_t piece, std::size_t i, float& x, float& y) const
     {
         const std::pair<float, float>& p = points[pieces[piece].first + i];
@@ -616,6 +725,114 @@ void StrokeCoverage::paint_looks(const std::vector<StrokeLook>& looks, QImage& l
     }, parts, weight);
 }
 
+bool StrokeCoverage::stacks(const std::vector<StrokeLook>& looks)
+{
+    if (looks.empty()) return false;
+    for (const StrokeLook& look : looks)
+        if (!hides_below(look) || look.half_width != looks.front().half_width) return false;
+    return true;
+}
+
+void StrokeCoverage::paint_stacked(const std::vector<StrokeLook>& looks, const std::vector<StackedLine>& lines,
+                                   QImage& layer)
+{
+    if (!stacks(looks)) return;
+    // A strip keeps the cover of all the lines above (which a line passes over where it
+    // is full, as over any full pixel) and, beside it, each look's share of that cover:
+    // what its lines added where nothing above had covered the pixel yet. A pixel
+    // wholly under a line shows that line's look; an edge shows each look in its share.
+    uchar* const pixels = layer.bits();
+    const qsizetype bytes_per_line = layer.bytesPerLine();
+    const int strips = (_height + kStrip - 1) / kStrip;
+    const float reach = static_cast<float>(looks.front().half_width) + 1.0f;
+    std::vector<std::ptrdiff_t> reaching(static_cast<std::size_t>(std::max(strips, 0)) + 1, 0);
+    for (const StackedLine& line : lines) {
+        const float top = std::clamp((line.highest - reach) / kStrip, 0.0f, static_cast<float>(strips));
+        const float bottom = std::clamp((line.lowest + reach) / kStrip + 1.0f, 0.0f, static_cast<float>(strips));
+        if (!(top < bottom)) continue;
+        ++reaching[static_cast<std::size_t>(top)];
+        --reaching[static_cast<std::size_t>(bottom)];
+    }
+    std::vector<std::size_t> weight(static_cast<std::size_t>(std::max(strips, 0)));
+    std::ptrdiff_t running = 0;
+    for (std::size_t strip = 0; strip < weight.size(); ++strip)
+        weight[strip] = static_cast<std::size_t>(running += reaching[strip]);
+    const StackedPieces pieced(looks.front(), lines);
+    const std::size_t slots = looks.size() + 1;
+    // A crowded strip's lines are shared among parts, the first part holding the
+    // topmost lines; they are joined from the top down, each part below adding to a
+    // pixel's looks only in proportion to the cover the parts above left it.
+    const int parts = std::clamp((8 * static_cast<int>(strip_threads(strips)) + strips - 1) / std::max(strips, 1), 1, 8);
+    std::vector<std::vector<std::uint8_t>> coverage(static_cast<std::size_t>(std::max(strips, 0) * parts));
+    const std::unique_ptr<std::atomic<int>[]> parts_left(new std::atomic<int>[static_cast<std::size_t>(std::max(strips, 1))]);
+    for (int strip = 0; strip < strips; ++strip) parts_left[static_cast<std::size_t>(strip)].store(parts);
+    const double half_width = looks.front().half_width;
+    in_strip_parts([&](int strip, int part) {
+        const int begin = strip * kStrip, end = std::min(_height, begin + kStrip);
+        const std::size_t cells = static_cast<std::size_t>(end - begin) * _stride;
+        std::vector<std::uint8_t>& own = coverage[static_cast<std::size_t>(strip * parts + part)];
+        own.assign(cells * slots + kTail, 0);
+        const std::size_t count = pieced.size();
+        stroke_rows(pieced, half_width, begin, end, own.data(), count * static_cast<std::size_t>(part) / parts,
+                    count * static_cast<std::size_t>(part + 1) / parts, cells);
+        if (parts_left[static_cast<std::size_t>(strip)].fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+        std::vector<std::uint8_t>& joined = coverage[static_cast<std::size_t>(strip * parts)];
+        for (int other = 1; other < parts; ++other) {
+            std::vector<std::uint8_t>& below = coverage[static_cast<std::size_t>(strip * parts + other)];
+            for (std::size_t i = 0; i < cells; ++i) {
+                const std::uint32_t above = joined[i], under = below[i];
+                if (under <= above) continue;
+                // The part below shows through the cover the parts above leave.
+                const std::uint32_t open = under - above;
+                for (std::size_t k = 1; k < slots; ++k) {
+                    const std::uint32_t share = below[k * cells + i];
+                    if (share == 0) continue;
+                    std::uint8_t& into = joined[k * cells + i];
+                    into = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, into + (share * open + under / 2) / under));
+                }
+                joined[i] = static_cast<std::uint8_t>(under);
+            }
+            std::vector<std::uint8_t>().swap(below);
+        }
+        compose_stacked_rows(pixels, bytes_per_line, looks, begin, end, joined.data(), cells);
+        std::vector<std::uint8_t>().swap(joined);
+    }, parts, weight);
+}
+
+void StrokeCoverage::compose_stacked_rows(uchar* pixels, qsizetype bytes_per_line, const std::vector<StrokeLook>& looks,
+                                          int begin, int end, const std::uint8_t* strip_cells, std::size_t cells) const
+{
+    // Source over, premultiplied: each look's colour at its share, over what lies there
+    // by the cover the shares leave.
+    for (int y = begin; y < end; ++y) {
+        const std::size_t row = static_cast<std::size_t>(y - begin) * _stride;
+        auto* out = reinterpret_cast<QRgb*>(pixels + static_cast<qsizetype>(y) * bytes_per_line);
+        for (int x = 0; x < _width; ++x) {
+            const std::size_t i = row + static_cast<std::size_t>(x);
+            if (strip_cells[i] == 0) continue;
+            std::uint32_t red = 0, green = 0, blue = 0, alpha = 0;
+            for (std::size_t k = 0; k < looks.size(); ++k) {
+                const std::uint32_t share = strip_cells[(k + 1) * cells + i];
+                if (share == 0) continue;
+                red += share * static_cast<std::uint32_t>(looks[k].color.red());
+                green += share * static_cast<std::uint32_t>(looks[k].color.green());
+                blue += share * static_cast<std::uint32_t>(looks[k].color.blue());
+                alpha += share;
+            }
+            alpha = std::min<std::uint32_t>(alpha, 255);
+            if (alpha == 0) continue;
+            const QRgb below = out[x];
+            const std::uint32_t keep = 255 - alpha;
+            const auto blend = [&](std::uint32_t source, int destination) {
+                return static_cast<int>(std::min<std::uint32_t>(
+                    255, (source + static_cast<std::uint32_t>(destination) * keep + 127) / 255));
+            };
+            out[x] = qRgba(blend(red, qRed(below)), blend(green, qGreen(below)), blend(blue, qBlue(below)),
+                           blend(alpha * 255, qAlpha(below)));
+        }
+    }
+}
+
 void StrokeCoverage::in_strips(const std::function<void(int, int)>& work, std::span<const std::size_t> weight)
 {
     in_strip_parts([&](int strip, int) { work(strip * kStrip, std::min(_height, (strip + 1) * kStrip)); }, 1, weight);
@@ -657,7 +874,8 @@ void StrokeCoverage::in_strip_parts(const std::function<void(int, int)>& work, i
 
 template <class Source>
 void StrokeCoverage::stroke_rows(const Source& source, double half_width, int row_begin, int row_end,
-                                 std::uint8_t* strip_cells, std::size_t first_line, std::size_t last_line)
+                                 std::uint8_t* strip_cells, std::size_t first_line, std::size_t last_line,
+                                 std::size_t gain_stride)
 {
     // Held in locals: a byte written through `cells` could be any member for the
     // compiler, which would read them again after every write.
@@ -693,6 +911,7 @@ void StrokeCoverage::stroke_rows(const Source& source, double half_width, int ro
         if (count < 2 || !source.may_reach(line, radius, strip_top, strip_bottom)) continue;
         float bx = 0.0f, by = 0.0f;
         source.at(line, 0, bx, by);
+        const auto gain = static_cast<std::ptrdiff_t>(source.slot(line) * gain_stride);
         for (std::size_t i = 1; i < count; ++i) {
             const float ax = bx, ay = by;
             source.at(line, i, bx, by);
@@ -711,7 +930,7 @@ void StrokeCoverage::stroke_rows(const Source& source, double half_width, int ro
             const bool steep = std::abs(dy) > 1e-3f;
             const float spread = steep ? radius * length / std::abs(dy) : 0.0f;
             const float run = steep ? dx / dy : 0.0f;
-            const SegmentCover cover(ux, uy, length, radius, strength);
+            const SegmentCover cover(ux, uy, length, radius, strength, gain);
             // Rows whose pixel centres can lie within the radius, in the strip.
             const int top = std::max(row_begin, static_cast<int>(std::floor(std::max(highest - 0.5f, strip_top))));
             const int bottom =
@@ -902,6 +1121,12 @@ void MultielementSampleLinesItem::paint(QPainter* painter, const QStyleOptionGra
     std::sort(order.begin(), order.end(), [&key](std::uint32_t a, std::uint32_t b) { return key(a) < key(b); });
     const QRectF exposed = option ? option->exposedRect : QRectF();
     if (paint_rasterized(painter, order, exposed)) return;
+    // Opaque lines are drawn one by one in render order, as the writers draw them.
+    if (std::all_of(lines.looks.begin(), lines.looks.end(),
+                    [](const MultielementSampleLines::Look& look) { return item_opacity(look.opacity) >= 1.0; })) {
+        paint_look(painter, kEveryLook, exposed);
+        return;
+    }
     for (const std::uint32_t look : order) {
         const double opacity = item_opacity(lines.looks[look].opacity);
         if (opacity >= 1.0) {
@@ -970,9 +1195,16 @@ bool MultielementSampleLinesItem::paint_rasterized(QPainter* painter, const std:
         stroked.shift_y = device_transform.dy();
         stroked.left = target.left();
         stroked.top = target.top();
-        stroked.lines.reserve(lines_of_look[look]);
-        stroked.rows.reserve(lines_of_look[look]);
     }
+    // Opaque looks of one width are laid line over line in render order, as the
+    // writers paint them: the twelve groups of a compilation mix as the export shows
+    // them, the last line drawn on top, not each group over the one before it.
+    const bool stacked = StrokeCoverage::stacks(looks);
+    if (!stacked)
+        for (const std::uint32_t look : order) {
+            looks[place_of_look[look]].lines.reserve(lines_of_look[look]);
+            looks[place_of_look[look]].rows.reserve(lines_of_look[look]);
+        }
     // The look's lines that can touch the target, with their rows in the target's
     // pixels: a million lines' extents are found side by side, then handed out in order.
     struct Reach {
@@ -999,13 +1231,25 @@ bool MultielementSampleLinesItem::paint_rasterized(QPainter* painter, const std:
                                                 top > target.height() + reach)};
                          }
                      });
-    for (std::size_t line = 0; line < lines.size(); ++line) {
-        if (!reaches[line].touches) continue;
-        StrokeCoverage::StrokeLook& stroked = looks[place_of_look[lines.owner(line).look]];
-        stroked.lines.push_back(_record->sample_line_points(line));
-        stroked.rows.emplace_back(reaches[line].top, reaches[line].bottom);
+    if (stacked) {
+        std::vector<StrokeCoverage::StackedLine> in_order;
+        in_order.reserve(lines.size());
+        for (std::size_t line = 0; line < lines.size(); ++line) {
+            if (!reaches[line].touches) continue;
+            in_order.push_back({_record->sample_line_points(line),
+                                static_cast<std::uint32_t>(place_of_look[lines.owner(line).look]), reaches[line].top,
+                                reaches[line].bottom});
+        }
+        StrokeCoverage(target.width(), target.height()).paint_stacked(looks, in_order, layer);
+    } else {
+        for (std::size_t line = 0; line < lines.size(); ++line) {
+            if (!reaches[line].touches) continue;
+            StrokeCoverage::StrokeLook& stroked = looks[place_of_look[lines.owner(line).look]];
+            stroked.lines.push_back(_record->sample_line_points(line));
+            stroked.rows.emplace_back(reaches[line].top, reaches[line].bottom);
+        }
+        StrokeCoverage(target.width(), target.height()).paint_looks(looks, layer);
     }
-    StrokeCoverage(target.width(), target.height()).paint_looks(looks, layer);
     layer.setDevicePixelRatio(ratio);
     painter->save();
     painter->resetTransform();
@@ -1017,19 +1261,34 @@ bool MultielementSampleLinesItem::paint_rasterized(QPainter* painter, const std:
 void MultielementSampleLinesItem::paint_look(QPainter* painter, std::uint32_t look, const QRectF& exposed) const
 {
     const MultielementSampleLines& lines = _record->sample_lines;
-    const MultielementSampleLines::Look& drawn = lines.looks[look];
-    QPen pen{QColor(drawn.color)};
-    pen.setWidthF(drawn.width);
-    pen.setStyle(drawn_pen_style(drawn.line_style));
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    painter->setPen(pen);
+    const auto pen_of = [&lines](std::uint32_t index) {
+        const MultielementSampleLines::Look& drawn = lines.looks[index];
+        QPen pen{QColor(drawn.color)};
+        pen.setWidthF(drawn.width);
+        pen.setStyle(drawn_pen_style(drawn.line_style));
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+        return pen;
+    };
+    std::vector<QPen> pens;
+    double widest = 0.0;
+    if (look == kEveryLook) {
+        for (std::uint32_t k = 0; k < lines.looks.size(); ++k) {
+            pens.push_back(pen_of(k));
+            widest = std::max(widest, lines.looks[k].width);
+        }
+    } else {
+        painter->setPen(pen_of(look));
+        widest = lines.looks[look].width;
+    }
     painter->setBrush(Qt::NoBrush);
-    const double reach = std::max(1.0, drawn.width);
+    const double reach = std::max(1.0, widest);
     const QRectF area = exposed.isEmpty() ? QRectF() : exposed.adjusted(-reach, -reach, reach, reach);
     QPolygonF polyline;
+    std::uint32_t pen_look = kEveryLook;
     for (std::size_t line = 0; line < lines.size(); ++line) {
-        if (lines.owner(line).look != look) continue;
+        const std::uint32_t own = lines.owner(line).look;
+        if (look != kEveryLook && own != look) continue;
         const std::span<const Point> points = _record->sample_line_points(line);
         if (!area.isEmpty()) {
             const QRectF box = extent(points);
@@ -1039,6 +1298,10 @@ void MultielementSampleLinesItem::paint_look(QPainter* painter, std::uint32_t lo
         }
         polyline.resize(static_cast<qsizetype>(points.size()));
         for (std::size_t i = 0; i < points.size(); ++i) polyline[static_cast<qsizetype>(i)] = QPointF(points[i].x, points[i].y);
+        if (look == kEveryLook && own != pen_look) {
+            painter->setPen(pens[own]);
+            pen_look = own;
+        }
         painter->drawPolyline(polyline);
     }
 }

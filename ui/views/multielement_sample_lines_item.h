@@ -57,6 +57,22 @@ public:
     // Strokes each look and lays it over the layer, in order: as stroke() and
     // compose_onto() would for each look in turn, with the work shared out once.
     void paint_looks(const std::vector<StrokeLook>& looks, QImage& layer);
+
+    // A line of paint_stacked(): its points (scene points, mapped as the looks map
+    // theirs), its look's place and its highest and lowest row on the grid.
+    struct StackedLine {
+        std::span<const Point> points;
+        std::uint32_t look = 0;
+        float highest = 0.0f, lowest = 0.0f;
+    };
+    // Whether paint_stacked() can lay these looks: opaque, all of one width.
+    static bool stacks(const std::vector<StrokeLook>& looks);
+    // Lays the lines one over another in the order given, each in its look's colour,
+    // as painting them in turn would: where a later line covers a pixel, its colour
+    // shows, whatever look it has. A look's own lines still cover a pixel once. The
+    // looks give the colour, and the grid mapping and width they all share (their own
+    // line lists are not read); nothing is drawn unless stacks(looks).
+    void paint_stacked(const std::vector<StrokeLook>& looks, const std::vector<StackedLine>& lines, QImage& layer);
     std::uint8_t at(int x, int y) const
     {
         return _cells[static_cast<std::size_t>(y) * _stride + static_cast<std::size_t>(x)];
@@ -91,11 +107,17 @@ private:
     // starts at strip_cells.
     void compose_rows(uchar* pixels, qsizetype bytes_per_line, const QColor& color, double opacity, int begin,
                       int end, const std::uint8_t* strip_cells) const;
+    // The same for paint_stacked(): the cover at strip_cells, each look's share of it
+    // `cells` bytes on per look.
+    void compose_stacked_rows(uchar* pixels, qsizetype bytes_per_line, const std::vector<StrokeLook>& looks, int begin,
+                              int end, const std::uint8_t* strip_cells, std::size_t cells) const;
     // Raises the coverage whose row `row_begin` starts at strip_cells by the source's
     // polylines [first_line, last_line) over rows [row_begin, row_end), as stroke() does.
+    // With a gain stride, each line also adds what it raises a cell by to the cell
+    // source.slot(line) * gain_stride bytes on (slot 0: nowhere).
     template <class Source>
     void stroke_rows(const Source& source, double half_width, int row_begin, int row_end, std::uint8_t* strip_cells,
-                     std::size_t first_line = 0, std::size_t last_line = SIZE_MAX);
+                     std::size_t first_line = 0, std::size_t last_line = SIZE_MAX, std::size_t gain_stride = 0);
 
     int _width = 0;
     int _height = 0;
@@ -116,16 +138,20 @@ public:
     // each line itself, within a tolerance in pixels.
     QPainterPath shape() const override;
     bool contains(const QPointF&) const override { return false; }
-    // Looks in the order of their colour, width, style and opacity, each look's lines in
-    // render order; a translucent look is drawn whole and then faded, so its own lines
-    // do not darken where they cross.
+    // Opaque lines one over another in render order, whatever their look, as the
+    // writers draw them. Where a look is translucent: looks in the order of their
+    // colour, width, style and opacity, each look's lines in render order, a
+    // translucent look drawn whole and then faded, so its own lines do not darken
+    // where they cross.
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 private:
     // Every look through StrokeCoverage onto one layer; false, having drawn nothing, when
     // the view rotates or stretches one axis more than the other, or a look is dashed.
     bool paint_rasterized(QPainter* painter, const std::vector<std::uint32_t>& order, const QRectF& exposed) const;
-    // One look through the painter's own stroker.
+    // One look through the painter's own stroker; kEveryLook: every line in render
+    // order, each with its own look's pen.
+    static constexpr std::uint32_t kEveryLook = UINT32_MAX;
     void paint_look(QPainter* painter, std::uint32_t look, const QRectF& exposed) const;
 
     std::shared_ptr<const RenderedMultielementDiagram> _record;
