@@ -65,6 +65,46 @@ void name_alternative_chemistry_fields(const NormalizedSheetSchema& schema, Impo
     }
 }
 
+// Whether the proposal names `field` by its own header text: no identifier, no variable.
+bool named_by_header(const NormalizedField& field)
+{
+    return field.role != u"sample_identifier" && !(field.canonical_name && !field.canonical_name->isEmpty());
+}
+
+// A plain header written twice ("Expt" over a table and again over a side table beside
+// it) would make the proposal refuse itself: the later field is proposed as "Expt (2)",
+// as the text readers name a repeated column. Fields named after a variable or the
+// identifier keep their target, so two columns of one element stay for the user to settle.
+void number_repeated_header_targets(const NormalizedSheetSchema& schema, ImportRecipe& recipe)
+{
+    QSet<QString> taken;
+    for (const FieldImportRecipe& field : recipe.fields)
+        if (!field.ignored && !field.target_name.isEmpty()) taken.insert(casefold(field.target_name));
+    if (taken.size() == std::count_if(recipe.fields.begin(), recipe.fields.end(), [](const FieldImportRecipe& f) {
+            return !f.ignored && !f.target_name.isEmpty();
+        }))
+        return;
+    QSet<QString> seen;
+    for (std::size_t i = 0; i < recipe.fields.size(); ++i) {
+        FieldImportRecipe& field = recipe.fields[i];
+        if (field.ignored || field.target_name.isEmpty()) continue;
+        const QString folded = casefold(field.target_name);
+        if (!seen.contains(folded) || !named_by_header(schema.fields[i])) {
+            seen.insert(folded);
+            continue;
+        }
+        for (qsizetype n = 2;; ++n) {
+            const QString renamed = field.target_name + QStringLiteral(" (") + QString::number(n) + u')';
+            const QString renamed_folded = casefold(renamed);
+            if (taken.contains(renamed_folded)) continue;
+            field.target_name = renamed;
+            taken.insert(renamed_folded);
+            seen.insert(renamed_folded);
+            break;
+        }
+    }
+}
+
 }  // namespace
 
 ImportRecipe import_recipe_from_schema(const NormalizedSheetSchema& schema,
@@ -97,6 +137,7 @@ ImportRecipe import_recipe_from_schema(const NormalizedSheetSchema& schema,
         recipe.fields.push_back(std::move(out));
     }
     name_alternative_chemistry_fields(schema, recipe);
+    number_repeated_header_targets(schema, recipe);
     recipe.generate_sample_identifiers = generate_sample_identifiers.value_or(schema.sample_identifier_field() == nullptr);
     recipe.censored_value_handling = DEFAULT_CENSORED_VALUE_HANDLING;
     recipe.censored_custom_fraction = DEFAULT_CENSORED_CUSTOM_FRACTION;

@@ -59,13 +59,15 @@ const QString COLUMNS = QStringLiteral("samples_by_columns");
 struct Recognition {
     bool sample = false;
     bool any = false;
+    bool chemistry_only = false;  // names a measured quantity and nothing else
 };
 
 Recognition recognize(const QString& part)
 {
     const ColumnMap map = _detect_header(part);
     const bool sample = map.sample.has_value();
-    return {sample, sample || !map.chemistry.empty() || !map.text.empty() || !map.coordinates.empty()};
+    const bool other = sample || !map.text.empty() || !map.coordinates.empty();
+    return {sample, other || !map.chemistry.empty(), !other && !map.chemistry.empty()};
 }
 
 // The parts are tried from the line nearest the data upwards; the first one the
@@ -360,8 +362,42 @@ std::vector<std::vector<const WorkbookCell*>> header_cells_of(const SheetGrid& s
 
 // What a header cell says for scoring.
 // kMissing: a text that reads as a missing value ("n.d.", "bdl", "<0.01"); kNumber: a
-// value that is no text (a number, a date).
-enum HeaderCellFlag : std::uint8_t { kNonblank = 1, kKnown = 2, kSample = 4, kMissing = 8, kNumber = 16 };
+// value that is no text (a number, a date); kChemistry: known as a measured quantity
+// only; kInTextData: such a text followed along its field by texts and no number (a
+// geology code "P" down a column of codes, the oxide names of a side table).
+enum HeaderCellFlag : std::uint8_t {
+    kNonblank = 1,
+    kKnown = 2,
+    kSample = 4,
+    kMissing = 8,
+    kNumber = 16,
+    kChemistry = 32,
+    kInTextData = 64,
+};
+
+// How many lines below a header cell tell whether its field holds text data there.
+constexpr std::size_t TEXT_DATA_LOOKAHEAD = 4;
+
+// Marks the chemistry headers that sit in a run of text data along their field: the
+// next lines hold at least two texts (missing values aside) and no number. Below the
+// first line of a header block such a cell is a record's value, not a header line: a
+// quantity's own header line is followed by its units or its numbers.
+void mark_text_data(std::vector<std::vector<std::uint8_t>>& header_flags, std::size_t field_count)
+{
+    for (std::size_t k = 0; k < header_flags.size(); ++k) {
+        for (std::size_t i = 0; i < field_count; ++i) {
+            if ((header_flags[k][i] & kChemistry) == 0) continue;
+            std::size_t texts = 0;
+            bool number = false;
+            for (std::size_t next = k + 1; next < header_flags.size() && next <= k + TEXT_DATA_LOOKAHEAD; ++next) {
+                const std::uint8_t flags = header_flags[next][i];
+                if ((flags & kNumber) != 0) number = true;
+                else if ((flags & kNonblank) != 0 && (flags & kMissing) == 0) ++texts;
+            }
+            if (!number && texts >= 2) header_flags[k][i] |= kInTextData;
+        }
+    }
+}
 
 // Whether a cell text is one of the ways analyses write a value that was not measured
 // or lies below detection: "n.d.", "bdl", "b.d.l.", "n/a", "-", "<0.01". Such a text
@@ -432,7 +468,8 @@ std::vector<std::vector<std::uint8_t>> header_flags_of(const SheetGrid& sheet,
             const QString text = _header_text(_resolved_header_value(sheet, cell));
             if (text.isEmpty()) continue;
             const Recognition r = cached_recognition(text);
-            flags[i] = static_cast<std::uint8_t>(flags[i] | kNonblank | (r.any ? kKnown : 0) | (r.sample ? kSample : 0));
+            flags[i] = static_cast<std::uint8_t>(flags[i] | kNonblank | (r.any ? kKnown : 0) | (r.sample ? kSample : 0)
+                                                 | (r.chemistry_only ? kChemistry : 0));
         }
         // Samples in columns: a header line is a column, its fields run down it. A
         // missing value below a known header of the same column ("n.d." under
@@ -448,6 +485,7 @@ std::vector<std::vector<std::uint8_t>> header_flags_of(const SheetGrid& sheet,
             }
         }
     }
+    mark_text_data(header_flags, field_count);
     return header_flags;
 }
 
@@ -482,6 +520,8 @@ bool line_holds_header_evidence(const std::vector<std::vector<std::uint8_t>>& he
         if ((flags & kNumber) != 0) continue;
         // A text below the sample identifier's header is a sample's name.
         if ((known & kSample) != 0) continue;
+        // An element symbol among a column of codes is one more code.
+        if ((flags & kInTextData) != 0) continue;
         return true;
     }
     return !content || !missing_below_known;
@@ -522,6 +562,9 @@ void score_candidate(LayoutCandidate& candidate, const std::vector<std::int32_t>
             if ((flags & kMissing) != 0 && known_above) continue;
             any_text = any_text || (flags & kNonblank) != 0;
             if ((flags & kKnown) == 0) continue;
+            // Below the block's first line, a quantity's name in a run of text data is
+            // a record's value ("P" among geology codes).
+            if (line > start && (flags & kInTextData) != 0) continue;
             known_above = true;
             decided = flags;
         }

@@ -107,6 +107,24 @@ TEST(RecipeProposal, GeneratedIdentifiersAndUnnamedFields)
     EXPECT_EQ(validate_import_recipe(recipe, &sheet), QStringList{});
 }
 
+TEST(RecipeProposal, RepeatedPlainHeadersGetNumberedTargets)
+{
+    // "Expt" over the table and again over a side table: the later one is numbered
+    // past the names already taken, and the proposal passes its own validation.
+    SheetBuilder b(QStringLiteral("Data"));
+    b.row(1, 1, {text("Sample"), text("SiO2"), text("Expt"), text("MgO"), text("expt"), text("Expt (2)")});
+    for (std::int64_t r = 2; r <= 5; ++r)
+        b.row(r, 1, {WorkbookScalar(QStringLiteral("S%1").arg(r)), real(50.0 + r), text("run"), real(3.0 + r),
+                     text("side"), text("old")});
+    const SheetGrid sheet = b.build();
+    const ImportRecipe recipe = proposal_for(sheet);
+    ASSERT_EQ(recipe.fields.size(), 6u);
+    QStringList targets;
+    for (const FieldImportRecipe& f : recipe.fields) targets.append(f.target_name);
+    EXPECT_EQ(targets, (QStringList{"Sample", "SiO2", "Expt", "MgO", "expt (3)", "Expt (2)"}));
+    EXPECT_EQ(validate_import_recipe(recipe, &sheet), QStringList{});
+}
+
 TEST(RecipeProposal, BlankMergedHeaderCellReadsAlikeInProposalAndValidation)
 {
     // B1:C1 merged; C1 keeps a text of blanks, as spreadsheet programs keep the hidden

@@ -504,3 +504,67 @@ TEST(WorkbookLayoutDetection, AMissingValueIsNoHeaderEvidenceBelowAKnownHeader)
     EXPECT_EQ(best.header_depth, 1);
     EXPECT_EQ(best.record_count(), 30);
 }
+
+// Element symbols among the values of a text column, or the oxide names of a side table
+// beside the main one, are records: taking the lines that hold them for header lines
+// gave two fields the same header and the import was refused.
+TEST(WorkbookLayoutDetection, ElementSymbolsAmongTextDataAreNoHeaderLine)
+{
+    // A column of geology codes, some of which spell "P", beside a phosphorus column.
+    SheetBuilder codes;
+    const QStringList elements{"Ca", "Mg", "Na", "K", "Fe", "Si", "Al", "S", "P", "Li", "Sr", "Ba"};
+    codes.row(1, 1, {text("localization"), text("geology")});
+    for (qsizetype c = 0; c < elements.size(); ++c) codes.set(1, c + 3, WorkbookScalar(elements[c]));
+    const QStringList geology{"Sandstones", "P", "P", "Plc", "Plc", "SW", "P", "Kilindini"};
+    for (qsizetype r = 0; r < geology.size(); ++r) {
+        codes.row(r + 2, 1, {WorkbookScalar(QStringLiteral("Site %1").arg(r + 1)), WorkbookScalar(geology[r])});
+        for (qsizetype c = 0; c < elements.size(); ++c)
+            codes.set(r + 2, c + 3, real(20.0 / static_cast<double>(c + 1) + 0.1 * static_cast<double>(r)));
+    }
+
+    // A main table (samples in rows, with summary lines under it) and, one empty column
+    // to its right, the same analyses transposed: oxide names down its first column.
+    SheetBuilder side;
+    const QStringList oxides{"SiO2", "Al2O3", "Na2O", "K2O", "CaO", "FeO", "MgO", "TiO2", "A_CNK", "A_NK"};
+    side.set(1, 2, text("Expt"));
+    for (qsizetype c = 0; c < oxides.size(); ++c) side.set(1, c + 3, WorkbookScalar(oxides[c]));
+    const std::int64_t side_column = oxides.size() + 4;
+    side.set(1, side_column, text("Expt"));
+    const std::int64_t samples = 12;
+    for (std::int64_t s = 0; s < samples; ++s) {
+        const QString name = QStringLiteral("SpDis_%1").arg(s + 10);
+        side.set(s + 2, 1, WorkbookScalar(s + 1));
+        side.set(s + 2, 2, WorkbookScalar(name));
+        side.set(1, side_column + 1 + s, WorkbookScalar(name));
+        for (qsizetype c = 0; c < oxides.size(); ++c) {
+            const double value = 70.0 / static_cast<double>(c + 1) + 0.1 * static_cast<double>(s);
+            side.set(s + 2, c + 3, real(value));
+            side.set(c + 2, side_column + 1 + s, real(value));
+        }
+    }
+    for (qsizetype c = 0; c < oxides.size(); ++c) side.set(c + 2, side_column, WorkbookScalar(oxides[c]));
+    const QStringList summary{"Avg.", "Min.", "Max."};
+    for (qsizetype r = 0; r < summary.size(); ++r) {
+        side.set(samples + 2 + r, 2, WorkbookScalar(summary[r]));
+        for (qsizetype c = 0; c < oxides.size(); ++c) side.set(samples + 2 + r, c + 3, real(60.0 + c));
+    }
+
+    struct Case {
+        const char* what;
+        SheetGrid sheet;
+        std::int64_t records;
+    };
+    const std::vector<Case> cases{{"geology codes", codes.build(), 8},
+                                  {"side table", side.build(), samples + 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const LayoutAnalysis a = detect_layout_candidates(c.sheet);
+        ASSERT_FALSE(a.candidates.empty());
+        const LayoutCandidate& best = a.candidates.front();
+        EXPECT_EQ(best.orientation, ROWS);
+        EXPECT_EQ(best.header_start, 1);
+        EXPECT_EQ(best.header_depth, 1);
+        EXPECT_EQ(best.record_count(), c.records);
+        for (const QString& header : best.composed_headers()) EXPECT_FALSE(header.contains(u'|')) << header.toStdString();
+    }
+}
