@@ -1277,6 +1277,10 @@ private:
     // Rows below the last analysis that hold nothing but one text are notes; the first
     // of them (the table's size when there are none) and what they say.
     void find_notes();
+    // The label of a row of summary statistics under the table ("Average", "Sigma"):
+    // its first text, when that is such a label and the column naming the samples holds
+    // it or nothing. Empty for any other row.
+    QString statistics_label(std::size_t row) const;
     // Whether a row holds no value in any imported column.
     bool row_is_blank(std::size_t row) const;
     // Whether a row holds a value in an imported column other than `except`.
@@ -1377,6 +1381,8 @@ private:
     std::size_t _notes_from = 0;
     std::int64_t _note_count = 0;
     QString _first_note;
+    std::int64_t _statistics_count = 0;
+    QString _first_statistics;
 
     UsedSampleNames _used;
     OrderedMap<QString, std::int64_t> _populated;
@@ -1916,18 +1922,46 @@ bool reads_as_note(const QString& text)
     return words >= 3;
 }
 
+// Whether a text names a summary statistic an instrument's export writes under its
+// analyses ("Minimum", "Average", "Sigma", "Std").
+bool reads_as_statistics(const QString& text)
+{
+    static const QSet<QString> labels{QStringLiteral("minimum"), QStringLiteral("maximum"), QStringLiteral("average"),
+                                      QStringLiteral("sigma"),   QStringLiteral("avg"),     QStringLiteral("min"),
+                                      QStringLiteral("max"),     QStringLiteral("std"),     QStringLiteral("sd")};
+    QString key = text.trimmed().toLower();
+    if (key.endsWith(u'.')) key.chop(1);
+    return labels.contains(key);
+}
+
 }  // namespace
+
+QString DatasetBuilder::statistics_label(std::size_t row) const
+{
+    for (const int position : _imported_positions) {
+        if (cell_is_empty(row, position)) continue;
+        const QString text = _table.cell(row, position, _table.keys()[position]);
+        if (!reads_as_statistics(text)) return {};
+        if (!_generated_names && _identifier_index >= 0 && position != _identifier_index
+            && !cell_is_empty(row, _identifier_index))
+            return {};
+        return text.trimmed();
+    }
+    return {};
+}
 
 void DatasetBuilder::find_notes()
 {
     // From the last row up: rows that hold nothing, or one text that reads as no number,
     // until a row that holds more (the last analysis). A lone text in the column that
     // names the samples is a note only when it reads as one: a name without values is a
-    // sample still.
+    // sample still. Rows of summary statistics ("Average", "Sigma") among them are
+    // passed over too, and counted apart.
     const std::size_t row_count = _table.size();
     _notes_from = row_count;
     std::size_t row = row_count;
     std::size_t first_note = row_count;
+    std::vector<std::size_t> statistics_rows;
     for (; row > 0; --row) {
         int values = 0;
         int only = -1;
@@ -1937,7 +1971,11 @@ void DatasetBuilder::find_notes()
             if (++values > 1) break;
         }
         if (values == 0) continue;
-        if (values > 1) break;
+        if (values > 1) {
+            if (statistics_label(row - 1).isEmpty()) break;
+            statistics_rows.push_back(row - 1);
+            continue;
+        }
         const QString text = _table.cell(row - 1, only, _table.keys()[only]);
         if (!std::isnan(parse_number(text))) break;
         if (!_generated_names && only == _identifier_index && !reads_as_note(text)) break;
@@ -1946,8 +1984,12 @@ void DatasetBuilder::find_notes()
     // A table of single texts holds no analysis: its rows are samples, notes none.
     if (row == 0) return;
     _notes_from = row;
+    _statistics_count = static_cast<std::int64_t>(statistics_rows.size());
+    if (!statistics_rows.empty()) _first_statistics = statistics_label(statistics_rows.back());
     for (std::size_t r = row; r < row_count; ++r) {
         if (row_is_blank(r)) continue;
+        // Gathered from the bottom up, so in falling order.
+        if (std::binary_search(statistics_rows.begin(), statistics_rows.end(), r, std::greater<>())) continue;
         ++_note_count;
         if (r == first_note) {
             for (const int position : _imported_positions)
@@ -1973,6 +2015,12 @@ void DatasetBuilder::warn_left_out_rows(std::int64_t blank_rows)
         warn(QStringLiteral("%1 rows below the last analysis hold a single text and were read as notes, not samples; the "
                             "first: %2.")
                  .arg(grouped_digits(_note_count), quoted_text(_first_note)));
+    if (_statistics_count == 1)
+        warn(QStringLiteral("1 row below the last analysis gives a summary statistic and was skipped: %1.")
+                 .arg(quoted_text(_first_statistics)));
+    else if (_statistics_count > 1)
+        warn(QStringLiteral("%1 rows below the last analysis give summary statistics and were skipped; the first: %2.")
+                 .arg(grouped_digits(_statistics_count), quoted_text(_first_statistics)));
 }
 
 void DatasetBuilder::warn_supplying_columns()
