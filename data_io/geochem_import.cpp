@@ -807,6 +807,66 @@ std::int64_t non_empty_value_count(const HeaderKeyedRows& rows, const QString& c
 
 namespace {
 
+// Whether a text reads as a note rather than a sample's name: a heading ("Notes:"), or
+// words of a sentence ("All trace elements are listed in ppm.").
+bool reads_as_note(const QString& text)
+{
+    if (text.endsWith(u':')) return true;
+    if (text.endsWith(u'.') && text.contains(u' ')) return true;
+    int words = 0;
+    int letters = 0;
+    for (const QChar c : text) {
+        if (c.isLetter()) {
+            ++letters;
+            continue;
+        }
+        if (c.isSpace()) {
+            if (letters >= 2) ++words;
+            letters = 0;
+        }
+    }
+    if (letters >= 2) ++words;
+    return words >= 3;
+}
+
+// Whether a text names a summary statistic an instrument's export writes under its
+// analyses ("Minimum", "Average", "Sigma", "Std").
+bool reads_as_statistics(const QString& text)
+{
+    static const QSet<QString> labels{QStringLiteral("minimum"), QStringLiteral("maximum"), QStringLiteral("average"),
+                                      QStringLiteral("sigma"),   QStringLiteral("avg"),     QStringLiteral("min"),
+                                      QStringLiteral("max"),     QStringLiteral("std"),     QStringLiteral("sd")};
+    QString key = text.trimmed().toLower();
+    if (key.endsWith(u'.')) key.chop(1);
+    return labels.contains(key);
+}
+
+// The rows above the summary statistics under a table ("Average", "Sigma"), with the
+// notes and blank rows among them: the table's size when it ends with no statistics.
+std::size_t rows_above_statistics(const CellTable& table)
+{
+    const QStringList& keys = table.keys();
+    std::size_t row = table.size();
+    bool statistics = false;
+    for (; row > 0; --row) {
+        QString first;
+        int values = 0;
+        for (qsizetype k = 0; k < keys.size() && values < 2; ++k) {
+            QString text = trim_text(table.cell(row - 1, static_cast<int>(k), keys[k]));
+            if (text.isEmpty()) continue;
+            if (values++ == 0) first = std::move(text);
+        }
+        if (values == 0) continue;
+        if (reads_as_statistics(first)) {
+            statistics = true;
+            continue;
+        }
+        if (values == 1 && std::isnan(parse_number(first)) && reads_as_note(first)) continue;
+        break;
+    }
+    return statistics && row > 0 ? row : table.size();
+}
+
 // What one column would make of the samples' names, read in one pass over its cells:
 // how many hold a value, whether those values all differ, and whether they read as
 // numbers. Uniqueness is told by an open table of the rows' hashes (8 bytes a slot,
@@ -829,14 +889,15 @@ public:
         _slots.resize(slots);
     }
 
-    Result survey(const CellTable& table, int column, const QString& header)
+    // Of the table's first `rows` rows.
+    Result survey(const CellTable& table, int column, const QString& header, std::size_t rows)
     {
         Result result;
         std::fill(_slots.begin(), _slots.end(), 0);
         const std::size_t mask = _slots.size() - 1;
         QByteArray own;
         QByteArray other;
-        for (std::size_t row = 0; row < table.size(); ++row) {
+        for (std::size_t row = 0; row < rows; ++row) {
             const std::string_view bytes = cell_bytes(table, row, column, header, own);
             if (bytes.empty()) continue;
             ++result.count;
@@ -917,12 +978,15 @@ IdentifierCandidates identifier_candidates_of(const CellTable& table, const Colu
     std::vector<Candidate> candidates;
     if (table.size() == 0) return out;
     ColumnSurvey survey(table.size());
+    // Statistics under the analyses name no sample: "Minimum" and "Sigma" would make a
+    // column of sample numbers read as distinct texts.
+    const std::size_t rows = rows_above_statistics(table);
     const QStringList& keys = table.keys();
     for (qsizetype k = 0; k < keys.size(); ++k) {
         const QString column = trim_text(keys[k]);
         if (column.isEmpty() || known.contains(column)) continue;
         const int index = column.size() == keys[k].size() ? static_cast<int>(k) : table.column(column);
-        const ColumnSurvey::Result read = survey.survey(table, index, column);
+        const ColumnSurvey::Result read = survey.survey(table, index, column, rows);
         if (read.count == 0) continue;
         const bool numbers = read.numbers * 2 > read.sampled;
         const int group = numbers ? 2 : read.unique ? 0 : 1;
@@ -1897,44 +1961,6 @@ bool DatasetBuilder::row_holds_value_besides(std::size_t row, int except) const
         if (position != except && !cell_is_empty(row, position)) return true;
     return false;
 }
-
-namespace {
-
-// Whether a text reads as a note rather than a sample's name: a heading ("Notes:"), or
-// words of a sentence ("All trace elements are listed in ppm.").
-bool reads_as_note(const QString& text)
-{
-    if (text.endsWith(u':')) return true;
-    if (text.endsWith(u'.') && text.contains(u' ')) return true;
-    int words = 0;
-    int letters = 0;
-    for (const QChar c : text) {
-        if (c.isLetter()) {
-            ++letters;
-            continue;
-        }
-        if (c.isSpace()) {
-            if (letters >= 2) ++words;
-            letters = 0;
-        }
-    }
-    if (letters >= 2) ++words;
-    return words >= 3;
-}
-
-// Whether a text names a summary statistic an instrument's export writes under its
-// analyses ("Minimum", "Average", "Sigma", "Std").
-bool reads_as_statistics(const QString& text)
-{
-    static const QSet<QString> labels{QStringLiteral("minimum"), QStringLiteral("maximum"), QStringLiteral("average"),
-                                      QStringLiteral("sigma"),   QStringLiteral("avg"),     QStringLiteral("min"),
-                                      QStringLiteral("max"),     QStringLiteral("std"),     QStringLiteral("sd")};
-    QString key = text.trimmed().toLower();
-    if (key.endsWith(u'.')) key.chop(1);
-    return labels.contains(key);
-}
-
-}  // namespace
 
 QString DatasetBuilder::statistics_label(std::size_t row) const
 {

@@ -583,7 +583,8 @@ TEST(TableShapes, AnInstrumentExportWithTitleAndStatisticsImportsItsAnalyses)
 {
     // A microprobe's export: lines of one space, a title, the header on line 4 with
     // padded fields, the analyses, then statistics and a count under them. No column
-    // names the samples: the user is asked, and the spot labels are offered.
+    // names the samples: the user is asked, with the spot labels first (the statistics
+    // under the analyses do not make the analysis numbers read as names).
     const std::string csv =
         " \n"
         "Weight percent  ,      Group : 20240101      ,  Sample : 20240101_0001_QNT  , Page ,  1 , \n"
@@ -602,8 +603,9 @@ TEST(TableShapes, AnInstrumentExportWithTitleAndStatisticsImportsItsAnalyses)
     for (const std::vector<IdentifierFallbackRequest>& requests :
          {QuickImportSource(path).identifier_fallback_requests(), identifier_fallback_requests(path)}) {
         ASSERT_EQ(requests.size(), 1u);
-        EXPECT_TRUE(requests.front().candidate_columns.contains(QStringLiteral("Comment")));
+        EXPECT_EQ(requests.front().candidate_columns.value(0), QStringLiteral("Comment"));
         EXPECT_TRUE(requests.front().candidate_columns.contains(QStringLiteral("No.")));
+        EXPECT_FALSE(requests.front().generated_names_first);
     }
     const QString title = QStringLiteral("Lines 1 to 3 name no columns (a title) and were skipped; the header was read "
                                          "from line 4.");
