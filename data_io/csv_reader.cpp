@@ -914,11 +914,12 @@ QStringList header_keys_of_text(const QString& path, const QByteArray& bytes, co
         const void* cr = std::memchr(from, '\r', lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - from) : rest);
         if (const void* line_end = cr ? cr : lf) end = static_cast<const char*>(line_end) - data + 1;
     }
-    const auto header_of = [&dialect](const QByteArray& text, bool* complete) {
+    // Judged on the whole text, as the grid judges it, whatever start is parsed below.
+    const HeaderPlace place = header_place(bytes, dialect);
+    const auto header_of = [&dialect, &place](const QByteArray& text, bool* complete) {
         std::string unescaped;
         QStringList header;
         int records = 0;  // from the header on; blank lines and a title before it are passed over
-        const HeaderPlace place = header_place(text, dialect);
         std::int64_t passed = 0;
         parse_csv(text, dialect, unescaped, [&](const std::vector<CsvGrid::Cell>& record) {
             if (records == 0 && (passed < place.records_before || record_is_blank(text, unescaped, record))) {

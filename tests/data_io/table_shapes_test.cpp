@@ -680,3 +680,18 @@ TEST(TableShapes, TheTitleAndStatisticsWarningsReadInSpanish)
         EXPECT_EQ(translate_text(QString::fromUtf16(spanish), u"en"), QString::fromUtf16(english));
     }
 }
+
+TEST(TableShapes, AHeaderBelowALongTitleIsFoundByTheIdentifierQuestionToo)
+{
+    // The question reads only the file's start for its header; a title longer than that
+    // start still leaves the header where the import finds it.
+    QTemporaryDir dir;
+    const std::string csv = "Report " + std::string(70000, 'x') + ",,\nSpot,SiO2,Na2O\nA,50,3\nB,51,3\n";
+    const QString path = write_text(dir, QStringLiteral("long.csv"), QByteArray::fromStdString(csv));
+    for (const std::vector<IdentifierFallbackRequest>& requests :
+         {identifier_fallback_requests(path), QuickImportSource(path).identifier_fallback_requests()}) {
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests.front().candidate_columns, QStringList{QStringLiteral("Spot")});
+        EXPECT_TRUE(requests.front().chemistry_columns.contains(QStringLiteral("SiO2")));
+    }
+}
