@@ -581,6 +581,86 @@ void warn_leading_blank_lines(std::int64_t lines, QStringList& warnings)
     warnings.prepend(warning);
 }
 
+// The warning for the lines above the header that were passed over: blank lines
+// alone, or a title among them.
+void warn_lines_above_header(std::int64_t lines, bool title, QStringList& warnings)
+{
+    if (!title) {
+        warn_leading_blank_lines(lines, warnings);
+        return;
+    }
+    const QString warning =
+        lines == 1 ? QStringLiteral("Line 1 names no columns (a title) and was skipped; the header was read from line 2.")
+                   : QStringLiteral("Lines 1 to %1 name no columns (a title) and were skipped; the header was read from line %2.")
+                         .arg(grouped_count(lines))
+                         .arg(grouped_count(lines + 1));
+    warnings.prepend(warning);
+}
+
+// How many columns of a line the column detector recognises: samples, chemistry,
+// texts and coordinates.
+std::size_t recognised_column_count(const QStringList& cells)
+{
+    QStringList columns;
+    for (const QString& text : cells)
+        if (!text.isEmpty()) columns.append(text);
+    if (columns.isEmpty()) return 0;
+    const ColumnMap map = detect_columns(columns);
+    return (map.sample ? 1 : 0) + map.chemistry.size() + map.text.size() + map.coordinates.size();
+}
+
+// Where a text's header is. An instrument's export may open with a title ("Weight
+// percent, Group : …") above the table: when the first line that holds a value names
+// no column the detector knows, and a later one among the first few names several,
+// the header is that later line. Otherwise the header is the first line that holds a
+// value, as it always was.
+struct HeaderPlace {
+    std::int64_t records_before = 0;  // records passed over before the header
+    bool below_title = false;         // whether one of them held text
+};
+
+constexpr std::size_t kTitleSearchRecords = 10;
+constexpr std::size_t kTitleSearchBytes = 1 << 20;
+constexpr std::size_t kColumnsUnderTitle = 2;
+
+HeaderPlace header_place(const QByteArray& bytes, const CsvDialect& dialect)
+{
+    // Only the first lines are parsed; a quoted field that runs past them leaves the
+    // header where the first filled line is.
+    const char* data = bytes.constData();
+    const std::size_t size = static_cast<std::size_t>(bytes.size());
+    std::size_t end = 0;
+    for (std::size_t lines = 0; lines < kTitleSearchRecords && end < size; ++lines) {
+        const char* lf = static_cast<const char*>(std::memchr(data + end, '\n', size - end));
+        end = lf ? static_cast<std::size_t>(lf - data) + 1 : size;
+    }
+    if (end > kTitleSearchBytes) return {};
+    std::vector<QStringList> records;
+    try {
+        std::string unescaped;
+        parse_csv(bytes, 0, end, dialect, unescaped, [&](const std::vector<CsvGrid::Cell>& record) {
+            if (records.size() >= kTitleSearchRecords) return;
+            QStringList cells;
+            if (!record_is_blank(bytes, unescaped, record))
+                for (const CsvGrid::Cell& cell : record) cells.append(detail::trimmed(cell_text(bytes, unescaped, cell)));
+            records.push_back(std::move(cells));
+        });
+    } catch (const UnclosedQuote&) {
+        return {};
+    }
+    std::size_t first = 0;
+    while (first < records.size() && records[first].isEmpty()) ++first;
+    if (first >= records.size() || recognised_column_count(records[first]) > 0) return {};
+    for (std::size_t k = first + 1; k < records.size(); ++k) {
+        if (records[k].isEmpty()) continue;
+        const std::size_t recognised = recognised_column_count(records[k]);
+        if (recognised == 0) continue;
+        if (recognised < kColumnsUnderTitle) return {};
+        return {static_cast<std::int64_t>(k), true};
+    }
+    return {};
+}
+
 // Where the first line that holds more than separators and white space ends (the
 // text's end when none does), in a text without quotes, whose lines are its records.
 std::size_t end_of_first_filled_line(const char* data, std::size_t size, char delimiter)
@@ -660,7 +740,10 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
     const std::size_t pieces = std::min<std::size_t>(
         {kMaxCsvPieces, std::max(1u, std::thread::hardware_concurrency()), (size - header_end) / kCsvPieceBytes});
     const char quote = static_cast<char>(dialect.quote.unicode());
-    const bool in_one_run = pieces < 2 || std::memchr(data, quote, size) != nullptr;
+    // A header below a title is found by parsing the file's start; such files are an
+    // instrument's short exports, read in one run.
+    const HeaderPlace place = header_place(grid.bytes, dialect);
+    const bool in_one_run = pieces < 2 || place.below_title || std::memchr(data, quote, size) != nullptr;
     // Stored cells cost at least their delimiter each, so the text bounds them; the
     // empty cells that pad short lines cost nothing in the text and have a budget,
     // shared by the pieces read at once.
@@ -686,10 +769,10 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
             cells.push_back(k < record_size ? record[static_cast<std::size_t>(k)] : Cell{CsvGrid::kMissing, 0});
         ++rows;
     };
-    std::int64_t blank_lines = 0;  // before the header
+    std::int64_t blank_lines = 0;  // before the header: blank, or a title's
     const auto on_record = [&](const std::vector<Cell>& record) {
         if (!have_header) {
-            if (record_is_blank(grid.bytes, grid.unescaped, record)) {
+            if (blank_lines < place.records_before || record_is_blank(grid.bytes, grid.unescaped, record)) {
                 ++blank_lines;
                 return;
             }
@@ -742,7 +825,7 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
         }
         warn_rows_in_quotes(path, grid.bytes, rows_in_quotes, grid.warnings);
         unheaded.columns.warn(grid.warnings);
-        warn_leading_blank_lines(blank_lines, grid.warnings);
+        warn_lines_above_header(blank_lines, place.below_title, grid.warnings);
         grid.header_line = blank_lines + 1;
         return grid;
     }
@@ -810,7 +893,7 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
     }
     point_rows_at_cells(grid);
     unheaded.columns.warn(grid.warnings);
-    warn_leading_blank_lines(blank_lines, grid.warnings);
+    warn_lines_above_header(blank_lines, place.below_title, grid.warnings);
     grid.header_line = blank_lines + 1;
     return grid;
 }
@@ -831,12 +914,18 @@ QStringList header_keys_of_text(const QString& path, const QByteArray& bytes, co
         const void* cr = std::memchr(from, '\r', lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - from) : rest);
         if (const void* line_end = cr ? cr : lf) end = static_cast<const char*>(line_end) - data + 1;
     }
-    const auto header_of = [&dialect](const QByteArray& text, bool* complete) {
+    // Judged on the whole text, as the grid judges it, whatever start is parsed below.
+    const HeaderPlace place = header_place(bytes, dialect);
+    const auto header_of = [&dialect, &place](const QByteArray& text, bool* complete) {
         std::string unescaped;
         QStringList header;
-        int records = 0;  // from the header on; blank lines before it are passed over
+        int records = 0;  // from the header on; blank lines and a title before it are passed over
+        std::int64_t passed = 0;
         parse_csv(text, dialect, unescaped, [&](const std::vector<CsvGrid::Cell>& record) {
-            if (records == 0 && record_is_blank(text, unescaped, record)) return;
+            if (records == 0 && (passed < place.records_before || record_is_blank(text, unescaped, record))) {
+                ++passed;
+                return;
+            }
             if (records++ != 0) return;
             QStringList trimmed;
             for (const CsvGrid::Cell& cell : record) trimmed.append(detail::trimmed(cell_text(text, unescaped, cell)));
@@ -921,12 +1010,13 @@ ReadTable read_csv_table(const QString& path)
     QStringList header;
     UnheadedRecordColumns unheaded{QStringList()};
     RowsInQuotes rows_in_quotes;
-    std::int64_t blank_lines = 0;  // before the header
+    std::int64_t blank_lines = 0;  // before the header: blank, or a title's
+    const HeaderPlace place = header_place(bytes, dialect);
     try {
         parse_csv(bytes, dialect, unescaped, [&](const std::vector<CsvGrid::Cell>& record) {
             const qsizetype record_size = static_cast<qsizetype>(record.size());
             if (!have_header) {
-                if (record_is_blank(bytes, unescaped, record)) {
+                if (blank_lines < place.records_before || record_is_blank(bytes, unescaped, record)) {
                     ++blank_lines;
                     return;
                 }
@@ -972,7 +1062,7 @@ ReadTable read_csv_table(const QString& path)
     }
     warn_rows_in_quotes(path, bytes, rows_in_quotes, table.warnings);
     unheaded.columns.warn(table.warnings);
-    warn_leading_blank_lines(blank_lines, table.warnings);
+    warn_lines_above_header(blank_lines, place.below_title, table.warnings);
     table.rows.reserve(gathered.size());
     for (HeaderKeyedRow& row : gathered) table.rows.push_back(std::move(row));
     return table;

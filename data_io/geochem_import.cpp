@@ -807,6 +807,66 @@ std::int64_t non_empty_value_count(const HeaderKeyedRows& rows, const QString& c
 
 namespace {
 
+// Whether a text reads as a note rather than a sample's name: a heading ("Notes:"), or
+// words of a sentence ("All trace elements are listed in ppm.").
+bool reads_as_note(const QString& text)
+{
+    if (text.endsWith(u':')) return true;
+    if (text.endsWith(u'.') && text.contains(u' ')) return true;
+    int words = 0;
+    int letters = 0;
+    for (const QChar c : text) {
+        if (c.isLetter()) {
+            ++letters;
+            continue;
+        }
+        if (c.isSpace()) {
+            if (letters >= 2) ++words;
+            letters = 0;
+        }
+    }
+    if (letters >= 2) ++words;
+    return words >= 3;
+}
+
+// Whether a text names a summary statistic an instrument's export writes under its
+// analyses ("Minimum", "Average", "Sigma", "Std").
+bool reads_as_statistics(const QString& text)
+{
+    static const QSet<QString> labels{QStringLiteral("minimum"), QStringLiteral("maximum"), QStringLiteral("average"),
+                                      QStringLiteral("sigma"),   QStringLiteral("avg"),     QStringLiteral("min"),
+                                      QStringLiteral("max"),     QStringLiteral("std"),     QStringLiteral("sd")};
+    QString key = text.trimmed().toLower();
+    if (key.endsWith(u'.')) key.chop(1);
+    return labels.contains(key);
+}
+
+// The rows above the summary statistics under a table ("Average", "Sigma"), with the
+// notes and blank rows among them: the table's size when it ends with no statistics.
+std::size_t rows_above_statistics(const CellTable& table)
+{
+    const QStringList& keys = table.keys();
+    std::size_t row = table.size();
+    bool statistics = false;
+    for (; row > 0; --row) {
+        QString first;
+        int values = 0;
+        for (qsizetype k = 0; k < keys.size() && values < 2; ++k) {
+            QString text = trim_text(table.cell(row - 1, static_cast<int>(k), keys[k]));
+            if (text.isEmpty()) continue;
+            if (values++ == 0) first = std::move(text);
+        }
+        if (values == 0) continue;
+        if (reads_as_statistics(first)) {
+            statistics = true;
+            continue;
+        }
+        if (values == 1 && std::isnan(parse_number(first)) && reads_as_note(first)) continue;
+        break;
+    }
+    return statistics && row > 0 ? row : table.size();
+}
+
 // What one column would make of the samples' names, read in one pass over its cells:
 // how many hold a value, whether those values all differ, and whether they read as
 // numbers. Uniqueness is told by an open table of the rows' hashes (8 bytes a slot,
@@ -829,14 +889,15 @@ public:
         _slots.resize(slots);
     }
 
-    Result survey(const CellTable& table, int column, const QString& header)
+    // Of the table's first `rows` rows.
+    Result survey(const CellTable& table, int column, const QString& header, std::size_t rows)
     {
         Result result;
         std::fill(_slots.begin(), _slots.end(), 0);
         const std::size_t mask = _slots.size() - 1;
         QByteArray own;
         QByteArray other;
-        for (std::size_t row = 0; row < table.size(); ++row) {
+        for (std::size_t row = 0; row < rows; ++row) {
             const std::string_view bytes = cell_bytes(table, row, column, header, own);
             if (bytes.empty()) continue;
             ++result.count;
@@ -917,12 +978,15 @@ IdentifierCandidates identifier_candidates_of(const CellTable& table, const Colu
     std::vector<Candidate> candidates;
     if (table.size() == 0) return out;
     ColumnSurvey survey(table.size());
+    // Statistics under the analyses name no sample: "Minimum" and "Sigma" would make a
+    // column of sample numbers read as distinct texts.
+    const std::size_t rows = rows_above_statistics(table);
     const QStringList& keys = table.keys();
     for (qsizetype k = 0; k < keys.size(); ++k) {
         const QString column = trim_text(keys[k]);
         if (column.isEmpty() || known.contains(column)) continue;
         const int index = column.size() == keys[k].size() ? static_cast<int>(k) : table.column(column);
-        const ColumnSurvey::Result read = survey.survey(table, index, column);
+        const ColumnSurvey::Result read = survey.survey(table, index, column, rows);
         if (read.count == 0) continue;
         const bool numbers = read.numbers * 2 > read.sampled;
         const int group = numbers ? 2 : read.unique ? 0 : 1;
@@ -1277,6 +1341,10 @@ private:
     // Rows below the last analysis that hold nothing but one text are notes; the first
     // of them (the table's size when there are none) and what they say.
     void find_notes();
+    // The label of a row of summary statistics under the table ("Average", "Sigma"):
+    // its first text, when that is such a label and the column naming the samples holds
+    // it or nothing. Empty for any other row.
+    QString statistics_label(std::size_t row) const;
     // Whether a row holds no value in any imported column.
     bool row_is_blank(std::size_t row) const;
     // Whether a row holds a value in an imported column other than `except`.
@@ -1377,6 +1445,8 @@ private:
     std::size_t _notes_from = 0;
     std::int64_t _note_count = 0;
     QString _first_note;
+    std::int64_t _statistics_count = 0;
+    QString _first_statistics;
 
     UsedSampleNames _used;
     OrderedMap<QString, std::int64_t> _populated;
@@ -1892,42 +1962,32 @@ bool DatasetBuilder::row_holds_value_besides(std::size_t row, int except) const
     return false;
 }
 
-namespace {
-
-// Whether a text reads as a note rather than a sample's name: a heading ("Notes:"), or
-// words of a sentence ("All trace elements are listed in ppm.").
-bool reads_as_note(const QString& text)
+QString DatasetBuilder::statistics_label(std::size_t row) const
 {
-    if (text.endsWith(u':')) return true;
-    if (text.endsWith(u'.') && text.contains(u' ')) return true;
-    int words = 0;
-    int letters = 0;
-    for (const QChar c : text) {
-        if (c.isLetter()) {
-            ++letters;
-            continue;
-        }
-        if (c.isSpace()) {
-            if (letters >= 2) ++words;
-            letters = 0;
-        }
+    for (const int position : _imported_positions) {
+        if (cell_is_empty(row, position)) continue;
+        const QString text = _table.cell(row, position, _table.keys()[position]);
+        if (!reads_as_statistics(text)) return {};
+        if (!_generated_names && _identifier_index >= 0 && position != _identifier_index
+            && !cell_is_empty(row, _identifier_index))
+            return {};
+        return text.trimmed();
     }
-    if (letters >= 2) ++words;
-    return words >= 3;
+    return {};
 }
-
-}  // namespace
 
 void DatasetBuilder::find_notes()
 {
     // From the last row up: rows that hold nothing, or one text that reads as no number,
     // until a row that holds more (the last analysis). A lone text in the column that
     // names the samples is a note only when it reads as one: a name without values is a
-    // sample still.
+    // sample still. Rows of summary statistics ("Average", "Sigma") among them are
+    // passed over too, and counted apart.
     const std::size_t row_count = _table.size();
     _notes_from = row_count;
     std::size_t row = row_count;
     std::size_t first_note = row_count;
+    std::vector<std::size_t> statistics_rows;
     for (; row > 0; --row) {
         int values = 0;
         int only = -1;
@@ -1937,7 +1997,11 @@ void DatasetBuilder::find_notes()
             if (++values > 1) break;
         }
         if (values == 0) continue;
-        if (values > 1) break;
+        if (values > 1) {
+            if (statistics_label(row - 1).isEmpty()) break;
+            statistics_rows.push_back(row - 1);
+            continue;
+        }
         const QString text = _table.cell(row - 1, only, _table.keys()[only]);
         if (!std::isnan(parse_number(text))) break;
         if (!_generated_names && only == _identifier_index && !reads_as_note(text)) break;
@@ -1946,8 +2010,12 @@ void DatasetBuilder::find_notes()
     // A table of single texts holds no analysis: its rows are samples, notes none.
     if (row == 0) return;
     _notes_from = row;
+    _statistics_count = static_cast<std::int64_t>(statistics_rows.size());
+    if (!statistics_rows.empty()) _first_statistics = statistics_label(statistics_rows.back());
     for (std::size_t r = row; r < row_count; ++r) {
         if (row_is_blank(r)) continue;
+        // Gathered from the bottom up, so in falling order.
+        if (std::binary_search(statistics_rows.begin(), statistics_rows.end(), r, std::greater<>())) continue;
         ++_note_count;
         if (r == first_note) {
             for (const int position : _imported_positions)
@@ -1973,6 +2041,12 @@ void DatasetBuilder::warn_left_out_rows(std::int64_t blank_rows)
         warn(QStringLiteral("%1 rows below the last analysis hold a single text and were read as notes, not samples; the "
                             "first: %2.")
                  .arg(grouped_digits(_note_count), quoted_text(_first_note)));
+    if (_statistics_count == 1)
+        warn(QStringLiteral("1 row below the last analysis gives a summary statistic and was skipped: %1.")
+                 .arg(quoted_text(_first_statistics)));
+    else if (_statistics_count > 1)
+        warn(QStringLiteral("%1 rows below the last analysis give summary statistics and were skipped; the first: %2.")
+                 .arg(grouped_digits(_statistics_count), quoted_text(_first_statistics)));
 }
 
 void DatasetBuilder::warn_supplying_columns()

@@ -484,3 +484,214 @@ TEST(TableShapes, TheNewWarningsReadInSpanish)
         EXPECT_EQ(translate_text(QString::fromUtf16(spanish), u"en"), QString::fromUtf16(english));
     }
 }
+
+namespace {
+
+// What the CSV roads make of one file: the quick import, the import, and the rows read
+// and built apart; the datasets' names and warnings are asked to agree.
+struct CsvRoads {
+    std::vector<Dataset> quick;
+    std::vector<Dataset> import;
+    Dataset rows;
+    QStringList reading_warnings;  // of the rows' reading
+    QStringList keys;              // of the first row read
+};
+
+CsvRoads through_csv_roads(const QString& path, const std::optional<ImportOptions>& options = {})
+{
+    CsvRoads roads;
+    QuickImportSource source(path);
+    roads.quick = source.datasets(options);
+    roads.import = import_geochem_datasets(path, options);
+    ReadTable table = read_csv_table(path);
+    roads.reading_warnings = table.warnings;
+    if (!table.rows.empty())
+        for (const auto& [key, value] : table.rows.front()) roads.keys.append(key);
+    roads.rows = dataset_from_rows(table.rows, {.path = path, .leading_warnings = table.warnings});
+    return roads;
+}
+
+}  // namespace
+
+TEST(TableShapes, ATitleAboveTheHeaderAndStatisticsUnderTheTable)
+{
+    struct Case {
+        const char* name;
+        std::string csv;
+        QStringList samples;
+        QStringList warnings;         // on every CSV road
+        QStringList absent_warnings;  // parts of warnings no road gives
+    };
+    const Case cases[] = {
+        {"a title above the header",
+         "Weight percent,Group : 20240101,Sample : 20240101_0001_QNT,Page,1,\n,,,\nSample,SiO2,Na2O,K2O\nA,50,3,1\nB,51,3,1\n",
+         {"A", "B"},
+         {"Lines 1 to 2 name no columns (a title) and were skipped; the header was read from line 3."},
+         {"hold no values", "missing sample name", "Missing SiO2"}},
+        {"a title on the first line",
+         "Analyses of 2024\nSample,SiO2,Na2O,K2O\nA,50,3,1\n",
+         {"A"},
+         {"Line 1 names no columns (a title) and was skipped; the header was read from line 2."},
+         {"Missing SiO2"}},
+        {"statistics under the table",
+         "Sample,SiO2,Na2O,K2O\nA,50,3,1\nB,52,3,1\n,,,\nMinimum,50,3,1\nMax.,52,3,1\nAverage,51,3,1\nSigma,1.4,0,0\n"
+         "No. of data 2,,,\n",
+         {"A", "B"},
+         {"1 row without any value was skipped.",
+          "1 row below the last analysis holds a single text and was read as a note, not a sample: 'No. of data 2'.",
+          "4 rows below the last analysis give summary statistics and were skipped; the first: 'Minimum'."},
+         {"(a title)"}},
+        {"one statistics row",
+         "Sample,SiO2,Na2O,K2O\nA,50,3,1\nB,52,3,1\nstd,1.4,0,0\n",
+         {"A", "B"},
+         {"1 row below the last analysis gives a summary statistic and was skipped: 'std'."},
+         {"notes"}},
+        // Only rows under the last analysis are statistics: a sample may be an average.
+        {"an average among the analyses",
+         "Sample,SiO2,Na2O,K2O\nAverage,51,3,1\nA,50,3,1\n",
+         {"Average", "A"},
+         {},
+         {"summary statistic"}},
+        // Where the column naming the samples holds another name, the row is a sample.
+        {"a label beside a name",
+         "Label,Sample,SiO2,Na2O,K2O\n,A,50,3,1\nmean,B,51,3,1\nSD,C,52,3,1\n",
+         {"A", "B", "C"},
+         {},
+         {"summary statistic"}},
+    };
+    QTemporaryDir dir;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = write_text(dir, QStringLiteral("titled%1.csv").arg(++n), QByteArray::fromStdString(c.csv));
+        const CsvRoads roads = through_csv_roads(path);
+        ASSERT_EQ(roads.quick.size(), 1u);
+        ASSERT_EQ(roads.import.size(), 1u);
+        for (const Dataset* dataset : {&roads.quick.front(), &roads.import.front(), &roads.rows}) {
+            EXPECT_EQ(names_of(*dataset), c.samples);
+            for (const QString& warning : c.warnings)
+                EXPECT_TRUE(dataset->warnings.contains(warning))
+                    << warning.toStdString() << "\n in: " << dataset->warnings.join(u'\n').toStdString();
+            for (const QString& part : c.absent_warnings)
+                EXPECT_FALSE(has_warning_containing(*dataset, part)) << dataset->warnings.join(u'\n').toStdString();
+        }
+        EXPECT_EQ(roads.quick.front().warnings, roads.import.front().warnings);
+    }
+}
+
+TEST(TableShapes, AnInstrumentExportWithTitleAndStatisticsImportsItsAnalyses)
+{
+    // A microprobe's export: lines of one space, a title, the header on line 4 with
+    // padded fields, the analyses, then statistics and a count under them. No column
+    // names the samples: the user is asked, with the spot labels first (the statistics
+    // under the analyses do not make the analysis numbers read as names).
+    const std::string csv =
+        " \n"
+        "Weight percent  ,      Group : 20240101      ,  Sample : 20240101_0001_QNT  , Page ,  1 , \n"
+        " \n"
+        "   No. ,   SiO2  ,   Al2O3 ,   Na2O  ,   K2O   ,  Total  ,Comment  \n"
+        "    1  , 48.8500 , 15.4000 ,  1.7500 ,  0.2062 , 66.2062 ,G1_qnt_1 \n"
+        "    2  , 48.7600 , 15.2700 ,  1.7400 ,  0.2061 , 65.9761 ,G1_qnt_2 \n"
+        " \n"
+        "Minimum, 48.7600 , 15.2700 ,  1.7400 ,  0.2061 , 65.9761  \n"
+        "Maximum, 48.8500 , 15.4000 ,  1.7500 ,  0.2062 , 66.2062  \n"
+        "Average, 48.8050 , 15.3350 ,  1.7450 ,  0.2062 , 66.0912  \n"
+        "Sigma  ,  0.0636 ,  0.0919 ,  0.0071 ,  0.0001 ,  0.1627  \n"
+        "\"No. of data\"   2 \n";
+    QTemporaryDir dir;
+    const QString path = write_text(dir, QStringLiteral("probe.csv"), QByteArray::fromStdString(csv));
+    for (const std::vector<IdentifierFallbackRequest>& requests :
+         {QuickImportSource(path).identifier_fallback_requests(), identifier_fallback_requests(path)}) {
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests.front().candidate_columns.value(0), QStringLiteral("Comment"));
+        EXPECT_TRUE(requests.front().candidate_columns.contains(QStringLiteral("No.")));
+        EXPECT_FALSE(requests.front().generated_names_first);
+    }
+    const QString title = QStringLiteral("Lines 1 to 3 name no columns (a title) and were skipped; the header was read "
+                                         "from line 4.");
+    const QString statistics =
+        QStringLiteral("4 rows below the last analysis give summary statistics and were skipped; the first: 'Minimum'.");
+    ImportOptions by_comment;
+    by_comment.sample_identifier_column_override_by_sheet.insert_or_assign(QStringLiteral("probe"), QStringLiteral("Comment"));
+    ImportOptions by_number;
+    by_number.sample_identifier_column_override_by_sheet.insert_or_assign(QStringLiteral("probe"), QStringLiteral("No."));
+    ImportOptions generated;
+    generated.generate_automatic_names_by_sheet.insert(QStringLiteral("probe"));
+    for (const auto& [options, names] :
+         {std::pair{by_comment, QStringList{QStringLiteral("G1_qnt_1"), QStringLiteral("G1_qnt_2")}},
+          std::pair{by_number, QStringList{QStringLiteral("1"), QStringLiteral("2")}},
+          std::pair{generated, QStringList{QStringLiteral("probe_001"), QStringLiteral("probe_002")}}}) {
+        const CsvRoads roads = through_csv_roads(path, options);
+        EXPECT_EQ(roads.reading_warnings.value(0), title);
+        EXPECT_EQ(roads.keys.value(1), QStringLiteral("SiO2"));
+        ASSERT_EQ(roads.quick.size(), 1u);
+        ASSERT_EQ(roads.import.size(), 1u);
+        for (const Dataset* dataset : {&roads.quick.front(), &roads.import.front()}) {
+            EXPECT_EQ(names_of(*dataset), names) << dataset->warnings.join(u'\n').toStdString();
+            EXPECT_EQ(value_of(*dataset, 1, "SiO2"), 48.76);
+            EXPECT_EQ(value_of(*dataset, 1, "Na2O"), 1.74);
+            EXPECT_TRUE(dataset->warnings.contains(title)) << dataset->warnings.join(u'\n').toStdString();
+            EXPECT_TRUE(dataset->warnings.contains(statistics)) << dataset->warnings.join(u'\n').toStdString();
+            EXPECT_FALSE(has_warning_containing(*dataset, QStringLiteral("missing sample name")));
+            EXPECT_FALSE(has_warning_containing(*dataset, QStringLiteral("empty identifier")));
+        }
+        EXPECT_EQ(roads.quick.front().warnings, roads.import.front().warnings);
+    }
+}
+
+TEST(TableShapes, LinesAboveAHeaderTheDetectorCannotTellStayTheHeader)
+{
+    // A first line that names a column is the header, whatever follows; so is a first
+    // line of unknown names when no later line names several known columns.
+    const std::pair<const char*, QStringList> cases[] = {
+        {"Sample,Notes\nSample,SiO2,Na2O\nA,50,3\n", {"Sample", "Notes"}},
+        {"Station,Depth\nP-1,10\nP-2,12\n", {"Station", "Depth"}},
+        {"Report,,\nSample,Foo,Bar\nA,1,2\n", {"Report"}},
+        {"Report,,\n1,2,3\n,,\n,,\n,,\n,,\n,,\n,,\n,,\n,,\nSample,SiO2,Na2O\n", {"Report"}},
+    };
+    QTemporaryDir dir;
+    int n = 0;
+    for (const auto& [csv, keys] : cases) {
+        SCOPED_TRACE(csv);
+        const QString path = write_text(dir, QStringLiteral("plain%1.csv").arg(++n), QByteArray(csv));
+        const ReadTable table = read_csv_table(path);
+        ASSERT_FALSE(table.rows.empty());
+        QStringList read;
+        for (const auto& [key, value] : table.rows.front()) read.append(key);
+        EXPECT_EQ(read, keys);
+        EXPECT_FALSE(table.warnings.join(u'\n').contains(QStringLiteral("(a title)"))) << table.warnings.join(u'\n').toStdString();
+    }
+}
+
+TEST(TableShapes, TheTitleAndStatisticsWarningsReadInSpanish)
+{
+    const std::pair<const char16_t*, const char16_t*> cases[] = {
+        {u"Lines 1 to 3 name no columns (a title) and were skipped; the header was read from line 4.",
+         u"Las líneas 1 a 3 no nombran columnas (hay un título) y se omitieron; el encabezado se leyó de la línea 4."},
+        {u"Line 1 names no columns (a title) and was skipped; the header was read from line 2.",
+         u"La línea 1 no nombra columnas (es un título) y se omitió; el encabezado se leyó de la línea 2."},
+        {u"4 rows below the last analysis give summary statistics and were skipped; the first: 'Minimum'.",
+         u"4 filas bajo el último análisis dan estadísticas de resumen y se omitieron; la primera: 'Minimum'."},
+        {u"1 row below the last analysis gives a summary statistic and was skipped: 'Sigma'.",
+         u"1 fila bajo el último análisis da una estadística de resumen y se omitió: 'Sigma'."},
+    };
+    for (const auto& [english, spanish] : cases) {
+        EXPECT_EQ(translate_text(QString::fromUtf16(english), u"es"), QString::fromUtf16(spanish));
+        EXPECT_EQ(translate_text(QString::fromUtf16(spanish), u"en"), QString::fromUtf16(english));
+    }
+}
+
+TEST(TableShapes, AHeaderBelowALongTitleIsFoundByTheIdentifierQuestionToo)
+{
+    // The question reads only the file's start for its header; a title longer than that
+    // start still leaves the header where the import finds it.
+    QTemporaryDir dir;
+    const std::string csv = "Report " + std::string(70000, 'x') + ",,\nSpot,SiO2,Na2O\nA,50,3\nB,51,3\n";
+    const QString path = write_text(dir, QStringLiteral("long.csv"), QByteArray::fromStdString(csv));
+    for (const std::vector<IdentifierFallbackRequest>& requests :
+         {identifier_fallback_requests(path), QuickImportSource(path).identifier_fallback_requests()}) {
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests.front().candidate_columns, QStringList{QStringLiteral("Spot")});
+        EXPECT_TRUE(requests.front().chemistry_columns.contains(QStringLiteral("SiO2")));
+    }
+}
