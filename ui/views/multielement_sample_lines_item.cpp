@@ -446,6 +446,22 @@ struct GridPolylines {
     }
 };
 
+// The highest and lowest scene row that the points [begin, end) of a line reach. A
+// coordinate that is not a number leaves the run reaching every row, and its segments
+// are then passed over one by one.
+template <class Points>
+std::pair<float, float> rows_reached(const Points& points, std::size_t begin, std::size_t end)
+{
+    float highest = INFINITY, lowest = -INFINITY;
+    for (std::size_t i = begin; i < end; ++i) {
+        const float y = points[i].second;
+        if (std::isnan(y)) return {-INFINITY, INFINITY};
+        highest = std::min(highest, y);
+        lowest = std::max(lowest, y);
+    }
+    return {highest, lowest};
+}
+
 // A look's polylines mapped to the grid once, into one array in line order, and cut
 // into pieces of a few segments, each with the rows it spans: a strip of rows passes
 // over the pieces above or below it without reading their points (a whole pattern
@@ -484,19 +500,7 @@ struct PiecedPolylines {
                                     static_cast<float>(look.scale_y * p.y + look.shift_y - look.top));
             for (std::size_t first = 0; first + 1 < line.size(); first += kSegments) {
                 const std::size_t end = std::min(line.size(), first + kSegments + 1);
-                float highest = INFINITY, lowest = -INFINITY;
-                for (std::size_t i = first; i < end; ++i) {
-                    const float y = points[line_start + i].second;
-                    // A coordinate that is not a number leaves the piece reaching every row,
-                    // and its segments are then passed over one by one.
-                    if (std::isnan(y)) {
-                        highest = -INFINITY;
-                        lowest = INFINITY;
-                        break;
-                    }
-                    highest = std::min(highest, y);
-                    lowest = std::max(lowest, y);
-                }
+                const auto [highest, lowest] = rows_reached(points, line_start + first, line_start + end);
                 pieces.push_back(Piece{highest, lowest, line_start + static_cast<std::uint32_t>(first),
                                        static_cast<std::uint32_t>(end - first)});
             }
@@ -574,17 +578,7 @@ struct StackedPieces {
                                             static_cast<float>(mapping.scale_y * p.y + mapping.shift_y - mapping.top)};
                 for (std::size_t first = 0; first + 1 < size; first += kSegments) {
                     const std::size_t end_point = std::min(size, first + kSegments + 1);
-                    float highest = INFINITY, lowest = -INFINITY;
-                    for (std::size_t j = first; j < end_point; ++j) {
-                        const float y = points[line_start + j].second;
-                        if (std::isnan(y)) {
-                            highest = -INFINITY;
-                            lowest = INFINITY;
-                            break;
-                        }
-                        highest = std::min(highest, y);
-                        lowest = std::max(lowest, y);
-                    }
+                    const auto [highest, lowest] = rows_reached(points, line_start + first, line_start + end_point);
                     pieces[next_piece++] = Piece{highest, lowest, static_cast<std::uint32_t>(line_start + first),
                                                  static_cast<std::uint32_t>(end_point - first), line.look + 1};
                 }
