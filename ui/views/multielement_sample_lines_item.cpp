@@ -462,6 +462,28 @@ std::pair<float, float> rows_reached(const Points& points, std::size_t begin, st
     return {highest, lowest};
 }
 
+// How many lines reach each strip of `strip_height` rows: `for_each_line` calls its
+// argument with each line's highest and lowest row and how far its stroke reaches
+// beyond them. A line with a coordinate that is not a number weighs nothing.
+template <class ForEachLine>
+std::vector<std::size_t> strip_weights(int strips, int strip_height, ForEachLine for_each_line)
+{
+    const std::size_t count = static_cast<std::size_t>(std::max(strips, 0));
+    std::vector<std::ptrdiff_t> reaching(count + 1, 0);
+    const auto add = [&](float highest, float lowest, float reach) {
+        const float top = std::clamp((highest - reach) / strip_height, 0.0f, static_cast<float>(strips));
+        const float bottom = std::clamp((lowest + reach) / strip_height + 1.0f, 0.0f, static_cast<float>(strips));
+        if (!(top < bottom)) return;
+        ++reaching[static_cast<std::size_t>(top)];
+        --reaching[static_cast<std::size_t>(bottom)];
+    };
+    for_each_line(add);
+    std::vector<std::size_t> weight(count);
+    std::ptrdiff_t running = 0;
+    for (std::size_t strip = 0; strip < count; ++strip) weight[strip] = static_cast<std::size_t>(running += reaching[strip]);
+    return weight;
+}
+
 // A look's polylines mapped to the grid once, into one array in line order, and cut
 // into pieces of a few segments, each with the rows it spans: a strip of rows passes
 // over the pieces above or below it without reading their points (a whole pattern
@@ -651,21 +673,11 @@ void StrokeCoverage::paint_looks(const std::vector<StrokeLook>& looks, QImage& l
     const qsizetype bytes_per_line = layer.bytesPerLine();
     // A strip's weight: the lines that reach its rows.
     const int strips = (_height + kStrip - 1) / kStrip;
-    std::vector<std::ptrdiff_t> reaching(static_cast<std::size_t>(std::max(strips, 0)) + 1, 0);
-    for (const StrokeLook& look : looks)
-        for (const auto& [highest, lowest] : look.rows) {
-            const float reach = static_cast<float>(look.half_width) + 1.0f;
-            const float top = std::clamp((highest - reach) / kStrip, 0.0f, static_cast<float>(strips));
-            const float bottom = std::clamp((lowest + reach) / kStrip + 1.0f, 0.0f, static_cast<float>(strips));
-            // Written so that a line with a coordinate that is not a number weighs nothing.
-            if (!(top < bottom)) continue;
-            ++reaching[static_cast<std::size_t>(top)];
-            --reaching[static_cast<std::size_t>(bottom)];
-        }
-    std::vector<std::size_t> weight(static_cast<std::size_t>(std::max(strips, 0)));
-    std::ptrdiff_t running = 0;
-    for (std::size_t strip = 0; strip < weight.size(); ++strip)
-        weight[strip] = static_cast<std::size_t>(running += reaching[strip]);
+    const std::vector<std::size_t> weight = strip_weights(strips, kStrip, [&](const auto& add) {
+        for (const StrokeLook& look : looks)
+            for (const auto& [highest, lowest] : look.rows)
+                add(highest, lowest, static_cast<float>(look.half_width) + 1.0f);
+    });
     // Each look's lines are mapped and cut into pieces on a thread of their own: a
     // million patterns take a few hundred milliseconds on one.
     std::vector<std::optional<PiecedPolylines>> pieced(looks.size());
@@ -739,18 +751,9 @@ void StrokeCoverage::paint_stacked(const std::vector<StrokeLook>& looks, const s
     const qsizetype bytes_per_line = layer.bytesPerLine();
     const int strips = (_height + kStrip - 1) / kStrip;
     const float reach = static_cast<float>(looks.front().half_width) + 1.0f;
-    std::vector<std::ptrdiff_t> reaching(static_cast<std::size_t>(std::max(strips, 0)) + 1, 0);
-    for (const StackedLine& line : lines) {
-        const float top = std::clamp((line.highest - reach) / kStrip, 0.0f, static_cast<float>(strips));
-        const float bottom = std::clamp((line.lowest + reach) / kStrip + 1.0f, 0.0f, static_cast<float>(strips));
-        if (!(top < bottom)) continue;
-        ++reaching[static_cast<std::size_t>(top)];
-        --reaching[static_cast<std::size_t>(bottom)];
-    }
-    std::vector<std::size_t> weight(static_cast<std::size_t>(std::max(strips, 0)));
-    std::ptrdiff_t running = 0;
-    for (std::size_t strip = 0; strip < weight.size(); ++strip)
-        weight[strip] = static_cast<std::size_t>(running += reaching[strip]);
+    const std::vector<std::size_t> weight = strip_weights(strips, kStrip, [&](const auto& add) {
+        for (const StackedLine& line : lines) add(line.highest, line.lowest, reach);
+    });
     const StackedPieces pieced(looks.front(), lines);
     const std::size_t slots = looks.size() + 1;
     // A crowded strip's lines are shared among parts, the first part holding the
