@@ -515,15 +515,22 @@ struct WalkWindow {
     void check_dialog(const QString& name, const std::function<void()>& open)
     {
         with_modal_dialog(open, [&](QWidget* dialog) {
-            const QString language = active_ui_language();
-            const QString other = language == QLatin1String("en") ? QStringLiteral("es") : QStringLiteral("en");
             settle();
-            check(dialog, name);
-            switch_to(other);
-            check(dialog, name + QStringLiteral(" after the switch"));
-            switch_to(language);
-            check(dialog, name + QStringLiteral(" after switching back"));
+            check_through_a_switch(dialog, name);
         });
+    }
+
+    // Checks a widget open now in the active language, again after a switch to the
+    // other language, and again after switching back.
+    void check_through_a_switch(QWidget* widget, const QString& name)
+    {
+        const QString language = active_ui_language();
+        const QString other = language == QLatin1String("en") ? QStringLiteral("es") : QStringLiteral("en");
+        check(widget, name);
+        switch_to(other);
+        check(widget, name + QStringLiteral(" after the switch"));
+        switch_to(language);
+        check(widget, name + QStringLiteral(" after switching back"));
     }
 
     // Qt's own file dialog (not the system's), in the active language and after a switch.
@@ -535,13 +542,7 @@ struct WalkWindow {
         dialog.setNameFilter(QStringLiteral("CSV (*.csv)"));
         dialog.show();
         settle();
-        const QString language = active_ui_language();
-        const QString other = language == QLatin1String("en") ? QStringLiteral("es") : QStringLiteral("en");
-        check(&dialog, QStringLiteral("file dialog"));
-        switch_to(other);
-        check(&dialog, QStringLiteral("file dialog after the switch"));
-        switch_to(language);
-        check(&dialog, QStringLiteral("file dialog after switching back"));
+        check_through_a_switch(&dialog, QStringLiteral("file dialog"));
         dialog.reject();
     }
 
@@ -571,13 +572,7 @@ struct WalkWindow {
             for (SheetRecipePage* page : dialog.pages()) page->materialize();
             dialog.show();
             settle();
-            const QString language = active_ui_language();
-            const QString other = language == QLatin1String("en") ? QStringLiteral("es") : QStringLiteral("en");
-            check(&dialog, QStringLiteral("workbook review"));
-            switch_to(other);
-            check(&dialog, QStringLiteral("workbook review after the switch"));
-            switch_to(language);
-            check(&dialog, QStringLiteral("workbook review after switching back"));
+            check_through_a_switch(&dialog, QStringLiteral("workbook review"));
             reviewed = true;
             return std::nullopt;
         };
