@@ -61,6 +61,17 @@ struct Answer {
     std::optional<QStringList> left_out;
 };
 
+// A road refused the case's workbook with the reader's words and every expected part.
+void expect_refusal_naming(const Answer& answer, const char* road, const std::vector<std::string>& parts)
+{
+    ASSERT_TRUE(answer.refusal) << road << " read the file";
+    EXPECT_TRUE(answer.refusal->startsWith(QStringLiteral("WorkbookGridError: Could not read workbook 'case")))
+        << road << ": " << answer.refusal->toStdString();
+    for (const std::string& expected : parts)
+        EXPECT_TRUE(answer.refusal->contains(QString::fromStdString(expected)))
+            << road << " lacks \"" << expected << "\": " << answer.refusal->toStdString();
+}
+
 // The lines that tell of a sheet left out, among a table's or a dataset's warnings.
 QStringList left_out_sheets(const QStringList& warnings)
 {
@@ -565,12 +576,7 @@ TEST(ReaderAgreement, EveryRoadReadsTheSameCellsOrRefusesNamingThePlace)
                 EXPECT_EQ(answer.warnings, expected) << road.name;
                 continue;
             }
-            ASSERT_TRUE(answer.refusal) << road.name << " read the file";
-            EXPECT_TRUE(answer.refusal->startsWith(QStringLiteral("WorkbookGridError: Could not read workbook 'case")))
-                << road.name << ": " << answer.refusal->toStdString();
-            for (const std::string& expected : c.refusal)
-                EXPECT_TRUE(answer.refusal->contains(QString::fromStdString(expected)))
-                    << road.name << " lacks \"" << expected << "\": " << answer.refusal->toStdString();
+            expect_refusal_naming(answer, road.name, c.refusal);
         }
     }
 }
@@ -767,12 +773,7 @@ TEST(ReaderAgreement, EveryRoadFindsThePartsOfAPackageAlike)
                 EXPECT_EQ(answer.left_out, expected) << road.name;
                 continue;
             }
-            ASSERT_TRUE(answer.refusal) << road.name << " read the file";
-            EXPECT_TRUE(answer.refusal->startsWith(QStringLiteral("WorkbookGridError: Could not read workbook 'case")))
-                << road.name << ": " << answer.refusal->toStdString();
-            for (const std::string& expected : c.refusal)
-                EXPECT_TRUE(answer.refusal->contains(QString::fromStdString(expected)))
-                    << road.name << " lacks \"" << expected << "\": " << answer.refusal->toStdString();
+            expect_refusal_naming(answer, road.name, c.refusal);
         }
     }
     // Each refusal and warning reads in Spanish with only its data as written.
