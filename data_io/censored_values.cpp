@@ -1,8 +1,9 @@
 // Values reported below a detection limit ("<0.5"): the rules that substitute them,
 // their labels, and the number readers that apply them.
 
-#include "data_io/geochem_import.h"
-#include "data_io/geochem_import_detail.h"
+#include "data_io/censored_values.h"
+
+#include "data_io/import_rows.h"
 
 #include "core/errors.h"
 #include "core/number_text.h"
@@ -23,6 +24,71 @@
 #include <unicode/uchar.h>
 
 namespace varonite {
+
+namespace detail {
+
+std::optional<double> short_decimal(std::string_view text)
+{
+    // Powers of ten that a double holds exactly.
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    const bool negative = at != end && *at == '-';
+    if (negative) ++at;
+    std::uint64_t mantissa = 0;
+    int digits = 0;
+    int decimals = 0;
+    bool separator = false;
+    for (; at != end; ++at) {
+        const char c = *at;
+        if (c >= '0' && c <= '9') {
+            if (++digits > 19) return std::nullopt;
+            mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+            if (separator) ++decimals;
+        } else if ((c == '.' || c == ',') && !separator) {
+            separator = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (digits == 0 || mantissa > (std::uint64_t(1) << 53)) return std::nullopt;
+    // Both operands are exact, so the one rounding of the division is the correctly
+    // rounded value of the decimal, as from_chars gives it.
+    const double magnitude = static_cast<double>(mantissa) / kPowers[decimals];
+    return negative ? -magnitude : magnitude;
+}
+
+// Plain ASCII decimals ("12.5", "-3", "48,5", "1e-3") read without making a text. None
+// for anything else, which the general road then reads.
+std::optional<double> fast_plain_number_ascii(std::string_view text)
+{
+    if (const std::optional<double> value = short_decimal(text)) return value;
+    const std::size_t n = text.size();
+    if (n == 0 || n > 40) return std::nullopt;
+    // The text is read in place unless a decimal comma has to become a point.
+    bool comma = false;
+    for (std::size_t i = 0; i < n; ++i) {
+        const char c = text[i];
+        if ((c >= '0' && c <= '9') || c == '.' || c == '-' || c == 'e' || c == 'E' || c == '+') continue;
+        if (c != ',') return std::nullopt;
+        comma = true;
+    }
+    if (text[0] == '+') return std::nullopt;  // the general road handles signs and grammar
+    char buffer[48];
+    const char* first = text.data();
+    if (comma) {
+        std::replace_copy(text.begin(), text.end(), buffer, ',', '.');
+        first = buffer;
+    }
+    double value = 0.0;
+    auto [ptr, ec] = std::from_chars(first, first + n, value, std::chars_format::general);
+    if (ec != std::errc() || ptr != first + n) return std::nullopt;
+    // from_chars accepts "1." and ".5" as the general grammar does; "." alone fails above.
+    return value;
+}
+
+}  // namespace detail
 
 using detail::check_censoring_options;
 using detail::fast_plain_number_ascii;

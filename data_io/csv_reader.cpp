@@ -2,8 +2,9 @@
 // as they are read, and the table or grid built from them.
 
 #include "data_io/csv_grid.h"
-#include "data_io/geochem_import.h"
-#include "data_io/geochem_import_detail.h"
+#include "data_io/csv_reader.h"
+#include "data_io/header_recognition.h"
+#include "data_io/import_rows.h"
 #include "data_io/unheaded_columns.h"
 
 #include "core/errors.h"

@@ -3,7 +3,7 @@
 // grid reader (member and package caps, no DOCTYPE) and bounds each worksheet to the
 // same cell limit, so a hostile workbook cannot exhaust memory here either.
 
-#include "data_io/geochem_import.h"
+#include "data_io/light_workbook_reader.h"
 
 #include "core/errors.h"
 #include "core/text_utils.h"

@@ -9,7 +9,7 @@
 // with cells is the header (trimmed, repeated names renamed), and every later row with
 // cells is a data row with one value per named header column.
 
-#include "data_io/geochem_import.h"
+#include "data_io/import_rows.h"
 
 #include <QString>
 #include <QStringList>
@@ -76,11 +76,5 @@ std::vector<QuickSheetTable> read_quick_sheet_tables(const QString& path,
 
 // The header-keyed rows of one table, as read_xlsx_tables gives them.
 HeaderKeyedRows quick_table_rows(const QuickSheetTable& table);
-
-namespace detail {
-// The quick import of a workbook through the header-keyed rows of read_xlsx_tables:
-// the general road, kept to check the direct one against.
-std::vector<Dataset> datasets_from_xlsx_rows(const QString& path, const std::optional<ImportOptions>& options);
-}  // namespace detail
 
 }  // namespace varonite

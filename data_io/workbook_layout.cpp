@@ -4,7 +4,7 @@
 #include "core/number_text.h"
 #include "core/text_utils.h"
 #include "data_io/geochem_import.h"
-#include "data_io/geochem_import_detail.h"
+#include "data_io/import_rows.h"
 #include "platform/memory_allocator.h"
 
 #include <QHash>

@@ -2,7 +2,6 @@
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 #include "data_io/geochem_import.h"
-#include "data_io/geochem_import_detail.h"
 
 #include "core/errors.h"
 #include "core/interface_text.h"

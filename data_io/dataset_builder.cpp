@@ -1,0 +1,1359 @@
+#include "data_io/dataset_builder.h"
+
+#include "core/errors.h"
+#include "core/number_text.h"
+#include "core/text_utils.h"
+#include "core/measurements.h"
+#include "data_io/cell_table.h"
+#include "data_io/censored_values.h"
+#include "data_io/header_recognition.h"
+#include "data_io/row_rules.h"
+#include "data_io/sample_naming.h"
+#include "data_io/workbook_grid.h"
+#include "platform/memory_allocator.h"
+#include "platform/thread_parts.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <map>
+#include <charconv>
+#include <deque>
+#include <cmath>
+#include <exception>
+#include <functional>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
+#include <utility>
+
+namespace varonite {
+
+using detail::CellTable;
+using detail::check_censoring_options;
+using detail::fast_plain_number_ascii;
+using detail::parse_number_with_checked_censoring;
+using detail::trimmed;
+using detail::mentions_km;
+using detail::reads_as_note;
+using detail::reads_as_statistics;
+
+namespace {
+
+QString last_component(const QString& path) { return QFileInfo(path).fileName(); }
+
+}  // namespace
+
+namespace {
+
+// A number stored in a sample's chemistry: under `key`, replacing (`assign`) or keeping
+// an earlier value.
+struct ChemistryStep {
+    QString key;
+    bool assign = false;
+};
+
+// The chemistry map of the rows that hold values for the same steps: its keys in
+// order, and where each step's value lands in it (-1: overruled by another step).
+struct PresencePattern {
+    std::vector<char> present;
+    SmallOrderedMap<QString, double> map;
+    std::vector<int> slots;
+    std::uint32_t prepaid = 0;  // copies of `map` whose key references are taken
+};
+
+// A text field or coordinate column of the samples and where it is read.
+struct FieldColumn {
+    QString field;
+    QString header;
+    int index = -1;
+    QString Sample::*text = nullptr;
+    std::optional<double> Sample::*coordinate = nullptr;
+};
+
+// A further column that gives a recognised chemistry variable, and where it is read.
+struct ChemistrySource {
+    QString column;
+    int index;
+    int extra_slot;  // -1 when the header is the canonical name itself
+};
+
+// A recognised chemistry column and where it is read.
+struct ChemistryColumn {
+    QString canonical;
+    QString column;
+    int index;
+    int extra_slot;  // -1 when the header is the canonical name itself
+    // Columns that fill in where this one holds no value, in order; and the first of
+    // the counts, per thread, of the samples each of the variable's columns supplied.
+    std::vector<ChemistrySource> alternatives = {};
+    std::size_t supplied_slot = 0;
+};
+
+bool censored_key_less(const QString& a, const QString& b) { return code_point_less(a, b); }
+using CensoredCounts = std::map<QString, std::int64_t, bool (*)(const QString&, const QString&)>;
+
+// A row warning as a block of rows gives it, with its kind: the first warnings of each
+// kind in row order are named, the rest counted.
+struct RowWarning {
+    std::size_t row;
+    std::size_t kind;
+    QString text;
+};
+
+// The kind of a row warning that is named whatever the count: one already counted.
+constexpr std::size_t kNamedWarning = std::numeric_limits<std::size_t>::max();
+
+// Rows are built in blocks on several threads, and only the first warnings of a kind in
+// row order are named: a block still writes out its warnings of a kind until the blocks
+// before it, once all done, hold enough of them. The texts of a million doubtful rows
+// are then never made.
+class RowWarningBudget {
+public:
+    RowWarningBudget(std::size_t blocks, std::size_t kinds)
+        : _done(blocks, 0), _kinds_of_block(blocks), _written(kinds, 0), _full_from(kinds)
+    {
+        for (std::atomic<std::size_t>& block : _full_from)
+            block.store(std::numeric_limits<std::size_t>::max(), std::memory_order_relaxed);
+    }
+
+    bool writes(std::size_t block, std::size_t kind) const
+    {
+        return block < _full_from[kind].load(std::memory_order_relaxed);
+    }
+
+    // `warnings`: what the block wrote out.
+    void block_done(std::size_t block, const std::vector<RowWarning>& warnings)
+    {
+        std::vector<std::size_t> kinds;
+        for (const RowWarning& warning : warnings)
+            if (warning.kind != kNamedWarning) kinds.push_back(warning.kind);
+        const std::lock_guard lock(_mutex);
+        _kinds_of_block[block] = std::move(kinds);
+        _done[block] = 1;
+        for (; _done_before < _done.size() && _done[_done_before]; ++_done_before) {
+            for (const std::size_t kind : _kinds_of_block[_done_before])
+                if (++_written[kind] == ROW_WARNINGS_NAMED_PER_KIND)
+                    _full_from[kind].store(_done_before + 1, std::memory_order_relaxed);
+            std::vector<std::size_t>().swap(_kinds_of_block[_done_before]);
+        }
+    }
+
+private:
+    std::mutex _mutex;
+    std::vector<char> _done;
+    std::vector<std::vector<std::size_t>> _kinds_of_block;  // until the blocks before are done
+    std::size_t _done_before = 0;                           // every block below it is done
+    std::vector<std::int64_t> _written;                     // by kind, over those blocks
+    std::vector<std::atomic<std::size_t>> _full_from;       // by kind: the first block that need not write
+};
+
+// The row warnings of each kind counted in row order: the first are named, the rest
+// counted with the last row among them.
+class RowWarningTally {
+public:
+    explicit RowWarningTally(std::size_t kinds) : _named(kinds, 0), _more(kinds, 0), _last_row(kinds, 0) {}
+
+    // Whether the warning is named; one that is not is counted.
+    bool names(std::size_t kind, std::size_t row)
+    {
+        if (kind == kNamedWarning) return true;
+        if (_named[kind] < ROW_WARNINGS_NAMED_PER_KIND) {
+            ++_named[kind];
+            return true;
+        }
+        count(kind, 1, row);
+        return false;
+    }
+
+    void count(std::size_t kind, std::int64_t rows, std::size_t last_row)
+    {
+        _more[kind] += rows;
+        _last_row[kind] = std::max(_last_row[kind], last_row);
+    }
+
+    std::size_t kinds() const { return _more.size(); }
+    std::int64_t more(std::size_t kind) const { return _more[kind]; }
+    std::size_t last_row(std::size_t kind) const { return _last_row[kind]; }
+
+private:
+    std::vector<std::int64_t> _named;
+    std::vector<std::int64_t> _more;
+    std::vector<std::size_t> _last_row;
+};
+
+// What one thread keeps while it builds the samples of its blocks of rows: the values
+// of the row at hand, the patterns it has met, its own pool, text caches and counts,
+// and the warnings of the block being built.
+struct RowWork {
+    RowWork(std::size_t steps, std::size_t text_fields, std::size_t chemistry_columns, std::size_t other_columns,
+            std::size_t warning_kinds)
+        : step_values(steps, 0.0),
+          step_present(steps, 0),
+          step_keys(steps),
+          text_caches(text_fields),
+          chemistry_populated(chemistry_columns, 0),
+          other_populated(other_columns, 0),
+          censored_counts(censored_key_less),
+          unwritten_warnings(warning_kinds, 0),
+          last_unwritten_row(warning_kinds, 0)
+    {
+    }
+    RowWork(const RowWork&) = delete;
+    RowWork& operator=(const RowWork&) = delete;
+    // What the patterns took for copies never made goes back, however the rows end.
+    ~RowWork()
+    {
+        for (PresencePattern& pattern : patterns) pattern.map.give_back_key_references(std::exchange(pattern.prepaid, 0));
+    }
+
+    std::vector<double> step_values;
+    std::vector<char> step_present;
+    // Taken from the shared names when a row first holds a value for the step: a
+    // table of a million columns with few values takes few.
+    std::vector<SharedKey> step_keys;
+    std::vector<PresencePattern> patterns;          // the most recently used first
+    std::vector<CellTable::TextCache> text_caches;  // per text field
+    std::vector<std::int64_t> chemistry_populated;
+    std::vector<std::int64_t> other_populated;
+    // The last text kept among a row's other columns: a wide table whose cells repeat
+    // one value across its columns keeps one copy of it, not one a cell.
+    QString last_other_text;
+    CensoredCounts censored_counts;
+    std::optional<detail::BlockPool> pool;
+    // The current block's warnings, and whether it writes out each kind.
+    std::vector<RowWarning>* warnings = nullptr;
+    std::size_t block = 0;
+    const RowWarningBudget* budget = nullptr;
+    // By kind: the warnings not written out, and the last row of those.
+    std::vector<std::int64_t> unwritten_warnings;
+    std::vector<std::size_t> last_unwritten_row;
+    // Rows that hold no value at all, left out.
+    std::int64_t blank_rows = 0;
+    // Per column of a variable given by several columns: the samples it supplied.
+    std::vector<std::int64_t> supplied;
+};
+
+// Whether the non-empty names differ from each other; `hashes` are their qHash values.
+bool names_are_distinct(const std::vector<QString>& names, const std::vector<std::size_t>& hashes)
+{
+    std::size_t slots = 16;
+    while (slots < 2 * names.size()) slots *= 2;
+    const std::size_t mask = slots - 1;
+    std::vector<std::uint32_t> table(slots, 0);  // row + 1; 0 is free
+    for (std::size_t row = 0; row < names.size(); ++row) {
+        if (names[row].isEmpty()) continue;
+        std::size_t slot = hashes[row] & mask;
+        for (; table[slot] != 0; slot = (slot + 1) & mask) {
+            const std::size_t other = table[slot] - 1;
+            if (hashes[other] == hashes[row] && names[other] == names[row]) return false;
+        }
+        table[slot] = static_cast<std::uint32_t>(row + 1);
+    }
+    return true;
+}
+
+// Builds one dataset from a table in named steps: the dataset's own fields, the
+// below-detection rule, the identifier, the distance columns, the plan of the values
+// every sample stores, one sample per row, then the below-detection summary.
+class DatasetBuilder {
+public:
+    DatasetBuilder(CellTable& table, const DatasetFromRowsArguments& arguments);
+
+    Dataset build();
+
+private:
+    void warn(const QString& message);
+    // A warning as the dataset lists it.
+    QString warning_text(const QString& message) const;
+
+    void read_censoring_options();
+
+    // The column that names the samples, or generated names; false when the sheet has
+    // neither and gives no samples.
+    bool choose_identifier();
+
+    // A distance column needs "km" in its header or in one of its values; without it
+    // the full test cannot answer yes, so it is skipped for speed. The values are
+    // scanned row by row, in the order they lie in memory.
+    QSet<QString> distance_columns();
+
+    // The columns kept as extra values, with their positions, found once for all rows.
+    void plan_other_columns(const QSet<QString>& distance_columns);
+
+    int extra_slot(const QString& key);
+
+    void add_step(const QString& key, bool assign);
+
+    // Every sample stores the same keys in the same order: the recognised chemistry,
+    // then the identifier, then the other columns. Rows that hold values for the same
+    // steps get the same map, so it is built once per such pattern with its keys,
+    // copied per sample and filled in by position, which spares hashing each key of
+    // each row.
+    void plan_stored_values();
+
+    // The text fields and coordinates with the positions they are read at.
+    void plan_fields();
+
+    // The names in row order, as each is unique among those of the rows before it;
+    // then the samples, blocks of rows at a time on a few threads, each block's
+    // warnings kept apart and given out in the order of the rows.
+    void build_samples();
+
+    // The number a user sees for the row of a data index: the table's own row number.
+    std::int64_t row_number_of(std::int64_t data_index) const
+    {
+        const std::vector<std::int64_t>& numbers = _arguments.row_numbers;
+        if (data_index >= 1 && static_cast<std::size_t>(data_index) <= numbers.size())
+            return numbers[static_cast<std::size_t>(data_index - 1)];
+        return data_index - 1 + _arguments.first_row_number;
+    }
+    QString row_number(std::int64_t data_index) const { return QString::number(row_number_of(data_index)); }
+
+    // Rows below the last analysis that hold nothing but one text are notes; the first
+    // of them (the table's size when there are none) and what they say.
+    void find_notes();
+    // The label of a row of summary statistics under the table ("Average", "Sigma"):
+    // its first text, when that is such a label and the column naming the samples holds
+    // it or nothing. Empty for any other row.
+    QString statistics_label(std::size_t row) const;
+    // Whether a row holds no value in any imported column.
+    bool row_is_blank(std::size_t row) const;
+    // Whether a row holds a value in an imported column other than `except`.
+    bool row_holds_value_besides(std::size_t row, int except) const;
+    bool cell_is_empty(std::size_t row, int column) const;
+    // The lines that count the rows left out: blank rows and notes.
+    void warn_left_out_rows(std::int64_t blank_rows);
+    // Which columns supplied the variables that several columns give.
+    void warn_supplying_columns();
+
+    // The row's sample name before it is made unique; none for a row without one.
+    // `identifier_text`: the identifier cell when the name is read from it.
+    std::optional<QString> row_name(RowWork& work, std::size_t row, std::int64_t data_index, QString& identifier_text);
+
+    // The kinds of row warnings: three about names, then one for each chemistry column
+    // and one for each coordinate field.
+    static constexpr std::size_t kMissingNameWarning = 0;
+    static constexpr std::size_t kReplacedIdentifierWarning = 1;
+    static constexpr std::size_t kDuplicateIdentifierWarning = 2;
+    static constexpr std::size_t kNoValuesWarning = 3;
+    static constexpr std::size_t kNameWarningKinds = 4;
+    std::size_t chemistry_warning(std::size_t column) const { return kNameWarningKinds + column; }
+    std::size_t coordinate_warning(std::size_t field) const
+    {
+        return kNameWarningKinds + _chemistry_columns.size() + field;
+    }
+    std::size_t warning_kinds() const { return kNameWarningKinds + _chemistry_columns.size() + _coordinate_fields.size(); }
+
+    // Whether the block at hand writes out a warning of `kind` about `row`; one it does
+    // not write is counted.
+    static bool writes_warning(RowWork& work, std::size_t kind, std::size_t row);
+
+    // The line that counts the warnings of a kind past the named ones.
+    QString row_warning_summary(std::size_t kind, std::int64_t more, std::size_t last_row) const;
+
+    SamplePtr build_sample(RowWork& work, std::size_t row, std::int64_t data_index, const QString& name,
+                           const QString& identifier_text);
+
+    QString& extra_at(Sample& sample, int slot) { return (sample.extra_values.begin() + slot)->second; }
+
+    void count_censored(RowWork& work, Sample& sample, const QString& key, const ParsedCensoredValue& record,
+                        const QString& column);
+
+    void read_chemistry(RowWork& work, std::size_t row, std::int64_t data_index, Sample& sample);
+    // A variable that several columns give.
+    void read_chemistry_of_columns(RowWork& work, std::size_t row, std::int64_t data_index, Sample& sample,
+                                   std::size_t column);
+
+    // The text fields and the coordinates.
+    void read_fields(RowWork& work, std::size_t row, std::int64_t data_index, Sample& sample);
+
+    void read_other_columns(RowWork& work, std::size_t row, Sample& sample);
+
+    // The pattern of the steps present in the row at hand, learnt when new.
+    PresencePattern& presence_pattern(RowWork& work);
+
+    void store_chemistry(RowWork& work, Sample& sample);
+
+    void summarize_censored_values();
+
+    CellTable& _table;
+    const DatasetFromRowsArguments& _arguments;
+    const QString& _sheet_name;
+    const QString _sheet_key;
+    const QString _path_text;
+    const QString _file_name;
+    const ImportOptions _options;
+    CensoringOptions _censoring;
+    Dataset _dataset;
+
+    ColumnMap _column_map;
+    std::optional<QString> _identifier_column;
+    bool _generated_names = false;
+    bool _identifier_is_override = false;
+
+    QSet<QString> _chemistry_headers;
+    std::vector<std::pair<QString, int>> _other_columns;
+    std::vector<bool> _other_distance;
+    std::vector<std::int64_t> _other_populated;  // summed over the threads
+    std::vector<char> _other_takes;
+    std::vector<int> _imported_positions;  // of each imported column in the table
+
+    SmallOrderedMap<QString, QString> _extra_template;
+    std::vector<ChemistryStep> _steps;
+    int _identifier_index = -1;
+    std::vector<FieldColumn> _text_fields;
+    std::vector<std::unique_ptr<CellTable::SharedTextCache>> _shared_texts;  // per text field
+    std::vector<FieldColumn> _coordinate_fields;
+    std::vector<std::int64_t> _chemistry_populated;  // summed over the threads
+    std::vector<ChemistryColumn> _chemistry_columns;
+    bool _identifier_number_stored = false;
+    std::size_t _identifier_step = 0;
+    std::size_t _other_step = 0;
+    std::vector<int> _other_extra_slots;
+
+    std::size_t _supplied_slots = 0;
+    std::vector<std::int64_t> _supplied;  // summed over the threads
+    std::size_t _notes_from = 0;
+    std::int64_t _note_count = 0;
+    QString _first_note;
+    std::int64_t _statistics_count = 0;
+    QString _first_statistics;
+
+    UsedSampleNames _used;
+    OrderedMap<QString, std::int64_t> _populated;
+    CensoredCounts _censored_counts;  // summed over the threads
+};
+
+DatasetBuilder::DatasetBuilder(CellTable& table, const DatasetFromRowsArguments& arguments)
+    : _table(table),
+      _arguments(arguments),
+      _sheet_name(arguments.sheet_name),
+      _sheet_key(arguments.sheet_name.isEmpty() ? arguments.dataset_name : arguments.sheet_name),
+      _path_text(arguments.path ? *arguments.path : QString()),
+      _file_name(arguments.path ? last_component(*arguments.path) : QString()),
+      _options(arguments.options.value_or(ImportOptions{})),
+      _censored_counts(censored_key_less)
+{
+}
+
+Dataset DatasetBuilder::build()
+{
+    _dataset.warnings = _arguments.leading_warnings;
+    _dataset.name = _arguments.dataset_name;
+    _dataset.id = _arguments.dataset_name;
+    _dataset.complete_id();
+    _dataset.source_path = _path_text;
+    _dataset.source_file_name = _file_name;
+    _dataset.source_sheet_name = _sheet_name;
+    if (_table.size() == 0) {
+        warn(QStringLiteral("No rows found in imported file."));
+        return std::move(_dataset);
+    }
+    // Keys are unique, so a key that trimming leaves as it is stands at its own position;
+    // only a trimmed one is looked up by its text.
+    const QStringList& keys = _table.keys();
+    _dataset.imported_columns.reserve(keys.size());
+    _imported_positions.reserve(static_cast<std::size_t>(keys.size()));
+    for (qsizetype k = 0; k < keys.size(); ++k) {
+        const QString column = trimmed(keys[k]);
+        if (column.isEmpty()) continue;
+        _dataset.imported_columns.append(column);
+        _imported_positions.push_back(column.size() == keys[k].size() ? static_cast<int>(k) : _table.column(column));
+    }
+    read_censoring_options();
+    if (_options.skip_sheets.contains(_sheet_key)) {
+        warn(QStringLiteral("Sheet skipped by user."));
+        return std::move(_dataset);
+    }
+    if (!choose_identifier()) return std::move(_dataset);
+    plan_other_columns(distance_columns());
+    plan_stored_values();
+    plan_fields();
+    build_samples();
+    summarize_censored_values();
+    return std::move(_dataset);
+}
+
+void DatasetBuilder::warn(const QString& message) { _dataset.warnings.append(warning_text(message)); }
+
+QString DatasetBuilder::warning_text(const QString& message) const
+{
+    // Built to its exact size: a table of a million doubtful rows keeps a warning or two
+    // per row, and the slack that growing by appends leaves would double their cost.
+    QString text;
+    text.reserve(_sheet_name.isEmpty() ? message.size() : _sheet_name.size() + 3 + message.size());
+    if (!_sheet_name.isEmpty()) {
+        text += u'[';
+        text += _sheet_name;
+        text += QLatin1StringView("] ");
+    }
+    text += message;
+    return text;
+}
+
+void DatasetBuilder::read_censoring_options()
+{
+    if (auto it = _options.censored_value_handling_by_sheet.find(_sheet_key);
+        it != _options.censored_value_handling_by_sheet.end())
+        _censoring.handling = it->second;
+    if (auto it = _options.censored_custom_fraction_by_sheet.find(_sheet_key);
+        it != _options.censored_custom_fraction_by_sheet.end())
+        _censoring.custom_fraction = it->second;
+    check_censoring_options(_censoring);
+}
+
+bool DatasetBuilder::choose_identifier()
+{
+    _column_map = detect_columns(_table.keys());
+    const bool always_generate = _options.always_generate_names_by_sheet.contains(_sheet_key);
+    const std::optional<QString> displaced_identifier = always_generate ? _column_map.sample : std::nullopt;
+    if (always_generate) _column_map.sample.reset();
+    if (_column_map.sample) warn(QStringLiteral("Detected sample column: ") + *_column_map.sample);
+    for (const QString& name : REQUIRED_CHEMISTRY)
+        if (_column_map.chemistry.find(name) == _column_map.chemistry.end())
+            warn(QStringLiteral("Missing ") + name + QStringLiteral(" column."));
+
+    _identifier_column = _column_map.sample;
+    if (displaced_identifier) {
+        _generated_names = true;
+        warn(QStringLiteral("Generated automatic row names as requested; identifier column ")
+             + quoted_text(*displaced_identifier) + QStringLiteral(" kept as a field."));
+    } else if (always_generate) {
+        _generated_names = true;
+        warn(QStringLiteral("No identifier column detected; generated automatic row names."));
+    } else if (!_identifier_column) {
+        auto override_it = _options.sample_identifier_column_override_by_sheet.find(_sheet_key);
+        if (override_it != _options.sample_identifier_column_override_by_sheet.end()
+            && !override_it->second.isEmpty()) {
+            _identifier_column = override_it->second;
+            _identifier_is_override = true;
+            warn(QStringLiteral("No identifier column detected; user selected ") + quoted_text(override_it->second)
+                 + QStringLiteral(" as row identifier."));
+        } else if (_options.generate_automatic_names_by_sheet.contains(_sheet_key)) {
+            _generated_names = true;
+            warn(QStringLiteral("No identifier column detected; generated automatic row names."));
+        } else {
+            warn(QStringLiteral("Missing sample name column."));
+            return false;
+        }
+    }
+    return true;
+}
+
+QSet<QString> DatasetBuilder::distance_columns()
+{
+    const std::size_t row_count = _table.size();
+    const qsizetype imported_count = _dataset.imported_columns.size();
+    std::vector<char> km(static_cast<std::size_t>(imported_count), 0);
+    std::vector<int> km_index(static_cast<std::size_t>(imported_count), -1);
+    std::vector<std::size_t> unseen;
+    for (qsizetype c = 0; c < imported_count; ++c) {
+        const QString& column = _dataset.imported_columns[c];
+        km_index[static_cast<std::size_t>(c)] = _imported_positions[static_cast<std::size_t>(c)];
+        km[static_cast<std::size_t>(c)] = mentions_km(column);
+        if (!km[static_cast<std::size_t>(c)]) unseen.push_back(static_cast<std::size_t>(c));
+    }
+    if (!_table.may_mention_km()) unseen.clear();
+    for (std::size_t r = 0; r < row_count && !unseen.empty(); ++r) {
+        for (std::size_t u = 0; u < unseen.size();) {
+            const std::size_t c = unseen[u];
+            if (_table.cell_mentions_km(r, km_index[c], _dataset.imported_columns[static_cast<qsizetype>(c)])) {
+                km[c] = 1;
+                // Order plays no part here: the last entry takes the found one's place.
+                unseen[u] = unseen.back();
+                unseen.pop_back();
+            } else {
+                ++u;
+            }
+        }
+    }
+    QSet<QString> distance;
+    for (qsizetype c = 0; c < imported_count; ++c) {
+        if (!km[static_cast<std::size_t>(c)]) continue;
+        const QString& column = _dataset.imported_columns[c];
+        const int index = km_index[static_cast<std::size_t>(c)];
+        QStringList values;
+        values.reserve(static_cast<qsizetype>(row_count));
+        for (std::size_t r = 0; r < row_count; ++r) values.append(_table.cell(r, index, column));
+        if (is_km_distance_column(column, values)) distance.insert(column);
+    }
+    return distance;
+}
+
+void DatasetBuilder::plan_other_columns(const QSet<QString>& distance_columns)
+{
+    QSet<QString> represented;
+    if (_column_map.sample) represented.insert(*_column_map.sample);
+    if (_identifier_column) represented.insert(*_identifier_column);
+    for (const auto& [name, h] : _column_map.text) represented.insert(h);
+    for (const auto& [name, h] : _column_map.chemistry) {
+        represented.insert(h);
+        _chemistry_headers.insert(h);
+    }
+    for (const auto& [name, headers] : _column_map.chemistry_alternatives)
+        for (const QString& h : headers) {
+            represented.insert(h);
+            _chemistry_headers.insert(h);
+        }
+    for (const auto& [name, h] : _column_map.coordinates) represented.insert(h);
+
+    for (qsizetype c = 0; c < _dataset.imported_columns.size(); ++c) {
+        const QString& column = _dataset.imported_columns[c];
+        if (column.isEmpty() || represented.contains(column)) continue;
+        _other_columns.emplace_back(column, _imported_positions[static_cast<std::size_t>(c)]);
+        _other_distance.push_back(distance_columns.contains(column));
+    }
+    _other_populated.assign(_other_columns.size(), 0);
+    // A cell may move on into the sample only when no other kept column reads it too
+    // (two headers that differ only in surrounding spaces name the same position).
+    // Positions are counted in one pass, so a table of many columns costs no pairwise comparison.
+    _other_takes.assign(_other_columns.size(), 1);
+    // Counted by position + 1: a header the table cannot find (-1) counts too.
+    std::vector<std::uint32_t> readers(static_cast<std::size_t>(_table.keys().size()) + 1, 0);
+    for (const auto& [column, position] : _other_columns) ++readers[static_cast<std::size_t>(position + 1)];
+    for (std::size_t k = 0; k < _other_columns.size(); ++k)
+        if (readers[static_cast<std::size_t>(_other_columns[k].second + 1)] > 1) _other_takes[k] = 0;
+}
+
+int DatasetBuilder::extra_slot(const QString& key)
+{
+    auto [it, inserted] = _extra_template.insert_or_assign(key, QString());
+    return static_cast<int>(it - _extra_template.begin());
+}
+
+void DatasetBuilder::add_step(const QString& key, bool assign)
+{
+    _steps.push_back({key, assign});
+}
+
+void DatasetBuilder::plan_stored_values()
+{
+    _extra_template.reserve(static_cast<std::size_t>(_dataset.imported_columns.size()));
+    for (const auto& [canonical, column] : _column_map.chemistry) {
+        add_step(canonical, true);
+        _chemistry_columns.push_back(
+            {canonical, column, _table.column(column), column != canonical ? extra_slot(column) : -1});
+        auto alternatives = _column_map.chemistry_alternatives.find(canonical);
+        if (alternatives == _column_map.chemistry_alternatives.end()) continue;
+        ChemistryColumn& chemistry = _chemistry_columns.back();
+        for (const QString& header : alternatives->second)
+            chemistry.alternatives.push_back({header, _table.column(header), header != canonical ? extra_slot(header) : -1});
+        chemistry.supplied_slot = _supplied_slots;
+        _supplied_slots += 1 + chemistry.alternatives.size();
+    }
+    _chemistry_populated.assign(_chemistry_columns.size(), 0);
+    const bool identifier_number = _identifier_column && !_identifier_column->isEmpty()
+                                   && !_chemistry_headers.contains(*_identifier_column);
+    // The identifier's number is stored only under a key the chemistry does not hold yet.
+    _identifier_number_stored = identifier_number && _column_map.chemistry.find(*_identifier_column) == _column_map.chemistry.end();
+    _identifier_step = _steps.size();
+    if (_identifier_number_stored) add_step(*_identifier_column, false);
+    _other_step = _steps.size();
+    for (std::size_t k = 0; k < _other_columns.size(); ++k) {
+        _other_extra_slots.push_back(extra_slot(_other_columns[k].first));
+        add_step(_other_columns[k].first, false);
+    }
+}
+
+// Where each recognised field of a sample is stored.
+const std::pair<const char16_t*, QString Sample::*> TEXT_FIELD_TARGETS[] = {
+    {u"Unit", &Sample::unit}, {u"Lithology", &Sample::lithology}, {u"Group", &Sample::group}, {u"Reference", &Sample::reference}};
+const std::pair<const char16_t*, std::optional<double> Sample::*> COORDINATE_TARGETS[] = {
+    {u"latitude", &Sample::latitude}, {u"longitude", &Sample::longitude}, {u"elevation", &Sample::elevation}};
+
+template <typename Member, std::size_t N>
+Member field_target(const QString& field, const std::pair<const char16_t*, Member> (&targets)[N])
+{
+    for (const auto& [name, member] : targets)
+        if (field == name) return member;
+    return nullptr;
+}
+
+void DatasetBuilder::plan_fields()
+{
+    _identifier_index = _table.column(_identifier_column);
+    for (const auto& [field, column] : _column_map.text) {
+        _text_fields.push_back({field, column, _table.column(column), field_target(field, TEXT_FIELD_TARGETS), nullptr});
+        _shared_texts.push_back(std::make_unique<CellTable::SharedTextCache>());
+    }
+    for (const auto& [field, column] : _column_map.coordinates)
+        _coordinate_fields.push_back(
+            {field, column, _table.column(column), nullptr, field_target(field, COORDINATE_TARGETS)});
+}
+
+// Rows are built a block at a time: a block's samples and warnings are one thread's.
+constexpr std::size_t kRowsPerBlock = 512;
+// The threads' pools each leave their last chunk partly filled: small chunks keep
+// that room small.
+constexpr std::size_t kThreadPoolChunk = std::size_t(2) << 20;
+
+void DatasetBuilder::build_samples()
+{
+    const std::size_t row_count = _table.size();
+    const std::size_t blocks = (row_count + kRowsPerBlock - 1) / kRowsPerBlock;
+    const std::size_t workers =
+        std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), 8, std::max<std::size_t>(blocks, 1)});
+    // The samples and their maps are made together and kept together: they come from
+    // pools of large chunks faulted in at once (in large pages where those pay off),
+    // rather than from the heap a page at a time as they are filled. A sample with
+    // its maps takes about 450 bytes plus 16 per value and 48 per kept text; the texts
+    // themselves (name, id, kept texts) come from each thread's heap, which is one
+    // large growth when it is the main one.
+    const std::size_t pool_bytes = row_count * (450 + 16 * _steps.size() + 48 * _extra_template.size());
+    std::vector<std::unique_ptr<RowWork>> works;
+    works.reserve(workers);
+    for (std::size_t w = 0; w < workers; ++w) {
+        works.push_back(std::make_unique<RowWork>(_steps.size(), _text_fields.size(), _chemistry_columns.size(),
+                                                  _other_columns.size(), warning_kinds()));
+        works.back()->pool.emplace(pool_bytes / workers, workers > 1 ? kThreadPoolChunk : detail::BlockPool::kLargestChunk);
+        works.back()->supplied.assign(_supplied_slots, 0);
+    }
+    _supplied.assign(_supplied_slots, 0);
+    find_notes();
+    advise_large_pages_for_heap_growth(row_count * (200 + 48 * _extra_template.size()) / workers, true);
+    // Each block of rows goes to the next thread free, and writes its warnings into its
+    // own list of `lists`; the first failure is raised here once every thread has stopped.
+    const auto in_blocks = [&](std::vector<std::vector<RowWarning>>& lists, const auto& work_on) {
+        RowWarningBudget budget(blocks, warning_kinds());
+        std::atomic<std::size_t> next_block{0};
+        std::atomic<bool> failed{false};
+        std::vector<std::exception_ptr> failures(workers);
+        run_parts_on_threads(workers, [&](std::size_t w) {
+            RowWork& work = *works[w];
+            work.budget = &budget;
+            try {
+                for (std::size_t block = next_block++; block < blocks && !failed.load(std::memory_order_relaxed);
+                     block = next_block++) {
+                    work.block = block;
+                    work.warnings = &lists[block];
+                    work_on(work, block * kRowsPerBlock, std::min(row_count, (block + 1) * kRowsPerBlock));
+                    budget.block_done(block, lists[block]);
+                }
+            } catch (...) {
+                failures[w] = std::current_exception();
+                failed.store(true, std::memory_order_relaxed);
+            }
+            work.budget = nullptr;
+            work.warnings = nullptr;
+        });
+        for (const std::exception_ptr& failure : failures)
+            if (failure) std::rethrow_exception(failure);
+    };
+    RowWarningTally tally(warning_kinds());
+
+    // The rows' names, read side by side.
+    std::vector<QString> names(row_count);  // empty for a row that gives no sample
+    std::vector<QString> identifier_texts(_identifier_number_stored ? row_count : 0);
+    std::vector<std::size_t> hashes(row_count);
+    std::vector<std::vector<RowWarning>> block_warnings(blocks);
+    in_blocks(block_warnings, [&](RowWork& work, std::size_t first, std::size_t last) {
+        for (std::size_t row = first; row < last; ++row) {
+            QString identifier_text;
+            std::optional<QString> name = row_name(work, row, static_cast<std::int64_t>(row) + 1, identifier_text);
+            if (!name) continue;
+            hashes[row] = qHash(*name);
+            names[row] = *std::move(name);
+            if (_identifier_number_stored) identifier_texts[row] = std::move(identifier_text);
+        }
+    });
+    // The names' warnings in row order, each kind's first named.
+    std::vector<RowWarning> name_warnings;
+    for (std::vector<RowWarning>& warnings : block_warnings) {
+        for (RowWarning& warning : warnings)
+            if (tally.names(warning.kind, warning.row))
+                name_warnings.push_back({warning.row, kNamedWarning, std::move(warning.text)});
+        std::vector<RowWarning>().swap(warnings);
+    }
+    // Then made unique, in row order. Nearly always every name differs, which one pass
+    // over their hashes shows; otherwise each name is made unique among those of the
+    // rows before it.
+    if (!names_are_distinct(names, hashes)) {
+        _used.taken.reserve(static_cast<qsizetype>(row_count));
+        std::vector<RowWarning> duplicates;
+        for (std::size_t row = 0; row < row_count; ++row) {
+            if (names[row].isEmpty()) continue;
+            const std::int64_t data_index = static_cast<std::int64_t>(row) + 1;
+            // The suffix names the row as the warning does.
+            QString unique = unique_sample_name(names[row], row_number_of(data_index), _used);
+            if (unique != names[row] && tally.names(kDuplicateIdentifierWarning, row))
+                duplicates.push_back({row, kNamedWarning,
+                                      warning_text(QStringLiteral("Row ") + row_number(data_index)
+                                                   + QStringLiteral(": duplicate identifier ") + quoted_text(names[row])
+                                                   + QStringLiteral(" resolved as ") + unique + u'.')});
+            names[row] = std::move(unique);
+        }
+        // The names handed out are needed no further: a million of them are let go
+        // before the samples are made.
+        _used = UsedSampleNames{};
+        // A row's own warnings about its name come before the duplicate's.
+        std::vector<RowWarning> merged;
+        merged.reserve(name_warnings.size() + duplicates.size());
+        std::merge(std::make_move_iterator(name_warnings.begin()), std::make_move_iterator(name_warnings.end()),
+                   std::make_move_iterator(duplicates.begin()), std::make_move_iterator(duplicates.end()),
+                   std::back_inserter(merged), [](const RowWarning& a, const RowWarning& b) { return a.row < b.row; });
+        name_warnings = std::move(merged);
+    }
+    hashes = {};
+
+    // Then the samples.
+    std::vector<SamplePtr> built(row_count);
+    in_blocks(block_warnings, [&](RowWork& work, std::size_t first, std::size_t last) {
+        auto said = std::lower_bound(name_warnings.begin(), name_warnings.end(), first,
+                                     [](const RowWarning& warning, std::size_t row) { return warning.row < row; });
+        for (std::size_t row = first; row < last; ++row) {
+            for (; said != name_warnings.end() && said->row == row; ++said) work.warnings->push_back(*said);
+            if (names[row].isEmpty()) continue;
+            built[row] = build_sample(work, row, static_cast<std::int64_t>(row) + 1, names[row],
+                                      _identifier_number_stored ? identifier_texts[row] : QString());
+        }
+    });
+
+    // The rows' names and name warnings now live in the samples and the block lists.
+    std::vector<QString>().swap(names);
+    std::vector<QString>().swap(identifier_texts);
+    std::vector<RowWarning>().swap(name_warnings);
+    _dataset.samples.reserve(row_count);
+    for (SamplePtr& sample : built)
+        if (sample) _dataset.samples.push_back(std::move(sample));
+    std::vector<SamplePtr>().swap(built);
+    qsizetype warning_count = _dataset.warnings.size();
+    for (const std::vector<RowWarning>& warnings : block_warnings) warning_count += static_cast<qsizetype>(warnings.size());
+    _dataset.warnings.reserve(warning_count);
+    // Each block's list is let go once its warnings are moved on, so that the texts'
+    // handles are not held twice over.
+    for (std::vector<RowWarning>& warnings : block_warnings) {
+        for (RowWarning& warning : warnings)
+            if (tally.names(warning.kind, warning.row)) _dataset.warnings.append(std::move(warning.text));
+        std::vector<RowWarning>().swap(warnings);
+    }
+    for (const std::unique_ptr<RowWork>& work : works)
+        for (std::size_t kind = 0; kind < tally.kinds(); ++kind)
+            if (work->unwritten_warnings[kind] > 0)
+                tally.count(kind, work->unwritten_warnings[kind], work->last_unwritten_row[kind]);
+    for (std::size_t kind = 0; kind < tally.kinds(); ++kind)
+        if (tally.more(kind) > 0) _dataset.warnings.append(row_warning_summary(kind, tally.more(kind), tally.last_row(kind)));
+    std::int64_t blank_rows = 0;
+    for (const std::unique_ptr<RowWork>& work : works) blank_rows += work->blank_rows;
+    warn_left_out_rows(blank_rows);
+    for (const std::unique_ptr<RowWork>& work : works)
+        for (std::size_t slot = 0; slot < _supplied.size(); ++slot) _supplied[slot] += work->supplied[slot];
+    warn_supplying_columns();
+    for (const std::unique_ptr<RowWork>& work : works) {
+        for (std::size_t c = 0; c < _chemistry_columns.size(); ++c) _chemistry_populated[c] += work->chemistry_populated[c];
+        for (std::size_t k = 0; k < _other_columns.size(); ++k) _other_populated[k] += work->other_populated[k];
+        for (const auto& [key, count] : work->censored_counts) _censored_counts[key] += count;
+    }
+}
+
+std::optional<QString> DatasetBuilder::row_name(RowWork& work, std::size_t row, std::int64_t data_index,
+                                                QString& identifier_text)
+{
+    // Notes under the table and rows of nothing but separators give no sample, and are
+    // counted rather than warned about one by one.
+    if (row >= _notes_from) return std::nullopt;
+    if (_generated_names) {
+        if (row_is_blank(row)) {
+            ++work.blank_rows;
+            return std::nullopt;
+        }
+        return generated_sample_name(_sheet_key, data_index);
+    }
+    identifier_text = _table.cell(row, _identifier_index, _identifier_column);
+    if (!identifier_text.isEmpty()) {
+        if (!row_holds_value_besides(row, _identifier_index) && writes_warning(work, kNoValuesWarning, row))
+            work.warnings->push_back({row, kNoValuesWarning,
+                                      warning_text(QStringLiteral("Row ") + row_number(data_index)
+                                                   + QStringLiteral(": sample ") + quoted_text(identifier_text)
+                                                   + QStringLiteral(" holds no values."))});
+        return identifier_text;
+    }
+    if (row_is_blank(row)) {
+        ++work.blank_rows;
+        return std::nullopt;
+    }
+    if (!_identifier_is_override) {
+        if (writes_warning(work, kMissingNameWarning, row))
+            work.warnings->push_back({row, kMissingNameWarning,
+                                      warning_text(QStringLiteral("Row ") + row_number(data_index)
+                                                   + QStringLiteral(": missing sample name."))});
+        return std::nullopt;
+    }
+    QString name = generated_sample_name(_sheet_key, data_index);
+    if (writes_warning(work, kReplacedIdentifierWarning, row))
+        work.warnings->push_back({row, kReplacedIdentifierWarning,
+                                  warning_text(QStringLiteral("Row ") + row_number(data_index)
+                                               + QStringLiteral(": empty row identifier replaced with ") + name + u'.')});
+    return name;
+}
+
+bool DatasetBuilder::writes_warning(RowWork& work, std::size_t kind, std::size_t row)
+{
+    if (work.budget->writes(work.block, kind)) return true;
+    ++work.unwritten_warnings[kind];
+    work.last_unwritten_row[kind] = std::max(work.last_unwritten_row[kind], row);
+    return false;
+}
+
+QString DatasetBuilder::row_warning_summary(std::size_t kind, std::int64_t more, std::size_t last_row) const
+{
+    const QString rows = grouped_digits(more);
+    const QString last = row_number(static_cast<std::int64_t>(last_row) + 1);
+    QString message;
+    if (kind == kMissingNameWarning)
+        message = QStringLiteral("… and %1 more rows missing a sample name, up to row %2.").arg(rows, last);
+    else if (kind == kReplacedIdentifierWarning)
+        message = QStringLiteral("… and %1 more empty row identifiers replaced, up to row %2.").arg(rows, last);
+    else if (kind == kDuplicateIdentifierWarning)
+        message = QStringLiteral("… and %1 more duplicate identifiers resolved, up to row %2.").arg(rows, last);
+    else if (kind == kNoValuesWarning)
+        message = QStringLiteral("… and %1 more samples without values, up to row %2.").arg(rows, last);
+    else {
+        const std::size_t column = kind - chemistry_warning(0);
+        const QString& name = column < _chemistry_columns.size()
+                                  ? _chemistry_columns[column].canonical
+                                  : _coordinate_fields[column - _chemistry_columns.size()].field;
+        message = QStringLiteral("… and %1 more rows with invalid %2 values, up to row %3.").arg(rows, name, last);
+    }
+    return warning_text(message);
+}
+
+bool DatasetBuilder::cell_is_empty(std::size_t row, int column) const
+{
+    if (column < 0) return true;
+    if (const std::optional<std::string_view> bytes = _table.trimmed_bytes(row, column)) return bytes->empty();
+    return _table.cell(row, column, _table.keys()[column]).isEmpty();
+}
+
+bool DatasetBuilder::row_is_blank(std::size_t row) const { return !row_holds_value_besides(row, -1); }
+
+bool DatasetBuilder::row_holds_value_besides(std::size_t row, int except) const
+{
+    for (const int position : _imported_positions)
+        if (position != except && !cell_is_empty(row, position)) return true;
+    return false;
+}
+
+QString DatasetBuilder::statistics_label(std::size_t row) const
+{
+    for (const int position : _imported_positions) {
+        if (cell_is_empty(row, position)) continue;
+        const QString text = _table.cell(row, position, _table.keys()[position]);
+        if (!reads_as_statistics(text)) return {};
+        if (!_generated_names && _identifier_index >= 0 && position != _identifier_index
+            && !cell_is_empty(row, _identifier_index))
+            return {};
+        return text.trimmed();
+    }
+    return {};
+}
+
+void DatasetBuilder::find_notes()
+{
+    // From the last row up: rows that hold nothing, or one text that reads as no number,
+    // until a row that holds more (the last analysis). A lone text in the column that
+    // names the samples is a note only when it reads as one: a name without values is a
+    // sample still. Rows of summary statistics ("Average", "Sigma") among them are
+    // passed over too, and counted apart.
+    const std::size_t row_count = _table.size();
+    _notes_from = row_count;
+    std::size_t row = row_count;
+    std::size_t first_note = row_count;
+    std::vector<std::size_t> statistics_rows;
+    for (; row > 0; --row) {
+        int values = 0;
+        int only = -1;
+        for (const int position : _imported_positions) {
+            if (cell_is_empty(row - 1, position)) continue;
+            only = position;
+            if (++values > 1) break;
+        }
+        if (values == 0) continue;
+        if (values > 1) {
+            if (statistics_label(row - 1).isEmpty()) break;
+            statistics_rows.push_back(row - 1);
+            continue;
+        }
+        const QString text = _table.cell(row - 1, only, _table.keys()[only]);
+        if (!std::isnan(parse_number(text))) break;
+        if (!_generated_names && only == _identifier_index && !reads_as_note(text)) break;
+        first_note = row - 1;
+    }
+    // A table of single texts holds no analysis: its rows are samples, notes none.
+    if (row == 0) return;
+    _notes_from = row;
+    _statistics_count = static_cast<std::int64_t>(statistics_rows.size());
+    if (!statistics_rows.empty()) _first_statistics = statistics_label(statistics_rows.back());
+    for (std::size_t r = row; r < row_count; ++r) {
+        if (row_is_blank(r)) continue;
+        // Gathered from the bottom up, so in falling order.
+        if (std::binary_search(statistics_rows.begin(), statistics_rows.end(), r, std::greater<>())) continue;
+        ++_note_count;
+        if (r == first_note) {
+            for (const int position : _imported_positions)
+                if (!cell_is_empty(r, position)) _first_note = _table.cell(r, position, _table.keys()[position]);
+        }
+    }
+}
+
+void DatasetBuilder::warn_left_out_rows(std::int64_t blank_rows)
+{
+    // Blank rows among the notes are blank rows too.
+    const std::size_t row_count = _table.size();
+    for (std::size_t r = _notes_from; r < row_count; ++r)
+        if (row_is_blank(r)) ++blank_rows;
+    if (blank_rows == 1)
+        warn(QStringLiteral("1 row without any value was skipped."));
+    else if (blank_rows > 1)
+        warn(QStringLiteral("%1 rows without any value were skipped.").arg(grouped_digits(blank_rows)));
+    if (_note_count == 1)
+        warn(QStringLiteral("1 row below the last analysis holds a single text and was read as a note, not a sample: %1.")
+                 .arg(quoted_text(_first_note)));
+    else if (_note_count > 1)
+        warn(QStringLiteral("%1 rows below the last analysis hold a single text and were read as notes, not samples; the "
+                            "first: %2.")
+                 .arg(grouped_digits(_note_count), quoted_text(_first_note)));
+    if (_statistics_count == 1)
+        warn(QStringLiteral("1 row below the last analysis gives a summary statistic and was skipped: %1.")
+                 .arg(quoted_text(_first_statistics)));
+    else if (_statistics_count > 1)
+        warn(QStringLiteral("%1 rows below the last analysis give summary statistics and were skipped; the first: %2.")
+                 .arg(grouped_digits(_statistics_count), quoted_text(_first_statistics)));
+}
+
+void DatasetBuilder::warn_supplying_columns()
+{
+    for (const ChemistryColumn& chemistry : _chemistry_columns) {
+        if (chemistry.alternatives.empty()) continue;
+        QStringList supplied;
+        for (std::size_t s = 0; s <= chemistry.alternatives.size(); ++s) {
+            const QString& column = s == 0 ? chemistry.column : chemistry.alternatives[s - 1].column;
+            supplied.append(quoted_text(column) + QStringLiteral(" (")
+                            + grouped_digits(_supplied[chemistry.supplied_slot + s]) + u')');
+        }
+        warn(chemistry.canonical
+             + QStringLiteral(" is given by more than one column; each sample takes the first of them that holds a "
+                              "value: ")
+             + supplied.join(QStringLiteral(", ")) + u'.');
+    }
+}
+
+SamplePtr DatasetBuilder::build_sample(RowWork& work, std::size_t row, std::int64_t data_index, const QString& name,
+                                       const QString& identifier_text)
+{
+    // Default-initialised: every member of a sample has its own initialiser, and the
+    // zeroing that value-initialisation adds first is a second write of each new sample.
+    auto sample = std::allocate_shared_for_overwrite<Sample>(detail::PoolAllocator<Sample>(*work.pool));
+    sample->name = name;
+    // Copy-constructed: assigning into the empty map would grow it one entry at a time.
+    sample->extra_values = SmallOrderedMap<QString, QString>(_extra_template, &*work.pool);
+    read_chemistry(work, row, data_index, *sample);
+    if (_identifier_number_stored) {
+        // Identifiers are mostly names: a text that starts with a letter is no finite
+        // number ("nan" and "inf" read as unusable too), so it skips the general road.
+        // Stored identifiers come from a column, never generated: row_name read it.
+        const double number = identifier_text.isEmpty() || identifier_text.front().isLetter()
+                                  ? std::numeric_limits<double>::quiet_NaN()
+                                  : parse_number(identifier_text);
+        work.step_values[_identifier_step] = number;
+        work.step_present[_identifier_step] = !std::isnan(number);
+    }
+    read_fields(work, row, data_index, *sample);
+    read_other_columns(work, row, *sample);
+    store_chemistry(work, *sample);
+    sample->dataset_id = _dataset.id;
+    sample->source_sheet_name = _sheet_name;
+    sample->source_file_path = _path_text;
+    sample->source_file_name = _file_name;
+    sample->coordinate_source = _column_map.coordinates.empty() ? QString() : QStringLiteral("imported");
+    return sample;
+}
+
+void DatasetBuilder::count_censored(RowWork& work, Sample& sample, const QString& key,
+                                    const ParsedCensoredValue& record, const QString& column)
+{
+    ++work.censored_counts[key];
+    sample.censored_values.insert_or_assign(
+        key, CensoredMeasurement{record.raw_text, record.qualifier, record.limit, record.handling,
+                                 record.effective_value, column});
+}
+
+void DatasetBuilder::read_chemistry(RowWork& work, std::size_t row, std::int64_t data_index, Sample& sample)
+{
+    for (std::size_t c = 0; c < _chemistry_columns.size(); ++c) {
+        const ChemistryColumn& chemistry = _chemistry_columns[c];
+        if (!chemistry.alternatives.empty()) {
+            read_chemistry_of_columns(work, row, data_index, sample, c);
+            continue;
+        }
+        // A plain number under its canonical name keeps no text: read it in place.
+        if (chemistry.extra_slot < 0) {
+            const double number =
+                _table.plain_number(row, chemistry.index).value_or(std::numeric_limits<double>::quiet_NaN());
+            if (!std::isnan(number)) {
+                ++work.chemistry_populated[c];
+                work.step_values[c] = number;
+                work.step_present[c] = 1;
+                continue;
+            }
+        }
+        const QString raw = _table.cell(row, chemistry.index, chemistry.column);
+        if (!raw.isEmpty()) ++work.chemistry_populated[c];
+        auto [value, record] = parse_number_with_checked_censoring(raw, _censoring);
+        work.step_values[c] = value;
+        work.step_present[c] = 1;
+        if (chemistry.extra_slot >= 0) extra_at(sample, chemistry.extra_slot) = raw;
+        if (record) {
+            count_censored(work, sample, chemistry.canonical, *record, chemistry.column);
+        } else if (!raw.isEmpty() && std::isnan(value) && writes_warning(work, chemistry_warning(c), row)) {
+            work.warnings->push_back({row, chemistry_warning(c),
+                                      warning_text(QStringLiteral("Row ") + row_number(data_index)
+                                                   + QStringLiteral(": invalid ") + chemistry.canonical
+                                                   + QStringLiteral(" value ") + quoted_text(raw)
+                                                   + QStringLiteral(" for sample ") + sample.name + u'.')});
+        }
+    }
+}
+
+void DatasetBuilder::read_chemistry_of_columns(RowWork& work, std::size_t row, std::int64_t data_index, Sample& sample,
+                                               std::size_t c)
+{
+    // The first column, in the order of the aliases, that holds a number or a
+    // below-detection value supplies the sample's value; failing that, the first that
+    // holds any text, which is then warned about as invalid.
+    const ChemistryColumn& chemistry = _chemistry_columns[c];
+    const std::size_t sources = 1 + chemistry.alternatives.size();
+    std::optional<std::size_t> chosen;
+    std::optional<std::size_t> first_text;
+    QString chosen_raw;
+    QString first_raw;
+    double value = std::numeric_limits<double>::quiet_NaN();
+    std::optional<ParsedCensoredValue> record;
+    for (std::size_t s = 0; s < sources; ++s) {
+        const QString& column = s == 0 ? chemistry.column : chemistry.alternatives[s - 1].column;
+        const int index = s == 0 ? chemistry.index : chemistry.alternatives[s - 1].index;
+        const int slot = s == 0 ? chemistry.extra_slot : chemistry.alternatives[s - 1].extra_slot;
+        QString raw = _table.cell(row, index, column);
+        if (slot >= 0) extra_at(sample, slot) = raw;
+        if (raw.isEmpty() || chosen) continue;
+        auto [number, parsed] = parse_number_with_checked_censoring(raw, _censoring);
+        if (!std::isnan(number) || parsed) {
+            chosen = s;
+            value = number;
+            record = std::move(parsed);
+            chosen_raw = std::move(raw);
+        } else if (!first_text) {
+            first_text = s;
+            first_raw = std::move(raw);
+        }
+    }
+    if (!chosen && first_text) {
+        chosen = first_text;
+        chosen_raw = std::move(first_raw);
+    }
+    work.step_values[c] = value;
+    work.step_present[c] = 1;
+    if (!chosen) return;
+    ++work.chemistry_populated[c];
+    ++work.supplied[chemistry.supplied_slot + *chosen];
+    const QString& column = *chosen == 0 ? chemistry.column : chemistry.alternatives[*chosen - 1].column;
+    if (record) {
+        count_censored(work, sample, chemistry.canonical, *record, column);
+    } else if (std::isnan(value) && writes_warning(work, chemistry_warning(c), row)) {
+        work.warnings->push_back({row, chemistry_warning(c),
+                                  warning_text(QStringLiteral("Row ") + row_number(data_index)
+                                               + QStringLiteral(": invalid ") + chemistry.canonical
+                                               + QStringLiteral(" value ") + quoted_text(chosen_raw)
+                                               + QStringLiteral(" for sample ") + sample.name + u'.')});
+    }
+}
+
+void DatasetBuilder::read_fields(RowWork& work, std::size_t row, std::int64_t data_index, Sample& sample)
+{
+    for (std::size_t f = 0; f < _text_fields.size(); ++f) {
+        const FieldColumn& text = _text_fields[f];
+        QString value = _table.cell_shared(row, text.index, text.header, work.text_caches[f], *_shared_texts[f]);
+        if (text.text) sample.*text.text = std::move(value);
+    }
+    for (std::size_t f = 0; f < _coordinate_fields.size(); ++f) {
+        const FieldColumn& coordinate_column = _coordinate_fields[f];
+        const QString& field = coordinate_column.field;
+        const QString raw = _table.cell(row, coordinate_column.index, coordinate_column.header);
+        // Coordinates are plain numbers: a below-detection text is no position.
+        const double number = parse_plain_number(raw);
+        const std::optional<double> coordinate = std::isnan(number) ? std::nullopt : std::optional<double>(number);
+        if (!raw.isEmpty() && std::isnan(number) && writes_warning(work, coordinate_warning(f), row))
+            work.warnings->push_back({row, coordinate_warning(f),
+                                      warning_text(QStringLiteral("Row ") + row_number(data_index)
+                                                   + QStringLiteral(": invalid ") + field + QStringLiteral(" value ")
+                                                   + quoted_text(raw) + QStringLiteral(" for sample ") + sample.name
+                                                   + u'.')});
+        if (coordinate_column.coordinate) sample.*coordinate_column.coordinate = coordinate;
+    }
+}
+
+void DatasetBuilder::read_other_columns(RowWork& work, std::size_t row, Sample& sample)
+{
+    for (std::size_t k = 0; k < _other_columns.size(); ++k) {
+        const QString& column = _other_columns[k].first;
+        // The last reading of this cell: it moves on into the sample's extra values.
+        QString raw = _other_takes[k] ? _table.take(row, _other_columns[k].second, column)
+                                      : _table.cell(row, _other_columns[k].second, column);
+        if (!raw.isEmpty()) ++work.other_populated[k];
+        // A plain number read in place is what the text reads as, and no below-detection
+        // record.
+        double value = _table.plain_number(row, _other_columns[k].second).value_or(std::numeric_limits<double>::quiet_NaN());
+        if (std::isnan(value)) {
+            auto [number, record] = parse_number_with_checked_censoring(raw, _censoring);
+            value = number;
+            if (record) count_censored(work, sample, column, *record, column);
+        }
+        work.step_values[_other_step + k] = value;
+        work.step_present[_other_step + k] = !raw.isEmpty() && !std::isnan(value) && !_other_distance[k];
+        if (!raw.isEmpty() && raw.size() <= 32 && raw == work.last_other_text) raw = work.last_other_text;
+        else if (!raw.isEmpty() && raw.size() <= 32) work.last_other_text = raw;
+        extra_at(sample, _other_extra_slots[k]) = std::move(raw);
+    }
+}
+
+PresencePattern& DatasetBuilder::presence_pattern(RowWork& work)
+{
+    std::vector<PresencePattern>& patterns = work.patterns;
+    for (std::size_t p = 0; p < patterns.size(); ++p) {
+        if (patterns[p].present != work.step_present) continue;
+        if (p != 0) std::rotate(patterns.begin(), patterns.begin() + static_cast<std::ptrdiff_t>(p),
+                                patterns.begin() + static_cast<std::ptrdiff_t>(p) + 1);
+        return patterns.front();
+    }
+    // The stores of the present steps replayed once: an assigning step replaces the
+    // value, any other keeps an earlier one (a recognised canonical name is never
+    // overwritten), so each key's value comes from its last assigning step, or else
+    // from its first.
+    PresencePattern pattern;
+    pattern.present = work.step_present;
+    pattern.slots.assign(_steps.size(), -1);
+    SmallOrderedMap<QString, double> map;
+    map.reserve(static_cast<std::size_t>(std::count(work.step_present.begin(), work.step_present.end(), char(1))));
+    std::vector<std::size_t> deciding_step;
+    for (std::size_t s = 0; s < _steps.size(); ++s) {
+        if (!work.step_present[s]) continue;
+        if (work.step_keys[s].is_null()) work.step_keys[s] = SharedKey(_steps[s].key);
+        const auto [it, inserted] = map.try_emplace(work.step_keys[s], 0.0);
+        const auto position = static_cast<std::size_t>(it - map.begin());
+        if (inserted) deciding_step.push_back(s);
+        else if (_steps[s].assign) deciding_step[position] = s;
+    }
+    for (std::size_t position = 0; position < deciding_step.size(); ++position)
+        pattern.slots[deciding_step[position]] = static_cast<int>(position);
+    // Copied to the exact size: every sample of the pattern copies this block.
+    pattern.map = SmallOrderedMap<QString, double>(map);
+    // A few patterns are kept: files mostly repeat one or two.
+    constexpr std::size_t kKeptPatterns = 8;
+    if (patterns.size() == kKeptPatterns) {
+        PresencePattern& oldest = patterns.back();
+        oldest.map.give_back_key_references(std::exchange(oldest.prepaid, 0));
+        patterns.pop_back();
+    }
+    patterns.insert(patterns.begin(), std::move(pattern));
+    return patterns.front();
+}
+
+void DatasetBuilder::store_chemistry(RowWork& work, Sample& sample)
+{
+    PresencePattern& pattern = presence_pattern(work);
+    // The key references of a sample's copy are taken a few thousand copies at a time:
+    // one shared count per key per copy would be most of the copying.
+    constexpr std::uint32_t kPrepaidCopies = 4096;
+    if (pattern.prepaid == 0) {
+        pattern.map.take_key_references(kPrepaidCopies);
+        pattern.prepaid = kPrepaidCopies;
+    }
+    sample.chemistry =
+        SmallOrderedMap<QString, double>(pattern.map, &*work.pool, SmallOrderedMap<QString, double>::Prepaid{});
+    --pattern.prepaid;
+    if (sample.chemistry.empty()) return;
+    const auto first = sample.chemistry.begin();
+    for (std::size_t s = 0; s < _steps.size(); ++s)
+        if (pattern.slots[s] >= 0) (first + pattern.slots[s])->second = work.step_values[s];
+}
+
+void DatasetBuilder::summarize_censored_values()
+{
+    for (std::size_t c = 0; c < _chemistry_columns.size(); ++c)
+        if (_chemistry_populated[c] > 0) _populated.insert_or_assign(_chemistry_columns[c].canonical, _chemistry_populated[c]);
+    for (std::size_t k = 0; k < _other_columns.size(); ++k)
+        if (_other_populated[k] > 0) _populated.insert_or_assign(_other_columns[k].first, _other_populated[k]);
+    const QString label = _censored_handling_label(_censoring.handling);
+    for (const auto& [key, count] : _censored_counts) {
+        auto p = _populated.find(key);
+        const std::int64_t populated_count = std::max<std::int64_t>(1, p == _populated.end() ? count : p->second);
+        const double percentage = static_cast<double>(count) / static_cast<double>(populated_count) * 100.0;
+        warn(key + QStringLiteral(": ") + QString::number(count) + QStringLiteral(" of ")
+             + QString::number(populated_count) + QStringLiteral(" populated value(s) (")
+             + format_fixed(percentage, 1)
+             + QStringLiteral("%) were reported below detection limits and handled as ") + label
+             + QStringLiteral("; original qualifiers and limits were preserved."));
+        if (percentage > 15.0)
+            warn(key + QStringLiteral(
+                           ": censored values exceed 15% of populated results; simple substitution can bias "
+                           "statistics and ratios."));
+    }
+}
+
+}  // namespace
+
+Dataset detail::dataset_from_table(CellTable& table, const DatasetFromRowsArguments& arguments)
+{
+    return DatasetBuilder(table, arguments).build();
+}
+
+Dataset dataset_from_rows(const HeaderKeyedRows& rows, const DatasetFromRowsArguments& arguments)
+{
+    CellTable table(rows);
+    return detail::dataset_from_table(table, arguments);
+}
+
+Dataset dataset_from_text_table(const TextTable& table, const DatasetFromRowsArguments& arguments)
+{
+    CellTable cells(table);
+    return detail::dataset_from_table(cells, arguments);
+}
+
+std::optional<std::int64_t> rows_counted_by_warning_summary(const QString& warning)
+{
+    // A worksheet's name holds no "]", so the prefix ends at the first one.
+    static const QRegularExpression summary(QStringLiteral("^(?:\\[[^\\]]*\\] )?… and ([0-9,]+) more [^\\n]*, up to row [0-9]+\\.$"));
+    if (!warning.contains(QStringLiteral("… and "))) return std::nullopt;
+    const QRegularExpressionMatch match = summary.match(warning);
+    if (!match.hasMatch()) return std::nullopt;
+    return match.captured(1).remove(u',').toLongLong();
+}
+
+std::int64_t warnings_given(const QStringList& warnings)
+{
+    std::int64_t given = 0;
+    for (const QString& warning : warnings) given += rows_counted_by_warning_summary(warning).value_or(1);
+    return given;
+}
+
+}  // namespace varonite

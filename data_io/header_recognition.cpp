@@ -1,0 +1,415 @@
+#include "data_io/header_recognition.h"
+
+#include "data_io/import_rows.h"
+#include "core/errors.h"
+#include "core/number_text.h"
+#include "core/text_utils.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <map>
+#include <charconv>
+#include <deque>
+#include <cmath>
+#include <exception>
+#include <functional>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
+#include <utility>
+
+namespace varonite {
+
+using detail::trimmed;
+
+namespace {
+QStringList L(std::initializer_list<const char16_t*> items)
+{
+    QStringList out;
+    for (const char16_t* item : items) out.append(QString::fromUtf16(item));
+    return out;
+}
+}  // namespace
+
+const QStringList SAMPLE_COLUMN_ALIASES = L({u"muestra", u"sample", u"sample_id", u"sampleid", u"codigo",
+                                             u"codigo_muestra", u"codigo muestra", u"sample name", u"name"});
+
+namespace {
+QStringList trace(const char16_t* symbol, const char16_t* upper, const char16_t* english, const char16_t* spanish)
+{
+    const QString s = QString::fromUtf16(symbol);
+    QStringList out{s};
+    if (upper != nullptr) out.append(QString::fromUtf16(upper));
+    out << s + QStringLiteral(" ppm") << s + QStringLiteral("(ppm)") << QString::fromUtf16(english)
+        << QString::fromUtf16(spanish);
+    return out;
+}
+}  // namespace
+
+const AliasTable CHEMISTRY_ALIASES{
+    {QStringLiteral("Q"), L({u"Q", u"Qtz", u"Quartz", u"Quartz modal %", u"Quartz vol%", u"Cuarzo", u"Cuarzo modal %", u"Q modal",
+                 u"Normative Q", u"Q norm"})},
+    {QStringLiteral("A"), L({u"A", u"Alkali F", u"Alkali feldspar", u"Alkali feldspar modal %", u"K-feldspar", u"K feldspar",
+                 u"Feldespato alcalino", u"A modal"})},
+    {QStringLiteral("P"), L({u"P", u"Plag", u"Plagioclase", u"Plagioclase modal %", u"Plagioclasa", u"P modal"})},
+    {QStringLiteral("F"), L({u"Foid", u"Foids", u"Feldspathoid", u"Feldspathoids", u"Feldspathoid modal %", u"Feldespatoide",
+                 u"Feldespatoides", u"F modal"})},
+    {QStringLiteral("Fsp"), L({u"Fsp", u"Feldspar", u"Feldspars", u"Total feldspar", u"Feldspar grains", u"Feldespato",
+                   u"Feldespatos"})},
+    {QStringLiteral("R"), L({u"R", u"RF", u"Rock fragments", u"Rock fragment", u"Lithics", u"Lithic fragments",
+                 u"Fragmentos de roca", u"Fragmentos liticos"})},
+    {QStringLiteral("Matrix"), L({u"Matrix", u"Matrix %", u"Matrix (%)", u"Matriz", u"Matriz %", u"Matriz (%)"})},
+    {QStringLiteral("Lc"), L({u"Lc", u"LC", u"Leucite", u"Leucita", u"Normative Lc", u"Lc norm"})},
+    {QStringLiteral("Ne"), L({u"Ne", u"NE", u"Nepheline", u"Nefelina", u"Normative Ne", u"Ne norm"})},
+    {QStringLiteral("Kp"), L({u"Kp", u"KP", u"Kaliophilite", u"Kaliophilita", u"Normative Kp", u"Kp norm"})},
+    {QStringLiteral("La"), trace(u"La", u"LA", u"Lanthanum", u"Lantano")},
+    {QStringLiteral("Sm"), trace(u"Sm", u"SM", u"Samarium", u"Samario")},
+    {QStringLiteral("Ba"), trace(u"Ba", u"BA", u"Barium", u"Bario")},
+    {QStringLiteral("Ta"), trace(u"Ta", u"TA", u"Tantalum", u"Tantalio")},
+    {QStringLiteral("Gd"), trace(u"Gd", u"GD", u"Gadolinium", u"Gadolinio")},
+    {QStringLiteral("Tb"), trace(u"Tb", u"TB", u"Terbium", u"Terbio")},
+    {QStringLiteral("Ce"), trace(u"Ce", u"CE", u"Cerium", u"Cerio")},
+    {QStringLiteral("Pr"), trace(u"Pr", u"PR", u"Praseodymium", u"Praseodimio")},
+    {QStringLiteral("Nd"), trace(u"Nd", u"ND", u"Neodymium", u"Neodimio")},
+    {QStringLiteral("Eu"), trace(u"Eu", u"EU", u"Europium", u"Europio")},
+    {QStringLiteral("Dy"), trace(u"Dy", u"DY", u"Dysprosium", u"Disprosio")},
+    {QStringLiteral("Ho"), trace(u"Ho", u"HO", u"Holmium", u"Holmio")},
+    {QStringLiteral("Er"), trace(u"Er", u"ER", u"Erbium", u"Erbio")},
+    {QStringLiteral("Tm"), trace(u"Tm", u"TM", u"Thulium", u"Tulio")},
+    {QStringLiteral("Lu"), trace(u"Lu", u"LU", u"Lutetium", u"Lutecio")},
+    {QStringLiteral("Rb"), trace(u"Rb", u"RB", u"Rubidium", u"Rubidio")},
+    {QStringLiteral("Cs"), trace(u"Cs", u"CS", u"Cesium", u"Cesio")},
+    {QStringLiteral("U"), trace(u"U", nullptr, u"Uranium", u"Uranio")},
+    {QStringLiteral("Pb"), trace(u"Pb", u"PB", u"Lead", u"Plomo")},
+    {QStringLiteral("Sr"), trace(u"Sr", u"SR", u"Strontium", u"Estroncio")},
+    {QStringLiteral("Zr"), trace(u"Zr", u"ZR", u"Zirconium", u"Circonio")},
+    {QStringLiteral("Hf"), trace(u"Hf", u"HF", u"Hafnium", u"Hafnio")},
+    {QStringLiteral("Y"), trace(u"Y", nullptr, u"Yttrium", u"Itrio")},
+    {QStringLiteral("K"), trace(u"K", nullptr, u"Potassium", u"Potasio")},
+    {QStringLiteral("Na"), L({u"Na", u"Na+", u"Na (mg/L)", u"Na mg/L", u"Sodium", u"Sodium dissolved", u"Sodio", u"Sodio disuelto"})},
+    {QStringLiteral("Ca"), L({u"Ca", u"Ca2+", u"Ca (mg/L)", u"Ca mg/L", u"Calcium", u"Calcium dissolved", u"Calcio",
+                  u"Calcio disuelto"})},
+    {QStringLiteral("Mg"), L({u"Mg", u"Mg2+", u"Mg (mg/L)", u"Mg mg/L", u"Magnesium", u"Magnesium dissolved", u"Magnesio",
+                  u"Magnesio disuelto"})},
+    {QStringLiteral("Cl"), L({u"Cl", u"Cl-", u"Cl (mg/L)", u"Cl mg/L", u"Chloride", u"Chloride dissolved", u"Cloruro",
+                  u"Cloruro disuelto"})},
+    {QStringLiteral("SO4"), L({u"SO4", u"SO4--", u"SO4 2-", u"SO4 (mg/L)", u"SO4 mg/L", u"Sulfate", u"Sulfate dissolved",
+                   u"Sulfato", u"Sulfato disuelto"})},
+    {QStringLiteral("HCO3"), L({u"HCO3", u"HCO3-", u"HCO3 (mg/L)", u"HCO3 mg/L", u"Bicarbonate", u"Bicarbonato", u"Alkalinity",
+                    u"Alkalinity as CaCO3", u"Alkalinity (mg/L as CaCO3)", u"Alcalinidad", u"Alcalinidad como CaCO3"})},
+    {QStringLiteral("CO3"), L({u"CO3", u"CO3--", u"CO3 2-", u"CO3 (mg/L)", u"CO3 mg/L", u"Carbonate", u"Carbonato"})},
+    {QStringLiteral("F-"), L({u"F-", u"Fluoride", u"Fluoride dissolved", u"Fluoruro", u"Fluoruro disuelto", u"F (mg/L)"})},
+    {QStringLiteral("Ti"), trace(u"Ti", nullptr, u"Titanium", u"Titanio")},
+    {QStringLiteral("Nb"), trace(u"Nb", u"NB", u"Niobium", u"Niobio")},
+    {QStringLiteral("Th"), trace(u"Th", u"TH", u"Thorium", u"Torio")},
+    {QStringLiteral("Yb"), trace(u"Yb", u"YB", u"Ytterbium", u"Iterbio")},
+    {QStringLiteral("MgO"), L({u"MgO", u"MGO", u"MgO wt%", u"MgO(wt%)", u"MgO %", u"mgo"})},
+    {QStringLiteral("Al2O3"), L({u"Al2O3", u"AL2O3", u"Al2O3 wt%", u"Al2O3 %", u"al2o3"})},
+    {QStringLiteral("TiO2"), L({u"TiO2", u"TIO2", u"TiO2 wt%", u"TiO2 %", u"tio2"})},
+    {QStringLiteral("FeO"), L({u"FeO", u"FEO", u"FeO*", u"FeO total", u"FeO(total)", u"FeO(total%)", u"FeO_tot", u"FeOt",
+                   u"FeOT", u"FeOtot", u"FeO(t)", u"FeO wt%", u"FeO %", u"FeOT wt%", u"FeOT(wt%)"})},
+    {QStringLiteral("Fe2O3"), L({u"Fe2O3", u"FE2O3", u"Fe\u2082O\u2083", u"Fe2O3 total", u"Fe2O3T", u"Fe2O3(t)", u"Fe2O3 wt%",
+                     u"Fe2O3 %", u"Fe2O3T wt%", u"Fe2O3T(wt%)"})},
+    {QStringLiteral("Na2O + K2O"), L({u"Na2O + K2O", u"Na2O+K2O", u"Total alkalis", u"Alkalis total", u"Na2O + K2O wt%",
+                          u"Na2O+K2O(wt%)", u"Na2O + K2O %"})},
+    {QStringLiteral("SiO2"), L({u"SiO2", u"SiO\u2082", u"SIO2", u"SiO2 wt%", u"SiO2(wt%)", u"SiO2 %", u"sio2"})},
+    {QStringLiteral("Na2O"), L({u"Na2O", u"Na\u2082O", u"NA2O", u"Na2O wt%", u"Na2O(wt%)", u"Na2O %", u"na2o"})},
+    {QStringLiteral("K2O"), L({u"K2O", u"K\u2082O", u"K2O wt%", u"K2O(wt%)", u"K2O %", u"k2o"})},
+    {QStringLiteral("MnO"), L({u"MnO", u"MNO", u"MnO wt%", u"MnO %", u"mno"})},
+    {QStringLiteral("CaO"), L({u"CaO", u"CAO", u"CaO wt%", u"CaO %", u"cao"})},
+    {QStringLiteral("P2O5"), L({u"P2O5", u"P2O5 wt%", u"P2O5 %", u"p2o5"})},
+};
+
+const AliasTable TEXT_ALIASES{
+    {QStringLiteral("Unit"), L({u"Unit", u"unidad", u"Unidad"})},
+    {QStringLiteral("Lithology"), L({u"Lithology", u"litologia", u"litolog\u00eda", u"Litologia", u"Litolog\u00eda"})},
+    {QStringLiteral("Group"), L({u"Group", u"grupo", u"Grupo"})},
+    {QStringLiteral("Reference"), L({u"Reference", u"referencia", u"Referencia"})},
+};
+
+const AliasTable COORDINATE_ALIASES{
+    {QStringLiteral("latitude"), L({u"latitude", u"lat", u"latitud", u"Latitude", u"Latitud", u"LAT"})},
+    {QStringLiteral("longitude"), L({u"longitude", u"lon", u"long", u"lng", u"longitud", u"Longitude", u"Longitud", u"LON"})},
+    {QStringLiteral("elevation"), L({u"elevation", u"elev", u"altitude", u"altura", u"altitud", u"Elevation", u"Elev"})},
+};
+
+const QStringList REQUIRED_CHEMISTRY = L({u"SiO2", u"Na2O", u"K2O"});
+
+namespace {
+
+QString full_lower(const QString& text)
+{
+    if (text.isEmpty()) return text;
+    UErrorCode status = U_ZERO_ERROR;
+    const auto* source = reinterpret_cast<const UChar*>(text.utf16());
+    const int32_t needed = u_strToLower(nullptr, 0, source, static_cast<int32_t>(text.size()), "", &status);
+    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return text.toLower();
+    QString out(needed, Qt::Uninitialized);
+    status = U_ZERO_ERROR;
+    u_strToLower(reinterpret_cast<UChar*>(out.data()), needed, source, static_cast<int32_t>(text.size()), "", &status);
+    if (U_FAILURE(status)) return text.toLower();
+    return out;
+}
+
+// The key of plain ASCII text, which decomposition, combining marks and full case
+// mapping all leave as it is: its letters and digits, lower-cased. None for any other
+// text.
+std::optional<QString> ascii_matching_key(const QString& text)
+{
+    const char16_t* data = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype n = text.size();
+    QString key(n, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(key.data());
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = data[i];
+        if (c >= 0x80) return std::nullopt;
+        if (c >= u'A' && c <= u'Z') out[kept++] = static_cast<char16_t>(c | 0x20);
+        else if ((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9')) out[kept++] = c;
+    }
+    key.truncate(kept);
+    return key;
+}
+
+QString compute_matching_key(const QString& text)
+{
+    const QString decomposed = text.normalized(QString::NormalizationForm_KD);
+    QString kept;
+    CodePointReader reader(decomposed);
+    while (reader.has_next()) {
+        const char32_t c = reader.next();
+        if (u_getCombiningClass(static_cast<UChar32>(c)) != 0) continue;
+        if (!QChar::isLetterOrNumber(c)) continue;
+        if (QChar::requiresSurrogates(c)) {
+            kept.append(QChar(QChar::highSurrogate(c)));
+            kept.append(QChar(QChar::lowSurrogate(c)));
+        } else {
+            kept.append(QChar(static_cast<char16_t>(c)));
+        }
+    }
+    return full_lower(kept);
+}
+
+// The header memo is bounded; when it is full it starts afresh, which keeps the
+// cost per header at one normalisation in any realistic import.
+constexpr qsizetype HEADER_MEMO_LIMIT = 16384;
+
+}  // namespace
+
+QString normalize_column(const QString& text)
+{
+    // ASCII headers, nearly all of them, cost less to key than to look up.
+    if (std::optional<QString> key = ascii_matching_key(text)) return *std::move(key);
+    static QMutex mutex;
+    static QHash<QString, QString> memo;
+    {
+        QMutexLocker lock(&mutex);
+        auto it = memo.constFind(text);
+        if (it != memo.constEnd()) return *it;
+    }
+    QString key = compute_matching_key(text);
+    QMutexLocker lock(&mutex);
+    if (memo.size() >= HEADER_MEMO_LIMIT) memo.clear();
+    memo.insert(text, key);
+    return key;
+}
+
+QStringList _normalized_alias_names(const QStringList& aliases)
+{
+    static QMutex mutex;
+    static QHash<QStringList, QStringList> memo;
+    QMutexLocker lock(&mutex);
+    auto it = memo.constFind(aliases);
+    if (it != memo.constEnd()) return *it;
+    lock.unlock();
+    QStringList keys;
+    for (const QString& alias : aliases) keys.append(normalize_column(alias));
+    lock.relock();
+    memo.insert(aliases, keys);
+    return keys;
+}
+
+OrderedMap<QString, QString> detect_alias_columns(const OrderedMap<QString, QString>& normalized_columns,
+                                                  const AliasTable& aliases)
+{
+    OrderedMap<QString, QString> result;
+    for (const auto& [canonical, names] : aliases) {
+        for (const QString& key : _normalized_alias_names(names)) {
+            auto it = normalized_columns.find(key);
+            if (it != normalized_columns.end()) {
+                result.insert_or_assign(canonical, it->second);
+                break;
+            }
+        }
+    }
+    return result;
+}
+
+namespace {
+
+// Every key an alias of a recognised column has: a header with another key names no
+// such column, and is passed over as soon as its key is known.
+const QSet<QString>& alias_keys()
+{
+    static const QSet<QString> keys = [] {
+        QSet<QString> out;
+        for (const QString& key : _normalized_alias_names(SAMPLE_COLUMN_ALIASES)) out.insert(key);
+        for (const AliasTable* table : {&CHEMISTRY_ALIASES, &TEXT_ALIASES, &COORDINATE_ALIASES})
+            for (const auto& [canonical, names] : *table)
+                for (const QString& key : _normalized_alias_names(names)) out.insert(key);
+        return out;
+    }();
+    return keys;
+}
+
+}  // namespace
+
+namespace {
+
+// A header without a trailing method in square brackets: "SIO2(WT%)[EMP (EPMA)]" is
+// SiO2 in wt% measured by microprobe, and the method says how, not what.
+QString without_bracketed_method(const QString& header)
+{
+    QString text = header;
+    while (text.endsWith(u']')) {
+        const qsizetype open = text.lastIndexOf(u'[');
+        if (open <= 0 || text.indexOf(u']', open) != text.size() - 1) break;
+        QString stripped = trimmed(text.left(open));
+        if (stripped.isEmpty()) break;
+        text = std::move(stripped);
+    }
+    return text;
+}
+
+}  // namespace
+
+namespace {
+
+// An element with the mass it was measured at, as laser-ablation exports head their
+// columns ("La-139", "Ca43", "139La"): the element. Only the elements of the tables
+// are read so, never a mineral ("P31" is phosphorus, not plagioclase).
+std::optional<QString> measured_element(const QString& header)
+{
+    static const QSet<QString> elements = [] {
+        QSet<QString> out;
+        for (const char* symbol : {"La", "Sm", "Ba", "Ta", "Gd", "Tb", "Ce", "Pr", "Nd", "Eu", "Dy", "Ho", "Er",
+                                   "Tm", "Lu", "Rb", "Cs", "U",  "Pb", "Sr", "Zr", "Hf", "Y",  "K",  "Na", "Ca",
+                                   "Mg", "Cl", "Ti", "Nb", "Th", "Yb"})
+            out.insert(QString::fromLatin1(symbol).toLower());
+        return out;
+    }();
+    static const QRegularExpression mass_after(QStringLiteral("^([A-Za-z]{1,2})[-_ ]?([0-9]{1,3})$"));
+    static const QRegularExpression mass_before(QStringLiteral("^([0-9]{1,3})[-_ ]?([A-Za-z]{1,2})$"));
+    if (header.size() > 7 || header.isEmpty()) return std::nullopt;
+    QRegularExpressionMatch match = mass_after.match(header);
+    QString symbol;
+    if (match.hasMatch()) {
+        symbol = match.captured(1);
+    } else if ((match = mass_before.match(header)).hasMatch()) {
+        symbol = match.captured(2);
+    } else {
+        return std::nullopt;
+    }
+    symbol = symbol.toLower();
+    if (!elements.contains(symbol)) return std::nullopt;
+    return symbol;
+}
+
+}  // namespace
+
+QString recognition_key(const QString& header)
+{
+    const QString name = header.endsWith(u']') ? without_bracketed_method(header) : header;
+    if (!name.isEmpty() && name.back().isDigit() != name.front().isDigit())
+        if (std::optional<QString> element = measured_element(name)) return *element;
+    return normalize_column(name);
+}
+
+ColumnMap detect_columns(const QStringList& columns)
+{
+    // Headers are grouped by the key they are recognised by. Of the headers that share
+    // their whole key, the last one stands for it; headers that differ only in a
+    // bracketed method or a measured mass ("Ca-43", "Ca-44") share the recognition key
+    // and are all kept, in header order.
+    // Only keys that some alias has are kept, so a table of a million columns keeps a
+    // handful.
+    struct KeyedHeader {
+        QString full_key;
+        QString header;
+    };
+    const QSet<QString>& wanted = alias_keys();
+    OrderedMap<QString, std::vector<KeyedHeader>> normalized;
+    for (const QString& column : columns) {
+        const QString header = trimmed(column);
+        // A bare "F" names no column (it is neither fluoride nor foid); letting it take
+        // the key "f" would hide a fluoride column headed "F-" in the same table.
+        if (header.isEmpty() || header == u"F") continue;
+        QString key = recognition_key(header);
+        if (!wanted.contains(key)) continue;
+        // The whole key tells apart headers that a method or a mass alone distinguishes.
+        QString full_key = normalize_column(header);
+        std::vector<KeyedHeader>& headers = normalized[std::move(key)];
+        auto same = std::find_if(headers.begin(), headers.end(),
+                                 [&](const KeyedHeader& h) { return h.full_key == full_key; });
+        if (same != headers.end()) same->header = header;
+        else headers.push_back({std::move(full_key), header});
+    }
+    OrderedMap<QString, QString> first_header;
+    for (const auto& [key, headers] : normalized) first_header.insert_or_assign(key, headers.front().header);
+    ColumnMap map;
+    for (const QString& key : _normalized_alias_names(SAMPLE_COLUMN_ALIASES)) {
+        auto it = first_header.find(key);
+        if (it != first_header.end()) {
+            map.sample = it->second;
+            break;
+        }
+    }
+    // Every header that gives a chemistry variable, in the order of its aliases: the
+    // first is the variable's column, the others fill in where it holds no value.
+    for (const auto& [canonical, names] : CHEMISTRY_ALIASES) {
+        QStringList headers;
+        QStringList keys_seen;
+        for (const QString& key : _normalized_alias_names(names)) {
+            if (keys_seen.contains(key)) continue;
+            keys_seen.append(key);
+            auto it = normalized.find(key);
+            if (it == normalized.end()) continue;
+            for (const KeyedHeader& h : it->second)
+                if (!headers.contains(h.header)) headers.append(h.header);
+        }
+        if (headers.isEmpty()) continue;
+        map.chemistry.insert_or_assign(canonical, headers.front());
+        if (headers.size() > 1) map.chemistry_alternatives.insert_or_assign(canonical, headers.mid(1));
+    }
+    auto fluoride = map.chemistry.find(QStringLiteral("F-"));
+    if (fluoride != map.chemistry.end() && fluoride->second == u"F") {
+        map.chemistry.erase(fluoride);
+        map.chemistry_alternatives.erase(QStringLiteral("F-"));
+    }
+    map.text = detect_alias_columns(first_header, TEXT_ALIASES);
+    map.coordinates = detect_alias_columns(first_header, COORDINATE_ALIASES);
+    return map;
+}
+
+}  // namespace varonite

@@ -1,0 +1,50 @@
+#pragma once
+// Header recognition: which column of a table gives which variable. Fixed alias tables
+// (chemistry, text fields, coordinates, the sample column) matched through one key per
+// header; unit forms ("SIO2(WT%)"), a bracketed method ("[EMP (EPMA)]") and isotope
+// masses ("La-139") are read here too.
+
+#include "core/ordered_map.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <utility>
+#include <vector>
+
+namespace varonite {
+
+// Canonical name -> accepted header aliases, both in matching order.
+using AliasTable = std::vector<std::pair<QString, QStringList>>;
+
+extern const QStringList SAMPLE_COLUMN_ALIASES;
+extern const AliasTable CHEMISTRY_ALIASES;
+extern const AliasTable TEXT_ALIASES;
+extern const AliasTable COORDINATE_ALIASES;
+extern const QStringList REQUIRED_CHEMISTRY;
+
+struct ColumnMap {
+    std::optional<QString> sample;
+    OrderedMap<QString, QString> chemistry;    // canonical name -> trimmed header
+    OrderedMap<QString, QString> text;         // "Unit", "Lithology", "Group", "Reference"
+    OrderedMap<QString, QString> coordinates;  // "latitude", "longitude", "elevation"
+    // Further headers that give a chemistry variable ("feot" beside "feo"), in the order
+    // of the variable's aliases: a sample takes its value from the first of the
+    // variable's columns that holds one.
+    OrderedMap<QString, QStringList> chemistry_alternatives;
+    bool operator==(const ColumnMap&) const = default;
+};
+
+// Matching key of a header: NFKD, combining marks dropped, only letters and numbers
+// kept, lower-cased ("SiO₂" -> "sio2", "Sample ID" -> "sampleid"). Memoised.
+QString normalize_column(const QString& text);
+QStringList _normalized_alias_names(const QStringList& aliases);
+OrderedMap<QString, QString> detect_alias_columns(const OrderedMap<QString, QString>& normalized_columns,
+                                                  const AliasTable& aliases);
+// The key a header is recognised by: its matching key, leaving out a trailing method
+// in square brackets ("SIO2(WT%)[EMP (EPMA)]" is recognised as "SIO2(WT%)").
+QString recognition_key(const QString& header);
+// Recognises the sample, chemistry, text and coordinate columns of one header.
+ColumnMap detect_columns(const QStringList& columns);
+
+}  // namespace varonite

@@ -1,0 +1,57 @@
+#pragma once
+// The rows and tables every reader of tables hands on: header-keyed rows, a table as
+// read from a file with its reading warnings, and a block of cell texts. The CSV and
+// workbook readers fill them; header recognition, the dataset builder and the
+// identifier proposal read them.
+
+#include "core/ordered_map.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace varonite {
+
+// Header-keyed rows: a table as rows in file order, each a map from header text to
+// cell text; none stands for a missing field (a CSV record shorter than its header).
+using HeaderKeyedRow = OrderedMap<QString, std::optional<QString>>;
+using HeaderKeyedRows = std::vector<HeaderKeyedRow>;
+
+// The one rule for reading a cell: the value under exactly `column`, trimmed of white
+// space; a missing column, a none column name or a none value read as empty text.
+QString row_value(const HeaderKeyedRow& row, const std::optional<QString>& column);
+
+// One table as read from a file: its rows, and the warnings of the reading (a header
+// that occurs twice and was renamed).
+struct ReadTable {
+    QString sheet_name;
+    HeaderKeyedRows rows;
+    QStringList warnings;
+    // A worksheet's row number of each row, by which warnings name rows; empty for a
+    // CSV file.
+    std::vector<std::int64_t> row_numbers = {};
+};
+
+// A table whose rows all hold the same columns, as one block of cell texts row after
+// row: what dataset_from_rows makes of the same rows as header-keyed rows, without a
+// map a row (a million records cost tens of MB here, not hundreds).
+struct TextTable {
+    QStringList columns;
+    std::vector<QString> cells;  // columns.size() a row
+    std::size_t rows = 0;
+};
+
+// Header texts of a table, renamed so that each is unique: a later "Ba" becomes
+// "Ba (2)". Returns the new names and fills `warnings` with one text per rename.
+QStringList unique_header_names(const QStringList& trimmed_headers, QStringList& warnings);
+
+namespace detail {
+// Trimming that hands back the same (shared) text when there is nothing to trim.
+QString trimmed(const QString& text);
+}  // namespace detail
+
+}  // namespace varonite

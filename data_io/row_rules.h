@@ -1,0 +1,24 @@
+#pragma once
+// What a row of a table is besides a sample: a note under the table ("Notes:", a
+// sentence), or a summary statistic an instrument writes under its analyses
+// ("Average", "Sigma"). The dataset builder leaves such rows out, with a warning; the
+// identifier proposal leaves them out of its survey.
+
+#include <QString>
+
+#include <cstddef>
+
+namespace varonite::detail {
+
+class CellTable;
+
+// Whether a text reads as a note rather than a sample's name: a heading ("Notes:"), or
+// words of a sentence ("All trace elements are listed in ppm.").
+bool reads_as_note(const QString& text);
+// Whether a text names a summary statistic ("Minimum", "Average", "Sigma", "Std").
+bool reads_as_statistics(const QString& text);
+// The rows above the summary statistics under a table, with the notes and blank rows
+// among them: the table's size when it ends with no statistics.
+std::size_t rows_above_statistics(const CellTable& table);
+
+}  // namespace varonite::detail
