@@ -17,6 +17,7 @@
 #include "core/value_conversions.h"
 #include "core/views.h"
 #include "data_io/geochem_import.h"
+#include "data_io/workbook_fast_reader.h"
 #include "data_io/recipe_import.h"
 #include "data_io/workbook_grid.h"
 #include "platform/memory_allocator.h"

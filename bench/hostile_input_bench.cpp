@@ -9,6 +9,7 @@
 #include "core/json_io.h"
 #include "core/project.h"
 #include "data_io/csv_grid.h"
+#include "data_io/workbook_fast_reader.h"
 #include "data_io/geochem_import.h"
 #include "data_io/import_recipe.h"
 #include "data_io/recipe_import.h"

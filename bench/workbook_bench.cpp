@@ -13,6 +13,7 @@
 
 #include "rock_csv.h"
 #include "data_io/geochem_import.h"
+#include "data_io/workbook_fast_reader.h"
 #include "data_io/quick_sheet_table.h"
 #include "data_io/workbook_grid.h"
 #include "data_io/workbook_object_model.h"

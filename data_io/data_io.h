@@ -20,6 +20,7 @@
 
 #include "core/errors.h"
 #include "data_io/excel_preflight.h"
+#include "data_io/workbook_fast_reader.h"
 #include "data_io/field_normalization.h"
 #include "data_io/geochem_import.h"
 #include "data_io/import_recipe.h"

@@ -4,6 +4,7 @@
 // same cell limit, so a hostile workbook cannot exhaust memory here either.
 
 #include "data_io/light_workbook_reader.h"
+#include "data_io/workbook_shared_parts.h"
 
 #include "core/errors.h"
 #include "core/text_utils.h"

@@ -12,6 +12,7 @@
 // it in their own "Could not read workbook ..." message.
 
 #include "core/errors.h"
+#include "data_io/xml_stream_handler.h"
 
 #include <QByteArray>
 #include <QString>
@@ -31,8 +32,6 @@ namespace varonite {
 // below it) and of all members read from one package.
 inline constexpr std::int64_t MAX_PACKAGE_MEMBER_BYTES = 512LL * 1024 * 1024;
 inline constexpr std::int64_t MAX_PACKAGE_TOTAL_BYTES = 1536LL * 1024 * 1024;
-// Deepest element nesting accepted in any XML part; real workbooks stay below 20.
-inline constexpr std::size_t MAX_XML_DEPTH = 256;
 // Largest part read into an element tree (which takes many times its text's size);
 // big parts are streamed instead.
 inline constexpr std::int64_t MAX_XML_TREE_BYTES = 32LL * 1024 * 1024;
@@ -130,20 +129,6 @@ std::unique_ptr<XmlElement> parse_xml_part(const QByteArray& data, const QString
 // tree, before any of it is inflated.
 void refuse_oversized_tree_part(const ZipPackage& archive, const QString& part_name);
 
-// Streaming parse for the big parts: callbacks receive UTF-8 names split into
-// namespace and local name, and raw attribute arrays as Expat gives them
-// (name, value, name, value, ..., nullptr; a qualified name is "uri local").
-class XmlStreamHandler {
-public:
-    virtual ~XmlStreamHandler() = default;
-    virtual void start_element(std::string_view ns, std::string_view local, const char** attributes) = 0;
-    virtual void end_element(std::string_view ns, std::string_view local) = 0;
-    virtual void character_data(std::string_view data) = 0;
-    // Set during a callback to the depth (the root is 1) of an open element: what the
-    // part holds inside it is passed over unreported, at the parser's own speed, and
-    // its end is the next event. The streaming parsers clear it when they take it.
-    std::size_t skip_to_end_of_depth = 0;
-};
 // Parses `data` into `handler`; an exception thrown by the handler passes through.
 // Element names arrive resolved to their namespace. Attributes arrive as written
 // ("r", "x:id"): the big parts need only unprefixed ones (find_plain_attribute), and

@@ -1,6 +1,6 @@
 #include "data_io/sheet_data_scanner.h"
 
-#include "data_io/package_reader.h"
+#include "data_io/xml_stream_handler.h"
 
 #include <cstring>
 

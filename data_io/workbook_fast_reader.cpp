@@ -1,7 +1,11 @@
 // The fast worksheet reader: each worksheet part streamed into cells as their
 // elements close, and the workbook read sheet by sheet on that road.
 
+#include "data_io/workbook_fast_reader.h"
+
 #include "data_io/workbook_grid.h"
+#include "data_io/workbook_rules.h"
+#include "data_io/workbook_shared_parts.h"
 
 #include "core/number_text.h"
 #include "core/text_utils.h"
@@ -982,5 +986,70 @@ WorkbookGrid read_fast(const QString& path, std::int64_t max_grid_cells, bool sc
 }
 
 }  // namespace
+
+namespace {
+
+// Plain ASCII numbers take the short road through from_chars.
+std::optional<double> fast_number(std::string_view text)
+{
+    if (text.empty()) return std::nullopt;
+    double value = 0.0;
+    const char* first = text.data();
+    const char* last = first + text.size();
+    auto [ptr, ec] = std::from_chars(first, last, value);
+    if (ec == std::errc() && ptr == last) return value;
+    return std::nullopt;
+}
+
+}  // namespace
+
+WorkbookScalar _fast_cell_scalar(const FastCellInput& cell, const std::vector<QString>& shared_strings, bool is_date,
+                                 bool date_1904, bool* date_out_of_range)
+{
+    const QString& type = cell.data_type;
+    if (type == u"inlineStr") {
+        if (cell.inline_text != nullptr) return *cell.inline_text;
+        // Without a text of its own, what its <v> holds.
+        return cell.value_text.value_or(QString());
+    }
+    if (!cell.value_text) return std::monostate{};
+    const QString& text = *cell.value_text;
+    if (type == u"s") {
+        return shared_string_at(shared_strings, parse_workbook_integer(text));
+    }
+    if (type == u"b") {
+        const QByteArray bytes = text.toUtf8();
+        if (std::optional<bool> truth = boolean_cell_value(std::string_view(bytes.constData(), bytes.size())))
+            return *truth;
+        return text;
+    }
+    if (type == u"e" || type == u"str") return text;
+    if (type == u"d") {
+        if (std::optional<WorkbookDateTime> dt = parse_iso_datetime(text)) return *dt;
+        return text;
+    }
+    std::optional<double> number;
+    if (text.size() < 64) {
+        char buffer[64];
+        bool ascii = true;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t u = text[i].unicode();
+            if (u >= 0x80) {
+                ascii = false;
+                break;
+            }
+            buffer[i] = static_cast<char>(u);
+        }
+        if (ascii) number = fast_number(std::string_view(buffer, static_cast<std::size_t>(text.size())));
+    }
+    if (!number) {
+        // Spelled as every reader reads a number cell: no digits grouped by underscores.
+        NumberTextOptions options;
+        options.allow_underscores = false;
+        number = parse_number_text(text, options);
+    }
+    if (!number) return text;
+    return number_or_date(*number, is_date, date_1904, date_out_of_range);
+}
 
 }  // namespace varonite

@@ -5,9 +5,10 @@
 // frozen panes, the autofilter range, sheet states, defined names and the date system.
 // The grid interprets no table: it knows nothing of headers, samples or chemistry.
 //
-// Two readers build it: read_workbook_grid_fast (the reader behind every Excel import)
-// parses the package parts itself; read_workbook_grid (workbook_object_model.h) goes
-// through a fuller object model and also fills comments and hyperlinks.
+// Two readers build it: read_workbook_grid_fast (workbook_fast_reader.h, the reader
+// behind every Excel import) parses the package parts itself; read_workbook_grid
+// (workbook_object_model.h) goes through a fuller object model and also fills comments
+// and hyperlinks.
 //
 // Records are immutable. WorkbookCell and SheetGrid keep their data compact (a sheet
 // may hold two million cells), so their fields are read through accessors of the
@@ -377,10 +378,6 @@ inline bool number_format_uses_percentage(const QString& number_format)
 // ("worksheet 'Data', cell B2: cause"), so the file-level message names all three.
 [[noreturn]] void rethrow_with_sheet_location(const QString& sheet_name, const QString& place);
 
-// The entry of the shared-string table at `index`. An index outside the table is a
-// damaged workbook: InvalidValueError, in every reader alike (the caller adds the cell).
-const QString& shared_string_at(const std::vector<QString>& strings, std::int64_t index);
-
 // Column letters: 1 -> "A", 27 -> "AA", 16384 -> "XFD". Raises InvalidValueError
 // "Excel column indexes are one-based." below 1.
 QString _column_name(std::int64_t column);
@@ -389,60 +386,8 @@ QString _column_name(std::int64_t column);
 // for a name too long to be counted in 64 bits.
 std::int64_t _column_index(const QString& name);
 
-// ---------------------------------------------------------------------------------
-// Cell values and date formats (used by the fast worksheet parser)
-
-// True when "yy", "dd", "hh" or "ss" survives in the case-folded code once quoted
-// literals and bracketed blocks are removed.
-bool _number_format_is_date(const std::optional<QString>& number_format);
-
-struct FastCellInput {
-    const QString* inline_text = nullptr;  // joined <t> texts below the cell (inline strings)
-    std::optional<QString> value_text;     // text of <v>, none without one
-    QString data_type = QStringLiteral("n");
-};
-
-// The typed value of one stored cell. A date-formatted number whose date lies outside
-// the years 1-9999 (or that is not finite) keeps its number and sets
-// `*date_out_of_range`, so the caller clears the cell's date flag instead of failing
-// the whole workbook. Raises InvalidValueError for a shared-string index that is no
-// integer.
-WorkbookScalar _fast_cell_scalar(const FastCellInput& cell, const std::vector<QString>& shared_strings,
-                                 bool is_date, bool date_1904, bool* date_out_of_range = nullptr);
-
-// Serial day number to a date (or a date with time) in the given date system; none
-// when the date falls outside the years 1-9999 or the number is not finite. In the
-// 1900 system serials from 1 to below 60 are read one day later, so that serial 1 is
-// 1900-01-01 as spreadsheet programs show it.
-std::optional<WorkbookScalar> serial_to_date(double serial, bool date_1904);
-
 // Reads an ISO 8601 date or date-time; none when the text is no such value.
 std::optional<WorkbookDateTime> parse_iso_datetime(QStringView text);
-
-// ---------------------------------------------------------------------------------
-// Fast reader
-
-// Reads the workbook at `path` into a grid. Raises WorkbookGridError ("Unsupported
-// workbook format '.xls'; expected .xlsx or .xlsm.", "Could not read workbook
-// 'name': cause"), WorkbookGridTooLargeError for a worksheet that stores more than
-// `max_grid_cells` cells or a workbook whose cells together exceed it (a large declared
-// or used range with few stored cells reads), and InvalidValueError "max_grid_cells
-// must be positive.".
-WorkbookGrid read_workbook_grid_fast(const QString& path, std::int64_t max_grid_cells = DEFAULT_MAX_GRID_CELLS);
-
-namespace detail {
-// The fast reader with every worksheet read by Expat alone: the reference road the
-// cell scanner is held to.
-WorkbookGrid read_workbook_grid_fast_expat(const QString& path, std::int64_t max_grid_cells = DEFAULT_MAX_GRID_CELLS);
-// How this thread's worksheets were read so far: by the scanner, by Expat after the
-// scanner met something it leaves to Expat, or by Expat alone.
-struct SheetDataRoads {
-    std::int64_t scanned = 0;
-    std::int64_t handed_over = 0;
-    std::int64_t expat = 0;
-};
-SheetDataRoads& sheet_data_roads();
-}  // namespace detail
 
 // Package path named by a relationship target of the part at `source_path`.
 QString _relationship_target(const QString& source_path, const QString& target);
@@ -470,38 +415,6 @@ std::pair<std::int64_t, std::int64_t> _dimension_extent(const QString& reference
 MergedCellRange _merged_range_from_reference(const QString& reference);
 const MergedCellRange* _merged_range_at(const std::vector<MergedCellRange>& ranges, std::int64_t row,
                                         std::int64_t column);
-
-struct FastSheetArguments {
-    QString sheet_path;
-    QString name;
-    QString state;
-    const std::vector<QString>* shared_strings = nullptr;
-    const std::vector<QString>* number_formats = nullptr;
-    // What the cells' style indexes are judged by; none judges none.
-    const StyleIndexRule* styles = nullptr;
-    bool date_1904 = false;
-    std::int64_t max_grid_cells = DEFAULT_MAX_GRID_CELLS;
-    // Shared by every sheet of one read; none gives the sheet a budget of its own.
-    CellBudget* budget = nullptr;
-    // Cells through the dedicated scanner (Expat for anything it leaves), or Expat alone.
-    bool scan_sheet_data = true;
-};
-SheetGrid _read_fast_sheet_grid(ZipPackage& archive, const FastSheetArguments& arguments);
-// Most text the shared strings of one workbook may hold (UTF-8 bytes): far above a
-// real workbook's, and small enough that holding it costs a few hundred megabytes.
-inline constexpr std::int64_t MAX_SHARED_STRING_BYTES = 128LL * 1024 * 1024;
-// The refusals when a shared-strings part holds more strings than the workbook may
-// have cells, or more text than MAX_SHARED_STRING_BYTES.
-QString too_many_shared_strings_message(const QString& part, std::int64_t max_strings);
-QString too_much_shared_text_message(const QString& part);
-// The strings of `part` (none for an empty name), streamed; more than `max_strings`
-// strings or MAX_SHARED_STRING_BYTES of text are refused.
-std::vector<QString> _fast_shared_strings(ZipPackage& archive, const QString& part, std::int64_t max_strings);
-// The number format of each format record of the styles part `part` (none: General alone).
-std::vector<QString> _fast_number_formats(ZipPackage& archive, const QString& part);
-// The same, with what the cells' style indexes are judged by set in `rule`: a styles
-// part that cannot be read gives General alone, and a rule that warns once of it.
-std::vector<QString> _fast_number_formats(ZipPackage& archive, const QString& part, StyleIndexRule& rule);
 
 // The failure messages both readers share.
 QString workbook_too_large_message(const QString& sheet_name, std::int64_t max_row, std::int64_t max_column,

@@ -18,9 +18,6 @@ inline constexpr std::int64_t MICROS_PER_DAY = 86400LL * MICROS_PER_SECOND;
 
 const QString& general_format();
 QString normal_path_text(const QString& path);
-// A date when the format says so and the serial is in range (else `*date_out_of_range`
-// is set and the number is kept), otherwise the number.
-WorkbookScalar number_or_date(double number, bool is_date, bool date_1904, bool* date_out_of_range);
 // The letters and the digits of a cell reference, each in order.
 void split_letters_digits(QStringView text, QString& letters, QString& digits);
 // Raise InvalidValueError past the last worksheet row or column.

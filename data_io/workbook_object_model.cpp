@@ -1,4 +1,5 @@
 #include "data_io/workbook_object_model.h"
+#include "data_io/workbook_shared_parts.h"
 
 #include "core/number_text.h"
 #include "core/text_utils.h"
@@ -987,29 +988,9 @@ std::optional<WorkbookScalar> SheetReader::iso_value(const QString& text)
 
 }  // namespace
 
-std::optional<bool> boolean_cell_value(std::string_view text)
-{
-    if (text == "1") return true;
-    if (text == "0") return false;
-    const QString words = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    if (std::optional<bool> truth = workbook_truth_value(trim_text(words))) return truth;
-    NumberTextOptions options;
-    options.allow_underscores = false;
-    options.allow_non_finite = false;
-    if (const std::optional<long long> whole = parse_integer_text(words, nullptr, options)) return *whole != 0;
-    return std::nullopt;
-}
 
 namespace {
 
-// A stored text as a warning shows it: quoted, and cut short when long.
-QString shown_value(std::string_view value)
-{
-    constexpr qsizetype SHOWN = 40;
-    QString text = QString::fromUtf8(value.data(), static_cast<qsizetype>(std::min<std::size_t>(value.size(), 4 * SHOWN)));
-    if (text.size() > SHOWN || value.size() > 4 * SHOWN) text = text.left(SHOWN) + QStringLiteral("...");
-    return quoted_text(text);
-}
 
 }  // namespace
 
@@ -1041,68 +1022,29 @@ void note_literal_cell_doubt(CellDoubts& doubts, std::int64_t row, std::int64_t 
     if (std::optional<QString> doubt = literal_cell_doubt(type, value)) doubts.add_value_doubt(row, column, std::move(*doubt));
 }
 
-StyleIndexRule StyleIndexRule::unreadable(const QString& part, const QString& reason)
-{
-    StyleIndexRule rule(part, 0);
-    rule._damaged = true;
-    rule._warning = QStringLiteral("the styles part ") + quoted_text(part) + QStringLiteral(" cannot be read (") + reason
-                    + QStringLiteral("); every cell is read as General, without its style, so dates show as numbers. To "
-                                     "keep the formats, open the file in a spreadsheet program and save it again");
-    return rule;
-}
 
-std::optional<std::int64_t> StyleIndexRule::index_of(std::string_view text)
-{
-    std::int64_t index = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), index);
-    if (error == std::errc() && end == text.data() + text.size()) return index;
-    NumberTextOptions options;
-    options.allow_underscores = false;
-    options.allow_non_finite = false;
-    if (const std::optional<long long> value =
-            parse_integer_text(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), nullptr, options))
-        return *value;
-    return std::nullopt;
-}
 
-void StyleIndexRule::judge(CellDoubts& doubts, std::int64_t row, std::int64_t column, std::string_view text) const
-{
-    if (_damaged) return;
-    if (text.empty()) return;  // no style named
-    if (const std::optional<std::int64_t> index = index_of(text); index && holds(*index)) return;
-    if (!doubts.wants(row, column)) {
-        doubts.count_unnamed();
-        return;
-    }
-    const QString said = QStringLiteral("the style index ") + shown_value(text);
-    doubts.add_value_doubt(row, column,
-                           _part.isEmpty()
-                               ? said + QStringLiteral(" names no style, since the workbook holds no styles part; the "
-                                                       "cell is read as General, without a style")
-                               : said + QStringLiteral(" names no style the styles part ") + quoted_text(_part)
-                                     + QStringLiteral(" holds; the cell is read as General, without a style"));
-}
 
 std::optional<QString> literal_cell_doubt(std::string_view type, std::string_view value)
 {
     const bool number = type == "n";
     if (!number && type != "s" && type != "str" && type != "inlineStr" && type != "e" && type != "b" && type != "d")
-        return QStringLiteral("the cell type ") + shown_value(type)
+        return QStringLiteral("the cell type ") + shown_cell_text(type)
                + QStringLiteral(" is none a workbook uses (n, s, str, inlineStr, b, d or e); its value is read as a "
                                 "number's");
     if (value.empty()) return std::nullopt;
     if (type == "b") {
         if (value == "0" || value == "1") return std::nullopt;
         if (const std::optional<bool> truth = boolean_cell_value(value))
-            return QStringLiteral("the true/false cell holds ") + shown_value(value)
+            return QStringLiteral("the true/false cell holds ") + shown_cell_text(value)
                    + (*truth ? QStringLiteral("; it is read as true") : QStringLiteral("; it is read as false"));
-        return QStringLiteral("the true/false cell holds ") + shown_value(value)
+        return QStringLiteral("the true/false cell holds ") + shown_cell_text(value)
                + QStringLiteral(", which is neither true nor false; it is kept as text");
     }
     if (type == "d") {
         if (SheetReader::iso_value(QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()))))
             return std::nullopt;
-        return QStringLiteral("the date cell holds ") + shown_value(value)
+        return QStringLiteral("the date cell holds ") + shown_cell_text(value)
                + QStringLiteral(", which is no date, time or duration; it is kept as text");
     }
     if (number) {
@@ -1112,7 +1054,7 @@ std::optional<QString> literal_cell_doubt(std::string_view type, std::string_vie
         options.allow_underscores = false;
         if (parse_number_text(QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())), options))
             return std::nullopt;
-        return QStringLiteral("the number cell holds ") + shown_value(value)
+        return QStringLiteral("the number cell holds ") + shown_cell_text(value)
                + QStringLiteral(", which is no number; it is kept as text");
     }
     return std::nullopt;

@@ -12,6 +12,7 @@
 // hyperlinks are filled.
 
 #include "data_io/workbook_grid.h"
+#include "data_io/workbook_rules.h"
 
 #include <QString>
 
@@ -61,10 +62,6 @@ class CellDoubts;
 // named, only counted once it could not.
 void note_literal_cell_doubt(CellDoubts& doubts, std::int64_t row, std::int64_t column, std::string_view type,
                              std::string_view value);
-// The value of a true/false cell's text: 1 and 0, any other whole number (true unless
-// it is 0), and the words true and false in any letter case; none for anything else,
-// which is kept as text.
-std::optional<bool> boolean_cell_value(std::string_view text);
 
 QString shift_formula_references(const QString& formula, std::int64_t rows, std::int64_t columns);
 

@@ -196,4 +196,12 @@ WorkbookPackageMap read_workbook_package_map(ZipPackage& archive)
     return map;
 }
 
+const QString& shared_string_at(const std::vector<QString>& strings, std::int64_t index)
+{
+    if (index < 0 || index >= static_cast<std::int64_t>(strings.size()))
+        throw InvalidValueError(missing_shared_string_message(index, static_cast<std::int64_t>(strings.size()),
+                                                              shared_strings_part_missing_here()));
+    return strings[static_cast<std::size_t>(index)];
+}
+
 }  // namespace varonite

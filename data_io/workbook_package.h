@@ -65,4 +65,8 @@ void set_shared_strings_cut_here(std::vector<std::int64_t> indexes);
 // Warns, naming the cell, when the shared string whose index `index_text` gives was cut.
 void note_cut_shared_string(CellDoubts& doubts, std::int64_t row, std::int64_t column, std::string_view index_text);
 
+// The entry of the shared-string table at `index`. An index outside the table is a
+// damaged workbook: InvalidValueError, in every reader alike (the caller adds the cell).
+const QString& shared_string_at(const std::vector<QString>& strings, std::int64_t index);
+
 }  // namespace varonite

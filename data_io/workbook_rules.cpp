@@ -33,6 +33,7 @@ QStringList unique_sheet_names(const QStringList& stored_names)
 
 #include <QRegularExpression>
 
+#include <charconv>
 #include <cmath>
 
 namespace varonite {
@@ -302,5 +303,116 @@ QStringList CellDoubts::warnings() const
                        .arg(sorted._doubts.size()));
     return out;
 }
+
+// ---------------------------------------------------------------------------------
+// Cell values every reader reads alike
+
+std::optional<bool> boolean_cell_value(std::string_view text)
+{
+    if (text == "1") return true;
+    if (text == "0") return false;
+    const QString words = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    if (std::optional<bool> truth = workbook_truth_value(trim_text(words))) return truth;
+    NumberTextOptions options;
+    options.allow_underscores = false;
+    options.allow_non_finite = false;
+    if (const std::optional<long long> whole = parse_integer_text(words, nullptr, options)) return *whole != 0;
+    return std::nullopt;
+}
+
+
+// A stored text as a warning shows it: quoted, and cut short when long.
+QString shown_cell_text(std::string_view value)
+{
+    constexpr qsizetype SHOWN = 40;
+    QString text = QString::fromUtf8(value.data(), static_cast<qsizetype>(std::min<std::size_t>(value.size(), 4 * SHOWN)));
+    if (text.size() > SHOWN || value.size() > 4 * SHOWN) text = text.left(SHOWN) + QStringLiteral("...");
+    return quoted_text(text);
+}
+
+
+StyleIndexRule StyleIndexRule::unreadable(const QString& part, const QString& reason)
+{
+    StyleIndexRule rule(part, 0);
+    rule._damaged = true;
+    rule._warning = QStringLiteral("the styles part ") + quoted_text(part) + QStringLiteral(" cannot be read (") + reason
+                    + QStringLiteral("); every cell is read as General, without its style, so dates show as numbers. To "
+                                     "keep the formats, open the file in a spreadsheet program and save it again");
+    return rule;
+}
+
+
+std::optional<std::int64_t> StyleIndexRule::index_of(std::string_view text)
+{
+    std::int64_t index = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), index);
+    if (error == std::errc() && end == text.data() + text.size()) return index;
+    NumberTextOptions options;
+    options.allow_underscores = false;
+    options.allow_non_finite = false;
+    if (const std::optional<long long> value =
+            parse_integer_text(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), nullptr, options))
+        return *value;
+    return std::nullopt;
+}
+
+
+void StyleIndexRule::judge(CellDoubts& doubts, std::int64_t row, std::int64_t column, std::string_view text) const
+{
+    if (_damaged) return;
+    if (text.empty()) return;  // no style named
+    if (const std::optional<std::int64_t> index = index_of(text); index && holds(*index)) return;
+    if (!doubts.wants(row, column)) {
+        doubts.count_unnamed();
+        return;
+    }
+    const QString said = QStringLiteral("the style index ") + shown_cell_text(text);
+    doubts.add_value_doubt(row, column,
+                           _part.isEmpty()
+                               ? said + QStringLiteral(" names no style, since the workbook holds no styles part; the "
+                                                       "cell is read as General, without a style")
+                               : said + QStringLiteral(" names no style the styles part ") + quoted_text(_part)
+                                     + QStringLiteral(" holds; the cell is read as General, without a style"));
+}
+
+
+bool _number_format_is_date(const std::optional<QString>& number_format)
+{
+    return number_format && number_format_is_date(*number_format);
+}
+
+std::optional<WorkbookScalar> serial_to_date(double serial, bool date_1904)
+{
+    const std::optional<SerialDateTime> parts = serial_date_time(serial, date_1904);
+    if (!parts) return std::nullopt;
+    if (parts->microsecond_of_day == 0) return WorkbookScalar(parts->date);
+    return WorkbookScalar(WorkbookDateTime{parts->date, parts->microsecond_of_day, std::nullopt});
+}
+
+namespace {
+
+// A whole number when the value is finite and integral and fits 64 bits.
+WorkbookScalar number_scalar(double value)
+{
+    if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 9.2e18)
+        return WorkbookScalar(static_cast<std::int64_t>(value));
+    return WorkbookScalar(value);
+}
+
+
+}  // namespace
+
+namespace detail {
+
+WorkbookScalar number_or_date(double number, bool is_date, bool date_1904, bool* date_out_of_range)
+{
+    if (is_date) {
+        if (std::optional<WorkbookScalar> date = serial_to_date(number, date_1904)) return *date;
+        if (date_out_of_range != nullptr) *date_out_of_range = true;
+    }
+    return number_scalar(number);
+}
+
+}  // namespace detail
 
 }  // namespace varonite

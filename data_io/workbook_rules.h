@@ -3,6 +3,8 @@
 // full-fidelity reader and the light reader of the quick import call these, so one
 // file reads the same through each of them.
 
+#include "data_io/workbook_grid.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -159,5 +161,32 @@ private:
     bool _damaged = false;
     QString _warning;
 };
+
+// ---------------------------------------------------------------------------------
+// Cell values every reader reads alike
+
+// The value of a true/false cell's text: 1 and 0, any other whole number (true unless
+// it is 0), and the words true and false in any letter case; none for anything else,
+// which is kept as text.
+std::optional<bool> boolean_cell_value(std::string_view text);
+
+// A stored text as a warning shows it: quoted, and cut short when long.
+QString shown_cell_text(std::string_view value);
+
+// True when "yy", "dd", "hh" or "ss" survives in the case-folded code once quoted
+// literals and bracketed blocks are removed.
+bool _number_format_is_date(const std::optional<QString>& number_format);
+
+// Serial day number to a date (or a date with time) in the given date system; none
+// when the date falls outside the years 1-9999 or the number is not finite. In the
+// 1900 system serials from 1 to below 60 are read one day later, so that serial 1 is
+// 1900-01-01 as spreadsheet programs show it.
+std::optional<WorkbookScalar> serial_to_date(double serial, bool date_1904);
+
+namespace detail {
+// A date when the format says so and the serial is in range (else `*date_out_of_range`
+// is set and the number is kept), otherwise the number.
+WorkbookScalar number_or_date(double number, bool is_date, bool date_1904, bool* date_out_of_range);
+}  // namespace detail
 
 }  // namespace varonite

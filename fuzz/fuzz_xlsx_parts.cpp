@@ -5,6 +5,7 @@
 // fuzz/xlsx_part_seeds.py (scripts/fuzz.sh runs it).
 #include "core/errors.h"
 #include "data_io/geochem_import.h"
+#include "data_io/workbook_fast_reader.h"
 #include "data_io/workbook_grid.h"
 #include "data_io/workbook_object_model.h"
 #include "light_roads.h"

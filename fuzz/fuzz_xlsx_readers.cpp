@@ -4,6 +4,7 @@
 // when the seeds are stored uncompressed, but deflated ones work as well.
 #include "core/errors.h"
 #include "data_io/geochem_import.h"
+#include "data_io/workbook_fast_reader.h"
 #include "data_io/workbook_grid.h"
 #include "data_io/workbook_object_model.h"
 #include "light_roads.h"

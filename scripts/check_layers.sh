@@ -84,6 +84,21 @@ if [[ -d ui ]]; then
                --include='*.h' --include='*.cpp' || true)
   done
 fi
+# Inside data_io the files themselves form floors: no include runs in a circle between
+# them. A header, its detail header and the source of the same name are one file here,
+# so a circle through a header's definitions is found too; scripts/check_data_io_calls.sh finds a circle of
+# calls in the built objects.
+if [[ -d data_io ]]; then
+  edges=$(grep -rnoE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"data_io/[a-z_]+\.h"' data_io \
+            --include='*.h' --include='*.cpp' |
+          sed -E 's|^data_io/([a-z_]+)\.(h\|cpp):[0-9]+:.*"data_io/([a-z_]+)\.h"|\1 \3|; s/_detail( |$)/\1/g' |
+          awk '$1 != $2' | sort -u)
+  if ! loop=$(printf '%s\n' "$edges" | tsort 2>&1 >/dev/null) || [[ -n $loop ]]; then
+    echo "data_io: its files include each other in a circle:"
+    printf '%s\n' "$loop" | sed 's/^tsort: /  /'
+    status=1
+  fi
+fi
 if (( status )); then
   echo "check_layers: the includes above run up or sideways between floors"
 else

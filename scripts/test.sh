@@ -16,6 +16,8 @@ fi
 # Fails fast when an include runs up the floors, before any compiling.
 bash scripts/check_layers.sh
 bash scripts/build.sh
+# No call runs in a circle between the import's files (the built objects tell).
+bash scripts/check_data_io_calls.sh "${VARONITE_BUILD_DIR:-build}"
 build_dir="${VARONITE_BUILD_DIR:-build}"
 t0=$(date +%s)
 status=0

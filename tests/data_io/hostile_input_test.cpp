@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "core/json_io.h"
 #include "data_io/geochem_import.h"
+#include "data_io/workbook_fast_reader.h"
 #include "data_io/workbook_grid.h"
 #include "data_io/workbook_layout.h"
 #include "data_io/workbook_object_model.h"

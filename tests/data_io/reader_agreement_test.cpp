@@ -11,6 +11,7 @@
 #include "core/sample.h"
 #include "core/value_conversions.h"
 #include "data_io/csv_grid.h"
+#include "data_io/workbook_fast_reader.h"
 #include "data_io/geochem_import.h"
 #include "data_io/import_recipe.h"
 #include "data_io/quick_sheet_table.h"

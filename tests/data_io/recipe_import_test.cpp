@@ -1,4 +1,5 @@
 #include "data_io/recipe_import.h"
+#include "data_io/workbook_fast_reader.h"
 
 #include "core/errors.h"
 #include "data_io/recipe_validation.h"

@@ -1,4 +1,5 @@
 #include "data_io/recipe_validation.h"
+#include "data_io/workbook_fast_reader.h"
 
 #include "data_io/workbook_layout.h"
 #include "data_io/workbook_schema.h"

@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "data_io/workbook_grid.h"
+#include "data_io/workbook_fast_reader.h"
 #include "data_io/sheet_data_scanner.h"
 #include "data_io/workbook_object_model.h"
 #include "package_builder.h"

@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "core/interface_text.h"
 #include "data_io/geochem_import.h"
+#include "data_io/workbook_fast_reader.h"
 #include "data_io/import_recipe.h"
 #include "data_io/recipe_import.h"
 #include "data_io/recipe_validation.h"

@@ -1,4 +1,7 @@
 #include "data_io/workbook_grid.h"
+#include "data_io/workbook_rules.h"
+#include "data_io/workbook_shared_parts.h"
+#include "data_io/workbook_fast_reader.h"
 
 #include "core/errors.h"
 #include "data_io/package_reader.h"

@@ -3,6 +3,7 @@
 // accepted recipes, the field table's edits and the diagnostics panel.
 
 #include "data_io/workbook_grid.h"
+#include "data_io/workbook_fast_reader.h"
 #include "data_io/workbook_schema.h"
 #include "ui/dialogs/workbook_import_dialog.h"
 #include "ui/dialogs/workbook_import_fields.h"
