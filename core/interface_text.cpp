@@ -245,20 +245,23 @@ QString frame_key_word(const QString& frame)
 Tables build_tables()
 {
     Tables t;
-    t.pairs.reserve(INTERFACE_TEXT_PAIR_COUNT);
-    for (std::size_t i = 0; i < INTERFACE_TEXT_PAIR_COUNT; ++i) {
-        const InterfaceTextPair& row = INTERFACE_TEXT_PAIRS[i];
-        t.pairs.emplace_back(from_u8(row.english), from_u8(row.spanish));
-        const qsizetype index = qsizetype(t.pairs.size()) - 1;
-        t.lookup.insert(t.pairs.back().first, index);
-        t.lookup.insert(t.pairs.back().second, index);
-        if (is_frame(t.pairs.back().first)) {
-            Tables::Frame frame;
-            frame.english = frame_side(t.pairs.back().first, frame.nested);
-            frame.spanish = frame_side(t.pairs.back().second, frame.nested);
-            frame.literal_length = literal_length(t.pairs.back().first);
-            frame.opens_with_words = parse_frame(t.pairs.back().first).front().placeholder == 0;
-            t.frames.push_back(std::move(frame));
+    std::size_t rows = 0;
+    for (const std::span<const InterfaceTextPair> table : interface_text_tables()) rows += table.size();
+    t.pairs.reserve(rows);
+    for (const std::span<const InterfaceTextPair> table : interface_text_tables()) {
+        for (const InterfaceTextPair& row : table) {
+            t.pairs.emplace_back(from_u8(row.english), from_u8(row.spanish));
+            const qsizetype index = qsizetype(t.pairs.size()) - 1;
+            t.lookup.insert(t.pairs.back().first, index);
+            t.lookup.insert(t.pairs.back().second, index);
+            if (is_frame(t.pairs.back().first)) {
+                Tables::Frame frame;
+                frame.english = frame_side(t.pairs.back().first, frame.nested);
+                frame.spanish = frame_side(t.pairs.back().second, frame.nested);
+                frame.literal_length = literal_length(t.pairs.back().first);
+                frame.opens_with_words = parse_frame(t.pairs.back().first).front().placeholder == 0;
+                t.frames.push_back(std::move(frame));
+            }
         }
     }
     // A frame that opens with its own words first: it reads the sentence from its start,

@@ -5,6 +5,7 @@
 #include "core/text_utils.h"
 #include "data_io/package_reader.h"
 #include "data_io/workbook_grid_detail.h"
+#include "data_io/workbook_object_model_detail.h"
 #include "data_io/workbook_package.h"
 #include "data_io/workbook_rules.h"
 #include "platform/memory_allocator.h"
@@ -27,198 +28,14 @@ namespace varonite {
 using detail::MICROS_PER_DAY;
 using detail::MICROS_PER_SECOND;
 
-namespace {
-
-const QString& general()
-{
-    static const QString g = QStringLiteral("General");
-    return g;
-}
-
-// Boolean attributes of the object model: set unless absent, empty, "false", "f" or "0".
-bool om_flag(const QString* value)
-{
-    return value != nullptr && !value->isEmpty() && *value != u"false" && *value != u"f" && *value != u"0";
-}
-
-const std::unordered_map<int, QString>& om_builtin_formats()
-{
-    static const std::unordered_map<int, QString> formats = [] {
-        std::unordered_map<int, QString> f = builtin_number_formats();
-        f[5] = QStringLiteral("\"$\"#,##0_);(\"$\"#,##0)");
-        f[6] = QStringLiteral("\"$\"#,##0_);[Red](\"$\"#,##0)");
-        f[7] = QStringLiteral("\"$\"#,##0.00_);(\"$\"#,##0.00)");
-        f[8] = QStringLiteral("\"$\"#,##0.00_);[Red](\"$\"#,##0.00)");
-        f[11] = QStringLiteral("0.00E+00");
-        f[12] = QStringLiteral("# ?/?");
-        f[13] = QStringLiteral("# ?" "?/?" "?");  // split so no trigraph is seen
-        f[37] = QStringLiteral("#,##0_);(#,##0)");
-        f[38] = QStringLiteral("#,##0_);[Red](#,##0)");
-        f[39] = QStringLiteral("#,##0.00_);(#,##0.00)");
-        f[40] = QStringLiteral("#,##0.00_);[Red](#,##0.00)");
-        f[41] = QStringLiteral("_(* #,##0_);_(* \\(#,##0\\);_(* \"-\"_);_(@_)");
-        f[42] = QStringLiteral("_(\"$\"* #,##0_);_(\"$\"* \\(#,##0\\);_(\"$\"* \"-\"_);_(@_)");
-        f[43] = QStringLiteral("_(* #,##0.00_);_(* \\(#,##0.00\\);_(* \"-\"??_);_(@_)");
-        f[44] = QStringLiteral("_(\"$\"* #,##0.00_)_(\"$\"* \\(#,##0.00\\)_(\"$\"* \"-\"??_)_(@_)");
-        f[48] = QStringLiteral("##0.0E+0");
-        return f;
-    }();
-    return formats;
-}
-
-QString om_shared_text(const XmlElement& item, bool remove_escape)
-{
-    QString text;
-    if (const XmlElement* t = item.first_child(MAIN_NS_UTF8, u"t")) text += t->text;
-    for (const XmlElement* run : item.children_named(MAIN_NS_UTF8, u"r"))
-        if (const XmlElement* t = run->first_child(MAIN_NS_UTF8, u"t")) text += t->text;
-    // The format's character escapes ("_x000D_", "_x005F_") are decoded alike in
-    // shared and inline strings.
-    (void)remove_escape;
-    return decode_escaped_characters(text);
-}
-
-QString part_folder(const QString& part)
-{
-    const qsizetype slash = part.lastIndexOf(u'/');
-    return slash < 0 ? QString() : part.left(slash);
-}
-
-QString rels_part_of(const QString& part)
-{
-    const QString folder = part_folder(part);
-    const QString name = part.mid(part.lastIndexOf(u'/') + 1);
-    return (folder.isEmpty() ? QString() : folder + u'/') + QStringLiteral("_rels/") + name + QStringLiteral(".rels");
-}
-
-struct Relationship {
-    QString type;
-    QString target;  // resolved part path, or the raw target of an external link
-};
-
-std::unordered_map<QString, Relationship> read_relationships(ZipPackage& archive, const QString& source_part)
-{
-    std::unordered_map<QString, Relationship> out;
-    const QString rels = rels_part_of(source_part);
-    if (!archive.has_member(rels)) return out;
-    const std::unique_ptr<XmlElement> root = parse_xml_part(archive.read(rels), rels);
-    for (const XmlElement* rel : root->children_named(PACKAGE_REL_NS_UTF8, u"Relationship")) {
-        const QString target = rel->attribute_or(u"Target", QString());
-        const bool external = rel->attribute_or(u"TargetMode", QString()) == u"External";
-        // An id given twice names what its first relationship names, as for the workbook's.
-        out.emplace(rel->attribute_or(u"Id", QString()),
-                    Relationship{rel->attribute_or(u"Type", QString()),
-                                 external ? target : _relationship_target(source_part, target)});
-    }
-    return out;
-}
-
-// Styles: the number format, the "has a style" test and the shared index of each
-// format record.
-struct StyleTable {
-    std::vector<QString> formats;
-    std::vector<bool> styled;
-    std::vector<std::int64_t> index;
-    StyleIndexRule rule;
-
-    bool valid(std::int64_t s) const { return s >= 0 && s < static_cast<std::int64_t>(formats.size()); }
-};
-
-QString element_signature(const XmlElement& e)
-{
-    QString s = e.name + u'{';
-    std::vector<std::pair<QString, QString>> attrs;
-    for (const XmlAttribute& a : e.attributes) attrs.emplace_back(a.ns + u':' + a.name, a.value);
-    std::sort(attrs.begin(), attrs.end());
-    for (const auto& [k, v] : attrs) s += k + u'=' + v + u';';
-    for (const auto& child : e.children) s += element_signature(*child);
-    return s + u'}';
-}
-
-bool alignment_is_default(const XmlElement& alignment)
-{
-    static const QHash<QString, QStringList> defaults{
-        {QStringLiteral("horizontal"), {QStringLiteral("general")}},
-        {QStringLiteral("vertical"), {QStringLiteral("bottom")}},
-        {QStringLiteral("textRotation"), {QStringLiteral("0")}},
-        {QStringLiteral("wrapText"), {QStringLiteral("false"), QStringLiteral("0")}},
-        {QStringLiteral("indent"), {QStringLiteral("0")}},
-        {QStringLiteral("relativeIndent"), {QStringLiteral("0")}},
-        {QStringLiteral("justifyLastLine"), {QStringLiteral("false"), QStringLiteral("0")}},
-        {QStringLiteral("shrinkToFit"), {QStringLiteral("false"), QStringLiteral("0")}},
-        {QStringLiteral("readingOrder"), {QStringLiteral("0")}},
-    };
-    for (const XmlAttribute& a : alignment.attributes)
-        if (!defaults.value(a.name).contains(a.value)) return false;
-    return true;
-}
-
-bool protection_is_default(const XmlElement& protection)
-{
-    for (const XmlAttribute& a : protection.attributes) {
-        if (a.name == u"locked" && om_flag(&a.value)) continue;
-        if (a.name == u"hidden" && !om_flag(&a.value)) continue;
-        return false;
-    }
-    return true;
-}
-
-StyleTable read_styles_or_refuse(ZipPackage& archive, const QString& styles_part)
-{
-    StyleTable table;
-    if (styles_part.isEmpty() || !archive.has_member(styles_part)) return table;
-    const std::unique_ptr<XmlElement> root = parse_xml_part(archive.read(styles_part), styles_part);
-    std::unordered_map<std::int64_t, QString> custom;
-    for (const XmlElement* fmt : root->nested(MAIN_NS_UTF8, u"numFmts", u"numFmt")) {
-        const QString* id = fmt->attribute(u"numFmtId");
-        if (id != nullptr) custom[parse_workbook_integer(*id)] = fmt->attribute_or(u"formatCode", general());
-    }
-    const XmlElement* xfs = root->first_child(MAIN_NS_UTF8, u"cellXfs");
-    if (xfs == nullptr) return table;
-    std::unordered_map<QString, std::int64_t> last_of_signature;
-    std::vector<QString> signatures;
-    for (const XmlElement* xf : xfs->children_named(MAIN_NS_UTF8, u"xf")) {
-        const QString* id_text = xf->attribute(u"numFmtId");
-        const std::int64_t id = (id_text == nullptr || id_text->isEmpty()) ? 0 : parse_workbook_integer(*id_text);
-        QString code = general();
-        if (auto c = custom.find(id); c != custom.end()) code = c->second;
-        else if (auto b = om_builtin_formats().find(static_cast<int>(id)); id >= 0 && id < 1000 && b != om_builtin_formats().end())
-            code = b->second;
-        table.formats.push_back(code);
-        bool styled = id != 0 || om_flag(xf->attribute(u"quotePrefix")) || om_flag(xf->attribute(u"pivotButton"));
-        for (const char16_t* key : {u"fontId", u"fillId", u"borderId", u"xfId"}) {
-            const QString* v = xf->attribute(QStringView(key));
-            if (v != nullptr && !v->isEmpty() && *v != u"0") styled = true;
-        }
-        if (const XmlElement* a = xf->first_child(MAIN_NS_UTF8, u"alignment"); a != nullptr && !alignment_is_default(*a))
-            styled = true;
-        if (const XmlElement* p = xf->first_child(MAIN_NS_UTF8, u"protection"); p != nullptr && !protection_is_default(*p))
-            styled = true;
-        table.styled.push_back(styled);
-        const QString signature = element_signature(*xf);
-        last_of_signature[signature] = static_cast<std::int64_t>(signatures.size());
-        signatures.push_back(signature);
-    }
-    for (const QString& s : signatures) table.index.push_back(last_of_signature[s]);
-    return table;
-}
-
-// A styles part that cannot be read costs the formats, not the cells they hold.
-StyleTable read_styles(ZipPackage& archive, const QString& styles_part)
-{
-    try {
-        StyleTable table = read_styles_or_refuse(archive, styles_part);
-        const bool present = !styles_part.isEmpty() && archive.has_member(styles_part);
-        table.rule = StyleIndexRule(present ? styles_part : QString(), static_cast<std::int64_t>(table.formats.size()));
-        return table;
-    } catch (const VaroniteError& error) {
-        StyleTable table;
-        table.rule = StyleIndexRule::unreadable(styles_part, error.message());
-        return table;
-    }
-}
-
-}  // namespace
+using detail::object_model::general;
+using detail::object_model::iso_cell_value;
+using detail::object_model::om_shared_text;
+using detail::object_model::plain_number_text;
+using detail::object_model::read_relationships;
+using detail::object_model::read_styles;
+using detail::object_model::Relationship;
+using detail::object_model::StyleTable;
 
 namespace {
 
@@ -421,8 +238,6 @@ public:
 
 private:
     friend class LosslessSheetHandler;
-    friend std::optional<QString> varonite::literal_cell_doubt(std::string_view, std::string_view);
-    friend bool varonite::literal_cell_is_doubtful(std::string_view, std::string_view);
     using Key = std::pair<std::int64_t, std::int64_t>;
 
     // Rows and columns lie within the worksheet here, far below 2^32.
@@ -472,14 +287,9 @@ private:
 
     std::string_view value_bytes(const RawCell& cell) const;
 
-    static std::optional<double> plain_number(std::string_view text, bool& real);
-
     CellValue value_of(const RawCell& c, const Key& key, const FormatKind& format) const;
 
     static const QString& number_type_text(bool date);
-
-    // None when the text is no ISO date, time or duration.
-    static std::optional<WorkbookScalar> iso_value(const QString& text);
 
     // The number format, style index and "has a style" flag of a style index, judged
     // once per index for the whole sheet.
@@ -859,21 +669,6 @@ std::string_view SheetReader::value_bytes(const RawCell& cell) const
     return std::string_view(_bytes).substr(cell.value_offset, cell.value_length);
 }
 
-std::optional<double> SheetReader::plain_number(std::string_view text, bool& real)
-{
-    // Sign, digits, point and exponent only; anything else takes the general rule.
-    if (text.empty() || text.size() > 40) return std::nullopt;
-    real = false;
-    for (char c : text) {
-        if (c == '.' || c == 'e' || c == 'E') real = true;
-        else if (!((c >= '0' && c <= '9') || c == '-' || c == '+')) return std::nullopt;
-    }
-    if (text[0] == '+') return std::nullopt;
-    double value = 0.0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
 
 CellValue SheetReader::value_of(const RawCell& c, const Key& key, const FormatKind& format) const
 {
@@ -903,7 +698,7 @@ CellValue SheetReader::value_of(const RawCell& c, const Key& key, const FormatKi
     if (c.type == CellType::number || c.type == CellType::other) {
         const QString& number_type = c.type == CellType::other ? type : cell_type_text(CellType::number);
         bool real = false;
-        std::optional<double> number = plain_number(bytes, real);
+        std::optional<double> number = plain_number_text(bytes, real);
         const bool plain = number.has_value();
         QString text;
         if (!plain) {
@@ -940,7 +735,7 @@ CellValue SheetReader::value_of(const RawCell& c, const Key& key, const FormatKi
     }
     if (c.type == CellType::string) return {text, cell_type_text(CellType::shared)};
     if (c.type == CellType::date) {
-        if (std::optional<WorkbookScalar> date = iso_value(text)) return {*date, cell_type_text(CellType::date)};
+        if (std::optional<WorkbookScalar> date = iso_cell_value(text)) return {*date, cell_type_text(CellType::date)};
         return {text, cell_type_text(CellType::date)};
     }
     return {text, type};
@@ -950,117 +745,6 @@ const QString& SheetReader::number_type_text(bool date)
 {
     return date ? cell_type_text(CellType::date) : cell_type_text(CellType::number);
 }
-
-std::optional<WorkbookScalar> SheetReader::iso_value(const QString& text)
-{
-    if (std::optional<WorkbookDateTime> dt = parse_iso_datetime(text)) {
-        if (text.size() == 10) return WorkbookScalar(dt->date);
-        return WorkbookScalar(*dt);
-    }
-    static const QRegularExpression time(QStringLiteral("^(\\d{2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,6}))?)?$"));
-    if (const QRegularExpressionMatch m = time.match(text); m.hasMatch()) {
-        const std::int64_t micros = ((m.captured(1).toLongLong() * 60 + m.captured(2).toLongLong()) * 60
-                                     + m.captured(3).toLongLong()) * MICROS_PER_SECOND
-                                    + m.captured(4).leftJustified(6, u'0').toLongLong();
-        if (micros < MICROS_PER_DAY) return WorkbookScalar(WorkbookTime{micros});
-    }
-    static const QRegularExpression span(QStringLiteral("^PT(?:(\\d+)H)?(?:(\\d+)M)?(?:(\\d+)(?:\\.(\\d{1,3}))?S)?$"));
-    if (const QRegularExpressionMatch m = span.match(text); m.hasMatch() && text.size() > 2) {
-        // Checked all the way: the digits come from the file and may not fit.
-        std::int64_t micros = 0;
-        bool ok = true;
-        auto add_scaled = [&](const QString& digits, std::int64_t scale) {
-            bool parsed = true;
-            const std::int64_t value = digits.isEmpty() ? 0 : digits.toLongLong(&parsed);
-            std::int64_t scaled = 0;
-            ok = ok && parsed && !__builtin_mul_overflow(value, scale, &scaled)
-                 && !__builtin_add_overflow(micros, scaled, &micros);
-        };
-        add_scaled(m.captured(1), 3600 * MICROS_PER_SECOND);
-        add_scaled(m.captured(2), 60 * MICROS_PER_SECOND);
-        add_scaled(m.captured(3), MICROS_PER_SECOND);
-        add_scaled(m.captured(4).leftJustified(3, u'0'), 1000);
-        if (!ok) throw InvalidValueError(QStringLiteral("ISO duration ") + quoted_text(text) + QStringLiteral(" is too long"));
-        return WorkbookScalar(duration_text(micros));
-    }
-    return std::nullopt;
-}
-
-}  // namespace
-
-
-namespace {
-
-
-}  // namespace
-
-bool literal_cell_is_doubtful(std::string_view type, std::string_view value)
-{
-    const bool number = type == "n";
-    if (!number && type != "s" && type != "str" && type != "inlineStr" && type != "e" && type != "b" && type != "d")
-        return true;
-    if (value.empty()) return false;
-    if (type == "b") return value != "0" && value != "1";
-    if (type == "d") return !SheetReader::iso_value(QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
-    if (number) {
-        bool real = false;
-        if (SheetReader::plain_number(value, real)) return false;
-        NumberTextOptions options;
-        options.allow_underscores = false;
-        return !parse_number_text(QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())), options);
-    }
-    return false;
-}
-
-void note_literal_cell_doubt(CellDoubts& doubts, std::int64_t row, std::int64_t column, std::string_view type,
-                             std::string_view value)
-{
-    if (!doubts.wants(row, column)) {
-        if (literal_cell_is_doubtful(type, value)) doubts.count_unnamed();
-        return;
-    }
-    if (std::optional<QString> doubt = literal_cell_doubt(type, value)) doubts.add_value_doubt(row, column, std::move(*doubt));
-}
-
-
-
-
-std::optional<QString> literal_cell_doubt(std::string_view type, std::string_view value)
-{
-    const bool number = type == "n";
-    if (!number && type != "s" && type != "str" && type != "inlineStr" && type != "e" && type != "b" && type != "d")
-        return QStringLiteral("the cell type ") + shown_cell_text(type)
-               + QStringLiteral(" is none a workbook uses (n, s, str, inlineStr, b, d or e); its value is read as a "
-                                "number's");
-    if (value.empty()) return std::nullopt;
-    if (type == "b") {
-        if (value == "0" || value == "1") return std::nullopt;
-        if (const std::optional<bool> truth = boolean_cell_value(value))
-            return QStringLiteral("the true/false cell holds ") + shown_cell_text(value)
-                   + (*truth ? QStringLiteral("; it is read as true") : QStringLiteral("; it is read as false"));
-        return QStringLiteral("the true/false cell holds ") + shown_cell_text(value)
-               + QStringLiteral(", which is neither true nor false; it is kept as text");
-    }
-    if (type == "d") {
-        if (SheetReader::iso_value(QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()))))
-            return std::nullopt;
-        return QStringLiteral("the date cell holds ") + shown_cell_text(value)
-               + QStringLiteral(", which is no date, time or duration; it is kept as text");
-    }
-    if (number) {
-        bool real = false;
-        if (SheetReader::plain_number(value, real)) return std::nullopt;
-        NumberTextOptions options;
-        options.allow_underscores = false;
-        if (parse_number_text(QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())), options))
-            return std::nullopt;
-        return QStringLiteral("the number cell holds ") + shown_cell_text(value)
-               + QStringLiteral(", which is no number; it is kept as text");
-    }
-    return std::nullopt;
-}
-
-namespace {
 
 const SheetReader::StyleFacts& SheetReader::style_facts(std::int64_t style) const
 {
@@ -1174,7 +858,7 @@ void SheetReader::note_doubt(const RawCell& cell) const
     if (extra != nullptr && extra->has_formula) return;
     const std::string_view bytes = value_bytes(cell);
     bool real = false;
-    if (cell.type == CellType::number && (bytes.empty() || plain_number(bytes, real))) return;
+    if (cell.type == CellType::number && (bytes.empty() || plain_number_text(bytes, real))) return;
     std::string other;
     if (cell.type == CellType::other) other = extra->type_text.toStdString();
     const std::string_view type = cell.type == CellType::number    ? std::string_view("n")
