@@ -12,6 +12,7 @@
 // counting 0 when only the other is given.
 
 #include "data_io/workbook_grid.h"
+#include "data_io/workbook_fast_reader.h"
 
 #include <QFile>
 #include <QHash>
