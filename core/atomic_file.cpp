@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
@@ -113,17 +114,18 @@ long longest_name(const QByteArray& folder)
 }
 
 constexpr char kTemporaryMark[] = ".tmp-";
-constexpr int kTemporaryRandom = 6;  // the characters mkstemp puts in place of XXXXXX
+constexpr int kTemporaryRandom = 6;  // random letters and digits
+constexpr int kTemporaryCheck = 6;   // hexadecimal digits of a digest of the name before them
 
 // The start of the temporary names of a save of the file `name`: a dot, the name and
-// ".tmp-", followed by six random letters or digits. A name so long that this would
-// pass the file system's limit keeps as much of its beginning as fits (whole UTF-8
-// characters), then "~" and a digest of the whole name, so that the temporaries of two
-// long names that begin alike still differ.
+// ".tmp-", followed by six random letters or digits and six check digits. A name so
+// long that this would pass the file system's limit keeps as much of its beginning as
+// fits (whole UTF-8 characters), then "~" and a digest of the whole name, so that the
+// temporaries of two long names that begin alike still differ.
 QByteArray temporary_prefix(const QByteArray& folder, const QByteArray& name)
 {
     const long most = longest_name(folder);
-    const qsizetype fixed = 1 + qsizetype(sizeof(kTemporaryMark) - 1) + kTemporaryRandom;
+    const qsizetype fixed = 1 + qsizetype(sizeof(kTemporaryMark) - 1) + kTemporaryRandom + kTemporaryCheck;
     if (name.size() + fixed <= most) return '.' + name + kTemporaryMark;
     const QByteArray digest = QCryptographicHash::hash(name, QCryptographicHash::Sha256).toHex().left(8);
     qsizetype keep = std::max<qsizetype>(0, most - fixed - 1 - digest.size());
@@ -133,16 +135,60 @@ QByteArray temporary_prefix(const QByteArray& folder, const QByteArray& name)
     return '.' + name.left(keep) + '~' + digest + kTemporaryMark;
 }
 
+// The check digits that end a temporary name: the start of a digest of the name before
+// them. A later save takes for its own only a name whose digits agree, never a file
+// that is merely named alike (a user's ".survey.varonite.tmp-backup").
+QByteArray temporary_check(const QByteArray& prefix, const char* random)
+{
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    digest.addData(prefix);
+    digest.addData(QByteArrayView(random, kTemporaryRandom));
+    return digest.result().toHex().left(kTemporaryCheck);
+}
+
+// A new temporary name after `prefix`: random letters and digits, then their check.
+QByteArray new_temporary_name(const QByteArray& prefix)
+{
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    char random[kTemporaryRandom];
+    for (char& c : random) c = kAlphabet[QRandomGenerator::system()->bounded(int(sizeof(kAlphabet) - 1))];
+    return prefix + QByteArray(random, kTemporaryRandom) + temporary_check(prefix, random);
+}
+
+// Whether `entry` is a name new_temporary_name() gives after `prefix`, exactly: nothing
+// before or after it, and check digits that agree with the rest.
 bool is_temporary_name(const char* entry, const QByteArray& prefix)
 {
     const std::size_t length = std::strlen(entry);
-    if (length != static_cast<std::size_t>(prefix.size()) + kTemporaryRandom) return false;
-    if (std::memcmp(entry, prefix.constData(), static_cast<std::size_t>(prefix.size())) != 0) return false;
-    for (std::size_t i = static_cast<std::size_t>(prefix.size()); i < length; ++i) {
+    const auto start = static_cast<std::size_t>(prefix.size());
+    if (length != start + kTemporaryRandom + kTemporaryCheck) return false;
+    if (std::memcmp(entry, prefix.constData(), start) != 0) return false;
+    for (std::size_t i = start; i < start + kTemporaryRandom; ++i) {
         const char c = entry[i];
         if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
     }
-    return true;
+    return temporary_check(prefix, entry + start) == QByteArrayView(entry + start + kTemporaryRandom, kTemporaryCheck);
+}
+
+// Whether a program holds a POSIX (fcntl) lock on any part of the open file `fd`. Such
+// locks and those of flock() never meet, so a file held this way passes the test of
+// flock(). Asked for the file's own open description, so that a lock this process
+// holds counts as well; where the system cannot tell, the file counts as held.
+bool posix_lock_held(int fd)
+{
+    const auto query = [fd](int command) -> std::optional<bool> {
+        struct flock lock {};
+        lock.l_type = F_WRLCK;  // met by a lock of either kind
+        lock.l_whence = SEEK_SET;
+        lock.l_start = 0;
+        lock.l_len = 0;  // to the end of the file, however it grows
+        if (::fcntl(fd, command, &lock) != 0) return std::nullopt;
+        return lock.l_type != F_UNLCK;
+    };
+#ifdef F_OFD_GETLK
+    if (const auto held = query(F_OFD_GETLK)) return *held;
+#endif
+    return query(F_GETLK).value_or(true);
 }
 
 // How long a temporary file must have been left unchanged before a later save takes it
@@ -152,7 +198,8 @@ constexpr std::time_t kAbandonedAfterSeconds = 60;
 
 // Removes the temporary files that earlier saves of the same target left when their
 // process ended before the rename: files of this save's own naming, in the target's
-// folder, owned by this user, not locked by a live save and unchanged for a while.
+// folder, owned by this user, locked by no one (neither by a live save, which holds a
+// flock() lock, nor by another program's POSIX lock) and unchanged for a while.
 // Anything unexpected leaves the file where it is; this never fails the save.
 void remove_abandoned_temporaries(const QByteArray& folder, const QByteArray& prefix)
 {
@@ -169,7 +216,7 @@ void remove_abandoned_temporaries(const QByteArray& folder, const QByteArray& pr
         if (fd < 0) continue;
         struct stat status {};
         if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid() &&
-            status.st_nlink > 0 && now - status.st_mtime >= kAbandonedAfterSeconds &&
+            status.st_nlink > 0 && now - status.st_mtime >= kAbandonedAfterSeconds && !posix_lock_held(fd) &&
             ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
             // Still the file examined (not replaced under the name meanwhile).
             struct stat named {};
@@ -233,12 +280,18 @@ AtomicFileWriter::AtomicFileWriter(const QString& path) : _path(path), _target(r
     // target in another process never takes it for abandoned. The lock is checked to
     // hold the file still under its name: another save may have removed it between
     // its making and the lock (it was then unlocked and looked abandoned).
+    // A name taken already (by chance, or a save in another process) is tried again
+    // with other random characters, as often as mkstemp() would.
+    constexpr int kMostAttempts = 100;
     for (int attempt = 0;; ++attempt) {
-        _temporary = native_folder + '/' + prefix + QByteArray(kTemporaryRandom, 'X');
-        _fd = ::mkstemp(_temporary.data());
-        if (_fd < 0)
+        _temporary = native_folder + '/' + new_temporary_name(prefix);
+        _fd = ::open(_temporary.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (_fd < 0) {
+            const int error = errno;
+            if (error == EEXIST && attempt < kMostAttempts) continue;
             throw OsError(QStringLiteral("Could not create a temporary file in ") + folder + QStringLiteral(": ") +
-                          error_text(errno));
+                          error_text(error));
+        }
         struct stat own {};
         struct stat named {};
         if (::flock(_fd, LOCK_EX) == 0 && ::fstat(_fd, &own) == 0 && own.st_nlink > 0 &&
@@ -246,7 +299,7 @@ AtomicFileWriter::AtomicFileWriter(const QString& path) : _path(path), _target(r
             break;
         ::close(_fd);
         _fd = -1;
-        if (attempt == 4)
+        if (attempt >= kMostAttempts)
             throw OsError(QStringLiteral("Could not create a temporary file in ") + folder + QStringLiteral(": ") +
                           error_text(EAGAIN));
     }

@@ -9,10 +9,12 @@
 // replaced file's permissions carry over to the new one. What stands there must be a
 // regular file (or nothing): a folder, a device, a pipe or a socket is never replaced.
 //
-// The temporary file is named after the target (".<name>.tmp-" and six random
-// characters; a name too long for that is shortened and given a digest) and is locked
-// while its save lives. A save removes the temporaries of its own target that a save
-// which died left behind: unlocked, owned by this user and unchanged for a minute.
+// The temporary file is named after the target (".<name>.tmp-", six random characters
+// and six hexadecimal digits that check them; a name too long for that is shortened
+// and given a digest) and is locked while its save lives. A save removes the
+// temporaries of its own target that a save which died left behind: named exactly so,
+// with digits that agree, locked by no one (flock or POSIX lock), owned by this user
+// and unchanged for a minute. A file merely named alike is never taken for one.
 
 #include <QByteArray>
 #include <QString>

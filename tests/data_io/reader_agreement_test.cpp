@@ -926,6 +926,8 @@ TEST(CsvReaderAgreement, AQuoteThatNeverClosesIsRefusedNamingItsLine)
         // alone, a Windows one with CR LF, and a file may mix them.
         {"CR line ends", "Sample,SiO2\rS1,50\rS2,\"51", "line 3"},
         {"CR line ends, in the header", "Sample,SiO2,\"Notes\rS1,50\r", "line 1"},
+        // The CR that ends the line before the quote is the last byte counted.
+        {"CR line ends, at the start of a line", "Sample,SiO2,Notes\rS1,50,x\r\"S2,51,x", "line 3"},
         {"CR LF line ends", "Sample,SiO2\r\nS1,50\r\nS2,51\r\nS3,\"52", "line 4"},
         {"mixed line ends", "Sample,SiO2\r\nS1,50\rS2,51\nS3,52\rS4,\"53\r\nS5,54\r", "line 5"},
         {"after a closed field holding CR line ends",
@@ -1035,6 +1037,8 @@ TEST(CsvReaderAgreement, AQuotedFieldHoldingRowsIsReadWithAWarningNamingItsLines
          "Sample,SiO2,Notes\rS1,50\rS2,51,\"open\rS3,52\rS4,53\"\rS5,55\r", 3, {{3, 5}}},
         {"CR line ends, a quote that a later row closes",
          "Sample,SiO2,Notes\rS1,50,\"open\rS2,51,x\rS3,52,closes\" here\rS4,53,x\r", 2, {{2, 4}}},
+        {"CR line ends, a quote closed at the start of a line",
+         "Sample,SiO2,Notes\rS1,50,x\rS2,51,\"open\rS3,52\rS4,53\r\"\rS5,55\r", 3, {{3, 6}}},
         {"CR LF line ends, a note of three lines",
          "Sample,SiO2,Notes\r\nS1,50,\"one\r\ntwo\r\nthree\"\r\nS2,51,x\r\n", 2, {}},
         {"CR LF line ends, a note of four lines",

@@ -21,15 +21,20 @@
 
 #include <atomic>
 #include <cmath>
+#include <csignal>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <grp.h>
+#include <memory>
+#include <pwd.h>
 #include <set>
 #include <string>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -217,6 +222,58 @@ TEST(ProjectFileTargets, ASaveRefusesATargetThatIsNoRegularFile)
     EXPECT_EQ(entries_of(dir.path()), before);
 }
 
+// An administrator's save could replace a device. A null device of the suite's own, in
+// its temporary folder (where a slip harms no device of the system), is refused at the
+// path and at the end of links, relative, absolute or in a chain, as is a block device;
+// each stays as it was and nothing is left beside them.
+TEST(ProjectFileTargets, AnAdministratorsSaveRefusesADevice)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only an administrator can make a device, and only an administrator's save could replace "
+                        "one (the test above tries the system's null device)";
+    QTemporaryDir dir;
+    const QString null_device = dir.filePath(QStringLiteral("null.varonite"));
+    const QString block_device = dir.filePath(QStringLiteral("block.varonite"));
+    const dev_t null_number = makedev(1, 3);
+    const dev_t block_number = makedev(7, 0);
+    if (::mknod(native(null_device).constData(), S_IFCHR | 0666, null_number) != 0)
+        GTEST_SKIP() << "no device can be made here: " << std::strerror(errno);
+    ASSERT_EQ(::mknod(native(block_device).constData(), S_IFBLK | 0600, block_number), 0) << std::strerror(errno);
+    const QString relative = dir.filePath(QStringLiteral("to_null.varonite"));
+    ASSERT_EQ(::symlink("null.varonite", native(relative).constData()), 0);
+    const QString absolute = dir.filePath(QStringLiteral("absolute.varonite"));
+    ASSERT_EQ(::symlink(native(null_device).constData(), native(absolute).constData()), 0);
+    const QString chain = dir.filePath(QStringLiteral("chain.varonite"));
+    ASSERT_EQ(::symlink("to_null.varonite", native(chain).constData()), 0);
+    const QString to_block = dir.filePath(QStringLiteral("to_block.varonite"));
+    ASSERT_EQ(::symlink("block.varonite", native(to_block).constData()), 0);
+
+    const QStringList before = entries_of(dir.path());
+    const QString reason = QStringLiteral("a device or another special file stands there, not a file. Save under another name");
+    Project project = survey(3, 2);
+    for (const QString& path : {null_device, relative, absolute, chain, block_device, to_block}) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_EQ(message_of([&] { save_project(path, project); }).toStdString(),
+                  (QStringLiteral("Could not replace ") + path + QStringLiteral(": ") + reason).toStdString());
+        EXPECT_THROW(
+            {
+                AtomicFileWriter writer(path);
+                writer.write("x");
+                writer.commit();
+            },
+            OsError);
+    }
+    struct stat status {};
+    ASSERT_EQ(::lstat(native(null_device).constData(), &status), 0);
+    EXPECT_TRUE(S_ISCHR(status.st_mode));
+    EXPECT_EQ(status.st_rdev, null_number);
+    ASSERT_EQ(::lstat(native(block_device).constData(), &status), 0);
+    EXPECT_TRUE(S_ISBLK(status.st_mode));
+    EXPECT_EQ(status.st_rdev, block_number);
+    for (const QString& link : {relative, absolute, chain, to_block}) EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(entries_of(dir.path()), before);
+}
+
 // ---- long names --------------------------------------------------------------------
 
 // A file whose name is as long as the file system allows (255 bytes, in ASCII or in
@@ -254,52 +311,210 @@ void age(const QString& path, int seconds)
     ASSERT_EQ(::utimensat(AT_FDCWD, native(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
 }
 
+// The name of the temporary file a save of `target` leaves when its process ends before
+// the rename, as when it is killed mid-write: made by a save in a child process that
+// ends at once. Empty when no such file was left.
+QString dead_save_temporary(const QString& target)
+{
+    const QString folder = QFileInfo(target).absolutePath();
+    const QStringList before = entries_of(folder);
+    const pid_t child = ::fork();
+    if (child < 0) return {};
+    if (child == 0) {
+        AtomicFileWriter writer(target);
+        writer.write("{\"half\": ");
+        ::_exit(0);  // no commit and no clean-up
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+    QStringList left = entries_of(folder);
+    for (const QString& name : before) left.removeOne(name);
+    return left.size() == 1 ? left[0] : QString();
+}
+
+// Another program, in a process of its own, holding a POSIX (fcntl) lock of `type` on
+// the whole of the file at `path` while this lives.
+class PosixLockHolder {
+public:
+    PosixLockHolder(const QString& path, short type)
+    {
+        const QByteArray file = native(path);
+        int ready[2];
+        if (::pipe(ready) != 0) return;
+        _child = ::fork();
+        if (_child == 0) {
+            // Only calls that are safe in the child of a process with threads.
+            ::close(ready[0]);
+            const int fd = ::open(file.constData(), type == F_WRLCK ? O_RDWR : O_RDONLY);
+            struct flock lock {};
+            lock.l_type = type;
+            lock.l_whence = SEEK_SET;
+            const char answer = fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0 ? 'y' : 'n';
+            if (::write(ready[1], &answer, 1) != 1) ::_exit(1);
+            for (;;) ::pause();  // until ended (pipes would be shared with the next holder)
+        }
+        ::close(ready[1]);
+        char answer = 'n';
+        if (_child > 0 && ::read(ready[0], &answer, 1) == 1) _held = answer == 'y';
+        ::close(ready[0]);
+    }
+    ~PosixLockHolder()
+    {
+        if (_child <= 0) return;
+        ::kill(_child, SIGKILL);
+        ::waitpid(_child, nullptr, 0);
+    }
+    PosixLockHolder(const PosixLockHolder&) = delete;
+    PosixLockHolder& operator=(const PosixLockHolder&) = delete;
+    bool held() const { return _held; }
+
+private:
+    pid_t _child = -1;
+    bool _held = false;
+};
+
 // A save removes the temporary file that a save of the same target left when it died
 // (unlocked, unchanged for a while), and nothing else: not a temporary of another
-// target, not a name that only looks alike, not a link, not one changed a moment ago,
-// and not one a live save holds locked.
+// target, not a name that only looks alike (a longer or shorter one, the user's own
+// ".survey.varonite.tmp-backup", one whose check digits disagree), not a link, not one
+// changed a moment ago, not one a live save holds locked, and not one another program
+// holds with a POSIX lock, shared or exclusive.
 TEST(ProjectFileTemporaries, ASaveRemovesOnlyItsOwnTargetsAbandonedTemporaries)
 {
     QTemporaryDir dir;
     Project project = survey(3, 2);
     const QString target = save_project(dir.filePath(QStringLiteral("survey")), project);
+    const QString other = save_project(dir.filePath(QStringLiteral("other")), project);
+    enum class Hold { None, Save, PosixShared, PosixExclusive };
     struct Case {
-        const char* name;
+        QString name;
         int age_seconds;
         bool removed;
+        Hold hold = Hold::None;
     };
-    const Case cases[] = {
-        {".survey.varonite.tmp-Ab12Cd", 3600, true},
-        {".survey.varonite.tmp-zzzzzz", 120, true},
-        {".survey.varonite.tmp-Fresh1", 0, false},
-        {".other.varonite.tmp-Ab12Cd", 3600, false},
-        {".survey.varonite.tmp-Ab12C", 3600, false},
-        {".survey.varonite.tmp-Ab12Cde", 3600, false},
-        {".survey.varonite.tmp-Ab-2Cd", 3600, false},
-        {"survey.varonite.tmp-Ab12Cd", 3600, false},
-        {".survey.varonite.tmp-Locked", 3600, false},
+    std::vector<Case> cases;
+    // Names real saves left, each a different random name. (Each of those saves would
+    // remove the files below, so all are made first.)
+    const auto dead = [&](const QString& of) {
+        const QString name = dead_save_temporary(of);
+        EXPECT_FALSE(name.isEmpty());
+        QFile::remove(dir.filePath(name));
+        return name;
     };
+    const QString link = dir.filePath(dead(target));
+    const QString left = dead(target);
+    ASSERT_FALSE(left.isEmpty());
+    const qsizetype random_at = left.size() - 12;  // six random characters, six check digits
+    ASSERT_EQ(left.left(random_at), QStringLiteral(".survey.varonite.tmp-"));
+    QString wrong_random = left;
+    wrong_random[random_at] = left[random_at] == u'a' ? u'b' : u'a';
+    QString wrong_check = left;
+    wrong_check[left.size() - 1] = left.back() == u'0' ? u'1' : u'0';
+    cases.push_back({left, 3600, true});
+    cases.push_back({dead(target), 120, true});
+    cases.push_back({dead(target), 0, false});
+    cases.push_back({dead(target), 3600, false, Hold::Save});
+    cases.push_back({dead(target), 3600, false, Hold::PosixShared});
+    cases.push_back({dead(target), 3600, false, Hold::PosixExclusive});
+    cases.push_back({dead(other), 3600, false});
+    cases.push_back({left + u'e', 3600, false});
+    cases.push_back({left + QStringLiteral(".bak"), 3600, false});
+    cases.push_back({left.chopped(1), 3600, false});
+    cases.push_back({left.mid(1), 3600, false});
+    cases.push_back({wrong_random, 3600, false});
+    cases.push_back({wrong_check, 3600, false});
+    cases.push_back({QStringLiteral(".survey.varonite.tmp-backup"), 3600, false});
+    cases.push_back({QStringLiteral(".survey.varonite.tmp-Ab12Cd"), 3600, false});
     for (const Case& c : cases) {
-        write_all(dir.filePath(QString::fromLatin1(c.name)), QByteArray(4096, 'x'));
-        age(dir.filePath(QString::fromLatin1(c.name)), c.age_seconds);
+        write_all(dir.filePath(c.name), QByteArray(4096, 'x'));
+        age(dir.filePath(c.name), c.age_seconds);
     }
-    const QString link = dir.filePath(QStringLiteral(".survey.varonite.tmp-Link00"));
     ASSERT_EQ(::symlink("survey.varonite", native(link).constData()), 0);
     age(link, 3600);
-    // A save in another process holds its temporary file locked while it writes.
-    const int held = ::open(native(dir.filePath(QStringLiteral(".survey.varonite.tmp-Locked"))).constData(), O_RDWR);
-    ASSERT_GE(held, 0);
-    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    // A save in another process holds its temporary file locked while it writes; other
+    // programs lock files their own way.
+    std::vector<int> saves;
+    std::vector<std::unique_ptr<PosixLockHolder>> programs;
+    for (const Case& c : cases) {
+        const QString path = dir.filePath(c.name);
+        if (c.hold == Hold::Save) {
+            saves.push_back(::open(native(path).constData(), O_RDWR));
+            ASSERT_GE(saves.back(), 0);
+            ASSERT_EQ(::flock(saves.back(), LOCK_EX), 0);
+        } else if (c.hold != Hold::None) {
+            programs.push_back(std::make_unique<PosixLockHolder>(path, c.hold == Hold::PosixShared ? F_RDLCK : F_WRLCK));
+            ASSERT_TRUE(programs.back()->held());
+        }
+    }
 
     project.name = QStringLiteral("again");
     save_project(target, project);
-    ::close(held);
+    for (const int fd : saves) ::close(fd);
+    programs.clear();
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(QFileInfo::exists(dir.filePath(QString::fromLatin1(c.name))), !c.removed);
+        SCOPED_TRACE(c.name.toStdString());
+        EXPECT_EQ(QFileInfo::exists(dir.filePath(c.name)), !c.removed);
     }
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(load_project(target).name, QStringLiteral("again"));
+}
+
+// Another user's temporary file is never taken for a dead save of this user, whatever
+// its age, even where this user may remove it: an administrator's save leaves another
+// user's file, and that user's save leaves the administrator's, in a folder open to
+// both (and without the sticky bit, which would guard the file anyway). Only an
+// administrator can give a file to another user.
+TEST(ProjectFileTemporaries, AnotherUsersTemporaryIsNeverRemoved)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "needs an administrator, to give a file to another user";
+    const passwd* nobody = ::getpwnam("nobody");
+    if (nobody == nullptr || nobody->pw_uid == 0) GTEST_SKIP() << "this system has no user 'nobody'";
+    const uid_t their_uid = nobody->pw_uid;
+    const gid_t their_gid = nobody->pw_gid;
+    QTemporaryDir dir;
+    ASSERT_EQ(::chmod(native(dir.path()).constData(), 0777), 0);
+    const QString target = dir.filePath(QStringLiteral("shared.varonite"));
+    constexpr int kYear = 365 * 24 * 3600;
+    struct stat status {};
+    Project project = survey(2, 2);
+
+    // The administrator's save, in front of the other user's file.
+    const QString theirs = dir.filePath(dead_save_temporary(target));
+    ASSERT_EQ(::chown(native(theirs).constData(), their_uid, their_gid), 0);
+    ASSERT_EQ(::chmod(native(theirs).constData(), 0644), 0);
+    age(theirs, kYear);
+    save_project(target, project);
+    EXPECT_EQ(::lstat(native(theirs).constData(), &status), 0) << "the administrator's save removed the other user's file";
+    QFile::remove(theirs);
+
+    // The other user's save, in front of the administrator's file, which that user may
+    // read and, in this folder, remove.
+    const QString mine = dir.filePath(dead_save_temporary(target));
+    ASSERT_EQ(::chmod(native(mine).constData(), 0644), 0);
+    age(mine, kYear);
+    const QByteArray folder = native(dir.path());
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(their_gid) != 0 || ::setuid(their_uid) != 0) ::_exit(3);
+        if (::access(folder.constData(), W_OK | X_OK) != 0) ::_exit(2);
+        try {
+            AtomicFileWriter writer(target);
+            writer.write("{}\n");
+            writer.commit();
+        } catch (...) {
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    int exit_status = 0;
+    ASSERT_EQ(::waitpid(child, &exit_status, 0), child);
+    ASSERT_TRUE(WIFEXITED(exit_status));
+    if (WEXITSTATUS(exit_status) == 2) GTEST_SKIP() << "the user 'nobody' cannot reach " << folder.constData();
+    ASSERT_EQ(WEXITSTATUS(exit_status), 0) << "the other user's save failed";
+    ASSERT_EQ(::lstat(native(target).constData(), &status), 0);
+    EXPECT_EQ(status.st_uid, their_uid);  // that user's save did run
+    EXPECT_EQ(::lstat(native(mine).constData(), &status), 0) << "the other user's save removed the administrator's file";
 }
 
 // A save whose process ended before its rename (killed mid-write) leaves its temporary
@@ -503,34 +718,48 @@ TEST(ProjectFileRefusals, RefusalsNameTheSampleInWordsInEitherLanguage)
 }
 
 // A chemistry value beyond the range of numbers (1e999, -1e999, Infinity) is never read
-// as an infinity: the file is refused, naming the sample, through the reader that
-// takes samples straight from the text as through the record reader. NaN stays the
-// missing value it stands for.
+// as an infinity: the file is refused, naming the sample, on both roads of the reader:
+// the one that takes samples straight from the text, and the record reader, which
+// reads a sample the first gives up on (here, one whose name is given twice). NaN stays
+// the missing value it stands for.
 TEST(ProjectFileRefusals, AChemistryValueBeyondTheRangeOfNumbersIsRefused)
 {
     QTemporaryDir dir;
     Project project = survey(3000, 3);
     const QString target = save_project(dir.filePath(QStringLiteral("survey")), project);
     const QByteArray text = read_all(target);
-    // The last sample's value of E1, up to the comma after it.
-    const qsizetype at = text.lastIndexOf("\"E1\": ");
-    ASSERT_GT(at, 0);
-    const QByteArray written = text.mid(at, text.indexOf(',', at) - at);
-    for (const char* value : {"1e999", "-1e999", "Infinity", "-Infinity"}) {
-        SCOPED_TRACE(value);
-        QByteArray changed = text;
-        changed.replace(at, written.size(), "\"E1\": " + QByteArray(value));
-        const QString file = dir.filePath(QStringLiteral("changed.varonite"));
-        write_all(file, changed);
-        EXPECT_EQ(message_of([&] { load_project(file); }),
-                  QStringLiteral("Sample 'S-2999' of dataset 'Survey' holds a value for 'E1' beyond the range of "
-                                 "numbers.") + kAdvice);
+    const QByteArray name = "\"name\": \"S-2999\"";
+    ASSERT_EQ(text.count(name), 1);
+    QByteArray named_twice = text;
+    named_twice.replace(name, name + ", " + name);
+    const std::pair<const char*, QByteArray> roads[] = {{"streamed", text}, {"record", named_twice}};
+    const QString file = dir.filePath(QStringLiteral("changed.varonite"));
+    for (const auto& [road, original] : roads) {
+        SCOPED_TRACE(road);
+        // The last sample's value of E1, up to the comma after it.
+        const qsizetype at = original.lastIndexOf("\"E1\": ");
+        ASSERT_GT(at, 0);
+        const QByteArray written = original.mid(at, original.indexOf(',', at) - at);
+        write_all(file, original);
+        const Project as_written = load_project(file);
+        EXPECT_EQ(as_written.datasets[0]->samples.back()->name, QStringLiteral("S-2999"));
+        EXPECT_EQ(as_written.datasets[0]->samples.back()->chemistry.at(QStringLiteral("E1")),
+                  project.datasets[0]->samples.back()->chemistry.at(QStringLiteral("E1")));
+        for (const char* value : {"1e999", "-1e999", "Infinity", "-Infinity"}) {
+            SCOPED_TRACE(value);
+            QByteArray changed = original;
+            changed.replace(at, written.size(), "\"E1\": " + QByteArray(value));
+            write_all(file, changed);
+            EXPECT_EQ(message_of([&] { load_project(file); }).toStdString(),
+                      (QStringLiteral("Sample 'S-2999' of dataset 'Survey' holds a value for 'E1' beyond the range of "
+                                      "numbers.") + kAdvice).toStdString());
+        }
+        QByteArray missing = original;
+        missing.replace(at, written.size(), "\"E1\": NaN");
+        write_all(file, missing);
+        const Project loaded = load_project(file);
+        EXPECT_TRUE(std::isnan(loaded.datasets[0]->samples.back()->chemistry.at(QStringLiteral("E1"))));
     }
-    QByteArray missing = text;
-    missing.replace(at, written.size(), "\"E1\": NaN");
-    write_all(dir.filePath(QStringLiteral("nan.varonite")), missing);
-    const Project loaded = load_project(dir.filePath(QStringLiteral("nan.varonite")));
-    EXPECT_TRUE(std::isnan(loaded.datasets[0]->samples.back()->chemistry.at(QStringLiteral("E1"))));
 }
 
 }  // namespace
