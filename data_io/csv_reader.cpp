@@ -122,21 +122,23 @@ std::optional<QChar> detect_delimiter(const QString& sample)
 // The quoted fields a parse found holding line breaks followed by more than a few
 // lines, by a line that reads as a whole record (as many delimiters as the first
 // record has between its fields), or by a line that starts like a record (its first
-// field unquoted, then a delimiter) and names a sample the table does not otherwise
-// hold: legal, but what a quote left open by mistake and closed far below looks like.
-// The last kind is judged once the table is read, when its names are known.
+// field unquoted, then a delimiter, then values): legal, but what a quote left open by
+// mistake and closed far below looks like, whatever names those lines give (a lab's
+// table repeats the names of its standards). And the fields closed only by a quote
+// that opens a field of the next line ("note,<line break>"S6",51): the quote left open
+// joins the next record to its own.
 struct RowsInQuotes {
     static constexpr std::size_t MAX_LINES = 3;  // line breaks a note may plainly hold
     static constexpr std::size_t MAX_NOTED = 5;
     struct Field {
         std::uint32_t opening = 0;  // byte offsets of the quotes
         std::uint32_t closing = 0;
-        bool plain = false;  // holds rows whatever the table's names are
     };
-    // In file order: every field whose lines start like records, and the plain ones
-    // while fewer than MAX_NOTED are held (the later ones only counted).
+    // In file order, while fewer than MAX_NOTED are held (the later ones only counted).
     std::vector<Field> fields;
-    std::size_t plain_count = 0;
+    std::size_t count = 0;
+    std::vector<Field> joined;
+    std::size_t joined_count = 0;
     std::size_t width = 0;  // fields of the first record
 };
 
@@ -160,14 +162,36 @@ inline std::string_view blank_trimmed(std::string_view text)
     return text;
 }
 
+// Whether a field reads as a measured value: digits with a sign, a decimal mark, an
+// exponent or a below-detection "<".
+inline bool reads_as_value(std::string_view field)
+{
+    field = blank_trimmed(field);
+    if (field.empty()) return false;
+    bool digit = false;
+    for (const char c : field) {
+        if (c >= '0' && c <= '9') digit = true;
+        else if (c != '.' && c != ',' && c != '-' && c != '+' && c != 'e' && c != 'E' && c != '<') return false;
+    }
+    return digit;
+}
+
 // Whether one line inside a quoted field starts like a record: a first field that is
-// not blank and opens no quote, then a delimiter.
+// not blank and opens no quote, then a delimiter, then a value among the fields after it.
 inline bool starts_like_record(const char* line, const char* end, char delimiter, char quote)
 {
     const char* stop = static_cast<const char*>(std::memchr(line, delimiter, static_cast<std::size_t>(end - line)));
     if (stop == nullptr) return false;
     const std::string_view field = blank_trimmed(std::string_view(line, static_cast<std::size_t>(stop - line)));
-    return !field.empty() && field.front() != quote;
+    if (field.empty() || field.front() == quote) return false;
+    for (const char* at = stop + 1; at <= end;) {
+        const char* next = static_cast<const char*>(std::memchr(at, delimiter, static_cast<std::size_t>(end - at)));
+        const char* cell_end = next != nullptr ? next : end;
+        if (reads_as_value(std::string_view(at, static_cast<std::size_t>(cell_end - at)))) return true;
+        if (next == nullptr) break;
+        at = next + 1;
+    }
+    return false;
 }
 
 // Judges a quoted field between the quotes at `opening` and `closing`. A CR LF is one
@@ -202,11 +226,22 @@ inline void note_rows_in_quotes(const char* data, std::size_t opening, std::size
         }
     }
     end_line(closing);
-    const bool plain = breaks > RowsInQuotes::MAX_LINES || whole_record;
-    if (!plain && !record_like) return;
-    if (plain) ++rows.plain_count;
-    if (plain && rows.plain_count > RowsInQuotes::MAX_NOTED) return;
-    rows.fields.push_back(RowsInQuotes::Field{static_cast<std::uint32_t>(opening), static_cast<std::uint32_t>(closing), plain});
+    if (breaks <= RowsInQuotes::MAX_LINES && !whole_record && !record_like) return;
+    if (++rows.count > RowsInQuotes::MAX_NOTED) return;
+    rows.fields.push_back(RowsInQuotes::Field{static_cast<std::uint32_t>(opening), static_cast<std::uint32_t>(closing)});
+}
+
+// Notes a quoted field closed by a quote that starts a line and is followed by text,
+// not by a delimiter or a line end: that quote opened the line's first field, whose
+// record is joined to this one.
+inline bool note_joined_record(const char* data, std::size_t opening, std::size_t closing, RowsInQuotes& rows)
+{
+    const std::size_t first = opening + 1;
+    if (std::memchr(data + first, '\n', closing - first) == nullptr && std::memchr(data + first, '\r', closing - first) == nullptr)
+        return false;
+    if (++rows.joined_count <= RowsInQuotes::MAX_NOTED)
+        rows.joined.push_back(RowsInQuotes::Field{static_cast<std::uint32_t>(opening), static_cast<std::uint32_t>(closing)});
+    return true;
 }
 
 template <class OnRecord>
@@ -259,7 +294,14 @@ void parse_csv(const QByteArray& bytes, std::size_t begin, std::size_t end, cons
                             unescaped.append(data + from, i - from);
                             continue;
                         }
-                        if (rows_in_quotes != nullptr) note_rows_in_quotes(data, opening, i, delimiter, quote, *rows_in_quotes);
+                        if (rows_in_quotes != nullptr) {
+                            // The quote opens a line, and text follows it.
+                            const bool opens_next_field = (data[i - 1] == '\n' || data[i - 1] == '\r') && i + 1 < n
+                                                          && data[i + 1] != delimiter && data[i + 1] != '\n'
+                                                          && data[i + 1] != '\r';
+                            if (!opens_next_field || !note_joined_record(data, opening, i, *rows_in_quotes))
+                                note_rows_in_quotes(data, opening, i, delimiter, quote, *rows_in_quotes);
+                        }
                         ++i;  // closing quote
                         break;
                     }
@@ -447,67 +489,28 @@ std::pair<QByteArray, CsvDialect> read_csv_bytes(const QString& path)
     return {std::move(bytes), dialect};
 }
 
-// The record position of the column that names the samples: the one the header
-// recognises, else the first.
-std::size_t sample_position(const QStringList& header)
-{
-    QStringList columns;
-    for (const QString& text : header)
-        if (!text.isEmpty()) columns.append(text);
-    const std::optional<QString> sample = detect_columns(columns).sample;
-    const qsizetype at = sample ? header.indexOf(*sample) : -1;
-    return at < 0 ? 0 : static_cast<std::size_t>(at);
-}
-
-// Keeps, of the fields whose lines start like records, those with a line that gives
-// a name in the sample column which `known` does not hold: such a line is a sample
-// the quote swallowed. A line repeating a name the table holds, or leaving the sample
-// column blank, reads as part of a note. `known` is asked only for such lines.
-template <class IsKnownName>
-void judge_rows_in_quotes(const QByteArray& bytes, const CsvDialect& dialect, std::size_t sample_column,
-                          RowsInQuotes& rows, IsKnownName&& known)
-{
-    const char* data = bytes.constData();
-    const char delimiter = static_cast<char>(dialect.delimiter.unicode());
-    const char quote = static_cast<char>(dialect.quote.unicode());
-    const auto holds_a_sample = [&](const RowsInQuotes::Field& field) {
-        const char* end = data + field.closing;
-        const char* at = data + field.opening + 1;
-        bool after_break = false;
-        while (at < end) {
-            const char* line_end = at;
-            while (line_end < end && *line_end != '\n' && *line_end != '\r') ++line_end;
-            if (after_break && starts_like_record(at, line_end, delimiter, quote)) {
-                // The line's field in the sample column.
-                const char* cell = at;
-                for (std::size_t k = 0; k < sample_column && cell < line_end; ++k) {
-                    const void* next = std::memchr(cell, delimiter, static_cast<std::size_t>(line_end - cell));
-                    cell = next ? static_cast<const char*>(next) + 1 : line_end + 1;
-                }
-                if (cell <= line_end) {
-                    const void* next = std::memchr(cell, delimiter, static_cast<std::size_t>(line_end - cell));
-                    const char* cell_end = next ? static_cast<const char*>(next) : line_end;
-                    const std::string_view name = blank_trimmed(std::string_view(cell, static_cast<std::size_t>(cell_end - cell)));
-                    if (!name.empty() && name.front() != quote && !known(name)) return true;
-                }
-            }
-            // A CR LF is one break; the empty stretch between its two bytes is no line.
-            at = line_end + ((line_end + 1 < end && line_end[0] == '\r' && line_end[1] == '\n') ? 2 : 1);
-            after_break = true;
-        }
-        return false;
-    };
-    std::erase_if(rows.fields, [&](const RowsInQuotes::Field& field) { return !field.plain && !holds_a_sample(field); });
-}
-
 // The warnings of the quoted fields that hold what reads as rows of their own.
 void warn_rows_in_quotes(const QString& path, const QByteArray& bytes, const RowsInQuotes& rows, QStringList& warnings)
 {
     const char* data = bytes.constData();
-    std::size_t total = rows.plain_count;
-    for (const RowsInQuotes::Field& field : rows.fields)
-        if (!field.plain) ++total;
-    const std::size_t noted = std::min(rows.fields.size(), RowsInQuotes::MAX_NOTED);
+    const QString file = quoted_text(QFileInfo(path).fileName());
+    for (const RowsInQuotes::Field& field : rows.joined) {
+        const std::size_t first_line = count_lines(data, data + field.opening) + 1;
+        const std::size_t joined_line = first_line + count_lines(data + field.opening, data + field.closing);
+        warnings.append(QStringLiteral("File ") + file
+                        + QStringLiteral(": the quoted field that opens on line %1 is closed only by the quote that "
+                                         "opens a field on line %2, so the record of line %2 was joined to the one of "
+                                         "line %1 and is no sample of its own. Close the quote (\") where the field on "
+                                         "line %1 ends and import the file again.")
+                              .arg(grouped_count(static_cast<std::int64_t>(first_line)))
+                              .arg(grouped_count(static_cast<std::int64_t>(joined_line))));
+    }
+    if (rows.joined_count > rows.joined.size())
+        warnings.append(QStringLiteral("File ") + file
+                        + QStringLiteral(": %1 more records were joined to the one before them by a quote left open.")
+                              .arg(grouped_count(static_cast<std::int64_t>(rows.joined_count - rows.joined.size()))));
+    const std::size_t total = rows.count;
+    const std::size_t noted = rows.fields.size();
     for (std::size_t k = 0; k < noted; ++k) {
         const RowsInQuotes::Field& field = rows.fields[k];
         const std::size_t first_line = count_lines(data, data + field.opening) + 1;
@@ -810,20 +813,6 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
             throw_unclosed_quote(path, grid.bytes, unclosed);
         }
         point_rows_at_cells(grid);
-        if (!rows_in_quotes.fields.empty()) {
-            const std::size_t sample_column = sample_position(header);
-            const auto key = std::find(positions.begin(), positions.end(), static_cast<qsizetype>(sample_column));
-            std::optional<std::unordered_set<std::string_view>> names;
-            judge_rows_in_quotes(grid.bytes, dialect, sample_column, rows_in_quotes, [&](std::string_view name) {
-                if (!names) {
-                    names.emplace();
-                    if (key != positions.end())
-                        for (std::size_t r = 0; r < grid.rows; ++r)
-                            names->insert(blank_trimmed(grid.view(r, static_cast<std::size_t>(key - positions.begin()))));
-                }
-                return names->contains(name);
-            });
-        }
         warn_rows_in_quotes(path, grid.bytes, rows_in_quotes, grid.warnings);
         unheaded.columns.warn(grid.warnings);
         warn_lines_above_header(blank_lines, place.below_title, grid.warnings);
@@ -1044,22 +1033,6 @@ ReadTable read_csv_table(const QString& path)
         }, &rows_in_quotes);
     } catch (const UnclosedQuote& unclosed) {
         throw_unclosed_quote(path, bytes, unclosed);
-    }
-    if (!rows_in_quotes.fields.empty()) {
-        const std::size_t sample_column = sample_position(header);
-        const QString key = sample_column < static_cast<std::size_t>(header.size()) ? header[static_cast<qsizetype>(sample_column)]
-                                                                                   : QString();
-        std::optional<QSet<QString>> names;
-        judge_rows_in_quotes(bytes, dialect, sample_column, rows_in_quotes, [&](std::string_view name) {
-            if (!names) {
-                names.emplace();
-                if (!key.isEmpty())
-                    for (const HeaderKeyedRow& row : gathered)
-                        if (const auto it = row.find(key); it != row.end() && it->second)
-                            names->insert(it->second->trimmed());
-            }
-            return names->contains(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
-        });
     }
     warn_rows_in_quotes(path, bytes, rows_in_quotes, table.warnings);
     unheaded.columns.warn(table.warnings);

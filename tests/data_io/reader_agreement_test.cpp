@@ -24,6 +24,7 @@
 #include "qstring_printer.h"
 #include "sheet_builder.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -1029,6 +1030,15 @@ TEST(CsvReaderAgreement, AQuotedFieldHoldingRowsIsReadWithAWarningNamingItsLines
          "Sample,SiO2,Notes\nS1,50,\"see\n\"\"S2\"\", page 4\"\nS2,51,x\n", 2, {}},
         {"a note line naming a sample of the table", "Sample,SiO2,Notes\nS1,50,\"finer than\nS2, below\"\nS2,51,x\n", 2,
          {}},
+        // Replicate standards come back through a laboratory's run: a record swallowed
+        // by a note is one whatever name it gives.
+        {"replicate standards inside a note",
+         "Sample,SiO2,TiO2,Operator,Notes\nBHVO-2,49.9,2.73,A,\nBCR-2,54.1,2.26,A,\nS1,50.1,1.1,A,\nS2,50.2,1.2,A,\n"
+         "S3,50.3,1.3,A,\nS4,50.4,1.4,A,\nS5,50.5,1.5,A,\"open\nBHVO-2,53.0,1.08\nBCR-2,54.0,1.09\nBHVO-2,55.0,1.10,ok\"\n"
+         "S6,50.6,1.6,A,\nBHVO-2,49.8,2.72,A,\nBCR-2,54.2,2.27,A,\n",
+         10, {{8, 11}}},
+        {"a note line giving words after its first comma",
+         "Sample,SiO2,Notes\nS1,50,\"compare\nBHVO-2, the standard\"\nS2,51,x\nBHVO-2,49.9,y\n", 3, {}},
         {"a note line leaving the sample column blank",
          "Lab,Sample,SiO2,Notes\nL1,S1,50,\"run\nL1,,again\"\nL1,S2,51,x\n", 2, {}},
         {"a one-column file", "Sample\n\"S1\nS2,S3\"\nS4\n", 2, {}},
@@ -1070,6 +1080,69 @@ TEST(CsvReaderAgreement, AQuotedFieldHoldingRowsIsReadWithAWarningNamingItsLines
             QStringList out;
             for (const QString& warning : warnings)
                 if (warning.contains(QStringLiteral("quoted field"))) out.append(warning);
+            return out;
+        };
+        const ReadTable table = read_csv_table(path);
+        EXPECT_EQ(table.rows.size(), c.samples);
+        EXPECT_EQ(ours(table.warnings), expected) << "row road";
+        const std::vector<Dataset> quick = import_geochem_datasets(path);
+        ASSERT_EQ(quick.size(), 1u);
+        EXPECT_EQ(quick.front().samples.size(), c.samples);
+        EXPECT_EQ(ours(quick.front().warnings), expected) << "quick import";
+        QuickImportSource source(path);
+        source.identifier_fallback_requests();
+        EXPECT_EQ(ours(source.datasets().front().warnings), expected) << "the window's quick import";
+    }
+}
+
+// In a file whose every text is quoted, a note that lacks its closing quote is closed
+// by the quote that opens the next line's first field: that record joins the one
+// before as further columns. Every CSV road warns, naming both lines.
+TEST(CsvReaderAgreement, ARecordJoinedByANoteLeftOpenIsWarnedAboutNamingItsLine)
+{
+    QTemporaryDir dir;
+    const auto quoted_file = [](std::initializer_list<int> open_notes) {
+        QByteArray text = "\"Sample\",\"SiO2\",\"TiO2\",\"Notes\"\n";
+        for (int i = 1; i <= 20; ++i) {
+            const QByteArray n = QByteArray::number(i);
+            const bool open = std::find(open_notes.begin(), open_notes.end(), i) != open_notes.end();
+            text += "\"S" + n + "\",\"5" + n + ".0\",\"1." + n + "\",\"" + (open ? "see below\n" : "ok\"\n");
+        }
+        return text;
+    };
+    struct Case {
+        const char* what;
+        QByteArray text;
+        std::size_t samples;
+        std::vector<std::pair<int, int>> lines;  // the line a field opens on, the line joined to it
+    };
+    const std::vector<Case> cases{
+        {"one note left open", quoted_file({5}), 19, {{6, 7}}},
+        {"three notes left open", quoted_file({5, 9, 14}), 17, {{6, 7}, {10, 11}, {15, 16}}},
+        {"every note closed", quoted_file({}), 20, {}},
+        // A quote escaped inside a note, then text after the closing quote on the same
+        // line, joins nothing.
+        {"text after a closing quote on its own line", "Sample,Notes\nS1,\"size 5\"\" or\"more\nS2,x\n", 2, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.filePath(QStringLiteral("quoted.csv"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.text);
+        file.close();
+        QStringList expected;
+        for (const auto& [opens, joined] : c.lines)
+            expected.append(QStringLiteral("File 'quoted.csv': the quoted field that opens on line %1 is closed only by "
+                                           "the quote that opens a field on line %2, so the record of line %2 was joined "
+                                           "to the one of line %1 and is no sample of its own. Close the quote (\") where "
+                                           "the field on line %1 ends and import the file again.")
+                                .arg(opens)
+                                .arg(joined));
+        const auto ours = [](const QStringList& warnings) {
+            QStringList out;
+            for (const QString& warning : warnings)
+                if (warning.contains(QStringLiteral("was joined to"))) out.append(warning);
             return out;
         };
         const ReadTable table = read_csv_table(path);
