@@ -977,6 +977,28 @@ TEST(CsvReaderAgreement, AQuoteThatNeverClosesIsRefusedNamingItsLine)
     EXPECT_EQ(read_csv_table(path).rows.size(), 2u);
 }
 
+// Every CSV road reads the file at `path` into `samples` records and gives, of its
+// warnings that hold `mark`, exactly `expected`.
+void expect_csv_roads(const QString& path, std::size_t samples, const QString& mark, const QStringList& expected)
+{
+    const auto ours = [&](const QStringList& warnings) {
+        QStringList out;
+        for (const QString& warning : warnings)
+            if (warning.contains(mark)) out.append(warning);
+        return out;
+    };
+    const ReadTable table = read_csv_table(path);
+    EXPECT_EQ(table.rows.size(), samples);
+    EXPECT_EQ(ours(table.warnings), expected) << "row road";
+    const std::vector<Dataset> quick = import_geochem_datasets(path);
+    ASSERT_EQ(quick.size(), 1u);
+    EXPECT_EQ(quick.front().samples.size(), samples);
+    EXPECT_EQ(ours(quick.front().warnings), expected) << "quick import";
+    QuickImportSource source(path);
+    source.identifier_fallback_requests();
+    EXPECT_EQ(ours(source.datasets().front().warnings), expected) << "the window's quick import";
+}
+
 // A quote closed far below the line it opens on is legal CSV, but it is what a quote
 // left open by mistake looks like: the rows between are read into one field. Every CSV
 // road reads the file as the format says and warns, naming the first and last line.
@@ -1076,22 +1098,7 @@ TEST(CsvReaderAgreement, AQuotedFieldHoldingRowsIsReadWithAWarningNamingItsLines
         if (c.lines.size() > 5)
             expected.append(QStringLiteral("File 'notes.csv': %1 more quoted fields hold what reads as rows of their own.")
                                 .arg(c.lines.size() - 5));
-        const auto ours = [](const QStringList& warnings) {
-            QStringList out;
-            for (const QString& warning : warnings)
-                if (warning.contains(QStringLiteral("quoted field"))) out.append(warning);
-            return out;
-        };
-        const ReadTable table = read_csv_table(path);
-        EXPECT_EQ(table.rows.size(), c.samples);
-        EXPECT_EQ(ours(table.warnings), expected) << "row road";
-        const std::vector<Dataset> quick = import_geochem_datasets(path);
-        ASSERT_EQ(quick.size(), 1u);
-        EXPECT_EQ(quick.front().samples.size(), c.samples);
-        EXPECT_EQ(ours(quick.front().warnings), expected) << "quick import";
-        QuickImportSource source(path);
-        source.identifier_fallback_requests();
-        EXPECT_EQ(ours(source.datasets().front().warnings), expected) << "the window's quick import";
+        expect_csv_roads(path, c.samples, QStringLiteral("quoted field"), expected);
     }
 }
 
@@ -1139,22 +1146,7 @@ TEST(CsvReaderAgreement, ARecordJoinedByANoteLeftOpenIsWarnedAboutNamingItsLine)
                                            "the field on line %1 ends and import the file again.")
                                 .arg(opens)
                                 .arg(joined));
-        const auto ours = [](const QStringList& warnings) {
-            QStringList out;
-            for (const QString& warning : warnings)
-                if (warning.contains(QStringLiteral("was joined to"))) out.append(warning);
-            return out;
-        };
-        const ReadTable table = read_csv_table(path);
-        EXPECT_EQ(table.rows.size(), c.samples);
-        EXPECT_EQ(ours(table.warnings), expected) << "row road";
-        const std::vector<Dataset> quick = import_geochem_datasets(path);
-        ASSERT_EQ(quick.size(), 1u);
-        EXPECT_EQ(quick.front().samples.size(), c.samples);
-        EXPECT_EQ(ours(quick.front().warnings), expected) << "quick import";
-        QuickImportSource source(path);
-        source.identifier_fallback_requests();
-        EXPECT_EQ(ours(source.datasets().front().warnings), expected) << "the window's quick import";
+        expect_csv_roads(path, c.samples, QStringLiteral("was joined to"), expected);
     }
 }
 
