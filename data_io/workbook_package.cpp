@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <string>
+#include <string_view>
 
 namespace varonite {
 
@@ -31,6 +33,48 @@ struct Relationship {
     bool external = false;
     int uses = 0;  // relationships given this id
 };
+
+// The root element of a part, read from its first bytes alone: what a part holds
+// decides whether it can be a worksheet, whatever the relationship naming it says.
+class RootElement final : public XmlStreamHandler {
+public:
+    struct Found {};
+    std::string ns;
+    std::string local;
+    void start_element(std::string_view element_ns, std::string_view element_local, const char**) override
+    {
+        ns = element_ns;
+        local = element_local;
+        throw Found{};
+    }
+    void end_element(std::string_view, std::string_view) override {}
+    void character_data(std::string_view) override {}
+};
+
+// Whether the part's root is one of the workbook's own records (its workbook, shared
+// strings or styles) in the spreadsheet namespace. A part whose start cannot be read is
+// left to the sheet's reader, which names the fault at its place.
+bool holds_workbook_records(ZipPackage& archive, const QString& part)
+{
+    RootElement root;
+    try {
+        stream_xml_member(archive, part, root);
+    } catch (const RootElement::Found&) {
+    } catch (const VaroniteError&) {
+        return false;
+    }
+    if (!is_main_ns(root.ns)) return false;
+    return root.local == "workbook" || root.local == "sst" || root.local == "styleSheet";
+}
+
+[[noreturn]] void refuse_sheet_naming_workbook_records(const QString& label, const QString& part)
+{
+    throw InvalidValueError(QStringLiteral("Sheet ") + quoted_text(label) + QStringLiteral(" names the part ")
+                            + quoted_text(part)
+                            + QStringLiteral(", which holds the workbook's own records rather than a worksheet; "
+                                             "the file is damaged, so ")
+                            + save_again());
+}
 
 }  // namespace
 
@@ -129,7 +173,11 @@ WorkbookPackageMap read_workbook_package_map(ZipPackage& archive)
     // A package of thousands of such entries names the first few and counts the rest.
     constexpr qsizetype NAMED_LEFT_OUT = 20;
     std::int64_t unnamed_left_out = 0;
-    const auto left_out = [&map, &unnamed_left_out](const QString& label, const QString& why) {
+    // The first sheet left out and why, for the refusal of a workbook left without any.
+    QString first_left_out;
+    std::int64_t left_out_count = 0;
+    const auto left_out = [&](const QString& label, const QString& why) {
+        if (left_out_count++ == 0) first_left_out = QStringLiteral("sheet ") + quoted_text(label) + u' ' + why;
         if (map.warnings.size() == NAMED_LEFT_OUT) {
             ++unnamed_left_out;
             return;
@@ -172,12 +220,7 @@ WorkbookPackageMap read_workbook_package_map(ZipPackage& archive)
             continue;
         }
         refuse_sheet_outside_package(entry.label(), entry.part);
-        if (other_parts.contains(entry.part))
-            throw InvalidValueError(QStringLiteral("Sheet ") + quoted_text(entry.label()) + QStringLiteral(" names the part ")
-                                    + quoted_text(entry.part)
-                                    + QStringLiteral(", which holds the workbook's own records rather than a worksheet; "
-                                                     "the file is damaged, so ")
-                                    + save_again());
+        if (other_parts.contains(entry.part)) refuse_sheet_naming_workbook_records(entry.label(), entry.part);
         refuse_missing_sheet_part(archive, entry.label(), entry.part);
         // A part named by several entries is read once, as the first of them.
         if (auto first = sheet_of_part.constFind(entry.part); first != sheet_of_part.constEnd()) {
@@ -186,8 +229,22 @@ WorkbookPackageMap read_workbook_package_map(ZipPackage& archive)
                                         + QStringLiteral(" names before it"));
             continue;
         }
+        // A shared-strings or styles part that no relationship of its kind names is known
+        // by what it holds: read as a worksheet it would give an empty sheet.
+        if (holds_workbook_records(archive, entry.part)) refuse_sheet_naming_workbook_records(entry.label(), entry.part);
         sheet_of_part.insert(entry.part, entry.label());
         map.sheets.push_back(std::move(entry));
+    }
+    // Every sheet that could hold cells is left out: the workbook would read as empty,
+    // so it is refused, naming why (the first sheet's reason and how many more).
+    if (map.sheets.empty() && left_out_count > 0) {
+        if (left_out_count == 1)
+            throw InvalidValueError(QStringLiteral("No sheet of the workbook can be read: ") + first_left_out
+                                    + QStringLiteral("; the file is damaged, so ") + save_again());
+        throw InvalidValueError(QStringLiteral("No sheet of the workbook can be read: ") + first_left_out
+                                + QStringLiteral(" (and %1 more sheet(s) likewise); the file is damaged, so ")
+                                      .arg(grouped_digits(left_out_count - 1))
+                                + save_again());
     }
     if (unnamed_left_out > 0)
         map.warnings.append(QStringLiteral("%1 more sheets are left out the same ways; the first %2 are named above")
