@@ -201,6 +201,11 @@ protected:
     bool _inline_seen = false;  // the cell holds a <t>
     std::string _v;
     std::string _inline;
+    // An inline string is read up to what a cell holds, as a shared string is; the
+    // rest of the element holding it is passed over (at that element's depth).
+    std::int64_t _inline_characters = 0;
+    bool _inline_cut = false;
+    std::size_t _passed_over_depth = 0;
 
 private:
     struct GatheredCell {
@@ -308,10 +313,18 @@ void LightSheetHandler::start_element(std::string_view ns, std::string_view loca
 
 void LightSheetHandler::end_element(std::string_view, std::string_view)
 {
+    if (_passed_over_depth != 0) {
+        // A parser that took the request passed over the elements inside; one that did
+        // not goes on, and the text past the cut is dropped as it comes.
+        if (skip_to_end_of_depth == 0) _stack.resize(_passed_over_depth);
+        skip_to_end_of_depth = 0;
+        _passed_over_depth = 0;
+    }
     const Kind kind = _stack.back();
     _stack.pop_back();
     if (kind == Kind::Cell) {
         if (_style_doubtful) styles->judge(doubts, _cell_row, _column + 1, _style_text);
+        if (_inline_cut) note_cut_cell_text(doubts, _cell_row, _column + 1);
         // A value its type cannot hold is warned about as every reader warns.
         if (!_has_f && (_check_literal || (_number_type && _v_has_text && !plain_number_bytes(_v)))) {
             note_literal_cell_doubt(doubts, _cell_row, _column + 1,
@@ -390,8 +403,22 @@ void LightSheetHandler::character_data(std::string_view data)
     if (_stack.back() == Kind::Value) {
         _v.append(data);
         _v_has_text = true;
-    } else if (_stack.back() == Kind::T) {
-        _inline.append(data);
+    } else if (_stack.back() == Kind::T && !_inline_cut) {
+        if (_type != CellType::Inline) {
+            _inline.append(data);
+            return;
+        }
+        const std::size_t fitting = cell_text_bytes_fitting(data, _inline_characters);
+        _inline.append(data.substr(0, fitting));
+        if (fitting == data.size()) return;
+        _inline_cut = true;
+        // The rest of the cell's string (its other runs) is passed over unread.
+        for (std::size_t i = _stack.size(); i-- > 0;) {
+            if (_stack[i] != Kind::Cell) continue;
+            _passed_over_depth = i + 2;
+            skip_to_end_of_depth = _passed_over_depth;
+            break;
+        }
     }
 }
 
@@ -458,6 +485,8 @@ void LightSheetHandler::start_cell(const char* r, const char* t)
     _check_literal = !_number_type && type != "s" && type != "str" && type != "inlineStr" && type != "e";
     if (_check_literal) _type_text.assign(type);
     _has_f = _has_v = _v_has_text = _inline_seen = false;
+    _inline_characters = 0;
+    _inline_cut = false;
     _v.clear();
     _inline.clear();
     _row_has_cell = true;
@@ -648,11 +677,21 @@ template <class Handler, class Make, class Restart, class Fail>
 std::unique_ptr<Handler> read_placed(ZipPackage& archive, const QString& part, Make make, Restart restart, Fail fail,
                                      bool placing = false)
 {
+    // The rest of a string cut at what a cell holds is passed over by its raw bytes; a
+    // part whose passed-over bytes hold anything unusual is read again through Expat.
+    const auto stream = [&](std::unique_ptr<Handler>& handler, bool gather) {
+        handler = make();
+        handler->gather = gather;
+        if (stream_xml_member_passing_over(archive, part, *handler)) return;
+        restart();
+        handler = make();
+        handler->gather = gather;
+        stream_xml_member(archive, part, *handler);
+    };
     std::unique_ptr<Handler> handler;
     if (!placing) {
-        handler = make();
         try {
-            stream_xml_member(archive, part, *handler);
+            stream(handler, false);
             return handler;
         } catch (const CellsNeedPlacing&) {
         } catch (...) {
@@ -660,10 +699,8 @@ std::unique_ptr<Handler> read_placed(ZipPackage& archive, const QString& part, M
         }
         restart();
     }
-    handler = make();
-    handler->gather = true;
     try {
-        stream_xml_member(archive, part, *handler);
+        stream(handler, true);
         handler->replay();
     } catch (...) {
         fail(*handler);

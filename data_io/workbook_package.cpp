@@ -107,6 +107,11 @@ void note_cut_shared_string(CellDoubts& doubts, std::int64_t row, std::int64_t c
     const auto [end, error] = std::from_chars(index_text.data(), index_text.data() + index_text.size(), index);
     if (error != std::errc() || end != index_text.data() + index_text.size()) return;
     if (!std::binary_search(cut_shared_strings.begin(), cut_shared_strings.end(), index)) return;
+    note_cut_cell_text(doubts, row, column);
+}
+
+void note_cut_cell_text(CellDoubts& doubts, std::int64_t row, std::int64_t column)
+{
     if (!doubts.wants(row, column)) {
         doubts.count_unnamed();
         return;
@@ -115,6 +120,29 @@ void note_cut_shared_string(CellDoubts& doubts, std::int64_t row, std::int64_t c
                            QStringLiteral("the text is longer than %1 characters, the most a cell holds; only its first "
                                           "%2 are read")
                                .arg(grouped_digits(MAX_CELL_TEXT_CHARACTERS), grouped_digits(MAX_CELL_TEXT_CHARACTERS)));
+}
+
+std::size_t cell_text_bytes_fitting(std::string_view data, std::int64_t& taken)
+{
+    // Characters are counted as the shared strings' are: each byte that starts one.
+    std::size_t bytes = 0;
+    for (; bytes < data.size(); ++bytes) {
+        if ((static_cast<unsigned char>(data[bytes]) & 0xC0) == 0x80) continue;
+        if (taken == MAX_CELL_TEXT_CHARACTERS) break;
+        ++taken;
+    }
+    return bytes;
+}
+
+bool cut_to_cell_text(std::string& text)
+{
+    // A text of no more bytes than a cell holds characters fits without counting.
+    if (static_cast<std::int64_t>(text.size()) <= MAX_CELL_TEXT_CHARACTERS) return false;
+    std::int64_t taken = 0;
+    const std::size_t bytes = cell_text_bytes_fitting(text, taken);
+    if (bytes == text.size()) return false;
+    text.resize(bytes);
+    return true;
 }
 
 WorkbookPackageMap read_workbook_package_map(ZipPackage& archive)

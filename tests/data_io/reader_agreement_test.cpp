@@ -327,8 +327,23 @@ QString write_case(const QTemporaryDir& dir, const QString& name, const Case& c)
 TEST(ReaderAgreement, EveryRoadReadsTheSameCellsOrRefusesNamingThePlace)
 {
     const std::string phonetic = "<rPh sb=\"0\" eb=\"6\"><t>SAMPURU</t></rPh><phoneticPr fontId=\"1\"/>";
+    // An inline string of more characters than a cell holds, cut inside its second run
+    // (a two-byte character counts as one); the runs after it are passed over.
+    const auto long_inline = [](const std::string& after_cut) {
+        return "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><r><t>" + std::string(20000, 'x') + "</t></r><r><t>\xc3\xa9"
+               + std::string(20000, 'y') + "</t></r>" + after_cut + "</is></c><c r=\"B2\"><v>50</v></c></row>";
+    };
+    const std::string cut_inline = std::string(20000, 'x') + "\xc3\xa9" + std::string(12766, 'y');
+    const std::vector<std::string> cut_warning{
+        "cell A2: the text is longer than 32,767 characters, the most a cell holds; only its first 32,767 are read"};
     const std::vector<Case> cases{
         {"a plain table", header_row() + record_row()},
+        {"an inline string longer than a cell holds", header_row() + long_inline("<r><t>zzz</t></r>"), {}, {},
+         Form::transitional, cut_warning, "50", cut_inline.c_str()},
+        // What the rest holds sends the light readers to Expat's road for the whole part.
+        {"an inline string longer than a cell holds, with a comment past the cut",
+         header_row() + long_inline("<!-- a note --><r><t>zzz</t></r>"), {}, {}, Form::transitional, cut_warning, "50",
+         cut_inline.c_str()},
         // Phonetic runs are a reading aid, not part of the text.
         {"a phonetic run in a shared string",
          "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c>" + inline_cell("B1", "SiO2") + "</row>" + record_row(),
