@@ -114,6 +114,9 @@ bool plain_number_bytes(const std::string& text)
 // worksheet order, a position twice, or a cell under another row's element: the part
 // is read again with every cell gathered first and placed by its reference.
 struct CellsNeedPlacing {};
+// Thrown when an inline string is cut at what a cell holds on a road that reads every
+// byte: the part is read again passing over the rest of such strings.
+struct TextNeedsPassingOver {};
 
 // The column of a cell reference, as xlsx_column_index reads it; ASCII references are
 // read from their bytes, anything else through the text (where case mapping can turn
@@ -166,6 +169,11 @@ public:
     }
     // Set before the second reading: cells are gathered, then placed by replay().
     bool gather = false;
+    // What follows the cut of an inline string at what a cell holds: the rest is dropped
+    // as it streams by (a parser that passes over nothing), the part is handed back to be
+    // read again (TextNeedsPassingOver), or the parser is asked to pass over the rest.
+    enum class PastTheCut : unsigned char { drop, hand_back, pass_over };
+    PastTheCut past_the_cut = PastTheCut::drop;
     // Hands the gathered cells to the reader row by row in worksheet order, one cell
     // per position (the last one stored), as the first reading does for a part in order.
     void replay();
@@ -412,6 +420,8 @@ void LightSheetHandler::character_data(std::string_view data)
         _inline.append(data.substr(0, fitting));
         if (fitting == data.size()) return;
         _inline_cut = true;
+        if (past_the_cut == PastTheCut::hand_back) throw TextNeedsPassingOver{};
+        if (past_the_cut == PastTheCut::drop) return;
         // The rest of the cell's string (its other runs) is passed over unread.
         for (std::size_t i = _stack.size(); i-- > 0;) {
             if (_stack[i] != Kind::Cell) continue;
@@ -677,15 +687,26 @@ template <class Handler, class Make, class Restart, class Fail>
 std::unique_ptr<Handler> read_placed(ZipPackage& archive, const QString& part, Make make, Restart restart, Fail fail,
                                      bool placing = false)
 {
-    // The rest of a string cut at what a cell holds is passed over by its raw bytes; a
-    // part whose passed-over bytes hold anything unusual is read again through Expat.
+    // A part holding an inline string longer than a cell holds is read again, passing
+    // over the rest of such strings by their raw bytes; where those bytes hold anything
+    // unusual, Expat passes over them at its own speed.
     const auto stream = [&](std::unique_ptr<Handler>& handler, bool gather) {
-        handler = make();
-        handler->gather = gather;
+        const auto fresh = [&](typename Handler::PastTheCut past_the_cut) {
+            handler = make();
+            handler->gather = gather;
+            handler->past_the_cut = past_the_cut;
+        };
+        fresh(Handler::PastTheCut::hand_back);
+        try {
+            stream_xml_member(archive, part, *handler);
+            return;
+        } catch (const TextNeedsPassingOver&) {
+        }
+        restart();
+        fresh(Handler::PastTheCut::pass_over);
         if (stream_xml_member_passing_over(archive, part, *handler)) return;
         restart();
-        handler = make();
-        handler->gather = gather;
+        fresh(Handler::PastTheCut::pass_over);
         stream_xml_member(archive, part, *handler);
     };
     std::unique_ptr<Handler> handler;
