@@ -689,6 +689,27 @@ void BM_budget_thirty_five_million_runs(benchmark::State& state)
 }
 EVERY_WORKBOOK_ROAD(BM_budget_thirty_five_million_runs);
 
+// The same runs in one inline string of a cell (A2, the sample's name): every reader
+// reads the cell's text through all 35,000,000 runs.
+QString thirty_five_million_inline_runs_file()
+{
+    return kept_file(QStringLiteral("runs_35m_inline.xlsx"), [](const QString& path) {
+        write_budget_workbook(path,
+                              worksheet("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Sample</t></is></c>"
+                                        "<c r=\"B1\" t=\"inlineStr\"><is><t>SiO2</t></is></c></row><row r=\"2\">"
+                                        "<c r=\"A2\" t=\"inlineStr\"><is>"
+                                        + repeat("<r><t>a</t></r>", 35000000)
+                                        + "</is></c><c r=\"B2\"><v>50</v></c></row>"),
+                              {});
+    });
+}
+
+void BM_budget_thirty_five_million_inline_runs(benchmark::State& state)
+{
+    read_budget_workbook(state, thirty_five_million_inline_runs_file());
+}
+EVERY_WORKBOOK_ROAD(BM_budget_thirty_five_million_inline_runs);
+
 // 20,000 sheet entries naming one worksheet part of 50 samples: the part is read once.
 QString entries_on_one_part_file()
 {

@@ -115,6 +115,9 @@ bool plain_number_bytes(const std::string& text)
 // worksheet order, a position twice, or a cell under another row's element: the part
 // is read again with every cell gathered first and placed by its reference.
 struct CellsNeedPlacing {};
+// Thrown when an inline string is cut at what a cell holds on a road that reads every
+// byte: the part is read again passing over the rest of such strings.
+struct TextNeedsPassingOver {};
 
 // The column of a cell reference, as xlsx_column_index reads it; ASCII references are
 // read from their bytes, anything else through the text (where case mapping can turn
@@ -167,6 +170,11 @@ public:
     }
     // Set before the second reading: cells are gathered, then placed by replay().
     bool gather = false;
+    // What follows the cut of an inline string at what a cell holds: the rest is dropped
+    // as it streams by (a parser that passes over nothing), the part is handed back to be
+    // read again (TextNeedsPassingOver), or the parser is asked to pass over the rest.
+    enum class PastTheCut : unsigned char { drop, hand_back, pass_over };
+    PastTheCut past_the_cut = PastTheCut::drop;
     // Hands the gathered cells to the reader row by row in worksheet order, one cell
     // per position (the last one stored), as the first reading does for a part in order.
     void replay();
@@ -202,6 +210,11 @@ protected:
     bool _inline_seen = false;  // the cell holds a <t>
     std::string _v;
     std::string _inline;
+    // An inline string is read up to what a cell holds, as a shared string is; the
+    // rest of the element holding it is passed over (at that element's depth).
+    std::int64_t _inline_characters = 0;
+    bool _inline_cut = false;
+    std::size_t _passed_over_depth = 0;
 
 private:
     struct GatheredCell {
@@ -309,10 +322,18 @@ void LightSheetHandler::start_element(std::string_view ns, std::string_view loca
 
 void LightSheetHandler::end_element(std::string_view, std::string_view)
 {
+    if (_passed_over_depth != 0) {
+        // A parser that took the request passed over the elements inside; one that did
+        // not goes on, and the text past the cut is dropped as it comes.
+        if (skip_to_end_of_depth == 0) _stack.resize(_passed_over_depth);
+        skip_to_end_of_depth = 0;
+        _passed_over_depth = 0;
+    }
     const Kind kind = _stack.back();
     _stack.pop_back();
     if (kind == Kind::Cell) {
         if (_style_doubtful) styles->judge(doubts, _cell_row, _column + 1, _style_text);
+        if (_inline_cut) note_cut_cell_text(doubts, _cell_row, _column + 1);
         // A value its type cannot hold is warned about as every reader warns.
         if (!_has_f && (_check_literal || (_number_type && _v_has_text && !plain_number_bytes(_v)))) {
             note_literal_cell_doubt(doubts, _cell_row, _column + 1,
@@ -391,8 +412,24 @@ void LightSheetHandler::character_data(std::string_view data)
     if (_stack.back() == Kind::Value) {
         _v.append(data);
         _v_has_text = true;
-    } else if (_stack.back() == Kind::T) {
-        _inline.append(data);
+    } else if (_stack.back() == Kind::T && !_inline_cut) {
+        if (_type != CellType::Inline) {
+            _inline.append(data);
+            return;
+        }
+        const std::size_t fitting = cell_text_bytes_fitting(data, _inline_characters);
+        _inline.append(data.substr(0, fitting));
+        if (fitting == data.size()) return;
+        _inline_cut = true;
+        if (past_the_cut == PastTheCut::hand_back) throw TextNeedsPassingOver{};
+        if (past_the_cut == PastTheCut::drop) return;
+        // The rest of the cell's string (its other runs) is passed over unread.
+        for (std::size_t i = _stack.size(); i-- > 0;) {
+            if (_stack[i] != Kind::Cell) continue;
+            _passed_over_depth = i + 2;
+            skip_to_end_of_depth = _passed_over_depth;
+            break;
+        }
     }
 }
 
@@ -459,6 +496,8 @@ void LightSheetHandler::start_cell(const char* r, const char* t)
     _check_literal = !_number_type && type != "s" && type != "str" && type != "inlineStr" && type != "e";
     if (_check_literal) _type_text.assign(type);
     _has_f = _has_v = _v_has_text = _inline_seen = false;
+    _inline_characters = 0;
+    _inline_cut = false;
     _v.clear();
     _inline.clear();
     _row_has_cell = true;
@@ -649,11 +688,32 @@ template <class Handler, class Make, class Restart, class Fail>
 std::unique_ptr<Handler> read_placed(ZipPackage& archive, const QString& part, Make make, Restart restart, Fail fail,
                                      bool placing = false)
 {
-    std::unique_ptr<Handler> handler;
-    if (!placing) {
-        handler = make();
+    // A part holding an inline string longer than a cell holds is read again, passing
+    // over the rest of such strings by their raw bytes; where those bytes hold anything
+    // unusual, Expat passes over them at its own speed.
+    const auto stream = [&](std::unique_ptr<Handler>& handler, bool gather) {
+        const auto fresh = [&](typename Handler::PastTheCut past_the_cut) {
+            handler = make();
+            handler->gather = gather;
+            handler->past_the_cut = past_the_cut;
+        };
+        fresh(Handler::PastTheCut::hand_back);
         try {
             stream_xml_member(archive, part, *handler);
+            return;
+        } catch (const TextNeedsPassingOver&) {
+        }
+        restart();
+        fresh(Handler::PastTheCut::pass_over);
+        if (stream_xml_member_passing_over(archive, part, *handler)) return;
+        restart();
+        fresh(Handler::PastTheCut::pass_over);
+        stream_xml_member(archive, part, *handler);
+    };
+    std::unique_ptr<Handler> handler;
+    if (!placing) {
+        try {
+            stream(handler, false);
             return handler;
         } catch (const CellsNeedPlacing&) {
         } catch (...) {
@@ -661,10 +721,8 @@ std::unique_ptr<Handler> read_placed(ZipPackage& archive, const QString& part, M
         }
         restart();
     }
-    handler = make();
-    handler->gather = true;
     try {
-        stream_xml_member(archive, part, *handler);
+        stream(handler, true);
         handler->replay();
     } catch (...) {
         fail(*handler);

@@ -546,6 +546,9 @@ struct StreamState : ParseState {
     // namespace declarations are kept, and the parser is suspended just after the
     // start tag of an unprefixed <sheetData> in the main namespace.
     bool watch_sheet_data = false;
+    // Without it the open elements alone are kept: a part read on past <sheetData> (a
+    // worksheet streamed passing over what an element holds) is never suspended there.
+    bool stop_at_sheet_data = true;
     bool sheet_data_armed = false;
     std::size_t sheet_data_depth = 0;
     std::int64_t sheet_data_content = 0;  // byte offset just past that start tag
@@ -671,7 +674,7 @@ void StreamState::watch(const char* name, std::string_view prefix, std::string_v
         element.declarations += '"';
     }
     open.push_back(std::move(element));
-    if (!sheet_data_armed && prefix.empty() && local == "sheetData" && is_main_ns(ns)) {
+    if (stop_at_sheet_data && !sheet_data_armed && prefix.empty() && local == "sheetData" && is_main_ns(ns)) {
         sheet_data_armed = true;
         sheet_data_depth = depth;
         sheet_data_content = static_cast<std::int64_t>(XML_GetCurrentByteIndex(parser))
@@ -895,6 +898,7 @@ bool stream_xml_member_passing_over(ZipPackage& archive, const QString& name, Xm
         h = std::make_unique<PlainParserHolder>();
         s = std::make_unique<StreamState>();
         s->watch_sheet_data = true;  // keeps the open elements
+        s->stop_at_sheet_data = false;
         s->raw_skip = true;
         attach(*s, h->parser, handler);
     };

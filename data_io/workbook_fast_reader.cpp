@@ -605,6 +605,8 @@ void FastSheetHandler::finish_cell()
         QString inline_text;
         // An inline string without a text of its own keeps what its <v> holds.
         if (*_type == u"inlineStr" && (_inline_seen || !_cell_has_v || !_value_has_text)) {
+            // Read up to what a cell holds, as a shared string is.
+            if (cut_to_cell_text(_inline)) note_cut_cell_text(doubts, _cell_row, _column);
             inline_text = decode_escaped_characters(QString::fromUtf8(_inline.data(), static_cast<qsizetype>(_inline.size())));
             input.inline_text = &inline_text;
         }

@@ -14,7 +14,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <span>
+#include <string>
 #include <string_view>
 #include <unordered_set>
 
@@ -60,6 +62,13 @@ struct Recognition {
     bool sample = false;
     bool any = false;
     bool chemistry_only = false;  // names a measured quantity and nothing else
+};
+
+// The answers of the detector for the headers of one sheet, by key where the key
+// decides them, else by text.
+struct RecognitionCache {
+    std::map<std::u16string, Recognition, std::less<>> by_key;
+    QHash<QString, Recognition> by_text;
 };
 
 Recognition recognize(const QString& part)
@@ -432,15 +441,35 @@ bool reads_as_missing_value(QStringView shown)
 std::vector<std::vector<std::uint8_t>> header_flags_of(const SheetGrid& sheet,
                                                        const std::vector<std::vector<const WorkbookCell*>>& header_cells,
                                                        std::size_t field_count,
-                                                       QHash<QString, Recognition>& recognition_cache, bool by_rows)
+                                                       RecognitionCache& recognition_cache, bool by_rows)
 {
     auto cached_recognition = [&](const QString& part) {
-        auto it = recognition_cache.constFind(part);
-        if (it != recognition_cache.constEnd()) return it.value();
+        // What a header names depends on its key alone, so a column of a million
+        // spellings of one name ("n.d.", "(n_d)", ...) is judged once. The key of an
+        // ASCII text is its letters and digits, lower-cased, made here without a string;
+        // "F" (judged as written) and other texts are kept by their text.
+        QVarLengthArray<char16_t, 64> key;
+        for (QChar c : part) {
+            const char16_t u = c.unicode();
+            if (u >= 0x80) {
+                key.clear();
+                break;
+            }
+            if ((u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9')) key.append(u);
+            else if (u >= u'A' && u <= u'Z') key.append(char16_t(u + 32));
+        }
+        const std::u16string_view key_view(key.constData(), static_cast<std::size_t>(key.size()));
+        const bool by_key = !key_view.empty() && key_view != u"f";
+        if (by_key) {
+            if (auto it = recognition_cache.by_key.find(key_view); it != recognition_cache.by_key.end()) return it->second;
+        } else if (auto it = recognition_cache.by_text.constFind(part); it != recognition_cache.by_text.constEnd()) {
+            return it.value();
+        }
         const Recognition r = recognize(part);
         // Texts the detector does not know (sample names, numbers) are answered at once
         // and may be millions: only the known ones, whose answer is costly, are kept.
-        if (r.any) recognition_cache.insert(part, r);
+        if (r.any && by_key) recognition_cache.by_key.emplace(std::u16string(key_view), r);
+        else if (r.any) recognition_cache.by_text.insert(part, r);
         return r;
     };
     std::vector<std::vector<std::uint8_t>> header_flags(header_cells.size());
@@ -613,7 +642,7 @@ void score_candidate(LayoutCandidate& candidate, const std::vector<std::int32_t>
 
 std::vector<LayoutCandidate> orientation_candidates(const SheetGrid& sheet, const std::vector<ContentCell>& cells,
                                                     const OrientationArguments& args,
-                                                    QHash<QString, Recognition>& recognition_cache)
+                                                    RecognitionCache& recognition_cache)
 {
     const bool by_rows = args.orientation == ROWS;
     const LineList line_list = lines_of(cells, by_rows);
@@ -946,7 +975,7 @@ LayoutAnalysis detect_layout_candidates(const SheetGrid& sheet, const LayoutLimi
         bounds.max_column = std::max(bounds.max_column, c.column);
     }
 
-    QHash<QString, Recognition> recognition_cache;
+    RecognitionCache recognition_cache;
     std::vector<LayoutCandidate> candidates =
         orientation_candidates(sheet, cells, {ROWS, bounds.min_row, bounds.max_row, limits}, recognition_cache);
     std::vector<LayoutCandidate> by_columns = orientation_candidates(

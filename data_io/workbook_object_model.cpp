@@ -1143,7 +1143,10 @@ void LosslessSheetHandler::finish_cell()
     }
     if (_cell_has_is) {
         _extra.has_inline = true;
-        const std::string joined = _inline_first + _inline_runs;
+        std::string joined = _inline_first + _inline_runs;
+        // Read up to what a cell holds, as a shared string is.
+        if (_cell_type == CellType::inline_string && cut_to_cell_text(joined))
+            note_cut_cell_text(_reader._doubts, key.first, key.second);
         _extra.inline_text = QString::fromUtf8(joined.data(), static_cast<qsizetype>(joined.size()));
         _cell_needs_extra = true;
     }

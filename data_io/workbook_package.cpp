@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <string>
+#include <string_view>
 
 namespace varonite {
 
@@ -31,6 +33,48 @@ struct Relationship {
     bool external = false;
     int uses = 0;  // relationships given this id
 };
+
+// The root element of a part, read from its first bytes alone: what a part holds
+// decides whether it can be a worksheet, whatever the relationship naming it says.
+class RootElement final : public XmlStreamHandler {
+public:
+    struct Found {};
+    std::string ns;
+    std::string local;
+    void start_element(std::string_view element_ns, std::string_view element_local, const char**) override
+    {
+        ns = element_ns;
+        local = element_local;
+        throw Found{};
+    }
+    void end_element(std::string_view, std::string_view) override {}
+    void character_data(std::string_view) override {}
+};
+
+// Whether the part's root is one of the workbook's own records (its workbook, shared
+// strings or styles) in the spreadsheet namespace. A part whose start cannot be read is
+// left to the sheet's reader, which names the fault at its place.
+bool holds_workbook_records(ZipPackage& archive, const QString& part)
+{
+    RootElement root;
+    try {
+        stream_xml_member(archive, part, root);
+    } catch (const RootElement::Found&) {
+    } catch (const VaroniteError&) {
+        return false;
+    }
+    if (!is_main_ns(root.ns)) return false;
+    return root.local == "workbook" || root.local == "sst" || root.local == "styleSheet";
+}
+
+[[noreturn]] void refuse_sheet_naming_workbook_records(const QString& label, const QString& part)
+{
+    throw InvalidValueError(QStringLiteral("Sheet ") + quoted_text(label) + QStringLiteral(" names the part ")
+                            + quoted_text(part)
+                            + QStringLiteral(", which holds the workbook's own records rather than a worksheet; "
+                                             "the file is damaged, so ")
+                            + save_again());
+}
 
 }  // namespace
 
@@ -63,6 +107,11 @@ void note_cut_shared_string(CellDoubts& doubts, std::int64_t row, std::int64_t c
     const auto [end, error] = std::from_chars(index_text.data(), index_text.data() + index_text.size(), index);
     if (error != std::errc() || end != index_text.data() + index_text.size()) return;
     if (!std::binary_search(cut_shared_strings.begin(), cut_shared_strings.end(), index)) return;
+    note_cut_cell_text(doubts, row, column);
+}
+
+void note_cut_cell_text(CellDoubts& doubts, std::int64_t row, std::int64_t column)
+{
     if (!doubts.wants(row, column)) {
         doubts.count_unnamed();
         return;
@@ -71,6 +120,29 @@ void note_cut_shared_string(CellDoubts& doubts, std::int64_t row, std::int64_t c
                            QStringLiteral("the text is longer than %1 characters, the most a cell holds; only its first "
                                           "%2 are read")
                                .arg(grouped_digits(MAX_CELL_TEXT_CHARACTERS), grouped_digits(MAX_CELL_TEXT_CHARACTERS)));
+}
+
+std::size_t cell_text_bytes_fitting(std::string_view data, std::int64_t& taken)
+{
+    // Characters are counted as the shared strings' are: each byte that starts one.
+    std::size_t bytes = 0;
+    for (; bytes < data.size(); ++bytes) {
+        if ((static_cast<unsigned char>(data[bytes]) & 0xC0) == 0x80) continue;
+        if (taken == MAX_CELL_TEXT_CHARACTERS) break;
+        ++taken;
+    }
+    return bytes;
+}
+
+bool cut_to_cell_text(std::string& text)
+{
+    // A text of no more bytes than a cell holds characters fits without counting.
+    if (static_cast<std::int64_t>(text.size()) <= MAX_CELL_TEXT_CHARACTERS) return false;
+    std::int64_t taken = 0;
+    const std::size_t bytes = cell_text_bytes_fitting(text, taken);
+    if (bytes == text.size()) return false;
+    text.resize(bytes);
+    return true;
 }
 
 WorkbookPackageMap read_workbook_package_map(ZipPackage& archive)
@@ -129,7 +201,11 @@ WorkbookPackageMap read_workbook_package_map(ZipPackage& archive)
     // A package of thousands of such entries names the first few and counts the rest.
     constexpr qsizetype NAMED_LEFT_OUT = 20;
     std::int64_t unnamed_left_out = 0;
-    const auto left_out = [&map, &unnamed_left_out](const QString& label, const QString& why) {
+    // The first sheet left out and why, for the refusal of a workbook left without any.
+    QString first_left_out;
+    std::int64_t left_out_count = 0;
+    const auto left_out = [&](const QString& label, const QString& why) {
+        if (left_out_count++ == 0) first_left_out = QStringLiteral("sheet ") + quoted_text(label) + u' ' + why;
         if (map.warnings.size() == NAMED_LEFT_OUT) {
             ++unnamed_left_out;
             return;
@@ -172,12 +248,7 @@ WorkbookPackageMap read_workbook_package_map(ZipPackage& archive)
             continue;
         }
         refuse_sheet_outside_package(entry.label(), entry.part);
-        if (other_parts.contains(entry.part))
-            throw InvalidValueError(QStringLiteral("Sheet ") + quoted_text(entry.label()) + QStringLiteral(" names the part ")
-                                    + quoted_text(entry.part)
-                                    + QStringLiteral(", which holds the workbook's own records rather than a worksheet; "
-                                                     "the file is damaged, so ")
-                                    + save_again());
+        if (other_parts.contains(entry.part)) refuse_sheet_naming_workbook_records(entry.label(), entry.part);
         refuse_missing_sheet_part(archive, entry.label(), entry.part);
         // A part named by several entries is read once, as the first of them.
         if (auto first = sheet_of_part.constFind(entry.part); first != sheet_of_part.constEnd()) {
@@ -186,8 +257,22 @@ WorkbookPackageMap read_workbook_package_map(ZipPackage& archive)
                                         + QStringLiteral(" names before it"));
             continue;
         }
+        // A shared-strings or styles part that no relationship of its kind names is known
+        // by what it holds: read as a worksheet it would give an empty sheet.
+        if (holds_workbook_records(archive, entry.part)) refuse_sheet_naming_workbook_records(entry.label(), entry.part);
         sheet_of_part.insert(entry.part, entry.label());
         map.sheets.push_back(std::move(entry));
+    }
+    // Every sheet that could hold cells is left out: the workbook would read as empty,
+    // so it is refused, naming why (the first sheet's reason and how many more).
+    if (map.sheets.empty() && left_out_count > 0) {
+        if (left_out_count == 1)
+            throw InvalidValueError(QStringLiteral("No sheet of the workbook can be read: ") + first_left_out
+                                    + QStringLiteral("; the file is damaged, so ") + save_again());
+        throw InvalidValueError(QStringLiteral("No sheet of the workbook can be read: ") + first_left_out
+                                + QStringLiteral(" (and %1 more sheet(s) likewise); the file is damaged, so ")
+                                      .arg(grouped_digits(left_out_count - 1))
+                                + save_again());
     }
     if (unnamed_left_out > 0)
         map.warnings.append(QStringLiteral("%1 more sheets are left out the same ways; the first %2 are named above")

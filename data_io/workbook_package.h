@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -64,6 +65,13 @@ inline constexpr std::int64_t MAX_CELL_TEXT_CHARACTERS = 32767;
 void set_shared_strings_cut_here(std::vector<std::int64_t> indexes);
 // Warns, naming the cell, when the shared string whose index `index_text` gives was cut.
 void note_cut_shared_string(CellDoubts& doubts, std::int64_t row, std::int64_t column, std::string_view index_text);
+// An inline string is read alike: its UTF-8 text is cut to MAX_CELL_TEXT_CHARACTERS
+// (true when it held more), and the cell is warned about in the same words.
+bool cut_to_cell_text(std::string& text);
+void note_cut_cell_text(CellDoubts& doubts, std::int64_t row, std::int64_t column);
+// How many of MAX_CELL_TEXT_CHARACTERS a streamed text may still take: the bytes of
+// `data` that fit after `taken` characters, counted on as they are taken.
+std::size_t cell_text_bytes_fitting(std::string_view data, std::int64_t& taken);
 
 // The entry of the shared-string table at `index`. An index outside the table is a
 // damaged workbook: InvalidValueError, in every reader alike (the caller adds the cell).

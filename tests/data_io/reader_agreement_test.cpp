@@ -329,8 +329,23 @@ QString write_case(const QTemporaryDir& dir, const QString& name, const Case& c)
 TEST(ReaderAgreement, EveryRoadReadsTheSameCellsOrRefusesNamingThePlace)
 {
     const std::string phonetic = "<rPh sb=\"0\" eb=\"6\"><t>SAMPURU</t></rPh><phoneticPr fontId=\"1\"/>";
+    // An inline string of more characters than a cell holds, cut inside its second run
+    // (a two-byte character counts as one); the runs after it are passed over.
+    const auto long_inline = [](const std::string& after_cut) {
+        return "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><r><t>" + std::string(20000, 'x') + "</t></r><r><t>\xc3\xa9"
+               + std::string(20000, 'y') + "</t></r>" + after_cut + "</is></c><c r=\"B2\"><v>50</v></c></row>";
+    };
+    const std::string cut_inline = std::string(20000, 'x') + "\xc3\xa9" + std::string(12766, 'y');
+    const std::vector<std::string> cut_warning{
+        "cell A2: the text is longer than 32,767 characters, the most a cell holds; only its first 32,767 are read"};
     const std::vector<Case> cases{
         {"a plain table", header_row() + record_row()},
+        {"an inline string longer than a cell holds", header_row() + long_inline("<r><t>zzz</t></r>"), {}, {},
+         Form::transitional, cut_warning, "50", cut_inline.c_str()},
+        // What the rest holds sends the light readers to Expat's road for the whole part.
+        {"an inline string longer than a cell holds, with a comment past the cut",
+         header_row() + long_inline("<!-- a note --><r><t>zzz</t></r>"), {}, {}, Form::transitional, cut_warning, "50",
+         cut_inline.c_str()},
         // Phonetic runs are a reading aid, not part of the text.
         {"a phonetic run in a shared string",
          "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c>" + inline_cell("B1", "SiO2") + "</row>" + record_row(),
@@ -731,6 +746,53 @@ TEST(ReaderAgreement, EveryRoadFindsThePartsOfAPackageAlike)
          {"Sheet 'Texts' names the part 'xl/sharedStrings.xml', which holds the workbook's own records rather than a "
           "worksheet"},
          {}, header_row() + record_row(), "<si><t>S1</t></si>"},
+        // A part that holds the workbook's shared strings or styles is no worksheet, whether or
+        // not a relationship of its own kind names it.
+        {"a sheet naming the styles part, which no styles relationship names",
+         [&](Members& m) {
+             add(m, relationship("Id=\"rId2\" Target=\"styles.xml\"", "worksheet"), {},
+                 "<sheet name=\"Styles\" sheetId=\"2\" r:id=\"rId2\"/>");
+             m["xl/styles.xml"] = "<styleSheet xmlns=\"" + MAIN_NS + "\"><cellXfs count=\"1\"><xf numFmtId=\"0\"/></cellXfs></styleSheet>";
+         },
+         {"Sheet 'Styles' names the part 'xl/styles.xml', which holds the workbook's own records rather than a worksheet"}},
+        {"the only sheet naming the shared strings, which no shared-strings relationship names",
+         [&](Members& m) {
+             std::string& r = m["xl/_rels/workbook.xml.rels"];
+             r.replace(r.find("worksheets/sheet1.xml"), 21, "sharedStrings.xml");
+             m["xl/sharedStrings.xml"] = "<sst xmlns=\"" + MAIN_NS + "\"><si><t>S1</t></si></sst>";
+         },
+         {"Sheet 'Data' names the part 'xl/sharedStrings.xml', which holds the workbook's own records rather than a "
+          "worksheet"}},
+        {"a sheet naming the shared-strings relationship",
+         [&](Members& m) { add(m, {}, {}, "<sheet name=\"Texts\" sheetId=\"2\" r:id=\"rIdS\"/>"); },
+         {"Sheet 'Texts' names the part 'xl/sharedStrings.xml', which holds the workbook's own records rather than a "
+          "worksheet"},
+         {}, header_row() + record_row(), "<si><t>S1</t></si>"},
+        // With every sheet left out the workbook would read as empty: it is refused, naming why.
+        {"the only sheet's relationship without a target",
+         [&](Members& m) {
+             std::string& r = m["xl/_rels/workbook.xml.rels"];
+             r.erase(r.find(" Target=\"worksheets/sheet1.xml\""), 31);
+         },
+         {"No sheet of the workbook can be read: sheet 'Data' has a relationship ('rId1') that names no part of the "
+          "package; the file is damaged, so open the file in a spreadsheet program and save it again as .xlsx"}},
+        {"every sheet left out",
+         [&](Members& m) {
+             std::string& r = m["xl/_rels/workbook.xml.rels"];
+             r.erase(r.find(" Target=\"worksheets/sheet1.xml\""), 31);
+             add(m, {}, "<sheet name=\"Gone\" sheetId=\"2\" r:id=\"rId9\"/><sheet name=\"Bare\" sheetId=\"3\"/>");
+         },
+         {"No sheet of the workbook can be read: sheet 'Gone' names the relationship 'rId9', which the workbook's "
+          "relationships do not hold (and 2 more sheet(s) likewise); the file is damaged"}},
+        {"a chart sheet beside the only worksheet, which is left out",
+         [&](Members& m) {
+             std::string& r = m["xl/_rels/workbook.xml.rels"];
+             r.erase(r.find(" Target=\"worksheets/sheet1.xml\""), 31);
+             add(m, relationship("Id=\"rIdC\" Target=\"charts/chart1.xml\"", "chartsheet"),
+                 "<sheet name=\"Chart\" sheetId=\"2\" r:id=\"rIdC\"/>");
+         },
+         {"No sheet of the workbook can be read: sheet 'Data' has a relationship ('rId1') that names no part of the "
+          "package;"}},
         // A shared-strings part the package lacks is named, with what to do.
         {"a missing shared-strings part",
          [&](Members& m) { m.erase("xl/sharedStrings.xml"); },

@@ -8,6 +8,7 @@
 #include "data_io/workbook_fast_reader.h"
 #include "data_io/sheet_data_scanner.h"
 #include "data_io/workbook_object_model.h"
+#include "data_io/workbook_package.h"
 #include "package_builder.h"
 #include "qstring_printer.h"
 
@@ -222,7 +223,8 @@ TEST(SheetDataScanner, TokensSplitAcrossInflatedPiecesAndTheSharedCellBudget)
     const Outcome refused = expect_same_answer(path, 45000);
     EXPECT_TRUE(refused.error.contains(QStringLiteral("45,000"))) << refused.error.toStdString();
 
-    // A single text longer than the scanner keeps waiting for is left to Expat whole.
+    // A single text longer than the scanner keeps waiting for is left to Expat whole,
+    // and read, as on the scanner's road, up to what a cell holds.
     const std::string long_text(SheetDataScanner::MAX_TOKEN_BYTES + (1u << 20), 'x');
     const Outcome long_read = expect_same_answer(
         one_sheet(dir, QStringLiteral("long.xlsx"),
@@ -230,7 +232,7 @@ TEST(SheetDataScanner, TokensSplitAcrossInflatedPiecesAndTheSharedCellBudget)
         DEFAULT_MAX_GRID_CELLS, Road::handed_over);
     ASSERT_TRUE(long_read.grid);
     EXPECT_EQ(std::get<QString>(long_read.grid->sheets.front().cells().front().raw_value()).size(),
-              static_cast<qsizetype>(long_text.size()));
+              static_cast<qsizetype>(MAX_CELL_TEXT_CHARACTERS));
 }
 
 TEST(SheetDataScanner, MutatedWorksheetsGiveTheSameAnswerOnBothRoads)

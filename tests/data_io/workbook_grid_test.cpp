@@ -670,14 +670,15 @@ TEST_F(FastReaderEdgeCases, EmptyWorkbooksChartSheetsAndMissingTargets)
     EXPECT_TRUE(sheet.cells().empty());
     EXPECT_EQ(sheet.calculated_dimension(), "A1");
 
-    // A relationship without a target names no part: that sheet is left out, and said so.
+    // A relationship without a target names no part: with that sheet left out the
+    // workbook holds none to read, so it is refused, naming the sheet and why.
     MiniWorkbook untargeted;
     untargeted.sheets_entries = "<sheet name=\"X\" r:id=\"rIdX\"/>";
     untargeted.extra_relationships = "<Relationship Id=\"rIdX\" Type=\"x\"/>";
-    const WorkbookGrid left_out = read(untargeted);
-    EXPECT_TRUE(left_out.sheets.empty());
-    EXPECT_EQ(left_out.warnings, QStringList{QStringLiteral("sheet 'X' has a relationship ('rIdX') that names no part of "
-                                                            "the package; it is left out, and the other sheets are read")});
+    EXPECT_EQ(error_message<WorkbookGridError>([&] { read(untargeted); }),
+              QStringLiteral("Could not read workbook 'edge.xlsx': No sheet of the workbook can be read: sheet 'X' has a "
+                             "relationship ('rIdX') that names no part of the package; the file is damaged, so open the "
+                             "file in a spreadsheet program and save it again as .xlsx"));
 }
 
 // Cells keep their values in a packed form: every kind of value, including the ones

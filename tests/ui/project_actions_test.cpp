@@ -389,6 +389,33 @@ TEST_F(ProjectActionsTest, WorkbookGoesThroughTheReviewAndItsRecipes)
                              "nuevo como .xlsx"));
 }
 
+// A workbook whose only sheet its relationships cannot reach would open an empty
+// review: the window says why instead, in the interface language.
+TEST_F(ProjectActionsTest, AWorkbookWithoutAReachableSheetIsRefusedBeforeTheReview)
+{
+    auto window = fixture.make();
+    int reviews = 0;
+    window->review_workbook = [&reviews](QWidget*, const WorkbookGrid&, const QString&) {
+        ++reviews;
+        return std::optional<std::vector<ImportRecipe>>();
+    };
+    QTemporaryDir dir;
+    varonite::testing::MiniWorkbook book;
+    book.sheets_entries = "<sheet name=\"Data\" r:id=\"rIdX\"/>";
+    book.extra_relationships = "<Relationship Id=\"rIdX\" Type=\"x\"/>";
+    boxes.open_answer = varonite::testing::write_mini_workbook(dir, QStringLiteral("unreachable.xlsx"), book);
+    const std::size_t datasets = window->current_project().datasets.size();
+    window->import_data();
+    EXPECT_EQ(reviews, 0);
+    EXPECT_EQ(window->current_project().datasets.size(), datasets);
+    ASSERT_EQ(boxes.critical.size(), 1u);
+    EXPECT_EQ(boxes.critical[0],
+              QStringLiteral("No se pudo revisar el libro Excel:\nNo se pudo leer el libro 'unreachable.xlsx': No se puede "
+                             "leer ninguna hoja del libro: la hoja 'Data' tiene una relación ('rIdX') que no nombra "
+                             "ninguna parte del paquete; el archivo está dañado, así que abra el archivo en un programa "
+                             "de hojas de cálculo y guárdelo de nuevo como .xlsx"));
+}
+
 TEST_F(ProjectActionsTest, CancelWhileTheWorkbookIsReadShowsNoReview)
 {
     auto window = fixture.make();
