@@ -16,12 +16,6 @@ std::optional<double> total_iron_as_feo(const Sample& sample)
     return iron->value;
 }
 
-bool is_iron_key(const QString& key)
-{
-    return key == ferrous_iron_key() || key == ferric_iron_key() || key == total_iron_feo_key()
-           || key == total_iron_fe2o3_key();
-}
-
 QString total_iron_source_name(TotalIronSource source)
 {
     switch (source) {

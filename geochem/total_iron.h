@@ -69,9 +69,6 @@ std::optional<TotalIron> total_iron_by(Read&& read)
 std::optional<TotalIron> total_iron(const Sample& sample);
 std::optional<double> total_iron_as_feo(const Sample& sample);
 
-// Whether a chemistry key is one of the four iron values the rule reads.
-bool is_iron_key(const QString& key);
-
 // How AFM names where F came from: "FeOT", "Fe2O3T", "FeO + Fe2O3", "FeO" or
 // "Fe2O3 fallback".
 QString total_iron_source_name(TotalIronSource source);
