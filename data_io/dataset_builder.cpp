@@ -62,6 +62,37 @@ namespace {
 
 QString last_component(const QString& path) { return QFileInfo(path).fileName(); }
 
+// The four iron variables: ferrous iron, all iron as FeO, ferric iron, all iron as
+// Fe2O3. The calculations take total iron from them by one rule (FeOT, else Fe2O3T
+// as FeO, else FeO + Fe2O3 as FeO).
+const QString kFeO = QStringLiteral("FeO");
+const QString kFeOT = QStringLiteral("FeOT");
+const QString kFe2O3 = QStringLiteral("Fe2O3");
+const QString kFe2O3T = QStringLiteral("Fe2O3T");
+
+// A table whose only iron column is a total reads it as the iron of its samples, as
+// tables always have: FeOT alone is stored as FeO, Fe2O3T alone as Fe2O3. Beside
+// another iron column a total keeps its own name, so that ferrous or ferric iron and
+// the total are never one variable.
+void read_lone_iron_total_as_iron(ColumnMap& map)
+{
+    int iron_columns = 0;
+    for (const QString* name : {&kFeO, &kFeOT, &kFe2O3, &kFe2O3T})
+        if (map.chemistry.find(*name) != map.chemistry.end()) ++iron_columns;
+    if (iron_columns != 1) return;
+    for (const auto& [total, part] : {std::pair{&kFeOT, &kFeO}, std::pair{&kFe2O3T, &kFe2O3}}) {
+        if (map.chemistry.find(*total) == map.chemistry.end()) continue;
+        OrderedMap<QString, QString> chemistry;
+        for (const auto& [name, header] : map.chemistry) chemistry.insert_or_assign(name == *total ? *part : name, header);
+        map.chemistry = std::move(chemistry);
+        if (auto alternatives = map.chemistry_alternatives.find(*total); alternatives != map.chemistry_alternatives.end()) {
+            QStringList headers = alternatives->second;
+            map.chemistry_alternatives.erase(alternatives);
+            map.chemistry_alternatives.insert_or_assign(*part, std::move(headers));
+        }
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -346,6 +377,8 @@ private:
     void warn_left_out_rows(std::int64_t blank_rows);
     // Which columns supplied the variables that several columns give.
     void warn_supplying_columns();
+    // Which columns give total iron, when more than one column gives iron.
+    void warn_total_iron_columns();
 
     // The row's sample name before it is made unique; none for a row without one.
     // `identifier_text`: the identifier cell when the name is read from it.
@@ -526,6 +559,7 @@ void DatasetBuilder::read_censoring_options()
 bool DatasetBuilder::choose_identifier()
 {
     _column_map = detect_columns(_table.keys());
+    read_lone_iron_total_as_iron(_column_map);
     const bool always_generate = _options.always_generate_names_by_sheet.contains(_sheet_key);
     const std::optional<QString> displaced_identifier = always_generate ? _column_map.sample : std::nullopt;
     if (always_generate) _column_map.sample.reset();
@@ -859,6 +893,7 @@ void DatasetBuilder::build_samples()
     for (const std::unique_ptr<RowWork>& work : works)
         for (std::size_t slot = 0; slot < _supplied.size(); ++slot) _supplied[slot] += work->supplied[slot];
     warn_supplying_columns();
+    warn_total_iron_columns();
     for (const std::unique_ptr<RowWork>& work : works) {
         for (std::size_t c = 0; c < _chemistry_columns.size(); ++c) _chemistry_populated[c] += work->chemistry_populated[c];
         for (std::size_t k = 0; k < _other_columns.size(); ++k) _other_populated[k] += work->other_populated[k];
@@ -1056,6 +1091,37 @@ void DatasetBuilder::warn_supplying_columns()
                               "value: ")
              + supplied.join(QStringLiteral(", ")) + u'.');
     }
+}
+
+void DatasetBuilder::warn_total_iron_columns()
+{
+    int headers = 0;
+    auto columns_of = [&](const QString& name) -> std::optional<QString> {
+        auto it = _column_map.chemistry.find(name);
+        if (it == _column_map.chemistry.end()) return std::nullopt;
+        QStringList quoted{quoted_text(it->second)};
+        if (auto more = _column_map.chemistry_alternatives.find(name); more != _column_map.chemistry_alternatives.end())
+            for (const QString& header : more->second) quoted.append(quoted_text(header));
+        headers += static_cast<int>(quoted.size());
+        return quoted.size() == 1 ? quoted.front() : u'(' + quoted.join(QStringLiteral(" or ")) + u')';
+    };
+    const std::optional<QString> feot = columns_of(kFeOT);
+    const std::optional<QString> fe2o3t = columns_of(kFe2O3T);
+    const std::optional<QString> feo = columns_of(kFeO);
+    const std::optional<QString> fe2o3 = columns_of(kFe2O3);
+    if (headers < 2) return;
+    QStringList sources;
+    if (feot) sources.append(*feot + QStringLiteral(" (FeOT)"));
+    if (fe2o3t) sources.append(QStringLiteral("0.8998 \u00d7 ") + *fe2o3t + QStringLiteral(" (Fe2O3T)"));
+    if (feo && fe2o3)
+        sources.append(*feo + QStringLiteral(" (FeO) + 0.8998 \u00d7 ") + *fe2o3 + QStringLiteral(" (Fe2O3)"));
+    else if (feo)
+        sources.append(*feo + QStringLiteral(" (FeO)"));
+    else if (fe2o3)
+        sources.append(QStringLiteral("0.8998 \u00d7 ") + *fe2o3 + QStringLiteral(" (Fe2O3)"));
+    // FeO and Fe2O3 add up, either counting 0 where the other holds no value.
+    warn(QStringLiteral("Total iron as FeO is taken, sample by sample, from the first of these that holds a value: ")
+         + sources.join(QStringLiteral("; ")) + u'.');
 }
 
 SamplePtr DatasetBuilder::build_sample(RowWork& work, std::size_t row, std::int64_t data_index, const QString& name,

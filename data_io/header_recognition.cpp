@@ -127,10 +127,13 @@ const AliasTable CHEMISTRY_ALIASES{
     {QStringLiteral("MgO"), L({u"MgO", u"MGO", u"MgO wt%", u"MgO(wt%)", u"MgO %", u"mgo"})},
     {QStringLiteral("Al2O3"), L({u"Al2O3", u"AL2O3", u"Al2O3 wt%", u"Al2O3 %", u"al2o3"})},
     {QStringLiteral("TiO2"), L({u"TiO2", u"TIO2", u"TiO2 wt%", u"TiO2 %", u"tio2"})},
-    {QStringLiteral("FeO"), L({u"FeO", u"FEO", u"FeO*", u"FeO total", u"FeO(total)", u"FeO(total%)", u"FeO_tot", u"FeOt",
-                   u"FeOT", u"FeOtot", u"FeO(t)", u"FeO wt%", u"FeO %", u"FeOT wt%", u"FeOT(wt%)"})},
-    {QStringLiteral("Fe2O3"), L({u"Fe2O3", u"FE2O3", u"Fe\u2082O\u2083", u"Fe2O3 total", u"Fe2O3T", u"Fe2O3(t)", u"Fe2O3 wt%",
-                     u"Fe2O3 %", u"Fe2O3T wt%", u"Fe2O3T(wt%)"})},
+    // Ferrous iron, all iron as FeO, ferric iron and all iron as Fe2O3 are four
+    // variables: a file that gives FeO beside FeOT gives two quantities, not one twice.
+    {QStringLiteral("FeO"), L({u"FeO", u"FEO", u"FeO wt%", u"FeO %"})},
+    {QStringLiteral("FeOT"), L({u"FeOT", u"FeO*", u"FeO total", u"FeO(total)", u"FeO(total%)", u"FeO_tot", u"FeOt",
+                    u"FeOtot", u"FeO(t)", u"FeOT wt%", u"FeOT(wt%)", u"FeOT_calc"})},
+    {QStringLiteral("Fe2O3"), L({u"Fe2O3", u"FE2O3", u"Fe\u2082O\u2083", u"Fe2O3 wt%", u"Fe2O3 %"})},
+    {QStringLiteral("Fe2O3T"), L({u"Fe2O3T", u"Fe2O3*", u"Fe2O3 total", u"Fe2O3(t)", u"Fe2O3T wt%", u"Fe2O3T(wt%)"})},
     {QStringLiteral("Na2O + K2O"), L({u"Na2O + K2O", u"Na2O+K2O", u"Total alkalis", u"Alkalis total", u"Na2O + K2O wt%",
                           u"Na2O+K2O(wt%)", u"Na2O + K2O %"})},
     {QStringLiteral("SiO2"), L({u"SiO2", u"SiO\u2082", u"SIO2", u"SiO2 wt%", u"SiO2(wt%)", u"SiO2 %", u"sio2"})},
@@ -217,7 +220,20 @@ constexpr qsizetype HEADER_MEMO_LIMIT = 16384;
 
 }  // namespace
 
-QString normalize_column(const QString& text)
+namespace {
+
+// An asterisk after an iron oxide marks all iron given as that oxide ("FeO*" is
+// FeOT): it reads as the "T" it stands for, so "FeO*" and "FeO" keep keys of their own.
+QString with_total_iron_marks(const QString& text)
+{
+    static const QRegularExpression mark(QStringLiteral("(fe2o3|feo)\\s*\\*"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    QString out = text;
+    out.replace(mark, QStringLiteral("\\1T"));
+    return out;
+}
+
+QString normalize_unmarked_column(const QString& text)
 {
     // ASCII headers, nearly all of them, cost less to key than to look up.
     if (std::optional<QString> key = ascii_matching_key(text)) return *std::move(key);
@@ -233,6 +249,14 @@ QString normalize_column(const QString& text)
     if (memo.size() >= HEADER_MEMO_LIMIT) memo.clear();
     memo.insert(text, key);
     return key;
+}
+
+}  // namespace
+
+QString normalize_column(const QString& text)
+{
+    if (text.contains(u'*')) return normalize_unmarked_column(with_total_iron_marks(text));
+    return normalize_unmarked_column(text);
 }
 
 QStringList _normalized_alias_names(const QStringList& aliases)

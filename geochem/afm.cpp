@@ -17,13 +17,11 @@ RawComponents read_components(const Sample& sample)
     RawComponents r;
     r.a = afm_total_alkalis(sample);
     r.m = sample.value(QStringLiteral("MgO"));
-    r.f = sample.value(QStringLiteral("FeO"));
-    r.iron_source = QStringLiteral("FeO");
-    if (!r.f) {
-        if (const auto fe2o3 = sample.value(QStringLiteral("Fe2O3"))) {
-            r.f = *fe2o3 * FE2O3_TO_FEO;
-            r.iron_source = QStringLiteral("Fe2O3 fallback");
-        }
+    // F is total iron, by the one rule: a ferrous FeO beside Fe2O3 or a stated total
+    // would otherwise place the sample by part of its iron.
+    if (const std::optional<TotalIron> iron = total_iron(sample)) {
+        r.f = iron->value;
+        r.iron_source = total_iron_source_name(iron->source);
     }
     return r;
 }

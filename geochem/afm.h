@@ -1,9 +1,10 @@
 #pragma once
-// The corner values of the AFM ternary diagram (A = Na2O + K2O, F = iron as FeO,
+// The corner values of the AFM ternary diagram (A = Na2O + K2O, F = total iron as FeO,
 // M = MgO), why a sample cannot be placed on it, and counts over a set of samples.
 // Components are returned raw; callers close them to 100.
 
 #include "core/sample.h"
+#include "geochem/total_iron.h"
 
 #include <QString>
 #include <QStringList>
@@ -13,14 +14,13 @@
 
 namespace varonite {
 
-// Multiplying Fe2O3 by this gives its FeO equivalent; the one factor everywhere.
-inline constexpr double FE2O3_TO_FEO = 0.8998;
-
 struct AfmComponents {
     double a = 0.0;
     double f = 0.0;
     double m = 0.0;
-    QString iron_source;  // "FeO" or "Fe2O3 fallback"
+    // Where F came from, as total_iron_source_name gives it ("FeOT", "Fe2O3T",
+    // "FeO + Fe2O3", "FeO" or "Fe2O3 fallback").
+    QString iron_source;
     bool operator==(const AfmComponents&) const = default;
 };
 

@@ -2,7 +2,7 @@
 
 #include "core/sample.h"
 #include "platform/thread_parts.h"
-#include "geochem/afm.h"
+#include "geochem/total_iron.h"
 #include "geochem/major_oxides.h"
 
 #include <array>
@@ -60,7 +60,7 @@ Opt ratio(Opt numerator, Opt denominator)
 
 // The stored values a variable is formed from, each with its place among a reader's
 // position guesses.
-enum Stored { SIO2, FEO, FE2O3, MGO, NA2O, K2O, CAO, AL2O3, P2O5, Q, LC, NE, KP, OTHER, STORED_COUNT };
+enum Stored { SIO2, FEO, FE2O3, MGO, NA2O, K2O, CAO, AL2O3, P2O5, Q, LC, NE, KP, FEOT, FE2O3T, OTHER, STORED_COUNT };
 
 const QString& stored_name(int slot)
 {
@@ -68,7 +68,7 @@ const QString& stored_name(int slot)
         QStringLiteral("SiO2"), QStringLiteral("FeO"),  QStringLiteral("Fe2O3"), QStringLiteral("MgO"),
         QStringLiteral("Na2O"), QStringLiteral("K2O"),  QStringLiteral("CaO"),   QStringLiteral("Al2O3"),
         QStringLiteral("P2O5"), QStringLiteral("Q"),    QStringLiteral("Lc"),    QStringLiteral("Ne"),
-        QStringLiteral("Kp"),
+        QStringLiteral("Kp"),   QStringLiteral("FeOT"), QStringLiteral("Fe2O3T"),
     };
     return names[slot];
 }
@@ -121,13 +121,19 @@ Opt cation(Read& read, int slot, double atoms, bool missing_as_zero = false)
     return atoms * *value / weights[static_cast<std::size_t>(slot)];
 }
 
+// Total iron by the one rule (FeOT, else Fe2O3T as FeO, else FeO + Fe2O3 as FeO).
 template <typename Read>
-Opt total_iron_as_feo(Read& read)
+Opt total_iron_of(Read& read)
 {
-    const Opt feo = read(FEO);
-    const Opt fe2o3 = read(FE2O3);
-    if (!feo && !fe2o3) return std::nullopt;
-    return feo.value_or(0.0) + FE2O3_TO_FEO * fe2o3.value_or(0.0);
+    const std::optional<TotalIron> iron = total_iron_by([&read](const QString& key) {
+        const int slot = &key == &total_iron_feo_key()     ? FEOT
+                         : &key == &total_iron_fe2o3_key() ? FE2O3T
+                         : &key == &ferrous_iron_key()     ? FEO
+                                                           : FE2O3;
+        return finite(read(slot));
+    });
+    if (!iron) return std::nullopt;
+    return finite(iron->value);
 }
 
 template <typename Read>
@@ -137,7 +143,7 @@ Opt frost_value(Formula formula, Read& read, const FrostOptions& options)
     case Formula::SIO2:
         return finite(read(SIO2));
     case Formula::FE_NUMBER: {
-        const Opt iron = options.iron_mode == FROST_IRON_FERROUS ? finite(read(FEO)) : total_iron_as_feo(read);
+        const Opt iron = options.iron_mode == FROST_IRON_FERROUS ? finite(read(FEO)) : total_iron_of(read);
         return ratio(iron, sum(iron, read(MGO)));
     }
     case Formula::MALI: {

@@ -7,6 +7,7 @@
 #include "core/number_text.h"
 #include "core/text_utils.h"
 #include "geochem/derived.h"
+#include "geochem/total_iron.h"
 
 #include <QHash>
 #include <QSet>
@@ -663,6 +664,7 @@ struct VariableResolver::Plan {
     enum class Kind {
         Distance,
         TotalAlkalis,
+        TotalIron,
         NbPrime,
         NbPrimeLa,
         ThNbPrime,
@@ -717,6 +719,12 @@ Plan build_plan(const Sample& sample, const QString& variable)
     };
     if (c == TOTAL_ALKALIS) {
         plan.kind = Kind::TotalAlkalis;
+        return plan;
+    }
+    // "FeO(t)" is total iron by the one rule wherever it is asked for (a diagram, a
+    // filter, a template), never a stored column of that name.
+    if (trim_text(variable) == QLatin1String("FeO(t)")) {
+        plan.kind = Kind::TotalIron;
         return plan;
     }
     if (c == HOLLOCHER_NB_PRIME) {
@@ -812,6 +820,7 @@ ResolvedVariable evaluate_plan(const Plan& plan, const Sample& sample, const QSt
     switch (plan.kind) {
     case Kind::Distance: return distance_result(sample, plan.first, variable);
     case Kind::TotalAlkalis: return plain_value(total_alkalis(sample));
+    case Kind::TotalIron: return plain_value(total_iron_as_feo(sample));
     case Kind::NbPrime: return nb_prime_core(sample.value(plan.nb_lookup), sample.value(plan.ta_lookup));
     case Kind::ThNbPrime:
     case Kind::NbPrimeLa: {

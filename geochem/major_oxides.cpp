@@ -2,7 +2,7 @@
 
 #include "core/sample.h"
 #include "core/text_utils.h"
-#include "geochem/afm.h"
+#include "geochem/total_iron.h"
 
 #include <cmath>
 #include <cstring>
@@ -24,9 +24,7 @@ std::optional<double> major_oxide_value(const Sample& sample, const QString& var
 {
     const QString name = trim_text(variable);
     if (name == QStringLiteral("FeO(t)")) {
-        std::size_t feo_hint = 0;
-        std::size_t fe2o3_hint = 0;
-        return total_iron_as_feo_at_hint(sample, feo_hint, fe2o3_hint);
+        return total_iron_as_feo(sample);
     }
     return sample.value(name);
 }
@@ -50,14 +48,17 @@ std::optional<double> chemistry_value_at_hint(const Sample& sample, const QStrin
     return value;
 }
 
-std::optional<double> total_iron_as_feo_at_hint(const Sample& sample, std::size_t& feo_hint, std::size_t& fe2o3_hint)
+std::optional<double> total_iron_as_feo_at_hint(const Sample& sample, IronHints& hints)
 {
-    static const QString feo_key = QStringLiteral("FeO");
-    static const QString fe2o3_key = QStringLiteral("Fe2O3");
-    if (const auto feo = chemistry_value_at_hint(sample, feo_key, feo_hint)) return feo;
-    const auto fe2o3 = chemistry_value_at_hint(sample, fe2o3_key, fe2o3_hint);
-    if (!fe2o3) return std::nullopt;
-    return *fe2o3 * FE2O3_TO_FEO;
+    const std::optional<TotalIron> iron = total_iron_by([&](const QString& key) {
+        std::size_t& hint = &key == &total_iron_feo_key()     ? hints.feot
+                            : &key == &total_iron_fe2o3_key() ? hints.fe2o3t
+                            : &key == &ferrous_iron_key()     ? hints.feo
+                                                              : hints.fe2o3;
+        return chemistry_value_at_hint(sample, key, hint);
+    });
+    if (!iron) return std::nullopt;
+    return iron->value;
 }
 
 std::vector<std::vector<double>> major_oxide_columns(std::span<const std::shared_ptr<Sample>> samples,
@@ -68,7 +69,7 @@ std::vector<std::vector<double>> major_oxide_columns(std::span<const std::shared
         QString name;
         bool total_iron = false;
         std::size_t hint = 0;
-        std::size_t fe2o3_hint = 0;
+        IronHints iron_hints = {};
     };
     std::vector<Column> columns;
     columns.reserve(variables.size());
@@ -83,7 +84,7 @@ std::vector<std::vector<double>> major_oxide_columns(std::span<const std::shared
     for (const auto& sample : samples) {
         for (std::size_t c = 0; c < columns.size(); ++c) {
             Column& column = columns[c];
-            const auto value = column.total_iron ? total_iron_as_feo_at_hint(*sample, column.hint, column.fe2o3_hint)
+            const auto value = column.total_iron ? total_iron_as_feo_at_hint(*sample, column.iron_hints)
                                                  : chemistry_value_at_hint(*sample, column.name, column.hint);
             values[c].push_back(value ? *value : none);
         }

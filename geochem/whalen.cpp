@@ -114,9 +114,10 @@ struct SampleReader {
 // Reads many samples in turn; each stored value is found by position guess.
 struct ColumnReader {
     const Sample* sample = nullptr;
-    std::size_t hints[STORED_COUNT + 2] = {};
+    std::size_t hints[STORED_COUNT] = {};
+    IronHints iron_hints = {};
     Opt stored(int i) { return chemistry_value_at_hint(*sample, stored_name(i), hints[i]); }
-    Opt total_iron() { return total_iron_as_feo_at_hint(*sample, hints[STORED_COUNT], hints[STORED_COUNT + 1]); }
+    Opt total_iron() { return total_iron_as_feo_at_hint(*sample, iron_hints); }
 };
 
 // Fewer samples than this a stretch: threads would not pay for themselves.

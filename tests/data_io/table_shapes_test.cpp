@@ -13,6 +13,7 @@
 #include "data_io/recipe_validation.h"
 #include "data_io/workbook_grid.h"
 #include "data_io/workbook_schema.h"
+#include "geochem/total_iron.h"
 #include "package_builder.h"
 #include "qstring_printer.h"
 
@@ -208,18 +209,33 @@ TEST(ColumnRecognition, OxideHeaderFormsWithUnitsAndMethods)
     const ColumnMap isotopes = detect_columns({QStringLiteral("Ca-43"), QStringLiteral("Ca-44")});
     EXPECT_EQ(isotopes.chemistry.at(QStringLiteral("Ca")), QStringLiteral("Ca-43"));
     EXPECT_EQ(isotopes.chemistry_alternatives.at(QStringLiteral("Ca")), QStringList{QStringLiteral("Ca-44")});
-    // The total iron forms of the largest compilations.
-    EXPECT_EQ(detect_columns({QStringLiteral("FEOT(WT%)")}).chemistry.at(QStringLiteral("FeO")), QStringLiteral("FEOT(WT%)"));
-    EXPECT_EQ(detect_columns({QStringLiteral("FE2O3T(WT%)")}).chemistry.at(QStringLiteral("Fe2O3")),
-              QStringLiteral("FE2O3T(WT%)"));
+    // The total iron forms of the largest compilations: totals, apart from ferrous
+    // FeO and ferric Fe2O3.
+    const ColumnMap iron = detect_columns({QStringLiteral("FEO(WT%)"), QStringLiteral("FE2O3(WT%)"),
+                                           QStringLiteral("FEOT(WT%)"), QStringLiteral("FE2O3T(WT%)")});
+    EXPECT_EQ(iron.chemistry.at(QStringLiteral("FeO")), QStringLiteral("FEO(WT%)"));
+    EXPECT_EQ(iron.chemistry.at(QStringLiteral("Fe2O3")), QStringLiteral("FE2O3(WT%)"));
+    EXPECT_EQ(iron.chemistry.at(QStringLiteral("FeOT")), QStringLiteral("FEOT(WT%)"));
+    EXPECT_EQ(iron.chemistry.at(QStringLiteral("Fe2O3T")), QStringLiteral("FE2O3T(WT%)"));
+    EXPECT_TRUE(iron.chemistry_alternatives.empty());
+    // An asterisk after an iron oxide marks the total: "FeO*" and "FeO" are two columns.
+    const ColumnMap starred = detect_columns({QStringLiteral("FeO"), QStringLiteral("FeO*"), QStringLiteral("Fe2O3 *")});
+    EXPECT_EQ(starred.chemistry.at(QStringLiteral("FeO")), QStringLiteral("FeO"));
+    EXPECT_EQ(starred.chemistry.at(QStringLiteral("FeOT")), QStringLiteral("FeO*"));
+    EXPECT_EQ(starred.chemistry.at(QStringLiteral("Fe2O3T")), QStringLiteral("Fe2O3 *"));
+    EXPECT_EQ(normalize_column(QStringLiteral("FeO*")), QStringLiteral("feot"));
+    EXPECT_EQ(normalize_column(QStringLiteral("MgO*")), QStringLiteral("mgo"));
 }
 
 TEST(ColumnRecognition, HeadersThatGiveOneVariableAreKeptInAliasOrder)
 {
-    // "feot" names FeO after "feo" among the aliases, whatever the header order.
-    ColumnMap map = detect_columns({QStringLiteral("feot"), QStringLiteral("SiO2"), QStringLiteral("feo")});
+    // "FeO wt%" names FeO after "feo" among the aliases, whatever the header order; "feot"
+    // names total iron, a variable of its own.
+    ColumnMap map = detect_columns(
+        {QStringLiteral("FeO wt%"), QStringLiteral("feot"), QStringLiteral("SiO2"), QStringLiteral("feo")});
     EXPECT_EQ(map.chemistry.at(QStringLiteral("FeO")), QStringLiteral("feo"));
-    EXPECT_EQ(map.chemistry_alternatives.at(QStringLiteral("FeO")), QStringList{QStringLiteral("feot")});
+    EXPECT_EQ(map.chemistry_alternatives.at(QStringLiteral("FeO")), QStringList{QStringLiteral("FeO wt%")});
+    EXPECT_EQ(map.chemistry.at(QStringLiteral("FeOT")), QStringLiteral("feot"));
     EXPECT_EQ(map.chemistry_alternatives.count(QStringLiteral("SiO2")), 0u);
     // Two methods of one oxide: both kept, in header order.
     map = detect_columns({QStringLiteral("SIO2(WT%)[XRF]"), QStringLiteral("SIO2(WT%)[EMP]")});
@@ -339,35 +355,47 @@ TEST(TableShapes, RowKindsOnEveryRoad)
 
 TEST(TableShapes, AnEmptyAndAFullIronColumnGiveEachSampleItsValue)
 {
-    // Database downloads carry both "feo" and "feot", FeO mostly empty: each sample takes
-    // FeO from the first of them, in alias order, that holds a value.
+    // Database downloads carry both "feo" and "feot", FeO mostly empty. Ferrous FeO and
+    // total FeOT stay two variables, so an empty FeO never hides the total; two headers
+    // of FeO itself fill in for each other, the first in alias order that holds a value.
     QTemporaryDir dir;
-    const std::string csv = "Sample,SiO2,Na2O,K2O,feo,feot\n"
-                            "A,50,3,1,,9.5\n"
-                            "B,51,3,1,7.25,8.5\n"
-                            "C,52,3,1,,n.d.\n"
-                            "D,53,3,1,,\n";
+    const std::string csv = "Sample,SiO2,Na2O,K2O,feo,FeO wt%,feot\n"
+                            "A,50,3,1,,,9.5\n"
+                            "B,51,3,1,7.25,,8.5\n"
+                            "C,52,3,1,,6.5,n.d.\n"
+                            "D,53,3,1,,,\n";
     const Roads roads = through_every_road(dir, QStringLiteral("iron"), csv);
     EXPECT_TRUE(roads.review_errors.isEmpty()) << roads.review_errors.join(u'\n').toStdString();
     for (const Dataset* dataset : {&roads.csv, &roads.workbook, &roads.review}) {
         ASSERT_EQ(dataset->samples.size(), 4u) << dataset->warnings.join(u'\n').toStdString();
-        EXPECT_EQ(value_of(*dataset, 0, "FeO"), 9.5);
+        EXPECT_TRUE(std::isnan(value_of(*dataset, 0, "FeO")));
+        EXPECT_EQ(value_of(*dataset, 0, "FeOT"), 9.5);
         EXPECT_EQ(value_of(*dataset, 1, "FeO"), 7.25);
-        EXPECT_TRUE(std::isnan(value_of(*dataset, 2, "FeO")));
+        EXPECT_EQ(value_of(*dataset, 1, "FeOT"), 8.5);
+        EXPECT_EQ(value_of(*dataset, 2, "FeO"), 6.5);
+        EXPECT_TRUE(std::isnan(value_of(*dataset, 2, "FeOT")));
         EXPECT_TRUE(std::isnan(value_of(*dataset, 3, "FeO")));
-        EXPECT_TRUE(has_warning_containing(*dataset, QStringLiteral("invalid FeO value 'n.d.' for sample C")))
+        const std::optional<double> totals[] = {9.5, 8.5, 6.5, std::nullopt};
+        for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(total_iron_as_feo(*dataset->samples[i]), totals[i]) << i;
+        EXPECT_TRUE(has_warning_containing(*dataset, QStringLiteral("invalid FeOT value 'n.d.' for sample C")))
+            << dataset->warnings.join(u'\n').toStdString();
+        EXPECT_TRUE(has_warning_containing(*dataset, QStringLiteral("Total iron as FeO is taken, sample by sample")))
             << dataset->warnings.join(u'\n').toStdString();
     }
     const QString report = QStringLiteral(
         "FeO is given by more than one column; each sample takes the first of them that holds a value: 'feo' (1), "
-        "'feot' (2).");
+        "'FeO wt%' (1).");
     EXPECT_TRUE(roads.csv.warnings.contains(report)) << roads.csv.warnings.join(u'\n').toStdString();
+    EXPECT_TRUE(roads.csv.warnings.contains(QStringLiteral(
+        "Total iron as FeO is taken, sample by sample, from the first of these that holds a value: 'feot' (FeOT); "
+        "('feo' or 'FeO wt%') (FeO).")))
+        << roads.csv.warnings.join(u'\n').toStdString();
     EXPECT_TRUE(has_warning_containing(roads.workbook, report));
     EXPECT_TRUE(has_warning_containing(roads.review, QStringLiteral("FeO is given by more than one column")))
         << roads.review.warnings.join(u'\n').toStdString();
     EXPECT_EQ(translate_text(report, u"es"),
               QString::fromUtf16(u"FeO viene de más de una columna; cada muestra toma la primera de ellas que tiene un "
-                                 u"valor: 'feo' (1), 'feot' (2)."));
+                                 u"valor: 'feo' (1), 'FeO wt%' (1)."));
 }
 
 TEST(TableShapes, HeadersThatReadAlikeBlockTheReviewNamingSheetFieldsAndTarget)

@@ -12,7 +12,7 @@ TEST(Afm, Components)
 {
     EXPECT_EQ(afm_total_alkalis(make_sample({{"Na2O + K2O", 6.0}, {"Na2O", 3.0}, {"K2O", 2.0}})), 6.0);
     EXPECT_EQ(afm_components(make_sample({{"Na2O", 3.0}, {"K2O", 2.0}, {"FeO", 0.0}, {"Fe2O3", 10.0}, {"MgO", 1.0}})),
-              (AfmComponents{5.0, 0.0, 1.0, "FeO"}));
+              (AfmComponents{5.0, 10.0 * FE2O3_TO_FEO, 1.0, "FeO + Fe2O3"}));
     EXPECT_EQ(afm_components(make_sample({{"Na2O + K2O", 5.0}, {"Fe2O3", 10.0}, {"MgO", 1.0}})),
               (AfmComponents{5.0, 10.0 * FE2O3_TO_FEO, 1.0, "Fe2O3 fallback"}));
     // A non-finite FeO counts as missing and falls back to Fe2O3.

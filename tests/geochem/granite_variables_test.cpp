@@ -4,6 +4,7 @@
 #include "geochem/frost.h"
 #include "geochem/pearce.h"
 #include "geochem/pearce_granite.h"
+#include "geochem/total_iron.h"
 #include "geochem/whalen.h"
 #include "make_sample.h"
 
@@ -212,7 +213,7 @@ TEST(Whalen, Variables)
     EXPECT_EQ(whalen_variable_value(alk, " MgO"), 0.5);
 
     EXPECT_EQ(whalen_variable_value(make_sample({{"Fe2O3", 2.0}, {"MgO", 0.5}}), "FeO(t)/MgO"), 3.5992);
-    EXPECT_EQ(whalen_variable_value(make_sample({{"FeO", 1.0}, {"Fe2O3", 2.0}, {"MgO", 0.5}}), "FeO(t)/MgO"), 2.0);
+    EXPECT_EQ(whalen_variable_value(make_sample({{"FeO", 1.0}, {"Fe2O3", 2.0}, {"MgO", 0.5}}), "FeO(t)/MgO"), (1.0 + 2.0 * FE2O3_TO_FEO) / 0.5);
     EXPECT_FALSE(whalen_variable_value(make_sample({{"FeO", 1.0}, {"MgO", 0.0}}), "FeO(t)/MgO"));
     EXPECT_FALSE(whalen_variable_value(make_sample({{"Zn", 0.0}}), "Zn"));
     EXPECT_FALSE(whalen_variable_value(make_sample({{"Nb", -2.0}}), "Nb"));

@@ -5,6 +5,7 @@
 #include "geochem/alkalinity.h"
 #include "geochem/derived.h"
 #include "geochem/major_oxides.h"
+#include "geochem/total_iron.h"
 #include "make_sample.h"
 
 #include <cmath>
@@ -35,7 +36,7 @@ TEST(MajorOxides, TotalIronAndPlainNames)
 {
     EXPECT_EQ(MAJOR_OXIDE_VARIABLES.size(), 10u);
     EXPECT_EQ(MAJOR_OXIDE_VARIABLES[3], "FeO(t)");
-    EXPECT_EQ(major_oxide_value(make_sample({{"FeO", 0.0}, {"Fe2O3", 5.0}}), "FeO(t)"), 0.0);
+    EXPECT_EQ(major_oxide_value(make_sample({{"FeO", 0.0}, {"Fe2O3", 5.0}}), "FeO(t)"), 5.0 * FE2O3_TO_FEO);
     EXPECT_EQ(major_oxide_value(make_sample({{"Fe2O3", 2.0}}), "FeO(t)"), 1.7996);
     EXPECT_EQ(major_oxide_value(make_sample({{"Fe2O3", 2.0}}), " FeO(t)\u00a0"), 1.7996);
     EXPECT_FALSE(major_oxide_value(make_sample({{"MgO", 2.0}}), "FeO(t)"));
@@ -44,6 +45,40 @@ TEST(MajorOxides, TotalIronAndPlainNames)
     EXPECT_FALSE(major_oxide_value(make_sample({{"FeO(t)", 9.0}}), "FeO(t)"));
     EXPECT_EQ(major_oxide_value(make_sample({{"MgO", 4.0}}), " MgO"), 4.0);
     EXPECT_EQ(major_oxide_value(make_sample({{"Rb", 40.0}}), "Rb"), 40.0);
+}
+
+// One rule for total iron: a stated total wins (FeOT, then Fe2O3T as FeO); otherwise
+// FeO and Fe2O3 as FeO add up, either alone when the other is not given. Non-finite
+// values count as not given.
+TEST(TotalIron, OneRule)
+{
+    const double nan = std::nan("");
+    const struct {
+        std::vector<std::pair<const char*, double>> chemistry;
+        std::optional<double> total;
+        TotalIronSource source;
+    } cases[] = {
+        {{{"FeO", 7.0}, {"Fe2O3", 3.0}}, 7.0 + 3.0 * FE2O3_TO_FEO, TotalIronSource::FEO_AND_FE2O3},
+        {{{"FeO", 7.0}, {"Fe2O3", 3.0}, {"FeOT", 9.7}}, 9.7, TotalIronSource::FEOT},
+        {{{"FeO", 7.0}, {"FeOT", 9.7}}, 9.7, TotalIronSource::FEOT},
+        {{{"Fe2O3", 3.0}, {"FeOT", 9.7}}, 9.7, TotalIronSource::FEOT},
+        {{{"FeOT", 9.898}, {"Fe2O3T", 11.0}}, 9.898, TotalIronSource::FEOT},
+        {{{"FeO", 7.0}, {"Fe2O3T", 11.0}}, 11.0 * FE2O3_TO_FEO, TotalIronSource::FE2O3T},
+        {{{"FeO", 7.0}, {"FeOT", nan}, {"Fe2O3T", nan}}, 7.0, TotalIronSource::FEO},
+        {{{"Fe2O3", 3.0}, {"FeO", nan}}, 3.0 * FE2O3_TO_FEO, TotalIronSource::FE2O3},
+        {{{"FeO", 0.0}, {"Fe2O3", 0.0}}, 0.0, TotalIronSource::FEO_AND_FE2O3},
+        {{{"FeO(t)", 9.0}, {"MgO", 1.0}}, std::nullopt, TotalIronSource::FEO},
+    };
+    for (const auto& c : cases) {
+        Sample sample;
+        for (const auto& [key, value] : c.chemistry) sample.chemistry[QString::fromUtf8(key)] = value;
+        const std::optional<TotalIron> iron = total_iron(sample);
+        EXPECT_EQ(iron.has_value(), c.total.has_value()) << c.chemistry.front().first;
+        if (!iron || !c.total) continue;
+        EXPECT_EQ(iron->value, *c.total) << c.chemistry.front().first;
+        EXPECT_EQ(iron->source, c.source) << c.chemistry.front().first;
+        EXPECT_EQ(major_oxide_value(sample, QStringLiteral("FeO(t)")), c.total);
+    }
 }
 
 // The column reader guesses each key's position from the sample before; samples whose

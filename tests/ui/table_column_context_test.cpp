@@ -288,6 +288,10 @@ TEST(ActiveDiagramColumns, FixedLists)
     Project fallback = project_with({chem({{"FeO", kNan}, {"Fe2O3", 4}})}, false);
     afm = get_active_diagram_table_columns("AFM", {}, fallback);
     EXPECT_EQ(labels(afm).mid(3, 3), (QStringList{"FeO", "Fe2O3", "MgO"}));
+    // F is total iron: the columns it is formed from are shown, a stated total among them.
+    Project totals = project_with({chem({{"FeO", 7}, {"Fe2O3", 3}}), chem({{"FeO", 7}, {"FeOT", 9.7}})});
+    afm = get_active_diagram_table_columns("AFM", {}, totals);
+    EXPECT_EQ(labels(afm).mid(3, 4), (QStringList{"FeO", "FeOT", "Fe2O3", "MgO"}));
 
     EXPECT_EQ(get_active_diagram_table_columns("REE_CHONDRITE", {}, plain, {.show_normalized = true}).front().key,
               "normalized:C1 chondrite:La:0.237");
@@ -432,10 +436,11 @@ TEST(TableColumnContext, KeysFollowTheSettingsThatDecideTheColumns)
     expected.sync_table_columns = true;
     EXPECT_EQ(tas, expected);
 
-    EXPECT_FALSE(make_table_column_context_key("AFM", {}, project, {false, true}).afm_uses_fe2o3_fallback);
+    EXPECT_TRUE(make_table_column_context_key("AFM", {}, project, {false, true}).afm_iron_columns.isEmpty());
     const Project fallback = project_with({chem({{"FeO", 1}}, "a"), chem({{"Fe2O3", 2}}, "b")}, false);
-    EXPECT_TRUE(make_table_column_context_key("AFM", {}, fallback, {false, true}).afm_uses_fe2o3_fallback);
-    EXPECT_FALSE(make_table_column_context_key("afm", {}, fallback, {false, true}).afm_uses_fe2o3_fallback);
+    EXPECT_EQ(make_table_column_context_key("AFM", {}, fallback, {false, true}).afm_iron_columns,
+              QStringList{"Fe2O3"});
+    EXPECT_TRUE(make_table_column_context_key("afm", {}, fallback, {false, true}).afm_iron_columns.isEmpty());
 
     CustomDiagramTemplate t;
     t.id = "tpl";

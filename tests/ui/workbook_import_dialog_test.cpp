@@ -602,7 +602,8 @@ TEST(WorkbookImportDialog, LayoutAndSummaryNotesFollowTheInterfaceLanguage)
 
 // Two headers that read alike block the page naming the sheet, both fields and the
 // target, in either language, and the field list marks both rows; two different
-// headers of one oxide ("feo" beside "feot") fill in for each other and do not block.
+// headers of one oxide ("feo" beside "FeO wt%") fill in for each other and do not
+// block, and total iron ("feot") is a target of its own.
 TEST(SheetRecipePage, SharedTargetsAreNamedAndIronColumnsFillInForEachOther)
 {
     using varonite::testing::SheetBuilder;
@@ -640,15 +641,17 @@ TEST(SheetRecipePage, SharedTargetsAreNamedAndIronColumnsFillInForEachOther)
     }
 
     SheetBuilder rocks(QStringLiteral("Rocas"));
-    rocks.row(1, 1, {text("Sample"), text("SiO2"), text("feo"), text("feot")});
+    rocks.row(1, 1, {text("Sample"), text("SiO2"), text("feo"), text("FeO wt%"), text("feot")});
     for (int r = 2; r <= 7; ++r)
-        rocks.row(r, 1, {WorkbookScalar(QStringLiteral("R-%1").arg(r)), real(48.0 + r), r == 3 ? real(7.25) : WorkbookScalar{}, real(8.5)});
+        rocks.row(r, 1, {WorkbookScalar(QStringLiteral("R-%1").arg(r)), real(48.0 + r), r == 3 ? real(7.25) : WorkbookScalar{},
+                         r == 4 ? real(7.5) : WorkbookScalar{}, real(8.5)});
     SheetRecipePage iron(rocks.build());
     EXPECT_TRUE(iron.validation_errors().isEmpty()) << iron.validation_errors().join(u'\n').toStdString();
     const ImportRecipe recipe = *iron.recipe();
     EXPECT_EQ(field_at(recipe, 3).target_name, QStringLiteral("FeO"));
-    EXPECT_EQ(field_at(recipe, 4).target_name, QStringLiteral("feot"));
-    EXPECT_TRUE(iron.diagnostics()->text().contains(
-        QStringLiteral("FeO is given by the fields 'feo', 'feot'; each sample takes the first of them that holds a value.")))
+    EXPECT_EQ(field_at(recipe, 4).target_name, QStringLiteral("FeO wt%"));
+    EXPECT_EQ(field_at(recipe, 5).target_name, QStringLiteral("FeOT"));
+    EXPECT_TRUE(iron.diagnostics()->text().contains(QStringLiteral(
+        "FeO is given by the fields 'feo', 'FeO wt%'; each sample takes the first of them that holds a value.")))
         << iron.diagnostics()->text().toStdString();
 }

@@ -23,6 +23,7 @@
 #include "geochem/piper_analysis.h"
 #include "geochem/qap.h"
 #include "geochem/qfr.h"
+#include "geochem/total_iron.h"
 #include "geochem/water_chemistry.h"
 #include "geochem/whalen.h"
 
@@ -370,13 +371,26 @@ TableColumnList tas_columns()
     return columns;
 }
 
-// A sample whose AFM iron comes from Fe2O3: no usable FeO, a usable Fe2O3.
-bool project_needs_fe2o3(const Project& project)
+// The iron columns AFM's F is formed from in some sample, beyond FeO (always shown):
+// "FeOT", "Fe2O3" and "Fe2O3T", in that order, each when total iron by the one rule
+// reads it for at least one sample.
+QStringList afm_iron_columns(const Project& project)
 {
+    bool feot = false, fe2o3 = false, fe2o3t = false;
     for (const DatasetPtr& dataset : project.datasets)
-        for (const SamplePtr& sample : dataset->samples)
-            if (!sample->value(QStringLiteral("FeO")) && sample->value(QStringLiteral("Fe2O3"))) return true;
-    return false;
+        for (const SamplePtr& sample : dataset->samples) {
+            const std::optional<TotalIron> iron = total_iron(*sample);
+            if (!iron) continue;
+            feot = feot || iron->source == TotalIronSource::FEOT;
+            fe2o3t = fe2o3t || iron->source == TotalIronSource::FE2O3T;
+            fe2o3 = fe2o3 || iron->source == TotalIronSource::FE2O3 || iron->source == TotalIronSource::FEO_AND_FE2O3;
+            if (feot && fe2o3 && fe2o3t) break;
+        }
+    QStringList columns;
+    if (feot) columns.append(QStringLiteral("FeOT"));
+    if (fe2o3) columns.append(QStringLiteral("Fe2O3"));
+    if (fe2o3t) columns.append(QStringLiteral("Fe2O3T"));
+    return columns;
 }
 
 std::optional<double> _normalized_afm_component(const Sample& sample, int component)
@@ -390,13 +404,15 @@ std::optional<double> _normalized_afm_component(const Sample& sample, int compon
 
 TableColumnList afm_columns(const Project& project)
 {
-    const QStringList sources{"Na2O", "K2O", "FeO", "Fe2O3", "MgO"};
+    const QStringList iron = afm_iron_columns(project);
+    QStringList sources{"Na2O", "K2O", "FeO"};
+    sources << iron << QStringLiteral("MgO");
     TableColumnList columns{raw_column(QStringLiteral("Na2O")), raw_column(QStringLiteral("K2O"))};
     columns.push_back(derived_column(QStringLiteral("AFM:") + TOTAL_ALKALIS, TOTAL_ALKALIS,
                                      {QStringLiteral("Na2O"), QStringLiteral("K2O")},
                                      [](const Sample& s) { return afm_total_alkalis(s); }));
     columns.push_back(raw_column(QStringLiteral("FeO")));
-    if (project_needs_fe2o3(project)) columns.push_back(raw_column(QStringLiteral("Fe2O3")));
+    for (const QString& column : iron) columns.push_back(raw_column(column));
     columns.push_back(raw_column(QStringLiteral("MgO")));
     const QStringList names{"A", "F", "M"};
     for (int i = 0; i < 3; ++i)
@@ -663,7 +679,7 @@ size_t TableColumnContextKeyHash::operator()(const TableColumnContextKey& key) c
     list(key.qfr_signature);
     mix(key.show_normalized_values);
     mix(key.sync_table_columns);
-    mix(key.afm_uses_fe2o3_fallback);
+    list(key.afm_iron_columns);
     return seed;
 }
 
@@ -727,7 +743,7 @@ TableColumnContextKey make_table_column_context_key(const QString& diagram_type,
                                                   config->matrix_column);
     key.show_normalized_values = options.show_normalized;
     key.sync_table_columns = options.sync_table_columns;
-    key.afm_uses_fe2o3_fallback = diagram_type == kAfmType && project_needs_fe2o3(project);
+    if (diagram_type == kAfmType) key.afm_iron_columns = afm_iron_columns(project);
     return key;
 }
 

@@ -187,7 +187,9 @@ struct TableColumnContextKey {
     QStringList qfr_signature;
     bool show_normalized_values = false;
     bool sync_table_columns = false;
-    bool afm_uses_fe2o3_fallback = false;
+    // The iron columns beyond FeO that AFM's F reads in some sample ("FeOT", "Fe2O3",
+    // "Fe2O3T"): each adds a raw column to the AFM table.
+    QStringList afm_iron_columns;
 
     bool operator==(const TableColumnContextKey&) const = default;
 };
