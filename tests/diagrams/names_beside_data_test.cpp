@@ -14,10 +14,13 @@
 #include "custom_templates/official_catalog.h"
 #include "diagrams/afm_rendering.h"
 #include "diagrams/custom_template_rendering.h"
+#include "diagrams/empty_notes.h"
 #include "diagrams/label_placement.h"
+#include "diagrams/line_casings.h"
 #include "diagrams/matrix_xy_rendering.h"
 #include "diagrams/pearce_geometry.h"
 #include "diagrams/pearce_rendering.h"
+#include "diagrams/piper_rendering.h"
 #include "diagrams/qap_geometry.h"
 #include "diagrams/qap_rendering.h"
 #include "diagrams/qfr_config.h"
@@ -349,6 +352,78 @@ Survey survey(const RenderedDiagram& rendered, bool look_for_room)
     return out;
 }
 
+
+// ---- Boundaries and texts over the data ----------------------------------------------
+
+double polyline_length(const PointList& points)
+{
+    double length = 0.0;
+    for (std::size_t i = 1; i < points.size(); ++i)
+        length += std::hypot(points[i].x - points[i - 1].x, points[i].y - points[i - 1].y);
+    return length;
+}
+
+struct BoundaryShare {
+    std::string kind;
+    double whole = 0.0;  // the casing's length over no markers
+    double kept = 0.0;   // what the markers leave of it
+};
+
+// Each boundary drawn over the markers, with the share of its casing that stands clear
+// of the markers around it, as the writers draw it.
+std::vector<BoundaryShare> boundary_shares(const RenderedDiagram& rendered)
+{
+    std::vector<BoundaryShare> out;
+    if (!draws_line_casings(rendered)) return out;
+    const CasingGaps gaps(rendered);
+    for (const RenderLine& line : rendered.lines) {
+        if (!line.above_samples || is_legend_kind(line.kind)) continue;
+        const RenderLine whole = line_casing(line, rendered.background_color);
+        BoundaryShare share{line.kind.toStdString(), std::hypot(whole.end.x - whole.start.x, whole.end.y - whole.start.y)};
+        for (const RenderLine& piece : casing_pieces(line, rendered.background_color, gaps))
+            share.kept += std::hypot(piece.end.x - piece.start.x, piece.end.y - piece.start.y);
+        out.push_back(share);
+    }
+    for (const RenderPolyline& line : rendered.polylines) {
+        if (!line.above_samples) continue;
+        BoundaryShare share{line.kind.toStdString(),
+                            polyline_length(line_casing(line, rendered.background_color).points)};
+        for (const RenderPolyline& piece : casing_pieces(line, rendered.background_color, gaps))
+            share.kept += polyline_length(piece.points);
+        out.push_back(share);
+    }
+    return out;
+}
+
+// A note on the figure: a blank panel's, an omission count's, a file's.
+bool is_note(const RenderText& text)
+{
+    return text.kind.contains(QLatin1String("note")) || text.kind.contains(QLatin1String("omission"));
+}
+
+// The pairs of texts where a name or a note meets another text: the letters of one
+// under the other's letters or opaque halo.
+std::vector<std::string> texts_meeting(const RenderedDiagram& rendered)
+{
+    std::vector<std::string> out;
+    std::vector<std::size_t> shown;
+    for (std::size_t i = 0; i < rendered.texts.size(); ++i) {
+        const RenderText& text = rendered.texts[i];
+        if (!text.text.trimmed().isEmpty() && !is_legend_kind(text.kind) && !is_screen_only_kind(text.kind))
+            shown.push_back(i);
+    }
+    for (std::size_t a = 0; a < shown.size(); ++a)
+        for (std::size_t b = a + 1; b < shown.size(); ++b) {
+            const RenderText& x = rendered.texts[shown[a]];
+            const RenderText& y = rendered.texts[shown[b]];
+            if (!is_name(x) && !is_name(y) && !is_note(x) && !is_note(y)) continue;
+            if (label_boxes_overlap(letters_box(x), drawn_box(y)) || label_boxes_overlap(drawn_box(x), letters_box(y)))
+                out.push_back("\"" + single_line_label(x.text).toStdString() + "\" meets \"" +
+                              single_line_label(y.text).toStdString() + "\"");
+        }
+    return out;
+}
+
 }  // namespace
 
 TEST(NamesBesideData, Survey)
@@ -384,7 +459,9 @@ TEST(NamesBesideData, Survey)
 
 // Over 500 and 10,000 analyses, on every family that names its fields: no name sits on
 // a boundary, an axis or a tick, and none hides half of a marker or more while its
-// field has a free place for it.
+// field has a free place for it; no name or note meets another text; and every
+// boundary drawn over the markers keeps most of its casing, so that it still reads
+// over the cloud.
 TEST(NamesBesideData, EveryFamilyKeepsItsNamesInTheirFieldsAndBesideTheData)
 {
     set_official_template_directory(QStringLiteral(VARONITE_SOURCE_DIR "/custom_templates/official_templates"));
@@ -395,6 +472,21 @@ TEST(NamesBesideData, EveryFamilyKeepsItsNamesInTheirFieldsAndBesideTheData)
             const std::unique_ptr<RenderedDiagram> rendered = family.render(samples);
             const Survey s = survey(*rendered, false);
             for (const std::string& name : s.astray) ADD_FAILURE() << "\"" << name << "\" sits on a line";
+            for (const std::string& meeting : texts_meeting(*rendered)) ADD_FAILURE() << meeting;
+            // The boundaries keep their casings over the cloud: each along seven tenths
+            // of it or more (a marker alone on it still opens it, which on a short line
+            // is a good part of it), all of them together along most of their length.
+            double whole = 0.0, kept = 0.0;
+            for (const BoundaryShare& share : boundary_shares(*rendered)) {
+                whole += share.whole;
+                kept += share.kept;
+                if (share.whole > 0.0) {
+                    EXPECT_GE(share.kept / share.whole, 0.7) << share.kind << " of " << share.whole << " units";
+                }
+            }
+            if (whole > 0.0) {
+                EXPECT_GE(kept / whole, count < 10000 ? 0.85 : 0.95);
+            }
             const Markers markers(*rendered);
             const std::vector<LabelSegment> lines = boundaries(*rendered);
             for (std::size_t t = 0; t < rendered->texts.size(); ++t) {
