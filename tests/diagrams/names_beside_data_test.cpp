@@ -94,6 +94,21 @@ std::vector<Family> named_families()
     return out;
 }
 
+// The generated analyses with their titanium in ppm beside the oxide, as the trace
+// element diagrams read it.
+std::vector<SamplePtr> with_titanium(const std::vector<SamplePtr>& samples)
+{
+    std::vector<SamplePtr> out;
+    out.reserve(samples.size());
+    for (const SamplePtr& sample : samples) {
+        Sample s = *sample;
+        const auto oxide = s.chemistry.find(QStringLiteral("TiO2"));
+        if (oxide != s.chemistry.end()) s.chemistry.insert_or_assign(QStringLiteral("Ti"), oxide->second * 5995.0);
+        out.push_back(make_sample(std::move(s)));
+    }
+    return out;
+}
+
 // The names of the fields and series: the haloed texts, the keys to numbers left out.
 bool is_name(const RenderText& text)
 {
@@ -520,7 +535,7 @@ TEST(NamesBesideData, Pictures)
     if (folder.isEmpty()) GTEST_SKIP() << "set VARONITE_NAME_PICTURES_DIR";
     set_official_template_directory(QStringLiteral(VARONITE_SOURCE_DIR "/custom_templates/official_templates"));
     const int count = qEnvironmentVariableIntValue("VARONITE_NAME_PICTURES_COUNT");
-    const std::vector<SamplePtr> samples = testing_support::generated_analyses(count > 0 ? count : 10000);
+    const std::vector<SamplePtr> samples = with_titanium(testing_support::generated_analyses(count > 0 ? count : 10000));
     for (const Family& family : named_families()) {
         QString file = QString::fromStdString(family.name);
         file.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_"));
@@ -528,6 +543,175 @@ TEST(NamesBesideData, Pictures)
         QFile out(folder + u'/' + file + QStringLiteral(".svg"));
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(rendered_svg_document(*rendered, {12.0, 9.2}));
+    }
+    set_official_template_directory(QString());
+}
+
+namespace {
+
+// The share of the name's letters inside the outline.
+double letters_inside(const RenderText& text, const PointList& outline)
+{
+    const LabelBox box = letters_box(text);
+    int in = 0, all = 0;
+    for (int i = 0; i <= 20; ++i)
+        for (int j = 0; j <= 6; ++j) {
+            const double u = i / 20.0, v = j / 6.0;
+            const Point top{box[0].x + (box[1].x - box[0].x) * u, box[0].y + (box[1].y - box[0].y) * u};
+            const Point bottom{box[3].x + (box[2].x - box[3].x) * u, box[3].y + (box[2].y - box[3].y) * u};
+            const Point p{top.x + (bottom.x - top.x) * v, top.y + (bottom.y - top.y) * v};
+            bool inside = false;
+            for (std::size_t a = 0, b = outline.size() - 1; a < outline.size(); b = a++)
+                if ((outline[a].y > p.y) != (outline[b].y > p.y) &&
+                    p.x < outline[b].x + (p.y - outline[b].y) * (outline[a].x - outline[b].x) / (outline[a].y - outline[b].y))
+                    inside = !inside;
+            ++all;
+            in += inside;
+        }
+    return static_cast<double>(in) / all;
+}
+
+}  // namespace
+
+// A template's name over dense data keeps most of its letters inside the field it
+// names: over 10,000 analyses (with VARONITE_NAME_COVER_SURVEY, 100,000 too).
+TEST(NamesBesideData, TemplateNamesKeepMostOfTheirLettersInTheirFields)
+{
+    set_official_template_directory(QStringLiteral(VARONITE_SOURCE_DIR "/custom_templates/official_templates"));
+    // Names whose field's id is not their own.
+    const std::unordered_map<QString, QString> field_of = {
+        {"label-adakites", "field-adakites"},
+        {"label-quartz-diorite-granodiorite", "field-quartz-diorite"},
+        {"label-gabbro-lower", "field-gabbro"},
+        {"label-gabbro-upper", "field-gabbro"},
+        {"label-syeno-diorite", "field-syenodiorite"},
+        {"label-syenite-upper-right", "field-syenite"},
+        {"label-syenite-central", "field-syenite"},
+    };
+    std::vector<int> counts{10000};
+    if (!qEnvironmentVariableIsEmpty("VARONITE_NAME_COVER_SURVEY")) counts.push_back(100000);
+    for (int count : counts) {
+        const std::vector<SamplePtr> samples = with_titanium(testing_support::generated_analyses(count));
+        for (const OfficialTemplateDefinition& definition : official_template_definitions()) {
+            SCOPED_TRACE(definition.resource_name.toStdString() + " at " + std::to_string(count));
+            const CustomDiagramTemplate loaded = load_official_template(definition.diagram_type);
+            const RenderedCustomTemplateDiagram rendered =
+                render_custom_template_diagram(diagram_of(CUSTOM_TEMPLATE_DIAGRAM_TYPE), loaded, {.samples = samples});
+            std::unordered_map<QString, const RenderPolygon*> fields;
+            for (const RenderPolygon& polygon : rendered.polygons) fields[polygon.annotation_id] = &polygon;
+            for (const RenderText& text : rendered.texts) {
+                if (text.kind != QLatin1String("custom_template_text") || !text.annotation_id.startsWith(u"label-"))
+                    continue;
+                // Pearce & Norry print their names beside the fields.
+                if (definition.resource_name.startsWith(u"pearce_norry_1979")) continue;
+                const auto mapped = field_of.find(text.annotation_id);
+                const auto field = fields.find(mapped != field_of.end() ? mapped->second
+                                                                        : QStringLiteral("field-") + text.annotation_id.mid(6));
+                if (field == fields.end()) continue;
+                const double share = letters_inside(text, field->second->points);
+                EXPECT_GE(share, 0.5) << "\"" << single_line_label(text.text).toStdString() << "\" has "
+                                      << share * 100.0 << " % of its letters in its field";
+            }
+        }
+    }
+    set_official_template_directory(QString());
+}
+
+// Pearce (1996)'s fields are drawn as fills, and at Nb/Y = 50 the fill of "phonolite"
+// and "tephriphonolite" ends with no line: filled with analyses, those fields still keep
+// their names inside them, never in the free room beyond the fill's edge.
+TEST(NamesBesideData, ATemplateNameStaysInItsFieldWhereItsEdgeIsNotDrawn)
+{
+    set_official_template_directory(QStringLiteral(VARONITE_SOURCE_DIR "/custom_templates/official_templates"));
+    std::vector<SamplePtr> samples;
+    for (int i = 0; i < 70; ++i)
+        for (int j = 0; j < 70; ++j) {
+            const double nb_y = 3.0 * std::pow(50.0 / 3.0, i / 69.0);
+            const double zr_ti = 0.02 * std::pow(100.0, j / 69.0);
+            Sample s;
+            s.sample_id = QStringLiteral("f%1-%2").arg(i).arg(j);
+            s.name = s.sample_id;
+            s.chemistry = {{"Nb", 10.0 * nb_y}, {"Y", 10.0}, {"Zr", 10000.0 * zr_ti}, {"Ti", 10000.0}};
+            samples.push_back(make_sample(std::move(s)));
+        }
+    const CustomDiagramTemplate loaded = load_official_template(PEARCE_1996_NB_Y_ZR_TI_TYPE);
+    const RenderedCustomTemplateDiagram rendered =
+        render_custom_template_diagram(diagram_of(CUSTOM_TEMPLATE_DIAGRAM_TYPE), loaded, {.samples = samples});
+    std::unordered_map<QString, const RenderPolygon*> fields;
+    for (const RenderPolygon& polygon : rendered.polygons) fields[polygon.annotation_id] = &polygon;
+    int checked = 0;
+    for (const RenderText& text : rendered.texts) {
+        if (text.annotation_id != u"label-phonolite" && text.annotation_id != u"label-tephriphonolite") continue;
+        const auto field = fields.find(QStringLiteral("field-") + text.annotation_id.mid(6));
+        ASSERT_NE(field, fields.end());
+        ++checked;
+        EXPECT_GE(letters_inside(text, field->second->points), 0.9) << single_line_label(text.text).toStdString();
+    }
+    EXPECT_EQ(checked, 2);
+    set_official_template_directory(QString());
+}
+
+namespace {
+
+// A dozen sandstones' frameworks (Q, Fsp, R, Matrix in %) across Folk's and
+// Pettijohn's fields, several where the names are asked to stand.
+std::vector<SamplePtr> dozen_sandstones()
+{
+    const std::array<std::array<double, 4>, 12> frameworks{{{97, 2, 1, 3},
+                                                            {88, 9, 3, 4},
+                                                            {84, 2, 14, 5},
+                                                            {80, 5, 15, 8},
+                                                            {60, 30, 10, 6},
+                                                            {55, 10, 35, 5},
+                                                            {40, 38, 22, 10},
+                                                            {35, 22, 43, 12},
+                                                            {75, 12.5, 12.5, 5},
+                                                            {30, 55, 15, 8},
+                                                            {86, 7, 7, 20},
+                                                            {62, 6, 32, 25}}};
+    std::vector<SamplePtr> out;
+    for (std::size_t i = 0; i < frameworks.size(); ++i) {
+        Sample s;
+        s.sample_id = QStringLiteral("S%1").arg(i + 1, 2, 10, QLatin1Char('0'));
+        s.name = s.sample_id;
+        const auto& [q, f, r, m] = frameworks[i];
+        s.chemistry = {{"Q", q}, {"Fsp", f}, {"R", r}, {"Matrix", m}};
+        out.push_back(make_sample(std::move(s)));
+    }
+    return out;
+}
+
+}  // namespace
+
+// On the reference analyses (with a dozen sandstones), every family that names its
+// fields puts its names where they cover no analysis: a small set leaves room enough.
+TEST(NamesBesideData, NamesOnTheReferenceSetCoverNoAnalysis)
+{
+    set_official_template_directory(QStringLiteral(VARONITE_SOURCE_DIR "/custom_templates/official_templates"));
+    std::vector<SamplePtr> samples = with_titanium(testing_support::reference_analyses());
+    for (const SamplePtr& s : dozen_sandstones()) samples.push_back(s);
+    for (const Family& family : named_families()) {
+        SCOPED_TRACE(family.name);
+        const std::unique_ptr<RenderedDiagram> rendered = family.render(samples);
+        const Markers markers(*rendered);
+        for (const RenderText& text : rendered->texts) {
+            if (!is_name(text)) continue;
+            const LabelBox box = drawn_box(text);
+            markers.near_box(box, [&](std::size_t, const LabelMarker& m) {
+                const double share = marker_cover(box, m);
+                EXPECT_EQ(share, 0.0) << "\"" << single_line_label(text.text).toStdString() << "\" covers "
+                                      << share * 100.0 << " % of the analysis at " << m.centre.x << ", " << m.centre.y;
+            });
+        }
+        for (const std::string& meeting : texts_meeting(*rendered)) ADD_FAILURE() << meeting;
+        const QString folder = qEnvironmentVariable("VARONITE_NAME_PICTURES_DIR");
+        if (!folder.isEmpty()) {
+            QString file = QString::fromStdString(family.name);
+            file.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_"));
+            QFile out(folder + QStringLiteral("/reference_") + file + QStringLiteral(".svg"));
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(rendered_svg_document(*rendered, {12.0, 9.2}));
+        }
     }
     set_official_template_directory(QString());
 }
