@@ -489,7 +489,8 @@ namespace {
 // leader, and last to the number where the name was asked to stand.
 LabelPlacementResult place_at_sizes(std::vector<RenderText>& texts, std::span<const LabelPlacementItem> items,
                                     std::span<const LabelSegment> lines, const LabelPlacementOptions& options,
-                                    const std::vector<double>& scales, bool numbers, const MarkerGrid& markers)
+                                    const std::vector<double>& scales, bool numbers, const MarkerGrid& markers,
+                                    bool number_over_few)
 {
     LabelPlacementResult result;
     std::vector<LabelBox> occupied = options.occupied;
@@ -736,7 +737,7 @@ LabelPlacementResult place_at_sizes(std::vector<RenderText>& texts, std::span<co
     };
     // On a small set every analysis counts: a field's name or number that would cover
     // one takes a place that covers none where there is one.
-    const bool few_markers = !markers.empty() && markers.size() <= SMALL_SET;
+    const bool few_markers = number_over_few && !markers.empty() && markers.size() <= SMALL_SET;
 
     for (std::size_t index = 0; index < items.size(); ++index) {
         const LabelPlacementItem& item = items[index];
@@ -830,6 +831,7 @@ LabelPlacementResult place_at_sizes(std::vector<RenderText>& texts, std::span<co
             }
             if (!kept_name)
                 result.numbered.push_back({index, item.text_index, number, single_line_label(name), asked, leader});
+            if (over_few && !kept_name) ++result.numbered_over_data;
         }
         if (placed) {
             if (text.default_position)
@@ -851,7 +853,7 @@ namespace {
 
 LabelPlacementResult place_labels_among(std::vector<RenderText>& texts, std::span<const LabelPlacementItem> items,
                                         std::span<const LabelSegment> lines, const LabelPlacementOptions& options,
-                                        const MarkerGrid& markers)
+                                        const MarkerGrid& markers, bool number_over_few = true)
 {
     // The labels of one kind share one size: when one of them must shrink to find room,
     // all of them shrink with it, so that no name looks smaller than its neighbours for
@@ -885,7 +887,7 @@ LabelPlacementResult place_labels_among(std::vector<RenderText>& texts, std::spa
         std::vector<bool> settled(kinds.size(), false);
         for (;;) {
             std::vector<RenderText> trial = texts;
-            const LabelPlacementResult tried = place_at_sizes(trial, items, lines, options, scales_now(), false, no_markers);
+            const LabelPlacementResult tried = place_at_sizes(trial, items, lines, options, scales_now(), false, no_markers, false);
             std::vector<int> missed(kinds.size(), 0);
             for (std::size_t index : tried.crowded) ++missed[kind_of[index]];
             bool stepped = false;
@@ -906,7 +908,8 @@ LabelPlacementResult place_labels_among(std::vector<RenderText>& texts, std::spa
             if (!stepped) break;
         }
     }
-    LabelPlacementResult result = place_at_sizes(texts, items, lines, options, scales_now(), true, markers);
+    LabelPlacementResult result =
+        place_at_sizes(texts, items, lines, options, scales_now(), true, markers, number_over_few);
     result.scale = 1.0;
     for (double scale : scales_now()) result.scale = std::min(result.scale, scale);
     return result;
@@ -1046,11 +1049,21 @@ LabelPlacementResult place_numbered_field_labels(std::vector<RenderText>& texts,
 {
     // The markers filed once for the names and their key.
     const MarkerGrid markers(options.markers);
-    const LabelPlacementResult placed = place_labels_among(texts, items, segments, options, markers);
     const RenderText key{.kind = style.key_kind,
                          .color = style.text_color,
                          .font_family = style.font_family,
                          .font_size = style.font_size};
+    const std::vector<RenderText> asked = texts;
+    LabelPlacementResult placed = place_labels_among(texts, items, segments, options, markers);
+    // Numbers that spare a small set's analyses are worth it only where their key finds
+    // room clear of the analyses too; else the names stand as they would.
+    if (placed.numbered_over_data > 0) {
+        std::vector<RenderText> trial = texts;
+        if (add_label_key_among(trial, placed, key, segments, options, markers) && trial.back().halo_opacity < 1.0) {
+            texts = asked;
+            placed = place_labels_among(texts, items, segments, options, markers, false);
+        }
+    }
     if (add_label_key_among(texts, placed, key, segments, options, markers))
         add_label_leaders(lines, placed,
                           {.kind = style.leader_kind, .color = style.line_color, .width = style.line_width});
