@@ -1,5 +1,7 @@
 #include "diagrams/line_casings.h"
 
+#include "diagrams/matrix_xy_rendering.h"
+
 #include <algorithm>
 #include <cmath>
 #include <tuple>
@@ -35,7 +37,20 @@ struct CasingGaps::Index {
     std::vector<double> radii;
     std::unordered_map<long long, std::vector<std::size_t>> cells;
     double reach = 0.0;
+    // How many ends of the lines drawn over the markers lie at each place (rounded to a
+    // hundredth of a unit).
+    std::unordered_map<long long, int> ends;
+    std::vector<Rect> frames;  // the plot's, or its panels'
 };
+
+namespace {
+
+long long end_key(Point p)
+{
+    return cell_key(static_cast<long>(std::llround(p.x * 100.0)), static_cast<long>(std::llround(p.y * 100.0)));
+}
+
+}  // namespace
 
 CasingGaps::CasingGaps(const RenderedDiagram& rendered) : _index(std::make_unique<Index>())
 {
@@ -51,6 +66,37 @@ CasingGaps::CasingGaps(const RenderedDiagram& rendered) : _index(std::make_uniqu
         _index->radii.push_back(r);
         _index->reach = std::max(_index->reach, r);
     }
+    _index->frames.push_back(rendered.plot_area);
+    if (const auto* matrix = dynamic_cast<const RenderedMatrixXYDiagram*>(&rendered))
+        for (const RenderedMatrixPanel& panel : matrix->panels) _index->frames.push_back(panel.plot_area);
+    auto add_end = [&](Point p) {
+        if (std::isfinite(p.x) && std::isfinite(p.y)) ++_index->ends[end_key(p)];
+    };
+    for (const RenderLine& line : rendered.lines) {
+        if (!line.above_samples || is_legend_kind(line.kind)) continue;
+        add_end(line.start);
+        add_end(line.end);
+    }
+    for (const RenderPolyline& line : rendered.polylines) {
+        if (!line.above_samples || line.points.empty()) continue;
+        add_end(line.points.front());
+        add_end(line.points.back());
+    }
+}
+
+bool CasingGaps::continues_at(Point end) const
+{
+    // On a frame's edge the casing still stops short, not to notch the axis.
+    constexpr double ON_EDGE = 1.0;
+    for (const Rect& frame : _index->frames) {
+        const bool across = end.x >= frame.left - ON_EDGE && end.x <= frame.right + ON_EDGE;
+        const bool along = end.y >= frame.top - ON_EDGE && end.y <= frame.bottom + ON_EDGE;
+        if ((across && (std::abs(end.y - frame.top) < ON_EDGE || std::abs(end.y - frame.bottom) < ON_EDGE)) ||
+            (along && (std::abs(end.x - frame.left) < ON_EDGE || std::abs(end.x - frame.right) < ON_EDGE)))
+            return false;
+    }
+    const auto found = _index->ends.find(end_key(end));
+    return found != _index->ends.end() && found->second > 1;
 }
 
 CasingGaps::~CasingGaps() = default;
@@ -161,7 +207,11 @@ std::vector<PointList> CasingGaps::runs(const PointList& points, double width) c
 
 std::vector<RenderLine> casing_pieces(const RenderLine& line, const QString& canvas_color, const CasingGaps& gaps)
 {
-    const RenderLine whole = line_casing(line, canvas_color);
+    RenderLine whole = line_casing(line, canvas_color);
+    // Where another line goes on from an end (a curve drawn as a chain of short lines,
+    // boundaries meeting at a corner) the casing runs on to it.
+    if (gaps.continues_at(line.start)) whole.start = line.start;
+    if (gaps.continues_at(line.end)) whole.end = line.end;
     std::vector<RenderLine> out;
     for (const PointList& run : gaps.runs({whole.start, whole.end}, whole.width)) {
         RenderLine piece = whole;
@@ -175,7 +225,11 @@ std::vector<RenderLine> casing_pieces(const RenderLine& line, const QString& can
 std::vector<RenderPolyline> casing_pieces(const RenderPolyline& line, const QString& canvas_color,
                                           const CasingGaps& gaps)
 {
-    const RenderPolyline whole = line_casing(line, canvas_color);
+    RenderPolyline whole = line_casing(line, canvas_color);
+    if (whole.points.size() >= 2 && line.points.size() == whole.points.size()) {
+        if (gaps.continues_at(line.points.front())) whole.points.front() = line.points.front();
+        if (gaps.continues_at(line.points.back())) whole.points.back() = line.points.back();
+    }
     std::vector<RenderPolyline> out;
     for (PointList& run : gaps.runs(whole.points, whole.width)) {
         RenderPolyline piece = whole;

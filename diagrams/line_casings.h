@@ -14,7 +14,8 @@ namespace varonite {
 
 class CasingGaps {
 public:
-    // The sample markers of the picture (legend swatches left out).
+    // The sample markers of the picture (legend swatches left out), and the ends of its
+    // lines drawn over them.
     explicit CasingGaps(const RenderedDiagram& rendered);
     ~CasingGaps();
     CasingGaps(const CasingGaps&) = delete;
@@ -24,6 +25,9 @@ public:
     // middle, save where the markers crowd along the line: the whole line when none
     // lies on it alone, nothing shorter than a hair.
     std::vector<PointList> runs(const PointList& points, double width) const;
+    // Whether another line drawn over the markers ends where one ends: there the casing
+    // runs on, rather than stop short as it does where a boundary meets the frame.
+    bool continues_at(Point end) const;
 
 private:
     struct Index;

@@ -128,6 +128,30 @@ TEST(LineCasings, StayWholeWhereMarkersCrowdAlongTheLine)
     EXPECT_TRUE(cased(325.0));
 }
 
+// A curve drawn as a chain of short lines keeps its casing through every joint, and
+// still stops short of the frame where it meets it.
+TEST(LineCasings, RunThroughTheJointsOfAChainOfLines)
+{
+    Picture picture;
+    picture.plot_area = {0.0, 0.0, 200.0, 100.0};
+    picture.points.push_back(RenderPoint{.kind = "sample", .position = {150.0, 90.0}, .radius = 4.0, .edge_width = 1.0});
+    for (int i = 0; i < 20; ++i)
+        picture.lines.push_back(RenderLine{.kind = "matrix_reference", .start = {10.0 * i, 50.0 + i},
+                                           .end = {10.0 * (i + 1), 51.0 + i}, .color = "#111111", .width = 1.2,
+                                           .above_samples = true});
+    const CasingGaps gaps(picture);
+    double kept = 0.0, whole = 0.0;
+    for (const RenderLine& line : picture.lines) {
+        whole += std::hypot(line.end.x - line.start.x, line.end.y - line.start.y);
+        for (const RenderLine& piece : casing_pieces(line, "#ffffff", gaps))
+            kept += std::hypot(piece.end.x - piece.start.x, piece.end.y - piece.start.y);
+    }
+    // Only the two ends on the frame are pulled back, by the casing's width each.
+    EXPECT_NEAR(kept, whole - 2.0 * 2.7, 0.1);
+    EXPECT_FALSE(gaps.continues_at(picture.lines.front().start));
+    EXPECT_TRUE(gaps.continues_at(picture.lines.front().end));
+}
+
 // On a figure: QAPF samples that lie on the boundaries (20 % and 60 % quartz, the 10 %
 // alkali feldspar line) keep their symbols in the written SVG, the casing around them left out.
 TEST(LineCasings, AQapfSampleOnABoundaryKeepsItsSymbolInTheFile)
