@@ -307,8 +307,11 @@ void place_template_texts(RenderedCustomTemplateDiagram& out, std::size_t first,
                (kind.startsWith(QLatin1String("custom_")) &&
                 (kind.endsWith(QLatin1String("_axis")) || kind.endsWith(QLatin1String("_tick"))));
     });
+    // A field's outline bounds its name whether or not it is drawn: a field shown as a
+    // fill alone (its edge where the fill stops, with no line) keeps its name inside
+    // the fill when the data crowd it, not in the free room beyond.
     for (const RenderPolygon& polygon : out.polygons) {
-        if (polygon.kind != KIND_POLYGON || polygon.border_width <= 0.0) continue;
+        if (polygon.kind != KIND_POLYGON) continue;
         for (std::size_t i = 0; i < polygon.points.size(); ++i)
             lines.push_back({polygon.points[i], polygon.points[(i + 1) % polygon.points.size()]});
     }

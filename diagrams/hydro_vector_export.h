@@ -50,6 +50,14 @@ struct StiffExportOptions {
     HydroSvgView view{};  // SVG only
 };
 
+// The figure a Stiff file draws. When it shows fewer waters than were given it says so,
+// in the words the window's warnings use ("Stiff displays 9 of 12 valid samples; ..."),
+// on a line of its own at the left under everything the figure draws: the canvas grows
+// by that line where the panels reach its foot, and so does a view's box (`view`, its
+// document height with it) that shows the foot of the figure; a view of a part of the
+// figure gives the note its lowest free line.
+RenderedStiffDiagram stiff_export_figure(const RenderedStiffDiagram& rendered, HydroSvgView* view = nullptr);
+
 // Errors of the renderer and of the file system reach the caller; nothing is written
 // when rendering fails. The PDF writers ignore the view: whole canvas at scale 1.
 void export_piper_svg(const QString& path, const PiperExportOptions& options = {});

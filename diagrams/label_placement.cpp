@@ -199,6 +199,7 @@ public:
     }
 
     bool empty() const { return _centres.empty(); }
+    std::size_t size() const { return _markers.size(); }
 
     // The covered shares of the markers the box reaches, summed. A caller that only
     // asks whether the sum reaches `enough` gets a part of it as soon as it does: the
@@ -323,6 +324,10 @@ private:
     double _index_cell = 1.0;
     std::vector<std::vector<std::size_t>> _index;
 };
+
+// A figure of at most this many markers is a small set, each analysis of which a reader
+// looks for: its names and numbers cover none where they have a place that covers none.
+constexpr std::size_t SMALL_SET = 250;
 
 // A name that covers this much of the markers at its best place nearby looks over the
 // whole of its field for free room.
@@ -484,7 +489,8 @@ namespace {
 // leader, and last to the number where the name was asked to stand.
 LabelPlacementResult place_at_sizes(std::vector<RenderText>& texts, std::span<const LabelPlacementItem> items,
                                     std::span<const LabelSegment> lines, const LabelPlacementOptions& options,
-                                    const std::vector<double>& scales, bool numbers, const MarkerGrid& markers)
+                                    const std::vector<double>& scales, bool numbers, const MarkerGrid& markers,
+                                    bool number_over_few)
 {
     LabelPlacementResult result;
     std::vector<LabelBox> occupied = options.occupied;
@@ -610,8 +616,9 @@ LabelPlacementResult place_at_sizes(std::vector<RenderText>& texts, std::span<co
     };
 
     // Tries every nearby position at the one size; true with `text` set to the first
-    // that fits.
+    // that fits, and `found_cost` to what it covers of the markers.
     bool stays_near = false;  // the item being placed
+    double found_cost = 0.0;
     auto search = [&](RenderText& text, const QString& shown, Point asked, double size, bool stay_in_field,
                       const Rect& frame, bool level, std::optional<double> turn = std::nullopt) {
         RenderText candidate = text;
@@ -725,8 +732,12 @@ LabelPlacementResult place_at_sizes(std::vector<RenderText>& texts, std::span<co
         candidate.position = *best;
         candidate.halo_opacity = best_cost > NO_COVER ? LIGHT_HALO_OPACITY : 1.0;
         text = std::move(candidate);
+        found_cost = best_cost;
         return true;
     };
+    // On a small set every analysis counts: a field's name or number that would cover
+    // one takes a place that covers none where there is one.
+    const bool few_markers = number_over_few && !markers.empty() && markers.size() <= SMALL_SET;
 
     for (std::size_t index = 0; index < items.size(); ++index) {
         const LabelPlacementItem& item = items[index];
@@ -757,27 +768,55 @@ LabelPlacementResult place_at_sizes(std::vector<RenderText>& texts, std::span<co
         // Reading up a tall field, when it has no room across.
         if (!placed && !too_large && item.may_turn && text.rotation == 0.0)
             placed = search(text, name, asked, size, item.stay_in_field, frame, item.level, -90.0);
+        // On a small set a name over an analysis would hide it: its number names the
+        // field instead where the number finds a place that covers none, in the field
+        // or just outside on a leader; else the name stays where it was placed.
+        const bool over_few = placed && numbers && item.may_be_numbered && few_markers && found_cost > NO_COVER;
+        const RenderText as_named = text;
+        if (over_few) placed = false;
+        bool kept_name = false;
         if (!placed && numbers && item.may_be_numbered) {
             const int number = options.first_number + static_cast<int>(result.numbered.size());
             const QString shown = QString::number(number);
             // A number is a mark, not a name: where it has no room at the names' size it
-            // may shrink to the floor before it leaves its field.
+            // may shrink to the floor before it leaves its field. On a small set, one in
+            // its field over an analysis is the last choice.
             constexpr int NUMBER_STEPS = 3;
+            std::optional<RenderText> covering;
             for (int k = 0; k <= NUMBER_STEPS && !placed; ++k) {
                 const double share = 1.0 - (1.0 - options.minimum_scale) * k / NUMBER_STEPS;
-                placed = search(text, shown, asked, std::min(size, text.font_size * share), item.stay_in_field, frame,
-                                item.level);
+                RenderText tried = text;
+                if (!search(tried, shown, asked, std::min(size, text.font_size * share), item.stay_in_field, frame,
+                            item.level))
+                    continue;
+                if (few_markers && found_cost > NO_COVER) {
+                    if (!covering) covering = std::move(tried);
+                    continue;
+                }
+                text = std::move(tried);
+                placed = true;
             }
             std::optional<LabelSegment> leader;
             if (!placed && item.stay_in_field) {
                 // Just outside, tied to its field by a leader.
-                placed = search(text, shown, asked, size, false, frame, item.level);
-                if (placed) {
+                RenderText tried = text;
+                if (search(tried, shown, asked, size, false, frame, item.level) &&
+                    !(few_markers && found_cost > NO_COVER && (covering || over_few))) {
+                    text = std::move(tried);
+                    placed = true;
                     const Rect box = box_bounds(label_box(text));
                     const Point end{std::clamp(asked.x, box.left - 1.0, box.right + 1.0),
                                     std::clamp(asked.y, box.top - 1.0, box.bottom + 1.0)};
                     leader = LabelSegment{asked, end};
                 }
+            }
+            if (!placed && over_few) {
+                text = as_named;
+                placed = kept_name = true;
+            }
+            if (!placed && covering) {
+                text = std::move(*covering);
+                placed = true;
             }
             if (!placed) {
                 // No free room anywhere near: the number stands where the name was
@@ -790,7 +829,9 @@ LabelPlacementResult place_at_sizes(std::vector<RenderText>& texts, std::span<co
                 placed = true;
                 result.crowded.push_back(index);
             }
-            result.numbered.push_back({index, item.text_index, number, single_line_label(name), asked, leader});
+            if (!kept_name)
+                result.numbered.push_back({index, item.text_index, number, single_line_label(name), asked, leader});
+            if (over_few && !kept_name) ++result.numbered_over_data;
         }
         if (placed) {
             if (text.default_position)
@@ -812,7 +853,7 @@ namespace {
 
 LabelPlacementResult place_labels_among(std::vector<RenderText>& texts, std::span<const LabelPlacementItem> items,
                                         std::span<const LabelSegment> lines, const LabelPlacementOptions& options,
-                                        const MarkerGrid& markers)
+                                        const MarkerGrid& markers, bool number_over_few = true)
 {
     // The labels of one kind share one size: when one of them must shrink to find room,
     // all of them shrink with it, so that no name looks smaller than its neighbours for
@@ -846,7 +887,7 @@ LabelPlacementResult place_labels_among(std::vector<RenderText>& texts, std::spa
         std::vector<bool> settled(kinds.size(), false);
         for (;;) {
             std::vector<RenderText> trial = texts;
-            const LabelPlacementResult tried = place_at_sizes(trial, items, lines, options, scales_now(), false, no_markers);
+            const LabelPlacementResult tried = place_at_sizes(trial, items, lines, options, scales_now(), false, no_markers, false);
             std::vector<int> missed(kinds.size(), 0);
             for (std::size_t index : tried.crowded) ++missed[kind_of[index]];
             bool stepped = false;
@@ -867,7 +908,8 @@ LabelPlacementResult place_labels_among(std::vector<RenderText>& texts, std::spa
             if (!stepped) break;
         }
     }
-    LabelPlacementResult result = place_at_sizes(texts, items, lines, options, scales_now(), true, markers);
+    LabelPlacementResult result =
+        place_at_sizes(texts, items, lines, options, scales_now(), true, markers, number_over_few);
     result.scale = 1.0;
     for (double scale : scales_now()) result.scale = std::min(result.scale, scale);
     return result;
@@ -1007,11 +1049,21 @@ LabelPlacementResult place_numbered_field_labels(std::vector<RenderText>& texts,
 {
     // The markers filed once for the names and their key.
     const MarkerGrid markers(options.markers);
-    const LabelPlacementResult placed = place_labels_among(texts, items, segments, options, markers);
     const RenderText key{.kind = style.key_kind,
                          .color = style.text_color,
                          .font_family = style.font_family,
                          .font_size = style.font_size};
+    const std::vector<RenderText> asked = texts;
+    LabelPlacementResult placed = place_labels_among(texts, items, segments, options, markers);
+    // Numbers that spare a small set's analyses are worth it only where their key finds
+    // room clear of the analyses too; else the names stand as they would.
+    if (placed.numbered_over_data > 0) {
+        std::vector<RenderText> trial = texts;
+        if (add_label_key_among(trial, placed, key, segments, options, markers) && trial.back().halo_opacity < 1.0) {
+            texts = asked;
+            placed = place_labels_among(texts, items, segments, options, markers, false);
+        }
+    }
     if (add_label_key_among(texts, placed, key, segments, options, markers))
         add_label_leaders(lines, placed,
                           {.kind = style.leader_kind, .color = style.line_color, .width = style.line_width});

@@ -122,6 +122,9 @@ struct LabelPlacementResult {
     std::vector<NumberedLabel> numbered{};  // labels printed as their number, in order
     std::vector<std::size_t> crowded{};     // items no free position fitted
     double scale = 1.0;                     // the smallest share of the asked size used
+    // Names printed as their numbers because, on a small set, the name would have
+    // covered an analysis where its number covers none.
+    int numbered_over_data = 0;
 };
 
 // Which texts a family hands to the placer: those of `kind`, held as dragged when

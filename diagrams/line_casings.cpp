@@ -1,8 +1,12 @@
 #include "diagrams/line_casings.h"
 
+#include "diagrams/matrix_xy_rendering.h"
+
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace varonite {
@@ -16,6 +20,12 @@ long cell_of(double v) { return static_cast<long>(std::floor(v / CELL)); }
 
 // A marker lies on a line when the line passes through the inner half of its disc.
 constexpr double ON_LINE_SHARE = 0.5;
+// A marker on the line opens the casing only where the markers the casing meets, over
+// this many marker reaches to either side of it, number no more than LONE_CROWD: a
+// sample on a boundary among a few keeps its symbol, while over dense data the casing
+// stays whole and the boundary reads over the cloud.
+constexpr double CROWD_REACH = 3.0;
+constexpr std::ptrdiff_t LONE_CROWD = 2;
 // Runs shorter than this are left out: a sliver of casing between two markers parts
 // nothing.
 constexpr double SHORTEST_RUN = 0.5;
@@ -27,7 +37,20 @@ struct CasingGaps::Index {
     std::vector<double> radii;
     std::unordered_map<long long, std::vector<std::size_t>> cells;
     double reach = 0.0;
+    // How many ends of the lines drawn over the markers lie at each place (rounded to a
+    // hundredth of a unit).
+    std::unordered_map<long long, int> ends;
+    std::vector<Rect> frames;  // the plot's, or its panels'
 };
+
+namespace {
+
+long long end_key(Point p)
+{
+    return cell_key(static_cast<long>(std::llround(p.x * 100.0)), static_cast<long>(std::llround(p.y * 100.0)));
+}
+
+}  // namespace
 
 CasingGaps::CasingGaps(const RenderedDiagram& rendered) : _index(std::make_unique<Index>())
 {
@@ -43,6 +66,37 @@ CasingGaps::CasingGaps(const RenderedDiagram& rendered) : _index(std::make_uniqu
         _index->radii.push_back(r);
         _index->reach = std::max(_index->reach, r);
     }
+    _index->frames.push_back(rendered.plot_area);
+    if (const auto* matrix = dynamic_cast<const RenderedMatrixXYDiagram*>(&rendered))
+        for (const RenderedMatrixPanel& panel : matrix->panels) _index->frames.push_back(panel.plot_area);
+    auto add_end = [&](Point p) {
+        if (std::isfinite(p.x) && std::isfinite(p.y)) ++_index->ends[end_key(p)];
+    };
+    for (const RenderLine& line : rendered.lines) {
+        if (!line.above_samples || is_legend_kind(line.kind)) continue;
+        add_end(line.start);
+        add_end(line.end);
+    }
+    for (const RenderPolyline& line : rendered.polylines) {
+        if (!line.above_samples || line.points.empty()) continue;
+        add_end(line.points.front());
+        add_end(line.points.back());
+    }
+}
+
+bool CasingGaps::continues_at(Point end) const
+{
+    // On a frame's edge the casing still stops short, not to notch the axis.
+    constexpr double ON_EDGE = 1.0;
+    for (const Rect& frame : _index->frames) {
+        const bool across = end.x >= frame.left - ON_EDGE && end.x <= frame.right + ON_EDGE;
+        const bool along = end.y >= frame.top - ON_EDGE && end.y <= frame.bottom + ON_EDGE;
+        if ((across && (std::abs(end.y - frame.top) < ON_EDGE || std::abs(end.y - frame.bottom) < ON_EDGE)) ||
+            (along && (std::abs(end.x - frame.left) < ON_EDGE || std::abs(end.x - frame.right) < ON_EDGE)))
+            return false;
+    }
+    const auto found = _index->ends.find(end_key(end));
+    return found != _index->ends.end() && found->second > 1;
 }
 
 CasingGaps::~CasingGaps() = default;
@@ -56,26 +110,30 @@ std::vector<PointList> CasingGaps::runs(const PointList& points, double width) c
         return out;
     }
     const double half = std::max(width, 0.0) / 2.0;
-    PointList run{points.front()};
-    auto close_run = [&] {
-        double length = 0.0;
-        for (std::size_t i = 1; i < run.size(); ++i)
-            length += std::hypot(run[i].x - run[i - 1].x, run[i].y - run[i - 1].y);
-        if (run.size() >= 2 && length >= SHORTEST_RUN) out.push_back(run);
-        run.clear();
+    // Every marker the casing meets, once, at its distance along the whole line; and the
+    // stretch of its segment that each marker on the line would take.
+    struct Met {
+        double along;
+        std::size_t marker;
     };
+    struct Gap {
+        std::size_t segment;
+        double from, to;  // along the segment
+        double along;     // of the marker's middle, along the whole line
+    };
+    std::vector<Met> met;
+    std::vector<Gap> gaps;
+    std::unordered_set<std::size_t> seen;
+    std::vector<double> lengths(points.size(), 0.0);
+    double start = 0.0;
     for (std::size_t s = 1; s < points.size(); ++s) {
         const Point a = points[s - 1];
         const Point b = points[s];
         const double dx = b.x - a.x, dy = b.y - a.y;
         const double length = std::hypot(dx, dy);
-        if (!(length > 0.0) || !std::isfinite(length)) {
-            if (!run.empty()) run.push_back(b);
-            continue;
-        }
+        if (!(length > 0.0) || !std::isfinite(length)) continue;
+        lengths[s] = length;
         const double ux = dx / length, uy = dy / length;
-        // The stretches along the segment that a marker on it takes.
-        std::vector<std::pair<double, double>> gaps;
         const double grow = _index->reach + half;
         for (long y = cell_of(std::min(a.y, b.y) - grow); y <= cell_of(std::max(a.y, b.y) + grow); ++y)
             for (long x = cell_of(std::min(a.x, b.x) - grow); x <= cell_of(std::max(a.x, b.x) + grow); ++x) {
@@ -86,23 +144,57 @@ std::vector<PointList> CasingGaps::runs(const PointList& points, double width) c
                     const double r = _index->radii[i];
                     const double along = (c.x - a.x) * ux + (c.y - a.y) * uy;
                     const double across = std::abs((c.x - a.x) * uy - (c.y - a.y) * ux);
-                    if (across > ON_LINE_SHARE * r || along < -r || along > length + r) continue;
                     const double reach = r + half;
+                    if (across >= reach || along < -r || along > length + r) continue;
+                    if (seen.insert(i).second) met.push_back({start + along, i});
+                    if (across > ON_LINE_SHARE * r) continue;
                     const double chord = std::sqrt(std::max(0.0, reach * reach - across * across));
-                    gaps.emplace_back(std::max(0.0, along - chord), std::min(length, along + chord));
+                    gaps.push_back({s, std::max(0.0, along - chord), std::min(length, along + chord), start + along});
                 }
             }
-        std::ranges::sort(gaps);
-        double at = 0.0;
+        start += length;
+    }
+    // A marker on the line keeps its symbol where it is one of a few: over dense data
+    // the casing stays, so that the line still reads over the cloud.
+    std::ranges::sort(met, {}, &Met::along);
+    const double crowd_reach = CROWD_REACH * (_index->reach + half);
+    std::erase_if(gaps, [&](const Gap& gap) {
+        const auto first = std::ranges::lower_bound(met, gap.along - crowd_reach, {}, &Met::along);
+        const auto last = std::ranges::upper_bound(met, gap.along + crowd_reach, {}, &Met::along);
+        return last - first > LONE_CROWD;
+    });
+    std::ranges::sort(gaps, [](const Gap& x, const Gap& y) {
+        return std::tie(x.segment, x.from, x.to) < std::tie(y.segment, y.from, y.to);
+    });
+
+    PointList run{points.front()};
+    auto close_run = [&] {
+        double length = 0.0;
+        for (std::size_t i = 1; i < run.size(); ++i)
+            length += std::hypot(run[i].x - run[i - 1].x, run[i].y - run[i - 1].y);
+        if (run.size() >= 2 && length >= SHORTEST_RUN) out.push_back(run);
+        run.clear();
+    };
+    auto gap = gaps.begin();
+    for (std::size_t s = 1; s < points.size(); ++s) {
+        const Point a = points[s - 1];
+        const Point b = points[s];
+        const double length = lengths[s];
+        if (!(length > 0.0)) {
+            if (!run.empty()) run.push_back(b);
+            continue;
+        }
+        const double ux = (b.x - a.x) / length, uy = (b.y - a.y) / length;
         auto point_at = [&](double t) { return Point{a.x + ux * t, a.y + uy * t}; };
-        for (const auto& [from, to] : gaps) {
-            if (to <= at) continue;
-            if (from > at) {
+        double at = 0.0;
+        for (; gap != gaps.end() && gap->segment == s; ++gap) {
+            if (gap->to <= at) continue;
+            if (gap->from > at) {
                 if (run.empty()) run.push_back(point_at(at));
-                run.push_back(point_at(from));
+                run.push_back(point_at(gap->from));
             }
             close_run();
-            at = to;
+            at = gap->to;
         }
         if (at < length) {
             if (run.empty()) run.push_back(point_at(at));
@@ -115,7 +207,11 @@ std::vector<PointList> CasingGaps::runs(const PointList& points, double width) c
 
 std::vector<RenderLine> casing_pieces(const RenderLine& line, const QString& canvas_color, const CasingGaps& gaps)
 {
-    const RenderLine whole = line_casing(line, canvas_color);
+    RenderLine whole = line_casing(line, canvas_color);
+    // Where another line goes on from an end (a curve drawn as a chain of short lines,
+    // boundaries meeting at a corner) the casing runs on to it.
+    if (gaps.continues_at(line.start)) whole.start = line.start;
+    if (gaps.continues_at(line.end)) whole.end = line.end;
     std::vector<RenderLine> out;
     for (const PointList& run : gaps.runs({whole.start, whole.end}, whole.width)) {
         RenderLine piece = whole;
@@ -129,7 +225,11 @@ std::vector<RenderLine> casing_pieces(const RenderLine& line, const QString& can
 std::vector<RenderPolyline> casing_pieces(const RenderPolyline& line, const QString& canvas_color,
                                           const CasingGaps& gaps)
 {
-    const RenderPolyline whole = line_casing(line, canvas_color);
+    RenderPolyline whole = line_casing(line, canvas_color);
+    if (whole.points.size() >= 2 && line.points.size() == whole.points.size()) {
+        if (gaps.continues_at(line.points.front())) whole.points.front() = line.points.front();
+        if (gaps.continues_at(line.points.back())) whole.points.back() = line.points.back();
+    }
     std::vector<RenderPolyline> out;
     for (PointList& run : gaps.runs(whole.points, whole.width)) {
         RenderPolyline piece = whole;

@@ -1,8 +1,9 @@
 #pragma once
 // The casings of the lines drawn over the sample markers, giving way around a marker
-// that lies on the line: a sample on a boundary keeps its symbol readable (the line
-// itself still runs through it), while the markers merely beside a line stay parted
-// from it by the band of canvas colour.
+// that lies on the line among a few: a sample on a boundary keeps its symbol readable
+// (the line itself still runs through it), while the markers merely beside a line stay
+// parted from it by the band of canvas colour. Where the markers crowd along the line
+// the casing stays whole, so that the boundary still reads over a dense cloud.
 
 #include "diagrams/render_primitives.h"
 
@@ -13,15 +14,20 @@ namespace varonite {
 
 class CasingGaps {
 public:
-    // The sample markers of the picture (legend swatches left out).
+    // The sample markers of the picture (legend swatches left out), and the ends of its
+    // lines drawn over them.
     explicit CasingGaps(const RenderedDiagram& rendered);
     ~CasingGaps();
     CasingGaps(const CasingGaps&) = delete;
     CasingGaps& operator=(const CasingGaps&) = delete;
 
     // The runs of a casing of this width along the points that pass by no marker's
-    // middle: the whole line when none lies on it, nothing shorter than a hair.
+    // middle, save where the markers crowd along the line: the whole line when none
+    // lies on it alone, nothing shorter than a hair.
     std::vector<PointList> runs(const PointList& points, double width) const;
+    // Whether another line drawn over the markers ends where one ends: there the casing
+    // runs on, rather than stop short as it does where a boundary meets the frame.
+    bool continues_at(Point end) const;
 
 private:
     struct Index;

@@ -2,6 +2,8 @@
 
 #include "core/diagram/diagram.h"
 #include "diagrams/hydro_vector_export.h"
+#include "diagrams/label_placement.h"
+#include "tests/support/generated_analyses.h"
 #include "tests/diagrams/writer_checks.h"
 #include "tests/support/gui_app.h"
 
@@ -170,4 +172,64 @@ TEST(HydroExport, StiffFilesSayHowManyWatersTheyDraw)
     const std::vector<SamplePtr> few(samples.begin(), samples.begin() + 3);
     export_stiff_svg(svg, {.samples = few});
     EXPECT_FALSE(read_all(svg).contains("Stiff displays"));
+}
+
+// The note a Stiff file carries stands on a line of its own: over the nine panels of
+// twelve waters or of ten thousand analyses, at the default size and at a small one, in
+// the whole figure and in a view of all or part of it, its box meets none of the
+// figure's texts and lies inside what the file shows.
+TEST(HydroExport, TheStiffNoteHasALineOfItsOwn)
+{
+    testing_support::ensure_gui_application();
+    std::vector<SamplePtr> twelve;
+    for (int i = 0; i < 12; ++i) twelve.push_back(water(QStringLiteral("w%1").arg(i), 20.0 + i, 30.0 + i));
+    const std::vector<SamplePtr> many = testing_support::generated_analyses(10000);
+    for (const std::vector<SamplePtr>* samples : {&std::as_const(twelve), &many})
+        for (const auto& [width, height] : {std::pair{DEFAULT_FIGURE_WIDTH_CM, DEFAULT_FIGURE_HEIGHT_CM},
+                                            std::pair{MIN_FIGURE_WIDTH_CM, MIN_FIGURE_HEIGHT_CM}}) {
+            SCOPED_TRACE(std::to_string(samples->size()) + " samples at " + std::to_string(width) + " cm");
+            Diagram diagram(DiagramFields{.id = "d", .diagram_type = STIFF_DIAGRAM_TYPE});
+            diagram.resize(width, height);
+            const RenderedStiffDiagram rendered = render_stiff_diagram(diagram, {.samples = *samples});
+            auto check = [&](const RenderedStiffDiagram& figure, Rect shown) {
+                const auto note = std::ranges::find(figure.texts, QStringLiteral("stiff_panel_limit_note"),
+                                                    &RenderText::kind);
+                ASSERT_NE(note, figure.texts.end());
+                EXPECT_TRUE(note->text.startsWith(QStringLiteral("Stiff displays 9 of ")));
+                const LabelBox box = label_box(*note);
+                for (const RenderText& text : figure.texts) {
+                    if (&text == &*note || text.text.trimmed().isEmpty()) continue;
+                    EXPECT_FALSE(label_boxes_overlap(box, label_box(text)))
+                        << "the note meets \"" << text.text.toStdString() << "\"";
+                }
+                for (const Point& corner : box) {
+                    EXPECT_GE(corner.x, shown.left);
+                    EXPECT_LE(corner.x, shown.right);
+                    EXPECT_GE(corner.y, shown.top);
+                    EXPECT_LE(corner.y, shown.bottom);
+                }
+            };
+            const RenderedStiffDiagram whole = stiff_export_figure(rendered);
+            EXPECT_GE(whole.height, rendered.height);
+            check(whole, {0.0, 0.0, whole.width, whole.height});
+            // A view of all of it grows by the note's line, its document height with it;
+            // a view of the top left panel finds the note a free line inside it.
+            const std::array<double, 4> all{0.0, 0.0, rendered.width, rendered.height};
+            const std::array<double, 4> corner{0.0, 0.0, rendered.width / 2.0, rendered.height / 2.0};
+            for (const std::array<double, 4>& asked : {all, corner}) {
+                HydroSvgView view{.view_box = asked, .svg_width = asked[2], .svg_height = asked[3]};
+                const RenderedStiffDiagram figure = stiff_export_figure(rendered, &view);
+                const std::array<double, 4> box = *view.view_box;
+                EXPECT_GE(box[3], asked[3]);
+                EXPECT_DOUBLE_EQ(*view.svg_height / *view.svg_width, box[3] / box[2]);
+                check(figure, {box[0], box[1], box[0] + box[2], box[1] + box[3]});
+            }
+        }
+    // The files say it where it stands.
+    QTemporaryDir dir;
+    const QString svg = dir.filePath("stiff.svg");
+    const QString pdf = dir.filePath("stiff.pdf");
+    export_stiff_svg(svg, {.samples = twelve});
+    export_stiff_pdf(pdf, {.samples = twelve});
+    expect_same_picture(svg, pdf);
 }

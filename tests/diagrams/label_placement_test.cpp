@@ -7,7 +7,9 @@
 #include <QFont>
 #include <QRawFont>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 using namespace varonite;
@@ -403,4 +405,95 @@ TEST(LabelPlacement, ANameThatStaysNearDoesNotRoam)
     place_labels(texts, items, field.sides, {.frame = FRAME, .markers = field.markers});
     EXPECT_LT(std::hypot(texts[0].position.x - 150.0, texts[0].position.y - 200.0), 60.0);
     EXPECT_LT(texts[0].halo_opacity, 1.0);
+}
+
+// The placer counts the markers under every part of a name's box, at the box's right
+// and bottom edges too: markers under the last column or row of the cells a box
+// reaches, markers just past those edges (within half a marker, as the raster counts),
+// and markers of a grid that the box lies just beyond (their discs reaching into it),
+// whether few (asked one by one) or many (counted in the raster), and for a turned box.
+// Each case asks for the name at a dozen places 0.7 units apart, so that the edges fall
+// in every part of the fine and the coarse cells; with room elsewhere, the name moves
+// off the markers.
+TEST(LabelPlacement, CountsTheMarkersUnderABoxsRightAndBottomEdges)
+{
+    const RenderText asked = label("Calc-Alkaline", {200.0, 150.0});
+    enum class Where { Under, Past, Beyond };
+    struct Case {
+        const char* where;
+        bool many;        // a block of markers the raster counts, else a few asked one by one
+        Where at;         // inside the edge, just past it, or outside the box's other side
+        bool bottom;      // along the bottom edge, else the right
+        double rotation;  // of the name
+    };
+    const Case cases[] = {
+        {"few under the right edge", false, Where::Under, false, 0.0},
+        {"few under the bottom edge", false, Where::Under, true, 0.0},
+        {"few beyond the grid's right", false, Where::Beyond, false, 0.0},
+        {"few beyond the grid's foot", false, Where::Beyond, true, 0.0},
+        {"many under the right edge", true, Where::Under, false, 0.0},
+        {"many under the bottom edge", true, Where::Under, true, 0.0},
+        {"many just past the right edge", true, Where::Past, false, 0.0},
+        {"many just past the bottom edge", true, Where::Past, true, 0.0},
+        {"many beyond the grid's right", true, Where::Beyond, false, 0.0},
+        {"many beyond the grid's foot", true, Where::Beyond, true, 0.0},
+        {"many under a turned box's right edge", true, Where::Under, false, -90.0},
+        {"many under a turned box's bottom edge", true, Where::Under, true, -90.0},
+        {"many just past a turned box's right edge", true, Where::Past, false, -90.0},
+        {"many just past a turned box's bottom edge", true, Where::Past, true, -90.0},
+    };
+    for (const Case& c : cases)
+        for (int shift = 0; shift < 12; ++shift) {
+            SCOPED_TRACE(std::string(c.where) + ", shifted " + std::to_string(0.7 * shift));
+            RenderText text = asked;
+            text.rotation = c.rotation;
+            (c.bottom ? text.position.y : text.position.x) += 0.7 * shift;
+            const double halo = text_halo_width(text.font_size) / 2.0;
+            const LabelBox box = grown_label_box(label_box(text), halo);
+            double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+            for (const Point& p : box) {
+                left = std::min(left, p.x);
+                top = std::min(top, p.y);
+                right = std::max(right, p.x);
+                bottom = std::max(bottom, p.y);
+            }
+            const double radius = c.many ? 3.0 : 5.0;
+            // A line of markers along the edge (close together, where many): inside it
+            // by a unit, past it by a third of a marker, or outside the other side with
+            // the discs reaching in.
+            const double beyond = c.many ? 0.3 * radius : 2.0;
+            auto across = [&](double inner, double outer_far, double outer_near) {
+                return c.at == Where::Under ? inner : c.at == Where::Past ? outer_near : outer_far;
+            };
+            std::vector<LabelMarker> markers;
+            const double step = c.many ? 0.2 : 8.0;
+            if (c.bottom) {
+                const double y = across(bottom - 1.0, top - beyond, bottom + 0.3 * radius);
+                for (double x = left + 2.0; x <= right - 2.0; x += step) markers.push_back({{x, y}, radius});
+            } else {
+                const double x = across(right - 1.0, left - beyond, right + 0.3 * radius);
+                for (double y = top + 1.0; y <= bottom - 1.0; y += step) markers.push_back({{x, y}, radius});
+            }
+            // Beyond the box the markers are the grid's last; elsewhere the grid reaches
+            // across the frame.
+            markers.push_back({{5.0, 5.0}, radius});
+            if (c.at != Where::Beyond) markers.push_back({{395.0, 295.0}, radius});
+            else if (!c.bottom) markers.push_back({{5.0, 295.0}, radius});
+            std::vector<RenderText> texts{text};
+            const std::vector<LabelPlacementItem> items{{.text_index = 0}};
+            place_labels(texts, items, {}, {.frame = FRAME, .markers = markers});
+            const LabelBox placed = grown_label_box(label_box(texts[0]), halo);
+            if (c.many) {
+                // Counted as the raster counts: no centre within half a marker of it.
+                const LabelBox reach = grown_label_box(placed, 0.5 * radius);
+                const auto under = std::ranges::count_if(markers, [&](const LabelMarker& m) {
+                    return marker_cover(reach, {m.centre, 0.0}) > 0.0;
+                });
+                EXPECT_EQ(under, 0) << "at " << texts[0].position.x << ", " << texts[0].position.y;
+            } else {
+                double covered = 0.0;
+                for (const LabelMarker& m : markers) covered += marker_cover(placed, m);
+                EXPECT_EQ(covered, 0.0) << "at " << texts[0].position.x << ", " << texts[0].position.y;
+            }
+        }
 }

@@ -9,9 +9,18 @@
 #include "diagrams/line_casings.h"
 #include "diagrams/qap_geometry.h"
 #include "diagrams/qap_rendering.h"
+#include "diagrams/qfr_rendering.h"
 #include "diagrams/vector_export.h"
+#include "support/rendered_families.h"
+#include "tests/support/generated_analyses.h"
+#include "tests/support/reference_analyses.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -92,6 +101,57 @@ TEST(LineCasings, GiveWayAroundAMarkerOnTheLineOnly)
     EXPECT_EQ(whole[0].start.y, 50.0);
 }
 
+// Where markers crowd along a line, on it and beside it, the casing stays whole under
+// the line, so that the boundary reads over the cloud; a marker alone on the same line
+// beyond the crowd, or two together, still open it.
+TEST(LineCasings, StayWholeWhereMarkersCrowdAlongTheLine)
+{
+    const RenderLine boundary{.kind = "boundary", .start = {0.0, 50.0}, .end = {400.0, 50.0}, .color = "#111111",
+                              .width = 1.2, .above_samples = true};
+    Picture picture;
+    // A crowd from x = 20 to 200, every 6 units, alternately on the line and just off it.
+    for (int i = 0; i <= 30; ++i)
+        picture.points.push_back(RenderPoint{.kind = "sample",
+                                             .position = {20.0 + 6.0 * i, 50.0 + (i % 2 ? 3.5 : 0.5)},
+                                             .radius = 4.0,
+                                             .edge_width = 1.0});
+    // Alone at 300, a pair at 350 and 356.
+    for (double x : {300.0, 350.0, 356.0})
+        picture.points.push_back(RenderPoint{.kind = "sample", .position = {x, 50.0}, .radius = 4.0, .edge_width = 1.0});
+    const std::vector<RenderLine> pieces = casing_pieces(boundary, "#ffffff", CasingGaps(picture));
+    auto cased = [&](double x) {
+        return std::ranges::any_of(pieces, [&](const RenderLine& p) { return p.start.x <= x && x <= p.end.x; });
+    };
+    for (double x = 20.0; x <= 200.0; x += 1.0) EXPECT_TRUE(cased(x)) << "the crowd opens the casing at " << x;
+    for (double x : {300.0, 350.0, 356.0}) EXPECT_FALSE(cased(x)) << "the casing hides the marker at " << x;
+    EXPECT_TRUE(cased(250.0));
+    EXPECT_TRUE(cased(325.0));
+}
+
+// A curve drawn as a chain of short lines keeps its casing through every joint, and
+// still stops short of the frame where it meets it.
+TEST(LineCasings, RunThroughTheJointsOfAChainOfLines)
+{
+    Picture picture;
+    picture.plot_area = {0.0, 0.0, 200.0, 100.0};
+    picture.points.push_back(RenderPoint{.kind = "sample", .position = {150.0, 90.0}, .radius = 4.0, .edge_width = 1.0});
+    for (int i = 0; i < 20; ++i)
+        picture.lines.push_back(RenderLine{.kind = "matrix_reference", .start = {10.0 * i, 50.0 + i},
+                                           .end = {10.0 * (i + 1), 51.0 + i}, .color = "#111111", .width = 1.2,
+                                           .above_samples = true});
+    const CasingGaps gaps(picture);
+    double kept = 0.0, whole = 0.0;
+    for (const RenderLine& line : picture.lines) {
+        whole += std::hypot(line.end.x - line.start.x, line.end.y - line.start.y);
+        for (const RenderLine& piece : casing_pieces(line, "#ffffff", gaps))
+            kept += std::hypot(piece.end.x - piece.start.x, piece.end.y - piece.start.y);
+    }
+    // Only the two ends on the frame are pulled back, by the casing's width each.
+    EXPECT_NEAR(kept, whole - 2.0 * 2.7, 0.1);
+    EXPECT_FALSE(gaps.continues_at(picture.lines.front().start));
+    EXPECT_TRUE(gaps.continues_at(picture.lines.front().end));
+}
+
 // On a figure: QAPF samples that lie on the boundaries (20 % and 60 % quartz, the 10 %
 // alkali feldspar line) keep their symbols in the written SVG, the casing around them left out.
 TEST(LineCasings, AQapfSampleOnABoundaryKeepsItsSymbolInTheFile)
@@ -136,4 +196,79 @@ TEST(LineCasings, AQapfSampleOnABoundaryKeepsItsSymbolInTheFile)
     // The file holds the casings in pieces.
     const std::string svg = rendered_svg_document(rendered, {12.0, 9.2}).toStdString();
     EXPECT_NE(svg.find("_casing\""), std::string::npos);
+}
+
+namespace {
+
+// The casing and line lengths of a figure's boundaries (the lines drawn over the
+// markers), as the writers draw them.
+struct CasingShare {
+    double casing = 0.0;
+    double line = 0.0;
+};
+
+double polyline_length(const PointList& points)
+{
+    double length = 0.0;
+    for (std::size_t i = 1; i < points.size(); ++i)
+        length += std::hypot(points[i].x - points[i - 1].x, points[i].y - points[i - 1].y);
+    return length;
+}
+
+CasingShare casing_share(const RenderedDiagram& rendered)
+{
+    CasingShare out;
+    const CasingGaps gaps(rendered);
+    for (const RenderLine& line : rendered.lines) {
+        if (!line.above_samples || is_legend_kind(line.kind)) continue;
+        out.line += std::hypot(line.end.x - line.start.x, line.end.y - line.start.y);
+        for (const RenderLine& piece : casing_pieces(line, rendered.background_color, gaps))
+            out.casing += std::hypot(piece.end.x - piece.start.x, piece.end.y - piece.start.y);
+    }
+    for (const RenderPolyline& line : rendered.polylines) {
+        if (!line.above_samples) continue;
+        out.line += polyline_length(line.points);
+        for (const RenderPolyline& piece : casing_pieces(line, rendered.background_color, gaps))
+            out.casing += polyline_length(piece.points);
+    }
+    return out;
+}
+
+}  // namespace
+
+// With VARONITE_CASING_SURVEY set, prints "boundary | casing length / line length" for
+// QAPF, Folk and Pettijohn at the reference analyses, 500, 10,000 and 100,000.
+TEST(LineCasings, Survey)
+{
+    if (qEnvironmentVariableIsEmpty("VARONITE_CASING_SURVEY")) GTEST_SKIP() << "set VARONITE_CASING_SURVEY";
+    const std::vector<std::pair<std::string, std::vector<SamplePtr>>> sets = {
+        {"reference", testing_support::reference_analyses()},
+        {"500", testing_support::generated_analyses(500)},
+        {"10,000", testing_support::generated_analyses(10000)},
+        {"100,000", testing_support::generated_analyses(100000)}};
+    const std::pair<const char*, std::function<std::unique_ptr<RenderedDiagram>(std::span<const SamplePtr>)>>
+        families[] = {
+            {"QAPF",
+             [](auto xs) {
+                 return testing_support::boxed(render_qap_diagram(
+                     Diagram(DiagramFields{.id = "d", .diagram_type = QAP_DIAGRAM_TYPE}), {.samples = xs}));
+             }},
+            {"Folk",
+             [](auto xs) {
+                 return testing_support::boxed(render_qfr_diagram(
+                     Diagram(DiagramFields{.id = "d", .diagram_type = QFR_DIAGRAM_TYPE}), {.samples = xs}));
+             }},
+            {"Pettijohn",
+             [](auto xs) {
+                 return testing_support::boxed(
+                     render_qfr_diagram(Diagram(DiagramFields{.id = "d", .diagram_type = QFR_DIAGRAM_TYPE}),
+                                        {.config = &testing_support::pettijohn_auto_config(), .samples = xs}));
+             }},
+        };
+    std::printf("boundary | set | casing length / line length\n");
+    for (const auto& [name, render] : families)
+        for (const auto& [set, samples] : sets) {
+            const CasingShare share = casing_share(*render(samples));
+            std::printf("%s | %s | %.0f / %.0f\n", name, set.c_str(), share.casing, share.line);
+        }
 }

@@ -14,10 +14,13 @@
 #include "custom_templates/official_catalog.h"
 #include "diagrams/afm_rendering.h"
 #include "diagrams/custom_template_rendering.h"
+#include "diagrams/empty_notes.h"
 #include "diagrams/label_placement.h"
+#include "diagrams/line_casings.h"
 #include "diagrams/matrix_xy_rendering.h"
 #include "diagrams/pearce_geometry.h"
 #include "diagrams/pearce_rendering.h"
+#include "diagrams/piper_rendering.h"
 #include "diagrams/qap_geometry.h"
 #include "diagrams/qap_rendering.h"
 #include "diagrams/qfr_config.h"
@@ -87,6 +90,21 @@ std::vector<Family> named_families()
                            return boxed(render_custom_template_diagram(diagram_of(CUSTOM_TEMPLATE_DIAGRAM_TYPE),
                                                                        loaded, {.samples = xs}));
                        }});
+    }
+    return out;
+}
+
+// The generated analyses with their titanium in ppm beside the oxide, as the trace
+// element diagrams read it.
+std::vector<SamplePtr> with_titanium(const std::vector<SamplePtr>& samples)
+{
+    std::vector<SamplePtr> out;
+    out.reserve(samples.size());
+    for (const SamplePtr& sample : samples) {
+        Sample s = *sample;
+        const auto oxide = s.chemistry.find(QStringLiteral("TiO2"));
+        if (oxide != s.chemistry.end()) s.chemistry.insert_or_assign(QStringLiteral("Ti"), oxide->second * 5995.0);
+        out.push_back(make_sample(std::move(s)));
     }
     return out;
 }
@@ -349,6 +367,78 @@ Survey survey(const RenderedDiagram& rendered, bool look_for_room)
     return out;
 }
 
+
+// ---- Boundaries and texts over the data ----------------------------------------------
+
+double polyline_length(const PointList& points)
+{
+    double length = 0.0;
+    for (std::size_t i = 1; i < points.size(); ++i)
+        length += std::hypot(points[i].x - points[i - 1].x, points[i].y - points[i - 1].y);
+    return length;
+}
+
+struct BoundaryShare {
+    std::string kind;
+    double whole = 0.0;  // the casing's length over no markers
+    double kept = 0.0;   // what the markers leave of it
+};
+
+// Each boundary drawn over the markers, with the share of its casing that stands clear
+// of the markers around it, as the writers draw it.
+std::vector<BoundaryShare> boundary_shares(const RenderedDiagram& rendered)
+{
+    std::vector<BoundaryShare> out;
+    if (!draws_line_casings(rendered)) return out;
+    const CasingGaps gaps(rendered);
+    for (const RenderLine& line : rendered.lines) {
+        if (!line.above_samples || is_legend_kind(line.kind)) continue;
+        const RenderLine whole = line_casing(line, rendered.background_color);
+        BoundaryShare share{line.kind.toStdString(), std::hypot(whole.end.x - whole.start.x, whole.end.y - whole.start.y)};
+        for (const RenderLine& piece : casing_pieces(line, rendered.background_color, gaps))
+            share.kept += std::hypot(piece.end.x - piece.start.x, piece.end.y - piece.start.y);
+        out.push_back(share);
+    }
+    for (const RenderPolyline& line : rendered.polylines) {
+        if (!line.above_samples) continue;
+        BoundaryShare share{line.kind.toStdString(),
+                            polyline_length(line_casing(line, rendered.background_color).points)};
+        for (const RenderPolyline& piece : casing_pieces(line, rendered.background_color, gaps))
+            share.kept += polyline_length(piece.points);
+        out.push_back(share);
+    }
+    return out;
+}
+
+// A note on the figure: a blank panel's, an omission count's, a file's.
+bool is_note(const RenderText& text)
+{
+    return text.kind.contains(QLatin1String("note")) || text.kind.contains(QLatin1String("omission"));
+}
+
+// The pairs of texts where a name or a note meets another text: the letters of one
+// under the other's letters or opaque halo.
+std::vector<std::string> texts_meeting(const RenderedDiagram& rendered)
+{
+    std::vector<std::string> out;
+    std::vector<std::size_t> shown;
+    for (std::size_t i = 0; i < rendered.texts.size(); ++i) {
+        const RenderText& text = rendered.texts[i];
+        if (!text.text.trimmed().isEmpty() && !is_legend_kind(text.kind) && !is_screen_only_kind(text.kind))
+            shown.push_back(i);
+    }
+    for (std::size_t a = 0; a < shown.size(); ++a)
+        for (std::size_t b = a + 1; b < shown.size(); ++b) {
+            const RenderText& x = rendered.texts[shown[a]];
+            const RenderText& y = rendered.texts[shown[b]];
+            if (!is_name(x) && !is_name(y) && !is_note(x) && !is_note(y)) continue;
+            if (label_boxes_overlap(letters_box(x), drawn_box(y)) || label_boxes_overlap(drawn_box(x), letters_box(y)))
+                out.push_back("\"" + single_line_label(x.text).toStdString() + "\" meets \"" +
+                              single_line_label(y.text).toStdString() + "\"");
+        }
+    return out;
+}
+
 }  // namespace
 
 TEST(NamesBesideData, Survey)
@@ -384,7 +474,9 @@ TEST(NamesBesideData, Survey)
 
 // Over 500 and 10,000 analyses, on every family that names its fields: no name sits on
 // a boundary, an axis or a tick, and none hides half of a marker or more while its
-// field has a free place for it.
+// field has a free place for it; no name or note meets another text; and every
+// boundary drawn over the markers keeps most of its casing, so that it still reads
+// over the cloud.
 TEST(NamesBesideData, EveryFamilyKeepsItsNamesInTheirFieldsAndBesideTheData)
 {
     set_official_template_directory(QStringLiteral(VARONITE_SOURCE_DIR "/custom_templates/official_templates"));
@@ -395,6 +487,21 @@ TEST(NamesBesideData, EveryFamilyKeepsItsNamesInTheirFieldsAndBesideTheData)
             const std::unique_ptr<RenderedDiagram> rendered = family.render(samples);
             const Survey s = survey(*rendered, false);
             for (const std::string& name : s.astray) ADD_FAILURE() << "\"" << name << "\" sits on a line";
+            for (const std::string& meeting : texts_meeting(*rendered)) ADD_FAILURE() << meeting;
+            // The boundaries keep their casings over the cloud: each along seven tenths
+            // of it or more (a marker alone on it still opens it, which on a short line
+            // is a good part of it), all of them together along most of their length.
+            double whole = 0.0, kept = 0.0;
+            for (const BoundaryShare& share : boundary_shares(*rendered)) {
+                whole += share.whole;
+                kept += share.kept;
+                if (share.whole > 0.0) {
+                    EXPECT_GE(share.kept / share.whole, 0.7) << share.kind << " of " << share.whole << " units";
+                }
+            }
+            if (whole > 0.0) {
+                EXPECT_GE(kept / whole, count < 10000 ? 0.85 : 0.95);
+            }
             const Markers markers(*rendered);
             const std::vector<LabelSegment> lines = boundaries(*rendered);
             for (std::size_t t = 0; t < rendered->texts.size(); ++t) {
@@ -428,7 +535,7 @@ TEST(NamesBesideData, Pictures)
     if (folder.isEmpty()) GTEST_SKIP() << "set VARONITE_NAME_PICTURES_DIR";
     set_official_template_directory(QStringLiteral(VARONITE_SOURCE_DIR "/custom_templates/official_templates"));
     const int count = qEnvironmentVariableIntValue("VARONITE_NAME_PICTURES_COUNT");
-    const std::vector<SamplePtr> samples = testing_support::generated_analyses(count > 0 ? count : 10000);
+    const std::vector<SamplePtr> samples = with_titanium(testing_support::generated_analyses(count > 0 ? count : 10000));
     for (const Family& family : named_families()) {
         QString file = QString::fromStdString(family.name);
         file.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_"));
@@ -436,6 +543,175 @@ TEST(NamesBesideData, Pictures)
         QFile out(folder + u'/' + file + QStringLiteral(".svg"));
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(rendered_svg_document(*rendered, {12.0, 9.2}));
+    }
+    set_official_template_directory(QString());
+}
+
+namespace {
+
+// The share of the name's letters inside the outline.
+double letters_inside(const RenderText& text, const PointList& outline)
+{
+    const LabelBox box = letters_box(text);
+    int in = 0, all = 0;
+    for (int i = 0; i <= 20; ++i)
+        for (int j = 0; j <= 6; ++j) {
+            const double u = i / 20.0, v = j / 6.0;
+            const Point top{box[0].x + (box[1].x - box[0].x) * u, box[0].y + (box[1].y - box[0].y) * u};
+            const Point bottom{box[3].x + (box[2].x - box[3].x) * u, box[3].y + (box[2].y - box[3].y) * u};
+            const Point p{top.x + (bottom.x - top.x) * v, top.y + (bottom.y - top.y) * v};
+            bool inside = false;
+            for (std::size_t a = 0, b = outline.size() - 1; a < outline.size(); b = a++)
+                if ((outline[a].y > p.y) != (outline[b].y > p.y) &&
+                    p.x < outline[b].x + (p.y - outline[b].y) * (outline[a].x - outline[b].x) / (outline[a].y - outline[b].y))
+                    inside = !inside;
+            ++all;
+            in += inside;
+        }
+    return static_cast<double>(in) / all;
+}
+
+}  // namespace
+
+// A template's name over dense data keeps most of its letters inside the field it
+// names: over 10,000 analyses (with VARONITE_NAME_COVER_SURVEY, 100,000 too).
+TEST(NamesBesideData, TemplateNamesKeepMostOfTheirLettersInTheirFields)
+{
+    set_official_template_directory(QStringLiteral(VARONITE_SOURCE_DIR "/custom_templates/official_templates"));
+    // Names whose field's id is not their own.
+    const std::unordered_map<QString, QString> field_of = {
+        {"label-adakites", "field-adakites"},
+        {"label-quartz-diorite-granodiorite", "field-quartz-diorite"},
+        {"label-gabbro-lower", "field-gabbro"},
+        {"label-gabbro-upper", "field-gabbro"},
+        {"label-syeno-diorite", "field-syenodiorite"},
+        {"label-syenite-upper-right", "field-syenite"},
+        {"label-syenite-central", "field-syenite"},
+    };
+    std::vector<int> counts{10000};
+    if (!qEnvironmentVariableIsEmpty("VARONITE_NAME_COVER_SURVEY")) counts.push_back(100000);
+    for (int count : counts) {
+        const std::vector<SamplePtr> samples = with_titanium(testing_support::generated_analyses(count));
+        for (const OfficialTemplateDefinition& definition : official_template_definitions()) {
+            SCOPED_TRACE(definition.resource_name.toStdString() + " at " + std::to_string(count));
+            const CustomDiagramTemplate loaded = load_official_template(definition.diagram_type);
+            const RenderedCustomTemplateDiagram rendered =
+                render_custom_template_diagram(diagram_of(CUSTOM_TEMPLATE_DIAGRAM_TYPE), loaded, {.samples = samples});
+            std::unordered_map<QString, const RenderPolygon*> fields;
+            for (const RenderPolygon& polygon : rendered.polygons) fields[polygon.annotation_id] = &polygon;
+            for (const RenderText& text : rendered.texts) {
+                if (text.kind != QLatin1String("custom_template_text") || !text.annotation_id.startsWith(u"label-"))
+                    continue;
+                // Pearce & Norry print their names beside the fields.
+                if (definition.resource_name.startsWith(u"pearce_norry_1979")) continue;
+                const auto mapped = field_of.find(text.annotation_id);
+                const auto field = fields.find(mapped != field_of.end() ? mapped->second
+                                                                        : QStringLiteral("field-") + text.annotation_id.mid(6));
+                if (field == fields.end()) continue;
+                const double share = letters_inside(text, field->second->points);
+                EXPECT_GE(share, 0.5) << "\"" << single_line_label(text.text).toStdString() << "\" has "
+                                      << share * 100.0 << " % of its letters in its field";
+            }
+        }
+    }
+    set_official_template_directory(QString());
+}
+
+// Pearce (1996)'s fields are drawn as fills, and at Nb/Y = 50 the fill of "phonolite"
+// and "tephriphonolite" ends with no line: filled with analyses, those fields still keep
+// their names inside them, never in the free room beyond the fill's edge.
+TEST(NamesBesideData, ATemplateNameStaysInItsFieldWhereItsEdgeIsNotDrawn)
+{
+    set_official_template_directory(QStringLiteral(VARONITE_SOURCE_DIR "/custom_templates/official_templates"));
+    std::vector<SamplePtr> samples;
+    for (int i = 0; i < 70; ++i)
+        for (int j = 0; j < 70; ++j) {
+            const double nb_y = 3.0 * std::pow(50.0 / 3.0, i / 69.0);
+            const double zr_ti = 0.02 * std::pow(100.0, j / 69.0);
+            Sample s;
+            s.sample_id = QStringLiteral("f%1-%2").arg(i).arg(j);
+            s.name = s.sample_id;
+            s.chemistry = {{"Nb", 10.0 * nb_y}, {"Y", 10.0}, {"Zr", 10000.0 * zr_ti}, {"Ti", 10000.0}};
+            samples.push_back(make_sample(std::move(s)));
+        }
+    const CustomDiagramTemplate loaded = load_official_template(PEARCE_1996_NB_Y_ZR_TI_TYPE);
+    const RenderedCustomTemplateDiagram rendered =
+        render_custom_template_diagram(diagram_of(CUSTOM_TEMPLATE_DIAGRAM_TYPE), loaded, {.samples = samples});
+    std::unordered_map<QString, const RenderPolygon*> fields;
+    for (const RenderPolygon& polygon : rendered.polygons) fields[polygon.annotation_id] = &polygon;
+    int checked = 0;
+    for (const RenderText& text : rendered.texts) {
+        if (text.annotation_id != u"label-phonolite" && text.annotation_id != u"label-tephriphonolite") continue;
+        const auto field = fields.find(QStringLiteral("field-") + text.annotation_id.mid(6));
+        ASSERT_NE(field, fields.end());
+        ++checked;
+        EXPECT_GE(letters_inside(text, field->second->points), 0.9) << single_line_label(text.text).toStdString();
+    }
+    EXPECT_EQ(checked, 2);
+    set_official_template_directory(QString());
+}
+
+namespace {
+
+// A dozen sandstones' frameworks (Q, Fsp, R, Matrix in %) across Folk's and
+// Pettijohn's fields, several where the names are asked to stand.
+std::vector<SamplePtr> dozen_sandstones()
+{
+    const std::array<std::array<double, 4>, 12> frameworks{{{97, 2, 1, 3},
+                                                            {88, 9, 3, 4},
+                                                            {84, 2, 14, 5},
+                                                            {80, 5, 15, 8},
+                                                            {60, 30, 10, 6},
+                                                            {55, 10, 35, 5},
+                                                            {40, 38, 22, 10},
+                                                            {35, 22, 43, 12},
+                                                            {75, 12.5, 12.5, 5},
+                                                            {30, 55, 15, 8},
+                                                            {86, 7, 7, 20},
+                                                            {62, 6, 32, 25}}};
+    std::vector<SamplePtr> out;
+    for (std::size_t i = 0; i < frameworks.size(); ++i) {
+        Sample s;
+        s.sample_id = QStringLiteral("S%1").arg(i + 1, 2, 10, QLatin1Char('0'));
+        s.name = s.sample_id;
+        const auto& [q, f, r, m] = frameworks[i];
+        s.chemistry = {{"Q", q}, {"Fsp", f}, {"R", r}, {"Matrix", m}};
+        out.push_back(make_sample(std::move(s)));
+    }
+    return out;
+}
+
+}  // namespace
+
+// On the reference analyses (with a dozen sandstones), every family that names its
+// fields puts its names where they cover no analysis: a small set leaves room enough.
+TEST(NamesBesideData, NamesOnTheReferenceSetCoverNoAnalysis)
+{
+    set_official_template_directory(QStringLiteral(VARONITE_SOURCE_DIR "/custom_templates/official_templates"));
+    std::vector<SamplePtr> samples = with_titanium(testing_support::reference_analyses());
+    for (const SamplePtr& s : dozen_sandstones()) samples.push_back(s);
+    for (const Family& family : named_families()) {
+        SCOPED_TRACE(family.name);
+        const std::unique_ptr<RenderedDiagram> rendered = family.render(samples);
+        const Markers markers(*rendered);
+        for (const RenderText& text : rendered->texts) {
+            if (!is_name(text)) continue;
+            const LabelBox box = drawn_box(text);
+            markers.near_box(box, [&](std::size_t, const LabelMarker& m) {
+                const double share = marker_cover(box, m);
+                EXPECT_EQ(share, 0.0) << "\"" << single_line_label(text.text).toStdString() << "\" covers "
+                                      << share * 100.0 << " % of the analysis at " << m.centre.x << ", " << m.centre.y;
+            });
+        }
+        for (const std::string& meeting : texts_meeting(*rendered)) ADD_FAILURE() << meeting;
+        const QString folder = qEnvironmentVariable("VARONITE_NAME_PICTURES_DIR");
+        if (!folder.isEmpty()) {
+            QString file = QString::fromStdString(family.name);
+            file.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_"));
+            QFile out(folder + QStringLiteral("/reference_") + file + QStringLiteral(".svg"));
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(rendered_svg_document(*rendered, {12.0, 9.2}));
+        }
     }
     set_official_template_directory(QString());
 }
