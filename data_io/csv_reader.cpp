@@ -367,6 +367,7 @@ constexpr qint64 CSV_MAX_BYTES = (qint64(1) << 31) - 1;
 constexpr qsizetype kSidewaysMaxBytes = qsizetype(8) << 20;
 
 QString cell_text(const QByteArray& bytes, const std::string& unescaped, const CsvGrid::Cell& cell);
+std::string_view cell_view(const QByteArray& bytes, const std::string& unescaped, const CsvGrid::Cell& cell);
 
 QString sideways_warning()
 {
@@ -383,46 +384,60 @@ QString sideways_warning()
 void turn_sideways_table(QByteArray& bytes, CsvDialect& dialect)
 {
     if (bytes.size() > kSidewaysMaxBytes) return;
+    // The first record and the first column are judged before any other cell is read.
     std::string unescaped;
-    std::vector<QStringList> records;
+    QStringList header;
+    QStringList first_column;
+    bool have_header = false;
+    std::size_t records = 0;
+    const auto filled = [&](const std::vector<CsvGrid::Cell>& record) {
+        return std::any_of(record.begin(), record.end(), [&](const CsvGrid::Cell& cell) {
+            return !blank_trimmed(cell_view(bytes, unescaped, cell)).empty();
+        });
+    };
     try {
         parse_csv(bytes, dialect, unescaped, [&](const std::vector<CsvGrid::Cell>& record) {
-            QStringList cells;
-            bool any = false;
-            for (const CsvGrid::Cell& cell : record) {
-                cells.append(cell_text(bytes, unescaped, cell));
-                any = any || !detail::trimmed(cells.back()).isEmpty();
+            if (record.empty() || !filled(record)) return;
+            ++records;
+            if (!have_header) {
+                have_header = true;
+                for (const CsvGrid::Cell& cell : record) {
+                    const QString text = detail::trimmed(cell_text(bytes, unescaped, cell));
+                    if (!text.isEmpty()) header.append(text);
+                }
+                return;
             }
-            if (any) records.push_back(std::move(cells));
+            const QString first = detail::trimmed(cell_text(bytes, unescaped, record.front()));
+            if (!first.isEmpty()) first_column.append(first);
         });
     } catch (const UnclosedQuote&) {
         return;  // the reading that follows says so
     }
-    if (records.size() < 4) return;
-    QStringList header;
-    for (const QString& cell : records.front())
-        if (!detail::trimmed(cell).isEmpty()) header.append(detail::trimmed(cell));
-    if (header.size() < 3) return;
+    if (records < 4 || header.size() < 3) return;
     const ColumnMap across = detect_columns(header);
     if (across.chemistry.size() >= 2) return;
-    QStringList first_column;
-    for (std::size_t r = 1; r < records.size(); ++r) {
-        const QString cell = records[r].isEmpty() ? QString() : detail::trimmed(records[r].front());
-        if (!cell.isEmpty()) first_column.append(cell);
-    }
     const ColumnMap down = detect_columns(first_column);
     const std::size_t across_count =
         (across.sample ? 1 : 0) + across.chemistry.size() + across.text.size() + across.coordinates.size();
     if (down.chemistry.size() < 3 || down.chemistry.size() <= across_count) return;
 
+    std::vector<QStringList> rows;
+    unescaped.clear();
+    parse_csv(bytes, dialect, unescaped, [&](const std::vector<CsvGrid::Cell>& record) {
+        if (record.empty() || !filled(record)) return;
+        QStringList cells;
+        for (const CsvGrid::Cell& cell : record) cells.append(cell_text(bytes, unescaped, cell));
+        rows.push_back(std::move(cells));
+    });
+    const std::vector<QStringList>& records_read = rows;
     qsizetype width = 0;
-    for (const QStringList& record : records) width = std::max(width, record.size());
+    for (const QStringList& record : records_read) width = std::max(width, record.size());
     const QString delimiter(dialect.delimiter);
     const QString quote(dialect.quote);
     QString turned;
     for (qsizetype c = 0; c < width; ++c) {
         QStringList line;
-        for (const QStringList& record : records) {
+        for (const QStringList& record : records_read) {
             QString cell = c < record.size() ? record[c] : QString();
             if (cell.contains(dialect.delimiter) || cell.contains(dialect.quote) || cell.contains(u'\n')
                 || cell.contains(u'\r'))

@@ -437,7 +437,7 @@ void forget_repeated_names(const std::vector<const WorkbookCell*>& line_cells, s
     // a text of their own count.
     const auto own_key = [&](std::size_t i) {
         const WorkbookCell* cell = line_cells[i];
-        return cell == nullptr ? QString() : normalize_column(_header_text(_observable_value(cell)));
+        return cell == nullptr ? QString() : _header_text(_observable_value(cell));
     };
     QHash<QString, std::int32_t> seen;
     bool repeated = false;
@@ -725,11 +725,13 @@ void score_candidate(LayoutCandidate& candidate, const std::vector<std::int32_t>
 
 std::vector<LayoutCandidate> orientation_candidates(const SheetGrid& sheet, const std::vector<ContentCell>& cells,
                                                     const OrientationArguments& args,
-                                                    QHash<QString, Recognition>& recognition_cache)
+                                                    QHash<QString, Recognition>& recognition_cache,
+                                                    const LineList* known_lines = nullptr)
 {
     const bool by_rows = args.orientation == ROWS;
-    const LineList line_list = lines_of(cells, by_rows);
-    const std::vector<LineContent>& lines = line_list.lines;
+    // The lines of these very cells, when the caller has them already.
+    const LineList line_list = known_lines ? LineList{} : lines_of(cells, by_rows);
+    const std::vector<LineContent>& lines = known_lines ? known_lines->lines : line_list.lines;
     const std::int64_t axis_min = args.header_axis_min;
     const std::int64_t axis_max = args.header_axis_max;
     const std::int64_t last_start = std::min(axis_max, axis_min + args.limits.header_scan_limit - 1);
@@ -792,12 +794,17 @@ std::vector<LayoutCandidate> orientation_candidates(const SheetGrid& sheet, cons
     return out;
 }
 
-// Where readings of both orientations are held alike (the same confidence, as the
-// review shows it: a score past full confidence says no more), records in rows under a
-// header on the first line come first: that is how a table of analyses is written,
-// and a sheet of thousands of rows under one header row read sideways would make each
-// row a field. A transposed reading still comes first where the reading in rows is
-// held less sure.
+// How much less sure than a transposed reading a reading in rows under a top header
+// may be and still come first.
+constexpr double kAlikeConfidence = 0.1;
+
+// Where readings of both orientations are held alike (within a tenth in confidence, as
+// the review shows it; a score past full confidence says no more), records in rows
+// under a header on the first line come first: that is how a table of analyses is
+// written, and a sheet of thousands of rows under one header row read sideways would
+// make each row a field (the field-count term alone can tip two columns of numbers
+// sideways). A transposed reading still comes first where the reading in rows is held
+// clearly less sure.
 void put_rows_under_a_top_header_first(std::vector<LayoutCandidate>& candidates, std::int64_t first_row)
 {
     if (candidates.empty() || candidates.front().orientation == ROWS) return;
@@ -805,7 +812,7 @@ void put_rows_under_a_top_header_first(std::vector<LayoutCandidate>& candidates,
     auto top = std::find_if(candidates.begin(), candidates.end(), [&](const LayoutCandidate& c) {
         return c.orientation == ROWS && c.header_start == first_row && c.recognized_field_count > 0;
     });
-    if (top == candidates.end() || top->confidence < best) return;
+    if (top == candidates.end() || top->confidence < best - kAlikeConfidence) return;
     std::rotate(candidates.begin(), top, top + 1);
 }
 
@@ -1080,8 +1087,8 @@ LayoutAnalysis detect_layout_candidates(const SheetGrid& sheet, const LayoutLimi
     QHash<QString, Recognition> recognition_cache;
     // A table stacked under the first is read apart: the readings in rows see the
     // first table's rows only, and each later table is read on its own rows.
-    const std::vector<std::int64_t> stack_starts =
-        stacked_table_starts(sheet, lines_of(cells, true).lines, recognition_cache);
+    const LineList row_lines = lines_of(cells, true);
+    const std::vector<std::int64_t> stack_starts = stacked_table_starts(sheet, row_lines.lines, recognition_cache);
     const auto cells_of_rows = [&](std::int64_t first, std::int64_t end, std::int64_t& last_row) {
         std::vector<ContentCell> block;
         last_row = first;
@@ -1102,7 +1109,8 @@ LayoutAnalysis detect_layout_candidates(const SheetGrid& sheet, const LayoutLimi
 
     std::vector<LayoutCandidate> candidates;
     if (stack_starts.empty()) {
-        candidates = orientation_candidates(sheet, cells, {ROWS, bounds.min_row, bounds.max_row, limits}, recognition_cache);
+        candidates = orientation_candidates(sheet, cells, {ROWS, bounds.min_row, bounds.max_row, limits}, recognition_cache,
+                                            &row_lines);
     } else {
         std::int64_t last_row = 0;
         const std::vector<ContentCell> first_table = cells_of_rows(bounds.min_row, stack_starts.front(), last_row);
