@@ -136,12 +136,15 @@ TEST(SheetProposal, EachShapeIsProposedAsItIsLaidOut)
         const std::size_t comma = sideways_with_units[i].find(',');
         sideways_with_units[i].insert(comma, i == 0 ? "," : ",wt%");
     }
+    std::vector<std::string> two_columns{"Mg#,Cr2O3"};
+    for (int i = 0; i < 104; ++i) two_columns.push_back(std::to_string(75 + i % 10) + ".5,0.0" + std::to_string(1 + i % 9));
     const std::vector<Case> cases{
         {"plain rows with a text column of mineral names", melt_inclusions(400, "Sample"), "samples_by_rows", 1, 2,
          400, {400}, "MI-1"},
         {"rows under a title block", titled, "samples_by_rows", 4, 5, 20, {20}, "MI-1"},
         {"a units row under the header", units, "samples_by_rows", 1, 3, 12, {12}, "MI-1"},
         {"two stacked tables", stacked, "samples_by_rows", 1, 2, 5, {5, 3}, "MI-1"},
+        {"two columns of numbers under a header row", two_columns, "samples_by_rows", 1, 2, 104, {104}, nullptr},
         {"samples in columns", sideways, "samples_by_columns", 1, 2, 6, {6}, "BAS-1"},
         {"samples in columns with a units column", sideways_with_units, "samples_by_columns", 1, 3, 6, {6}, "BAS-1"},
     };
@@ -158,7 +161,9 @@ TEST(SheetProposal, EachShapeIsProposedAsItIsLaidOut)
         ASSERT_EQ(proposal.datasets.size(), c.samples.size());
         for (std::size_t d = 0; d < c.samples.size(); ++d)
             EXPECT_EQ(proposal.datasets[d].samples.size(), c.samples[d]) << "dataset " << d;
-        EXPECT_EQ(proposal.datasets.front().samples.front()->name, QString::fromLatin1(c.first_sample));
+        if (c.first_sample != nullptr) {
+            EXPECT_EQ(proposal.datasets.front().samples.front()->name, QString::fromLatin1(c.first_sample));
+        }
     }
 }
 
