@@ -255,3 +255,19 @@ TEST(SheetProposal, AColumnOfUniqueNamesIsProposedAsTheSampleColumn)
         EXPECT_TRUE(proposal.recipes.front().generate_sample_identifiers);
     }
 }
+
+TEST(SheetProposal, ARecordOfValuesIsNoHeaderLineForAWordAmongIt)
+{
+    // The first record holds numbers and one word ("trace"): its numbers make it a
+    // record, whatever the word.
+    const std::vector<std::string> lines{"Sample,Na,K,Ca,Mg,Cl,SO4", ",mg/L,mg/L,mg/L,mg/L,mg/L,mg/L",
+                                         "W-1,17.671,NA,12.5,3.1,trace,ND",   "W-2,18.2,2.1,13.5,3.3,25.1,40.2",
+                                         "W-3,19.4,2.3,14.5,3.6,26.3,41.5",   "W-4,20.1,2.2,15.5,3.8,27.9,42.8"};
+    const FirstProposal proposal = first_proposal(sheet_of(lines));
+    ASSERT_NE(proposal.analysis.best(), nullptr);
+    EXPECT_EQ(proposal.analysis.best()->header_start, 1);
+    EXPECT_EQ(proposal.analysis.best()->data_start, 3);
+    ASSERT_EQ(proposal.datasets.size(), 1u);
+    EXPECT_EQ(proposal.datasets.front().samples.size(), 4u);
+    EXPECT_EQ(value_of(proposal.datasets.front(), 0, "Na"), 17.671);
+}
