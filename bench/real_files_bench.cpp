@@ -17,6 +17,7 @@
 
 #include "app/identifier_column_dialog.h"
 #include "ui/dialogs/workbook_import_dialog.h"
+#include "ui/dialogs/workbook_import_page.h"
 #include "ui/kit/kit_dialogs.h"
 
 #include <QTimer>
@@ -161,6 +162,28 @@ RawFileCounts raw_file_counts(const QString& file, const std::vector<SamplePtr>&
     return counts;
 }
 
+// What the review shows first on each worksheet: the layout it preselects, the records
+// it takes and whether that reading blocks the import.
+void print_first_proposals(const WorkbookImportPreviewDialog& dialog)
+{
+    for (const SheetRecipePage* page : dialog.pages()) {
+        const LayoutCandidate* candidate = page->selected_candidate();
+        if (!candidate) {
+            std::printf("  review proposes: no table\n");
+            continue;
+        }
+        const SheetRecipePage::Review review = page->review();
+        std::printf("  review proposes on '%s': %s, header %lld:%lld, %lld records (%.0f%%)%s, %lld blocking%s%s\n",
+                    qPrintable(candidate->sheet_name),
+                    candidate->orientation == u"samples_by_rows" ? "samples in rows" : "samples in columns",
+                    static_cast<long long>(candidate->header_start), static_cast<long long>(candidate->header_end()),
+                    static_cast<long long>(review.record_count), candidate->confidence * 100.0,
+                    page->is_included() ? "" : ", not included", static_cast<long long>(review.errors.size()),
+                    review.errors.isEmpty() ? "" : ": ",
+                    review.errors.isEmpty() ? "" : qPrintable(review.errors.front().left(200)));
+    }
+}
+
 void BM_RealFileImport(benchmark::State& state)
 {
     const QStringList files = real_files();
@@ -190,6 +213,7 @@ void BM_RealFileImport(benchmark::State& state)
             window->review_workbook = [](QWidget* parent, const WorkbookGrid& grid, const QString& title)
                 -> std::optional<std::vector<ImportRecipe>> {
                 WorkbookImportPreviewDialog dialog(grid, parent, {.title = title});
+                print_first_proposals(dialog);
                 QTimer::singleShot(0, &dialog, [&dialog] { dialog.accept(); });
                 if (dialog.exec() != QDialog::Accepted) {
                     std::printf("  the review did not accept its proposal\n");

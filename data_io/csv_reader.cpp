@@ -49,6 +49,7 @@ namespace {
 struct CsvDialect {
     QChar delimiter = u',';
     QChar quote = u'"';
+    bool turned = false;  // the file lay sideways and its text was turned (turn_sideways_table)
 };
 
 // Counts the candidate delimiters outside double quotes on each of the first lines of
@@ -403,6 +404,94 @@ std::size_t count_lines(const char* first, const char* last)
 // A CSV file may not be larger than this: cells keep 31-bit offsets into it.
 constexpr qint64 CSV_MAX_BYTES = (qint64(1) << 31) - 1;
 
+// The largest file a sideways table is looked for in: such tables hold a line per
+// element, so they are small.
+constexpr qsizetype kSidewaysMaxBytes = qsizetype(8) << 20;
+
+QString cell_text(const QByteArray& bytes, const std::string& unescaped, const CsvGrid::Cell& cell);
+std::string_view cell_view(const QByteArray& bytes, const std::string& unescaped, const CsvGrid::Cell& cell);
+
+QString sideways_warning()
+{
+    return QStringLiteral("The file holds one sample per column (its first column names the elements): it was read "
+                          "turned, one sample per row.");
+}
+
+// A table laid out sideways (elements in rows, samples in columns: "Sample,BAS-1,BAS-2"
+// over "SiO2,49.1,48.7") is turned into one sample per row before it is read, so every
+// road reads it as the table it is. A table is sideways when its first line names no
+// two chemistry columns, while its first column names at least three and more columns
+// than its first line does. The text is written again with the same delimiter, quoting
+// the cells that need it.
+void turn_sideways_table(QByteArray& bytes, CsvDialect& dialect)
+{
+    if (bytes.size() > kSidewaysMaxBytes) return;
+    // The first record and the first column are judged before any other cell is read.
+    std::string unescaped;
+    QStringList header;
+    QStringList first_column;
+    bool have_header = false;
+    std::size_t records = 0;
+    const auto filled = [&](const std::vector<CsvGrid::Cell>& record) {
+        return std::any_of(record.begin(), record.end(), [&](const CsvGrid::Cell& cell) {
+            return !blank_trimmed(cell_view(bytes, unescaped, cell)).empty();
+        });
+    };
+    try {
+        parse_csv(bytes, dialect, unescaped, [&](const std::vector<CsvGrid::Cell>& record) {
+            if (record.empty() || !filled(record)) return;
+            ++records;
+            if (!have_header) {
+                have_header = true;
+                for (const CsvGrid::Cell& cell : record) {
+                    const QString text = detail::trimmed(cell_text(bytes, unescaped, cell));
+                    if (!text.isEmpty()) header.append(text);
+                }
+                return;
+            }
+            const QString first = detail::trimmed(cell_text(bytes, unescaped, record.front()));
+            if (!first.isEmpty()) first_column.append(first);
+        });
+    } catch (const UnclosedQuote&) {
+        return;  // the reading that follows says so
+    }
+    if (records < 4 || header.size() < 3) return;
+    const ColumnMap across = detect_columns(header);
+    if (across.chemistry.size() >= 2) return;
+    const ColumnMap down = detect_columns(first_column);
+    const std::size_t across_count =
+        (across.sample ? 1 : 0) + across.chemistry.size() + across.text.size() + across.coordinates.size();
+    if (down.chemistry.size() < 3 || down.chemistry.size() <= across_count) return;
+
+    std::vector<QStringList> rows;
+    unescaped.clear();
+    parse_csv(bytes, dialect, unescaped, [&](const std::vector<CsvGrid::Cell>& record) {
+        if (record.empty() || !filled(record)) return;
+        QStringList cells;
+        for (const CsvGrid::Cell& cell : record) cells.append(cell_text(bytes, unescaped, cell));
+        rows.push_back(std::move(cells));
+    });
+    const std::vector<QStringList>& records_read = rows;
+    qsizetype width = 0;
+    for (const QStringList& record : records_read) width = std::max(width, record.size());
+    const QString delimiter(dialect.delimiter);
+    const QString quote(dialect.quote);
+    QString turned;
+    for (qsizetype c = 0; c < width; ++c) {
+        QStringList line;
+        for (const QStringList& record : records_read) {
+            QString cell = c < record.size() ? record[c] : QString();
+            if (cell.contains(dialect.delimiter) || cell.contains(dialect.quote) || cell.contains(u'\n')
+                || cell.contains(u'\r'))
+                cell = quote + cell.replace(quote, quote + quote) + quote;
+            line.append(cell);
+        }
+        turned += line.join(delimiter) + u'\n';
+    }
+    bytes = turned.toUtf8();
+    dialect.turned = true;
+}
+
 // The file's bytes, checked to be UTF-8, without a leading byte order mark, and its
 // delimiter.
 std::pair<QByteArray, CsvDialect> read_csv_bytes(const QString& path)
@@ -486,6 +575,7 @@ std::pair<QByteArray, CsvDialect> read_csv_bytes(const QString& path)
     // The delimiter is judged on the first 65,536 characters, as read from the text.
     const QString sample = QString::fromUtf8(bytes.left(65536 * 4)).left(65536);
     if (std::optional<QChar> delimiter = detect_delimiter(sample)) dialect.delimiter = *delimiter;
+    turn_sideways_table(bytes, dialect);
     return {std::move(bytes), dialect};
 }
 
@@ -816,6 +906,7 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
         warn_rows_in_quotes(path, grid.bytes, rows_in_quotes, grid.warnings);
         unheaded.columns.warn(grid.warnings);
         warn_lines_above_header(blank_lines, place.below_title, grid.warnings);
+        if (dialect.turned) grid.warnings.prepend(sideways_warning());
         grid.header_line = blank_lines + 1;
         return grid;
     }
@@ -884,6 +975,7 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
     point_rows_at_cells(grid);
     unheaded.columns.warn(grid.warnings);
     warn_lines_above_header(blank_lines, place.below_title, grid.warnings);
+    if (dialect.turned) grid.warnings.prepend(sideways_warning());
     grid.header_line = blank_lines + 1;
     return grid;
 }
@@ -1037,6 +1129,7 @@ ReadTable read_csv_table(const QString& path)
     warn_rows_in_quotes(path, bytes, rows_in_quotes, table.warnings);
     unheaded.columns.warn(table.warnings);
     warn_lines_above_header(blank_lines, place.below_title, table.warnings);
+    if (dialect.turned) table.warnings.prepend(sideways_warning());
     table.rows.reserve(gathered.size());
     for (HeaderKeyedRow& row : gathered) table.rows.push_back(std::move(row));
     return table;

@@ -4,6 +4,7 @@
 // same cell limit, so a hostile workbook cannot exhaust memory here either.
 
 #include "data_io/light_workbook_reader.h"
+#include "data_io/header_recognition.h"
 #include "data_io/workbook_shared_parts.h"
 
 #include "core/errors.h"
@@ -141,6 +142,76 @@ std::int64_t column_of_reference(const char* ref)
     }
     if (index == 0) refuse_reference_without_column(QString::fromUtf8(ref));
     return index - 1;
+}
+
+// Rows above a worksheet's header that hold no more than one text (a title, a caption,
+// a blank row of formatted cells) are no header: where a row of two texts or more
+// follows among the first rows with cells, that row is the header, as the Excel review
+// finds it under a title block. Where none does, the first row is the header.
+constexpr std::size_t kTitleRows = 20;
+
+template <class Texts>
+bool holds_at_most_one_text(const Texts& texts)
+{
+    int count = 0;
+    for (const QString& text : texts)
+        if (!trim_text(text).isEmpty() && ++count > 1) return false;
+    return true;
+}
+
+std::size_t header_row_index(const std::vector<QStringList>& matrix)
+{
+    for (std::size_t i = 0; i < matrix.size() && i < kTitleRows; ++i)
+        if (!holds_at_most_one_text(matrix[i])) return i;
+    return 0;
+}
+
+// The rows skipped above the header, by their worksheet numbers.
+QString title_rows_warning(std::int64_t first, std::int64_t last, std::int64_t header)
+{
+    if (first == last)
+        return QStringLiteral("Row %1 holds no more than a title and was skipped; the header was read from row %2.")
+            .arg(first)
+            .arg(header);
+    return QStringLiteral("Rows %1 to %2 hold no more than a title and were skipped; the header was read from row %3.")
+        .arg(first)
+        .arg(last)
+        .arg(header);
+}
+
+// A table stacked under the first: after rows without cells, below rows that held a
+// number, a row of two texts or more and no number, at least two of them (and a third
+// of all) names the column detector knows. Its rows are never read under the first
+// table's header; the Excel review reads them as a table of their own.
+bool reads_as_number(const QString& text)
+{
+    bool ok = false;
+    trim_text(text).toDouble(&ok);
+    return ok;
+}
+
+bool starts_stacked_table(const std::vector<QString>& texts)
+{
+    QStringList filled;
+    for (const QString& text : texts) {
+        const QString trimmed = trim_text(text);
+        if (trimmed.isEmpty()) continue;
+        if (reads_as_number(trimmed)) return false;
+        filled.append(trimmed);
+    }
+    if (filled.size() < 2) return false;
+    const ColumnMap map = detect_columns(filled);
+    const qsizetype known = (map.sample ? 1 : 0) + static_cast<qsizetype>(map.chemistry.size() + map.text.size()
+                                                                          + map.coordinates.size());
+    return known >= 2 && 3 * known >= filled.size();
+}
+
+QString stacked_table_warning(std::int64_t first, std::int64_t last)
+{
+    return QStringLiteral("Rows %1 to %2 hold another table under its own header and were not read under this "
+                          "table's header; the Excel review reads that table as a dataset of its own.")
+        .arg(first)
+        .arg(last);
 }
 
 // The element rules of the light readers: which rows and cells count, where a cell
@@ -570,11 +641,28 @@ public:
     // Tells, among the sheet's warnings, which columns held values no header names.
     void warn_unheaded() const { _unheaded.warn(_table.warnings); }
 
+    // At the end of the sheet: rows held back as titles with no header below them are
+    // the table, its first row the header, as on a sheet without a title.
+    void finish_rows()
+    {
+        if (_have_header || _pending.empty()) return;
+        take_pending_as_table();
+    }
+
+    // Tells which rows of a stacked table were left out.
+    void warn_stacked() const
+    {
+        if (_stack_first != 0) _table.warnings.append(stacked_table_warning(_stack_first, _stack_last));
+    }
+
 private:
     void row_started() override
     {
         if (_have_header) std::fill(_slots.begin(), _slots.end(), QuickSheetTable::Cell{});
         else _header_cells.clear();
+        // A row after a gap below numbers may start another table: its texts are kept.
+        _gap_row = _have_header && _stack_first == 0 && _numbers_seen && _row > _last_row + 1;
+        _gap_texts.clear();
     }
 
     void cell_finished() override
@@ -583,6 +671,9 @@ private:
             _header_cells[_column] = cell_text(*_table.shared_strings);
             return;
         }
+        if (_stack_first != 0) return;
+        if (_gap_row) _gap_texts.push_back(cell_text(*_table.shared_strings));
+        if (!_numbers_seen && _type == CellType::Other && !_v.empty()) _numbers_seen = reads_as_number(QString::fromUtf8(_v));
         if (!takes(_column)) {
             if (!_unheaded.covers(_column) && !trim_text(cell_text(*_table.shared_strings)).isEmpty())
                 _unheaded.add(_column);
@@ -610,20 +701,92 @@ private:
     void row_finished(std::int64_t width) override
     {
         if (_have_header) {
-            // The header's columns a row does not reach are held as empty cells: a
-            // wide header over short rows multiplies them, so they have a budget.
-            const auto reached = std::lower_bound(_key_columns.begin(), _key_columns.end(), width);
-            if (!_padding.take(_key_columns.end() - reached))
-                throw InvalidValueError(QStringLiteral("the rows below its header of %1 columns would hold more than %2 "
-                                                       "empty cells; save the data in a smaller workbook and import that")
-                                            .arg(grouped_digits(static_cast<std::int64_t>(_key_columns.size())))
-                                            .arg(grouped_digits(_padding.limit())));
-            _table.cells.insert(_table.cells.end(), _slots.begin(), _slots.end());
-            _table.row_numbers.push_back(_row);
-            ++_table.rows;
+            if (_stack_first != 0) {
+                _stack_last = _row;
+                return;
+            }
+            if (_gap_row && starts_stacked_table(_gap_texts)) {
+                _stack_first = _stack_last = _row;
+                return;
+            }
+            push_row(width, _row);
+            _last_row = _row;
             return;
         }
+        std::vector<QString> texts;
+        for (const auto& [column, text] : _header_cells) texts.push_back(text);
+        if (_pending.size() < kTitleRows) {
+            if (holds_at_most_one_text(texts)) {
+                _pending.push_back({_row, width, std::move(_header_cells)});
+                _header_cells.clear();
+                return;
+            }
+            if (!_pending.empty())
+                _table.warnings.append(title_rows_warning(_pending.front().row, _pending.back().row, _row));
+            _pending.clear();
+            take_header(width);
+            return;
+        }
+        // As many rows of one text as a title block may hold, and no header below:
+        // the first of them is the header.
+        PendingRow current{_row, width, std::move(_header_cells)};
+        _header_cells.clear();
+        take_pending_as_table();
+        push_text_row(current);
+    }
+
+    // A row held back before the header: its texts by column.
+    struct PendingRow {
+        std::int64_t row = 0;
+        std::int64_t width = 0;
+        std::map<std::int64_t, QString> cells;
+    };
+
+    // The first held-back row is the header, the others its first data rows.
+    void take_pending_as_table()
+    {
+        std::vector<PendingRow> pending = std::move(_pending);
+        _pending.clear();
+        _header_cells = std::move(pending.front().cells);
+        take_header(pending.front().width);
+        for (std::size_t i = 1; i < pending.size(); ++i) push_text_row(pending[i]);
+    }
+
+    // A data row read before its header was known: its texts as inline strings.
+    void push_text_row(const PendingRow& pending)
+    {
+        std::fill(_slots.begin(), _slots.end(), QuickSheetTable::Cell{});
+        for (const auto& [column, text] : pending.cells) {
+            if (!takes(column)) {
+                if (!_unheaded.covers(column) && !trim_text(text).isEmpty()) _unheaded.add(column);
+                continue;
+            }
+            _slots[static_cast<std::size_t>(_key_of_column[static_cast<std::size_t>(column)])] = {
+                static_cast<std::uint32_t>(_table.inline_strings.size()), QuickSheetTable::kInline};
+            _table.inline_strings.push_back(text);
+        }
+        push_row(pending.width, pending.row);
+    }
+
+    void push_row(std::int64_t width, std::int64_t row)
+    {
+        // The header's columns a row does not reach are held as empty cells: a
+        // wide header over short rows multiplies them, so they have a budget.
+        const auto reached = std::lower_bound(_key_columns.begin(), _key_columns.end(), width);
+        if (!_padding.take(_key_columns.end() - reached))
+            throw InvalidValueError(QStringLiteral("the rows below its header of %1 columns would hold more than %2 "
+                                                   "empty cells; save the data in a smaller workbook and import that")
+                                        .arg(grouped_digits(static_cast<std::int64_t>(_key_columns.size())))
+                                        .arg(grouped_digits(_padding.limit())));
+        _table.cells.insert(_table.cells.end(), _slots.begin(), _slots.end());
+        _table.row_numbers.push_back(row);
+        ++_table.rows;
+    }
+
+    void take_header(std::int64_t width)
+    {
         _have_header = true;
+        _last_row = _row;
         QStringList trimmed;
         trimmed.reserve(static_cast<qsizetype>(width));
         for (std::int64_t k = 0; k < width; ++k) {
@@ -656,6 +819,13 @@ private:
     std::map<std::int64_t, QString> _header_cells;  // the header row, by column
     std::vector<int> _key_of_column;                 // header column -> key, -1 for an unnamed one
     std::vector<QuickSheetTable::Cell> _slots;       // the data row being read, one per key
+    std::vector<PendingRow> _pending;                // rows of one text at most above the header
+    std::int64_t _last_row = 0;                      // the header's or last data row's number
+    bool _numbers_seen = false;                      // a data row held a number
+    bool _gap_row = false;                           // the row follows a gap below numbers
+    std::vector<QString> _gap_texts;                 // that row's cell texts
+    std::int64_t _stack_first = 0;                   // rows of a stacked table, none read
+    std::int64_t _stack_last = 0;
     detail::UnheadedColumns _unheaded;
 };
 
@@ -754,18 +924,41 @@ TextMatrix read_xlsx_sheet_matrix(ZipPackage& archive, const QString& sheet_path
     return std::move(handler->matrix);
 }
 
-HeaderKeyedRows rows_from_matrix(const TextMatrix& matrix, QStringList* warnings)
+namespace {
+
+// The rows of a matrix under its header row `first`; `row_numbers` (the worksheet row
+// of each matrix row), when given, words the warning about rows skipped above it.
+HeaderKeyedRows rows_under_header(const TextMatrix& matrix, std::size_t first, QStringList* warnings,
+                                  const std::vector<std::int64_t>* row_numbers)
 {
     HeaderKeyedRows rows;
     if (matrix.empty()) return rows;
     QStringList trimmed;
-    for (const QString& h : matrix.front()) trimmed.append(trim_text(h));
+    for (const QString& h : matrix[first]) trimmed.append(trim_text(h));
     QStringList local_warnings;
+    if (first > 0) {
+        const auto number = [&](std::size_t i) {
+            return row_numbers != nullptr && i < row_numbers->size() ? (*row_numbers)[i] : static_cast<std::int64_t>(i + 1);
+        };
+        local_warnings.append(title_rows_warning(number(0), number(first - 1), number(first)));
+    }
     const QStringList header = unique_header_names(trimmed, local_warnings);
     if (warnings != nullptr) warnings->append(local_warnings);
-    rows.reserve(matrix.size() - 1);
+    rows.reserve(matrix.size() - 1 - first);
     detail::UnheadedColumns unheaded;
-    for (std::size_t r = 1; r < matrix.size(); ++r) {
+    // Where another table starts under this one (worksheet rows tell the gaps).
+    std::size_t end = matrix.size();
+    if (row_numbers != nullptr && row_numbers->size() == matrix.size()) {
+        bool numbers_seen = false;
+        for (std::size_t r = first + 1; r < matrix.size() && end == matrix.size(); ++r) {
+            const bool gap = (*row_numbers)[r] > (*row_numbers)[r - 1] + 1;
+            if (gap && numbers_seen && starts_stacked_table(std::vector<QString>(matrix[r].begin(), matrix[r].end())))
+                end = r;
+            if (!numbers_seen)
+                numbers_seen = std::any_of(matrix[r].begin(), matrix[r].end(), [](const QString& t) { return reads_as_number(t); });
+        }
+    }
+    for (std::size_t r = first + 1; r < end; ++r) {
         const QStringList& cells = matrix[r];
         HeaderKeyedRow row;
         row.reserve(static_cast<std::size_t>(header.size()));
@@ -780,8 +973,18 @@ HeaderKeyedRows rows_from_matrix(const TextMatrix& matrix, QStringList* warnings
             if (!unheaded.covers(k) && !trim_text(cells[k]).isEmpty()) unheaded.add(k);
         rows.push_back(std::move(row));
     }
-    if (warnings != nullptr) unheaded.warn(*warnings);
+    if (warnings != nullptr) {
+        unheaded.warn(*warnings);
+        if (end < matrix.size()) warnings->append(stacked_table_warning((*row_numbers)[end], row_numbers->back()));
+    }
     return rows;
+}
+
+}  // namespace
+
+HeaderKeyedRows rows_from_matrix(const TextMatrix& matrix, QStringList* warnings)
+{
+    return rows_under_header(matrix, header_row_index(matrix), warnings, nullptr);
 }
 
 HeaderKeyedRows read_xlsx_sheet_rows(ZipPackage& archive, const QString& sheet_path,
@@ -850,8 +1053,11 @@ std::vector<ReadTable> read_xlsx_tables_unwrapped(const QString& path)
         std::vector<std::int64_t> row_numbers;
         const TextMatrix matrix =
             sheet_matrix(archive, name, part, shared, nullptr, budget, &row_numbers, &table.warnings, &styles);
-        table.rows = rows_from_matrix(matrix, &table.warnings);
-        if (row_numbers.size() > 1) table.row_numbers.assign(row_numbers.begin() + 1, row_numbers.end());
+        const std::size_t header = header_row_index(matrix);
+        table.rows = rows_under_header(matrix, header, &table.warnings, &row_numbers);
+        if (row_numbers.size() > header + 1)
+            table.row_numbers.assign(row_numbers.begin() + static_cast<std::ptrdiff_t>(header) + 1,
+                                     row_numbers.begin() + static_cast<std::ptrdiff_t>(header + 1 + table.rows.size()));
         tables.push_back(std::move(table));
     }
     // The sheets left out are told with the first table read.
@@ -897,14 +1103,16 @@ std::vector<ExcelSheetSummary> summaries_of(const QString& path)
         const TextMatrix matrix = sheet_matrix(archive, sheet_name, part, shared, &counts, budget, &row_numbers);
         ExcelSheetSummary summary;
         summary.name = sheet_name;
+        const std::size_t header = header_row_index(matrix);
+        if (row_numbers.size() > header) row_numbers.erase(row_numbers.begin(), row_numbers.begin() + static_cast<std::ptrdiff_t>(header));
         summary.row_numbers = std::move(row_numbers);
         if (!matrix.empty())
-            for (const QString& h : matrix.front()) summary.columns.append(trim_text(h));
+            for (const QString& h : matrix[header]) summary.columns.append(trim_text(h));
         for (const auto& [column, count] : counts) {
             if (column < summary.columns.size() && !summary.columns[static_cast<qsizetype>(column)].isEmpty())
                 summary.uncached_formula_counts.emplace_back(summary.columns[static_cast<qsizetype>(column)], count);
         }
-        summary.row_count = std::max<std::int64_t>(static_cast<std::int64_t>(matrix.size()) - 1, 0);
+        summary.row_count = std::max<std::int64_t>(static_cast<std::int64_t>(matrix.size() - header) - 1, 0);
         summaries.push_back(std::move(summary));
     }
     return summaries;
@@ -936,8 +1144,10 @@ void read_quick_sheet(ZipPackage& archive, const QString& sheet_name, const QStr
         fresh();
     };
     // The doubtful cells come first, as in every reader's warnings.
-    const auto finish = [&](const QuickTableHandler& handler) {
+    const auto finish = [&](QuickTableHandler& handler) {
+        handler.finish_rows();
         handler.warn_unheaded();
+        handler.warn_stacked();
         table.warnings = handler.warnings() + table.warnings;
     };
     fresh();

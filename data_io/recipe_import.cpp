@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <iterator>
 #include <vector>
 
@@ -21,6 +22,38 @@ namespace {
 
 // Fewer records than this a stretch: threads would not pay for themselves.
 constexpr std::size_t kRecordsPerStretch = 4096;
+
+// The worksheet rows a recipe reads, from its first header line to its last record.
+struct RowSpan {
+    bool by_rows = false;
+    std::int64_t first = 0;
+    std::int64_t last = 0;
+};
+
+RowSpan row_span_of(const ImportRecipe& recipe)
+{
+    RowSpan span{recipe.orientation == u"samples_by_rows", recipe.header_start, recipe.header_start};
+    for (std::int64_t record : recipe.record_positions) span.last = std::max(span.last, record);
+    return span;
+}
+
+// Each dataset of a sheet that gave more than one says which rows it took.
+void tell_stacked_tables(const std::vector<ImportRecipe>& recipes,
+                         const QHash<QString, std::vector<RowSpan>>& spans_by_sheet, std::vector<Dataset>& datasets)
+{
+    for (std::size_t i = 0; i < recipes.size() && i < datasets.size(); ++i) {
+        const std::vector<RowSpan>& spans = spans_by_sheet.value(recipes[i].sheet_name);
+        if (spans.size() < 2) continue;
+        const RowSpan span = row_span_of(recipes[i]);
+        datasets[i].warnings.append(u'[' + recipes[i].sheet_name + QStringLiteral("] ")
+                                    + QStringLiteral("The sheet holds %1 tables; this one took rows %2 to %3, under "
+                                                     "the header of row %4.")
+                                          .arg(spans.size())
+                                          .arg(span.first + recipes[i].header_depth)
+                                          .arg(span.last)
+                                          .arg(span.first));
+    }
+}
 
 }  // namespace
 
@@ -169,12 +202,19 @@ std::vector<Dataset> import_excel_with_recipes(const QString& path, const std::v
 
     // Built apart and handed over only when every recipe succeeded.
     std::vector<Dataset> datasets;
-    QSet<QString> seen;
+    // Tables stacked on one sheet each have a recipe of their own: recipes of one sheet
+    // are taken while the rows they read (header to last record) do not meet.
+    QHash<QString, std::vector<RowSpan>> spans_by_sheet;
     for (const ImportRecipe& recipe : recipes) {
-        if (seen.contains(recipe.sheet_name))
+        std::vector<RowSpan>& spans = spans_by_sheet[recipe.sheet_name];
+        const RowSpan span = row_span_of(recipe);
+        const bool meets = std::any_of(spans.begin(), spans.end(), [&](const RowSpan& other) {
+            return !span.by_rows || !other.by_rows || (span.first <= other.last && other.first <= span.last);
+        });
+        if (meets)
             throw ImportRecipeError(QStringLiteral("More than one recipe targets sheet ") + quoted_text(recipe.sheet_name)
                                     + u'.');
-        seen.insert(recipe.sheet_name);
+        spans.push_back(span);
         const SheetGrid* sheet = workbook.sheet(recipe.sheet_name);
         if (!sheet)
             throw ImportRecipeError(QStringLiteral("Workbook does not contain sheet ") + quoted_text(recipe.sheet_name)
@@ -186,7 +226,15 @@ std::vector<Dataset> import_excel_with_recipes(const QString& path, const std::v
             throw ImportRecipeError(message);
         }
         datasets.push_back(_dataset_from_recipe(path, *sheet, recipe));
+        if (spans.size() > 1) {
+            // A later table of the sheet is a dataset of its own name.
+            Dataset& dataset = datasets.back();
+            const bool id_is_name = dataset.id == dataset.name;
+            dataset.name += QStringLiteral(" (") + QString::number(spans.size()) + u')';
+            if (id_is_name) dataset.id = dataset.name;
+        }
     }
+    tell_stacked_tables(recipes, spans_by_sheet, datasets);
     // The sheets the reader left out are told with the first dataset, as on the quick
     // import's road.
     if (!datasets.empty() && !workbook.warnings.isEmpty()) {

@@ -122,14 +122,18 @@ ImportRecipe import_recipe_from_schema(const NormalizedSheetSchema& schema,
         FieldImportRecipe out;
         out.source_position = field.field_position;
         out.source_header = field.display_name;
-        const bool identifier = field.role == u"sample_identifier";
+        // A field of names the schema proposes where no header names the samples
+        // names them unless the caller asks for generated names.
+        const bool identifier = field.role == u"sample_identifier"
+                                || (!generate_sample_identifiers.value_or(false)
+                                    && schema.proposed_identifier_position == field.field_position);
         if (identifier)
             out.target_name = QStringLiteral("Sample");
         else if (field.canonical_name && !field.canonical_name->isEmpty())
             out.target_name = *field.canonical_name;
         else
             out.target_name = field.display_name;
-        out.role = field.role;
+        out.role = identifier ? QStringLiteral("sample_identifier") : field.role;
         out.unit = field.unit;
         out.ignored = field.display_name.isEmpty();
         out.percentage_handling = QStringLiteral("stored");
@@ -138,7 +142,8 @@ ImportRecipe import_recipe_from_schema(const NormalizedSheetSchema& schema,
     }
     name_alternative_chemistry_fields(schema, recipe);
     number_repeated_header_targets(schema, recipe);
-    recipe.generate_sample_identifiers = generate_sample_identifiers.value_or(schema.sample_identifier_field() == nullptr);
+    recipe.generate_sample_identifiers = generate_sample_identifiers.value_or(
+        schema.sample_identifier_field() == nullptr && !schema.proposed_identifier_position);
     recipe.censored_value_handling = DEFAULT_CENSORED_VALUE_HANDLING;
     recipe.censored_custom_fraction = DEFAULT_CENSORED_CUSTOM_FRACTION;
     recipe.source_confidence = schema.confidence;

@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/number_text.h"
 #include "core/text_utils.h"
+#include "data_io/field_normalization.h"
 #include "data_io/geochem_import.h"
 #include "data_io/import_rows.h"
 #include "platform/memory_allocator.h"
@@ -434,6 +435,38 @@ bool reads_as_missing_value(QStringView shown)
     return key.isEmpty() || markers.contains(key);
 }
 
+// A column read as a header line of samples in columns names one field per row. A
+// name it gives on two rows or more ("OLIVINE" down a column of host minerals, one a
+// row of a table of analyses in rows) is no field's name but a column's value: such
+// cells are no header evidence, so a text column of a plain table never outweighs
+// the header row above it.
+void forget_repeated_names(const std::vector<const WorkbookCell*>& line_cells, std::vector<std::uint8_t>& flags)
+{
+    // A merged header shows its text on every field it spans: only the cells that hold
+    // a text of their own count.
+    const auto own_key = [&](std::size_t i) {
+        const WorkbookCell* cell = line_cells[i];
+        return cell == nullptr ? QString() : _header_text(_observable_value(cell));
+    };
+    QHash<QString, std::int32_t> seen;
+    bool repeated = false;
+    for (std::size_t i = 0; i < flags.size(); ++i) {
+        if ((flags[i] & kKnown) == 0) continue;
+        const QString key = own_key(i);
+        if (key.isEmpty()) continue;
+        std::int32_t& count = seen[key];
+        repeated = repeated || count > 0;
+        ++count;
+    }
+    if (!repeated) return;
+    for (std::size_t i = 0; i < flags.size(); ++i) {
+        if ((flags[i] & kKnown) == 0) continue;
+        const QString key = own_key(i);
+        if (!key.isEmpty() && seen.value(key) > 1)
+            flags[i] = static_cast<std::uint8_t>(flags[i] & (kNonblank | kMissing | kNumber));
+    }
+}
+
 // The flags of every header cell: whether it shows a text, and whether the detector
 // knows it. Numbers and dates are never made into texts here: none of them can be a
 // header the detector knows, and a sheet of samples in columns has millions of them
@@ -504,6 +537,7 @@ std::vector<std::vector<std::uint8_t>> header_flags_of(const SheetGrid& sheet,
         // missing value below a known header of the same column ("n.d." under
         // "Sample") is a sample's value, no header evidence.
         if (!by_rows) {
+            forget_repeated_names(header_cells[k], flags);
             bool known_above = false;
             for (std::size_t i = 0; i < field_count; ++i) {
                 if ((flags[i] & kMissing) != 0) {
@@ -516,6 +550,81 @@ std::vector<std::vector<std::uint8_t>> header_flags_of(const SheetGrid& sheet,
     }
     mark_text_data(header_flags, field_count);
     return header_flags;
+}
+
+// The rows at which a table stacked under another starts: after at least one row
+// without content and below a row that holds a number, a row of texts only, at least
+// two of them (and a third of all) names the detector knows, with a number on one of
+// the next three rows with content (a units row may come first). Missing-value marks
+// ("n.d.") name nothing here. A title or a note is one text; a statistics row holds
+// numbers; neither starts a table.
+std::vector<std::int64_t> stacked_table_starts(const SheetGrid& sheet, const std::vector<LineContent>& rows,
+                                               RecognitionCache& recognition_cache)
+{
+    std::vector<std::int64_t> starts;
+    bool numbers_above = false;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const LineContent& row = rows[i];
+        const bool after_gap = i > 0 && row.axis > rows[i - 1].axis + 1;
+        if (after_gap && numbers_above && row.numeric == 0 && row.populated >= 2) {
+            bool numbers_below = false;
+            for (std::size_t next = i + 1; next < rows.size() && next <= i + 3 && !numbers_below; ++next)
+                numbers_below = rows[next].numeric > 0;
+            std::int64_t known = 0;
+            if (numbers_below) {
+                for (std::int64_t column : row.fields) {
+                    const QString text = _header_text(_resolved_header_value(sheet, sheet.cell(row.axis, column)));
+                    if (text.isEmpty() || reads_as_missing_value(text) || !has_alias_key(text)) continue;
+                    auto it = recognition_cache.by_text.constFind(text);
+                    if (it == recognition_cache.by_text.constEnd())
+                        it = recognition_cache.by_text.insert(text, recognize(text));
+                    if (it->any) ++known;
+                }
+            }
+            if (known >= 2 && 3 * known >= row.populated) {
+                starts.push_back(row.axis);
+                numbers_above = false;
+                continue;
+            }
+        }
+        numbers_above = numbers_above || row.numeric > 0;
+    }
+    return starts;
+}
+
+// Whether a header cell's text is a unit ("wt%", "(ppm)", "mg/L", "µS/cm", "-").
+bool reads_as_unit(const QString& text)
+{
+    if (text.size() > 12) return false;
+    if (unit_of_header_text(text)) return true;
+    static const QSet<QString> others{QStringLiteral("-"),      QStringLiteral("us/cm"),  QStringLiteral("\u00b5s/cm"),
+                                      QStringLiteral("ms/cm"),  QStringLiteral("\u00b0c"), QStringLiteral("ntu"),
+                                      QStringLiteral("mv"),     QStringLiteral("wt"),     QStringLiteral("su")};
+    return others.contains(text.toLower());
+}
+
+// Per header line: whether it is a line of units, two unit texts at least and no
+// other content.
+std::vector<char> units_lines_of(const SheetGrid& sheet, const std::vector<std::vector<const WorkbookCell*>>& header_cells)
+{
+    std::vector<char> out(header_cells.size(), 0);
+    for (std::size_t k = 0; k < header_cells.size(); ++k) {
+        std::int64_t units = 0;
+        bool other = false;
+        for (const WorkbookCell* cell : header_cells[k]) {
+            if (cell == nullptr) continue;
+            const WorkbookScalar value = observable_value_of(*cell);
+            if (_is_blank(value)) continue;
+            const QString* text = std::get_if<QString>(&value);
+            if (text == nullptr || !reads_as_unit(trim_text(*text))) {
+                other = true;
+                break;
+            }
+            ++units;
+        }
+        out[k] = !other && units >= 2 ? 1 : 0;
+    }
+    return out;
 }
 
 // Whether the lines of a header block below its first can be header lines. A line
@@ -570,7 +679,8 @@ bool holds_header_evidence(const std::vector<std::vector<std::uint8_t>>& header_
 void score_candidate(LayoutCandidate& candidate, const std::vector<std::int32_t>& index_of,
                      const std::vector<std::vector<std::uint8_t>>& header_flags, std::int64_t axis_min,
                      std::vector<LineContent>::const_iterator first_record,
-                     std::vector<LineContent>::const_iterator lines_end, std::int64_t preview_record_limit)
+                     std::vector<LineContent>::const_iterator lines_end, std::int64_t preview_record_limit,
+                     bool units_below)
 {
     const PositionList& fields = candidate.field_positions;
     const std::int64_t start = candidate.header_start;
@@ -625,6 +735,9 @@ void score_candidate(LayoutCandidate& candidate, const std::vector<std::int32_t>
     score += 0.15 * static_cast<double>(std::min<std::int64_t>(records, 20));
     score -= 0.6 * static_cast<double>(candidate.header_depth - 1);
     score -= 0.12 * static_cast<double>(start - axis_min);
+    // A line of units under the names ("wt%", "ppm", "mg/L") belongs to the header: read
+    // as a record it would be a sample of unit texts.
+    if (units_below) score += 0.6 + 1.0;
 
     candidate.score = round_to_decimals(score, 3);
     candidate.confidence = round_to_decimals(clamp01(score / 65.0), 3);
@@ -642,11 +755,13 @@ void score_candidate(LayoutCandidate& candidate, const std::vector<std::int32_t>
 
 std::vector<LayoutCandidate> orientation_candidates(const SheetGrid& sheet, const std::vector<ContentCell>& cells,
                                                     const OrientationArguments& args,
-                                                    RecognitionCache& recognition_cache)
+                                                    RecognitionCache& recognition_cache,
+                                                    const LineList* known_lines = nullptr)
 {
     const bool by_rows = args.orientation == ROWS;
-    const LineList line_list = lines_of(cells, by_rows);
-    const std::vector<LineContent>& lines = line_list.lines;
+    // The lines of these very cells, when the caller has them already.
+    const LineList line_list = known_lines ? LineList{} : lines_of(cells, by_rows);
+    const std::vector<LineContent>& lines = known_lines ? known_lines->lines : line_list.lines;
     const std::int64_t axis_min = args.header_axis_min;
     const std::int64_t axis_max = args.header_axis_max;
     const std::int64_t last_start = std::min(axis_max, axis_min + args.limits.header_scan_limit - 1);
@@ -671,6 +786,7 @@ std::vector<LayoutCandidate> orientation_candidates(const SheetGrid& sheet, cons
         header_cells_of(sheet, all_fields.size(), field_index, axis_min, last_header_line, by_rows);
     const std::vector<std::vector<std::uint8_t>> header_flags =
         header_flags_of(sheet, header_cells, all_fields.size(), recognition_cache, by_rows);
+    const std::vector<char> units_lines = units_lines_of(sheet, header_cells);
     auto source = std::make_shared<HeaderPartList::Source>(sheet);
     source->axis_min = axis_min;
     source->field_index = std::move(field_index);
@@ -699,12 +815,35 @@ std::vector<LayoutCandidate> orientation_candidates(const SheetGrid& sheet, cons
             candidate.record_positions =
                 PositionList(line_axes, static_cast<std::size_t>(first_record - lines.begin()));
             candidate.header_parts = HeaderPartList(shared_source, fields, start, depth);
+            const bool units_below = depth > 1 && units_lines[static_cast<std::size_t>(data_start - 1 - axis_min)];
             score_candidate(candidate, shared_source->field_index, header_flags, axis_min, first_record, lines.end(),
-                            args.limits.preview_record_limit);
+                            args.limits.preview_record_limit, units_below);
             out.push_back(std::move(candidate));
         }
     }
     return out;
+}
+
+// How much less sure than a transposed reading a reading in rows under a top header
+// may be and still come first.
+constexpr double kAlikeConfidence = 0.1;
+
+// Where readings of both orientations are held alike (within a tenth in confidence, as
+// the review shows it; a score past full confidence says no more), records in rows
+// under a header on the first line come first: that is how a table of analyses is
+// written, and a sheet of thousands of rows under one header row read sideways would
+// make each row a field (the field-count term alone can tip two columns of numbers
+// sideways). A transposed reading still comes first where the reading in rows is held
+// clearly less sure.
+void put_rows_under_a_top_header_first(std::vector<LayoutCandidate>& candidates, std::int64_t first_row)
+{
+    if (candidates.empty() || candidates.front().orientation == ROWS) return;
+    const double best = candidates.front().confidence;
+    auto top = std::find_if(candidates.begin(), candidates.end(), [&](const LayoutCandidate& c) {
+        return c.orientation == ROWS && c.header_start == first_row && c.recognized_field_count > 0;
+    });
+    if (top == candidates.end() || top->confidence < best - kAlikeConfidence) return;
+    std::rotate(candidates.begin(), top, top + 1);
 }
 
 LayoutAnalysis empty_analysis(const SheetGrid& sheet, const QString& diagnostic)
@@ -976,21 +1115,56 @@ LayoutAnalysis detect_layout_candidates(const SheetGrid& sheet, const LayoutLimi
     }
 
     RecognitionCache recognition_cache;
-    std::vector<LayoutCandidate> candidates =
-        orientation_candidates(sheet, cells, {ROWS, bounds.min_row, bounds.max_row, limits}, recognition_cache);
-    std::vector<LayoutCandidate> by_columns = orientation_candidates(
-        sheet, cells, {COLUMNS, bounds.min_column, bounds.max_column, limits}, recognition_cache);
-    for (LayoutCandidate& c : by_columns) candidates.push_back(std::move(c));
-
-    std::stable_sort(candidates.begin(), candidates.end(), [](const LayoutCandidate& a, const LayoutCandidate& b) {
+    // A table stacked under the first is read apart: the readings in rows see the
+    // first table's rows only, and each later table is read on its own rows.
+    const LineList row_lines = lines_of(cells, true);
+    const std::vector<std::int64_t> stack_starts = stacked_table_starts(sheet, row_lines.lines, recognition_cache);
+    const auto cells_of_rows = [&](std::int64_t first, std::int64_t end, std::int64_t& last_row) {
+        std::vector<ContentCell> block;
+        last_row = first;
+        for (const ContentCell& c : cells)
+            if (c.row >= first && c.row < end) {
+                block.push_back(c);
+                last_row = std::max(last_row, c.row);
+            }
+        return block;
+    };
+    const auto better = [](const LayoutCandidate& a, const LayoutCandidate& b) {
         if (a.score != b.score) return a.score > b.score;
         if (a.recognized_field_count != b.recognized_field_count)
             return a.recognized_field_count > b.recognized_field_count;
         if (a.record_count() != b.record_count()) return a.record_count() > b.record_count();
         return a.header_depth < b.header_depth;
-    });
+    };
+
+    std::vector<LayoutCandidate> candidates;
+    if (stack_starts.empty()) {
+        candidates = orientation_candidates(sheet, cells, {ROWS, bounds.min_row, bounds.max_row, limits}, recognition_cache,
+                                            &row_lines);
+    } else {
+        std::int64_t last_row = 0;
+        const std::vector<ContentCell> first_table = cells_of_rows(bounds.min_row, stack_starts.front(), last_row);
+        candidates = orientation_candidates(sheet, first_table, {ROWS, bounds.min_row, last_row, limits}, recognition_cache);
+    }
+    std::vector<LayoutCandidate> by_columns = orientation_candidates(
+        sheet, cells, {COLUMNS, bounds.min_column, bounds.max_column, limits}, recognition_cache);
+    for (LayoutCandidate& c : by_columns) candidates.push_back(std::move(c));
+
+    std::stable_sort(candidates.begin(), candidates.end(), better);
+    std::vector<LayoutCandidate> stacked;
+    for (std::size_t i = 0; i < stack_starts.size(); ++i) {
+        const std::int64_t end = i + 1 < stack_starts.size() ? stack_starts[i + 1] : bounds.max_row + 1;
+        std::int64_t last_row = 0;
+        const std::vector<ContentCell> table = cells_of_rows(stack_starts[i], end, last_row);
+        std::vector<LayoutCandidate> readings =
+            orientation_candidates(sheet, table, {ROWS, stack_starts[i], last_row, limits}, recognition_cache);
+        std::stable_sort(readings.begin(), readings.end(), better);
+        if (!readings.empty() && readings.front().recognized_field_count > 0)
+            stacked.push_back(std::move(readings.front()));
+    }
     if (candidates.empty())
         return empty_analysis(sheet, QStringLiteral("No candidate contains both fields and data records."));
+    put_rows_under_a_top_header_first(candidates, bounds.min_row);
 
     const LayoutCandidate& best = candidates.front();
     const LayoutCandidate* runner_up = candidates.size() > 1 ? &candidates[1] : nullptr;
@@ -1006,6 +1180,7 @@ LayoutAnalysis detect_layout_candidates(const SheetGrid& sheet, const LayoutLimi
     if (best.recognized_field_count == 0)
         analysis.diagnostics.append(QStringLiteral("No known scientific or metadata headers were recognized."));
     analysis.candidates = std::move(candidates);
+    analysis.stacked_tables = std::move(stacked);
     return analysis;
 }
 

@@ -184,6 +184,12 @@ struct LayoutAnalysis {
     double confidence = 0.0;
     bool ambiguous = false;
     QStringList diagnostics;
+    // Tables stacked under the first on a sheet of samples in rows: each starts at a row
+    // that reads as a header after rows without content, under a table of numbers. The
+    // best reading in rows of each, top first. Every reading in rows of the sheet stops
+    // before the first of them, so no row of a later table is read under the first
+    // table's header.
+    std::vector<LayoutCandidate> stacked_tables;
 
     const LayoutCandidate* best() const { return candidates.empty() ? nullptr : &candidates.front(); }
     bool operator==(const LayoutAnalysis&) const = default;

@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/number_text.h"
 #include "core/text_utils.h"
+#include "data_io/censored_values.h"
 #include "data_io/field_normalization.h"
 #include "data_io/geochem_import.h"
 #include "data_io/workbook_grid.h"
@@ -11,6 +12,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 #include <tuple>
@@ -284,6 +286,41 @@ NormalizedFieldResult normalize_field(const LayoutOrientation& orientation, cons
     return {std::move(field), std::move(diagnostics)};
 }
 
+// A field that could name the samples where no header does: a field of no known
+// variable whose values are texts (numbers name no sample), different in every record
+// that holds one, and held by at least half the records. Of several, the one of most
+// names, then the leftmost. The CSV import proposes its sample column alike.
+std::optional<std::int64_t> proposed_identifier(const SheetGrid& sheet, const LayoutCandidate& layout,
+                                                const std::vector<NormalizedField>& fields)
+{
+    std::optional<std::int64_t> best;
+    std::int64_t best_count = 0;
+    const auto records = static_cast<std::int64_t>(layout.record_positions.size());
+    for (const NormalizedField& field : fields) {
+        if (field.role != u"auxiliary" || field.display_name.isEmpty()) continue;
+        if (field.populated_value_count * 2 < records || field.populated_value_count <= best_count) continue;
+        QSet<QString> seen;
+        std::int64_t count = 0, numbers = 0;
+        bool unique = true;
+        for (std::int64_t record : layout.record_positions) {
+            const WorkbookScalar value = _observable_value(_oriented_cell(sheet, layout.orientation, field.field_position, record));
+            if (_is_blank(value)) continue;
+            ++count;
+            const QString text = _header_text(value);
+            if (!std::holds_alternative<QString>(value) || !std::isnan(parse_number(text))) ++numbers;
+            if (seen.contains(text)) {
+                unique = false;
+                break;
+            }
+            seen.insert(text);
+        }
+        if (!unique || numbers * 2 > count || count * 2 < records || count <= best_count) continue;
+        best = field.field_position;
+        best_count = count;
+    }
+    return best;
+}
+
 }  // namespace
 
 bool _alternative_chemistry_fields(const std::vector<const NormalizedField*>& fields)
@@ -406,6 +443,18 @@ NormalizedSheetSchema normalize_layout_candidate(const SheetGrid& sheet, const L
     const auto identifiers = std::count_if(schema.fields.begin(), schema.fields.end(),
                                            [](const NormalizedField& f) { return f.role == u"sample_identifier"; });
     if (identifiers == 0)
+        schema.proposed_identifier_position = proposed_identifier(sheet, candidate, schema.fields);
+    if (identifiers == 0 && schema.proposed_identifier_position) {
+        const auto proposed = std::find_if(schema.fields.begin(), schema.fields.end(), [&](const NormalizedField& f) {
+            return f.field_position == *schema.proposed_identifier_position;
+        });
+        schema.diagnostics.push_back(make_diagnostic(
+            QStringLiteral("proposed_sample_identifier"), QStringLiteral("info"),
+            QStringLiteral("No header names the samples; field %1 holds a different name in every record and is "
+                           "proposed as the sample identifier.")
+                .arg(quoted_text(proposed->display_name)),
+            proposed->field_position));
+    } else if (identifiers == 0)
         schema.diagnostics.push_back(make_diagnostic(
             QStringLiteral("missing_sample_identifier"), QStringLiteral("warning"),
             QStringLiteral("No sample identifier field was recognized; explicit selection or deterministic generated "

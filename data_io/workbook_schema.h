@@ -11,7 +11,8 @@
 //   formula_without_cached_result (error on the sample identifier, else warning),
 //   cached_formula_values (info), percentage_number_format (warning),
 //   duplicate_canonical_mapping (error), duplicate_source_header (error),
-//   missing_sample_identifier (warning), duplicate_sample_identifier (error).
+//   missing_sample_identifier (warning), proposed_sample_identifier (info),
+//   duplicate_sample_identifier (error).
 
 #include "core/ordered_map.h"
 #include "data_io/workbook_layout.h"
@@ -67,6 +68,10 @@ struct NormalizedSheetSchema {
     std::vector<ImportDiagnostic> diagnostics;
     double confidence = 0.0;
     bool blocking = false;
+    // Where no header names the samples: the field whose records all hold different
+    // texts (a column of names such as "Nombre" or "station") that the proposal takes
+    // as the sample identifier, as the CSV import proposes it; none when no field does.
+    std::optional<std::int64_t> proposed_identifier_position;
 
     // The first field whose role is "sample_identifier", or nullptr.
     const NormalizedField* sample_identifier_field() const;

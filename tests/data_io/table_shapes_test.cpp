@@ -12,6 +12,7 @@
 #include "data_io/recipe_import.h"
 #include "data_io/recipe_validation.h"
 #include "data_io/workbook_grid.h"
+#include "data_io/workbook_layout.h"
 #include "data_io/workbook_schema.h"
 #include "geochem/total_iron.h"
 #include "package_builder.h"
@@ -723,4 +724,94 @@ TEST(TableShapes, AHeaderBelowALongTitleIsFoundByTheIdentifierQuestionToo)
         EXPECT_EQ(requests.front().candidate_columns, QStringList{QStringLiteral("Spot")});
         EXPECT_TRUE(requests.front().chemistry_columns.contains(QStringLiteral("SiO2")));
     }
+}
+
+TEST(TableShapes, TitleRowsAboveTheHeaderAreSkippedOnEveryRoad)
+{
+    // Two title rows, a blank row, then the header and 20 analyses: every road finds
+    // the header where the Excel review does.
+    std::string csv = "Table 3. Melt inclusions of the 1257 eruption,,,\nAnalyses by electron microprobe,,,\n,,,\n"
+                      "Sample,SiO2,Na2O,K2O\n";
+    for (int i = 1; i <= 20; ++i) csv += "MI-" + std::to_string(i) + "," + std::to_string(45 + i) + ",3.1,0.8\n";
+    QTemporaryDir dir;
+    const Roads roads = through_every_road(dir, QStringLiteral("titled"), csv);
+    EXPECT_TRUE(roads.review_errors.isEmpty()) << roads.review_errors.join(u'\n').toStdString();
+    for (const Dataset* dataset : {&roads.csv, &roads.workbook, &roads.review}) {
+        ASSERT_EQ(dataset->samples.size(), 20u) << dataset->warnings.join(u'\n').toStdString();
+        EXPECT_EQ(names_of(*dataset).front(), QStringLiteral("MI-1"));
+        EXPECT_EQ(value_of(*dataset, 19, "SiO2"), 65.0);
+    }
+    const QString told =
+        QStringLiteral("Rows 1 to 2 hold no more than a title and were skipped; the header was read from row 4.");
+    EXPECT_TRUE(has_warning_containing(roads.workbook, told)) << roads.workbook.warnings.join(u'\n').toStdString();
+    EXPECT_EQ(translate_text(told, u"es"),
+              QString::fromUtf16(u"Las filas 1 a 2 no tienen más que un título y se omitieron; el encabezado se leyó "
+                                 u"de la fila 4."));
+    // The light road reads the same rows.
+    const QString workbook_path = dir.filePath(QStringLiteral("titled.xlsx"));
+    std::vector<Dataset> light = detail::datasets_from_xlsx_rows(workbook_path, std::nullopt);
+    ASSERT_EQ(light.size(), 1u);
+    EXPECT_EQ(names_of(light.front()), names_of(roads.workbook));
+    // A sheet of one column keeps its first row as the header, on both workbook roads.
+    const QString single = csv_as_workbook(dir, QStringLiteral("single.xlsx"), "Sample\nA\nB\n");
+    for (const std::vector<Dataset>& read : {datasets_from_xlsx(single), detail::datasets_from_xlsx_rows(single, std::nullopt)}) {
+        ASSERT_EQ(read.size(), 1u);
+        EXPECT_EQ(names_of(read.front()), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    }
+}
+
+TEST(TableShapes, ACsvLaidOutSidewaysIsReadOneSamplePerRow)
+{
+    // Elements in rows, samples in columns: read turned, on the CSV roads, and said so.
+    const std::string csv = "Sample,BAS-1,BAS-2,\"AND, 1\"\nSiO2,49.1,48.7,58.3\nTiO2,1.8,1.9,0.9\nNa2O,2.6,2.5,3.6\n"
+                            "K2O,0.4,0.3,1.4\nRock,basalt,basalt,andesite\n";
+    QTemporaryDir dir;
+    const QString path = write_text(dir, QStringLiteral("sideways.csv"), QByteArray::fromStdString(csv));
+    QuickImportSource source(path);
+    const std::vector<Dataset> datasets = source.datasets();
+    ASSERT_EQ(datasets.size(), 1u);
+    const Dataset& dataset = datasets.front();
+    EXPECT_EQ(names_of(dataset), (QStringList{QStringLiteral("BAS-1"), QStringLiteral("BAS-2"), QStringLiteral("AND, 1")}));
+    EXPECT_EQ(value_of(dataset, 2, "SiO2"), 58.3);
+    EXPECT_EQ(value_of(dataset, 0, "K2O"), 0.4);
+    const QString told = QStringLiteral("The file holds one sample per column (its first column names the elements): it "
+                                        "was read turned, one sample per row.");
+    EXPECT_TRUE(dataset.warnings.contains(told)) << dataset.warnings.join(u'\n').toStdString();
+    EXPECT_FALSE(has_warning_containing(dataset, QStringLiteral("Missing SiO2")));
+    EXPECT_TRUE(source.identifier_fallback_requests().empty());
+    EXPECT_EQ(translate_text(told, u"es"),
+              QString::fromUtf16(u"El archivo tiene una muestra por columna (su primera columna nombra los elementos): "
+                                 u"se leyó girado, una muestra por fila."));
+    // A table in rows whose first column holds element names as values stays as it is.
+    const std::string rows = "Sample,SiO2,Na2O,K2O\nNa,40,0.1,0\nK,99,0,0\nNe,42,16,5\nCl,52,0.5,0\n";
+    const QString rows_path = write_text(dir, QStringLiteral("rows.csv"), QByteArray::fromStdString(rows));
+    QuickImportSource in_rows(rows_path);
+    const std::vector<Dataset> read = in_rows.datasets();
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read.front().samples.size(), 4u);
+    EXPECT_FALSE(read.front().warnings.contains(told));
+}
+
+TEST(TableShapes, AStackedTableIsNeverReadUnderTheFirstTablesHeader)
+{
+    // Blank rows, then a second table under its own header: the quick workbook roads
+    // read the first table and say which rows they left; the review reads both.
+    const std::string csv = "Sample,SiO2,TiO2,Na2O,K2O\nA-1,50.1,1.1,3.1,0.4\nA-2,51.2,1.2,3.2,0.5\n,,,,\n,,,,\n"
+                            "Sample,MgO,SiO2,Na2O,K2O\nB-1,8.06,50.5,2.8,0.4\nB-2,7.5,51.3,2.9,0.5\n";
+    QTemporaryDir dir;
+    const QString path = csv_as_workbook(dir, QStringLiteral("stacked.xlsx"), csv);
+    const QString told = QStringLiteral("Rows 6 to 8 hold another table under its own header and were not read under "
+                                        "this table's header; the Excel review reads that table as a dataset of its own.");
+    for (const std::vector<Dataset>& read : {datasets_from_xlsx(path), detail::datasets_from_xlsx_rows(path, std::nullopt)}) {
+        ASSERT_EQ(read.size(), 1u);
+        EXPECT_EQ(names_of(read.front()), (QStringList{QStringLiteral("A-1"), QStringLiteral("A-2")}));
+        EXPECT_TRUE(has_warning_containing(read.front(), told)) << read.front().warnings.join(u'\n').toStdString();
+    }
+    const WorkbookGrid grid = read_workbook_grid_fast(path);
+    const LayoutAnalysis analysis = detect_layout_candidates(grid.sheets.front());
+    ASSERT_EQ(analysis.stacked_tables.size(), 1u);
+    EXPECT_EQ(analysis.stacked_tables.front().header_start, 6);
+    EXPECT_EQ(translate_text(told, u"es"),
+              QStringLiteral("Las filas 6 a 8 tienen otra tabla bajo su propio encabezado y no se leyeron bajo el "
+                             "encabezado de esta tabla; la revisión de Excel lee esa tabla como un conjunto de datos propio."));
 }

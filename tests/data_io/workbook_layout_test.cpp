@@ -364,11 +364,13 @@ TEST(WorkbookLayoutDetection, FixtureWorkbooksInBothOrientations)
         EXPECT_EQ(c.data_start, 3);
         EXPECT_EQ(c.record_positions, (std::vector<std::int64_t>{3, 4, 5}));
         EXPECT_EQ(c.composed_headers(), (QStringList{"Sample", "SiO2 | wt%", "Al2O3 | wt%", "Zr | ppm", "Nb | ppm"}));
-        EXPECT_EQ(c.score, 89.733);
+        // The units column completes the header: 1.6 more than the second line's
+        // depth would give.
+        EXPECT_EQ(c.score, 91.333);
         EXPECT_EQ(c.numeric_data_ratio, 0.733);
         EXPECT_EQ(columns.candidates[1].header_depth, 1);
         EXPECT_EQ(columns.candidates[1].score, 89.103);
-        EXPECT_EQ(columns.confidence, 0.702);
+        EXPECT_EQ(columns.confidence, 0.707);
         EXPECT_FALSE(columns.ambiguous);
     }
 }

@@ -26,6 +26,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 using namespace varonite;
 
 namespace {
@@ -654,4 +658,108 @@ TEST(SheetRecipePage, SharedTargetsAreNamedAndIronColumnsFillInForEachOther)
     EXPECT_TRUE(iron.diagnostics()->text().contains(QStringLiteral(
         "FeO is given by the fields 'feo', 'FeO wt%'; each sample takes the first of them that holds a value.")))
         << iron.diagnostics()->text().toStdString();
+}
+
+namespace {
+
+// A sheet of one row per line from `first_row`, cells split at commas, numbers as numbers.
+SheetGrid lines_sheet(const std::vector<std::string>& lines)
+{
+    varonite::testing::SheetBuilder builder(QStringLiteral("Datos"));
+    std::int64_t row = 1;
+    for (const std::string& line : lines) {
+        std::int64_t column = 1;
+        std::size_t start = 0;
+        for (;;) {
+            const std::size_t comma = line.find(',', start);
+            const std::string text = line.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+            if (!text.empty()) {
+                char* end = nullptr;
+                const double number = std::strtod(text.c_str(), &end);
+                if (end != nullptr && *end == '\0') builder.set(row, column, varonite::testing::real(number));
+                else builder.set(row, column, WorkbookScalar(QString::fromStdString(text)));
+            }
+            if (comma == std::string::npos) break;
+            start = comma + 1;
+            ++column;
+        }
+        ++row;
+    }
+    return builder.build();
+}
+
+WorkbookGrid workbook_of(SheetGrid sheet)
+{
+    WorkbookGrid grid;
+    grid.source_path = QStringLiteral("/data/book.xlsx");
+    grid.sheets = {std::move(sheet)};
+    return grid;
+}
+
+}  // namespace
+
+TEST(SheetRecipePage, StackedTablesAreProposedAsDatasetsOfTheirOwnAndSaySo)
+{
+    const testing_support::EnglishInterface english;
+    const WorkbookGrid grid = workbook_of(lines_sheet({"Nombre,SiO2,Na2O,K2O", "A-1,50,3,1", "A-2,51,3,1", "", "",
+                                                       "Nombre,MgO,SiO2,K2O", "B-1,8.06,50.1,0.4", "B-2,7.5,51.3,0.5"}));
+    WorkbookImportPreviewDialog dialog(grid);
+    SheetRecipePage& page = *dialog.pages().front();
+    // The column of names is proposed as the sample identifier.
+    EXPECT_EQ(page.identifier_combo()->currentText(), QStringLiteral("Nombre"));
+    const std::vector<ImportRecipe> recipes = dialog.recipes();
+    ASSERT_EQ(recipes.size(), 2u);
+    EXPECT_EQ(recipes[0].record_positions, (std::vector<std::int64_t>{2, 3}));
+    EXPECT_EQ(recipes[1].header_start, 6);
+    EXPECT_EQ(recipes[1].record_positions, (std::vector<std::int64_t>{7, 8}));
+    EXPECT_TRUE(dialog.import_button()->isEnabled());
+    const QString text = page.diagnostics()->text();
+    EXPECT_TRUE(text.contains(QString::fromUtf16(u"This worksheet holds 2 tables, each under its own header and imported "
+                                                 u"as a dataset of its own: rows 1\u20133, 6\u20138.")))
+        << text.toStdString();
+    // Read sideways, the sheet has no stacked tables.
+    for (int i = 0; i < page.candidate_combo()->count(); ++i)
+        if (page.candidates()[static_cast<std::size_t>(i)].orientation == u"samples_by_columns") {
+            page.candidate_combo()->setCurrentIndex(i);
+            break;
+        }
+    EXPECT_TRUE(page.stacked_recipes().empty());
+}
+
+TEST(SheetRecipePage, AFirstReadingWithRepeatedFieldsNamesOneThatHasNone)
+{
+    const testing_support::EnglishInterface english;
+    // Read in rows, "Tª" and "Ta" both import as Ta and block; read sideways, the
+    // first column names every field once.
+    const WorkbookGrid grid = workbook_of(lines_sheet({"Sample,T\xc2\xaa,Ta,Na2O,K2O", "SiO2,50,51,52,53",
+                                                       "TiO2,1.1,1.2,1.3,1.4", "Al2O3,15,15.5,16,16.5",
+                                                       "MgO,7,7.5,8,8.5", "CaO,10,10.5,11,11.5", "FeO,9,9.5,10,10.5",
+                                                       "MnO,0.1,0.2,0.1,0.2", "P2O5,0.3,0.2,0.3,0.2"}));
+    SheetRecipePage page(grid.sheets.front());
+    const QString text = page.diagnostics()->text();
+    ASSERT_TRUE(text.startsWith(QStringLiteral("Blocking:"))) << text.toStdString();
+    const QString lead = QStringLiteral("Another reading imports this worksheet without repeated fields: ");
+    const qsizetype at = text.indexOf(lead);
+    ASSERT_GE(at, 0) << text.toStdString();
+    // The reading it names imports.
+    const QString named = text.mid(at + lead.size()).section(u'\n', 0, 0).chopped(1);
+    const int index = page.candidate_combo()->findText(named);
+    ASSERT_GE(index, 1) << named.toStdString();
+    page.candidate_combo()->setCurrentIndex(index);
+    EXPECT_TRUE(page.validation_errors().isEmpty()) << page.validation_errors().join(u'\n').toStdString();
+    // A reading of no known fields is never named.
+    const WorkbookGrid alone = workbook_of(lines_sheet({"Sample,T\xc2\xaa,Ta,SiO2", "W-1,12.5,0.1,50", "W-2,13.5,0.2,51"}));
+    SheetRecipePage blocked(alone.sheets.front());
+    EXPECT_FALSE(blocked.diagnostics()->text().contains(lead)) << blocked.diagnostics()->text().toStdString();
+
+    const QString previous = active_ui_language();
+    set_active_ui_language(u"es");
+    {
+        SheetRecipePage shown(grid.sheets.front());
+        const QString spanish = shown.diagnostics()->text();
+        EXPECT_TRUE(spanish.contains(QStringLiteral("Otra lectura importa esta hoja sin campos repetidos: ")))
+            << spanish.toStdString();
+        EXPECT_FALSE(spanish.contains(QStringLiteral("Samples in"))) << spanish.toStdString();
+    }
+    set_active_ui_language(previous);
 }

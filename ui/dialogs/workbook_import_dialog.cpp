@@ -93,6 +93,7 @@ std::vector<ImportRecipe> WorkbookImportPreviewDialog::recipes() const
     for (const SheetRecipePage* page : _pages) {
         if (!page->is_included()) continue;
         if (std::optional<ImportRecipe> recipe = page->recipe()) out.push_back(std::move(*recipe));
+        for (ImportRecipe& stacked : page->stacked_recipes()) out.push_back(std::move(stacked));
     }
     return out;
 }

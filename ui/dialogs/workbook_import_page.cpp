@@ -23,6 +23,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 
 namespace varonite {
 
@@ -247,6 +249,16 @@ SheetRecipePage::SheetRecipePage(const SheetGrid& sheet, const SheetRecipePageOp
     connect(_censored_custom_fraction, &QDoubleSpinBox::valueChanged, this, &SheetRecipePage::_field_changed);
     connect(_field_model, &FieldMappingModel::field_edited, this, &SheetRecipePage::_field_changed);
 
+    // The tables stacked under the first are proposed as they are found.
+    for (const LayoutCandidate& table : _analysis.stacked_tables) {
+        ImportRecipe proposal = import_recipe_from_schema(normalize_layout_candidate(_sheet, table));
+        const QString rows = QStringLiteral("Table of rows %1 to %2: ")
+                                 .arg(table.header_start)
+                                 .arg(table.record_positions.empty() ? table.header_end() : table.record_positions.back());
+        for (const QString& error : validate_import_recipe(proposal, &_sheet)) _stacked_errors.append(rows + error);
+        _stacked_recipes.push_back(std::move(proposal));
+    }
+
     if (has_candidates) {
         _prepare_default_candidate();
         if (options.materialize) materialize();
@@ -447,6 +459,18 @@ std::optional<ImportRecipe> SheetRecipePage::recipe() const
     return out;
 }
 
+bool SheetRecipePage::_reads_stacked_tables() const
+{
+    const LayoutCandidate* candidate = selected_candidate();
+    return candidate && candidate->orientation == u"samples_by_rows" && !_stacked_recipes.empty();
+}
+
+std::vector<ImportRecipe> SheetRecipePage::stacked_recipes() const
+{
+    if (!_reads_stacked_tables()) return {};
+    return _stacked_recipes;
+}
+
 QStringList SheetRecipePage::_errors_of(const std::optional<ImportRecipe>& recipe) const
 {
     if (!recipe) return {QStringLiteral("No table layout is selected.")};
@@ -455,7 +479,34 @@ QStringList SheetRecipePage::_errors_of(const std::optional<ImportRecipe>& recip
         _validated_recipe = recipe;
         _validated_errors = std::move(errors);
     }
+    if (_reads_stacked_tables() && !_stacked_errors.isEmpty()) return _validated_errors + _stacked_errors;
     return _validated_errors;
+}
+
+const LayoutCandidate* SheetRecipePage::_clean_alternative() const
+{
+    if (!_clean_alternative_index) {
+        _clean_alternative_index = -1;
+        // The next readings in the list, not all of them: each is normalised over the
+        // whole worksheet.
+        constexpr std::size_t kLooked = 12;
+        for (std::size_t i = 1; i < _analysis.candidates.size() && i <= kLooked; ++i) {
+            const LayoutCandidate& candidate = _analysis.candidates[i];
+            // Only a reading that recognises fields is worth naming.
+            if (candidate.recognized_field_count < 2 || candidate.confidence < 0.55) continue;
+            try {
+                const ImportRecipe proposal = import_recipe_from_schema(normalize_layout_candidate(_sheet, candidate));
+                if (validate_import_recipe(proposal, &_sheet).isEmpty()) {
+                    _clean_alternative_index = static_cast<int>(i);
+                    break;
+                }
+            } catch (const VaroniteError&) {
+                continue;
+            }
+        }
+    }
+    if (*_clean_alternative_index < 0) return nullptr;
+    return &_analysis.candidates[static_cast<std::size_t>(*_clean_alternative_index)];
 }
 
 int SheetRecipePage::_warnings_of(const std::optional<ImportRecipe>& recipe) const
@@ -496,12 +547,39 @@ void SheetRecipePage::_refresh_diagnostics()
     const NormalizedSheetSchema* schema = selected_candidate() && _schema ? &*_schema : nullptr;
     const QStringList messages = condensed_schema_messages(schema, &active);
     const QString bullet = QString::fromUtf16(u"\n\u2022 ");
+    QStringList notes = messages;
+    // Which rows each table takes, where the sheet holds more than one.
+    if (_reads_stacked_tables() && current) {
+        const auto last_of = [](const std::vector<std::int64_t>& records, std::int64_t fallback) {
+            return records.empty() ? fallback : records.back();
+        };
+        const auto span = [&](const ImportRecipe& table) {
+            return QString::number(table.header_start) + QChar(u'\u2013')
+                   + QString::number(last_of(table.record_positions, table.header_start + table.header_depth - 1));
+        };
+        QStringList tables{span(*current)};
+        for (const ImportRecipe& table : _stacked_recipes) tables.append(span(table));
+        notes.prepend(QStringLiteral("This worksheet holds %1 tables, each under its own header and imported as a "
+                                     "dataset of its own: rows %2.")
+                          .arg(tables.size())
+                          .arg(tables.join(QStringLiteral(", "))));
+    }
     QString text;
     if (!errors.isEmpty()) {
-        text = QStringLiteral("Blocking:") + bullet + errors.join(bullet);
-        if (!messages.isEmpty()) text += QStringLiteral("\n\nOther diagnostics:") + bullet + messages.join(bullet);
-    } else if (!messages.isEmpty()) {
-        text = QStringLiteral("Ready after confirmation.\n\nDiagnostics:") + bullet + messages.join(bullet);
+        QStringList shown = errors;
+        // A first proposal that blocks where another reading would not says which.
+        const bool duplicates = std::any_of(errors.begin(), errors.end(), [](const QString& error) {
+            return error.startsWith(u"Imported target names must be unique")
+                   || error.contains(u"is duplicated.");
+        });
+        if (duplicates && _candidate_combo->currentIndex() == 0)
+            if (const LayoutCandidate* other = _clean_alternative())
+                shown.append(QStringLiteral("Another reading imports this worksheet without repeated fields: ")
+                             + candidate_text(*other) + u'.');
+        text = QStringLiteral("Blocking:") + bullet + shown.join(bullet);
+        if (!notes.isEmpty()) text += QStringLiteral("\n\nOther diagnostics:") + bullet + notes.join(bullet);
+    } else if (!notes.isEmpty()) {
+        text = QStringLiteral("Ready after confirmation.\n\nDiagnostics:") + bullet + notes.join(bullet);
     }
     if (!text.isEmpty()) {
         // Read line by line: the headings and each listed reason follow the interface language.

@@ -78,6 +78,9 @@ public:
     // The recipe the page's state gives; the proposed one until materialised; none
     // without a selected candidate. Built anew on every call.
     std::optional<ImportRecipe> recipe() const;
+    // The proposed recipes of the tables stacked under the first, each a dataset of its
+    // own, while a reading in rows is selected (a sideways reading has no such tables).
+    std::vector<ImportRecipe> stacked_recipes() const;
     // The blocking errors of the current recipe, whatever the include box says.
     QStringList validation_errors() const;
     // Schema warnings about the whole worksheet or a field that is imported.
@@ -107,6 +110,10 @@ private:
     void _set_confidence_text(const LayoutCandidate& candidate);
     QStringList _errors_of(const std::optional<ImportRecipe>& recipe) const;
     int _warnings_of(const std::optional<ImportRecipe>& recipe) const;
+    bool _reads_stacked_tables() const;
+    // Where the first proposal blocks with fields that import as one name: the first
+    // other reading whose proposal passes, if any (looked for once).
+    const LayoutCandidate* _clean_alternative() const;
 
     SheetGrid _sheet;
     LayoutAnalysis _analysis;
@@ -115,6 +122,9 @@ private:
     bool _materialized = false;
     bool _updating = false;
     int _shown_candidate = -1;
+    std::vector<ImportRecipe> _stacked_recipes;
+    QStringList _stacked_errors;
+    mutable std::optional<int> _clean_alternative_index;
 
     QCheckBox* _include_checkbox = nullptr;
     QLabel* _confidence_label = nullptr;

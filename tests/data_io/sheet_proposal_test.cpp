@@ -1,0 +1,273 @@
+// What the Excel review proposes first for the shapes real worksheets take: a plain
+// table of analyses in rows (with a text column of mineral names, under a title block,
+// with a units row), two tables stacked on one sheet, and tables laid out sideways.
+// Each sheet goes through the review's first proposal (the first layout, its schema,
+// its proposed recipe and the recipes of the tables stacked under it) and is imported.
+
+#include "core/errors.h"
+#include "core/interface_text.h"
+#include "data_io/geochem_import.h"
+#include "data_io/recipe_import.h"
+#include "data_io/recipe_validation.h"
+#include "data_io/workbook_layout.h"
+#include "data_io/workbook_schema.h"
+#include "qstring_printer.h"
+#include "sheet_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using namespace varonite;
+using namespace varonite::testing;
+
+namespace {
+
+// A sheet from lines of comma-separated cells, the first line on `first_row`: numbers
+// as numbers, texts as texts, empty cells and empty lines left without cells.
+SheetGrid sheet_of(const std::vector<std::string>& lines, std::int64_t first_row = 1)
+{
+    SheetBuilder builder(QStringLiteral("Datos"));
+    std::int64_t row = first_row;
+    for (const std::string& line : lines) {
+        std::int64_t column = 1;
+        std::size_t start = 0;
+        for (;;) {
+            const std::size_t comma = line.find(',', start);
+            const std::string cell = line.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+            if (!cell.empty()) {
+                char* end = nullptr;
+                const double number = std::strtod(cell.c_str(), &end);
+                if (end != nullptr && *end == '\0') builder.set(row, column, real(number));
+                else builder.set(row, column, WorkbookScalar(QString::fromStdString(cell)));
+            }
+            if (comma == std::string::npos) break;
+            start = comma + 1;
+            ++column;
+        }
+        ++row;
+    }
+    return builder.build();
+}
+
+// What the review does on opening a sheet: its first layout, that layout's proposed
+// recipe, and one recipe per table stacked under the first while that layout reads
+// samples in rows.
+struct FirstProposal {
+    LayoutAnalysis analysis;
+    std::vector<ImportRecipe> recipes;
+    QStringList errors;
+    std::vector<Dataset> datasets;
+};
+
+FirstProposal first_proposal(const SheetGrid& sheet)
+{
+    FirstProposal out;
+    out.analysis = detect_layout_candidates(sheet);
+    const LayoutCandidate* best = out.analysis.best();
+    if (!best) return out;
+    out.recipes.push_back(import_recipe_from_schema(normalize_layout_candidate(sheet, *best)));
+    if (best->orientation == u"samples_by_rows")
+        for (const LayoutCandidate& table : out.analysis.stacked_tables)
+            out.recipes.push_back(import_recipe_from_schema(normalize_layout_candidate(sheet, table)));
+    for (const ImportRecipe& recipe : out.recipes) out.errors += validate_import_recipe(recipe, &sheet);
+    if (!out.errors.isEmpty()) return out;
+    WorkbookGrid grid;
+    grid.source_path = QStringLiteral("/data/book.xlsx");
+    grid.sheets = {sheet};
+    out.datasets = import_excel_with_recipes(grid.source_path, out.recipes, {.workbook = &grid});
+    return out;
+}
+
+double value_of(const Dataset& dataset, std::size_t sample, const char* key)
+{
+    if (sample >= dataset.samples.size()) return std::nan("");
+    const auto& chemistry = dataset.samples[sample]->chemistry;
+    const auto it = chemistry.find(QString::fromLatin1(key));
+    return it == chemistry.end() ? std::nan("") : it->second;
+}
+
+const char* const kMinerals[] = {"OLIVINE", "NEPHELINE", "QUARTZ", "CLINOPYROXENE", "PLAGIOCLASE", "ORTHOPYROXENE"};
+
+// A plain table of melt inclusions: one header row, a text column of host minerals,
+// `rows` analyses. `name_header` heads the column of the inclusions' names.
+std::vector<std::string> melt_inclusions(int rows, const std::string& name_header)
+{
+    std::vector<std::string> lines{name_header + ",Host mineral,SiO2,TiO2,Al2O3,FeO,MgO,CaO,Na2O,K2O"};
+    for (int i = 0; i < rows; ++i)
+        lines.push_back("MI-" + std::to_string(i + 1) + "," + kMinerals[i % 6] + "," + std::to_string(45 + i % 20)
+                        + ",1.2,15.5,9.1,7.5,10.2,3.1,0.8");
+    return lines;
+}
+
+}  // namespace
+
+TEST(SheetProposal, EachShapeIsProposedAsItIsLaidOut)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        const char* orientation;
+        std::int64_t header_start;
+        std::int64_t data_start;
+        std::size_t records;  // of the first table
+        std::vector<std::size_t> samples;  // per dataset
+        const char* first_sample;
+    };
+    std::vector<std::string> titled{"Table 3. Melt inclusions of the 1257 eruption", "Analyses by electron microprobe", ""};
+    for (const std::string& line : melt_inclusions(20, "Sample")) titled.push_back(line);
+    std::vector<std::string> units = melt_inclusions(12, "Sample");
+    units.insert(units.begin() + 1, ",,wt%,wt%,wt%,wt%,wt%,wt%,wt%,wt%");
+    std::vector<std::string> stacked = melt_inclusions(5, "Sample");
+    stacked.insert(stacked.end(), {"", "", "Sample,MgO,SiO2,CaO,Na2O,K2O", "B-1,8.06,50.1,11.2,2.8,0.4",
+                                   "B-2,7.5,51.3,10.9,2.9,0.5", "B-3,6.9,52.2,10.1,3.1,0.6"});
+    const std::vector<std::string> sideways{
+        "Sample,BAS-1,BAS-2,BAS-3,AND-1,AND-2,DAC-1", "SiO2,49.1,48.7,50.2,58.3,59.1,65.2",
+        "TiO2,1.8,1.9,1.7,0.9,0.8,0.5",               "Al2O3,14.2,14.5,14.1,16.8,16.5,15.9",
+        "FeO,10.5,10.9,10.1,6.5,6.1,4.2",             "MgO,7.8,8.1,7.2,3.5,3.1,1.6",
+        "CaO,11.2,11.5,10.8,7.1,6.8,4.1",             "Na2O,2.6,2.5,2.7,3.6,3.7,4.1",
+        "K2O,0.4,0.3,0.5,1.4,1.5,2.6"};
+    std::vector<std::string> sideways_with_units = sideways;
+    for (std::size_t i = 0; i < sideways_with_units.size(); ++i) {
+        const std::size_t comma = sideways_with_units[i].find(',');
+        sideways_with_units[i].insert(comma, i == 0 ? "," : ",wt%");
+    }
+    std::vector<std::string> two_columns{"Mg#,Cr2O3"};
+    for (int i = 0; i < 104; ++i) two_columns.push_back(std::to_string(75 + i % 10) + ".5,0.0" + std::to_string(1 + i % 9));
+    const std::vector<Case> cases{
+        {"plain rows with a text column of mineral names", melt_inclusions(400, "Sample"), "samples_by_rows", 1, 2,
+         400, {400}, "MI-1"},
+        {"rows under a title block", titled, "samples_by_rows", 4, 5, 20, {20}, "MI-1"},
+        {"a units row under the header", units, "samples_by_rows", 1, 3, 12, {12}, "MI-1"},
+        {"two stacked tables", stacked, "samples_by_rows", 1, 2, 5, {5, 3}, "MI-1"},
+        {"two columns of numbers under a header row", two_columns, "samples_by_rows", 1, 2, 104, {104}, nullptr},
+        {"samples in columns", sideways, "samples_by_columns", 1, 2, 6, {6}, "BAS-1"},
+        {"samples in columns with a units column", sideways_with_units, "samples_by_columns", 1, 3, 6, {6}, "BAS-1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FirstProposal proposal = first_proposal(sheet_of(c.lines));
+        ASSERT_NE(proposal.analysis.best(), nullptr);
+        const LayoutCandidate& best = *proposal.analysis.best();
+        EXPECT_EQ(best.orientation, QString::fromLatin1(c.orientation));
+        EXPECT_EQ(best.header_start, c.header_start);
+        EXPECT_EQ(best.data_start, c.data_start);
+        EXPECT_EQ(best.record_count(), static_cast<std::int64_t>(c.records));
+        EXPECT_TRUE(proposal.errors.isEmpty()) << proposal.errors.join(u'\n').toStdString();
+        ASSERT_EQ(proposal.datasets.size(), c.samples.size());
+        for (std::size_t d = 0; d < c.samples.size(); ++d)
+            EXPECT_EQ(proposal.datasets[d].samples.size(), c.samples[d]) << "dataset " << d;
+        if (c.first_sample != nullptr) {
+            EXPECT_EQ(proposal.datasets.front().samples.front()->name, QString::fromLatin1(c.first_sample));
+        }
+    }
+}
+
+TEST(SheetProposal, AMineralColumnReadSidewaysCountsNoFields)
+{
+    // Read sideways, the host-mineral column would name a field per row (OLIVINE as
+    // Ol, NEPHELINE as Ne): a name it gives on many rows is a value, not a field.
+    const SheetGrid sheet = sheet_of(melt_inclusions(300, "Sample"));
+    const LayoutAnalysis analysis = detect_layout_candidates(sheet);
+    ASSERT_NE(analysis.best(), nullptr);
+    EXPECT_EQ(analysis.best()->orientation, QStringLiteral("samples_by_rows"));
+    EXPECT_EQ(analysis.best()->header_start, 1);
+    EXPECT_EQ(analysis.best()->header_depth, 1);
+    EXPECT_FALSE(analysis.ambiguous);
+    for (const LayoutCandidate& candidate : analysis.candidates) {
+        if (candidate.orientation == u"samples_by_columns") {
+            EXPECT_LT(candidate.recognized_field_count, 12) << candidate.header_start;
+        }
+    }
+    // The reading sideways stays on offer.
+    EXPECT_TRUE(std::any_of(analysis.candidates.begin(), analysis.candidates.end(),
+                            [](const LayoutCandidate& c) { return c.orientation == u"samples_by_columns"; }));
+}
+
+TEST(SheetProposal, AStackedTableIsReadUnderItsOwnHeader)
+{
+    std::vector<std::string> lines = melt_inclusions(5, "Sample");
+    lines.insert(lines.end(), {"", "", "Sample,MgO,SiO2,CaO,Na2O,K2O", "B-1,8.06,50.1,11.2,2.8,0.4",
+                               "B-2,7.5,51.3,10.9,2.9,0.5", "B-3,6.9,52.2,10.1,3.1,0.6"});
+    const FirstProposal proposal = first_proposal(sheet_of(lines));
+    ASSERT_EQ(proposal.analysis.stacked_tables.size(), 1u);
+    const LayoutCandidate& second = proposal.analysis.stacked_tables.front();
+    EXPECT_EQ(second.header_start, 9);
+    EXPECT_EQ(second.record_positions, (std::vector<std::int64_t>{10, 11, 12}));
+    // No reading in rows of the first table reaches into the second.
+    for (const LayoutCandidate& candidate : proposal.analysis.candidates) {
+        if (candidate.orientation == u"samples_by_rows") {
+            EXPECT_LT(candidate.record_positions.back(), 9);
+        }
+    }
+    ASSERT_EQ(proposal.datasets.size(), 2u);
+    const Dataset& b = proposal.datasets[1];
+    EXPECT_EQ(b.name, QStringLiteral("Datos (2)"));
+    EXPECT_EQ(b.samples.front()->name, QStringLiteral("B-1"));
+    // The MgO of the second table is its MgO, not the first table's SiO2 column.
+    EXPECT_EQ(value_of(b, 0, "MgO"), 8.06);
+    EXPECT_EQ(value_of(b, 0, "SiO2"), 50.1);
+    const QString told = QStringLiteral("[Datos] The sheet holds 2 tables; this one took rows 10 to 12, under the header of row 9.");
+    EXPECT_TRUE(b.warnings.contains(told)) << b.warnings.join(u'\n').toStdString();
+    EXPECT_TRUE(proposal.datasets[0].warnings.contains(
+        QStringLiteral("[Datos] The sheet holds 2 tables; this one took rows 2 to 6, under the header of row 1.")))
+        << proposal.datasets[0].warnings.join(u'\n').toStdString();
+    EXPECT_EQ(translate_text(told, u"es"),
+              QStringLiteral("[Datos] La hoja tiene 2 tablas; esta tomó las filas 10 a 12, bajo el encabezado de la fila 9."));
+    // A statistics row or a note under a table after a blank row starts no table.
+    std::vector<std::string> noted = melt_inclusions(5, "Sample");
+    noted.insert(noted.end(), {"", "Mean,,48.1,1.2,15.5,9.1,7.5,10.2,3.1,0.8", "", "Notes: FeO is total iron."});
+    EXPECT_TRUE(detect_layout_candidates(sheet_of(noted)).stacked_tables.empty());
+    // Recipes of one sheet still may not read the same rows twice.
+    ImportRecipe twice = proposal.recipes.front();
+    WorkbookGrid grid;
+    grid.source_path = QStringLiteral("/data/book.xlsx");
+    grid.sheets = {sheet_of(lines)};
+    try {
+        import_excel_with_recipes(grid.source_path, {twice, twice}, {.workbook = &grid});
+        ADD_FAILURE() << "two recipes over the same rows were taken";
+    } catch (const ImportRecipeError& error) {
+        EXPECT_EQ(error.message(), QStringLiteral("More than one recipe targets sheet 'Datos'."));
+    }
+}
+
+TEST(SheetProposal, AColumnOfUniqueNamesIsProposedAsTheSampleColumn)
+{
+    for (const char* header : {"Nombre", "station", "Sample Name"}) {
+        SCOPED_TRACE(header);
+        const FirstProposal proposal = first_proposal(sheet_of(melt_inclusions(8, header)));
+        ASSERT_EQ(proposal.recipes.size(), 1u);
+        EXPECT_FALSE(proposal.recipes.front().generate_sample_identifiers);
+        EXPECT_EQ(proposal.recipes.front().fields.front().role, QStringLiteral("sample_identifier"));
+        ASSERT_EQ(proposal.datasets.size(), 1u);
+        EXPECT_EQ(proposal.datasets.front().samples.front()->name, QStringLiteral("MI-1"));
+    }
+    // Names that repeat, or numbers, name no samples: generated names are proposed.
+    std::vector<std::string> repeated{"Site,SiO2,Na2O,K2O", "North,50,3,1", "North,51,3,1", "South,52,3,1"};
+    std::vector<std::string> numbered{"Number,SiO2,Na2O,K2O", "1,50,3,1", "2,51,3,1", "3,52,3,1"};
+    for (const auto& lines : {repeated, numbered}) {
+        const FirstProposal proposal = first_proposal(sheet_of(lines));
+        ASSERT_EQ(proposal.recipes.size(), 1u);
+        EXPECT_TRUE(proposal.recipes.front().generate_sample_identifiers);
+    }
+}
+
+TEST(SheetProposal, ARecordOfValuesIsNoHeaderLineForAWordAmongIt)
+{
+    // The first record holds numbers and one word ("trace"): its numbers make it a
+    // record, whatever the word.
+    const std::vector<std::string> lines{"Sample,Na,K,Ca,Mg,Cl,SO4", ",mg/L,mg/L,mg/L,mg/L,mg/L,mg/L",
+                                         "W-1,17.671,NA,12.5,3.1,trace,ND",   "W-2,18.2,2.1,13.5,3.3,25.1,40.2",
+                                         "W-3,19.4,2.3,14.5,3.6,26.3,41.5",   "W-4,20.1,2.2,15.5,3.8,27.9,42.8"};
+    const FirstProposal proposal = first_proposal(sheet_of(lines));
+    ASSERT_NE(proposal.analysis.best(), nullptr);
+    EXPECT_EQ(proposal.analysis.best()->header_start, 1);
+    EXPECT_EQ(proposal.analysis.best()->data_start, 3);
+    ASSERT_EQ(proposal.datasets.size(), 1u);
+    EXPECT_EQ(proposal.datasets.front().samples.size(), 4u);
+    EXPECT_EQ(value_of(proposal.datasets.front(), 0, "Na"), 17.671);
+}
