@@ -1037,6 +1037,7 @@ const InterfaceTextPair INTERFACE_TEXT_PAIRS[] = {
     {u8"1 row below the last analysis holds a single text and was read as a note, not a sample: %1.", u8"1 fila bajo el último análisis tiene un solo texto y se leyó como nota, no como muestra: %1."},
     {u8"%1 rows below the last analysis hold a single text and were read as notes, not samples; the first: %2.", u8"%1 filas bajo el último análisis tienen un solo texto y se leyeron como notas, no como muestras; la primera: %2."},
     {u8"Row %1 repeats the header and was not read as a sample.", u8"La fila %1 repite el encabezado y no se leyó como muestra."},
+    {u8"Row %1 numbers the columns (1, 2, 3 …) and was not read as a sample.", u8"La fila %1 numera las columnas (1, 2, 3 …) y no se leyó como muestra."},
     {u8"Row %1 gives the columns' units (%2) and was not read as a sample.", u8"La fila %1 da las unidades de las columnas (%2) y no se leyó como muestra."},
     {u8"No header names a chemistry variable (an oxide, an element or an ion); the headers not recognised: %1.", u8"Ningún encabezado nombra una variable química (un óxido, un elemento o un ion); los encabezados no reconocidos: %1."},
     {u8"No header names a chemistry variable (an oxide, an element or an ion); the headers not recognised: %1 and %#2 more.", u8"Ningún encabezado nombra una variable química (un óxido, un elemento o un ion); los encabezados no reconocidos: %1 y %#2 más."},

@@ -346,6 +346,8 @@ private:
     // The units of a row that gives the columns' units, in column order; empty for any
     // other row.
     QStringList units_of_row(std::size_t row) const;
+    // Whether a row numbers the columns it stands in ("1, 2, 3 …").
+    bool numbers_columns(std::size_t row) const;
     // The label of a row of summary statistics under the table ("Average", "Sigma"):
     // its first text, when that is such a label and the column naming the samples holds
     // it or nothing. Empty for any other row.
@@ -1083,10 +1085,30 @@ bool DatasetBuilder::repeats_header(std::size_t row) const
     for (const int position : _imported_positions) {
         if (cell_is_empty(row, position)) continue;
         const QString text = trim_text(_table.cell(row, position, keys[position]));
-        if (text.compare(trimmed(keys[position]), Qt::CaseInsensitive) != 0) return false;
+        if (!casefold_equal(text, trimmed(keys[position]))) return false;
         ++repeated;
     }
     return repeated >= 2;
+}
+
+bool DatasetBuilder::numbers_columns(std::size_t row) const
+{
+    // Every filled cell a whole number one more than the filled cell before it, and
+    // each at or past its column's place ("1, 2, 3" from the first column, or "3, 4, 5"
+    // past two columns of names left blank): the columns' numbers, not an analysis.
+    const QStringList& keys = _table.keys();
+    std::optional<long long> previous;
+    int counted = 0;
+    for (qsizetype k = 0; k < static_cast<qsizetype>(_imported_positions.size()); ++k) {
+        const int position = _imported_positions[static_cast<std::size_t>(k)];
+        if (cell_is_empty(row, position)) continue;
+        const std::optional<long long> number =
+            parse_integer_text(trim_text(_table.cell(row, position, keys[position])));
+        if (!number || *number != position + 1 || (previous && *number != *previous + 1)) return false;
+        previous = number;
+        ++counted;
+    }
+    return counted >= 3;
 }
 
 QStringList DatasetBuilder::units_of_row(std::size_t row) const
@@ -1128,6 +1150,12 @@ void DatasetBuilder::find_head_rows()
         const std::int64_t data_index = static_cast<std::int64_t>(row) + 1;
         if (repeats_header(row)) {
             warn(QStringLiteral("Row %1 repeats the header and was not read as a sample.").arg(row_number(data_index)));
+            _data_from = row + 1;
+            continue;
+        }
+        if (numbers_columns(row)) {
+            warn(QStringLiteral("Row %1 numbers the columns (1, 2, 3 …) and was not read as a sample.")
+                     .arg(row_number(data_index)));
             _data_from = row + 1;
             continue;
         }

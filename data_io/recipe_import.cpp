@@ -69,7 +69,7 @@ QStringList header_warnings(const SheetGrid& sheet, const ImportRecipe& recipe,
             const QString first = text_at(field, recipe.header_start);
             const QString again = text_at(field, line);
             if (first.isEmpty() && again.isEmpty()) continue;
-            if (first.compare(again, Qt::CaseInsensitive) != 0) return false;
+            if (!casefold_equal(first, again)) return false;
             ++repeated;
         }
         return repeated >= 2;

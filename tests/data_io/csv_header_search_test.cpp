@@ -357,6 +357,17 @@ TEST(CarelessCsvFiles, RowsThatAreNoSampleGiveOneAnswerOnEveryRoad)
          texts({"Row 2 repeats the header and was not read as a sample.",
                 "Row 3 gives the columns' units (ppm) and was not read as a sample."}),
          texts({"invalid"})},
+        {"a row numbering the columns under the header",
+         "Sample,SiO2,Na2O,K2O\n1,2,3,4\nA,50,3,1\n",
+         texts({"A"}),
+         texts({"Row 2 numbers the columns (1, 2, 3 \u2026) and was not read as a sample."}),
+         texts({"invalid"})},
+        // A sample named by a number is a sample.
+        {"a first sample named by its number",
+         "Sample,SiO2,Na2O,K2O\n1,50,3,1\n2,51,3,1\n",
+         texts({"1", "2"}),
+         {},
+         texts({"numbers the columns"})},
         // A row of dashes alone names no unit: a sample without values.
         {"dashes are no units row",
          "Sample,Na,Cl\nW0,-,-\nW1,1,2\n",
@@ -429,6 +440,8 @@ TEST(CarelessCsvFiles, TheNewRowWarningsReadInSpanish)
     const std::pair<const char16_t*, const char16_t*> cases[] = {
         {u"Row 2 repeats the header and was not read as a sample.",
          u"La fila 2 repite el encabezado y no se leyó como muestra."},
+        {u"Row 2 numbers the columns (1, 2, 3 …) and was not read as a sample.",
+         u"La fila 2 numera las columnas (1, 2, 3 …) y no se leyó como muestra."},
         {u"Row 3 gives the columns' units (mg/L, µS/cm) and was not read as a sample.",
          u"La fila 3 da las unidades de las columnas (mg/L, µS/cm) y no se leyó como muestra."},
         {u"No header names a chemistry variable (an oxide, an element or an ion); the headers not recognised: "
