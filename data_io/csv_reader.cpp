@@ -16,6 +16,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringDecoder>
@@ -629,28 +630,33 @@ bool reads_as_values(const QStringList& cells)
 }
 
 // What kind of column a header text names: none (0), the samples, a variable, a text
-// field or a coordinate.
-int column_kind(const QString& text)
+// field or a coordinate. Kept per text: a wide header repeats a few texts many times.
+using ColumnKinds = QHash<QString, int>;
+int column_kind(const QString& text, ColumnKinds& kinds)
 {
-    if (!names_a_column(text)) return 0;
-    const ColumnMap map = detect_columns({text});
-    if (map.sample) return 1;
-    if (!map.chemistry.empty()) return 2;
-    if (!map.text.empty()) return 3;
-    return map.coordinates.empty() ? 0 : 4;
+    if (text.isEmpty()) return 0;
+    auto it = kinds.constFind(text);
+    if (it != kinds.constEnd()) return *it;
+    int kind = 0;
+    if (names_a_column(text)) {
+        const ColumnMap map = detect_columns({text});
+        kind = map.sample ? 1 : !map.chemistry.empty() ? 2 : !map.text.empty() ? 3 : map.coordinates.empty() ? 0 : 4;
+    }
+    kinds.insert(text, kind);
+    return kind;
 }
 
 // How many cells of `line` name the column below them (see above); `below` is the
 // next filled line that does not repeat it. A variable's name over another variable's
 // name is a value among names ("Ca" over "Mg"); a sample's name that reads like a
 // mineral ("A") still stands under its header.
-std::size_t columns_named(const QStringList& line, const QStringList& below)
+std::size_t columns_named(const QStringList& line, const QStringList& below, ColumnKinds& kinds)
 {
     std::size_t named = 0;
     for (qsizetype k = 0; k < line.size(); ++k) {
-        const int kind = column_kind(line[k]);
+        const int kind = column_kind(line[k], kinds);
         if (kind == 0) continue;
-        if (k < below.size() && column_kind(below[k]) == kind) continue;
+        if (k < below.size() && column_kind(below[k], kinds) == kind) continue;
         ++named;
     }
     return named;
@@ -686,6 +692,7 @@ HeaderPlace header_place(const QByteArray& bytes, const CsvDialect& dialect)
     if (first >= records.size()) return {};
     std::size_t best = first;
     std::size_t best_named = 0;
+    ColumnKinds kinds;
     for (std::size_t k = first; k < records.size(); ++k) {
         const QStringList& line = records[k];
         if (line.isEmpty()) continue;
@@ -695,7 +702,7 @@ HeaderPlace header_place(const QByteArray& bytes, const CsvDialect& dialect)
             if (!records[b].isEmpty() && records[b] != line) below = &records[b];
         // A line with nothing under it names no column of values.
         if (below == nullptr) break;
-        const std::size_t named = columns_named(line, *below);
+        const std::size_t named = columns_named(line, *below, kinds);
         if (named > best_named) {
             best = k;
             best_named = named;

@@ -351,32 +351,41 @@ namespace {
 // The key of a header whose key ends in a unit ("Na2O_pct", "calcium_mg_l", "CE.PPM.",
 // "Sodium (mg/L)") without that unit, when what is left names a variable of the
 // tables. The unit says how much, not what. The modal minerals take no unit here:
-// "P_ppm" is phosphorus, not plagioclase.
-std::optional<QString> key_without_unit(const QString& key)
+// "P_ppm" is phosphorus, not plagioclase. Every such key is known beforehand, so a
+// header costs one look-up, in tables of a million columns too.
+const QHash<QString, QString>& keys_with_units()
 {
-    static const std::array<QString, 16> units{
-        QStringLiteral("wtpercent"), QStringLiteral("percent"), QStringLiteral("wtpct"), QStringLiteral("pct"),
-        QStringLiteral("ppm"),       QStringLiteral("ppb"),     QStringLiteral("wt"),    QStringLiteral("mgl"),
-        QStringLiteral("mgkg"),      QStringLiteral("ugl"),     QString::fromUtf16(u"\u03bcgl"),
-        QStringLiteral("ugg"),       QString::fromUtf16(u"\u03bcgg"), QStringLiteral("meql"),
-        QStringLiteral("mmoll"),     QStringLiteral("moll")};
-    static const QSet<QString> measured = [] {
-        QSet<QString> out;
-        const QSet<QString> minerals{QStringLiteral("Q"),   QStringLiteral("A"),      QStringLiteral("P"),
-                                     QStringLiteral("F"),   QStringLiteral("Fsp"),    QStringLiteral("R"),
+    static const QHash<QString, QString> forms = [] {
+        const QStringList units{QStringLiteral("wtpercent"), QStringLiteral("percent"), QStringLiteral("wtpct"),
+                                QStringLiteral("pct"),       QStringLiteral("ppm"),     QStringLiteral("ppb"),
+                                QStringLiteral("wt"),        QStringLiteral("mgl"),     QStringLiteral("mgkg"),
+                                QStringLiteral("ugl"),       QString::fromUtf16(u"\u03bcgl"), QStringLiteral("ugg"),
+                                QString::fromUtf16(u"\u03bcgg"), QStringLiteral("meql"), QStringLiteral("mmoll"),
+                                QStringLiteral("moll"),      QStringLiteral("meq"),     QStringLiteral("mmol"),
+                                QStringLiteral("ngl"),       QStringLiteral("ngg")};
+        const QSet<QString> minerals{QStringLiteral("Q"),      QStringLiteral("A"),  QStringLiteral("P"),
+                                     QStringLiteral("F"),      QStringLiteral("Fsp"), QStringLiteral("R"),
                                      QStringLiteral("Matrix"), QStringLiteral("Lc"), QStringLiteral("Ne"),
                                      QStringLiteral("Kp")};
-        for (const auto& [canonical, names] : CHEMISTRY_ALIASES)
-            if (!minerals.contains(canonical))
-                for (const QString& k : _normalized_alias_names(names)) out.insert(k);
+        QHash<QString, QString> out;
+        QHash<QString, QString> owner;  // the variable of each form
+        QSet<QString> ambiguous;
+        for (const auto& [canonical, names] : CHEMISTRY_ALIASES) {
+            if (minerals.contains(canonical)) continue;
+            for (const QString& key : _normalized_alias_names(names))
+                for (const QString& unit : units) {
+                    const QString form = key + unit;
+                    if (auto it = owner.constFind(form); it != owner.constEnd() && *it != canonical)
+                        ambiguous.insert(form);
+                    owner.insert(form, canonical);
+                    out.insert(form, key);
+                }
+        }
+        // A form two variables could give names neither.
+        for (const QString& form : ambiguous) out.remove(form);
         return out;
     }();
-    for (const QString& unit : units) {
-        if (key.size() <= unit.size() || !key.endsWith(unit)) continue;
-        QString rest = key.left(key.size() - unit.size());
-        if (measured.contains(rest)) return rest;
-    }
-    return std::nullopt;
+    return forms;
 }
 
 }  // namespace
@@ -387,8 +396,8 @@ QString recognition_key(const QString& header)
     if (!name.isEmpty() && name.back().isDigit() != name.front().isDigit())
         if (std::optional<QString> element = measured_element(name)) return *element;
     QString key = normalize_column(name);
-    if (!alias_keys().contains(key))
-        if (std::optional<QString> bare = key_without_unit(key)) return *std::move(bare);
+    const QHash<QString, QString>& units = keys_with_units();
+    if (auto it = units.constFind(key); it != units.constEnd() && !alias_keys().contains(key)) return *it;
     return key;
 }
 
