@@ -16,6 +16,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringDecoder>
@@ -691,31 +692,68 @@ void warn_lines_above_header(std::int64_t lines, bool title, QStringList& warnin
     warnings.prepend(warning);
 }
 
-// How many columns of a line the column detector recognises: samples, chemistry,
-// texts and coordinates.
-std::size_t recognised_column_count(const QStringList& cells)
-{
-    QStringList columns;
-    for (const QString& text : cells)
-        if (!text.isEmpty()) columns.append(text);
-    if (columns.isEmpty()) return 0;
-    const ColumnMap map = detect_columns(columns);
-    return (map.sample ? 1 : 0) + map.chemistry.size() + map.text.size() + map.coordinates.size();
-}
-
-// Where a text's header is. An instrument's export may open with a title ("Weight
-// percent, Group : …") above the table: when the first line that holds a value names
-// no column the detector knows, and a later one among the first few names several,
-// the header is that later line. Otherwise the header is the first line that holds a
-// value, as it always was.
+// Where a text's header is: the line that best names the columns below it. An
+// instrument's export or a laboratory's report may open with a title block ("Weight
+// percent, Group : …", a requester's name, a date, a row of methods) of a dozen lines
+// above the table. A cell names its column when the detector knows its text and the
+// line under it holds no known name in that column: "Group" over "SiO2" is a title's
+// word, "Ca" over "Mg" a value among element names, "Ca" over "94" or "mg/L" a header.
+// The header is the line with the most such cells, the first of equals; it lies above
+// the first line of values (numbers more than texts), never below. When no line names
+// a column so, the header is the first line that holds a value, as it always was.
 struct HeaderPlace {
     std::int64_t records_before = 0;  // records passed over before the header
     bool below_title = false;         // whether one of them held text
 };
 
-constexpr std::size_t kTitleSearchRecords = 10;
+constexpr std::size_t kTitleSearchRecords = 32;
 constexpr std::size_t kTitleSearchBytes = 1 << 20;
-constexpr std::size_t kColumnsUnderTitle = 2;
+
+// Whether a line reads as a record of values: more numbers than texts, two at least.
+bool reads_as_values(const QStringList& cells)
+{
+    int numbers = 0;
+    int texts = 0;
+    for (const QString& text : cells) {
+        if (text.isEmpty()) continue;
+        if (parse_number_text(text)) ++numbers;
+        else ++texts;
+    }
+    return numbers >= 2 && numbers > texts;
+}
+
+// What kind of column a header text names: none (0), the samples, a variable, a text
+// field or a coordinate. Kept per text: a wide header repeats a few texts many times.
+using ColumnKinds = QHash<QString, int>;
+int column_kind(const QString& text, ColumnKinds& kinds)
+{
+    if (text.isEmpty()) return 0;
+    auto it = kinds.constFind(text);
+    if (it != kinds.constEnd()) return *it;
+    int kind = 0;
+    if (names_a_column(text)) {
+        const ColumnMap map = detect_columns({text});
+        kind = map.sample ? 1 : !map.chemistry.empty() ? 2 : !map.text.empty() ? 3 : map.coordinates.empty() ? 0 : 4;
+    }
+    kinds.insert(text, kind);
+    return kind;
+}
+
+// How many cells of `line` name the column below them (see above); `below` is the
+// next filled line that does not repeat it. A variable's name over another variable's
+// name is a value among names ("Ca" over "Mg"); a sample's name that reads like a
+// mineral ("A") still stands under its header.
+std::size_t columns_named(const QStringList& line, const QStringList& below, ColumnKinds& kinds)
+{
+    std::size_t named = 0;
+    for (qsizetype k = 0; k < line.size(); ++k) {
+        const int kind = column_kind(line[k], kinds);
+        if (kind == 0) continue;
+        if (k < below.size() && column_kind(below[k], kinds) == kind) continue;
+        ++named;
+    }
+    return named;
+}
 
 HeaderPlace header_place(const QByteArray& bytes, const CsvDialect& dialect)
 {
@@ -744,15 +782,27 @@ HeaderPlace header_place(const QByteArray& bytes, const CsvDialect& dialect)
     }
     std::size_t first = 0;
     while (first < records.size() && records[first].isEmpty()) ++first;
-    if (first >= records.size() || recognised_column_count(records[first]) > 0) return {};
-    for (std::size_t k = first + 1; k < records.size(); ++k) {
-        if (records[k].isEmpty()) continue;
-        const std::size_t recognised = recognised_column_count(records[k]);
-        if (recognised == 0) continue;
-        if (recognised < kColumnsUnderTitle) return {};
-        return {static_cast<std::int64_t>(k), true};
+    if (first >= records.size()) return {};
+    std::size_t best = first;
+    std::size_t best_named = 0;
+    ColumnKinds kinds;
+    for (std::size_t k = first; k < records.size(); ++k) {
+        const QStringList& line = records[k];
+        if (line.isEmpty()) continue;
+        if (reads_as_values(line)) break;
+        const QStringList* below = nullptr;
+        for (std::size_t b = k + 1; b < records.size() && below == nullptr; ++b)
+            if (!records[b].isEmpty() && records[b] != line) below = &records[b];
+        // A line with nothing under it names no column of values.
+        if (below == nullptr) break;
+        const std::size_t named = columns_named(line, *below, kinds);
+        if (named > best_named) {
+            best = k;
+            best_named = named;
+        }
     }
-    return {};
+    if (best == first) return {};
+    return {static_cast<std::int64_t>(best), true};
 }
 
 // Where the first line that holds more than separators and white space ends (the

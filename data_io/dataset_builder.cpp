@@ -57,6 +57,8 @@ using detail::trimmed;
 using detail::mentions_km;
 using detail::reads_as_note;
 using detail::reads_as_statistics;
+using detail::reads_as_unit;
+using detail::reads_as_no_unit;
 
 namespace {
 
@@ -323,6 +325,9 @@ private:
     // The column that names the samples, or generated names; false when the sheet has
     // neither and gives no samples.
     bool choose_identifier();
+    // Which of the variables a rock's analysis needs no header names; or, when none
+    // names a variable at all, which headers were not recognised.
+    void warn_missing_chemistry();
 
     // A distance column needs "km" in its header or in one of its values; without it
     // the full test cannot answer yes, so it is skipped for speed. The values are
@@ -364,10 +369,22 @@ private:
     // Rows below the last analysis that hold nothing but one text are notes; the first
     // of them (the table's size when there are none) and what they say.
     void find_notes();
+    // Rows at the top of the table that are no sample: the header given again, or a row
+    // of the columns' units ("mg/L", "µS/cm", "-"). Each is warned about.
+    void find_head_rows();
+    // Whether every filled cell of a row repeats its column's header (two at least).
+    bool repeats_header(std::size_t row) const;
+    // The units of a row that gives the columns' units, in column order; empty for any
+    // other row.
+    QStringList units_of_row(std::size_t row) const;
+    // Whether a row numbers the columns it stands in ("1, 2, 3 …").
+    bool numbers_columns(std::size_t row) const;
     // The label of a row of summary statistics under the table ("Average", "Sigma"):
     // its first text, when that is such a label and the column naming the samples holds
     // it or nothing. Empty for any other row.
     QString statistics_label(std::size_t row) const;
+    // Whether a row among the first `rows` holds more than one value, or a number.
+    bool holds_analysis_above(std::size_t rows) const;
     // Whether a row holds no value in any imported column.
     bool row_is_blank(std::size_t row) const;
     // Whether a row holds a value in an imported column other than `except`.
@@ -468,6 +485,7 @@ private:
     std::size_t _supplied_slots = 0;
     std::vector<std::int64_t> _supplied;  // summed over the threads
     std::size_t _notes_from = 0;
+    std::size_t _data_from = 0;  // rows above it repeat the header or give units
     std::int64_t _note_count = 0;
     QString _first_note;
     std::int64_t _statistics_count = 0;
@@ -564,9 +582,7 @@ bool DatasetBuilder::choose_identifier()
     const std::optional<QString> displaced_identifier = always_generate ? _column_map.sample : std::nullopt;
     if (always_generate) _column_map.sample.reset();
     if (_column_map.sample) warn(QStringLiteral("Detected sample column: ") + *_column_map.sample);
-    for (const QString& name : REQUIRED_CHEMISTRY)
-        if (_column_map.chemistry.find(name) == _column_map.chemistry.end())
-            warn(QStringLiteral("Missing ") + name + QStringLiteral(" column."));
+    warn_missing_chemistry();
 
     _identifier_column = _column_map.sample;
     if (displaced_identifier) {
@@ -593,6 +609,49 @@ bool DatasetBuilder::choose_identifier()
         }
     }
     return true;
+}
+
+void DatasetBuilder::warn_missing_chemistry()
+{
+    // The oxides a rock's analysis gives; a table of waters or of trace elements holds
+    // none of them, and is not asked for them.
+    static const QStringList rock_oxides{QStringLiteral("SiO2"), QStringLiteral("TiO2"), QStringLiteral("Al2O3"),
+                                         QStringLiteral("FeO"),  QStringLiteral("Fe2O3"), QStringLiteral("MnO"),
+                                         QStringLiteral("MgO"),  QStringLiteral("CaO"),   QStringLiteral("Na2O"),
+                                         QStringLiteral("K2O"),  QStringLiteral("P2O5"),  QStringLiteral("Na2O + K2O")};
+    if (_column_map.chemistry.empty()) {
+        // Nothing to plot: say which headers were read, so a user sees what was not
+        // recognised.
+        QSet<QString> known;
+        if (_column_map.sample) known.insert(*_column_map.sample);
+        for (const auto* part : {&_column_map.text, &_column_map.coordinates})
+            for (const auto& [name, header] : *part) known.insert(header);
+        QStringList unknown;
+        qsizetype more = 0;
+        constexpr qsizetype kHeadersNamed = 12;
+        for (const QString& column : _dataset.imported_columns) {
+            if (known.contains(column)) continue;
+            if (unknown.size() < kHeadersNamed) unknown.append(quoted_text(column));
+            else ++more;
+        }
+        if (unknown.isEmpty()) return;
+        const QString listed = unknown.join(QStringLiteral(", "));
+        if (more == 0)
+            warn(QStringLiteral("No header names a chemistry variable (an oxide, an element or an ion); the headers not "
+                                "recognised: %1.")
+                     .arg(listed));
+        else
+            warn(QStringLiteral("No header names a chemistry variable (an oxide, an element or an ion); the headers not "
+                                "recognised: %1 and %2 more.")
+                     .arg(listed, grouped_digits(more)));
+        return;
+    }
+    bool rock = false;
+    for (const QString& oxide : rock_oxides) rock = rock || _column_map.chemistry.find(oxide) != _column_map.chemistry.end();
+    if (!rock) return;
+    for (const QString& name : REQUIRED_CHEMISTRY)
+        if (_column_map.chemistry.find(name) == _column_map.chemistry.end())
+            warn(QStringLiteral("Missing ") + name + QStringLiteral(" column."));
 }
 
 QSet<QString> DatasetBuilder::distance_columns()
@@ -764,6 +823,7 @@ void DatasetBuilder::build_samples()
         works.back()->supplied.assign(_supplied_slots, 0);
     }
     _supplied.assign(_supplied_slots, 0);
+    find_head_rows();
     find_notes();
     advise_large_pages_for_heap_growth(row_count * (200 + 48 * _extra_template.size()) / workers, true);
     // Each block of rows goes to the next thread free, and writes its warnings into its
@@ -906,7 +966,7 @@ std::optional<QString> DatasetBuilder::row_name(RowWork& work, std::size_t row, 
 {
     // Notes under the table and rows of nothing but separators give no sample, and are
     // counted rather than warned about one by one.
-    if (row >= _notes_from) return std::nullopt;
+    if (row >= _notes_from || row < _data_from) return std::nullopt;
     if (_generated_names) {
         if (row_is_blank(row)) {
             ++work.blank_rows;
@@ -1015,7 +1075,7 @@ void DatasetBuilder::find_notes()
     std::size_t row = row_count;
     std::size_t first_note = row_count;
     std::vector<std::size_t> statistics_rows;
-    for (; row > 0; --row) {
+    for (; row > _data_from; --row) {
         int values = 0;
         int only = -1;
         for (const int position : _imported_positions) {
@@ -1034,8 +1094,10 @@ void DatasetBuilder::find_notes()
         if (!_generated_names && only == _identifier_index && !reads_as_note(text)) break;
         first_note = row - 1;
     }
-    // A table of single texts holds no analysis: its rows are samples, notes none.
-    if (row == 0) return;
+    // A table of single texts holds no analysis: its rows are samples, notes none. That
+    // holds too when the rows above the last lone texts are single texts themselves (a
+    // column of names, whose last entry reads like a note).
+    if (row == _data_from || !holds_analysis_above(row)) return;
     _notes_from = row;
     _statistics_count = static_cast<std::int64_t>(statistics_rows.size());
     if (!statistics_rows.empty()) _first_statistics = statistics_label(statistics_rows.back());
@@ -1049,6 +1111,113 @@ void DatasetBuilder::find_notes()
                 if (!cell_is_empty(r, position)) _first_note = _table.cell(r, position, _table.keys()[position]);
         }
     }
+}
+
+bool DatasetBuilder::repeats_header(std::size_t row) const
+{
+    const QStringList& keys = _table.keys();
+    int repeated = 0;
+    for (const int position : _imported_positions) {
+        if (cell_is_empty(row, position)) continue;
+        const QString text = trim_text(_table.cell(row, position, keys[position]));
+        if (!casefold_equal(text, trimmed(keys[position]))) return false;
+        ++repeated;
+    }
+    return repeated >= 2;
+}
+
+bool DatasetBuilder::numbers_columns(std::size_t row) const
+{
+    // Every filled cell a whole number one more than the filled cell before it, and
+    // each at or past its column's place ("1, 2, 3" from the first column, or "3, 4, 5"
+    // past two columns of names left blank): the columns' numbers, not an analysis.
+    const QStringList& keys = _table.keys();
+    std::optional<long long> previous;
+    int counted = 0;
+    for (qsizetype k = 0; k < static_cast<qsizetype>(_imported_positions.size()); ++k) {
+        const int position = _imported_positions[static_cast<std::size_t>(k)];
+        if (cell_is_empty(row, position)) continue;
+        const std::optional<long long> number =
+            parse_integer_text(trim_text(_table.cell(row, position, keys[position])));
+        if (!number || *number != position + 1 || (previous && *number != *previous + 1)) return false;
+        previous = number;
+        ++counted;
+    }
+    return counted >= 3;
+}
+
+QStringList DatasetBuilder::units_of_row(std::size_t row) const
+{
+    const QStringList& keys = _table.keys();
+    QSet<int> chemistry;
+    for (const ChemistryColumn& column : _chemistry_columns) chemistry.insert(column.index);
+    QStringList units;
+    int unit_cells = 0;
+    int other_cells = 0;
+    for (const int position : _imported_positions) {
+        if (cell_is_empty(row, position) || position == _identifier_index) continue;
+        const QString text = trim_text(_table.cell(row, position, keys[position]));
+        if (!std::isnan(parse_number(text))) return {};
+        if (reads_as_unit(text)) {
+            ++unit_cells;
+            if (!units.contains(text)) units.append(text);
+        } else if (reads_as_no_unit(text)) {
+            ++unit_cells;
+        } else {
+            // A variable's column holds its unit or nothing in such a row; another
+            // column may hold a word ("Units", "Date").
+            if (chemistry.contains(position)) return {};
+            ++other_cells;
+        }
+    }
+    if (units.isEmpty() || unit_cells < other_cells) return {};
+    return units;
+}
+
+void DatasetBuilder::find_head_rows()
+{
+    // Only the first few filled rows: the header given again, a row of units, or both.
+    const std::size_t row_count = _table.size();
+    int filled = 0;
+    for (std::size_t row = 0; row < row_count && filled < 3; ++row) {
+        if (row_is_blank(row)) continue;
+        ++filled;
+        const std::int64_t data_index = static_cast<std::int64_t>(row) + 1;
+        if (repeats_header(row)) {
+            warn(QStringLiteral("Row %1 repeats the header and was not read as a sample.").arg(row_number(data_index)));
+            _data_from = row + 1;
+            continue;
+        }
+        if (numbers_columns(row)) {
+            warn(QStringLiteral("Row %1 numbers the columns (1, 2, 3 …) and was not read as a sample.")
+                     .arg(row_number(data_index)));
+            _data_from = row + 1;
+            continue;
+        }
+        const QStringList units = units_of_row(row);
+        if (units.isEmpty()) break;
+        constexpr qsizetype kUnitsNamed = 6;
+        QString listed = units.mid(0, kUnitsNamed).join(QStringLiteral(", "));
+        if (units.size() > kUnitsNamed) listed += QStringLiteral(", …");
+        warn(QStringLiteral("Row %1 gives the columns' units (%2) and was not read as a sample.")
+                 .arg(row_number(data_index), listed));
+        _data_from = row + 1;
+    }
+}
+
+bool DatasetBuilder::holds_analysis_above(std::size_t rows) const
+{
+    for (std::size_t r = _data_from; r < rows; ++r) {
+        int values = 0;
+        int only = -1;
+        for (const int position : _imported_positions) {
+            if (cell_is_empty(r, position)) continue;
+            if (++values > 1) return true;
+            only = position;
+        }
+        if (values == 1 && !std::isnan(parse_number(_table.cell(r, only, _table.keys()[only])))) return true;
+    }
+    return false;
 }
 
 void DatasetBuilder::warn_left_out_rows(std::int64_t blank_rows)

@@ -56,13 +56,16 @@ const QStringList SAMPLE_COLUMN_ALIASES = L({u"muestra", u"sample", u"sample_id"
                                              u"codigo_muestra", u"codigo muestra", u"sample name", u"name"});
 
 namespace {
-QStringList trace(const char16_t* symbol, const char16_t* upper, const char16_t* english, const char16_t* spanish)
+QStringList trace(const char16_t* symbol, const char16_t* upper, const char16_t* english, const char16_t* spanish,
+                  std::initializer_list<const char16_t*> more = {})
 {
     const QString s = QString::fromUtf16(symbol);
     QStringList out{s};
     if (upper != nullptr) out.append(QString::fromUtf16(upper));
     out << s + QStringLiteral(" ppm") << s + QStringLiteral("(ppm)") << QString::fromUtf16(english)
         << QString::fromUtf16(spanish);
+    // Further written-out names: Portuguese where it differs, other spellings.
+    for (const char16_t* name : more) out.append(QString::fromUtf16(name));
     return out;
 }
 }  // namespace
@@ -83,10 +86,10 @@ const AliasTable CHEMISTRY_ALIASES{
     {QStringLiteral("Lc"), L({u"Lc", u"LC", u"Leucite", u"Leucita", u"Normative Lc", u"Lc norm"})},
     {QStringLiteral("Ne"), L({u"Ne", u"NE", u"Nepheline", u"Nefelina", u"Normative Ne", u"Ne norm"})},
     {QStringLiteral("Kp"), L({u"Kp", u"KP", u"Kaliophilite", u"Kaliophilita", u"Normative Kp", u"Kp norm"})},
-    {QStringLiteral("La"), trace(u"La", u"LA", u"Lanthanum", u"Lantano")},
+    {QStringLiteral("La"), trace(u"La", u"LA", u"Lanthanum", u"Lantano", {u"Lant\u00e2nio"})},
     {QStringLiteral("Sm"), trace(u"Sm", u"SM", u"Samarium", u"Samario")},
     {QStringLiteral("Ba"), trace(u"Ba", u"BA", u"Barium", u"Bario")},
-    {QStringLiteral("Ta"), trace(u"Ta", u"TA", u"Tantalum", u"Tantalio")},
+    {QStringLiteral("Ta"), trace(u"Ta", u"TA", u"Tantalum", u"Tantalio", {u"T\u00e2ntalo"})},
     {QStringLiteral("Gd"), trace(u"Gd", u"GD", u"Gadolinium", u"Gadolinio")},
     {QStringLiteral("Tb"), trace(u"Tb", u"TB", u"Terbium", u"Terbio")},
     {QStringLiteral("Ce"), trace(u"Ce", u"CE", u"Cerium", u"Cerio")},
@@ -99,28 +102,33 @@ const AliasTable CHEMISTRY_ALIASES{
     {QStringLiteral("Tm"), trace(u"Tm", u"TM", u"Thulium", u"Tulio")},
     {QStringLiteral("Lu"), trace(u"Lu", u"LU", u"Lutetium", u"Lutecio")},
     {QStringLiteral("Rb"), trace(u"Rb", u"RB", u"Rubidium", u"Rubidio")},
-    {QStringLiteral("Cs"), trace(u"Cs", u"CS", u"Cesium", u"Cesio")},
-    {QStringLiteral("U"), trace(u"U", nullptr, u"Uranium", u"Uranio")},
-    {QStringLiteral("Pb"), trace(u"Pb", u"PB", u"Lead", u"Plomo")},
+    {QStringLiteral("Cs"), trace(u"Cs", u"CS", u"Cesium", u"Cesio", {u"Caesium"})},
+    {QStringLiteral("U"), trace(u"U", nullptr, u"Uranium", u"Uranio", {u"Ur\u00e2nio"})},
+    {QStringLiteral("Pb"), trace(u"Pb", u"PB", u"Lead", u"Plomo", {u"Chumbo"})},
     {QStringLiteral("Sr"), trace(u"Sr", u"SR", u"Strontium", u"Estroncio")},
-    {QStringLiteral("Zr"), trace(u"Zr", u"ZR", u"Zirconium", u"Circonio")},
+    {QStringLiteral("Zr"), trace(u"Zr", u"ZR", u"Zirconium", u"Circonio", {u"Zirc\u00f4nio", u"Zirconio"})},
     {QStringLiteral("Hf"), trace(u"Hf", u"HF", u"Hafnium", u"Hafnio")},
     {QStringLiteral("Y"), trace(u"Y", nullptr, u"Yttrium", u"Itrio")},
-    {QStringLiteral("K"), trace(u"K", nullptr, u"Potassium", u"Potasio")},
-    {QStringLiteral("Na"), L({u"Na", u"Na+", u"Na (mg/L)", u"Na mg/L", u"Sodium", u"Sodium dissolved", u"Sodio", u"Sodio disuelto"})},
+    {QStringLiteral("K"), trace(u"K", nullptr, u"Potassium", u"Potasio", {u"Pot\u00e1ssio"})},
+    {QStringLiteral("Na"), L({u"Na", u"Na+", u"Na (mg/L)", u"Na mg/L", u"Sodium", u"Sodium dissolved", u"Sodio", u"Sodio disuelto",
+                  u"S\u00f3dio"})},
     {QStringLiteral("Ca"), L({u"Ca", u"Ca2+", u"Ca (mg/L)", u"Ca mg/L", u"Calcium", u"Calcium dissolved", u"Calcio",
-                  u"Calcio disuelto"})},
+                  u"Calcio disuelto", u"C\u00e1lcio"})},
     {QStringLiteral("Mg"), L({u"Mg", u"Mg2+", u"Mg (mg/L)", u"Mg mg/L", u"Magnesium", u"Magnesium dissolved", u"Magnesio",
-                  u"Magnesio disuelto"})},
+                  u"Magnesio disuelto", u"Magn\u00e9sio"})},
     {QStringLiteral("Cl"), L({u"Cl", u"Cl-", u"Cl (mg/L)", u"Cl mg/L", u"Chloride", u"Chloride dissolved", u"Cloruro",
-                  u"Cloruro disuelto"})},
+                  u"Cloruro disuelto", u"Chlorides", u"Cloruros", u"Cloreto", u"Cloretos"})},
     {QStringLiteral("SO4"), L({u"SO4", u"SO4--", u"SO4 2-", u"SO4 (mg/L)", u"SO4 mg/L", u"Sulfate", u"Sulfate dissolved",
-                   u"Sulfato", u"Sulfato disuelto"})},
+                   u"Sulfato", u"Sulfato disuelto", u"Sulfates", u"Sulphate", u"Sulphates", u"Sulfatos"})},
     {QStringLiteral("HCO3"), L({u"HCO3", u"HCO3-", u"HCO3 (mg/L)", u"HCO3 mg/L", u"Bicarbonate", u"Bicarbonato", u"Alkalinity",
-                    u"Alkalinity as CaCO3", u"Alkalinity (mg/L as CaCO3)", u"Alcalinidad", u"Alcalinidad como CaCO3"})},
-    {QStringLiteral("CO3"), L({u"CO3", u"CO3--", u"CO3 2-", u"CO3 (mg/L)", u"CO3 mg/L", u"Carbonate", u"Carbonato"})},
-    {QStringLiteral("F-"), L({u"F-", u"Fluoride", u"Fluoride dissolved", u"Fluoruro", u"Fluoruro disuelto", u"F (mg/L)"})},
-    {QStringLiteral("Ti"), trace(u"Ti", nullptr, u"Titanium", u"Titanio")},
+                    u"Alkalinity as CaCO3", u"Alkalinity (mg/L as CaCO3)", u"Alcalinidad", u"Alcalinidad como CaCO3",
+                    u"Bicarbonates", u"Bicarbonatos", u"Hydrogen carbonate", u"Hydrogencarbonate",
+                    u"Hidrogenocarbonato"})},
+    {QStringLiteral("CO3"), L({u"CO3", u"CO3--", u"CO3 2-", u"CO3 (mg/L)", u"CO3 mg/L", u"Carbonate", u"Carbonato",
+                   u"Carbonates", u"Carbonatos"})},
+    {QStringLiteral("F-"), L({u"F-", u"Fluoride", u"Fluoride dissolved", u"Fluoruro", u"Fluoruro disuelto", u"F (mg/L)",
+                  u"Fluorides", u"Fluoruros", u"Fluoreto", u"Fluoretos"})},
+    {QStringLiteral("Ti"), trace(u"Ti", nullptr, u"Titanium", u"Titanio", {u"Tit\u00e2nio"})},
     {QStringLiteral("Nb"), trace(u"Nb", u"NB", u"Niobium", u"Niobio")},
     {QStringLiteral("Th"), trace(u"Th", u"TH", u"Thorium", u"Torio")},
     {QStringLiteral("Yb"), trace(u"Yb", u"YB", u"Ytterbium", u"Iterbio")},
@@ -362,12 +370,66 @@ std::optional<QString> measured_element(const QString& header)
 
 }  // namespace
 
+namespace {
+
+// The key of a header whose key ends in a unit ("Na2O_pct", "calcium_mg_l", "CE.PPM.",
+// "Sodium (mg/L)") without that unit, when what is left names a variable of the
+// tables. The unit says how much, not what. The modal minerals take no unit here:
+// "P_ppm" is phosphorus, not plagioclase. Every such key is known beforehand, so a
+// header costs one look-up, in tables of a million columns too.
+const QHash<QString, QString>& keys_with_units()
+{
+    static const QHash<QString, QString> forms = [] {
+        const QStringList units{QStringLiteral("wtpercent"), QStringLiteral("percent"), QStringLiteral("wtpct"),
+                                QStringLiteral("pct"),       QStringLiteral("ppm"),     QStringLiteral("ppb"),
+                                QStringLiteral("wt"),        QStringLiteral("mgl"),     QStringLiteral("mgkg"),
+                                QStringLiteral("ugl"),       QString::fromUtf16(u"\u03bcgl"), QStringLiteral("ugg"),
+                                QString::fromUtf16(u"\u03bcgg"), QStringLiteral("meql"), QStringLiteral("mmoll"),
+                                QStringLiteral("moll"),      QStringLiteral("meq"),     QStringLiteral("mmol"),
+                                QStringLiteral("ngl"),       QStringLiteral("ngg")};
+        const QSet<QString> minerals{QStringLiteral("Q"),      QStringLiteral("A"),  QStringLiteral("P"),
+                                     QStringLiteral("F"),      QStringLiteral("Fsp"), QStringLiteral("R"),
+                                     QStringLiteral("Matrix"), QStringLiteral("Lc"), QStringLiteral("Ne"),
+                                     QStringLiteral("Kp")};
+        QHash<QString, QString> out;
+        QHash<QString, QString> owner;  // the variable of each form
+        QSet<QString> ambiguous;
+        for (const auto& [canonical, names] : CHEMISTRY_ALIASES) {
+            if (minerals.contains(canonical)) continue;
+            for (const QString& key : _normalized_alias_names(names))
+                for (const QString& unit : units) {
+                    const QString form = key + unit;
+                    if (auto it = owner.constFind(form); it != owner.constEnd() && *it != canonical)
+                        ambiguous.insert(form);
+                    owner.insert(form, canonical);
+                    out.insert(form, key);
+                }
+        }
+        // A form two variables could give names neither.
+        for (const QString& form : ambiguous) out.remove(form);
+        return out;
+    }();
+    return forms;
+}
+
+}  // namespace
+
 QString recognition_key(const QString& header)
 {
     const QString name = header.endsWith(u']') ? without_bracketed_method(header) : header;
     if (!name.isEmpty() && name.back().isDigit() != name.front().isDigit())
         if (std::optional<QString> element = measured_element(name)) return *element;
-    return normalize_column(name);
+    QString key = normalize_column(name);
+    const QHash<QString, QString>& units = keys_with_units();
+    if (auto it = units.constFind(key); it != units.constEnd() && !alias_keys().contains(key)) return *it;
+    return key;
+}
+
+bool names_a_column(const QString& header)
+{
+    const QString text = trimmed(header);
+    if (text.isEmpty() || text == u"F") return false;
+    return alias_keys().contains(recognition_key(text));
 }
 
 ColumnMap detect_columns(const QStringList& columns)

@@ -44,6 +44,9 @@ OrderedMap<QString, QString> detect_alias_columns(const OrderedMap<QString, QStr
 // The key a header is recognised by: its matching key, leaving out a trailing method
 // in square brackets ("SIO2(WT%)[EMP (EPMA)]" is recognised as "SIO2(WT%)").
 QString recognition_key(const QString& header);
+// Whether one header text names a column the detector knows (the sample column, a
+// variable, a text field or a coordinate).
+bool names_a_column(const QString& header);
 // Recognises the sample, chemistry, text and coordinate columns of one header.
 ColumnMap detect_columns(const QStringList& columns);
 

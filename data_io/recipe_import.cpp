@@ -79,6 +79,60 @@ QString _string_value(const WorkbookScalar& value)
     return scalar_text(value);
 }
 
+namespace {
+
+// A header row given again under the first is read as a header of two rows, and a
+// header written twice gives its later field a numbered name: both are said, in the
+// words of the text readers, which leave the repeated row out and number the column.
+QStringList header_warnings(const SheetGrid& sheet, const ImportRecipe& recipe,
+                            const std::vector<const FieldImportRecipe*>& active)
+{
+    QStringList warnings;
+    // The header rows and the few rows above them (a repeated row may be proposed as a
+    // title above the header): each that repeats the header's first row is named, but
+    // for the first of them, which stands as the header.
+    const auto text_at = [&](const FieldImportRecipe* field, std::int64_t line) {
+        return trim_text(
+            _string_value(_cell_value(_oriented_cell(sheet, recipe.orientation, field->source_position, line), true)));
+    };
+    const auto repeats_header = [&](std::int64_t line) {
+        int repeated = 0;
+        for (const FieldImportRecipe* field : active) {
+            const QString first = text_at(field, recipe.header_start);
+            const QString again = text_at(field, line);
+            if (first.isEmpty() && again.isEmpty()) continue;
+            if (!casefold_equal(first, again)) return false;
+            ++repeated;
+        }
+        return repeated >= 2;
+    };
+    bool header_seen = false;
+    for (std::int64_t line = std::max<std::int64_t>(1, recipe.header_start - 3);
+         line < recipe.header_start + recipe.header_depth; ++line) {
+        if (line != recipe.header_start && !repeats_header(line)) continue;
+        if (header_seen)
+            warnings.append(QStringLiteral("Row %1 repeats the header and was not read as a sample.").arg(line));
+        header_seen = true;
+    }
+    for (const FieldImportRecipe* field : active) {
+        const QString& renamed = field->target_name;
+        const QString& header = field->source_header;
+        if (header.isEmpty() || renamed.size() < header.size() + 4 || !renamed.startsWith(header)
+            || !renamed.endsWith(u')'))
+            continue;
+        const QStringView number = QStringView(renamed).mid(header.size() + 2, renamed.size() - header.size() - 3);
+        if (!renamed.mid(header.size()).startsWith(QStringLiteral(" (")) || number.isEmpty()
+            || !std::all_of(number.begin(), number.end(), [](QChar c) { return c.isDigit(); }))
+            continue;
+        warnings.append(QStringLiteral("Column ") + quoted_text(header)
+                        + QStringLiteral(" appears more than once; the later column was imported as ")
+                        + quoted_text(renamed) + u'.');
+    }
+    return warnings;
+}
+
+}  // namespace
+
 Dataset _dataset_from_recipe(const QString& path, const SheetGrid& sheet, const ImportRecipe& recipe)
 {
     std::vector<const FieldImportRecipe*> active;
@@ -176,9 +230,12 @@ Dataset _dataset_from_recipe(const QString& path, const SheetGrid& sheet, const 
     options.censored_value_handling_by_sheet.insert({recipe.sheet_name, recipe.censored_value_handling});
     options.censored_custom_fraction_by_sheet.insert({recipe.sheet_name, recipe.censored_custom_fraction});
 
-    // The doubtful cells the reader met come first, as on the quick import's road.
+    // The doubtful cells the reader met come first, as on the quick import's road; then
+    // what the header's reading left out or renamed, as the text readers say it.
     QStringList read_warnings;
     for (const QString& warning : sheet.warnings()) read_warnings.append(u'[' + recipe.sheet_name + QStringLiteral("] ") + warning);
+    for (const QString& warning : header_warnings(sheet, recipe, active))
+        read_warnings.append(u'[' + recipe.sheet_name + QStringLiteral("] ") + warning);
     Dataset dataset = dataset_from_text_table(table, {.path = path,
                                                      .dataset_name = recipe.sheet_name,
                                                      .sheet_name = recipe.sheet_name,

@@ -73,8 +73,10 @@ bool named_by_header(const NormalizedField& field)
 
 // A plain header written twice ("Expt" over a table and again over a side table beside
 // it) would make the proposal refuse itself: the later field is proposed as "Expt (2)",
-// as the text readers name a repeated column. Fields named after a variable or the
-// identifier keep their target, so two columns of one element stay for the user to settle.
+// as the text readers name a repeated column. So is a variable's or the identifier's
+// header written twice alike ("SiO2" and "SiO2"): the first gives the variable, the
+// later is kept under its numbered header, as on every other road. Two different
+// headers of one element ("SiO2" and "SiO2 wt%") stay for the user to settle.
 void number_repeated_header_targets(const NormalizedSheetSchema& schema, ImportRecipe& recipe)
 {
     QSet<QString> taken;
@@ -85,16 +87,23 @@ void number_repeated_header_targets(const NormalizedSheetSchema& schema, ImportR
         }))
         return;
     QSet<QString> seen;
+    QHash<QString, QString> first_header;  // of the first field of each target
     for (std::size_t i = 0; i < recipe.fields.size(); ++i) {
         FieldImportRecipe& field = recipe.fields[i];
         if (field.ignored || field.target_name.isEmpty()) continue;
         const QString folded = casefold(field.target_name);
-        if (!seen.contains(folded) || !named_by_header(schema.fields[i])) {
+        const QString header = trim_text(schema.fields[i].display_name);
+        if (!seen.contains(folded)) {
             seen.insert(folded);
+            first_header.insert(folded, header);
             continue;
         }
+        const bool by_header = named_by_header(schema.fields[i]);
+        if (!by_header && (header.isEmpty() || first_header.value(folded) != header)) continue;
+        const QString base = by_header ? field.target_name : header;
+        if (!by_header) field.role = QStringLiteral("auxiliary");
         for (qsizetype n = 2;; ++n) {
-            const QString renamed = field.target_name + QStringLiteral(" (") + QString::number(n) + u')';
+            const QString renamed = base + QStringLiteral(" (") + QString::number(n) + u')';
             const QString renamed_folded = casefold(renamed);
             if (taken.contains(renamed_folded)) continue;
             field.target_name = renamed;

@@ -66,16 +66,55 @@ bool reads_as_note(const QString& text)
     return words >= 3;
 }
 
-// Whether a text names a summary statistic an instrument's export writes under its
-// analyses ("Minimum", "Average", "Sigma", "Std").
+// Whether a text names a summary statistic an instrument's export or a paper's table
+// writes under its analyses ("Minimum", "Average", "Mean", "Std. dev.", "2σ", "RSD").
+// One list for every road; the text is compared by its letters and digits, so "Std.
+// dev.", "Std dev" and "STD-DEV" read alike, and so do "%RSD" and "RSD (%)".
 bool reads_as_statistics(const QString& text)
 {
-    static const QSet<QString> labels{QStringLiteral("minimum"), QStringLiteral("maximum"), QStringLiteral("average"),
-                                      QStringLiteral("sigma"),   QStringLiteral("avg"),     QStringLiteral("min"),
-                                      QStringLiteral("max"),     QStringLiteral("std"),     QStringLiteral("sd")};
-    QString key = text.trimmed().toLower();
-    if (key.endsWith(u'.')) key.chop(1);
-    return labels.contains(key);
+    static const QSet<QString> labels = [] {
+        QSet<QString> out;
+        for (const char16_t* label :
+             {u"minimum", u"maximum", u"min", u"max", u"average", u"avg", u"mean", u"median", u"sigma", u"1sigma",
+              u"2sigma", u"3sigma", u"1\u03c3", u"2\u03c3", u"3\u03c3", u"\u03c3", u"1sd", u"2sd", u"std", u"sd",
+              u"stdev", u"stddev", u"stdeviation", u"standarddeviation", u"stderr", u"standarderror", u"rsd",
+              u"rsdpercent", u"relstd", u"variance", u"total", u"totals", u"sum", u"count", u"promedio", u"media",
+              u"mediana", u"minimo", u"maximo", u"desviacion", u"desviacionestandar", u"desvest", u"desvio",
+              u"desviopadrao", u"suma", u"soma"})
+            out.insert(QString::fromUtf16(label));
+        return out;
+    }();
+    const QString key = normalize_column(text.trimmed());
+    return !key.isEmpty() && labels.contains(key);
+}
+
+// Whether a text is a unit a laboratory writes under a column's header ("mg/L",
+// "µS/cm", "wt%", "ppm", "(meq/L)").
+bool reads_as_unit(const QString& text)
+{
+    static const QSet<QString> units = [] {
+        QSet<QString> out;
+        for (const char16_t* unit :
+             {u"mg/l", u"mg/kg", u"mg/g", u"g/l", u"g/t", u"g/kg", u"\u00b5g/l", u"\u03bcg/l", u"ug/l", u"\u00b5g/g",
+              u"\u03bcg/g", u"ug/g", u"\u00b5g/kg", u"ug/kg", u"ng/l", u"ng/g", u"meq/l", u"mmol/l", u"\u00b5mol/l",
+              u"umol/l", u"mol/l", u"mmol/kg", u"mol/kg", u"ppm", u"ppb", u"ppt", u"%", u"wt%", u"wt.%", u"wt", u"pct",
+              u"mol%", u"at%", u"vol%", u"\u2030", u"permil", u"\u00b5s/cm", u"\u03bcs/cm", u"us/cm", u"ms/cm",
+              u"s/m", u"ms/m", u"\u00b5mhos/cm", u"umhos/cm", u"umho/cm", u"\u00b0c", u"\u00bac", u"degc", u"ntu",
+              u"mv", u"su", u"s.u.", u"phunits", u"units", u"mg/lascaco3", u"mg/lcaco3", u"mgcaco3/l", u"cps", u"cpm"})
+            out.insert(QString::fromUtf16(unit));
+        return out;
+    }();
+    QString key;
+    for (const QChar c : text.trimmed())
+        if (!c.isSpace() && c != u'(' && c != u')' && c != u'[' && c != u']') key.append(c.toLower());
+    return !key.isEmpty() && units.contains(key);
+}
+
+// Whether a text stands for "nothing here" in a row of units ("-", "—").
+bool reads_as_no_unit(const QString& text)
+{
+    const QString t = text.trimmed();
+    return t == u"-" || t == u"\u2013" || t == u"\u2014" || t == u"--";
 }
 
 // The rows above the summary statistics under a table ("Average", "Sigma"), with the

@@ -17,6 +17,10 @@ class CellTable;
 bool reads_as_note(const QString& text);
 // Whether a text names a summary statistic ("Minimum", "Average", "Sigma", "Std").
 bool reads_as_statistics(const QString& text);
+// Whether a text is a unit written under a column's header ("mg/L", "µS/cm", "wt%").
+bool reads_as_unit(const QString& text);
+// Whether a text stands for no unit in a row of units ("-").
+bool reads_as_no_unit(const QString& text);
 // The rows above the summary statistics under a table, with the notes and blank rows
 // among them: the table's size when it ends with no statistics.
 std::size_t rows_above_statistics(const CellTable& table);

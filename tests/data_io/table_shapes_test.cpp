@@ -671,12 +671,10 @@ TEST(TableShapes, AnInstrumentExportWithTitleAndStatisticsImportsItsAnalyses)
 
 TEST(TableShapes, LinesAboveAHeaderTheDetectorCannotTellStayTheHeader)
 {
-    // A first line that names a column is the header, whatever follows; so is a first
-    // line of unknown names when no later line names several known columns.
+    // A first line of unknown names stays the header when no later line above the
+    // values names the columns below it better.
     const std::pair<const char*, QStringList> cases[] = {
-        {"Sample,Notes\nSample,SiO2,Na2O\nA,50,3\n", {"Sample", "Notes"}},
         {"Station,Depth\nP-1,10\nP-2,12\n", {"Station", "Depth"}},
-        {"Report,,\nSample,Foo,Bar\nA,1,2\n", {"Report"}},
         {"Report,,\n1,2,3\n,,\n,,\n,,\n,,\n,,\n,,\n,,\n,,\nSample,SiO2,Na2O\n", {"Report"}},
     };
     QTemporaryDir dir;

@@ -268,6 +268,23 @@ TEST_F(ProjectActionsTest, ImportWithoutSamplesChangesNothing)
     EXPECT_EQ(window->windowTitle(), title);
 }
 
+TEST_F(ProjectActionsTest, AnImportWithoutChemistryNamesTheHeadersItDidNotRecognise)
+{
+    // A water laboratory's table whose headers the program does not know: the message
+    // names them, and asks for no SiO2.
+    auto window = fixture.make();
+    boxes.open_answer = write_file(dir, QStringLiteral("pozos.csv"), "Sample,Depth,Colour\n,10,clear\n");
+    window->import_data();
+    ASSERT_EQ(boxes.critical.size(), 1u);
+    const QString& text = boxes.critical[0];
+    EXPECT_TRUE(text.startsWith(QStringLiteral("No se importaron muestras. El proyecto no fue modificado.")));
+    EXPECT_TRUE(text.contains(QString::fromUtf16(u"Ningún encabezado nombra una variable química (un óxido, un elemento o "
+                                                 u"un ion); los encabezados no reconocidos: 'Depth', 'Colour'.")))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("SiO2"))) << text.toStdString();
+    EXPECT_TRUE(window->current_project().datasets.empty());
+}
+
 TEST_F(ProjectActionsTest, UnsupportedFileAndCancelledDialogEndCleanly)
 {
     auto window = fixture.make();

@@ -102,11 +102,13 @@ TEST(WorkbookImportDialog, MarksSummaryAndButtonFollowEveryWorksheet)
         {"layouts_libreoffice.xlsx", {u"\u26A0 Rows"_qs, u"\u2713 Columns"_qs}, true, two_ready},
         // Sample names computed by a formula without a stored result block the import.
         {"uncached.xlsx", {u"\u2715 Calc (1)"_qs}, false, QStringLiteral("1") + kBlocking},
+        // Blocked2's SiO2 written twice is no block (the later column is kept as
+        // "SiO2 (2)", as on every road): its uncached sample names are.
         {"review_sheets.xlsx",
-         {u"\u2713 Ready"_qs, u"\u2715 Blocked2 (2)"_qs, u"\u2715 Blocked1 (1)"_qs, u"\u25CB Archive"_qs,
+         {u"\u2713 Ready"_qs, u"\u2715 Blocked2 (1)"_qs, u"\u2715 Blocked1 (1)"_qs, u"\u25CB Archive"_qs,
           u"\u25CB Notes"_qs},
          false,
-         QStringLiteral("3") + kBlocking},
+         QStringLiteral("2") + kBlocking},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -140,7 +142,7 @@ TEST(WorkbookImportDialog, JumpsToTheFirstBlockedWorksheetOnceOnOpening)
     ready.censored_value_combo()->setCurrentIndex(2);
     EXPECT_EQ(dialog.tabs()->currentIndex(), 0);
     EXPECT_EQ(tab_texts(dialog).mid(0, 3),
-              (QStringList{u"\u2713 Ready"_qs, u"\u2715 Blocked2 (2)"_qs, u"\u2715 Blocked1 (1)"_qs}));
+              (QStringList{u"\u2713 Ready"_qs, u"\u2715 Blocked2 (1)"_qs, u"\u2715 Blocked1 (1)"_qs}));
 
     // Showing another blocked sheet builds it and leaves it shown.
     dialog.tabs()->setCurrentIndex(2);
@@ -587,7 +589,7 @@ TEST(WorkbookImportDialog, LayoutAndSummaryNotesFollowTheInterfaceLanguage)
         EXPECT_EQ(notes.diagnostics()->text(),
                   QStringLiteral("Esta hoja no contiene ninguna tabla analizable y no se puede importar."));
         EXPECT_EQ(dialog.summary()->text(),
-                  u"Quedan 3 problema(s) que bloquean la importaci\u00f3n. Abra las pesta\u00f1as de hoja marcadas y "
+                  u"Quedan 2 problema(s) que bloquean la importaci\u00f3n. Abra las pesta\u00f1as de hoja marcadas y "
                   u"resu\u00e9lvalos antes de importar."_qs);
         pages[1]->include_checkbox()->setChecked(false);
         pages[2]->include_checkbox()->setChecked(false);
