@@ -239,13 +239,14 @@ TEST(CsvHeaderSearch, TheHeaderIsTheLineThatBestNamesTheColumnsBelowIt)
          texts({"Report"}),
          {},
          {}},
-        // Elements in rows, samples in columns: read as it is laid out here (the
-        // sideways reading is another rule's); the header stays the first line.
+        // Elements in rows, samples in columns: read turned, one sample per row, on
+        // every road (its first column then names the samples once the window asks).
         {"a sideways table",
          "Element,S1,S2\nSiO2,50,51\nNa2O,3,3\nK2O,1,1\n",
-         texts({"Element", "S1", "S2"}),
+         texts({"Element", "SiO2", "Na2O", "K2O"}),
          {},
-         {}},
+         texts({"The file holds one sample per column (its first column names the elements): it was read turned, one "
+                "sample per row."})},
     };
     QTemporaryDir dir;
     int n = 0;
