@@ -8,6 +8,7 @@
 #include "data_io/censored_values.h"
 #include "data_io/header_recognition.h"
 #include "data_io/row_rules.h"
+#include "data_io/row_warnings.h"
 #include "data_io/sample_naming.h"
 #include "data_io/workbook_grid.h"
 #include "platform/memory_allocator.h"
@@ -59,41 +60,20 @@ using detail::reads_as_note;
 using detail::reads_as_statistics;
 using detail::reads_as_unit;
 using detail::reads_as_no_unit;
+using detail::RowWarning;
+using detail::RowWarningBudget;
+using detail::RowWarningTally;
+using detail::kNamedWarning;
+using detail::read_lone_iron_total_as_iron;
 
 namespace {
 
 QString last_component(const QString& path) { return QFileInfo(path).fileName(); }
 
-// The four iron variables: ferrous iron, all iron as FeO, ferric iron, all iron as
-// Fe2O3. The calculations take total iron from them by one rule (FeOT, else Fe2O3T
-// as FeO, else FeO + Fe2O3 as FeO).
-const QString kFeO = QStringLiteral("FeO");
-const QString kFeOT = QStringLiteral("FeOT");
-const QString kFe2O3 = QStringLiteral("Fe2O3");
-const QString kFe2O3T = QStringLiteral("Fe2O3T");
-
-// A table whose only iron column is a total reads it as the iron of its samples, as
-// tables always have: FeOT alone is stored as FeO, Fe2O3T alone as Fe2O3. Beside
-// another iron column a total keeps its own name, so that ferrous or ferric iron and
-// the total are never one variable.
-void read_lone_iron_total_as_iron(ColumnMap& map)
-{
-    int iron_columns = 0;
-    for (const QString* name : {&kFeO, &kFeOT, &kFe2O3, &kFe2O3T})
-        if (map.chemistry.find(*name) != map.chemistry.end()) ++iron_columns;
-    if (iron_columns != 1) return;
-    for (const auto& [total, part] : {std::pair{&kFeOT, &kFeO}, std::pair{&kFe2O3T, &kFe2O3}}) {
-        if (map.chemistry.find(*total) == map.chemistry.end()) continue;
-        OrderedMap<QString, QString> chemistry;
-        for (const auto& [name, header] : map.chemistry) chemistry.insert_or_assign(name == *total ? *part : name, header);
-        map.chemistry = std::move(chemistry);
-        if (auto alternatives = map.chemistry_alternatives.find(*total); alternatives != map.chemistry_alternatives.end()) {
-            QStringList headers = alternatives->second;
-            map.chemistry_alternatives.erase(alternatives);
-            map.chemistry_alternatives.insert_or_assign(*part, std::move(headers));
-        }
-    }
-}
+using detail::kFeO;
+using detail::kFeOT;
+using detail::kFe2O3;
+using detail::kFe2O3T;
 
 }  // namespace
 
@@ -145,95 +125,6 @@ struct ChemistryColumn {
 
 bool censored_key_less(const QString& a, const QString& b) { return code_point_less(a, b); }
 using CensoredCounts = std::map<QString, std::int64_t, bool (*)(const QString&, const QString&)>;
-
-// A row warning as a block of rows gives it, with its kind: the first warnings of each
-// kind in row order are named, the rest counted.
-struct RowWarning {
-    std::size_t row;
-    std::size_t kind;
-    QString text;
-};
-
-// The kind of a row warning that is named whatever the count: one already counted.
-constexpr std::size_t kNamedWarning = std::numeric_limits<std::size_t>::max();
-
-// Rows are built in blocks on several threads, and only the first warnings of a kind in
-// row order are named: a block still writes out its warnings of a kind until the blocks
-// before it, once all done, hold enough of them. The texts of a million doubtful rows
-// are then never made.
-class RowWarningBudget {
-public:
-    RowWarningBudget(std::size_t blocks, std::size_t kinds)
-        : _done(blocks, 0), _kinds_of_block(blocks), _written(kinds, 0), _full_from(kinds)
-    {
-        for (std::atomic<std::size_t>& block : _full_from)
-            block.store(std::numeric_limits<std::size_t>::max(), std::memory_order_relaxed);
-    }
-
-    bool writes(std::size_t block, std::size_t kind) const
-    {
-        return block < _full_from[kind].load(std::memory_order_relaxed);
-    }
-
-    // `warnings`: what the block wrote out.
-    void block_done(std::size_t block, const std::vector<RowWarning>& warnings)
-    {
-        std::vector<std::size_t> kinds;
-        for (const RowWarning& warning : warnings)
-            if (warning.kind != kNamedWarning) kinds.push_back(warning.kind);
-        const std::lock_guard lock(_mutex);
-        _kinds_of_block[block] = std::move(kinds);
-        _done[block] = 1;
-        for (; _done_before < _done.size() && _done[_done_before]; ++_done_before) {
-            for (const std::size_t kind : _kinds_of_block[_done_before])
-                if (++_written[kind] == ROW_WARNINGS_NAMED_PER_KIND)
-                    _full_from[kind].store(_done_before + 1, std::memory_order_relaxed);
-            std::vector<std::size_t>().swap(_kinds_of_block[_done_before]);
-        }
-    }
-
-private:
-    std::mutex _mutex;
-    std::vector<char> _done;
-    std::vector<std::vector<std::size_t>> _kinds_of_block;  // until the blocks before are done
-    std::size_t _done_before = 0;                           // every block below it is done
-    std::vector<std::int64_t> _written;                     // by kind, over those blocks
-    std::vector<std::atomic<std::size_t>> _full_from;       // by kind: the first block that need not write
-};
-
-// The row warnings of each kind counted in row order: the first are named, the rest
-// counted with the last row among them.
-class RowWarningTally {
-public:
-    explicit RowWarningTally(std::size_t kinds) : _named(kinds, 0), _more(kinds, 0), _last_row(kinds, 0) {}
-
-    // Whether the warning is named; one that is not is counted.
-    bool names(std::size_t kind, std::size_t row)
-    {
-        if (kind == kNamedWarning) return true;
-        if (_named[kind] < ROW_WARNINGS_NAMED_PER_KIND) {
-            ++_named[kind];
-            return true;
-        }
-        count(kind, 1, row);
-        return false;
-    }
-
-    void count(std::size_t kind, std::int64_t rows, std::size_t last_row)
-    {
-        _more[kind] += rows;
-        _last_row[kind] = std::max(_last_row[kind], last_row);
-    }
-
-    std::size_t kinds() const { return _more.size(); }
-    std::int64_t more(std::size_t kind) const { return _more[kind]; }
-    std::size_t last_row(std::size_t kind) const { return _last_row[kind]; }
-
-private:
-    std::vector<std::int64_t> _named;
-    std::vector<std::int64_t> _more;
-    std::vector<std::size_t> _last_row;
-};
 
 // What one thread keeps while it builds the samples of its blocks of rows: the values
 // of the row at hand, the patterns it has met, its own pool, text caches and counts,
@@ -1572,23 +1463,6 @@ Dataset dataset_from_text_table(const TextTable& table, const DatasetFromRowsArg
 {
     CellTable cells(table);
     return detail::dataset_from_table(cells, arguments);
-}
-
-std::optional<std::int64_t> rows_counted_by_warning_summary(const QString& warning)
-{
-    // A worksheet's name holds no "]", so the prefix ends at the first one.
-    static const QRegularExpression summary(QStringLiteral("^(?:\\[[^\\]]*\\] )?… and ([0-9,]+) more [^\\n]*, up to row [0-9]+\\.$"));
-    if (!warning.contains(QStringLiteral("… and "))) return std::nullopt;
-    const QRegularExpressionMatch match = summary.match(warning);
-    if (!match.hasMatch()) return std::nullopt;
-    return match.captured(1).remove(u',').toLongLong();
-}
-
-std::int64_t warnings_given(const QStringList& warnings)
-{
-    std::int64_t given = 0;
-    for (const QString& warning : warnings) given += rows_counted_by_warning_summary(warning).value_or(1);
-    return given;
 }
 
 }  // namespace varonite

@@ -9,6 +9,7 @@
 #include "core/sample.h"
 #include "data_io/censored_values.h"
 #include "data_io/import_rows.h"
+#include "data_io/row_warnings.h"
 
 #include <QSet>
 #include <QString>
@@ -57,14 +58,9 @@ struct DatasetFromRowsArguments {
 // rows; past those, one line after the row warnings counts the rest of that kind and
 // gives the last row ("… and 1,200 more rows with invalid SiO2 values, up to row 2201.").
 // No value is lost: only the messages are left out.
-inline constexpr std::int64_t ROW_WARNINGS_NAMED_PER_KIND = 1000;
 Dataset dataset_from_rows(const HeaderKeyedRows& rows, const DatasetFromRowsArguments& arguments = {});
 Dataset dataset_from_text_table(const TextTable& table, const DatasetFromRowsArguments& arguments = {});
 
-// The rows one of those counting lines stands for; nothing for any other warning.
-std::optional<std::int64_t> rows_counted_by_warning_summary(const QString& warning);
-// How many warnings a list gives: one a line, and as many as its rows for a counting line.
-std::int64_t warnings_given(const QStringList& warnings);
 
 namespace detail {
 class CellTable;

@@ -498,4 +498,32 @@ ColumnMap detect_columns(const QStringList& columns)
     return map;
 }
 
+namespace detail {
+
+const QString kFeO = QStringLiteral("FeO");
+const QString kFeOT = QStringLiteral("FeOT");
+const QString kFe2O3 = QStringLiteral("Fe2O3");
+const QString kFe2O3T = QStringLiteral("Fe2O3T");
+
+void read_lone_iron_total_as_iron(ColumnMap& map)
+{
+    int iron_columns = 0;
+    for (const QString* name : {&kFeO, &kFeOT, &kFe2O3, &kFe2O3T})
+        if (map.chemistry.find(*name) != map.chemistry.end()) ++iron_columns;
+    if (iron_columns != 1) return;
+    for (const auto& [total, part] : {std::pair{&kFeOT, &kFeO}, std::pair{&kFe2O3T, &kFe2O3}}) {
+        if (map.chemistry.find(*total) == map.chemistry.end()) continue;
+        OrderedMap<QString, QString> chemistry;
+        for (const auto& [name, header] : map.chemistry) chemistry.insert_or_assign(name == *total ? *part : name, header);
+        map.chemistry = std::move(chemistry);
+        if (auto alternatives = map.chemistry_alternatives.find(*total); alternatives != map.chemistry_alternatives.end()) {
+            QStringList headers = alternatives->second;
+            map.chemistry_alternatives.erase(alternatives);
+            map.chemistry_alternatives.insert_or_assign(*part, std::move(headers));
+        }
+    }
+}
+
+}  // namespace detail
+
 }  // namespace varonite

@@ -50,4 +50,19 @@ bool names_a_column(const QString& header);
 // Recognises the sample, chemistry, text and coordinate columns of one header.
 ColumnMap detect_columns(const QStringList& columns);
 
+namespace detail {
+// The four iron variables: ferrous iron, all iron as FeO, ferric iron, all iron as
+// Fe2O3. The calculations take total iron from them by one rule (FeOT, else Fe2O3T
+// as FeO, else FeO + Fe2O3 as FeO).
+extern const QString kFeO;
+extern const QString kFeOT;
+extern const QString kFe2O3;
+extern const QString kFe2O3T;
+// A table whose only iron column is a total reads it as the iron of its samples, as
+// tables always have: FeOT alone is stored as FeO, Fe2O3T alone as Fe2O3. Beside
+// another iron column a total keeps its own name, so that ferrous or ferric iron and
+// the total are never one variable.
+void read_lone_iron_total_as_iron(ColumnMap& map);
+}  // namespace detail
+
 }  // namespace varonite

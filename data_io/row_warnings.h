@@ -1,0 +1,124 @@
+#pragma once
+// The row warnings of a table being built: rows are built in blocks on several
+// threads, and of each kind of row warning (a missing name, an empty identifier
+// replaced, a duplicate identifier, an invalid value of one column) only the first
+// ROW_WARNINGS_NAMED_PER_KIND rows are named; one line then counts the rest of that
+// kind and gives its last row ("… and 1,200 more rows with invalid SiO2 values, up to
+// row 2201."). No value is lost: only the messages are left out.
+
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace varonite {
+
+inline constexpr std::int64_t ROW_WARNINGS_NAMED_PER_KIND = 1000;
+
+// The rows one of those counting lines stands for; nothing for any other warning.
+std::optional<std::int64_t> rows_counted_by_warning_summary(const QString& warning);
+// How many warnings a list gives: one a line, and as many as its rows for a counting line.
+std::int64_t warnings_given(const QStringList& warnings);
+
+namespace detail {
+
+// A row warning as a block of rows gives it, with its kind: the first warnings of each
+// kind in row order are named, the rest counted.
+struct RowWarning {
+    std::size_t row;
+    std::size_t kind;
+    QString text;
+};
+
+// The kind of a row warning that is named whatever the count: one already counted.
+constexpr std::size_t kNamedWarning = std::numeric_limits<std::size_t>::max();
+
+// Rows are built in blocks on several threads, and only the first warnings of a kind in
+// row order are named: a block still writes out its warnings of a kind until the blocks
+// before it, once all done, hold enough of them. The texts of a million doubtful rows
+// are then never made.
+class RowWarningBudget {
+public:
+    RowWarningBudget(std::size_t blocks, std::size_t kinds)
+        : _done(blocks, 0), _kinds_of_block(blocks), _written(kinds, 0), _full_from(kinds)
+    {
+        for (std::atomic<std::size_t>& block : _full_from)
+            block.store(std::numeric_limits<std::size_t>::max(), std::memory_order_relaxed);
+    }
+
+    bool writes(std::size_t block, std::size_t kind) const
+    {
+        return block < _full_from[kind].load(std::memory_order_relaxed);
+    }
+
+    // `warnings`: what the block wrote out.
+    void block_done(std::size_t block, const std::vector<RowWarning>& warnings)
+    {
+        std::vector<std::size_t> kinds;
+        for (const RowWarning& warning : warnings)
+            if (warning.kind != kNamedWarning) kinds.push_back(warning.kind);
+        const std::lock_guard lock(_mutex);
+        _kinds_of_block[block] = std::move(kinds);
+        _done[block] = 1;
+        for (; _done_before < _done.size() && _done[_done_before]; ++_done_before) {
+            for (const std::size_t kind : _kinds_of_block[_done_before])
+                if (++_written[kind] == ROW_WARNINGS_NAMED_PER_KIND)
+                    _full_from[kind].store(_done_before + 1, std::memory_order_relaxed);
+            std::vector<std::size_t>().swap(_kinds_of_block[_done_before]);
+        }
+    }
+
+private:
+    std::mutex _mutex;
+    std::vector<char> _done;
+    std::vector<std::vector<std::size_t>> _kinds_of_block;  // until the blocks before are done
+    std::size_t _done_before = 0;                           // every block below it is done
+    std::vector<std::int64_t> _written;                     // by kind, over those blocks
+    std::vector<std::atomic<std::size_t>> _full_from;       // by kind: the first block that need not write
+};
+
+// The row warnings of each kind counted in row order: the first are named, the rest
+// counted with the last row among them.
+class RowWarningTally {
+public:
+    explicit RowWarningTally(std::size_t kinds) : _named(kinds, 0), _more(kinds, 0), _last_row(kinds, 0) {}
+
+    // Whether the warning is named; one that is not is counted.
+    bool names(std::size_t kind, std::size_t row)
+    {
+        if (kind == kNamedWarning) return true;
+        if (_named[kind] < ROW_WARNINGS_NAMED_PER_KIND) {
+            ++_named[kind];
+            return true;
+        }
+        count(kind, 1, row);
+        return false;
+    }
+
+    void count(std::size_t kind, std::int64_t rows, std::size_t last_row)
+    {
+        _more[kind] += rows;
+        _last_row[kind] = std::max(_last_row[kind], last_row);
+    }
+
+    std::size_t kinds() const { return _more.size(); }
+    std::int64_t more(std::size_t kind) const { return _more[kind]; }
+    std::size_t last_row(std::size_t kind) const { return _last_row[kind]; }
+
+private:
+    std::vector<std::int64_t> _named;
+    std::vector<std::int64_t> _more;
+    std::vector<std::size_t> _last_row;
+};
+
+
+}  // namespace detail
+
+}  // namespace varonite
