@@ -205,7 +205,9 @@ std::optional<QString> ascii_matching_key(const QString& text)
 
 QString compute_matching_key(const QString& text)
 {
-    const QString decomposed = text.normalized(QString::NormalizationForm_KD);
+    // The feminine ordinal sign marks an abbreviation, never a letter of a name: "Tª" is
+    // the temperature a laboratory measured, not tantalum.
+    const QString decomposed = QString(text).remove(QChar(0x00AA)).normalized(QString::NormalizationForm_KD);
     QString kept;
     CodePointReader reader(decomposed);
     while (reader.has_next()) {

@@ -325,7 +325,7 @@ std::optional<std::int64_t> proposed_identifier(const SheetGrid& sheet, const La
 
 bool _alternative_chemistry_fields(const std::vector<const NormalizedField*>& fields)
 {
-    // Headers that read alike ("Tª" and "Ta" both read "ta") may be two different
+    // Headers that read alike ("TA" and "Ta" both read "ta") may be two different
     // measurements; different aliases of one variable are one measurement given twice.
     QSet<QString> keys;
     for (const NormalizedField* field : fields) {

@@ -401,23 +401,39 @@ TEST(TableShapes, AnEmptyAndAFullIronColumnGiveEachSampleItsValue)
 
 TEST(TableShapes, HeadersThatReadAlikeBlockTheReviewNamingSheetFieldsAndTarget)
 {
-    // "Tª" (temperature) reads as Ta, like the Ta column: two measurements, one target.
+    // "TA" (a water laboratory's total alkalinity) reads as Ta, like the Ta column: two
+    // measurements, one target.
     QTemporaryDir dir;
-    const std::string csv = "Sample,T\xc2\xaa,Ta,SiO2,Na2O,K2O\nW-1,12.5,0.1,50,3,1\nW-2,13.5,0.2,51,3,1\n";
+    const std::string csv = "Sample,TA,Ta,SiO2,Na2O,K2O\nW-1,12.5,0.1,50,3,1\nW-2,13.5,0.2,51,3,1\n";
     const Roads roads = through_every_road(dir, QStringLiteral("water"), csv);
     const QString expected = QString::fromUtf16(
-        u"Imported target names must be unique: on sheet 'Datos', the fields 'T\u00aa' and 'Ta' are both imported as "
+        u"Imported target names must be unique: on sheet 'Datos', the fields 'TA' and 'Ta' are both imported as "
         u"'Ta'.");
     EXPECT_TRUE(roads.review_errors.contains(expected)) << roads.review_errors.join(u'\n').toStdString();
     EXPECT_EQ(translate_text(expected, u"es"),
               QString::fromUtf16(u"Los nombres de destino importados no deben repetirse: en la hoja 'Datos', los campos "
-                                 u"'T\u00aa' y 'Ta' se importan ambos como 'Ta'."));
+                                 u"'TA' y 'Ta' se importan ambos como 'Ta'."));
     // A field without a header is named by its position, in either language.
     EXPECT_EQ(translate_text(QStringLiteral("Imported target names must be unique: on sheet 'Datos', the fields 'Ta' and "
                                             "at position 7 are both imported as 'Ta'."),
                              u"es"),
               QString::fromUtf16(u"Los nombres de destino importados no deben repetirse: en la hoja 'Datos', los campos "
                                  u"'Ta' y en la posición 7 se importan ambos como 'Ta'."));
+}
+
+TEST(TableShapes, ATemperatureWrittenTaIsNoTantalum)
+{
+    // "Tª" (temperatura) beside the Ta of the same table: the temperature stays a field
+    // of its own on every road, Ta is tantalum, and nothing blocks.
+    QTemporaryDir dir;
+    const std::string csv = "Sample,T\xc2\xaa,Ta,SiO2,Na2O,K2O\nW-1,12.5,0.1,50,3,1\nW-2,13.5,0.2,51,3,1\n";
+    const Roads roads = through_every_road(dir, QStringLiteral("wells"), csv);
+    EXPECT_TRUE(roads.review_errors.isEmpty()) << roads.review_errors.join(u'\n').toStdString();
+    EXPECT_FALSE(detect_columns({QString::fromUtf16(u"T\u00aa")}).chemistry.contains(QStringLiteral("Ta")));
+    for (const Dataset* dataset : {&roads.csv, &roads.workbook, &roads.review}) {
+        ASSERT_EQ(dataset->samples.size(), 2u);
+        EXPECT_EQ(dataset->samples.front()->value(QStringLiteral("Ta")), 0.1);
+    }
 }
 
 TEST(IdentifierQuestion, ProposesTextNamesBeforeNumbersAndGeneratedNamesWhenNoneIsUnique)

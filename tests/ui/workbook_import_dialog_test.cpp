@@ -617,18 +617,18 @@ TEST(SheetRecipePage, SharedTargetsAreNamedAndIronColumnsFillInForEachOther)
     using varonite::testing::text;
     const testing_support::EnglishInterface english;
     SheetBuilder water(QStringLiteral("Pozos"));
-    water.row(1, 1, {text("Sample"), text("T\xc2\xaa"), text("Ta"), text("SiO2")});
+    water.row(1, 1, {text("Sample"), text("TA"), text("Ta"), text("SiO2")});
     water.row(2, 1, {text("W-1"), real(12.5), real(0.1), real(50.0)});
     water.row(3, 1, {text("W-2"), real(13.5), real(0.2), real(51.0)});
     SheetRecipePage blocked(water.build());
     const QString shared = QString::fromUtf16(
-        u"Imported target names must be unique: on sheet 'Pozos', the fields 'T\u00aa' and 'Ta' are both imported as "
+        u"Imported target names must be unique: on sheet 'Pozos', the fields 'TA' and 'Ta' are both imported as "
         u"'Ta'.");
     EXPECT_TRUE(blocked.validation_errors().contains(shared)) << blocked.validation_errors().join(u'\n').toStdString();
     EXPECT_TRUE(blocked.diagnostics()->text().contains(shared)) << blocked.diagnostics()->text().toStdString();
     const FieldMappingModel& model = *blocked.field_model();
     EXPECT_EQ(model.shared_target_note(row_of(blocked, 3)),
-              QString::fromUtf16(u"The field 'T\u00aa' is imported as 'Ta' too; imported target names must be unique."));
+              QString::fromUtf16(u"The field 'TA' is imported as 'Ta' too; imported target names must be unique."));
     EXPECT_EQ(model.data(cell(blocked, 2, FieldMappingModel::TargetColumn), Qt::ToolTipRole).toString(),
               QStringLiteral("The field 'Ta' is imported as 'Ta' too; imported target names must be unique."));
     EXPECT_TRUE(model.shared_target_note(row_of(blocked, 4)).isEmpty());
@@ -641,7 +641,7 @@ TEST(SheetRecipePage, SharedTargetsAreNamedAndIronColumnsFillInForEachOther)
         set_active_ui_language(u"es");
         SheetRecipePage spanish(water.build());
         EXPECT_TRUE(spanish.diagnostics()->text().contains(QString::fromUtf16(
-            u"Los nombres de destino importados no deben repetirse: en la hoja 'Pozos', los campos 'T\u00aa' y 'Ta' se "
+            u"Los nombres de destino importados no deben repetirse: en la hoja 'Pozos', los campos 'TA' y 'Ta' se "
             u"importan ambos como 'Ta'.")))
             << spanish.diagnostics()->text().toStdString();
     }
@@ -731,9 +731,9 @@ TEST(SheetRecipePage, StackedTablesAreProposedAsDatasetsOfTheirOwnAndSaySo)
 TEST(SheetRecipePage, AFirstReadingWithRepeatedFieldsNamesOneThatHasNone)
 {
     const testing_support::EnglishInterface english;
-    // Read in rows, "Tª" and "Ta" both import as Ta and block; read sideways, the
+    // Read in rows, "TA" and "Ta" both import as Ta and block; read sideways, the
     // first column names every field once.
-    const WorkbookGrid grid = workbook_of(lines_sheet({"Sample,T\xc2\xaa,Ta,Na2O,K2O", "SiO2,50,51,52,53",
+    const WorkbookGrid grid = workbook_of(lines_sheet({"Sample,TA,Ta,Na2O,K2O", "SiO2,50,51,52,53",
                                                        "TiO2,1.1,1.2,1.3,1.4", "Al2O3,15,15.5,16,16.5",
                                                        "MgO,7,7.5,8,8.5", "CaO,10,10.5,11,11.5", "FeO,9,9.5,10,10.5",
                                                        "MnO,0.1,0.2,0.1,0.2", "P2O5,0.3,0.2,0.3,0.2"}));
@@ -750,7 +750,7 @@ TEST(SheetRecipePage, AFirstReadingWithRepeatedFieldsNamesOneThatHasNone)
     page.candidate_combo()->setCurrentIndex(index);
     EXPECT_TRUE(page.validation_errors().isEmpty()) << page.validation_errors().join(u'\n').toStdString();
     // A reading of no known fields is never named.
-    const WorkbookGrid alone = workbook_of(lines_sheet({"Sample,T\xc2\xaa,Ta,SiO2", "W-1,12.5,0.1,50", "W-2,13.5,0.2,51"}));
+    const WorkbookGrid alone = workbook_of(lines_sheet({"Sample,TA,Ta,SiO2", "W-1,12.5,0.1,50", "W-2,13.5,0.2,51"}));
     SheetRecipePage blocked(alone.sheets.front());
     EXPECT_FALSE(blocked.diagnostics()->text().contains(lead)) << blocked.diagnostics()->text().toStdString();
 
