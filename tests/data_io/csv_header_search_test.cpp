@@ -26,9 +26,7 @@
 #include <string>
 
 using namespace varonite;
-using varonite::testing::AnyReaderSheet;
-using varonite::testing::worksheet_xml;
-using varonite::testing::write_any_reader_workbook;
+using varonite::testing::csv_as_workbook;
 
 namespace {
 
@@ -94,55 +92,6 @@ CsvRoads through_csv_roads(const QString& path, const std::optional<ImportOption
     return roads;
 }
 
-std::string xml_escaped(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == '&') out += "&amp;";
-        else if (c == '<') out += "&lt;";
-        else if (c == '>') out += "&gt;";
-        else out += c;
-    }
-    return out;
-}
-
-// The same table as a one-sheet workbook: each line a row, each filled field a cell
-// (numbers as numbers), as a spreadsheet program saves them.
-QString csv_as_workbook(const QTemporaryDir& dir, const QString& name, const std::string& csv)
-{
-    std::string rows;
-    int r = 0;
-    std::size_t start = 0;
-    while (start < csv.size()) {
-        std::size_t end = csv.find('\n', start);
-        if (end == std::string::npos) end = csv.size();
-        const std::string line = csv.substr(start, end - start);
-        start = end + 1;
-        ++r;
-        std::string cells;
-        int column = 0;
-        std::size_t field_start = 0;
-        for (;;) {
-            const std::size_t comma = line.find(',', field_start);
-            const std::string field =
-                line.substr(field_start, comma == std::string::npos ? std::string::npos : comma - field_start);
-            ++column;
-            if (!field.empty()) {
-                const std::string ref = std::string(1, static_cast<char>('A' + column - 1)) + std::to_string(r);
-                char* parsed_end = nullptr;
-                std::strtod(field.c_str(), &parsed_end);
-                if (parsed_end != nullptr && *parsed_end == '\0')
-                    cells += "<c r=\"" + ref + "\"><v>" + field + "</v></c>";
-                else
-                    cells += "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + xml_escaped(field) + "</t></is></c>";
-            }
-            if (comma == std::string::npos) break;
-            field_start = comma + 1;
-        }
-        if (!cells.empty()) rows += "<row r=\"" + std::to_string(r) + "\">" + cells + "</row>";
-    }
-    return write_any_reader_workbook(dir, name, {AnyReaderSheet{"Datos", worksheet_xml(rows)}});
-}
 
 // What the workbook roads make of the same table: the light quick import, and the
 // Excel import action with its first proposal taken as it is.

@@ -63,4 +63,9 @@ int for_each_fixture_workbook(const std::function<void(const QString&)>& check);
 void for_each_mutated_workbook(const std::string& sheet, const std::string& shared_items, unsigned seed, int rounds,
                                const std::string& alphabet, const std::function<void(const QString&)>& check);
 
+// The same table as a one-sheet workbook ("Datos"): each CSV line a worksheet row,
+// each field that holds something a cell (numbers as numbers), empty fields no cell at
+// all, as a spreadsheet program saves them.
+QString csv_as_workbook(const QTemporaryDir& dir, const QString& name, const std::string& csv);
+
 }  // namespace varonite::testing

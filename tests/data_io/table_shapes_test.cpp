@@ -29,9 +29,7 @@
 #include <string>
 
 using namespace varonite;
-using varonite::testing::AnyReaderSheet;
-using varonite::testing::worksheet_xml;
-using varonite::testing::write_any_reader_workbook;
+using varonite::testing::csv_as_workbook;
 
 namespace {
 
@@ -44,62 +42,6 @@ QString write_text(const QTemporaryDir& dir, const QString& name, const QByteArr
     return path;
 }
 
-std::string xml_escaped(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == '&') out += "&amp;";
-        else if (c == '<') out += "&lt;";
-        else if (c == '>') out += "&gt;";
-        else out += c;
-    }
-    return out;
-}
-
-std::string column_letters(int column)
-{
-    std::string letters;
-    for (int c = column; c > 0; c = (c - 1) / 26) letters.insert(letters.begin(), static_cast<char>('A' + (c - 1) % 26));
-    return letters;
-}
-
-// The same table as a workbook: each CSV line a worksheet row, each field that holds
-// something a cell (numbers as numbers), empty fields no cell at all, as a
-// spreadsheet program saves them.
-QString csv_as_workbook(const QTemporaryDir& dir, const QString& name, const std::string& csv)
-{
-    std::string rows;
-    int r = 0;
-    std::size_t start = 0;
-    while (start < csv.size()) {
-        std::size_t end = csv.find('\n', start);
-        if (end == std::string::npos) end = csv.size();
-        const std::string line = csv.substr(start, end - start);
-        start = end + 1;
-        ++r;
-        std::string cells;
-        int column = 0;
-        std::size_t field_start = 0;
-        for (;;) {
-            const std::size_t comma = line.find(',', field_start);
-            const std::string field = line.substr(field_start, comma == std::string::npos ? std::string::npos : comma - field_start);
-            ++column;
-            if (!field.empty()) {
-                const std::string ref = column_letters(column) + std::to_string(r);
-                char* parsed_end = nullptr;
-                std::strtod(field.c_str(), &parsed_end);
-                if (parsed_end != nullptr && *parsed_end == '\0')
-                    cells += "<c r=\"" + ref + "\"><v>" + field + "</v></c>";
-                else
-                    cells += "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + xml_escaped(field) + "</t></is></c>";
-            }
-            if (comma == std::string::npos) break;
-            field_start = comma + 1;
-        }
-        if (!cells.empty()) rows += "<row r=\"" + std::to_string(r) + "\">" + cells + "</row>";
-    }
-    return write_any_reader_workbook(dir, name, {AnyReaderSheet{"Datos", worksheet_xml(rows)}});
-}
 
 // The dataset each road makes of one table.
 struct Roads {
