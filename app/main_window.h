@@ -429,7 +429,12 @@ public:
     // True when the project changed since it was opened or saved; the title follows
     // at its next update.
     bool has_unsaved_changes() const { return project_modified; }
-    void set_project_modified(bool modified) { project_modified = modified; }
+    // Unmarked, the project as it stands counts as what the file holds, its pages too.
+    void set_project_modified(bool modified)
+    {
+        project_modified = modified;
+        if (!modified) _note_page_states();
+    }
 
     // ---- project and selection -------------------------------------------------------
     ActiveStyleTarget active_style_target = ActiveStyleTarget::NONE;
