@@ -15,6 +15,7 @@
 #include "ui/pages/tas_graphics_view.h"
 #include "ui/panels/grouped_diagram_tabs.h"
 #include "ui/table/geochem_table.h"
+#include "ui/dialogs/workbook_import_dialog.h"
 
 #include "main_window_test_support.h"
 
@@ -540,8 +541,8 @@ TEST_F(ProjectActionsInputHold, ACellEditorLeftOpenAcrossASaveIsCommittedBeforeT
 }
 
 // Escape on a dialog with a Cancel button cancels its step as the button does: the open
-// leaves the project as it was, and the import adds nothing, during the file's check or
-// during the import that follows it.
+// leaves the project as it was, and an import adds nothing, during the file's check or
+// read or during the import that follows it.
 TEST_F(ProjectActionsInputHold, EscapeOnEachCancellableDialogCancelsItsStep)
 {
     import_rows(QStringLiteral("rocas.csv"), QStringLiteral("R"), 200);
@@ -562,10 +563,17 @@ TEST_F(ProjectActionsInputHold, EscapeOnEachCancellableDialogCancelsItsStep)
         QString answer;
         bool open;
     };
+    const QString workbook = QStringLiteral(VARONITE_SOURCE_DIR "/tests/fixtures/workbooks/layouts_openpyxl.xlsx");
+    window->review_workbook = [](QWidget* parent, const WorkbookGrid& grid, const QString& title) {
+        return std::optional<std::vector<ImportRecipe>>(
+            WorkbookImportPreviewDialog(grid, parent, {.title = title}).recipes());
+    };
     const Case cases[] = {
         {"Abriendo el proyecto...", other_path, true},
         {"Revisando el archivo...", csv, false},
         {"Importando datos...", csv, false},
+        {"Leyendo el libro Excel...", workbook, false},
+        {"Importando datos...", workbook, false},
     };
     const auto before = window->project_handle().lock();
     const QString title = window->windowTitle();
@@ -574,6 +582,7 @@ TEST_F(ProjectActionsInputHold, EscapeOnEachCancellableDialogCancelsItsStep)
         auto held = std::make_shared<WorkerGate>();
         progress_work_hook() = [held] { held->pass(); };
         bool escaped = false;
+        bool pressed_instead = false;
         import_progress_hook() = [&, held](QProgressDialog& dialog) {
             // The steps before the one looked at go through.
             if (dialog.labelText() != QString::fromUtf8(c.dialog)) {
@@ -585,6 +594,12 @@ TEST_F(ProjectActionsInputHold, EscapeOnEachCancellableDialogCancelsItsStep)
                 QTest::keyClick(&dialog, Qt::Key_Escape);
                 escaped = true;
             });
+            // Should Escape do nothing, the button ends the step, so that the test fails
+            // rather than waits for ever.
+            QTimer::singleShot(3000, &dialog, [&dialog, &pressed_instead] {
+                pressed_instead = true;
+                if (auto* cancel = dialog.findChild<QPushButton*>()) QTest::mouseClick(cancel, Qt::LeftButton);
+            });
         };
         open_answer = c.answer;
         if (c.open)
@@ -592,6 +607,7 @@ TEST_F(ProjectActionsInputHold, EscapeOnEachCancellableDialogCancelsItsStep)
         else
             window->import_data();
         EXPECT_TRUE(escaped);
+        EXPECT_FALSE(pressed_instead);
         EXPECT_EQ(window->project_handle().lock(), before);
         EXPECT_EQ(window->current_project().datasets.size(), 1u);
         EXPECT_EQ(window->current_project().all_samples().size(), 200u);

@@ -10,8 +10,10 @@
 #include "core/project.h"
 #include "core/sample.h"
 #include "projects/project_file.h"
+#include "custom_templates/official_catalog.h"
 #include "ui/kit/kit_dialogs.h"
 #include "ui/language/language_manager.h"
+#include "ui/pages/custom_template_graphics_view.h"
 #include "ui/pages/tas_graphics_view.h"
 #include "ui/panels/grouped_diagram_tabs.h"
 #include "ui/panels/legend_schemes.h"
@@ -23,6 +25,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
@@ -33,6 +36,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
+#include <QScopeGuard>
 
 #include <functional>
 #include <memory>
@@ -102,9 +106,10 @@ struct SavedWindow {
     }
     ~SavedWindow() { reset_kit_dialogs(); }
 
-    void import_and_save()
+    void import_and_save(const std::function<void(SavedWindow&)>& prepare)
     {
         click_menu(*window, QStringLiteral("Archivo"), {QStringLiteral("Importar datos")});
+        if (prepare) prepare(*this);
         click_menu(*window, QStringLiteral("Archivo"), {QStringLiteral("Guardar proyecto")});
         settle();
         open_answer = saved;
@@ -181,10 +186,22 @@ struct UserAction {
     bool marks;
     // For an action that marks: what the reopened window must show of it.
     std::function<void(VaroniteMainWindow&)> reopened = {};
+    // Done before the project is saved, the action coming after.
+    std::function<void(SavedWindow&)> prepare = {};
 };
+
+CustomTemplateDiagramWidget* template_page_of(VaroniteMainWindow& window)
+{
+    for (QWidget* page : window.instance_pages())
+        if (auto* custom = qobject_cast<CustomTemplateDiagramWidget*>(page)) return custom;
+    return nullptr;
+}
 
 TEST(UnsavedChanges, EveryChangeToWhatASaveWritesMarksTheProjectAndNothingElseDoes)
 {
+    set_official_template_directory(QStringLiteral(VARONITE_SOURCE_DIR "/custom_templates/official_templates"));
+    const auto official = qScopeGuard([] { set_official_template_directory(QString()); });
+    auto template_scale = std::make_shared<double>(0.0);
     const int tas_axis_titles = [] {
         MainWindowFixture fixture;
         return fixture.make()->tas_page()->axis_title_size_spin->value();
@@ -299,6 +316,31 @@ TEST(UnsavedChanges, EveryChangeToWhatASaveWritesMarksTheProjectAndNothingElseDo
              for (const auto& [id, view] : r.current_project().views) found = found || view->name == "Basaltos";
              EXPECT_TRUE(found);
          }},
+        {"Template page: line width scale raised",
+         [template_scale](SavedWindow& w) {
+             CustomTemplateDiagramWidget* page = template_page_of(*w.window);
+             ASSERT_NE(page, nullptr);
+             ASSERT_EQ(w.window->diagram_tab_widget()->currentWidget(), page);
+             QDoubleSpinBox* spin = page->template_line_width_scale_spin;
+             *template_scale = spin->value() + spin->singleStep();
+             spin->setFocus();
+             QTest::keyClick(spin, Qt::Key_Up);
+         },
+         true,
+         [template_scale](VaroniteMainWindow& r) {
+             CustomTemplateDiagramWidget* page = template_page_of(r);
+             ASSERT_NE(page, nullptr);
+             EXPECT_DOUBLE_EQ(page->template_line_width_scale_spin->value(), *template_scale);
+         },
+         [](SavedWindow& w) { ASSERT_TRUE(w.window->add_diagram_instance(PECCERILLO_TAYLOR_1976_SIO2_K2O_TYPE)); }},
+        {"A row selected by a click",
+         [](SavedWindow& w) {
+             QTest::mouseClick(w.window->sample_table()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                               w.centre(w.cell("R-7", "SiO2")));
+             ASSERT_EQ(w.window->selected_samples().size(), 1);
+         },
+         false},
+        {"Window resized", [](SavedWindow& w) { w.window->resize(1100, 700); }, false},
         {"Project opened again", [](SavedWindow& w) {
              click_menu(*w.window, QStringLiteral("Archivo"), {QStringLiteral("Abrir proyecto...")});
          },
@@ -317,7 +359,7 @@ TEST(UnsavedChanges, EveryChangeToWhatASaveWritesMarksTheProjectAndNothingElseDo
     for (const UserAction& action : actions) {
         SCOPED_TRACE(action.name);
         SavedWindow w;
-        w.import_and_save();
+        w.import_and_save(action.prepare);
         ASSERT_TRUE(w.errors.isEmpty()) << w.errors.join(u'\n').toStdString();
         ASSERT_FALSE(w.window->windowTitle().endsWith(QStringLiteral(" *")));
         const QByteArray saved_bytes = [&] {
