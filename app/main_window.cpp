@@ -162,6 +162,7 @@ VaroniteMainWindow::VaroniteMainWindow(StartupProgress startup_progress, std::op
     _sync_active_diagram_context_after_ui_ready();
     refresh_table_columns();
     update_window_title();
+    _note_page_states();
 
     _report_startup_progress(97, QStringLiteral("Aplicando preferencias..."));
     language_manager->register_root(this);
@@ -231,6 +232,7 @@ void VaroniteMainWindow::_build_fixed_pages()
     for (QWidget* page : pages) {
         // Every page's view reports to the same selection handlers.
         _wire_page_selection(DiagramPage::of(page));
+        _watch_page_state(page);
         _install_diagram_style_clipboard_callbacks(page);
         _install_diagram_design_preset_selector(page);
         _install_shared_tick_controls(page);
@@ -243,6 +245,7 @@ void VaroniteMainWindow::_build_sample_tables()
 {
     auto connect_model = [this](GeochemTableModel* model) {
         connect(model, &GeochemTableModel::samples_changed, this, &VaroniteMainWindow::refresh_tas_samples);
+        connect(model, &GeochemTableModel::samples_edited, this, &VaroniteMainWindow::_table_samples_edited);
         connect(model, &GeochemTableModel::legend_assignments_changed, this,
                 &VaroniteMainWindow::_active_legend_assignments_changed);
         connect(model, &GeochemTableModel::hidden_samples_changed, this,

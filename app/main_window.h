@@ -16,6 +16,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QMap>
+#include <QPointer>
 #include <QRect>
 #include <QIcon>
 #include <QSet>
@@ -28,6 +29,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QAbstractButton;
@@ -263,7 +265,8 @@ public:
     virtual bool save_project();
     virtual bool save_project_as();
     bool _save_project_to_path(const QString& path);
-    std::vector<Record> _collect_diagram_states();
+    // Virtual for tests that make the save's preparation last.
+    virtual std::vector<Record> _collect_diagram_states();
     // The page's diagram state record; none for a page of no known family.
     std::optional<Record> _diagram_state_for_widget(QWidget* widget, const QString& name);
     bool _sync_diagram_instance_from_widget(DiagramInstance& instance, QWidget* widget);
@@ -426,7 +429,12 @@ public:
     // True when the project changed since it was opened or saved; the title follows
     // at its next update.
     bool has_unsaved_changes() const { return project_modified; }
-    void set_project_modified(bool modified) { project_modified = modified; }
+    // Unmarked, the project as it stands counts as what the file holds, its pages too.
+    void set_project_modified(bool modified)
+    {
+        project_modified = modified;
+        if (!modified) _note_page_states();
+    }
 
     // ---- project and selection -------------------------------------------------------
     ActiveStyleTarget active_style_target = ActiveStyleTarget::NONE;
@@ -539,6 +547,18 @@ private:
     // Asks about unsaved changes when the project is modified: true when the caller
     // may go on (saved or discarded), false when the user cancelled or the save failed.
     bool _confirm_unsaved_changes();
+    // Commits the cell editor open in any table of the window (a text the cell refuses
+    // is given up), before a step takes what the project holds.
+    void _settle_open_editors();
+    // A cell edit of a sample table changed a sample.
+    void _table_samples_edited();
+    // What a page saves (its document and style: settings, annotations, dragged labels)
+    // changes only with what it draws: each redraw of a page has its state record
+    // compared, once the events of the moment are handled, with the one last seen, and
+    // a difference marks the project. Opening or saving takes every page's record as seen.
+    void _watch_page_state(QWidget* page);
+    void _check_page_states();
+    void _note_page_states();
     void _sample_table_tab_changed(int index);
     void _sample_table_tab_clicked(int index);
     void _overlay_samples_panel_toggled(bool checked);
@@ -796,6 +816,10 @@ private:
 
     bool _splitter_sizes_applied_on_show = false;
     bool _splitter_sizes_chosen_by_user = false;
+
+    // The page state records last seen, and the pages drawn since they were compared.
+    QHash<const QWidget*, std::pair<QPointer<QWidget>, Record>> _page_states_seen;
+    QList<QPointer<QWidget>> _page_states_to_check;
 };
 
 }  // namespace varonite

@@ -212,6 +212,8 @@ void VaroniteMainWindow::update_window_title()
 
 bool VaroniteMainWindow::_confirm_unsaved_changes()
 {
+    // A value still in a cell editor counts as the edit it is about to be.
+    _settle_open_editors();
     if (!project_modified) return true;
     const UnsavedChangesAnswer answer = ask_unsaved_changes ? ask_unsaved_changes(this) : ask_with_message_box(this);
     switch (answer) {

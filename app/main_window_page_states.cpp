@@ -34,8 +34,11 @@
 #include <QDoubleSpinBox>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QGraphicsScene>
+#include <QTimer>
 
 #include <cstdio>
+#include <utility>
 
 namespace varonite {
 
@@ -208,6 +211,66 @@ std::vector<Record> VaroniteMainWindow::_collect_diagram_states()
         states.push_back(std::move(record));
     }
     return states;
+}
+
+// ---- changes a page makes to what is saved ------------------------------------------------
+
+void VaroniteMainWindow::_watch_page_state(QWidget* widget)
+{
+    DiagramPage* page = DiagramPage::of(widget);
+    ResizableDiagramGraphicsViewMixin* view = page ? page->diagram_view() : nullptr;
+    if (!view || !view->scene() || widget->property("varonitePageStateWatched").toBool()) return;
+    widget->setProperty("varonitePageStateWatched", true);
+    QPointer<QWidget> weak(widget);
+    connect(view->scene(), &QGraphicsScene::changed, this, [this, weak] {
+        if (!weak || _page_states_to_check.contains(weak)) return;
+        const bool first = _page_states_to_check.isEmpty();
+        _page_states_to_check.append(weak);
+        if (first) QTimer::singleShot(0, this, [this] { _check_page_states(); });
+    });
+}
+
+void VaroniteMainWindow::_check_page_states()
+{
+    const QList<QPointer<QWidget>> pages = std::exchange(_page_states_to_check, {});
+    // An open sees every page afresh once the project is shown.
+    if (_opening_project) return;
+    bool changed = false;
+    for (const QPointer<QWidget>& page : pages) {
+        if (!page) continue;
+        std::optional<Record> state;
+        try {
+            state = _diagram_state_for_widget(page, QString());
+        } catch (...) {
+            continue;  // a page that cannot describe itself now is compared at its next redraw
+        }
+        if (!state) continue;
+        const auto seen = _page_states_seen.find(page.data());
+        // A page made later at the address of a closed one starts unseen.
+        if (seen == _page_states_seen.end() || seen->first != page) {
+            _page_states_seen.insert(page.data(), {page, std::move(*state)});
+        } else if (seen->second != *state) {
+            seen->second = std::move(*state);
+            changed = true;
+        }
+    }
+    if (!changed) return;
+    project_modified = true;
+    update_window_title();
+}
+
+void VaroniteMainWindow::_note_page_states()
+{
+    _page_states_to_check.clear();
+    _page_states_seen.clear();
+    for (QWidget* page : _diagram_widgets()) {
+        try {
+            if (std::optional<Record> state = _diagram_state_for_widget(page, QString()))
+                _page_states_seen.insert(page, {QPointer<QWidget>(page), std::move(*state)});
+        } catch (...) {
+            // Seen at its next redraw instead.
+        }
+    }
 }
 
 void VaroniteMainWindow::_custom_template_persistent_state_changed(QWidget* widget)

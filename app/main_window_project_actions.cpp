@@ -235,16 +235,20 @@ bool is_input_event(QEvent::Type type)
     }
 }
 
-// The top-level widget an event goes to: the widget's window, or the widget whose
-// window-system window it is. None for actions and other objects without a window.
+// The top-level widget an event goes to: the widget's window, the widget whose
+// window-system window it is, or the window of the widget that owns a shortcut or an
+// action (a dialog's Escape arrives as the shortcut event of its Cancel). None for
+// objects of no window.
 QWidget* top_level_of(QObject* object)
 {
-    if (object->isWidgetType()) return static_cast<QWidget*>(object)->window();
     if (const auto* window = qobject_cast<QWindow*>(object)) {
         const QWidgetList tops = QApplication::topLevelWidgets();
         for (QWidget* top : tops)
             if (top->windowHandle() == window) return top;
+        return nullptr;
     }
+    for (QObject* owner = object; owner; owner = owner->parent())
+        if (owner->isWidgetType()) return static_cast<QWidget*>(owner)->window();
     return nullptr;
 }
 
@@ -256,15 +260,21 @@ QWidget* top_level_of(QObject* object)
 class InputHoldFilter : public QObject {
 public:
     std::vector<HeldDialog> dialogs;
+    // The windows the user asked to close meanwhile: each is closed once the step ends.
+    std::vector<QPointer<QWidget>> closes_asked;
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         const QEvent::Type type = event->type();
         const bool close = type == QEvent::Close && event->spontaneous();
         if (!close && !is_input_event(type)) return false;
-        if (takes_input(top_level_of(watched))) return false;
+        QWidget* top = top_level_of(watched);
+        if (takes_input(top)) return false;
         // Swallowed where it arrives: accepted, so that no parent is offered it; a
-        // refused close keeps the window open, a refused drag is not dropped.
+        // refused close keeps the window open (until the step ends), a refused drag is
+        // not dropped.
+        if (close && top && std::find(closes_asked.begin(), closes_asked.end(), top) == closes_asked.end())
+            closes_asked.emplace_back(top);
         if (close || type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop)
             event->ignore();
         else
@@ -289,8 +299,26 @@ InputHoldFilter*& input_hold_filter()
     return filter;
 }
 
+// The windows whose close was held off by a hold that has ended, not yet closed.
+std::vector<QPointer<QWidget>>& closes_asked_during_holds()
+{
+    static std::vector<QPointer<QWidget>> closes;
+    return closes;
+}
+
+// True (and forgotten) when a close of `window` was asked while input was held.
+bool take_close_asked(QWidget* window)
+{
+    std::vector<QPointer<QWidget>>& closes = closes_asked_during_holds();
+    const auto found = std::find(closes.begin(), closes.end(), window);
+    if (found == closes.end()) return false;
+    closes.erase(found);
+    return true;
+}
+
 // From its construction to its end, no input reaches the application's windows but a
-// Cancel press on `dialog` when `dialog_takes_input`. Holds nest. An outermost hold
+// Cancel press on `dialog` when `dialog_takes_input`, and no cell edit reaches a sample
+// (an editor that a focus change closes meanwhile commits nothing). Holds nest. An outermost hold
 // without a dialog of its own (one that spans work done on this thread, when no input
 // is read) ends by taking the input the window system queued meanwhile (a click made
 // while pages were rebuilt) and dropping it, so that nothing of it lands on what the
@@ -316,6 +344,9 @@ public:
         filter->dialogs.pop_back();
         if (filter->dialogs.empty()) {
             QCoreApplication::instance()->removeEventFilter(filter);
+            std::vector<QPointer<QWidget>>& closes = closes_asked_during_holds();
+            for (QPointer<QWidget>& asked : filter->closes_asked)
+                if (asked && std::find(closes.begin(), closes.end(), asked) == closes.end()) closes.push_back(asked);
             delete filter;
             filter = nullptr;
         }
@@ -324,12 +355,40 @@ public:
     InputHold& operator=(const InputHold&) = delete;
 
 private:
+    SampleEditHold _edits;
     int _uncaught;
     bool _drops_queued_input;
     bool _outermost = false;
 };
 
+// At the end of a file step, a close the user asked for while it ran is carried out, as
+// the title bar's button carries it out: asking first only when something is unsaved.
+class CloseAskedDuringStep {
+public:
+    explicit CloseAskedDuringStep(QWidget& window) : _window(&window) {}
+    ~CloseAskedDuringStep()
+    {
+        if (_window && take_close_asked(_window))
+            QTimer::singleShot(0, _window.data(), [window = _window] {
+                if (window) window->close();
+            });
+    }
+    CloseAskedDuringStep(const CloseAskedDuringStep&) = delete;
+    CloseAskedDuringStep& operator=(const CloseAskedDuringStep&) = delete;
+
+private:
+    QPointer<QWidget> _window;
+};
+
 }  // namespace
+
+void VaroniteMainWindow::_settle_open_editors()
+{
+    // An editor's text is in no sample until it is committed: committed here, as leaving
+    // the cell would commit it, so that the step that follows sees what the window shows.
+    const QList<SampleTableView*> views = findChildren<SampleTableView*>();
+    for (SampleTableView* view : views) view->commit_open_editor();
+}
 
 // ---- work off the interface thread ---------------------------------------------------
 
@@ -562,6 +621,8 @@ std::optional<std::vector<DatasetPtr>> VaroniteMainWindow::_confirmed_excel_data
 
 void VaroniteMainWindow::import_data()
 {
+    _settle_open_editors();
+    const CloseAskedDuringStep close_after(*this);
     const QString path = kit_dialogs().open_file(
         {.parent = this,
          .caption = ui_text(QStringLiteral("Importar datos geoquímicos")),
@@ -635,6 +696,7 @@ void VaroniteMainWindow::import_excel_into_active_view()
                                                   .directory = documents_directory(),
                                                   .filter = QStringLiteral("Excel Workbook (*.xlsx *.xlsm)")});
     if (path.isEmpty()) return;
+    const CloseAskedDuringStep close_after(*this);
     std::optional<std::vector<DatasetPtr>> datasets =
         _confirmed_excel_datasets(path, QStringLiteral("Revisar Excel para View: ") + instance->name);
     if (!datasets) return;
@@ -739,11 +801,14 @@ void VaroniteMainWindow::apply_loaded_project(std::shared_ptr<Project> loaded)
     _sample_context_sync_ready = opening.was_ready;
     _refresh_active_page_after_samples_changed();
     _sync_sample_filter_panel_to_active_diagram();
+    // Pages that now show what the file holds are unchanged from it.
+    _note_page_states();
     release_project(std::move(replaced));
 }
 
 void VaroniteMainWindow::open_project()
 {
+    const CloseAskedDuringStep close_after(*this);
     // Leaving the current project follows the same road as closing the window.
     if (!_confirm_unsaved_changes()) return;
     if (legend_schemes_panel && !legend_schemes_panel->confirm_pending_changes()) return;
@@ -864,6 +929,7 @@ bool VaroniteMainWindow::save_project()
 
 bool VaroniteMainWindow::save_project_as()
 {
+    _settle_open_editors();
     const QString suggested =
         current_project_path ? *current_project_path : document_file_path(project->name + VARONITE_PROJECT_EXTENSION);
     const QString path = kit_dialogs().save_file({.parent = this,
@@ -876,6 +942,9 @@ bool VaroniteMainWindow::save_project_as()
 
 bool VaroniteMainWindow::_save_project_to_path(const QString& path)
 {
+    // What an open cell editor shows is what the file is to hold.
+    _settle_open_editors();
+    const CloseAskedDuringStep close_after(*this);
     // Unsaved edits of the legend in use are saved or dropped first. Cancelling that
     // question, or the legend's name, saves nothing; the user is told so, since the
     // save they asked for would otherwise end without a word.
@@ -912,6 +981,8 @@ bool VaroniteMainWindow::_save_project_to_path(const QString& path)
         // reads its samples, so the window may paint from them meanwhile. A save cannot
         // stop half-way, so its dialog has no Cancel.
         const auto save = std::make_shared<const PreparedProjectSave>(path, *project, _collect_diagram_states());
+        // The pages as written: a later change of one is a change to the file.
+        _note_page_states();
         changes_in_file = project_modified.changes();
         std::optional<QString> saved = run_with_progress<QString>(
             this, ui_text(QStringLiteral("Guardando el proyecto...")), [save] { return save->write(); }, false, nullptr,

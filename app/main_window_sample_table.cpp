@@ -268,6 +268,13 @@ void VaroniteMainWindow::_mark_table_filter_state_modified()
     update_window_title();
 }
 
+void VaroniteMainWindow::_table_samples_edited()
+{
+    // A value typed into any column is saved with the project: closing must not lose it unasked.
+    project_modified = true;
+    update_window_title();
+}
+
 void VaroniteMainWindow::_apply_table_filters_to_plotted_toggled(bool checked)
 {
     if (_syncing_samples_panel_ui_state) return;

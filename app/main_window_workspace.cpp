@@ -771,6 +771,7 @@ void VaroniteMainWindow::_wire_diagram_widget(QWidget* widget)
     // The rows added above came after the panel's first fit.
     refit_diagram_options_panels(widget);
     _wire_page_selection(DiagramPage::of(widget));
+    _watch_page_state(widget);
     if (auto* generic = qobject_cast<GenericXYDiagramWidget*>(widget)) {
         QPointer<QWidget> weak(widget);
         connect(generic, &GenericXYDiagramWidget::custom_ratio_created, this,

@@ -332,6 +332,17 @@ void SampleTableView::keyPressEvent(QKeyEvent* event)
     QTableView::keyPressEvent(event);
 }
 
+bool SampleTableView::commit_open_editor()
+{
+    if (state() != EditingState) return false;
+    const QModelIndex index = currentIndex();
+    QWidget* editor = index.isValid() ? indexWidget(index) : nullptr;
+    if (!editor) return false;
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+    return true;
+}
+
 QPoint SampleTableView::check_box_center(const QModelIndex& index)
 {
     scrollTo(index);

@@ -62,6 +62,9 @@ public:
     void restore_table_import_order();
     void sync_sort_indicator();
     QSet<QString> selected_sample_ids() const;
+    // Commits the cell editor open in the table and closes it, as leaving the cell
+    // would (a text the cell refuses leaves the stored value); false when none is open.
+    bool commit_open_editor();
     // The centre of a cell's check box in viewport coordinates, the cell scrolled into
     // view first: where a click on the box lands.
     QPoint check_box_center(const QModelIndex& index);

@@ -6,6 +6,12 @@
 #include "core/interface_text.h"
 #include "core/user_settings.h"
 
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <optional>
 
@@ -29,5 +35,32 @@ public:
 private:
     QString _previous_language;
 };
+
+// Opens a menu of the window's menu bar with the mouse, then clicks down `path` (the
+// entries' texts without their "&"), a submenu at a time.
+inline void click_menu(QMainWindow& window, const QString& title, const QStringList& path)
+{
+    const auto plain = [](QString text) { return text.remove(u'&'); };
+    const auto entry_of = [&plain](const QList<QAction*>& actions, const QString& text) -> QAction* {
+        for (QAction* action : actions)
+            if (plain(action->text()) == text) return action;
+        return nullptr;
+    };
+    QMenuBar* bar = window.menuBar();
+    QAction* top = entry_of(bar->actions(), title);
+    QStringList titles;
+    for (QAction* action : bar->actions()) titles << action->text();
+    ASSERT_NE(top, nullptr) << title.toStdString() << " among " << titles.join(u'|').toStdString();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(top).center());
+    QMenu* menu = top->menu();
+    for (const QString& text : path) {
+        ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000)) << text.toStdString();
+        QAction* entry = entry_of(menu->actions(), text);
+        ASSERT_NE(entry, nullptr) << text.toStdString();
+        QMenu* next = entry->menu();
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(entry).center());
+        if (next) menu = next;
+    }
+}
 
 }  // namespace varonite::testing_support

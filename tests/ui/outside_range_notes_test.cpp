@@ -146,22 +146,28 @@ TEST(OutsideRangeNotes, FixedRangePagesSayHowManySamplesLieBeyondTheirRangeInBot
 }
 
 // With every sample inside, the TAS note says none lies beyond; a cropped range that
-// leaves some out counts them.
+// leaves some out counts them. The note is in view whether the range rows are folded
+// or not.
 TEST(OutsideRangeNotes, TheTasNoteFollowsACroppedRange)
 {
     const QString previous = active_ui_language();
     set_active_ui_language(u"en");
     TasDiagramWidget page;
+    page.fold_secondary_options();
     page.resize(1300, 850);
     page.show();
     page.set_samples({sample("b1", {{"SiO2", 49.0}, {"Na2O", 2.8}, {"K2O", 0.4}}),
                       sample("b2", {{"SiO2", 51.0}, {"Na2O", 3.1}, {"K2O", 0.9}}),
                       sample("r1", {{"SiO2", 72.0}, {"Na2O", 3.5}, {"K2O", 4.5}})});
     settle();
+    // Seen in the options with the range rows folded away, as with a cropped range on.
+    EXPECT_FALSE(page.custom_axis_range_check->isVisibleTo(&page));
+    EXPECT_TRUE(page.view->range_note_label->isVisibleTo(&page));
     EXPECT_EQ(page.view->range_note_label->text(), "0 sample(s) outside the range shown");
     page.x_max_spin->setValue(60.0);
     page.custom_axis_range_check->setChecked(true);
     settle();
+    EXPECT_TRUE(page.view->range_note_label->isVisibleTo(&page));
     EXPECT_EQ(page.view->range_note_label->text(), "1 sample(s) outside the range shown");
     page.reset_full_tas_button->click();
     settle();

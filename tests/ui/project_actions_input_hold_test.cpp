@@ -15,12 +15,16 @@
 #include "ui/pages/tas_graphics_view.h"
 #include "ui/panels/grouped_diagram_tabs.h"
 #include "ui/table/geochem_table.h"
+#include "ui/dialogs/workbook_import_dialog.h"
 
 #include "main_window_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QLineEdit>
+#include <QtTest/qtestspontaneevent.h>
 #include <QFile>
 #include <QMouseEvent>
 #include <QProgressDialog>
@@ -31,7 +35,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <chrono>
 #include <condition_variable>
+#include <functional>
+#include <thread>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -49,7 +56,8 @@ public:
     {
         std::unique_lock<std::mutex> lock(_mutex);
         ++_entered;
-        _changed.wait(lock, [this] { return _open; });
+        _changed.wait(lock, [this] { return _open || _permits > 0; });
+        if (!_open) --_permits;
         ++_left;
         _changed.notify_all();
     }
@@ -57,6 +65,13 @@ public:
     {
         const std::lock_guard<std::mutex> lock(_mutex);
         _open = true;
+        _changed.notify_all();
+    }
+    // Lets one worker through, the gate staying shut for the next.
+    void permit()
+    {
+        const std::lock_guard<std::mutex> lock(_mutex);
+        ++_permits;
         _changed.notify_all();
     }
     int entered()
@@ -81,6 +96,7 @@ private:
     std::mutex _mutex;
     std::condition_variable _changed;
     bool _open = false;
+    int _permits = 0;
     int _entered = 0;
     int _left = 0;
 };
@@ -460,6 +476,323 @@ TEST_F(ProjectActionsInputHold, AClickDuringAnImportIsHeldOffAndTheDialogIsInThe
     EXPECT_EQ(window->current_project().datasets.size(), 2u);
     EXPECT_EQ(window->current_project().all_samples().size(), 202u);
     EXPECT_TRUE(window->current_project().hidden_sample_ids.isEmpty());
+}
+
+
+std::optional<double> silica_of(const Project& project, const QString& sample_id)
+{
+    for (const SamplePtr& sample : project.all_samples())
+        if (sample->sample_id == sample_id && sample->chemistry.contains(QStringLiteral("SiO2")))
+            return sample->chemistry.at(QStringLiteral("SiO2"));
+    return std::nullopt;
+}
+
+// A cell editor left open when "Guardar proyecto" is chosen from the menu: its text is
+// committed before the project is copied for the writer, so the window, the title and
+// the file agree. A commit that reaches the table while the file is written (as a
+// focus change makes one) changes no sample.
+TEST_F(ProjectActionsInputHold, ACellEditorLeftOpenAcrossASaveIsCommittedBeforeTheFileIsWritten)
+{
+    import_rows(QStringLiteral("rocas.csv"), QStringLiteral("R"), 3000);
+    progress_work_hook() = nullptr;
+    save_answer = dir.filePath(QStringLiteral("rocas.varonite"));
+    ASSERT_TRUE(window->save_project());
+    progress_work_hook() = [gate = gate] { gate->pass(); };
+    information.clear();
+    GeochemTableModel* model = window->sample_table_model();
+    SampleTableView* view = window->sample_table();
+    const int column = static_cast<int>(model->columns().indexOf(QStringLiteral("SiO2")));
+    ASSERT_GE(column, 0);
+    const QModelIndex cell = model->index(0, column);
+    const QString first = row_sample_id(0);
+    const QString second = row_sample_id(1);
+    const std::optional<double> second_before = silica_of(window->current_project(), second);
+    view->scrollTo(cell);
+    view->setCurrentIndex(cell);
+    QTest::keyClick(view, Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(view->indexWidget(cell));
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("46.75"));
+
+    MidStep seen;
+    std::optional<double> while_written;
+    bool late_commit_taken = true;
+    at_600_ms([&] {
+        seen = look(*window, *gate);
+        while_written = silica_of(window->current_project(), first);
+        late_commit_taken = model->setData(model->index(1, column), QStringLiteral("47.5"));
+    });
+    testing_support::click_menu(*window, QStringLiteral("Archivo"), {QStringLiteral("Guardar proyecto")});
+    ASSERT_TRUE(seen.looked);
+    EXPECT_TRUE(seen.dialog_visible);
+    EXPECT_EQ(while_written, 46.75);
+    EXPECT_FALSE(late_commit_taken);
+    EXPECT_EQ(view->indexWidget(cell), nullptr);
+
+    EXPECT_EQ(cell.data().toString(), QStringLiteral("46.75"));
+    EXPECT_EQ(silica_of(window->current_project(), second), second_before);
+    EXPECT_FALSE(window->has_unsaved_changes());
+    EXPECT_FALSE(window->windowTitle().endsWith(QStringLiteral(" *")));
+    const Project written = load_project(save_answer);
+    EXPECT_EQ(silica_of(written, first), 46.75);
+    EXPECT_EQ(silica_of(written, second), second_before);
+    EXPECT_EQ(information, QStringList{QStringLiteral("Proyecto guardado correctamente.")});
+}
+
+// Escape on a dialog with a Cancel button cancels its step as the button does: the open
+// leaves the project as it was, and an import adds nothing, during the file's check or
+// read or during the import that follows it.
+TEST_F(ProjectActionsInputHold, EscapeOnEachCancellableDialogCancelsItsStep)
+{
+    import_rows(QStringLiteral("rocas.csv"), QStringLiteral("R"), 200);
+    progress_work_hook() = nullptr;
+    save_answer = dir.filePath(QStringLiteral("rocas.varonite"));
+    ASSERT_TRUE(window->save_project());
+    information.clear();
+    Project other({.name = QStringLiteral("Otro")});
+    const QString other_path = save_project(dir.filePath(QStringLiteral("otro")), other);
+    const QString csv = dir.filePath(QStringLiteral("nuevas.csv"));
+    {
+        QFile file(csv);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("Sample,SiO2,Na2O,K2O\nN-1,50,3,1\nN-2,51,3,1\n");
+    }
+    struct Case {
+        const char* dialog;
+        QString answer;
+        bool open;
+    };
+    const QString workbook = QStringLiteral(VARONITE_SOURCE_DIR "/tests/fixtures/workbooks/layouts_openpyxl.xlsx");
+    window->review_workbook = [](QWidget* parent, const WorkbookGrid& grid, const QString& title) {
+        return std::optional<std::vector<ImportRecipe>>(
+            WorkbookImportPreviewDialog(grid, parent, {.title = title}).recipes());
+    };
+    const Case cases[] = {
+        {"Abriendo el proyecto...", other_path, true},
+        {"Revisando el archivo...", csv, false},
+        {"Importando datos...", csv, false},
+        {"Leyendo el libro Excel...", workbook, false},
+        {"Importando datos...", workbook, false},
+    };
+    const auto before = window->project_handle().lock();
+    const QString title = window->windowTitle();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dialog);
+        auto held = std::make_shared<WorkerGate>();
+        progress_work_hook() = [held] { held->pass(); };
+        bool escaped = false;
+        bool pressed_instead = false;
+        import_progress_hook() = [&, held](QProgressDialog& dialog) {
+            // The steps before the one looked at go through.
+            if (dialog.labelText() != QString::fromUtf8(c.dialog)) {
+                held->permit();
+                return;
+            }
+            QTimer::singleShot(600, Qt::PreciseTimer, &dialog, [&dialog, &escaped] {
+                ASSERT_TRUE(dialog.isVisible());
+                QTest::keyClick(&dialog, Qt::Key_Escape);
+                escaped = true;
+            });
+            // Should Escape do nothing, the button ends the step, so that the test fails
+            // rather than waits for ever.
+            QTimer::singleShot(3000, &dialog, [&dialog, &pressed_instead] {
+                pressed_instead = true;
+                if (auto* cancel = dialog.findChild<QPushButton*>()) QTest::mouseClick(cancel, Qt::LeftButton);
+            });
+        };
+        open_answer = c.answer;
+        if (c.open)
+            window->open_project();
+        else
+            window->import_data();
+        EXPECT_TRUE(escaped);
+        EXPECT_FALSE(pressed_instead);
+        EXPECT_EQ(window->project_handle().lock(), before);
+        EXPECT_EQ(window->current_project().datasets.size(), 1u);
+        EXPECT_EQ(window->current_project().all_samples().size(), 200u);
+        EXPECT_EQ(window->windowTitle(), title);
+        EXPECT_FALSE(window->has_unsaved_changes());
+        EXPECT_EQ(visible_progress_dialog(*window), nullptr);
+        EXPECT_TRUE(information.isEmpty()) << information.join(u'\n').toStdString();
+        EXPECT_TRUE(critical.isEmpty()) << critical.join(u'\n').toStdString();
+        // The step's worker, let go, comes to nothing.
+        held->release();
+        QTest::qWait(50);
+        EXPECT_EQ(window->project_handle().lock(), before);
+        EXPECT_EQ(window->current_project().all_samples().size(), 200u);
+    }
+}
+
+// A close the window system asks for, as the title bar's button does.
+void ask_close(QWidget& window)
+{
+    QCloseEvent close;
+    QSpontaneKeyEvent::setSpontaneous(&close);
+    QApplication::instance()->notify(&window, &close);
+}
+
+// A close asked for while the project is written is carried out once the file is:
+// without a question when everything is in it, with one when something changed
+// meanwhile.
+TEST_F(ProjectActionsInputHold, ACloseAskedDuringASaveIsCarriedOutOnceTheSaveEnds)
+{
+    import_rows(QStringLiteral("rocas.csv"), QStringLiteral("R"), 200);
+    save_answer = dir.filePath(QStringLiteral("rocas.varonite"));
+    int questions = 0;
+    window->ask_unsaved_changes = [&questions](QWidget*) {
+        ++questions;
+        return UnsavedChangesAnswer::Cancel;
+    };
+    bool open_while_written = false;
+    at_600_ms([&] {
+        ask_close(*window);
+        QTest::qWait(50);
+        open_while_written = window->isVisible();
+    });
+    ASSERT_TRUE(window->save_project());
+    EXPECT_TRUE(open_while_written);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 2000));
+    EXPECT_EQ(questions, 0);
+
+    // Again, with a sample hidden while the file is written: the close asks first, and
+    // cancelled, leaves the window open.
+    window->show();
+    gate = std::make_shared<WorkerGate>();
+    progress_work_hook() = [gate = gate] { gate->pass(); };
+    const QString first = row_sample_id(0);
+    at_600_ms([&] {
+        ask_close(*window);
+        window->_table_hidden_samples_changed({first}, true);
+    });
+    ASSERT_TRUE(window->save_project());
+    QTest::qWait(100);
+    EXPECT_EQ(questions, 1);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral(" *")));
+}
+
+// A project already marked when its save begins: a change made while the file is
+// written keeps the mark after the save, and the next save writes it.
+TEST_F(ProjectActionsInputHold, AChangeMadeWhileAMarkedProjectIsWrittenStaysMarkedForTheNextSave)
+{
+    import_rows(QStringLiteral("rocas.csv"), QStringLiteral("R"), 200);
+    ASSERT_TRUE(window->has_unsaved_changes());
+    ASSERT_TRUE(window->windowTitle().endsWith(QStringLiteral(" *")));
+    const QString first = row_sample_id(0);
+    save_answer = dir.filePath(QStringLiteral("rocas.varonite"));
+    at_600_ms([&] {
+        window->_table_hidden_samples_changed({first}, true);
+        window->set_project_modified(true);
+        window->update_window_title();
+    });
+    ASSERT_TRUE(window->save_project());
+    EXPECT_TRUE(window->has_unsaved_changes());
+    EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral(" *")));
+    EXPECT_TRUE(load_project(save_answer).hidden_sample_ids.isEmpty());
+
+    progress_work_hook() = nullptr;
+    ASSERT_TRUE(window->save_project());
+    EXPECT_FALSE(window->has_unsaved_changes());
+    EXPECT_FALSE(window->windowTitle().endsWith(QStringLiteral(" *")));
+    EXPECT_EQ(load_project(save_answer).hidden_sample_ids, QSet<QString>{first});
+}
+
+// A window whose save takes a while to prepare what the writer is given.
+class SlowPreparingWindow : public VaroniteMainWindow {
+public:
+    using VaroniteMainWindow::VaroniteMainWindow;
+    std::chrono::milliseconds preparing{0};
+    std::vector<Record> _collect_diagram_states() override
+    {
+        std::this_thread::sleep_for(preparing);
+        return VaroniteMainWindow::_collect_diagram_states();
+    }
+};
+
+// When each step's dialog was made (its worker just started) and when it was first shown.
+struct StepTimes {
+    QString label;
+    std::chrono::steady_clock::time_point started;
+    std::optional<std::chrono::steady_clock::time_point> shown;
+};
+
+class ShowWatcher : public QObject {
+public:
+    std::vector<StepTimes>* steps = nullptr;
+    std::function<void(const QString&)> shown;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && !steps->empty() && !steps->back().shown) {
+            steps->back().shown = std::chrono::steady_clock::now();
+            if (shown) shown(static_cast<QProgressDialog*>(watched)->labelText());
+        }
+        return false;
+    }
+};
+
+long long ms_between(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
+}
+
+// A step's dialog shows about its delay after the user's action, even when something
+// came first: the save's preparation on this thread, the import's check of the file.
+// Counted from the step's own start it would show a whole delay after that start.
+TEST_F(ProjectActionsInputHold, TheDialogShowsItsDelayAfterTheActionEvenWhenAStepCameFirst)
+{
+    auto slow_window = fixture.make<SlowPreparingWindow>();
+    SlowPreparingWindow* slow = slow_window.get();
+    window = std::move(slow_window);
+    window->resize(1366, 768);
+    window->show();
+    window->ask_unsaved_changes = [](QWidget*) { return UnsavedChangesAnswer::Discard; };
+    import_rows(QStringLiteral("rocas.csv"), QStringLiteral("R"), 200);
+
+    std::vector<StepTimes> steps;
+    ShowWatcher watcher;
+    watcher.steps = &steps;
+    // The step looked at is held on its worker until its dialog has shown.
+    QString held_until_shown;
+    watcher.shown = [&](const QString& label) {
+        if (label == held_until_shown) gate->permit();
+    };
+    import_progress_hook() = [&](QProgressDialog& dialog) {
+        steps.push_back({dialog.labelText(), std::chrono::steady_clock::now(), std::nullopt});
+        dialog.installEventFilter(&watcher);
+    };
+
+    save_answer = dir.filePath(QStringLiteral("rocas.varonite"));
+    held_until_shown = QStringLiteral("Guardando el proyecto...");
+    slow->preparing = std::chrono::milliseconds(PROGRESS_DIALOG_DELAY_MS - 20);
+    auto action = std::chrono::steady_clock::now();
+    ASSERT_TRUE(window->save_project());
+    slow->preparing = std::chrono::milliseconds(0);
+    ASSERT_EQ(steps.size(), 1u);
+    ASSERT_TRUE(steps[0].shown);
+    EXPECT_GE(ms_between(action, *steps[0].shown), PROGRESS_DIALOG_DELAY_MS - 1);
+    EXPECT_LT(ms_between(steps[0].started, *steps[0].shown), PROGRESS_DIALOG_DELAY_MS);
+
+    // The check lasts two thirds of the delay and asks nothing; the import follows.
+    steps.clear();
+    const QString csv = dir.filePath(QStringLiteral("nuevas.csv"));
+    {
+        QFile file(csv);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("Sample,SiO2,Na2O,K2O\nN-1,50,3,1\nN-2,51,3,1\n");
+    }
+    open_answer = csv;
+    held_until_shown = QStringLiteral("Importando datos...");
+    action = std::chrono::steady_clock::now();
+    QTimer::singleShot(PROGRESS_DIALOG_DELAY_MS * 2 / 3, Qt::PreciseTimer, window.get(), [g = gate] { g->permit(); });
+    window->import_data();
+    ASSERT_EQ(steps.size(), 2u);
+    EXPECT_EQ(steps[0].label, QStringLiteral("Revisando el archivo..."));
+    EXPECT_EQ(steps[1].label, QStringLiteral("Importando datos..."));
+    ASSERT_TRUE(steps[1].shown);
+    EXPECT_GE(ms_between(action, *steps[1].shown), PROGRESS_DIALOG_DELAY_MS - 1);
+    EXPECT_LT(ms_between(steps[1].started, *steps[1].shown), PROGRESS_DIALOG_DELAY_MS);
+    EXPECT_EQ(window->current_project().all_samples().size(), 202u);
 }
 
 }  // namespace

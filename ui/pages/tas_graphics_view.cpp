@@ -545,11 +545,16 @@ void TasDiagramWidget::_add_axis_range_rows()
     range_layout->addWidget(reset_full_tas_button);
     range_layout->addWidget(fit_visible_samples_button);
     _options_form->addRow(range_buttons);
-    // Samples beyond the range are not drawn: the page says how many.
+    // Samples beyond the range are not drawn: the page says how many, where it is seen
+    // with the range folded away too (after the size and regression rows, before the
+    // axis text).
     view->range_note_label = new QLabel();
     view->range_note_label->setObjectName(QStringLiteral("tasRangeNoteLabel"));
     view->range_note_label->setWordWrap(true);
-    _options_form->addRow(view->range_note_label);
+    int note_row = -1;
+    QFormLayout::ItemRole note_role{};
+    _options_form->getWidgetPosition(axis_title_size_spin, &note_row, &note_role);
+    _options_form->insertRow(note_row >= 0 ? note_row : _options_form->rowCount(), view->range_note_label);
     if (const RenderedTasDiagram* drawn = view->rendered_tas())
         view->range_note_label->setText(
             ui_frame(QStringLiteral("%1 sample(s) outside the range shown"), {QString::number(drawn->outside_range)}));
@@ -637,7 +642,7 @@ void TasDiagramWidget::fold_secondary_rows(QFormLayout& form)
                    !diagram->custom_axis_range_enabled);
     fold_form_rows(&form, ui_text(QStringLiteral("Lines and ticks")),
                    {{field_line_width_spin, marker_size_spin}, {minor_ticks_check, legend}});
-    fold_regression_rows(&form, view->regression_enabled_check, axis_title_size_spin,
+    fold_regression_rows(&form, view->regression_enabled_check, view->range_note_label,
                          diagram->linear_regression_enabled);
 }
 

@@ -785,9 +785,18 @@ void GeochemTableModel::_emit_row_changed(int row, const QList<int>& roles)
     Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1), roles);
 }
 
+namespace {
+int sample_edit_holds = 0;
+}  // namespace
+
+SampleEditHold::SampleEditHold() { ++sample_edit_holds; }
+SampleEditHold::~SampleEditHold() { --sample_edit_holds; }
+bool SampleEditHold::active() { return sample_edit_holds > 0; }
+
 bool GeochemTableModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) return false;
+    if (SampleEditHold::active()) return false;
     const double started = performance_timer_started();
     const int row = index.row();
     const SamplePtr sample_ptr = _samples[size_t(row)];
@@ -837,6 +846,7 @@ bool GeochemTableModel::setData(const QModelIndex& index, const QVariant& value,
         if (!_bulk_edit_in_progress) {
             if (!refresh_sort_order_if_affected({column})) _emit_row_changed(row, kCellRoles);
             Q_EMIT samples_changed();
+            Q_EMIT samples_edited();
         }
         return true;
     }
@@ -930,6 +940,7 @@ bool GeochemTableModel::setData(const QModelIndex& index, const QVariant& value,
     if (!refresh_sort_order_if_affected(affected)) Q_EMIT dataChanged(index, index, kCellRoles);
     Q_EMIT samples_changed();
     if (column == kGroup) Q_EMIT legend_assignments_changed();
+    Q_EMIT samples_edited();
     return true;
 }
 
@@ -1026,6 +1037,7 @@ BulkEditResult GeochemTableModel::bulk_edit_sample_ids(const QSet<QString>& samp
         for (int row : changed) _emit_row_changed(row, kCellRoles);
     Q_EMIT samples_changed();
     if (name == kGroup) Q_EMIT legend_assignments_changed();
+    Q_EMIT samples_edited();
     return result;
 }
 

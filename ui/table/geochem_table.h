@@ -100,6 +100,18 @@ struct BulkEditResult {
     int refused = 0;
 };
 
+// While one lasts, no cell edit reaches a sample: another thread is reading the
+// samples (a save writing them). An edit committed meanwhile, as an editor closed by a
+// focus change commits, is refused and leaves the stored value as it was. Holds nest.
+class SampleEditHold {
+public:
+    SampleEditHold();
+    ~SampleEditHold();
+    SampleEditHold(const SampleEditHold&) = delete;
+    SampleEditHold& operator=(const SampleEditHold&) = delete;
+    static bool active();
+};
+
 class GeochemTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -119,6 +131,7 @@ public:
     // A committed cell edit (edit role) or the "Hidden" check box (check-state role).
     // An unreadable number or an out-of-range coordinate is refused (false) and the
     // stored value stays; committing the cell's current edit text changes nothing.
+    // Refused while a SampleEditHold lasts.
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
     // --- state ---------------------------------------------------------------------------------
@@ -249,6 +262,9 @@ public:
 
 Q_SIGNALS:
     void samples_changed();
+    // A value stored in a sample changed through the model (a cell edit of any column,
+    // a bulk edit): once for each edit, after the change.
+    void samples_edited();
     void legend_assignments_changed();
     void hidden_samples_changed(const QSet<QString>& sample_ids, bool hidden);
 
