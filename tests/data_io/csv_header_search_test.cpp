@@ -107,16 +107,9 @@ WorkbookRoads through_workbook_roads(const QString& path)
     std::vector<Dataset> sheets = datasets_from_xlsx(path);
     EXPECT_EQ(sheets.size(), 1u);
     if (!sheets.empty()) roads.light = std::move(sheets.front());
-    const WorkbookGrid grid = read_workbook_grid_fast(path);
-    const WorkbookStructureAnalysis analysis = analyze_workbook_structure(grid);
-    EXPECT_EQ(analysis.sheets.size(), 1u);
-    if (analysis.sheets.empty() || !analysis.sheets.front().schema) return roads;
-    const ImportRecipe recipe = import_recipe_from_schema(*analysis.sheets.front().schema);
-    roads.review_errors = validate_import_recipe(recipe, &grid.sheets.front());
-    if (!roads.review_errors.isEmpty()) return roads;
-    std::vector<Dataset> reviewed = import_excel_with_recipes(path, {recipe}, {.workbook = &grid});
-    EXPECT_EQ(reviewed.size(), 1u);
-    if (!reviewed.empty()) roads.review = std::move(reviewed.front());
+    varonite::testing::FirstProposalImport review = varonite::testing::import_first_proposal(path);
+    roads.review = std::move(review.dataset);
+    roads.review_errors = std::move(review.errors);
     return roads;
 }
 

@@ -1,5 +1,10 @@
 #include "package_builder.h"
 
+#include "data_io/recipe_import.h"
+#include "data_io/recipe_validation.h"
+#include "data_io/workbook_fast_reader.h"
+#include "data_io/workbook_schema.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -221,6 +226,22 @@ QString csv_as_workbook(const QTemporaryDir& dir, const QString& name, const std
         if (!cells.empty()) rows += "<row r=\"" + std::to_string(r) + "\">" + cells + "</row>";
     }
     return write_any_reader_workbook(dir, name, {AnyReaderSheet{"Datos", worksheet_xml(rows)}});
+}
+
+FirstProposalImport import_first_proposal(const QString& path)
+{
+    FirstProposalImport out;
+    const WorkbookGrid grid = read_workbook_grid_fast(path);
+    const WorkbookStructureAnalysis analysis = analyze_workbook_structure(grid);
+    EXPECT_EQ(analysis.sheets.size(), 1u);
+    if (analysis.sheets.empty() || !analysis.sheets.front().schema) return out;
+    const ImportRecipe recipe = import_recipe_from_schema(*analysis.sheets.front().schema);
+    out.errors = validate_import_recipe(recipe, &grid.sheets.front());
+    if (!out.errors.isEmpty()) return out;
+    std::vector<Dataset> reviewed = import_excel_with_recipes(path, {recipe}, {.workbook = &grid});
+    EXPECT_EQ(reviewed.size(), 1u);
+    if (!reviewed.empty()) out.dataset = std::move(reviewed.front());
+    return out;
 }
 
 }  // namespace varonite::testing

@@ -1,4 +1,6 @@
 #pragma once
+
+#include "core/sample.h"
 // Small hand-made packages for the edge cases that no spreadsheet program writes:
 // a workbook whose parts are given as texts, written to a temporary folder.
 
@@ -67,5 +69,13 @@ void for_each_mutated_workbook(const std::string& sheet, const std::string& shar
 // each field that holds something a cell (numbers as numbers), empty fields no cell at
 // all, as a spreadsheet program saves them.
 QString csv_as_workbook(const QTemporaryDir& dir, const QString& name, const std::string& csv);
+
+// A workbook through the Excel import action with its first proposal taken as it
+// is: the dataset of its one worksheet, or the errors that block it.
+struct FirstProposalImport {
+    Dataset dataset;
+    QStringList errors;
+};
+FirstProposalImport import_first_proposal(const QString& path);
 
 }  // namespace varonite::testing

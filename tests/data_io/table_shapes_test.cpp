@@ -67,16 +67,9 @@ Roads through_every_road(const QTemporaryDir& dir, const QString& stem, const st
     EXPECT_EQ(sheets.size(), 1u);
     if (!sheets.empty()) roads.workbook = std::move(sheets.front());
 
-    const WorkbookGrid grid = read_workbook_grid_fast(workbook_path);
-    const WorkbookStructureAnalysis analysis = analyze_workbook_structure(grid);
-    EXPECT_EQ(analysis.sheets.size(), 1u);
-    if (analysis.sheets.empty() || !analysis.sheets.front().schema) return roads;
-    const ImportRecipe recipe = import_recipe_from_schema(*analysis.sheets.front().schema);
-    roads.review_errors = validate_import_recipe(recipe, &grid.sheets.front());
-    if (!roads.review_errors.isEmpty()) return roads;
-    std::vector<Dataset> reviewed = import_excel_with_recipes(workbook_path, {recipe}, {.workbook = &grid});
-    EXPECT_EQ(reviewed.size(), 1u);
-    if (!reviewed.empty()) roads.review = std::move(reviewed.front());
+    varonite::testing::FirstProposalImport review = varonite::testing::import_first_proposal(workbook_path);
+    roads.review = std::move(review.dataset);
+    roads.review_errors = std::move(review.errors);
     return roads;
 }
 
