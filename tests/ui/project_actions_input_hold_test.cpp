@@ -210,6 +210,30 @@ protected:
         };
     }
 
+    // A save during which the program (not input, which is held off) hides `first`:
+    // the change is not in the file, so the title keeps its mark after the save, and
+    // the next save writes it.
+    void save_hiding_a_sample_midway(const QString& first)
+    {
+        at_600_ms([&] {
+            // Hiding marks nothing by itself; the change is marked as an edit would be.
+            window->_table_hidden_samples_changed({first}, true);
+            window->set_project_modified(true);
+            window->update_window_title();
+        });
+        ASSERT_TRUE(window->save_project());
+        EXPECT_EQ(window->current_project().hidden_sample_ids, QSet<QString>{first});
+        EXPECT_TRUE(window->has_unsaved_changes());
+        EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral(" *")));
+        EXPECT_TRUE(load_project(save_answer).hidden_sample_ids.isEmpty());
+
+        progress_work_hook() = nullptr;
+        ASSERT_TRUE(window->save_project());
+        EXPECT_FALSE(window->has_unsaved_changes());
+        EXPECT_FALSE(window->windowTitle().endsWith(QStringLiteral(" *")));
+        EXPECT_EQ(load_project(save_answer).hidden_sample_ids, QSet<QString>{first});
+    }
+
     MainWindowFixture fixture;
     QTemporaryDir dir;
     std::shared_ptr<WorkerGate> gate = std::make_shared<WorkerGate>();
@@ -280,23 +304,7 @@ TEST_F(ProjectActionsInputHold, AChangeMadeWhileTheFileIsWrittenStaysMarkedForTh
     const QString first = row_sample_id(0);
     save_answer = dir.filePath(QStringLiteral("rocas.varonite"));
     window->set_project_modified(false);
-    at_600_ms([&] {
-        // Hiding marks nothing by itself; the change is marked as an edit would be.
-        window->_table_hidden_samples_changed({first}, true);
-        window->set_project_modified(true);
-        window->update_window_title();
-    });
-    ASSERT_TRUE(window->save_project());
-    EXPECT_EQ(window->current_project().hidden_sample_ids, QSet<QString>{first});
-    EXPECT_TRUE(window->has_unsaved_changes());
-    EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral(" *")));
-    EXPECT_TRUE(load_project(save_answer).hidden_sample_ids.isEmpty());
-
-    progress_work_hook() = nullptr;
-    ASSERT_TRUE(window->save_project());
-    EXPECT_FALSE(window->has_unsaved_changes());
-    EXPECT_FALSE(window->windowTitle().endsWith(QStringLiteral(" *")));
-    EXPECT_EQ(load_project(save_answer).hidden_sample_ids, QSet<QString>{first});
+    save_hiding_a_sample_midway(first);
 }
 
 TEST_F(ProjectActionsInputHold, AClickDuringAnOpenLeavesTheProjectBeingReplacedAlone)
@@ -681,21 +689,7 @@ TEST_F(ProjectActionsInputHold, AChangeMadeWhileAMarkedProjectIsWrittenStaysMark
     ASSERT_TRUE(window->windowTitle().endsWith(QStringLiteral(" *")));
     const QString first = row_sample_id(0);
     save_answer = dir.filePath(QStringLiteral("rocas.varonite"));
-    at_600_ms([&] {
-        window->_table_hidden_samples_changed({first}, true);
-        window->set_project_modified(true);
-        window->update_window_title();
-    });
-    ASSERT_TRUE(window->save_project());
-    EXPECT_TRUE(window->has_unsaved_changes());
-    EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral(" *")));
-    EXPECT_TRUE(load_project(save_answer).hidden_sample_ids.isEmpty());
-
-    progress_work_hook() = nullptr;
-    ASSERT_TRUE(window->save_project());
-    EXPECT_FALSE(window->has_unsaved_changes());
-    EXPECT_FALSE(window->windowTitle().endsWith(QStringLiteral(" *")));
-    EXPECT_EQ(load_project(save_answer).hidden_sample_ids, QSet<QString>{first});
+    save_hiding_a_sample_midway(first);
 }
 
 // A window whose save takes a while to prepare what the writer is given.
