@@ -1,6 +1,7 @@
 #include "app/identifier_column_dialog.h"
 
 #include "data_io/geochem_import.h"
+#include "ui/kit/ui_text.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -13,15 +14,24 @@ namespace varonite {
 IdentifierColumnDialog::IdentifierColumnDialog(const IdentifierFallbackRequest& request, QWidget* parent)
     : QDialog(parent)
 {
-    setWindowTitle(QStringLiteral("Select row identifier column"));
+    // Every text is set in the interface language before the first layout: a text
+    // translated after the dialog has taken its size would be cut to the English
+    // one's lines.
+    setWindowTitle(ui_text(QStringLiteral("Select row identifier column")));
     auto* layout = new QVBoxLayout(this);
     // The sheet name comes from the file: shown as plain text.
-    auto* label = new QLabel(QStringLiteral("No sample identifier column was detected in sheet ") + request.sheet_name +
-                                 QStringLiteral(", but geochemical columns were found. Choose a column to identify each row."),
+    auto* label = new QLabel(ui_text(QStringLiteral("No sample identifier column was detected in sheet ") +
+                                     request.sheet_name +
+                                     QStringLiteral(", but geochemical columns were found. Choose a column to "
+                                                    "identify each row.")),
                              this);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     combo = new QComboBox(this);
+    // A column's preview can run to hundreds of characters: the list opens as wide as
+    // it needs, the dialog keeps a readable width.
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(48);
     for (const QString& column : request.candidate_columns) {
         QStringList preview;
         if (const auto found = request.candidate_preview.find(column); found != request.candidate_preview.end())
@@ -31,13 +41,14 @@ IdentifierColumnDialog::IdentifierColumnDialog(const IdentifierFallbackRequest& 
         combo->addItem(joined.isEmpty() ? column : column + QStringLiteral("   (") + joined + QStringLiteral(")"), column);
     }
     // Proposed first when no column tells the rows apart with a name of its own.
-    if (request.generated_names_first) combo->insertItem(0, GENERATE_AUTOMATIC, GENERATE_AUTOMATIC);
-    else combo->addItem(GENERATE_AUTOMATIC, GENERATE_AUTOMATIC);
+    const QString generate_text = ui_text(GENERATE_AUTOMATIC);
+    if (request.generated_names_first) combo->insertItem(0, generate_text, GENERATE_AUTOMATIC);
+    else combo->addItem(generate_text, GENERATE_AUTOMATIC);
     combo->setCurrentIndex(0);
     auto* buttons = new QDialogButtonBox(this);
-    QPushButton* use = buttons->addButton(QStringLiteral("Use selected column"), QDialogButtonBox::AcceptRole);
-    QPushButton* skip = buttons->addButton(QStringLiteral("Skip sheet"), QDialogButtonBox::DestructiveRole);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel import"), QDialogButtonBox::RejectRole);
+    QPushButton* use = buttons->addButton(ui_text(QStringLiteral("Use selected column")), QDialogButtonBox::AcceptRole);
+    QPushButton* skip = buttons->addButton(ui_text(QStringLiteral("Skip sheet")), QDialogButtonBox::DestructiveRole);
+    QPushButton* cancel = buttons->addButton(ui_text(QStringLiteral("Cancel import")), QDialogButtonBox::RejectRole);
     connect(use, &QPushButton::clicked, this, &IdentifierColumnDialog::_use_selected);
     connect(skip, &QPushButton::clicked, this, &IdentifierColumnDialog::_skip_sheet);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

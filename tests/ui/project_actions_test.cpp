@@ -568,6 +568,49 @@ TEST(IdentifierColumnDialogTest, ListsCandidatesWithTheirPreviewAndAnswers)
     EXPECT_FALSE(generate.selected_column.has_value());
 }
 
+// The question reads wholly in the interface language, generated names included, and
+// its wrapped sentence is shown whole: a candidate with a long preview does not stretch
+// the dialog across the screen.
+TEST(IdentifierColumnDialogTest, ReadsInTheInterfaceLanguageAndShowsItsQuestionWhole)
+{
+    IdentifierFallbackRequest request;
+    request.sheet_name = QStringLiteral("carbonex_class_vi_water_analyses");
+    request.candidate_columns = {QStringLiteral("Lab"), QStringLiteral("API Number")};
+    request.candidate_preview[QStringLiteral("Lab")] = {
+        QStringLiteral("CHEMICAL AND GEOLOGICAL LABS CASPER"), QStringLiteral("CORE LABS"),
+        QStringLiteral("PETROLEUM ANALYTICAL LAB SERVICE CASPER"), QStringLiteral("PETROLEUM ANALYTICAL LABS CASPER"),
+        QStringLiteral("ENERGY ANALYTICAL LAB CASPER")};
+    request.generated_names_first = true;
+    const struct {
+        const char16_t* language;
+        QString generate;
+        QString skip;
+    } cases[] = {
+        {u"es", QString::fromUtf16(u"<Generar nombres de fila autom\u00e1ticos>"), QStringLiteral("Omitir hoja")},
+        {u"en", QStringLiteral("<Generate automatic row names>"), QStringLiteral("Skip sheet")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.language).toStdString());
+        set_active_ui_language(c.language);
+        IdentifierColumnDialog dialog(request);
+        EXPECT_EQ(dialog.combo->itemText(0), c.generate);
+        EXPECT_EQ(dialog.combo->itemData(0).toString(), IdentifierColumnDialog::GENERATE_AUTOMATIC);
+        QStringList buttons;
+        for (const QPushButton* button : dialog.findChildren<QPushButton*>()) buttons << button->text();
+        EXPECT_TRUE(buttons.contains(c.skip)) << buttons.join(u'|').toStdString();
+        const QLabel* question = dialog.findChild<QLabel*>();
+        ASSERT_NE(question, nullptr);
+        EXPECT_EQ(question->text(), translate_text(question->text(), c.language));
+        dialog.show();
+        QCoreApplication::processEvents();
+        EXPECT_GE(question->height(), question->heightForWidth(question->width()));
+        EXPECT_LT(dialog.width(), 900);
+        dialog._use_selected();
+        EXPECT_EQ(dialog.choice, IdentifierFallbackChoice::GENERATE);
+    }
+    set_active_ui_language(u"es");
+}
+
 // ---- save and open -------------------------------------------------------------------
 
 // Gives a TAS page values that differ from every default the restore could fall back to.
