@@ -15,9 +15,11 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStringListModel>
 #include <QTabWidget>
@@ -26,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -228,6 +231,19 @@ TEST(WorkbookImportDialog, WorkbookWithoutSheetsAndActiveIndexOutOfRange)
         EXPECT_TRUE(dialog.pages()[0]->is_materialized());
         EXPECT_FALSE(dialog.pages()[1]->is_materialized());
     }
+}
+
+// The review opens at 1120 x 720 where the screen has room, and within the screen
+// where it has not, so its import and cancel buttons stay on screen.
+TEST(WorkbookImportDialog, OpensWithinTheScreen)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QSize available = screen->availableGeometry().size();
+    WorkbookImportPreviewDialog dialog(fixture("layouts_openpyxl.xlsx"));
+    EXPECT_LE(dialog.width(), available.width());
+    EXPECT_LE(dialog.height(), available.height());
+    EXPECT_EQ(dialog.width(), std::min(1120, available.width() - 16));
 }
 
 TEST(WorkbookImportDialog, WorkbookTextsShowAsTheyAre)

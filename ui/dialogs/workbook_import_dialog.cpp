@@ -6,8 +6,10 @@
 #include "ui/dialogs/workbook_import_page.h"
 
 #include <QDialogButtonBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -21,12 +23,23 @@ QString shown_text(const QString& text) { return translate_text(text, active_ui_
 
 }  // namespace
 
+QSize review_dialog_size(const QWidget* parent)
+{
+    // The review's own size, held within the screen it opens on (a frame's worth
+    // left over), so that its buttons stay in reach on a small screen.
+    const QSize wanted(1120, 720);
+    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return wanted;
+    const QSize frame(16, 48);
+    return wanted.boundedTo((screen->availableGeometry().size() - frame).expandedTo(QSize(480, 360)));
+}
+
 WorkbookImportPreviewDialog::WorkbookImportPreviewDialog(const WorkbookGrid& workbook, QWidget* parent,
                                                          const WorkbookImportPreviewOptions& options)
     : QDialog(parent), _workbook(workbook)
 {
     setWindowTitle(options.title);
-    resize(1120, 720);
+    resize(review_dialog_size(parent));
 
     auto* layout = new QVBoxLayout(this);
     auto* intro = new QLabel(

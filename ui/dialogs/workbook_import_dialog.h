@@ -22,6 +22,7 @@
 #include "data_io/workbook_grid.h"
 
 #include <QDialog>
+#include <QSize>
 #include <QString>
 
 #include <vector>
@@ -40,6 +41,10 @@ inline constexpr char16_t MARK_EXCLUDED = u'\u25CB';
 inline constexpr char16_t MARK_ERRORS = u'\u2715';
 inline constexpr char16_t MARK_WARNINGS = u'\u26A0';
 inline constexpr char16_t MARK_READY = u'\u2713';
+
+// The review's size, 1120 x 720, held within the available area of the screen that
+// `parent` (or, without one, the primary screen) is on.
+QSize review_dialog_size(const QWidget* parent);
 
 struct WorkbookImportPreviewOptions {
     QString title = QStringLiteral("Import Excel workbook");
