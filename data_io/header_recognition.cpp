@@ -53,7 +53,8 @@ QStringList L(std::initializer_list<const char16_t*> items)
 }  // namespace
 
 const QStringList SAMPLE_COLUMN_ALIASES = L({u"muestra", u"sample", u"sample_id", u"sampleid", u"codigo",
-                                             u"codigo_muestra", u"codigo muestra", u"sample name", u"name"});
+                                             u"codigo_muestra", u"codigo muestra", u"sample name", u"name",
+                                             u"sample no", u"sample number", u"sampno", u"sample nr"});
 
 namespace {
 QStringList trace(const char16_t* symbol, const char16_t* upper, const char16_t* english, const char16_t* spanish,

@@ -109,6 +109,10 @@ TEST(ColumnRecognition, DetectColumns)
     EXPECT_EQ(detect_columns(Q({u"Name", u"Sample"})).sample, QStringLiteral("Sample"));
     EXPECT_EQ(detect_columns(Q({u"Sample", u"Name"})).sample, QStringLiteral("Sample"));
     EXPECT_EQ(detect_columns(Q({u"sample_id", u"Sample ID"})).sample, QStringLiteral("Sample ID"));
+    // A laboratory's sample numbers name the samples, after every other name.
+    for (const char16_t* header : {u"SampNo", u"Sample No.", u"Sample_Number", u"Sample Nr"})
+        EXPECT_EQ(detect_columns(Q({u"SiO2", header})).sample, QString::fromUtf16(header));
+    EXPECT_EQ(detect_columns(Q({u"SampNo", u"Name"})).sample, QStringLiteral("Name"));
     EXPECT_EQ(detect_columns(Q({u"SiO2 wt%"})).chemistry.at(QStringLiteral("SiO2")), "SiO2 wt%");
     EXPECT_EQ(detect_columns(Q({u"MgO wt%", u"FeO(t)"})).chemistry.size(), 2u);
     EXPECT_EQ(detect_columns({}), ColumnMap{});
