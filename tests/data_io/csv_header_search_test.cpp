@@ -14,6 +14,7 @@
 #include "data_io/workbook_fast_reader.h"
 #include "data_io/workbook_grid.h"
 #include "data_io/workbook_schema.h"
+#include "csv_roads.h"
 #include "package_builder.h"
 #include "qstring_printer.h"
 
@@ -26,25 +27,9 @@
 #include <string>
 
 using namespace varonite;
-using varonite::testing::csv_as_workbook;
+using namespace varonite::testing;
 
 namespace {
-
-QString write_csv(const QTemporaryDir& dir, const QString& name, const std::string& text)
-{
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray::fromStdString(text));
-    return path;
-}
-
-QStringList names_of(const Dataset& dataset)
-{
-    QStringList names;
-    for (const auto& sample : dataset.samples) names.append(sample->name);
-    return names;
-}
 
 double value_of(const Dataset& dataset, qsizetype sample, const QString& key)
 {
@@ -53,45 +38,6 @@ double value_of(const Dataset& dataset, qsizetype sample, const QString& key)
     auto it = chemistry.find(key);
     return it == chemistry.end() ? std::nan("") : it->second;
 }
-
-bool has_warning_containing(const Dataset& dataset, const QString& text)
-{
-    for (const QString& warning : dataset.warnings)
-        if (warning.contains(text)) return true;
-    return false;
-}
-
-// What the CSV roads make of one file.
-struct CsvRoads {
-    std::vector<Dataset> quick;
-    std::vector<Dataset> import;
-    Dataset rows;
-    QStringList keys;         // of the rows read
-    QStringList header_keys;  // as the identifier question reads them
-    std::size_t row_count = 0;
-    QString first_cell;  // the first row's value under the first key
-};
-
-CsvRoads through_csv_roads(const QString& path, const std::optional<ImportOptions>& options = {})
-{
-    CsvRoads roads;
-    roads.quick = QuickImportSource(path).datasets(options);
-    roads.import = import_geochem_datasets(path, options);
-    const ReadTable table = read_csv_table(path);
-    roads.row_count = table.rows.size();
-    if (!table.rows.empty()) {
-        for (const auto& [key, value] : table.rows.front()) roads.keys.append(key);
-        roads.first_cell = table.rows.front().begin()->second.value_or(QString());
-    }
-    roads.header_keys = detail::read_csv_header_keys(path);
-    DatasetFromRowsArguments arguments;
-    arguments.path = path;
-    arguments.leading_warnings = table.warnings;
-    if (options) arguments.options = *options;
-    roads.rows = dataset_from_rows(table.rows, arguments);
-    return roads;
-}
-
 
 // What the workbook roads make of the same table: the light quick import, and the
 // Excel import action with its first proposal taken as it is.
@@ -345,18 +291,7 @@ TEST(CarelessCsvFiles, RowsThatAreNoSampleGiveOneAnswerOnEveryRoad)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = write_csv(dir, QStringLiteral("careless%1.csv").arg(++n), c.csv);
-        const CsvRoads roads = through_csv_roads(path);
-        ASSERT_EQ(roads.quick.size(), 1u);
-        ASSERT_EQ(roads.import.size(), 1u);
-        for (const Dataset* dataset : {&roads.quick.front(), &roads.import.front(), &roads.rows}) {
-            EXPECT_EQ(names_of(*dataset), c.samples) << dataset->warnings.join(u'\n').toStdString();
-            for (const QString& warning : c.warnings)
-                EXPECT_TRUE(dataset->warnings.contains(warning))
-                    << warning.toStdString() << "\n in: " << dataset->warnings.join(u'\n').toStdString();
-            for (const QString& part : c.absent_warnings)
-                EXPECT_FALSE(has_warning_containing(*dataset, part)) << dataset->warnings.join(u'\n').toStdString();
-        }
-        EXPECT_EQ(roads.quick.front().warnings, roads.import.front().warnings);
+        expect_every_csv_road_gives(through_csv_roads(path), c.samples, c.warnings, c.absent_warnings);
     }
 }
 

@@ -15,6 +15,7 @@
 #include "data_io/workbook_layout.h"
 #include "data_io/workbook_schema.h"
 #include "geochem/total_iron.h"
+#include "csv_roads.h"
 #include "package_builder.h"
 #include "qstring_printer.h"
 
@@ -29,19 +30,9 @@
 #include <string>
 
 using namespace varonite;
-using varonite::testing::csv_as_workbook;
+using namespace varonite::testing;
 
 namespace {
-
-QString write_text(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
-{
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    return path;
-}
-
 
 // The dataset each road makes of one table.
 struct Roads {
@@ -73,13 +64,6 @@ Roads through_every_road(const QTemporaryDir& dir, const QString& stem, const st
     return roads;
 }
 
-QStringList names_of(const Dataset& dataset)
-{
-    QStringList names;
-    for (const auto& sample : dataset.samples) names.append(sample->name);
-    return names;
-}
-
 // A chemistry value of a sample, NaN when it has none.
 double value_of(const Dataset& dataset, qsizetype sample, const char* key)
 {
@@ -87,13 +71,6 @@ double value_of(const Dataset& dataset, qsizetype sample, const char* key)
     const auto& chemistry = dataset.samples[static_cast<std::size_t>(sample)]->chemistry;
     auto it = chemistry.find(QString::fromLatin1(key));
     return it == chemistry.end() ? std::nan("") : it->second;
-}
-
-bool has_warning_containing(const Dataset& dataset, const QString& text)
-{
-    for (const QString& warning : dataset.warnings)
-        if (warning.contains(text)) return true;
-    return false;
 }
 
 }  // namespace
@@ -466,33 +443,6 @@ TEST(TableShapes, TheNewWarningsReadInSpanish)
     }
 }
 
-namespace {
-
-// What the CSV roads make of one file: the quick import, the import, and the rows read
-// and built apart; the datasets' names and warnings are asked to agree.
-struct CsvRoads {
-    std::vector<Dataset> quick;
-    std::vector<Dataset> import;
-    Dataset rows;
-    QStringList reading_warnings;  // of the rows' reading
-    QStringList keys;              // of the first row read
-};
-
-CsvRoads through_csv_roads(const QString& path, const std::optional<ImportOptions>& options = {})
-{
-    CsvRoads roads;
-    QuickImportSource source(path);
-    roads.quick = source.datasets(options);
-    roads.import = import_geochem_datasets(path, options);
-    ReadTable table = read_csv_table(path);
-    roads.reading_warnings = table.warnings;
-    if (!table.rows.empty())
-        for (const auto& [key, value] : table.rows.front()) roads.keys.append(key);
-    roads.rows = dataset_from_rows(table.rows, {.path = path, .leading_warnings = table.warnings});
-    return roads;
-}
-
-}  // namespace
 
 TEST(TableShapes, ATitleAboveTheHeaderAndStatisticsUnderTheTable)
 {
@@ -545,18 +495,7 @@ TEST(TableShapes, ATitleAboveTheHeaderAndStatisticsUnderTheTable)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = write_text(dir, QStringLiteral("titled%1.csv").arg(++n), QByteArray::fromStdString(c.csv));
-        const CsvRoads roads = through_csv_roads(path);
-        ASSERT_EQ(roads.quick.size(), 1u);
-        ASSERT_EQ(roads.import.size(), 1u);
-        for (const Dataset* dataset : {&roads.quick.front(), &roads.import.front(), &roads.rows}) {
-            EXPECT_EQ(names_of(*dataset), c.samples);
-            for (const QString& warning : c.warnings)
-                EXPECT_TRUE(dataset->warnings.contains(warning))
-                    << warning.toStdString() << "\n in: " << dataset->warnings.join(u'\n').toStdString();
-            for (const QString& part : c.absent_warnings)
-                EXPECT_FALSE(has_warning_containing(*dataset, part)) << dataset->warnings.join(u'\n').toStdString();
-        }
-        EXPECT_EQ(roads.quick.front().warnings, roads.import.front().warnings);
+        expect_every_csv_road_gives(through_csv_roads(path), c.samples, c.warnings, c.absent_warnings);
     }
 }
 
