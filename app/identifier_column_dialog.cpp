@@ -1,6 +1,7 @@
 #include "app/identifier_column_dialog.h"
 
 #include "data_io/geochem_import.h"
+#include "ui/kit/ui_frame.h"
 #include "ui/kit/ui_text.h"
 
 #include <QComboBox>
@@ -20,10 +21,10 @@ IdentifierColumnDialog::IdentifierColumnDialog(const IdentifierFallbackRequest& 
     setWindowTitle(ui_text(QStringLiteral("Select row identifier column")));
     auto* layout = new QVBoxLayout(this);
     // The sheet name comes from the file: shown as plain text.
-    auto* label = new QLabel(ui_text(QStringLiteral("No sample identifier column was detected in sheet ") +
-                                     request.sheet_name +
-                                     QStringLiteral(", but geochemical columns were found. Choose a column to "
-                                                    "identify each row.")),
+    auto* label = new QLabel(ui_frame(QStringLiteral("No sample identifier column was detected in sheet %1, but "
+                                                     "geochemical columns were found. Choose a column to identify "
+                                                     "each row."),
+                                      {request.sheet_name}),
                              this);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);

@@ -245,7 +245,8 @@ void VaroniteMainWindow::_build_sample_tables()
 {
     auto connect_model = [this](GeochemTableModel* model) {
         connect(model, &GeochemTableModel::samples_changed, this, &VaroniteMainWindow::refresh_tas_samples);
-        connect(model, &GeochemTableModel::samples_edited, this, &VaroniteMainWindow::_table_samples_edited);
+        // A value typed into any column is saved with the project: closing must not lose it unasked.
+        connect(model, &GeochemTableModel::samples_edited, this, &VaroniteMainWindow::_mark_project_modified);
         connect(model, &GeochemTableModel::legend_assignments_changed, this,
                 &VaroniteMainWindow::_active_legend_assignments_changed);
         connect(model, &GeochemTableModel::hidden_samples_changed, this,

@@ -551,7 +551,6 @@ private:
     // is given up), before a step takes what the project holds.
     void _settle_open_editors();
     // A cell edit of a sample table changed a sample.
-    void _table_samples_edited();
     // What a page saves (its document and style: settings, annotations, dragged labels)
     // changes only with what it draws: each redraw of a page has its state record
     // compared, once the events of the moment are handled, with the one last seen, and
@@ -611,7 +610,7 @@ private:
     bool _table_filters_are_enabled() const;
     void _apply_table_filter_context_to_models();
     QSet<QString> _current_table_visible_sample_ids() const;
-    void _mark_table_filter_state_modified();
+    void _mark_project_modified();
     void _refresh_plotted_only_sample_table(const QString& reason);
     // Rows, datasets and the plotted-only projection.
     QList<SampleTableView*> _sample_table_widgets() const;

@@ -254,9 +254,7 @@ void VaroniteMainWindow::_check_page_states()
             changed = true;
         }
     }
-    if (!changed) return;
-    project_modified = true;
-    update_window_title();
+    if (changed) _mark_project_modified();
 }
 
 void VaroniteMainWindow::_note_page_states()

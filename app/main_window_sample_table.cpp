@@ -259,18 +259,11 @@ void VaroniteMainWindow::_commit_table_filter_change(const QString& reason)
 {
     _store_samples_panel_ui_state();
     _rebuild_sample_table_tabs(reason, false, true, false);
-    _mark_table_filter_state_modified();
+    _mark_project_modified();
 }
 
-void VaroniteMainWindow::_mark_table_filter_state_modified()
+void VaroniteMainWindow::_mark_project_modified()
 {
-    project_modified = true;
-    update_window_title();
-}
-
-void VaroniteMainWindow::_table_samples_edited()
-{
-    // A value typed into any column is saved with the project: closing must not lose it unasked.
     project_modified = true;
     update_window_title();
 }
@@ -281,7 +274,7 @@ void VaroniteMainWindow::_apply_table_filters_to_plotted_toggled(bool checked)
     apply_table_filters_to_plotted = checked;
     _store_samples_panel_ui_state();
     _rebuild_sample_table_tabs(QStringLiteral("apply_table_filters_to_plotted"), false, true, false);
-    _mark_table_filter_state_modified();
+    _mark_project_modified();
 }
 
 void VaroniteMainWindow::_refresh_plotted_only_sample_table(const QString& reason)

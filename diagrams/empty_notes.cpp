@@ -68,24 +68,9 @@ QStringList water_note_columns(const WaterIonInputs& inputs)
 
 namespace {
 
-// Breaks between words, greedily, into lines no wider than `max_width` where a word
-// leaves room.
 QString wrapped_note(const QString& text, double max_width, double font_size)
 {
-    const QStringList words = text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-    QStringList lines;
-    QString line;
-    for (const QString& word : words) {
-        const QString tried = line.isEmpty() ? word : line + u' ' + word;
-        if (!line.isEmpty() && estimated_text_width(tried, font_size) > max_width) {
-            lines << line;
-            line = word;
-        } else {
-            line = tried;
-        }
-    }
-    if (!line.isEmpty()) lines << line;
-    return lines.join(u'\n');
+    return wrapped_words(text, max_width, font_size, estimated_text_width);
 }
 
 double widest_note_line(const RenderText& note)

@@ -34,23 +34,6 @@ constexpr double NOTE_GAP = 6.0;
 constexpr double NOTE_MARGIN = 6.0;
 constexpr double NOTE_SIZE = 8.0;  // points
 
-// The note in lines no wider than `width` where its words allow.
-QString wrapped_note(const QString& text, double width, double size)
-{
-    QStringList lines;
-    QString line;
-    for (const QString& word : text.split(u' ', Qt::SkipEmptyParts)) {
-        const QString longer = line.isEmpty() ? word : line + u' ' + word;
-        if (!line.isEmpty() && drawn_text_width(longer, size) > width) {
-            lines << line;
-            line = word;
-        } else {
-            line = longer;
-        }
-    }
-    if (!line.isEmpty()) lines << line;
-    return lines.join(u'\n');
-}
 
 // The lowest point of everything the figure draws (its legend included).
 double lowest_drawn(const RenderedDiagram& rendered)
@@ -112,7 +95,7 @@ RenderedStiffDiagram stiff_export_figure(const RenderedStiffDiagram& rendered, H
     const double right = in_view ? (*view->view_box)[0] + (*view->view_box)[2] - 8.0 : canvas.right - 8.0;
     RenderText note;
     note.kind = QStringLiteral("stiff_panel_limit_note");
-    note.text = wrapped_note(*warning, right - left, NOTE_SIZE);
+    note.text = wrapped_words(*warning, right - left, NOTE_SIZE, drawn_text_width);
     note.color = QStringLiteral("#4b5563");
     note.font_family = rendered.texts.empty() ? QStringLiteral("Arial") : rendered.texts.front().font_family;
     note.font_size = NOTE_SIZE;

@@ -2,6 +2,9 @@
 
 #include "core/text_utils.h"
 
+#include <QRegularExpression>
+#include <QStringList>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -251,6 +254,28 @@ Point clamp_render_text_position(const RenderText& item, Point desired_position,
     const double dx = clamp_shift(box.left, box.right, canvas_bounds.left, canvas_bounds.right);
     const double dy = clamp_shift(box.top, box.bottom, canvas_bounds.top, canvas_bounds.bottom);
     return Point{desired_position.x + dx, desired_position.y + dy};
+}
+
+// Breaks between words, greedily, into lines no wider than `max_width` where a word
+// leaves room.
+QString wrapped_words(const QString& text, double max_width, double font_size,
+                      double (*width)(QStringView, double, bool))
+{
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    const QStringList words = text.split(blanks, Qt::SkipEmptyParts);
+    QStringList lines;
+    QString line;
+    for (const QString& word : words) {
+        const QString tried = line.isEmpty() ? word : line + u' ' + word;
+        if (!line.isEmpty() && width(tried, font_size, false) > max_width) {
+            lines << line;
+            line = word;
+        } else {
+            line = tried;
+        }
+    }
+    if (!line.isEmpty()) lines << line;
+    return lines.join(u'\n');
 }
 
 }  // namespace varonite

@@ -5,6 +5,7 @@
 
 #include "diagrams/render_primitives.h"
 
+#include <QString>
 #include <QStringView>
 
 namespace varonite {
@@ -45,5 +46,10 @@ Rect render_text_bounds(const RenderText& item, const std::optional<Point>& posi
 // The anchor point nearest to `desired_position` that keeps the whole box inside the
 // canvas; centred on the canvas along an axis on which the box does not fit.
 Point clamp_render_text_position(const RenderText& item, Point desired_position, const Rect& canvas_bounds);
+
+// Breaks between words, greedily, into lines no wider than `max_width` where a word
+// leaves room, each line measured by `width` (estimated_text_width or drawn_text_width).
+QString wrapped_words(const QString& text, double max_width, double font_size,
+                      double (*width)(QStringView, double, bool));
 
 }  // namespace varonite
