@@ -438,6 +438,8 @@ void turn_sideways_table(QByteArray& bytes, CsvDialect& dialect)
             return !blank_trimmed(cell_view(bytes, unescaped, cell)).empty();
         });
     };
+    // Most files name their columns across their first record: the rest is not read.
+    struct NamedAcross {};
     try {
         parse_csv(bytes, dialect, unescaped, [&](const std::vector<CsvGrid::Cell>& record) {
             if (record.empty() || !filled(record)) return;
@@ -448,17 +450,19 @@ void turn_sideways_table(QByteArray& bytes, CsvDialect& dialect)
                     const QString text = detail::trimmed(cell_text(bytes, unescaped, cell));
                     if (!text.isEmpty()) header.append(text);
                 }
+                if (header.size() < 3 || detect_columns(header).chemistry.size() >= 2) throw NamedAcross{};
                 return;
             }
             const QString first = detail::trimmed(cell_text(bytes, unescaped, record.front()));
             if (!first.isEmpty()) first_column.append(first);
         });
+    } catch (const NamedAcross&) {
+        return;
     } catch (const UnclosedQuote&) {
         return;  // the reading that follows says so
     }
-    if (records < 4 || header.size() < 3) return;
+    if (records < 4) return;
     const ColumnMap across = detect_columns(header);
-    if (across.chemistry.size() >= 2) return;
     const ColumnMap down = detect_columns(first_column);
     const std::size_t across_count =
         (across.sample ? 1 : 0) + across.chemistry.size() + across.text.size() + across.coordinates.size();
@@ -472,15 +476,14 @@ void turn_sideways_table(QByteArray& bytes, CsvDialect& dialect)
         for (const CsvGrid::Cell& cell : record) cells.append(cell_text(bytes, unescaped, cell));
         rows.push_back(std::move(cells));
     });
-    const std::vector<QStringList>& records_read = rows;
     qsizetype width = 0;
-    for (const QStringList& record : records_read) width = std::max(width, record.size());
+    for (const QStringList& record : rows) width = std::max(width, record.size());
     const QString delimiter(dialect.delimiter);
     const QString quote(dialect.quote);
     QString turned;
     for (qsizetype c = 0; c < width; ++c) {
         QStringList line;
-        for (const QStringList& record : records_read) {
+        for (const QStringList& record : rows) {
             QString cell = c < record.size() ? record[c] : QString();
             if (cell.contains(dialect.delimiter) || cell.contains(dialect.quote) || cell.contains(u'\n')
                 || cell.contains(u'\r'))

@@ -537,8 +537,9 @@ void DatasetBuilder::warn_missing_chemistry()
                      .arg(listed, grouped_digits(more)));
         return;
     }
-    bool rock = false;
-    for (const QString& oxide : rock_oxides) rock = rock || _column_map.chemistry.find(oxide) != _column_map.chemistry.end();
+    const bool rock = std::any_of(rock_oxides.begin(), rock_oxides.end(), [&](const QString& oxide) {
+        return _column_map.chemistry.find(oxide) != _column_map.chemistry.end();
+    });
     if (!rock) return;
     for (const QString& name : REQUIRED_CHEMISTRY)
         if (_column_map.chemistry.find(name) == _column_map.chemistry.end())
@@ -1075,7 +1076,7 @@ void DatasetBuilder::find_head_rows()
         ++filled;
         const std::int64_t data_index = static_cast<std::int64_t>(row) + 1;
         if (repeats_header(row)) {
-            warn(QStringLiteral("Row %1 repeats the header and was not read as a sample.").arg(row_number(data_index)));
+            warn(repeated_header_row_warning(row_number(data_index)));
             _data_from = row + 1;
             continue;
         }
@@ -1170,15 +1171,16 @@ void DatasetBuilder::warn_total_iron_columns()
     const std::optional<QString> feo = columns_of(kFeO);
     const std::optional<QString> fe2o3 = columns_of(kFe2O3);
     if (headers < 2) return;
+    const QString as_feo = QStringLiteral("0.8998 \u00d7 ");
     QStringList sources;
     if (feot) sources.append(*feot + QStringLiteral(" (FeOT)"));
-    if (fe2o3t) sources.append(QStringLiteral("0.8998 \u00d7 ") + *fe2o3t + QStringLiteral(" (Fe2O3T)"));
+    if (fe2o3t) sources.append(as_feo + *fe2o3t + QStringLiteral(" (Fe2O3T)"));
     if (feo && fe2o3)
-        sources.append(*feo + QStringLiteral(" (FeO) + 0.8998 \u00d7 ") + *fe2o3 + QStringLiteral(" (Fe2O3)"));
+        sources.append(*feo + QStringLiteral(" (FeO) + ") + as_feo + *fe2o3 + QStringLiteral(" (Fe2O3)"));
     else if (feo)
         sources.append(*feo + QStringLiteral(" (FeO)"));
     else if (fe2o3)
-        sources.append(QStringLiteral("0.8998 \u00d7 ") + *fe2o3 + QStringLiteral(" (Fe2O3)"));
+        sources.append(as_feo + *fe2o3 + QStringLiteral(" (Fe2O3)"));
     // FeO and Fe2O3 add up, either counting 0 where the other holds no value.
     warn(QStringLiteral("Total iron as FeO is taken, sample by sample, from the first of these that holds a value: ")
          + sources.join(QStringLiteral("; ")) + u'.');

@@ -408,8 +408,10 @@ const QHash<QString, QString>& keys_with_units()
                     out.insert(form, key);
                 }
         }
-        // A form two variables could give names neither.
+        // A form two variables could give names neither, and a form that is an alias's own
+        // key names that alias's variable.
         for (const QString& form : ambiguous) out.remove(form);
+        for (const QString& key : alias_keys()) out.remove(key);
         return out;
     }();
     return forms;
@@ -424,7 +426,7 @@ QString recognition_key(const QString& header)
         if (std::optional<QString> element = measured_element(name)) return *element;
     QString key = normalize_column(name);
     const QHash<QString, QString>& units = keys_with_units();
-    if (auto it = units.constFind(key); it != units.constEnd() && !alias_keys().contains(key)) return *it;
+    if (auto it = units.constFind(key); it != units.constEnd()) return *it;
     return key;
 }
 

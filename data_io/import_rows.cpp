@@ -131,11 +131,20 @@ QStringList unique_header_names(const QStringList& trimmed_headers, QStringList&
         taken.insert(renamed);
         seen.insert(renamed);
         out.append(renamed);
-        warnings.append(QStringLiteral("Column ") + quoted_text(header)
-                        + QStringLiteral(" appears more than once; the later column was imported as ")
-                        + quoted_text(renamed) + u'.');
+        warnings.append(repeated_column_warning(header, renamed));
     }
     return out;
+}
+
+QString repeated_column_warning(const QString& header, const QString& renamed)
+{
+    return QStringLiteral("Column ") + quoted_text(header)
+           + QStringLiteral(" appears more than once; the later column was imported as ") + quoted_text(renamed) + u'.';
+}
+
+QString repeated_header_row_warning(const QString& row)
+{
+    return QStringLiteral("Row %1 repeats the header and was not read as a sample.").arg(row);
 }
 
 }  // namespace varonite

@@ -49,6 +49,11 @@ struct TextTable {
 // "Ba (2)". Returns the new names and fills `warnings` with one text per rename.
 QStringList unique_header_names(const QStringList& trimmed_headers, QStringList& warnings);
 
+// The warnings every road gives alike: a header written twice, and a header given again
+// as a row of the table.
+QString repeated_column_warning(const QString& header, const QString& renamed);
+QString repeated_header_row_warning(const QString& row);
+
 namespace detail {
 // Trimming that hands back the same (shared) text when there is nothing to trim.
 QString trimmed(const QString& text);

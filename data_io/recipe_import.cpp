@@ -111,7 +111,7 @@ QStringList header_warnings(const SheetGrid& sheet, const ImportRecipe& recipe,
          line < recipe.header_start + recipe.header_depth; ++line) {
         if (line != recipe.header_start && !repeats_header(line)) continue;
         if (header_seen)
-            warnings.append(QStringLiteral("Row %1 repeats the header and was not read as a sample.").arg(line));
+            warnings.append(repeated_header_row_warning(QString::number(line)));
         header_seen = true;
     }
     for (const FieldImportRecipe* field : active) {
@@ -124,9 +124,7 @@ QStringList header_warnings(const SheetGrid& sheet, const ImportRecipe& recipe,
         if (!renamed.mid(header.size()).startsWith(QStringLiteral(" (")) || number.isEmpty()
             || !std::all_of(number.begin(), number.end(), [](QChar c) { return c.isDigit(); }))
             continue;
-        warnings.append(QStringLiteral("Column ") + quoted_text(header)
-                        + QStringLiteral(" appears more than once; the later column was imported as ")
-                        + quoted_text(renamed) + u'.');
+        warnings.append(repeated_column_warning(header, renamed));
     }
     return warnings;
 }
