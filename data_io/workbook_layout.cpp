@@ -449,22 +449,20 @@ void forget_repeated_names(const std::vector<const WorkbookCell*>& line_cells, s
         return cell == nullptr ? QString() : _header_text(_observable_value(cell));
     };
     QHash<QString, std::int32_t> seen;
+    std::vector<QString> keys(flags.size());
     bool repeated = false;
     for (std::size_t i = 0; i < flags.size(); ++i) {
         if ((flags[i] & kKnown) == 0) continue;
-        const QString key = own_key(i);
-        if (key.isEmpty()) continue;
-        std::int32_t& count = seen[key];
+        keys[i] = own_key(i);
+        if (keys[i].isEmpty()) continue;
+        std::int32_t& count = seen[keys[i]];
         repeated = repeated || count > 0;
         ++count;
     }
     if (!repeated) return;
-    for (std::size_t i = 0; i < flags.size(); ++i) {
-        if ((flags[i] & kKnown) == 0) continue;
-        const QString key = own_key(i);
-        if (!key.isEmpty() && seen.value(key) > 1)
+    for (std::size_t i = 0; i < flags.size(); ++i)
+        if (!keys[i].isEmpty() && seen.value(keys[i]) > 1)
             flags[i] = static_cast<std::uint8_t>(flags[i] & (kNonblank | kMissing | kNumber));
-    }
 }
 
 // The flags of every header cell: whether it shows a text, and whether the detector
