@@ -101,6 +101,8 @@ public:
         std::string_view v = *bytes;
         while (!v.empty() && is_ascii_space(v.front())) v.remove_prefix(1);
         while (!v.empty() && is_ascii_space(v.back())) v.remove_suffix(1);
+        // "1,037" is 1.037 or 1037 by its column: the caller reads it with the column's mark.
+        if (reading_depends_on_decimal_mark(v)) return std::nullopt;
         const std::optional<double> value = fast_plain_number_ascii(v);
         if (!value || !std::isfinite(*value)) return std::nullopt;
         return value;

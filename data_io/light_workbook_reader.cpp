@@ -695,8 +695,25 @@ private:
             _table.bytes.append(_v);
         }
         // A later cell of the same position replaces an earlier one, as in the text matrix.
-        if (takes(_column)) _slots[static_cast<std::size_t>(_key_of_column[static_cast<std::size_t>(_column)])] = cell;
+        if (takes(_column)) {
+            const auto key = static_cast<std::size_t>(_key_of_column[static_cast<std::size_t>(_column)]);
+            _slots[key] = cell;
+            if (_has_f && !_v_has_text) {
+                if (_uncached.size() <= key) _uncached.resize(key + 1, 0);
+                ++_uncached[key];
+            }
+        }
     }
+
+public:
+    // The formulas without a stored result each key's data rows held, for the table.
+    void count_uncached_formulas() const
+    {
+        for (std::size_t k = 0; k < _uncached.size(); ++k)
+            if (_uncached[k] > 0) _table.uncached_formula_counts.emplace_back(_table.keys[static_cast<qsizetype>(k)], _uncached[k]);
+    }
+
+private:
 
     void row_finished(std::int64_t width) override
     {
@@ -827,6 +844,7 @@ private:
     std::int64_t _stack_first = 0;                   // rows of a stacked table, none read
     std::int64_t _stack_last = 0;
     detail::UnheadedColumns _unheaded;
+    std::vector<std::int64_t> _uncached;             // per key
 };
 
 QString sheet_name_for(const QString& sheet_path) { return QFileInfo(sheet_path).completeBaseName(); }
@@ -1051,9 +1069,16 @@ std::vector<ReadTable> read_xlsx_tables_unwrapped(const QString& path)
         table.sheet_name = name;
         // The doubtful cells come first, as in every reader's warnings.
         std::vector<std::int64_t> row_numbers;
+        FormulaCountMap uncached;
         const TextMatrix matrix =
-            sheet_matrix(archive, name, part, shared, nullptr, budget, &row_numbers, &table.warnings, &styles);
+            sheet_matrix(archive, name, part, shared, &uncached, budget, &row_numbers, &table.warnings, &styles);
         const std::size_t header = header_row_index(matrix);
+        for (const auto& [column, count] : uncached) {
+            if (matrix.empty()) break;
+            const QStringList& names = matrix[header];
+            const QString text = column < names.size() ? trim_text(names[static_cast<qsizetype>(column)]) : QString();
+            if (!text.isEmpty()) table.uncached_formula_counts.emplace_back(text, count);
+        }
         table.rows = rows_under_header(matrix, header, &table.warnings, &row_numbers);
         if (row_numbers.size() > header + 1)
             table.row_numbers.assign(row_numbers.begin() + static_cast<std::ptrdiff_t>(header) + 1,
@@ -1148,6 +1173,7 @@ void read_quick_sheet(ZipPackage& archive, const QString& sheet_name, const QStr
         handler.finish_rows();
         handler.warn_unheaded();
         handler.warn_stacked();
+        handler.count_uncached_formulas();
         table.warnings = handler.warnings() + table.warnings;
     };
     fresh();
