@@ -500,12 +500,51 @@ void DecimalMarkEvidence::add(std::string_view ascii_text)
     if (ascii_text.empty()) return;
     // Plain digits show no mark: most cells stop here.
     if (ascii_text.find_first_of(".,") == std::string_view::npos) return;
-    const bool limit = ascii_text.front() == '<';
-    if (limit) {
+    if (ascii_text.front() == '<') {
         ascii_text.remove_prefix(1);
         while (!ascii_text.empty() && ascii_text.front() == ' ') ascii_text.remove_prefix(1);
+    } else if (ascii_text.front() == '-' || ascii_text.front() == '+') {
+        ascii_text.remove_prefix(1);
     }
-    *this |= read_written(ascii_text, DecimalMark::unknown, limit).shows;
+    // What read_written shows, found without a copy: a column is read through once.
+    std::size_t points = 0, commas = 0, spaces = 0, digits = 0;
+    std::size_t last = std::string_view::npos;  // the last separator
+    std::size_t end = ascii_text.size();
+    for (std::size_t i = 0; i < ascii_text.size(); ++i) {
+        const char c = ascii_text[i];
+        if (c >= '0' && c <= '9') {
+            ++digits;
+        } else if (c == '.' || c == ',') {
+            (c == '.' ? points : commas)++;
+            last = i;
+        } else if (c == ' ') {
+            ++spaces;
+        } else if ((c == 'e' || c == 'E') && i > 0) {
+            end = i;
+            break;
+        } else {
+            return;  // no number
+        }
+    }
+    if (digits == 0 || points + commas == 0) return;
+    const bool exponent = end != ascii_text.size();
+    const char mark = ascii_text[last];
+    if (spaces > 0 || (points > 0 && commas > 0)) {
+        // Grouped digits before a decimal part: the last separator marks decimals,
+        // unless a space groups and no decimal part follows.
+        if (points > 0 && commas > 0 && (mark == '.' ? points : commas) != 1) return;
+        show_mark(*this, mark);
+        return;
+    }
+    if (points + commas > 1) {
+        // Groups of one separator: the other is the decimal mark.
+        show_mark(*this, mark == '.' ? ',' : '.');
+        return;
+    }
+    const std::size_t whole = last;
+    const std::size_t fraction = end - last - 1;
+    const bool may_group = !exponent && fraction == 3 && whole >= 1 && whole <= 3 && ascii_text[0] != '0';
+    if (!may_group) show_mark(*this, mark);
 }
 
 void DecimalMarkEvidence::add(const QString& text)

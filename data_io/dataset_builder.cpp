@@ -341,6 +341,9 @@ private:
     // is gathered from the column's cells, and failing them the table's, the first time
     // a cell's reading depends on it; the threads that build the samples share it.
     ColumnNumberReading read_number(const QString& raw, int column);
+    // A plain number read in place, when the column's mark leaves its reading as a
+    // decimal ("12.345" in a column of decimal points); NaN sends the caller to the text.
+    double plain_number(std::size_t row, int column);
     DecimalMark decimal_mark(int column);
     const DecimalMarkEvidence& column_evidence(int column);
     // The warning of a chemistry cell that gave no number.
@@ -453,6 +456,21 @@ DecimalMark DatasetBuilder::decimal_mark(int column)
         _marks[c] = column_decimal_mark(own, _table_evidence);
     });
     return _marks[c];
+}
+
+double DatasetBuilder::plain_number(std::size_t row, int column)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    char separator = 0;
+    const std::optional<double> number = _table.plain_number(row, column, &separator);
+    if (!number) return nan;
+    if (separator == 0) return *number;
+    // Three decimals after a point are the common case ("12.345"): a decimal unless the
+    // column writes decimal commas.
+    const DecimalMark mark = decimal_mark(column);
+    const bool decimal = separator == '.' ? mark == DecimalMark::point || mark == DecimalMark::unknown
+                                          : mark == DecimalMark::comma;
+    return decimal ? *number : nan;
 }
 
 ColumnNumberReading DatasetBuilder::read_number(const QString& raw, int column)
@@ -1317,8 +1335,7 @@ void DatasetBuilder::read_chemistry(RowWork& work, std::size_t row, std::int64_t
         }
         // A plain number under its canonical name keeps no text: read it in place.
         if (chemistry.extra_slot < 0) {
-            const double number =
-                _table.plain_number(row, chemistry.index).value_or(std::numeric_limits<double>::quiet_NaN());
+            const double number = plain_number(row, chemistry.index);
             if (!std::isnan(number)) {
                 ++work.chemistry_populated[c];
                 work.step_values[c] = number;
@@ -1428,7 +1445,7 @@ void DatasetBuilder::read_other_columns(RowWork& work, std::size_t row, Sample& 
         if (!raw.isEmpty()) ++work.other_populated[k];
         // A plain number read in place is what the text reads as, and no below-detection
         // record.
-        double value = _table.plain_number(row, _other_columns[k].second).value_or(std::numeric_limits<double>::quiet_NaN());
+        double value = plain_number(row, _other_columns[k].second);
         if (std::isnan(value)) {
             ColumnNumberReading reading = read_number(raw, _other_columns[k].second);
             value = reading.number;
