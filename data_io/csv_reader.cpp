@@ -564,7 +564,7 @@ void refuse_other_kinds_of_file(const QString& path, const QByteArray& bytes)
         throw InvalidValueError(QStringLiteral("File ") + file
                                 + QStringLiteral(" is a workbook or another ZIP package, not CSV text, though its name "
                                                  "ends in .csv. If it is an Excel workbook, give it the .xlsx ending "
-                                                 "and import it with Import Excel."));
+                                                 "and import it again."));
     if (bytes.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
         throw InvalidValueError(QStringLiteral("File ") + file
                                 + QStringLiteral(" is an older Excel workbook (.xls) or another Office document, not "

@@ -144,7 +144,7 @@ TEST(WholeFileLosses, TextThatIsNoCsvTextIsNamed)
         {varonite::testing::AnyReaderSheet{"Data", varonite::testing::worksheet_xml("")}});
     expect_every_road_refuses(book, QStringLiteral("File 'book.csv' is a workbook or another ZIP package, not CSV text, "
                                                    "though its name ends in .csv. If it is an Excel workbook, give it "
-                                                   "the .xlsx ending and import it with Import Excel."));
+                                                   "the .xlsx ending and import it again."));
     expect_every_road_refuses(
         write_text(dir, QStringLiteral("old.csv"), QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(504, '\0')),
         QStringLiteral("File 'old.csv' is an older Excel workbook (.xls) or another Office document, not CSV text. "
