@@ -829,6 +829,10 @@ std::optional<LongTableColumns> long_table_columns(const QStringList& header)
 {
     // A laboratory's export of one result per line names what was measured in one
     // column and its figure in another; a table of analyses names its variables across.
+    // Such an export has a handful of columns: a wide table is none, and is not read
+    // through for it.
+    constexpr qsizetype kLongTableColumns = 64;
+    if (header.size() > kLongTableColumns) return std::nullopt;
     const std::optional<QString> analyte =
         header_named(header, {u"Analyte", u"Analyte name", u"Analito", u"Parameter", u"Parámetro", u"Determinand",
                               u"Determinando", u"Element", u"Elemento", u"Species", u"Especie", u"Component",
@@ -837,11 +841,13 @@ std::optional<LongTableColumns> long_table_columns(const QStringList& header)
         header_named(header, {u"Result", u"Results", u"Result value", u"Resultado", u"Value", u"Valor",
                               u"Concentration", u"Concentración", u"Reading", u"Measured value",
                               u"Valor medido"});
-    if (!analyte || !result || detect_columns(header).chemistry.size() >= 2) return std::nullopt;
+    if (!analyte || !result) return std::nullopt;
+    const ColumnMap map = detect_columns(header);
+    if (map.chemistry.size() >= 2) return std::nullopt;
     LongTableColumns columns{*analyte, *result, std::nullopt, std::nullopt};
     columns.unit = header_named(header, {u"Units", u"Unit", u"Unidad", u"Unidades", u"UOM", u"Result unit",
                                          u"Result units", u"Unit of measure"});
-    columns.sample = detect_columns(header).sample;
+    columns.sample = map.sample;
     if (!columns.sample)
         columns.sample = header_named(header, {u"Sample code", u"Sample ID", u"Site", u"Station", u"Estación",
                                                u"Well", u"Pozo", u"Location", u"Sitio", u"Punto"});
