@@ -459,6 +459,25 @@ const QHash<QString, UnitForm>& keys_with_units()
     return forms;
 }
 
+// The aliases written with their variable's own unit ("La ppm", "Na (mg/L)", "MgO
+// wt%") and that unit: what is left without it is an alias of the same variable.
+const QHash<QString, QString>& alias_units()
+{
+    static const QHash<QString, QString> units = [] {
+        QHash<QString, QString> out;
+        for (const auto& [canonical, names] : CHEMISTRY_ALIASES) {
+            if (mineral_variables().contains(canonical)) continue;
+            const QStringList keys = _normalized_alias_names(names);
+            const QSet<QString> own(keys.begin(), keys.end());
+            for (const QString& key : keys)
+                for (const auto& [ending, unit] : unit_endings())
+                    if (own.contains(key + ending)) out.insert(key + ending, unit);
+        }
+        return out;
+    }();
+    return units;
+}
+
 QString without_method(const QString& header)
 {
     return header.endsWith(u']') ? without_bracketed_method(header) : header;
@@ -481,8 +500,10 @@ std::optional<QString> unit_of_unit_form(const QString& header)
 {
     const QString name = without_method(trimmed(header));
     if (name.isEmpty()) return std::nullopt;
+    const QString key = normalize_column(name);
     const QHash<QString, UnitForm>& units = keys_with_units();
-    if (auto it = units.constFind(normalize_column(name)); it != units.constEnd()) return it->unit;
+    if (auto it = units.constFind(key); it != units.constEnd()) return it->unit;
+    if (auto it = alias_units().constFind(key); it != alias_units().constEnd()) return *it;
     return std::nullopt;
 }
 

@@ -103,8 +103,9 @@ bool names_a_column(const QString& header);
 ColumnMap detect_columns(const QStringList& columns);
 
 // The unit a header's unit form names ("Ti_pct" "%", "La_ppb" "ppb", "Ca (meq/L)"
-// "meq/L", "Ca_mg_kg" "mg/kg"), when the header names a variable through it; none for
-// any other header, an alias that holds its variable's own unit ("Na (mg/L)") included.
+// "meq/L", "Ca_mg_kg" "mg/kg"), when the header names a variable through it, or that an
+// alias written with its variable's own unit names ("La ppm" "ppm", "Na (mg/L)"
+// "mg/L"); none for any other header.
 std::optional<QString> unit_of_unit_form(const QString& header);
 // The unit a unit text stands for, as the import names it ("wt%" "wt.%", "ug/l"
 // "µg/L", "mg/kg"); the trimmed text itself when it names no unit the import knows.

@@ -107,6 +107,10 @@ const UnitCase kUnitCases[] = {
     {"P2O5 (ppb)", "2000000", "P2O5", 0.2, "ppb",
      "Column 'P2O5 (ppb)' gives P2O5 in ppb: its values were converted to wt.% (\u00f7 10000000) and read as P2O5."},
     {"MnO_pct", "0.15", "MnO", 0.15, "%", nullptr},
+    // In the variable's own unit: read as it stands, and the review says which unit.
+    {"SiO2_wt%", "49.5", "SiO2", 49.5, "wt.%", nullptr},
+    {"Ba_ppm", "250", "Ba", 250.0, "ppm", nullptr},
+    {"Na (mg/L)", "25", "Na", 25.0, "mg/L", nullptr},
     // An oxide given as its element, and a volume fraction: no exact conversion.
     {"Mg_pct", "4.2", "Mg", std::nullopt, "%",
      "Column 'Mg_pct' gives Mg in %, which has no exact conversion to mg/L, the unit Mg is read in: it was kept "
