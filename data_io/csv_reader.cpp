@@ -492,7 +492,9 @@ void turn_sideways_table(const QString& path, QByteArray& bytes, CsvDialect& dia
                     return;
                 }
                 have_header = true;
-                if (detect_columns(header).chemistry.size() >= 2) throw NamedAcross{};
+                // A table of one result per line names its analytes down a column too,
+                // but each line is a result, not a variable: it is never turned.
+                if (detect_columns(header).chemistry.size() >= 2 || long_table_columns(header)) throw NamedAcross{};
                 return;
             }
             const QString first = detail::trimmed(cell_text(bytes, unescaped, record.front()));
