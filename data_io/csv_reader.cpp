@@ -443,6 +443,8 @@ void warn_reading_notes(const CsvDialect& dialect, QStringList& warnings)
 
 // Lines of at most this many filled cells above a sideways table's first line are its title.
 constexpr std::size_t kSidewaysTitleCells = 2;
+// The first line's names judged, at most.
+constexpr std::size_t kSidewaysHeaderCells = 256;
 // At most this many title lines, as the header search reaches.
 constexpr std::size_t kSidewaysTitleLines = 32;
 // A sideways table holds a line per element: a file of more lines is no such table.
@@ -478,13 +480,18 @@ void turn_sideways_table(const QString& path, QByteArray& bytes, CsvDialect& dia
             if (record.empty() || !filled(record)) return;
             if (++records > kSidewaysMaxRecords) throw NamedAcross{};
             if (!have_header) {
+                // A sideways table's first line names samples, which name no variable:
+                // the first of a wide line's names tell it (a line of a million names
+                // is not read as texts for this).
+                std::size_t filled_cells = 0;
                 for (const CsvGrid::Cell& cell : record) {
-                    const QString text = detail::trimmed(cell_text(bytes, unescaped, cell));
-                    if (!text.isEmpty()) header.append(text);
+                    if (blank_trimmed(cell_view(bytes, unescaped, cell)).empty()) continue;
+                    if (++filled_cells > kSidewaysHeaderCells) continue;
+                    header.append(detail::trimmed(cell_text(bytes, unescaped, cell)));
                 }
                 // A title's line or two above the table are passed over, as the header
                 // search passes over them.
-                if (static_cast<std::size_t>(header.size()) <= kSidewaysTitleCells) {
+                if (filled_cells <= kSidewaysTitleCells) {
                     if (++title_lines > kSidewaysTitleLines) throw NamedAcross{};
                     title_line_number = static_cast<std::int64_t>(lines_seen);
                     header.clear();
