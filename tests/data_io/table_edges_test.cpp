@@ -184,11 +184,14 @@ TEST(TableEdges, ATableUnderABlankRowStartsWhereItsHeaderNamesTwoKnownColumnsNot
         }
         const Review review = review_of(book);
         ASSERT_TRUE(review.errors.isEmpty()) << review.errors.join(u'\n').toStdString();
-        ASSERT_EQ(review.datasets.size(), c.starts_a_table ? 2u : 1u);
+        ASSERT_FALSE(review.datasets.empty());
         EXPECT_EQ(value_of(review.datasets.front(), QStringLiteral("A-2"), "SiO2"), 51.2);
+        EXPECT_EQ(names_of(review.datasets.front()).contains(QStringLiteral("B-1")), !c.starts_a_table)
+            << names_of(review.datasets.front()).join(u',').toStdString();
+        ASSERT_EQ(review.datasets.size(), c.starts_a_table ? 2u : 1u);
         if (c.starts_a_table) {
             const Dataset& second = review.datasets[1];
-            EXPECT_EQ(names_of(second), (QStringList{QStringLiteral("B-1"), QStringLiteral("B-2")}));
+            EXPECT_EQ(names_of(second).join(u','), QStringLiteral("B-1,B-2"));
             EXPECT_EQ(value_of(second, QStringLiteral("B-1"), "MgO"), 8.06);
             EXPECT_TRUE(std::isnan(value_of(second, QStringLiteral("B-1"), "SiO2")));
         } else {
@@ -207,8 +210,7 @@ TEST(TableEdges, ACsvWhoseFirstColumnNamesAsManyColumnsAsItsFirstLineIsNotTurned
     QTemporaryDir dir;
     const std::vector<Dataset> read = QuickImportSource(write_csv(dir, QStringLiteral("rows.csv"), csv)).datasets();
     ASSERT_EQ(read.size(), 1u);
-    EXPECT_EQ(names_of(read.front()),
-              (QStringList{QStringLiteral("Na"), QStringLiteral("K"), QStringLiteral("Ne"), QStringLiteral("Cl")}));
+    EXPECT_EQ(names_of(read.front()).join(u','), QStringLiteral("Na,K,Ne,Cl"));
     EXPECT_EQ(value_of(read.front(), QStringLiteral("Ne"), "SiO2"), 52.1);
     EXPECT_FALSE(has_warning_containing(read.front(), QStringLiteral("read turned")))
         << read.front().warnings.join(u'\n').toStdString();
@@ -235,7 +237,7 @@ TEST(TableEdges, AShortTableOfNumbersUnderAHeaderRowIsProposedInRows)
         const Review review = review_of(csv_as_workbook(dir, QStringLiteral("short.xlsx"), lines_text(c.lines)));
         ASSERT_NE(review.analysis.best(), nullptr);
         const LayoutCandidate& best = *review.analysis.best();
-        EXPECT_EQ(best.orientation, QStringLiteral("samples_by_rows"));
+        EXPECT_EQ(best.orientation.toStdString(), "samples_by_rows");
         EXPECT_EQ(best.header_start, 1);
         EXPECT_EQ(best.record_count(), 10);
         ASSERT_TRUE(review.errors.isEmpty()) << review.errors.join(u'\n').toStdString();
@@ -258,7 +260,7 @@ TEST(TableEdges, ANameGivenOnTwoRowsOfASmallTableIsAValueNotAFieldName)
     QTemporaryDir dir;
     const Review review = review_of(csv_as_workbook(dir, QStringLiteral("inclusions.xlsx"), lines_text(lines)));
     ASSERT_NE(review.analysis.best(), nullptr);
-    EXPECT_EQ(review.analysis.best()->orientation, QStringLiteral("samples_by_rows"));
+    EXPECT_EQ(review.analysis.best()->orientation.toStdString(), "samples_by_rows");
     EXPECT_EQ(review.analysis.best()->record_count(), 8);
     ASSERT_TRUE(review.errors.isEmpty()) << review.errors.join(u'\n').toStdString();
     ASSERT_EQ(review.datasets.size(), 1u);

@@ -62,6 +62,22 @@ protected:
         dialogs.information = [](QWidget*, const QString&) {};
         dialogs.critical = [this](QWidget*, const QString& text) { errors << text; };
         dialogs.warning = [this](QWidget*, const QString& text) { errors << text; };
+        Project other({.name = QStringLiteral("Otro")});
+        other_project = save_project(dir.filePath(QStringLiteral("otro")), other);
+        open_window(QStringLiteral("rocas.varonite"));
+    }
+    ~LeavingAProject() override
+    {
+        progress_work_hook() = nullptr;
+        import_progress_hook() = nullptr;
+        reset_kit_dialogs();
+    }
+
+    // A fresh window, the rocks imported and saved as `file_name`, nothing unsaved.
+    void open_window(const QString& file_name)
+    {
+        window.reset();
+        questions = 0;
         window = fixture.make();
         window->resize(1366, 768);
         window->show();
@@ -75,19 +91,11 @@ protected:
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("Sample,SiO2,Na2O,K2O\nR-1,48.5,3.1,0.9\nR-2,51.2,3.4,1.1\nR-3,55.0,3.9,1.6\n");
         file.close();
-        saved = dir.filePath(QStringLiteral("rocas.varonite"));
+        saved = dir.filePath(file_name);
         open_answer = csv;
         click_menu(*window, QStringLiteral("Archivo"), {QStringLiteral("Importar datos")});
         click_menu(*window, QStringLiteral("Archivo"), {QStringLiteral("Guardar proyecto")});
         EXPECT_FALSE(window->has_unsaved_changes());
-        Project other({.name = QStringLiteral("Otro")});
-        other_project = save_project(dir.filePath(QStringLiteral("otro")), other);
-    }
-    ~LeavingAProject() override
-    {
-        progress_work_hook() = nullptr;
-        import_progress_hook() = nullptr;
-        reset_kit_dialogs();
     }
 
     // F2 on the sample's SiO2 cell and `text` typed over it; no Return, the editor stays open.
@@ -143,12 +151,12 @@ TEST_F(LeavingAProject, AValueLeftInACellEditorIsAskedAboutAndReachesTheFile)
          },
          false},
     };
-    double typed = 46.25;
+    int n = 0;
     for (const Road& road : roads) {
         SCOPED_TRACE(road.name);
-        window->show();
-        questions = 0;
-        typed += 1.0;
+        const double typed = 46.25 + ++n;
+        if (n > 1) open_window(QStringLiteral("rocas_%1.varonite").arg(n));
+        ASSERT_EQ(questions, 0);
         type_without_return(QStringLiteral("R-2"), QString::number(typed));
         road.leave();
         QTest::qWait(20);
