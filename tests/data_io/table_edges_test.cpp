@@ -226,12 +226,12 @@ TEST(TableEdges, AShortTableOfNumbersUnderAHeaderRowIsProposedInRows)
         std::vector<std::string> lines;
     };
     std::vector<std::string> spinels{"Mg#,Cr2O3"};
-    std::vector<std::string> plagioclases{"Mg#,Cr2O3,Fo"};
+    std::vector<std::string> with_forsterite{"Mg#,Cr2O3,Fo"};
     for (int i = 0; i < 10; ++i) {
         spinels.push_back(std::to_string(75 + i % 10) + ".5,0.0" + std::to_string(1 + i % 9));
-        plagioclases.push_back(spinels.back() + "," + std::to_string(80 + i % 7) + ".1");
+        with_forsterite.push_back(spinels.back() + "," + std::to_string(80 + i % 7) + ".1");
     }
-    for (const Case& c : {Case{"two columns, ten analyses", spinels}, Case{"three columns, ten analyses", plagioclases}}) {
+    for (const Case& c : {Case{"two columns, ten analyses", spinels}, Case{"three columns, ten analyses", with_forsterite}}) {
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
         const Review review = review_of(csv_as_workbook(dir, QStringLiteral("short.xlsx"), lines_text(c.lines)));
