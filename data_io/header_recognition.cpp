@@ -139,10 +139,16 @@ const AliasTable CHEMISTRY_ALIASES{
     // Ferrous iron, all iron as FeO, ferric iron and all iron as Fe2O3 are four
     // variables: a file that gives FeO beside FeOT gives two quantities, not one twice.
     {QStringLiteral("FeO"), L({u"FeO", u"FEO", u"FeO wt%", u"FeO %"})},
+    // Laboratories and compilations mark a total before the oxide ("TFeO", "T-Fe2O3",
+    // "Total FeO", "\u03a3FeO") or after it ("FeO-T", "FeO*", "FeO(t)", "Fe2O3tot",
+    // "Fe2O3_total"); every such form is the total, never the ferrous or ferric part.
     {QStringLiteral("FeOT"), L({u"FeOT", u"FeO*", u"FeO total", u"FeO(total)", u"FeO(total%)", u"FeO_tot", u"FeOt",
-                    u"FeOtot", u"FeO(t)", u"FeOT wt%", u"FeOT(wt%)", u"FeOT_calc"})},
+                    u"FeOtot", u"FeO(t)", u"FeOT wt%", u"FeOT(wt%)", u"FeOT_calc", u"TFeO", u"Total FeO",
+                    u"\u03a3FeO", u"FeOT %"})},
     {QStringLiteral("Fe2O3"), L({u"Fe2O3", u"FE2O3", u"Fe\u2082O\u2083", u"Fe2O3 wt%", u"Fe2O3 %"})},
-    {QStringLiteral("Fe2O3T"), L({u"Fe2O3T", u"Fe2O3*", u"Fe2O3 total", u"Fe2O3(t)", u"Fe2O3T wt%", u"Fe2O3T(wt%)"})},
+    {QStringLiteral("Fe2O3T"), L({u"Fe2O3T", u"Fe2O3*", u"Fe2O3 total", u"Fe2O3(t)", u"Fe2O3T wt%", u"Fe2O3T(wt%)",
+                      u"Fe2O3tot", u"Fe2O3_tot", u"TFe2O3", u"Total Fe2O3", u"\u03a3Fe2O3", u"Fe2O3T %",
+                      u"Fe\u2082O\u2083T", u"Fe2O3T_calc"})},
     {QStringLiteral("Na2O + K2O"), L({u"Na2O + K2O", u"Na2O+K2O", u"Total alkalis", u"Alkalis total", u"Na2O + K2O wt%",
                           u"Na2O+K2O(wt%)", u"Na2O + K2O %"})},
     {QStringLiteral("SiO2"), L({u"SiO2", u"SiO\u2082", u"SIO2", u"SiO2 wt%", u"SiO2(wt%)", u"SiO2 %", u"sio2"})},
@@ -264,10 +270,51 @@ QString normalize_unmarked_column(const QString& text)
 
 }  // namespace
 
+namespace {
+
+// The elements of the tables, by their symbols.
+constexpr const char* kElementSymbols[] = {"La", "Sm", "Ba", "Ta", "Gd", "Tb", "Ce", "Pr", "Nd", "Eu", "Dy",
+                                           "Ho", "Er", "Tm", "Lu", "Rb", "Cs", "U",  "Pb", "Sr", "Zr", "Hf",
+                                           "Y",  "K",  "Na", "Ca", "Mg", "Cl", "Ti", "Nb", "Th", "Yb"};
+
+// The keys of the chemistry aliases, and of the bare elements among them, before any
+// mark is read.
+const QSet<QString>& chemistry_keys(bool elements_only)
+{
+    static const std::pair<QSet<QString>, QSet<QString>> keys = [] {
+        QSet<QString> symbols;
+        for (const char* symbol : kElementSymbols) symbols.insert(QString::fromLatin1(symbol));
+        QSet<QString> all, elements;
+        for (const auto& [canonical, names] : CHEMISTRY_ALIASES) {
+            const bool is_element = symbols.contains(canonical);
+            for (const QString& name : names) {
+                const QString key = normalize_unmarked_column(name);
+                all.insert(key);
+                if (is_element) elements.insert(key);
+            }
+        }
+        return std::pair{all, elements};
+    }();
+    return elements_only ? keys.second : keys.first;
+}
+
+}  // namespace
+
 QString normalize_column(const QString& text)
 {
-    if (text.contains(u'*')) return normalize_unmarked_column(with_total_iron_marks(text));
-    return normalize_unmarked_column(text);
+    if (!text.contains(u'*') && !text.contains(u'#') && !text.contains(QChar(0x2211)))
+        return normalize_unmarked_column(text);
+    QString marked = text;
+    // The n-ary summation sign is written for the capital sigma of a sum ("\u2211FeO").
+    marked.replace(QChar(0x2211), QChar(0x03a3));
+    if (marked.contains(u'*')) marked = with_total_iron_marks(marked);
+    QString key = normalize_unmarked_column(marked);
+    // A number sign makes a derived quantity of a variable ("Mg#", "Fe#"), and an
+    // asterisk after an element its interpolated value ("Eu*", "Ce*"): neither is the
+    // element itself, so the mark stays in the key and no alias matches it.
+    if (marked.contains(u'#') && chemistry_keys(false).contains(key)) return key + u'#';
+    if (marked.contains(u'*') && chemistry_keys(true).contains(key)) return key + u'*';
+    return key;
 }
 
 QStringList _normalized_alias_names(const QStringList& aliases)
@@ -348,9 +395,7 @@ std::optional<QString> measured_element(const QString& header)
 {
     static const QSet<QString> elements = [] {
         QSet<QString> out;
-        for (const char* symbol : {"La", "Sm", "Ba", "Ta", "Gd", "Tb", "Ce", "Pr", "Nd", "Eu", "Dy", "Ho", "Er",
-                                   "Tm", "Lu", "Rb", "Cs", "U",  "Pb", "Sr", "Zr", "Hf", "Y",  "K",  "Na", "Ca",
-                                   "Mg", "Cl", "Ti", "Nb", "Th", "Yb"})
+        for (const char* symbol : kElementSymbols)
             out.insert(QString::fromLatin1(symbol).toLower());
         return out;
     }();
@@ -437,12 +482,59 @@ bool names_a_column(const QString& header)
     return alias_keys().contains(recognition_key(text));
 }
 
+namespace {
+
+ColumnMap detect_columns_except(const QStringList& columns, const QSet<QString>& excluded);
+
+}  // namespace
+
+bool is_water_table(const ColumnMap& map)
+{
+    int anions = 0, cations = 0;
+    for (const char* name : {"Cl", "SO4", "HCO3", "CO3"})
+        if (map.chemistry.find(QString::fromLatin1(name)) != map.chemistry.end()) ++anions;
+    for (const char* name : {"Na", "Ca", "Mg", "K"})
+        if (map.chemistry.find(QString::fromLatin1(name)) != map.chemistry.end()) ++cations;
+    return anions >= 2 || (anions >= 1 && cations >= 3);
+}
+
 ColumnMap detect_columns(const QStringList& columns)
 {
+    ColumnMap map = detect_columns_except(columns, {});
+    // What a header names can depend on its neighbours: a "Y" beside an "X" is the
+    // northing of a projected position, and a water laboratory's "CE" and "TA" are the
+    // conductivity and the total alkalinity, not cerium and tantalum.
+    static const QSet<QString> eastings{QStringLiteral("x"), QStringLiteral("xutm"), QStringLiteral("utmx"),
+                                        QStringLiteral("coordx"), QStringLiteral("xcoord"), QStringLiteral("easting"),
+                                        QStringLiteral("este")};
+    bool easting = false;
+    for (const QString& column : columns)
+        if (eastings.contains(normalize_column(column))) easting = true;
+    const bool water = is_water_table(map);
+    if (!easting && !water) return map;
+    QSet<QString> excluded;
+    for (const QString& column : columns) {
+        const QString header = trimmed(column);
+        const QString key = normalize_column(header);
+        const bool capitals = header == header.toUpper();
+        if ((easting && key == u"y") || (water && capitals && (key == u"ce" || key == u"ta"))) excluded.insert(header);
+    }
+    if (excluded.isEmpty()) return map;
+    map = detect_columns_except(columns, excluded);
+    for (const QString& column : columns)
+        if (const QString header = trimmed(column); excluded.contains(header) && !map.not_variables.contains(header))
+            map.not_variables.append(header);
+    return map;
+}
+
+namespace {
+
+ColumnMap detect_columns_except(const QStringList& columns, const QSet<QString>& excluded)
+{
     // Headers are grouped by the key they are recognised by. Of the headers that share
-    // their whole key, the last one stands for it; headers that differ only in a
-    // bracketed method or a measured mass ("Ca-43", "Ca-44") share the recognition key
-    // and are all kept, in header order.
+    // their whole key, the first one stands for it and the later ones are set aside;
+    // headers that differ only in a bracketed method or a measured mass ("Ca-43",
+    // "Ca-44") share the recognition key and are all kept, in header order.
     // Only keys that some alias has are kept, so a table of a million columns keeps a
     // handful.
     struct KeyedHeader {
@@ -450,12 +542,13 @@ ColumnMap detect_columns(const QStringList& columns)
         QString header;
     };
     const QSet<QString>& wanted = alias_keys();
+    ColumnMap map;
     OrderedMap<QString, std::vector<KeyedHeader>> normalized;
     for (const QString& column : columns) {
         const QString header = trimmed(column);
         // A bare "F" names no column (it is neither fluoride nor foid); letting it take
         // the key "f" would hide a fluoride column headed "F-" in the same table.
-        if (header.isEmpty() || header == u"F") continue;
+        if (header.isEmpty() || header == u"F" || excluded.contains(header)) continue;
         QString key = recognition_key(header);
         if (!wanted.contains(key)) continue;
         // The whole key tells apart headers that a method or a mass alone distinguishes.
@@ -463,12 +556,11 @@ ColumnMap detect_columns(const QStringList& columns)
         std::vector<KeyedHeader>& headers = normalized[std::move(key)];
         auto same = std::find_if(headers.begin(), headers.end(),
                                  [&](const KeyedHeader& h) { return h.full_key == full_key; });
-        if (same != headers.end()) same->header = header;
-        else headers.push_back({std::move(full_key), header});
+        if (same == headers.end()) headers.push_back({std::move(full_key), header});
+        else if (same->header != header) map.set_aside.emplace_back(header, same->header);
     }
     OrderedMap<QString, QString> first_header;
     for (const auto& [key, headers] : normalized) first_header.insert_or_assign(key, headers.front().header);
-    ColumnMap map;
     for (const QString& key : _normalized_alias_names(SAMPLE_COLUMN_ALIASES)) {
         auto it = first_header.find(key);
         if (it != first_header.end()) {
@@ -502,6 +594,8 @@ ColumnMap detect_columns(const QStringList& columns)
     map.coordinates = detect_alias_columns(first_header, COORDINATE_ALIASES);
     return map;
 }
+
+}  // namespace
 
 namespace detail {
 

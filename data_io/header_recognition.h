@@ -32,6 +32,14 @@ struct ColumnMap {
     // of the variable's aliases: a sample takes its value from the first of the
     // variable's columns that holds one.
     OrderedMap<QString, QStringList> chemistry_alternatives;
+    // Headers whose whole key an earlier header of the table already has ("sio2" after
+    // "SiO2", "FeO*" after "FeOT"): each with the earlier header, which alone gives the
+    // variable. The later column is kept apart, never read as that variable.
+    std::vector<std::pair<QString, QString>> set_aside;
+    // Headers that the rest of the table shows to be no variable of the tables although
+    // an alias reads them so: a northing "Y" beside an "X", and in a table of water
+    // ions the conductivity "CE" and the total alkalinity "TA".
+    QStringList not_variables;
     bool operator==(const ColumnMap&) const = default;
 };
 
@@ -49,6 +57,9 @@ QString recognition_key(const QString& header);
 bool names_a_column(const QString& header);
 // Recognises the sample, chemistry, text and coordinate columns of one header.
 ColumnMap detect_columns(const QStringList& columns);
+// Whether a table of these recognised variables is one of waters: its ions, not a
+// rock's oxides and elements.
+bool is_water_table(const ColumnMap& map);
 
 namespace detail {
 // The four iron variables: ferrous iron, all iron as FeO, ferric iron, all iron as

@@ -75,8 +75,10 @@ bool named_by_header(const NormalizedField& field)
 // it) would make the proposal refuse itself: the later field is proposed as "Expt (2)",
 // as the text readers name a repeated column. So is a variable's or the identifier's
 // header written twice alike ("SiO2" and "SiO2"): the first gives the variable, the
-// later is kept under its numbered header, as on every other road. Two different
-// headers of one element ("SiO2" and "SiO2 wt%") stay for the user to settle.
+// later is kept under its numbered header, as on every other road; a header that
+// differs only in letter case or the mark of a total ("SIO2", "FeO*" beside "FeOT") is
+// kept under the variable's numbered name ("FeOT (2)"). Two different headers of one
+// element ("SiO2" and "SiO2 wt%") stay for the user to settle.
 void number_repeated_header_targets(const NormalizedSheetSchema& schema, ImportRecipe& recipe)
 {
     QSet<QString> taken;
@@ -99,8 +101,14 @@ void number_repeated_header_targets(const NormalizedSheetSchema& schema, ImportR
             continue;
         }
         const bool by_header = named_by_header(schema.fields[i]);
-        if (!by_header && (header.isEmpty() || first_header.value(folded) != header)) continue;
-        const QString base = by_header ? field.target_name : header;
+        // A header that reads as the first one once case and marks are set aside
+        // ("sio2" after "SiO2", "FeO*" after "FeOT") is the same header written again:
+        // it is kept under the variable's numbered name, as the quick roads keep it.
+        const QString first = first_header.value(folded);
+        const bool same_header = !header.isEmpty() && first == header;
+        const bool same_key = !header.isEmpty() && !same_header && normalize_column(first) == normalize_column(header);
+        if (!by_header && !same_header && !same_key) continue;
+        const QString base = by_header || same_key ? field.target_name : header;
         if (!by_header) field.role = QStringLiteral("auxiliary");
         for (qsizetype n = 2;; ++n) {
             const QString renamed = base + QStringLiteral(" (") + QString::number(n) + u')';

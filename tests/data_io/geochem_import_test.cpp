@@ -105,7 +105,7 @@ TEST(ColumnRecognition, DetectColumns)
     EXPECT_EQ(map.text.at(QStringLiteral("Lithology")), QString::fromUtf16(u"Litolog\u00eda"));
     EXPECT_FALSE(map.sample.has_value());
 
-    EXPECT_EQ(detect_columns(Q({u"SiO2", u"sio2"})).chemistry.at(QStringLiteral("SiO2")), "sio2");
+    EXPECT_EQ(detect_columns(Q({u"SiO2", u"sio2"})).chemistry.at(QStringLiteral("SiO2")), "SiO2");
     EXPECT_EQ(detect_columns(Q({u"Name", u"Sample"})).sample, QStringLiteral("Sample"));
     EXPECT_EQ(detect_columns(Q({u"Sample", u"Name"})).sample, QStringLiteral("Sample"));
     EXPECT_EQ(detect_columns(Q({u"sample_id", u"Sample ID"})).sample, QStringLiteral("Sample ID"));

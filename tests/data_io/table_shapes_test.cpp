@@ -154,10 +154,12 @@ TEST(ColumnRecognition, HeadersThatGiveOneVariableAreKeptInAliasOrder)
     map = detect_columns({QStringLiteral("SIO2(WT%)[XRF]"), QStringLiteral("SIO2(WT%)[EMP]")});
     EXPECT_EQ(map.chemistry.at(QStringLiteral("SiO2")), QStringLiteral("SIO2(WT%)[XRF]"));
     EXPECT_EQ(map.chemistry_alternatives.at(QStringLiteral("SiO2")), QStringList{QStringLiteral("SIO2(WT%)[EMP]")});
-    // Headers that read alike stay one column: the later one.
+    // Of headers that read alike, the first gives the variable; the later one is set
+    // aside, to be kept apart.
     map = detect_columns({QStringLiteral("SiO2"), QStringLiteral("sio2")});
-    EXPECT_EQ(map.chemistry.at(QStringLiteral("SiO2")), QStringLiteral("sio2"));
+    EXPECT_EQ(map.chemistry.at(QStringLiteral("SiO2")), QStringLiteral("SiO2"));
     EXPECT_TRUE(map.chemistry_alternatives.empty());
+    EXPECT_EQ(map.set_aside, (std::vector<std::pair<QString, QString>>{{QStringLiteral("sio2"), QStringLiteral("SiO2")}}));
 }
 
 // A download of the largest compilations: unit and method in every oxide header.
