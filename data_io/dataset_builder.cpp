@@ -626,7 +626,7 @@ void DatasetBuilder::plan_other_columns(const QSet<QString>& distance_columns)
             }
             taken.insert(renamed);
             set_aside_names.insert(later, renamed);
-            warn(QStringLiteral("Column %1 names the same variable as %2 (%3); the later column was imported as %4.")
+            warn(QStringLiteral("Column %1 names the same variable as %2 (%3); it was imported as %4.")
                      .arg(quoted_text(later), quoted_text(first), *variable, quoted_text(renamed)));
         }
     }

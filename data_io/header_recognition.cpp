@@ -157,6 +157,10 @@ const AliasTable CHEMISTRY_ALIASES{
     {QStringLiteral("MnO"), L({u"MnO", u"MNO", u"MnO wt%", u"MnO %", u"mno"})},
     {QStringLiteral("CaO"), L({u"CaO", u"CAO", u"CaO wt%", u"CaO %", u"cao"})},
     {QStringLiteral("P2O5"), L({u"P2O5", u"P2O5 wt%", u"P2O5 %", u"p2o5"})},
+    // Numbers derived from an analysis, under names of their own: never the element
+    // their name begins with.
+    {QStringLiteral("Mg#"), L({u"Mg#"})},
+    {QStringLiteral("Fe#"), L({u"Fe#"})},
 };
 
 const AliasTable TEXT_ALIASES{
@@ -277,25 +281,30 @@ constexpr const char* kElementSymbols[] = {"La", "Sm", "Ba", "Ta", "Gd", "Tb", "
                                            "Ho", "Er", "Tm", "Lu", "Rb", "Cs", "U",  "Pb", "Sr", "Zr", "Hf",
                                            "Y",  "K",  "Na", "Ca", "Mg", "Cl", "Ti", "Nb", "Th", "Yb"};
 
-// The keys of the chemistry aliases, and of the bare elements among them, before any
-// mark is read.
-const QSet<QString>& chemistry_keys(bool elements_only)
+// The keys of the bare elements' aliases, before any mark is read.
+const QSet<QString>& element_keys()
 {
-    static const std::pair<QSet<QString>, QSet<QString>> keys = [] {
+    static const QSet<QString> keys = [] {
         QSet<QString> symbols;
         for (const char* symbol : kElementSymbols) symbols.insert(QString::fromLatin1(symbol));
-        QSet<QString> all, elements;
-        for (const auto& [canonical, names] : CHEMISTRY_ALIASES) {
-            const bool is_element = symbols.contains(canonical);
-            for (const QString& name : names) {
-                const QString key = normalize_unmarked_column(name);
-                all.insert(key);
-                if (is_element) elements.insert(key);
-            }
-        }
-        return std::pair{all, elements};
+        QSet<QString> elements;
+        for (const auto& [canonical, names] : CHEMISTRY_ALIASES)
+            if (symbols.contains(canonical))
+                for (const QString& name : names) elements.insert(normalize_unmarked_column(name));
+        return elements;
     }();
-    return elements_only ? keys.second : keys.first;
+    return keys;
+}
+
+// The keys of the sample column's aliases, before any mark is read.
+const QSet<QString>& sample_keys()
+{
+    static const QSet<QString> keys = [] {
+        QSet<QString> out;
+        for (const QString& name : SAMPLE_COLUMN_ALIASES) out.insert(normalize_unmarked_column(name));
+        return out;
+    }();
+    return keys;
 }
 
 }  // namespace
@@ -309,11 +318,12 @@ QString normalize_column(const QString& text)
     marked.replace(QChar(0x2211), QChar(0x03a3));
     if (marked.contains(u'*')) marked = with_total_iron_marks(marked);
     QString key = normalize_unmarked_column(marked);
-    // A number sign makes a derived quantity of a variable ("Mg#", "Fe#"), and an
+    // A number sign makes a derived quantity of what it follows ("Mg#", "Fe#"), and an
     // asterisk after an element its interpolated value ("Eu*", "Ce*"): neither is the
-    // element itself, so the mark stays in the key and no alias matches it.
-    if (marked.contains(u'#') && chemistry_keys(false).contains(key)) return key + u'#';
-    if (marked.contains(u'*') && chemistry_keys(true).contains(key)) return key + u'*';
+    // element itself, so the mark stays in the key. Only a sample number ("Sample #")
+    // reads without it.
+    if (marked.contains(u'#') && !key.isEmpty() && !sample_keys().contains(key)) return key + u'#';
+    if (marked.contains(u'*') && element_keys().contains(key)) return key + u'*';
     return key;
 }
 
@@ -508,8 +518,13 @@ ColumnMap detect_columns(const QStringList& columns)
                                         QStringLiteral("coordx"), QStringLiteral("xcoord"), QStringLiteral("easting"),
                                         QStringLiteral("este")};
     bool easting = false;
+    // Only short headers can be an easting: a table of a million long headers is not
+    // keyed a second time.
     for (const QString& column : columns)
-        if (eastings.contains(normalize_column(column))) easting = true;
+        if (column.size() <= 16 && eastings.contains(normalize_column(column))) {
+            easting = true;
+            break;
+        }
     const bool water = is_water_table(map);
     if (!easting && !water) return map;
     QSet<QString> excluded;
@@ -529,10 +544,23 @@ ColumnMap detect_columns(const QStringList& columns)
 
 namespace {
 
+// Whether a header is written exactly as a name of the tables ("SiO2", "Ta", "Sample").
+bool is_canonical_spelling(const QString& header)
+{
+    static const QSet<QString> names = [] {
+        QSet<QString> out;
+        for (const AliasTable* table : {&CHEMISTRY_ALIASES, &TEXT_ALIASES, &COORDINATE_ALIASES})
+            for (const auto& [canonical, aliases] : *table) out.insert(canonical);
+        return out;
+    }();
+    return names.contains(header);
+}
+
 ColumnMap detect_columns_except(const QStringList& columns, const QSet<QString>& excluded)
 {
     // Headers are grouped by the key they are recognised by. Of the headers that share
-    // their whole key, the first one stands for it and the later ones are set aside;
+    // their whole key, the one spelled as the variable is named, else the first, stands
+    // for it and the others are set aside;
     // headers that differ only in a bracketed method or a measured mass ("Ca-43",
     // "Ca-44") share the recognition key and are all kept, in header order.
     // Only keys that some alias has are kept, so a table of a million columns keeps a
@@ -556,8 +584,20 @@ ColumnMap detect_columns_except(const QStringList& columns, const QSet<QString>&
         std::vector<KeyedHeader>& headers = normalized[std::move(key)];
         auto same = std::find_if(headers.begin(), headers.end(),
                                  [&](const KeyedHeader& h) { return h.full_key == full_key; });
-        if (same == headers.end()) headers.push_back({std::move(full_key), header});
-        else if (same->header != header) map.set_aside.emplace_back(header, same->header);
+        if (same == headers.end()) {
+            headers.push_back({std::move(full_key), header});
+        } else if (same->header != header) {
+            // The column written as the variable's own name gives it ("Ta" beside a
+            // water laboratory's "TA", "FeOT" beside "FeO*"); otherwise the first does.
+            if (is_canonical_spelling(header) && !is_canonical_spelling(same->header)) {
+                for (auto& [later, first] : map.set_aside)
+                    if (first == same->header) first = header;
+                map.set_aside.emplace_back(same->header, header);
+                same->header = header;
+            } else {
+                map.set_aside.emplace_back(header, same->header);
+            }
+        }
     }
     OrderedMap<QString, QString> first_header;
     for (const auto& [key, headers] : normalized) first_header.insert_or_assign(key, headers.front().header);

@@ -32,9 +32,10 @@ struct ColumnMap {
     // of the variable's aliases: a sample takes its value from the first of the
     // variable's columns that holds one.
     OrderedMap<QString, QStringList> chemistry_alternatives;
-    // Headers whose whole key an earlier header of the table already has ("sio2" after
-    // "SiO2", "FeO*" after "FeOT"): each with the earlier header, which alone gives the
-    // variable. The later column is kept apart, never read as that variable.
+    // Headers whose whole key another header of the table has ("sio2" beside "SiO2",
+    // "FeO*" beside "FeOT"): each with the header that alone gives the variable, the one
+    // spelled as the variable is named or else the first. The other column is kept
+    // apart, never read as that variable.
     std::vector<std::pair<QString, QString>> set_aside;
     // Headers that the rest of the table shows to be no variable of the tables although
     // an alias reads them so: a northing "Y" beside an "X", and in a table of water

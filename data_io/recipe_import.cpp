@@ -128,8 +128,8 @@ QStringList header_warnings(const SheetGrid& sheet, const ImportRecipe& recipe,
             const FieldImportRecipe* first = by_target.value(variable, nullptr);
             if (first != nullptr && first != field && first->source_header != header
                 && normalize_column(first->source_header) == normalize_column(header)) {
-                warnings.append(QStringLiteral("Column %1 names the same variable as %2 (%3); the later column was "
-                                               "imported as %4.")
+                warnings.append(QStringLiteral("Column %1 names the same variable as %2 (%3); it was imported as "
+                                               "%4.")
                                     .arg(quoted_text(header), quoted_text(first->source_header), variable,
                                          quoted_text(renamed)));
                 continue;

@@ -169,11 +169,12 @@ TEST(HeaderNamesRoads, TotalIronFormsAreTheTotalOnEveryRoad)
 }
 
 // One quantity given twice, by an exact header, another letter case or the mark of a
-// total: the first column is the variable, the later one is kept apart under the
-// variable's numbered name, with a warning, on every road.
+// total: one column is the variable (the one written as the variable is named, else
+// the first), the other is kept apart under the variable's numbered name, with a
+// warning, on every road.
 TEST(HeaderNamesRoads, AVariableGivenTwiceKeepsTheFirstColumn)
 {
-    const QString words = QStringLiteral("Column %1 names the same variable as %2 (%3); the later column was imported as %4.");
+    const QString words = QStringLiteral("Column %1 names the same variable as %2 (%3); it was imported as %4.");
     check_cases({
         {"star_beside_total", "Sample,SiO2,MgO,FeOT,FeO*,Fe2O3,Na2O,K2O\nS1,50,7,9.7,9.1,3,3,1\n",
          {{"FeOT", 9.7}, {"FeOT (2)", 9.1}, {"Fe2O3", 3.0}, {"FeO", std::nullopt}},
@@ -186,9 +187,17 @@ TEST(HeaderNamesRoads, AVariableGivenTwiceKeepsTheFirstColumn)
         {"capitals_after", "Sample,SiO2,SIO2,MgO,Na2O,K2O\nS1,50,51,7,3,1\n",
          {{"SiO2", 50.0}, {"SiO2 (2)", 51.0}, {"SIO2", std::nullopt}},
          words.arg("'SIO2'", "'SiO2'", "SiO2", "'SiO2 (2)'"), {}},
+        // The column written as the variable is named gives it, wherever it stands:
+        // a water laboratory's "TA" (total alkalinity) is no stand-in for "Ta".
         {"lower_case_first", "Sample,sio2,SiO2,MgO,Na2O,K2O\nS1,50,51,7,3,1\n",
-         {{"SiO2", 50.0}, {"SiO2 (2)", 51.0}, {"sio2", std::nullopt}},
-         words.arg("'SiO2'", "'sio2'", "SiO2", "'SiO2 (2)'"), {}},
+         {{"SiO2", 51.0}, {"SiO2 (2)", 50.0}, {"sio2", std::nullopt}},
+         words.arg("'sio2'", "'SiO2'", "SiO2", "'SiO2 (2)'"), {}},
+        {"alkalinity_beside_tantalum", "Sample,TA,Ta,SiO2,Na2O,K2O\nS1,12.5,0.1,50,3,1\n",
+         {{"Ta", 0.1}, {"Ta (2)", 12.5}, {"TA", std::nullopt}},
+         words.arg("'TA'", "'Ta'", "Ta", "'Ta (2)'"), {}},
+        {"star_before_total", "Sample,SiO2,MgO,FeO*,FeOT,Fe2O3,Na2O,K2O\nS1,50,7,9.1,9.7,3,3,1\n",
+         {{"FeOT", 9.7}, {"FeOT (2)", 9.1}, {"Fe2O3", 3.0}},
+         words.arg("'FeO*'", "'FeOT'", "FeOT", "'FeOT (2)'"), {}},
         {"exact_twice", "Sample,SiO2,SiO2,MgO,Na2O,K2O\nS1,50,51,7,3,1\n",
          {{"SiO2", 50.0}, {"SiO2 (2)", 51.0}},
          QStringLiteral("Column 'SiO2' appears more than once; the later column was imported as 'SiO2 (2)'."), {}},
