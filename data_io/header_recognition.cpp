@@ -536,8 +536,11 @@ ColumnMap detect_columns(const QStringList& columns)
     }
     if (excluded.isEmpty()) return map;
     map = detect_columns_except(columns, excluded);
+    // The easting goes with its northing: both stay the text of a projected position.
     for (const QString& column : columns)
-        if (const QString header = trimmed(column); excluded.contains(header) && !map.not_variables.contains(header))
+        if (const QString header = trimmed(column);
+            (excluded.contains(header) || (easting && column.size() <= 16 && eastings.contains(normalize_column(header))))
+            && !map.not_variables.contains(header))
             map.not_variables.append(header);
     return map;
 }

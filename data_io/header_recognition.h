@@ -39,7 +39,8 @@ struct ColumnMap {
     std::vector<std::pair<QString, QString>> set_aside;
     // Headers that the rest of the table shows to be no variable of the tables although
     // an alias reads them so: a northing "Y" beside an "X", and in a table of water
-    // ions the conductivity "CE" and the total alkalinity "TA".
+    // ions the conductivity "CE" and the total alkalinity "TA"; with a northing, its
+    // easting ("X").
     QStringList not_variables;
     bool operator==(const ColumnMap&) const = default;
 };

@@ -227,6 +227,7 @@ TEST(HeaderNamesRoads, DerivedQuantitiesAndWaterColumnsAreNoElements)
         const Sample& sample = *road.dataset.samples.front();
         EXPECT_EQ(extra(sample, "CE"), QStringLiteral("850")) << what;
         EXPECT_EQ(extra(sample, "Y"), QStringLiteral("2")) << what;
+        EXPECT_FALSE(sample.value(QStringLiteral("X"))) << what;
     }
     // In a rock table, "Y" is yttrium and "CE" cerium, as ever.
     check_cases({{"rock_y", "Sample,SiO2,MgO,Y,CE,Na2O,K2O\nS1,50,7,25,40,3,1\n", {{"Y", 25.0}, {"Ce", 40.0}}, {}, {}}});
