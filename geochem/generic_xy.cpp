@@ -803,6 +803,24 @@ Plan build_plan(const Sample& sample, const QString& variable)
         plan.second_lookup = lookup(plan.second);
         return plan;
     }
+    // Total iron scaled by a number ("FeO(t)/2", "FeO(t)*0.5"), as any column is.
+    if (const QString text = trim_text(c); text.startsWith(total_iron_name())) {
+        const QString rest = trim_text(text.mid(total_iron_name().size()));
+        const QChar op = rest.isEmpty() ? QChar() : rest.front();
+        if (op == u'/' || op == u'*' || op == QChar(0x00d7)) {
+            const QString number = trim_text(rest.mid(1));
+            const bool plain = !number.isEmpty() && std::all_of(number.begin(), number.end(), [](QChar ch) {
+                return ch.isDigit() || ch == u'.' || ch == u'e' || ch == u'E' || ch == u'+' || ch == u'-';
+            });
+            if (const std::optional<double> scalar = plain ? read_scalar(number) : std::nullopt) {
+                plan.kind = op == u'/' ? Kind::ScalarDivision : Kind::ScalarMultiplication;
+                plan.first = total_iron_name();
+                plan.first_lookup = total_iron_name();
+                plan.scalar = *scalar;
+                return plan;
+            }
+        }
+    }
     if (const auto terms = generic_sum_components(c, &sample)) {
         if (sample.chemistry.contains(c)) {
             plan.kind = Kind::StoredSum;

@@ -230,6 +230,10 @@ TEST(TotalIronRoads, TotalIronInFormulasAndFilters)
         expect_near(alone.value, *e.total, std::string(e.sample) + " FeO(t)");
         expect_near(ratio.value, *e.total / 5.0, std::string(e.sample) + " FeO(t)/MgO");
         expect_near(sum.value, *e.total + 5.0, std::string(e.sample) + " FeO(t) + MgO");
+        expect_near(resolve_variable(*sample, QStringLiteral("FeO(t)/2")).value, *e.total / 2.0,
+                    std::string(e.sample) + " FeO(t)/2");
+        expect_near(resolve_variable(*sample, QStringLiteral("FeO(t) * 0.5")).value, *e.total * 0.5,
+                    std::string(e.sample) + " FeO(t) * 0.5");
         // Whalen's own variable gives the same figure.
         expect_near(whalen_variable_value(*sample, QStringLiteral("FeO(t)/MgO")), *e.total / 5.0,
                     std::string(e.sample) + " Whalen");

@@ -613,6 +613,7 @@ TEST(ContextColumnBuilders, TotalIronColumnsShowTheDiagramsValue)
         {"SiO2", "FeO(t)", {"SiO2", "FeO", "Fe2O3", "FeO(t)"}},
         {"FeO(t)/MgO", "MgO", {"FeO", "Fe2O3", "MgO", "FeO(t)/MgO"}},
         {"FeO(t) + MgO", "SiO2", {"FeO", "Fe2O3", "MgO", "FeO(t) + MgO", "SiO2"}},
+        {"FeO(t)/2", "MgO", {"FeO", "Fe2O3", "FeO(t)/2", "MgO"}},
     };
     for (const Case& c : cases) EXPECT_EQ(keys(_generic_xy_columns(c.x, c.y)), c.keys) << c.x.toStdString();
     const TableColumnList columns = _generic_xy_columns("SiO2", "FeO(t)");

@@ -155,8 +155,12 @@ QStringList _variable_sources(const QString& variable)
         const QStringList parts = source == QLatin1String("FeO(t)")
                                       ? QStringList{QStringLiteral("FeO"), QStringLiteral("Fe2O3")}
                                       : QStringList{source};
-        for (const QString& part : parts)
-            if (!sources.contains(part)) sources.append(part);
+        for (const QString& part : parts) {
+            // The number of "FeO(t)/2" is no column.
+            bool number = false;
+            part.toDouble(&number);
+            if (!number && !sources.contains(part)) sources.append(part);
+        }
     }
     return sources;
 }
