@@ -590,6 +590,10 @@ QSet<QString> DatasetBuilder::distance_columns()
     return distance;
 }
 
+// Columns set aside beside a variable's column are named one by one up to this many;
+// one line counts the rest.
+constexpr qsizetype kSetAsideColumnsNamed = 20;
+
 void DatasetBuilder::plan_other_columns(const QSet<QString>& distance_columns)
 {
     QSet<QString> represented;
@@ -613,22 +617,39 @@ void DatasetBuilder::plan_other_columns(const QSet<QString>& distance_columns)
     QHash<QString, QString> set_aside_names;
     if (!_column_map.set_aside.empty()) {
         QSet<QString> taken(_dataset.imported_columns.begin(), _dataset.imported_columns.end());
+        // The search for a free number goes on where it stopped for each variable: a
+        // million spellings of one name cost a step each.
+        QHash<QString, qsizetype> next_number;
+        QHash<QString, QString> variable_of_key;
         for (const auto& [later, first] : _column_map.set_aside) {
+            if (set_aside_names.contains(later)) continue;
             // Named by what its own header names ("FeO*" is FeOT), whatever name a lone
-            // total is then stored under.
-            const ColumnMap own = detect_columns({later});
-            if (own.chemistry.empty() || set_aside_names.contains(later)) continue;
-            const QString* variable = &own.chemistry.begin()->first;
+            // total is then stored under; headers of one key name one variable.
+            const QString key = normalize_column(later);
+            auto known = variable_of_key.constFind(key);
+            if (known == variable_of_key.constEnd()) {
+                const ColumnMap own = detect_columns({later});
+                known = variable_of_key.insert(key, own.chemistry.empty() ? QString() : own.chemistry.begin()->first);
+            }
+            if (known->isEmpty()) continue;
+            const QString* variable = &*known;
             QString renamed;
-            for (int n = 2;; ++n) {
+            qsizetype& n = next_number[*variable];
+            if (n < 2) n = 2;
+            for (;; ++n) {
                 renamed = *variable + QStringLiteral(" (") + QString::number(n) + u')';
                 if (!taken.contains(renamed)) break;
             }
             taken.insert(renamed);
             set_aside_names.insert(later, renamed);
-            warn(QStringLiteral("Column %1 names the same variable as %2 (%3); it was imported as %4.")
-                     .arg(quoted_text(later), quoted_text(first), *variable, quoted_text(renamed)));
+            if (set_aside_names.size() <= kSetAsideColumnsNamed)
+                warn(QStringLiteral("Column %1 names the same variable as %2 (%3); it was imported as %4.")
+                         .arg(quoted_text(later), quoted_text(first), *variable, quoted_text(renamed)));
         }
+        if (set_aside_names.size() > kSetAsideColumnsNamed)
+            warn(QStringLiteral("… and %1 more columns that name a variable another column gives, each imported under "
+                                "the variable's numbered name.")
+                     .arg(grouped_digits(set_aside_names.size() - kSetAsideColumnsNamed)));
     }
     const QSet<QString> not_variables(_column_map.not_variables.begin(), _column_map.not_variables.end());
     for (qsizetype c = 0; c < _dataset.imported_columns.size(); ++c) {

@@ -517,11 +517,34 @@ ColumnMap detect_columns(const QStringList& columns)
     static const QSet<QString> eastings{QStringLiteral("x"), QStringLiteral("xutm"), QStringLiteral("utmx"),
                                         QStringLiteral("coordx"), QStringLiteral("xcoord"), QStringLiteral("easting"),
                                         QStringLiteral("este")};
+    // The ASCII key of a short header, built on the stack, as one of the eastings: no
+    // text is made for the million headers that are none.
+    const auto ascii_easting = [](const QString& header) {
+        char key[9];
+        int n = 0;
+        for (const QChar c : header) {
+            const char16_t u = c.unicode();
+            if (u >= 0x80) return false;
+            if ((u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9')) key[n++] = static_cast<char>(u);
+            else if (u >= u'A' && u <= u'Z') key[n++] = static_cast<char>(u + 32);
+            if (n > 7) return false;
+        }
+        const std::string_view view(key, static_cast<std::size_t>(n));
+        for (const char* name : {"x", "xutm", "utmx", "coordx", "xcoord", "easting", "este"})
+            if (view == name) return true;
+        return false;
+    };
+    // Only a short header can be an easting or one of the names read otherwise: a
+    // table of a million headers is not keyed a second time.
+    const auto short_header = [](const QString& column) { return column.size() <= 16; };
+    const auto may_be_easting = [&](const QString& column) {
+        if (!short_header(column)) return false;
+        return ascii_easting(column) || (!column.isEmpty() && column.front().unicode() >= 0x80
+                                         && eastings.contains(normalize_column(column)));
+    };
     bool easting = false;
-    // Only short headers can be an easting: a table of a million long headers is not
-    // keyed a second time.
     for (const QString& column : columns)
-        if (column.size() <= 16 && eastings.contains(normalize_column(column))) {
+        if (may_be_easting(column)) {
             easting = true;
             break;
         }
@@ -529,6 +552,7 @@ ColumnMap detect_columns(const QStringList& columns)
     if (!easting && !water) return map;
     QSet<QString> excluded;
     for (const QString& column : columns) {
+        if (!short_header(column)) continue;
         const QString header = trimmed(column);
         const QString key = normalize_column(header);
         const bool capitals = header == header.toUpper();
@@ -537,11 +561,15 @@ ColumnMap detect_columns(const QStringList& columns)
     if (excluded.isEmpty()) return map;
     map = detect_columns_except(columns, excluded);
     // The easting goes with its northing: both stay the text of a projected position.
-    for (const QString& column : columns)
-        if (const QString header = trimmed(column);
-            (excluded.contains(header) || (easting && column.size() <= 16 && eastings.contains(normalize_column(header))))
-            && !map.not_variables.contains(header))
+    QSet<QString> named;
+    for (const QString& column : columns) {
+        if (!short_header(column)) continue;
+        const QString header = trimmed(column);
+        if ((excluded.contains(header) || may_be_easting(header)) && !named.contains(header)) {
+            named.insert(header);
             map.not_variables.append(header);
+        }
+    }
     return map;
 }
 

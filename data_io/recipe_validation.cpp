@@ -108,6 +108,7 @@ void number_repeated_header_targets(const NormalizedSheetSchema& schema, ImportR
             *it = i;
     }
     QSet<QString> seen;
+    QHash<QString, qsizetype> next_number;
     QHash<QString, QString> first_header;  // of the field that keeps each target
     for (auto it = holder.cbegin(); it != holder.cend(); ++it) {
         seen.insert(it.key());
@@ -129,7 +130,10 @@ void number_repeated_header_targets(const NormalizedSheetSchema& schema, ImportR
         if (!by_header && !same_header && !same_key) continue;
         const QString base = by_header || same_key ? field.target_name : header;
         if (!by_header) field.role = QStringLiteral("auxiliary");
-        for (qsizetype n = 2;; ++n) {
+        // The search for a free number goes on where it stopped for this name.
+        qsizetype& next = next_number[base];
+        if (next < 2) next = 2;
+        for (qsizetype& n = next;; ++n) {
             const QString renamed = base + QStringLiteral(" (") + QString::number(n) + u')';
             const QString renamed_folded = casefold(renamed);
             if (taken.contains(renamed_folded)) continue;

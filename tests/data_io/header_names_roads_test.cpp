@@ -232,3 +232,32 @@ TEST(HeaderNamesRoads, DerivedQuantitiesAndWaterColumnsAreNoElements)
     // In a rock table, "Y" is yttrium and "CE" cerium, as ever.
     check_cases({{"rock_y", "Sample,SiO2,MgO,Y,CE,Na2O,K2O\nS1,50,7,25,40,3,1\n", {{"Y", 25.0}, {"Ce", 40.0}}, {}, {}}});
 }
+
+// Many spellings of one variable: each is kept apart under its numbered name, the first
+// twenty are named and one line counts the rest, on every road.
+TEST(HeaderNamesRoads, ManySpellingsOfOneVariableAreNamedThenCounted)
+{
+    std::string header = "Sample,Na2O,K2O,SiO2";
+    std::string row = "S1,3,1,50";
+    const char* separators[] = {".", "..", "_", "-", " ", ". ", "__", "--", ":", ";"};
+    int spellings = 0;
+    for (const char* first : {"si", "SI", "sI"})
+        for (const char* separator : separators) {
+            if (spellings == 24) break;
+            header += std::string(",") + first + separator + "o2";
+            row += "," + std::to_string(51 + spellings);
+            ++spellings;
+        }
+    QTemporaryDir dir;
+    for (const Road& road : every_road(dir, QStringLiteral("spellings"), header + "\n" + row + "\n")) {
+        const std::string what = std::string(road.name) + "\n" + all_warnings(road.dataset).toStdString();
+        EXPECT_EQ(stored(road.dataset, "SiO2"), 50.0) << what;
+        EXPECT_EQ(stored(road.dataset, "SiO2 (2)"), 51.0) << what;
+        EXPECT_EQ(stored(road.dataset, "SiO2 (25)"), 74.0) << what;
+        EXPECT_EQ(road.dataset.warnings.filter(QStringLiteral("names the same variable as 'SiO2'")).size(), 20) << what;
+        EXPECT_TRUE(road.dataset.warnings.contains(said(
+            road, QStringLiteral("\u2026 and 4 more columns that name a variable another column gives, each imported "
+                                 "under the variable's numbered name."))))
+            << what;
+    }
+}
