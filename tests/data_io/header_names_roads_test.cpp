@@ -149,10 +149,7 @@ TEST(HeaderNamesRoads, TotalIronFormsAreTheTotalOnEveryRoad)
                          "Sample,SiO2,MgO,FeO," + header + ",Na2O,K2O\nS1,50,7,6,4,3,1\n",
                          {{"FeO", 6.0}, {"Fe2O3T", 4.0}, {"Fe2O3", std::nullopt}},
                          iron_report(total(form, "Fe2O3T") + QStringLiteral("; ") + feo),
-                         // The review names each column by its target, which keeps a unit.
-                         header.find('(') != std::string::npos
-                             ? QString()
-                             : iron_report(total(u"Fe2O3T", "Fe2O3T") + QStringLiteral("; ") + feo)});
+                         iron_report(total(u"Fe2O3T", "Fe2O3T") + QStringLiteral("; ") + feo)});
     }
     for (const char16_t* form : {u"TFeO", u"\u03a3FeO", u"\u2211FeO", u"FeOtot", u"FeO-T", u"Total FeO"}) {
         const std::string header = QString::fromUtf16(form).toStdString();
