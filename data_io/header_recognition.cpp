@@ -286,13 +286,13 @@ constexpr const char* kElementSymbols[] = {"La", "Sm", "Ba", "Ta", "Gd", "Tb", "
 // The keys of the bare elements' aliases, before any mark is read.
 const QSet<QString>& element_keys()
 {
-    static const QSet<QString> keys = [] {
+    static const QSet<QString>& keys = *[] {
         QSet<QString> symbols;
         for (const char* symbol : kElementSymbols) symbols.insert(QString::fromLatin1(symbol));
-        QSet<QString> elements;
+        auto* elements = new QSet<QString>;
         for (const auto& [canonical, names] : CHEMISTRY_ALIASES)
             if (symbols.contains(canonical))
-                for (const QString& name : names) elements.insert(normalize_unmarked_column(name));
+                for (const QString& name : names) elements->insert(normalize_unmarked_column(name));
         return elements;
     }();
     return keys;
@@ -301,9 +301,9 @@ const QSet<QString>& element_keys()
 // The keys of the sample column's aliases, before any mark is read.
 const QSet<QString>& sample_keys()
 {
-    static const QSet<QString> keys = [] {
-        QSet<QString> out;
-        for (const QString& name : SAMPLE_COLUMN_ALIASES) out.insert(normalize_unmarked_column(name));
+    static const QSet<QString>& keys = *[] {
+        auto* out = new QSet<QString>;
+        for (const QString& name : SAMPLE_COLUMN_ALIASES) out->insert(normalize_unmarked_column(name));
         return out;
     }();
     return keys;
@@ -814,9 +814,11 @@ ColumnMap detect_columns(const QStringList& columns)
     // What a header names can depend on its neighbours: a "Y" beside an "X" is the
     // northing of a projected position, and a water laboratory's "CE" and "TA" are the
     // conductivity and the total alkalinity, not cerium and tantalum.
-    static const QSet<QString> eastings{QStringLiteral("x"), QStringLiteral("xutm"), QStringLiteral("utmx"),
-                                        QStringLiteral("coordx"), QStringLiteral("xcoord"), QStringLiteral("easting"),
-                                        QStringLiteral("este")};
+    // Built once and never destroyed: an import a user cancelled may still be running
+    // on its worker while the program ends.
+    static const QSet<QString>& eastings = *new QSet<QString>{
+        QStringLiteral("x"),      QStringLiteral("xutm"),    QStringLiteral("utmx"), QStringLiteral("coordx"),
+        QStringLiteral("xcoord"), QStringLiteral("easting"), QStringLiteral("este")};
     // The ASCII key of a short header, built on the stack, as one of the eastings: no
     // text is made for the million headers that are none.
     const auto ascii_easting = [](const QString& header) {
@@ -878,10 +880,10 @@ namespace {
 // Whether a header is written exactly as a name of the tables ("SiO2", "Ta", "Sample").
 bool is_canonical_spelling(const QString& header)
 {
-    static const QSet<QString> names = [] {
-        QSet<QString> out;
+    static const QSet<QString>& names = *[] {
+        auto* out = new QSet<QString>;
         for (const AliasTable* table : {&CHEMISTRY_ALIASES, &TEXT_ALIASES, &COORDINATE_ALIASES})
-            for (const auto& [canonical, aliases] : *table) out.insert(canonical);
+            for (const auto& [canonical, aliases] : *table) out->insert(canonical);
         return out;
     }();
     return names.contains(header);
