@@ -473,6 +473,7 @@ bool DatasetBuilder::choose_identifier()
     const std::optional<QString> displaced_identifier = always_generate ? _column_map.sample : std::nullopt;
     if (always_generate) _column_map.sample.reset();
     if (_column_map.sample) warn(QStringLiteral("Detected sample column: ") + *_column_map.sample);
+    for (const QString& note : _column_map.notes) warn(note);
     warn_missing_chemistry();
 
     _identifier_column = _column_map.sample;
@@ -894,6 +895,30 @@ std::optional<QString> DatasetBuilder::row_name(RowWork& work, std::size_t row, 
     return name;
 }
 
+namespace {
+
+// A spreadsheet's error values: a formula that failed left one in its cell.
+bool is_spreadsheet_error(const QString& text)
+{
+    static const QSet<QString> errors{QStringLiteral("#NUM!"),  QStringLiteral("#DIV/0!"), QStringLiteral("#VALUE!"),
+                                      QStringLiteral("#N/A"),   QStringLiteral("#REF!"),   QStringLiteral("#NAME?"),
+                                      QStringLiteral("#NULL!"), QStringLiteral("#SPILL!"), QStringLiteral("#CALC!")};
+    return text.startsWith(u'#') && errors.contains(text.trimmed().toUpper());
+}
+
+// A cell that gives no number: an error value is named as the failed formula it is.
+QString invalid_value_warning(const QString& row, const QString& variable, const QString& raw, const QString& sample)
+{
+    if (is_spreadsheet_error(raw))
+        return QStringLiteral("Row %1: the %2 cell holds the error value %3 of a failed formula, which is no number, "
+                              "for sample %4.")
+            .arg(row, variable, quoted_text(raw), sample);
+    return QStringLiteral("Row ") + row + QStringLiteral(": invalid ") + variable + QStringLiteral(" value ")
+           + quoted_text(raw) + QStringLiteral(" for sample ") + sample + u'.';
+}
+
+}  // namespace
+
 bool DatasetBuilder::writes_warning(RowWork& work, std::size_t kind, std::size_t row)
 {
     if (work.budget->writes(work.block, kind)) return true;
@@ -1254,11 +1279,9 @@ void DatasetBuilder::read_chemistry(RowWork& work, std::size_t row, std::int64_t
         if (record) {
             count_censored(work, sample, chemistry.canonical, *record, chemistry.column);
         } else if (!raw.isEmpty() && std::isnan(value) && writes_warning(work, chemistry_warning(c), row)) {
-            work.warnings->push_back({row, chemistry_warning(c),
-                                      warning_text(QStringLiteral("Row ") + row_number(data_index)
-                                                   + QStringLiteral(": invalid ") + chemistry.canonical
-                                                   + QStringLiteral(" value ") + quoted_text(raw)
-                                                   + QStringLiteral(" for sample ") + sample.name + u'.')});
+            work.warnings->push_back(
+                {row, chemistry_warning(c),
+                 warning_text(invalid_value_warning(row_number(data_index), chemistry.canonical, raw, sample.name))});
         }
     }
 }
@@ -1308,11 +1331,9 @@ void DatasetBuilder::read_chemistry_of_columns(RowWork& work, std::size_t row, s
     if (record) {
         count_censored(work, sample, chemistry.canonical, *record, column);
     } else if (std::isnan(value) && writes_warning(work, chemistry_warning(c), row)) {
-        work.warnings->push_back({row, chemistry_warning(c),
-                                  warning_text(QStringLiteral("Row ") + row_number(data_index)
-                                               + QStringLiteral(": invalid ") + chemistry.canonical
-                                               + QStringLiteral(" value ") + quoted_text(chosen_raw)
-                                               + QStringLiteral(" for sample ") + sample.name + u'.')});
+        work.warnings->push_back(
+            {row, chemistry_warning(c),
+             warning_text(invalid_value_warning(row_number(data_index), chemistry.canonical, chosen_raw, sample.name))});
     }
 }
 

@@ -901,7 +901,9 @@ bool has_alias_key(QStringView part)
 
 ColumnMap _detect_header(const QString& part)
 {
-    if (!has_alias_key(part)) return {};
+    // A phase after a variable ("SiO2_Liq") or a variable inside a description is
+    // read too, though its text is no alias.
+    if (!has_alias_key(part) && !(may_name_in_other_form(part) && names_a_column(part))) return {};
     // A text that reads as a column's name often fills a column of values ("n.d.",
     // the key of Nd, down thousands of rows, or a million spellings of it): what one
     // header names depends on its key alone, so each key is judged once per thread
