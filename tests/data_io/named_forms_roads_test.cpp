@@ -87,6 +87,12 @@ const FieldImportRecipe* field_of(const ImportRecipe& recipe, const QString& hea
     return nullptr;
 }
 
+QString extra(const Sample& sample, const QString& header)
+{
+    const auto it = sample.extra_values.find(header);
+    return it == sample.extra_values.end() ? QStringLiteral("<none>") : it->second;
+}
+
 bool any_warning_contains(const Dataset& dataset, const QString& text)
 {
     for (const QString& warning : dataset.warnings)
@@ -163,8 +169,8 @@ TEST(PhaseColumns, CsvRoadsReadTheLiquidAndKeepTheMineralsColumns)
         EXPECT_EQ(first.value(QStringLiteral("SiO2")), 55.3);
         EXPECT_EQ(first.value(QStringLiteral("Na2O")), 2.88);
         EXPECT_EQ(first.value(QStringLiteral("K2O")), 1.45);
-        EXPECT_EQ(first.extra_values.value(QStringLiteral("SiO2_Amp")), u"41.0");
-        EXPECT_EQ(first.extra_values.value(QStringLiteral("Na2O_Amp")), u"2.13");
+        EXPECT_EQ(extra(first, QStringLiteral("SiO2_Amp")), u"41.0");
+        EXPECT_EQ(extra(first, QStringLiteral("Na2O_Amp")), u"2.13");
         EXPECT_TRUE(any_warning_contains(dataset, QStringLiteral("read from the columns of phase 'Liq'")))
             << dataset.warnings.join(u'\n').toStdString();
     }
@@ -232,7 +238,9 @@ TEST(DescribedHeaders, TheVariableAndItsUnitAreReadFromTheDescription)
         const QString header = QString::fromUtf8(c.header);
         const std::optional<QString> named = named_in_description(header);
         EXPECT_EQ(named.has_value(), c.named.has_value()) << c.header;
-        if (named && c.named) EXPECT_EQ(*named, QString::fromUtf8(*c.named)) << c.header;
+        if (named && c.named) {
+            EXPECT_EQ(*named, QString::fromUtf8(*c.named)) << c.header;
+        }
         const ColumnMap map = detect_columns({QStringLiteral("Sample"), header});
         if (*c.variable == '\0') {
             EXPECT_TRUE(map.chemistry.empty()) << c.header;
@@ -251,7 +259,7 @@ TEST(DescribedHeaders, TheVariableAndItsUnitAreReadFromTheDescription)
 TEST(DescribedHeaders, PoreWaterExportImportsThroughEveryRoad)
 {
     const std::vector<std::string> header{
-        "Sample code",
+        "Sample",
         "pore water chemistry::alkalinity: titrator [mM]::number",
         "pore water chemistry::chlorinity: titrator, potentiometric titration [mM]::number",
         "pore water chemistry::SO4 concentration: IC [mM]::number",
@@ -281,7 +289,7 @@ TEST(DescribedHeaders, PoreWaterExportImportsThroughEveryRoad)
         EXPECT_EQ(first.value(QStringLiteral("Mg")), 50.61);
         EXPECT_EQ(first.value(QStringLiteral("Ca")), 8.85);
         EXPECT_FALSE(first.value(QStringLiteral("Sr")).has_value());
-        EXPECT_EQ(first.extra_values.value(sr), u"94.46");
+        EXPECT_EQ(extra(first, sr), u"94.46");
     }
 
     const QString book = write_any_reader_workbook(dir, QStringLiteral("pore.xlsx"),

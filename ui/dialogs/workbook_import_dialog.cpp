@@ -6,6 +6,7 @@
 #include "ui/kit/ui_text.h"
 #include "ui/dialogs/workbook_import_page.h"
 
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QLabel>
