@@ -126,6 +126,8 @@ const InterfaceTextPair ROWS[] = {
     {u8"Row %1: sample %2 holds no values.", u8"Fila %1: la muestra %2 no tiene valores."},
     {u8"… and %1 more samples without values, up to row %2.", u8"… y %1 muestras más sin valores, hasta la fila %2."},
     {u8"%1 rows without any value were skipped.", u8"Se omitieron %1 filas sin ningún valor."},
+    {u8"Row %1 holds no analysis: its chemistry is only error values of failed formulas, or zeros beside them, and it was not read as a sample.", u8"La fila %1 no contiene ningún análisis: su química son solo valores de error de fórmulas fallidas, o ceros junto a ellos, y no se leyó como muestra."},
+    {u8"%1 rows hold no analysis: their chemistry is only error values of failed formulas, or zeros beside them (rows %2 to %3), and they were not read as samples.", u8"%1 filas no contienen ningún análisis: su química son solo valores de error de fórmulas fallidas, o ceros junto a ellos (filas %2 a %3), y no se leyeron como muestras."},
     {u8"1 row without any value was skipped.", u8"Se omitió 1 fila sin ningún valor."},
     {u8"1 row below the last analysis holds a single text and was read as a note, not a sample: %1.", u8"1 fila bajo el último análisis tiene un solo texto y se leyó como nota, no como muestra: %1."},
     {u8"%1 rows below the last analysis hold a single text and were read as notes, not samples; the first: %2.", u8"%1 filas bajo el último análisis tienen un solo texto y se leyeron como notas, no como muestras; la primera: %2."},

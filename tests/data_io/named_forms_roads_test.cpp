@@ -326,3 +326,64 @@ TEST(FormulaErrorValues, AreNamedInTheWarningsAndNeverStored)
     // Any other text that is no number keeps its own wording.
     EXPECT_TRUE(any_warning_contains(dataset, QStringLiteral("invalid K2O value 'abc'")));
 }
+
+// Rows of a model sheet whose formulas had no input: zeros where the inputs were empty
+// and error values where the formulas divided by them. Such a row, and one whose
+// chemistry is nothing but error values, is no sample, on every road; a measured 0 and
+// a row of zeros without any error stay samples.
+TEST(FormulaErrorValues, RowsOfFailedFormulasAreNoSamples)
+{
+    const std::vector<std::vector<std::string>> rows{
+        {"Sample", "SiO2", "Na2O", "K2O", "H2O calc"},
+        {"A", "50.1", "3.0", "1.0", "4.2"},
+        {"M", "0", "3.0", "1.0", "4.0"},   // a measured 0
+        {"N", "0", "0", "0", "0"},         // zeros alone: kept as measured
+        {"F1", "0", "0", "0", "#NUM!"},    // formulas without input
+        {"F2", "0", "", "0", "#DIV/0!"},
+        {"E", "#VALUE!", "#REF!", "", ""},  // no chemistry value left
+    };
+    const QStringList kept{"A", "M", "N"};
+    const QString note = QStringLiteral("3 rows hold no analysis: their chemistry is only error values of failed "
+                                        "formulas, or zeros beside them (rows 5 to 7), and they were not read as "
+                                        "samples.");
+    QTemporaryDir dir;
+    std::string csv;
+    for (const auto& row : rows) {
+        for (std::size_t i = 0; i < row.size(); ++i) csv += (i ? "," : "") + row[i];
+        csv += "\n";
+    }
+    const QString csv_path = write_csv(dir, QStringLiteral("model.csv"), csv);
+    // On the worksheet the errors are error cells of formulas, as a spreadsheet saves them.
+    std::string data;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        data += "<row r=\"" + std::to_string(r + 1) + "\">";
+        for (std::size_t c = 0; c < rows[r].size(); ++c) {
+            const std::string& cell = rows[r][c];
+            const std::string ref = std::string(1, static_cast<char>('A' + c)) + std::to_string(r + 1);
+            if (cell.empty()) continue;
+            if (cell[0] == '#')
+                data += "<c r=\"" + ref + "\" t=\"e\"><f>1/0</f><v>" + cell + "</v></c>";
+            else if (r == 0 || c == 0)
+                data += "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + cell + "</t></is></c>";
+            else
+                data += "<c r=\"" + ref + "\"><f>Input!B" + std::to_string(r + 1) + "</f><v>" + cell + "</v></c>";
+        }
+        data += "</row>";
+    }
+    const QString book = write_any_reader_workbook(dir, QStringLiteral("model.xlsx"), {{"Model", worksheet_xml(data)}});
+
+    std::vector<std::pair<const char*, std::vector<Dataset>>> roads;
+    roads.emplace_back("csv", import_geochem_datasets(csv_path));
+    roads.emplace_back("workbook", datasets_from_xlsx(book));
+    ReviewRoad review = through_review(book, QStringLiteral("Model"));
+    EXPECT_TRUE(review.errors.isEmpty()) << review.errors.join(u'\n').toStdString();
+    roads.emplace_back("review", std::move(review.datasets));
+    for (const auto& [road, datasets] : roads) {
+        ASSERT_EQ(datasets.size(), 1u) << road;
+        QStringList names;
+        for (const SamplePtr& sample : datasets.front().samples) names.append(sample->name);
+        EXPECT_EQ(names, kept) << road;
+        EXPECT_TRUE(any_warning_contains(datasets.front(), note))
+            << road << "\n" << datasets.front().warnings.join(u'\n').toStdString();
+    }
+}
