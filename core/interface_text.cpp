@@ -528,7 +528,53 @@ std::atomic<bool> g_active_english{false};
 
 }  // namespace
 
+namespace {
+
+// The quoted spans of the sentence whose masked form is being read, while its pieces
+// are translated; none outside such a reading.
+thread_local const QStringList* t_masked_spans = nullptr;
+
+struct MaskedReading {
+    explicit MaskedReading(const QStringList* spans) : _outer(std::exchange(t_masked_spans, spans)) {}
+    ~MaskedReading() { t_masked_spans = _outer; }
+    MaskedReading(const MaskedReading&) = delete;
+    MaskedReading& operator=(const MaskedReading&) = delete;
+
+private:
+    const QStringList* _outer;
+};
+
+bool holds_mask(const QString& text, qsizetype spans)
+{
+    for (QChar c : text)
+        if (c.unicode() >= kFirstMask && c.unicode() < kFirstMask + spans) return true;
+    return false;
+}
+
+QString translate_unmasked(const QString& source, QStringView language);
+
+}  // namespace
+
 QString translate_text(const QString& source, QStringView language)
+{
+    // A piece of a masked sentence (an interface text a frame nests) is read as it stands
+    // first; a text of the table that quotes words itself ("UTF-16 (\"Unicode\") text") is
+    // found only with its quotes back in place.
+    if (t_masked_spans != nullptr && holds_mask(source, t_masked_spans->size())) {
+        QString read = translate_unmasked(source, language);
+        if (read != source) return read;
+        const QString plain = unmasked(source, *t_masked_spans);
+        const MaskedReading fresh(nullptr);
+        QString plain_read = translate_text(plain, language);
+        // Unchanged, the piece stays masked, so that its caller sees it unchanged too.
+        return plain_read == plain ? source : plain_read;
+    }
+    return translate_unmasked(source, language);
+}
+
+namespace {
+
+QString translate_unmasked(const QString& source, QStringView language)
 {
     const Tables& t = tables();
     const bool english = normalize_language_code(language) == QLatin1String("en");
@@ -556,6 +602,7 @@ QString translate_text(const QString& source, QStringView language)
     const QuotedSpans quoted = mask_quoted(source);
     for (const QString* text : {&quoted.masked, &source}) {
         if (text->isEmpty()) continue;
+        const MaskedReading reading(text == &quoted.masked ? &quoted.spans : t_masked_spans);
         for (const auto& rule : t.count_rules) {
             if (!text->contains(rule.required)) continue;
             const auto m = rule.pattern.match(*text);
@@ -600,6 +647,8 @@ QString translate_text(const QString& source, QStringView language)
     }
     return changed ? lines.join(u'\n') : source;
 }
+
+}  // namespace
 
 QString translate_frame(const QString& english_frame, const QStringList& values, QStringView language)
 {

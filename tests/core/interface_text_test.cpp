@@ -433,6 +433,9 @@ TEST(InterfaceTextTest, QuotedDataIsShownAsItIs)
          "Los nombres de destino importados no deben repetirse: en la hoja 'A and B', los campos 'Group' y "
          "'Sample, Group' se importan ambos como 'Group'."},
         {"View 'Norte' saved with 3 sample(s).", "Vista 'Norte' guardada con 3 muestra(s)."},
+        // Nested sentences around quoted data, one of them a list.
+        {"Could not read workbook 'a, b.xlsx': worksheet 'Data', row 3: 'x3' is no whole number",
+         "No se pudo leer el libro 'a, b.xlsx': hoja 'Data', fila 3: 'x3' no es un número entero"},
     };
     for (const Case& c : cases) {
         const QString english = QString::fromUtf8(c.english);
