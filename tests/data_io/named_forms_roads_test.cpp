@@ -254,8 +254,8 @@ TEST(DescribedHeaders, TheVariableAndItsUnitAreReadFromTheDescription)
 }
 
 // A pore-water export through the CSV roads and the review: the ions named inside the
-// descriptions are the samples' variables, and a µM column the import cannot read as
-// its variable is kept as it is.
+// descriptions are the samples' variables, in the unit their brackets give, and a µM
+// column the import cannot read as its variable is kept as it is.
 TEST(DescribedHeaders, PoreWaterExportImportsThroughEveryRoad)
 {
     const std::vector<std::string> header{
@@ -282,12 +282,15 @@ TEST(DescribedHeaders, PoreWaterExportImportsThroughEveryRoad)
         ASSERT_EQ(road->size(), 1u);
         ASSERT_EQ(road->front().samples.size(), 2u);
         const Sample& first = *road->front().samples.front();
-        EXPECT_EQ(first.value(QStringLiteral("HCO3")), 4.451);
-        EXPECT_EQ(first.value(QStringLiteral("Cl")), 556.26);
-        EXPECT_EQ(first.value(QStringLiteral("SO4")), 23.65);
-        EXPECT_EQ(first.value(QStringLiteral("Na")), 480.36);
-        EXPECT_EQ(first.value(QStringLiteral("Mg")), 50.61);
-        EXPECT_EQ(first.value(QStringLiteral("Ca")), 8.85);
+        // Read in mmol/L, as the bracketed unit says, and converted with each ion's molar mass.
+        const std::pair<const char*, std::pair<double, double>> ions[] = {
+            {"HCO3", {4.451, 61.017}}, {"Cl", {556.26, 35.453}}, {"SO4", {23.65, 96.06}},
+            {"Na", {480.36, 22.990}},  {"Mg", {50.61, 24.305}},  {"Ca", {8.85, 40.078}}};
+        for (const auto& [ion, given] : ions) {
+            const std::optional<double> value = first.value(QString::fromLatin1(ion));
+            ASSERT_TRUE(value.has_value()) << ion;
+            EXPECT_NEAR(*value / given.first, given.second, 0.01) << ion;
+        }
         EXPECT_FALSE(first.value(QStringLiteral("Sr")).has_value());
         EXPECT_EQ(extra(first, sr), u"94.46");
     }
@@ -298,8 +301,12 @@ TEST(DescribedHeaders, PoreWaterExportImportsThroughEveryRoad)
     EXPECT_TRUE(review.errors.isEmpty()) << review.errors.join(u'\n').toStdString();
     ASSERT_EQ(review.datasets.size(), 1u);
     ASSERT_EQ(review.datasets.front().samples.size(), 2u);
-    EXPECT_EQ(review.datasets.front().samples.back()->value(QStringLiteral("Na")), 508.07);
-    EXPECT_EQ(review.datasets.front().samples.back()->value(QStringLiteral("HCO3")), 19.006);
+    // The review reads the same values as the CSV roads.
+    for (const char* ion : {"Na", "HCO3", "Cl", "SO4", "Mg", "Ca"}) {
+        const QString name = QString::fromLatin1(ion);
+        EXPECT_EQ(review.datasets.front().samples.back()->value(name), roads.quick.front().samples.back()->value(name))
+            << ion;
+    }
 }
 
 // A formula that failed leaves an error value in its cell: it is no number, is never
