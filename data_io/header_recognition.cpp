@@ -652,8 +652,25 @@ QString key_of_other_forms(const QString& header, const QString& key)
 
 }  // namespace
 
+namespace {
+
+// A header written with an operator of calculus ("∆S/R", "√Ti", "∑REE") names a
+// quantity computed from others: the letters its key keeps ("sr") name no variable.
+// Minus and plus signs, of an ion's charge too ("Cl⁻"), are no such mark.
+bool written_as_a_formula(const QString& header)
+{
+    for (QChar c : header) {
+        const char16_t u = c.unicode();
+        if (u == 0x2202 || u == 0x2206 || u == 0x220F || u == 0x2211 || u == 0x221A || u == 0x222B) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 QString recognition_key(const QString& header)
 {
+    if (written_as_a_formula(header)) return u'=' + normalize_column(header);
     const QString name = without_method(header);
     if (!name.isEmpty() && name.back().isDigit() != name.front().isDigit())
         if (std::optional<QString> element = measured_element(name)) return *element;

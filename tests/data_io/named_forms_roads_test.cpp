@@ -128,6 +128,8 @@ TEST(PhaseColumns, TheLiquidOrTheOnlyPhaseGivesTheVariablesAndTheOthersAreKeptAp
         {"Sample,SiO2_Liq (wt%),FeOt_Liq", "FeOT=FeOt_Liq | SiO2=SiO2_Liq (wt%)", "", "phase 'Liq'"},
         // No phase: a modal mineral, a word that is no phase, a header known as it is.
         {"Sample,P_Liq,FeO total,Q norm,SiO2_wt", "Q=Q norm | FeOT=FeO total | SiO2=SiO2_wt", "", ""},
+        // A quantity computed from others is no variable, though its letters spell one.
+        {"Sample,\u2206S/R,\u221aTi,Cl\u207b", "Cl=Cl\u207b", "", ""},
     };
     for (const Case& c : cases) {
         const QStringList header = split_header(c.header);
