@@ -643,7 +643,7 @@ namespace {
 // The key of a header that names its variable inside a description or with a phase.
 QString key_of_other_forms(const QString& header, const QString& key)
 {
-    if (alias_keys().contains(key) || !may_name_in_other_form(header)) return key;
+    if (!may_name_in_other_form(header) || alias_keys().contains(key)) return key;
     if (std::optional<QString> named = named_in_description(header)) return recognition_key(*named);
     if (recognised_as_it_stands(header, key)) return key;
     if (const auto form = chemistry_phase_form(header)) return recognition_key(form->first.variable_header);
@@ -1038,6 +1038,7 @@ bool may_name_in_other_form(QStringView header)
 
 std::optional<PhaseForm> phase_form(const QString& header)
 {
+    if (!may_name_in_other_form(QStringView(header).trimmed())) return std::nullopt;
     const QString text = trimmed(header);
     if (!may_name_in_other_form(text) || recognised_as_it_stands(text, normalize_column(text))) return std::nullopt;
     if (named_in_description(text)) return std::nullopt;
@@ -1058,19 +1059,14 @@ PhaseReading read_phases(const QStringList& headers)
     QSet<QString> measured;  // variables a header gives without a phase
     // Phases in header order, by their key, with the first spelling of each.
     std::vector<std::pair<QString, QString>> phases;
-    std::vector<std::optional<PhaseForm>> forms;
-    forms.reserve(static_cast<std::size_t>(headers.size()));
-    bool any = false;
-    for (const QString& column : headers) {
-        forms.push_back(phase_form(column));
-        any = any || forms.back().has_value();
-    }
     // Most tables name no phase, and cost one look at each header.
-    if (!any) return {};
-    for (qsizetype i = 0; i < headers.size(); ++i) {
-        const QString header = trimmed(headers[i]);
+    const auto first = std::find_if(headers.begin(), headers.end(),
+                                    [](const QString& column) { return phase_form(column).has_value(); });
+    if (first == headers.end()) return {};
+    for (const QString& column : headers) {
+        const QString header = trimmed(column);
         if (header.isEmpty() || header == u"F") continue;
-        const std::optional<PhaseForm>& form = forms[static_cast<std::size_t>(i)];
+        const std::optional<PhaseForm> form = phase_form(header);
         if (!form) {
             const auto owner = chemistry_of_key().constFind(recognition_key(header));
             if (owner != chemistry_of_key().constEnd()) measured.insert(*owner);
