@@ -98,6 +98,7 @@ const InterfaceTextPair ROWS[] = {
     {u8"Detected sample column: %1", u8"Columna de muestra detectada: %1"},
     {u8"The variables were read from the columns of phase %1 (%2).", u8"Las variables se leyeron de las columnas de la fase %1 (%2)."},
     {u8"The variables were read from the columns of phase %1 (%2); the columns of %3 are kept under their own headers.", u8"Las variables se leyeron de las columnas de la fase %1 (%2); las columnas de %3 se conservan con sus propios encabezados."},
+    {u8"The columns of %1 are kept under their own headers: the variables are read from the measured columns.", u8"Las columnas de %1 se conservan con sus propios encabezados: las variables se leen de las columnas medidas."},
     {u8"The columns of phase %1 give variables that other columns give as measured: they are kept under their own headers.", u8"Las columnas de la fase %1 dan variables que otras columnas dan como medidas: se conservan con sus propios encabezados."},
     {u8"The columns give the phases %1, none of them a liquid, glass or whole rock: their columns are kept under their own headers and no variable is read from them.", u8"Las columnas dan las fases %1, ninguna de ellas un líquido, un vidrio o una roca total: sus columnas se conservan con sus propios encabezados y no se lee de ellas ninguna variable."},
     {u8"Missing %1 column.", u8"Falta la columna %1."},

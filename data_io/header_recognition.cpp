@@ -1094,8 +1094,10 @@ PhaseReading read_phases(const QStringList& headers)
         if (kind == PhaseKind::Mineral) minerals.append(spelling);
         if (kind == PhaseKind::Normalised) normalised.append(spelling);
     }
-    if (!taken && minerals.size() == 1) taken = minerals.front();
-    if (!taken && minerals.isEmpty() && normalised.size() == 1) taken = normalised.front();
+    // Beside a measured analysis (headers without a phase) a mineral's columns or the
+    // normalised copies are never the rock's, not even for a variable the analysis lacks.
+    if (!taken && measured.isEmpty() && minerals.size() == 1) taken = minerals.front();
+    if (!taken && measured.isEmpty() && minerals.isEmpty() && normalised.size() == 1) taken = normalised.front();
     QStringList read_headers;
     QStringList kept_phases;
     bool measured_kept = false;
@@ -1120,7 +1122,11 @@ PhaseReading read_phases(const QStringList& headers)
         if (items.size() > kNamed) text += QStringLiteral(", \u2026");
         return text;
     };
-    if (!taken) {
+    if (!taken && !measured.isEmpty()) {
+        reading.note = QStringLiteral("The columns of %1 are kept under their own headers: the variables are read "
+                                      "from the measured columns.")
+                           .arg(listed(kept_phases));
+    } else if (!taken) {
         reading.note = QStringLiteral("The columns give the phases %1, none of them a liquid, glass or whole rock: "
                                       "their columns are kept under their own headers and no variable is read "
                                       "from them.")

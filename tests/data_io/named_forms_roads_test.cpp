@@ -122,8 +122,14 @@ TEST(PhaseColumns, TheLiquidOrTheOnlyPhaseGivesTheVariablesAndTheOthersAreKeptAp
         {"Sample,SiO2_Liq,Na2O_Liq", "Na2O=Na2O_Liq | SiO2=SiO2_Liq", "", "read from the columns of phase 'Liq'"},
         {"Sample,SiO2_Cpx,MgO_Cpx", "MgO=MgO_Cpx | SiO2=SiO2_Cpx", "", "phase 'Cpx'"},
         {"Sample,SiO2_Cpx,SiO2_Opx", "", "SiO2_Cpx | SiO2_Opx", "the phases 'Cpx', 'Opx', none of them a liquid"},
-        {"Sample,SiO2,Na2O,SiO2_Norm,Na2O_Norm", "Na2O=Na2O | SiO2=SiO2", "SiO2_Norm | Na2O_Norm",
-         "phase 'Norm' give variables that other columns give as measured"},
+        // Beside a measured analysis, normalised copies and a mineral's columns are kept
+        // apart, also for a variable the measured columns lack (FeO beside FeOT, MgO).
+        {"Sample,SiO2,FeOT,Na2O,SiO2_Norm,FeO_Norm,Na2O_Norm", "FeOT=FeOT | Na2O=Na2O | SiO2=SiO2",
+         "SiO2_Norm | FeO_Norm | Na2O_Norm",
+         "The columns of 'Norm' are kept under their own headers: the variables are read from the measured"},
+        {"Sample,SiO2,Na2O,SiO2_Cpx,MgO_Cpx", "Na2O=Na2O | SiO2=SiO2", "SiO2_Cpx | MgO_Cpx", "'Cpx' are kept"},
+        {"Sample,SiO2,SiO2_Liq,MgO_Liq", "MgO=MgO_Liq | SiO2=SiO2", "SiO2_Liq", "phase 'Liq' ('MgO_Liq')"},
+        {"Sample,SiO2,SiO2_Liq", "SiO2=SiO2", "SiO2_Liq", "phase 'Liq' give variables that other columns give as measured"},
         {"Sample,MgO (glass),CaO (glass) (wt%)", "MgO=MgO (glass) | CaO=CaO (glass) (wt%)", "", "phase 'glass'"},
         {"Sample,SiO2_Liq (wt%),FeOt_Liq", "FeOT=FeOt_Liq | SiO2=SiO2_Liq (wt%)", "", "phase 'Liq'"},
         // No phase: a modal mineral, a word that is no phase, a header known as it is.
