@@ -10,6 +10,7 @@
 #include "ui/dialogs/workbook_import_page.h"
 #include "data_io/sheet_builder.h"
 #include "ui_language_guard.h"
+#include "support/number_text.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -692,9 +693,8 @@ SheetGrid lines_sheet(const std::vector<std::string>& lines)
             const std::size_t comma = line.find(',', start);
             const std::string text = line.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
             if (!text.empty()) {
-                char* end = nullptr;
-                const double number = std::strtod(text.c_str(), &end);
-                if (end != nullptr && *end == '\0') builder.set(row, column, varonite::testing::real(number));
+                if (const std::optional<double> number = varonite::testing_support::number_of(text))
+                    builder.set(row, column, varonite::testing::real(*number));
                 else builder.set(row, column, WorkbookScalar(QString::fromStdString(text)));
             }
             if (comma == std::string::npos) break;
