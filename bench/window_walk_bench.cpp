@@ -536,8 +536,11 @@ void perf_control(const char* command)
 // compilation (outside the timing), until the event loop falls idle: the walk's page
 // step alone, for profiling, and the heap and resident memory the open page holds.
 // {rows, sparse, page}: the page's place in the registry. The pages slowest at a million
-// rows (Harker, Pearce 1984, REE, spider) are timed there too, and two of the quickest
-// (TAS, Peccerillo & Taylor), whose time is mostly the window's own.
+// rows (Harker, Pearce 1984, REE, spider, the Pearce & Cann and Pearce (1996) template
+// pages) are timed there too, and two of the quickest (TAS, Peccerillo & Taylor), whose
+// time is mostly the window's own. "call_ms" is the time the window's call took,
+// "until_idle_ms" until the event loop fell idle after it, and "load" the 1-minute load
+// average when the page had shown.
 void BM_WindowCompilationPage(benchmark::State& state)
 {
     bench::bench_application();
