@@ -802,8 +802,8 @@ TEST(WorkbookImportDialog, AWorksheetWhoseProposalRepeatsATargetIsLeftOutAndName
     using varonite::testing::text;
     const testing_support::EnglishInterface english;
     SheetBuilder water(QStringLiteral("Pozos"));
-    water.row(1, 1, {text("Sample"), text("SiO2"), text("sio2"), text("SiO2 wt%")});
-    water.row(2, 1, {text("W-1"), real(50.0), real(51.0), real(52.0)});
+    water.row(1, 1, {text("Sample"), text("Sample ID"), text("SiO2")});
+    water.row(2, 1, {text("W-1"), text("P-1"), real(50.0)});
     SheetBuilder rocks(QStringLiteral("Rocas"));
     rocks.row(1, 1, {text("Sample"), text("SiO2"), text("Na2O"), text("K2O")});
     rocks.row(2, 1, {text("R-1"), real(50.0), real(3.0), real(1.0)});
@@ -819,7 +819,7 @@ TEST(WorkbookImportDialog, AWorksheetWhoseProposalRepeatsATargetIsLeftOutAndName
     EXPECT_EQ(dialog.summary()->text(),
               QStringLiteral("1 worksheet(s), 2 source record(s) ready for confirmed import.\nWorksheet 'Pozos' is "
                              "left out of this import, as its proposal cannot be imported: Imported target names "
-                             "must be unique: on sheet 'Pozos', the fields 'SiO2' and 'SiO2 wt%' are both imported as 'SiO2'. "
+                             "must be unique: on sheet 'Pozos', the fields 'Sample' and 'Sample ID' are both imported as 'Sample'. "
                              "Include it again once its fields are settled."));
     EXPECT_EQ(sheet_names(dialog.recipes()), QStringList{"Rocas"});
     {
@@ -828,15 +828,15 @@ TEST(WorkbookImportDialog, AWorksheetWhoseProposalRepeatsATargetIsLeftOutAndName
         WorkbookImportPreviewDialog spanish(grid);
         EXPECT_TRUE(spanish.summary()->text().contains(QString::fromUtf16(
             u"La hoja 'Pozos' queda fuera de esta importación, porque su propuesta no se puede importar: Los nombres "
-            u"de destino importados no deben repetirse: en la hoja 'Pozos', los campos 'SiO2' y 'SiO2 wt%' se importan "
-            u"ambos como 'SiO2'.")))
+            u"de destino importados no deben repetirse: en la hoja 'Pozos', los campos 'Sample' y 'Sample ID' se importan "
+            u"ambos como 'Sample'.")))
             << spanish.summary()->text().toStdString();
     }
 
     // Included again, it blocks as before and the summary stops naming it as left out.
     dialog.pages()[1]->include_checkbox()->setChecked(true);
     EXPECT_FALSE(dialog.import_button()->isEnabled());
-    EXPECT_EQ(dialog.summary()->text(), QStringLiteral("1") + kBlocking);
+    EXPECT_EQ(dialog.summary()->text(), QStringLiteral("2") + kBlocking);
 
     WorkbookGrid alone;
     alone.sheets.push_back(water.build());
