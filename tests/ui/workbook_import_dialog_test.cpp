@@ -755,9 +755,9 @@ TEST(SheetRecipePage, StackedTablesAreProposedAsDatasetsOfTheirOwnAndSaySo)
 TEST(SheetRecipePage, AFirstReadingWithRepeatedFieldsNamesOneThatHasNone)
 {
     const testing_support::EnglishInterface english;
-    // Read in rows, "SiO2 wt%" and "SiO2" both import as SiO2 beside a "sio2" kept
-    // apart, and block; read sideways, the first column names every field once.
-    const WorkbookGrid grid = workbook_of(lines_sheet({"Sample,SiO2,sio2,SiO2 wt%,K2O", "SiO2,50,51,52,53",
+    // Read in rows, "Sample" and "Sample ID" both import as the sample's name, and block;
+    // read sideways, the first column names every field once.
+    const WorkbookGrid grid = workbook_of(lines_sheet({"Sample,Sample ID,sio2,SiO2 wt%,K2O", "SiO2,50,51,52,53",
                                                        "TiO2,1.1,1.2,1.3,1.4", "Al2O3,15,15.5,16,16.5",
                                                        "MgO,7,7.5,8,8.5", "CaO,10,10.5,11,11.5", "FeO,9,9.5,10,10.5",
                                                        "MnO,0.1,0.2,0.1,0.2", "P2O5,0.3,0.2,0.3,0.2"}));
@@ -775,7 +775,7 @@ TEST(SheetRecipePage, AFirstReadingWithRepeatedFieldsNamesOneThatHasNone)
     EXPECT_TRUE(page.validation_errors().isEmpty()) << page.validation_errors().join(u'\n').toStdString();
     // A reading of no known fields is never named.
     const WorkbookGrid alone =
-        workbook_of(lines_sheet({"Sample,SiO2,sio2,SiO2 wt%", "W-1,50,51,52", "W-2,50.5,51.5,52.5"}));
+        workbook_of(lines_sheet({"Sample,Sample ID,sio2,SiO2 wt%", "W-1,P-1,51,52", "W-2,P-2,51.5,52.5"}));
     SheetRecipePage blocked(alone.sheets.front());
     EXPECT_FALSE(blocked.diagnostics()->text().contains(lead)) << blocked.diagnostics()->text().toStdString();
 
