@@ -48,6 +48,10 @@ struct DatasetFromRowsArguments {
     // Or, when given, the row number of each row (a worksheet's rows, where blank rows
     // between the records are no rows of the table).
     std::vector<std::int64_t> row_numbers = {};
+    // What the names made for rows without one start with; empty: the sheet key. A
+    // table stacked under another on one sheet takes its dataset's own name, so that no
+    // two datasets of the sheet hand out the same names.
+    QString generated_names_base = {};
 };
 
 // Builds one dataset from a table. Raises InvalidValueError only for an unknown

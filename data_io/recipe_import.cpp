@@ -131,7 +131,8 @@ QStringList header_warnings(const SheetGrid& sheet, const ImportRecipe& recipe,
 
 }  // namespace
 
-Dataset _dataset_from_recipe(const QString& path, const SheetGrid& sheet, const ImportRecipe& recipe)
+Dataset _dataset_from_recipe(const QString& path, const SheetGrid& sheet, const ImportRecipe& recipe,
+                             const QString& generated_names_base)
 {
     std::vector<const FieldImportRecipe*> active;
     for (const FieldImportRecipe& field : recipe.fields)
@@ -239,7 +240,8 @@ Dataset _dataset_from_recipe(const QString& path, const SheetGrid& sheet, const 
                                                      .sheet_name = recipe.sheet_name,
                                                      .options = options,
                                                      .leading_warnings = std::move(read_warnings),
-                                                     .row_numbers = std::move(row_numbers)});
+                                                     .row_numbers = std::move(row_numbers),
+                                                     .generated_names_base = generated_names_base});
     dataset.import_recipe = recipe.to_dict();
     for (const auto& [header, count] : uncached_counts)
         dataset.warnings.append(u'[' + recipe.sheet_name + QStringLiteral("] ") + QString::number(count)
@@ -280,7 +282,10 @@ std::vector<Dataset> import_excel_with_recipes(const QString& path, const std::v
             for (const QString& fault : faults) message += QStringLiteral("\n- ") + fault;
             throw ImportRecipeError(message);
         }
-        datasets.push_back(_dataset_from_recipe(path, *sheet, recipe));
+        // A later table of the sheet names its records after its own dataset.
+        const QString base = spans.size() > 1 ? recipe.sheet_name + QStringLiteral(" (") + QString::number(spans.size()) + u')'
+                                              : QString();
+        datasets.push_back(_dataset_from_recipe(path, *sheet, recipe, base));
         if (spans.size() > 1) {
             // A later table of the sheet is a dataset of its own name.
             Dataset& dataset = datasets.back();

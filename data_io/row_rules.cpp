@@ -70,7 +70,9 @@ bool reads_as_note(const QString& text)
 // writes under its analyses ("Minimum", "Average", "Mean", "Std. dev.", "2σ", "RSD").
 // One list for every road; the text is compared by its letters and digits, so "Std.
 // dev.", "Std dev" and "STD-DEV" read alike, and so do "%RSD" and "RSD (%)".
-bool reads_as_statistics(const QString& text)
+namespace {
+
+const QSet<QString>& statistics_labels()
 {
     static const QSet<QString> labels = [] {
         QSet<QString> out;
@@ -84,8 +86,46 @@ bool reads_as_statistics(const QString& text)
             out.insert(QString::fromUtf16(label));
         return out;
     }();
+    return labels;
+}
+
+}  // namespace
+
+bool reads_as_statistics(const QString& text)
+{
     const QString key = normalize_column(text.trimmed());
-    return !key.isEmpty() && labels.contains(key);
+    return !key.isEmpty() && statistics_labels().contains(key);
+}
+
+bool may_read_as_statistics(QStringView text)
+{
+    char key[24];
+    std::size_t size = 0;
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c >= 0x80) return true;
+        if ((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9')) key[size++] = static_cast<char>(c);
+        else if (c >= u'A' && c <= u'Z') key[size++] = static_cast<char>(c + 32);
+        else continue;
+        if (size == sizeof key) return false;
+    }
+    return size > 0 && statistics_labels().contains(QString::fromLatin1(key, static_cast<qsizetype>(size)));
+}
+
+bool may_read_as_statistics(std::string_view bytes)
+{
+    // The labels are short: a longer key is a sample's name.
+    char key[24];
+    std::size_t size = 0;
+    for (const char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x80) return true;
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) key[size++] = c;
+        else if (c >= 'A' && c <= 'Z') key[size++] = static_cast<char>(c + 32);
+        else continue;
+        if (size == sizeof key) return false;
+    }
+    return size > 0 && statistics_labels().contains(QString::fromLatin1(key, static_cast<qsizetype>(size)));
 }
 
 // Whether a text is a unit a laboratory writes under a column's header ("mg/L",
@@ -99,7 +139,8 @@ bool reads_as_unit(const QString& text)
               u"\u03bcg/g", u"ug/g", u"\u00b5g/kg", u"ug/kg", u"ng/l", u"ng/g", u"meq/l", u"mmol/l", u"\u00b5mol/l",
               u"umol/l", u"mol/l", u"mmol/kg", u"mol/kg", u"ppm", u"ppb", u"ppt", u"%", u"wt%", u"wt.%", u"wt", u"pct",
               u"mol%", u"at%", u"vol%", u"\u2030", u"permil", u"\u00b5s/cm", u"\u03bcs/cm", u"us/cm", u"ms/cm",
-              u"s/m", u"ms/m", u"\u00b5mhos/cm", u"umhos/cm", u"umho/cm", u"\u00b0c", u"\u00bac", u"degc", u"ntu",
+              u"s/m", u"ms/m", u"m", u"cm", u"mm", u"km", u"ft", u"masl", u"m.a.s.l.", u"mbgl", u"m.b.g.l.",
+              u"\u00b0", u"deg", u"l/s", u"m3/d", u"m\u00b3/d", u"\u00b5mhos/cm", u"umhos/cm", u"umho/cm", u"\u00b0c", u"\u00bac", u"degc", u"ntu",
               u"mv", u"su", u"s.u.", u"phunits", u"units", u"mg/lascaco3", u"mg/lcaco3", u"mgcaco3/l", u"cps", u"cpm"})
             out.insert(QString::fromUtf16(unit));
         return out;
