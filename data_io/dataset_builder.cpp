@@ -1088,55 +1088,87 @@ void DatasetBuilder::find_rows_among_records()
     _tables_from = row_count;
     std::vector<std::size_t> statistics;
     std::vector<std::size_t> headers;
-    bool numbers_seen = false;
     const QStringList& keys = _table.keys();
-    for (std::size_t row = _data_from; row < row_count; ++row) {
-        // The first filled cell of a row of statistics holds its label.
-        int first = -1;
-        bool number = false;
-        for (const int position : _imported_positions) {
-            if (cell_is_empty(row, position)) continue;
-            if (first < 0) first = position;
-            if (_table.plain_number(row, position)) {
-                number = true;
-                break;
-            }
-            if (_table.reads_in_place()) {
-                const std::optional<std::string_view> bytes = _table.trimmed_bytes(row, position);
-                // Text that starts with a letter is no number: passed over unread.
-                if (bytes && !bytes->empty()) {
+    // Each stretch of rows is surveyed on its own thread: its first row with a number
+    // that is no statistic, its rows of statistics, and its rows that hold no number
+    // (a header given again, another table's header, or a record of texts). Those are
+    // few, and are judged in row order below.
+    struct Stretch {
+        std::size_t first_number = std::numeric_limits<std::size_t>::max();
+        std::vector<std::size_t> statistics;
+        std::vector<std::size_t> without_number;
+    };
+    const std::size_t first_row = _data_from;
+    const std::size_t rows = row_count > first_row ? row_count - first_row : 0;
+    const std::size_t stretches = std::min<std::size_t>(
+        {std::max(1u, std::thread::hardware_concurrency()), 8, std::max<std::size_t>(rows / 65536, 1)});
+    std::vector<Stretch> surveyed(stretches);
+    run_parts_on_threads(stretches, [&](std::size_t part) {
+        Stretch& stretch = surveyed[part];
+        const std::size_t from = first_row + rows * part / stretches;
+        const std::size_t to = first_row + rows * (part + 1) / stretches;
+        for (std::size_t row = from; row < to; ++row) {
+            // The first filled cell of a row of statistics holds its label.
+            int first = -1;
+            bool number = false;
+            for (const int position : _imported_positions) {
+                // Read in place where the table keeps the bytes: most rows settle on
+                // their first cells without a text made.
+                if (const std::optional<std::string_view> bytes = _table.trimmed_bytes(row, position)) {
+                    if (bytes->empty()) continue;
+                    if (first < 0) first = position;
                     const char c = bytes->front();
+                    // Text that starts with a letter is no number.
                     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) continue;
+                    if (const std::optional<double> value = fast_plain_number_ascii(*bytes);
+                        value && std::isfinite(*value)) {
+                        number = true;
+                        break;
+                    }
+                } else {
+                    if (cell_is_empty(row, position)) continue;
+                    if (first < 0) first = position;
+                }
+                if (!std::isnan(parse_number(_table.cell(row, position, keys[position])))) {
+                    number = true;
+                    break;
                 }
             }
-            if (!std::isnan(parse_number(_table.cell(row, position, keys[position])))) {
-                number = true;
-                break;
+            if (first < 0) continue;
+            if (!number) {
+                stretch.without_number.push_back(row);
+                continue;
             }
-        }
-        if (first < 0) continue;
-        if (number) {
-            // A statistic sums up the analyses above it: a first row named "Average" is
-            // a sample.
             const std::optional<std::string_view> bytes = _table.trimmed_bytes(row, first);
             const bool may = bytes ? may_read_as_statistics(*bytes)
                                    : may_read_as_statistics(QStringView(_table.cell(row, first, keys[first])));
-            if (may && !statistics_label(row).isEmpty()) {
-                if (numbers_seen) statistics.push_back(row);
+            if (may && !statistics_label(row).isEmpty()) stretch.statistics.push_back(row);
+            else if (stretch.first_number > row) stretch.first_number = row;
+        }
+    });
+    // A statistic sums up the analyses above it: a first row named "Average" is a
+    // sample. A row without a number below the first analysis may start another table.
+    std::size_t first_number = std::numeric_limits<std::size_t>::max();
+    for (const Stretch& stretch : surveyed) first_number = std::min(first_number, stretch.first_number);
+    for (const Stretch& stretch : surveyed) {
+        if (_tables_from != row_count) break;
+        std::size_t s = 0;
+        for (const std::size_t row : stretch.without_number) {
+            for (; s < stretch.statistics.size() && stretch.statistics[s] < row; ++s)
+                if (stretch.statistics[s] > first_number) statistics.push_back(stretch.statistics[s]);
+            if (row < first_number) continue;
+            if (repeats_header(row)) {
+                headers.push_back(row);
                 continue;
             }
-            numbers_seen = true;
-            continue;
+            if (starts_another_table(row)) {
+                _tables_from = row;
+                break;
+            }
         }
-        if (!numbers_seen) continue;
-        if (repeats_header(row)) {
-            headers.push_back(row);
-            continue;
-        }
-        if (starts_another_table(row)) {
-            _tables_from = row;
-            break;
-        }
+        if (_tables_from != row_count) break;
+        for (; s < stretch.statistics.size(); ++s)
+            if (stretch.statistics[s] > first_number) statistics.push_back(stretch.statistics[s]);
     }
     // Rows of statistics at the table's end are the notes' (find_notes); those among
     // the records are named here, once the notes are known.

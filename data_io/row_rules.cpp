@@ -39,6 +39,7 @@
 #include <thread>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace varonite {
 
@@ -97,35 +98,60 @@ bool reads_as_statistics(const QString& text)
     return !key.isEmpty() && statistics_labels().contains(key);
 }
 
-bool may_read_as_statistics(QStringView text)
+namespace {
+
+// The statistics labels written in ASCII, sorted, for a look-up without making a text.
+const std::vector<std::string>& ascii_statistics_labels()
+{
+    static const std::vector<std::string> labels = [] {
+        std::vector<std::string> out;
+        for (const QString& label : statistics_labels()) {
+            bool ascii = true;
+            for (const QChar c : label) ascii = ascii && c.unicode() < 0x80;
+            if (ascii) out.push_back(label.toStdString());
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }();
+    return labels;
+}
+
+// Whether the letters and digits of a text, lower-cased, may form a label: `next`
+// hands out the text's characters (UTF-16 units or bytes) until it returns 0.
+template <class Next>
+bool may_be_label(Next next)
 {
     char key[24];
     std::size_t size = 0;
-    for (const QChar ch : text) {
-        const char16_t c = ch.unicode();
+    for (char32_t c = next(); c != 0; c = next()) {
         if (c >= 0x80) return true;
-        if ((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9')) key[size++] = static_cast<char>(c);
-        else if (c >= u'A' && c <= u'Z') key[size++] = static_cast<char>(c + 32);
+        if ((c >= U'a' && c <= U'z') || (c >= U'0' && c <= U'9')) key[size++] = static_cast<char>(c);
+        else if (c >= U'A' && c <= U'Z') key[size++] = static_cast<char>(c + 32);
         else continue;
         if (size == sizeof key) return false;
     }
-    return size > 0 && statistics_labels().contains(QString::fromLatin1(key, static_cast<qsizetype>(size)));
+    const std::vector<std::string>& labels = ascii_statistics_labels();
+    const std::string_view wanted(key, size);
+    return size > 0 && std::binary_search(labels.begin(), labels.end(), wanted,
+                                          [](std::string_view a, std::string_view b) { return a < b; });
+}
+
+}  // namespace
+
+bool may_read_as_statistics(QStringView text)
+{
+    qsizetype at = 0;
+    return may_be_label([&]() -> char32_t { return at < text.size() ? text[at++].unicode() : 0; });
 }
 
 bool may_read_as_statistics(std::string_view bytes)
 {
-    // The labels are short: a longer key is a sample's name.
-    char key[24];
-    std::size_t size = 0;
-    for (const char c : bytes) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u >= 0x80) return true;
-        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) key[size++] = c;
-        else if (c >= 'A' && c <= 'Z') key[size++] = static_cast<char>(c + 32);
-        else continue;
-        if (size == sizeof key) return false;
-    }
-    return size > 0 && statistics_labels().contains(QString::fromLatin1(key, static_cast<qsizetype>(size)));
+    std::size_t at = 0;
+    return may_be_label([&]() -> char32_t {
+        if (at >= bytes.size()) return 0;
+        const auto u = static_cast<unsigned char>(bytes[at++]);
+        return u == 0 ? U' ' : char32_t(u);
+    });
 }
 
 // Whether a text is a unit a laboratory writes under a column's header ("mg/L",
