@@ -452,7 +452,10 @@ void turn_sideways_table(QByteArray& bytes, CsvDialect& dialect)
                     const QString text = detail::trimmed(cell_text(bytes, unescaped, cell));
                     if (!text.isEmpty()) header.append(text);
                 }
-                if (header.size() < 2 || detect_columns(header).chemistry.size() >= 2) throw NamedAcross{};
+                // A table of one result per line names its analytes down a column too,
+                // but each line is a result, not a variable: it is never turned.
+                if (header.size() < 2 || detect_columns(header).chemistry.size() >= 2 || long_table_columns(header))
+                    throw NamedAcross{};
                 return;
             }
             const QString first = detail::trimmed(cell_text(bytes, unescaped, record.front()));

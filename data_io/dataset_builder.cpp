@@ -111,7 +111,20 @@ struct ChemistrySource {
     QString column;
     int index;
     int extra_slot;  // -1 when the header is the canonical name itself
+    std::optional<ColumnUnit> unit = std::nullopt;  // when its values convert
 };
+
+// A value, and a below-detection record's limit and value, in the variable's unit.
+double in_variable_unit(const std::optional<ColumnUnit>& unit, double value)
+{
+    return unit && !std::isnan(value) ? unit->apply(value) : value;
+}
+void convert_record(const std::optional<ColumnUnit>& unit, std::optional<ParsedCensoredValue>& record)
+{
+    if (!unit || !record) return;
+    record->limit = unit->apply(record->limit);
+    if (record->effective_value) record->effective_value = unit->apply(*record->effective_value);
+}
 
 // A recognised chemistry column and where it is read.
 struct ChemistryColumn {
@@ -123,6 +136,7 @@ struct ChemistryColumn {
     // the counts, per thread, of the samples each of the variable's columns supplied.
     std::vector<ChemistrySource> alternatives = {};
     std::size_t supplied_slot = 0;
+    std::optional<ColumnUnit> unit = std::nullopt;  // when its values convert
 };
 
 bool censored_key_less(const QString& a, const QString& b) { return code_point_less(a, b); }
@@ -221,6 +235,15 @@ private:
     // Which of the variables a rock's analysis needs no header names; or, when none
     // names a variable at all, which headers were not recognised.
     void warn_missing_chemistry();
+    // The units a recipe gives its columns and the columns it keeps apart, over what
+    // the headers say; then what was converted and what kept apart, column by column.
+    void settle_column_units();
+    // A column as the report names it: by the header it had in the worksheet.
+    QString shown_header(const QString& column) const
+    {
+        auto it = _arguments.column_sources.find(column);
+        return it == _arguments.column_sources.end() ? column : it->second;
+    }
     // The warning for each other column whose header names the samples.
     void warn_other_sample_columns();
 
@@ -488,9 +511,25 @@ bool DatasetBuilder::choose_identifier()
     const bool always_generate = _options.always_generate_names_by_sheet.contains(_sheet_key);
     const std::optional<QString> displaced_identifier = always_generate ? _column_map.sample : std::nullopt;
     if (always_generate) _column_map.sample.reset();
+    if (std::optional<LongTableColumns> long_table = long_table_columns(_table.keys()))
+        warn(long_table_warning(*long_table));
+    settle_column_units();
     if (_column_map.sample) warn(QStringLiteral("Detected sample column: ") + *_column_map.sample);
     if (_column_map.sample) warn_other_sample_columns();
     warn_missing_chemistry();
+    for (const auto& [canonical, header] : _column_map.chemistry) {
+        QStringList headers{header};
+        if (auto more = _column_map.chemistry_alternatives.find(canonical); more != _column_map.chemistry_alternatives.end())
+            headers += more->second;
+        for (const QString& column : headers)
+            if (auto unit = _column_map.units.find(column); unit != _column_map.units.end())
+                warn(converted_column_warning(shown_header(column), canonical, unit->second));
+    }
+    for (ColumnKeptApart column : _column_map.kept_apart) {
+        column.header = shown_header(column.header);
+        if (!column.variable_header.isEmpty()) column.variable_header = shown_header(column.variable_header);
+        warn(kept_apart_warning(column));
+    }
 
     _identifier_column = _column_map.sample;
     if (displaced_identifier) {
@@ -517,6 +556,78 @@ bool DatasetBuilder::choose_identifier()
         }
     }
     return true;
+}
+
+void DatasetBuilder::settle_column_units()
+{
+    const QSet<QString>& apart = _arguments.columns_kept_apart;
+    const OrderedMap<QString, QString>& given_units = _arguments.column_units;
+    if (apart.isEmpty() && given_units.empty()) return;
+    // Each variable's headers, those kept apart for their unit form included, are
+    // settled again by the recipe's units, by the same rule as the headers alone.
+    OrderedMap<QString, QStringList> headers_of;
+    for (const auto& [canonical, header] : _column_map.chemistry) {
+        QStringList headers{header};
+        if (auto more = _column_map.chemistry_alternatives.find(canonical); more != _column_map.chemistry_alternatives.end())
+            headers += more->second;
+        headers_of.insert_or_assign(canonical, headers);
+    }
+    for (const ColumnKeptApart& column : _column_map.kept_apart) headers_of[column.variable].append(column.header);
+    // A recipe's field of a variable in a unit that does not convert comes as
+    // "Ca (ppmv)", which no header form may name.
+    for (const auto& [column, unit] : given_units) {
+        const QString ending = QStringLiteral(" (") + unit + u')';
+        if (!column.endsWith(ending)) continue;
+        const QString variable = column.chopped(ending.size());
+        const bool named = std::any_of(CHEMISTRY_ALIASES.begin(), CHEMISTRY_ALIASES.end(),
+                                       [&](const auto& entry) { return entry.first == variable; });
+        if (!named) continue;
+        QStringList& headers = headers_of[variable];
+        if (!headers.contains(column)) headers.append(column);
+    }
+    QHash<QString, qsizetype> position;
+    for (qsizetype k = 0; k < _table.keys().size(); ++k) position.insert(trimmed(_table.keys()[k]), k);
+    ColumnMap settled = _column_map;
+    settled.chemistry.clear();
+    settled.chemistry_alternatives.clear();
+    settled.units.clear();
+    settled.kept_apart.clear();
+    for (const auto& [canonical, aliases] : CHEMISTRY_ALIASES) {
+        auto of = headers_of.find(canonical);
+        if (of == headers_of.end()) continue;
+        const QStringList& headers = of->second;
+        std::vector<detail::VariableHeader> given;
+        for (const QString& header : headers) {
+            auto unit = given_units.find(header);
+            given.push_back({header,
+                             unit != given_units.end() && !trimmed(unit->second).isEmpty()
+                                 ? std::optional<QString>(unit->second)
+                                 : unit_of_unit_form(header),
+                             position.value(header)});
+        }
+        // The review's auxiliary fields are never the variable's: one the rule would read
+        // leaves the choice to the others, and one it keeps apart is told of as such.
+        detail::UnitSplit split;
+        for (;;) {
+            split = detail::split_by_unit(canonical, given);
+            const auto before = given.size();
+            for (auto i = split.read.rbegin(); i != split.read.rend(); ++i)
+                if (apart.contains(given[*i].header)) given.erase(given.begin() + static_cast<std::ptrdiff_t>(*i));
+            if (given.size() == before) break;
+        }
+        QStringList read;
+        for (std::size_t i : split.read) {
+            read.append(given[i].header);
+            if (!given[i].unit) continue;
+            ColumnUnit unit = column_unit(canonical, *given[i].unit);
+            if (unit.named_apart() || !unit.same_as_variable()) settled.units.insert_or_assign(given[i].header, std::move(unit));
+        }
+        for (const auto& [i, column] : split.kept_apart) settled.kept_apart.push_back(column);
+        if (read.isEmpty()) continue;
+        settled.chemistry.insert_or_assign(canonical, read.front());
+        if (read.size() > 1) settled.chemistry_alternatives.insert_or_assign(canonical, read.mid(1));
+    }
+    _column_map = std::move(settled);
 }
 
 void DatasetBuilder::warn_other_sample_columns()
@@ -548,6 +659,8 @@ void DatasetBuilder::warn_missing_chemistry()
         // recognised.
         QSet<QString> known;
         if (_column_map.sample) known.insert(*_column_map.sample);
+        // A column kept apart for its unit is told of on its own.
+        for (const ColumnKeptApart& column : _column_map.kept_apart) known.insert(column.header);
         for (const auto* part : {&_column_map.text, &_column_map.coordinates})
             for (const auto& [name, header] : *part) known.insert(header);
         QStringList unknown;
@@ -669,14 +782,21 @@ void DatasetBuilder::plan_stored_values()
 {
     _extra_template.reserve(static_cast<std::size_t>(_dataset.imported_columns.size()));
     for (const auto& [canonical, column] : _column_map.chemistry) {
+        const auto unit_of = [&](const QString& header) -> std::optional<ColumnUnit> {
+            auto it = _column_map.units.find(header);
+            if (it == _column_map.units.end() || it->second.same_as_variable()) return std::nullopt;
+            return it->second;
+        };
         add_step(canonical, true);
         _chemistry_columns.push_back(
             {canonical, column, _table.column(column), column != canonical ? extra_slot(column) : -1});
+        _chemistry_columns.back().unit = unit_of(column);
         auto alternatives = _column_map.chemistry_alternatives.find(canonical);
         if (alternatives == _column_map.chemistry_alternatives.end()) continue;
         ChemistryColumn& chemistry = _chemistry_columns.back();
         for (const QString& header : alternatives->second)
-            chemistry.alternatives.push_back({header, _table.column(header), header != canonical ? extra_slot(header) : -1});
+            chemistry.alternatives.push_back(
+                {header, _table.column(header), header != canonical ? extra_slot(header) : -1, unit_of(header)});
         chemistry.supplied_slot = _supplied_slots;
         _supplied_slots += 1 + chemistry.alternatives.size();
     }
@@ -1458,7 +1578,7 @@ void DatasetBuilder::read_chemistry(RowWork& work, std::size_t row, std::int64_t
                 _table.plain_number(row, chemistry.index).value_or(std::numeric_limits<double>::quiet_NaN());
             if (!std::isnan(number)) {
                 ++work.chemistry_populated[c];
-                work.step_values[c] = number;
+                work.step_values[c] = in_variable_unit(chemistry.unit, number);
                 work.step_present[c] = 1;
                 continue;
             }
@@ -1466,7 +1586,8 @@ void DatasetBuilder::read_chemistry(RowWork& work, std::size_t row, std::int64_t
         const QString raw = _table.cell(row, chemistry.index, chemistry.column);
         if (!raw.isEmpty()) ++work.chemistry_populated[c];
         auto [value, record] = parse_number_with_checked_censoring(raw, _censoring);
-        work.step_values[c] = value;
+        convert_record(chemistry.unit, record);
+        work.step_values[c] = in_variable_unit(chemistry.unit, value);
         work.step_present[c] = 1;
         if (chemistry.extra_slot >= 0) extra_at(sample, chemistry.extra_slot) = raw;
         if (record) {
@@ -1504,8 +1625,10 @@ void DatasetBuilder::read_chemistry_of_columns(RowWork& work, std::size_t row, s
         if (raw.isEmpty() || chosen) continue;
         auto [number, parsed] = parse_number_with_checked_censoring(raw, _censoring);
         if (!std::isnan(number) || parsed) {
+            const std::optional<ColumnUnit>& unit = s == 0 ? chemistry.unit : chemistry.alternatives[s - 1].unit;
             chosen = s;
-            value = number;
+            value = in_variable_unit(unit, number);
+            convert_record(unit, parsed);
             record = std::move(parsed);
             chosen_raw = std::move(raw);
         } else if (!first_text) {

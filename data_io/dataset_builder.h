@@ -48,6 +48,13 @@ struct DatasetFromRowsArguments {
     // Or, when given, the row number of each row (a worksheet's rows, where blank rows
     // between the records are no rows of the table).
     std::vector<std::int64_t> row_numbers = {};
+    // Set by a confirmed recipe: columns that are never read as a variable (the
+    // review's auxiliary fields), the unit each variable's column is given in (which
+    // converts as a header's unit form would), and the header each column had in the
+    // worksheet, by which the report names it.
+    QSet<QString> columns_kept_apart = {};
+    OrderedMap<QString, QString> column_units = {};
+    OrderedMap<QString, QString> column_sources = {};
     // What the names made for rows without one start with; empty: the sheet key. A
     // table stacked under another on one sheet takes its dataset's own name, so that no
     // two datasets of the sheet hand out the same names.

@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/number_text.h"
 #include "core/text_utils.h"
+#include "core/water_ions.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -36,6 +37,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 
@@ -375,37 +377,77 @@ std::optional<QString> measured_element(const QString& header)
 
 namespace {
 
+// The modal and normative minerals: they take no unit form ("P_ppm" is phosphorus,
+// not plagioclase) and are read in no unit.
+const QSet<QString>& mineral_variables()
+{
+    static const QSet<QString> minerals{QStringLiteral("Q"),      QStringLiteral("A"),  QStringLiteral("P"),
+                                        QStringLiteral("F"),      QStringLiteral("Fsp"), QStringLiteral("R"),
+                                        QStringLiteral("Matrix"), QStringLiteral("Lc"), QStringLiteral("Ne"),
+                                        QStringLiteral("Kp")};
+    return minerals;
+}
+
+// The unit each unit ending of a key stands for.
+const std::vector<std::pair<QString, QString>>& unit_endings()
+{
+    static const std::vector<std::pair<QString, QString>> endings{
+        {QStringLiteral("wtpercent"), QStringLiteral("wt.%")},
+        {QStringLiteral("percent"), QStringLiteral("%")},
+        {QStringLiteral("wtpct"), QStringLiteral("wt.%")},
+        {QStringLiteral("pct"), QStringLiteral("%")},
+        {QStringLiteral("ppm"), QStringLiteral("ppm")},
+        {QStringLiteral("ppb"), QStringLiteral("ppb")},
+        {QStringLiteral("ppt"), QStringLiteral("ppt")},
+        {QStringLiteral("wt"), QStringLiteral("wt.%")},
+        {QStringLiteral("mgl"), QStringLiteral("mg/L")},
+        {QStringLiteral("mgkg"), QStringLiteral("mg/kg")},
+        {QStringLiteral("ugl"), QString::fromUtf16(u"\u00b5g/L")},
+        {QString::fromUtf16(u"\u03bcgl"), QString::fromUtf16(u"\u00b5g/L")},
+        {QStringLiteral("ugg"), QString::fromUtf16(u"\u00b5g/g")},
+        {QString::fromUtf16(u"\u03bcgg"), QString::fromUtf16(u"\u00b5g/g")},
+        {QStringLiteral("ugkg"), QString::fromUtf16(u"\u00b5g/kg")},
+        {QString::fromUtf16(u"\u03bcgkg"), QString::fromUtf16(u"\u00b5g/kg")},
+        {QStringLiteral("meql"), QStringLiteral("meq/L")},
+        {QStringLiteral("mmoll"), QStringLiteral("mmol/L")},
+        {QStringLiteral("moll"), QStringLiteral("mol/L")},
+        {QStringLiteral("meq"), QStringLiteral("meq/L")},
+        {QStringLiteral("mmol"), QStringLiteral("mmol/L")},
+        {QStringLiteral("ngl"), QStringLiteral("ng/L")},
+        {QStringLiteral("ngg"), QStringLiteral("ng/g")},
+        {QStringLiteral("volpercent"), QStringLiteral("vol.%")},
+        {QStringLiteral("volpct"), QStringLiteral("vol.%")},
+        {QStringLiteral("vol"), QStringLiteral("vol.%")},
+    };
+    return endings;
+}
+
+// A key that ends in a unit, and what it is without that unit.
+struct UnitForm {
+    QString key;   // the alias key left when the unit is taken off
+    QString unit;  // the unit, as the import names it
+};
+
 // The key of a header whose key ends in a unit ("Na2O_pct", "calcium_mg_l", "CE.PPM.",
 // "Sodium (mg/L)") without that unit, when what is left names a variable of the
 // tables. The unit says how much, not what. The modal minerals take no unit here:
 // "P_ppm" is phosphorus, not plagioclase. Every such key is known beforehand, so a
 // header costs one look-up, in tables of a million columns too.
-const QHash<QString, QString>& keys_with_units()
+const QHash<QString, UnitForm>& keys_with_units()
 {
-    static const QHash<QString, QString> forms = [] {
-        const QStringList units{QStringLiteral("wtpercent"), QStringLiteral("percent"), QStringLiteral("wtpct"),
-                                QStringLiteral("pct"),       QStringLiteral("ppm"),     QStringLiteral("ppb"),
-                                QStringLiteral("wt"),        QStringLiteral("mgl"),     QStringLiteral("mgkg"),
-                                QStringLiteral("ugl"),       QString::fromUtf16(u"\u03bcgl"), QStringLiteral("ugg"),
-                                QString::fromUtf16(u"\u03bcgg"), QStringLiteral("meql"), QStringLiteral("mmoll"),
-                                QStringLiteral("moll"),      QStringLiteral("meq"),     QStringLiteral("mmol"),
-                                QStringLiteral("ngl"),       QStringLiteral("ngg")};
-        const QSet<QString> minerals{QStringLiteral("Q"),      QStringLiteral("A"),  QStringLiteral("P"),
-                                     QStringLiteral("F"),      QStringLiteral("Fsp"), QStringLiteral("R"),
-                                     QStringLiteral("Matrix"), QStringLiteral("Lc"), QStringLiteral("Ne"),
-                                     QStringLiteral("Kp")};
-        QHash<QString, QString> out;
+    static const QHash<QString, UnitForm> forms = [] {
+        QHash<QString, UnitForm> out;
         QHash<QString, QString> owner;  // the variable of each form
         QSet<QString> ambiguous;
         for (const auto& [canonical, names] : CHEMISTRY_ALIASES) {
-            if (minerals.contains(canonical)) continue;
+            if (mineral_variables().contains(canonical)) continue;
             for (const QString& key : _normalized_alias_names(names))
-                for (const QString& unit : units) {
-                    const QString form = key + unit;
+                for (const auto& [ending, unit] : unit_endings()) {
+                    const QString form = key + ending;
                     if (auto it = owner.constFind(form); it != owner.constEnd() && *it != canonical)
                         ambiguous.insert(form);
                     owner.insert(form, canonical);
-                    out.insert(form, key);
+                    out.insert(form, UnitForm{key, unit});
                 }
         }
         // A form two variables could give names neither, and a form that is an alias's own
@@ -417,17 +459,275 @@ const QHash<QString, QString>& keys_with_units()
     return forms;
 }
 
+// The aliases written with their variable's own unit ("La ppm", "Na (mg/L)", "MgO
+// wt%") and that unit: what is left without it is an alias of the same variable.
+const QHash<QString, QString>& alias_units()
+{
+    static const QHash<QString, QString> units = [] {
+        QHash<QString, QString> out;
+        for (const auto& [canonical, names] : CHEMISTRY_ALIASES) {
+            if (mineral_variables().contains(canonical)) continue;
+            const QStringList keys = _normalized_alias_names(names);
+            const QSet<QString> own(keys.begin(), keys.end());
+            for (const QString& key : keys)
+                for (const auto& [ending, unit] : unit_endings())
+                    if (own.contains(key + ending)) out.insert(key + ending, unit);
+        }
+        return out;
+    }();
+    return units;
+}
+
+QString without_method(const QString& header)
+{
+    return header.endsWith(u']') ? without_bracketed_method(header) : header;
+}
+
 }  // namespace
 
 QString recognition_key(const QString& header)
 {
-    const QString name = header.endsWith(u']') ? without_bracketed_method(header) : header;
+    const QString name = without_method(header);
     if (!name.isEmpty() && name.back().isDigit() != name.front().isDigit())
         if (std::optional<QString> element = measured_element(name)) return *element;
     QString key = normalize_column(name);
-    const QHash<QString, QString>& units = keys_with_units();
-    if (auto it = units.constFind(key); it != units.constEnd()) return *it;
+    const QHash<QString, UnitForm>& units = keys_with_units();
+    if (auto it = units.constFind(key); it != units.constEnd()) return it->key;
     return key;
+}
+
+std::optional<QString> unit_of_unit_form(const QString& header)
+{
+    const QString name = without_method(trimmed(header));
+    if (name.isEmpty()) return std::nullopt;
+    const QString key = normalize_column(name);
+    const QHash<QString, UnitForm>& units = keys_with_units();
+    if (auto it = units.constFind(key); it != units.constEnd()) return it->unit;
+    if (auto it = alias_units().constFind(key); it != alias_units().constEnd()) return *it;
+    return std::nullopt;
+}
+
+const QSet<QString>& detail::unit_form_keys()
+{
+    static const QSet<QString> keys = [] {
+        QSet<QString> out;
+        const QHash<QString, UnitForm>& units = keys_with_units();
+        for (auto it = units.constBegin(); it != units.constEnd(); ++it) out.insert(it.key());
+        return out;
+    }();
+    return keys;
+}
+
+QString canonical_unit(const QString& unit)
+{
+    const QString text = trimmed(unit);
+    if (text == u"%") return text;
+    const QString key = normalize_column(text);
+    if (key.isEmpty()) return text;
+    for (const auto& [ending, name] : unit_endings())
+        if (key == ending) return name;
+    return text;
+}
+
+namespace {
+
+const QString kWtPercent = QStringLiteral("wt.%");
+const QString kPpm = QStringLiteral("ppm");
+const QString kMgPerLitre = QStringLiteral("mg/L");
+
+// The ions of a water, read in mg/L, and the species the molar masses and charges
+// know each by. Potassium is a trace element too.
+std::optional<QString> water_species(const QString& variable)
+{
+    static const QHash<QString, QString> species{
+        {QStringLiteral("Na"), QStringLiteral("Na")},     {QStringLiteral("K"), QStringLiteral("K")},
+        {QStringLiteral("Ca"), QStringLiteral("Ca")},     {QStringLiteral("Mg"), QStringLiteral("Mg")},
+        {QStringLiteral("Cl"), QStringLiteral("Cl")},     {QStringLiteral("SO4"), QStringLiteral("SO4")},
+        {QStringLiteral("HCO3"), QStringLiteral("HCO3")}, {QStringLiteral("CO3"), QStringLiteral("CO3")},
+        {QStringLiteral("F-"), QStringLiteral("F")}};
+    if (auto it = species.constFind(variable); it != species.constEnd()) return *it;
+    return std::nullopt;
+}
+
+// An oxide ("SiO2", "Fe2O3T", "Na2O + K2O") is read in wt.%.
+bool is_oxide(const QString& variable)
+{
+    static const QRegularExpression oxide(QStringLiteral("^(?:[A-Z][a-z]?[0-9]*)+O[0-9]*T?$"));
+    if (variable.contains(u'+')) {
+        for (const QString& part : variable.split(u'+'))
+            if (!oxide.match(trimmed(part)).hasMatch()) return false;
+        return true;
+    }
+    return oxide.match(variable).hasMatch();
+}
+
+// Mass fractions in ppm, as (multiply, divide).
+std::optional<std::pair<double, double>> mass_fraction_in_ppm(const QString& unit)
+{
+    static const QHash<QString, std::pair<double, double>> table{
+        {QStringLiteral("wt.%"), {10000.0, 1.0}},
+        {QStringLiteral("%"), {10000.0, 1.0}},
+        {QStringLiteral("ppm"), {1.0, 1.0}},
+        {QStringLiteral("mg/kg"), {1.0, 1.0}},
+        {QString::fromUtf16(u"\u00b5g/g"), {1.0, 1.0}},
+        {QStringLiteral("ppb"), {1.0, 1000.0}},
+        {QString::fromUtf16(u"\u00b5g/kg"), {1.0, 1000.0}},
+        {QStringLiteral("ng/g"), {1.0, 1000.0}},
+        {QStringLiteral("ppt"), {1.0, 1000000.0}},
+    };
+    if (auto it = table.constFind(unit); it != table.constEnd()) return *it;
+    return std::nullopt;
+}
+
+// Concentrations in a water in mg/L, as (multiply, divide); the molar units only for an ion.
+std::optional<std::pair<double, double>> concentration_in_mg_per_litre(const QString& unit,
+                                                                      const std::optional<QString>& species)
+{
+    static const QHash<QString, std::pair<double, double>> table{
+        {QStringLiteral("mg/L"), {1.0, 1.0}},
+        {QString::fromUtf16(u"\u00b5g/L"), {1.0, 1000.0}},
+        {QStringLiteral("ng/L"), {1.0, 1000000.0}},
+    };
+    if (auto it = table.constFind(unit); it != table.constEnd()) return *it;
+    if (!species) return std::nullopt;
+    const double mass = molar_mass_table().at(*species);
+    const double charge = static_cast<double>(ion_charge_table().at(*species));
+    if (unit == u"meq/L") return std::pair{mass, charge};
+    if (unit == u"mmol/L") return std::pair{mass, 1.0};
+    if (unit == u"mol/L") return std::pair{mass * 1000.0, 1.0};
+    return std::nullopt;
+}
+
+}  // namespace
+
+ColumnUnit column_unit(const QString& variable, const QString& unit)
+{
+    ColumnUnit out;
+    out.unit = canonical_unit(unit);
+    const std::optional<QString> species = water_species(variable);
+    const bool trace = !species || variable == u"K";
+    const bool known = std::any_of(CHEMISTRY_ALIASES.begin(), CHEMISTRY_ALIASES.end(),
+                                   [&](const auto& entry) { return entry.first == variable; });
+    if (!known || mineral_variables().contains(variable)) {
+        // No unit of its own: taken as it is.
+        out.multiply = 1.0;
+        out.divide = 1.0;
+        return out;
+    }
+    // The ions of a water are no oxides, though "SO4" and "HCO3" are written alike.
+    if (!species && is_oxide(variable)) {
+        out.variable_unit = kWtPercent;
+        if (const auto ppm = mass_fraction_in_ppm(out.unit)) {
+            out.multiply = ppm->first;
+            out.divide = ppm->second * 10000.0;
+            if (*out.multiply == *out.divide) out.multiply = out.divide = 1.0;
+        }
+        return out;
+    }
+    if (species) {
+        if (const auto mg_l = concentration_in_mg_per_litre(out.unit, species)) {
+            out.variable_unit = kMgPerLitre;
+            std::tie(out.multiply, out.divide) = *mg_l;
+            return out;
+        }
+    }
+    out.variable_unit = species && !trace ? kMgPerLitre : kPpm;
+    if (trace)
+        if (const auto ppm = mass_fraction_in_ppm(out.unit)) std::tie(out.multiply, out.divide) = *ppm;
+    return out;
+}
+
+namespace {
+
+QString plain_number(double value)
+{
+    QString text = repr_double(value);
+    if (text.endsWith(QStringLiteral(".0"))) text.chop(2);
+    return text;
+}
+
+}  // namespace
+
+namespace {
+
+bool known_unit(const QString& unit)
+{
+    if (unit == u"%") return true;
+    return std::any_of(unit_endings().begin(), unit_endings().end(),
+                       [&](const auto& ending) { return ending.second == unit; });
+}
+
+}  // namespace
+
+QString converted_column_warning(const QString& header, const QString& variable, const ColumnUnit& unit)
+{
+    QString factor;
+    if (*unit.divide == 1.0) factor = QStringLiteral("\u00d7 ") + plain_number(*unit.multiply);
+    else if (*unit.multiply == 1.0) factor = QStringLiteral("\u00f7 ") + plain_number(*unit.divide);
+    else factor = QStringLiteral("\u00d7 ") + plain_number(*unit.multiply / *unit.divide);
+    return QStringLiteral("Column %1 gives %2 in %3: its values were converted to %4 (%5) and read as %2.")
+        .arg(quoted_text(header), variable, unit.unit, unit.variable_unit, factor);
+}
+
+QString kept_apart_warning(const ColumnKeptApart& column)
+{
+    if (!column.variable_header.isEmpty())
+        return QStringLiteral("%1 is given in two units: column %2 in %3 is read as %1; column %4 in %5 was kept "
+                              "under its own name.")
+            .arg(column.variable, quoted_text(column.variable_header), column.variable_header_unit,
+                 quoted_text(column.header), column.unit.unit);
+    if (!known_unit(column.unit.unit))
+        return QStringLiteral("Column %1 gives %2 in %3, a unit the import does not convert: it was kept under its "
+                              "own name and not read as %2.")
+            .arg(quoted_text(column.header), column.variable, column.unit.unit);
+    return QStringLiteral("Column %1 gives %2 in %3, which has no exact conversion to %4, the unit %2 is read in: it "
+                          "was kept under its own name and not read as %2.")
+        .arg(quoted_text(column.header), column.variable, column.unit.unit, column.unit.variable_unit);
+}
+
+detail::UnitSplit detail::split_by_unit(const QString& variable, const std::vector<VariableHeader>& headers)
+{
+    UnitSplit split;
+    std::vector<ColumnUnit> units;
+    units.reserve(headers.size());
+    for (const VariableHeader& h : headers) {
+        units.push_back(h.unit ? column_unit(variable, *h.unit) : ColumnUnit{QString(), QString(), 1.0, 1.0});
+    }
+    // A header without a unit gives the variable's own, which is the unit the other
+    // column would have been converted to (potassium's mg/L beside a column of meq/L).
+    const auto shown_unit = [&](std::size_t chosen, std::size_t other) {
+        if (!units[chosen].unit.isEmpty()) return units[chosen].unit;
+        if (!units[other].variable_unit.isEmpty()) return units[other].variable_unit;
+        return column_unit(variable, QString()).variable_unit;
+    };
+    // The variable is read from its columns in its own unit; failing those, from the
+    // columns of the unit the first converting column (in header order) gives.
+    std::optional<std::size_t> chosen;
+    for (std::size_t i = 0; i < headers.size(); ++i)
+        if (units[i].same_as_variable()) {
+            chosen = i;
+            break;
+        }
+    if (!chosen) {
+        for (std::size_t i = 0; i < headers.size(); ++i)
+            if (units[i].converts() && (!chosen || headers[i].position < headers[*chosen].position)) chosen = i;
+    }
+    for (std::size_t i = 0; i < headers.size(); ++i) {
+        const bool read = chosen && units[i].converts()
+                          && (units[*chosen].same_as_variable() ? units[i].same_as_variable()
+                                                                : units[i].unit == units[*chosen].unit);
+        if (read) {
+            split.read.push_back(i);
+            continue;
+        }
+        ColumnKeptApart kept{headers[i].header, variable, units[i], QString(), QString()};
+        if (units[i].converts() && chosen) {
+            kept.variable_header = headers[*chosen].header;
+            kept.variable_header_unit = shown_unit(*chosen, i);
+        }
+        split.kept_apart.emplace_back(i, std::move(kept));
+    }
+    return split;
 }
 
 bool names_a_column(const QString& header)
@@ -451,6 +751,7 @@ ColumnMap detect_columns(const QStringList& columns)
     };
     const QSet<QString>& wanted = alias_keys();
     OrderedMap<QString, std::vector<KeyedHeader>> normalized;
+    QHash<QString, qsizetype> position;  // of each kept header, in header order
     for (const QString& column : columns) {
         const QString header = trimmed(column);
         // A bare "F" names no column (it is neither fluoride nor foid); letting it take
@@ -465,6 +766,7 @@ ColumnMap detect_columns(const QStringList& columns)
                                  [&](const KeyedHeader& h) { return h.full_key == full_key; });
         if (same != headers.end()) same->header = header;
         else headers.push_back({std::move(full_key), header});
+        position.insert(header, position.size());
     }
     OrderedMap<QString, QString> first_header;
     for (const auto& [key, headers] : normalized) first_header.insert_or_assign(key, headers.front().header);
@@ -477,7 +779,9 @@ ColumnMap detect_columns(const QStringList& columns)
         }
     }
     // Every header that gives a chemistry variable, in the order of its aliases: the
-    // first is the variable's column, the others fill in where it holds no value.
+    // first is the variable's column, the others fill in where it holds no value. Of
+    // headers in different units only those of one unit give the variable.
+    std::vector<std::pair<qsizetype, ColumnKeptApart>> kept_apart;
     for (const auto& [canonical, names] : CHEMISTRY_ALIASES) {
         QStringList headers;
         QStringList keys_seen;
@@ -490,9 +794,32 @@ ColumnMap detect_columns(const QStringList& columns)
                 if (!headers.contains(h.header)) headers.append(h.header);
         }
         if (headers.isEmpty()) continue;
+        std::vector<detail::VariableHeader> given;
+        bool any_unit = false;
+        for (const QString& header : headers) {
+            given.push_back({header, unit_of_unit_form(header), position.value(header)});
+            any_unit = any_unit || given.back().unit.has_value();
+        }
+        if (any_unit) {
+            const detail::UnitSplit split = detail::split_by_unit(canonical, given);
+            QStringList read;
+            for (std::size_t i : split.read) {
+                read.append(headers[static_cast<qsizetype>(i)]);
+                if (given[i].unit) {
+                    ColumnUnit unit = column_unit(canonical, *given[i].unit);
+                    if (unit.named_apart()) map.units.insert_or_assign(headers[static_cast<qsizetype>(i)], std::move(unit));
+                }
+            }
+            for (const auto& [i, column] : split.kept_apart) kept_apart.emplace_back(given[i].position, column);
+            headers = read;
+        }
+        if (headers.isEmpty()) continue;
         map.chemistry.insert_or_assign(canonical, headers.front());
         if (headers.size() > 1) map.chemistry_alternatives.insert_or_assign(canonical, headers.mid(1));
     }
+    std::stable_sort(kept_apart.begin(), kept_apart.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [at, column] : kept_apart) map.kept_apart.push_back(std::move(column));
     auto fluoride = map.chemistry.find(QStringLiteral("F-"));
     if (fluoride != map.chemistry.end() && fluoride->second == u"F") {
         map.chemistry.erase(fluoride);
@@ -501,6 +828,76 @@ ColumnMap detect_columns(const QStringList& columns)
     map.text = detect_alias_columns(first_header, TEXT_ALIASES);
     map.coordinates = detect_alias_columns(first_header, COORDINATE_ALIASES);
     return map;
+}
+
+namespace {
+
+// The first header whose key is among `names`' keys.
+std::optional<QString> header_named(const QStringList& header, std::initializer_list<const char16_t*> names)
+{
+    QSet<QString> keys;
+    for (const char16_t* name : names) keys.insert(normalize_column(QString::fromUtf16(name)));
+    for (const QString& column : header) {
+        const QString text = trimmed(column);
+        if (!text.isEmpty() && keys.contains(normalize_column(text))) return text;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<LongTableColumns> long_table_columns(const QStringList& header)
+{
+    // A laboratory's export of one result per line names what was measured in one
+    // column and its figure in another; a table of analyses names its variables across.
+    // Such an export has a handful of columns: a wide table is none, and is not read
+    // through for it.
+    constexpr qsizetype kLongTableColumns = 64;
+    if (header.size() > kLongTableColumns) return std::nullopt;
+    const std::optional<QString> analyte =
+        header_named(header, {u"Analyte", u"Analyte name", u"Analito", u"Parameter", u"Parámetro", u"Determinand",
+                              u"Determinando", u"Element", u"Elemento", u"Species", u"Especie", u"Component",
+                              u"Componente", u"Compound", u"Compuesto", u"Characteristic"});
+    const std::optional<QString> result =
+        header_named(header, {u"Result", u"Results", u"Result value", u"Resultado", u"Value", u"Valor",
+                              u"Concentration", u"Concentración", u"Reading", u"Measured value",
+                              u"Valor medido"});
+    if (!analyte || !result) return std::nullopt;
+    const ColumnMap map = detect_columns(header);
+    if (map.chemistry.size() >= 2) return std::nullopt;
+    LongTableColumns columns{*analyte, *result, std::nullopt, std::nullopt};
+    columns.unit = header_named(header, {u"Units", u"Unit", u"Unidad", u"Unidades", u"UOM", u"Result unit",
+                                         u"Result units", u"Unit of measure"});
+    columns.sample = map.sample;
+    if (!columns.sample)
+        columns.sample = header_named(header, {u"Sample code", u"Sample ID", u"Site", u"Station", u"Estación",
+                                               u"Well", u"Pozo", u"Location", u"Sitio", u"Punto"});
+    return columns;
+}
+
+QString long_table_warning(const LongTableColumns& columns)
+{
+    const QString analyte = quoted_text(columns.analyte);
+    const QString result = quoted_text(columns.result);
+    if (columns.unit && columns.sample)
+        return QStringLiteral("The table holds one result per row: column %1 names the analyte, %2 the result, %3 its "
+                              "unit and %4 the sample. It is read as it stands, one sample per row; the analytes are "
+                              "not made into columns.")
+            .arg(analyte, result, quoted_text(*columns.unit), quoted_text(*columns.sample));
+    if (columns.sample)
+        return QStringLiteral("The table holds one result per row: column %1 names the analyte, %2 the result and %3 "
+                              "the sample. It is read as it stands, one sample per row; the analytes are not made "
+                              "into columns.")
+            .arg(analyte, result, quoted_text(*columns.sample));
+    if (columns.unit)
+        return QStringLiteral("The table holds one result per row: column %1 names the analyte, %2 the result and %3 "
+                              "its unit; no column names the sample. It is read as it stands, one sample per row; the "
+                              "analytes are not made into columns.")
+            .arg(analyte, result, quoted_text(*columns.unit));
+    return QStringLiteral("The table holds one result per row: column %1 names the analyte and %2 the result; no "
+                          "column names the sample. It is read as it stands, one sample per row; the analytes are not "
+                          "made into columns.")
+        .arg(analyte, result);
 }
 
 namespace detail {

@@ -6,8 +6,11 @@
 
 #include "core/ordered_map.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 #include <utility>
 #include <vector>
@@ -23,6 +26,46 @@ extern const AliasTable TEXT_ALIASES;
 extern const AliasTable COORDINATE_ALIASES;
 extern const QStringList REQUIRED_CHEMISTRY;
 
+// The unit a chemistry column's header gives its values in, against the unit its
+// variable is read in (oxides in wt.%, trace elements in ppm, the ions of a water in
+// mg/L; potassium, both a trace element and an ion, in either).
+struct ColumnUnit {
+    QString unit;           // as the header gives it: "ppb", "%", "meq/L", "mg/kg"
+    QString variable_unit;  // "wt.%", "ppm" or "mg/L"; empty for a variable without one
+    // A value times `multiply`, divided by `divide`, is in the variable's unit. Both
+    // none where no exact conversion exists (a mass fraction of a water ion, µg/L of a
+    // trace element, vol.%, a unit the import does not know).
+    std::optional<double> multiply;
+    std::optional<double> divide;
+
+    bool converts() const { return multiply.has_value(); }
+    // Whether the values are the variable's as they stand (no unit, its own unit, or
+    // one equal to it: mg/kg and µg/g are ppm).
+    bool same_as_variable() const { return multiply == 1.0 && divide == 1.0; }
+    double apply(double value) const { return same_as_variable() ? value : value * *multiply / *divide; }
+    // Whether the report says what was read: a unit given that is not the variable's
+    // own ("%" is an oxide's wt.%).
+    bool named_apart() const
+    {
+        return !unit.isEmpty() && !variable_unit.isEmpty() && unit != variable_unit
+               && !(variable_unit == u"wt.%" && unit == u"%");
+    }
+    bool operator==(const ColumnUnit&) const = default;
+};
+
+// A header that names a variable but is not read as it: its unit has no exact
+// conversion, or another column gives the variable in the variable's own unit.
+struct ColumnKeptApart {
+    QString header;
+    QString variable;
+    ColumnUnit unit;
+    // The column read as the variable and its unit; empty when the column is kept
+    // apart because its unit does not convert.
+    QString variable_header;
+    QString variable_header_unit;
+    bool operator==(const ColumnKeptApart&) const = default;
+};
+
 struct ColumnMap {
     std::optional<QString> sample;
     OrderedMap<QString, QString> chemistry;    // canonical name -> trimmed header
@@ -32,6 +75,11 @@ struct ColumnMap {
     // of the variable's aliases: a sample takes its value from the first of the
     // variable's columns that holds one.
     OrderedMap<QString, QStringList> chemistry_alternatives;
+    // The headers of `chemistry` and `chemistry_alternatives` that give a unit other
+    // than their variable's, and how their values convert.
+    OrderedMap<QString, ColumnUnit> units;
+    // Headers that name a variable in a unit it is not read in, in header order.
+    std::vector<ColumnKeptApart> kept_apart;
     bool operator==(const ColumnMap&) const = default;
 };
 
@@ -48,7 +96,39 @@ QString recognition_key(const QString& header);
 // variable, a text field or a coordinate).
 bool names_a_column(const QString& header);
 // Recognises the sample, chemistry, text and coordinate columns of one header.
+// Where one variable is given in two units, the column in the variable's own unit is
+// the variable and the other is kept apart; where no column is in its own unit, the
+// first in header order that converts is. A unit without exact conversion keeps its
+// column apart.
 ColumnMap detect_columns(const QStringList& columns);
+
+// The unit a header's unit form names ("Ti_pct" "%", "La_ppb" "ppb", "Ca (meq/L)"
+// "meq/L", "Ca_mg_kg" "mg/kg"), when the header names a variable through it, or that an
+// alias written with its variable's own unit names ("La ppm" "ppm", "Na (mg/L)"
+// "mg/L"); none for any other header.
+std::optional<QString> unit_of_unit_form(const QString& header);
+// The unit a unit text stands for, as the import names it ("wt%" "wt.%", "ug/l"
+// "µg/L", "mg/kg"); the trimmed text itself when it names no unit the import knows.
+QString canonical_unit(const QString& unit);
+// How a value of `variable` given in `unit` becomes a value in the unit the variable
+// is read in. A variable read in no unit (the modal minerals) takes any unit as it is.
+ColumnUnit column_unit(const QString& variable, const QString& unit);
+
+// What the import report says of a column read in another unit, of one kept apart,
+// and of a table of one result per line.
+QString converted_column_warning(const QString& header, const QString& variable, const ColumnUnit& unit);
+QString kept_apart_warning(const ColumnKeptApart& column);
+
+// A table of one result per line: which columns name the analyte, the result, its
+// unit and the sample. Such a table is read as it stands, never turned.
+struct LongTableColumns {
+    QString analyte;
+    QString result;
+    std::optional<QString> unit;
+    std::optional<QString> sample;
+};
+std::optional<LongTableColumns> long_table_columns(const QStringList& header);
+QString long_table_warning(const LongTableColumns& columns);
 
 namespace detail {
 // The four iron variables: ferrous iron, all iron as FeO, ferric iron, all iron as
@@ -63,6 +143,22 @@ extern const QString kFe2O3T;
 // another iron column a total keeps its own name, so that ferrous or ferric iron and
 // the total are never one variable.
 void read_lone_iron_total_as_iron(ColumnMap& map);
+
+// One header of a variable and the unit it gives (none: the variable's own).
+struct VariableHeader {
+    QString header;
+    std::optional<QString> unit;
+    qsizetype position = 0;  // in the table's header order
+};
+// Which of a variable's headers give it and which are kept apart, by the rule of
+// detect_columns; `headers` in the order the variable's columns are tried.
+struct UnitSplit {
+    std::vector<std::size_t> read;  // indices into `headers`, in their order
+    std::vector<std::pair<std::size_t, ColumnKeptApart>> kept_apart;
+};
+UnitSplit split_by_unit(const QString& variable, const std::vector<VariableHeader>& headers);
+// The keys of the unit forms that name a variable ("tipct", "cameql").
+const QSet<QString>& unit_form_keys();
 }  // namespace detail
 
 }  // namespace varonite

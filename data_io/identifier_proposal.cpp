@@ -167,6 +167,8 @@ IdentifierCandidates identifier_candidates_of(const CellTable& table, const Colu
     for (const auto& [name, headers] : column_map.chemistry_alternatives)
         for (const QString& header : headers) known.insert(header);
     for (const auto& [name, header] : column_map.text) known.insert(header);
+    // A variable's column kept apart for its unit holds figures, never names.
+    for (const ColumnKeptApart& column : column_map.kept_apart) known.insert(column.header);
     if (column_map.sample) known.insert(*column_map.sample);
     struct Candidate {
         QString name;

@@ -140,16 +140,25 @@ Dataset _dataset_from_recipe(const QString& path, const SheetGrid& sheet, const 
 
     // The table's columns are the target names in the order the fields first give them;
     // a later field of a name already given fills that name's column.
+    // A variable's field in a unit that does not convert to the variable's is kept
+    // apart, under its target with that unit beside it: under the target alone it
+    // would be the variable.
+    const auto column_name = [](const FieldImportRecipe& field) {
+        if (field.role != u"chemistry" || !field.unit || field.unit->isEmpty()) return field.target_name;
+        if (column_unit(field.target_name, *field.unit).converts()) return field.target_name;
+        return field.target_name + QStringLiteral(" (") + *field.unit + u')';
+    };
     TextTable table;
     std::vector<std::size_t> column_of;
     column_of.reserve(active.size());
     {
         QHash<QString, std::size_t> position;
         for (const FieldImportRecipe* field : active) {
-            auto it = position.constFind(field->target_name);
+            const QString name = column_name(*field);
+            auto it = position.constFind(name);
             if (it == position.cend()) {
-                it = position.insert(field->target_name, static_cast<std::size_t>(table.columns.size()));
-                table.columns.append(field->target_name);
+                it = position.insert(name, static_cast<std::size_t>(table.columns.size()));
+                table.columns.append(name);
             }
             column_of.push_back(*it);
         }
@@ -235,12 +244,27 @@ Dataset _dataset_from_recipe(const QString& path, const SheetGrid& sheet, const 
     for (const QString& warning : sheet.warnings()) read_warnings.append(u'[' + recipe.sheet_name + QStringLiteral("] ") + warning);
     for (const QString& warning : header_warnings(sheet, recipe, active))
         read_warnings.append(u'[' + recipe.sheet_name + QStringLiteral("] ") + warning);
+    // What the review showed is what is read: a field it lists as auxiliary is no
+    // variable's column, and a variable's values are in the unit its field gives.
+    QSet<QString> kept_apart;
+    OrderedMap<QString, QString> units;
+    OrderedMap<QString, QString> sources;
+    for (const FieldImportRecipe* field : active) {
+        const QString name = column_name(*field);
+        if (sources.find(name) == sources.end()) sources.insert_or_assign(name, field->source_header);
+        if (field->role == u"auxiliary") kept_apart.insert(name);
+        if ((field->role == u"chemistry" || field->role == u"auxiliary") && field->unit && !field->unit->isEmpty())
+            units.insert_or_assign(name, *field->unit);
+    }
     Dataset dataset = dataset_from_text_table(table, {.path = path,
                                                      .dataset_name = recipe.sheet_name,
                                                      .sheet_name = recipe.sheet_name,
                                                      .options = options,
                                                      .leading_warnings = std::move(read_warnings),
                                                      .row_numbers = std::move(row_numbers),
+                                                     .columns_kept_apart = std::move(kept_apart),
+                                                     .column_units = std::move(units),
+                                                     .column_sources = std::move(sources),
                                                      .generated_names_base = generated_names_base});
     dataset.import_recipe = recipe.to_dict();
     for (const auto& [header, count] : uncached_counts)

@@ -920,6 +920,10 @@ bool has_alias_key(QStringView part)
         for (const QString& key : _alias_keys())
             views.insert(std::u16string_view(reinterpret_cast<const char16_t*>(key.utf16()),
                                              static_cast<std::size_t>(key.size())));
+        // A variable written with its unit ("Ti_pct", "Ca (meq/L)") names it too.
+        for (const QString& key : detail::unit_form_keys())
+            views.insert(std::u16string_view(reinterpret_cast<const char16_t*>(key.utf16()),
+                                             static_cast<std::size_t>(key.size())));
         return views;
     }();
     // What follows an ASCII start only lengthens the key: once that start's key is
@@ -928,6 +932,7 @@ bool has_alias_key(QStringView part)
     static const qsizetype longest = [] {
         qsizetype n = 0;
         for (const QString& key : _alias_keys()) n = std::max(n, key.size());
+        for (const QString& key : detail::unit_form_keys()) n = std::max(n, key.size());
         return n;
     }();
     QVarLengthArray<QChar, 64> key;
@@ -952,7 +957,15 @@ bool has_alias_key(QStringView part)
 
 ColumnMap _detect_header(const QString& part)
 {
-    if (!has_alias_key(part)) return {};
+    // A trailing method ("SIO2(WT%)[EMP]") or a measured mass ("La-139") leaves a key
+    // no alias has, yet the column detector reads the variable through it, as every
+    // road does: such short forms are asked of it.
+    if (!has_alias_key(part)) {
+        const QStringView text = QStringView(part).trimmed();
+        const bool method = text.endsWith(u']');
+        const bool mass = text.size() <= 7 && std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+        if ((!method && !mass) || !names_a_column(part)) return {};
+    }
     // A text that reads as a column's name often fills a column of values ("n.d.",
     // the key of Nd, down thousands of rows, or a million spellings of it): what one
     // header names depends on its key alone, so each key is judged once per thread
@@ -968,6 +981,12 @@ ColumnMap _detect_header(const QString& part)
     if (map.sample) map.sample = header;
     for (OrderedMap<QString, QString>* names : {&map.chemistry, &map.text, &map.coordinates})
         for (auto name = names->begin(); name != names->end(); ++name) name.value() = header;
+    if (!map.units.empty()) {
+        OrderedMap<QString, ColumnUnit> units;
+        for (const auto& [column, unit] : map.units) units.insert_or_assign(header, unit);
+        map.units = std::move(units);
+    }
+    for (ColumnKeptApart& column : map.kept_apart) column.header = header;
     return map;
 }
 
@@ -1197,6 +1216,15 @@ LayoutAnalysis detect_layout_candidates(const SheetGrid& sheet, const LayoutLimi
     }
     std::vector<LayoutCandidate> by_columns = orientation_candidates(
         sheet, cells, {COLUMNS, bounds.min_column, bounds.max_column, limits}, recognition_cache);
+    // A table of one result per row names its analytes down a column, yet each row is
+    // a result, not a variable: it is never read turned.
+    const bool long_table = std::any_of(candidates.begin(), candidates.end(), [](const LayoutCandidate& c) {
+        if (c.field_count() > 256) return false;
+        QStringList header;
+        for (const QStringList& parts : c.header_parts) header.append(parts.isEmpty() ? QString() : parts.back());
+        return long_table_columns(header).has_value();
+    });
+    if (long_table) by_columns.clear();
     for (LayoutCandidate& c : by_columns) candidates.push_back(std::move(c));
 
     std::stable_sort(candidates.begin(), candidates.end(), better);

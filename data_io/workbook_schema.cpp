@@ -119,6 +119,9 @@ struct HeaderReading {
     CanonicalField canonical;
     std::set<QString> units;
     std::pair<std::optional<QString>, std::optional<QString>> unit;
+    // What the import makes of the header's unit: a variable written with its unit
+    // ("Ti_pct") gives that unit, and a unit that does not convert keeps it apart.
+    std::vector<ColumnKeptApart> kept_apart;
 };
 class HeaderReadings {
 public:
@@ -132,6 +135,7 @@ private:
 NormalizedFieldResult normalize_field(const LayoutOrientation& orientation, const LayoutCandidate& candidate,
                                       std::int64_t field_position, const QStringList& header_parts,
                                       const FieldCounts& counts, HeaderReadings& readings);
+void keep_second_units_apart(NormalizedSheetSchema& schema);
 
 }  // namespace
 
@@ -200,7 +204,25 @@ const HeaderReading& HeaderReadings::of(const QStringList& header_parts)
 {
     if (auto it = _known.constFind(header_parts); it != _known.constEnd()) return *it;
     HeaderReading reading{header_parts.join(SEPARATOR), _canonical_field(header_parts), _units_in_parts(header_parts),
-                          detect_unit(header_parts)};
+                          detect_unit(header_parts), {}};
+    // The unit a unit form names is the unit the import applies; the header's other
+    // units still conflict with it.
+    for (const QString& part : header_parts) {
+        const ColumnMap map = _detect_header(part);
+        for (const ColumnKeptApart& column : map.kept_apart) reading.kept_apart.push_back(column);
+        if (std::optional<QString> unit = unit_of_unit_form(part)) {
+            reading.units.insert(*unit);
+            if (!reading.unit.first || *reading.unit.first != *unit) reading.unit = {unit, part};
+        }
+    }
+    if (reading.units.size() > 1) reading.unit = {std::nullopt, std::nullopt};
+    if (reading.canonical.name && reading.canonical.role == u"chemistry" && reading.unit.first) {
+        ColumnUnit unit = column_unit(*reading.canonical.name, *reading.unit.first);
+        if (!unit.converts()) {
+            reading.kept_apart.push_back({reading.display_name, *reading.canonical.name, std::move(unit), {}, {}});
+            reading.canonical = {std::nullopt, QStringLiteral("auxiliary"), {}};
+        }
+    }
     // A sheet of endless distinct headers keeps only the first few.
     if (_known.size() >= 4096) {
         _unlisted = std::move(reading);
@@ -253,6 +275,9 @@ NormalizedFieldResult normalize_field(const LayoutOrientation& orientation, cons
         field.unit.reset();
         field.unit_source.reset();
     }
+
+    for (const ColumnKeptApart& column : reading.kept_apart)
+        raise(QStringLiteral("unit_kept_apart"), QStringLiteral("warning"), kept_apart_warning(column));
 
     field.populated_value_count = counts.populated;
     field.formula_count = counts.formulas;
@@ -319,6 +344,36 @@ std::optional<std::int64_t> proposed_identifier(const SheetGrid& sheet, const La
         best_count = count;
     }
     return best;
+}
+
+// Fields that give one variable in different units: the one in the variable's own
+// unit is the variable and the others auxiliary, by the rule the import applies to
+// the headers alone; each field kept apart says so.
+void keep_second_units_apart(NormalizedSheetSchema& schema)
+{
+    std::map<QString, std::vector<std::size_t>> by_variable;
+    for (std::size_t i = 0; i < schema.fields.size(); ++i) {
+        const NormalizedField& field = schema.fields[i];
+        if (field.role == u"chemistry" && field.canonical_name) by_variable[*field.canonical_name].push_back(i);
+    }
+    for (const auto& [variable, indices] : by_variable) {
+        if (indices.size() < 2) continue;
+        std::vector<detail::VariableHeader> headers;
+        for (std::size_t i : indices)
+            headers.push_back({schema.fields[i].display_name, schema.fields[i].unit,
+                               static_cast<qsizetype>(schema.fields[i].field_position)});
+        const detail::UnitSplit split = detail::split_by_unit(variable, headers);
+        for (const auto& [k, column] : split.kept_apart) {
+            NormalizedField& field = schema.fields[indices[k]];
+            field.canonical_name.reset();
+            field.role = QStringLiteral("auxiliary");
+            ImportDiagnostic diagnostic = make_diagnostic(QStringLiteral("unit_kept_apart"), QStringLiteral("warning"),
+                                                          kept_apart_warning(column), field.field_position,
+                                                          field.source_coordinates);
+            field.diagnostics.push_back(diagnostic);
+            schema.diagnostics.push_back(std::move(diagnostic));
+        }
+    }
 }
 
 }  // namespace
@@ -438,6 +493,7 @@ NormalizedSheetSchema normalize_layout_candidate(const SheetGrid& sheet, const L
         for (ImportDiagnostic& d : result.diagnostics) schema.diagnostics.push_back(std::move(d));
         schema.fields.push_back(std::move(result.field));
     }
+    keep_second_units_apart(schema);
     _append_duplicate_diagnostics(schema.fields, schema.diagnostics);
 
     const auto identifiers = std::count_if(schema.fields.begin(), schema.fields.end(),

@@ -12,7 +12,8 @@
 //   cached_formula_values (info), percentage_number_format (warning),
 //   duplicate_canonical_mapping (error), duplicate_source_header (error),
 //   missing_sample_identifier (warning), proposed_sample_identifier (info),
-//   duplicate_sample_identifier (error).
+//   duplicate_sample_identifier (error), unit_kept_apart (warning: a variable's field in a
+//   unit without exact conversion, or in a second unit beside its own).
 
 #include "core/ordered_map.h"
 #include "data_io/workbook_layout.h"

@@ -6,6 +6,7 @@
 // out with a warning that says which one.
 
 #include "core/ordered_map.h"
+#include "core/water_ions.h"
 #include "core/sample.h"
 
 #include <QString>
@@ -32,10 +33,9 @@ inline constexpr int MAX_STIFF_PANELS = 12;
 // "HCO3", "CO3", "F". They also key the pages' column selectors.
 const QStringList& water_ion_keys();
 
-// Molar masses in g/mol of the nine species and of "CaCO3"; ionic charge magnitudes
-// of the nine species.
-const OrderedMap<QString, double>& molar_mass_table();
-const OrderedMap<QString, int>& ion_charge_table();
+// Molar masses in g/mol of the nine species and of "CaCO3", and the ionic charge
+// magnitudes of the nine species: molar_mass_table() and ion_charge_table() of
+// core/water_ions.h, which the import shares.
 #define MOLAR_MASS (::varonite::molar_mass_table())
 #define ION_CHARGE (::varonite::ion_charge_table())
 

@@ -177,7 +177,15 @@ TEST(ColumnRecognition, EverySymbolWithEachUnitSuffix)
         if (modal.contains(canonical)) continue;
         for (const char* suffix : suffixes) {
             const QString header = canonical + QString::fromLatin1(suffix);
+            // Read as the variable, or kept apart where its unit does not convert
+            // ("La_mg_l": a trace element is read in ppm): named either way.
             const ColumnMap map = detect_columns({header});
+            if (map.chemistry.empty()) {
+                ASSERT_EQ(map.kept_apart.size(), 1u) << header.toStdString();
+                EXPECT_EQ(map.kept_apart.front().variable, canonical) << header.toStdString();
+                EXPECT_FALSE(map.kept_apart.front().unit.converts()) << header.toStdString();
+                continue;
+            }
             ASSERT_EQ(map.chemistry.size(), 1u) << header.toStdString();
             EXPECT_EQ(map.chemistry.begin()->first, canonical) << header.toStdString();
             EXPECT_EQ(map.chemistry.begin()->second, header);
@@ -202,6 +210,11 @@ TEST(ColumnRecognition, WrittenOutNamesOfElementsAndIons)
     };
     for (const auto& [header, canonical] : recognised) {
         const ColumnMap map = detect_columns({QString::fromUtf8(header)});
+        // A trace element in mg/L ("Strontium (mg/L)") is named but kept apart.
+        if (map.chemistry.empty() && map.kept_apart.size() == 1u) {
+            EXPECT_EQ(map.kept_apart.front().variable, QString::fromUtf8(canonical)) << header;
+            continue;
+        }
         ASSERT_EQ(map.chemistry.size(), 1u) << header;
         EXPECT_EQ(map.chemistry.begin()->first, QString::fromUtf8(canonical)) << header;
     }

@@ -1,0 +1,460 @@
+// A header's unit is the unit of its values: a column given in another unit than the
+// one its variable is read in is converted where the conversion is exact, or kept
+// apart under its own name with a warning. Every road gives one answer: the CSV quick
+// import, the window's CSV road, rows read and built apart, the two workbook quick
+// roads and the Excel review with its proposal confirmed as it stands.
+
+#include "core/interface_text.h"
+#include "csv_roads.h"
+#include "data_io/geochem_import.h"
+#include "data_io/recipe_import.h"
+#include "data_io/recipe_validation.h"
+#include "data_io/workbook_fast_reader.h"
+#include "data_io/workbook_layout.h"
+#include "data_io/workbook_schema.h"
+#include "geochem/piper_analysis.h"
+#include "geochem/water_chemistry.h"
+#include "package_builder.h"
+#include "qstring_printer.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace varonite;
+using namespace varonite::testing;
+
+namespace {
+
+struct RoadDataset {
+    std::string road;
+    Dataset dataset;
+    QString prefix;  // a worksheet's warnings carry its name
+};
+
+// One table as a CSV file and as a one-sheet workbook ("Datos"), through every road.
+std::vector<RoadDataset> through_every_road(const QTemporaryDir& dir, const QString& stem, const std::string& csv)
+{
+    std::vector<RoadDataset> out;
+    const QString csv_path = write_csv(dir, stem + QStringLiteral(".csv"), csv);
+    CsvRoads roads = through_csv_roads(csv_path);
+    EXPECT_EQ(roads.import.size(), 1u) << stem.toStdString();
+    EXPECT_EQ(roads.quick.size(), 1u) << stem.toStdString();
+    if (!roads.import.empty()) out.push_back({"csv quick import", roads.import.front(), {}});
+    if (!roads.quick.empty()) out.push_back({"window csv", roads.quick.front(), {}});
+    out.push_back({"csv rows", roads.rows, {}});
+
+    const QString book = csv_as_workbook(dir, stem + QStringLiteral(".xlsx"), csv);
+    const QString sheet = QStringLiteral("[Datos] ");
+    std::vector<Dataset> quick = datasets_from_xlsx(book);
+    EXPECT_EQ(quick.size(), 1u);
+    if (!quick.empty()) out.push_back({"workbook quick", quick.front(), sheet});
+    std::vector<Dataset> rows = detail::datasets_from_xlsx_rows(book, {});
+    EXPECT_EQ(rows.size(), 1u);
+    if (!rows.empty()) out.push_back({"workbook rows", rows.front(), sheet});
+    FirstProposalImport review = import_first_proposal(book);
+    EXPECT_TRUE(review.errors.isEmpty()) << stem.toStdString() << ": " << review.errors.join(u'\n').toStdString();
+    out.push_back({"review", review.dataset, sheet});
+    return out;
+}
+
+std::optional<double> value_of(const Dataset& dataset, const QString& sample, const QString& key)
+{
+    for (const SamplePtr& s : dataset.samples)
+        if (s->name == sample) return s->value(key);
+    return std::nullopt;
+}
+
+std::string warnings_of(const Dataset& dataset) { return dataset.warnings.join(u'\n').toStdString(); }
+
+// The schema of the only worksheet of a workbook, as the review shows it.
+NormalizedSheetSchema review_schema(const QString& book)
+{
+    const WorkbookGrid grid = read_workbook_grid_fast(book);
+    const LayoutAnalysis analysis = detect_layout_candidates(grid.sheets.front());
+    EXPECT_TRUE(analysis.best());
+    return normalize_layout_candidate(grid.sheets.front(), *analysis.best());
+}
+
+const NormalizedField* field_named(const NormalizedSheetSchema& schema, const QString& header)
+{
+    for (const NormalizedField& field : schema.fields)
+        if (field.display_name == header) return &field;
+    return nullptr;
+}
+
+struct UnitCase {
+    const char* header;
+    const char* figure;
+    const char* variable;     // the variable the column gives
+    std::optional<double> stored;  // the variable's value; none: kept apart under the header
+    const char* unit;         // as the review shows it
+    const char* words;        // the report's sentence
+};
+
+// Each symbol family (oxide, trace element, water ion) in each unit form the header
+// reading knows; the figures are chosen so that a value stored unconverted is plainly
+// wrong.
+const UnitCase kUnitCases[] = {
+    // Oxides, read in wt.%.
+    {"TiO2_ppm", "5000", "TiO2", 0.5, "ppm",
+     "Column 'TiO2_ppm' gives TiO2 in ppm: its values were converted to wt.% (\u00f7 10000) and read as TiO2."},
+    {"P2O5 (ppb)", "2000000", "P2O5", 0.2, "ppb",
+     "Column 'P2O5 (ppb)' gives P2O5 in ppb: its values were converted to wt.% (\u00f7 10000000) and read as P2O5."},
+    {"MnO_pct", "0.15", "MnO", 0.15, "%", nullptr},
+    // In the variable's own unit: read as it stands, and the review says which unit.
+    {"SiO2_wt%", "49.5", "SiO2", 49.5, "wt.%", nullptr},
+    {"Ba_ppm", "250", "Ba", 250.0, "ppm", nullptr},
+    {"Na (mg/L)", "25", "Na", 25.0, "mg/L", nullptr},
+    // An oxide given as its element, and a volume fraction: no exact conversion.
+    {"Mg_pct", "4.2", "Mg", std::nullopt, "%",
+     "Column 'Mg_pct' gives Mg in %, which has no exact conversion to mg/L, the unit Mg is read in: it was kept "
+     "under its own name and not read as Mg."},
+    {"SiO2 vol%", "48", "SiO2", std::nullopt, "vol.%",
+     "Column 'SiO2 vol%' gives SiO2 in vol.%, which has no exact conversion to wt.%, the unit SiO2 is read in: it "
+     "was kept under its own name and not read as SiO2."},
+    // Trace elements, read in ppm.
+    {"Ti_pct", "0.5", "Ti", 5000.0, "%",
+     "Column 'Ti_pct' gives Ti in %: its values were converted to ppm (\u00d7 10000) and read as Ti."},
+    {"K_pct", "0.83", "K", 8300.0, "%",
+     "Column 'K_pct' gives K in %: its values were converted to ppm (\u00d7 10000) and read as K."},
+    {"Ba_wt_pct", "0.12", "Ba", 1200.0, "wt.%",
+     "Column 'Ba_wt_pct' gives Ba in wt.%: its values were converted to ppm (\u00d7 10000) and read as Ba."},
+    {"La_ppb", "15000", "La", 15.0, "ppb",
+     "Column 'La_ppb' gives La in ppb: its values were converted to ppm (\u00f7 1000) and read as La."},
+    {"Lu (ppt)", "350000", "Lu", 0.35, "ppt",
+     "Column 'Lu (ppt)' gives Lu in ppt: its values were converted to ppm (\u00f7 1000000) and read as Lu."},
+    {"Rb (ng/g)", "5000", "Rb", 5.0, "ng/g",
+     "Column 'Rb (ng/g)' gives Rb in ng/g: its values were converted to ppm (\u00f7 1000) and read as Rb."},
+    {"Zr_mg_kg", "120", "Zr", 120.0, "mg/kg",
+     "Column 'Zr_mg_kg' gives Zr in mg/kg: its values were converted to ppm (\u00d7 1) and read as Zr."},
+    {"Ce ug/g", "31.5", "Ce", 31.5, "\u00b5g/g",
+     "Column 'Ce ug/g' gives Ce in \u00b5g/g: its values were converted to ppm (\u00d7 1) and read as Ce."},
+    // A trace element given as a concentration in a water: no exact conversion to ppm.
+    {"U_ug_l", "3.2", "U", std::nullopt, "\u00b5g/L",
+     "Column 'U_ug_l' gives U in \u00b5g/L, which has no exact conversion to ppm, the unit U is read in: it was "
+     "kept under its own name and not read as U."},
+    // The ions of a water, read in mg/L.
+    {"Ca (meq/L)", "2", "Ca", 40.078, "meq/L",
+     "Column 'Ca (meq/L)' gives Ca in meq/L: its values were converted to mg/L (\u00d7 20.039) and read as Ca."},
+    {"Na_mmol_l", "1", "Na", 22.98976928, "mmol/L",
+     "Column 'Na_mmol_l' gives Na in mmol/L: its values were converted to mg/L (\u00d7 22.98976928) and read as "
+     "Na."},
+    {"SO4 (mmol/L)", "0.5", "SO4", 48.03, "mmol/L",
+     "Column 'SO4 (mmol/L)' gives SO4 in mmol/L: its values were converted to mg/L (\u00d7 96.06) and read as "
+     "SO4."},
+    {"Cl (mol/L)", "0.002", "Cl", 70.9, "mol/L",
+     "Column 'Cl (mol/L)' gives Cl in mol/L: its values were converted to mg/L (\u00d7 35450) and read as Cl."},
+    {"HCO3_meq", "3", "HCO3", 183.0504, "meq/L",
+     "Column 'HCO3_meq' gives HCO3 in meq/L: its values were converted to mg/L (\u00d7 61.0168) and read as HCO3."},
+    {"Mg (ug/L)", "12500", "Mg", 12.5, "\u00b5g/L",
+     "Column 'Mg (ug/L)' gives Mg in \u00b5g/L: its values were converted to mg/L (\u00f7 1000) and read as Mg."},
+    {"K (meq/L)", "0.1", "K", 3.90983, "meq/L",
+     "Column 'K (meq/L)' gives K in meq/L: its values were converted to mg/L (\u00d7 39.0983) and read as K."},
+    // Mass fractions of a water ion: mg/kg and ppm are no mg/L without the water's density.
+    {"Ca_mg_kg", "40", "Ca", std::nullopt, "mg/kg",
+     "Column 'Ca_mg_kg' gives Ca in mg/kg, which has no exact conversion to mg/L, the unit Ca is read in: it was "
+     "kept under its own name and not read as Ca."},
+    {"Na_ppm", "25", "Na", std::nullopt, "ppm",
+     "Column 'Na_ppm' gives Na in ppm, which has no exact conversion to mg/L, the unit Na is read in: it was kept "
+     "under its own name and not read as Na."},
+};
+
+}  // namespace
+
+TEST(ColumnUnits, EachUnitFormIsConvertedOrKeptApartOnEveryRoad)
+{
+    QTemporaryDir dir;
+    int n = 0;
+    for (const UnitCase& c : kUnitCases) {
+        const QString header = QString::fromUtf8(c.header);
+        const QString variable = QString::fromUtf8(c.variable);
+        const QString stem = QStringLiteral("unit%1").arg(++n);
+        const std::string csv = std::string("Sample,") + c.header + "\nS1," + c.figure + "\n";
+        const double figure = QLocale::c().toDouble(QString::fromUtf8(c.figure));
+        for (const RoadDataset& road : through_every_road(dir, stem, csv)) {
+            const std::string what = road.road + " " + c.header + "\n" + warnings_of(road.dataset);
+            ASSERT_EQ(names_of(road.dataset), QStringList{QStringLiteral("S1")}) << what;
+            if (c.stored) {
+                const std::optional<double> stored = value_of(road.dataset, QStringLiteral("S1"), variable);
+                ASSERT_TRUE(stored.has_value()) << what;
+                EXPECT_NEAR(*stored, *c.stored, std::abs(*c.stored) * 1e-12) << what;
+                // The figure of the file is kept beside the value read from it.
+                const auto& extras = road.dataset.samples.front()->extra_values;
+                if (road.road != "review" && extras.contains(header)) {
+                    EXPECT_EQ(extras.at(header), QString::fromUtf8(c.figure)) << what;
+                }
+            } else {
+                EXPECT_FALSE(value_of(road.dataset, QStringLiteral("S1"), variable).has_value()) << what;
+                EXPECT_EQ(value_of(road.dataset, QStringLiteral("S1"), header), figure) << what;
+            }
+            if (c.words)
+                EXPECT_TRUE(road.dataset.warnings.contains(road.prefix + QString::fromUtf8(c.words))) << what;
+            else
+                EXPECT_FALSE(has_warning_containing(road.dataset, QStringLiteral("converted to"))) << what;
+        }
+        // The review shows the unit the import applies, and maps exactly what the
+        // import reads as the variable.
+        const NormalizedSheetSchema schema = review_schema(dir.filePath(stem + QStringLiteral(".xlsx")));
+        const NormalizedField* field = field_named(schema, header);
+        ASSERT_NE(field, nullptr) << c.header;
+        EXPECT_EQ(field->unit, std::optional<QString>(QString::fromUtf8(c.unit))) << c.header;
+        if (c.stored) {
+            EXPECT_EQ(field->role, QStringLiteral("chemistry")) << c.header;
+            EXPECT_EQ(field->canonical_name, std::optional<QString>(variable)) << c.header;
+        } else {
+            EXPECT_EQ(field->role, QStringLiteral("auxiliary")) << c.header;
+            ASSERT_EQ(field->diagnostics.size(), 1u) << c.header;
+            EXPECT_EQ(field->diagnostics.front().code, QStringLiteral("unit_kept_apart"));
+            EXPECT_EQ(field->diagnostics.front().message, QString::fromUtf8(c.words));
+        }
+    }
+}
+
+TEST(ColumnUnits, ABelowDetectionLimitConvertsWithItsColumn)
+{
+    QTemporaryDir dir;
+    const QString path = write_csv(dir, QStringLiteral("bdl.csv"), "Sample,La_ppb,Ca (meq/L)\nS1,<20,2\nS2,15000,<0.5\n");
+    const std::vector<Dataset> datasets = import_geochem_datasets(path);
+    ASSERT_EQ(datasets.size(), 1u);
+    const Sample& s1 = *datasets.front().samples[0];
+    const Sample& s2 = *datasets.front().samples[1];
+    ASSERT_TRUE(s1.censored_values.contains(QStringLiteral("La")));
+    ASSERT_TRUE(s2.censored_values.contains(QStringLiteral("Ca")));
+    const CensoredMeasurement& la = s1.censored_values.at(QStringLiteral("La"));
+    EXPECT_DOUBLE_EQ(la.limit, 0.02);
+    EXPECT_EQ(la.raw_text, QStringLiteral("<20"));
+    EXPECT_EQ(la.effective_value, s1.value(QStringLiteral("La")));
+    EXPECT_LT(*s1.value(QStringLiteral("La")), 0.02);
+    EXPECT_DOUBLE_EQ(s2.censored_values.at(QStringLiteral("Ca")).limit, 0.5 * 20.039);
+}
+
+namespace {
+
+// One water, every ion in mg/L and in meq/L: Ca 2, Mg 1, Na 0.9, K 0.1, HCO3 3,
+// Cl 0.5, SO4 0.5 and CO3 0 meq/L, so that Piper places it at Ca 50 %, HCO3 75 %
+// with no charge imbalance.
+struct IonPair {
+    const char* mg_l_header;
+    const char* mg_l;
+    const char* meq_l_header;
+    const char* meq_l;
+    const char* variable;
+    double stored;
+};
+const IonPair kIons[] = {
+    {"Ca (mg/L)", "40.078", "Ca (meq/L)", "2", "Ca", 40.078},
+    {"Mg (mg/L)", "12.1525", "Mg (meq/L)", "1", "Mg", 12.1525},
+    {"Na (mg/L)", "20.690792352", "Na (meq/L)", "0.9", "Na", 20.690792352},
+    {"K (mg/L)", "3.90983", "K (meq/L)", "0.1", "K", 3.90983},
+    {"HCO3 (mg/L)", "183.0504", "HCO3 (meq/L)", "3", "HCO3", 183.0504},
+    {"CO3 (mg/L)", "0", "CO3 (meq/L)", "0", "CO3", 0.0},
+    {"Cl (mg/L)", "17.725", "Cl (meq/L)", "0.5", "Cl", 17.725},
+    {"SO4 (mg/L)", "24.015", "SO4 (meq/L)", "0.5", "SO4", 24.015},
+};
+
+std::string ion_table(bool meq_first)
+{
+    std::string header = "Sample";
+    std::string row = "W1";
+    for (const IonPair& ion : kIons) {
+        const char* first_header = meq_first ? ion.meq_l_header : ion.mg_l_header;
+        const char* second_header = meq_first ? ion.mg_l_header : ion.meq_l_header;
+        header += std::string(",") + first_header + "," + second_header;
+        row += std::string(",") + (meq_first ? ion.meq_l : ion.mg_l) + "," + (meq_first ? ion.mg_l : ion.meq_l);
+    }
+    return header + "\n" + row + "\n";
+}
+
+void expect_piper_at(const Sample& sample, const std::string& what)
+{
+    const PiperAnalysisResult result = piper_analysis(sample, PiperConfig{});
+    ASSERT_TRUE(result.first.has_value()) << what << " " << result.second.value_or(QString()).toStdString();
+    EXPECT_NEAR(result.first->calcium_percent, 50.0, 1e-9) << what;
+    EXPECT_NEAR(result.first->bicarbonate_carbonate_percent, 75.0, 1e-9) << what;
+    EXPECT_NEAR(result.first->charge_balance_error_percent, 0.0, 1e-9) << what;
+}
+
+}  // namespace
+
+TEST(ColumnUnits, AnIonInTwoUnitsIsReadFromItsMgPerLitreColumnWhicheverComesFirst)
+{
+    QTemporaryDir dir;
+    for (const bool meq_first : {false, true}) {
+        const QString stem = meq_first ? QStringLiteral("meq_first") : QStringLiteral("mg_first");
+        for (const RoadDataset& road : through_every_road(dir, stem, ion_table(meq_first))) {
+            const std::string what = road.road + (meq_first ? " meq/L first" : " mg/L first") + "\n" + warnings_of(road.dataset);
+            ASSERT_EQ(names_of(road.dataset), QStringList{QStringLiteral("W1")}) << what;
+            const Sample& sample = *road.dataset.samples.front();
+            for (const IonPair& ion : kIons) {
+                const QString variable = QString::fromUtf8(ion.variable);
+                EXPECT_EQ(sample.value(variable), ion.stored) << what << " " << ion.variable;
+                // The meq/L figure stays under its own header, as the file gives it.
+                EXPECT_EQ(sample.value(QString::fromUtf8(ion.meq_l_header)), QLocale::c().toDouble(QString::fromUtf8(ion.meq_l)))
+                    << what;
+                EXPECT_TRUE(road.dataset.warnings.contains(
+                    road.prefix
+                    + QStringLiteral("%1 is given in two units: column '%2' in mg/L is read as %1; column '%3' in meq/L "
+                                     "was kept under its own name.")
+                          .arg(variable, QString::fromUtf8(ion.mg_l_header), QString::fromUtf8(ion.meq_l_header))))
+                    << what;
+            }
+            EXPECT_FALSE(has_warning_containing(road.dataset, QStringLiteral("more than one column"))) << what;
+            expect_piper_at(sample, what);
+        }
+        // The review maps the mg/L fields and lists the meq/L ones as auxiliary.
+        const NormalizedSheetSchema schema = review_schema(dir.filePath(stem + QStringLiteral(".xlsx")));
+        EXPECT_FALSE(schema.blocking);
+        for (const IonPair& ion : kIons) {
+            const NormalizedField* mg_l = field_named(schema, QString::fromUtf8(ion.mg_l_header));
+            const NormalizedField* meq_l = field_named(schema, QString::fromUtf8(ion.meq_l_header));
+            ASSERT_TRUE(mg_l && meq_l) << ion.variable;
+            EXPECT_EQ(mg_l->canonical_name, std::optional<QString>(QString::fromUtf8(ion.variable)));
+            EXPECT_EQ(mg_l->unit, std::optional<QString>(QStringLiteral("mg/L")));
+            EXPECT_EQ(meq_l->role, QStringLiteral("auxiliary"));
+            EXPECT_EQ(meq_l->unit, std::optional<QString>(QStringLiteral("meq/L")));
+        }
+    }
+}
+
+TEST(ColumnUnits, TwoUnitPairsOfEachFamily)
+{
+    // The column in the variable's own unit is the variable, wherever it stands; of two
+    // columns that both convert, the first in the table's order is.
+    struct Pair {
+        const char* csv;
+        const char* variable;
+        double stored;
+        const char* kept;
+        const char* words;
+    };
+    const Pair pairs[] = {
+        {"Sample,La_ppb,La\nS1,15000,14\n", "La", 14.0, "La_ppb",
+         "La is given in two units: column 'La' in ppm is read as La; column 'La_ppb' in ppb was kept under its own "
+         "name."},
+        {"Sample,TiO2_ppm,TiO2 wt%\nS1,5000,0.49\n", "TiO2", 0.49, "TiO2_ppm",
+         "TiO2 is given in two units: column 'TiO2 wt%' in wt.% is read as TiO2; column 'TiO2_ppm' in ppm was kept "
+         "under its own name."},
+        {"Sample,Na_mmol_l,Na (meq/L)\nS1,1,2\n", "Na", 22.98976928, "Na (meq/L)",
+         "Na is given in two units: column 'Na_mmol_l' in mmol/L is read as Na; column 'Na (meq/L)' in meq/L was "
+         "kept under its own name."},
+    };
+    QTemporaryDir dir;
+    int n = 0;
+    for (const Pair& p : pairs) {
+        for (const RoadDataset& road : through_every_road(dir, QStringLiteral("pair%1").arg(++n), p.csv)) {
+            const std::string what = road.road + " " + p.csv + warnings_of(road.dataset);
+            ASSERT_EQ(road.dataset.samples.size(), 1u) << what;
+            const Sample& sample = *road.dataset.samples.front();
+            EXPECT_NEAR(sample.value(QString::fromUtf8(p.variable)).value_or(-1), p.stored, 1e-12) << what;
+            EXPECT_TRUE(sample.value(QString::fromUtf8(p.kept)).has_value()) << what;
+            EXPECT_TRUE(road.dataset.warnings.contains(road.prefix + QString::fromUtf8(p.words))) << what;
+        }
+    }
+}
+
+TEST(ColumnUnits, AWaterGivenInMeqPerLitrePlacesRightWithTheDefaultInputUnit)
+{
+    // Converted to mg/L at import, the values come back to the laboratory's meq/L in
+    // the engine: Piper and Stiff in their default mg/L place the water where its
+    // figures put it.
+    std::string header = "Sample";
+    std::string row = "W1";
+    for (const IonPair& ion : kIons) {
+        header += std::string(",") + ion.meq_l_header;
+        row += std::string(",") + ion.meq_l;
+    }
+    QTemporaryDir dir;
+    for (const RoadDataset& road : through_every_road(dir, QStringLiteral("meq_only"), header + "\n" + row + "\n")) {
+        ASSERT_EQ(road.dataset.samples.size(), 1u) << road.road;
+        const Sample& sample = *road.dataset.samples.front();
+        expect_piper_at(sample, road.road + "\n" + warnings_of(road.dataset));
+        const StiffAnalysisResult stiff = stiff_analysis(sample, StiffConfig{});
+        ASSERT_TRUE(stiff.first.has_value()) << road.road;
+        EXPECT_NEAR(stiff.first->calcium, 2.0, 1e-12) << road.road;
+        EXPECT_NEAR(stiff.first->na_k, 1.0, 1e-12) << road.road;
+    }
+}
+
+TEST(ColumnUnits, TheReportReadsInSpanish)
+{
+    const std::pair<const char*, const char*> sentences[] = {
+        {"Column 'Ti_pct' gives Ti in %: its values were converted to ppm (\u00d7 10000) and read as Ti.",
+         "La columna 'Ti_pct' da Ti en %: sus valores se convirtieron a ppm (\u00d7 10000) y se leyeron como Ti."},
+        {"Ca is given in two units: column 'Ca (mg/L)' in mg/L is read as Ca; column 'Ca (meq/L)' in meq/L was kept "
+         "under its own name.",
+         "Ca se da en dos unidades: la columna 'Ca (mg/L)' en mg/L se lee como Ca; la columna 'Ca (meq/L)' en meq/L se "
+         "conserv\u00f3 con su propio nombre."},
+        {"Column 'Ca_mg_kg' gives Ca in mg/kg, which has no exact conversion to mg/L, the unit Ca is read in: it was "
+         "kept under its own name and not read as Ca.",
+         "La columna 'Ca_mg_kg' da Ca en mg/kg, que no tiene conversi\u00f3n exacta a mg/L, la unidad en que se lee Ca: "
+         "se conserv\u00f3 con su propio nombre y no se ley\u00f3 como Ca."},
+        {"[Datos] Column 'La_ppb' gives La in ppb: its values were converted to ppm (\u00f7 1000) and read as La.",
+         "[Datos] La columna 'La_ppb' da La en ppb: sus valores se convirtieron a ppm (\u00f7 1000) y se leyeron como "
+         "La."},
+    };
+    for (const auto& [english, spanish] : sentences) {
+        EXPECT_EQ(translate_text(QString::fromUtf8(english), u"es"), QString::fromUtf8(spanish));
+        EXPECT_EQ(translate_text(QString::fromUtf8(spanish), u"en"), QString::fromUtf8(english));
+    }
+    const QString kept = kept_apart_warning(
+        {QStringLiteral("Ni (ppmv)"), QStringLiteral("Ni"), column_unit(QStringLiteral("Ni"), QStringLiteral("ppmv")), {}, {}});
+    EXPECT_FALSE(translate_text(kept, u"es").isEmpty());
+}
+
+TEST(ColumnUnits, ARecipeUnitIsTheUnitItsFieldIsReadIn)
+{
+    // A unit set in the review converts the field's values as a header's unit form
+    // would; a unit without exact conversion keeps the field apart.
+    QTemporaryDir dir;
+    const QString book = csv_as_workbook(dir, QStringLiteral("edited.xlsx"), "Sample,La,Ca\nS1,15000,40\n");
+    const WorkbookGrid grid = read_workbook_grid_fast(book);
+    const NormalizedSheetSchema schema = review_schema(book);
+    ImportRecipe recipe = import_recipe_from_schema(schema);
+    for (FieldImportRecipe& field : recipe.fields) {
+        if (field.target_name == u"La") field.unit = QStringLiteral("ppb");
+        if (field.target_name == u"Ca") field.unit = QStringLiteral("ppm");
+    }
+    const std::vector<Dataset> datasets = import_excel_with_recipes(book, {recipe}, {.workbook = &grid});
+    ASSERT_EQ(datasets.size(), 1u);
+    const Sample& sample = *datasets.front().samples.front();
+    EXPECT_EQ(sample.value(QStringLiteral("La")), 15.0);
+    EXPECT_FALSE(sample.value(QStringLiteral("Ca")).has_value());
+    EXPECT_EQ(sample.value(QStringLiteral("Ca (ppm)")), 40.0);
+    EXPECT_TRUE(datasets.front().warnings.contains(QStringLiteral(
+        "[Datos] Column 'Ca' gives Ca in ppm, which has no exact conversion to mg/L, the unit Ca is read in: it was "
+        "kept under its own name and not read as Ca.")))
+        << warnings_of(datasets.front());
+}
+
+TEST(ColumnUnits, ALongTableIsReadAsItStandsOnEveryRoad)
+{
+    const std::string csv =
+        "Analyte,Result,Units,Sample\n"
+        "Ca,40,mg/L,W1\nNa,25,mg/L,W1\nMg,12,mg/L,W1\nCl,30,mg/L,W1\nSO4,20,mg/L,W1\nHCO3,150,mg/L,W1\n"
+        "Ca,55,mg/L,W2\nNa,18,mg/L,W2\n";
+    const QString words = QStringLiteral(
+        "The table holds one result per row: column 'Analyte' names the analyte, 'Result' the result, 'Units' its unit "
+        "and 'Sample' the sample. It is read as it stands, one sample per row; the analytes are not made into columns.");
+    QTemporaryDir dir;
+    for (const RoadDataset& road : through_every_road(dir, QStringLiteral("long"), csv)) {
+        const std::string what = road.road + "\n" + warnings_of(road.dataset);
+        EXPECT_TRUE(road.dataset.warnings.contains(road.prefix + words)) << what;
+        EXPECT_FALSE(has_warning_containing(road.dataset, QStringLiteral("read turned"))) << what;
+        ASSERT_EQ(road.dataset.samples.size(), 8u) << what;
+        for (const SamplePtr& sample : road.dataset.samples) {
+            EXPECT_TRUE(sample->name.startsWith(QStringLiteral("W"))) << what << " " << sample->name.toStdString();
+            EXPECT_TRUE(sample->chemistry.find(QStringLiteral("Ca")) == sample->chemistry.end()) << what;
+        }
+        EXPECT_EQ(road.dataset.samples.front()->extra_values.at(QStringLiteral("Analyte")), QStringLiteral("Ca")) << what;
+    }
+    EXPECT_EQ(translate_text(words, u"es"),
+              QString::fromUtf8("La tabla tiene un resultado por fila: la columna 'Analyte' nombra el analito, 'Result' el "
+                                "resultado, 'Units' su unidad y 'Sample' la muestra. Se lee tal como está, una muestra por "
+                                "fila; los analitos no se convierten en columnas."));
+}
