@@ -35,6 +35,7 @@
 #include "ui/panels/views_panel.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -56,6 +57,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <tuple>
 #include <type_traits>
 
@@ -93,6 +95,31 @@ QString to_text(IdentifierFallbackChoice choice)
     }
     return QStringLiteral("__cancel__");
 }
+
+namespace {
+
+// Tells the window of each user action's end: a button or key let go, a wheel turned.
+class UserActionWatcher : public QObject {
+public:
+    UserActionWatcher(QObject* parent, std::function<void()> acted) : QObject(parent), _acted(std::move(acted)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonRelease:
+        case QEvent::KeyRelease:
+        case QEvent::Wheel:
+            if (watched->isWidgetType()) _acted();
+            break;
+        default: break;
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> _acted;
+};
+
+}  // namespace
 
 VaroniteMainWindow::~VaroniteMainWindow() = default;
 
@@ -163,6 +190,10 @@ VaroniteMainWindow::VaroniteMainWindow(StartupProgress startup_progress, std::op
     refresh_table_columns();
     update_window_title();
     _note_page_states();
+    // Every click, key and wheel turn the program takes is followed by a look at what a
+    // save would write.
+    QCoreApplication::instance()->installEventFilter(
+        new UserActionWatcher(this, [this] { _schedule_saved_state_check(); }));
 
     _report_startup_progress(97, QStringLiteral("Aplicando preferencias..."));
     language_manager->register_root(this);

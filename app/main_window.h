@@ -122,6 +122,8 @@ std::function<void(QProgressDialog&)>& import_progress_hook();
 std::function<void()>& progress_work_hook();
 // How long a file step runs before its progress dialog shows.
 inline constexpr int PROGRESS_DIALOG_DELAY_MS = 300;
+// True while a save, an open or an import holds the user's input off.
+bool file_step_holds_input();
 
 // The "unsaved changes" mark, with a count of the times the project was marked changed:
 // a save compares the count from the moment it took its copy with the count at its end,
@@ -558,6 +560,16 @@ private:
     void _watch_page_state(QWidget* page);
     void _check_page_states();
     void _note_page_states();
+    // What a save writes besides the pages and the samples (the table's columns, the
+    // samples panel and its table switches, a View's table state) changes through
+    // controls that draw nothing: after each user action (a click, a key, a dialog
+    // closed) that record and the current page's state are compared with the ones last
+    // seen, and a difference marks the project. The samples are not compared: their
+    // edits are reported by the tables. Cheap at any number of samples.
+    Record _saved_settings_record() const;
+    void _schedule_saved_state_check();
+    // Without `wait_while_busy`, compared at once whatever is on screen.
+    void _check_saved_state(bool wait_while_busy = true);
     void _sample_table_tab_changed(int index);
     void _sample_table_tab_clicked(int index);
     void _overlay_samples_panel_toggled(bool checked);
@@ -819,6 +831,9 @@ private:
     // The page state records last seen, and the pages drawn since they were compared.
     QHash<const QWidget*, std::pair<QPointer<QWidget>, Record>> _page_states_seen;
     QList<QPointer<QWidget>> _page_states_to_check;
+    // The record of _saved_settings_record last seen, and whether a check is due.
+    std::unique_ptr<Record> _saved_settings_seen;
+    bool _saved_state_check_scheduled = false;
 };
 
 }  // namespace varonite

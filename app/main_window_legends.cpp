@@ -479,8 +479,16 @@ void VaroniteMainWindow::refresh_group_styles(const QString& category, const QSe
 void VaroniteMainWindow::_active_legend_assignments_changed()
 {
     // The sample table reports an edited category assignment of the legend it shows:
-    // the View's copy on a View page, else the legend of the legend panel.
-    if (legend_schemes_panel) legend_schemes_panel->mark_dirty();
+    // the View's copy on a View page, else the legend of the legend panel. Without a
+    // legend of its own the table wrote the samples' Group, which is data the project
+    // keeps (its edit marks the project): no legend question may discard it.
+    const bool typed_groups = table_model && !table_model->legend_scheme_context();
+    if (legend_schemes_panel) {
+        if (typed_groups)
+            legend_schemes_panel->keep_sample_groups();
+        else
+            legend_schemes_panel->mark_dirty();
+    }
     QWidget* page = diagram_tabs ? diagram_tabs->currentWidget() : nullptr;
     const DiagramInstancePtr instance = page ? _diagram_instance_for_widget(page) : nullptr;
     if (LegendSchemePtr local = _ensure_local_legend_scheme(instance)) {

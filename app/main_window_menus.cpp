@@ -214,6 +214,8 @@ bool VaroniteMainWindow::_confirm_unsaved_changes()
 {
     // A value still in a cell editor counts as the edit it is about to be.
     _settle_open_editors();
+    // A change whose look after the last action is still due counts already.
+    _check_saved_state(false);
     if (!project_modified) return true;
     const UnsavedChangesAnswer answer = ask_unsaved_changes ? ask_unsaved_changes(this) : ask_with_message_box(this);
     switch (answer) {

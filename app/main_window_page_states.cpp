@@ -28,6 +28,7 @@
 #include "ui/views/resizable_diagram_view.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -261,6 +262,7 @@ void VaroniteMainWindow::_note_page_states()
 {
     _page_states_to_check.clear();
     _page_states_seen.clear();
+    _saved_settings_seen = std::make_unique<Record>(_saved_settings_record());
     for (QWidget* page : _diagram_widgets()) {
         try {
             if (std::optional<Record> state = _diagram_state_for_widget(page, QString()))
@@ -269,6 +271,62 @@ void VaroniteMainWindow::_note_page_states()
             // Seen at its next redraw instead.
         }
     }
+}
+
+Record VaroniteMainWindow::_saved_settings_record() const
+{
+    Record record = Record::object();
+    if (!project) return record;
+    record["normal_table_layout"] = project->normal_table_layout.to_dict();
+    // The samples panel, its table switches and filters, the tab organisation.
+    record["ui_state"] = project->ui_state;
+    // A View keeps the state of its own table in its instance.
+    Record view_tables = Record::object();
+    for (const auto& [id, instance] : project->diagram_instances)
+        if (instance && instance->config.is_object())
+            if (const Record* table = record_find(instance->config, "sampleTableUiState"))
+                view_tables[id.toStdString()] = *table;
+    record["view_tables"] = std::move(view_tables);
+    return record;
+}
+
+void VaroniteMainWindow::_schedule_saved_state_check()
+{
+    if (_saved_state_check_scheduled) return;
+    _saved_state_check_scheduled = true;
+    QTimer::singleShot(0, this, [this] { _check_saved_state(); });
+}
+
+void VaroniteMainWindow::_check_saved_state(bool wait_while_busy)
+{
+    if (wait_while_busy) _saved_state_check_scheduled = false;
+    if (!project || (!wait_while_busy && _opening_project)) return;
+    // A dialog still open (its changes come when it is accepted), a file step or an
+    // open under way: looked at again once it is over.
+    if (wait_while_busy && (_opening_project || file_step_holds_input() || QApplication::activeModalWidget())) {
+        _saved_state_check_scheduled = true;
+        QTimer::singleShot(50, this, [this] {
+            _check_saved_state();
+            // A dialog's answer is taken by its caller once the dialog is gone, which
+            // may come just after this look: one more look a moment later sees it.
+            QTimer::singleShot(200, this, [this] { _schedule_saved_state_check(); });
+        });
+        return;
+    }
+    // The page on screen: some of its saved settings (the aspect lock) draw nothing.
+    if (QWidget* page = diagram_tabs ? diagram_tabs->currentWidget() : nullptr) {
+        const QPointer<QWidget> weak(page);
+        if (!_page_states_to_check.contains(weak)) _page_states_to_check.append(weak);
+    }
+    _check_page_states();
+    Record now = _saved_settings_record();
+    if (!_saved_settings_seen) {
+        _saved_settings_seen = std::make_unique<Record>(std::move(now));
+        return;
+    }
+    if (*_saved_settings_seen == now) return;
+    *_saved_settings_seen = std::move(now);
+    _mark_project_modified();
 }
 
 void VaroniteMainWindow::_custom_template_persistent_state_changed(QWidget* widget)

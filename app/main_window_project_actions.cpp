@@ -37,6 +37,8 @@
 #include "ui/pages/tas_graphics_view.h"
 #include "ui/panels/views_panel.h"
 
+#include <QAbstractItemDelegate>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -252,6 +254,27 @@ QWidget* top_level_of(QObject* object)
     return nullptr;
 }
 
+// The text a step's dialog shows; the note of a close asked meanwhile is added to it.
+constexpr char kStepLabelProperty[] = "varoniteStepLabel";
+
+void show_close_note(QProgressDialog& dialog)
+{
+    const QVariant label = dialog.property(kStepLabelProperty);
+    if (!label.isValid()) return;
+    dialog.setLabelText(label.toString() + QStringLiteral("\n\n") +
+                        ui_text(QStringLiteral("La ventana se cerrará cuando termine este paso.")));
+}
+
+// Every step dialog on `window` says that the window closes once the step is over.
+void note_close_on_step_dialogs(const std::vector<HeldDialog>& dialogs, QWidget* window)
+{
+    for (const HeldDialog& held : dialogs) {
+        auto* progress = qobject_cast<QProgressDialog*>(held.dialog.data());
+        if (progress && progress->parentWidget() && progress->parentWidget()->window() == window)
+            show_close_note(*progress);
+    }
+}
+
 // One filter on the application, installed while any hold lasts: it swallows every
 // input event and lets painting, timers and the work's own signals through, so the
 // window goes on painting and answers nothing. What still takes input: the progress
@@ -273,8 +296,10 @@ public:
         // Swallowed where it arrives: accepted, so that no parent is offered it; a
         // refused close keeps the window open (until the step ends), a refused drag is
         // not dropped.
-        if (close && top && std::find(closes_asked.begin(), closes_asked.end(), top) == closes_asked.end())
+        if (close && top && std::find(closes_asked.begin(), closes_asked.end(), top) == closes_asked.end()) {
             closes_asked.emplace_back(top);
+            note_close_on_step_dialogs(dialogs, top);
+        }
         if (close || type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop)
             event->ignore();
         else
@@ -304,6 +329,19 @@ std::vector<QPointer<QWidget>>& closes_asked_during_holds()
 {
     static std::vector<QPointer<QWidget>> closes;
     return closes;
+}
+
+// True when a close of `window` was asked during this step or an earlier one of the
+// same action, not yet carried out.
+bool close_pending_for(const QWidget* window)
+{
+    if (!window) return false;
+    const auto asked = [window](const std::vector<QPointer<QWidget>>& closes) {
+        return std::any_of(closes.begin(), closes.end(),
+                           [window](const QPointer<QWidget>& close) { return close.data() == window; });
+    };
+    const InputHoldFilter* filter = input_hold_filter();
+    return asked(closes_asked_during_holds()) || (filter && asked(filter->closes_asked));
 }
 
 // True (and forgotten) when a close of `window` was asked while input was held.
@@ -382,12 +420,29 @@ private:
 
 }  // namespace
 
+bool file_step_holds_input() { return input_hold_filter() != nullptr; }
+
 void VaroniteMainWindow::_settle_open_editors()
 {
-    // An editor's text is in no sample until it is committed: committed here, as leaving
-    // the cell would commit it, so that the step that follows sees what the window shows.
-    const QList<SampleTableView*> views = findChildren<SampleTableView*>();
-    for (SampleTableView* view : views) view->commit_open_editor();
+    // An editor's text is in no sample or legend until it is committed: committed here,
+    // as Return would commit it, so that the step that follows sees what the window
+    // shows. Every table of the window and of its dialogs: the sample tables, the
+    // legend table, the Views panel's table.
+    const QList<QAbstractItemView*> views = findChildren<QAbstractItemView*>();
+    for (QAbstractItemView* view : views) {
+        if (auto* samples = qobject_cast<SampleTableView*>(view)) {
+            samples->commit_open_editor();
+            continue;
+        }
+        const QModelIndex index = view->currentIndex();
+        QWidget* editor = index.isValid() ? view->indexWidget(index) : nullptr;
+        QAbstractItemDelegate* delegate = editor ? view->itemDelegateForIndex(index) : nullptr;
+        if (!delegate) continue;
+        // The delegate's own signals, which the view answers by writing the editor's
+        // value into the model and closing it.
+        Q_EMIT delegate->commitData(editor);
+        Q_EMIT delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
 }
 
 // ---- work off the interface thread ---------------------------------------------------
@@ -449,7 +504,12 @@ std::optional<Result> run_with_progress(QWidget* parent, const QString& label, s
     QProgressDialog dialog(ui_text(label), ui_text(QStringLiteral("Cancelar")), 0, 0, parent);
     if (!cancellable) dialog.setCancelButton(nullptr);
     dialog.setWindowTitle(QStringLiteral("Varonite"));
-    dialog.setWindowModality(Qt::WindowModal);
+    // Not modal: the input hold keeps every click off the window already, and a modal
+    // dialog would make the window system drop a close of the window (its title bar,
+    // Alt+F4) before the hold could keep it for the step's end.
+    dialog.setWindowModality(Qt::NonModal);
+    dialog.setProperty(kStepLabelProperty, ui_text(label));
+    if (parent && close_pending_for(parent->window())) show_close_note(dialog);
     dialog.setAutoReset(false);
     dialog.setAutoClose(false);
     const InputHold input(&dialog, cancellable);
@@ -546,6 +606,9 @@ bool VaroniteMainWindow::_add_imported_datasets(std::vector<DatasetPtr> datasets
         _size_table_columns_from_headers();
         // The legend table lists the new samples' categories with the page that draws them.
         if (groups_model) groups_model->refresh();
+        // A legend without edits of its own takes the new categories as its starting
+        // point: what "Descartar" gives back.
+        if (legend_schemes_panel && !legend_schemes_panel->is_dirty()) legend_schemes_panel->refresh(true);
         // The new data is part of the project: closing must not lose it unasked.
         project_modified = true;
         update_window_title();
@@ -696,6 +759,7 @@ void VaroniteMainWindow::import_excel_into_active_view()
                                                   .directory = documents_directory(),
                                                   .filter = QStringLiteral("Excel Workbook (*.xlsx *.xlsm)")});
     if (path.isEmpty()) return;
+    _settle_open_editors();
     const CloseAskedDuringStep close_after(*this);
     std::optional<std::vector<DatasetPtr>> datasets =
         _confirmed_excel_datasets(path, QStringLiteral("Revisar Excel para View: ") + instance->name);
@@ -868,7 +932,10 @@ void VaroniteMainWindow::open_project()
         showing.emplace(ui_text(QStringLiteral("Mostrando el proyecto...")), QString(), 0, 0, this);
         showing->setCancelButton(nullptr);
         showing->setWindowTitle(QStringLiteral("Varonite"));
-        showing->setWindowModality(Qt::WindowModal);
+        // Not modal, as a step's dialog (see run_with_progress).
+        showing->setWindowModality(Qt::NonModal);
+        showing->setProperty(kStepLabelProperty, showing->labelText());
+        if (close_pending_for(this)) show_close_note(*showing);
         showing->setMinimumDuration(0);
         // It has nothing to press: a key that would close it is held off too.
         showing_input.emplace(&*showing, false);
@@ -997,6 +1064,8 @@ bool VaroniteMainWindow::_save_project_to_path(const QString& path)
     // Anything that changed the project while the file was written is not in it: the
     // mark stays, and the next save writes the change.
     if (project_modified.changes() == changes_in_file) project_modified = false;
+    // The legend as written is what a later "Descartar" of its edits gives back.
+    if (legend_schemes_panel && !legend_schemes_panel->is_dirty()) legend_schemes_panel->refresh(true);
     update_window_title();
     input.reset();
     show_kit_information(this, ui_text(QStringLiteral("Proyecto guardado correctamente.")));

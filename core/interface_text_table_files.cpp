@@ -16,6 +16,13 @@ const InterfaceTextPair ROWS[] = {
     {u8"Opening the project...", u8"Abriendo el proyecto..."},
     {u8"Showing the project...", u8"Mostrando el proyecto..."},
     {u8"Saving the project...", u8"Guardando el proyecto..."},
+    {u8"The window will close when this step is over.", u8"La ventana se cerrará cuando termine este paso."},
+    {u8"%1 valid sample(s) without a panel: Stiff draws at most %2 panels. Choose them with “Select visible samples...” or raise “Maximum panels”.", u8"%1 muestra(s) válida(s) sin panel: Stiff dibuja a lo sumo %2 paneles. Elíjalas con “Seleccionar muestras visibles...” o suba “Máximo de paneles”."},
+    // The legend's unsaved-changes question.
+    {u8"The legend ‘%1’ has unsaved changes.", u8"La leyenda ‘%1’ tiene cambios sin guardar."},
+    {u8"Discard gives its colours, symbols and category names back as they were saved; the groups typed into the sample table are kept.", u8"«Descartar» devuelve sus colores, símbolos y nombres de categoría a como se guardaron; los grupos escritos en la tabla de muestras se conservan."},
+    {u8"Discard gives the legend's colours and symbols back as they were saved; the samples' data are kept.", u8"«Descartar» devuelve los colores y símbolos de la leyenda a como se guardaron; los datos de las muestras se conservan."},
+    {u8"Discard gives the legend back as it was saved: its colours, symbols and categories, those assigned in the sample table too.", u8"«Descartar» devuelve la leyenda a como se guardó: sus colores, símbolos y categorías, también las asignadas en la tabla de muestras."},
     {u8"The project was not saved: its file is read-only.", u8"El proyecto no se guardó: su archivo es de solo lectura."},
     {u8"There was not enough memory for this file. Close other programs, or split the file into smaller ones, and try again.", u8"No hubo memoria suficiente para este archivo. Cierre otros programas, o divida el archivo en otros más pequeños, e inténtelo de nuevo."},
     {u8"The file holds more data than can be read at once. Split it into smaller files and try again.", u8"El archivo contiene más datos de los que se pueden leer de una vez. Divídalo en archivos más pequeños e inténtelo de nuevo."},

@@ -65,6 +65,7 @@ StiffSelection stiff_selected_analyses(std::span<const SamplePtr> samples, const
         }
     }
 
+    out.valid_samples = analysed.size();
     const int limit = std::max(1, std::min(MAX_STIFF_PANELS, config.max_panels));
     if (ordered.size() > static_cast<std::size_t>(limit))
         out.warnings.append(QStringLiteral("Stiff displays %1 of %2 valid samples; select visible samples or increase "

@@ -26,6 +26,8 @@ struct StiffSelection {
     std::vector<StiffPair> pairs;
     // Omission warnings in sample order (written when read), then the panel-limit warning.
     SampleWarnings warnings;
+    // The samples that gave an analysis, drawn or not (each id once).
+    std::size_t valid_samples = 0;
 };
 
 struct PanelGap {

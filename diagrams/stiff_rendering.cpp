@@ -249,6 +249,7 @@ RenderedStiffDiagram StiffRender::run()
                             .sample_edge_color = _style.polygon_border_color,
                             .sample_shape = DEFAULT_MARKER_SHAPE,
                             .text_scale = _text_scale});
+    _out.undrawn_valid_samples = _visible.valid_samples - std::min(_visible.valid_samples, _visible.pairs.size());
     _out.warnings = std::move(_visible.warnings);
     _out.scale_max = _scale_max;
     return std::move(_out);

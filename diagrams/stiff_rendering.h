@@ -47,6 +47,9 @@ struct RenderedStiffDiagram : RenderedDiagram {
     SampleWarnings warnings{};
     std::vector<std::pair<QString, Rect>> panel_bounds{};  // sample id and slot of each drawn panel
     double scale_max = 1.0;
+    // Samples with a usable analysis that have no panel (beyond the panel limit, or
+    // left out of the chosen ones).
+    std::size_t undrawn_valid_samples = 0;
 };
 
 struct StiffRenderOptions {

@@ -376,6 +376,46 @@ TEST_F(HydroPageTest, StiffSamplesLayoutMergeAndFillOverrides)
     EXPECT_FALSE(page->config.sample_fill_opacities.contains("A"));
 }
 
+// Stiff draws a few panels at most: how many valid samples have none stands above the
+// panels, in view whatever the window's size, and goes when every valid sample has one.
+TEST_F(HydroPageTest, StiffSaysAbovePanelsHowManyValidSamplesItDoesNotDraw)
+{
+    std::unique_ptr<StiffDiagramWidget> page(make_afm_page<StiffDiagramWidget>());
+    std::vector<SamplePtr> samples;
+    for (int i = 0; i < 40; ++i) samples.push_back(water(QStringLiteral("W-%1").arg(i)));
+    // Two without sodium give no analysis: they are warned of, not counted as undrawn.
+    samples.push_back(water(QStringLiteral("X-1"), std::nan("")));
+    samples.push_back(water(QStringLiteral("X-2"), std::nan("")));
+    for (const QSize size : {QSize(1366, 768), QSize(1100, 760)}) {
+        page->resize(size);
+        page->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+        page->set_samples(samples);
+        QTest::qWait(20);
+        QLabel* note = page->undrawn_note_label;
+        ASSERT_NE(note, nullptr);
+        EXPECT_TRUE(note->isVisible());
+        const int limit = std::min(MAX_STIFF_PANELS, page->config.max_panels);
+        EXPECT_EQ(note->text(), QStringLiteral("%1 valid sample(s) without a panel: Stiff draws at most %2 panels. Choose "
+                                               "them with \u201cSelect visible samples...\u201d or raise \u201cMaximum "
+                                               "panels\u201d.")
+                                    .arg(40 - limit)
+                                    .arg(limit));
+        // Above the panels, inside the page.
+        const QRect on_page(note->mapTo(page.get(), QPoint(0, 0)), note->size());
+        EXPECT_TRUE(page->rect().contains(on_page)) << size.width();
+        EXPECT_LE(on_page.bottom(), page->view->mapTo(page.get(), QPoint(0, 0)).y());
+    }
+    // The panel limit raised to the most there is: fewer undrawn.
+    page->max_panels_spin->setValue(MAX_STIFF_PANELS);
+    QTest::qWait(20);
+    EXPECT_TRUE(page->undrawn_note_label->text().startsWith(QString::number(40 - MAX_STIFF_PANELS) + u' '));
+    // As many valid samples as panels: no note.
+    page->set_samples(std::vector<SamplePtr>(samples.begin(), samples.begin() + 5));
+    QTest::qWait(20);
+    EXPECT_FALSE(page->undrawn_note_label->isVisible());
+}
+
 // The Stiff figure draws its selection itself, a dashed ring around the polygon: a
 // selection made elsewhere (the table, another page) redraws the page.
 TEST_F(HydroPageTest, StiffSelectionFromTheWindowRingsThePolygon)

@@ -274,7 +274,10 @@ TEST(LegendSchemesPanel, DirtyMarkShowsOnceAndTheQuestionSettlesIt)
     // Cancel keeps everything.
     EXPECT_FALSE(f.panel->confirm_pending_changes());
     ASSERT_EQ(f.pending_questions.size(), 1u);
-    EXPECT_EQ(f.pending_questions[0], QString::fromUtf8("La leyenda ‘Rocks’ tiene cambios sin guardar."));
+    // It says what "Descartar" gives up and what it keeps.
+    EXPECT_EQ(f.pending_questions[0], QString::fromUtf8("La leyenda ‘Rocks’ tiene cambios sin guardar.\n\n«Descartar» "
+                                                        "devuelve los colores y símbolos de la leyenda a como se "
+                                                        "guardaron; los datos de las muestras se conservan."));
     EXPECT_TRUE(f.panel->is_dirty());
     EXPECT_EQ(rocks->category_styles["rock-000"].marker_color, "#ff0000");
 

@@ -40,6 +40,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <optional>
 #include <tuple>
@@ -840,4 +841,79 @@ TEST(MultielementInTheMainWindow, RegistryMakesThePagesAndTheWindowFeedsThemSamp
     window->refresh_tas_samples();
     EXPECT_EQ(page->view->samples.size(), 2u);
     EXPECT_EQ(page->warning_label->text(), ui_text("0 sample(s) omitted; 1 missing and 0 non-positive value(s)."));
+}
+
+namespace {
+
+// Every value stored under `key` anywhere in a state record, in document order.
+void values_of(const Record& record, const std::string& key, std::vector<Record>& out)
+{
+    if (record.is_object()) {
+        for (auto it = record.begin(); it != record.end(); ++it) {
+            if (it.key() == key) out.push_back(it.value());
+            values_of(it.value(), key, out);
+        }
+    } else if (record.is_array()) {
+        for (const Record& item : record) values_of(item, key, out);
+    }
+}
+
+// The minor-tick fields a save writes of the page, the common ones and the page's own:
+// the value they all hold, or none when they disagree.
+std::optional<bool> saved_minor_ticks(VaroniteMainWindow& window, QWidget* page)
+{
+    const std::optional<Record> state = window._diagram_state_for_widget(page, QString());
+    EXPECT_TRUE(state);
+    std::vector<Record> values;
+    if (state) {
+        values_of(*state, "show_minor_ticks", values);
+        values_of(*state, "show_log_minor_ticks", values);
+    }
+    EXPECT_GE(values.size(), 2u);
+    if (values.empty()) return std::nullopt;
+    for (const Record& value : values)
+        if (value != values.front()) return std::nullopt;
+    return values.front().get<bool>();
+}
+
+}  // namespace
+
+// REE and spider pages have one minor-ticks box: both fields a save writes say what it
+// shows, from the first save, after any other change, and after reading a file written
+// while they disagreed (the box then shows the page's own field).
+TEST(MultielementMinorTicks, TheTwoSavedFieldsAgreeWithTheBox)
+{
+    testing_support::MainWindowFixture fixture;
+    auto window = fixture.make();
+    for (QWidget* page : {window->ree_page(), window->spider_page()}) {
+        auto* multielement = qobject_cast<MultielementDiagramWidget*>(page);
+        ASSERT_NE(multielement, nullptr);
+        SCOPED_TRACE(multielement->metaObject()->className());
+        const bool shown = multielement->show_log_minor_ticks_check->isChecked();
+        EXPECT_EQ(saved_minor_ticks(*window, page), shown);
+
+        // Another control changed: the minor-tick fields stay as they were.
+        multielement->marker_size_spin->setValue(multielement->marker_size_spin->value() + 1.0);
+        EXPECT_EQ(saved_minor_ticks(*window, page), shown);
+
+        multielement->show_log_minor_ticks_check->setChecked(!shown);
+        EXPECT_EQ(saved_minor_ticks(*window, page), !shown);
+
+        // A state of an older file: the common field false, the page's own true.
+        std::optional<Record> old = window->_diagram_state_for_widget(page, QString());
+        ASSERT_TRUE(old);
+        const std::function<void(Record&)> set_old = [&set_old](Record& record) {
+            if (record.is_object()) {
+                for (auto it = record.begin(); it != record.end(); ++it) {
+                    if (it.key() == "show_minor_ticks") it.value() = false;
+                    else if (it.key() == "show_log_minor_ticks") it.value() = true;
+                    else set_old(it.value());
+                }
+            }
+        };
+        set_old(*old);
+        window->_apply_widget_state(page, *old);
+        EXPECT_TRUE(multielement->show_log_minor_ticks_check->isChecked());
+        EXPECT_EQ(saved_minor_ticks(*window, page), true);
+    }
 }

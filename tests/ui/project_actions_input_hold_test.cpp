@@ -680,6 +680,81 @@ TEST_F(ProjectActionsInputHold, ACloseAskedDuringASaveIsCarriedOutOnceTheSaveEnd
     EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral(" *")));
 }
 
+// A close asked for while a step's dialog is on screen is carried out once the step is
+// over, as one asked before the dialog shows: no modal dialog keeps the window system's
+// close from the window meanwhile, and the dialog says the window will close. The
+// import's close asks first, since the import changed the project.
+TEST_F(ProjectActionsInputHold, ACloseAskedWhileAStepsDialogIsShownIsCarriedOutWhenTheStepEnds)
+{
+    struct Step {
+        const char* name;
+        std::function<void()> run;
+        bool asks;
+        const char* language;
+        QString note;
+    };
+    const QString spanish = QStringLiteral("La ventana se cerrará cuando termine este paso.");
+    const QString english = QStringLiteral("The window will close when this step is over.");
+    const std::vector<Step> steps = {
+        {"save", [this] { ASSERT_TRUE(window->save_project()); }, false, "es", spanish},
+        {"open", [this] { window->open_project(); }, false, "es", spanish},
+        {"import", [this] { window->import_data(); }, true, "es", spanish},
+        {"save, in English", [this] { ASSERT_TRUE(window->save_project()); }, false, "en", english},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        gate = std::make_shared<WorkerGate>();
+        window = fixture.make();
+        window->resize(1366, 768);
+        window->show();
+        window->set_interface_language(QString::fromLatin1(step.language));
+        int questions = 0;
+        window->ask_unsaved_changes = [&questions](QWidget*) {
+            ++questions;
+            return UnsavedChangesAnswer::Discard;
+        };
+        import_rows(QStringLiteral("rocas.csv"), QStringLiteral("R"), 200);
+        save_answer = dir.filePath(QStringLiteral("rocas.varonite"));
+        progress_work_hook() = nullptr;
+        ASSERT_TRUE(window->save_project());
+        progress_work_hook() = [g = gate] { g->pass(); };
+        information.clear();
+        if (QString::fromLatin1(step.name) == QStringLiteral("open")) open_answer = save_answer;
+        if (QString::fromLatin1(step.name) == QStringLiteral("import")) {
+            const QString more = dir.filePath(QStringLiteral("mas.csv"));
+            QFile file(more);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("Sample,SiO2,Na2O,K2O\nN-1,50,3,1\n");
+            file.close();
+            open_answer = more;
+        }
+        QWidget* modal_meanwhile = nullptr;
+        QString label_before;
+        QString label_after;
+        bool open_meanwhile = false;
+        at_600_ms([&] {
+            QProgressDialog* dialog = visible_progress_dialog(*window);
+            ASSERT_NE(dialog, nullptr);
+            label_before = dialog->labelText();
+            modal_meanwhile = QApplication::activeModalWidget();
+            ask_close(*window);
+            QTest::qWait(50);
+            label_after = dialog->labelText();
+            open_meanwhile = window->isVisible();
+        });
+        step.run();
+        EXPECT_EQ(modal_meanwhile, nullptr);
+        EXPECT_TRUE(open_meanwhile);
+        EXPECT_FALSE(label_before.contains(step.note));
+        EXPECT_TRUE(label_after.startsWith(label_before)) << label_after.toStdString();
+        EXPECT_TRUE(label_after.endsWith(step.note)) << label_after.toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 3000));
+        EXPECT_EQ(questions, step.asks ? 1 : 0);
+        EXPECT_TRUE(critical.isEmpty()) << critical.join(u'\n').toStdString();
+        window->set_interface_language(QStringLiteral("es"));
+    }
+}
+
 // A project already marked when its save begins: a change made while the file is
 // written keeps the mark after the save, and the next save writes it.
 TEST_F(ProjectActionsInputHold, AChangeMadeWhileAMarkedProjectIsWrittenStaysMarkedForTheNextSave)

@@ -12,10 +12,13 @@
 #include "projects/project_file.h"
 #include "custom_templates/official_catalog.h"
 #include "ui/kit/kit_dialogs.h"
+#include "ui/kit/ui_text.h"
 #include "ui/language/language_manager.h"
 #include "ui/pages/custom_template_graphics_view.h"
+#include "ui/pages/diagram_page.h"
 #include "ui/pages/tas_graphics_view.h"
 #include "ui/panels/grouped_diagram_tabs.h"
+#include "ui/panels/groups_legend.h"
 #include "ui/panels/legend_schemes.h"
 #include "ui/table/geochem_table.h"
 
@@ -23,8 +26,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLineEdit>
@@ -32,10 +39,16 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QSplitter>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
 #include <QScopeGuard>
 
 #include <functional>
@@ -180,6 +193,125 @@ std::optional<QPoint> field_label_point(TasGraphicsView& view)
     return std::nullopt;
 }
 
+// Runs `inside` on the modal dialog or popup menu `act` shows, once it is up, and waits
+// until it has run.
+void inside_next_dialog(const std::function<void()>& act, std::function<void(QWidget&)> inside)
+{
+    auto done = std::make_shared<bool>(false);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&poll, done, inside = std::move(inside)] {
+        QWidget* shown = QApplication::activePopupWidget();
+        if (!shown) shown = QApplication::activeModalWidget();
+        if (!shown || *done) return;
+        *done = true;
+        poll.stop();
+        inside(*shown);
+    });
+    poll.start(10);
+    act();
+    EXPECT_TRUE(QTest::qWaitFor([&done] { return *done; }, 3000));
+    poll.stop();
+}
+
+// Opens every folded group of options the window shows, as a user clicks its header.
+void unfold_all(QWidget& window)
+{
+    for (int pass = 0; pass < 5; ++pass) {
+        bool opened = false;
+        for (QToolButton* header : window.findChildren<QToolButton*>())
+            if (header->isCheckable() && !header->isChecked() && header->arrowType() == Qt::RightArrow &&
+                header->isVisibleTo(&window)) {
+                QTest::mouseClick(header, Qt::LeftButton);
+                opened = true;
+            }
+        if (!opened) return;
+        settle();
+    }
+}
+
+// A right click as the window system reports it: the widget's context menu event.
+void context_click(QWidget& widget, const QPoint& at)
+{
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, widget.mapToGlobal(at));
+    QApplication::sendEvent(&widget, &event);
+}
+
+// A click on a check box's indicator, where a user clicks it (its middle may lie past
+// its text, where a click does nothing).
+void click_box(QCheckBox& box)
+{
+    QStyleOptionButton option;
+    option.initFrom(&box);
+    const QPoint at = box.style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, &box).center();
+    QTest::mouseClick(&box, Qt::LeftButton, Qt::NoModifier, at);
+}
+
+void click_menu_entry(QWidget& popup, const QString& text)
+{
+    auto* menu = qobject_cast<QMenu*>(&popup);
+    ASSERT_NE(menu, nullptr);
+    for (QAction* action : menu->actions())
+        if (plain(action->text()) == text) {
+            QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(action).center());
+            return;
+        }
+    QStringList entries;
+    for (QAction* action : menu->actions()) entries << plain(action->text());
+    menu->close();
+    ADD_FAILURE() << "no entry " << text.toStdString() << " among " << entries.join(u'|').toStdString();
+}
+
+QPushButton* button_named(QWidget& root, const QString& text)
+{
+    for (QPushButton* button : root.findChildren<QPushButton*>())
+        if (plain(button->text()) == text && button->isVisible()) return button;
+    return nullptr;
+}
+
+void write_second_sheet(const QTemporaryDir& dir, const QString& path)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Sample,Group,SiO2,Na2O,K2O\nS-1,G9,60,4,2\nS-2,G9,61,4,2\n");
+    (void)dir;
+}
+
+QModelIndex legend_label_cell(VaroniteMainWindow& window, const QString& group)
+{
+    GroupsLegendTableModel* model = window.legend_table_model();
+    const int column = static_cast<int>(GroupsLegendTableModel::columns().indexOf(QStringLiteral("Legend label")));
+    EXPECT_GE(column, 0);
+    const int row = model->row_of_group(group);
+    EXPECT_GE(row, 0) << group.toStdString();
+    return row >= 0 && column >= 0 ? model->index(row, column) : QModelIndex();
+}
+
+// F2 on the legend label of `group` and the text typed; without `end` the editor stays open.
+void type_legend_label(VaroniteMainWindow& window, const QString& group, const QString& text,
+                       Qt::Key end = Qt::Key_unknown)
+{
+    auto* view = window.findChild<GroupsLegendTableView*>();
+    ASSERT_NE(view, nullptr);
+    const QModelIndex index = legend_label_cell(window, group);
+    ASSERT_TRUE(index.isValid());
+    view->scrollTo(index);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(index).center());
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(view->indexWidget(index));
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, text);
+    if (end != Qt::Key_unknown) QTest::keyClick(editor, end);
+}
+
+// The legend the reopened window's legend table shows, for `group`.
+const GroupStyle* active_legend_style(VaroniteMainWindow& window, const QString& group)
+{
+    GroupsLegendTableModel* model = window.legend_table_model();
+    return model->style_at_row(model->row_of_group(group));
+}
+
 struct UserAction {
     const char* name;
     std::function<void(SavedWindow&)> act;
@@ -188,6 +320,9 @@ struct UserAction {
     std::function<void(VaroniteMainWindow&)> reopened = {};
     // Done before the project is saved, the action coming after.
     std::function<void(SavedWindow&)> prepare = {};
+    // A change still in an open editor: no mark until the close settles it, and then
+    // the close asks and the file holds it.
+    bool settled_by_close = false;
 };
 
 CustomTemplateDiagramWidget* template_page_of(VaroniteMainWindow& window)
@@ -333,6 +468,87 @@ TEST(UnsavedChanges, EveryChangeToWhatASaveWritesMarksTheProjectAndNothingElseDo
              EXPECT_DOUBLE_EQ(page->template_line_width_scale_spin->value(), *template_scale);
          },
          [](SavedWindow& w) { ASSERT_TRUE(w.window->add_diagram_instance(PECCERILLO_TAYLOR_1976_SIO2_K2O_TYPE)); }},
+        {"Table Columns dialog: Lithology unticked",
+         [](SavedWindow& w) {
+             unfold_all(*w.window);
+             QPushButton* button = button_named(*w.window, ui_text(QStringLiteral("Table Columns...")));
+             ASSERT_NE(button, nullptr);
+             inside_next_dialog([button] { QTest::mouseClick(button, Qt::LeftButton); }, [](QWidget& dialog) {
+                 auto* tree = dialog.findChild<QTreeWidget*>();
+                 ASSERT_NE(tree, nullptr);
+                 const QList<QTreeWidgetItem*> found = tree->findItems(QStringLiteral("Lithology"),
+                                                                       Qt::MatchExactly | Qt::MatchRecursive, 0);
+                 ASSERT_EQ(found.size(), 1);
+                 found.front()->setCheckState(0, Qt::Unchecked);
+                 auto* box = dialog.findChild<QDialogButtonBox*>();
+                 ASSERT_NE(box, nullptr);
+                 QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);
+             });
+         },
+         true,
+         [](VaroniteMainWindow& r) {
+             EXPECT_FALSE(r.current_project().normal_table_layout.visible_columns.contains(QStringLiteral("Lithology")));
+         }},
+        {"Sheets merged from the samples tab's menu",
+         [](SavedWindow& w) {
+             // Any sheet's tab offers the merge.
+             QTabBar* tabs = w.window->table_tabs;
+             ASSERT_GT(tabs->count(), 0);
+             inside_next_dialog([&] { context_click(*tabs, tabs->tabRect(0).center()); },
+                                [](QWidget& popup) { click_menu_entry(popup, ui_text(QStringLiteral("Merge sheets"))); });
+             ASSERT_EQ(w.window->table_view_mode, QString::fromLatin1(TABLE_VIEW_UNIFIED));
+         },
+         true,
+         [](VaroniteMainWindow& r) { EXPECT_EQ(r.table_view_mode, QString::fromLatin1(TABLE_VIEW_UNIFIED)); },
+         [](SavedWindow& w) {
+             const QString second = w.dir.filePath(QStringLiteral("hoja2.csv"));
+             write_second_sheet(w.dir, second);
+             w.open_answer = second;
+             click_menu(*w.window, QStringLiteral("Archivo"), {QStringLiteral("Importar datos")});
+             w.window->split_samples_by_imported_sheets();
+             ASSERT_EQ(w.window->table_view_mode, QString::fromLatin1(TABLE_VIEW_SPLIT));
+         }},
+        {"TAS aspect lock ticked",
+         [](SavedWindow& w) {
+             unfold_all(*w.window);
+             QCheckBox* lock = tas_of(*w.window).aspect_lock_check();
+             ASSERT_NE(lock, nullptr);
+             ASSERT_TRUE(lock->isVisible());
+             ASSERT_FALSE(lock->isChecked());
+             click_box(*lock);
+             ASSERT_TRUE(lock->isChecked());
+         },
+         true, [](VaroniteMainWindow& r) { EXPECT_TRUE(tas_of(r).aspect_lock_check()->isChecked()); }},
+        {"Diagram/table splitter dragged",
+         [](SavedWindow& w) {
+             QSplitter* splitter = w.window->diagram_table_splitter();
+             QSplitterHandle* handle = splitter->handle(1);
+             const QPoint middle = handle->rect().center();
+             QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, middle);
+             QMouseEvent move(QEvent::MouseMove, QPointF(middle + QPoint(0, -60)),
+                              handle->mapToGlobal(QPointF(middle + QPoint(0, -60))), Qt::NoButton, Qt::LeftButton,
+                              Qt::NoModifier);
+             QApplication::sendEvent(handle, &move);
+             QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, middle + QPoint(0, -60));
+             ASSERT_TRUE(w.window->splitter_sizes_chosen_by_user());
+         },
+         true, [](VaroniteMainWindow& r) { EXPECT_TRUE(r.splitter_sizes_chosen_by_user()); }},
+        {"Show only plotted samples ticked",
+         [](SavedWindow& w) {
+             unfold_all(*w.window);
+             ASSERT_TRUE(w.window->show_only_plotted_samples_check->isVisible());
+             click_box(*w.window->show_only_plotted_samples_check);
+         },
+         true, [](VaroniteMainWindow& r) { EXPECT_TRUE(r.show_only_plotted_samples_check->isChecked()); }},
+        {"Legend label typed, its editor left open",
+         [](SavedWindow& w) { type_legend_label(*w.window, QStringLiteral("G1"), QStringLiteral("Basaltos del norte")); },
+         false,
+         [](VaroniteMainWindow& r) {
+             const GroupStyle* style = active_legend_style(r, QStringLiteral("G1"));
+             ASSERT_NE(style, nullptr);
+             EXPECT_EQ(style->legend_label, QStringLiteral("Basaltos del norte"));
+         },
+         {}, true},
         {"A row selected by a click",
          [](SavedWindow& w) {
              QTest::mouseClick(w.window->sample_table()->viewport(), Qt::LeftButton, Qt::NoModifier,
@@ -368,21 +584,27 @@ TEST(UnsavedChanges, EveryChangeToWhatASaveWritesMarksTheProjectAndNothingElseDo
         }();
 
         action.act(w);
-        settle();
-        EXPECT_EQ(w.window->windowTitle().endsWith(QStringLiteral(" *")), action.marks) << w.window->windowTitle().toStdString();
+        // The mark follows at once (after a dialog, once its answer is taken).
+        const auto marked = [&w] { return w.window->windowTitle().endsWith(QStringLiteral(" *")); };
+        if (action.marks)
+            EXPECT_TRUE(QTest::qWaitFor(marked, 1000)) << w.window->windowTitle().toStdString();
+        else
+            QTest::qWait(300);
+        EXPECT_EQ(marked(), action.marks) << w.window->windowTitle().toStdString();
 
         if (w.window->interface_language()->current_language == QStringLiteral("en"))
             click_menu(*w.window, QStringLiteral("File"), {QStringLiteral("Exit")});
         else
             click_menu(*w.window, QStringLiteral("Archivo"), {QStringLiteral("Salir")});
         settle();
-        EXPECT_EQ(w.questions, action.marks ? 1 : 0);
+        const bool changed = action.marks || action.settled_by_close;
+        EXPECT_EQ(w.questions, changed ? 1 : 0);
         EXPECT_FALSE(w.window->isVisible());
         ASSERT_TRUE(w.errors.isEmpty()) << w.errors.join(u'\n').toStdString();
 
         QFile file(w.saved);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        if (!action.marks) {
+        if (!changed) {
             EXPECT_EQ(file.readAll(), saved_bytes);
             continue;
         }
@@ -392,6 +614,272 @@ TEST(UnsavedChanges, EveryChangeToWhatASaveWritesMarksTheProjectAndNothingElseDo
         ASSERT_EQ(reopened->project_path(), w.saved);
         EXPECT_FALSE(reopened->windowTitle().endsWith(QStringLiteral(" *")));
         action.reopened(*reopened);
+    }
+}
+
+
+// Changes one control as a user does: a click on a box, the up (or down) key on a spin
+// box or a closed combo box. False when the control offers no change.
+bool change_control(QWidget& control)
+{
+    if (auto* check = qobject_cast<QCheckBox*>(&control)) {
+        const bool was = check->isChecked();
+        click_box(*check);
+        return check->isChecked() != was;
+    }
+    std::optional<bool> up;
+    if (const auto* spin = qobject_cast<QSpinBox*>(&control)) {
+        if (spin->minimum() < spin->maximum()) up = spin->value() < spin->maximum();
+    } else if (const auto* spin_real = qobject_cast<QDoubleSpinBox*>(&control)) {
+        if (spin_real->minimum() < spin_real->maximum()) up = spin_real->value() < spin_real->maximum();
+    }
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(&control)) {
+        if (!up) return false;
+        spin->setFocus();
+        QTest::keyClick(spin, *up ? Qt::Key_Up : Qt::Key_Down);
+        return true;
+    }
+    if (auto* combo = qobject_cast<QComboBox*>(&control)) {
+        if (combo->count() < 2 || combo->isEditable()) return false;
+        combo->setFocus();
+        QTest::keyClick(combo, combo->currentIndex() + 1 < combo->count() ? Qt::Key_Down : Qt::Key_Up);
+        return true;
+    }
+    return false;
+}
+
+QString control_name(const QWidget& control)
+{
+    QString name = QString::fromLatin1(control.metaObject()->className());
+    if (const auto* button = qobject_cast<const QAbstractButton*>(&control)) name += u' ' + plain(button->text());
+    if (!control.toolTip().isEmpty()) name += QStringLiteral(" [") + control.toolTip().left(60) + u']';
+    if (!control.objectName().isEmpty()) name += QStringLiteral(" #") + control.objectName();
+    for (const QWidget* up = control.parentWidget(); up; up = up->parentWidget())
+        if (DiagramPage::of(const_cast<QWidget*>(up))) {
+            name += QStringLiteral(" on ") + QString::fromLatin1(up->metaObject()->className());
+            break;
+        }
+    return name;
+}
+
+// Not a list of chosen actions: every box, spin box and combo box the window shows, on
+// every diagram tab and in the samples panel, is changed as a user changes it. The
+// title's mark must come exactly when what a save would write changed.
+TEST(UnsavedChanges, EveryControlMarksTheProjectExactlyWhenItChangesWhatASaveWrites)
+{
+    SavedWindow w;
+    w.import_and_save({});
+    ASSERT_TRUE(w.errors.isEmpty()) << w.errors.join(u'\n').toStdString();
+    VaroniteMainWindow& window = *w.window;
+    // A question some control asks (a message box of its own) is answered by closing it.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+            else modal->close();
+        }
+    });
+    closer.start(50);
+    const auto written = [&window] {
+        return project_to_dict(window.current_project(), window._collect_diagram_states());
+    };
+    const auto marked = [&window] { return window.windowTitle().endsWith(QStringLiteral(" *")); };
+    const auto save = [&] {
+        ASSERT_TRUE(window.save_project());
+        settle();
+    };
+    QStringList faults;
+    QSet<const QWidget*> probed;
+    GroupedDiagramTabs* tabs = window.diagram_tab_widget();
+    for (int tab = 0; tab < tabs->count(); ++tab) {
+        QWidget* page = tabs->widget(tab);
+        tabs->setCurrentWidget(page);
+        settle();
+        unfold_all(window);
+        if (marked()) save();
+        Record before = written();
+        QList<QPointer<QWidget>> controls;
+        for (QWidget* control : window.findChildren<QWidget*>())
+            if (qobject_cast<QCheckBox*>(control) || qobject_cast<QAbstractSpinBox*>(control) ||
+                qobject_cast<QComboBox*>(control))
+                controls.append(control);
+        for (const QPointer<QWidget>& control : controls) {
+            if (!control || probed.contains(control) || !control->isVisibleTo(&window) || !control->isEnabled())
+                continue;
+            probed.insert(control);
+            const QString name = control_name(*control);
+            if (!change_control(*control)) continue;
+            settle();
+            const Record after = written();
+            const bool changed = after != before;
+            if (marked() != changed)
+                faults << name + (changed ? QStringLiteral(": written, not marked") : QStringLiteral(": marked, nothing written"));
+            if (marked() || changed) {
+                save();
+                before = written();
+            }
+        }
+    }
+    closer.stop();
+    RecordProperty("controls_probed", static_cast<int>(probed.size()));
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+    EXPECT_TRUE(w.errors.isEmpty()) << w.errors.join(u'\n').toStdString();
+}
+
+
+// A Group typed into the table is the sample's data: a question about the legend never
+// throws it away. Asked only when the legend's own styling changed too; each answer
+// keeps the typed group, and only "Descartar" gives the styling back.
+TEST(UnsavedChanges, ALegendQuestionNeverDiscardsAGroupTypedIntoTheTable)
+{
+    struct Case {
+        const char* name;
+        bool styling_edited;
+        std::optional<LegendSchemesPanel::PendingChangesAnswer> answer;  // none: no question expected
+        bool closes;
+        QString reopened_label;  // the label of G1 in the reopened file's legend
+    };
+    using Answer = LegendSchemesPanel::PendingChangesAnswer;
+    const std::vector<Case> cases = {
+        {"group typed only", false, std::nullopt, true, QStringLiteral("G1")},
+        {"styling edited too, answered Guardar", true, Answer::Save, true, QStringLiteral("Basaltos del norte")},
+        {"styling edited too, answered Descartar", true, Answer::Discard, true, QStringLiteral("G1")},
+        {"styling edited too, answered Cancelar", true, Answer::Cancel, false, QStringLiteral("G1")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SavedWindow w;
+        w.import_and_save({});
+        const std::size_t legends_before = w.window->current_project().legend_schemes.size();
+        QSet<QString> categories_before;
+        for (const GroupStyle* style : w.window->legend_table_model()->styles()) categories_before.insert(style->group_name);
+        QStringList legend_questions;
+        w.window->legend_panel()->ask_pending_changes = [&](QWidget*, const QString& text) {
+            legend_questions << text;
+            return c.answer.value_or(Answer::Cancel);
+        };
+        int name_prompts = 0;
+        kit_dialogs().text_input = [&name_prompts](const TextInputRequest&) {
+            ++name_prompts;
+            return std::optional<QString>(QStringLiteral("Campaña"));
+        };
+        const QByteArray saved_bytes = [&] {
+            QFile file(w.saved);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+
+        if (c.styling_edited) {
+            type_legend_label(*w.window, QStringLiteral("G1"), QStringLiteral("Basaltos del norte"), Qt::Key_Return);
+        }
+        w.type_into("R-1", "Group", "Dique");
+        settle();
+        ASSERT_TRUE(w.window->windowTitle().endsWith(QStringLiteral(" *")));
+        click_menu(*w.window, QStringLiteral("Archivo"), {QStringLiteral("Salir")});
+        settle();
+
+        EXPECT_EQ(w.questions, 1);
+        ASSERT_EQ(legend_questions.size(), c.answer ? 1 : 0);
+        if (c.answer) {
+            // The question says what "Descartar" gives up, and what it keeps.
+            EXPECT_TRUE(legend_questions[0].contains(QStringLiteral("Groups")));
+            EXPECT_TRUE(legend_questions[0].contains(QStringLiteral("los grupos escritos en la tabla de muestras se conservan")))
+                << legend_questions[0].toStdString();
+        }
+        // Only the styling of the default legend, saved, needs a legend name.
+        EXPECT_EQ(name_prompts, c.answer == Answer::Save ? 1 : 0);
+        EXPECT_EQ(w.window->isVisible(), !c.closes);
+        // Whatever the answer, the cell shows what was typed.
+        EXPECT_EQ(sample_named(w.window->current_project(), "R-1")->group, QStringLiteral("Dique"));
+        if (!c.closes) {
+            EXPECT_TRUE(w.window->windowTitle().endsWith(QStringLiteral(" *")));
+            QFile file(w.saved);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), saved_bytes);
+            continue;
+        }
+        MainWindowFixture again;
+        auto reopened = again.make();
+        reopened->open_project();
+        ASSERT_EQ(reopened->project_path(), w.saved);
+        const Project& project = reopened->current_project();
+        EXPECT_EQ(sample_named(project, "R-1")->group, QStringLiteral("Dique"));
+        EXPECT_EQ(project.legend_schemes.size(), legends_before + (c.answer == Answer::Save ? 1 : 0));
+        const GroupStyle* g1 = active_legend_style(*reopened, QStringLiteral("G1"));
+        ASSERT_NE(g1, nullptr);
+        EXPECT_EQ(g1->legend_label, c.reopened_label);
+        // The legend lists the typed group, and no new category that no sample holds.
+        EXPECT_NE(active_legend_style(*reopened, QStringLiteral("Dique")), nullptr);
+        QSet<QString> groups;
+        for (const SamplePtr& sample : project.all_samples()) groups.insert(sample->group);
+        for (const GroupStyle* style : reopened->legend_table_model()->styles())
+            EXPECT_TRUE(groups.contains(style->group_name) || categories_before.contains(style->group_name))
+                << style->group_name.toStdString();
+    }
+}
+
+
+// A text still in an editor of any table, left without Return, is what the window shows:
+// every step that takes what the project holds settles it first.
+TEST(UnsavedChanges, AnOpenEditorOfEveryTableIsSettledBeforeEachFileStep)
+{
+    struct Table {
+        const char* name;
+        std::function<void(SavedWindow&)> type;
+        std::function<bool(const Project&, VaroniteMainWindow&)> holds;
+    };
+    const std::vector<Table> tables = {
+        {"sample table",
+         [](SavedWindow& w) { w.type_into("R-2", "Lithology", "dacita", Qt::Key_unknown); },
+         [](const Project& project, VaroniteMainWindow&) {
+             return sample_named(project, "R-2")->lithology == QStringLiteral("dacita");
+         }},
+        {"legend table",
+         [](SavedWindow& w) { type_legend_label(*w.window, QStringLiteral("G2"), QStringLiteral("Diques")); },
+         [](const Project&, VaroniteMainWindow& window) {
+             const GroupStyle* style = active_legend_style(window, QStringLiteral("G2"));
+             return style && style->legend_label == QStringLiteral("Diques");
+         }},
+    };
+    struct Step {
+        const char* name;
+        QStringList menu;
+        // The step asks the unsaved question first (the value is then a change to save).
+        bool asks;
+    };
+    const std::vector<Step> steps = {
+        {"save", {QStringLiteral("Guardar proyecto")}, false},
+        {"save as", {QStringLiteral("Guardar proyecto como...")}, false},
+        {"open", {QStringLiteral("Abrir proyecto...")}, true},
+        {"import", {QStringLiteral("Importar datos")}, false},
+        {"close", {QStringLiteral("Salir")}, true},
+    };
+    for (const Table& table : tables) {
+        for (const Step& step : steps) {
+            SCOPED_TRACE(std::string(table.name) + " before " + step.name);
+            SavedWindow w;
+            w.import_and_save({});
+            if (QString::fromLatin1(step.name) == QStringLiteral("import")) {
+                const QString second = w.dir.filePath(QStringLiteral("hoja2.csv"));
+                write_second_sheet(w.dir, second);
+                w.open_answer = second;
+            }
+            table.type(w);
+            click_menu(*w.window, QStringLiteral("Archivo"), step.menu);
+            settle();
+            EXPECT_EQ(w.questions, step.asks ? 1 : 0);
+            if (QString::fromLatin1(step.name) == QStringLiteral("import")) {
+                // The import went on over the settled value.
+                EXPECT_EQ(w.window->current_project().datasets.size(), 2u);
+                EXPECT_TRUE(table.holds(w.window->current_project(), *w.window));
+                continue;
+            }
+            MainWindowFixture again;
+            auto reopened = again.make();
+            reopened->open_project();
+            ASSERT_EQ(reopened->project_path(), w.saved);
+            EXPECT_TRUE(table.holds(reopened->current_project(), *reopened));
+        }
     }
 }
 

@@ -54,6 +54,9 @@ MultielementDiagramWidget::MultielementDiagramWidget(const QString& diagram_type
 {
     // Inside ticks before the view draws for the first time.
     diagram->diagram_style().tick_direction = TickDirection::INSIDE;
+    // One box switches the log axis's minor ticks: both fields a save writes say what
+    // it shows from the start, not only after the first change of any control.
+    diagram->diagram_style().show_minor_ticks = style.show_log_minor_ticks;
     style.diagram_style = diagram->text_style;
     view = new MultielementGraphicsView(diagram, style, renderer, options, this);
     view->after_deferred_render([this] { _sync_diagnostics(); });
@@ -353,6 +356,9 @@ void MultielementDiagramWidget::fold_secondary_rows(QFormLayout& form)
 
 void MultielementDiagramWidget::refresh_view_after_style_change()
 {
+    // The page's own field rules the box; a file written before both fields agreed
+    // (the common one false, the page's true) reads as the box showed it.
+    diagram->diagram_style().show_minor_ticks = style.show_log_minor_ticks;
     sync_controls_from_style();
     view->set_style(style);
     _sync_diagnostics();

@@ -20,6 +20,7 @@
 
 #include <QAbstractListModel>
 #include <QAction>
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -279,6 +280,15 @@ private:
 StiffDiagramWidget::StiffDiagramWidget(std::shared_ptr<Diagram> diagram_, QWidget* parent)
     : AfmDiagramWidget(stiff_page_options(std::move(diagram_)), parent)
 {
+    // The panels drawn are a few of the valid samples at most: the count of the others
+    // stands above the panels, in view at any window size, not in the options column.
+    undrawn_note_label = new QLabel();
+    undrawn_note_label->setObjectName(QStringLiteral("stiffUndrawnNoteLabel"));
+    undrawn_note_label->setWordWrap(true);
+    undrawn_note_label->setContentsMargins(6, 2, 6, 2);
+    undrawn_note_label->setVisible(false);
+    if (auto* page_layout = qobject_cast<QBoxLayout*>(layout()))
+        page_layout->insertWidget(1, undrawn_note_label);
     // Rows are inserted before base rows are hidden (see the Piper page).
     _build_stiff_controls();
     _sync_config_controls();
@@ -617,6 +627,15 @@ void StiffDiagramWidget::_sync_warning_label()
     const SampleWarnings& warnings = rendered ? rendered->warnings : no_warnings;
     warning_label->setText(ui_text(QString::number(warnings.size()) + QStringLiteral(" Stiff warning(s)")));
     warning_label->setToolTip(detail::plain_tooltip(tooltip_warning_lines(warnings)));
+    if (!undrawn_note_label) return;
+    const std::size_t undrawn = rendered ? rendered->undrawn_valid_samples : 0;
+    undrawn_note_label->setVisible(undrawn > 0);
+    if (undrawn == 0) return;
+    const int limit = std::max(1, std::min(MAX_STIFF_PANELS, config.max_panels));
+    undrawn_note_label->setText(
+        ui_frame(QStringLiteral("%1 valid sample(s) without a panel: Stiff draws at most %2 panels. Choose them with "
+                                "\u201cSelect visible samples...\u201d or raise \u201cMaximum panels\u201d."),
+                 {QString::number(undrawn), QString::number(limit)}));
 }
 
 StiffExportOptions StiffDiagramWidget::_export_options() const

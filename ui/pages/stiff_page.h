@@ -149,6 +149,8 @@ public:
     QDoubleSpinBox* polygon_border_width_spin = nullptr;
     QDoubleSpinBox* ion_label_size_spin = nullptr;
     QDoubleSpinBox* header_size_spin = nullptr;
+    // Above the panels: how many valid samples have no panel, while any has none.
+    QLabel* undrawn_note_label = nullptr;
 
 protected:
     void add_state_entries(DiagramStateOptions& options) const override;

@@ -10,6 +10,7 @@
 #include "ui/panels/groups_legend.h"
 #include "ui/kit/kit_dialogs.h"
 #include "ui/dialogs/legend_scheme_dialog.h"
+#include "ui/kit/ui_frame.h"
 #include "ui/kit/ui_text.h"
 
 #include <QAbstractItemView>
@@ -321,6 +322,15 @@ void LegendSchemesPanel::_capture_baseline()
     for (const SamplePtr& sample : samples) _baseline_groups.emplace_back(sample->sample_id, sample->group);
 }
 
+void LegendSchemesPanel::keep_sample_groups()
+{
+    if (!project || !_baseline || _baseline->id != DEFAULT_LEGEND_SCHEME_ID) return;
+    const std::vector<SamplePtr> samples = project->all_samples();
+    _baseline_groups.clear();
+    _baseline_groups.reserve(samples.size());
+    for (const SamplePtr& sample : samples) _baseline_groups.emplace_back(sample->sample_id, sample->group);
+}
+
 void LegendSchemesPanel::discard_current_changes()
 {
     const LegendSchemePtr in_use = active_scheme();
@@ -334,8 +344,15 @@ void LegendSchemesPanel::discard_current_changes()
             const auto found = groups.constFind(sample->sample_id);
             if (found != groups.constEnd()) sample->group = found.value();
         }
+        // The default legend mirrors the project's group styles, which its table edits:
+        // they take the saved styling back too, or the next mirroring would undo this.
+        if (_baseline && _baseline->id == in_use->id)
+            for (const auto& [name, style] : _baseline->category_styles)
+                if (project->group_styles.contains(name)) project->group_styles.insert_or_assign(name, style);
         project->invalidate_legend_caches();
         project->ensure_group_styles_for_samples();
+        // A group typed into the table since is kept, so the legend lists it again.
+        project->sync_default_legend_scheme();
     }
     _dirty = false;
     Q_EMIT legend_dirty_changed(false);
@@ -349,12 +366,30 @@ bool LegendSchemesPanel::confirm_pending_changes()
     return _confirm_abandon_dirty();
 }
 
+QString LegendSchemesPanel::pending_changes_text() const
+{
+    const LegendSchemePtr in_use = active_scheme();
+    const QString changed = ui_frame(QStringLiteral("The legend \u2018%1\u2019 has unsaved changes."), {in_use->name});
+    // The default legend's categories are the samples' groups, which are data: only the
+    // legend's own styling and renames go back.
+    QString discarded;
+    if (in_use->id == DEFAULT_LEGEND_SCHEME_ID)
+        discarded = ui_text(QStringLiteral("Discard gives its colours, symbols and category names back as they were "
+                                           "saved; the groups typed into the sample table are kept."));
+    else if (in_use->is_manual())
+        // A manual legend's categories are its own: the table's Group column writes them.
+        discarded = ui_text(QStringLiteral("Discard gives the legend back as it was saved: its colours, symbols and "
+                                           "categories, those assigned in the sample table too."));
+    else
+        discarded = ui_text(QStringLiteral("Discard gives the legend's colours and symbols back as they were saved; "
+                                           "the samples' data are kept."));
+    return changed + QStringLiteral("\n\n") + discarded;
+}
+
 bool LegendSchemesPanel::_confirm_abandon_dirty()
 {
     if (!_dirty) return true;
-    const QString text = QString::fromUtf8("La leyenda \u2018") + active_scheme()->name +
-                         QString::fromUtf8("\u2019 tiene cambios sin guardar.");
-    switch (ask_pending_changes(this, text)) {
+    switch (ask_pending_changes(this, pending_changes_text())) {
     case PendingChangesAnswer::Save: return save_current_legend(false);
     case PendingChangesAnswer::Discard: discard_current_changes(); return true;
     case PendingChangesAnswer::Cancel: break;

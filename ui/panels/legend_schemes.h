@@ -82,6 +82,11 @@ public:
     LegendSchemePtr active_scheme() const;
     std::optional<QString> selected_scheme_id() const;
     void mark_dirty();
+    // Groups typed into the sample table are the samples' own data, not an edit of the
+    // default legend (whose categories are those groups): a discard keeps them.
+    void keep_sample_groups();
+    // The unsaved-changes question, saying what "Discard" gives up.
+    QString pending_changes_text() const;
     void refresh(bool reset_baseline = false);
     bool confirm_pending_changes();
     void discard_current_changes();
