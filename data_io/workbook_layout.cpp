@@ -731,7 +731,7 @@ void score_candidate(LayoutCandidate& candidate, const std::vector<std::int32_t>
             if ((flags & kKnown) == 0) continue;
             // Below the block's first line, a quantity's name in a run of text data is
             // a record's value ("P" among geology codes).
-            if (line > start && (flags & kInTextData) != 0) continue;
+            if ((flags & kInTextData) != 0) continue;
             known_above = true;
             decided = flags;
         }
@@ -809,9 +809,14 @@ std::vector<LayoutCandidate> orientation_candidates(const SheetGrid& sheet, cons
     std::vector<std::int32_t> field_index(field_slots, -1);
     for (std::size_t i = 0; i < all_fields.size(); ++i)
         field_index[static_cast<std::size_t>(all_fields[i])] = static_cast<std::int32_t>(i);
+    // In rows, a few lines under the last possible header line are read too: they tell
+    // whether a name on a header line stands in a run of names (text data). A sheet read
+    // sideways has a field per row, and no more lines are held for it.
     const std::int64_t last_header_line = std::min(axis_max - 1, last_start + max_depth - 1);
+    const std::int64_t last_flagged_line =
+        by_rows ? std::min(axis_max, last_header_line + static_cast<std::int64_t>(TEXT_DATA_LOOKAHEAD)) : last_header_line;
     std::vector<std::vector<const WorkbookCell*>> header_cells =
-        header_cells_of(sheet, all_fields.size(), field_index, axis_min, last_header_line, by_rows);
+        header_cells_of(sheet, all_fields.size(), field_index, axis_min, last_flagged_line, by_rows);
     const std::vector<std::vector<std::uint8_t>> header_flags =
         header_flags_of(sheet, header_cells, all_fields.size(), recognition_cache, by_rows);
     const std::vector<char> units_lines = units_lines_of(sheet, header_cells);

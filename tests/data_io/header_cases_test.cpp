@@ -22,6 +22,7 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -227,10 +228,12 @@ TEST(HeaderCases, UnknownWordsOverRecordsOfElementNamesWithAnEmptyCell)
     const WorkbookGrid grid = read_workbook_grid_fast(xlsx);
     const LayoutAnalysis analysis = detect_layout_candidates(grid.sheets.front());
     ASSERT_NE(analysis.best(), nullptr);
-    if (analysis.best()->orientation == u"samples_by_rows" && !analysis.ambiguous) {
-        EXPECT_EQ(analysis.best()->header_start, 1);
-        EXPECT_EQ(analysis.best()->header_depth, 1);
-    }
+    EXPECT_TRUE(analysis.ambiguous || analysis.best()->orientation == u"samples_by_rows");
+    const auto in_rows = std::find_if(analysis.candidates.begin(), analysis.candidates.end(),
+                                      [](const LayoutCandidate& c) { return c.orientation == u"samples_by_rows"; });
+    ASSERT_NE(in_rows, analysis.candidates.end());
+    EXPECT_EQ(in_rows->header_start, 1);
+    EXPECT_EQ(in_rows->header_depth, 1);
 }
 
 TEST(HeaderCases, TheReviewReadsATablePastedUnderAnotherUnderItsOwnHeader)
