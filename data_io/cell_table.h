@@ -92,8 +92,11 @@ public:
     }
 
     // The cell as a finite plain ASCII number when it is one (white space around it
-    // allowed), read from the file's bytes; none sends the caller to the text.
-    std::optional<double> plain_number(std::size_t row, int column) const
+    // allowed), read from the file's bytes; none sends the caller to the text. A text
+    // whose reading depends on the column's decimal mark ("1,037") gives none, unless
+    // the caller asks for its `separator`: then it gives the decimal reading and the
+    // separator, for the caller to judge by the column.
+    std::optional<double> plain_number(std::size_t row, int column, char* separator = nullptr) const
     {
         if (column < 0) return std::nullopt;
         const std::optional<std::string_view> bytes = raw_bytes(row, column);
@@ -101,6 +104,11 @@ public:
         std::string_view v = *bytes;
         while (!v.empty() && is_ascii_space(v.front())) v.remove_prefix(1);
         while (!v.empty() && is_ascii_space(v.back())) v.remove_suffix(1);
+        // "1,037" is 1.037 or 1037 by its column: the caller reads it with the column's mark.
+        if (reading_depends_on_decimal_mark(v)) {
+            if (separator == nullptr) return std::nullopt;
+            *separator = v.find(',') != std::string_view::npos ? ',' : '.';
+        }
         const std::optional<double> value = fast_plain_number_ascii(v);
         if (!value || !std::isfinite(*value)) return std::nullopt;
         return value;

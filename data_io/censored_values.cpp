@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -279,6 +280,174 @@ std::pair<double, std::optional<ParsedCensoredValue>> parse_number_with_censorin
 
 namespace {
 
+// The dashes and minus signs that stand for a minus before a number: the minus sign,
+// hyphens, figure, en and em dashes, and their small and full-width forms.
+bool is_minus_dash(char32_t c)
+{
+    switch (c) {
+    case U'\u2010': case U'\u2011': case U'\u2012': case U'\u2013': case U'\u2014': case U'\u2015':
+    case U'\u2212': case U'\uFE58': case U'\uFE63': case U'\uFF0D':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The spaces that group digits: the plain, no-break, figure, thin and narrow no-break spaces.
+bool is_group_space(char32_t c)
+{
+    return c == U' ' || c == U'\u00A0' || c == U'\u2007' || c == U'\u2009' || c == U'\u202F';
+}
+
+// The trimmed text in ASCII: digits of any script as ASCII digits, a dash for a minus
+// as "-", a grouping space as " "; none when anything else beyond ASCII is in it.
+std::optional<std::string> ascii_number_form(const QString& text)
+{
+    std::string out;
+    out.reserve(static_cast<std::size_t>(text.size()));
+    CodePointReader reader(text);
+    while (reader.has_next()) {
+        const char32_t c = reader.next();
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (is_minus_dash(c)) {
+            out.push_back('-');
+        } else if (is_group_space(c)) {
+            out.push_back(' ');
+        } else if (u_charType(static_cast<UChar32>(c)) == U_DECIMAL_DIGIT_NUMBER) {
+            out.push_back(static_cast<char>('0' + u_charDigitValue(static_cast<UChar32>(c))));
+        } else {
+            return std::nullopt;
+        }
+    }
+    return out;
+}
+
+bool all_digits(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Digits grouped by `separator` in threes after a lead of one to three digits that
+// starts with no zero ("1,234,567"); the digits without the separators, or none.
+std::optional<std::string> ungrouped(std::string_view text, char separator)
+{
+    std::string digits;
+    std::size_t start = 0;
+    for (std::size_t group = 0;; ++group) {
+        const std::size_t end = std::min(text.find(separator, start), text.size());
+        const std::string_view part = text.substr(start, end - start);
+        if (!all_digits(part)) return std::nullopt;
+        if (group == 0 ? (part.empty() || part.size() > 3 || part.front() == '0') : part.size() != 3)
+            return std::nullopt;
+        digits.append(part);
+        if (end == text.size()) return group == 0 ? std::nullopt : std::optional<std::string>(digits);
+        start = end + 1;
+    }
+}
+
+// A number text as written, read under the column's decimal mark.
+struct WrittenNumber {
+    enum class Kind : std::uint8_t { invalid, number, ambiguous } kind = Kind::invalid;
+    std::string decimal;  // ASCII decimal text, read by the standard conversion
+    std::string grouped;  // when ambiguous: the reading with the separator grouping thousands
+    DecimalMarkEvidence shows;
+};
+
+void show_mark(DecimalMarkEvidence& evidence, char separator)
+{
+    (separator == '.' ? evidence.point : evidence.comma) = true;
+}
+
+// `limit`: the digits of a detection limit, without sign or exponent, and without a
+// separator at the end ("<5." is no limit).
+WrittenNumber read_written(std::string_view text, DecimalMark mark, bool limit)
+{
+    WrittenNumber out;
+    std::string sign;
+    if (!limit && !text.empty() && (text.front() == '-' || text.front() == '+')) {
+        if (text.front() == '-') sign = "-";
+        text.remove_prefix(1);
+    }
+    std::string exponent;
+    if (const std::size_t e = text.find_first_of("eE"); e != std::string_view::npos) {
+        std::string_view digits = text.substr(e + 1);
+        std::string exponent_sign;
+        if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) {
+            exponent_sign = digits.front();
+            digits.remove_prefix(1);
+        }
+        if (limit || digits.empty() || !all_digits(digits)) return out;
+        exponent = "e" + exponent_sign + std::string(digits);
+        text = text.substr(0, e);
+    }
+    if (text.empty()) return out;
+    std::size_t points = 0, commas = 0, spaces = 0;
+    for (const char c : text) {
+        if (c == '.') ++points;
+        else if (c == ',') ++commas;
+        else if (c == ' ') ++spaces;
+        else if (c < '0' || c > '9') return out;
+    }
+    const auto number = [&](std::string digits) {
+        out.kind = WrittenNumber::Kind::number;
+        out.decimal = sign + std::move(digits) + exponent;
+        return out;
+    };
+    // A decimal part after grouped digits, with the mark it shows.
+    const auto grouped_with_fraction = [&](char group) -> WrittenNumber {
+        const std::size_t last = text.find_last_of(".,");
+        const bool has_fraction = last != std::string_view::npos && text[last] != group;
+        const std::string_view whole = has_fraction ? text.substr(0, last) : text;
+        const std::string_view fraction = has_fraction ? text.substr(last + 1) : std::string_view();
+        if (!exponent.empty() || (has_fraction && (fraction.empty() || !all_digits(fraction)))) return out;
+        std::optional<std::string> digits = ungrouped(whole, group);
+        if (!digits) return out;
+        if (has_fraction) show_mark(out.shows, text[last]);
+        else if (group != ' ') show_mark(out.shows, group == ',' ? '.' : ',');
+        return number(*digits + (has_fraction ? "." + std::string(fraction) : std::string()));
+    };
+    if (spaces > 0) {
+        if (points + commas > 1) return out;
+        return grouped_with_fraction(' ');
+    }
+    if (points > 0 && commas > 0) {
+        // The last kind of separator marks the decimals and comes once; the other groups.
+        const char decimal = text[text.find_last_of(".,")];
+        if ((decimal == '.' ? points : commas) != 1) return out;
+        return grouped_with_fraction(decimal == '.' ? ',' : '.');
+    }
+    if (points + commas == 0) return all_digits(text) ? number(std::string(text)) : out;
+    const char separator = points > 0 ? '.' : ',';
+    if (points + commas > 1) return grouped_with_fraction(separator);
+    const std::size_t at = text.find(separator);
+    const std::string_view whole = text.substr(0, at);
+    const std::string_view fraction = text.substr(at + 1);
+    if (limit && fraction.empty()) return out;
+    if (whole.empty() && fraction.empty()) return out;
+    const std::string as_decimal = std::string(whole) + "." + std::string(fraction);
+    const bool may_group = exponent.empty() && fraction.size() == 3 && !whole.empty() && whole.size() <= 3
+                           && whole.front() != '0';
+    if (!may_group) {
+        show_mark(out.shows, separator);
+        return number(as_decimal);
+    }
+    const DecimalMark own = separator == '.' ? DecimalMark::point : DecimalMark::comma;
+    const DecimalMark other = separator == '.' ? DecimalMark::comma : DecimalMark::point;
+    if (mark == own || (mark == DecimalMark::unknown && separator == '.')) return number(as_decimal);
+    if (mark == other) return number(std::string(whole) + std::string(fraction));
+    out.kind = WrittenNumber::Kind::ambiguous;
+    out.decimal = sign + as_decimal;
+    out.grouped = sign + std::string(whole) + std::string(fraction);
+    return out;
+}
+
+double standard_number(const std::string& decimal)
+{
+    const std::optional<double> number = parse_number_text(QString::fromLatin1(decimal.data(), static_cast<qsizetype>(decimal.size())));
+    return number && std::isfinite(*number) ? *number : std::numeric_limits<double>::quiet_NaN();
+}
+
 // Plain ASCII decimals ("12.5", "-3", "48,5", "1e-3") without the general road's copies.
 std::optional<double> fast_plain_number(const QString& text)
 {
@@ -303,6 +472,8 @@ double parse_plain_number(const QString& value)
     if (std::optional<double> fast = fast_plain_number(value)) return std::isfinite(*fast) ? *fast : nan;
     QString text = trim_text(value);
     text.replace(u',', u'.');
+    // A minus pasted from a word processor or a PDF is a dash or the minus sign.
+    if (!text.isEmpty() && is_minus_dash(text.front().unicode())) text[0] = u'-';
     const std::optional<double> number = parse_number_text(text);
     return number && std::isfinite(*number) ? *number : nan;
 }
@@ -316,6 +487,153 @@ std::pair<double, bool> parse_number_with_detection_status(const QString& value,
 {
     auto [number, record] = parse_number_with_censoring(value, options);
     return {number, record.has_value()};
+}
+
+// ---------------------------------------------------------------------------------
+// Numbers as a column writes them
+
+void DecimalMarkEvidence::add(std::string_view ascii_text)
+{
+    const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (!ascii_text.empty() && space(ascii_text.front())) ascii_text.remove_prefix(1);
+    while (!ascii_text.empty() && space(ascii_text.back())) ascii_text.remove_suffix(1);
+    if (ascii_text.empty()) return;
+    // Plain digits show no mark: most cells stop here.
+    if (ascii_text.find_first_of(".,") == std::string_view::npos) return;
+    if (ascii_text.front() == '<') {
+        ascii_text.remove_prefix(1);
+        while (!ascii_text.empty() && ascii_text.front() == ' ') ascii_text.remove_prefix(1);
+    } else if (ascii_text.front() == '-' || ascii_text.front() == '+') {
+        ascii_text.remove_prefix(1);
+    }
+    // What read_written shows, found without a copy: a column is read through once.
+    std::size_t points = 0, commas = 0, spaces = 0, digits = 0;
+    std::size_t last = std::string_view::npos;  // the last separator
+    std::size_t end = ascii_text.size();
+    for (std::size_t i = 0; i < ascii_text.size(); ++i) {
+        const char c = ascii_text[i];
+        if (c >= '0' && c <= '9') {
+            ++digits;
+        } else if (c == '.' || c == ',') {
+            (c == '.' ? points : commas)++;
+            last = i;
+        } else if (c == ' ') {
+            ++spaces;
+        } else if ((c == 'e' || c == 'E') && i > 0) {
+            end = i;
+            break;
+        } else {
+            return;  // no number
+        }
+    }
+    if (digits == 0 || points + commas == 0) return;
+    const bool exponent = end != ascii_text.size();
+    const char mark = ascii_text[last];
+    if (spaces > 0 || (points > 0 && commas > 0)) {
+        // Grouped digits before a decimal part: the last separator marks decimals,
+        // unless a space groups and no decimal part follows.
+        if (points > 0 && commas > 0 && (mark == '.' ? points : commas) != 1) return;
+        show_mark(*this, mark);
+        return;
+    }
+    if (points + commas > 1) {
+        // Groups of one separator: the other is the decimal mark.
+        show_mark(*this, mark == '.' ? ',' : '.');
+        return;
+    }
+    const std::size_t whole = last;
+    const std::size_t fraction = end - last - 1;
+    const bool may_group = !exponent && fraction == 3 && whole >= 1 && whole <= 3 && ascii_text[0] != '0';
+    if (!may_group) show_mark(*this, mark);
+}
+
+void DecimalMarkEvidence::add(const QString& text)
+{
+    if (text.isEmpty()) return;
+    if (const std::optional<std::string> ascii = ascii_number_form(trimmed(text))) add(std::string_view(*ascii));
+}
+
+DecimalMark DecimalMarkEvidence::mark() const
+{
+    if (point && comma) return DecimalMark::both;
+    if (point) return DecimalMark::point;
+    if (comma) return DecimalMark::comma;
+    return DecimalMark::unknown;
+}
+
+DecimalMarkEvidence& DecimalMarkEvidence::operator|=(const DecimalMarkEvidence& other)
+{
+    point = point || other.point;
+    comma = comma || other.comma;
+    return *this;
+}
+
+DecimalMark column_decimal_mark(const DecimalMarkEvidence& column, const DecimalMarkEvidence& file)
+{
+    const DecimalMark own = column.mark();
+    return own != DecimalMark::unknown ? own : file.mark();
+}
+
+bool reading_depends_on_decimal_mark(std::string_view text)
+{
+    if (text.size() < 5 || text.size() > 24) return false;
+    std::size_t i = 0;
+    if (text[0] == '<') {
+        ++i;
+        while (i < text.size() && text[i] == ' ') ++i;
+    } else if (text[0] == '-' || text[0] == '+') {
+        ++i;
+    }
+    const std::size_t lead = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    const std::size_t lead_digits = i - lead;
+    if (lead_digits == 0 || lead_digits > 3 || text[lead] == '0') return false;
+    if (i >= text.size() || (text[i] != '.' && text[i] != ',')) return false;
+    ++i;
+    return text.size() - i == 3 && all_digits(text.substr(i));
+}
+
+bool reading_depends_on_decimal_mark(const QString& text)
+{
+    if (text.size() < 5 || text.size() > 24) return false;
+    const std::optional<std::string> ascii = ascii_number_form(trimmed(text));
+    return ascii && reading_depends_on_decimal_mark(std::string_view(*ascii));
+}
+
+ColumnNumberReading read_column_number(const QString& value, const CensoringOptions& options, DecimalMark mark)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const QString text = trimmed(value);
+    if (text.isEmpty()) return {nan, std::nullopt, std::nullopt};
+    const std::optional<std::string> ascii = ascii_number_form(text);
+    if (!ascii) return {parse_plain_number(text), std::nullopt, std::nullopt};
+    std::string_view rest(*ascii);
+    const bool limit = rest.front() == '<';
+    if (limit) {
+        rest.remove_prefix(1);
+        while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    }
+    const WrittenNumber written = read_written(rest, mark, limit);
+    if (written.kind == WrittenNumber::Kind::ambiguous) {
+        const QString prefix = limit ? QStringLiteral("<") : QString();
+        return {nan, std::nullopt,
+                std::pair{prefix + QString::fromLatin1(written.decimal), prefix + QString::fromLatin1(written.grouped)}};
+    }
+    if (limit) {
+        // A limit as written: the ungrouped decimal digits under the rule in force; a
+        // limit too large for a double is no limit.
+        if (written.kind != WrittenNumber::Kind::number) return {nan, std::nullopt, std::nullopt};
+        const std::string limit_text =
+            written.decimal.front() == '.' ? "0" + written.decimal : written.decimal;
+        if (!std::isfinite(decimal_to_double(limit_text))) return {nan, std::nullopt, std::nullopt};
+        auto [number, record] = detail::parse_number_with_checked_censoring(
+            QStringLiteral("<") + QString::fromLatin1(limit_text), options);
+        if (record) record->raw_text = text;
+        return {number, std::move(record), std::nullopt};
+    }
+    if (written.kind == WrittenNumber::Kind::number) return {standard_number(written.decimal), std::nullopt, std::nullopt};
+    // Words and forms the standard conversion reads ("1_000"), or nothing.
+    return {parse_plain_number(text), std::nullopt, std::nullopt};
 }
 
 }  // namespace varonite

@@ -6,7 +6,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -43,6 +45,45 @@ std::pair<double, bool> parse_number_with_detection_status(const QString& value,
 // texts included. Coordinates are read this way.
 double parse_plain_number(const QString& value);
 QString _censored_handling_label(const CensoredValueHandling& handling);
+
+// Numbers as a column writes them. A separator before exactly three digits ("1,037",
+// "1.037", "<1,000") groups thousands or marks decimals, and only the column can tell:
+// its other cells ("12.5", "45,5", "0,125") show which mark is decimal, and failing
+// them the file's cells do. Groups that cannot be decimals ("1,234,567", "1 037",
+// "1.234,5") read as grouped; a minus written as a dash (U+2212, U+2013, ...) is a minus.
+enum class DecimalMark : std::uint8_t { unknown, point, comma, both };
+
+// What a column's (or a file's) number texts show of their decimal mark.
+struct DecimalMarkEvidence {
+    bool point = false;
+    bool comma = false;
+    void add(const QString& text);
+    void add(std::string_view ascii_text);
+    DecimalMark mark() const;
+    DecimalMarkEvidence& operator|=(const DecimalMarkEvidence& other);
+};
+
+// The column's mark where its cells show one, else the file's.
+DecimalMark column_decimal_mark(const DecimalMarkEvidence& column, const DecimalMarkEvidence& file);
+
+// Whether the text reads differently by the column's decimal mark: a lone "," or "."
+// before exactly three digits after one to three digits ("1,037", "-12.345", "<1,000").
+// Cheap, so that only such cells make a column's evidence be gathered.
+bool reading_depends_on_decimal_mark(std::string_view ascii_text);
+bool reading_depends_on_decimal_mark(const QString& text);
+
+struct ColumnNumberReading {
+    double number = 0.0;
+    std::optional<ParsedCensoredValue> record;
+    // A text the mark left open: the two readings it could have ("1.037", "1037"). The
+    // number is then NaN, so that no value 1000 times off is stored.
+    std::optional<std::pair<QString, QString>> ambiguous;
+};
+
+// A cell of a column whose decimal mark is `mark`: a number as written (grouped digits,
+// either decimal mark, a dash for a minus), a below-detection text under the rule, or
+// NaN. Options as checked by check_censoring_options.
+ColumnNumberReading read_column_number(const QString& value, const CensoringOptions& options, DecimalMark mark);
 
 namespace detail {
 

@@ -53,6 +53,9 @@ struct CsvDialect {
     QChar delimiter = u',';
     QChar quote = u'"';
     bool turned = false;  // the file lay sideways and its text was turned (turn_sideways_table)
+    std::int64_t title_lines_turned = 0;  // the title lines above a sideways table, left out of the turn
+    std::int64_t nul_bytes = 0;           // NUL bytes left out of the text (damage)
+    std::int64_t nul_line = 0;            // the line of the first of them
 };
 
 // Counts the candidate delimiters outside double quotes on each of the first lines of
@@ -420,21 +423,51 @@ QString sideways_warning()
                           "turned, one sample per row.");
 }
 
+// What the reading of the bytes changed before any record was read: a sideways table
+// turned (and a title above it left out), NUL bytes left out.
+void warn_reading_notes(const CsvDialect& dialect, QStringList& warnings)
+{
+    if (dialect.nul_bytes > 0)
+        warnings.prepend(QStringLiteral("The file holds %1 NUL byte(s), the first on line %2: such bytes are damage (a "
+                                        "save or a copy cut short), not text, and were left out. Check the values "
+                                        "around them.")
+                             .arg(grouped_count(dialect.nul_bytes))
+                             .arg(grouped_count(dialect.nul_line)));
+    if (!dialect.turned) return;
+    QString warning = sideways_warning();
+    if (dialect.title_lines_turned == 1)
+        warning += QStringLiteral(" Line 1 above the table names no columns (a title) and was skipped.");
+    else if (dialect.title_lines_turned > 1)
+        warning += QStringLiteral(" Lines 1 to %1 above the table name no columns (a title) and were skipped.")
+                       .arg(grouped_count(dialect.title_lines_turned));
+    warnings.prepend(warning);
+}
+
+// Lines of at most this many filled cells above a sideways table's first line are its title.
+constexpr std::size_t kSidewaysTitleCells = 2;
+// The first line's names judged, at most.
+constexpr std::size_t kSidewaysHeaderCells = 256;
+// At most this many title lines, as the header search reaches.
+constexpr std::size_t kSidewaysTitleLines = 32;
+// A sideways table holds a line per element: a file of more lines is no such table.
+constexpr std::size_t kSidewaysMaxRecords = 4096;
+
 // A table laid out sideways (elements in rows, samples in columns: "Sample,BAS-1,BAS-2"
 // over "SiO2,49.1,48.7") is turned into one sample per row before it is read, so every
 // road reads it as the table it is. A table is sideways when its first line names no
 // two chemistry columns, while its first column names at least three and more columns
 // than its first line does. The text is written again with the same delimiter, quoting
 // the cells that need it.
-void turn_sideways_table(QByteArray& bytes, CsvDialect& dialect)
+void turn_sideways_table(const QString& path, QByteArray& bytes, CsvDialect& dialect)
 {
-    if (bytes.size() > kSidewaysMaxBytes) return;
     // The first record and the first column are judged before any other cell is read.
     std::string unescaped;
     QStringList header;
     QStringList first_column;
     bool have_header = false;
     std::size_t records = 0;
+    std::size_t title_lines = 0;  // filled lines above the first line
+    std::int64_t title_line_number = 0;  // of the last of them, counted as lines
     const auto filled = [&](const std::vector<CsvGrid::Cell>& record) {
         return std::any_of(record.begin(), record.end(), [&](const CsvGrid::Cell& cell) {
             return !blank_trimmed(cell_view(bytes, unescaped, cell)).empty();
@@ -442,20 +475,35 @@ void turn_sideways_table(QByteArray& bytes, CsvDialect& dialect)
     };
     // Most files name their columns across their first record: the rest is not read.
     struct NamedAcross {};
+    std::size_t lines_seen = 0;
     try {
         parse_csv(bytes, dialect, unescaped, [&](const std::vector<CsvGrid::Cell>& record) {
+            ++lines_seen;
             if (record.empty() || !filled(record)) return;
-            ++records;
+            if (++records > kSidewaysMaxRecords) throw NamedAcross{};
             if (!have_header) {
-                have_header = true;
+                // A sideways table's first line names samples, which name no variable:
+                // the first of a wide line's names tell it (a line of a million names
+                // is not read as texts for this).
+                std::size_t filled_cells = 0;
                 for (const CsvGrid::Cell& cell : record) {
-                    const QString text = detail::trimmed(cell_text(bytes, unescaped, cell));
-                    if (!text.isEmpty()) header.append(text);
+                    if (blank_trimmed(cell_view(bytes, unescaped, cell)).empty()) continue;
+                    if (++filled_cells > kSidewaysHeaderCells) continue;
+                    header.append(detail::trimmed(cell_text(bytes, unescaped, cell)));
                 }
+                // A title's line or two above the table are passed over, as the header
+                // search passes over them.
+                if (filled_cells <= kSidewaysTitleCells) {
+                    if (++title_lines > kSidewaysTitleLines) throw NamedAcross{};
+                    title_line_number = static_cast<std::int64_t>(lines_seen);
+                    header.clear();
+                    --records;
+                    return;
+                }
+                have_header = true;
                 // A table of one result per line names its analytes down a column too,
                 // but each line is a result, not a variable: it is never turned.
-                if (header.size() < 2 || detect_columns(header).chemistry.size() >= 2 || long_table_columns(header))
-                    throw NamedAcross{};
+                if (detect_columns(header).chemistry.size() >= 2 || long_table_columns(header)) throw NamedAcross{};
                 return;
             }
             const QString first = detail::trimmed(cell_text(bytes, unescaped, record.front()));
@@ -472,11 +520,26 @@ void turn_sideways_table(QByteArray& bytes, CsvDialect& dialect)
     const std::size_t across_count =
         (across.sample ? 1 : 0) + across.chemistry.size() + across.text.size() + across.coordinates.size();
     if (down.chemistry.size() < 3 || down.chemistry.size() <= across_count) return;
+    // Turned, the text would be held several times over: a large file is refused for
+    // what it is rather than read as samples named "SiO2", "TiO2", ...
+    if (bytes.size() > kSidewaysMaxBytes)
+        throw InvalidValueError(
+            QStringLiteral("File ") + quoted_text(QFileInfo(path).fileName())
+            + QStringLiteral(" holds one sample per column (its first column names the elements), and at %1 MB it is "
+                             "too large to be turned into one sample per row (%2 MB at most). Save it with one "
+                             "sample per row (transposed) and import that file.")
+                  .arg(QString::number(static_cast<double>(bytes.size()) / double(1 << 20), 'f', 1))
+                  .arg(grouped_count(kSidewaysMaxBytes >> 20)));
 
     std::vector<QStringList> rows;
     unescaped.clear();
+    std::size_t titles_left = title_lines;
     parse_csv(bytes, dialect, unescaped, [&](const std::vector<CsvGrid::Cell>& record) {
         if (record.empty() || !filled(record)) return;
+        if (titles_left > 0) {
+            --titles_left;
+            return;
+        }
         QStringList cells;
         for (const CsvGrid::Cell& cell : record) cells.append(cell_text(bytes, unescaped, cell));
         rows.push_back(std::move(cells));
@@ -499,6 +562,56 @@ void turn_sideways_table(QByteArray& bytes, CsvDialect& dialect)
     }
     bytes = turned.toUtf8();
     dialect.turned = true;
+    dialect.title_lines_turned = title_lines > 0 ? title_line_number : 0;
+}
+
+// A file that is no text at all is refused for what it is: a workbook saved or renamed
+// with a .csv name, or UTF-16 text without a byte order mark (every other byte of its
+// ASCII characters a NUL, which UTF-8 would take for text).
+void refuse_other_kinds_of_file(const QString& path, const QByteArray& bytes)
+{
+    const QString file = quoted_text(QFileInfo(path).fileName());
+    if (bytes.startsWith("PK\x03\x04"))
+        throw InvalidValueError(QStringLiteral("File ") + file
+                                + QStringLiteral(" is a workbook or another ZIP package, not CSV text, though its name "
+                                                 "ends in .csv. If it is an Excel workbook, give it the .xlsx ending "
+                                                 "and import it again."));
+    if (bytes.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
+        throw InvalidValueError(QStringLiteral("File ") + file
+                                + QStringLiteral(" is an older Excel workbook (.xls) or another Office document, not "
+                                                 "CSV text. Open it in a spreadsheet program, save it as \"CSV "
+                                                 "UTF-8\" or as an .xlsx workbook, and import that file."));
+    const qsizetype sample = std::min<qsizetype>(bytes.size() & ~qsizetype(1), 4096);
+    qsizetype even = 0;
+    qsizetype odd = 0;
+    for (qsizetype i = 0; i < sample; ++i)
+        if (bytes[i] == '\0') ++((i & 1) ? odd : even);
+    // Text in UTF-16 has a NUL in one byte of nearly every ASCII character, all on one
+    // side; damage leaves runs of NULs on both.
+    if (sample >= 4 && std::max(even, odd) * 4 >= sample && std::min(even, odd) * 8 <= std::max(even, odd))
+        throw InvalidValueError(QStringLiteral("File ") + file + QStringLiteral(" is not valid UTF-8 text.")
+                                + encoding_hint(bytes));
+}
+
+// NUL bytes are no text: a save or a copy cut short leaves them, before a record or
+// filling the end of the file. They are left out (and counted for the warning); an
+// end-of-file mark (Ctrl-Z) that old programs write is left out without a word.
+void leave_out_damage(QByteArray& bytes, CsvDialect& dialect)
+{
+    while (!bytes.isEmpty() && bytes.back() == '\x1A') bytes.chop(1);
+    const char* data = bytes.constData();
+    const void* first = std::memchr(data, '\0', static_cast<std::size_t>(bytes.size()));
+    if (first == nullptr) return;
+    const qsizetype at = static_cast<const char*>(first) - data;
+    dialect.nul_line = static_cast<std::int64_t>(count_lines(data, data + at)) + 1;
+    const qsizetype before = bytes.size();
+    qsizetype kept = at;
+    char* out = bytes.data();
+    for (qsizetype i = at; i < before; ++i)
+        if (out[i] != '\0') out[kept++] = out[i];
+    bytes.truncate(kept);
+    dialect.nul_bytes = before - kept;
+    while (!bytes.isEmpty() && bytes.back() == '\x1A') bytes.chop(1);
 }
 
 // The file's bytes, checked to be UTF-8, without a leading byte order mark, and its
@@ -541,9 +654,12 @@ std::pair<QByteArray, CsvDialect> read_csv_bytes(const QString& path)
     bytes.truncate(got);
     bytes += file.readAll();
     file.close();
+    CsvDialect dialect;
     if (bytes.size() > CSV_MAX_BYTES)
         throw InvalidValueError(QStringLiteral("File ") + quoted_text(QFileInfo(path).fileName())
                                 + QStringLiteral(" is larger than 2 GB; split it into smaller files and import those."));
+    refuse_other_kinds_of_file(path, bytes);
+    leave_out_damage(bytes, dialect);
     // ASCII needs no decoding; any other text is run through the decoder piece by
     // piece, only to learn whether it is valid UTF-8.
     const char* data = bytes.constData();
@@ -580,11 +696,10 @@ std::pair<QByteArray, CsvDialect> read_csv_bytes(const QString& path)
     }
     if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
 
-    CsvDialect dialect;
     // The delimiter is judged on the first 65,536 characters, as read from the text.
     const QString sample = QString::fromUtf8(bytes.left(65536 * 4)).left(65536);
     if (std::optional<QChar> delimiter = detect_delimiter(sample)) dialect.delimiter = *delimiter;
-    turn_sideways_table(bytes, dialect);
+    turn_sideways_table(path, bytes, dialect);
     return {std::move(bytes), dialect};
 }
 
@@ -715,6 +830,7 @@ struct HeaderPlace {
     // Whether the first filled line is a record: the file has no header row, and its
     // columns are named by their place ("Column 1", ...).
     bool headerless = false;
+    bool past_search = false;         // no line of the search names a column, and the file goes on
 };
 
 constexpr std::size_t kTitleSearchRecords = 32;
@@ -838,8 +954,11 @@ HeaderPlace header_place(const QByteArray& bytes, const CsvDialect& dialect)
     // header where the first filled line is.
     const char* data = bytes.constData();
     const std::size_t size = static_cast<std::size_t>(bytes.size());
+    // The line under the last one searched is read too: a header is judged by what
+    // lies under it.
+    constexpr std::size_t kRead = kTitleSearchRecords + 1;
     std::size_t end = 0;
-    for (std::size_t lines = 0; lines < kTitleSearchRecords && end < size; ++lines) {
+    for (std::size_t lines = 0; lines < kRead && end < size; ++lines) {
         const char* lf = static_cast<const char*>(std::memchr(data + end, '\n', size - end));
         end = lf ? static_cast<std::size_t>(lf - data) + 1 : size;
     }
@@ -848,7 +967,7 @@ HeaderPlace header_place(const QByteArray& bytes, const CsvDialect& dialect)
     try {
         std::string unescaped;
         parse_csv(bytes, 0, end, dialect, unescaped, [&](const std::vector<CsvGrid::Cell>& record) {
-            if (records.size() >= kTitleSearchRecords) return;
+            if (records.size() >= kRead) return;
             QStringList cells;
             if (!record_is_blank(bytes, unescaped, record))
                 for (const CsvGrid::Cell& cell : record) cells.append(detail::trimmed(cell_text(bytes, unescaped, cell)));
@@ -863,11 +982,14 @@ HeaderPlace header_place(const QByteArray& bytes, const CsvDialect& dialect)
     std::size_t best = first;
     std::size_t best_named = 0;
     ColumnKinds kinds;
-    for (std::size_t k = first; k < records.size(); ++k) {
+    bool values_seen = false;
+    for (std::size_t k = first; k < records.size() && k < kTitleSearchRecords; ++k) {
         const QStringList& line = records[k];
         if (line.isEmpty()) continue;
-        if (reads_as_values(line)) break;
-        if (k > first && reads_as_record_below(records, first, k, kinds)) break;
+        if (reads_as_values(line) || (k > first && reads_as_record_below(records, first, k, kinds))) {
+            values_seen = true;
+            break;
+        }
         bool below = false;
         for (std::size_t b = k + 1; b < records.size() && !below; ++b) below = !records[b].isEmpty() && records[b] != line;
         // A line with nothing under it names no column of values.
@@ -879,11 +1001,25 @@ HeaderPlace header_place(const QByteArray& bytes, const CsvDialect& dialect)
         }
     }
     if (best == first) {
-        HeaderPlace place;
-        place.headerless = reads_as_headerless(records, first, kinds);
-        return place;
+        HeaderPlace none;
+        none.headerless = reads_as_headerless(records, first, kinds);
+        // A title that runs past the search: its first line would be read as the header.
+        none.past_search = !none.headerless && !values_seen && records.size() == kRead
+                           && std::none_of(records[first].begin(), records[first].end(),
+                                           [&](const QString& text) { return column_kind(text, kinds) != 0; });
+        return none;
     }
     return {static_cast<std::int64_t>(best), true};
+}
+
+// The warning of a title that runs past the header search.
+void warn_header_past_search(const HeaderPlace& place, QStringList& warnings)
+{
+    if (!place.past_search) return;
+    warnings.prepend(QStringLiteral("No line among the first %1 names the table's columns (they read as a title), so "
+                                    "the first line was read as the header. The header is looked for in the first %1 "
+                                    "lines only: remove the lines above it and import the file again.")
+                         .arg(kTitleSearchRecords));
 }
 
 // Where the first line that holds more than separators and white space ends (the
@@ -1081,7 +1217,8 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
     const auto finish = [&]() {
         if (place.headerless) grid.warnings.prepend(headerless_warning(blank_lines + 1, header.size()));
         else warn_lines_above_header(blank_lines, place.below_title, grid.warnings);
-        if (dialect.turned) grid.warnings.prepend(sideways_warning());
+        warn_header_past_search(place, grid.warnings);
+        warn_reading_notes(dialect, grid.warnings);
         grid.header_line = place.headerless ? blank_lines : blank_lines + 1;
         grid.row_numbers = row_lines_around_blanks(grid.header_line + 1, grid.rows, blanks);
     };
@@ -1329,7 +1466,8 @@ ReadTable read_csv_table(const QString& path)
     unheaded.columns.warn(table.warnings);
     if (place.headerless) table.warnings.prepend(headerless_warning(blank_lines + 1, header.size()));
     else warn_lines_above_header(blank_lines, place.below_title, table.warnings);
-    if (dialect.turned) table.warnings.prepend(sideways_warning());
+    warn_header_past_search(place, table.warnings);
+    warn_reading_notes(dialect, table.warnings);
     table.rows.reserve(gathered.size());
     for (HeaderKeyedRow& row : gathered) table.rows.push_back(std::move(row));
     return table;

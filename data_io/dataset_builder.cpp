@@ -54,7 +54,6 @@ namespace varonite {
 using detail::CellTable;
 using detail::check_censoring_options;
 using detail::fast_plain_number_ascii;
-using detail::parse_number_with_checked_censoring;
 using detail::trimmed;
 using detail::mentions_km;
 using detail::reads_as_note;
@@ -372,6 +371,19 @@ private:
 
     void summarize_censored_values();
 
+    // A chemistry or extra cell as a number under its column's decimal mark. The mark
+    // is gathered from the column's cells, and failing them the table's, the first time
+    // a cell's reading depends on it; the threads that build the samples share it.
+    ColumnNumberReading read_number(const QString& raw, int column);
+    // A plain number read in place, when the column's mark leaves its reading as a
+    // decimal ("12.345" in a column of decimal points); NaN sends the caller to the text.
+    double plain_number(std::size_t row, int column);
+    DecimalMark decimal_mark(int column);
+    const DecimalMarkEvidence& column_evidence(int column);
+    // The warning of a chemistry cell that gave no number.
+    QString unread_value_warning(std::int64_t data_index, const QString& canonical, const QString& raw,
+                                 const Sample& sample, const ColumnNumberReading& reading) const;
+
     CellTable& _table;
     const DatasetFromRowsArguments& _arguments;
     const QString& _sheet_name;
@@ -423,6 +435,13 @@ private:
     UsedSampleNames _used;
     OrderedMap<QString, std::int64_t> _populated;
     CensoredCounts _censored_counts;  // summed over the threads
+
+    std::unique_ptr<std::once_flag[]> _evidence_once;  // per table column
+    std::vector<DecimalMarkEvidence> _evidence;
+    std::unique_ptr<std::once_flag[]> _mark_once;
+    std::vector<DecimalMark> _marks;
+    std::once_flag _table_evidence_once;
+    DecimalMarkEvidence _table_evidence;
 };
 
 DatasetBuilder::DatasetBuilder(CellTable& table, const DatasetFromRowsArguments& arguments)
@@ -436,6 +455,86 @@ DatasetBuilder::DatasetBuilder(CellTable& table, const DatasetFromRowsArguments&
       _options(arguments.options.value_or(ImportOptions{})),
       _censored_counts(censored_key_less)
 {
+    const auto columns = static_cast<std::size_t>(_table.keys().size());
+    _evidence_once = std::make_unique<std::once_flag[]>(columns);
+    _evidence.resize(columns);
+    _mark_once = std::make_unique<std::once_flag[]>(columns);
+    _marks.resize(columns, DecimalMark::unknown);
+}
+
+const DecimalMarkEvidence& DatasetBuilder::column_evidence(int column)
+{
+    const auto c = static_cast<std::size_t>(column);
+    std::call_once(_evidence_once[c], [&] {
+        DecimalMarkEvidence& evidence = _evidence[c];
+        const std::optional<QString> header = _table.keys()[column];
+        for (std::size_t r = 0; r < _table.size() && !(evidence.point && evidence.comma); ++r) {
+            const std::optional<std::string_view> bytes = _table.trimmed_bytes(r, column);
+            const bool ascii = bytes && std::all_of(bytes->begin(), bytes->end(), [](char b) {
+                return static_cast<unsigned char>(b) < 0x80;
+            });
+            if (ascii) evidence.add(*bytes);
+            else evidence.add(_table.cell(r, column, header));
+        }
+    });
+    return _evidence[c];
+}
+
+DecimalMark DatasetBuilder::decimal_mark(int column)
+{
+    const auto c = static_cast<std::size_t>(column);
+    std::call_once(_mark_once[c], [&] {
+        const DecimalMarkEvidence& own = column_evidence(column);
+        if (own.mark() != DecimalMark::unknown) {
+            _marks[c] = own.mark();
+            return;
+        }
+        std::call_once(_table_evidence_once, [&] {
+            for (int k = 0; k < static_cast<int>(_table.keys().size()); ++k) _table_evidence |= column_evidence(k);
+        });
+        _marks[c] = column_decimal_mark(own, _table_evidence);
+    });
+    return _marks[c];
+}
+
+double DatasetBuilder::plain_number(std::size_t row, int column)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    char separator = 0;
+    const std::optional<double> number = _table.plain_number(row, column, &separator);
+    if (!number) return nan;
+    if (separator == 0) return *number;
+    // Three decimals after a point are the common case ("12.345"): a decimal unless the
+    // column writes decimal commas.
+    const DecimalMark mark = decimal_mark(column);
+    const bool decimal = separator == '.' ? mark == DecimalMark::point || mark == DecimalMark::unknown
+                                          : mark == DecimalMark::comma;
+    return decimal ? *number : nan;
+}
+
+ColumnNumberReading DatasetBuilder::read_number(const QString& raw, int column)
+{
+    const DecimalMark mark =
+        column >= 0 && reading_depends_on_decimal_mark(raw) ? decimal_mark(column) : DecimalMark::unknown;
+    return read_column_number(raw, _censoring, mark);
+}
+
+QString DatasetBuilder::unread_value_warning(std::int64_t data_index, const QString& canonical, const QString& raw,
+                                             const Sample& sample, const ColumnNumberReading& reading) const
+{
+    if (reading.ambiguous) {
+        const QChar separator = raw.contains(u',') ? u',' : u'.';
+        return warning_text(QStringLiteral("Row ") + row_number(data_index) + QStringLiteral(": ") + canonical
+                            + QStringLiteral(" value ") + quoted_text(raw) + QStringLiteral(" for sample ")
+                            + sample.name + QStringLiteral(" reads as ") + reading.ambiguous->first
+                            + QStringLiteral(" or as ") + reading.ambiguous->second
+                            + QStringLiteral(", and no other number of its column or the file shows whether ")
+                            + quoted_text(QString(separator))
+                            + QStringLiteral(" marks decimals or thousands; it is left missing."));
+    }
+    return warning_text(QStringLiteral("Row ") + row_number(data_index) + QStringLiteral(": invalid ") + canonical
+                        + QStringLiteral(" value ") + quoted_text(raw) + QStringLiteral(" for sample ") + sample.name
+                        + u'.');
 }
 
 Dataset DatasetBuilder::build()
@@ -1574,8 +1673,7 @@ void DatasetBuilder::read_chemistry(RowWork& work, std::size_t row, std::int64_t
         }
         // A plain number under its canonical name keeps no text: read it in place.
         if (chemistry.extra_slot < 0) {
-            const double number =
-                _table.plain_number(row, chemistry.index).value_or(std::numeric_limits<double>::quiet_NaN());
+            const double number = plain_number(row, chemistry.index);
             if (!std::isnan(number)) {
                 ++work.chemistry_populated[c];
                 work.step_values[c] = in_variable_unit(chemistry.unit, number);
@@ -1585,19 +1683,17 @@ void DatasetBuilder::read_chemistry(RowWork& work, std::size_t row, std::int64_t
         }
         const QString raw = _table.cell(row, chemistry.index, chemistry.column);
         if (!raw.isEmpty()) ++work.chemistry_populated[c];
-        auto [value, record] = parse_number_with_checked_censoring(raw, _censoring);
-        convert_record(chemistry.unit, record);
+        ColumnNumberReading reading = read_number(raw, chemistry.index);
+        convert_record(chemistry.unit, reading.record);
+        const double value = reading.number;
         work.step_values[c] = in_variable_unit(chemistry.unit, value);
         work.step_present[c] = 1;
         if (chemistry.extra_slot >= 0) extra_at(sample, chemistry.extra_slot) = raw;
-        if (record) {
-            count_censored(work, sample, chemistry.canonical, *record, chemistry.column);
+        if (reading.record) {
+            count_censored(work, sample, chemistry.canonical, *reading.record, chemistry.column);
         } else if (!raw.isEmpty() && std::isnan(value) && writes_warning(work, chemistry_warning(c), row)) {
-            work.warnings->push_back({row, chemistry_warning(c),
-                                      warning_text(QStringLiteral("Row ") + row_number(data_index)
-                                                   + QStringLiteral(": invalid ") + chemistry.canonical
-                                                   + QStringLiteral(" value ") + quoted_text(raw)
-                                                   + QStringLiteral(" for sample ") + sample.name + u'.')});
+            work.warnings->push_back(
+                {row, chemistry_warning(c), unread_value_warning(data_index, chemistry.canonical, raw, sample, reading)});
         }
     }
 }
@@ -1616,6 +1712,7 @@ void DatasetBuilder::read_chemistry_of_columns(RowWork& work, std::size_t row, s
     QString first_raw;
     double value = std::numeric_limits<double>::quiet_NaN();
     std::optional<ParsedCensoredValue> record;
+    ColumnNumberReading first_reading;
     for (std::size_t s = 0; s < sources; ++s) {
         const QString& column = s == 0 ? chemistry.column : chemistry.alternatives[s - 1].column;
         const int index = s == 0 ? chemistry.index : chemistry.alternatives[s - 1].index;
@@ -1623,17 +1720,18 @@ void DatasetBuilder::read_chemistry_of_columns(RowWork& work, std::size_t row, s
         QString raw = _table.cell(row, index, column);
         if (slot >= 0) extra_at(sample, slot) = raw;
         if (raw.isEmpty() || chosen) continue;
-        auto [number, parsed] = parse_number_with_checked_censoring(raw, _censoring);
-        if (!std::isnan(number) || parsed) {
+        ColumnNumberReading reading = read_number(raw, index);
+        if (!std::isnan(reading.number) || reading.record) {
             const std::optional<ColumnUnit>& unit = s == 0 ? chemistry.unit : chemistry.alternatives[s - 1].unit;
             chosen = s;
-            value = in_variable_unit(unit, number);
-            convert_record(unit, parsed);
-            record = std::move(parsed);
+            value = in_variable_unit(unit, reading.number);
+            convert_record(unit, reading.record);
+            record = std::move(reading.record);
             chosen_raw = std::move(raw);
         } else if (!first_text) {
             first_text = s;
             first_raw = std::move(raw);
+            first_reading = std::move(reading);
         }
     }
     if (!chosen && first_text) {
@@ -1650,10 +1748,7 @@ void DatasetBuilder::read_chemistry_of_columns(RowWork& work, std::size_t row, s
         count_censored(work, sample, chemistry.canonical, *record, column);
     } else if (std::isnan(value) && writes_warning(work, chemistry_warning(c), row)) {
         work.warnings->push_back({row, chemistry_warning(c),
-                                  warning_text(QStringLiteral("Row ") + row_number(data_index)
-                                               + QStringLiteral(": invalid ") + chemistry.canonical
-                                               + QStringLiteral(" value ") + quoted_text(chosen_raw)
-                                               + QStringLiteral(" for sample ") + sample.name + u'.')});
+                                  unread_value_warning(data_index, chemistry.canonical, chosen_raw, sample, first_reading)});
     }
 }
 
@@ -1691,11 +1786,11 @@ void DatasetBuilder::read_other_columns(RowWork& work, std::size_t row, Sample& 
         if (!raw.isEmpty()) ++work.other_populated[k];
         // A plain number read in place is what the text reads as, and no below-detection
         // record.
-        double value = _table.plain_number(row, _other_columns[k].second).value_or(std::numeric_limits<double>::quiet_NaN());
+        double value = plain_number(row, _other_columns[k].second);
         if (std::isnan(value)) {
-            auto [number, record] = parse_number_with_checked_censoring(raw, _censoring);
-            value = number;
-            if (record) count_censored(work, sample, column, *record, column);
+            ColumnNumberReading reading = read_number(raw, _other_columns[k].second);
+            value = reading.number;
+            if (reading.record) count_censored(work, sample, column, *reading.record, column);
         }
         work.step_values[_other_step + k] = value;
         work.step_present[_other_step + k] = !raw.isEmpty() && !std::isnan(value) && !_other_distance[k];

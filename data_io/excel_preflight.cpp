@@ -153,10 +153,13 @@ void attach_automatic_import_recipes(std::vector<Dataset>& datasets, const Simpl
             recipe.fields.push_back(_automatic_field_recipe(i + 1, sheet->columns[i]));
         recipe.source_confidence = 1.0;
         dataset.import_recipe = recipe.to_dict();
-        for (const auto& [field, count] : sheet->uncached_formula_counts)
-            dataset.warnings.append(u'[' + sheet->name + QStringLiteral("] ") + QString::number(count)
-                                    + QStringLiteral(" formula(s) in field ") + quoted_text(field)
-                                    + QStringLiteral(" had no stored Excel result and were imported as missing values."));
+        // The quick import says so already; a dataset is told once.
+        for (const auto& [field, count] : sheet->uncached_formula_counts) {
+            const QString line = u'[' + sheet->name + QStringLiteral("] ") + QString::number(count)
+                                 + QStringLiteral(" formula(s) in field ") + quoted_text(field)
+                                 + QStringLiteral(" had no stored Excel result and were imported as missing values.");
+            if (!dataset.warnings.contains(line)) dataset.warnings.append(line);
+        }
     }
 }
 

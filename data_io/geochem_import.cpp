@@ -131,6 +131,17 @@ Dataset import_geochem_file(const QString& path, const std::optional<ImportOptio
 
 namespace {
 
+// Formulas without a stored result hold no value: their cells were read as empty, in
+// the words the Excel review uses.
+void warn_uncached_formulas(Dataset& dataset, const QString& sheet_name,
+                            const std::vector<std::pair<QString, std::int64_t>>& counts)
+{
+    for (const auto& [field, count] : counts)
+        dataset.warnings.append(u'[' + sheet_name + QStringLiteral("] ") + QString::number(count)
+                                + QStringLiteral(" formula(s) in field ") + quoted_text(field)
+                                + QStringLiteral(" had no stored Excel result and were imported as missing values."));
+}
+
 Dataset empty_sheet_dataset(const QString& path, const QString& sheet_name)
 {
     Dataset empty;
@@ -162,6 +173,7 @@ std::vector<Dataset> datasets_from_xlsx(const QString& path, const std::optional
                                                          .options = options,
                                                          .leading_warnings = sheet_warnings(table.warnings, table.sheet_name),
                                                          .row_numbers = table.row_numbers});
+            warn_uncached_formulas(dataset, table.sheet_name, table.uncached_formula_counts);
             out.push_back(std::move(dataset));
         }
         table = QuickSheetTable{};  // its cells are no longer needed
@@ -183,6 +195,7 @@ std::vector<Dataset> detail::datasets_from_xlsx_rows(const QString& path, const 
                                                          .options = options,
                                                          .leading_warnings = sheet_warnings(table.warnings, table.sheet_name),
                                                          .row_numbers = table.row_numbers});
+        warn_uncached_formulas(dataset, table.sheet_name, table.uncached_formula_counts);
         out.push_back(std::move(dataset));
     }
     return out;

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace varonite {
@@ -34,6 +35,9 @@ struct ReadTable {
     // A worksheet's row number of each row, by which warnings name rows; empty for a
     // CSV file.
     std::vector<std::int64_t> row_numbers = {};
+    // Of a worksheet: per header column, the formulas of its data rows that hold no
+    // stored result (and so no value), in column order.
+    std::vector<std::pair<QString, std::int64_t>> uncached_formula_counts = {};
 };
 
 // A table whose rows all hold the same columns, as one block of cell texts row after

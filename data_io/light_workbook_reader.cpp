@@ -58,11 +58,22 @@ std::vector<QString> read_shared_strings(ZipPackage& archive)
 namespace {
 
 // What the grid readers judge the workbook's style indexes by, for the same warnings.
-StyleIndexRule workbook_style_rule(ZipPackage& archive, const WorkbookPackageMap& map)
+StyleIndexRule workbook_style_rule(ZipPackage& archive, const WorkbookPackageMap& map,
+                                   std::vector<char>* date_styles = nullptr)
 {
     StyleIndexRule rule;
-    _fast_number_formats(archive, map.styles_part, rule);
+    const std::vector<QString> formats = _fast_number_formats(archive, map.styles_part, rule);
+    // Which cell formats show a date, as the grid readers judge them (a duration is no date).
+    if (date_styles != nullptr)
+        for (const QString& format : formats)
+            date_styles->push_back(_number_format_is_date(format) && !number_format_is_duration(format) ? 1 : 0);
     return rule;
+}
+
+bool workbook_counts_from_1904(const WorkbookPackageMap& map)
+{
+    const XmlElement* pr = map.workbook->first_child(MAIN_NS_UTF8, u"workbookPr");
+    return pr != nullptr && workbook_uses_1904(pr->attribute(u"date1904"));
 }
 
 // The sheets to read, named as every reader names them.
@@ -206,6 +217,44 @@ bool starts_stacked_table(const std::vector<QString>& texts)
     return known >= 2 && 3 * known >= filled.size();
 }
 
+// A header of two lines (a group title merged over its columns, "Major elements" over
+// "SiO2", "TiO2"): the row under the header holds no number and names more chemistry
+// columns than the header row does, two at least. Each column is then named by its text
+// in the lower row, or in the upper one where the lower has none (the samples' header
+// stands beside the group title). None when the lower row is no part of the header.
+template <class Upper, class Lower>
+std::optional<std::map<std::int64_t, QString>> two_line_header(const Upper& upper, const Lower& lower)
+{
+    QStringList upper_texts;
+    QStringList lower_texts;
+    for (const auto& [column, text] : upper) {
+        const QString trimmed = trim_text(text);
+        if (!trimmed.isEmpty()) upper_texts.append(trimmed);
+    }
+    for (const auto& [column, text] : lower) {
+        const QString trimmed = trim_text(text);
+        if (trimmed.isEmpty()) continue;
+        if (reads_as_number(trimmed)) return std::nullopt;
+        lower_texts.append(trimmed);
+    }
+    if (lower_texts.size() < 2) return std::nullopt;
+    const std::size_t below = detect_columns(lower_texts).chemistry.size();
+    if (below < 2 || below <= detect_columns(upper_texts).chemistry.size()) return std::nullopt;
+    std::map<std::int64_t, QString> combined;
+    for (const auto& [column, text] : upper) combined[column] = text;
+    for (const auto& [column, text] : lower)
+        if (!trim_text(text).isEmpty()) combined[column] = text;
+    return combined;
+}
+
+QString two_line_header_warning(std::int64_t upper, std::int64_t lower)
+{
+    return QStringLiteral("Rows %1 and %2 are the header: a column is named by its text in row %2, or in row %1 "
+                          "where row %2 has none.")
+        .arg(upper)
+        .arg(lower);
+}
+
 QString stacked_table_warning(std::int64_t first, std::int64_t last)
 {
     return QStringLiteral("Rows %1 to %2 hold another table under its own header and were not read under this "
@@ -239,6 +288,11 @@ public:
         if (styles != nullptr && !styles->warning().isEmpty()) out.append(styles->warning());
         return out + doubts.warnings() + merge_warnings;
     }
+    // Which cell formats show dates (none: no cell is read as a date), and the date
+    // system: a number cell shown as a date is imported as the date's text, as the
+    // Excel review imports it.
+    const std::vector<char>* date_styles = nullptr;
+    bool date_1904 = false;
     // Set before the second reading: cells are gathered, then placed by replay().
     bool gather = false;
     // What follows the cut of an inline string at what a cell holds: the rest is dropped
@@ -272,6 +326,9 @@ protected:
     std::int64_t shared_index(const std::vector<QString>& shared) const;
     // The cell's text: its inline string, its shared string or its value as written.
     QString cell_text(const std::vector<QString>& shared) const;
+    // A number cell shown with a date format that holds a date: the date's text.
+    std::optional<QString> date_text() const;
+    std::int64_t _style_index = 0;  // the cell's style, when dates are read
 
     std::int64_t _row = 0;  // worksheet number of the current (or last) row
     std::int64_t _column = 0;
@@ -297,6 +354,7 @@ private:
         bool inline_seen = false;
         std::string v;
         std::string inline_text;
+        std::int64_t style = 0;
     };
     std::vector<GatheredCell> _gathered;
     std::int64_t _cell_row = 0;  // the current cell's row, from its reference
@@ -364,6 +422,12 @@ void LightSheetHandler::start_element(std::string_view ns, std::string_view loca
             ++_open_cells;
             start_cell(find_plain_attribute(attrs, "r"), find_plain_attribute(attrs, "t"));
             if (styles != nullptr) note_style(find_plain_attribute(attrs, "s"));
+            if (date_styles != nullptr) {
+                _style_index = 0;
+                const char* s = find_plain_attribute(attrs, "s");
+                const std::optional<std::int64_t> index = s != nullptr ? StyleIndexRule::index_of(s) : std::nullopt;
+                if (index && (styles == nullptr || styles->holds(*index))) _style_index = *index;
+            }
         } else if (parent == Kind::Cell && local == "f") {
             _has_f = true;
         } else if (parent == Kind::Cell && local == "v" && !_has_v) {
@@ -423,7 +487,8 @@ void LightSheetHandler::end_element(std::string_view, std::string_view)
                 budget_exhausted = true;
                 throw WorkbookGridTooLargeError(QString());
             }
-            _gathered.push_back(GatheredCell{_cell_row, _column, _type, _has_f, _v_has_text, _inline_seen, _v, _inline});
+            _gathered.push_back(
+                GatheredCell{_cell_row, _column, _type, _has_f, _v_has_text, _inline_seen, _v, _inline, _style_index});
         } else {
             _row_widest = std::max(_row_widest, _column);
             cell_finished();
@@ -467,6 +532,7 @@ void LightSheetHandler::replay()
         _inline_seen = cell.inline_seen;
         _v = std::move(cell.v);
         _inline = std::move(cell.inline_text);
+        _style_index = cell.style;
         _row_has_cell = true;
         _row_widest = std::max(_row_widest, _column);
         ++_open_cells;  // a fault is named at the cell
@@ -520,7 +586,20 @@ QString LightSheetHandler::cell_text(const std::vector<QString>& shared) const
         return decode_escaped_characters(QString::fromUtf8(_inline.data(), static_cast<qsizetype>(_inline.size())));
     if (!_v_has_text) return {};
     if (_type == CellType::Shared) return shared[static_cast<std::size_t>(shared_index(shared))];
+    if (std::optional<QString> date = date_text()) return *date;
     return QString::fromUtf8(_v.data(), static_cast<qsizetype>(_v.size()));
+}
+
+std::optional<QString> LightSheetHandler::date_text() const
+{
+    if (date_styles == nullptr || _type != CellType::Other || !_number_type || !_v_has_text) return std::nullopt;
+    if (_style_index <= 0 || _style_index >= static_cast<std::int64_t>(date_styles->size())
+        || !(*date_styles)[static_cast<std::size_t>(_style_index)])
+        return std::nullopt;
+    double serial = 0.0;
+    const auto [ptr, ec] = std::from_chars(_v.data(), _v.data() + _v.size(), serial);
+    if (ec != std::errc() || ptr != _v.data() + _v.size()) return std::nullopt;
+    return imported_date_text(serial, date_1904);
 }
 
 void LightSheetHandler::start_row(const char* r)
@@ -672,6 +751,8 @@ private:
             return;
         }
         if (_stack_first != 0) return;
+        // The row under the header may be the header's second line.
+        if (_table.rows == 0 && !_header_completed) _below_header[_column] = cell_text(*_table.shared_strings);
         if (_gap_row) _gap_texts.push_back(cell_text(*_table.shared_strings));
         if (!_numbers_seen && _type == CellType::Other && !_v.empty()) _numbers_seen = reads_as_number(QString::fromUtf8(_v));
         if (!takes(_column)) {
@@ -687,6 +768,9 @@ private:
             _table.inline_strings.push_back(std::move(text));
         } else if (_v_has_text && _type == CellType::Shared) {
             cell = {static_cast<std::uint32_t>(shared_index(*_table.shared_strings)), QuickSheetTable::kShared};
+        } else if (std::optional<QString> date = date_text()) {
+            cell = {static_cast<std::uint32_t>(_table.inline_strings.size()), QuickSheetTable::kInline};
+            _table.inline_strings.push_back(std::move(*date));
         } else if (_v_has_text) {
             if (!takes(_column)) return;
             if (_table.bytes.size() + _v.size() >= QuickSheetTable::kInline)
@@ -695,8 +779,25 @@ private:
             _table.bytes.append(_v);
         }
         // A later cell of the same position replaces an earlier one, as in the text matrix.
-        if (takes(_column)) _slots[static_cast<std::size_t>(_key_of_column[static_cast<std::size_t>(_column)])] = cell;
+        if (takes(_column)) {
+            const auto key = static_cast<std::size_t>(_key_of_column[static_cast<std::size_t>(_column)]);
+            _slots[key] = cell;
+            if (_has_f && !_v_has_text) {
+                if (_uncached.size() <= key) _uncached.resize(key + 1, 0);
+                ++_uncached[key];
+            }
+        }
     }
+
+public:
+    // The formulas without a stored result each key's data rows held, for the table.
+    void count_uncached_formulas() const
+    {
+        for (std::size_t k = 0; k < _uncached.size(); ++k)
+            if (_uncached[k] > 0) _table.uncached_formula_counts.emplace_back(_table.keys[static_cast<qsizetype>(k)], _uncached[k]);
+    }
+
+private:
 
     void row_finished(std::int64_t width) override
     {
@@ -704,6 +805,25 @@ private:
             if (_stack_first != 0) {
                 _stack_last = _row;
                 return;
+            }
+            if (!_header_completed) {
+                _header_completed = true;
+                if (std::optional<std::map<std::int64_t, QString>> combined = two_line_header(_header_texts, _below_header)) {
+                    // Read the header again from both lines: the columns and the
+                    // warnings of the first reading are given up.
+                    _table.keys.clear();
+                    _table.warnings = _warnings_before_header;
+                    _table.warnings.append(two_line_header_warning(_header_row, _row));
+                    _key_columns.clear();
+                    _unheaded = detail::UnheadedColumns();
+                    _uncached.clear();
+                    _header_cells = std::move(*combined);
+                    take_header(std::max(width, _header_width));
+                    _last_row = _row;
+                    _below_header.clear();
+                    return;
+                }
+                _below_header.clear();
             }
             if (_gap_row && starts_stacked_table(_gap_texts)) {
                 _stack_first = _stack_last = _row;
@@ -787,6 +907,12 @@ private:
     {
         _have_header = true;
         _last_row = _row;
+        if (!_header_completed) {
+            _header_texts = _header_cells;
+            _header_width = width;
+            _header_row = _row;
+            _warnings_before_header = _table.warnings;
+        }
         QStringList trimmed;
         trimmed.reserve(static_cast<qsizetype>(width));
         for (std::int64_t k = 0; k < width; ++k) {
@@ -827,6 +953,14 @@ private:
     std::int64_t _stack_first = 0;                   // rows of a stacked table, none read
     std::int64_t _stack_last = 0;
     detail::UnheadedColumns _unheaded;
+    std::vector<std::int64_t> _uncached;             // per key
+    // The header row as read, until the row under it shows whether it is a second line.
+    bool _header_completed = false;
+    std::map<std::int64_t, QString> _header_texts;
+    std::int64_t _header_width = 0;
+    std::int64_t _header_row = 0;
+    QStringList _warnings_before_header;
+    std::map<std::int64_t, QString> _below_header;
 };
 
 QString sheet_name_for(const QString& sheet_path) { return QFileInfo(sheet_path).completeBaseName(); }
@@ -929,19 +1063,20 @@ namespace {
 // The rows of a matrix under its header row `first`; `row_numbers` (the worksheet row
 // of each matrix row), when given, words the warning about rows skipped above it.
 HeaderKeyedRows rows_under_header(const TextMatrix& matrix, std::size_t first, QStringList* warnings,
-                                  const std::vector<std::int64_t>* row_numbers)
+                                  const std::vector<std::int64_t>* row_numbers, bool two_lines = false)
 {
     HeaderKeyedRows rows;
     if (matrix.empty()) return rows;
     QStringList trimmed;
     for (const QString& h : matrix[first]) trimmed.append(trim_text(h));
     QStringList local_warnings;
-    if (first > 0) {
-        const auto number = [&](std::size_t i) {
-            return row_numbers != nullptr && i < row_numbers->size() ? (*row_numbers)[i] : static_cast<std::int64_t>(i + 1);
-        };
-        local_warnings.append(title_rows_warning(number(0), number(first - 1), number(first)));
-    }
+    const auto number = [&](std::size_t i) {
+        return row_numbers != nullptr && i < row_numbers->size() ? (*row_numbers)[i] : static_cast<std::int64_t>(i + 1);
+    };
+    // A header of two lines starts on the row above `first`.
+    const std::size_t top = two_lines ? first - 1 : first;
+    if (top > 0) local_warnings.append(title_rows_warning(number(0), number(top - 1), number(top)));
+    if (two_lines) local_warnings.append(two_line_header_warning(number(top), number(first)));
     const QStringList header = unique_header_names(trimmed, local_warnings);
     if (warnings != nullptr) warnings->append(local_warnings);
     rows.reserve(matrix.size() - 1 - first);
@@ -999,7 +1134,8 @@ namespace {
 TextMatrix sheet_matrix(ZipPackage& archive, const QString& sheet_name, const QString& sheet_path,
                         const std::vector<QString>& shared_strings, FormulaCountMap* counts, CellBudget& budget,
                         std::vector<std::int64_t>* row_numbers = nullptr, QStringList* warnings = nullptr,
-                        const StyleIndexRule* styles = nullptr)
+                        const StyleIndexRule* styles = nullptr, const std::vector<char>* date_styles = nullptr,
+                        bool date_1904 = false)
 {
     const CellBudget before = budget;
     const FormulaCountMap counts_before = counts != nullptr ? *counts : FormulaCountMap{};
@@ -1008,6 +1144,8 @@ TextMatrix sheet_matrix(ZipPackage& archive, const QString& sheet_name, const QS
             auto made = std::make_unique<MatrixHandler>(shared_strings, counts, &budget);
             made->part = sheet_path;
             made->styles = styles;
+            made->date_styles = date_styles;
+            made->date_1904 = date_1904;
             return made;
         },
         [&] {
@@ -1043,7 +1181,9 @@ std::vector<ReadTable> read_xlsx_tables_unwrapped(const QString& path)
     ZipPackage archive(path);
     const WorkbookPackageMap map = read_workbook_package_map(archive);
     const std::vector<QString> shared = _fast_shared_strings(archive, map.shared_strings_part, DEFAULT_MAX_GRID_CELLS);
-    const StyleIndexRule styles = workbook_style_rule(archive, map);
+    std::vector<char> date_styles;
+    const StyleIndexRule styles = workbook_style_rule(archive, map, &date_styles);
+    const bool date_1904 = workbook_counts_from_1904(map);
     std::vector<ReadTable> tables;
     CellBudget budget(DEFAULT_MAX_GRID_CELLS);
     for (const auto& [name, part] : sheets_of(map)) {
@@ -1051,10 +1191,36 @@ std::vector<ReadTable> read_xlsx_tables_unwrapped(const QString& path)
         table.sheet_name = name;
         // The doubtful cells come first, as in every reader's warnings.
         std::vector<std::int64_t> row_numbers;
-        const TextMatrix matrix =
-            sheet_matrix(archive, name, part, shared, nullptr, budget, &row_numbers, &table.warnings, &styles);
-        const std::size_t header = header_row_index(matrix);
-        table.rows = rows_under_header(matrix, header, &table.warnings, &row_numbers);
+        FormulaCountMap uncached;
+        TextMatrix matrix =
+            sheet_matrix(archive, name, part, shared, &uncached, budget, &row_numbers, &table.warnings, &styles,
+                         &date_styles, date_1904);
+        std::size_t header = header_row_index(matrix);
+        bool two_lines = false;
+        if (header + 1 < matrix.size()) {
+            const auto by_column = [](const QStringList& row) {
+                std::map<std::int64_t, QString> cells;
+                for (qsizetype k = 0; k < row.size(); ++k) cells[k] = row[k];
+                return cells;
+            };
+            if (std::optional<std::map<std::int64_t, QString>> combined =
+                    two_line_header(by_column(matrix[header]), by_column(matrix[header + 1]))) {
+                QStringList& lower = matrix[header + 1];
+                for (const auto& [column, text] : *combined) {
+                    while (lower.size() <= column) lower.append(QString());
+                    lower[static_cast<qsizetype>(column)] = text;
+                }
+                ++header;
+                two_lines = true;
+            }
+        }
+        for (const auto& [column, count] : uncached) {
+            if (matrix.empty()) break;
+            const QStringList& names = matrix[header];
+            const QString text = column < names.size() ? trim_text(names[static_cast<qsizetype>(column)]) : QString();
+            if (!text.isEmpty()) table.uncached_formula_counts.emplace_back(text, count);
+        }
+        table.rows = rows_under_header(matrix, header, &table.warnings, &row_numbers, two_lines);
         if (row_numbers.size() > header + 1)
             table.row_numbers.assign(row_numbers.begin() + static_cast<std::ptrdiff_t>(header) + 1,
                                      row_numbers.begin() + static_cast<std::ptrdiff_t>(header + 1 + table.rows.size()));
@@ -1128,7 +1294,8 @@ namespace {
 // One worksheet into `table`: through the cell scanner when the part allows it, else
 // (or when the scanner hands the part over) through Expat from the start.
 void read_quick_sheet(ZipPackage& archive, const QString& sheet_name, const QString& part,
-                      const StyleIndexRule& styles, CellBudget& budget, CellBudget& padding, QuickSheetTable& table)
+                      const StyleIndexRule& styles, const std::vector<char>& date_styles, bool date_1904,
+                      CellBudget& budget, CellBudget& padding, QuickSheetTable& table)
 {
     const CellBudget before = budget;
     const CellBudget padding_before = padding;
@@ -1148,6 +1315,7 @@ void read_quick_sheet(ZipPackage& archive, const QString& sheet_name, const QStr
         handler.finish_rows();
         handler.warn_unheaded();
         handler.warn_stacked();
+        handler.count_uncached_formulas();
         table.warnings = handler.warnings() + table.warnings;
     };
     fresh();
@@ -1156,6 +1324,8 @@ void read_quick_sheet(ZipPackage& archive, const QString& sheet_name, const QStr
         QuickTableHandler handler(table, budget, padding);
         handler.part = part;
         handler.styles = &styles;
+        handler.date_styles = &date_styles;
+        handler.date_1904 = date_1904;
         bool scanned = false;
         try {
             scanned = scan_worksheet_member(archive, part, handler);
@@ -1177,6 +1347,8 @@ void read_quick_sheet(ZipPackage& archive, const QString& sheet_name, const QStr
             auto made = std::make_unique<QuickTableHandler>(table, budget, padding);
             made->part = part;
             made->styles = &styles;
+            made->date_styles = &date_styles;
+            made->date_1904 = date_1904;
             return made;
         },
         restart,
@@ -1190,14 +1362,16 @@ std::vector<QuickSheetTable> read_quick_sheet_tables_unwrapped(const QString& pa
     const WorkbookPackageMap map = read_workbook_package_map(archive);
     const auto shared = std::make_shared<const std::vector<QString>>(
         _fast_shared_strings(archive, map.shared_strings_part, DEFAULT_MAX_GRID_CELLS));
-    const StyleIndexRule styles = workbook_style_rule(archive, map);
+    std::vector<char> date_styles;
+    const StyleIndexRule styles = workbook_style_rule(archive, map, &date_styles);
+    const bool date_1904 = workbook_counts_from_1904(map);
     std::vector<QuickSheetTable> tables;
     CellBudget budget(DEFAULT_MAX_GRID_CELLS);
     CellBudget padding(padding_cells);
     for (const auto& [name, part] : sheets_of(map)) {
         QuickSheetTable table;
         table.shared_strings = shared;
-        read_quick_sheet(archive, name, part, styles, budget, padding, table);
+        read_quick_sheet(archive, name, part, styles, date_styles, date_1904, budget, padding, table);
         tables.push_back(std::move(table));
     }
     // The sheets left out are told with the first table read.

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace varonite {
@@ -45,6 +46,8 @@ struct QuickSheetTable {
     std::size_t rows = 0;
     std::vector<std::int64_t> row_numbers;  // the worksheet row of each data row
     QStringList warnings;  // the renamed headers
+    // Per key, the formulas of its data rows that hold no stored result, in key order.
+    std::vector<std::pair<QString, std::int64_t>> uncached_formula_counts;
 
     std::size_t width() const { return static_cast<std::size_t>(keys.size()); }
     const Cell& at(std::size_t row, std::size_t column) const { return cells[row * width() + column]; }

@@ -69,13 +69,7 @@ WorkbookScalar _cell_value(const WorkbookCell* cell, bool allow_uncached)
 QString _string_value(const WorkbookScalar& value)
 {
     if (const bool* b = std::get_if<bool>(&value)) return *b ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-    if (std::holds_alternative<WorkbookDateTime>(value)) {
-        // The plain form joins date and time with a blank; rows use the ISO "T".
-        QString text = scalar_text(value);
-        const qsizetype blank = text.indexOf(u' ');
-        if (blank >= 0) text[blank] = u'T';
-        return text;
-    }
+    if (std::holds_alternative<WorkbookDateTime>(value)) return imported_date_text(value);
     return scalar_text(value);
 }
 
@@ -131,7 +125,7 @@ QStringList header_warnings(const SheetGrid& sheet, const ImportRecipe& recipe,
 
 }  // namespace
 
-Dataset _dataset_from_recipe(const QString& path, const SheetGrid& sheet, const ImportRecipe& recipe,
+Dataset _dataset_from_recipe(const QString& path, const SheetGrid& sheet, const ImportRecipe& recipe, bool date_1904,
                              const QString& generated_names_base)
 {
     std::vector<const FieldImportRecipe*> active;
@@ -192,6 +186,9 @@ Dataset _dataset_from_recipe(const QString& path, const SheetGrid& sheet, const 
                         it.value() += 1;
                 }
                 WorkbookScalar value = _cell_value(cell, allow_uncached);
+                // A value of an analysis shown with a date format by a slip is its number.
+                if (field->role == u"chemistry")
+                    if (const std::optional<double> serial = early_date_serial(value, date_1904)) value = *serial;
                 const QString* text = std::get_if<QString>(&value);
                 if (!is_none(value) && !(text && text->isEmpty())) any = true;
                 const double scale = field->scale_factor();
@@ -309,7 +306,7 @@ std::vector<Dataset> import_excel_with_recipes(const QString& path, const std::v
         // A later table of the sheet names its records after its own dataset.
         const QString base = spans.size() > 1 ? recipe.sheet_name + QStringLiteral(" (") + QString::number(spans.size()) + u')'
                                               : QString();
-        datasets.push_back(_dataset_from_recipe(path, *sheet, recipe, base));
+        datasets.push_back(_dataset_from_recipe(path, *sheet, recipe, workbook.date_epoch.startsWith(u"1904"), base));
         if (spans.size() > 1) {
             // A later table of the sheet is a dataset of its own name.
             Dataset& dataset = datasets.back();

@@ -402,6 +402,56 @@ WorkbookScalar number_scalar(double value)
 
 }  // namespace
 
+QString imported_date_text(const WorkbookScalar& date)
+{
+    // The plain form joins date and time with a blank; imported rows use the ISO "T".
+    QString text = scalar_text(date);
+    if (std::holds_alternative<WorkbookDateTime>(date)) {
+        const qsizetype blank = text.indexOf(u' ');
+        if (blank >= 0) text[blank] = u'T';
+    }
+    return text;
+}
+
+std::optional<QString> imported_date_text(double serial, bool date_1904)
+{
+    if (!(serial >= FIRST_IMPORTED_DATE_SERIAL)) return std::nullopt;
+    const std::optional<WorkbookScalar> date = serial_to_date(serial, date_1904);
+    if (!date) return std::nullopt;
+    return imported_date_text(*date);
+}
+
+std::optional<double> early_date_serial(const WorkbookScalar& date, bool date_1904)
+{
+    QDate day;
+    std::int64_t microseconds = 0;
+    if (const QDate* d = std::get_if<QDate>(&date)) {
+        day = *d;
+    } else if (const WorkbookDateTime* dt = std::get_if<WorkbookDateTime>(&date)) {
+        if (dt->utc_offset_seconds) return std::nullopt;
+        day = dt->date;
+        microseconds = dt->microsecond_of_day;
+    } else {
+        return std::nullopt;
+    }
+    if (!day.isValid()) return std::nullopt;
+    // The day count back from the date system's start; in the 1900 system the days
+    // before 1 March 1900 were read one day later (see serial_date_time).
+    std::int64_t days = 0;
+    if (date_1904) {
+        days = QDate(1904, 1, 1).daysTo(day);
+    } else {
+        days = day < QDate(1900, 3, 1) ? QDate(1899, 12, 31).daysTo(day) : QDate(1899, 12, 30).daysTo(day);
+    }
+    const double serial = static_cast<double>(days) + static_cast<double>(microseconds) / 86400e6;
+    if (!(serial < FIRST_IMPORTED_DATE_SERIAL) || serial < 0.0) return std::nullopt;
+    char buffer[32];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, serial, std::chars_format::general, 10);
+    double rounded = serial;
+    std::from_chars(buffer, written.ptr, rounded);
+    return rounded;
+}
+
 namespace detail {
 
 WorkbookScalar number_or_date(double number, bool is_date, bool date_1904, bool* date_out_of_range)

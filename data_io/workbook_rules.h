@@ -183,6 +183,21 @@ bool _number_format_is_date(const std::optional<QString>& number_format);
 // 1900-01-01 as spreadsheet programs show it.
 std::optional<WorkbookScalar> serial_to_date(double serial, bool date_1904);
 
+// A number shown with a date format is imported as a date only from the first day of
+// 1901 on (serial 367): a smaller one (1.05 shown as 1900-01-01 01:12) is an analysis
+// value that a format was laid on by a slip, and is imported as the number it holds.
+inline constexpr double FIRST_IMPORTED_DATE_SERIAL = 367.0;
+// The text a date is imported as, as the Excel review gives it: "2024-05-17", or with
+// its time "2024-05-17T06:00:00".
+QString imported_date_text(const WorkbookScalar& date);
+// A number cell shown with a date format: the date's text, or none when the number is
+// imported as it is (below FIRST_IMPORTED_DATE_SERIAL, or no date of the years 1-9999).
+std::optional<QString> imported_date_text(double serial, bool date_1904);
+// A date read from a cell that stands before FIRST_IMPORTED_DATE_SERIAL: the number the
+// cell holds (to ten significant digits, all that the date's microseconds keep); none
+// for a later date or another value.
+std::optional<double> early_date_serial(const WorkbookScalar& date, bool date_1904);
+
 namespace detail {
 // A date when the format says so and the serial is in range (else `*date_out_of_range`
 // is set and the number is kept), otherwise the number.

@@ -980,7 +980,8 @@ TEST(LightWorkbookReader, SheetsRowsAndSummaries)
     const HeaderKeyedRows& rows = sheets[0].second;
     ASSERT_GE(rows.size(), 4u);
     EXPECT_EQ(row_value(rows[0], QStringLiteral("Sample")), "R-1");
-    EXPECT_EQ(row_value(rows[0], QStringLiteral("Date")), "45000");  // texts as stored
+    // A number shown as a date is the date, as the Excel review reads it; other texts as stored.
+    EXPECT_EQ(row_value(rows[0], QStringLiteral("Date")), "2023-03-15");
     EXPECT_EQ(row_value(rows[0], QStringLiteral("Flag")), "1");
     EXPECT_EQ(row_value(rows[1], QStringLiteral("Na2O")), "<0.5");
 

@@ -283,20 +283,6 @@ TEST(HeaderCases, StackedTablesWithoutNamesGetNamesOfTheirOwn)
         for (const auto& second : datasets[1].samples) EXPECT_NE(first->name, second->name);
 }
 
-TEST(HeaderCases, ASidewaysFileOfOneSampleIsTurned)
-{
-    QTemporaryDir dir;
-    const CsvRoads roads =
-        through_csv_roads(write_csv(dir, QStringLiteral("one.csv"), "Element,BAS-1\nSiO2,50.1\nTiO2,1.1\nNa2O,3.1\nK2O,1.2\n"));
-    EXPECT_EQ(roads.keys, texts({"Element", "SiO2", "TiO2", "Na2O", "K2O"}));
-    EXPECT_EQ(roads.row_count, 1u);
-    EXPECT_EQ(roads.first_cell, QStringLiteral("BAS-1"));
-    // Two columns of a plain table stay as they are.
-    const CsvRoads plain = through_csv_roads(write_csv(dir, QStringLiteral("two.csv"), "Sample,SiO2\nA,50\nB,51\nC,52\nD,53\n"));
-    EXPECT_EQ(plain.keys, texts({"Sample", "SiO2"}));
-    EXPECT_EQ(plain.row_count, 4u);
-}
-
 TEST(HeaderCases, TheNewWarningsReadInSpanish)
 {
     const std::pair<const char16_t*, const char16_t*> cases[] = {

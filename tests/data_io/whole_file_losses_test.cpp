@@ -1,0 +1,188 @@
+// A CSV file that cannot be read as a table is refused, or read with a warning, in
+// words that say what it is: a sideways table too large to turn, a title that runs
+// past the header search, UTF-16 without a byte order mark, a workbook under a .csv
+// name, NUL bytes left by damage.
+
+#include "core/errors.h"
+#include "data_io/csv_reader.h"
+#include "data_io/geochem_import.h"
+#include "csv_roads.h"
+#include "package_builder.h"
+#include "qstring_printer.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <functional>
+#include <string>
+
+using namespace varonite;
+using varonite::testing::expect_every_csv_road_gives;
+using varonite::testing::has_warning_containing;
+using varonite::testing::names_of;
+using varonite::testing::through_csv_roads;
+using varonite::testing::write_csv;
+using varonite::testing::write_text;
+
+namespace {
+
+// The refusal every CSV road gives: the window's quick import (which reads the file
+// when it is opened), the file import and the rows' reading.
+void expect_every_road_refuses(const QString& path, const QString& message)
+{
+    const std::vector<std::pair<const char*, std::function<void()>>> roads{
+        {"quick import", [&] { QuickImportSource(path).datasets(); }},
+        {"file import", [&] { import_geochem_datasets(path); }},
+        {"rows", [&] { read_csv_table(path); }},
+    };
+    for (const auto& [road, run] : roads) {
+        SCOPED_TRACE(road);
+        try {
+            run();
+            ADD_FAILURE() << "no refusal";
+        } catch (const InvalidValueError& error) {
+            EXPECT_EQ(error.message().toStdString(), message.toStdString());
+        }
+    }
+}
+
+std::string sideways_table(int samples)
+{
+    std::string text = "Sample";
+    for (int s = 1; s <= samples; ++s) text += ",BAS-" + std::to_string(s);
+    text += '\n';
+    for (const char* oxide : {"SiO2", "TiO2", "Al2O3", "FeO", "MgO", "CaO", "Na2O", "K2O"}) {
+        text += oxide;
+        for (int s = 1; s <= samples; ++s) text += ",4" + std::to_string(s % 10) + ".5";
+        text += '\n';
+    }
+    return text;
+}
+
+TEST(WholeFileLosses, ASidewaysTableTooLargeToTurnIsRefusedForWhatItIs)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // Eight lines of 200,000 samples: about 9 MB.
+    const std::string text = sideways_table(200000);
+    ASSERT_GT(text.size(), std::size_t(8) << 20);
+    const QString path = write_csv(dir, QStringLiteral("wide.csv"), text);
+    expect_every_road_refuses(
+        path, QStringLiteral("File 'wide.csv' holds one sample per column (its first column names the elements), and at "
+                             "9.6 MB it is too large to be turned into one sample per row (8 MB at most). Save it with "
+                             "one sample per row (transposed) and import that file."));
+}
+
+TEST(WholeFileLosses, ASidewaysTableUnderATitleIsTurned)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const std::string title : {"Whole-rock analyses, 2024 campaign\n", "Report,Laboratory X\n\n"}) {
+        SCOPED_TRACE(title);
+        const auto roads = through_csv_roads(write_csv(dir, QStringLiteral("turned.csv"), title + sideways_table(3)));
+        expect_every_csv_road_gives(
+            roads, {QStringLiteral("BAS-1"), QStringLiteral("BAS-2"), QStringLiteral("BAS-3")},
+            {QStringLiteral("The file holds one sample per column (its first column names the elements): it was read "
+                            "turned, one sample per row. Line 1 above the table names no columns (a title) and was "
+                            "skipped.")},
+            {QStringLiteral("invalid")});
+        EXPECT_EQ(roads.quick.front().samples.front()->value(QStringLiteral("MgO")), std::optional<double>(41.5));
+    }
+}
+
+TEST(WholeFileLosses, TheHeaderSearchReachesThirtyTwoLinesAndSaysSo)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto file_with_title = [](int lines) {
+        std::string text;
+        for (int k = 1; k <= lines; ++k) text += "Note " + std::to_string(k) + " of the laboratory's report\n";
+        return text + "Sample,SiO2,TiO2\nA-1,50.1,1.2\nA-2,51.3,1.1\n";
+    };
+    // A header on line 32 is the last the search reaches.
+    const auto found = through_csv_roads(write_csv(dir, QStringLiteral("t31.csv"), file_with_title(31)));
+    expect_every_csv_road_gives(found, {QStringLiteral("A-1"), QStringLiteral("A-2")},
+                                {QStringLiteral("Lines 1 to 31 name no columns (a title) and were skipped; the header "
+                                                "was read from line 32.")},
+                                {QStringLiteral("No line among")});
+    // One line further down it is out of reach, and the answer says how far it looked.
+    const auto past = through_csv_roads(write_csv(dir, QStringLiteral("t32.csv"), file_with_title(32)));
+    for (const Dataset* dataset : {&past.quick.front(), &past.import.front(), &past.rows}) {
+        EXPECT_TRUE(dataset->warnings.contains(
+            QStringLiteral("No line among the first 32 names the table's columns (they read as a title), so the first "
+                           "line was read as the header. The header is looked for in the first 32 lines only: remove "
+                           "the lines above it and import the file again.")))
+            << dataset->warnings.join(u'\n').toStdString();
+        EXPECT_FALSE(names_of(*dataset).contains(QStringLiteral("A-1")));
+    }
+}
+
+TEST(WholeFileLosses, TextThatIsNoCsvTextIsNamed)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString table = QStringLiteral("Sample,SiO2,TiO2\nA-1,50.1,1.2\nA-2,51.3,1.1\n");
+    const QString utf16 = QStringLiteral(
+        " is not valid UTF-8 text. It looks like UTF-16 (\"Unicode\") text. Save it again as \"CSV UTF-8\" and import "
+        "that file.");
+    // UTF-16 without a byte order mark, in either byte order, and with one.
+    QByteArray little;
+    QByteArray big;
+    for (const QChar c : table) {
+        little.append(static_cast<char>(c.unicode() & 0xFF)).append('\0');
+        big.append('\0').append(static_cast<char>(c.unicode() & 0xFF));
+    }
+    expect_every_road_refuses(write_text(dir, QStringLiteral("le.csv"), little), QStringLiteral("File 'le.csv'") + utf16);
+    expect_every_road_refuses(write_text(dir, QStringLiteral("be.csv"), big), QStringLiteral("File 'be.csv'") + utf16);
+    expect_every_road_refuses(write_text(dir, QStringLiteral("bom.csv"), QByteArray("\xff\xfe") + little),
+                              QStringLiteral("File 'bom.csv'") + utf16);
+
+    // A workbook saved or renamed with a .csv name.
+    const QString book = varonite::testing::write_any_reader_workbook(
+        dir, QStringLiteral("book.csv"),
+        {varonite::testing::AnyReaderSheet{"Data", varonite::testing::worksheet_xml("")}});
+    expect_every_road_refuses(book, QStringLiteral("File 'book.csv' is a workbook or another ZIP package, not CSV text, "
+                                                   "though its name ends in .csv. If it is an Excel workbook, give it "
+                                                   "the .xlsx ending and import it again."));
+    expect_every_road_refuses(
+        write_text(dir, QStringLiteral("old.csv"), QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(504, '\0')),
+        QStringLiteral("File 'old.csv' is an older Excel workbook (.xls) or another Office document, not CSV text. "
+                       "Open it in a spreadsheet program, save it as \"CSV UTF-8\" or as an .xlsx workbook, and import "
+                       "that file."));
+}
+
+TEST(WholeFileLosses, NulBytesAreNamedAndAnEndMarkIsNoSample)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray head("Sample,SiO2,TiO2\nA-1,50.1,1.2\n");
+    const QByteArray tail("A-2,51.3,1.1\n");
+    const QStringList samples{QStringLiteral("A-1"), QStringLiteral("A-2")};
+
+    // 512 NULs before a record: the record keeps its name, and the damage is named.
+    const auto nuls_before = through_csv_roads(
+        write_text(dir, QStringLiteral("nul.csv"), head + QByteArray(512, '\0') + tail));
+    expect_every_csv_road_gives(nuls_before, samples,
+                                {QStringLiteral("The file holds 512 NUL byte(s), the first on line 3: such bytes are "
+                                                "damage (a save or a copy cut short), not text, and were left out. "
+                                                "Check the values around them.")},
+                                {});
+    // A run of NULs filling the end of the file is no sample either.
+    const auto nuls_after = through_csv_roads(
+        write_text(dir, QStringLiteral("nul_end.csv"), head + tail + QByteArray(4096, '\0')));
+    expect_every_csv_road_gives(nuls_after, samples, {QStringLiteral("The file holds 4,096 NUL byte(s), the first on "
+                                                                     "line 4: such bytes are damage (a save or a copy "
+                                                                     "cut short), not text, and were left out. Check "
+                                                                     "the values around them.")},
+                                {});
+    // The end-of-file mark of old programs, after the last line or on it.
+    for (const QByteArray& end : {QByteArray("\x1A"), QByteArray("\x1A\x1A")}) {
+        const auto marked = through_csv_roads(write_text(dir, QStringLiteral("eof.csv"), head + tail + end));
+        expect_every_csv_road_gives(marked, samples, {}, {QStringLiteral("NUL"), QStringLiteral("invalid")});
+        const auto on_line = through_csv_roads(write_text(dir, QStringLiteral("eof2.csv"), head + tail.chopped(1) + end));
+        expect_every_csv_road_gives(on_line, samples, {}, {QStringLiteral("NUL"), QStringLiteral("invalid")});
+    }
+}
+
+}  // namespace
