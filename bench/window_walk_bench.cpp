@@ -52,6 +52,7 @@
 #include "ui/pages/tas_graphics_view.h"
 
 #include <QAbstractEventDispatcher>
+#include <QByteArray>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -108,7 +109,8 @@ double status_bytes(const char* key)
     std::string line;
     const std::size_t length = std::strlen(key);
     while (std::getline(status, line))
-        if (line.rfind(key, 0) == 0) return std::stod(line.substr(length)) * 1024.0;
+        if (line.rfind(key, 0) == 0)
+            return QByteArray::fromStdString(line.substr(length)).trimmed().split(' ')[0].toDouble() * 1024.0;
     return 0.0;
 }
 
@@ -263,7 +265,9 @@ void run_open_child(benchmark::State& state)
         run_until_idle();
         const auto idle = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch());
         opened = !window->current_project().all_samples().empty();
-        std::printf("idle %lld\npeak %.1f\n", static_cast<long long>(idle.count()), status_bytes("VmHWM:") / 1048576.0);
+        // The peak with a point, as the parent reads it (printf follows the user's locale).
+        std::printf("idle %lld\npeak %s\n", static_cast<long long>(idle.count()),
+                    QByteArray::number(status_bytes("VmHWM:") / 1048576.0, 'f', 1).constData());
         std::fflush(stdout);
         return 0;
     };

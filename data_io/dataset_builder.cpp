@@ -402,6 +402,9 @@ private:
 
     QSet<QString> _chemistry_headers;
     std::vector<std::pair<QString, int>> _other_columns;
+    // The name each other column is stored under: its header, or for a column set
+    // aside beside a variable's column the variable's numbered name ("FeOT (2)").
+    std::vector<QString> _other_names;
     std::vector<bool> _other_distance;
     std::vector<std::int64_t> _other_populated;  // summed over the threads
     std::vector<char> _other_takes;
@@ -785,7 +788,8 @@ void DatasetBuilder::warn_missing_chemistry()
     const bool rock = std::any_of(rock_oxides.begin(), rock_oxides.end(), [&](const QString& oxide) {
         return _column_map.chemistry.find(oxide) != _column_map.chemistry.end();
     });
-    if (!rock) return;
+    // A water laboratory's dissolved silica or iron is no rock analysis either.
+    if (!rock || is_water_table(_column_map)) return;
     for (const QString& name : REQUIRED_CHEMISTRY)
         if (_column_map.chemistry.find(name) == _column_map.chemistry.end())
             warn(QStringLiteral("Missing ") + name + QStringLiteral(" column."));
@@ -831,6 +835,10 @@ QSet<QString> DatasetBuilder::distance_columns()
     return distance;
 }
 
+// Columns set aside beside a variable's column are named one by one up to this many;
+// one line counts the rest.
+constexpr qsizetype kSetAsideColumnsNamed = 20;
+
 void DatasetBuilder::plan_other_columns(const QSet<QString>& distance_columns)
 {
     QSet<QString> represented;
@@ -848,11 +856,55 @@ void DatasetBuilder::plan_other_columns(const QSet<QString>& distance_columns)
         }
     for (const auto& [name, h] : _column_map.coordinates) represented.insert(h);
 
+    // A column set aside beside the one that gives its variable is kept under that
+    // variable's numbered name, as a header given twice is; the variable stays the
+    // first column's.
+    QHash<QString, QString> set_aside_names;
+    if (!_column_map.set_aside.empty()) {
+        QSet<QString> taken(_dataset.imported_columns.begin(), _dataset.imported_columns.end());
+        // The search for a free number goes on where it stopped for each variable: a
+        // million spellings of one name cost a step each.
+        QHash<QString, qsizetype> next_number;
+        QHash<QString, QString> variable_of_key;
+        for (const auto& [later, first] : _column_map.set_aside) {
+            if (set_aside_names.contains(later)) continue;
+            // Named by what its own header names ("FeO*" is FeOT), whatever name a lone
+            // total is then stored under; headers of one key name one variable.
+            const QString key = normalize_column(later);
+            auto known = variable_of_key.constFind(key);
+            if (known == variable_of_key.constEnd()) {
+                const ColumnMap own = detect_columns({later});
+                known = variable_of_key.insert(key, own.chemistry.empty() ? QString() : own.chemistry.begin()->first);
+            }
+            if (known->isEmpty()) continue;
+            const QString* variable = &*known;
+            QString renamed;
+            qsizetype& n = next_number[*variable];
+            if (n < 2) n = 2;
+            for (;; ++n) {
+                renamed = *variable + QStringLiteral(" (") + QString::number(n) + u')';
+                if (!taken.contains(renamed)) break;
+            }
+            taken.insert(renamed);
+            set_aside_names.insert(later, renamed);
+            if (set_aside_names.size() <= kSetAsideColumnsNamed)
+                warn(QStringLiteral("Column %1 names the same variable as %2 (%3); it was imported as %4.")
+                         .arg(quoted_text(later), quoted_text(first), *variable, quoted_text(renamed)));
+        }
+        if (set_aside_names.size() > kSetAsideColumnsNamed)
+            warn(QStringLiteral("… and %1 more columns that name a variable another column gives, each imported under "
+                                "the variable's numbered name.")
+                     .arg(grouped_digits(set_aside_names.size() - kSetAsideColumnsNamed)));
+    }
+    const QSet<QString> not_variables(_column_map.not_variables.begin(), _column_map.not_variables.end());
     for (qsizetype c = 0; c < _dataset.imported_columns.size(); ++c) {
         const QString& column = _dataset.imported_columns[c];
         if (column.isEmpty() || represented.contains(column)) continue;
         _other_columns.emplace_back(column, _imported_positions[static_cast<std::size_t>(c)]);
-        _other_distance.push_back(distance_columns.contains(column));
+        _other_names.push_back(set_aside_names.value(column, column));
+        // A northing or a conductivity stays a text value: stored among the chemistry
+        // under its header it would read as the element its header spells.
+        _other_distance.push_back(distance_columns.contains(column) || not_variables.contains(column));
     }
     _other_populated.assign(_other_columns.size(), 0);
     // A cell may move on into the sample only when no other kept column reads it too
@@ -908,8 +960,8 @@ void DatasetBuilder::plan_stored_values()
     if (_identifier_number_stored) add_step(*_identifier_column, false);
     _other_step = _steps.size();
     for (std::size_t k = 0; k < _other_columns.size(); ++k) {
-        _other_extra_slots.push_back(extra_slot(_other_columns[k].first));
-        add_step(_other_columns[k].first, false);
+        _other_extra_slots.push_back(extra_slot(_other_names[k]));
+        add_step(_other_names[k], false);
     }
 }
 
@@ -1779,10 +1831,10 @@ void DatasetBuilder::read_fields(RowWork& work, std::size_t row, std::int64_t da
 void DatasetBuilder::read_other_columns(RowWork& work, std::size_t row, Sample& sample)
 {
     for (std::size_t k = 0; k < _other_columns.size(); ++k) {
-        const QString& column = _other_columns[k].first;
+        const QString& column = _other_names[k];
         // The last reading of this cell: it moves on into the sample's extra values.
-        QString raw = _other_takes[k] ? _table.take(row, _other_columns[k].second, column)
-                                      : _table.cell(row, _other_columns[k].second, column);
+        QString raw = _other_takes[k] ? _table.take(row, _other_columns[k].second, _other_columns[k].first)
+                                      : _table.cell(row, _other_columns[k].second, _other_columns[k].first);
         if (!raw.isEmpty()) ++work.other_populated[k];
         // A plain number read in place is what the text reads as, and no below-detection
         // record.
@@ -1866,7 +1918,7 @@ void DatasetBuilder::summarize_censored_values()
     for (std::size_t c = 0; c < _chemistry_columns.size(); ++c)
         if (_chemistry_populated[c] > 0) _populated.insert_or_assign(_chemistry_columns[c].canonical, _chemistry_populated[c]);
     for (std::size_t k = 0; k < _other_columns.size(); ++k)
-        if (_other_populated[k] > 0) _populated.insert_or_assign(_other_columns[k].first, _other_populated[k]);
+        if (_other_populated[k] > 0) _populated.insert_or_assign(_other_names[k], _other_populated[k]);
     const QString label = _censored_handling_label(_censoring.handling);
     for (const auto& [key, count] : _censored_counts) {
         auto p = _populated.find(key);

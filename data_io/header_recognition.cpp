@@ -141,10 +141,16 @@ const AliasTable CHEMISTRY_ALIASES{
     // Ferrous iron, all iron as FeO, ferric iron and all iron as Fe2O3 are four
     // variables: a file that gives FeO beside FeOT gives two quantities, not one twice.
     {QStringLiteral("FeO"), L({u"FeO", u"FEO", u"FeO wt%", u"FeO %"})},
+    // Laboratories and compilations mark a total before the oxide ("TFeO", "T-Fe2O3",
+    // "Total FeO", "\u03a3FeO") or after it ("FeO-T", "FeO*", "FeO(t)", "Fe2O3tot",
+    // "Fe2O3_total"); every such form is the total, never the ferrous or ferric part.
     {QStringLiteral("FeOT"), L({u"FeOT", u"FeO*", u"FeO total", u"FeO(total)", u"FeO(total%)", u"FeO_tot", u"FeOt",
-                    u"FeOtot", u"FeO(t)", u"FeOT wt%", u"FeOT(wt%)", u"FeOT_calc"})},
+                    u"FeOtot", u"FeO(t)", u"FeOT wt%", u"FeOT(wt%)", u"FeOT_calc", u"TFeO", u"Total FeO",
+                    u"\u03a3FeO", u"FeOT %"})},
     {QStringLiteral("Fe2O3"), L({u"Fe2O3", u"FE2O3", u"Fe\u2082O\u2083", u"Fe2O3 wt%", u"Fe2O3 %"})},
-    {QStringLiteral("Fe2O3T"), L({u"Fe2O3T", u"Fe2O3*", u"Fe2O3 total", u"Fe2O3(t)", u"Fe2O3T wt%", u"Fe2O3T(wt%)"})},
+    {QStringLiteral("Fe2O3T"), L({u"Fe2O3T", u"Fe2O3*", u"Fe2O3 total", u"Fe2O3(t)", u"Fe2O3T wt%", u"Fe2O3T(wt%)",
+                      u"Fe2O3tot", u"Fe2O3_tot", u"TFe2O3", u"Total Fe2O3", u"\u03a3Fe2O3", u"Fe2O3T %",
+                      u"Fe\u2082O\u2083T", u"Fe2O3T_calc"})},
     {QStringLiteral("Na2O + K2O"), L({u"Na2O + K2O", u"Na2O+K2O", u"Total alkalis", u"Alkalis total", u"Na2O + K2O wt%",
                           u"Na2O+K2O(wt%)", u"Na2O + K2O %"})},
     {QStringLiteral("SiO2"), L({u"SiO2", u"SiO\u2082", u"SIO2", u"SiO2 wt%", u"SiO2(wt%)", u"SiO2 %", u"sio2"})},
@@ -153,6 +159,10 @@ const AliasTable CHEMISTRY_ALIASES{
     {QStringLiteral("MnO"), L({u"MnO", u"MNO", u"MnO wt%", u"MnO %", u"mno"})},
     {QStringLiteral("CaO"), L({u"CaO", u"CAO", u"CaO wt%", u"CaO %", u"cao"})},
     {QStringLiteral("P2O5"), L({u"P2O5", u"P2O5 wt%", u"P2O5 %", u"p2o5"})},
+    // Numbers derived from an analysis, under names of their own: never the element
+    // their name begins with.
+    {QStringLiteral("Mg#"), L({u"Mg#"})},
+    {QStringLiteral("Fe#"), L({u"Fe#"})},
 };
 
 const AliasTable TEXT_ALIASES{
@@ -266,10 +276,57 @@ QString normalize_unmarked_column(const QString& text)
 
 }  // namespace
 
+namespace {
+
+// The elements of the tables, by their symbols.
+constexpr const char* kElementSymbols[] = {"La", "Sm", "Ba", "Ta", "Gd", "Tb", "Ce", "Pr", "Nd", "Eu", "Dy",
+                                           "Ho", "Er", "Tm", "Lu", "Rb", "Cs", "U",  "Pb", "Sr", "Zr", "Hf",
+                                           "Y",  "K",  "Na", "Ca", "Mg", "Cl", "Ti", "Nb", "Th", "Yb"};
+
+// The keys of the bare elements' aliases, before any mark is read.
+const QSet<QString>& element_keys()
+{
+    static const QSet<QString>& keys = *[] {
+        QSet<QString> symbols;
+        for (const char* symbol : kElementSymbols) symbols.insert(QString::fromLatin1(symbol));
+        auto* elements = new QSet<QString>;
+        for (const auto& [canonical, names] : CHEMISTRY_ALIASES)
+            if (symbols.contains(canonical))
+                for (const QString& name : names) elements->insert(normalize_unmarked_column(name));
+        return elements;
+    }();
+    return keys;
+}
+
+// The keys of the sample column's aliases, before any mark is read.
+const QSet<QString>& sample_keys()
+{
+    static const QSet<QString>& keys = *[] {
+        auto* out = new QSet<QString>;
+        for (const QString& name : SAMPLE_COLUMN_ALIASES) out->insert(normalize_unmarked_column(name));
+        return out;
+    }();
+    return keys;
+}
+
+}  // namespace
+
 QString normalize_column(const QString& text)
 {
-    if (text.contains(u'*')) return normalize_unmarked_column(with_total_iron_marks(text));
-    return normalize_unmarked_column(text);
+    if (!text.contains(u'*') && !text.contains(u'#') && !text.contains(QChar(0x2211)))
+        return normalize_unmarked_column(text);
+    QString marked = text;
+    // The n-ary summation sign is written for the capital sigma of a sum ("\u2211FeO").
+    marked.replace(QChar(0x2211), QChar(0x03a3));
+    if (marked.contains(u'*')) marked = with_total_iron_marks(marked);
+    QString key = normalize_unmarked_column(marked);
+    // A number sign makes a derived quantity of what it follows ("Mg#", "Fe#"), and an
+    // asterisk after an element its interpolated value ("Eu*", "Ce*"): neither is the
+    // element itself, so the mark stays in the key. Only a sample number ("Sample #")
+    // reads without it.
+    if (marked.contains(u'#') && !key.isEmpty() && !sample_keys().contains(key)) return key + u'#';
+    if (marked.contains(u'*') && element_keys().contains(key)) return key + u'*';
+    return key;
 }
 
 QStringList _normalized_alias_names(const QStringList& aliases)
@@ -350,9 +407,7 @@ std::optional<QString> measured_element(const QString& header)
 {
     static const QSet<QString> elements = [] {
         QSet<QString> out;
-        for (const char* symbol : {"La", "Sm", "Ba", "Ta", "Gd", "Tb", "Ce", "Pr", "Nd", "Eu", "Dy", "Ho", "Er",
-                                   "Tm", "Lu", "Rb", "Cs", "U",  "Pb", "Sr", "Zr", "Hf", "Y",  "K",  "Na", "Ca",
-                                   "Mg", "Cl", "Ti", "Nb", "Th", "Yb"})
+        for (const char* symbol : kElementSymbols)
             out.insert(QString::fromLatin1(symbol).toLower());
         return out;
     }();
@@ -737,12 +792,110 @@ bool names_a_column(const QString& header)
     return alias_keys().contains(recognition_key(text));
 }
 
+namespace {
+
+ColumnMap detect_columns_except(const QStringList& columns, const QSet<QString>& excluded);
+
+}  // namespace
+
+bool is_water_table(const ColumnMap& map)
+{
+    int anions = 0, cations = 0;
+    for (const char* name : {"Cl", "SO4", "HCO3", "CO3"})
+        if (map.chemistry.find(QString::fromLatin1(name)) != map.chemistry.end()) ++anions;
+    for (const char* name : {"Na", "Ca", "Mg", "K"})
+        if (map.chemistry.find(QString::fromLatin1(name)) != map.chemistry.end()) ++cations;
+    return anions >= 2 || (anions >= 1 && cations >= 3);
+}
+
 ColumnMap detect_columns(const QStringList& columns)
 {
+    ColumnMap map = detect_columns_except(columns, {});
+    // What a header names can depend on its neighbours: a "Y" beside an "X" is the
+    // northing of a projected position, and a water laboratory's "CE" and "TA" are the
+    // conductivity and the total alkalinity, not cerium and tantalum.
+    // Built once and never destroyed: an import a user cancelled may still be running
+    // on its worker while the program ends.
+    static const QSet<QString>& eastings = *new QSet<QString>{
+        QStringLiteral("x"),      QStringLiteral("xutm"),    QStringLiteral("utmx"), QStringLiteral("coordx"),
+        QStringLiteral("xcoord"), QStringLiteral("easting"), QStringLiteral("este")};
+    // The ASCII key of a short header, built on the stack, as one of the eastings: no
+    // text is made for the million headers that are none.
+    const auto ascii_easting = [](const QString& header) {
+        char key[9];
+        int n = 0;
+        for (const QChar c : header) {
+            const char16_t u = c.unicode();
+            if (u >= 0x80) return false;
+            if ((u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9')) key[n++] = static_cast<char>(u);
+            else if (u >= u'A' && u <= u'Z') key[n++] = static_cast<char>(u + 32);
+            if (n > 7) return false;
+        }
+        const std::string_view view(key, static_cast<std::size_t>(n));
+        for (const char* name : {"x", "xutm", "utmx", "coordx", "xcoord", "easting", "este"})
+            if (view == name) return true;
+        return false;
+    };
+    // Only a short header can be an easting or one of the names read otherwise: a
+    // table of a million headers is not keyed a second time.
+    const auto short_header = [](const QString& column) { return column.size() <= 16; };
+    const auto may_be_easting = [&](const QString& column) {
+        if (!short_header(column)) return false;
+        return ascii_easting(column) || (!column.isEmpty() && column.front().unicode() >= 0x80
+                                         && eastings.contains(normalize_column(column)));
+    };
+    bool easting = false;
+    for (const QString& column : columns)
+        if (may_be_easting(column)) {
+            easting = true;
+            break;
+        }
+    const bool water = is_water_table(map);
+    if (!easting && !water) return map;
+    QSet<QString> excluded;
+    for (const QString& column : columns) {
+        if (!short_header(column)) continue;
+        const QString header = trimmed(column);
+        const QString key = normalize_column(header);
+        const bool capitals = header == header.toUpper();
+        if ((easting && key == u"y") || (water && capitals && (key == u"ce" || key == u"ta"))) excluded.insert(header);
+    }
+    if (excluded.isEmpty()) return map;
+    map = detect_columns_except(columns, excluded);
+    // The easting goes with its northing: both stay the text of a projected position.
+    QSet<QString> named;
+    for (const QString& column : columns) {
+        if (!short_header(column)) continue;
+        const QString header = trimmed(column);
+        if ((excluded.contains(header) || may_be_easting(header)) && !named.contains(header)) {
+            named.insert(header);
+            map.not_variables.append(header);
+        }
+    }
+    return map;
+}
+
+namespace {
+
+// Whether a header is written exactly as a name of the tables ("SiO2", "Ta", "Sample").
+bool is_canonical_spelling(const QString& header)
+{
+    static const QSet<QString>& names = *[] {
+        auto* out = new QSet<QString>;
+        for (const AliasTable* table : {&CHEMISTRY_ALIASES, &TEXT_ALIASES, &COORDINATE_ALIASES})
+            for (const auto& [canonical, aliases] : *table) out->insert(canonical);
+        return out;
+    }();
+    return names.contains(header);
+}
+
+ColumnMap detect_columns_except(const QStringList& columns, const QSet<QString>& excluded)
+{
     // Headers are grouped by the key they are recognised by. Of the headers that share
-    // their whole key, the last one stands for it; headers that differ only in a
-    // bracketed method or a measured mass ("Ca-43", "Ca-44") share the recognition key
-    // and are all kept, in header order.
+    // their whole key, the one spelled as the variable is named, else the first, stands
+    // for it and the others are set aside;
+    // headers that differ only in a bracketed method or a measured mass ("Ca-43",
+    // "Ca-44") share the recognition key and are all kept, in header order.
     // Only keys that some alias has are kept, so a table of a million columns keeps a
     // handful.
     struct KeyedHeader {
@@ -750,13 +903,14 @@ ColumnMap detect_columns(const QStringList& columns)
         QString header;
     };
     const QSet<QString>& wanted = alias_keys();
+    ColumnMap map;
     OrderedMap<QString, std::vector<KeyedHeader>> normalized;
     QHash<QString, qsizetype> position;  // of each kept header, in header order
     for (const QString& column : columns) {
         const QString header = trimmed(column);
         // A bare "F" names no column (it is neither fluoride nor foid); letting it take
         // the key "f" would hide a fluoride column headed "F-" in the same table.
-        if (header.isEmpty() || header == u"F") continue;
+        if (header.isEmpty() || header == u"F" || excluded.contains(header)) continue;
         QString key = recognition_key(header);
         if (!wanted.contains(key)) continue;
         // The whole key tells apart headers that a method or a mass alone distinguishes.
@@ -764,13 +918,24 @@ ColumnMap detect_columns(const QStringList& columns)
         std::vector<KeyedHeader>& headers = normalized[std::move(key)];
         auto same = std::find_if(headers.begin(), headers.end(),
                                  [&](const KeyedHeader& h) { return h.full_key == full_key; });
-        if (same != headers.end()) same->header = header;
-        else headers.push_back({std::move(full_key), header});
+        if (same == headers.end()) {
+            headers.push_back({std::move(full_key), header});
+        } else if (same->header != header) {
+            // The column written as the variable's own name gives it ("Ta" beside a
+            // water laboratory's "TA", "FeOT" beside "FeO*"); otherwise the first does.
+            if (is_canonical_spelling(header) && !is_canonical_spelling(same->header)) {
+                for (auto& [later, first] : map.set_aside)
+                    if (first == same->header) first = header;
+                map.set_aside.emplace_back(same->header, header);
+                same->header = header;
+            } else {
+                map.set_aside.emplace_back(header, same->header);
+            }
+        }
         position.insert(header, position.size());
     }
     OrderedMap<QString, QString> first_header;
     for (const auto& [key, headers] : normalized) first_header.insert_or_assign(key, headers.front().header);
-    ColumnMap map;
     for (const QString& key : _normalized_alias_names(SAMPLE_COLUMN_ALIASES)) {
         auto it = first_header.find(key);
         if (it != first_header.end()) {
@@ -829,6 +994,8 @@ ColumnMap detect_columns(const QStringList& columns)
     map.coordinates = detect_alias_columns(first_header, COORDINATE_ALIASES);
     return map;
 }
+
+}  // namespace
 
 namespace {
 

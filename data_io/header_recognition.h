@@ -75,6 +75,16 @@ struct ColumnMap {
     // of the variable's aliases: a sample takes its value from the first of the
     // variable's columns that holds one.
     OrderedMap<QString, QStringList> chemistry_alternatives;
+    // Headers whose whole key another header of the table has ("sio2" beside "SiO2",
+    // "FeO*" beside "FeOT"): each with the header that alone gives the variable, the one
+    // spelled as the variable is named or else the first. The other column is kept
+    // apart, never read as that variable.
+    std::vector<std::pair<QString, QString>> set_aside;
+    // Headers that the rest of the table shows to be no variable of the tables although
+    // an alias reads them so: a northing "Y" beside an "X", and in a table of water
+    // ions the conductivity "CE" and the total alkalinity "TA"; with a northing, its
+    // easting ("X").
+    QStringList not_variables;
     // The headers of `chemistry` and `chemistry_alternatives` that give a unit other
     // than their variable's, and how their values convert.
     OrderedMap<QString, ColumnUnit> units;
@@ -101,6 +111,9 @@ bool names_a_column(const QString& header);
 // first in header order that converts is. A unit without exact conversion keeps its
 // column apart.
 ColumnMap detect_columns(const QStringList& columns);
+// Whether a table of these recognised variables is one of waters: its ions, not a
+// rock's oxides and elements.
+bool is_water_table(const ColumnMap& map);
 
 // The unit a header's unit form names ("Ti_pct" "%", "La_ppb" "ppb", "Ca (meq/L)"
 // "meq/L", "Ca_mg_kg" "mg/kg"), when the header names a variable through it, or that an

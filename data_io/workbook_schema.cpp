@@ -493,6 +493,26 @@ NormalizedSheetSchema normalize_layout_candidate(const SheetGrid& sheet, const L
         for (ImportDiagnostic& d : result.diagnostics) schema.diagnostics.push_back(std::move(d));
         schema.fields.push_back(std::move(result.field));
     }
+    // A header can name a variable by itself and none beside its neighbours (a "Y"
+    // beside an "X", a water laboratory's "CE"): the whole header decides, as on the
+    // quick roads.
+    {
+        const bool doubtful = std::any_of(schema.fields.begin(), schema.fields.end(), [](const NormalizedField& f) {
+            return f.canonical_name && (*f.canonical_name == u"Y" || *f.canonical_name == u"Ce" || *f.canonical_name == u"Ta");
+        });
+        QStringList names;
+        if (doubtful)
+            for (const NormalizedField& field : schema.fields) names.append(field.display_name);
+        const ColumnMap whole = names.size() > 1 ? detect_columns(names) : ColumnMap{};
+        if (!whole.not_variables.isEmpty()) {
+            for (NormalizedField& field : schema.fields) {
+                if (!field.canonical_name || !whole.not_variables.contains(detail::trimmed(field.display_name))) continue;
+                field.canonical_name.reset();
+                field.role = QStringLiteral("auxiliary");
+                field.mapping_confidence = 0.35;
+            }
+        }
+    }
     keep_second_units_apart(schema);
     _append_duplicate_diagnostics(schema.fields, schema.diagnostics);
 
