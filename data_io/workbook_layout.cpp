@@ -534,9 +534,23 @@ std::vector<std::vector<std::uint8_t>> header_flags_of(const SheetGrid& sheet,
 // detector knows, with a number on one of the next three rows with content (a units
 // row may come first). Straight under the records, with no row without content
 // between, the names count only where the record above holds a number (an export
-// pasted under another): a name in a column of names is a record's value. Missing-value
+// pasted under another), and a row that repeats the first one is its header given again
+// among the records: a name in a column of names is a record's value. Missing-value
 // marks ("n.d.") name nothing here. A title or a note is one text; a statistics row
 // holds numbers; neither starts a table.
+// Whether a row gives again, cell for cell, the texts of the sheet's first row (its
+// header written again between the records).
+bool repeats_first_row(const SheetGrid& sheet, const LineContent& first, const LineContent& row)
+{
+    if (row.axis == first.axis || row.populated != first.populated) return false;
+    for (std::int64_t column : row.fields) {
+        const QString text = _header_text(_resolved_header_value(sheet, sheet.cell(row.axis, column)));
+        if (text.isEmpty()) continue;
+        if (!casefold_equal(text, _header_text(_resolved_header_value(sheet, sheet.cell(first.axis, column))))) return false;
+    }
+    return true;
+}
+
 std::vector<std::int64_t> stacked_table_starts(const SheetGrid& sheet, const std::vector<LineContent>& rows,
                                                RecognitionCache& recognition_cache)
 {
@@ -546,7 +560,8 @@ std::vector<std::int64_t> stacked_table_starts(const SheetGrid& sheet, const std
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const LineContent& row = rows[i];
         const bool after_gap = i > 0 && row.axis > rows[i - 1].axis + 1;
-        if (numbers_above && row.numeric == 0 && row.populated >= 2) {
+        if (numbers_above && row.numeric == 0 && row.populated >= 2
+            && (after_gap || !repeats_first_row(sheet, rows.front(), row))) {
             bool numbers_below = false;
             for (std::size_t next = i + 1; next < rows.size() && next <= i + 3 && !numbers_below; ++next)
                 numbers_below = rows[next].numeric > 0;
