@@ -463,6 +463,24 @@ std::function<void()>& progress_work_hook()
     return hook;
 }
 
+namespace {
+
+// The workers of cancelled steps still running, on the window's thread only.
+QList<QPointer<QThread>>& cancelled_workers()
+{
+    static QList<QPointer<QThread>> workers;
+    return workers;
+}
+
+}  // namespace
+
+void wait_for_cancelled_workers()
+{
+    // A worker that outlived the program would read tables already torn down at its exit.
+    for (const QPointer<QThread>& worker : std::exchange(cancelled_workers(), {}))
+        if (worker) worker->wait();
+}
+
 // Runs `work` in a worker thread behind a window-modal progress dialog; the window goes
 // on painting meanwhile. Input is held off from the first moment, and the dialog shows
 // once the work has lasted PROGRESS_DIALOG_DELAY_MS. (QProgressDialog's own delay counts
@@ -540,6 +558,11 @@ std::optional<Result> run_with_progress(QWidget* parent, const QString& label, s
     dialog.hide();
     if (cancelled()) {
         if (cancelled_flag) cancelled_flag->store(true);
+        if (!finished) {
+            QList<QPointer<QThread>>& workers = cancelled_workers();
+            workers.removeIf([](const QPointer<QThread>& worker) { return worker.isNull(); });
+            workers.append(thread);
+        }
         return std::nullopt;
     }
     const std::lock_guard<std::mutex> lock(shared->mutex);

@@ -481,6 +481,7 @@ const InterfaceTextPair ROWS[] = {
     {u8"Structure confidence: %1 — confirmation recommended", u8"Confianza en la estructura: %1 — se recomienda confirmar"},
     {u8"%1 blocking issue(s) remain. Open the marked worksheet tabs and resolve them before importing.", u8"Quedan %1 problema(s) que bloquean la importación. Abra las pestañas de hoja marcadas y resuélvalos antes de importar."},
     {u8"%1 worksheet(s), %2 source record(s) ready for confirmed import.", u8"%1 hoja(s) y %2 registro(s) de origen listos para la importación confirmada."},
+    {u8"Worksheet %1 is left out of this import, as its proposal cannot be imported: %~2 Include it again once its fields are settled.", u8"La hoja %1 queda fuera de esta importación, porque su propuesta no se puede importar: %~2 Vuelva a incluirla cuando sus campos estén resueltos."},
     {u8"No sample identifier column was detected in sheet %1, but geochemical columns were found. Choose a column to identify each row.", u8"No se detectó ninguna columna identificadora de muestras en la hoja %1, pero se encontraron columnas geoquímicas. Elija una columna para identificar cada fila."},
     {u8"<Generate automatic row names>", u8"<Generar nombres de fila automáticos>"},
 

@@ -189,6 +189,8 @@ struct RowWork {
     std::vector<std::size_t> last_unwritten_row;
     // Rows that hold no value at all, left out.
     std::int64_t blank_rows = 0;
+    // Rows whose chemistry is nothing but the output of formulas that had no input.
+    std::vector<std::size_t> formula_rows;
     // Per column of a variable given by several columns: the samples it supplied.
     std::vector<std::int64_t> supplied;
 };
@@ -316,6 +318,10 @@ private:
     bool cell_is_empty(std::size_t row, int column) const;
     // The lines that count the rows left out: blank rows and notes.
     void warn_left_out_rows(std::int64_t blank_rows);
+    // Whether a row's chemistry is only what failed formulas left: error values, or
+    // zeros beside error values in the same row (formulas that had no input).
+    bool holds_only_failed_formulas(const RowWork& work, std::size_t row) const;
+    void warn_failed_formula_rows(const std::vector<std::unique_ptr<RowWork>>& works);
     // Which columns supplied the variables that several columns give.
     void warn_supplying_columns();
     // Which columns give total iron, when more than one column gives iron.
@@ -522,6 +528,30 @@ ColumnNumberReading DatasetBuilder::read_number(const QString& raw, int column)
     return read_column_number(raw, _censoring, mark);
 }
 
+namespace {
+
+// A spreadsheet's error values: a formula that failed left one in its cell.
+bool is_spreadsheet_error(const QString& text)
+{
+    static const QSet<QString> errors{QStringLiteral("#NUM!"),  QStringLiteral("#DIV/0!"), QStringLiteral("#VALUE!"),
+                                      QStringLiteral("#N/A"),   QStringLiteral("#REF!"),   QStringLiteral("#NAME?"),
+                                      QStringLiteral("#NULL!"), QStringLiteral("#SPILL!"), QStringLiteral("#CALC!")};
+    return text.startsWith(u'#') && errors.contains(text.trimmed().toUpper());
+}
+
+// A cell that gives no number: an error value is named as the failed formula it is.
+QString invalid_value_warning(const QString& row, const QString& variable, const QString& raw, const QString& sample)
+{
+    if (is_spreadsheet_error(raw))
+        return QStringLiteral("Row %1: the %2 cell holds the error value %3 of a failed formula, which is no number, "
+                              "for sample %4.")
+            .arg(row, variable, quoted_text(raw), sample);
+    return QStringLiteral("Row ") + row + QStringLiteral(": invalid ") + variable + QStringLiteral(" value ")
+           + quoted_text(raw) + QStringLiteral(" for sample ") + sample + u'.';
+}
+
+}  // namespace
+
 QString DatasetBuilder::unread_value_warning(std::int64_t data_index, const QString& canonical, const QString& raw,
                                              const Sample& sample, const ColumnNumberReading& reading) const
 {
@@ -535,9 +565,7 @@ QString DatasetBuilder::unread_value_warning(std::int64_t data_index, const QStr
                             + quoted_text(QString(separator))
                             + QStringLiteral(" marks decimals or thousands; it is left missing."));
     }
-    return warning_text(QStringLiteral("Row ") + row_number(data_index) + QStringLiteral(": invalid ") + canonical
-                        + QStringLiteral(" value ") + quoted_text(raw) + QStringLiteral(" for sample ") + sample.name
-                        + u'.');
+    return warning_text(invalid_value_warning(row_number(data_index), canonical, raw, sample.name));
 }
 
 Dataset DatasetBuilder::build()
@@ -618,6 +646,7 @@ bool DatasetBuilder::choose_identifier()
     settle_column_units();
     if (_column_map.sample) warn(QStringLiteral("Detected sample column: ") + *_column_map.sample);
     if (_column_map.sample) warn_other_sample_columns();
+    for (const QString& note : _column_map.notes) warn(note);
     warn_missing_chemistry();
     for (const auto& [canonical, header] : _column_map.chemistry) {
         QStringList headers{header};
@@ -1149,6 +1178,7 @@ void DatasetBuilder::build_samples()
     std::int64_t blank_rows = 0;
     for (const std::unique_ptr<RowWork>& work : works) blank_rows += work->blank_rows;
     warn_left_out_rows(blank_rows);
+    warn_failed_formula_rows(works);
     for (const std::unique_ptr<RowWork>& work : works)
         for (std::size_t slot = 0; slot < _supplied.size(); ++slot) _supplied[slot] += work->supplied[slot];
     warn_supplying_columns();
@@ -1581,6 +1611,51 @@ bool DatasetBuilder::holds_analysis_above(std::size_t rows) const
     return false;
 }
 
+bool DatasetBuilder::holds_only_failed_formulas(const RowWork& work, std::size_t row) const
+{
+    // A measured 0 stays a 0: only a row whose chemistry gives no number other than 0,
+    // and which holds an error value of a failed formula, is read as formulas without
+    // input. Nearly every row gives a number other than 0, which settles it at once.
+    bool any_zero = false;
+    for (std::size_t c = 0; c < _chemistry_columns.size(); ++c) {
+        const double value = work.step_values[c];
+        if (std::isnan(value)) continue;
+        if (value != 0.0) return false;
+        any_zero = true;
+    }
+    bool error_in_chemistry = false;
+    for (const ChemistryColumn& chemistry : _chemistry_columns)
+        if (is_spreadsheet_error(_table.cell(row, chemistry.index, chemistry.column))) {
+            error_in_chemistry = true;
+            break;
+        }
+    // No chemistry value left: every chemistry cell empty or an error, one at least.
+    if (!any_zero || error_in_chemistry) return error_in_chemistry;
+    for (const int position : _imported_positions)
+        if (!cell_is_empty(row, position) && is_spreadsheet_error(_table.cell(row, position, _table.keys()[position])))
+            return true;
+    return false;
+}
+
+void DatasetBuilder::warn_failed_formula_rows(const std::vector<std::unique_ptr<RowWork>>& works)
+{
+    std::vector<std::size_t> rows;
+    for (const std::unique_ptr<RowWork>& work : works)
+        rows.insert(rows.end(), work->formula_rows.begin(), work->formula_rows.end());
+    if (rows.empty()) return;
+    std::sort(rows.begin(), rows.end());
+    const QString first = row_number(static_cast<std::int64_t>(rows.front()) + 1);
+    const QString last = row_number(static_cast<std::int64_t>(rows.back()) + 1);
+    if (rows.size() == 1)
+        warn(QStringLiteral("Row %1 holds no analysis: its chemistry is only error values of failed formulas, or "
+                            "zeros beside them, and it was not read as a sample.")
+                 .arg(first));
+    else
+        warn(QStringLiteral("%1 rows hold no analysis: their chemistry is only error values of failed formulas, or "
+                            "zeros beside them (rows %2 to %3), and they were not read as samples.")
+                 .arg(grouped_digits(static_cast<std::int64_t>(rows.size())), first, last));
+}
+
 void DatasetBuilder::warn_left_out_rows(std::int64_t blank_rows)
 {
     // Blank rows among the notes are blank rows too.
@@ -1685,6 +1760,10 @@ SamplePtr DatasetBuilder::build_sample(RowWork& work, std::size_t row, std::int6
     // Copy-constructed: assigning into the empty map would grow it one entry at a time.
     sample->extra_values = SmallOrderedMap<QString, QString>(_extra_template, &*work.pool);
     read_chemistry(work, row, data_index, *sample);
+    if (holds_only_failed_formulas(work, row)) {
+        work.formula_rows.push_back(row);
+        return nullptr;
+    }
     if (_identifier_number_stored) {
         // Identifiers are mostly names: a text that starts with a letter is no finite
         // number ("nan" and "inf" read as unusable too), so it skips the general road.

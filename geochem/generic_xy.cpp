@@ -733,6 +733,9 @@ struct VariableResolver::Plan {
     QString nb_lookup, ta_lookup;
     QStringList terms, term_lookups;
     double scalar = 0.0;
+    // The scalar as the resolved value's denominator shows it, written once per plan
+    // rather than once per sample.
+    QString scalar_text;
     const NormalizationTable* table = nullptr;
     QString table_label;
     std::optional<double> first_reference, second_reference;  // the table's values for first and second
@@ -836,6 +839,7 @@ Plan build_plan(const Sample& sample, const QString& variable)
         plan.first = d->name;
         plan.first_lookup = lookup(d->name);
         plan.scalar = d->scalar;
+        plan.scalar_text = repr_double(plan.scalar);
         return plan;
     }
     if (const auto m = scalar_multiplication_components(c, &sample)) {
@@ -843,6 +847,7 @@ Plan build_plan(const Sample& sample, const QString& variable)
         plan.first = m->name;
         plan.first_lookup = lookup(m->name);
         plan.scalar = m->scalar;
+        plan.scalar_text = repr_double(plan.scalar);
         return plan;
     }
     if (const auto n = normalized_ratio_components(c, &sample)) {
@@ -940,7 +945,7 @@ ResolvedVariable evaluate_plan(const Plan& plan, const Sample& sample, const QSt
                 r.value = result;
         }
         r.numerator = plan.first;
-        r.denominator = repr_double(plan.scalar);
+        r.denominator = plan.scalar_text;
         return r;
     }
     case Kind::NormalizedRatio:

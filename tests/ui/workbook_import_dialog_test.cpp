@@ -790,3 +790,57 @@ TEST(SheetRecipePage, AFirstReadingWithRepeatedFieldsNamesOneThatHasNone)
     }
     set_active_ui_language(previous);
 }
+
+// A worksheet whose proposal imports two fields under one name cannot be imported as it
+// stands; it must not hold back the other worksheets: it starts left out, the summary
+// names it and says why, the rest imports, and the user may include it again. A workbook
+// with no other worksheet keeps it included, where it blocks and asks.
+TEST(WorkbookImportDialog, AWorksheetWhoseProposalRepeatsATargetIsLeftOutAndNamed)
+{
+    using varonite::testing::real;
+    using varonite::testing::SheetBuilder;
+    using varonite::testing::text;
+    const testing_support::EnglishInterface english;
+    SheetBuilder water(QStringLiteral("Pozos"));
+    water.row(1, 1, {text("Sample"), text("SiO2"), text("sio2"), text("SiO2 wt%")});
+    water.row(2, 1, {text("W-1"), real(50.0), real(51.0), real(52.0)});
+    SheetBuilder rocks(QStringLiteral("Rocas"));
+    rocks.row(1, 1, {text("Sample"), text("SiO2"), text("Na2O"), text("K2O")});
+    rocks.row(2, 1, {text("R-1"), real(50.0), real(3.0), real(1.0)});
+    rocks.row(3, 1, {text("R-2"), real(60.0), real(4.0), real(2.0)});
+    WorkbookGrid grid;
+    grid.sheets.push_back(rocks.build());
+    grid.sheets.push_back(water.build());
+
+    WorkbookImportPreviewDialog dialog(grid);
+    EXPECT_EQ(tab_texts(dialog), (QStringList{u"\u2713 Rocas"_qs, u"\u25CB Pozos"_qs}));
+    EXPECT_TRUE(dialog.import_button()->isEnabled());
+    EXPECT_EQ(dialog.tabs()->currentIndex(), 1);  // shown, so the user sees why
+    EXPECT_EQ(dialog.summary()->text(),
+              QStringLiteral("1 worksheet(s), 2 source record(s) ready for confirmed import.\nWorksheet 'Pozos' is "
+                             "left out of this import, as its proposal cannot be imported: Imported target names "
+                             "must be unique: on sheet 'Pozos', the fields 'SiO2' and 'SiO2 wt%' are both imported as 'SiO2'. "
+                             "Include it again once its fields are settled."));
+    EXPECT_EQ(sheet_names(dialog.recipes()), QStringList{"Rocas"});
+    {
+        const testing_support::EnglishInterface restores_english;
+        set_active_ui_language(u"es");
+        WorkbookImportPreviewDialog spanish(grid);
+        EXPECT_TRUE(spanish.summary()->text().contains(QString::fromUtf16(
+            u"La hoja 'Pozos' queda fuera de esta importación, porque su propuesta no se puede importar: Los nombres "
+            u"de destino importados no deben repetirse: en la hoja 'Pozos', los campos 'SiO2' y 'SiO2 wt%' se importan "
+            u"ambos como 'SiO2'.")))
+            << spanish.summary()->text().toStdString();
+    }
+
+    // Included again, it blocks as before and the summary stops naming it as left out.
+    dialog.pages()[1]->include_checkbox()->setChecked(true);
+    EXPECT_FALSE(dialog.import_button()->isEnabled());
+    EXPECT_EQ(dialog.summary()->text(), QStringLiteral("1") + kBlocking);
+
+    WorkbookGrid alone;
+    alone.sheets.push_back(water.build());
+    WorkbookImportPreviewDialog single(alone);
+    EXPECT_TRUE(single.pages()[0]->is_included());
+    EXPECT_FALSE(single.import_button()->isEnabled());
+}
