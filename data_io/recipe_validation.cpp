@@ -12,7 +12,6 @@
 #include <limits>
 #include <map>
 #include <set>
-#include <utility>
 
 namespace varonite {
 
@@ -43,11 +42,7 @@ std::pair<qsizetype, QString> alias_rank(const NormalizedField& field, const QSt
 // "feot"): the one whose header comes first among the variable's aliases is imported
 // under the variable's name, the others under their own header, by which the import
 // knows them as further columns of the variable and fills each sample from the first
-// that holds a value. Headers that read alike ("SiO2" and "sio2") are one header
-// written twice, which number_repeated_header_targets keeps apart: among the different
-// headers each such run is stood for by the one written as the variable is named, else
-// its first, and its others follow it, so that "SiO2, sio2, SiO2 wt%" gives SiO2 from
-// "SiO2", filled in from "SiO2 wt%", as the quick roads read it.
+// that holds a value.
 void name_alternative_chemistry_fields(const NormalizedSheetSchema& schema, ImportRecipe& recipe)
 {
     std::map<QString, std::vector<std::size_t>> by_variable;
@@ -57,38 +52,16 @@ void name_alternative_chemistry_fields(const NormalizedSheetSchema& schema, Impo
     }
     for (const auto& [canonical, indices] : by_variable) {
         if (indices.size() < 2) continue;
-        // One field per header key, with the other fields of its key.
-        std::vector<std::size_t> standing;
-        std::vector<std::vector<std::size_t>> alike;
-        QHash<QString, std::size_t> by_key;
-        for (std::size_t i : indices) {
-            const QString key = normalize_column(schema.fields[i].display_name);
-            const auto it = by_key.constFind(key);
-            if (it == by_key.cend()) {
-                by_key.insert(key, standing.size());
-                standing.push_back(i);
-                alike.emplace_back();
-                continue;
-            }
-            std::size_t& stands = standing[*it];
-            const bool spelled = trim_text(schema.fields[i].display_name) == canonical
-                                 && trim_text(schema.fields[stands].display_name) != canonical;
-            alike[*it].push_back(spelled ? std::exchange(stands, i) : i);
-        }
-        if (standing.size() < 2) continue;
         std::vector<const NormalizedField*> fields;
-        for (std::size_t i : standing) fields.push_back(&schema.fields[i]);
+        for (std::size_t i : indices) fields.push_back(&schema.fields[i]);
         if (!_alternative_chemistry_fields(fields)) continue;
         std::vector<std::pair<qsizetype, QString>> ranks;
         for (const NormalizedField* field : fields) ranks.push_back(alias_rank(*field, canonical));
         std::size_t first = 0;
         for (std::size_t k = 1; k < ranks.size(); ++k)
             if (ranks[k].first < ranks[first].first) first = k;
-        for (std::size_t k = 0; k < standing.size(); ++k) {
-            if (k == first) continue;
-            recipe.fields[standing[k]].target_name = ranks[k].second;
-            for (std::size_t i : alike[k]) recipe.fields[i].target_name = ranks[k].second;
-        }
+        for (std::size_t k = 0; k < indices.size(); ++k)
+            if (k != first) recipe.fields[indices[k]].target_name = ranks[k].second;
     }
 }
 
@@ -137,8 +110,7 @@ bool named_by_header(const NormalizedField& field)
 // differ only in letter case or the mark of a total ("SIO2", "FeO*" beside "FeOT") the
 // one spelled as the variable, else the first, gives it, and the other is kept under
 // the variable's numbered name ("FeOT (2)"). Two different headers of one
-// element ("SiO2" and "SiO2 wt%") that name_alternative_chemistry_fields did not
-// part stay for the user to settle.
+// element ("SiO2" and "SiO2 wt%") stay for the user to settle.
 void number_repeated_header_targets(const NormalizedSheetSchema& schema, ImportRecipe& recipe)
 {
     QSet<QString> taken;

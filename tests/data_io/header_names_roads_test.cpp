@@ -201,35 +201,6 @@ TEST(HeaderNamesRoads, AVariableGivenTwiceKeepsTheFirstColumn)
     });
 }
 
-// A look-alike spelling and a unit form of one variable together: the column spelled
-// as the variable gives it, the look-alike is kept apart under the numbered name with a
-// warning, and the unit form fills in where the variable's column is blank; the Excel
-// review proposes the same, with nothing left for the user to settle.
-TEST(HeaderNamesRoads, ALookAlikeAndAUnitFormTogetherGiveTheQuickRoadsAnswerOnEveryRoad)
-{
-    QTemporaryDir dir;
-    const QString words = QStringLiteral("Column %1 names the same variable as %2 (%3); it was imported as %4.")
-                              .arg("'sio2'", "'SiO2'", "SiO2", "'SiO2 (2)'");
-    for (const char* stem : {"spelling_and_unit", "unit_and_spelling"}) {
-        const bool unit_first = std::string(stem) == "unit_and_spelling";
-        const std::string csv = unit_first
-                                    ? "Sample,SiO2 wt%,SiO2,sio2,MgO,Na2O,K2O\nS1,52,50,51,7,3,1\nS2,53,,54,7,3,1\n"
-                                    : "Sample,SiO2,sio2,SiO2 wt%,MgO,Na2O,K2O\nS1,50,51,52,7,3,1\nS2,,54,53,7,3,1\n";
-        const std::vector<Road> roads = every_road(dir, QString::fromLatin1(stem), csv);
-        EXPECT_EQ(roads.size(), 6u) << stem;
-        for (const Road& road : roads) {
-            const std::string what = std::string(stem) + " / " + road.name + "\n" + all_warnings(road.dataset).toStdString();
-            ASSERT_EQ(road.dataset.samples.size(), 2u) << what;
-            EXPECT_EQ(stored(road.dataset, "SiO2", 0), 50.0) << what;
-            EXPECT_EQ(stored(road.dataset, "SiO2", 1), 53.0) << what;
-            EXPECT_EQ(stored(road.dataset, "SiO2 (2)", 0), 51.0) << what;
-            EXPECT_EQ(stored(road.dataset, "SiO2 (2)", 1), 54.0) << what;
-            EXPECT_FALSE(stored(road.dataset, "sio2")) << what;
-            EXPECT_TRUE(road.dataset.warnings.contains(said(road, words))) << what;
-        }
-    }
-}
-
 // A derived quantity is never stored as its element, and a water table's conductivity
 // and northing are no elements.
 TEST(HeaderNamesRoads, DerivedQuantitiesAndWaterColumnsAreNoElements)

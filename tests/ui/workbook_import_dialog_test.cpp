@@ -755,9 +755,9 @@ TEST(SheetRecipePage, StackedTablesAreProposedAsDatasetsOfTheirOwnAndSaySo)
 TEST(SheetRecipePage, AFirstReadingWithRepeatedFieldsNamesOneThatHasNone)
 {
     const testing_support::EnglishInterface english;
-    // Read in rows, "Sample" and "Sample ID" both import as the sample's name, and block;
-    // read sideways, the first column names every field once.
-    const WorkbookGrid grid = workbook_of(lines_sheet({"Sample,Sample ID,sio2,SiO2 wt%,K2O", "SiO2,50,51,52,53",
+    // Read in rows, "SiO2 wt%" and "SiO2" both import as SiO2 beside a "sio2" kept
+    // apart, and block; read sideways, the first column names every field once.
+    const WorkbookGrid grid = workbook_of(lines_sheet({"Sample,SiO2,sio2,SiO2 wt%,K2O", "SiO2,50,51,52,53",
                                                        "TiO2,1.1,1.2,1.3,1.4", "Al2O3,15,15.5,16,16.5",
                                                        "MgO,7,7.5,8,8.5", "CaO,10,10.5,11,11.5", "FeO,9,9.5,10,10.5",
                                                        "MnO,0.1,0.2,0.1,0.2", "P2O5,0.3,0.2,0.3,0.2"}));
@@ -775,7 +775,7 @@ TEST(SheetRecipePage, AFirstReadingWithRepeatedFieldsNamesOneThatHasNone)
     EXPECT_TRUE(page.validation_errors().isEmpty()) << page.validation_errors().join(u'\n').toStdString();
     // A reading of no known fields is never named.
     const WorkbookGrid alone =
-        workbook_of(lines_sheet({"Sample,Sample ID,sio2,SiO2 wt%", "W-1,P-1,51,52", "W-2,P-2,51.5,52.5"}));
+        workbook_of(lines_sheet({"Sample,SiO2,sio2,SiO2 wt%", "W-1,50,51,52", "W-2,50.5,51.5,52.5"}));
     SheetRecipePage blocked(alone.sheets.front());
     EXPECT_FALSE(blocked.diagnostics()->text().contains(lead)) << blocked.diagnostics()->text().toStdString();
 
@@ -802,8 +802,8 @@ TEST(WorkbookImportDialog, AWorksheetWhoseProposalRepeatsATargetIsLeftOutAndName
     using varonite::testing::text;
     const testing_support::EnglishInterface english;
     SheetBuilder water(QStringLiteral("Pozos"));
-    water.row(1, 1, {text("Sample"), text("Sample ID"), text("SiO2")});
-    water.row(2, 1, {text("W-1"), text("P-1"), real(50.0)});
+    water.row(1, 1, {text("Sample"), text("SiO2"), text("sio2"), text("SiO2 wt%")});
+    water.row(2, 1, {text("W-1"), real(50.0), real(51.0), real(52.0)});
     SheetBuilder rocks(QStringLiteral("Rocas"));
     rocks.row(1, 1, {text("Sample"), text("SiO2"), text("Na2O"), text("K2O")});
     rocks.row(2, 1, {text("R-1"), real(50.0), real(3.0), real(1.0)});
@@ -819,7 +819,7 @@ TEST(WorkbookImportDialog, AWorksheetWhoseProposalRepeatsATargetIsLeftOutAndName
     EXPECT_EQ(dialog.summary()->text(),
               QStringLiteral("1 worksheet(s), 2 source record(s) ready for confirmed import.\nWorksheet 'Pozos' is "
                              "left out of this import, as its proposal cannot be imported: Imported target names "
-                             "must be unique: on sheet 'Pozos', the fields 'Sample' and 'Sample ID' are both imported as 'Sample'. "
+                             "must be unique: on sheet 'Pozos', the fields 'SiO2' and 'SiO2 wt%' are both imported as 'SiO2'. "
                              "Include it again once its fields are settled."));
     EXPECT_EQ(sheet_names(dialog.recipes()), QStringList{"Rocas"});
     {
@@ -828,15 +828,15 @@ TEST(WorkbookImportDialog, AWorksheetWhoseProposalRepeatsATargetIsLeftOutAndName
         WorkbookImportPreviewDialog spanish(grid);
         EXPECT_TRUE(spanish.summary()->text().contains(QString::fromUtf16(
             u"La hoja 'Pozos' queda fuera de esta importación, porque su propuesta no se puede importar: Los nombres "
-            u"de destino importados no deben repetirse: en la hoja 'Pozos', los campos 'Sample' y 'Sample ID' se importan "
-            u"ambos como 'Sample'.")))
+            u"de destino importados no deben repetirse: en la hoja 'Pozos', los campos 'SiO2' y 'SiO2 wt%' se importan "
+            u"ambos como 'SiO2'.")))
             << spanish.summary()->text().toStdString();
     }
 
     // Included again, it blocks as before and the summary stops naming it as left out.
     dialog.pages()[1]->include_checkbox()->setChecked(true);
     EXPECT_FALSE(dialog.import_button()->isEnabled());
-    EXPECT_EQ(dialog.summary()->text(), QStringLiteral("2") + kBlocking);
+    EXPECT_EQ(dialog.summary()->text(), QStringLiteral("1") + kBlocking);
 
     WorkbookGrid alone;
     alone.sheets.push_back(water.build());
