@@ -121,7 +121,7 @@ private:
 
 }  // namespace
 
-VaroniteMainWindow::~VaroniteMainWindow() = default;
+VaroniteMainWindow::~VaroniteMainWindow() { wait_for_cancelled_workers(); }
 
 VaroniteMainWindow::VaroniteMainWindow(StartupProgress startup_progress, std::optional<QString> update_feed_url,
                                        SettingsBackendPtr settings)

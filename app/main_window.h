@@ -120,6 +120,9 @@ std::function<void(QProgressDialog&)>& import_progress_hook();
 // Called on the worker thread of every long file step (import, open, save) before its
 // work begins; tests hold the step there, so that it lasts as long as they need.
 std::function<void()>& progress_work_hook();
+// Waits for the workers of cancelled file steps, which run out on their own: the
+// window's end waits for them, as they still read the program's tables.
+void wait_for_cancelled_workers();
 // How long a file step runs before its progress dialog shows.
 inline constexpr int PROGRESS_DIALOG_DELAY_MS = 300;
 // True while a save, an open or an import holds the user's input off.

@@ -463,6 +463,24 @@ std::function<void()>& progress_work_hook()
     return hook;
 }
 
+namespace {
+
+// The workers of cancelled steps still running, on the window's thread only.
+QList<QPointer<QThread>>& cancelled_workers()
+{
+    static QList<QPointer<QThread>> workers;
+    return workers;
+}
+
+}  // namespace
+
+void wait_for_cancelled_workers()
+{
+    // A worker that outlived the program would read tables already torn down at its exit.
+    for (const QPointer<QThread>& worker : std::exchange(cancelled_workers(), {}))
+        if (worker) worker->wait();
+}
+
 // Runs `work` in a worker thread behind a window-modal progress dialog; the window goes
 // on painting meanwhile. Input is held off from the first moment, and the dialog shows
 // once the work has lasted PROGRESS_DIALOG_DELAY_MS. (QProgressDialog's own delay counts
@@ -540,6 +558,11 @@ std::optional<Result> run_with_progress(QWidget* parent, const QString& label, s
     dialog.hide();
     if (cancelled()) {
         if (cancelled_flag) cancelled_flag->store(true);
+        if (!finished) {
+            QList<QPointer<QThread>>& workers = cancelled_workers();
+            workers.removeIf([](const QPointer<QThread>& worker) { return worker.isNull(); });
+            workers.append(thread);
+        }
         return std::nullopt;
     }
     const std::lock_guard<std::mutex> lock(shared->mutex);
@@ -888,6 +911,7 @@ void VaroniteMainWindow::open_project()
     std::optional<InputHold> input(std::in_place);
     const auto wait_began = std::chrono::steady_clock::now();
     std::shared_ptr<Project> loaded;
+    const auto read_notes = std::make_shared<ProjectReadNotes>();
     const auto file_bytes = static_cast<unsigned long long>(std::max<qint64>(QFileInfo(path).size(), 0));
     const std::vector<QWidget*> released =
         release_hidden_page_pictures(*this, static_cast<std::size_t>(project_open_memory_need(file_bytes)));
@@ -898,8 +922,10 @@ void VaroniteMainWindow::open_project()
         auto cancelled = std::make_shared<std::atomic<bool>>(false);
         std::optional<std::shared_ptr<Project>> read = run_with_progress<std::shared_ptr<Project>>(
             this, ui_text(QStringLiteral("Abriendo el proyecto...")),
-            [path, cancelled] { return std::make_shared<Project>(load_project(path, cancelled.get())); }, true,
-            cancelled, wait_began);
+            [path, cancelled, read_notes] {
+                return std::make_shared<Project>(load_project(path, cancelled.get(), read_notes.get()));
+            },
+            true, cancelled, wait_began);
         if (!read) {
             restore_hidden_page_pictures(*this, released);
             return;
@@ -983,7 +1009,10 @@ void VaroniteMainWindow::open_project()
     update_window_title();
     release_project(std::move(previous));
     input.reset();
-    show_kit_information(this, ui_text(QStringLiteral("Proyecto abierto correctamente.")));
+    // What the file could not tell about its iron is said once, with the opening.
+    QStringList opened{ui_text(QStringLiteral("Proyecto abierto correctamente."))};
+    for (const QString& note : project_read_notes_text(*read_notes)) opened.append(ui_text(note));
+    show_kit_information(this, opened.join(QStringLiteral("\n\n")));
 }
 
 // ---- save ----------------------------------------------------------------------------------

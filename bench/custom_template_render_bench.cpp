@@ -3,6 +3,7 @@
 // and render + SVG / render + PDF of 10,000 samples (peer script:
 // bench/compare_custom_template_export.py).
 #include "bench_application.h"
+#include "rock_csv.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,7 @@
 #include "diagrams/custom_template_vector_export.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QTemporaryDir>
 
 using namespace varonite;
@@ -100,5 +102,30 @@ void BM_custom_template_pdf_10000(benchmark::State& state)
     for (auto _ : state) export_custom_template_pdf(path, {.diagram = &diagram, .diagram_template = &t, .samples = samples});
 }
 BENCHMARK(BM_custom_template_pdf_10000)->Arg(0)->Arg(1)->ArgName("ternary")->Unit(benchmark::kMillisecond);
+
+// The three Pearce template pages over the window walk's compilation of {rows}
+// analyses: render + SVG of each, written to $VARONITE_EXPORT_DIR when it is set (to
+// compare what two builds draw, file by file).
+void BM_pearce_templates_svg_of_compilation(benchmark::State& state)
+{
+    ensure_application();
+    QTemporaryDir dir;
+    const QString csv = bench::write_compilation_csv(dir.filePath(QStringLiteral("compilacion.csv")),
+                                              static_cast<int>(state.range(0)));
+    std::vector<SamplePtr> samples;
+    for (Dataset& dataset : import_geochem_datasets(csv))
+        for (const SamplePtr& sample : dataset.samples) samples.push_back(sample);
+    const QString out = qEnvironmentVariableIsEmpty("VARONITE_EXPORT_DIR") ? dir.path()
+                                                                            : qEnvironmentVariable("VARONITE_EXPORT_DIR");
+    QDir().mkpath(out);
+    const Diagram diagram = bench_diagram();
+    for (auto _ : state)
+        for (const char* name : {"pearce_cann_1973_ti_zr_y_v1", "pearce_cann_1973_ti_zr_sr_v1", "pearce_1996_nb_y_zr_ti_v1"}) {
+            const CustomDiagramTemplate t = load_template(kOfficial + QString::fromLatin1(name) + ".varonite_template");
+            export_custom_template_svg(out + u'/' + QString::fromLatin1(name) + QStringLiteral(".svg"),
+                                       {.diagram = &diagram, .diagram_template = &t, .samples = samples});
+        }
+}
+BENCHMARK(BM_pearce_templates_svg_of_compilation)->Arg(100000)->Arg(1000000)->ArgName("rows")->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -5,6 +5,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_application.h"
+#include "bench_window.h"
+
+#include "app/identifier_column_dialog.h"
 #include "core/errors.h"
 #include "core/json_io.h"
 #include "core/project.h"
@@ -18,11 +22,15 @@
 #include "data_io/workbook_object_model.h"
 #include "data_io/workbook_schema.h"
 #include "projects/project_file.h"
+#include "ui/dialogs/workbook_import_dialog.h"
+#include "ui/kit/kit_dialogs.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <sys/resource.h>
 #include <zip.h>
@@ -577,7 +585,66 @@ QString wide_csv_file()
     });
 }
 
-// Every workbook reader, the quick import, and the window's Excel road.
+// The window's own "Importar datos" on the file, as a user takes it: the check of a CSV
+// (its identifier question answered with the proposed column) or the review of a
+// workbook (the real dialog, its proposal taken with its "Importar" button), the import
+// and the samples added, until the event loop falls idle. The window is made and shown
+// outside the timing; "rss_before_mb" is the process's resident size then, and the
+// label is the error the window showed, if any.
+void window_import_action(benchmark::State& state, const QString& path)
+{
+    bench::bench_application();
+    bench::answer_dialogs_with(path);
+    QString shown_error;
+    kit_dialogs().critical = [&shown_error](QWidget*, const QString& text) { shown_error = text; };
+    std::size_t samples = 0;
+    double rss_before_mb = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        shown_error.clear();
+        auto window = bench::shown_window();
+        window->ask_identifier_column = [](QWidget*, const IdentifierFallbackRequest& request) {
+            IdentifierColumnDialog dialog(request);
+            dialog._use_selected();
+            return std::pair{dialog.choice, dialog.selected_column};
+        };
+        window->review_workbook = [](QWidget* parent, const WorkbookGrid& grid, const QString& title)
+            -> std::optional<std::vector<ImportRecipe>> {
+            WorkbookImportPreviewDialog dialog(grid, parent, {.title = title});
+            QTimer::singleShot(0, &dialog, [&dialog] {
+                if (dialog.import_button()->isEnabled())
+                    dialog.import_button()->click();
+                else
+                    dialog.reject();
+            });
+            if (dialog.exec() != QDialog::Accepted) {
+                kit_dialogs().critical(parent, QStringLiteral("the review offers no import"));
+                return std::nullopt;
+            }
+            return dialog.recipes();
+        };
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        rss_before_mb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+        state.ResumeTiming();
+        window->import_data();
+        bench::run_until_idle();
+        state.PauseTiming();
+        samples = window->current_project().all_samples().size();
+        window.reset();
+        bench::run_until_idle();
+        state.ResumeTiming();
+    }
+    state.counters["samples"] = static_cast<double>(samples);
+    state.counters["refused"] = shown_error.isEmpty() ? 0 : 1;
+    state.counters["rss_before_mb"] = rss_before_mb;
+    report_memory(state);
+    state.SetLabel(("window's import action" + (shown_error.isEmpty() ? QString() : QStringLiteral(": ") + shown_error.simplified().left(160))).toStdString());
+    reset_kit_dialogs();
+}
+
+// Every workbook reader, the quick import, the engine's Excel road and the window's
+// own import action.
 void read_budget_workbook(benchmark::State& state, const QString& path)
 {
     const int which = static_cast<int>(state.range(0));
@@ -587,11 +654,15 @@ void read_budget_workbook(benchmark::State& state, const QString& path)
         state.SetLabel("quick import");
         return;
     }
-    excel_import_action(state, path);
-    state.SetLabel("Excel import action");
+    if (which == 5) {
+        excel_import_action(state, path);
+        state.SetLabel("Excel import action");
+        return;
+    }
+    window_import_action(state, path);
 }
 
-#define EVERY_WORKBOOK_ROAD(name) BENCHMARK(name)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(1)
+#define EVERY_WORKBOOK_ROAD(name) BENCHMARK(name)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->Iterations(1)
 
 void BM_budget_formatting_runs_shared(benchmark::State& state) { read_budget_workbook(state, formatting_runs_shared_file()); }
 EVERY_WORKBOOK_ROAD(BM_budget_formatting_runs_shared);
@@ -764,5 +835,54 @@ QString nd_like_names_file()
 
 void BM_budget_nd_like_names(benchmark::State& state) { read_budget_workbook(state, nd_like_names_file()); }
 EVERY_WORKBOOK_ROAD(BM_budget_nd_like_names);
+
+// The million-column CSV above through the window's own import action.
+void BM_budget_million_columns_window_action(benchmark::State& state)
+{
+    window_import_action(state, kept_file(QStringLiteral("million_columns.csv"), [](const QString& path) {
+        QByteArray text = "Sample";
+        for (int c = 1; c < 1000000; ++c) text += ",c" + QByteArray::number(c);
+        text += "\nS1" + QByteArray(999999, ',') + "\n";
+        QFile file(path);
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        file.write(text);
+    }));
+}
+BENCHMARK(BM_budget_million_columns_window_action)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// 4 MB of lines that hold nothing but separators under a short header, {commas a
+// line}: through the grid road, the row road, the quick import and the window's action.
+void BM_budget_separator_lines(benchmark::State& state)
+{
+    const int commas = static_cast<int>(state.range(0));
+    const QString path = kept_file(QStringLiteral("separator_lines_%1.csv").arg(commas), [commas](const QString& path) {
+        QByteArray text = "Sample,SiO2,TiO2\n";
+        const QByteArray line = QByteArray(commas, ',') + '\n';
+        while (text.size() < (4 << 20)) text += line;
+        QFile file(path);
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        file.write(text);
+    });
+    const int which = static_cast<int>(state.range(1));
+    if (which == 3) return window_import_action(state, path);
+    int refused = 0;
+    for (auto _ : state) {
+        try {
+            if (which == 0) benchmark::DoNotOptimize(detail::read_csv_grid(path).rows);
+            if (which == 1) benchmark::DoNotOptimize(read_csv_table(path).rows.size());
+            if (which == 2) benchmark::DoNotOptimize(import_geochem_datasets(path).size());
+        } catch (const VaroniteError&) {
+            ++refused;
+        }
+    }
+    state.counters["refused"] = refused;
+    state.SetLabel(which == 0 ? "grid road" : which == 1 ? "row road" : "quick import");
+    report_memory(state);
+}
+BENCHMARK(BM_budget_separator_lines)
+    ->ArgsProduct({{1, 2, 100, 10000}, {0, 1, 2, 3}})
+    ->ArgNames({"commas", "road"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace

@@ -14,14 +14,26 @@
 
 #include <benchmark/benchmark.h>
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <random>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
 namespace varonite::bench {
+
+// ",value" written with a point whatever the locale (printf's %f follows LC_NUMERIC, and
+// the program under measure sets the user's locale).
+inline void append_number(std::string& line, double value, std::chars_format format, int precision)
+{
+    char number[64];
+    const auto [end, error] = std::to_chars(number, number + sizeof number, value, format, precision);
+    line += ',';
+    if (error == std::errc()) line.append(number, end);
+}
 
 inline double ms_since(std::chrono::steady_clock::time_point start)
 {
@@ -73,16 +85,13 @@ inline QString write_rock_csv(const QString& path, int rows)
     std::mt19937 random(47);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     std::string line;
-    char number[32];
     for (int row = 0; row < rows; ++row) {
         line = "R-" + std::to_string(row) + ",G" + std::to_string(row % 9) + ",basalto";
         for (double value : major_oxide_values(random, unit, 12)) {
-            std::snprintf(number, sizeof number, ",%.3f", value);
-            line += number;
+            append_number(line, value, std::chars_format::fixed, 3);
         }
         for (int t = 0; t < 25; ++t) {
-            std::snprintf(number, sizeof number, ",%.3f", 0.5 + 200.0 * unit(random) / (1 + t % 7));
-            line += number;
+            append_number(line, 0.5 + 200.0 * unit(random) / (1 + t % 7), std::chars_format::fixed, 3);
         }
         line += '\n';
         file.write(line.data(), static_cast<qint64>(line.size()));
@@ -124,14 +133,12 @@ inline QString write_compilation_csv(const QString& path, int rows, double empty
     std::mt19937 random(57);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     std::string line;
-    char number[32];
     const auto put = [&](double value, bool may_be_empty) {
         if (may_be_empty && empty_fraction > 0.0 && unit(random) < empty_fraction) {
             line += ',';
             return;
         }
-        std::snprintf(number, sizeof number, ",%.5g", value);
-        line += number;
+        append_number(line, value, std::chars_format::general, 5);
     };
     for (int row = 0; row < rows; ++row) {
         line = "C-" + std::to_string(row) + ",G" + std::to_string(row % 12);

@@ -7,6 +7,7 @@
 
 #include "app/launcher.h"
 
+#include <QByteArray>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -32,7 +33,7 @@ double resident_megabytes()
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+        if (line.rfind("VmRSS:", 0) == 0) return QByteArray::fromStdString(line.substr(6)).trimmed().split(' ')[0].toDouble() / 1024.0;
     return 0.0;
 }
 
@@ -67,8 +68,11 @@ bool run_startup_child()
     char name[] = "varonite";
     char* argv[] = {name, nullptr};
     const int code = varonite::run_application(argc, argv);
-    for (const auto& [percent, ms] : steps) std::printf("step %g %.3f\n", percent, ms);
-    std::printf("shown %.3f\nrss %.1f\n", shown, rss);
+    // Written with a point: the program has set the user's locale, which printf follows,
+    // and the parent reads these numbers back.
+    for (const auto& [percent, ms] : steps)
+        std::printf("step %s %s\n", QByteArray::number(percent, 'g', 6).constData(), QByteArray::number(ms, 'f', 3).constData());
+    std::printf("shown %s\nrss %s\n", QByteArray::number(shown, 'f', 3).constData(), QByteArray::number(rss, 'f', 1).constData());
     std::fflush(stdout);
     std::_Exit(code);
 }

@@ -52,6 +52,7 @@
 #include "ui/pages/tas_graphics_view.h"
 
 #include <QAbstractEventDispatcher>
+#include <QByteArray>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -108,7 +109,8 @@ double status_bytes(const char* key)
     std::string line;
     const std::size_t length = std::strlen(key);
     while (std::getline(status, line))
-        if (line.rfind(key, 0) == 0) return std::stod(line.substr(length)) * 1024.0;
+        if (line.rfind(key, 0) == 0)
+            return QByteArray::fromStdString(line.substr(length)).trimmed().split(' ')[0].toDouble() * 1024.0;
     return 0.0;
 }
 
@@ -263,7 +265,9 @@ void run_open_child(benchmark::State& state)
         run_until_idle();
         const auto idle = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch());
         opened = !window->current_project().all_samples().empty();
-        std::printf("idle %lld\npeak %.1f\n", static_cast<long long>(idle.count()), status_bytes("VmHWM:") / 1048576.0);
+        // The peak with a point, as the parent reads it (printf follows the user's locale).
+        std::printf("idle %lld\npeak %s\n", static_cast<long long>(idle.count()),
+                    QByteArray::number(status_bytes("VmHWM:") / 1048576.0, 'f', 1).constData());
         std::fflush(stdout);
         return 0;
     };
@@ -536,8 +540,11 @@ void perf_control(const char* command)
 // compilation (outside the timing), until the event loop falls idle: the walk's page
 // step alone, for profiling, and the heap and resident memory the open page holds.
 // {rows, sparse, page}: the page's place in the registry. The pages slowest at a million
-// rows (Harker, Pearce 1984, REE, spider) are timed there too, and two of the quickest
-// (TAS, Peccerillo & Taylor), whose time is mostly the window's own.
+// rows (Harker, Pearce 1984, REE, spider, the Pearce & Cann and Pearce (1996) template
+// pages) are timed there too, and two of the quickest (TAS, Peccerillo & Taylor), whose
+// time is mostly the window's own. "call_ms" is the time the window's call took,
+// "until_idle_ms" until the event loop fell idle after it, and "load" the 1-minute load
+// average when the page had shown.
 void BM_WindowCompilationPage(benchmark::State& state)
 {
     bench::bench_application();
@@ -562,9 +569,12 @@ void BM_WindowCompilationPage(benchmark::State& state)
         perf_control("enable");
         const Clock::time_point start = Clock::now();
         window->add_diagram_instance(entries[page].diagram_type);
+        const double call = ms_since(start);
         const double idle = run_until_idle();
         perf_control("disable");
+        state.counters["call_ms"] = call;
         state.counters["until_idle_ms"] = idle < 0 ? -1.0 : ms_since(start);
+        state.counters["load"] = load_average();
         // What the open page holds once the window has settled and given back what the
         // first show freed, and a matrix page has let go of its panels' values (held
         // for two seconds after a render). The resident figure also counts what the
@@ -586,13 +596,16 @@ void BM_WindowCompilationPage(benchmark::State& state)
     set_official_template_directory(QString());
 }
 BENCHMARK(BM_WindowCompilationPage)
-    ->ArgsProduct({{10000, 100000}, {0, 1}, {0, 1, 2, 3, 4, 5, 6, 9, 12, 13, 14, 15, 20, 21}})
+    ->ArgsProduct({{10000, 100000}, {0, 1}, {0, 1, 2, 3, 4, 5, 6, 9, 10, 12, 13, 14, 15, 20, 21}})
     ->Args({1000000, 0, 0})
     ->Args({1000000, 0, 6})
     ->Args({1000000, 0, 11})
     ->Args({1000000, 0, 12})
     ->Args({1000000, 0, 13})
     ->Args({1000000, 0, 20})
+    ->Args({1000000, 0, 26})
+    ->Args({1000000, 0, 27})
+    ->Args({1000000, 0, 28})
     ->ArgNames({"rows", "sparse", "page"})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

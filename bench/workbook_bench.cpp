@@ -25,13 +25,24 @@
 #include <sys/resource.h>
 #include <zip.h>
 
+#include <charconv>
 #include <cstdlib>
 #include <string>
+#include <system_error>
 #include <unordered_map>
 
 using namespace varonite;
 
 namespace {
+
+// A cell's number as std::to_string writes it (six decimals), but with a point whatever
+// the locale: to_string follows LC_NUMERIC, which the program under measure sets.
+std::string point_text(double value)
+{
+    char text[64];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
+    return error == std::errc() ? std::string(text, end) : std::string("0");
+}
 
 QString bench_dir()
 {
@@ -111,7 +122,7 @@ QString numeric_workbook()
         xml += "<row r=\"" + std::to_string(r) + "\">";
         for (int c = 1; c <= columns; ++c) {
             const double value = (r * 31 + c * 17) % 10000 / 100.0 + c;
-            xml += "<c r=\"" + column_letters(c) + std::to_string(r) + "\"><v>" + std::to_string(value) + "</v></c>";
+            xml += "<c r=\"" + column_letters(c) + std::to_string(r) + "\"><v>" + point_text(value) + "</v></c>";
         }
         xml += "</row>";
     }
@@ -141,10 +152,10 @@ QString mixed_workbook()
         xml += "<c r=\"A" + n + "\" t=\"inlineStr\"><is><t>S-" + n + "</t></is></c>";
         xml += "<c r=\"B" + n + "\" t=\"s\"><v>" + std::to_string(r % distinct) + "</v></c>";
         xml += "<c r=\"C" + n + "\"><v>" + std::to_string(40 + r % 30) + "</v></c>";
-        xml += "<c r=\"D" + n + "\"><v>" + std::to_string(0.5 + (r % 997) / 7.0) + "</v></c>";
+        xml += "<c r=\"D" + n + "\"><v>" + point_text(0.5 + (r % 997) / 7.0) + "</v></c>";
         xml += "<c r=\"E" + n + "\" s=\"1\"><v>" + std::to_string(40000 + r % 5000) + "</v></c>";
         xml += "<c r=\"F" + n + "\" t=\"b\"><v>" + std::to_string(r % 2) + "</v></c>";
-        xml += "<c r=\"G" + n + "\"><v>" + std::to_string(r * 0.001) + "</v></c>";
+        xml += "<c r=\"G" + n + "\"><v>" + point_text(r * 0.001) + "</v></c>";
         xml += "<c r=\"H" + n + "\" t=\"s\"><v>" + std::to_string((r * 7) % distinct) + "</v></c>";
         xml += "<c r=\"I" + n + "\"><v>" + std::to_string(r % 1000) + "</v></c>";
         xml += "<c r=\"J" + n + "\"><f>C" + n + "*2</f><v>" + std::to_string(2 * (40 + r % 30)) + "</v></c>";
@@ -353,7 +364,7 @@ QString plain_workbook(std::int64_t cells)
         xml += "<row r=\"" + n + "\">";
         for (int c = 1; c <= columns; ++c) {
             const double value = static_cast<double>((r * 31 + c * 17) % 10000) / 100.0 + c;
-            xml += "<c r=\"" + column_letters(c) + n + "\" t=\"n\"><v>" + std::to_string(value) + "</v></c>";
+            xml += "<c r=\"" + column_letters(c) + n + "\" t=\"n\"><v>" + point_text(value) + "</v></c>";
         }
         xml += "</row>";
     }

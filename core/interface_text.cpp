@@ -458,12 +458,123 @@ std::optional<QString> find_by_frame(const Tables& t, const QString& source, QSt
     return std::nullopt;
 }
 
+// Data a message quotes (a header of the user's file, a worksheet's name) is shown as
+// it is: no sentence frame's literal text may be found inside it, nor a list split in
+// it. Each quoted span is stood for by one private-use character while the frames are
+// matched, and put back after.
+struct QuotedSpans {
+    QString masked;
+    QStringList spans;
+};
+
+constexpr char16_t kFirstMask = 0xE000;
+constexpr qsizetype kMasks = 0x1900;  // the private-use area up to U+F8FF
+
+bool is_word_character(QChar c) { return c.isLetterOrNumber(); }
+
+QuotedSpans mask_quoted(const QString& text)
+{
+    QuotedSpans out;
+    if (!text.contains(u'\'') && !text.contains(u'"')) return out;
+    // A text that holds such characters of its own is matched as it is.
+    for (QChar c : text)
+        if (c.unicode() >= kFirstMask && c.unicode() < kFirstMask + kMasks) return out;
+    QString masked;
+    qsizetype copied = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar quote = text[i];
+        if (quote != u'\'' && quote != u'"') continue;
+        // A quote opens data only where a word does not run into it ("sample's" is no quote).
+        if (i > 0 && is_word_character(text[i - 1])) continue;
+        qsizetype end = -1;
+        for (qsizetype j = i + 1; j < text.size(); ++j) {
+            if (text[j] == u'\\') {
+                ++j;
+                continue;
+            }
+            if (text[j] == u'\n') break;
+            if (text[j] == quote) {
+                if (j + 1 == text.size() || !is_word_character(text[j + 1])) end = j;
+                break;
+            }
+        }
+        if (end < 0 || out.spans.size() >= kMasks) continue;
+        masked += QStringView(text).sliced(copied, i - copied);
+        masked += QChar(char16_t(kFirstMask + out.spans.size()));
+        out.spans.append(text.mid(i, end - i + 1));
+        copied = end + 1;
+        i = end;
+    }
+    if (out.spans.isEmpty()) return out;
+    masked += QStringView(text).sliced(copied);
+    out.masked = std::move(masked);
+    return out;
+}
+
+QString unmasked(const QString& text, const QStringList& spans)
+{
+    QString out;
+    out.reserve(text.size() + 16 * spans.size());
+    for (QChar c : text) {
+        const qsizetype index = qsizetype(c.unicode()) - kFirstMask;
+        if (index >= 0 && index < spans.size()) out += spans[index];
+        else out += c;
+    }
+    return out;
+}
+
 // The active language as a flag: read from the notifier's worker thread as well.
 std::atomic<bool> g_active_english{false};
 
 }  // namespace
 
+namespace {
+
+// The quoted spans of the sentence whose masked form is being read, while its pieces
+// are translated; none outside such a reading.
+thread_local const QStringList* t_masked_spans = nullptr;
+
+struct MaskedReading {
+    explicit MaskedReading(const QStringList* spans) : _outer(std::exchange(t_masked_spans, spans)) {}
+    ~MaskedReading() { t_masked_spans = _outer; }
+    MaskedReading(const MaskedReading&) = delete;
+    MaskedReading& operator=(const MaskedReading&) = delete;
+
+private:
+    const QStringList* _outer;
+};
+
+bool holds_mask(const QString& text, qsizetype spans)
+{
+    for (QChar c : text)
+        if (c.unicode() >= kFirstMask && c.unicode() < kFirstMask + spans) return true;
+    return false;
+}
+
+QString translate_unmasked(const QString& source, QStringView language);
+
+}  // namespace
+
 QString translate_text(const QString& source, QStringView language)
+{
+    // A piece of a masked sentence (an interface text a frame nests) is read as it stands
+    // first; a text of the table that quotes words itself ("UTF-16 (\"Unicode\") text") is
+    // found only with its quotes back in place.
+    if (t_masked_spans != nullptr && holds_mask(source, t_masked_spans->size())) {
+        QString read = translate_unmasked(source, language);
+        if (read != source) return read;
+        const QString plain = unmasked(source, *t_masked_spans);
+        const MaskedReading fresh(nullptr);
+        QString plain_read = translate_text(plain, language);
+        // Unchanged, the piece stays masked, so that its caller sees it unchanged too.
+        return plain_read == plain ? source : plain_read;
+    }
+    return translate_unmasked(source, language);
+}
+
+namespace {
+
+QString translate_unmasked(const QString& source, QStringView language)
 {
     const Tables& t = tables();
     const bool english = normalize_language_code(language) == QLatin1String("en");
@@ -486,12 +597,20 @@ QString translate_text(const QString& source, QStringView language)
             return QStringLiteral("Leyenda activa (") + map_scope(m.captured(1), false) + QStringLiteral("): ")
                    + m.captured(2);
     }
-    for (const auto& rule : t.count_rules) {
-        if (!source.contains(rule.required)) continue;
-        const auto m = rule.pattern.match(source);
-        if (m.hasMatch()) return fill_template(english ? rule.english : rule.spanish, m);
+    // Quoted data first stands masked; a frame that quotes a placeholder itself ("View
+    // '%1' saved") fits only the text as it is, so that is tried after.
+    const QuotedSpans quoted = mask_quoted(source);
+    for (const QString* text : {&quoted.masked, &source}) {
+        if (text->isEmpty()) continue;
+        const MaskedReading reading(text == &quoted.masked ? &quoted.spans : t_masked_spans);
+        for (const auto& rule : t.count_rules) {
+            if (!text->contains(rule.required)) continue;
+            const auto m = rule.pattern.match(*text);
+            if (m.hasMatch()) return unmasked(fill_template(english ? rule.english : rule.spanish, m), quoted.spans);
+        }
+        if (auto framed = find_by_frame(t, *text, language, FrameSearch::Indexed))
+            return unmasked(*framed, quoted.spans);
     }
-    if (auto framed = find_by_frame(t, source, language, FrameSearch::Indexed)) return *framed;
     // A tooltip of several lines in rich text ("<qt>a<br>b</qt>") reads like one in plain text.
     static const QString rich_open = QStringLiteral("<qt>");
     static const QString rich_close = QStringLiteral("</qt>");
@@ -528,6 +647,8 @@ QString translate_text(const QString& source, QStringView language)
     }
     return changed ? lines.join(u'\n') : source;
 }
+
+}  // namespace
 
 QString translate_frame(const QString& english_frame, const QStringList& values, QStringView language)
 {

@@ -132,6 +132,8 @@ const InterfaceTextPair ROWS[] = {
     {u8"File %1 has a quote (\") that opens a field on line %2 and is never closed, so every line after it would be read into that one field. Close or remove the quote and import the file again.", u8"El archivo %1 tiene una comilla (\") que abre un campo en la línea %2 y nunca se cierra, así que todas las líneas siguientes se leerían en ese único campo. Cierre o quite la comilla e importe el archivo de nuevo."},
     {u8"File %1 would make more than %2 table cells (%3 columns in its header); split it into smaller files and import those.", u8"El archivo %1 formaría más de %2 celdas de tabla (%3 columnas en su encabezado); divídalo en archivos más pequeños e impórtelos."},
     {u8"Column %1 appears more than once; the later column was imported as %2.", u8"La columna %1 aparece más de una vez; la columna posterior se importó como %2."},
+    {u8"Column %1 names the same variable as %2 (%3); it was imported as %4.", u8"La columna %1 nombra la misma variable que %2 (%3); se importó como %4."},
+    {u8"… and %1 more columns that name a variable another column gives, each imported under the variable's numbered name.", u8"… y %1 columnas más que nombran una variable que ya da otra columna, cada una importada con el nombre numerado de la variable."},
     {u8"Empty sheet skipped.", u8"Hoja vacía omitida."},
     {u8"%1 contains a formula without a cached result.", u8"%1 contiene una fórmula sin resultado guardado."},
     {u8"%1 formula(s) in field %2 had no stored Excel result and were imported as missing values.", u8"%1 fórmula(s) del campo %2 no tenían un resultado de Excel guardado y se importaron como valores ausentes."},
@@ -479,6 +481,7 @@ const InterfaceTextPair ROWS[] = {
     {u8"Structure confidence: %1 — confirmation recommended", u8"Confianza en la estructura: %1 — se recomienda confirmar"},
     {u8"%1 blocking issue(s) remain. Open the marked worksheet tabs and resolve them before importing.", u8"Quedan %1 problema(s) que bloquean la importación. Abra las pestañas de hoja marcadas y resuélvalos antes de importar."},
     {u8"%1 worksheet(s), %2 source record(s) ready for confirmed import.", u8"%1 hoja(s) y %2 registro(s) de origen listos para la importación confirmada."},
+    {u8"Worksheet %1 is left out of this import, as its proposal cannot be imported: %~2 Include it again once its fields are settled.", u8"La hoja %1 queda fuera de esta importación, porque su propuesta no se puede importar: %~2 Vuelva a incluirla cuando sus campos estén resueltos."},
     {u8"No sample identifier column was detected in sheet %1, but geochemical columns were found. Choose a column to identify each row.", u8"No se detectó ninguna columna identificadora de muestras en la hoja %1, pero se encontraron columnas geoquímicas. Elija una columna para identificar cada fila."},
     {u8"<Generate automatic row names>", u8"<Generar nombres de fila automáticos>"},
 

@@ -919,6 +919,8 @@ const InterfaceTextPair ROWS[] = {
     /* 909 */ {u8"Rock names", u8"Nombres de roca"},
     /* 910 */ {u8"Series names", u8"Nombres de series"},
     /* 911 */ {u8"Field names", u8"Nombres de campos"},
+    /* 912 */ {u8"This project was saved by an earlier version, which read a total iron column (FeOT, FeO*) as FeO. %1 of its samples hold both FeO and Fe2O3, and their FeO may hold a total: total iron then counts it with Fe2O3. The values are kept as stored. To check them, import the source file again: each iron column then keeps its own name.", u8"Este proyecto se guardó con una versión anterior, que leía una columna de hierro total (FeOT, FeO*) como FeO. %1 de sus muestras tienen FeO y Fe2O3, y su FeO puede ser un total: el hierro total lo suma entonces con el Fe2O3. Los valores se conservan tal como están guardados. Para comprobarlos, importe de nuevo el archivo de origen: cada columna de hierro conserva entonces su propio nombre."},
+    /* 913 */ {u8"%1 samples of this project, saved by an earlier version, hold iron their source file gave as a total; it is read as that total (FeOT, Fe2O3T), with its values unchanged.", u8"%1 muestras de este proyecto, guardado con una versión anterior, tienen hierro que su archivo de origen daba como total; se lee como ese total (FeOT, Fe2O3T), con sus valores sin cambios."},
 };
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "core/sample_filters.h"
 
+#include "core/total_iron_rule.h"
+
 #include "core/number_text.h"
 #include "core/project.h"
 #include "core/sample.h"
@@ -136,8 +138,24 @@ QString _normalize_column(const QString& text)
     return result;
 }
 
+namespace {
+
+// "FeO(t)" is total iron by its one rule, never a stored column whose key reads alike
+// (a stored "FeOT" is one of the rule's four inputs, not the total itself).
+bool is_total_iron_variable(const QString& variable) { return trim_text(variable) == QLatin1String("FeO(t)"); }
+
+std::optional<double> total_iron_filter_value(const Sample& sample)
+{
+    const std::optional<TotalIron> iron = total_iron_by([&sample](const QString& key) { return sample.value(key); });
+    if (!iron || !std::isfinite(iron->value)) return std::nullopt;
+    return iron->value;
+}
+
+}  // namespace
+
 std::optional<double> _sample_filter_value(const Sample& sample, const QString& variable)
 {
+    if (is_total_iron_variable(variable)) return total_iron_filter_value(sample);
     const QString wanted = _normalize_column(variable);
     for (const auto& [name, value] : sample.chemistry) {
         if (_normalize_column(name) != wanted) continue;
@@ -491,7 +509,8 @@ std::pair<std::vector<SamplePtr>, SampleFilterSummary> filter_samples(const std:
 
     FilterKeyIndex index;
     std::vector<int> rule_slots;
-    for (const SampleRangeFilter& rule : rules) rule_slots.push_back(index.add_wanted(rule.variable));
+    for (const SampleRangeFilter& rule : rules)
+        rule_slots.push_back(is_total_iron_variable(rule.variable) ? -1 : index.add_wanted(rule.variable));
     QHash<QString, int> criterion_slots;
     if (!criterion.isEmpty())
         for (const QString& v : {QStringLiteral("SiO2"), QStringLiteral("Na2O"), QStringLiteral("K2O"),
@@ -511,7 +530,8 @@ std::pair<std::vector<SamplePtr>, SampleFilterSummary> filter_samples(const std:
             passes = false;
         }
         for (size_t i = 0; i < rules.size(); ++i) {
-            const std::optional<double>& value = values[size_t(rule_slots[i])];
+            const std::optional<double> value =
+                rule_slots[i] < 0 ? total_iron_filter_value(*sample) : values[size_t(rule_slots[i])];
             if (!value) {
                 ++counts[first_rule + i].missing_values;
                 passes = false;

@@ -3,7 +3,10 @@
 #include "core/errors.h"
 #include "core/value_conversions.h"
 
+#include <QHash>
+
 #include <algorithm>
+#include <vector>
 
 namespace varonite {
 
@@ -61,32 +64,40 @@ TableLayout TableLayout::default_layout()
 
 TableLayout TableLayout::merged_with_available(const QStringList& available_columns) const
 {
+    // Each available name is hashed once, for its place among the available columns;
+    // what the layout says of it is kept by that place. A table of a million columns
+    // is merged on every refresh of the window's tables.
+    QHash<QString, qsizetype> place;
+    place.reserve(available_columns.size());
     QStringList available;
-    QSet<QString> available_set;
+    available.reserve(available_columns.size());
     for (const QString& c : available_columns) {
-        if (c.isEmpty() || available_set.contains(c)) continue;
-        available_set.insert(c);
+        if (c.isEmpty() || place.contains(c)) continue;
+        place.insert(c, available.size());
         available.append(c);
     }
+    std::vector<char> placed(static_cast<std::size_t>(available.size()), 0);
+    std::vector<char> in_old_order(static_cast<std::size_t>(available.size()), 0);
     TableLayout result;
-    QSet<QString> placed;
+    result.column_order.reserve(available.size());
     for (const QString& c : column_order) {
-        if (available_set.contains(c) && !placed.contains(c)) {
+        const auto found = place.constFind(c);
+        if (found == place.constEnd()) continue;
+        const auto at = static_cast<std::size_t>(*found);
+        in_old_order[at] = 1;
+        if (!placed[at]) {
             result.column_order.append(c);
-            placed.insert(c);
+            placed[at] = 1;
         }
     }
-    const QSet<QString> old_order(column_order.begin(), column_order.end());
-    for (const QString& c : available) {
-        if (!placed.contains(c)) {
-            result.column_order.append(c);
-            placed.insert(c);
-        }
-    }
-    for (const QString& c : available) {
-        const bool visible = (visible_columns.contains(c)) || !old_order.contains(c) || locked_columns.contains(c);
-        if (visible) result.visible_columns.insert(c);
-        if (locked_columns.contains(c)) result.locked_columns.insert(c);
+    for (qsizetype i = 0; i < available.size(); ++i)
+        if (!placed[static_cast<std::size_t>(i)]) result.column_order.append(available[i]);
+    for (qsizetype i = 0; i < available.size(); ++i) {
+        const QString& c = available[i];
+        const bool locked = locked_columns.contains(c);
+        if (locked || !in_old_order[static_cast<std::size_t>(i)] || visible_columns.contains(c))
+            result.visible_columns.insert(c);
+        if (locked) result.locked_columns.insert(c);
     }
     return result;
 }

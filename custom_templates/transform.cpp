@@ -79,6 +79,13 @@ CustomXYTransform::CustomXYTransform(const CustomDiagramTemplate& diagram_templa
       _y_vector(axis_vector(_y_axis)),
       _determinant(_x_vector.x * _y_vector.y - _x_vector.y * _y_vector.x)
 {
+    const auto ends_of = [](const CustomAxisCalibration& axis) {
+        if (axis.scale != CustomAxisScale::LOG) return AxisEnds{false, axis.min_value, axis.max_value - axis.min_value};
+        const double low = std::log10(axis.min_value);
+        return AxisEnds{true, low, std::log10(axis.max_value) - low};
+    };
+    _x_ends = ends_of(_x_axis);
+    _y_ends = ends_of(_y_axis);
     const bool display_only = minimum_axis_length < MIN_AXIS_LENGTH;
     const double span = display_only ? std::hypot(_x_vector.x, _x_vector.y) * std::hypot(_y_vector.x, _y_vector.y) : 1.0;
     if (!(std::fabs(_determinant) >= 1e-9 * span)) fail(QStringLiteral("Custom XY axes cannot be parallel or nearly parallel."));
@@ -93,10 +100,20 @@ TemplatePoint CustomXYTransform::scene_to_data(const TemplatePoint& point) const
     return {axis_fraction_to_data(x_fraction, _x_axis), axis_fraction_to_data(y_fraction, _y_axis)};
 }
 
+double CustomXYTransform::AxisEnds::fraction_of(double value) const
+{
+    // As axis_data_to_fraction reckons it, with the ends' logarithms taken once.
+    if (log) {
+        if (!(value > 0.0)) fail(QStringLiteral("Logarithmic custom-template coordinates must be positive."));
+        return (std::log10(value) - low) / span;
+    }
+    return (value - low) / span;
+}
+
 TemplatePoint CustomXYTransform::data_to_scene(double x_value, double y_value) const
 {
-    const double x_fraction = axis_data_to_fraction(x_value, _x_axis);
-    const double y_fraction = axis_data_to_fraction(y_value, _y_axis);
+    const double x_fraction = _x_ends.fraction_of(x_value);
+    const double y_fraction = _y_ends.fraction_of(y_value);
     return {_origin.x + _x_vector.x * x_fraction + _y_vector.x * y_fraction,
             _origin.y + _x_vector.y * x_fraction + _y_vector.y * y_fraction};
 }

@@ -47,6 +47,16 @@ private:
     TemplatePoint _x_vector;
     TemplatePoint _y_vector;
     double _determinant = 0.0;
+    // Each axis's ends as data_to_scene reads them (their logarithms on a log axis),
+    // taken once: a million samples would otherwise take them twice each per axis.
+    struct AxisEnds {
+        bool log = false;
+        double low = 0.0;
+        double span = 1.0;
+        double fraction_of(double value) const;
+    };
+    AxisEnds _x_ends;
+    AxisEnds _y_ends;
 };
 
 class CustomTernaryTransform {

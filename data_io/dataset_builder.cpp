@@ -187,6 +187,8 @@ struct RowWork {
     std::vector<std::size_t> last_unwritten_row;
     // Rows that hold no value at all, left out.
     std::int64_t blank_rows = 0;
+    // Rows whose chemistry is nothing but the output of formulas that had no input.
+    std::vector<std::size_t> formula_rows;
     // Per column of a variable given by several columns: the samples it supplied.
     std::vector<std::int64_t> supplied;
 };
@@ -305,6 +307,10 @@ private:
     bool cell_is_empty(std::size_t row, int column) const;
     // The lines that count the rows left out: blank rows and notes.
     void warn_left_out_rows(std::int64_t blank_rows);
+    // Whether a row's chemistry is only what failed formulas left: error values, or
+    // zeros beside error values in the same row (formulas that had no input).
+    bool holds_only_failed_formulas(const RowWork& work, std::size_t row) const;
+    void warn_failed_formula_rows(const std::vector<std::unique_ptr<RowWork>>& works);
     // Which columns supplied the variables that several columns give.
     void warn_supplying_columns();
     // Which columns give total iron, when more than one column gives iron.
@@ -390,6 +396,9 @@ private:
 
     QSet<QString> _chemistry_headers;
     std::vector<std::pair<QString, int>> _other_columns;
+    // The name each other column is stored under: its header, or for a column set
+    // aside beside a variable's column the variable's numbered name ("FeOT (2)").
+    std::vector<QString> _other_names;
     std::vector<bool> _other_distance;
     std::vector<std::int64_t> _other_populated;  // summed over the threads
     std::vector<char> _other_takes;
@@ -503,6 +512,30 @@ ColumnNumberReading DatasetBuilder::read_number(const QString& raw, int column)
     return read_column_number(raw, _censoring, mark);
 }
 
+namespace {
+
+// A spreadsheet's error values: a formula that failed left one in its cell.
+bool is_spreadsheet_error(const QString& text)
+{
+    static const QSet<QString> errors{QStringLiteral("#NUM!"),  QStringLiteral("#DIV/0!"), QStringLiteral("#VALUE!"),
+                                      QStringLiteral("#N/A"),   QStringLiteral("#REF!"),   QStringLiteral("#NAME?"),
+                                      QStringLiteral("#NULL!"), QStringLiteral("#SPILL!"), QStringLiteral("#CALC!")};
+    return text.startsWith(u'#') && errors.contains(text.trimmed().toUpper());
+}
+
+// A cell that gives no number: an error value is named as the failed formula it is.
+QString invalid_value_warning(const QString& row, const QString& variable, const QString& raw, const QString& sample)
+{
+    if (is_spreadsheet_error(raw))
+        return QStringLiteral("Row %1: the %2 cell holds the error value %3 of a failed formula, which is no number, "
+                              "for sample %4.")
+            .arg(row, variable, quoted_text(raw), sample);
+    return QStringLiteral("Row ") + row + QStringLiteral(": invalid ") + variable + QStringLiteral(" value ")
+           + quoted_text(raw) + QStringLiteral(" for sample ") + sample + u'.';
+}
+
+}  // namespace
+
 QString DatasetBuilder::unread_value_warning(std::int64_t data_index, const QString& canonical, const QString& raw,
                                              const Sample& sample, const ColumnNumberReading& reading) const
 {
@@ -516,9 +549,7 @@ QString DatasetBuilder::unread_value_warning(std::int64_t data_index, const QStr
                             + quoted_text(QString(separator))
                             + QStringLiteral(" marks decimals or thousands; it is left missing."));
     }
-    return warning_text(QStringLiteral("Row ") + row_number(data_index) + QStringLiteral(": invalid ") + canonical
-                        + QStringLiteral(" value ") + quoted_text(raw) + QStringLiteral(" for sample ") + sample.name
-                        + u'.');
+    return warning_text(invalid_value_warning(row_number(data_index), canonical, raw, sample.name));
 }
 
 Dataset DatasetBuilder::build()
@@ -598,6 +629,7 @@ bool DatasetBuilder::choose_identifier()
         warn(long_table_warning(*long_table));
     settle_column_units();
     if (_column_map.sample) warn(QStringLiteral("Detected sample column: ") + *_column_map.sample);
+    for (const QString& note : _column_map.notes) warn(note);
     warn_missing_chemistry();
     for (const auto& [canonical, header] : _column_map.chemistry) {
         QStringList headers{header};
@@ -752,7 +784,8 @@ void DatasetBuilder::warn_missing_chemistry()
     const bool rock = std::any_of(rock_oxides.begin(), rock_oxides.end(), [&](const QString& oxide) {
         return _column_map.chemistry.find(oxide) != _column_map.chemistry.end();
     });
-    if (!rock) return;
+    // A water laboratory's dissolved silica or iron is no rock analysis either.
+    if (!rock || is_water_table(_column_map)) return;
     for (const QString& name : REQUIRED_CHEMISTRY)
         if (_column_map.chemistry.find(name) == _column_map.chemistry.end())
             warn(QStringLiteral("Missing ") + name + QStringLiteral(" column."));
@@ -798,6 +831,10 @@ QSet<QString> DatasetBuilder::distance_columns()
     return distance;
 }
 
+// Columns set aside beside a variable's column are named one by one up to this many;
+// one line counts the rest.
+constexpr qsizetype kSetAsideColumnsNamed = 20;
+
 void DatasetBuilder::plan_other_columns(const QSet<QString>& distance_columns)
 {
     QSet<QString> represented;
@@ -815,11 +852,55 @@ void DatasetBuilder::plan_other_columns(const QSet<QString>& distance_columns)
         }
     for (const auto& [name, h] : _column_map.coordinates) represented.insert(h);
 
+    // A column set aside beside the one that gives its variable is kept under that
+    // variable's numbered name, as a header given twice is; the variable stays the
+    // first column's.
+    QHash<QString, QString> set_aside_names;
+    if (!_column_map.set_aside.empty()) {
+        QSet<QString> taken(_dataset.imported_columns.begin(), _dataset.imported_columns.end());
+        // The search for a free number goes on where it stopped for each variable: a
+        // million spellings of one name cost a step each.
+        QHash<QString, qsizetype> next_number;
+        QHash<QString, QString> variable_of_key;
+        for (const auto& [later, first] : _column_map.set_aside) {
+            if (set_aside_names.contains(later)) continue;
+            // Named by what its own header names ("FeO*" is FeOT), whatever name a lone
+            // total is then stored under; headers of one key name one variable.
+            const QString key = normalize_column(later);
+            auto known = variable_of_key.constFind(key);
+            if (known == variable_of_key.constEnd()) {
+                const ColumnMap own = detect_columns({later});
+                known = variable_of_key.insert(key, own.chemistry.empty() ? QString() : own.chemistry.begin()->first);
+            }
+            if (known->isEmpty()) continue;
+            const QString* variable = &*known;
+            QString renamed;
+            qsizetype& n = next_number[*variable];
+            if (n < 2) n = 2;
+            for (;; ++n) {
+                renamed = *variable + QStringLiteral(" (") + QString::number(n) + u')';
+                if (!taken.contains(renamed)) break;
+            }
+            taken.insert(renamed);
+            set_aside_names.insert(later, renamed);
+            if (set_aside_names.size() <= kSetAsideColumnsNamed)
+                warn(QStringLiteral("Column %1 names the same variable as %2 (%3); it was imported as %4.")
+                         .arg(quoted_text(later), quoted_text(first), *variable, quoted_text(renamed)));
+        }
+        if (set_aside_names.size() > kSetAsideColumnsNamed)
+            warn(QStringLiteral("… and %1 more columns that name a variable another column gives, each imported under "
+                                "the variable's numbered name.")
+                     .arg(grouped_digits(set_aside_names.size() - kSetAsideColumnsNamed)));
+    }
+    const QSet<QString> not_variables(_column_map.not_variables.begin(), _column_map.not_variables.end());
     for (qsizetype c = 0; c < _dataset.imported_columns.size(); ++c) {
         const QString& column = _dataset.imported_columns[c];
         if (column.isEmpty() || represented.contains(column)) continue;
         _other_columns.emplace_back(column, _imported_positions[static_cast<std::size_t>(c)]);
-        _other_distance.push_back(distance_columns.contains(column));
+        _other_names.push_back(set_aside_names.value(column, column));
+        // A northing or a conductivity stays a text value: stored among the chemistry
+        // under its header it would read as the element its header spells.
+        _other_distance.push_back(distance_columns.contains(column) || not_variables.contains(column));
     }
     _other_populated.assign(_other_columns.size(), 0);
     // A cell may move on into the sample only when no other kept column reads it too
@@ -875,8 +956,8 @@ void DatasetBuilder::plan_stored_values()
     if (_identifier_number_stored) add_step(*_identifier_column, false);
     _other_step = _steps.size();
     for (std::size_t k = 0; k < _other_columns.size(); ++k) {
-        _other_extra_slots.push_back(extra_slot(_other_columns[k].first));
-        add_step(_other_columns[k].first, false);
+        _other_extra_slots.push_back(extra_slot(_other_names[k]));
+        add_step(_other_names[k], false);
     }
 }
 
@@ -1061,6 +1142,7 @@ void DatasetBuilder::build_samples()
     std::int64_t blank_rows = 0;
     for (const std::unique_ptr<RowWork>& work : works) blank_rows += work->blank_rows;
     warn_left_out_rows(blank_rows);
+    warn_failed_formula_rows(works);
     for (const std::unique_ptr<RowWork>& work : works)
         for (std::size_t slot = 0; slot < _supplied.size(); ++slot) _supplied[slot] += work->supplied[slot];
     warn_supplying_columns();
@@ -1331,6 +1413,51 @@ bool DatasetBuilder::holds_analysis_above(std::size_t rows) const
     return false;
 }
 
+bool DatasetBuilder::holds_only_failed_formulas(const RowWork& work, std::size_t row) const
+{
+    // A measured 0 stays a 0: only a row whose chemistry gives no number other than 0,
+    // and which holds an error value of a failed formula, is read as formulas without
+    // input. Nearly every row gives a number other than 0, which settles it at once.
+    bool any_zero = false;
+    for (std::size_t c = 0; c < _chemistry_columns.size(); ++c) {
+        const double value = work.step_values[c];
+        if (std::isnan(value)) continue;
+        if (value != 0.0) return false;
+        any_zero = true;
+    }
+    bool error_in_chemistry = false;
+    for (const ChemistryColumn& chemistry : _chemistry_columns)
+        if (is_spreadsheet_error(_table.cell(row, chemistry.index, chemistry.column))) {
+            error_in_chemistry = true;
+            break;
+        }
+    // No chemistry value left: every chemistry cell empty or an error, one at least.
+    if (!any_zero || error_in_chemistry) return error_in_chemistry;
+    for (const int position : _imported_positions)
+        if (!cell_is_empty(row, position) && is_spreadsheet_error(_table.cell(row, position, _table.keys()[position])))
+            return true;
+    return false;
+}
+
+void DatasetBuilder::warn_failed_formula_rows(const std::vector<std::unique_ptr<RowWork>>& works)
+{
+    std::vector<std::size_t> rows;
+    for (const std::unique_ptr<RowWork>& work : works)
+        rows.insert(rows.end(), work->formula_rows.begin(), work->formula_rows.end());
+    if (rows.empty()) return;
+    std::sort(rows.begin(), rows.end());
+    const QString first = row_number(static_cast<std::int64_t>(rows.front()) + 1);
+    const QString last = row_number(static_cast<std::int64_t>(rows.back()) + 1);
+    if (rows.size() == 1)
+        warn(QStringLiteral("Row %1 holds no analysis: its chemistry is only error values of failed formulas, or "
+                            "zeros beside them, and it was not read as a sample.")
+                 .arg(first));
+    else
+        warn(QStringLiteral("%1 rows hold no analysis: their chemistry is only error values of failed formulas, or "
+                            "zeros beside them (rows %2 to %3), and they were not read as samples.")
+                 .arg(grouped_digits(static_cast<std::int64_t>(rows.size())), first, last));
+}
+
 void DatasetBuilder::warn_left_out_rows(std::int64_t blank_rows)
 {
     // Blank rows among the notes are blank rows too.
@@ -1415,6 +1542,10 @@ SamplePtr DatasetBuilder::build_sample(RowWork& work, std::size_t row, std::int6
     // Copy-constructed: assigning into the empty map would grow it one entry at a time.
     sample->extra_values = SmallOrderedMap<QString, QString>(_extra_template, &*work.pool);
     read_chemistry(work, row, data_index, *sample);
+    if (holds_only_failed_formulas(work, row)) {
+        work.formula_rows.push_back(row);
+        return nullptr;
+    }
     if (_identifier_number_stored) {
         // Identifiers are mostly names: a text that starts with a letter is no finite
         // number ("nan" and "inf" read as unusable too), so it skips the general road.
@@ -1561,10 +1692,10 @@ void DatasetBuilder::read_fields(RowWork& work, std::size_t row, std::int64_t da
 void DatasetBuilder::read_other_columns(RowWork& work, std::size_t row, Sample& sample)
 {
     for (std::size_t k = 0; k < _other_columns.size(); ++k) {
-        const QString& column = _other_columns[k].first;
+        const QString& column = _other_names[k];
         // The last reading of this cell: it moves on into the sample's extra values.
-        QString raw = _other_takes[k] ? _table.take(row, _other_columns[k].second, column)
-                                      : _table.cell(row, _other_columns[k].second, column);
+        QString raw = _other_takes[k] ? _table.take(row, _other_columns[k].second, _other_columns[k].first)
+                                      : _table.cell(row, _other_columns[k].second, _other_columns[k].first);
         if (!raw.isEmpty()) ++work.other_populated[k];
         // A plain number read in place is what the text reads as, and no below-detection
         // record.
@@ -1648,7 +1779,7 @@ void DatasetBuilder::summarize_censored_values()
     for (std::size_t c = 0; c < _chemistry_columns.size(); ++c)
         if (_chemistry_populated[c] > 0) _populated.insert_or_assign(_chemistry_columns[c].canonical, _chemistry_populated[c]);
     for (std::size_t k = 0; k < _other_columns.size(); ++k)
-        if (_other_populated[k] > 0) _populated.insert_or_assign(_other_columns[k].first, _other_populated[k]);
+        if (_other_populated[k] > 0) _populated.insert_or_assign(_other_names[k], _other_populated[k]);
     const QString label = _censored_handling_label(_censoring.handling);
     for (const auto& [key, count] : _censored_counts) {
         auto p = _populated.find(key);

@@ -141,10 +141,16 @@ const AliasTable CHEMISTRY_ALIASES{
     // Ferrous iron, all iron as FeO, ferric iron and all iron as Fe2O3 are four
     // variables: a file that gives FeO beside FeOT gives two quantities, not one twice.
     {QStringLiteral("FeO"), L({u"FeO", u"FEO", u"FeO wt%", u"FeO %"})},
+    // Laboratories and compilations mark a total before the oxide ("TFeO", "T-Fe2O3",
+    // "Total FeO", "\u03a3FeO") or after it ("FeO-T", "FeO*", "FeO(t)", "Fe2O3tot",
+    // "Fe2O3_total"); every such form is the total, never the ferrous or ferric part.
     {QStringLiteral("FeOT"), L({u"FeOT", u"FeO*", u"FeO total", u"FeO(total)", u"FeO(total%)", u"FeO_tot", u"FeOt",
-                    u"FeOtot", u"FeO(t)", u"FeOT wt%", u"FeOT(wt%)", u"FeOT_calc"})},
+                    u"FeOtot", u"FeO(t)", u"FeOT wt%", u"FeOT(wt%)", u"FeOT_calc", u"TFeO", u"Total FeO",
+                    u"\u03a3FeO", u"FeOT %"})},
     {QStringLiteral("Fe2O3"), L({u"Fe2O3", u"FE2O3", u"Fe\u2082O\u2083", u"Fe2O3 wt%", u"Fe2O3 %"})},
-    {QStringLiteral("Fe2O3T"), L({u"Fe2O3T", u"Fe2O3*", u"Fe2O3 total", u"Fe2O3(t)", u"Fe2O3T wt%", u"Fe2O3T(wt%)"})},
+    {QStringLiteral("Fe2O3T"), L({u"Fe2O3T", u"Fe2O3*", u"Fe2O3 total", u"Fe2O3(t)", u"Fe2O3T wt%", u"Fe2O3T(wt%)",
+                      u"Fe2O3tot", u"Fe2O3_tot", u"TFe2O3", u"Total Fe2O3", u"\u03a3Fe2O3", u"Fe2O3T %",
+                      u"Fe\u2082O\u2083T", u"Fe2O3T_calc"})},
     {QStringLiteral("Na2O + K2O"), L({u"Na2O + K2O", u"Na2O+K2O", u"Total alkalis", u"Alkalis total", u"Na2O + K2O wt%",
                           u"Na2O+K2O(wt%)", u"Na2O + K2O %"})},
     {QStringLiteral("SiO2"), L({u"SiO2", u"SiO\u2082", u"SIO2", u"SiO2 wt%", u"SiO2(wt%)", u"SiO2 %", u"sio2"})},
@@ -153,6 +159,10 @@ const AliasTable CHEMISTRY_ALIASES{
     {QStringLiteral("MnO"), L({u"MnO", u"MNO", u"MnO wt%", u"MnO %", u"mno"})},
     {QStringLiteral("CaO"), L({u"CaO", u"CAO", u"CaO wt%", u"CaO %", u"cao"})},
     {QStringLiteral("P2O5"), L({u"P2O5", u"P2O5 wt%", u"P2O5 %", u"p2o5"})},
+    // Numbers derived from an analysis, under names of their own: never the element
+    // their name begins with.
+    {QStringLiteral("Mg#"), L({u"Mg#"})},
+    {QStringLiteral("Fe#"), L({u"Fe#"})},
 };
 
 const AliasTable TEXT_ALIASES{
@@ -266,10 +276,57 @@ QString normalize_unmarked_column(const QString& text)
 
 }  // namespace
 
+namespace {
+
+// The elements of the tables, by their symbols.
+constexpr const char* kElementSymbols[] = {"La", "Sm", "Ba", "Ta", "Gd", "Tb", "Ce", "Pr", "Nd", "Eu", "Dy",
+                                           "Ho", "Er", "Tm", "Lu", "Rb", "Cs", "U",  "Pb", "Sr", "Zr", "Hf",
+                                           "Y",  "K",  "Na", "Ca", "Mg", "Cl", "Ti", "Nb", "Th", "Yb"};
+
+// The keys of the bare elements' aliases, before any mark is read.
+const QSet<QString>& element_keys()
+{
+    static const QSet<QString>& keys = *[] {
+        QSet<QString> symbols;
+        for (const char* symbol : kElementSymbols) symbols.insert(QString::fromLatin1(symbol));
+        auto* elements = new QSet<QString>;
+        for (const auto& [canonical, names] : CHEMISTRY_ALIASES)
+            if (symbols.contains(canonical))
+                for (const QString& name : names) elements->insert(normalize_unmarked_column(name));
+        return elements;
+    }();
+    return keys;
+}
+
+// The keys of the sample column's aliases, before any mark is read.
+const QSet<QString>& sample_keys()
+{
+    static const QSet<QString>& keys = *[] {
+        auto* out = new QSet<QString>;
+        for (const QString& name : SAMPLE_COLUMN_ALIASES) out->insert(normalize_unmarked_column(name));
+        return out;
+    }();
+    return keys;
+}
+
+}  // namespace
+
 QString normalize_column(const QString& text)
 {
-    if (text.contains(u'*')) return normalize_unmarked_column(with_total_iron_marks(text));
-    return normalize_unmarked_column(text);
+    if (!text.contains(u'*') && !text.contains(u'#') && !text.contains(QChar(0x2211)))
+        return normalize_unmarked_column(text);
+    QString marked = text;
+    // The n-ary summation sign is written for the capital sigma of a sum ("\u2211FeO").
+    marked.replace(QChar(0x2211), QChar(0x03a3));
+    if (marked.contains(u'*')) marked = with_total_iron_marks(marked);
+    QString key = normalize_unmarked_column(marked);
+    // A number sign makes a derived quantity of what it follows ("Mg#", "Fe#"), and an
+    // asterisk after an element its interpolated value ("Eu*", "Ce*"): neither is the
+    // element itself, so the mark stays in the key. Only a sample number ("Sample #")
+    // reads without it.
+    if (marked.contains(u'#') && !key.isEmpty() && !sample_keys().contains(key)) return key + u'#';
+    if (marked.contains(u'*') && element_keys().contains(key)) return key + u'*';
+    return key;
 }
 
 QStringList _normalized_alias_names(const QStringList& aliases)
@@ -350,9 +407,7 @@ std::optional<QString> measured_element(const QString& header)
 {
     static const QSet<QString> elements = [] {
         QSet<QString> out;
-        for (const char* symbol : {"La", "Sm", "Ba", "Ta", "Gd", "Tb", "Ce", "Pr", "Nd", "Eu", "Dy", "Ho", "Er",
-                                   "Tm", "Lu", "Rb", "Cs", "U",  "Pb", "Sr", "Zr", "Hf", "Y",  "K",  "Na", "Ca",
-                                   "Mg", "Cl", "Ti", "Nb", "Th", "Yb"})
+        for (const char* symbol : kElementSymbols)
             out.insert(QString::fromLatin1(symbol).toLower());
         return out;
     }();
@@ -485,20 +540,213 @@ QString without_method(const QString& header)
 
 }  // namespace
 
+namespace {
+
+// How a phase named after a variable takes part in the sample.
+enum class PhaseKind { Rock, Mineral, Normalised };
+
+// The phases written after a variable, by their matching key. A liquid, a glass, a melt
+// and a whole rock give the rock's composition; the minerals give a crystal's beside it.
+const QHash<QString, PhaseKind>& phase_words()
+{
+    static const QHash<QString, PhaseKind> words = [] {
+        QHash<QString, PhaseKind> out;
+        for (const char* word : {"liq", "liquid", "melt", "glass", "gl", "wr", "wholerock", "bulk", "bulkrock",
+                                 "rock", "matrixglass", "mi"})
+            out.insert(QString::fromLatin1(word), PhaseKind::Rock);
+        for (const char* word : {"amp", "hbl", "hb", "cpx", "opx", "px", "ol", "olv", "plag", "plg", "pl", "kspar",
+                                 "ksp", "kfs", "afs", "san", "fsp", "sp", "spl", "gt", "grt", "bt", "bio", "mica",
+                                 "ms", "mt", "mag", "ilm", "ox", "ap", "zrn", "chl", "ep", "ttn", "mel", "qtz",
+                                 "cal", "carb", "dol", "rt", "ne", "lc"})
+            out.insert(QString::fromLatin1(word), PhaseKind::Mineral);
+        for (const char* word : {"norm", "normalized", "normalised", "normalizado", "normalizada", "normalisiert"})
+            out.insert(QString::fromLatin1(word), PhaseKind::Normalised);
+        return out;
+    }();
+    return words;
+}
+
+bool is_phase_separator(QChar c) { return c == u'_' || c == u' ' || c == u'-' || c == u'.'; }
+
+// The modal and normative minerals: a phase written after one of them would read a
+// mineral's amount as a composition.
+bool is_modal_mineral(const QString& canonical)
+{
+    static const QSet<QString> minerals{QStringLiteral("Q"),   QStringLiteral("A"),      QStringLiteral("P"),
+                                        QStringLiteral("F"),   QStringLiteral("Fsp"),    QStringLiteral("R"),
+                                        QStringLiteral("Matrix"), QStringLiteral("Lc"), QStringLiteral("Ne"),
+                                        QStringLiteral("Kp")};
+    return minerals.contains(canonical);
+}
+
+// The chemistry variable of each alias key, the first variable that has the key.
+const QHash<QString, QString>& chemistry_of_key()
+{
+    static const QHash<QString, QString> owners = [] {
+        QHash<QString, QString> out;
+        for (const auto& [canonical, names] : CHEMISTRY_ALIASES)
+            for (const QString& key : _normalized_alias_names(names))
+                if (!out.contains(key)) out.insert(key, canonical);
+        return out;
+    }();
+    return owners;
+}
+
+// The header split into what precedes its phase, the phase as written and a bracketed
+// unit after it ("SiO2_Liq (wt%)"): no check of the variable yet.
+struct PhaseSplit {
+    QString variable_header;
+    QString phase;
+    PhaseKind kind;
+};
+
+std::optional<PhaseSplit> split_phase(const QString& text)
+{
+    if (text.size() < 4 || text.size() > 80) return std::nullopt;
+    QString head = text;
+    QString unit;
+    // A unit in brackets after the phase stays with the variable; the phase itself may
+    // stand in brackets ("MgO (glass)", "CaO (glass) (wt%)").
+    for (int brackets = 0; brackets < 2 && (head.endsWith(u')') || head.endsWith(u']')); ++brackets) {
+        const QChar open = head.endsWith(u')') ? QChar(u'(') : QChar(u'[');
+        const qsizetype at = head.lastIndexOf(open);
+        if (at <= 0) break;
+        const QString inside = trimmed(head.mid(at + 1, head.size() - at - 2));
+        if (!inside.isEmpty() && phase_words().contains(normalize_column(inside))) {
+            QString variable = trimmed(head.left(at));
+            if (variable.isEmpty()) return std::nullopt;
+            if (!unit.isEmpty()) variable += u' ' + unit;
+            return PhaseSplit{variable, inside, phase_words().value(normalize_column(inside))};
+        }
+        if (!unit.isEmpty()) break;
+        unit = head.mid(at);
+        head = trimmed(head.left(at));
+    }
+    qsizetype end = head.size();
+    qsizetype start = end;
+    while (start > 0 && head[start - 1].isLetter()) --start;
+    if (start == end || start < 2 || !is_phase_separator(head[start - 1])) return std::nullopt;
+    const QString phase = head.mid(start, end - start);
+    const auto kind = phase_words().constFind(phase.toLower());
+    if (kind == phase_words().constEnd()) return std::nullopt;
+    qsizetype cut = start - 1;
+    while (cut > 0 && is_phase_separator(head[cut - 1])) --cut;
+    if (cut == 0) return std::nullopt;
+    QString variable = head.left(cut);
+    if (!unit.isEmpty()) variable += u' ' + unit;
+    return PhaseSplit{variable, phase, *kind};
+}
+
+// The key a header has as it stands, before any phase or description is read from it.
+bool recognised_as_it_stands(const QString& header, const QString& key)
+{
+    return alias_keys().contains(key) || keys_with_units().contains(normalize_column(header));
+}
+
+// A phase form whose variable is a chemistry variable (not a modal mineral).
+std::optional<std::pair<PhaseSplit, QString>> chemistry_phase_form(const QString& header)
+{
+    std::optional<PhaseSplit> split = split_phase(header);
+    if (!split) return std::nullopt;
+    // One phase at most: "SiO2_Liq_Norm" is no form of SiO2.
+    if (split_phase(split->variable_header)) return std::nullopt;
+    const QString key = recognition_key(split->variable_header);
+    const auto owner = chemistry_of_key().constFind(key);
+    if (owner == chemistry_of_key().constEnd() || is_modal_mineral(*owner)) return std::nullopt;
+    return std::pair{*std::move(split), *owner};
+}
+
+// Words of a description that say the column holds an amount, not which: "Na
+// concentration" is sodium.
+const QStringList& amount_words()
+{
+    static const QStringList words{QStringLiteral("concentration"), QStringLiteral("concentrations"),
+                                   QStringLiteral("content"),       QStringLiteral("conc."),
+                                   QStringLiteral("conc"),          QStringLiteral("dissolved"),
+                                   QStringLiteral("total")};
+    return words;
+}
+
+// The bracketed unit of a description in the form a unit suffix takes: a molar
+// concentration (mM, µM, nM, M) per litre.
+QString unit_as_suffix(const QString& unit)
+{
+    const QString text = trimmed(unit);
+    static const QHash<QString, QString> molar{
+        {QStringLiteral("M"), QStringLiteral("mol/L")},
+        {QStringLiteral("mM"), QStringLiteral("mmol/L")},
+        {QString::fromUtf16(u"\u00b5M"), QString::fromUtf16(u"\u00b5mol/L")},
+        {QString::fromUtf16(u"\u03bcM"), QString::fromUtf16(u"\u00b5mol/L")},
+        {QStringLiteral("uM"), QString::fromUtf16(u"\u00b5mol/L")},
+        {QStringLiteral("nM"), QStringLiteral("nmol/L")},
+    };
+    return molar.value(text, text);
+}
+
+// Names a description gives a variable by that no alias holds: chlorinity is the
+// chloride a titration finds.
+QString described_name(const QString& name)
+{
+    if (normalize_column(name) == u"chlorinity") return QStringLiteral("Cl");
+    return name;
+}
+
+}  // namespace
+
+namespace {
+
+// The key of a header that names its variable inside a description or with a phase.
+QString key_of_other_forms(const QString& header, const QString& key)
+{
+    if (!may_name_in_other_form(header) || alias_keys().contains(key)) return key;
+    if (std::optional<QString> named = named_in_description(header)) return recognition_key(*named);
+    if (recognised_as_it_stands(header, key)) return key;
+    if (const auto form = chemistry_phase_form(header)) return recognition_key(form->first.variable_header);
+    return key;
+}
+
+}  // namespace
+
+namespace {
+
+// A header written with an operator of calculus ("∆S/R", "√Ti") names a quantity
+// computed from others: the letters its key keeps ("sr") name no variable. Minus and
+// plus signs, of an ion's charge too ("Cl⁻"), are no such mark; nor is the summation
+// sign, which is read as the capital sigma of a total ("∑FeO" is ΣFeO, "∑REE" names
+// no variable either way).
+bool written_as_a_formula(const QString& header)
+{
+    for (QChar c : header) {
+        const char16_t u = c.unicode();
+        if (u == 0x2202 || u == 0x2206 || u == 0x220F || u == 0x221A || u == 0x222B) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 QString recognition_key(const QString& header)
 {
+    if (written_as_a_formula(header)) return u'=' + normalize_column(header);
     const QString name = without_method(header);
     if (!name.isEmpty() && name.back().isDigit() != name.front().isDigit())
         if (std::optional<QString> element = measured_element(name)) return *element;
     QString key = normalize_column(name);
     const QHash<QString, UnitForm>& units = keys_with_units();
     if (auto it = units.constFind(key); it != units.constEnd()) return it->key;
-    return key;
+    return key_of_other_forms(header, key);
 }
 
 std::optional<QString> unit_of_unit_form(const QString& header)
 {
-    const QString name = without_method(trimmed(header));
+    // A variable named inside a description or with a phase gives its unit as its short
+    // form does ("Na mmol/L", "SiO2 (wt%)").
+    QString text = trimmed(header);
+    if (may_name_in_other_form(text) && !recognised_as_it_stands(text, normalize_column(text))) {
+        if (std::optional<QString> named = named_in_description(text)) text = *std::move(named);
+        else if (const std::optional<PhaseForm> form = phase_form(text)) text = form->variable_header;
+    }
+    const QString name = without_method(text);
     if (name.isEmpty()) return std::nullopt;
     const QString key = normalize_column(name);
     const QHash<QString, UnitForm>& units = keys_with_units();
@@ -737,12 +985,110 @@ bool names_a_column(const QString& header)
     return alias_keys().contains(recognition_key(text));
 }
 
+namespace {
+
+ColumnMap detect_columns_except(const QStringList& columns, const QSet<QString>& excluded);
+
+}  // namespace
+
+bool is_water_table(const ColumnMap& map)
+{
+    int anions = 0, cations = 0;
+    for (const char* name : {"Cl", "SO4", "HCO3", "CO3"})
+        if (map.chemistry.find(QString::fromLatin1(name)) != map.chemistry.end()) ++anions;
+    for (const char* name : {"Na", "Ca", "Mg", "K"})
+        if (map.chemistry.find(QString::fromLatin1(name)) != map.chemistry.end()) ++cations;
+    return anions >= 2 || (anions >= 1 && cations >= 3);
+}
+
 ColumnMap detect_columns(const QStringList& columns)
 {
+    ColumnMap map = detect_columns_except(columns, {});
+    // What a header names can depend on its neighbours: a "Y" beside an "X" is the
+    // northing of a projected position, and a water laboratory's "CE" and "TA" are the
+    // conductivity and the total alkalinity, not cerium and tantalum.
+    // Built once and never destroyed: an import a user cancelled may still be running
+    // on its worker while the program ends.
+    static const QSet<QString>& eastings = *new QSet<QString>{
+        QStringLiteral("x"),      QStringLiteral("xutm"),    QStringLiteral("utmx"), QStringLiteral("coordx"),
+        QStringLiteral("xcoord"), QStringLiteral("easting"), QStringLiteral("este")};
+    // The ASCII key of a short header, built on the stack, as one of the eastings: no
+    // text is made for the million headers that are none.
+    const auto ascii_easting = [](const QString& header) {
+        char key[9];
+        int n = 0;
+        for (const QChar c : header) {
+            const char16_t u = c.unicode();
+            if (u >= 0x80) return false;
+            if ((u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9')) key[n++] = static_cast<char>(u);
+            else if (u >= u'A' && u <= u'Z') key[n++] = static_cast<char>(u + 32);
+            if (n > 7) return false;
+        }
+        const std::string_view view(key, static_cast<std::size_t>(n));
+        for (const char* name : {"x", "xutm", "utmx", "coordx", "xcoord", "easting", "este"})
+            if (view == name) return true;
+        return false;
+    };
+    // Only a short header can be an easting or one of the names read otherwise: a
+    // table of a million headers is not keyed a second time.
+    const auto short_header = [](const QString& column) { return column.size() <= 16; };
+    const auto may_be_easting = [&](const QString& column) {
+        if (!short_header(column)) return false;
+        return ascii_easting(column) || (!column.isEmpty() && column.front().unicode() >= 0x80
+                                         && eastings.contains(normalize_column(column)));
+    };
+    bool easting = false;
+    for (const QString& column : columns)
+        if (may_be_easting(column)) {
+            easting = true;
+            break;
+        }
+    const bool water = is_water_table(map);
+    if (!easting && !water) return map;
+    QSet<QString> excluded;
+    for (const QString& column : columns) {
+        if (!short_header(column)) continue;
+        const QString header = trimmed(column);
+        const QString key = normalize_column(header);
+        const bool capitals = header == header.toUpper();
+        if ((easting && key == u"y") || (water && capitals && (key == u"ce" || key == u"ta"))) excluded.insert(header);
+    }
+    if (excluded.isEmpty()) return map;
+    map = detect_columns_except(columns, excluded);
+    // The easting goes with its northing: both stay the text of a projected position.
+    QSet<QString> named;
+    for (const QString& column : columns) {
+        if (!short_header(column)) continue;
+        const QString header = trimmed(column);
+        if ((excluded.contains(header) || may_be_easting(header)) && !named.contains(header)) {
+            named.insert(header);
+            map.not_variables.append(header);
+        }
+    }
+    return map;
+}
+
+namespace {
+
+// Whether a header is written exactly as a name of the tables ("SiO2", "Ta", "Sample").
+bool is_canonical_spelling(const QString& header)
+{
+    static const QSet<QString>& names = *[] {
+        auto* out = new QSet<QString>;
+        for (const AliasTable* table : {&CHEMISTRY_ALIASES, &TEXT_ALIASES, &COORDINATE_ALIASES})
+            for (const auto& [canonical, aliases] : *table) out->insert(canonical);
+        return out;
+    }();
+    return names.contains(header);
+}
+
+ColumnMap detect_columns_except(const QStringList& columns, const QSet<QString>& excluded)
+{
     // Headers are grouped by the key they are recognised by. Of the headers that share
-    // their whole key, the last one stands for it; headers that differ only in a
-    // bracketed method or a measured mass ("Ca-43", "Ca-44") share the recognition key
-    // and are all kept, in header order.
+    // their whole key, the one spelled as the variable is named, else the first, stands
+    // for it and the others are set aside;
+    // headers that differ only in a bracketed method or a measured mass ("Ca-43",
+    // "Ca-44") share the recognition key and are all kept, in header order.
     // Only keys that some alias has are kept, so a table of a million columns keeps a
     // handful.
     struct KeyedHeader {
@@ -750,13 +1096,17 @@ ColumnMap detect_columns(const QStringList& columns)
         QString header;
     };
     const QSet<QString>& wanted = alias_keys();
+    ColumnMap map;
     OrderedMap<QString, std::vector<KeyedHeader>> normalized;
+    // The columns of a phase the samples are not read from keep their own headers.
+    const PhaseReading phases = read_phases(columns);
     QHash<QString, qsizetype> position;  // of each kept header, in header order
     for (const QString& column : columns) {
         const QString header = trimmed(column);
         // A bare "F" names no column (it is neither fluoride nor foid); letting it take
         // the key "f" would hide a fluoride column headed "F-" in the same table.
-        if (header.isEmpty() || header == u"F") continue;
+        if (header.isEmpty() || header == u"F" || excluded.contains(header)) continue;
+        if (!phases.set_aside.isEmpty() && phases.set_aside.contains(header)) continue;
         QString key = recognition_key(header);
         if (!wanted.contains(key)) continue;
         // The whole key tells apart headers that a method or a mass alone distinguishes.
@@ -764,13 +1114,24 @@ ColumnMap detect_columns(const QStringList& columns)
         std::vector<KeyedHeader>& headers = normalized[std::move(key)];
         auto same = std::find_if(headers.begin(), headers.end(),
                                  [&](const KeyedHeader& h) { return h.full_key == full_key; });
-        if (same != headers.end()) same->header = header;
-        else headers.push_back({std::move(full_key), header});
+        if (same == headers.end()) {
+            headers.push_back({std::move(full_key), header});
+        } else if (same->header != header) {
+            // The column written as the variable's own name gives it ("Ta" beside a
+            // water laboratory's "TA", "FeOT" beside "FeO*"); otherwise the first does.
+            if (is_canonical_spelling(header) && !is_canonical_spelling(same->header)) {
+                for (auto& [later, first] : map.set_aside)
+                    if (first == same->header) first = header;
+                map.set_aside.emplace_back(same->header, header);
+                same->header = header;
+            } else {
+                map.set_aside.emplace_back(header, same->header);
+            }
+        }
         position.insert(header, position.size());
     }
     OrderedMap<QString, QString> first_header;
     for (const auto& [key, headers] : normalized) first_header.insert_or_assign(key, headers.front().header);
-    ColumnMap map;
     for (const QString& key : _normalized_alias_names(SAMPLE_COLUMN_ALIASES)) {
         auto it = first_header.find(key);
         if (it != first_header.end()) {
@@ -827,7 +1188,177 @@ ColumnMap detect_columns(const QStringList& columns)
     }
     map.text = detect_alias_columns(first_header, TEXT_ALIASES);
     map.coordinates = detect_alias_columns(first_header, COORDINATE_ALIASES);
+    if (!phases.note.isEmpty()) map.notes.append(phases.note);
     return map;
+}
+
+}  // namespace
+bool may_name_in_other_form(QStringView header)
+{
+    if (header.size() < 4) return false;
+    if (header.contains(u':')) return true;
+    const QChar last = header.back();
+    if (last == u')' || last == u']') return true;
+    for (QChar c : header)
+        if (is_phase_separator(c)) return true;
+    return false;
+}
+
+std::optional<PhaseForm> phase_form(const QString& header)
+{
+    if (!may_name_in_other_form(QStringView(header).trimmed())) return std::nullopt;
+    const QString text = trimmed(header);
+    if (!may_name_in_other_form(text) || recognised_as_it_stands(text, normalize_column(text))) return std::nullopt;
+    if (named_in_description(text)) return std::nullopt;
+    const auto form = chemistry_phase_form(text);
+    if (!form) return std::nullopt;
+    return PhaseForm{form->first.variable_header, form->first.phase};
+}
+
+PhaseReading read_phases(const QStringList& headers)
+{
+    struct Given {
+        QString header;
+        QString variable;
+        QString phase;  // as first written
+        PhaseKind kind;
+    };
+    std::vector<Given> given;
+    QSet<QString> measured;  // variables a header gives without a phase
+    // Phases in header order, by their key, with the first spelling of each.
+    std::vector<std::pair<QString, QString>> phases;
+    // Most tables name no phase, and cost one look at each header.
+    const auto first = std::find_if(headers.begin(), headers.end(),
+                                    [](const QString& column) { return phase_form(column).has_value(); });
+    if (first == headers.end()) return {};
+    for (const QString& column : headers) {
+        const QString header = trimmed(column);
+        if (header.isEmpty() || header == u"F") continue;
+        const std::optional<PhaseForm> form = phase_form(header);
+        if (!form) {
+            const auto owner = chemistry_of_key().constFind(recognition_key(header));
+            if (owner != chemistry_of_key().constEnd()) measured.insert(*owner);
+            continue;
+        }
+        const QString phase_key = form->phase.toLower();
+        const auto owner = chemistry_of_key().constFind(recognition_key(form->variable_header));
+        if (owner == chemistry_of_key().constEnd()) continue;
+        QString spelling = form->phase;
+        const auto known = std::find_if(phases.begin(), phases.end(), [&](const auto& p) { return p.first == phase_key; });
+        if (known == phases.end()) phases.emplace_back(phase_key, form->phase);
+        else spelling = known->second;
+        given.push_back({header, *owner, spelling, phase_words().value(phase_key)});
+    }
+    PhaseReading reading;
+    if (given.empty()) return reading;
+    // The phase the samples are read from: the first liquid or whole rock; else the one
+    // mineral, or the one normalised copy, a table gives alone.
+    std::optional<QString> taken;
+    QStringList minerals;
+    QStringList normalised;
+    for (const auto& [key, spelling] : phases) {
+        const PhaseKind kind = phase_words().value(key);
+        if (kind == PhaseKind::Rock && !taken) taken = spelling;
+        if (kind == PhaseKind::Mineral) minerals.append(spelling);
+        if (kind == PhaseKind::Normalised) normalised.append(spelling);
+    }
+    // Beside a measured analysis (headers without a phase) a mineral's columns or the
+    // normalised copies are never the rock's, not even for a variable the analysis lacks.
+    if (!taken && measured.isEmpty() && minerals.size() == 1) taken = minerals.front();
+    if (!taken && measured.isEmpty() && minerals.isEmpty() && normalised.size() == 1) taken = normalised.front();
+    QStringList read_headers;
+    QStringList kept_phases;
+    bool measured_kept = false;
+    for (const Given& g : given) {
+        const bool read = taken && g.phase == *taken && !measured.contains(g.variable);
+        if (read) {
+            read_headers.append(g.header);
+            continue;
+        }
+        reading.set_aside.append(g.header);
+        if (taken && g.phase == *taken) measured_kept = true;
+        if (!kept_phases.contains(g.phase) && !(taken && g.phase == *taken)) kept_phases.append(g.phase);
+    }
+    const auto listed = [](const QStringList& items) {
+        QStringList quoted;
+        for (const QString& item : items) quoted.append(quoted_text(item));
+        return quoted.join(QStringLiteral(", "));
+    };
+    const auto first_headers = [&](const QStringList& items) {
+        constexpr qsizetype kNamed = 3;
+        QString text = listed(items.mid(0, kNamed));
+        if (items.size() > kNamed) text += QStringLiteral(", \u2026");
+        return text;
+    };
+    if (!taken && !measured.isEmpty()) {
+        reading.note = QStringLiteral("The columns of %1 are kept under their own headers: the variables are read "
+                                      "from the measured columns.")
+                           .arg(listed(kept_phases));
+    } else if (!taken) {
+        reading.note = QStringLiteral("The columns give the phases %1, none of them a liquid, glass or whole rock: "
+                                      "their columns are kept under their own headers and no variable is read "
+                                      "from them.")
+                           .arg(listed(kept_phases));
+    } else if (read_headers.isEmpty()) {
+        reading.note = QStringLiteral("The columns of phase %1 give variables that other columns give as measured: "
+                                      "they are kept under their own headers.")
+                           .arg(quoted_text(*taken));
+    } else if (kept_phases.isEmpty() && !measured_kept) {
+        reading.note = QStringLiteral("The variables were read from the columns of phase %1 (%2).")
+                           .arg(quoted_text(*taken), first_headers(read_headers));
+    } else {
+        QStringList kept = kept_phases;
+        if (measured_kept) kept.append(*taken);
+        reading.note = QStringLiteral("The variables were read from the columns of phase %1 (%2); the columns of %3 "
+                                      "are kept under their own headers.")
+                           .arg(quoted_text(*taken), first_headers(read_headers), listed(kept));
+    }
+    return reading;
+}
+
+std::optional<QString> named_in_description(const QString& header)
+{
+    if (!header.contains(u':') || header.size() > 400) return std::nullopt;
+    // "group::description::type": the description is the one part that is neither the
+    // group the export files the column under nor the type of its values.
+    QStringList parts = header.split(QStringLiteral("::"));
+    QString description;
+    if (parts.size() >= 2) {
+        static const QSet<QString> types{QStringLiteral("number"), QStringLiteral("text"), QStringLiteral("integer"),
+                                         QStringLiteral("float"),  QStringLiteral("string"), QStringLiteral("date")};
+        if (types.contains(trimmed(parts.back()).toLower())) parts.removeLast();
+        if (parts.size() < 2) return std::nullopt;
+        description = trimmed(parts.back());
+    } else {
+        description = trimmed(header);
+    }
+    // "Na concentration: IC [mM]": the variable before the colon, the method after it,
+    // the unit in the last brackets.
+    const qsizetype colon = description.indexOf(u':');
+    if (colon <= 0) return std::nullopt;
+    QString name = trimmed(description.left(colon));
+    const QString method = description.mid(colon + 1);
+    QString unit;
+    if (const qsizetype close = method.lastIndexOf(u']'); close > 0) {
+        const qsizetype open = method.lastIndexOf(u'[', close);
+        if (open >= 0) unit = trimmed(method.mid(open + 1, close - open - 1));
+    }
+    // A description without a double colon names its column only with a unit or a
+    // word of amount ("Cl concentration: titration [mM]"), never as a label ("Note: ...").
+    QStringList words = name.split(u' ', Qt::SkipEmptyParts);
+    bool amount = false;
+    while (words.size() > 1 && amount_words().contains(words.back().toLower())) {
+        words.removeLast();
+        amount = true;
+    }
+    if (parts.size() < 2 && unit.isEmpty() && !amount) return std::nullopt;
+    if (words.isEmpty()) return std::nullopt;
+    name = described_name(words.join(u' '));
+    const QString named = unit.isEmpty() ? name : name + u' ' + unit_as_suffix(unit);
+    // Only a description whose variable the tables know is read so.
+    const QString key = recognition_key(named);
+    if (!chemistry_of_key().contains(key) || is_modal_mineral(chemistry_of_key().value(key))) return std::nullopt;
+    return named;
 }
 
 namespace {

@@ -9,9 +9,9 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <optional>
-
 #include <utility>
 #include <vector>
 
@@ -75,6 +75,19 @@ struct ColumnMap {
     // of the variable's aliases: a sample takes its value from the first of the
     // variable's columns that holds one.
     OrderedMap<QString, QStringList> chemistry_alternatives;
+    // Headers whose whole key another header of the table has ("sio2" beside "SiO2",
+    // "FeO*" beside "FeOT"): each with the header that alone gives the variable, the one
+    // spelled as the variable is named or else the first. The other column is kept
+    // apart, never read as that variable.
+    std::vector<std::pair<QString, QString>> set_aside;
+    // Headers that the rest of the table shows to be no variable of the tables although
+    // an alias reads them so: a northing "Y" beside an "X", and in a table of water
+    // ions the conductivity "CE" and the total alkalinity "TA"; with a northing, its
+    // easting ("X").
+    QStringList not_variables;
+    // What the reading of the header tells the user once per table (which phase of a
+    // liquid-mineral pair gives the sample's variables).
+    QStringList notes;
     // The headers of `chemistry` and `chemistry_alternatives` that give a unit other
     // than their variable's, and how their values convert.
     OrderedMap<QString, ColumnUnit> units;
@@ -101,7 +114,35 @@ bool names_a_column(const QString& header);
 // first in header order that converts is. A unit without exact conversion keeps its
 // column apart.
 ColumnMap detect_columns(const QStringList& columns);
+// Whether a table of these recognised variables is one of waters: its ions, not a
+// rock's oxides and elements.
+bool is_water_table(const ColumnMap& map);
 
+// A variable given for one phase of the analysis ("SiO2_Liq", "Na2O Amp", "MgO (glass)")
+// or as a normalised copy ("SiO2_Norm"): the header without the phase, and the phase as
+// written. None for a header that names a column as it stands.
+struct PhaseForm {
+    QString variable_header;
+    QString phase;
+};
+std::optional<PhaseForm> phase_form(const QString& header);
+// Which phase columns of one table give its samples' variables. A liquid (glass, melt,
+// whole rock) is the rock's; a table of one phase gives that phase. A variable that a
+// header also gives as measured, without a phase, is read from that header. Every
+// other phase column is set aside: kept under its own header, never the variable.
+struct PhaseReading {
+    QStringList set_aside;  // trimmed headers
+    QString note;           // one line for the report; empty when no header names a phase
+};
+PhaseReading read_phases(const QStringList& headers);
+// A header that describes its column in words, as laboratory databases export them
+// ("pore water chemistry::Na concentration: IC [mM]::number"): the variable and its
+// bracketed unit in the short form a header would give them ("Na mmol/L"). None for
+// any other header.
+std::optional<QString> named_in_description(const QString& header);
+// Whether a header may name its variable in one of the two forms above: a cheap test
+// for callers that skip texts without an alias key.
+bool may_name_in_other_form(QStringView header);
 // The unit a header's unit form names ("Ti_pct" "%", "La_ppb" "ppb", "Ca (meq/L)"
 // "meq/L", "Ca_mg_kg" "mg/kg"), when the header names a variable through it, or that an
 // alias written with its variable's own unit names ("La ppm" "ppm", "Na (mg/L)"

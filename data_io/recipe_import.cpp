@@ -108,9 +108,32 @@ QStringList header_warnings(const SheetGrid& sheet, const ImportRecipe& recipe,
             warnings.append(repeated_header_row_warning(QString::number(line)));
         header_seen = true;
     }
+    // Columns set aside beside a variable's are named up to this many, as the quick
+    // roads name them; one line counts the rest.
+    constexpr qsizetype kSetAsideColumnsNamed = 20;
+    qsizetype set_aside = 0;
+    QHash<QString, const FieldImportRecipe*> by_target;
+    for (const FieldImportRecipe* field : active)
+        if (!by_target.contains(field->target_name)) by_target.insert(field->target_name, field);
     for (const FieldImportRecipe* field : active) {
         const QString& renamed = field->target_name;
         const QString& header = field->source_header;
+        // A header that reads as an earlier variable's ("sio2" after "SiO2") was given
+        // that variable's numbered name.
+        if (const qsizetype open = renamed.lastIndexOf(QStringLiteral(" (")); open > 0 && renamed.endsWith(u')')
+            && !header.isEmpty()) {
+            const QString variable = renamed.left(open);
+            const FieldImportRecipe* first = by_target.value(variable, nullptr);
+            if (first != nullptr && first != field && first->source_header != header
+                && normalize_column(first->source_header) == normalize_column(header)) {
+                if (++set_aside <= kSetAsideColumnsNamed)
+                    warnings.append(QStringLiteral("Column %1 names the same variable as %2 (%3); it was imported as "
+                                                   "%4.")
+                                        .arg(quoted_text(header), quoted_text(first->source_header), variable,
+                                             quoted_text(renamed)));
+                continue;
+            }
+        }
         if (header.isEmpty() || renamed.size() < header.size() + 4 || !renamed.startsWith(header)
             || !renamed.endsWith(u')'))
             continue;
@@ -120,6 +143,10 @@ QStringList header_warnings(const SheetGrid& sheet, const ImportRecipe& recipe,
             continue;
         warnings.append(repeated_column_warning(header, renamed));
     }
+    if (set_aside > kSetAsideColumnsNamed)
+        warnings.append(QStringLiteral("… and %1 more columns that name a variable another column gives, each imported "
+                                       "under the variable's numbered name.")
+                            .arg(grouped_digits(set_aside - kSetAsideColumnsNamed)));
     return warnings;
 }
 

@@ -75,8 +75,11 @@ bool named_by_header(const NormalizedField& field)
 // it) would make the proposal refuse itself: the later field is proposed as "Expt (2)",
 // as the text readers name a repeated column. So is a variable's or the identifier's
 // header written twice alike ("SiO2" and "SiO2"): the first gives the variable, the
-// later is kept under its numbered header, as on every other road. Two different
-// headers of one element ("SiO2" and "SiO2 wt%") stay for the user to settle.
+// later is kept under its numbered header, as on every other road; of headers that
+// differ only in letter case or the mark of a total ("SIO2", "FeO*" beside "FeOT") the
+// one spelled as the variable, else the first, gives it, and the other is kept under
+// the variable's numbered name ("FeOT (2)"). Two different headers of one
+// element ("SiO2" and "SiO2 wt%") stay for the user to settle.
 void number_repeated_header_targets(const NormalizedSheetSchema& schema, ImportRecipe& recipe)
 {
     QSet<QString> taken;
@@ -86,23 +89,51 @@ void number_repeated_header_targets(const NormalizedSheetSchema& schema, ImportR
             return !f.ignored && !f.target_name.isEmpty();
         }))
         return;
+    // The field that keeps each target: the first, or the one whose header is written
+    // exactly as the variable is named ("Ta" beside "TA"), as the quick roads choose.
+    QHash<QString, std::size_t> holder;
+    for (std::size_t i = 0; i < recipe.fields.size(); ++i) {
+        const FieldImportRecipe& field = recipe.fields[i];
+        if (field.ignored || field.target_name.isEmpty()) continue;
+        const QString folded = casefold(field.target_name);
+        auto it = holder.find(folded);
+        if (it == holder.end()) {
+            holder.insert(folded, i);
+            continue;
+        }
+        const QString header = trim_text(schema.fields[i].display_name);
+        const QString held = trim_text(schema.fields[*it].display_name);
+        if (!named_by_header(schema.fields[i]) && header == field.target_name && held != field.target_name
+            && normalize_column(held) == normalize_column(header))
+            *it = i;
+    }
     QSet<QString> seen;
-    QHash<QString, QString> first_header;  // of the first field of each target
+    QHash<QString, qsizetype> next_number;
+    QHash<QString, QString> first_header;  // of the field that keeps each target
+    for (auto it = holder.cbegin(); it != holder.cend(); ++it) {
+        seen.insert(it.key());
+        first_header.insert(it.key(), trim_text(schema.fields[it.value()].display_name));
+    }
     for (std::size_t i = 0; i < recipe.fields.size(); ++i) {
         FieldImportRecipe& field = recipe.fields[i];
         if (field.ignored || field.target_name.isEmpty()) continue;
         const QString folded = casefold(field.target_name);
         const QString header = trim_text(schema.fields[i].display_name);
-        if (!seen.contains(folded)) {
-            seen.insert(folded);
-            first_header.insert(folded, header);
-            continue;
-        }
+        if (holder.value(folded) == i) continue;
         const bool by_header = named_by_header(schema.fields[i]);
-        if (!by_header && (header.isEmpty() || first_header.value(folded) != header)) continue;
-        const QString base = by_header ? field.target_name : header;
+        // A header that reads as the first one once case and marks are set aside
+        // ("sio2" after "SiO2", "FeO*" after "FeOT") is the same header written again:
+        // it is kept under the variable's numbered name, as the quick roads keep it.
+        const QString first = first_header.value(folded);
+        const bool same_header = !header.isEmpty() && first == header;
+        const bool same_key = !header.isEmpty() && !same_header && normalize_column(first) == normalize_column(header);
+        if (!by_header && !same_header && !same_key) continue;
+        const QString base = by_header || same_key ? field.target_name : header;
         if (!by_header) field.role = QStringLiteral("auxiliary");
-        for (qsizetype n = 2;; ++n) {
+        // The search for a free number goes on where it stopped for this name.
+        qsizetype& next = next_number[base];
+        if (next < 2) next = 2;
+        for (qsizetype& n = next;; ++n) {
             const QString renamed = base + QStringLiteral(" (") + QString::number(n) + u')';
             const QString renamed_folded = casefold(renamed);
             if (taken.contains(renamed_folded)) continue;

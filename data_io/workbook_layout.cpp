@@ -908,12 +908,13 @@ ColumnMap _detect_header(const QString& part)
 {
     // A trailing method ("SIO2(WT%)[EMP]") or a measured mass ("La-139") leaves a key
     // no alias has, yet the column detector reads the variable through it, as every
-    // road does: such short forms are asked of it.
+    // road does: such short forms are asked of it, as are a phase after a variable
+    // ("SiO2_Liq") and a variable inside a description.
     if (!has_alias_key(part)) {
         const QStringView text = QStringView(part).trimmed();
         const bool method = text.endsWith(u']');
         const bool mass = text.size() <= 7 && std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
-        if ((!method && !mass) || !names_a_column(part)) return {};
+        if ((!method && !mass && !may_name_in_other_form(text)) || !names_a_column(part)) return {};
     }
     // A text that reads as a column's name often fills a column of values ("n.d.",
     // the key of Nd, down thousands of rows, or a million spellings of it): what one

@@ -466,6 +466,44 @@ void _append_duplicate_diagnostics(const std::vector<NormalizedField>& fields,
     }
 }
 
+namespace {
+
+// Fields are read one by one, so "SiO2_Liq" and "SiO2_Amp" would both be SiO2: the sheet
+// as a whole tells which phase gives the samples' variables, as every other road reads
+// it, and the fields of the other phases are kept under their own headers.
+void read_phases_of_fields(std::vector<NormalizedField>& fields, std::vector<ImportDiagnostic>& diagnostics)
+{
+    QStringList texts;
+    std::vector<std::size_t> owners;
+    bool any = false;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const NormalizedField& field = fields[i];
+        if (field.role != u"chemistry") continue;
+        // The header line that names the variable: the one with a phase, else the last.
+        QString text = field.header_parts.isEmpty() ? field.display_name : field.header_parts.back();
+        for (const QString& part : field.header_parts)
+            if (phase_form(part)) {
+                text = part;
+                any = true;
+                break;
+            }
+        texts.append(text);
+        owners.push_back(i);
+    }
+    if (!any) return;
+    const PhaseReading reading = read_phases(texts);
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        if (!reading.set_aside.contains(detail::trimmed(texts[i]))) continue;
+        NormalizedField& field = fields[owners[static_cast<std::size_t>(i)]];
+        field.canonical_name.reset();
+        field.role = QStringLiteral("auxiliary");
+    }
+    if (!reading.note.isEmpty())
+        diagnostics.push_back(make_diagnostic(QStringLiteral("phase_columns"), QStringLiteral("info"), reading.note));
+}
+
+}  // namespace
+
 NormalizedSheetSchema normalize_layout_candidate(const SheetGrid& sheet, const LayoutCandidate& candidate)
 {
     if (candidate.sheet_name != sheet.name())
@@ -493,6 +531,27 @@ NormalizedSheetSchema normalize_layout_candidate(const SheetGrid& sheet, const L
         for (ImportDiagnostic& d : result.diagnostics) schema.diagnostics.push_back(std::move(d));
         schema.fields.push_back(std::move(result.field));
     }
+    // A header can name a variable by itself and none beside its neighbours (a "Y"
+    // beside an "X", a water laboratory's "CE"): the whole header decides, as on the
+    // quick roads.
+    {
+        const bool doubtful = std::any_of(schema.fields.begin(), schema.fields.end(), [](const NormalizedField& f) {
+            return f.canonical_name && (*f.canonical_name == u"Y" || *f.canonical_name == u"Ce" || *f.canonical_name == u"Ta");
+        });
+        QStringList names;
+        if (doubtful)
+            for (const NormalizedField& field : schema.fields) names.append(field.display_name);
+        const ColumnMap whole = names.size() > 1 ? detect_columns(names) : ColumnMap{};
+        if (!whole.not_variables.isEmpty()) {
+            for (NormalizedField& field : schema.fields) {
+                if (!field.canonical_name || !whole.not_variables.contains(detail::trimmed(field.display_name))) continue;
+                field.canonical_name.reset();
+                field.role = QStringLiteral("auxiliary");
+                field.mapping_confidence = 0.35;
+            }
+        }
+    }
+    read_phases_of_fields(schema.fields, schema.diagnostics);
     keep_second_units_apart(schema);
     _append_duplicate_diagnostics(schema.fields, schema.diagnostics);
 

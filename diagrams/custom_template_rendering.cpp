@@ -716,9 +716,15 @@ std::vector<SamplePtr> first_of_each_category(std::span<const SamplePtr> samples
 {
     std::vector<SamplePtr> firsts;
     QSet<QString> seen;
+    // Samples of one group share their category's text, and come in runs: a text that
+    // is the last one met, by its address, was seen without hashing it again.
+    const QString* last = nullptr;
     for (std::size_t index : chosen) {
-        if (seen.contains(categories[index])) continue;
-        seen.insert(categories[index]);
+        const QString& category = categories[index];
+        if (last && last->size() == category.size() && last->constData() == category.constData()) continue;
+        last = &category;
+        if (seen.contains(category)) continue;
+        seen.insert(category);
         firsts.push_back(samples[index]);
     }
     return firsts;

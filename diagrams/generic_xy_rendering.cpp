@@ -103,7 +103,9 @@ std::pair<double, double> automatic_range(std::span<const double> values)
     const auto [low_it, high_it] = std::minmax_element(values.begin(), values.end());
     const double low = *low_it;
     const double high = *high_it;
-    const double padding = low == high ? std::max(std::abs(low) * 0.05, 0.5) : (high - low) * 0.05;
+    // A constant column stands in the middle of its axis, which never crosses zero for it.
+    const double padding = low == high ? (low == 0.0 ? 0.5 : std::max(std::abs(low) * 0.05, std::min(0.5, std::abs(low))))
+                                       : (high - low) * 0.05;
     return {low - padding, high + padding};
 }
 

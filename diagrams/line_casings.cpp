@@ -6,7 +6,6 @@
 #include <cmath>
 #include <tuple>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 namespace varonite {
@@ -112,19 +111,23 @@ std::vector<PointList> CasingGaps::runs(const PointList& points, double width) c
     const double half = std::max(width, 0.0) / 2.0;
     // Every marker the casing meets, once, at its distance along the whole line; and the
     // stretch of its segment that each marker on the line would take.
-    struct Met {
-        double along;
-        std::size_t marker;
-    };
     struct Gap {
         std::size_t segment;
         double from, to;  // along the segment
         double along;     // of the marker's middle, along the whole line
     };
-    std::vector<Met> met;
+    std::vector<double> met;
     std::vector<Gap> gaps;
-    std::unordered_set<std::size_t> seen;
+    // A marker near a joint is met by both segments and counts once, where the line first
+    // meets it. A single segment meets each marker once.
+    const bool joints = points.size() > 2;
+    std::vector<bool> seen(joints ? _index->centres.size() : 0, false);
     std::vector<double> lengths(points.size(), 0.0);
+    const double grow = _index->reach + half;
+    // A marker the casing meets lies within `near` of the segment (less than its reach
+    // across it, at most its radius past an end), with a hair to spare for rounding: only
+    // the cells of that band are looked into, not every cell of the segment's box.
+    const double near = std::hypot(_index->reach, grow) + 1.0;
     double start = 0.0;
     for (std::size_t s = 1; s < points.size(); ++s) {
         const Point a = points[s - 1];
@@ -134,9 +137,27 @@ std::vector<PointList> CasingGaps::runs(const PointList& points, double width) c
         if (!(length > 0.0) || !std::isfinite(length)) continue;
         lengths[s] = length;
         const double ux = dx / length, uy = dy / length;
-        const double grow = _index->reach + half;
-        for (long y = cell_of(std::min(a.y, b.y) - grow); y <= cell_of(std::max(a.y, b.y) + grow); ++y)
-            for (long x = cell_of(std::min(a.x, b.x) - grow); x <= cell_of(std::max(a.x, b.x) + grow); ++x) {
+        const long first_column = cell_of(std::min(a.x, b.x) - grow);
+        const long last_column = cell_of(std::max(a.x, b.x) + grow);
+        for (long y = cell_of(std::min(a.y, b.y) - grow); y <= cell_of(std::max(a.y, b.y) + grow); ++y) {
+            // The stretch of the segment within `near` of this row of cells.
+            const double top = static_cast<double>(y) * CELL - near;
+            const double bottom = static_cast<double>(y + 1) * CELL + near;
+            double t0 = 0.0, t1 = 1.0;
+            if (dy != 0.0) {
+                t0 = (top - a.y) / dy;
+                t1 = (bottom - a.y) / dy;
+                if (t0 > t1) std::swap(t0, t1);
+                t0 = std::max(t0, 0.0);
+                t1 = std::min(t1, 1.0);
+                if (t0 > t1) continue;
+            } else if (a.y < top || a.y > bottom) {
+                continue;
+            }
+            const double x0 = a.x + dx * t0, x1 = a.x + dx * t1;
+            const long from = std::max(first_column, cell_of(std::min(x0, x1) - near));
+            const long to = std::min(last_column, cell_of(std::max(x0, x1) + near));
+            for (long x = from; x <= to; ++x) {
                 const auto found = _index->cells.find(cell_key(x, y));
                 if (found == _index->cells.end()) continue;
                 for (std::size_t i : found->second) {
@@ -146,23 +167,31 @@ std::vector<PointList> CasingGaps::runs(const PointList& points, double width) c
                     const double across = std::abs((c.x - a.x) * uy - (c.y - a.y) * ux);
                     const double reach = r + half;
                     if (across >= reach || along < -r || along > length + r) continue;
-                    if (seen.insert(i).second) met.push_back({start + along, i});
+                    if (!joints) {
+                        met.push_back(start + along);
+                    } else if (!seen[i]) {
+                        seen[i] = true;
+                        met.push_back(start + along);
+                    }
                     if (across > ON_LINE_SHARE * r) continue;
                     const double chord = std::sqrt(std::max(0.0, reach * reach - across * across));
                     gaps.push_back({s, std::max(0.0, along - chord), std::min(length, along + chord), start + along});
                 }
             }
+        }
         start += length;
     }
     // A marker on the line keeps its symbol where it is one of a few: over dense data
     // the casing stays, so that the line still reads over the cloud.
-    std::ranges::sort(met, {}, &Met::along);
-    const double crowd_reach = CROWD_REACH * (_index->reach + half);
-    std::erase_if(gaps, [&](const Gap& gap) {
-        const auto first = std::ranges::lower_bound(met, gap.along - crowd_reach, {}, &Met::along);
-        const auto last = std::ranges::upper_bound(met, gap.along + crowd_reach, {}, &Met::along);
-        return last - first > LONE_CROWD;
-    });
+    if (!gaps.empty()) {
+        std::ranges::sort(met);
+        const double crowd_reach = CROWD_REACH * (_index->reach + half);
+        std::erase_if(gaps, [&](const Gap& gap) {
+            const auto first = std::ranges::lower_bound(met, gap.along - crowd_reach);
+            const auto last = std::ranges::upper_bound(met, gap.along + crowd_reach);
+            return last - first > LONE_CROWD;
+        });
+    }
     std::ranges::sort(gaps, [](const Gap& x, const Gap& y) {
         return std::tie(x.segment, x.from, x.to) < std::tie(y.segment, y.from, y.to);
     });

@@ -416,7 +416,11 @@ std::pair<double, double> automatic_range(std::span<const double> values)
         }
     }
     if (!any) return {0.0, 1.0};
-    const double margin = low == high ? std::max(std::abs(low) * 0.05, 0.5) : (high - low) * 0.05;
+    // A constant column stands in the middle of its axis. Half a unit each side, unless
+    // the value is smaller than that: a constant positive quantity (MnO at 0.15) gets no
+    // negative axis, nor a constant negative one a positive axis.
+    const double margin = low == high ? (low == 0.0 ? 0.5 : std::max(std::abs(low) * 0.05, std::min(0.5, std::abs(low))))
+                                      : (high - low) * 0.05;
     const double lower = low - margin;
     const double upper = high + margin;
     // A span near the largest double overflows with its margin; keep the values' own

@@ -357,7 +357,9 @@ QString canonical_variable_name(const QString& variable, const Sample* sample)
 std::optional<QStringList> generic_sum_components(const QString& variable, const Sample* sample)
 {
     const QString text = trim_text(variable);
-    if (!text.contains(u'+') || contains_any(text, u"/*\u00d7()")) return std::nullopt;
+    // Total iron is a name like any other in a sum ("FeO(t) + MgO"), brackets and all.
+    if (!text.contains(u'+') || contains_any(QString(text).remove(QStringLiteral("FeO(t)")), u"/*\u00d7()"))
+        return std::nullopt;
     const QStringList pieces = split_trimmed(text, u'+');
     QStringList terms;
     for (const QString& piece : pieces) {
@@ -579,6 +581,50 @@ std::optional<double> sample_value_by_name(const Sample& sample, const QString& 
     return sample.value(canonical_variable_name(variable, &sample));
 }
 
+namespace {
+
+const QString& total_iron_name()
+{
+    static const QString name = QStringLiteral("FeO(t)");
+    return name;
+}
+
+// A name's value inside a formula: "FeO(t)" is total iron by its rule wherever it
+// stands (a term of a sum, either side of a ratio), any other name its stored value.
+Opt formula_value(const Sample& sample, const QString& lookup)
+{
+    if (lookup == total_iron_name()) {
+        const Opt iron = total_iron_as_feo(sample);
+        return iron && std::isfinite(*iron) ? iron : std::nullopt;
+    }
+    return sample.value(lookup);
+}
+
+// A ratio with total iron on one side, read as a ratio of columns is: absent operands
+// before non-positive ones, and a quotient that is not finite refused.
+ResolvedVariable total_iron_ratio(const Sample& sample, const QString& numerator, const QString& denominator,
+                                  const QString& numerator_lookup, const QString& denominator_lookup)
+{
+    const Opt top = formula_value(sample, numerator_lookup);
+    const Opt bottom = formula_value(sample, denominator_lookup);
+    ResolvedVariable r;
+    auto fail = [&](bool invalid, const char* reason) {
+        r.invalid_ratio = invalid;
+        r.error_reason = QString::fromLatin1(reason);
+    };
+    if (!top) fail(false, "missing numerator");
+    else if (!bottom) fail(false, "missing denominator");
+    else if (*top <= 0.0) fail(true, "non positive numerator");
+    else if (*bottom <= 0.0) fail(true, "non positive denominator");
+    else if (const double q = *top / *bottom; !std::isfinite(q)) fail(true, "non finite result");
+    else r.value = q;
+    r.numerator = numerator;
+    r.denominator = denominator;
+    return r;
+}
+
+}  // namespace
+
 ResolvedVariable resolve_normalized_ratio(const Sample& sample, const QString& numerator_name,
                                           const QString& denominator_name, const QString& /*suffix*/,
                                           const NormalizationTable& normalization, const QString& normalization_label)
@@ -665,6 +711,7 @@ struct VariableResolver::Plan {
         Distance,
         TotalAlkalis,
         TotalIron,
+        TotalIronRatio,
         NbPrime,
         NbPrimeLa,
         ThNbPrime,
@@ -686,6 +733,9 @@ struct VariableResolver::Plan {
     QString nb_lookup, ta_lookup;
     QStringList terms, term_lookups;
     double scalar = 0.0;
+    // The scalar as the resolved value's denominator shows it, written once per plan
+    // rather than once per sample.
+    QString scalar_text;
     const NormalizationTable* table = nullptr;
     QString table_label;
     std::optional<double> first_reference, second_reference;  // the table's values for first and second
@@ -756,6 +806,24 @@ Plan build_plan(const Sample& sample, const QString& variable)
         plan.second_lookup = lookup(plan.second);
         return plan;
     }
+    // Total iron scaled by a number ("FeO(t)/2", "FeO(t)*0.5"), as any column is.
+    if (const QString text = trim_text(c); text.startsWith(total_iron_name())) {
+        const QString rest = trim_text(text.mid(total_iron_name().size()));
+        const QChar op = rest.isEmpty() ? QChar() : rest.front();
+        if (op == u'/' || op == u'*' || op == QChar(0x00d7)) {
+            const QString number = trim_text(rest.mid(1));
+            const bool plain = !number.isEmpty() && std::all_of(number.begin(), number.end(), [](QChar ch) {
+                return ch.isDigit() || ch == u'.' || ch == u'e' || ch == u'E' || ch == u'+' || ch == u'-';
+            });
+            if (const std::optional<double> scalar = plain ? read_scalar(number) : std::nullopt) {
+                plan.kind = op == u'/' ? Kind::ScalarDivision : Kind::ScalarMultiplication;
+                plan.first = total_iron_name();
+                plan.first_lookup = total_iron_name();
+                plan.scalar = *scalar;
+                return plan;
+            }
+        }
+    }
     if (const auto terms = generic_sum_components(c, &sample)) {
         if (sample.chemistry.contains(c)) {
             plan.kind = Kind::StoredSum;
@@ -763,7 +831,7 @@ Plan build_plan(const Sample& sample, const QString& variable)
         }
         plan.kind = Kind::Sum;
         plan.terms = *terms;
-        for (const QString& term : *terms) plan.term_lookups << lookup(term);
+        for (const QString& term : *terms) plan.term_lookups << (term == total_iron_name() ? term : lookup(term));
         return plan;
     }
     if (const auto d = scalar_division_components(c, &sample)) {
@@ -771,6 +839,7 @@ Plan build_plan(const Sample& sample, const QString& variable)
         plan.first = d->name;
         plan.first_lookup = lookup(d->name);
         plan.scalar = d->scalar;
+        plan.scalar_text = repr_double(plan.scalar);
         return plan;
     }
     if (const auto m = scalar_multiplication_components(c, &sample)) {
@@ -778,6 +847,7 @@ Plan build_plan(const Sample& sample, const QString& variable)
         plan.first = m->name;
         plan.first_lookup = lookup(m->name);
         plan.scalar = m->scalar;
+        plan.scalar_text = repr_double(plan.scalar);
         return plan;
     }
     if (const auto n = normalized_ratio_components(c, &sample)) {
@@ -801,6 +871,12 @@ Plan build_plan(const Sample& sample, const QString& variable)
     if (const auto r = generic_ratio_components(c, &sample)) {
         plan.first = r->numerator;
         plan.second = r->denominator;
+        if (r->numerator == total_iron_name() || r->denominator == total_iron_name()) {
+            plan.kind = Kind::TotalIronRatio;
+            plan.first_lookup = r->numerator == total_iron_name() ? r->numerator : lookup(r->numerator);
+            plan.second_lookup = r->denominator == total_iron_name() ? r->denominator : lookup(r->denominator);
+            return plan;
+        }
         if (sample.chemistry.contains(r->numerator) || sample.chemistry.contains(r->denominator)) {
             plan.kind = Kind::TraceRatio;
             return plan;
@@ -821,6 +897,8 @@ ResolvedVariable evaluate_plan(const Plan& plan, const Sample& sample, const QSt
     case Kind::Distance: return distance_result(sample, plan.first, variable);
     case Kind::TotalAlkalis: return plain_value(total_alkalis(sample));
     case Kind::TotalIron: return plain_value(total_iron_as_feo(sample));
+    case Kind::TotalIronRatio:
+        return total_iron_ratio(sample, plan.first, plan.second, plan.first_lookup, plan.second_lookup);
     case Kind::NbPrime: return nb_prime_core(sample.value(plan.nb_lookup), sample.value(plan.ta_lookup));
     case Kind::ThNbPrime:
     case Kind::NbPrimeLa: {
@@ -840,7 +918,7 @@ ResolvedVariable evaluate_plan(const Plan& plan, const Sample& sample, const QSt
     case Kind::Sum: {
         double total = 0.0;
         for (qsizetype i = 0; i < plan.terms.size(); ++i) {
-            const Opt term = sample.value(plan.term_lookups[i]);
+            const Opt term = formula_value(sample, plan.term_lookups[i]);
             if (!term) return failure(false, QStringLiteral("missing addend ") + plan.terms[i]);
             total += *term;
         }
@@ -852,7 +930,7 @@ ResolvedVariable evaluate_plan(const Plan& plan, const Sample& sample, const QSt
     case Kind::ScalarDivision:
     case Kind::ScalarMultiplication: {
         const bool division = plan.kind == Kind::ScalarDivision;
-        const Opt source = sample.value(plan.first_lookup);
+        const Opt source = formula_value(sample, plan.first_lookup);
         ResolvedVariable r;
         if (!source) {
             r = failure(false, (division ? QStringLiteral("missing numerator ") : QStringLiteral("missing factor ")) +
@@ -867,7 +945,7 @@ ResolvedVariable evaluate_plan(const Plan& plan, const Sample& sample, const QSt
                 r.value = result;
         }
         r.numerator = plan.first;
-        r.denominator = repr_double(plan.scalar);
+        r.denominator = plan.scalar_text;
         return r;
     }
     case Kind::NormalizedRatio:

@@ -92,6 +92,114 @@ void stop_if_cancelled(const std::atomic<bool>* cancelled, const char* phase)
     if (cancelled && cancelled->load(std::memory_order_relaxed)) throw ProjectLoadCancelled{};
 }
 
+// Files of earlier versions read FeOT and FeO* as FeO, Fe2O3T as Fe2O3, even beside
+// the other oxide of iron; such a file does not say so. Where a sample holds both FeO
+// and Fe2O3, its file may still tell which column each came from: the quick import
+// kept a column's own text under its header when the header was not the variable's
+// name ("FeOT" -> "10"), and the Excel review kept its recipe. A value that came from a
+// total is read as that total, its number unchanged; the others are counted for the
+// window to tell.
+bool names_an_iron_total(const QString& header, bool ferric)
+{
+    QString key;
+    for (const QChar c : header) {
+        if (c == u'*') key += u't';
+        else if (c.isLetterOrNumber()) key += c.toLower();
+    }
+    return key.startsWith(ferric ? QLatin1String("fe2o3t") : QLatin1String("feot"));
+}
+
+// The source header the recipe of a dataset read `variable` from, or none.
+std::optional<QString> recipe_source_of(const Record& recipe, const char* variable)
+{
+    const Record* fields = recipe.is_object() ? record_find(recipe, "fields") : nullptr;
+    if (!fields || !fields->is_array()) return std::nullopt;
+    for (const Record& field : *fields) {
+        if (!field.is_object()) continue;
+        const Record* target = record_find(field, "target_name");
+        const Record* header = record_find(field, "source_header");
+        const Record* ignored = record_find(field, "ignored");
+        if (ignored && ignored->is_boolean() && ignored->get<bool>()) continue;
+        if (target && target->is_string() && record_string(*target) == QLatin1String(variable) && header
+            && header->is_string())
+            return record_string(*header);
+    }
+    return std::nullopt;
+}
+
+void rename_chemistry(Sample& sample, const QString& from, const QString& to)
+{
+    SmallOrderedMap<QString, double> renamed;
+    for (const auto& [name, value] : sample.chemistry) renamed.insert_or_assign(name == from ? to : name, value);
+    sample.chemistry = std::move(renamed);
+    if (sample.censored_values.contains(from)) {
+        SmallOrderedMap<QString, CensoredMeasurement> censored;
+        for (const auto& [name, value] : sample.censored_values) censored.insert_or_assign(name == from ? to : name, value);
+        sample.censored_values = std::move(censored);
+    }
+}
+
+// The notes of the read under way on this thread, when its caller asked for them.
+thread_local ProjectReadNotes* t_read_notes = nullptr;
+
+struct ReadNotesScope {
+    explicit ReadNotesScope(ProjectReadNotes* notes) : _previous(std::exchange(t_read_notes, notes)) {}
+    ~ReadNotesScope() { t_read_notes = _previous; }
+    ReadNotesScope(const ReadNotesScope&) = delete;
+    ReadNotesScope& operator=(const ReadNotesScope&) = delete;
+
+private:
+    ProjectReadNotes* _previous;
+};
+
+void read_iron_of_an_earlier_version(ProjectFields& fields)
+{
+    ProjectReadNotes found;
+    static const QString feo = QStringLiteral("FeO"), fe2o3 = QStringLiteral("Fe2O3");
+    static const QString feot = QStringLiteral("FeOT"), fe2o3t = QStringLiteral("Fe2O3T");
+    for (const DatasetPtr& dataset : fields.datasets) {
+        if (!dataset) continue;
+        const std::optional<QString> recipe_feo = recipe_source_of(dataset->import_recipe, "FeO");
+        const std::optional<QString> recipe_fe2o3 = recipe_source_of(dataset->import_recipe, "Fe2O3");
+        for (const SamplePtr& sample : dataset->samples) {
+            if (!sample) continue;
+            const std::optional<double> ferrous = sample->value(feo);
+            const std::optional<double> ferric = sample->value(fe2o3);
+            if (!ferrous || !ferric) continue;
+            // Which header each value came from, where the file kept it.
+            auto source_is_total = [&](const std::optional<QString>& recipe_header, double value, bool ferric_oxide) {
+                if (recipe_header) return std::optional<bool>(names_an_iron_total(*recipe_header, ferric_oxide));
+                for (const auto& [header, text] : sample->extra_values) {
+                    bool ok = false;
+                    const double number = text.trimmed().toDouble(&ok);
+                    if (!ok || number != value) continue;
+                    QString key;
+                    for (const QChar c : header)
+                        if (c.isLetterOrNumber()) key += c.toLower();
+                    if (!key.startsWith(ferric_oxide ? QLatin1String("fe2o3") : QLatin1String("feo"))) continue;
+                    if (!ferric_oxide && key.startsWith(QLatin1String("fe2o3"))) continue;
+                    return std::optional<bool>(names_an_iron_total(header, ferric_oxide));
+                }
+                return std::optional<bool>();
+            };
+            const std::optional<bool> ferrous_total = source_is_total(recipe_feo, *ferrous, false);
+            const std::optional<bool> ferric_total = source_is_total(recipe_fe2o3, *ferric, true);
+            bool read_as_total = false;
+            if (ferrous_total.value_or(false) && !sample->chemistry.contains(feot)) {
+                rename_chemistry(*sample, feo, feot);
+                read_as_total = true;
+            }
+            if (ferric_total.value_or(false) && !sample->chemistry.contains(fe2o3t)) {
+                rename_chemistry(*sample, fe2o3, fe2o3t);
+                read_as_total = true;
+            }
+            if (read_as_total) ++found.iron_read_as_source_total;
+            else if (!ferrous_total) ++found.doubtful_iron_samples;
+        }
+    }
+    if (t_read_notes) *t_read_notes = found;
+}
+
 // `samples` is the reader that took the datasets' samples while the document was read.
 Project read_project_checked(const Record& document, Record* consumable, JsonArrayReader* samples = nullptr,
                      const std::atomic<bool>* cancelled = nullptr)
@@ -177,6 +285,9 @@ Project read_project_checked(const Record& document, Record* consumable, JsonArr
         fields.ui_state = Record::object();
     }
     stop_if_cancelled(cancelled, "sections");
+    if (const Record* kept = record_find(project_data, "total_iron_kept_apart");
+        !kept || !kept->is_boolean() || !kept->get<bool>())
+        read_iron_of_an_earlier_version(fields);
     Project project(std::move(fields));
     stop_if_cancelled(cancelled, "project");
     return project;
@@ -320,6 +431,9 @@ Record project_document(Project& project, const std::optional<std::vector<Record
 
     put(data, "ui_state", ui_state_to_dict(project.ui_state));
     put(data, "active_legend_scheme_id", text_record(project.active_legend_scheme_id));
+    // FeO, FeOT, Fe2O3 and Fe2O3T are four variables in this file: a reader need not
+    // guess what its FeO holds. Earlier versions pass over a key they do not know.
+    put(data, "total_iron_kept_apart", true);
 
     // Each state goes through the JSON-safe copy as well: a state read from an older
     // file may hold NaN or Infinity, and must not make the project unsaveable.
@@ -368,6 +482,13 @@ Record project_to_dict(Project& project, const std::optional<std::vector<Record>
 }
 
 Project project_from_dict(const Record& document) { return read_project(document, nullptr); }
+
+Project project_from_dict(const Record& document, ProjectReadNotes* notes)
+{
+    const ReadNotesScope scope(notes);
+    if (notes) *notes = {};
+    return read_project(document, nullptr);
+}
 
 Project project_from_dict(Record&& document) { return read_project(document, &document); }
 
@@ -537,6 +658,31 @@ std::optional<Project> parse_mapped_project(std::unique_ptr<MappedFile> view, co
 }
 
 }  // namespace
+
+Project load_project(const QString& path, const std::atomic<bool>* cancelled, ProjectReadNotes* notes)
+{
+    const ReadNotesScope scope(notes);
+    if (notes) *notes = {};
+    return load_project(path, cancelled);
+}
+
+QStringList project_read_notes_text(const ProjectReadNotes& notes)
+{
+    QStringList parts;
+    if (notes.doubtful_iron_samples > 0)
+        parts.append(QStringLiteral("This project was saved by an earlier version, which read a total iron column (FeOT, "
+                                    "FeO*) as FeO. %1 of its samples hold both FeO and Fe2O3, and their FeO may hold a "
+                                    "total: total iron then counts it with Fe2O3. The values are kept as stored. To "
+                                    "check them, import the source file again: each iron column then keeps its own "
+                                    "name.")
+                         .arg(notes.doubtful_iron_samples));
+    if (notes.iron_read_as_source_total > 0)
+        parts.append(QStringLiteral("%1 samples of this project, saved by an earlier version, hold iron their source "
+                                    "file gave as a total; it is read as that total (FeOT, Fe2O3T), with its values "
+                                    "unchanged.")
+                         .arg(notes.iron_read_as_source_total));
+    return parts;
+}
 
 Project load_project(const QString& path, const std::atomic<bool>* cancelled)
 {

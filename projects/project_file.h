@@ -6,8 +6,10 @@
 #include "core/record.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -87,5 +89,18 @@ private:
 // samples) by throwing ProjectLoadCancelled, and nothing of it is kept.
 struct ProjectLoadCancelled {};
 Project load_project(const QString& path, const std::atomic<bool>* cancelled = nullptr);
+
+// What a read found that the window tells the user once. A file written before FeO and
+// a total iron were kept apart read a total (FeOT, FeO*) as FeO, also beside Fe2O3:
+// samples whose file shows the column their iron came from are read as that column
+// (their numbers unchanged); the others, which hold FeO and Fe2O3 alike, are counted.
+struct ProjectReadNotes {
+    std::int64_t doubtful_iron_samples = 0;
+    std::int64_t iron_read_as_source_total = 0;
+};
+Project load_project(const QString& path, const std::atomic<bool>* cancelled, ProjectReadNotes* notes);
+Project project_from_dict(const Record& document, ProjectReadNotes* notes);
+// The window's sentences for the notes (untranslated), none when there is nothing to tell.
+QStringList project_read_notes_text(const ProjectReadNotes& notes);
 
 }  // namespace varonite

@@ -24,13 +24,13 @@ status=0
 QT_QPA_PLATFORM=offscreen ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)" || status=$?
 t1=$(date +%s)
 echo "test: $((t1 - t0)) s"
-# Again, as another machine runs them, the tests that meet what a machine sets: a
-# Spanish system locale (a decimal comma), a time zone far from UTC, no writable home
+# Again, the whole suite, as another machine runs it: a Spanish system locale (a decimal
+# comma; LC_NUMERIC is set as well, since a machine may set it alone and any test that
+# writes or reads a number could meet it), a time zone far from UTC, no writable home
 # and no runtime folder.
-machine_tests='Export|SpinBox|DecimalText|Workbook|Date|Settings|LanguageWalk'
-env -u XDG_RUNTIME_DIR LANG=es_ES.UTF-8 LC_ALL=es_ES.UTF-8 TZ=Pacific/Auckland HOME=/nonexistent \
-  QT_QPA_PLATFORM=offscreen ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)" \
-  -R "$machine_tests" || status=$?
+env -u XDG_RUNTIME_DIR LANG=es_ES.UTF-8 LC_ALL=es_ES.UTF-8 LC_NUMERIC=es_ES.UTF-8 TZ=Pacific/Auckland \
+  HOME=/nonexistent QT_QPA_PLATFORM=offscreen \
+  ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)" || status=$?
 t2=$(date +%s)
 echo "test on another machine's settings: $((t2 - t1)) s"
 exit $status

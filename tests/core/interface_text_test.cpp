@@ -409,3 +409,38 @@ TEST(InterfaceTextTest, WrongKindsAreNamedInWords)
         EXPECT_EQ(translate_text(spanish, u"en"), message);
     }
 }
+
+// The headers, sheet names and values a message quotes are the user's data: a frame's
+// words found inside a quoted header ("WSF and CSF-B") are not the sentence's, and a
+// list is not split inside a quote. A frame that quotes its own placeholder still fits.
+TEST(InterfaceTextTest, QuotedDataIsShownAsItIs)
+{
+    struct Case {
+        const char* english;
+        const char* spanish;
+    };
+    const Case cases[] = {
+        {"No header names a chemistry variable (an oxide, an element or an ion); the headers not recognised: "
+         "'Top Depth DSF, MSF, WSF and CSF-B [m, CMP]', 'Sample' and 39 more.",
+         "Ningún encabezado nombra una variable química (un óxido, un elemento o un ion); los encabezados no "
+         "reconocidos: 'Top Depth DSF, MSF, WSF and CSF-B [m, CMP]', 'Sample' y 39 más."},
+        {"No header names a chemistry variable (an oxide, an element or an ion); the headers not recognised: "
+         "\"Rock's and sample's\", 'Group'.",
+         "Ningún encabezado nombra una variable química (un óxido, un elemento o un ion); los encabezados no "
+         "reconocidos: \"Rock's and sample's\", 'Group'."},
+        {"Imported target names must be unique: on sheet 'A and B', the fields 'Group' and 'Sample, Group' are both "
+         "imported as 'Group'.",
+         "Los nombres de destino importados no deben repetirse: en la hoja 'A and B', los campos 'Group' y "
+         "'Sample, Group' se importan ambos como 'Group'."},
+        {"View 'Norte' saved with 3 sample(s).", "Vista 'Norte' guardada con 3 muestra(s)."},
+        // Nested sentences around quoted data, one of them a list.
+        {"Could not read workbook 'a, b.xlsx': worksheet 'Data', row 3: 'x3' is no whole number",
+         "No se pudo leer el libro 'a, b.xlsx': hoja 'Data', fila 3: 'x3' no es un número entero"},
+    };
+    for (const Case& c : cases) {
+        const QString english = QString::fromUtf8(c.english);
+        const QString spanish = QString::fromUtf8(c.spanish);
+        EXPECT_EQ(translate_text(english, u"es"), spanish) << c.english;
+        EXPECT_EQ(translate_text(spanish, u"en"), english) << c.spanish;
+    }
+}

@@ -10,6 +10,7 @@
 #include "core/record.h"
 #include "custom_templates/model.h"
 #include "custom_templates/template_file.h"
+#include "support/number_text.h"
 
 #include <gtest/gtest.h>
 
@@ -103,7 +104,7 @@ bool is_published_boundary(Sequence got, const std::vector<Sequence>& published)
 std::string text_of(const Sequence& s)
 {
     std::string out;
-    for (const Vertex& v : s) out += "(" + std::to_string(v.a) + ", " + std::to_string(v.b) + ") ";
+    for (const Vertex& v : s) out += "(" + testing_support::text_of(v.a) + ", " + testing_support::text_of(v.b) + ") ";
     return out;
 }
 
@@ -295,7 +296,7 @@ void expect_closed_by_published_lines(const FrameClosed& f, const CustomDiagramT
             ++counted;
             if (holding == 1) continue;
             if (misplaced++ == 0)
-                first = "(" + std::to_string(p.a) + ", " + std::to_string(p.b) + ") in " + std::to_string(holding) + " fields";
+                first = "(" + testing_support::text_of(p.a) + ", " + testing_support::text_of(p.b) + ") in " + std::to_string(holding) + " fields";
         }
     EXPECT_EQ(misplaced, 0) << "of " << counted << " points of the plot, first " << first;
     EXPECT_GT(counted, steps * steps / 2);

@@ -170,7 +170,8 @@ TEST(CsvHeaderSearch, RecordsUnderUnknownWordsKeepTheirFirstRecord)
 TEST(ColumnRecognition, EverySymbolWithEachUnitSuffix)
 {
     // The modal minerals take no unit: "P_ppm" is phosphorus.
-    const QStringList modal = texts({"Q", "A", "P", "F", "Fsp", "R", "Matrix", "Lc", "Ne", "Kp"});
+    // Nor do the numbers derived from an analysis ("Mg#").
+    const QStringList modal = texts({"Q", "A", "P", "F", "Fsp", "R", "Matrix", "Lc", "Ne", "Kp", "Mg#", "Fe#"});
     const char* suffixes[] = {"_ppm", "_ppb", "_mg_l", "_meq_l", "_pct", "_wt_pct", " (mg/L)", " [ppm]", "(ppm)",
                               " ppm",  ".PPM.", "_mmol_l", " (ug/L)", " (%)", " (meq)", "_ng_g"};
     for (const auto& [canonical, aliases] : CHEMISTRY_ALIASES) {

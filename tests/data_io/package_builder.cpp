@@ -4,6 +4,7 @@
 #include "data_io/recipe_validation.h"
 #include "data_io/workbook_fast_reader.h"
 #include "data_io/workbook_schema.h"
+#include "support/number_text.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -213,9 +214,7 @@ QString csv_as_workbook(const QTemporaryDir& dir, const QString& name, const std
             ++column;
             if (!field.empty()) {
                 const std::string ref = column_letters(column) + std::to_string(r);
-                char* parsed_end = nullptr;
-                std::strtod(field.c_str(), &parsed_end);
-                if (parsed_end != nullptr && *parsed_end == '\0')
+                if (varonite::testing_support::number_of(field))
                     cells += "<c r=\"" + ref + "\"><v>" + field + "</v></c>";
                 else
                     cells += "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + xml_escaped(field) + "</t></is></c>";

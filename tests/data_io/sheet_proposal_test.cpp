@@ -13,6 +13,7 @@
 #include "data_io/workbook_schema.h"
 #include "qstring_printer.h"
 #include "sheet_builder.h"
+#include "support/number_text.h"
 
 #include <gtest/gtest.h>
 
@@ -40,9 +41,8 @@ SheetGrid sheet_of(const std::vector<std::string>& lines, std::int64_t first_row
             const std::size_t comma = line.find(',', start);
             const std::string cell = line.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
             if (!cell.empty()) {
-                char* end = nullptr;
-                const double number = std::strtod(cell.c_str(), &end);
-                if (end != nullptr && *end == '\0') builder.set(row, column, real(number));
+                if (const std::optional<double> number = testing_support::number_of(cell))
+                    builder.set(row, column, real(*number));
                 else builder.set(row, column, WorkbookScalar(QString::fromStdString(cell)));
             }
             if (comma == std::string::npos) break;

@@ -154,10 +154,12 @@ TEST(ColumnRecognition, HeadersThatGiveOneVariableAreKeptInAliasOrder)
     map = detect_columns({QStringLiteral("SIO2(WT%)[XRF]"), QStringLiteral("SIO2(WT%)[EMP]")});
     EXPECT_EQ(map.chemistry.at(QStringLiteral("SiO2")), QStringLiteral("SIO2(WT%)[XRF]"));
     EXPECT_EQ(map.chemistry_alternatives.at(QStringLiteral("SiO2")), QStringList{QStringLiteral("SIO2(WT%)[EMP]")});
-    // Headers that read alike stay one column: the later one.
+    // Of headers that read alike, the first gives the variable; the later one is set
+    // aside, to be kept apart.
     map = detect_columns({QStringLiteral("SiO2"), QStringLiteral("sio2")});
-    EXPECT_EQ(map.chemistry.at(QStringLiteral("SiO2")), QStringLiteral("sio2"));
+    EXPECT_EQ(map.chemistry.at(QStringLiteral("SiO2")), QStringLiteral("SiO2"));
     EXPECT_TRUE(map.chemistry_alternatives.empty());
+    EXPECT_EQ(map.set_aside, (std::vector<std::pair<QString, QString>>{{QStringLiteral("sio2"), QStringLiteral("SiO2")}}));
 }
 
 // A download of the largest compilations: unit and method in every oxide header.
@@ -311,17 +313,24 @@ TEST(TableShapes, AnEmptyAndAFullIronColumnGiveEachSampleItsValue)
                                  u"valor: 'feo' (1), 'FeO wt%' (1)."));
 }
 
-TEST(TableShapes, HeadersThatReadAlikeBlockTheReviewNamingSheetFieldsAndTarget)
+TEST(TableShapes, HeadersThatReadAlikeGiveOneTargetAndTheReviewNamesAnyClash)
 {
-    // "TA" (a water laboratory's total alkalinity) reads as Ta, like the Ta column: two
-    // measurements, one target.
+    // "TA" (a laboratory's total alkalinity) reads as Ta, like the Ta column: the column
+    // written "Ta" gives tantalum on every road, and "TA" is kept apart; the review does
+    // not block.
     QTemporaryDir dir;
     const std::string csv = "Sample,TA,Ta,SiO2,Na2O,K2O\nW-1,12.5,0.1,50,3,1\nW-2,13.5,0.2,51,3,1\n";
     const Roads roads = through_every_road(dir, QStringLiteral("water"), csv);
+    EXPECT_TRUE(roads.review_errors.isEmpty()) << roads.review_errors.join(u'\n').toStdString();
+    for (const Dataset* dataset : {&roads.csv, &roads.workbook, &roads.review}) {
+        EXPECT_EQ(value_of(*dataset, 1, "Ta"), 0.2) << dataset->warnings.join(u'\n').toStdString();
+        EXPECT_EQ(value_of(*dataset, 1, "Ta (2)"), 13.5) << dataset->warnings.join(u'\n').toStdString();
+    }
+    // A clash the user makes in the review is named with the sheet, both fields and the
+    // target, in either language.
     const QString expected = QString::fromUtf16(
         u"Imported target names must be unique: on sheet 'Datos', the fields 'TA' and 'Ta' are both imported as "
         u"'Ta'.");
-    EXPECT_TRUE(roads.review_errors.contains(expected)) << roads.review_errors.join(u'\n').toStdString();
     EXPECT_EQ(translate_text(expected, u"es"),
               QString::fromUtf16(u"Los nombres de destino importados no deben repetirse: en la hoja 'Datos', los campos "
                                  u"'TA' y 'Ta' se importan ambos como 'Ta'."));

@@ -14,9 +14,14 @@
 #include "geochem/frost.h"
 #include "geochem/generic_xy.h"
 #include "geochem/major_oxides.h"
+#include "geochem/whalen.h"
+#include "core/sample_filters.h"
 #include "qstring_printer.h"
 
 #include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <cmath>
 #include <functional>
@@ -181,4 +186,69 @@ TEST(TotalIronRoads, FerrousAndTotalColumnsStayApart)
     EXPECT_EQ(translate_text(report, u"es"),
               QString::fromUtf16(u"El hierro total como FeO se toma, muestra a muestra, de la primera de estas fuentes "
                                  u"que tiene un valor: 'FeO' (FeO) + 0.8998 \u00d7 'Fe2O3' (Fe2O3)."));
+}
+
+// FeO(t) over one small file: alone, in Whalen's ratio, in a sum and in a filter rule,
+// each giving the petrologist's total iron (FeOT given; else 0.8998 x Fe2O3T; else
+// FeO + 0.8998 x Fe2O3).
+TEST(TotalIronRoads, TotalIronInFormulasAndFilters)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("iron_formulas.csv"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("Sample,SiO2,MgO,FeO,Fe2O3,FeOT,TFe2O3\n"
+                   "stated,50,5,3,4,10,\n"
+                   "ferric_total,50,5,,,,11\n"
+                   "parts,50,5,6,3,,\n"
+                   "ferrous,50,5,7,,,\n"
+                   "ferric,50,5,,5,,\n"
+                   "none,50,5,,,,\n");
+    }
+    std::vector<Dataset> datasets = QuickImportSource(path).datasets();
+    ASSERT_EQ(datasets.size(), 1u);
+    struct Expected {
+        const char* sample;
+        std::optional<double> total;
+    };
+    const Expected expected[] = {{"stated", 10.0},       {"ferric_total", 0.8998 * 11.0}, {"parts", 6.0 + 0.8998 * 3.0},
+                                 {"ferrous", 7.0},       {"ferric", 0.8998 * 5.0},        {"none", std::nullopt}};
+    for (const Expected& e : expected) {
+        const Sample* sample = find_sample(datasets, e.sample);
+        ASSERT_NE(sample, nullptr) << e.sample;
+        const ResolvedVariable alone = resolve_variable(*sample, QStringLiteral("FeO(t)"));
+        const ResolvedVariable ratio = resolve_variable(*sample, QStringLiteral("FeO(t)/MgO"));
+        const ResolvedVariable sum = resolve_variable(*sample, QStringLiteral("FeO(t) + MgO"));
+        if (!e.total) {
+            EXPECT_FALSE(alone.value.has_value()) << e.sample;
+            EXPECT_FALSE(ratio.value.has_value()) << e.sample;
+            EXPECT_EQ(ratio.error_reason, QStringLiteral("missing numerator")) << e.sample;
+            EXPECT_EQ(sum.error_reason, QStringLiteral("missing addend FeO(t)")) << e.sample;
+            continue;
+        }
+        expect_near(alone.value, *e.total, std::string(e.sample) + " FeO(t)");
+        expect_near(ratio.value, *e.total / 5.0, std::string(e.sample) + " FeO(t)/MgO");
+        expect_near(sum.value, *e.total + 5.0, std::string(e.sample) + " FeO(t) + MgO");
+        expect_near(resolve_variable(*sample, QStringLiteral("FeO(t)/2")).value, *e.total / 2.0,
+                    std::string(e.sample) + " FeO(t)/2");
+        expect_near(resolve_variable(*sample, QStringLiteral("FeO(t) * 0.5")).value, *e.total * 0.5,
+                    std::string(e.sample) + " FeO(t) * 0.5");
+        // Whalen's own variable gives the same figure.
+        expect_near(whalen_variable_value(*sample, QStringLiteral("FeO(t)/MgO")), *e.total / 5.0,
+                    std::string(e.sample) + " Whalen");
+    }
+    // A rule on FeO(t) reads the computed total, not a stored FeOT column.
+    const SampleFilterConfig config =
+        SampleFilterConfig::from_range_filters({SampleRangeFilter{.variable = QStringLiteral("FeO(t)"), .minimum = 8.0,
+                                                                  .maximum = 10.0}});
+    const auto [kept, summary] = filter_samples(datasets.front().samples, config);
+    QStringList names;
+    for (const SamplePtr& sample : kept) names.append(sample->name);
+    EXPECT_EQ(names, (QStringList{QStringLiteral("stated"), QStringLiteral("ferric_total"), QStringLiteral("parts")}));
+    ASSERT_EQ(summary.rule_summaries.size(), 1u);
+    EXPECT_EQ(summary.rule_summaries.front().missing_values, 1);
+    EXPECT_EQ(summary.rule_summaries.front().outside_range, 2);
+    for (const SamplePtr& sample : datasets.front().samples)
+        EXPECT_EQ(sample_passes_global_filters(*sample, config), names.contains(sample->name)) << sample->name.toStdString();
 }

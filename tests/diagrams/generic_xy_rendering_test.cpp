@@ -106,6 +106,8 @@ TEST(GenericXYRanges, AutomaticRangeTable)
         {{}, 0.0, 1.0},          {{5.0}, 4.5, 5.5},         {{0.0}, -0.5, 0.5},
         {{100.0}, 95.0, 105.0},  {{-20.0}, -21.0, -19.0},   {{2.0, 2.0, 2.0}, 1.5, 2.5},
         {{1.0, 3.0}, 0.9, 3.1},  {{45.0, 50.0, 75.0}, 43.5, 76.5},
+        // A small constant stands in the middle of an axis that stays on its side of zero.
+        {{0.15, 0.15}, 0.0, 0.3}, {{-0.2}, -0.4, 0.0},
     };
     for (const Case& c : cases) {
         const auto [low, high] = automatic_range(c.values);

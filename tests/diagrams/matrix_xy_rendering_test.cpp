@@ -187,6 +187,42 @@ TEST(MatrixRenderer, HarkerSharedRangeTitlesAndCounts)
     EXPECT_EQ(r_own.panels[7].spec.x_axis.minimum, 49.5);  // own automatic range from its values
 }
 
+// A column that holds one value (MnO 0.15 in every analysis) stands in the middle of its
+// panel's axis, and a positive quantity's axis never runs below zero.
+TEST(MatrixRenderer, AConstantColumnKeepsItsAxisOnItsOwnSideOfZero)
+{
+    std::vector<SamplePtr> samples;
+    for (int i = 0; i < 20; ++i)
+        samples.push_back(sample(QStringLiteral("S%1").arg(i), {{"SiO2", 48.0 + i}, {"MnO", 0.15}, {"TiO2", 2.0},
+                                                                 {"MgO", 8.0 - 0.3 * i}}));
+    Diagram d = matrix_diagram(HARKER_MATRIX_TYPE);
+    const auto r = render_matrix_xy_diagram(d, {.samples = samples});
+    auto y_axis = [&](const char* id) {
+        for (const RenderedMatrixPanel& p : r.panels)
+            if (p.panel.id == id) return p.spec.y_axis;
+        ADD_FAILURE() << "no panel " << id;
+        return XYAxisSpec{};
+    };
+    struct Case {
+        const char* panel;
+        double minimum, maximum;
+    };
+    for (const Case& c : {Case{"harker_mno", 0.0, 0.3}, Case{"harker_tio2", 1.5, 2.5}}) {
+        SCOPED_TRACE(c.panel);
+        const XYAxisSpec axis = y_axis(c.panel);
+        EXPECT_NEAR(axis.minimum, c.minimum, 1e-12);
+        EXPECT_NEAR(axis.maximum, c.maximum, 1e-12);
+        ASSERT_FALSE(axis.major_ticks.empty());
+        EXPECT_GE(axis.major_ticks.front(), c.minimum - 1e-12);
+    }
+    // A constant negative quantity gets no positive axis, a column of zeros keeps half a
+    // unit each side, and a varying one its 5 % margins.
+    EXPECT_EQ(matrix_xy::automatic_range(std::vector<double>{-0.2, -0.2}), std::pair(-0.4, 0.0));
+    EXPECT_EQ(matrix_xy::automatic_range(std::vector<double>{0.0, 0.0}), std::pair(-0.5, 0.5));
+    const XYAxisSpec mgo = y_axis("harker_mgo");
+    EXPECT_NEAR(mgo.minimum, 8.0 - 0.3 * 19 - 0.05 * 0.3 * 19, 1e-9);
+}
+
 // One line per sample and drawn panel that leaves it out, in panel order, whether read
 // by position or in sequence, and the same for the page's compact render.
 TEST(MatrixRenderer, OmissionWarningsPerSampleAndPanel)

@@ -28,6 +28,7 @@
 #include "diagrams/tas_rendering.h"
 #include "diagrams/vector_export.h"
 #include "tests/support/reference_analyses.h"
+#include "support/number_text.h"
 
 #include <QByteArray>
 
@@ -275,8 +276,8 @@ TEST(NamesOverSamples, ReferenceLinesAndPointsStandOverDenseData)
          {"piper_grid", "piper_dominance_50"}},
     };
     auto width_of = [](const std::string& svg, std::size_t at) {
-        const std::size_t w = svg.find("stroke-width=\"", at);
-        return std::stod(svg.substr(w + 14));
+        const std::size_t w = svg.find("stroke-width=\"", at) + 14;
+        return testing_support::number_of(std::string_view(svg).substr(w, svg.find('"', w) - w)).value_or(-1.0);
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -90,7 +90,9 @@ TEST(VariableGrammar, CanonicalNamesWithoutSample)
         {QStringLiteral("Ti \u00d7 0.001"), "Ti*0.001"},
         {"2*Ti", "2*Ti"},
         {"Ti*2/3", "Ti*2/3"},
-        {"FeO(t)+MgO", "FeO(t)+MgO"},
+        // Total iron is a name of its own in a sum, brackets and all; other brackets are not.
+        {"FeO(t)+MgO", "FeO(t) + MgO"},
+        {"Yb(n)+MgO", "Yb(n)+MgO"},
         {"a + b - c", "a + b - c"},
         {"a + + b", "a + + b"},
         {"a/b/c", "a/b/c"},
@@ -133,7 +135,8 @@ TEST(VariableGrammar, Parsers)
     const auto sum = generic_sum_components("a + b - c");
     ASSERT_TRUE(sum);
     EXPECT_EQ(*sum, (QStringList{"a", "b - c"}));
-    EXPECT_FALSE(generic_sum_components("FeO(t)+MgO"));
+    EXPECT_EQ(generic_sum_components("FeO(t)+MgO"), (QStringList{"FeO(t)", "MgO"}));
+    EXPECT_FALSE(generic_sum_components("FeO(t)+(MgO)"));
     EXPECT_FALSE(generic_sum_components("a + + b"));
     EXPECT_FALSE(generic_sum_components("SiO2"));
 

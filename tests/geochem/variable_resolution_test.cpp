@@ -4,6 +4,7 @@
 #include "diagrams/render_primitives.h"
 #include "geochem/generic_xy.h"
 #include "make_sample.h"
+#include "support/number_text.h"
 
 #include <cmath>
 #include <limits>
@@ -14,7 +15,7 @@ using varonite::testing::make_sample;
 namespace varonite {
 void PrintTo(const ResolvedVariable& r, std::ostream* os)
 {
-    *os << "{value=" << (r.value ? std::to_string(*r.value) : std::string("none")) << ", invalid=" << r.invalid_ratio
+    *os << "{value=" << (r.value ? testing_support::text_of(*r.value) : std::string("none")) << ", invalid=" << r.invalid_ratio
         << ", reason='" << r.error_reason.toStdString() << "', num='" << r.numerator.toStdString() << "', den='"
         << r.denominator.toStdString() << "', norm='" << r.normalization.toStdString() << "'}";
 }

@@ -12,6 +12,7 @@
 #include "core/symbols.h"
 #include "diagrams/render_primitives.h"
 #include "projects/project_sections.h"
+#include "support/number_text.h"
 
 #include <ostream>
 
@@ -27,7 +28,10 @@ inline void print_record(const Record& record, std::ostream* out)
     }
 }
 inline std::string text_of(const QString& text) { return '"' + text.toStdString() + '"'; }
-inline std::string point_text(const Point& p) { return '(' + std::to_string(p.x) + ", " + std::to_string(p.y) + ')'; }
+inline std::string point_text(const Point& p)
+{
+    return '(' + testing_support::text_of(p.x) + ", " + testing_support::text_of(p.y) + ')';
+}
 }  // namespace test_printing
 
 inline void PrintTo(const Sample& sample, std::ostream* out) { test_printing::print_record(sample_to_dict(sample), out); }

@@ -36,6 +36,10 @@
 #include "main_window_test_support.h"
 
 #include <gtest/gtest.h>
+#include <QScopeGuard>
+#include <thread>
+#include <chrono>
+#include <atomic>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -357,6 +361,26 @@ TEST_F(ProjectActionsTest, CancelDuringTheImportProgressLeavesEverythingAsItWas)
     EXPECT_TRUE(boxes.critical.empty());
     EXPECT_FALSE(window->has_unsaved_changes());
     EXPECT_EQ(window->windowTitle(), title);
+}
+
+// A cancelled import's worker runs out on its own, still reading the import's tables:
+// the window's end waits for it, so that it never outlives the program.
+TEST_F(ProjectActionsTest, ACancelledImportsWorkerEndsBeforeTheWindow)
+{
+    auto window = fixture.make();
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    import_progress_hook() = [](QProgressDialog& dialog) { dialog.cancel(); };
+    // Held well past the cancel, as a long import would run on.
+    progress_work_hook() = [ended] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ended->store(true);
+    };
+    const auto reset = qScopeGuard([] { progress_work_hook() = nullptr; });
+    boxes.open_answer = write_file(dir, QStringLiteral("rocas.csv"), "Sample,SiO2\nR-1,48.5\n");
+    window->import_data();
+    EXPECT_TRUE(window->current_project().datasets.empty());
+    window.reset();
+    EXPECT_TRUE(ended->load());
 }
 
 const QString kWorkbook = QStringLiteral(VARONITE_SOURCE_DIR "/tests/fixtures/workbooks/layouts_openpyxl.xlsx");

@@ -84,7 +84,7 @@ int row_of(const QListWidget* list, const QString& id)
 
 TEST(SampleFilterVariables, GroupsPrefixesAndAdditionalOrder)
 {
-    EXPECT_EQ(MAJOR_OXIDE_FILTER_VARIABLES.size(), 11);
+    EXPECT_EQ(MAJOR_OXIDE_FILTER_VARIABLES.size(), 12);
     ASSERT_EQ(TRACE_ELEMENT_FILTER_VARIABLES.size(), 47);
     EXPECT_EQ(TRACE_ELEMENT_FILTER_VARIABLES.first(), "La");
     EXPECT_EQ(TRACE_ELEMENT_FILTER_VARIABLES[28], "Sc");
@@ -93,11 +93,13 @@ TEST(SampleFilterVariables, GroupsPrefixesAndAdditionalOrder)
     QComboBox combo;
     fill_sample_filter_variable_combo(&combo, {"b2", "A1", "a0", "Zr", "A1", "sio2", "SiO2"});
     const QStringList data = combo_data(&combo);
-    ASSERT_EQ(data.size(), 11 + 47 + 4);
-    EXPECT_EQ(data.mid(58), (QStringList{"a0", "A1", "b2", "sio2"}));
+    ASSERT_EQ(data.size(), 12 + 47 + 4);
+    EXPECT_EQ(data.mid(59), (QStringList{"a0", "A1", "b2", "sio2"}));
     EXPECT_EQ(combo.itemText(0), QStringLiteral("Óxidos mayores — SiO2"));
-    EXPECT_EQ(combo.itemText(11), QStringLiteral("Elementos traza — La"));
-    EXPECT_EQ(combo.itemText(58), QStringLiteral("Otros datos químicos — a0"));
+    // Total iron is offered among the oxides, computed by its rule.
+    EXPECT_EQ(combo.itemText(5), QStringLiteral("Óxidos mayores — FeO(t)"));
+    EXPECT_EQ(combo.itemText(12), QStringLiteral("Elementos traza — La"));
+    EXPECT_EQ(combo.itemText(59), QStringLiteral("Otros datos químicos — a0"));
     EXPECT_EQ(combo.currentIndex(), 0);
 }
 

@@ -595,3 +595,45 @@ TEST(TableColumnContext, KeysIgnoreTheDecimalCommaLocale)
     EXPECT_EQ(normalized_column("Ce", PRIMITIVE_MANTLE, "PM").key, "normalized:Primitive mantle:Ce:1.775");
     std::setlocale(LC_ALL, saved.c_str());
 }
+
+// Total iron is one variable on every page: the generic XY table shows the value the
+// diagram uses, a template's FeO(t) cell is computed and never open to an edit, and a
+// formula over it is read from the iron columns.
+TEST(ContextColumnBuilders, TotalIronColumnsShowTheDiagramsValue)
+{
+    // FeOT given; else 0.8998 x Fe2O3T; else FeO + 0.8998 x Fe2O3.
+    const Sample stated = chem({{"FeO", 3.0}, {"Fe2O3", 4.0}, {"FeOT", 10.0}, {"MgO", 5.0}});
+    const Sample ferric_total = chem({{"Fe2O3T", 11.0}, {"MgO", 5.0}});
+    const Sample parts = chem({{"FeO", 6.0}, {"Fe2O3", 3.0}, {"MgO", 5.0}});
+    struct Case {
+        QString x, y;
+        QStringList keys;
+    };
+    const std::vector<Case> cases{
+        {"SiO2", "FeO(t)", {"SiO2", "FeO", "Fe2O3", "FeO(t)"}},
+        {"FeO(t)/MgO", "MgO", {"FeO", "Fe2O3", "MgO", "FeO(t)/MgO"}},
+        {"FeO(t) + MgO", "SiO2", {"FeO", "Fe2O3", "MgO", "FeO(t) + MgO", "SiO2"}},
+        {"FeO(t)/2", "MgO", {"FeO", "Fe2O3", "FeO(t)/2", "MgO"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(keys(_generic_xy_columns(c.x, c.y)), c.keys) << c.x.toStdString();
+    const TableColumnList columns = _generic_xy_columns("SiO2", "FeO(t)");
+    const TableColumnSpec& iron = columns.back();
+    EXPECT_EQ(iron.kind, ColumnKind::Derived);
+    EXPECT_FALSE(iron.editable());
+    EXPECT_DOUBLE_EQ(*iron.value_resolver(stated), 10.0);
+    EXPECT_DOUBLE_EQ(*iron.value_resolver(ferric_total), 0.8998 * 11.0);
+    EXPECT_DOUBLE_EQ(*iron.value_resolver(parts), 6.0 + 0.8998 * 3.0);
+    const TableColumnSpec ratio = _generic_xy_columns("FeO(t)/MgO", "MgO").back();
+    EXPECT_DOUBLE_EQ(*ratio.value_resolver(stated), 10.0 / 5.0);
+    EXPECT_DOUBLE_EQ(*ratio.value_resolver(parts), (6.0 + 0.8998 * 3.0) / 5.0);
+    EXPECT_DOUBLE_EQ(*_generic_xy_columns("FeO(t) + MgO", "SiO2")[3].value_resolver(ferric_total), 0.8998 * 11.0 + 5.0);
+
+    const Project project = project_with({stated, parts});
+    CustomDiagramTemplate xy;
+    xy.x_axis = CustomAxisCalibration{.variable = "MgO"};
+    xy.y_axis = CustomAxisCalibration{.variable = "FeO(t)"};
+    const TableColumnList template_columns = _custom_template_columns(&xy, project);
+    ASSERT_EQ(keys(template_columns), (QStringList{"MgO", "FeO(t)"}));
+    EXPECT_FALSE(template_columns[1].editable());
+    EXPECT_DOUBLE_EQ(*template_columns[1].value_resolver(stated), 10.0);
+}

@@ -10,6 +10,7 @@
 #include "ui/dialogs/workbook_import_page.h"
 #include "data_io/sheet_builder.h"
 #include "ui_language_guard.h"
+#include "support/number_text.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -622,10 +623,12 @@ TEST(WorkbookImportDialog, LayoutAndSummaryNotesFollowTheInterfaceLanguage)
     set_active_ui_language(previous);
 }
 
-// Two headers that read alike block the page naming the sheet, both fields and the
-// target, in either language, and the field list marks both rows; two different
-// headers of one oxide ("feo" beside "FeO wt%") fill in for each other and do not
-// block, and total iron ("feot") is a target of its own.
+// Two headers that read alike give one target: the one written as the variable, and
+// the other is kept apart under its numbered name, so the page does not block. A clash
+// the user makes blocks the page naming the sheet, both fields and the target, in
+// either language, and the field list marks both rows; two different headers of one
+// oxide ("feo" beside "FeO wt%") fill in for each other and do not block, and total
+// iron ("feot") is a target of its own.
 TEST(SheetRecipePage, SharedTargetsAreNamedAndIronColumnsFillInForEachOther)
 {
     using varonite::testing::SheetBuilder;
@@ -637,27 +640,33 @@ TEST(SheetRecipePage, SharedTargetsAreNamedAndIronColumnsFillInForEachOther)
     water.row(2, 1, {text("W-1"), real(12.5), real(0.1), real(50.0)});
     water.row(3, 1, {text("W-2"), real(13.5), real(0.2), real(51.0)});
     SheetRecipePage blocked(water.build());
+    EXPECT_TRUE(blocked.validation_errors().isEmpty()) << blocked.validation_errors().join(u'\n').toStdString();
+    EXPECT_EQ(field_at(*blocked.recipe(), 2).target_name, QStringLiteral("Ta (2)"));
+    EXPECT_EQ(field_at(*blocked.recipe(), 3).target_name, QStringLiteral("Ta"));
+    // The user gives SiO2 the target Ta.
+    blocked.field_model()->setData(cell(blocked, 4, FieldMappingModel::TargetColumn), QStringLiteral("Ta"));
     const QString shared = QString::fromUtf16(
-        u"Imported target names must be unique: on sheet 'Pozos', the fields 'TA' and 'Ta' are both imported as "
+        u"Imported target names must be unique: on sheet 'Pozos', the fields 'Ta' and 'SiO2' are both imported as "
         u"'Ta'.");
     EXPECT_TRUE(blocked.validation_errors().contains(shared)) << blocked.validation_errors().join(u'\n').toStdString();
     EXPECT_TRUE(blocked.diagnostics()->text().contains(shared)) << blocked.diagnostics()->text().toStdString();
     const FieldMappingModel& model = *blocked.field_model();
-    EXPECT_EQ(model.shared_target_note(row_of(blocked, 3)),
-              QString::fromUtf16(u"The field 'TA' is imported as 'Ta' too; imported target names must be unique."));
-    EXPECT_EQ(model.data(cell(blocked, 2, FieldMappingModel::TargetColumn), Qt::ToolTipRole).toString(),
-              QStringLiteral("The field 'Ta' is imported as 'Ta' too; imported target names must be unique."));
-    EXPECT_TRUE(model.shared_target_note(row_of(blocked, 4)).isEmpty());
+    EXPECT_EQ(model.shared_target_note(row_of(blocked, 4)),
+              QString::fromUtf16(u"The field 'Ta' is imported as 'Ta' too; imported target names must be unique."));
+    EXPECT_EQ(model.data(cell(blocked, 3, FieldMappingModel::TargetColumn), Qt::ToolTipRole).toString(),
+              QStringLiteral("The field 'SiO2' is imported as 'Ta' too; imported target names must be unique."));
+    EXPECT_TRUE(model.shared_target_note(row_of(blocked, 2)).isEmpty());
     // Renaming one target clears both marks.
-    blocked.field_model()->setData(cell(blocked, 2, FieldMappingModel::TargetColumn), QStringLiteral("Temperature"));
+    blocked.field_model()->setData(cell(blocked, 4, FieldMappingModel::TargetColumn), QStringLiteral("SiO2"));
     EXPECT_TRUE(model.shared_target_note(row_of(blocked, 3)).isEmpty());
     EXPECT_TRUE(blocked.validation_errors().filter(QStringLiteral("must be unique")).isEmpty());
     {
         const testing_support::EnglishInterface restores_english;
         set_active_ui_language(u"es");
         SheetRecipePage spanish(water.build());
+        spanish.field_model()->setData(cell(spanish, 4, FieldMappingModel::TargetColumn), QStringLiteral("Ta"));
         EXPECT_TRUE(spanish.diagnostics()->text().contains(QString::fromUtf16(
-            u"Los nombres de destino importados no deben repetirse: en la hoja 'Pozos', los campos 'TA' y 'Ta' se "
+            u"Los nombres de destino importados no deben repetirse: en la hoja 'Pozos', los campos 'Ta' y 'SiO2' se "
             u"importan ambos como 'Ta'.")))
             << spanish.diagnostics()->text().toStdString();
     }
@@ -692,9 +701,8 @@ SheetGrid lines_sheet(const std::vector<std::string>& lines)
             const std::size_t comma = line.find(',', start);
             const std::string text = line.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
             if (!text.empty()) {
-                char* end = nullptr;
-                const double number = std::strtod(text.c_str(), &end);
-                if (end != nullptr && *end == '\0') builder.set(row, column, varonite::testing::real(number));
+                if (const std::optional<double> number = varonite::testing_support::number_of(text))
+                    builder.set(row, column, varonite::testing::real(*number));
                 else builder.set(row, column, WorkbookScalar(QString::fromStdString(text)));
             }
             if (comma == std::string::npos) break;
@@ -747,9 +755,9 @@ TEST(SheetRecipePage, StackedTablesAreProposedAsDatasetsOfTheirOwnAndSaySo)
 TEST(SheetRecipePage, AFirstReadingWithRepeatedFieldsNamesOneThatHasNone)
 {
     const testing_support::EnglishInterface english;
-    // Read in rows, "TA" and "Ta" both import as Ta and block; read sideways, the
-    // first column names every field once.
-    const WorkbookGrid grid = workbook_of(lines_sheet({"Sample,TA,Ta,Na2O,K2O", "SiO2,50,51,52,53",
+    // Read in rows, "SiO2 wt%" and "SiO2" both import as SiO2 beside a "sio2" kept
+    // apart, and block; read sideways, the first column names every field once.
+    const WorkbookGrid grid = workbook_of(lines_sheet({"Sample,SiO2,sio2,SiO2 wt%,K2O", "SiO2,50,51,52,53",
                                                        "TiO2,1.1,1.2,1.3,1.4", "Al2O3,15,15.5,16,16.5",
                                                        "MgO,7,7.5,8,8.5", "CaO,10,10.5,11,11.5", "FeO,9,9.5,10,10.5",
                                                        "MnO,0.1,0.2,0.1,0.2", "P2O5,0.3,0.2,0.3,0.2"}));
@@ -766,7 +774,8 @@ TEST(SheetRecipePage, AFirstReadingWithRepeatedFieldsNamesOneThatHasNone)
     page.candidate_combo()->setCurrentIndex(index);
     EXPECT_TRUE(page.validation_errors().isEmpty()) << page.validation_errors().join(u'\n').toStdString();
     // A reading of no known fields is never named.
-    const WorkbookGrid alone = workbook_of(lines_sheet({"Sample,TA,Ta,SiO2", "W-1,12.5,0.1,50", "W-2,13.5,0.2,51"}));
+    const WorkbookGrid alone =
+        workbook_of(lines_sheet({"Sample,SiO2,sio2,SiO2 wt%", "W-1,50,51,52", "W-2,50.5,51.5,52.5"}));
     SheetRecipePage blocked(alone.sheets.front());
     EXPECT_FALSE(blocked.diagnostics()->text().contains(lead)) << blocked.diagnostics()->text().toStdString();
 
@@ -780,4 +789,58 @@ TEST(SheetRecipePage, AFirstReadingWithRepeatedFieldsNamesOneThatHasNone)
         EXPECT_FALSE(spanish.contains(QStringLiteral("Samples in"))) << spanish.toStdString();
     }
     set_active_ui_language(previous);
+}
+
+// A worksheet whose proposal imports two fields under one name cannot be imported as it
+// stands; it must not hold back the other worksheets: it starts left out, the summary
+// names it and says why, the rest imports, and the user may include it again. A workbook
+// with no other worksheet keeps it included, where it blocks and asks.
+TEST(WorkbookImportDialog, AWorksheetWhoseProposalRepeatsATargetIsLeftOutAndNamed)
+{
+    using varonite::testing::real;
+    using varonite::testing::SheetBuilder;
+    using varonite::testing::text;
+    const testing_support::EnglishInterface english;
+    SheetBuilder water(QStringLiteral("Pozos"));
+    water.row(1, 1, {text("Sample"), text("SiO2"), text("sio2"), text("SiO2 wt%")});
+    water.row(2, 1, {text("W-1"), real(50.0), real(51.0), real(52.0)});
+    SheetBuilder rocks(QStringLiteral("Rocas"));
+    rocks.row(1, 1, {text("Sample"), text("SiO2"), text("Na2O"), text("K2O")});
+    rocks.row(2, 1, {text("R-1"), real(50.0), real(3.0), real(1.0)});
+    rocks.row(3, 1, {text("R-2"), real(60.0), real(4.0), real(2.0)});
+    WorkbookGrid grid;
+    grid.sheets.push_back(rocks.build());
+    grid.sheets.push_back(water.build());
+
+    WorkbookImportPreviewDialog dialog(grid);
+    EXPECT_EQ(tab_texts(dialog), (QStringList{u"\u2713 Rocas"_qs, u"\u25CB Pozos"_qs}));
+    EXPECT_TRUE(dialog.import_button()->isEnabled());
+    EXPECT_EQ(dialog.tabs()->currentIndex(), 1);  // shown, so the user sees why
+    EXPECT_EQ(dialog.summary()->text(),
+              QStringLiteral("1 worksheet(s), 2 source record(s) ready for confirmed import.\nWorksheet 'Pozos' is "
+                             "left out of this import, as its proposal cannot be imported: Imported target names "
+                             "must be unique: on sheet 'Pozos', the fields 'SiO2' and 'SiO2 wt%' are both imported as 'SiO2'. "
+                             "Include it again once its fields are settled."));
+    EXPECT_EQ(sheet_names(dialog.recipes()), QStringList{"Rocas"});
+    {
+        const testing_support::EnglishInterface restores_english;
+        set_active_ui_language(u"es");
+        WorkbookImportPreviewDialog spanish(grid);
+        EXPECT_TRUE(spanish.summary()->text().contains(QString::fromUtf16(
+            u"La hoja 'Pozos' queda fuera de esta importación, porque su propuesta no se puede importar: Los nombres "
+            u"de destino importados no deben repetirse: en la hoja 'Pozos', los campos 'SiO2' y 'SiO2 wt%' se importan "
+            u"ambos como 'SiO2'.")))
+            << spanish.summary()->text().toStdString();
+    }
+
+    // Included again, it blocks as before and the summary stops naming it as left out.
+    dialog.pages()[1]->include_checkbox()->setChecked(true);
+    EXPECT_FALSE(dialog.import_button()->isEnabled());
+    EXPECT_EQ(dialog.summary()->text(), QStringLiteral("1") + kBlocking);
+
+    WorkbookGrid alone;
+    alone.sheets.push_back(water.build());
+    WorkbookImportPreviewDialog single(alone);
+    EXPECT_TRUE(single.pages()[0]->is_included());
+    EXPECT_FALSE(single.import_button()->isEnabled());
 }

@@ -30,7 +30,7 @@ namespace varonite {
 
 const QStringList MAJOR_OXIDE_FILTER_VARIABLES = {
     QStringLiteral("SiO2"), QStringLiteral("TiO2"), QStringLiteral("Al2O3"), QStringLiteral("FeO"),
-    QStringLiteral("Fe2O3"), QStringLiteral("MnO"), QStringLiteral("MgO"), QStringLiteral("CaO"),
+    QStringLiteral("Fe2O3"), QStringLiteral("FeO(t)"), QStringLiteral("MnO"), QStringLiteral("MgO"), QStringLiteral("CaO"),
     QStringLiteral("Na2O"), QStringLiteral("K2O"), QStringLiteral("P2O5")};
 
 const QStringList TRACE_ELEMENT_FILTER_VARIABLES = [] {

@@ -1,10 +1,12 @@
 #include "ui/dialogs/workbook_import_dialog.h"
 
 #include "core/errors.h"
+#include "core/text_utils.h"
 #include "ui/kit/i18n.h"
 #include "ui/kit/ui_text.h"
 #include "ui/dialogs/workbook_import_page.h"
 
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -12,6 +14,8 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace varonite {
 
@@ -85,6 +89,7 @@ WorkbookImportPreviewDialog::WorkbookImportPreviewDialog(const WorkbookGrid& wor
     layout->addWidget(_buttons);
 
     _update_accept_enabled();
+    _leave_out_blocked_sheets();
     // Once, on opening: show the first worksheet that blocks the import, unless the
     // worksheet shown already has errors of its own. Later updates leave the current
     // tab to the user, who may look at a valid worksheet while another has errors.
@@ -153,25 +158,71 @@ void WorkbookImportPreviewDialog::_update_accept_enabled()
         _tabs->setTabText(static_cast<int>(i), escape_mnemonics(tab_text(mark, page->sheet().name(), page_errors)));
     }
     _import_button->setEnabled(included > 0 && error_count == 0);
+    QString summary;
     if (included == 0) {
-        _summary->setText(shown_text(QStringLiteral("Select at least one worksheet to import.")));
+        summary = QStringLiteral("Select at least one worksheet to import.");
     } else if (error_count != 0) {
-        _summary->setText(shown_text(QString::number(error_count)
-                                     + QStringLiteral(" blocking issue(s) remain. Open the marked worksheet tabs and "
-                                                      "resolve them before importing.")));
+        summary = QString::number(error_count)
+                  + QStringLiteral(" blocking issue(s) remain. Open the marked worksheet tabs and resolve them before "
+                                   "importing.");
     } else {
-        _summary->setText(shown_text(QString::number(included) + QStringLiteral(" worksheet(s), ")
-                                     + QString::number(record_count)
-                                     + QStringLiteral(" source record(s) ready for confirmed import.")));
+        summary = QString::number(included) + QStringLiteral(" worksheet(s), ") + QString::number(record_count)
+                  + QStringLiteral(" source record(s) ready for confirmed import.");
     }
+    for (const auto& [index, reason] : _left_out)
+        if (!_pages[index]->is_included())
+            summary += u'\n'
+                       + QStringLiteral("Worksheet %1 is left out of this import, as its proposal cannot be imported: "
+                                        "%2 Include it again once its fields are settled.")
+                             .arg(quoted_text(_pages[index]->sheet().name()), reason);
+    _summary->setText(shown_text(summary));
+}
+
+void WorkbookImportPreviewDialog::_leave_out_blocked_sheets()
+{
+    // One worksheet whose proposal names its fields so that it cannot be imported as it
+    // stands (two fields under one name, two sample columns) must not hold back the
+    // others: it starts left out, named with its reason, and the user may include it
+    // again and settle its fields. A worksheet blocked by its data (sample names from
+    // formulas without results) stays included and asks, as does any worksheet of a
+    // workbook with no other to import.
+    const auto of_the_proposal = [](const QString& error) {
+        return error.startsWith(u"Imported target names must be unique")
+               || error == u"Only one sample identifier field may be selected."
+               || error.startsWith(u"\u2026 and ");
+    };
+    std::vector<std::pair<std::size_t, QString>> blocked;
+    bool others_ready = false;
+    for (std::size_t i = 0; i < _pages.size(); ++i) {
+        const SheetRecipePage* page = _pages[i];
+        if (!page->is_included()) continue;
+        const SheetRecipePage::Review review = page->review();
+        if (review.errors.isEmpty()) {
+            others_ready = others_ready || review.record_count > 0;
+            continue;
+        }
+        if (std::all_of(review.errors.begin(), review.errors.end(), of_the_proposal))
+            blocked.emplace_back(i, review.errors.front());
+    }
+    if (blocked.empty() || !others_ready) return;
+    _left_out = std::move(blocked);
+    // Unticked as the user would: the page says it is excluded and the dialog updates.
+    for (const auto& [index, reason] : _left_out) _pages[index]->include_checkbox()->setChecked(false);
+    _update_accept_enabled();
 }
 
 void WorkbookImportPreviewDialog::_show_first_page_with_errors()
 {
+    // A worksheet left out for its errors is shown as one that blocks would be.
+    if (_first_error_index < 0 && !_left_out.empty()) _first_error_index = static_cast<int>(_left_out.front().first);
     if (_first_error_index < 0) return;
     const int current = _tabs->currentIndex();
+    const auto left_out = [&](int index) {
+        return std::any_of(_left_out.begin(), _left_out.end(),
+                           [&](const auto& entry) { return entry.first == static_cast<std::size_t>(index); });
+    };
     if (current >= 0 && static_cast<std::size_t>(current) < _pages.size()
-        && !_pages[static_cast<std::size_t>(current)]->validation_errors().isEmpty())
+        && (!_pages[static_cast<std::size_t>(current)]->validation_errors().isEmpty() || left_out(current)))
         return;
     _tabs->setCurrentIndex(_first_error_index);
 }

@@ -80,6 +80,7 @@ private:
     void _activate_page(int index);
     void _update_accept_enabled();
     void _show_first_page_with_errors();
+    void _leave_out_blocked_sheets();
 
     WorkbookGrid _workbook;
     QTabWidget* _tabs = nullptr;
@@ -89,6 +90,9 @@ private:
     QPushButton* _import_button = nullptr;
     // The first included page with errors after the last update, -1 when none.
     int _first_error_index = -1;
+    // Worksheets left out on opening because their proposal cannot be imported, each
+    // with the first reason; named in the summary while they stay left out.
+    std::vector<std::pair<std::size_t, QString>> _left_out;
 };
 
 }  // namespace varonite

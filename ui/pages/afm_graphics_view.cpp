@@ -147,8 +147,8 @@ void AfmGraphicsView::show_record(RenderedDiagramPtr record)
     DrawnSamplePoints sample_points = take_new_record(
         record, [](const QString& kind) { return kind == QLatin1String("arrow_annotation"); });
     std::vector<RenderPolyline> below;
-    std::vector<RenderPolyline> above;
-    for (const RenderPolyline& line : record->polylines) (line.above_samples ? above : below).push_back(line);
+    for (const RenderPolyline& line : record->polylines)
+        if (!line.above_samples) below.push_back(line);
     for (const RenderLine& line : record->lines)
         if (!line.above_samples) add_render_line(scene(), line);
     _add_polylines(below);
@@ -158,23 +158,8 @@ void AfmGraphicsView::show_record(RenderedDiagramPtr record)
     // items of their own, above them.
     _sample_layers.place(scene(), _rendered_points, std::move(sample_points), record->canvas_bounds(),
                          selected_sample_ids);
-    // The field boundaries stand over the markers, each on a casing of the canvas
-    // colour, as the writers draw them.
-    if (draws_line_casings(*record)) {
-        const CasingGaps gaps(*record);
-        for (const RenderLine& line : record->lines)
-            if (line.above_samples)
-                for (const RenderLine& piece : casing_pieces(line, record->background_color, gaps))
-                    add_render_line(scene(), piece);
-        std::vector<RenderPolyline> casings;
-        for (const RenderPolyline& line : above)
-            for (RenderPolyline& piece : casing_pieces(line, record->background_color, gaps))
-                casings.push_back(std::move(piece));
-        _add_polylines(casings);
-    }
-    for (const RenderLine& line : record->lines)
-        if (line.above_samples) add_render_line(scene(), line);
-    _add_polylines(above);
+    // The field boundaries stand over the markers.
+    add_lines_above_samples(*record, [this](const std::vector<RenderPolyline>& polylines) { _add_polylines(polylines); });
     for (const RenderPoint& point : record->points)
         if (!is_sample_marker_kind(point.kind)) _add_point(point);
     for (const RenderText& text : record->texts) _add_text(text);

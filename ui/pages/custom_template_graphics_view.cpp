@@ -223,8 +223,10 @@ void CustomTemplateGraphicsView::_show_record(const std::shared_ptr<RenderedCust
     }
     for (const RenderPolyline& polyline : record->polylines)
         if (polyline.above_samples) _add_polyline(polyline);
-    for (const RenderPoint& point : record->points)
-        if (point.kind != QLatin1String("sample")) add_render_point(scene(), point);
+    // Kinds are read in place: building each sample's point only to pass it over costs
+    // more, at a million markers, than the few other points it looks for.
+    for (std::size_t i = 0; i < record->points.size(); ++i)
+        if (record->points.kind(i) != QLatin1String("sample")) add_render_point(scene(), record->points[i]);
     for (const RenderText& text : record->texts) _add_text(text);
 
     // Schematic blocks: one box around each block's drawn items, for picking and dragging.

@@ -358,7 +358,7 @@ RenderedDiagramPtr MatrixXYGraphicsView::redraw()
         add_render_line(scene(), line);
         ++line_items;
     }
-    for (const RenderPolyline& polyline : record->polylines) {
+    auto add_polyline = [&](const RenderPolyline& polyline) {
         const bool selected = is_annotation_line_kind(polyline.kind) && !polyline.annotation_id.isEmpty() &&
                               selected_annotation_id && *selected_annotation_id == polyline.annotation_id;
         const RenderPolyline drawn = with_drawable_line_style(polyline);
@@ -368,7 +368,9 @@ RenderedDiagramPtr MatrixXYGraphicsView::redraw()
             if (is_legend_kind(polyline.kind)) item->setZValue(1000001.0);
         }
         ++line_items;
-    }
+    };
+    for (const RenderPolyline& polyline : record->polylines)
+        if (!polyline.above_samples) add_polyline(polyline);
     const double lines_end = performance_clock_seconds();
     for (const RenderPolygon& polygon : record->polygons) _add_polygon(polygon);
     const double polygons_end = performance_clock_seconds();
@@ -381,20 +383,12 @@ RenderedDiagramPtr MatrixXYGraphicsView::redraw()
                                     record->canvas_bounds()) ||
         !selected_sample_ids.isEmpty() || halo_item_count() > 0)
         _update_halos();
-    // The reference lines stand over the markers, each on a casing of the canvas
-    // colour, as the writers draw them.
-    if (draws_line_casings(*record)) {
-        const CasingGaps gaps(*record);
-        for (const RenderLine& line : record->lines)
-            if (line.above_samples)
-                for (const RenderLine& piece : casing_pieces(line, record->background_color, gaps))
-                    add_render_line(scene(), piece);
-    }
-    for (const RenderLine& line : record->lines) {
-        if (!line.above_samples) continue;
-        add_render_line(scene(), line);
-        ++line_items;
-    }
+    // The reference lines stand over the markers.
+    add_lines_above_samples(*record, [&](const std::vector<RenderPolyline>& polylines) {
+        for (const RenderPolyline& polyline : polylines) add_polyline(polyline);
+    });
+    for (const RenderLine& line : record->lines)
+        if (line.above_samples) ++line_items;
     int legend_points = 0;
     for (const RenderPoint& point : record->points) {
         add_render_point(scene(), point);

@@ -131,7 +131,9 @@ void PearceGraphicsView::_show_record(const std::shared_ptr<RenderedPearceDiagra
                          selected_sample_ids);
     _sample_layers.update_halos(_rendered_points, selected_sample_ids);
     // The array boundaries stand over the markers.
-    add_lines_above_samples(*record, [this](const RenderPolyline& polyline) { _add_polyline(polyline); });
+    add_lines_above_samples(*record, [this](const std::vector<RenderPolyline>& polylines) {
+        for (const RenderPolyline& polyline : polylines) _add_polyline(polyline);
+    });
     for (const RenderPoint& point : record->points)
         if (point.kind != QLatin1String("sample")) add_render_point(scene(), point);
     for (const RenderText& text : record->texts) _add_text(text);

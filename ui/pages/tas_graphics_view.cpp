@@ -122,7 +122,9 @@ RenderedDiagramPtr TasGraphicsView::redraw()
     _sample_layers.place(scene(), _rendered_points, std::move(sample_points), record->canvas_bounds(),
                          selected_sample_ids);
     // The field boundaries stand over the markers.
-    add_lines_above_samples(*record, [this](const RenderPolyline& polyline) { _add_rendered_polyline(polyline); });
+    add_lines_above_samples(*record, [this](const std::vector<RenderPolyline>& polylines) {
+        for (const RenderPolyline& polyline : polylines) _add_rendered_polyline(polyline);
+    });
     // Kinds are read in place: building each of the samples' points only to skip it
     // costs more than the legend it looks for.
     for (std::size_t i = 0; i < record->points.size(); ++i)

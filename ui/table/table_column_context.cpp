@@ -139,9 +139,36 @@ qsizetype TableValueCache::entry_count(const QString& sample_id) const
 
 // --- variable sources and project names -------------------------------------------------------------
 
+namespace {
+
+QStringList direct_variable_sources(const QString& name);
+
+}  // namespace
+
 QStringList _variable_sources(const QString& variable)
 {
-    const QString name = canonical_variable_name(variable);
+    // Total iron is drawn from the iron columns, wherever it stands in a formula: a
+    // source column named "FeO(t)" would be a stored value no sample holds, shown blank
+    // and open to edits the diagram never reads.
+    QStringList sources;
+    for (const QString& source : direct_variable_sources(canonical_variable_name(variable))) {
+        const QStringList parts = source == QLatin1String("FeO(t)")
+                                      ? QStringList{QStringLiteral("FeO"), QStringLiteral("Fe2O3")}
+                                      : QStringList{source};
+        for (const QString& part : parts) {
+            // The number of "FeO(t)/2" is no column.
+            bool number = false;
+            part.toDouble(&number);
+            if (!number && !sources.contains(part)) sources.append(part);
+        }
+    }
+    return sources;
+}
+
+namespace {
+
+QStringList direct_variable_sources(const QString& name)
+{
     if (name == TOTAL_ALKALIS) return {QStringLiteral("Na2O"), QStringLiteral("K2O")};
     if (name == HANSEN_YB_N) return {QStringLiteral("Yb")};
     if (name == HANSEN_LA_YB_N) return {QStringLiteral("La"), QStringLiteral("Yb")};
@@ -155,6 +182,8 @@ QStringList _variable_sources(const QString& variable)
     if (auto parts = generic_sum_components(name)) return *parts;
     return {name};
 }
+
+}  // namespace
 
 QString _project_variable_name(const QString& variable, const Project& project)
 {

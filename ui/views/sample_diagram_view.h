@@ -47,6 +47,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QGraphicsTextItem;
@@ -139,10 +140,11 @@ public:
 
     // The lines and polylines of a new record that stand over the markers, each on a
     // casing of the canvas colour where the record has casings, as the writers draw
-    // them: all casings first, then the lines, then the polylines (`add_polyline` is the
-    // family's own drawing of one).
-    template <class AddPolyline>
-    void add_lines_above_samples(const RenderedDiagram& record, AddPolyline add_polyline)
+    // them: all casings first, then the lines, then the polylines. `add_polylines` is the
+    // family's own drawing of a list of polylines (some batch them), called once for the
+    // casings and once for the polylines.
+    template <class AddPolylines>
+    void add_lines_above_samples(const RenderedDiagram& record, AddPolylines add_polylines)
     {
         if (draws_line_casings(record)) {
             const CasingGaps gaps(record);
@@ -150,15 +152,19 @@ public:
                 if (line.above_samples)
                     for (const RenderLine& piece : casing_pieces(line, record.background_color, gaps))
                         add_render_line(scene(), piece);
+            std::vector<RenderPolyline> casings;
             for (const RenderPolyline& polyline : record.polylines)
                 if (polyline.above_samples)
-                    for (const RenderPolyline& piece : casing_pieces(polyline, record.background_color, gaps))
-                        add_polyline(piece);
+                    for (RenderPolyline& piece : casing_pieces(polyline, record.background_color, gaps))
+                        casings.push_back(std::move(piece));
+            if (!casings.empty()) add_polylines(std::as_const(casings));
         }
         for (const RenderLine& line : record.lines)
             if (line.above_samples) add_render_line(scene(), line);
+        std::vector<RenderPolyline> above;
         for (const RenderPolyline& polyline : record.polylines)
-            if (polyline.above_samples) add_polyline(polyline);
+            if (polyline.above_samples) above.push_back(polyline);
+        if (!above.empty()) add_polylines(std::as_const(above));
     }
 
     // Lets go of the selected text or arrow and says so (the family ends its drag).
