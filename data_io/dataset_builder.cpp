@@ -239,6 +239,10 @@ private:
     // The units a recipe gives its columns and the columns it keeps apart, over what
     // the headers say; then what was converted and what kept apart, column by column.
     void settle_column_units();
+    // The units a row under the header gives the variables' columns ("meq/L" under
+    // "Ca"), header -> unit: the same row find_head_rows later passes over. A header's
+    // own unit form comes first.
+    void read_units_row();
     // A column as the report names it: by the header it had in the worksheet.
     QString shown_header(const QString& column) const
     {
@@ -433,6 +437,7 @@ private:
     std::vector<std::int64_t> _supplied;  // summed over the threads
     std::size_t _notes_from = 0;
     std::size_t _data_from = 0;  // rows above it repeat the header or give units
+    OrderedMap<QString, QString> _row_units;  // of read_units_row
     std::size_t _tables_from = 0;  // another table starts here: no row from it on is read
     std::vector<std::size_t> _left_out_rows;  // among the records, ascending
     std::vector<std::size_t> _statistics_between;  // rows of statistics among the records
@@ -643,6 +648,7 @@ bool DatasetBuilder::choose_identifier()
     if (always_generate) _column_map.sample.reset();
     if (std::optional<LongTableColumns> long_table = long_table_columns(_table.keys()))
         warn(long_table_warning(*long_table));
+    read_units_row();
     settle_column_units();
     if (_column_map.sample) warn(QStringLiteral("Detected sample column: ") + *_column_map.sample);
     if (_column_map.sample) warn_other_sample_columns();
@@ -692,7 +698,9 @@ bool DatasetBuilder::choose_identifier()
 void DatasetBuilder::settle_column_units()
 {
     const QSet<QString>& apart = _arguments.columns_kept_apart;
-    const OrderedMap<QString, QString>& given_units = _arguments.column_units;
+    OrderedMap<QString, QString> given_units = _arguments.column_units;
+    for (const auto& [header, unit] : _row_units)
+        if (given_units.find(header) == given_units.end()) given_units.insert_or_assign(header, unit);
     if (apart.isEmpty() && given_units.empty()) return;
     // Each variable's headers, those kept apart for their unit form included, are
     // settled again by the recipe's units, by the same rule as the headers alone.
@@ -759,6 +767,41 @@ void DatasetBuilder::settle_column_units()
         if (read.size() > 1) settled.chemistry_alternatives.insert_or_assign(canonical, read.mid(1));
     }
     _column_map = std::move(settled);
+}
+
+void DatasetBuilder::read_units_row()
+{
+    // Every header that names a variable, in whichever unit it gives it.
+    QStringList variable_headers;
+    for (const auto& [canonical, header] : _column_map.chemistry) variable_headers.append(header);
+    for (const auto& [canonical, headers] : _column_map.chemistry_alternatives) variable_headers += headers;
+    for (const ColumnKeptApart& column : _column_map.kept_apart) variable_headers.append(column.header);
+    if (variable_headers.isEmpty()) return;
+    const QStringList& keys = _table.keys();
+    const std::size_t row_count = _table.size();
+    int filled = 0;
+    for (std::size_t row = 0; row < row_count && filled < 3; ++row) {
+        if (row_is_blank(row)) continue;
+        ++filled;
+        if (repeats_header(row) || numbers_columns(row)) continue;
+        // No number anywhere; under each variable a unit, a no-unit mark or nothing, and
+        // one unit at least.
+        OrderedMap<QString, QString> units;
+        for (const int position : _imported_positions) {
+            if (cell_is_empty(row, position)) continue;
+            const QString text = trim_text(_table.cell(row, position, keys[position]));
+            if (!std::isnan(parse_number(text))) return;
+            const QString header = trimmed(keys[position]);
+            if (!variable_headers.contains(header)) continue;
+            if (reads_as_unit(text)) {
+                if (!unit_of_unit_form(header)) units.insert_or_assign(header, text);
+            } else if (!reads_as_no_unit(text)) {
+                return;
+            }
+        }
+        if (!units.empty()) _row_units = std::move(units);
+        return;
+    }
 }
 
 void DatasetBuilder::warn_other_sample_columns()
@@ -925,6 +968,12 @@ void DatasetBuilder::plan_other_columns(const QSet<QString>& distance_columns)
                                 "the variable's numbered name.")
                      .arg(grouped_digits(set_aside_names.size() - kSetAsideColumnsNamed)));
     }
+    // A column kept apart for its unit whose header is its variable's name (a units row's
+    // "Ca" in mg/kg) is kept as the variable in that unit, "Ca (mg/kg)": under its
+    // header it would be read as the variable.
+    for (const ColumnKeptApart& kept : _column_map.kept_apart)
+        if (kept.header == kept.variable && !kept.unit.unit.isEmpty())
+            set_aside_names.insert(kept.header, kept.variable + QStringLiteral(" (") + kept.unit.unit + u')');
     const QSet<QString> not_variables(_column_map.not_variables.begin(), _column_map.not_variables.end());
     for (qsizetype c = 0; c < _dataset.imported_columns.size(); ++c) {
         const QString& column = _dataset.imported_columns[c];

@@ -468,6 +468,20 @@ const std::vector<std::pair<QString, QString>>& unit_endings()
         {QStringLiteral("moll"), QStringLiteral("mol/L")},
         {QStringLiteral("meq"), QStringLiteral("meq/L")},
         {QStringLiteral("mmol"), QStringLiteral("mmol/L")},
+        // The micro and nano forms; "u" stands for the micro sign as keyboards write it.
+        // "uM" is left out: "Sum" would read as sulphur in µmol/L.
+        {QStringLiteral("umoll"), QString::fromUtf16(u"\u00b5mol/L")},
+        {QString::fromUtf16(u"\u03bcmoll"), QString::fromUtf16(u"\u00b5mol/L")},
+        {QStringLiteral("umol"), QString::fromUtf16(u"\u00b5mol/L")},
+        {QString::fromUtf16(u"\u03bcmol"), QString::fromUtf16(u"\u00b5mol/L")},
+        {QString::fromUtf16(u"\u03bcm"), QString::fromUtf16(u"\u00b5mol/L")},
+        {QStringLiteral("ueql"), QString::fromUtf16(u"\u00b5eq/L")},
+        {QString::fromUtf16(u"\u03bceql"), QString::fromUtf16(u"\u00b5eq/L")},
+        {QStringLiteral("ueq"), QString::fromUtf16(u"\u00b5eq/L")},
+        {QString::fromUtf16(u"\u03bceq"), QString::fromUtf16(u"\u00b5eq/L")},
+        {QStringLiteral("nmoll"), QStringLiteral("nmol/L")},
+        {QStringLiteral("nmol"), QStringLiteral("nmol/L")},
+        {QStringLiteral("nm"), QStringLiteral("nmol/L")},
         {QStringLiteral("ngl"), QStringLiteral("ng/L")},
         {QStringLiteral("ngg"), QStringLiteral("ng/g")},
         {QStringLiteral("volpercent"), QStringLiteral("vol.%")},
@@ -772,6 +786,8 @@ QString canonical_unit(const QString& unit)
     if (text == u"%") return text;
     const QString key = normalize_column(text);
     if (key.isEmpty()) return text;
+    // Alone, "uM" is a unit: no variable's name comes before it.
+    if (key == u"um") return QString::fromUtf16(u"\u00b5mol/L");
     for (const auto& [ending, name] : unit_endings())
         if (key == ending) return name;
     return text;
@@ -843,6 +859,9 @@ std::optional<std::pair<double, double>> concentration_in_mg_per_litre(const QSt
     if (unit == u"meq/L") return std::pair{mass, charge};
     if (unit == u"mmol/L") return std::pair{mass, 1.0};
     if (unit == u"mol/L") return std::pair{mass * 1000.0, 1.0};
+    if (unit == u"\u00b5eq/L") return std::pair{mass / charge, 1000.0};
+    if (unit == u"\u00b5mol/L") return std::pair{mass, 1000.0};
+    if (unit == u"nmol/L") return std::pair{mass, 1000000.0};
     return std::nullopt;
 }
 
@@ -912,6 +931,9 @@ QString converted_column_warning(const QString& header, const QString& variable,
     QString factor;
     if (*unit.divide == 1.0) factor = QStringLiteral("\u00d7 ") + plain_number(*unit.multiply);
     else if (*unit.multiply == 1.0) factor = QStringLiteral("\u00f7 ") + plain_number(*unit.divide);
+    // A micro or nano form: its molar factor, then the thousands ("× 40.078 ÷ 1000").
+    else if (*unit.divide >= 1000.0)
+        factor = QStringLiteral("\u00d7 %1 \u00f7 %2").arg(plain_number(*unit.multiply), plain_number(*unit.divide));
     else factor = QStringLiteral("\u00d7 ") + plain_number(*unit.multiply / *unit.divide);
     return QStringLiteral("Column %1 gives %2 in %3: its values were converted to %4 (%5) and read as %2.")
         .arg(quoted_text(header), variable, unit.unit, unit.variable_unit, factor);

@@ -19,11 +19,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <cmath>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace varonite;
@@ -156,6 +158,42 @@ const UnitCase kUnitCases[] = {
      "Column 'Mg (ug/L)' gives Mg in \u00b5g/L: its values were converted to mg/L (\u00f7 1000) and read as Mg."},
     {"K (meq/L)", "0.1", "K", 3.90983, "meq/L",
      "Column 'K (meq/L)' gives K in meq/L: its values were converted to mg/L (\u00d7 39.0983) and read as K."},
+    // The micro and nano forms convert as their milli forms do, a thousand times smaller.
+    {"Ca (\u00b5mol/L)", "500", "Ca", 20.039, "\u00b5mol/L",
+     "Column 'Ca (\u00b5mol/L)' gives Ca in \u00b5mol/L: its values were converted to mg/L (\u00d7 40.078 \u00f7 1000) and "
+     "read as Ca."},
+    {"Mg (\u00b5M)", "1000", "Mg", 24.305, "\u00b5mol/L",
+     "Column 'Mg (\u00b5M)' gives Mg in \u00b5mol/L: its values were converted to mg/L (\u00d7 24.305 \u00f7 1000) and "
+     "read as Mg."},
+    {"Na_umol_l", "1000", "Na", 22.98976928, "\u00b5mol/L",
+     "Column 'Na_umol_l' gives Na in \u00b5mol/L: its values were converted to mg/L (\u00d7 22.98976928 \u00f7 1000) "
+     "and read as Na."},
+    {"K umol/L", "100", "K", 3.90983, "\u00b5mol/L",
+     "Column 'K umol/L' gives K in \u00b5mol/L: its values were converted to mg/L (\u00d7 39.0983 \u00f7 1000) and "
+     "read as K."},
+    {"SO4_ueq_l", "1000", "SO4", 48.03, "\u00b5eq/L",
+     "Column 'SO4_ueq_l' gives SO4 in \u00b5eq/L: its values were converted to mg/L (\u00d7 48.03 \u00f7 1000) and "
+     "read as SO4."},
+    {"HCO3 (ueq/L)", "3000", "HCO3", 183.0504, "\u00b5eq/L",
+     "Column 'HCO3 (ueq/L)' gives HCO3 in \u00b5eq/L: its values were converted to mg/L (\u00d7 61.0168 \u00f7 1000) "
+     "and read as HCO3."},
+    {"Cl \u00b5eq_L", "500", "Cl", 17.725, "\u00b5eq/L",
+     "Column 'Cl \u00b5eq_L' gives Cl in \u00b5eq/L: its values were converted to mg/L (\u00d7 35.45 \u00f7 1000) and "
+     "read as Cl."},
+    {"Ca (nmol/L)", "2000000", "Ca", 80.156, "nmol/L",
+     "Column 'Ca (nmol/L)' gives Ca in nmol/L: its values were converted to mg/L (\u00d7 40.078 \u00f7 1000000) and "
+     "read as Ca."},
+    {"Mg nM", "1000000", "Mg", 24.305, "nmol/L",
+     "Column 'Mg nM' gives Mg in nmol/L: its values were converted to mg/L (\u00d7 24.305 \u00f7 1000000) and read "
+     "as Mg."},
+    // A variable named in a description gives the unit of its brackets.
+    {"pore water chemistry::Ca concentration: ICP-AES [\u00b5M]::number", "500", "Ca", 20.039, "\u00b5mol/L",
+     "Column 'pore water chemistry::Ca concentration: ICP-AES [\u00b5M]::number' gives Ca in \u00b5mol/L: its values "
+     "were converted to mg/L (\u00d7 40.078 \u00f7 1000) and read as Ca."},
+    // Strontium is a trace element, read in ppm: a molar amount per litre is no mass fraction.
+    {"pore water chemistry::Sr concentration: ICP-AES [\u00b5M]::number", "94.46", "Sr", std::nullopt, "\u00b5mol/L",
+     "Column 'pore water chemistry::Sr concentration: ICP-AES [\u00b5M]::number' gives Sr in \u00b5mol/L, which has no "
+     "exact conversion to ppm, the unit Sr is read in: it was kept under its own name and not read as Sr."},
     // Mass fractions of a water ion: mg/kg and ppm are no mg/L without the water's density.
     {"Ca_mg_kg", "40", "Ca", std::nullopt, "mg/kg",
      "Column 'Ca_mg_kg' gives Ca in mg/kg, which has no exact conversion to mg/L, the unit Ca is read in: it was "
@@ -394,6 +432,10 @@ TEST(ColumnUnits, TheReportReadsInSpanish)
          "kept under its own name and not read as Ca.",
          "La columna 'Ca_mg_kg' da Ca en mg/kg, que no tiene conversi\u00f3n exacta a mg/L, la unidad en que se lee Ca: "
          "se conserv\u00f3 con su propio nombre y no se ley\u00f3 como Ca."},
+        {"Column 'SO4_ueq_l' gives SO4 in \u00b5eq/L: its values were converted to mg/L (\u00d7 48.03 \u00f7 1000) and "
+         "read as SO4.",
+         "La columna 'SO4_ueq_l' da SO4 en \u00b5eq/L: sus valores se convirtieron a mg/L (\u00d7 48.03 \u00f7 1000) y se "
+         "leyeron como SO4."},
         {"[Datos] Column 'La_ppb' gives La in ppb: its values were converted to ppm (\u00f7 1000) and read as La.",
          "[Datos] La columna 'La_ppb' da La en ppb: sus valores se convirtieron a ppm (\u00f7 1000) y se leyeron como "
          "La."},
@@ -457,4 +499,70 @@ TEST(ColumnUnits, ALongTableIsReadAsItStandsOnEveryRoad)
               QString::fromUtf8("La tabla tiene un resultado por fila: la columna 'Analyte' nombra el analito, 'Result' el "
                                 "resultado, 'Units' su unidad y 'Sample' la muestra. Se lee tal como está, una muestra por "
                                 "fila; los analitos no se convierten en columnas."));
+}
+
+TEST(ColumnUnits, AUnitsRowUnderTheHeaderGivesItsColumnsUnitsOnEveryRoad)
+{
+    // The row is passed over as no sample, and its units are the units of their columns:
+    // converted, or kept apart, by the rule of a header's unit.
+    struct Case {
+        const char* csv;
+        std::vector<std::pair<const char*, double>> stored;  // variable -> value of S1
+        std::vector<std::tuple<const char*, const char*, double>> kept;  // kept apart: variable, unit, value
+        std::vector<const char*> words;
+    };
+    const Case cases[] = {
+        {"Sample,Ca,Mg,Na\n,meq/L,meq/L,mg/L\nS1,2,1,25\n",
+         {{"Ca", 40.078}, {"Mg", 12.1525}, {"Na", 25.0}},
+         {},
+         {"Column 'Ca' gives Ca in meq/L: its values were converted to mg/L (\u00d7 20.039) and read as Ca.",
+          "Column 'Mg' gives Mg in meq/L: its values were converted to mg/L (\u00d7 12.1525) and read as Mg."}},
+        {"Sample,Ca,Mg\n,mg/L,meq/L\nS1,40,2\n",
+         {{"Ca", 40.0}, {"Mg", 24.305}},
+         {},
+         {"Column 'Mg' gives Mg in meq/L: its values were converted to mg/L (\u00d7 12.1525) and read as Mg."}},
+        // Trace elements in ppb, an oxide in ppm, and a water's ion in a mass fraction.
+        {"Sample,SiO2,TiO2,La,Ca,Cl\n,wt%,ppm,ppb,mg/kg,\u00b5mol/L\nS1,50,5000,15000,40,1000\n",
+         {{"SiO2", 50.0}, {"TiO2", 0.5}, {"La", 15.0}, {"Cl", 35.45}},
+         {{"Ca", "mg/kg", 40.0}},
+         {"Column 'TiO2' gives TiO2 in ppm: its values were converted to wt.% (\u00f7 10000) and read as TiO2.",
+          "Column 'La' gives La in ppb: its values were converted to ppm (\u00f7 1000) and read as La.",
+          "Column 'Ca' gives Ca in mg/kg, which has no exact conversion to mg/L, the unit Ca is read in: it was kept "
+          "under its own name and not read as Ca.",
+          "Column 'Cl' gives Cl in \u00b5mol/L: its values were converted to mg/L (\u00d7 35.45 \u00f7 1000) and read "
+          "as Cl."}},
+    };
+    QTemporaryDir dir;
+    int n = 0;
+    for (const Case& c : cases) {
+        for (const RoadDataset& road : through_every_road(dir, QStringLiteral("units_row%1").arg(++n), c.csv)) {
+            const std::string what = road.road + " " + c.csv + warnings_of(road.dataset);
+            ASSERT_EQ(names_of(road.dataset), QStringList{QStringLiteral("S1")}) << what;
+            for (const auto& [variable, value] : c.stored) {
+                const std::optional<double> stored = value_of(road.dataset, QStringLiteral("S1"), QString::fromUtf8(variable));
+                ASSERT_TRUE(stored.has_value()) << what << " " << variable;
+                EXPECT_NEAR(*stored, value, value * 1e-12) << what << " " << variable;
+            }
+            // A column kept apart is never its variable, though its header is the
+            // variable's name: it is stored as the variable in its unit ("Ca (mg/kg)";
+            // the review keeps its field's two lines, "Ca | mg/kg").
+            for (const auto& [variable, unit, value] : c.kept) {
+                const QString v = QString::fromUtf8(variable);
+                const QString u = QString::fromUtf8(unit);
+                const QString kept = road.road == "review" ? v + QStringLiteral(" | ") + u : v + QStringLiteral(" (") + u + u')';
+                EXPECT_FALSE(value_of(road.dataset, QStringLiteral("S1"), v).has_value()) << what;
+                EXPECT_EQ(value_of(road.dataset, QStringLiteral("S1"), kept), value) << what;
+            }
+            // The review heads a field by both lines ("Ca | meq/L").
+            static const QRegularExpression named(QStringLiteral("^Column '([^']+)' gives (\\S+) in ([^,:]+)"));
+            for (const char* words : c.words) {
+                QString expected = QString::fromUtf8(words);
+                if (road.road == "review") {
+                    const QRegularExpressionMatch m = named.match(expected);
+                    expected.replace(m.capturedStart(1), m.capturedLength(1), m.captured(1) + QStringLiteral(" | ") + m.captured(3));
+                }
+                EXPECT_TRUE(road.dataset.warnings.contains(road.prefix + expected)) << what << "\n" << expected.toStdString();
+            }
+        }
+    }
 }

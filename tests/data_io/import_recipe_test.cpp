@@ -181,7 +181,11 @@ TEST(UnitDetection, HeaderTexts)
         {u"Fe2O3T (%)", u"%"},         {u"Al2O3%", u"%"},             {u"mmol/L", u"mmol/L"},
         {u"SiO2 wt%", u"wt.%"},        {u"Na (mg / L)", u"mg/L"},     {u"HCO3 meq/l", u"meq/L"},
         {u"Zr_ppm", nullptr},          {u"SiO2_wt%", nullptr},        {u"%Fe", nullptr},
-        {u"mg/kg", nullptr},           {u"pct", nullptr},             {u"percent", nullptr}};
+        {u"pct", nullptr},             {u"percent", nullptr},
+        // A second header line of a water's molar units or a mass fraction gives its unit.
+        {u"mg/kg", u"mg/kg"},          {u"\u00b5mol/L", u"\u00b5mol/L"}, {u"umol/l", u"\u00b5mol/L"},
+        {u"\u00b5M", u"\u00b5mol/L"},    {u"ueq/L", u"\u00b5eq/L"},      {u"nM", u"nmol/L"},
+        {u"Sum", nullptr},             {u"nm", nullptr}};
     for (const auto& [header, unit] : cases) {
         const auto [found, source] = detect_unit(QStringList{QString::fromUtf16(header)});
         if (unit == nullptr) {

@@ -218,6 +218,32 @@ TEST_F(LanguageManagerTest, UnchangedTextsAreNotWritten)
     EXPECT_EQ(combo_changes.count(), 0);
 }
 
+TEST_F(LanguageManagerTest, AComboSizedOnItsFirstShowWidensForALongerTranslation)
+{
+    // A style preset combo shown in English, then switched to Spanish: its width must
+    // hold "Predeterminado de Varonite", as a combo first shown in Spanish does.
+    store->setValue(LANGUAGE_SETTINGS_KEY, "en");
+    Window w;
+    auto* preset = new QComboBox;
+    preset->addItems({"Predeterminado de Varonite", "Personalizado / seleccionar preajuste"});
+    mark_interface_items(preset);
+    w.central->layout()->addWidget(preset);
+    ApplicationLanguageManager manager{LanguageSettings(store)};
+    manager.register_root(&w.window);
+    w.window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.window));
+    ASSERT_EQ(preset->itemText(0), "Varonite default");
+    const int english_width = preset->sizeHint().width();
+
+    manager.set_language("es");
+    ASSERT_EQ(preset->itemText(0), "Predeterminado de Varonite");
+    QComboBox shown_in_spanish;
+    shown_in_spanish.addItems({preset->itemText(0), preset->itemText(1)});
+    EXPECT_GT(preset->sizeHint().width(), english_width);
+    EXPECT_EQ(preset->sizeHint().width(), shown_in_spanish.sizeHint().width());
+    EXPECT_EQ(preset->sizeAdjustPolicy(), QComboBox::AdjustToContentsOnFirstShow);
+}
+
 TEST_F(LanguageManagerTest, WithoutPersistTheStoreIsUntouched)
 {
     Window w;

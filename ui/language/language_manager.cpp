@@ -260,11 +260,21 @@ void ApplicationLanguageManager::_translate_object(QObject* item)
         _set_if_changed([combo] { return combo->placeholderText(); },
                         [combo](const QString& t) { combo->setPlaceholderText(t); }, language);
         const bool interface_items = has_interface_items(combo);
+        bool items_changed = false;
         for (int i = 0; i < combo->count(); ++i) {
             const QString text = combo->itemText(i);
             if (!interface_items && !is_combo_translatable(text)) continue;
             const QString translated = translate_text(text, language);
-            if (translated != text) combo->setItemText(i, translated);
+            if (translated == text) continue;
+            combo->setItemText(i, translated);
+            items_changed = true;
+        }
+        // A combo sized on its first show keeps the width of the words it showed then;
+        // a longer translation would be cut. Changing the policy drops that width, and
+        // the next size hint measures the new words.
+        if (items_changed && combo->sizeAdjustPolicy() == QComboBox::AdjustToContentsOnFirstShow) {
+            combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+            combo->setSizeAdjustPolicy(QComboBox::AdjustToContentsOnFirstShow);
         }
     }
     if (auto* tabs = qobject_cast<QTabWidget*>(widget)) {
