@@ -1205,11 +1205,17 @@ QStringList available_variables(const std::vector<const Sample*>& samples)
 
     QStringList result = chemistry;
     QSet<QString> listed = present;
-    for (const QString& name : SUPPORTED_DERIVED_VARIABLES)
-        if (candidates.contains(name) && !present.contains(name)) {
-            result << name;
-            listed.insert(name);
-        }
+    // Total iron is offered as soon as any iron value is, since the rule needs only one.
+    const bool holds_iron = present.contains(ferrous_iron_key()) || present.contains(ferric_iron_key()) ||
+                            present.contains(total_iron_feo_key()) || present.contains(total_iron_fe2o3_key());
+    auto offer = [&](const QString& name) {
+        result << name;
+        listed.insert(name);
+    };
+    for (const QString& name : SUPPORTED_DERIVED_VARIABLES) {
+        if (candidates.contains(name) && !present.contains(name)) offer(name);
+        if (name == TOTAL_ALKALIS && holds_iron && !present.contains(total_iron_name())) offer(total_iron_name());
+    }
     for (const QString& label : distance_labels)
         if (!listed.contains(label)) result << label;
     return result;

@@ -671,13 +671,13 @@ QStringList project_read_notes_text(const ProjectReadNotes& notes)
     QStringList parts;
     if (notes.doubtful_iron_samples > 0)
         parts.append(QStringLiteral("This project was saved by an earlier version, which read a total iron column (FeOT, "
-                                    "FeO*) as FeO. %1 of its samples hold both FeO and Fe2O3, and their FeO may hold a "
+                                    "FeO*) as FeO. %1 sample(s) hold both FeO and Fe2O3, and their FeO may hold a "
                                     "total: total iron then counts it with Fe2O3. The values are kept as stored. To "
                                     "check them, import the source file again: each iron column then keeps its own "
                                     "name.")
                          .arg(notes.doubtful_iron_samples));
     if (notes.iron_read_as_source_total > 0)
-        parts.append(QStringLiteral("%1 samples of this project, saved by an earlier version, hold iron their source "
+        parts.append(QStringLiteral("%1 sample(s) of this project, saved by an earlier version, hold iron their source "
                                     "file gave as a total; it is read as that total (FeOT, Fe2O3T), with its values "
                                     "unchanged.")
                          .arg(notes.iron_read_as_source_total));

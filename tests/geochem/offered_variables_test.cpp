@@ -59,3 +59,16 @@ TEST(OfferedVariables, PreserveOrChoose)
     EXPECT_EQ(preserve_or_choose_variables({"SiO2", "MgO"}, "SiO2", "SiO2"), (P{"SiO2", "SiO2"}));
     EXPECT_EQ(preserve_or_choose_variables({"La", "Nb"}, "la", "nb"), (P{"La", "Nb"}));
 }
+
+// Total iron needs any one of the four iron values, and follows total alkalis.
+TEST(OfferedVariables, TotalIronIsOfferedBesideAnyIronValue)
+{
+    for (const char* iron : {"FeO", "Fe2O3", "FeOT", "Fe2O3T"}) {
+        const Sample s = make_sample({{"SiO2", 1}, {iron, 1}});
+        EXPECT_EQ(offered({&s}).mid(2), QStringList{"FeO(t)"}) << iron;
+    }
+    const Sample majors = make_sample({{"Na2O", 1}, {"K2O", 1}, {"FeO", 1}});
+    EXPECT_EQ(offered({&majors}), (QStringList{"FeO", "K2O", "Na2O", "Na2O + K2O", "FeO(t)"}));
+    const Sample none = make_sample({{"SiO2", 1}, {"MgO", 1}});
+    EXPECT_FALSE(offered({&none}).contains("FeO(t)"));
+}

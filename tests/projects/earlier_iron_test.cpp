@@ -68,9 +68,9 @@ TEST(EarlierIronProjects, OpeningTellsOnceAndKeepsEveryNumber)
     EXPECT_EQ(notes.iron_read_as_source_total, 2);
     const QStringList words = project_read_notes_text(notes);
     ASSERT_EQ(words.size(), 2);
-    EXPECT_TRUE(words[0].contains(QStringLiteral("1 of its samples hold both FeO and Fe2O3")));
+    EXPECT_TRUE(words[0].contains(QStringLiteral("1 sample(s) hold both FeO and Fe2O3")));
     EXPECT_TRUE(words[0].contains(QStringLiteral("import the source file again")));
-    EXPECT_TRUE(words[1].startsWith(QStringLiteral("2 samples of this project")));
+    EXPECT_TRUE(words[1].startsWith(QStringLiteral("2 sample(s) of this project")));
     EXPECT_TRUE(project_read_notes_text(ProjectReadNotes{}).isEmpty());
 
     // Saved again, the file says the iron variables are apart: nothing is guessed or

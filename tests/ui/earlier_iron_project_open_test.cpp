@@ -58,9 +58,9 @@ TEST(EarlierIronProjectOpen, TheWindowTellsOnceAndKeepsTheNumbers)
     ASSERT_EQ(told.size(), 1);
     // The window speaks Spanish unless set otherwise.
     EXPECT_TRUE(told[0].startsWith(QStringLiteral("Proyecto abierto correctamente."))) << told[0].toStdString();
-    EXPECT_TRUE(told[0].contains(QStringLiteral("1 de sus muestras tienen FeO y Fe2O3"))) << told[0].toStdString();
+    EXPECT_TRUE(told[0].contains(QStringLiteral("1 muestra(s) tienen FeO y Fe2O3"))) << told[0].toStdString();
     EXPECT_TRUE(told[0].contains(QStringLiteral("importe de nuevo el archivo de origen"))) << told[0].toStdString();
-    EXPECT_TRUE(told[0].contains(QStringLiteral("1 muestras de este proyecto"))) << told[0].toStdString();
+    EXPECT_TRUE(told[0].contains(QStringLiteral("1 muestra(s) de este proyecto"))) << told[0].toStdString();
     const std::shared_ptr<Project> opened = window->project_handle().lock();
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(value_of(*opened, "s1", "FeOT"), 10.0);

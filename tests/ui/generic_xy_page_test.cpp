@@ -378,3 +378,68 @@ TEST_F(GenericXYPageTest, StateRoundTripRestoresVariablesAndRanges)
     EXPECT_FALSE(reopened.auto_y_check->isChecked());
     EXPECT_EQ(reopened.view->rendered_generic_xy()->spec.y_axis.maximum, 12.0);
 }
+
+// Total iron is offered beside the other computed variables as soon as a sample holds
+// any iron value, is plotted by the total-iron rule, and stays chosen across a save.
+TEST_F(GenericXYPageTest, TotalIronIsOfferedPlottedByItsRuleAndKeptInTheSavedState)
+{
+    EXPECT_FALSE(items(page.y_variable_combo).contains("FeO(t)"));
+
+    auto iron_sample = [](const QString& id, double sio2, std::vector<std::pair<QString, double>> iron) {
+        Sample s;
+        s.sample_id = id;
+        s.name = id;
+        s.chemistry.insert_or_assign("SiO2", sio2);
+        s.chemistry.insert_or_assign("MgO", 5.0);
+        s.chemistry.insert_or_assign("Na2O", 3.0);
+        s.chemistry.insert_or_assign("K2O", 1.0);
+        for (const auto& [key, value] : iron) s.chemistry.insert_or_assign(key, value);
+        return make_sample(std::move(s));
+    };
+    // FeOT given; else 0.8998 x Fe2O3T; else FeO + 0.8998 x Fe2O3; a lone part counts.
+    const std::vector<std::pair<QString, double>> expected{
+        {"stated", 10.0}, {"ferric_total", 0.8998 * 11.0}, {"parts", 6.0 + 0.8998 * 3.0}, {"ferric_only", 0.8998 * 4.0}};
+    page.set_samples({iron_sample("stated", 50.0, {{"FeO", 3.0}, {"Fe2O3", 4.0}, {"FeOT", 10.0}}),
+                      iron_sample("ferric_total", 52.0, {{"Fe2O3T", 11.0}}),
+                      iron_sample("parts", 54.0, {{"FeO", 6.0}, {"Fe2O3", 3.0}}),
+                      iron_sample("ferric_only", 56.0, {{"Fe2O3", 4.0}})});
+    const QStringList listed = items(page.y_variable_combo);
+    ASSERT_TRUE(listed.contains("FeO(t)"));
+    EXPECT_EQ(listed.count("FeO(t)"), 1);
+    // Among the computed variables, after the stored columns and total alkalis.
+    EXPECT_EQ(listed.indexOf("FeO(t)"), listed.indexOf("Na2O + K2O") + 1);
+    EXPECT_GT(listed.indexOf("Na2O + K2O"), listed.indexOf("SiO2"));
+
+    page.x_variable_combo->setCurrentIndex(page.x_variable_combo->findText("SiO2"));
+    page.y_variable_combo->setCurrentIndex(page.y_variable_combo->findText("FeO(t)"));
+    EXPECT_EQ(page.config.y_variable, "FeO(t)");
+    EXPECT_EQ(record()->spec.y_axis.label, "FeO(t)");
+    auto check_points = [&](const RenderedGenericXYDiagram& drawn, const char* when) {
+        int seen = 0;
+        for (const RenderPoint& point : drawn.points) {
+            if (point.kind != "sample") continue;
+            const auto it = std::find_if(expected.begin(), expected.end(),
+                                         [&](const auto& e) { return e.first == point.sample_id; });
+            ASSERT_NE(it, expected.end()) << when << ": " << point.sample_id.toStdString();
+            const double sio2 = 50.0 + 2.0 * double(it - expected.begin());
+            const Point at = data_to_scene_xy(Point{sio2, it->second}, drawn.spec, drawn.plot_area);
+            EXPECT_NEAR(point.position.x, at.x, 1e-6) << when << ": " << point.sample_id.toStdString();
+            EXPECT_NEAR(point.position.y, at.y, 1e-6) << when << ": " << point.sample_id.toStdString();
+            ++seen;
+        }
+        EXPECT_EQ(seen, 4) << when;
+    };
+    check_points(*record(), "chosen");
+
+    const Record state = diagram_state(QStringLiteral("Generic XY"), *page.diagram,
+                                       {.entries = {{GENERIC_XY_STYLE_KEY, AnyStyle::of(page.style)},
+                                                    {GENERIC_XY_CONFIG_KEY, AnyStyle::of(page.config)}}});
+    GenericXYDiagramWidget reopened;
+    reopened.view->error_reporter = [](const QString&) {};
+    reopened.set_samples(page._samples);
+    reopened.restore_from_state(state);
+    EXPECT_EQ(reopened.config.y_variable, "FeO(t)");
+    EXPECT_EQ(reopened.y_variable_combo->currentText(), "FeO(t)");
+    EXPECT_EQ(items(reopened.y_variable_combo).count("FeO(t)"), 1);
+    check_points(*reopened.view->rendered_generic_xy(), "reopened");
+}

@@ -637,3 +637,64 @@ TEST(ContextColumnBuilders, TotalIronColumnsShowTheDiagramsValue)
     EXPECT_FALSE(template_columns[1].editable());
     EXPECT_DOUBLE_EQ(*template_columns[1].value_resolver(stated), 10.0);
 }
+
+// The source columns of total iron are the columns the rule reads in the project's
+// samples: a FeOT or Fe2O3T table names those, not FeO and Fe2O3; on every page that
+// shows FeO(t) or a variable made from it, and the context key changes with them.
+TEST(ContextColumnBuilders, TotalIronSourcesNameTheColumnsItIsReadFrom)
+{
+    const Sample stated = chem({{"SiO2", 50.0}, {"FeOT", 10.0}, {"Fe2O3", 4.0}, {"MgO", 5.0}}, "a");
+    const Sample ferric_total = chem({{"SiO2", 52.0}, {"Fe2O3T", 11.0}, {"MgO", 5.0}}, "b");
+    const Sample parts = chem({{"SiO2", 54.0}, {"FeO", 6.0}, {"Fe2O3", 3.0}, {"MgO", 5.0}}, "c");
+    struct Case {
+        const char* what;
+        std::vector<Sample> samples;
+        QStringList iron;
+    };
+    const std::vector<Case> cases{
+        {"totals", {stated, ferric_total}, {"FeOT", "Fe2O3T"}},
+        {"parts", {parts}, {"FeO", "Fe2O3"}},
+        {"all", {parts, ferric_total, stated}, {"FeO", "FeOT", "Fe2O3", "Fe2O3T"}},
+        {"no iron", {chem({{"SiO2", 50.0}})}, {"FeO", "Fe2O3"}},
+    };
+    const GenericXYConfig generic{.x_variable = "SiO2", .y_variable = "FeO(t)"};
+    MatrixXYConfig whalen;
+    whalen.selected_panel_ids = {"whalen_ga_al_feot_mgo"};
+    MatrixXYConfig frost;
+    frost.selected_panel_ids = {"frost2001_fe_number"};
+    CustomDiagramTemplate xy;
+    xy.x_axis = CustomAxisCalibration{.variable = "FeO(t)/MgO"};
+    xy.y_axis = CustomAxisCalibration{.variable = "SiO2"};
+    for (const Case& c : cases) {
+        const Project project = project_with(c.samples);
+        EXPECT_EQ(_total_iron_sources(project), c.iron) << c.what;
+        EXPECT_EQ(keys(get_active_diagram_table_columns("GENERIC_XY", generic, project)),
+                  QStringList{"SiO2"} + c.iron + QStringList{"FeO(t)"})
+            << c.what;
+        const TableColumnList harker = get_active_diagram_table_columns("HARKER_MATRIX", {}, project);
+        const auto iron = std::find_if(harker.begin(), harker.end(),
+                                       [](const TableColumnSpec& s) { return s.key == "MajorOxide:FeO(t)"; });
+        ASSERT_NE(iron, harker.end()) << c.what;
+        EXPECT_EQ(iron->source_elements, c.iron) << c.what;
+        EXPECT_EQ(get_active_diagram_table_columns("WHALEN_1987_MATRIX", whalen, project).back().source_elements,
+                  c.iron + QStringList{"MgO"})
+            << c.what;
+        EXPECT_EQ(keys(get_active_diagram_table_columns("FROST_2001_MATRIX", frost, project)),
+                  QStringList{"SiO2"} + c.iron + QStringList({"MgO", "Frost:Fe-number:total:0"}))
+            << c.what;
+        const TableColumnList template_columns = _custom_template_columns(&xy, project);
+        ASSERT_FALSE(template_columns.empty()) << c.what;
+        EXPECT_EQ(template_columns.front().source_elements, c.iron + QStringList{"MgO"}) << c.what;
+    }
+    // The ferrous Fe-number reads FeO alone, whatever the samples hold.
+    frost.iron_mode = "ferrous";
+    EXPECT_EQ(keys(get_active_diagram_table_columns("FROST_2001_MATRIX", frost, project_with({stated}))),
+              (QStringList{"SiO2", "FeO", "MgO", "Frost:Fe-number:ferrous:0"}));
+
+    const TableColumnContextKey with_totals =
+        make_table_column_context_key("GENERIC_XY", std::any(generic), project_with({stated}), {false, true});
+    const TableColumnContextKey with_parts =
+        make_table_column_context_key("GENERIC_XY", std::any(generic), project_with({parts}), {false, true});
+    EXPECT_NE(with_totals, with_parts);
+    EXPECT_NE(TableColumnContextKeyHash{}(with_totals), TableColumnContextKeyHash{}(with_parts));
+}

@@ -145,16 +145,63 @@ QStringList direct_variable_sources(const QString& name);
 
 }  // namespace
 
-QStringList _variable_sources(const QString& variable)
+const QStringList& _default_total_iron_sources()
+{
+    static const QStringList sources{QStringLiteral("FeO"), QStringLiteral("Fe2O3")};
+    return sources;
+}
+
+QStringList _total_iron_sources(const Project& project)
+{
+    bool feo = false, feot = false, fe2o3 = false, fe2o3t = false;
+    for (const DatasetPtr& dataset : project.datasets) {
+        for (const SamplePtr& sample : dataset->samples) {
+            const std::optional<TotalIron> iron = sample ? total_iron(*sample) : std::nullopt;
+            if (!iron) continue;
+            const TotalIronSource source = iron->source;
+            feot = feot || source == TotalIronSource::FEOT;
+            fe2o3t = fe2o3t || source == TotalIronSource::FE2O3T;
+            feo = feo || source == TotalIronSource::FEO || source == TotalIronSource::FEO_AND_FE2O3;
+            fe2o3 = fe2o3 || source == TotalIronSource::FE2O3 || source == TotalIronSource::FEO_AND_FE2O3;
+            if (feo && feot && fe2o3 && fe2o3t) break;
+        }
+        if (feo && feot && fe2o3 && fe2o3t) break;
+    }
+    if (!(feo || feot || fe2o3 || fe2o3t)) return _default_total_iron_sources();
+    QStringList columns;
+    if (feo) columns.append(ferrous_iron_key());
+    if (feot) columns.append(total_iron_feo_key());
+    if (fe2o3) columns.append(ferric_iron_key());
+    if (fe2o3t) columns.append(total_iron_fe2o3_key());
+    return columns;
+}
+
+namespace {
+
+// `sources` with the iron parts that name total iron (FeO followed by Fe2O3) given as
+// the columns total iron is really read from.
+QStringList with_total_iron_sources(const QStringList& sources, const QStringList& iron)
+{
+    const qsizetype at = sources.indexOf(ferrous_iron_key());
+    if (at < 0 || at + 1 >= sources.size() || sources[at + 1] != ferric_iron_key()) return sources;
+    QStringList out = sources.mid(0, at);
+    for (const QString& column : iron)
+        if (!out.contains(column)) out.append(column);
+    for (const QString& column : sources.mid(at + 2))
+        if (!out.contains(column)) out.append(column);
+    return out;
+}
+
+}  // namespace
+
+QStringList _variable_sources(const QString& variable, const QStringList& iron)
 {
     // Total iron is drawn from the iron columns, wherever it stands in a formula: a
     // source column named "FeO(t)" would be a stored value no sample holds, shown blank
     // and open to edits the diagram never reads.
     QStringList sources;
     for (const QString& source : direct_variable_sources(canonical_variable_name(variable))) {
-        const QStringList parts = source == QLatin1String("FeO(t)")
-                                      ? QStringList{QStringLiteral("FeO"), QStringLiteral("Fe2O3")}
-                                      : QStringList{source};
+        const QStringList parts = source == QLatin1String("FeO(t)") ? iron : QStringList{source};
         for (const QString& part : parts) {
             // The number of "FeO(t)/2" is no column.
             bool number = false;
@@ -232,12 +279,12 @@ TableColumnList granite_columns(const std::vector<PanelVariables>& panels, Sourc
 
 }  // namespace
 
-TableColumnList _generic_xy_columns(const QString& x_variable, const QString& y_variable)
+TableColumnList _generic_xy_columns(const QString& x_variable, const QString& y_variable, const QStringList& iron)
 {
     TableColumnList columns;
     QSet<QString> seen;
     for (const QString& variable : {x_variable, y_variable}) {
-        const QStringList sources = _variable_sources(variable);
+        const QStringList sources = _variable_sources(variable, iron);
         add_sources(columns, seen, sources);
         if (seen.contains(variable)) continue;
         columns.push_back(derived_column(variable, variable, sources, [variable](const Sample& s) {
@@ -261,7 +308,7 @@ TableColumnList _custom_template_columns(const CustomDiagramTemplate* custom_tem
     for (const QString& variable : variables) {
         const QString name = _project_variable_name(variable, project);
         if (name.isEmpty() || seen.contains(name)) continue;
-        const QStringList sources = _variable_sources(name);
+        const QStringList sources = _variable_sources(name, _total_iron_sources(project));
         const ColumnKind kind = sources == QStringList{name} ? ColumnKind::Raw : ColumnKind::Derived;
         columns.push_back({name, name, kind, sources, [name](const Sample& s) { return _generic_variable_value(s, name); }});
         seen.insert(name);
@@ -269,7 +316,7 @@ TableColumnList _custom_template_columns(const CustomDiagramTemplate* custom_tem
     return columns;
 }
 
-TableColumnList _matrix_xy_columns(const std::vector<PanelVariables>& panels)
+TableColumnList _matrix_xy_columns(const std::vector<PanelVariables>& panels, const QStringList& iron)
 {
     TableColumnList columns;
     QSet<QString> seen;
@@ -278,8 +325,7 @@ TableColumnList _matrix_xy_columns(const std::vector<PanelVariables>& panels)
             if (seen.contains(variable)) continue;
             seen.insert(variable);
             if (variable == QLatin1String("FeO(t)"))
-                columns.push_back(derived_column(QStringLiteral("MajorOxide:FeO(t)"), variable,
-                                                 {QStringLiteral("FeO"), QStringLiteral("Fe2O3")},
+                columns.push_back(derived_column(QStringLiteral("MajorOxide:FeO(t)"), variable, iron,
                                                  [](const Sample& s) { return major_oxide_value(s, QStringLiteral("FeO(t)")); }));
             else
                 columns.push_back(raw_column(variable));
@@ -287,9 +333,12 @@ TableColumnList _matrix_xy_columns(const std::vector<PanelVariables>& panels)
     return columns;
 }
 
-TableColumnList _whalen_matrix_columns(const std::vector<PanelVariables>& panels)
+TableColumnList _whalen_matrix_columns(const std::vector<PanelVariables>& panels, const QStringList& iron)
 {
-    return granite_columns(panels, whalen_variable_sources, [](const QString& variable, const QStringList& sources) {
+    const auto sources_of = [&](const QString& variable) {
+        return with_total_iron_sources(whalen_variable_sources(variable), iron);
+    };
+    return granite_columns(panels, sources_of, [](const QString& variable, const QStringList& sources) {
         return derived_column(QStringLiteral("Whalen:") + variable, variable, sources,
                               [variable](const Sample& s) { return whalen_variable_value(s, variable); });
     });
@@ -307,12 +356,14 @@ TableColumnList _pearce_granite_matrix_columns(const std::vector<PanelVariables>
 }
 
 TableColumnList _frost_matrix_columns(const QString& diagram_type, const std::vector<PanelVariables>& panels,
-                                      const QString& iron_mode, bool missing_p2o5_as_zero)
+                                      const QString& iron_mode, bool missing_p2o5_as_zero, const QStringList& iron)
 {
     const QString mode = diagram_type == QLatin1String("FROST_2001_MATRIX") ? iron_mode : FROST_IRON_TOTAL;
     const QString flag = missing_p2o5_as_zero ? QStringLiteral("1") : QStringLiteral("0");
     return granite_columns(
-        panels, [&](const QString& variable) { return frost_variable_sources(variable, mode); },
+        panels,
+        // The ferrous mode's Fe-number names FeO alone, which stays as it is.
+        [&](const QString& variable) { return with_total_iron_sources(frost_variable_sources(variable, mode), iron); },
         [&](const QString& variable, const QStringList& sources) {
             const FrostOptions options{mode, missing_p2o5_as_zero};
             return derived_column(QStringLiteral("Frost:") + variable + u':' + mode + u':' + flag, variable, sources,
@@ -630,13 +681,15 @@ TableColumnList get_active_diagram_table_columns(const QString& diagram_type, co
     if (diagram_type == QLatin1String("GENERIC_XY")) {
         // The page's configuration, or the default one's variables.
         if (const auto* config = std::any_cast<GenericXYConfig>(&diagram_state))
-            return _generic_xy_columns(config->x_variable, config->y_variable);
-        return _generic_xy_columns(QStringLiteral("SiO2"), QStringLiteral("MgO"));
+            return _generic_xy_columns(config->x_variable, config->y_variable, _total_iron_sources(project));
+        return _generic_xy_columns(QStringLiteral("SiO2"), QStringLiteral("MgO"), _total_iron_sources(project));
     }
     // Harker and Fenner list their whole panel table whatever the page shows; the
     // granite diagrams list the panels the page shows.
-    if (diagram_type == HARKER_MATRIX_TYPE) return _matrix_xy_columns(panel_variables(HARKER_PANELS()));
-    if (diagram_type == FENNER_MATRIX_TYPE) return _matrix_xy_columns(panel_variables(FENNER_PANELS()));
+    if (diagram_type == HARKER_MATRIX_TYPE)
+        return _matrix_xy_columns(panel_variables(HARKER_PANELS()), _total_iron_sources(project));
+    if (diagram_type == FENNER_MATRIX_TYPE)
+        return _matrix_xy_columns(panel_variables(FENNER_PANELS()), _total_iron_sources(project));
     const bool whalen = diagram_type == WHALEN_1987_MATRIX_TYPE;
     const bool pearce_granite = diagram_type == PEARCE_1984_GRANITE_MATRIX_TYPE;
     const bool frost = diagram_type == FROST_2001_MATRIX_TYPE || diagram_type == FROST_FROST_2008_MATRIX_TYPE;
@@ -644,9 +697,10 @@ TableColumnList get_active_diagram_table_columns(const QString& diagram_type, co
         const MatrixXYConfig defaults;
         const MatrixXYConfig& config = config_or_default(diagram_state, defaults);
         const std::vector<PanelVariables> panels = panel_variables(selected_matrix_panels(diagram_type, &config));
-        if (whalen) return _whalen_matrix_columns(panels);
+        if (whalen) return _whalen_matrix_columns(panels, _total_iron_sources(project));
         if (pearce_granite) return _pearce_granite_matrix_columns(panels);
-        return _frost_matrix_columns(diagram_type, panels, config.iron_mode, config.missing_p2o5_as_zero);
+        return _frost_matrix_columns(diagram_type, panels, config.iron_mode, config.missing_p2o5_as_zero,
+                                     _total_iron_sources(project));
     }
     if (diagram_type == kCustomTemplateType || custom_template)
         return _custom_template_columns(custom_template, project);
@@ -706,6 +760,7 @@ size_t TableColumnContextKeyHash::operator()(const TableColumnContextKey& key) c
     list(key.stiff_signature);
     list(key.piper_signature);
     list(key.qfr_signature);
+    list(key.total_iron_sources);
     mix(key.show_normalized_values);
     mix(key.sync_table_columns);
     list(key.afm_iron_columns);
@@ -773,6 +828,13 @@ TableColumnContextKey make_table_column_context_key(const QString& diagram_type,
     key.show_normalized_values = options.show_normalized;
     key.sync_table_columns = options.sync_table_columns;
     if (diagram_type == kAfmType) key.afm_iron_columns = afm_iron_columns(project);
+    const bool names_total_iron = diagram_type == QLatin1String("GENERIC_XY") || diagram_type == HARKER_MATRIX_TYPE
+                                  || diagram_type == FENNER_MATRIX_TYPE || diagram_type == WHALEN_1987_MATRIX_TYPE
+                                  || diagram_type == FROST_2001_MATRIX_TYPE
+                                  || diagram_type == FROST_FROST_2008_MATRIX_TYPE
+                                  || diagram_type == kCustomTemplateType
+                                  || std::any_cast<CustomDiagramTemplate>(&diagram_state) != nullptr;
+    if (names_total_iron) key.total_iron_sources = _total_iron_sources(project);
     return key;
 }
 

@@ -106,23 +106,33 @@ private:
 };
 
 // --- builders of variable-driven diagrams ------------------------------------------------------------
-// The measured variables a variable text is computed from, under canonical names.
-QStringList _variable_sources(const QString& variable);
+// The stored iron columns total iron is read from, for the project's samples by the
+// total-iron rule, in the order FeO, FeOT, Fe2O3, Fe2O3T; FeO and Fe2O3 while no sample
+// holds iron (the builders' default).
+QStringList _total_iron_sources(const Project& project);
+const QStringList& _default_total_iron_sources();
+// The measured variables a variable text is computed from, under canonical names;
+// total iron stands for `iron`.
+QStringList _variable_sources(const QString& variable, const QStringList& iron = _default_total_iron_sources());
 // The form of a variable's name under which the project's samples store it.
 QString _project_variable_name(const QString& variable, const Project& project);
 
 // One panel of a matrix diagram as the builders read it: its X and Y variables.
 using PanelVariables = std::pair<QString, QString>;
 
-TableColumnList _generic_xy_columns(const QString& x_variable, const QString& y_variable);
+TableColumnList _generic_xy_columns(const QString& x_variable, const QString& y_variable,
+                                    const QStringList& iron = _default_total_iron_sources());
 TableColumnList _custom_template_columns(const CustomDiagramTemplate* custom_template, const Project& project);
-TableColumnList _matrix_xy_columns(const std::vector<PanelVariables>& panels);
-TableColumnList _whalen_matrix_columns(const std::vector<PanelVariables>& panels);
+TableColumnList _matrix_xy_columns(const std::vector<PanelVariables>& panels,
+                                   const QStringList& iron = _default_total_iron_sources());
+TableColumnList _whalen_matrix_columns(const std::vector<PanelVariables>& panels,
+                                       const QStringList& iron = _default_total_iron_sources());
 TableColumnList _pearce_granite_matrix_columns(const std::vector<PanelVariables>& panels);
 // `panels` are the panels the page shows; the iron mode is the configuration's on the
 // Frost (2001) diagram and "total" on the other Frost diagram.
 TableColumnList _frost_matrix_columns(const QString& diagram_type, const std::vector<PanelVariables>& panels,
-                                      const QString& iron_mode, bool missing_p2o5_as_zero);
+                                      const QString& iron_mode, bool missing_p2o5_as_zero,
+                                      const QStringList& iron = _default_total_iron_sources());
 TableColumnList _multielement_columns(const QStringList& elements, const NormalizationTable& normalization,
                                       const QString& suffix, bool show_normalized);
 
@@ -190,6 +200,9 @@ struct TableColumnContextKey {
     // The iron columns beyond FeO that AFM's F reads in some sample ("FeOT", "Fe2O3",
     // "Fe2O3T"): each adds a raw column to the AFM table.
     QStringList afm_iron_columns;
+    // The stored iron columns total iron is read from ("FeO", "FeOT", ...), on the pages
+    // that name them as the sources of FeO(t) and the variables made from it.
+    QStringList total_iron_sources;
 
     bool operator==(const TableColumnContextKey&) const = default;
 };
