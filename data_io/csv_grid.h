@@ -46,6 +46,9 @@ struct CsvGrid {
     QStringList warnings;
     // The header's line: blank lines above it are passed over.
     std::int64_t header_line = 1;
+    // The line of each row, when blank lines lie between rows (else each row's line
+    // follows the header's).
+    std::vector<std::int64_t> row_numbers;
 
     CsvGrid() = default;
     // Moving keeps every list's storage, so the row pointers stay good; a copy's

@@ -2,9 +2,11 @@
 // as they are read, and the table or grid built from them.
 
 #include "data_io/csv_grid.h"
+#include "data_io/field_normalization.h"
 #include "data_io/csv_reader.h"
 #include "data_io/header_recognition.h"
 #include "data_io/import_rows.h"
+#include "data_io/missing_values.h"
 #include "data_io/unheaded_columns.h"
 
 #include "core/errors.h"
@@ -824,6 +826,9 @@ void warn_lines_above_header(std::int64_t lines, bool title, QStringList& warnin
 struct HeaderPlace {
     std::int64_t records_before = 0;  // records passed over before the header
     bool below_title = false;         // whether one of them held text
+    // Whether the first filled line is a record: the file has no header row, and its
+    // columns are named by their place ("Column 1", ...).
+    bool headerless = false;
     bool past_search = false;         // no line of the search names a column, and the file goes on
 };
 
@@ -860,20 +865,86 @@ int column_kind(const QString& text, ColumnKinds& kinds)
     return kind;
 }
 
-// How many cells of `line` name the column below them (see above); `below` is the
-// next filled line that does not repeat it. A variable's name over another variable's
-// name is a value among names ("Ca" over "Mg"); a sample's name that reads like a
-// mineral ("A") still stands under its header.
-std::size_t columns_named(const QStringList& line, const QStringList& below, ColumnKinds& kinds)
+// How many cells of line `k` name the column below them (see above). What stands below
+// a cell is the next filled cell of its column, on a line that does not repeat line
+// `k`: an empty cell of one record says nothing about the column. A variable's name over
+// another variable's name or a word is a value among names ("Ca" over "Mg"); a missing-value mark
+// below ("NA", "n.d.") is a value, whatever element it also spells; a sample's name that
+// reads like a mineral ("A") still stands under its header.
+std::size_t columns_named(const std::vector<QStringList>& records, std::size_t k, ColumnKinds& kinds)
 {
+    const QStringList& line = records[k];
     std::size_t named = 0;
-    for (qsizetype k = 0; k < line.size(); ++k) {
-        const int kind = column_kind(line[k], kinds);
+    for (qsizetype c = 0; c < line.size(); ++c) {
+        const int kind = column_kind(line[c], kinds);
         if (kind == 0) continue;
-        if (k < below.size() && column_kind(below[k], kinds) == kind) continue;
+        const QString* below = nullptr;
+        for (std::size_t b = k + 1; b < records.size() && below == nullptr; ++b) {
+            const QStringList& next = records[b];
+            if (next.isEmpty() || next == line || c >= next.size() || next[c].isEmpty()) continue;
+            below = &next[c];
+        }
+        if (below != nullptr && !reads_as_missing_value(*below)) {
+            // A variable's name stands over its values, or over its unit: over a name or
+            // a word it is a value among names itself ("A" over "B").
+            if (kind == 2 && !parse_number_text(*below) && !unit_of_header_text(*below)) continue;
+            if (column_kind(*below, kinds) == kind) continue;
+        }
         ++named;
     }
     return named;
+}
+
+// Whether line `k` holds values of the columns that an earlier line names: under the
+// variables that line names (two at least), only numbers, below-detection values and
+// missing-value marks ("NA", "n.d.", "-", "<LOD"), one at least. Such a line is a
+// record, however many of its cells spell a known name ("NA" is sodium's symbol too),
+// and the header is never at or below it.
+bool reads_as_record_below(const std::vector<QStringList>& records, std::size_t first, std::size_t k,
+                           ColumnKinds& kinds)
+{
+    const QStringList& line = records[k];
+    for (std::size_t h = first; h < k; ++h) {
+        const QStringList& above = records[h];
+        if (above.isEmpty()) continue;
+        int variables = 0;
+        int values = 0;
+        bool other = false;
+        for (qsizetype c = 0; c < above.size() && !other; ++c) {
+            if (column_kind(above[c], kinds) != 2) continue;
+            ++variables;
+            if (c >= line.size() || line[c].isEmpty()) continue;
+            if (parse_number_text(line[c]) || reads_as_missing_value(line[c])) ++values;
+            else other = true;
+        }
+        if (!other && variables >= 2 && values >= 1) return true;
+    }
+    return false;
+}
+
+// Whether the first filled line is a record rather than a header: it names no column
+// at all, holds two numbers or more, and the next filled line holds numbers where it
+// does (a file written without its header row).
+bool reads_as_headerless(const std::vector<QStringList>& records, std::size_t first, ColumnKinds& kinds)
+{
+    const QStringList& line = records[first];
+    int numbers = 0;
+    for (const QString& text : line) {
+        if (column_kind(text, kinds) != 0) return false;
+        if (!text.isEmpty() && parse_number_text(text)) ++numbers;
+    }
+    if (numbers < 2) return false;
+    for (std::size_t b = first + 1; b < records.size(); ++b) {
+        const QStringList& next = records[b];
+        if (next.isEmpty()) continue;
+        if (!reads_as_values(next)) return false;
+        for (qsizetype c = 0; c < line.size(); ++c) {
+            if (line[c].isEmpty() || !parse_number_text(line[c])) continue;
+            if (c < next.size() && !next[c].isEmpty() && !parse_number_text(next[c])) return false;
+        }
+        return true;
+    }
+    return false;
 }
 
 HeaderPlace header_place(const QByteArray& bytes, const CsvDialect& dialect)
@@ -914,25 +985,25 @@ HeaderPlace header_place(const QByteArray& bytes, const CsvDialect& dialect)
     for (std::size_t k = first; k < records.size() && k < kTitleSearchRecords; ++k) {
         const QStringList& line = records[k];
         if (line.isEmpty()) continue;
-        if (reads_as_values(line)) {
+        if (reads_as_values(line) || (k > first && reads_as_record_below(records, first, k, kinds))) {
             values_seen = true;
             break;
         }
-        const QStringList* below = nullptr;
-        for (std::size_t b = k + 1; b < records.size() && below == nullptr; ++b)
-            if (!records[b].isEmpty() && records[b] != line) below = &records[b];
+        bool below = false;
+        for (std::size_t b = k + 1; b < records.size() && !below; ++b) below = !records[b].isEmpty() && records[b] != line;
         // A line with nothing under it names no column of values.
-        if (below == nullptr) break;
-        const std::size_t named = columns_named(line, *below, kinds);
+        if (!below) break;
+        const std::size_t named = columns_named(records, k, kinds);
         if (named > best_named) {
             best = k;
             best_named = named;
         }
     }
     if (best == first) {
-        // A title that runs past the search: its first line would be read as the header.
         HeaderPlace none;
-        none.past_search = !values_seen && records.size() == kRead
+        none.headerless = reads_as_headerless(records, first, kinds);
+        // A title that runs past the search: its first line would be read as the header.
+        none.past_search = !none.headerless && !values_seen && records.size() == kRead
                            && std::none_of(records[first].begin(), records[first].end(),
                                            [&](const QString& text) { return column_kind(text, kinds) != 0; });
         return none;
@@ -1014,6 +1085,45 @@ void point_rows_at_cells(CsvGrid& grid)
     grid.row_cells.resize(grid.rows, nullptr);
 }
 
+// The names of the columns of a file without a header row: their places.
+QStringList place_names(qsizetype width)
+{
+    QStringList names;
+    for (qsizetype k = 0; k < width; ++k) names.append(QStringLiteral("Column %1").arg(k + 1));
+    return names;
+}
+
+// The warning for a file whose first filled line is a record: no line was taken for
+// the header.
+QString headerless_warning(std::int64_t line, qsizetype width)
+{
+    return QStringLiteral("Line %1 names no columns and holds values like the lines below it: the file has no header "
+                          "row, so no record was taken for one. Its columns were named 'Column 1' to 'Column %2'.")
+        .arg(grouped_count(line))
+        .arg(grouped_count(width));
+}
+
+// The line of each row, from the rows read between blank lines: `blanks` holds, for
+// each blank line below the header, how many rows came before it. Empty when no blank
+// line lies between two rows, so the rows' lines follow the header's.
+std::vector<std::int64_t> row_lines_around_blanks(std::int64_t first_line, std::size_t rows,
+                                                  const std::vector<std::size_t>& blanks)
+{
+    if (blanks.empty() || blanks.front() >= rows) return {};
+    std::vector<std::int64_t> lines;
+    lines.reserve(rows);
+    std::size_t blank = 0;
+    std::int64_t line = first_line;
+    for (std::size_t row = 0; row < rows; ++row) {
+        while (blank < blanks.size() && blanks[blank] <= row) {
+            ++line;
+            ++blank;
+        }
+        lines.push_back(line++);
+    }
+    return lines;
+}
+
 // The grid of a file's checked text.
 CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& dialect)
 {
@@ -1043,9 +1153,14 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
     std::vector<qsizetype> positions;  // record position of each key
     UnheadedRecordColumns unheaded{QStringList()};
     // A data record's cells under the keys, after `cells`.
+    std::vector<std::size_t> blanks;  // of the rows read in one run (see row_lines_around_blanks)
     const auto add_record = [&](CsvGrid::Cells& cells, std::size_t& rows, UnheadedRecordColumns& left_out,
-                                const std::string& unescaped, const std::vector<Cell>& record) {
-        if (record.empty()) return;  // blank line
+                                const std::string& unescaped, const std::vector<Cell>& record,
+                                std::vector<std::size_t>& blank_lines_seen) {
+        if (record.empty()) {  // blank line
+            blank_lines_seen.push_back(rows);
+            return;
+        }
         left_out.note(grid.bytes, unescaped, record);
         const qsizetype record_size = static_cast<qsizetype>(record.size());
         // Short records are padded to the header's width; the padding is what a
@@ -1067,7 +1182,12 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
             }
             have_header = true;
             QStringList trimmed_header;
-            for (const CsvGrid::Cell& h : record) trimmed_header.append(detail::trimmed(cell_text(grid.bytes, grid.unescaped, h)));
+            if (place.headerless) {
+                trimmed_header = place_names(static_cast<qsizetype>(record.size()));
+            } else {
+                for (const CsvGrid::Cell& h : record)
+                    trimmed_header.append(detail::trimmed(cell_text(grid.bytes, grid.unescaped, h)));
+            }
             header = unique_header_names(trimmed_header, grid.warnings);
             for (qsizetype k = 0; k < header.size(); ++k) {
                 if (header[k].isEmpty()) continue;
@@ -1075,6 +1195,8 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
                 positions.push_back(k);
             }
             unheaded = UnheadedRecordColumns(header);
+            // A file without a header row keeps its first record as a row.
+            if (place.headerless) add_record(grid.cells, grid.rows, unheaded, grid.unescaped, record, blanks);
             // A file read in pieces keeps only its header's line here: each piece takes
             // room of its own below.
             if (!in_one_run) return;
@@ -1088,7 +1210,16 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
             if (width > 0 && lines <= room_bound / width) grid.cells.reserve(lines * width);
             return;
         }
-        add_record(grid.cells, grid.rows, unheaded, grid.unescaped, record);
+        add_record(grid.cells, grid.rows, unheaded, grid.unescaped, record, blanks);
+    };
+    // The warnings about the lines above the first row, and the rows' lines.
+    const auto finish = [&]() {
+        if (place.headerless) grid.warnings.prepend(headerless_warning(blank_lines + 1, header.size()));
+        else warn_lines_above_header(blank_lines, place.below_title, grid.warnings);
+        warn_header_past_search(place, grid.warnings);
+        warn_reading_notes(dialect, grid.warnings);
+        grid.header_line = place.headerless ? blank_lines : blank_lines + 1;
+        grid.row_numbers = row_lines_around_blanks(grid.header_line + 1, grid.rows, blanks);
     };
     if (in_one_run) {
         RowsInQuotes rows_in_quotes;
@@ -1100,10 +1231,7 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
         point_rows_at_cells(grid);
         warn_rows_in_quotes(path, grid.bytes, rows_in_quotes, grid.warnings);
         unheaded.columns.warn(grid.warnings);
-        warn_lines_above_header(blank_lines, place.below_title, grid.warnings);
-        warn_header_past_search(place, grid.warnings);
-        warn_reading_notes(dialect, grid.warnings);
-        grid.header_line = blank_lines + 1;
+        finish();
         return grid;
     }
     parse_csv(grid.bytes, 0, header_end, dialect, grid.unescaped, on_record);
@@ -1120,6 +1248,7 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
         std::size_t rows = 0;
         UnheadedRecordColumns left_out;
         std::exception_ptr error;
+        std::vector<std::size_t> blanks = {};
     };
     std::vector<Piece> read;
     read.reserve(starts.size() - 1);
@@ -1138,7 +1267,7 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
             std::string unused;  // no quotes, so nothing is unescaped
             parse_csv(grid.bytes, starts[p], starts[p + 1], dialect, unused,
                       [&](const std::vector<Cell>& record) {
-                          add_record(read[p].cells, read[p].rows, read[p].left_out, unused, record);
+                          add_record(read[p].cells, read[p].rows, read[p].left_out, unused, record, read[p].blanks);
                       });
         } catch (...) {
             read[p].error = std::current_exception();
@@ -1164,16 +1293,14 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
     // The pieces are kept as read: joining them would fault in and fill a second copy
     // of every cell.
     for (Piece& piece : read) {
+        for (const std::size_t before : piece.blanks) blanks.push_back(grid.rows + before);
         grid.rows += piece.rows;
         unheaded.columns.merge(piece.left_out.columns);
         grid.pieces.push_back(std::move(piece.cells));
     }
     point_rows_at_cells(grid);
     unheaded.columns.warn(grid.warnings);
-    warn_lines_above_header(blank_lines, place.below_title, grid.warnings);
-    warn_header_past_search(place, grid.warnings);
-    warn_reading_notes(dialect, grid.warnings);
-    grid.header_line = blank_lines + 1;
+    finish();
     return grid;
 }
 
@@ -1207,7 +1334,9 @@ QStringList header_keys_of_text(const QString& path, const QByteArray& bytes, co
             }
             if (records++ != 0) return;
             QStringList trimmed;
-            for (const CsvGrid::Cell& cell : record) trimmed.append(detail::trimmed(cell_text(text, unescaped, cell)));
+            if (place.headerless) trimmed = place_names(static_cast<qsizetype>(record.size()));
+            else
+                for (const CsvGrid::Cell& cell : record) trimmed.append(detail::trimmed(cell_text(text, unescaped, cell)));
             QStringList warnings;
             for (const QString& key : unique_header_names(trimmed, warnings))
                 if (!key.isEmpty()) header.append(key);
@@ -1293,6 +1422,7 @@ ReadTable read_csv_table(const QString& path)
     UnheadedRecordColumns unheaded{QStringList()};
     RowsInQuotes rows_in_quotes;
     std::int64_t blank_lines = 0;  // before the header: blank, or a title's
+    std::int64_t line = 0;         // of the record at hand, from the header on
     const HeaderPlace place = header_place(bytes, dialect);
     try {
         parse_csv(bytes, dialect, unescaped, [&](const std::vector<CsvGrid::Cell>& record) {
@@ -1304,13 +1434,20 @@ ReadTable read_csv_table(const QString& path)
                 }
                 have_header = true;
                 QStringList trimmed_header;
-                for (const CsvGrid::Cell& h : record) trimmed_header.append(detail::trimmed(cell_text(bytes, unescaped, h)));
+                if (place.headerless) {
+                    trimmed_header = place_names(record_size);
+                } else {
+                    for (const CsvGrid::Cell& h : record)
+                        trimmed_header.append(detail::trimmed(cell_text(bytes, unescaped, h)));
+                }
                 header = unique_header_names(trimmed_header, table.warnings);
                 for (qsizetype k = 0; k < header.size(); ++k)
                     if (!header[k].isEmpty()) positions.push_back(k);
                 unheaded = UnheadedRecordColumns(header);
-                return;
+                line = place.headerless ? blank_lines : blank_lines + 1;
+                if (!place.headerless) return;
             }
+            ++line;
             if (record.empty()) return;  // blank line
             unheaded.note(bytes, unescaped, record);
             // The padding counted as the grid counts it: the keys a short record leaves empty.
@@ -1319,13 +1456,15 @@ ReadTable read_csv_table(const QString& path)
             for (qsizetype k : positions)
                 cells.push_back(k < record_size ? record[static_cast<std::size_t>(k)] : CsvGrid::Cell{CsvGrid::kMissing, 0});
             ++rows;
+            table.row_numbers.push_back(line);
         }, &rows_in_quotes);
     } catch (const UnclosedQuote& unclosed) {
         throw_unclosed_quote(path, bytes, unclosed);
     }
     warn_rows_in_quotes(path, bytes, rows_in_quotes, table.warnings);
     unheaded.columns.warn(table.warnings);
-    warn_lines_above_header(blank_lines, place.below_title, table.warnings);
+    if (place.headerless) table.warnings.prepend(headerless_warning(blank_lines + 1, header.size()));
+    else warn_lines_above_header(blank_lines, place.below_title, table.warnings);
     warn_header_past_search(place, table.warnings);
     warn_reading_notes(dialect, table.warnings);
     table.rows.reserve(rows);

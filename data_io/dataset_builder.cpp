@@ -7,6 +7,7 @@
 #include "data_io/cell_table.h"
 #include "data_io/censored_values.h"
 #include "data_io/header_recognition.h"
+#include "data_io/missing_values.h"
 #include "data_io/row_rules.h"
 #include "data_io/row_warnings.h"
 #include "data_io/sample_naming.h"
@@ -57,6 +58,7 @@ using detail::trimmed;
 using detail::mentions_km;
 using detail::reads_as_note;
 using detail::reads_as_statistics;
+using detail::may_read_as_statistics;
 using detail::reads_as_unit;
 using detail::reads_as_no_unit;
 using detail::RowWarning;
@@ -243,6 +245,8 @@ private:
         auto it = _arguments.column_sources.find(column);
         return it == _arguments.column_sources.end() ? column : it->second;
     }
+    // The warning for each other column whose header names the samples.
+    void warn_other_sample_columns();
 
     // A distance column needs "km" in its header or in one of its values; without it
     // the full test cannot answer yes, so it is skipped for speed. The values are
@@ -287,6 +291,13 @@ private:
     // Rows at the top of the table that are no sample: the header given again, or a row
     // of the columns' units ("mg/L", "µS/cm", "-"). Each is warned about.
     void find_head_rows();
+    // Rows among the records that are no sample: a summary statistic between groups of
+    // analyses, the header given again, and a table pasted under this one (its header and
+    // every row below it), each warned about by its row.
+    void find_rows_among_records();
+    // Whether a row that holds no number names the columns of another table: known
+    // names (two at least, a third of its cells) where the rows above hold numbers.
+    bool starts_another_table(std::size_t row) const;
     // Whether every filled cell of a row repeats its column's header (two at least).
     bool repeats_header(std::size_t row) const;
     // The units of a row that gives the columns' units, in column order; empty for any
@@ -383,6 +394,7 @@ private:
     const DatasetFromRowsArguments& _arguments;
     const QString& _sheet_name;
     const QString _sheet_key;
+    const QString _generated_base;  // of the names made for rows without one
     const QString _path_text;
     const QString _file_name;
     const ImportOptions _options;
@@ -421,6 +433,9 @@ private:
     std::vector<std::int64_t> _supplied;  // summed over the threads
     std::size_t _notes_from = 0;
     std::size_t _data_from = 0;  // rows above it repeat the header or give units
+    std::size_t _tables_from = 0;  // another table starts here: no row from it on is read
+    std::vector<std::size_t> _left_out_rows;  // among the records, ascending
+    std::vector<std::size_t> _statistics_between;  // rows of statistics among the records
     std::int64_t _note_count = 0;
     QString _first_note;
     std::int64_t _statistics_count = 0;
@@ -443,6 +458,7 @@ DatasetBuilder::DatasetBuilder(CellTable& table, const DatasetFromRowsArguments&
       _arguments(arguments),
       _sheet_name(arguments.sheet_name),
       _sheet_key(arguments.sheet_name.isEmpty() ? arguments.dataset_name : arguments.sheet_name),
+      _generated_base(arguments.generated_names_base.isEmpty() ? _sheet_key : arguments.generated_names_base),
       _path_text(arguments.path ? *arguments.path : QString()),
       _file_name(arguments.path ? last_component(*arguments.path) : QString()),
       _options(arguments.options.value_or(ImportOptions{})),
@@ -629,6 +645,7 @@ bool DatasetBuilder::choose_identifier()
         warn(long_table_warning(*long_table));
     settle_column_units();
     if (_column_map.sample) warn(QStringLiteral("Detected sample column: ") + *_column_map.sample);
+    if (_column_map.sample) warn_other_sample_columns();
     for (const QString& note : _column_map.notes) warn(note);
     warn_missing_chemistry();
     for (const auto& [canonical, header] : _column_map.chemistry) {
@@ -742,6 +759,22 @@ void DatasetBuilder::settle_column_units()
         if (read.size() > 1) settled.chemistry_alternatives.insert_or_assign(canonical, read.mid(1));
     }
     _column_map = std::move(settled);
+}
+
+void DatasetBuilder::warn_other_sample_columns()
+{
+    // Another header that names the samples too (a well beside its laboratory number,
+    // "Sample" beside "Sample Name"): the first names them, the others are kept as
+    // text columns, as a variable given twice keeps its first column.
+    for (const QString& key : _table.keys()) {
+        const QString column = trimmed(key);
+        if (column.isEmpty() || column == *_column_map.sample || !names_a_column(column)) continue;
+        const ColumnMap map = detect_columns({column});
+        if (!map.sample || !map.chemistry.empty() || !map.text.empty() || !map.coordinates.empty()) continue;
+        warn(QStringLiteral("Column %1 also names the samples: it was kept as a text column, and the names were read "
+                            "from %2.")
+                 .arg(quoted_text(column), quoted_text(*_column_map.sample)));
+    }
 }
 
 void DatasetBuilder::warn_missing_chemistry()
@@ -1016,7 +1049,10 @@ void DatasetBuilder::build_samples()
     }
     _supplied.assign(_supplied_slots, 0);
     find_head_rows();
+    find_rows_among_records();
     find_notes();
+    // Statistics below the last analysis are counted with the notes.
+    while (!_left_out_rows.empty() && _left_out_rows.back() >= _notes_from) _left_out_rows.pop_back();
     advise_large_pages_for_heap_growth(row_count * (200 + 48 * _extra_template.size()) / workers, true);
     // Each block of rows goes to the next thread free, and writes its warnings into its
     // own list of `lists`; the first failure is raised here once every thread has stopped.
@@ -1160,12 +1196,14 @@ std::optional<QString> DatasetBuilder::row_name(RowWork& work, std::size_t row, 
     // Notes under the table and rows of nothing but separators give no sample, and are
     // counted rather than warned about one by one.
     if (row >= _notes_from || row < _data_from) return std::nullopt;
+    if (!_left_out_rows.empty() && std::binary_search(_left_out_rows.begin(), _left_out_rows.end(), row))
+        return std::nullopt;
     if (_generated_names) {
         if (row_is_blank(row)) {
             ++work.blank_rows;
             return std::nullopt;
         }
-        return generated_sample_name(_sheet_key, data_index);
+        return generated_sample_name(_generated_base, data_index);
     }
     identifier_text = _table.cell(row, _identifier_index, _identifier_column);
     if (!identifier_text.isEmpty()) {
@@ -1187,7 +1225,7 @@ std::optional<QString> DatasetBuilder::row_name(RowWork& work, std::size_t row, 
                                                    + QStringLiteral(": missing sample name."))});
         return std::nullopt;
     }
-    QString name = generated_sample_name(_sheet_key, data_index);
+    QString name = generated_sample_name(_generated_base, data_index);
     if (writes_warning(work, kReplacedIdentifierWarning, row))
         work.warnings->push_back({row, kReplacedIdentifierWarning,
                                   warning_text(QStringLiteral("Row ") + row_number(data_index)
@@ -1263,7 +1301,7 @@ void DatasetBuilder::find_notes()
     // names the samples is a note only when it reads as one: a name without values is a
     // sample still. Rows of summary statistics ("Average", "Sigma") among them are
     // passed over too, and counted apart.
-    const std::size_t row_count = _table.size();
+    const std::size_t row_count = _tables_from;
     _notes_from = row_count;
     std::size_t row = row_count;
     std::size_t first_note = row_count;
@@ -1303,6 +1341,161 @@ void DatasetBuilder::find_notes()
             for (const int position : _imported_positions)
                 if (!cell_is_empty(r, position)) _first_note = _table.cell(r, position, _table.keys()[position]);
         }
+    }
+}
+
+bool DatasetBuilder::starts_another_table(std::size_t row) const
+{
+    const QStringList& keys = _table.keys();
+    // The nearest row above that holds a number tells which columns hold numbers.
+    std::size_t above = row;
+    bool numbers_above = false;
+    while (above > _data_from && !numbers_above) {
+        --above;
+        for (const int position : _imported_positions)
+            if (!cell_is_empty(above, position)
+                && !std::isnan(parse_plain_number(trim_text(_table.cell(above, position, keys[position]))))) {
+                numbers_above = true;
+                break;
+            }
+    }
+    if (!numbers_above) return false;
+    int filled = 0;
+    int known = 0;
+    int over_numbers = 0;
+    for (const int position : _imported_positions) {
+        if (cell_is_empty(row, position)) continue;
+        ++filled;
+        const QString text = trim_text(_table.cell(row, position, keys[position]));
+        // A record of missing values ("NA", "n.d.") is a sample without results.
+        if (reads_as_missing_value(text)) return false;
+        if (!names_a_column(text)) continue;
+        const ColumnMap map = detect_columns({text});
+        if (!map.sample && map.chemistry.empty() && map.text.empty() && map.coordinates.empty()) continue;
+        // A name where the records hold names ("Ca" in a column of cations) is a value.
+        const bool over_number =
+            !cell_is_empty(above, position)
+            && !std::isnan(parse_plain_number(trim_text(_table.cell(above, position, keys[position]))));
+        if (!over_number && !map.sample) continue;
+        ++known;
+        if (over_number) ++over_numbers;
+    }
+    return known >= 2 && over_numbers >= 1 && 3 * known >= filled;
+}
+
+void DatasetBuilder::find_rows_among_records()
+{
+    const std::size_t row_count = _table.size();
+    _tables_from = row_count;
+    std::vector<std::size_t> statistics;
+    std::vector<std::size_t> headers;
+    const QStringList& keys = _table.keys();
+    // Each stretch of rows is surveyed on its own thread: its first row with a number
+    // that is no statistic, its rows of statistics, and its rows that hold no number
+    // (a header given again, another table's header, or a record of texts). Those are
+    // few, and are judged in row order below.
+    struct Stretch {
+        std::size_t first_number = std::numeric_limits<std::size_t>::max();
+        std::vector<std::size_t> statistics;
+        std::vector<std::size_t> without_number;
+    };
+    const std::size_t first_row = _data_from;
+    const std::size_t rows = row_count > first_row ? row_count - first_row : 0;
+    const std::size_t stretches = std::min<std::size_t>(
+        {std::max(1u, std::thread::hardware_concurrency()), 8, std::max<std::size_t>(rows / 65536, 1)});
+    std::vector<Stretch> surveyed(stretches);
+    run_parts_on_threads(stretches, [&](std::size_t part) {
+        Stretch& stretch = surveyed[part];
+        const std::size_t from = first_row + rows * part / stretches;
+        const std::size_t to = first_row + rows * (part + 1) / stretches;
+        for (std::size_t row = from; row < to; ++row) {
+            // The first filled cell of a row of statistics holds its label.
+            int first = -1;
+            bool number = false;
+            for (const int position : _imported_positions) {
+                // Read in place where the table keeps the bytes: most rows settle on
+                // their first cells without a text made.
+                if (const std::optional<std::string_view> bytes = _table.trimmed_bytes(row, position)) {
+                    if (bytes->empty()) continue;
+                    if (first < 0) first = position;
+                    const char c = bytes->front();
+                    // Text that starts with a letter is no number.
+                    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) continue;
+                    if (const std::optional<double> value = fast_plain_number_ascii(*bytes);
+                        value && std::isfinite(*value)) {
+                        number = true;
+                        break;
+                    }
+                } else {
+                    if (cell_is_empty(row, position)) continue;
+                    if (first < 0) first = position;
+                }
+                if (!std::isnan(parse_number(_table.cell(row, position, keys[position])))) {
+                    number = true;
+                    break;
+                }
+            }
+            if (first < 0) continue;
+            if (!number) {
+                stretch.without_number.push_back(row);
+                continue;
+            }
+            const std::optional<std::string_view> bytes = _table.trimmed_bytes(row, first);
+            const bool may = bytes ? may_read_as_statistics(*bytes)
+                                   : may_read_as_statistics(QStringView(_table.cell(row, first, keys[first])));
+            if (may && !statistics_label(row).isEmpty()) stretch.statistics.push_back(row);
+            else if (stretch.first_number > row) stretch.first_number = row;
+        }
+    });
+    // A statistic sums up the analyses above it: a first row named "Average" is a
+    // sample. A row without a number below the first analysis may start another table.
+    std::size_t first_number = std::numeric_limits<std::size_t>::max();
+    for (const Stretch& stretch : surveyed) first_number = std::min(first_number, stretch.first_number);
+    for (const Stretch& stretch : surveyed) {
+        if (_tables_from != row_count) break;
+        std::size_t s = 0;
+        for (const std::size_t row : stretch.without_number) {
+            for (; s < stretch.statistics.size() && stretch.statistics[s] < row; ++s)
+                if (stretch.statistics[s] > first_number) statistics.push_back(stretch.statistics[s]);
+            if (row < first_number) continue;
+            if (repeats_header(row)) {
+                headers.push_back(row);
+                continue;
+            }
+            if (starts_another_table(row)) {
+                _tables_from = row;
+                break;
+            }
+        }
+        if (_tables_from != row_count) break;
+        for (; s < stretch.statistics.size(); ++s)
+            if (stretch.statistics[s] > first_number) statistics.push_back(stretch.statistics[s]);
+    }
+    // Rows of statistics at the table's end are the notes' (find_notes); those among
+    // the records are named here, once the notes are known.
+    std::merge(statistics.begin(), statistics.end(), headers.begin(), headers.end(), std::back_inserter(_left_out_rows));
+    for (const std::size_t row : headers) warn(repeated_header_row_warning(row_number(static_cast<std::int64_t>(row) + 1)));
+    _statistics_between = std::move(statistics);
+    if (_tables_from == row_count) return;
+    const std::int64_t first_line = row_number_of(static_cast<std::int64_t>(_tables_from) + 1);
+    const std::int64_t last_line = row_number_of(static_cast<std::int64_t>(row_count));
+    if (_sheet_name.isEmpty()) {
+        warn(first_line == last_line
+                 ? QStringLiteral("Line %1 holds another table's header and was not read under the first table's "
+                                  "header.")
+                       .arg(first_line)
+                 : QStringLiteral("Lines %1 to %2 hold another table under its own header and were not read under "
+                                  "the first table's header.")
+                       .arg(first_line)
+                       .arg(last_line));
+    } else {
+        warn(first_line == last_line
+                 ? QStringLiteral("Row %1 holds another table's header and was not read under this table's header.")
+                       .arg(first_line)
+                 : QStringLiteral("Rows %1 to %2 hold another table under its own header and were not read under "
+                                  "this table's header.")
+                       .arg(first_line)
+                       .arg(last_line));
     }
 }
 
@@ -1347,12 +1540,14 @@ QStringList DatasetBuilder::units_of_row(std::size_t row) const
     QStringList units;
     int unit_cells = 0;
     int other_cells = 0;
+    int chemistry_units = 0;
     for (const int position : _imported_positions) {
         if (cell_is_empty(row, position) || position == _identifier_index) continue;
         const QString text = trim_text(_table.cell(row, position, keys[position]));
         if (!std::isnan(parse_number(text))) return {};
         if (reads_as_unit(text)) {
             ++unit_cells;
+            if (chemistry.contains(position)) ++chemistry_units;
             if (!units.contains(text)) units.append(text);
         } else if (reads_as_no_unit(text)) {
             ++unit_cells;
@@ -1363,7 +1558,10 @@ QStringList DatasetBuilder::units_of_row(std::size_t row) const
             ++other_cells;
         }
     }
-    if (units.isEmpty() || unit_cells < other_cells) return {};
+    if (units.isEmpty()) return {};
+    // Where the variables' cells give units, the row gives units whatever its other
+    // columns hold ("m" under the coordinates, a word under a text column).
+    if (chemistry_units == 0 && unit_cells < other_cells) return {};
     return units;
 }
 
@@ -1461,7 +1659,7 @@ void DatasetBuilder::warn_failed_formula_rows(const std::vector<std::unique_ptr<
 void DatasetBuilder::warn_left_out_rows(std::int64_t blank_rows)
 {
     // Blank rows among the notes are blank rows too.
-    const std::size_t row_count = _table.size();
+    const std::size_t row_count = _tables_from;
     for (std::size_t r = _notes_from; r < row_count; ++r)
         if (row_is_blank(r)) ++blank_rows;
     if (blank_rows == 1)
@@ -1475,6 +1673,26 @@ void DatasetBuilder::warn_left_out_rows(std::int64_t blank_rows)
         warn(QStringLiteral("%1 rows below the last analysis hold a single text and were read as notes, not samples; the "
                             "first: %2.")
                  .arg(grouped_digits(_note_count), quoted_text(_first_note)));
+    // Statistics among the analyses (an average under each group), named by their rows.
+    constexpr std::size_t kStatisticsNamed = 5;
+    std::size_t named = 0;
+    std::int64_t more = 0;
+    std::size_t last_more = 0;
+    for (const std::size_t r : _statistics_between) {
+        if (r >= _notes_from) break;
+        if (named < kStatisticsNamed) {
+            ++named;
+            warn(QStringLiteral("Row %1 gives a summary statistic (%2) and was not read as a sample.")
+                     .arg(row_number(static_cast<std::int64_t>(r) + 1), quoted_text(statistics_label(r))));
+        } else {
+            ++more;
+            last_more = r;
+        }
+    }
+    if (more > 0)
+        warn(QStringLiteral("… and %1 more rows of summary statistics among the analyses were not read as samples, up "
+                            "to row %2.")
+                 .arg(grouped_digits(more), row_number(static_cast<std::int64_t>(last_more) + 1)));
     if (_statistics_count == 1)
         warn(QStringLiteral("1 row below the last analysis gives a summary statistic and was skipped: %1.")
                  .arg(quoted_text(_first_statistics)));

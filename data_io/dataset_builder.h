@@ -55,6 +55,10 @@ struct DatasetFromRowsArguments {
     QSet<QString> columns_kept_apart = {};
     OrderedMap<QString, QString> column_units = {};
     OrderedMap<QString, QString> column_sources = {};
+    // What the names made for rows without one start with; empty: the sheet key. A
+    // table stacked under another on one sheet takes its dataset's own name, so that no
+    // two datasets of the sheet hand out the same names.
+    QString generated_names_base = {};
 };
 
 // Builds one dataset from a table. Raises InvalidValueError only for an unknown

@@ -97,7 +97,8 @@ std::vector<Dataset> datasets_of_grid(const QString& path, const CsvGrid& grid, 
                                                  .sheet_name = QString(),
                                                  .options = options,
                                                  .leading_warnings = grid.warnings,
-                                                 .first_row_number = grid.header_line + 1});
+                                                 .first_row_number = grid.header_line + 1,
+                                                 .row_numbers = grid.row_numbers});
     std::vector<Dataset> out;
     out.push_back(std::move(dataset));
     return out;

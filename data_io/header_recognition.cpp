@@ -709,14 +709,16 @@ QString key_of_other_forms(const QString& header, const QString& key)
 
 namespace {
 
-// A header written with an operator of calculus ("∆S/R", "√Ti", "∑REE") names a
-// quantity computed from others: the letters its key keeps ("sr") name no variable.
-// Minus and plus signs, of an ion's charge too ("Cl⁻"), are no such mark.
+// A header written with an operator of calculus ("∆S/R", "√Ti") names a quantity
+// computed from others: the letters its key keeps ("sr") name no variable. Minus and
+// plus signs, of an ion's charge too ("Cl⁻"), are no such mark; nor is the summation
+// sign, which is read as the capital sigma of a total ("∑FeO" is ΣFeO, "∑REE" names
+// no variable either way).
 bool written_as_a_formula(const QString& header)
 {
     for (QChar c : header) {
         const char16_t u = c.unicode();
-        if (u == 0x2202 || u == 0x2206 || u == 0x220F || u == 0x2211 || u == 0x221A || u == 0x222B) return true;
+        if (u == 0x2202 || u == 0x2206 || u == 0x220F || u == 0x221A || u == 0x222B) return true;
     }
     return false;
 }

@@ -152,7 +152,8 @@ QStringList header_warnings(const SheetGrid& sheet, const ImportRecipe& recipe,
 
 }  // namespace
 
-Dataset _dataset_from_recipe(const QString& path, const SheetGrid& sheet, const ImportRecipe& recipe, bool date_1904)
+Dataset _dataset_from_recipe(const QString& path, const SheetGrid& sheet, const ImportRecipe& recipe, bool date_1904,
+                             const QString& generated_names_base)
 {
     std::vector<const FieldImportRecipe*> active;
     for (const FieldImportRecipe& field : recipe.fields)
@@ -287,7 +288,8 @@ Dataset _dataset_from_recipe(const QString& path, const SheetGrid& sheet, const 
                                                      .row_numbers = std::move(row_numbers),
                                                      .columns_kept_apart = std::move(kept_apart),
                                                      .column_units = std::move(units),
-                                                     .column_sources = std::move(sources)});
+                                                     .column_sources = std::move(sources),
+                                                     .generated_names_base = generated_names_base});
     dataset.import_recipe = recipe.to_dict();
     for (const auto& [header, count] : uncached_counts)
         dataset.warnings.append(u'[' + recipe.sheet_name + QStringLiteral("] ") + QString::number(count)
@@ -328,7 +330,10 @@ std::vector<Dataset> import_excel_with_recipes(const QString& path, const std::v
             for (const QString& fault : faults) message += QStringLiteral("\n- ") + fault;
             throw ImportRecipeError(message);
         }
-        datasets.push_back(_dataset_from_recipe(path, *sheet, recipe, workbook.date_epoch.startsWith(u"1904")));
+        // A later table of the sheet names its records after its own dataset.
+        const QString base = spans.size() > 1 ? recipe.sheet_name + QStringLiteral(" (") + QString::number(spans.size()) + u')'
+                                              : QString();
+        datasets.push_back(_dataset_from_recipe(path, *sheet, recipe, workbook.date_epoch.startsWith(u"1904"), base));
         if (spans.size() > 1) {
             // A later table of the sheet is a dataset of its own name.
             Dataset& dataset = datasets.back();

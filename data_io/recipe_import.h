@@ -30,9 +30,10 @@ std::vector<Dataset> import_excel_with_recipes(const QString& path, const std::v
                                                const ImportExcelWithRecipesOptions& options = {});
 
 // The dataset of one recipe that passed validation against `sheet`.
-// `date_1904`: the workbook counts its dates from 1904.
+// `date_1904`: the workbook counts its dates from 1904. `generated_names_base`: what
+// names made for records without one start with (empty: the sheet's name).
 Dataset _dataset_from_recipe(const QString& path, const SheetGrid& sheet, const ImportRecipe& recipe,
-                             bool date_1904 = false);
+                             bool date_1904 = false, const QString& generated_names_base = {});
 // The value a cell contributes: literal value, or the stored result of a formula. A
 // formula without a stored result gives none when `allow_uncached`, else raises
 // ImportRecipeError "C7 contains a formula without a cached result.".

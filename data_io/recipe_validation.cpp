@@ -65,6 +65,37 @@ void name_alternative_chemistry_fields(const NormalizedSheetSchema& schema, Impo
     }
 }
 
+// Two fields of different headers that each name the samples (a well and its
+// laboratory number, "Sample" and "Sample Name"): the one the column detector takes, as
+// the CSV and quick roads take it, names the samples, and each other is proposed as a
+// text field under its own header, so the proposal does not refuse itself. The
+// dataset's warnings name the column kept apart. Headers written alike are numbered
+// below instead.
+void keep_one_identifier_field(const NormalizedSheetSchema& schema, ImportRecipe& recipe)
+{
+    std::vector<std::size_t> indices;
+    QStringList headers;
+    for (std::size_t i = 0; i < recipe.fields.size(); ++i) {
+        if (recipe.fields[i].ignored || recipe.fields[i].role != u"sample_identifier") continue;
+        const NormalizedField& field = schema.fields[i];
+        const QString header = trim_text(field.header_parts.isEmpty() ? field.display_name : field.header_parts.back());
+        if (headers.contains(header)) continue;
+        indices.push_back(i);
+        headers.append(header);
+    }
+    if (indices.size() < 2) return;
+    const std::optional<QString> chosen = detect_columns(headers).sample;
+    qsizetype kept = chosen ? headers.indexOf(*chosen) : 0;
+    if (kept < 0) kept = 0;
+    for (qsizetype k = 0; k < headers.size(); ++k) {
+        if (k == kept) continue;
+        FieldImportRecipe& field = recipe.fields[indices[static_cast<std::size_t>(k)]];
+        field.role = QStringLiteral("auxiliary");
+        field.target_name = schema.fields[indices[static_cast<std::size_t>(k)]].display_name;
+        field.uncached_formula_handling = QStringLiteral("missing");
+    }
+}
+
 // Whether the proposal names `field` by its own header text: no identifier, no variable.
 bool named_by_header(const NormalizedField& field)
 {
@@ -181,6 +212,7 @@ ImportRecipe import_recipe_from_schema(const NormalizedSheetSchema& schema,
         recipe.fields.push_back(std::move(out));
     }
     name_alternative_chemistry_fields(schema, recipe);
+    keep_one_identifier_field(schema, recipe);
     number_repeated_header_targets(schema, recipe);
     recipe.generate_sample_identifiers = generate_sample_identifiers.value_or(
         schema.sample_identifier_field() == nullptr && !schema.proposed_identifier_position);

@@ -39,6 +39,7 @@
 #include <thread>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace varonite {
 
@@ -70,7 +71,9 @@ bool reads_as_note(const QString& text)
 // writes under its analyses ("Minimum", "Average", "Mean", "Std. dev.", "2σ", "RSD").
 // One list for every road; the text is compared by its letters and digits, so "Std.
 // dev.", "Std dev" and "STD-DEV" read alike, and so do "%RSD" and "RSD (%)".
-bool reads_as_statistics(const QString& text)
+namespace {
+
+const QSet<QString>& statistics_labels()
 {
     static const QSet<QString> labels = [] {
         QSet<QString> out;
@@ -84,8 +87,71 @@ bool reads_as_statistics(const QString& text)
             out.insert(QString::fromUtf16(label));
         return out;
     }();
+    return labels;
+}
+
+}  // namespace
+
+bool reads_as_statistics(const QString& text)
+{
     const QString key = normalize_column(text.trimmed());
-    return !key.isEmpty() && labels.contains(key);
+    return !key.isEmpty() && statistics_labels().contains(key);
+}
+
+namespace {
+
+// The statistics labels written in ASCII, sorted, for a look-up without making a text.
+const std::vector<std::string>& ascii_statistics_labels()
+{
+    static const std::vector<std::string> labels = [] {
+        std::vector<std::string> out;
+        for (const QString& label : statistics_labels()) {
+            bool ascii = true;
+            for (const QChar c : label) ascii = ascii && c.unicode() < 0x80;
+            if (ascii) out.push_back(label.toStdString());
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }();
+    return labels;
+}
+
+// Whether the letters and digits of a text, lower-cased, may form a label: `next`
+// hands out the text's characters (UTF-16 units or bytes) until it returns 0.
+template <class Next>
+bool may_be_label(Next next)
+{
+    char key[24];
+    std::size_t size = 0;
+    for (char32_t c = next(); c != 0; c = next()) {
+        if (c >= 0x80) return true;
+        if ((c >= U'a' && c <= U'z') || (c >= U'0' && c <= U'9')) key[size++] = static_cast<char>(c);
+        else if (c >= U'A' && c <= U'Z') key[size++] = static_cast<char>(c + 32);
+        else continue;
+        if (size == sizeof key) return false;
+    }
+    const std::vector<std::string>& labels = ascii_statistics_labels();
+    const std::string_view wanted(key, size);
+    return size > 0 && std::binary_search(labels.begin(), labels.end(), wanted,
+                                          [](std::string_view a, std::string_view b) { return a < b; });
+}
+
+}  // namespace
+
+bool may_read_as_statistics(QStringView text)
+{
+    qsizetype at = 0;
+    return may_be_label([&]() -> char32_t { return at < text.size() ? text[at++].unicode() : 0; });
+}
+
+bool may_read_as_statistics(std::string_view bytes)
+{
+    std::size_t at = 0;
+    return may_be_label([&]() -> char32_t {
+        if (at >= bytes.size()) return 0;
+        const auto u = static_cast<unsigned char>(bytes[at++]);
+        return u == 0 ? U' ' : char32_t(u);
+    });
 }
 
 // Whether a text is a unit a laboratory writes under a column's header ("mg/L",
@@ -99,7 +165,8 @@ bool reads_as_unit(const QString& text)
               u"\u03bcg/g", u"ug/g", u"\u00b5g/kg", u"ug/kg", u"ng/l", u"ng/g", u"meq/l", u"mmol/l", u"\u00b5mol/l",
               u"umol/l", u"mol/l", u"mmol/kg", u"mol/kg", u"ppm", u"ppb", u"ppt", u"%", u"wt%", u"wt.%", u"wt", u"pct",
               u"mol%", u"at%", u"vol%", u"\u2030", u"permil", u"\u00b5s/cm", u"\u03bcs/cm", u"us/cm", u"ms/cm",
-              u"s/m", u"ms/m", u"\u00b5mhos/cm", u"umhos/cm", u"umho/cm", u"\u00b0c", u"\u00bac", u"degc", u"ntu",
+              u"s/m", u"ms/m", u"m", u"cm", u"mm", u"km", u"ft", u"masl", u"m.a.s.l.", u"mbgl", u"m.b.g.l.",
+              u"\u00b0", u"deg", u"l/s", u"m3/d", u"m\u00b3/d", u"\u00b5mhos/cm", u"umhos/cm", u"umho/cm", u"\u00b0c", u"\u00bac", u"degc", u"ntu",
               u"mv", u"su", u"s.u.", u"phunits", u"units", u"mg/lascaco3", u"mg/lcaco3", u"mgcaco3/l", u"cps", u"cpm"})
             out.insert(QString::fromUtf16(unit));
         return out;

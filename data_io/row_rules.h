@@ -5,8 +5,10 @@
 // identifier proposal leaves them out of its survey.
 
 #include <QString>
+#include <QStringView>
 
 #include <cstddef>
+#include <string_view>
 
 namespace varonite::detail {
 
@@ -17,6 +19,11 @@ class CellTable;
 bool reads_as_note(const QString& text);
 // Whether a text names a summary statistic ("Minimum", "Average", "Sigma", "Std").
 bool reads_as_statistics(const QString& text);
+// Whether a cell's bytes may name a summary statistic: false settles that they do not,
+// without making a text (a million sample names are passed over so); true sends the
+// caller to reads_as_statistics.
+bool may_read_as_statistics(std::string_view bytes);
+bool may_read_as_statistics(QStringView text);
 // Whether a text is a unit written under a column's header ("mg/L", "µS/cm", "wt%").
 bool reads_as_unit(const QString& text);
 // Whether a text stands for no unit in a row of units ("-").

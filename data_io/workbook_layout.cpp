@@ -1,4 +1,5 @@
 #include "data_io/workbook_layout.h"
+#include "data_io/missing_values.h"
 
 #include "core/errors.h"
 #include "core/number_text.h"
@@ -399,40 +400,18 @@ void mark_text_data(std::vector<std::vector<std::uint8_t>>& header_flags, std::s
             if ((header_flags[k][i] & kChemistry) == 0) continue;
             std::size_t texts = 0;
             bool number = false;
+            // Whether the next filled cell names a variable too ("Ca" over "Na").
+            std::optional<bool> next_names;
             for (std::size_t next = k + 1; next < header_flags.size() && next <= k + TEXT_DATA_LOOKAHEAD; ++next) {
                 const std::uint8_t flags = header_flags[next][i];
                 if ((flags & kNumber) != 0) number = true;
                 else if ((flags & kNonblank) != 0 && (flags & kMissing) == 0) ++texts;
+                if (!next_names && (flags & kNonblank) != 0)
+                    next_names = (flags & (kChemistry | kMissing)) == kChemistry;
             }
-            if (!number && texts >= 2) header_flags[k][i] |= kInTextData;
+            if (!number && (texts >= 2 || next_names.value_or(false))) header_flags[k][i] |= kInTextData;
         }
     }
-}
-
-// Whether a cell text is one of the ways analyses write a value that was not measured
-// or lies below detection: "n.d.", "bdl", "b.d.l.", "n/a", "-", "<0.01". Such a text
-// is data, whatever header it also spells.
-bool reads_as_missing_value(QStringView shown)
-{
-    const QString text = trim_text(shown.toString());
-    // Written as the element symbols they also spell, these are headers.
-    if (text.isEmpty() || text == u"Nd" || text == u"Na") return false;
-    if (text.startsWith(u'<')) {
-        const QString limit = trim_text(text.mid(1)).replace(u',', u'.');
-        bool ok = false;
-        limit.toDouble(&ok);
-        return ok;
-    }
-    QString key;
-    for (QChar c : text) {
-        if (c.isLetterOrNumber()) key.append(c.toLower());
-        else if (c != u'.' && c != u'/' && c != u'_' && c != u'-' && c != u' ' && c != u'(' && c != u')') return false;
-    }
-    static const QSet<QString> markers{QStringLiteral("nd"),  QStringLiteral("bdl"), QStringLiteral("bd"),
-                                       QStringLiteral("na"),  QStringLiteral("nm"),  QStringLiteral("ld"),
-                                       QStringLiteral("dl"),  QStringLiteral("lod"), QStringLiteral("bld"),
-                                       QStringLiteral("nan"), QStringLiteral("none")};
-    return key.isEmpty() || markers.contains(key);
 }
 
 // A column read as a header line of samples in columns names one field per row. A
@@ -550,25 +529,44 @@ std::vector<std::vector<std::uint8_t>> header_flags_of(const SheetGrid& sheet,
     return header_flags;
 }
 
-// The rows at which a table stacked under another starts: after at least one row
-// without content and below a row that holds a number, a row of texts only, at least
-// two of them (and a third of all) names the detector knows, with a number on one of
-// the next three rows with content (a units row may come first). Missing-value marks
-// ("n.d.") name nothing here. A title or a note is one text; a statistics row holds
-// numbers; neither starts a table.
+// The rows at which a table stacked under another starts: below a row that holds a
+// number, a row of texts only, at least two of them (and a third of all) names the
+// detector knows, with a number on one of the next three rows with content (a units
+// row may come first). Straight under the records, with no row without content
+// between, the names count only where the record above holds a number (an export
+// pasted under another), and a row that repeats the first one is its header given again
+// among the records: a name in a column of names is a record's value. Missing-value
+// marks ("n.d.") name nothing here. A title or a note is one text; a statistics row
+// holds numbers; neither starts a table.
+// Whether a row gives again, cell for cell, the texts of the sheet's first row (its
+// header written again between the records).
+bool repeats_first_row(const SheetGrid& sheet, const LineContent& first, const LineContent& row)
+{
+    if (row.axis == first.axis || row.populated != first.populated) return false;
+    for (std::int64_t column : row.fields) {
+        const QString text = _header_text(_resolved_header_value(sheet, sheet.cell(row.axis, column)));
+        if (text.isEmpty()) continue;
+        if (!casefold_equal(text, _header_text(_resolved_header_value(sheet, sheet.cell(first.axis, column))))) return false;
+    }
+    return true;
+}
+
 std::vector<std::int64_t> stacked_table_starts(const SheetGrid& sheet, const std::vector<LineContent>& rows,
                                                RecognitionCache& recognition_cache)
 {
     std::vector<std::int64_t> starts;
     bool numbers_above = false;
+    std::int64_t last_numbers = 0;  // the last row above that holds a number
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const LineContent& row = rows[i];
         const bool after_gap = i > 0 && row.axis > rows[i - 1].axis + 1;
-        if (after_gap && numbers_above && row.numeric == 0 && row.populated >= 2) {
+        if (numbers_above && row.numeric == 0 && row.populated >= 2
+            && (after_gap || !repeats_first_row(sheet, rows.front(), row))) {
             bool numbers_below = false;
             for (std::size_t next = i + 1; next < rows.size() && next <= i + 3 && !numbers_below; ++next)
                 numbers_below = rows[next].numeric > 0;
             std::int64_t known = 0;
+            std::int64_t over_numbers = 0;
             if (numbers_below) {
                 for (std::int64_t column : row.fields) {
                     const QString text = _header_text(_resolved_header_value(sheet, sheet.cell(row.axis, column)));
@@ -576,16 +574,23 @@ std::vector<std::int64_t> stacked_table_starts(const SheetGrid& sheet, const std
                     auto it = recognition_cache.by_text.constFind(text);
                     if (it == recognition_cache.by_text.constEnd())
                         it = recognition_cache.by_text.insert(text, recognize(text));
-                    if (it->any) ++known;
+                    if (!it->any) continue;
+                    const bool over_number = is_numeric(_observable_value(sheet.cell(last_numbers, column)));
+                    if (!after_gap && !over_number && !it->sample) continue;
+                    ++known;
+                    if (over_number) ++over_numbers;
                 }
             }
-            if (known >= 2 && 3 * known >= row.populated) {
+            if (known >= 2 && 3 * known >= row.populated && (after_gap || over_numbers >= 1)) {
                 starts.push_back(row.axis);
                 numbers_above = false;
                 continue;
             }
         }
-        numbers_above = numbers_above || row.numeric > 0;
+        if (row.numeric > 0) {
+            numbers_above = true;
+            last_numbers = row.axis;
+        }
     }
     return starts;
 }
@@ -663,6 +668,46 @@ bool line_holds_header_evidence(const std::vector<std::vector<std::uint8_t>>& he
     return !content || !missing_below_known;
 }
 
+// Whether the line at `start` holds values of the fields a line above it names: under
+// the variables that line names, only numbers and missing values ("NA",
+// "n.d.", "<0.01"), one at least. Such a line is a record of the table whose header
+// lies above: a header block starting there would take records for the header (a water
+// table whose first wells hold "NA" reads as sodium) and lose them without a word.
+bool reads_as_record_below(const std::vector<std::vector<std::uint8_t>>& header_flags,
+                           const std::vector<std::vector<std::uint32_t>>& variables_of_line, std::int64_t start,
+                           std::int64_t axis_min, std::int64_t from)
+{
+    const std::vector<std::uint8_t>& line = header_flags[static_cast<std::size_t>(start - axis_min)];
+    for (std::int64_t above = from; above < start; ++above) {
+        const std::vector<std::uint32_t>& variables = variables_of_line[static_cast<std::size_t>(above - axis_min)];
+        if (variables.empty()) continue;
+        std::int64_t values = 0;
+        bool other = false;
+        for (const std::uint32_t index : variables) {
+            const std::uint8_t flags = line[index];
+            if ((flags & kNonblank) == 0) continue;
+            if ((flags & (kNumber | kMissing)) == 0) {
+                other = true;
+                break;
+            }
+            ++values;
+        }
+        if (!other && values >= 1) return true;
+    }
+    return false;
+}
+
+// Per header line, the fields whose cell names a variable (a missing-value mark aside).
+std::vector<std::vector<std::uint32_t>> variables_of_lines(const std::vector<std::vector<std::uint8_t>>& header_flags)
+{
+    std::vector<std::vector<std::uint32_t>> out(header_flags.size());
+    for (std::size_t k = 0; k < header_flags.size(); ++k)
+        for (std::size_t i = 0; i < header_flags[k].size(); ++i)
+            if ((header_flags[k][i] & (kKnown | kChemistry | kMissing)) == (kKnown | kChemistry))
+                out[k].push_back(static_cast<std::uint32_t>(i));
+    return out;
+}
+
 bool holds_header_evidence(const std::vector<std::vector<std::uint8_t>>& header_flags,
                            const std::vector<std::int32_t>& index_of, const PositionList& fields, std::int64_t start,
                            std::int64_t depth, std::int64_t axis_min)
@@ -701,7 +746,7 @@ void score_candidate(LayoutCandidate& candidate, const std::vector<std::int32_t>
             if ((flags & kKnown) == 0) continue;
             // Below the block's first line, a quantity's name in a run of text data is
             // a record's value ("P" among geology codes).
-            if (line > start && (flags & kInTextData) != 0) continue;
+            if ((flags & kInTextData) != 0) continue;
             known_above = true;
             decided = flags;
         }
@@ -779,12 +824,18 @@ std::vector<LayoutCandidate> orientation_candidates(const SheetGrid& sheet, cons
     std::vector<std::int32_t> field_index(field_slots, -1);
     for (std::size_t i = 0; i < all_fields.size(); ++i)
         field_index[static_cast<std::size_t>(all_fields[i])] = static_cast<std::int32_t>(i);
+    // In rows, a few lines under the last possible header line are read too: they tell
+    // whether a name on a header line stands in a run of names (text data). A sheet read
+    // sideways has a field per row, and no more lines are held for it.
     const std::int64_t last_header_line = std::min(axis_max - 1, last_start + max_depth - 1);
+    const std::int64_t last_flagged_line =
+        by_rows ? std::min(axis_max, last_header_line + static_cast<std::int64_t>(TEXT_DATA_LOOKAHEAD)) : last_header_line;
     std::vector<std::vector<const WorkbookCell*>> header_cells =
-        header_cells_of(sheet, all_fields.size(), field_index, axis_min, last_header_line, by_rows);
+        header_cells_of(sheet, all_fields.size(), field_index, axis_min, last_flagged_line, by_rows);
     const std::vector<std::vector<std::uint8_t>> header_flags =
         header_flags_of(sheet, header_cells, all_fields.size(), recognition_cache, by_rows);
     const std::vector<char> units_lines = units_lines_of(sheet, header_cells);
+    const std::vector<std::vector<std::uint32_t>> variables = variables_of_lines(header_flags);
     auto source = std::make_shared<HeaderPartList::Source>(sheet);
     source->axis_min = axis_min;
     source->field_index = std::move(field_index);
@@ -800,6 +851,11 @@ std::vector<LayoutCandidate> orientation_candidates(const SheetGrid& sheet, cons
             auto first_record = std::lower_bound(lines.begin(), lines.end(), data_start,
                                                  [](const LineContent& l, std::int64_t a) { return l.axis < a; });
             if (fields.size() < 2 || first_record == lines.end()) continue;
+            // A block that starts on a record of a header above, or whose lower lines hold
+            // records of its first ones, takes records for header lines.
+            const bool takes_records =
+                (start > axis_min && reads_as_record_below(header_flags, variables, start, axis_min, axis_min))
+                || (depth > 1 && reads_as_record_below(header_flags, variables, data_start - 1, axis_min, start));
             if (depth > 1 && !holds_header_evidence(header_flags, shared_source->field_index, fields, start, depth, axis_min))
                 continue;
 
@@ -813,6 +869,9 @@ std::vector<LayoutCandidate> orientation_candidates(const SheetGrid& sheet, cons
             candidate.record_positions =
                 PositionList(line_axes, static_cast<std::size_t>(first_record - lines.begin()));
             candidate.header_parts = HeaderPartList(shared_source, fields, start, depth);
+            // Once a shallower block of this start took records, every deeper one does.
+            candidate.takes_records = takes_records || (depth > 1 && !out.empty() && out.back().header_start == start
+                                                        && out.back().takes_records);
             const bool units_below = depth > 1 && units_lines[static_cast<std::size_t>(data_start - 1 - axis_min)];
             score_candidate(candidate, shared_source->field_index, header_flags, axis_min, first_record, lines.end(),
                             args.limits.preview_record_limit, units_below);
@@ -842,6 +901,18 @@ void put_rows_under_a_top_header_first(std::vector<LayoutCandidate>& candidates,
     });
     if (top == candidates.end() || top->confidence < best - kAlikeConfidence) return;
     std::rotate(candidates.begin(), top, top + 1);
+}
+
+// A reading whose header lines hold records of a header above (a well whose results
+// are "NA" under "Na") is never the first proposal, however it scores: the records it
+// takes for the header would be lost. The best reading that takes none comes first; the
+// others keep their places and scores, so the confidence shows how close they came.
+void put_a_reading_without_records_in_the_header_first(std::vector<LayoutCandidate>& candidates)
+{
+    if (candidates.empty() || !candidates.front().takes_records) return;
+    auto clean = std::find_if(candidates.begin(), candidates.end(), [](const LayoutCandidate& c) { return !c.takes_records; });
+    if (clean == candidates.end()) return;
+    std::rotate(candidates.begin(), clean, clean + 1);
 }
 
 LayoutAnalysis empty_analysis(const SheetGrid& sheet, const QString& diagnostic)
@@ -1186,12 +1257,14 @@ LayoutAnalysis detect_layout_candidates(const SheetGrid& sheet, const LayoutLimi
         std::vector<LayoutCandidate> readings =
             orientation_candidates(sheet, table, {ROWS, stack_starts[i], last_row, limits}, recognition_cache);
         std::stable_sort(readings.begin(), readings.end(), better);
+        put_a_reading_without_records_in_the_header_first(readings);
         if (!readings.empty() && readings.front().recognized_field_count > 0)
             stacked.push_back(std::move(readings.front()));
     }
     if (candidates.empty())
         return empty_analysis(sheet, QStringLiteral("No candidate contains both fields and data records."));
     put_rows_under_a_top_header_first(candidates, bounds.min_row);
+    put_a_reading_without_records_in_the_header_first(candidates);
 
     const LayoutCandidate& best = candidates.front();
     const LayoutCandidate* runner_up = candidates.size() > 1 ? &candidates[1] : nullptr;

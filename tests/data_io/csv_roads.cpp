@@ -55,6 +55,7 @@ CsvRoads through_csv_roads(const QString& path, const std::optional<ImportOption
     DatasetFromRowsArguments arguments;
     arguments.path = path;
     arguments.leading_warnings = table.warnings;
+    arguments.row_numbers = table.row_numbers;
     if (options) arguments.options = *options;
     roads.rows = dataset_from_rows(table.rows, arguments);
     return roads;

@@ -834,7 +834,8 @@ TEST(CsvImport, DirectImportMatchesHeaderKeyedRows)
         const ReadTable read = read_csv_table(path);
         const Dataset expected = dataset_from_rows(
             read.rows, {.path = path, .dataset_name = QStringLiteral("t"),
-                        .options = ImportOptions{.generate_automatic_names_by_sheet = {QStringLiteral("t")}}});
+                        .options = ImportOptions{.generate_automatic_names_by_sheet = {QStringLiteral("t")}},
+                        .row_numbers = read.row_numbers});
         expect_same_import(direct, read.warnings, expected);
     }
 }
@@ -865,7 +866,8 @@ TEST(CsvImport, LargeFileReadInPiecesMatchesHeaderKeyedRows)
     const QString path = write_text(dir, "big.csv", text);
     const Dataset direct = import_geochem_datasets(path).front();
     const ReadTable read = read_csv_table(path);
-    const Dataset expected = dataset_from_rows(read.rows, {.path = path, .dataset_name = QStringLiteral("big")});
+    const Dataset expected =
+        dataset_from_rows(read.rows, {.path = path, .dataset_name = QStringLiteral("big"), .row_numbers = read.row_numbers});
     ASSERT_GT(direct.samples.size(), 40000u);
     expect_same_import(direct, read.warnings, expected);
     // Only the pieces take room for the rows' cells: the list of a file read in one run

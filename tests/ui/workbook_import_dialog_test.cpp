@@ -802,8 +802,8 @@ TEST(WorkbookImportDialog, AWorksheetWhoseProposalRepeatsATargetIsLeftOutAndName
     using varonite::testing::text;
     const testing_support::EnglishInterface english;
     SheetBuilder water(QStringLiteral("Pozos"));
-    water.row(1, 1, {text("Sample"), text("TA"), text("Ta"), text("SiO2")});
-    water.row(2, 1, {text("W-1"), real(12.5), real(0.1), real(50.0)});
+    water.row(1, 1, {text("Sample"), text("SiO2"), text("sio2"), text("SiO2 wt%")});
+    water.row(2, 1, {text("W-1"), real(50.0), real(51.0), real(52.0)});
     SheetBuilder rocks(QStringLiteral("Rocas"));
     rocks.row(1, 1, {text("Sample"), text("SiO2"), text("Na2O"), text("K2O")});
     rocks.row(2, 1, {text("R-1"), real(50.0), real(3.0), real(1.0)});
@@ -819,7 +819,7 @@ TEST(WorkbookImportDialog, AWorksheetWhoseProposalRepeatsATargetIsLeftOutAndName
     EXPECT_EQ(dialog.summary()->text(),
               QStringLiteral("1 worksheet(s), 2 source record(s) ready for confirmed import.\nWorksheet 'Pozos' is "
                              "left out of this import, as its proposal cannot be imported: Imported target names "
-                             "must be unique: on sheet 'Pozos', the fields 'TA' and 'Ta' are both imported as 'Ta'. "
+                             "must be unique: on sheet 'Pozos', the fields 'SiO2' and 'SiO2 wt%' are both imported as 'SiO2'. "
                              "Include it again once its fields are settled."));
     EXPECT_EQ(sheet_names(dialog.recipes()), QStringList{"Rocas"});
     {
@@ -828,8 +828,8 @@ TEST(WorkbookImportDialog, AWorksheetWhoseProposalRepeatsATargetIsLeftOutAndName
         WorkbookImportPreviewDialog spanish(grid);
         EXPECT_TRUE(spanish.summary()->text().contains(QString::fromUtf16(
             u"La hoja 'Pozos' queda fuera de esta importación, porque su propuesta no se puede importar: Los nombres "
-            u"de destino importados no deben repetirse: en la hoja 'Pozos', los campos 'TA' y 'Ta' se importan ambos "
-            u"como 'Ta'.")))
+            u"de destino importados no deben repetirse: en la hoja 'Pozos', los campos 'SiO2' y 'SiO2 wt%' se importan "
+            u"ambos como 'SiO2'.")))
             << spanish.summary()->text().toStdString();
     }
 

@@ -1,0 +1,307 @@
+// Which line is the header and which rows are records, through every CSV road and
+// the Excel review's first proposal of the same table: records of missing-value marks
+// and flags, an empty cell among element names, a file without a header, two columns
+// naming the samples, a units row over coordinates, statistics between groups, and a
+// second table pasted under the first.
+
+#include "core/interface_text.h"
+#include "data_io/csv_reader.h"
+#include "data_io/dataset_builder.h"
+#include "data_io/geochem_import.h"
+#include "data_io/import_recipe.h"
+#include "data_io/recipe_import.h"
+#include "data_io/recipe_validation.h"
+#include "data_io/workbook_fast_reader.h"
+#include "data_io/workbook_layout.h"
+#include "data_io/workbook_schema.h"
+#include "csv_roads.h"
+#include "package_builder.h"
+#include "qstring_printer.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+using namespace varonite;
+using namespace varonite::testing;
+
+namespace {
+
+QStringList texts(std::initializer_list<const char*> items)
+{
+    QStringList out;
+    for (const char* item : items) out.append(QString::fromUtf8(item));
+    return out;
+}
+
+double value_of(const Dataset& dataset, const QString& sample, const QString& key)
+{
+    for (const auto& s : dataset.samples) {
+        if (s->name != sample) continue;
+        auto it = s->chemistry.find(key);
+        return it == s->chemistry.end() ? std::nan("") : it->second;
+    }
+    return std::nan("");
+}
+
+QString all_warnings(const Dataset& dataset) { return dataset.warnings.join(u'\n'); }
+
+struct HeaderCase {
+    const char* name;
+    std::string csv;
+    QStringList samples;
+    QStringList warnings;         // parts of warnings every road gives
+    QStringList absent_warnings;  // parts of warnings no road gives
+    // A value every road stores: sample, variable, value.
+    const char* sample = nullptr;
+    const char* variable = nullptr;
+    double value = 0.0;
+    bool review = true;  // whether the review's first proposal is held to the same samples
+    // Whether the review names the rows it leaves in the same words; it may read a
+    // units row as a header line, which its proposal shows.
+    bool review_words = true;
+};
+
+}  // namespace
+
+TEST(HeaderCases, EveryRoadReadsTheRecordsUnderTheLineThatNamesTheirColumns)
+{
+    const HeaderCase cases[] = {
+        {"a well without results and three flag columns",
+         "Sample,Ca,Mg,Na,K,Cl,SO4,HCO3,Filtered,Acidified,Duplicate\n"
+         "B,NA,NA,NA,NA,NA,NA,NA,Yes,Yes,Yes\n"
+         "A,10,5,20,2,30,15,100,Yes,Yes,No\n"
+         "C,12,6,22,3,31,16,110,Yes,No,Yes\n",
+         texts({"B", "A", "C"}),
+         {},
+         texts({"title"}),
+         "C", "Ca", 12.0},
+        {"flag columns that hold NA under a water table",
+         "Sample,Ca,Mg,Na,K,Cl,SO4,HCO3,Field filtered,Lab filtered\n"
+         "W1,10,5,20,2,30,15,100,Yes,N/A\n"
+         "W2,NA,NA,NA,NA,NA,NA,NA,Yes,NA\n"
+         "W3,12,6,22,3,31,16,110,NA,Yes\n"
+         "W4,14,7,24,3,33,17,120,Yes,NA\n",
+         texts({"W1", "W2", "W3", "W4"}),
+         {},
+         texts({"title"}),
+         "W1", "Na", 20.0},
+        {"missing-value marks in the first records",
+         "Sample,SiO2,Na2O,K2O,La,Ce\n"
+         "S1,n.d.,-,<LOD,,NA\n"
+         "S2,50.1,3.1,1.2,20,40\n",
+         texts({"S1", "S2"}),
+         {},
+         texts({"title"}),
+         "S2", "SiO2", 50.1},
+        {"unknown words over element names with an empty cell",
+         "Sample,SiO2,Cation,Anion\nW1,1,Ca,HCO3\nW2,2,,SO4\nW3,3,Na,Cl\n",
+         texts({"W1", "W2", "W3"}),
+         {},
+         texts({"title"}),
+         "W1", "SiO2", 1.0},
+        {"a sample's well and its laboratory number",
+         "Sample,Sample Name,SiO2,Na2O,K2O\nW-1,L-101,50.1,3.1,1.2\nW-2,L-102,51.0,3.0,1.1\n",
+         texts({"W-1", "W-2"}),
+         texts({"'Sample Name' also names the samples"}),
+         {},
+         "W-2", "SiO2", 51.0},
+        {"a units row that gives metres under the coordinates",
+         "Sample,X,Y,Depth,Na,Ca,Cl,Type\n-,m,m,m,mg/L,mg/L,mg/L,text\nW1,1000,2000,5,10,20,30,well\n"
+         "W2,1010,2010,6,11,21,31,spring\n",
+         texts({"W1", "W2"}),
+         texts({"Row 2 gives the columns' units (m, mg/L) and was not read as a sample."}),
+         texts({"invalid"}),
+         "W2", "Na", 11.0, true, false},
+        {"an average under each of two groups of spots",
+         "Sample,SiO2,TiO2,Na2O,K2O\nG1-1,50,1,3,1\nG1-2,51,1,3,1\nAverage,50.5,1,3,1\nG2-1,60,1,4,2\nG2-2,61,1,4,2\n"
+         "Mean,60.5,1,4,2\n",
+         texts({"G1-1", "G1-2", "G2-1", "G2-2"}),
+         texts({"Row 4 gives a summary statistic ('Average') and was not read as a sample."}),
+         {},
+         "G2-1", "SiO2", 60.0},
+        {"a second export pasted under the first after a blank line, its columns in another order",
+         "Sample,SiO2,TiO2,Na2O,K2O\nA-1,50.5,1.11,3.1,1.2\nA-2,51.5,1.21,3.2,1.3\n\nSample,TiO2,SiO2,K2O,Na2O\n"
+         "B-1,1.2,48.0,1.5,2.9\n",
+         texts({"A-1", "A-2"}),
+         texts({"Lines 5 to 6 hold another table under its own header and were not read under the first table's "
+                "header."}),
+         texts({"invalid"}),
+         "A-1", "SiO2", 50.5, false},
+        {"a trace-element table pasted under a major-element table without a blank line",
+         "Sample,SiO2,TiO2,Na2O,K2O\nA-1,50.5,1.11,3.1,1.2\nSample,La,Ce,Nd,Sm\nA-1,20,40,18,4\nA-2,21,41,19,4\n",
+         texts({"A-1"}),
+         texts({"Lines 3 to 5 hold another table under its own header and were not read under the first table's "
+                "header."}),
+         texts({"invalid"}),
+         "A-1", "TiO2", 1.11, false},
+        {"the same header given again after a blank line",
+         "Sample,SiO2,Na2O,K2O\nA,50,3,1\n\nSample,SiO2,Na2O,K2O\nB,51,3,1\n",
+         texts({"A", "B"}),
+         texts({"repeats the header and was not read as a sample."}),
+         texts({"invalid", "another table"}),
+         "B", "SiO2", 51.0, false},
+    };
+    QTemporaryDir dir;
+    int n = 0;
+    for (const HeaderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++n;
+        const QString csv_path = write_csv(dir, QStringLiteral("case%1.csv").arg(n), c.csv);
+        const CsvRoads roads = through_csv_roads(csv_path);
+        ASSERT_EQ(roads.quick.size(), 1u);
+        ASSERT_EQ(roads.import.size(), 1u);
+        EXPECT_EQ(roads.header_keys, roads.quick.front().imported_columns);
+        std::vector<std::pair<const char*, const Dataset*>> datasets{
+            {"quick", &roads.quick.front()}, {"import", &roads.import.front()}, {"rows", &roads.rows}};
+        const QString xlsx_path = csv_as_workbook(dir, QStringLiteral("case%1.xlsx").arg(n), c.csv);
+        const FirstProposalImport review = import_first_proposal(xlsx_path);
+        if (c.review) {
+            EXPECT_TRUE(review.errors.isEmpty()) << review.errors.join(u'\n').toStdString();
+            datasets.push_back({"review", &review.dataset});
+        }
+        for (const auto& [road, dataset] : datasets) {
+            SCOPED_TRACE(road);
+            EXPECT_EQ(names_of(*dataset), c.samples) << all_warnings(*dataset).toStdString();
+            for (const QString& part : c.warnings)
+                if (c.review_words || dataset != &review.dataset) {
+                    EXPECT_TRUE(has_warning_containing(*dataset, part))
+                        << part.toStdString() << "\n in: " << all_warnings(*dataset).toStdString();
+                }
+            for (const QString& part : c.absent_warnings)
+                EXPECT_FALSE(has_warning_containing(*dataset, part)) << all_warnings(*dataset).toStdString();
+            if (c.sample != nullptr) {
+                EXPECT_EQ(value_of(*dataset, QString::fromUtf8(c.sample), QString::fromUtf8(c.variable)), c.value);
+            }
+        }
+        EXPECT_EQ(roads.quick.front().warnings, roads.import.front().warnings);
+    }
+}
+
+TEST(HeaderCases, AFileWithoutAHeaderRowTakesNoRecordForOne)
+{
+    QTemporaryDir dir;
+    const QString path = write_csv(dir, QStringLiteral("noheader.csv"),
+                                   "1,L-ESPUSATO,50.1,3.2,1.1\n2,L-ESPUSATO,51.0,3.0,1.2\n3,L-OTRO,49.5,3.1,1.0\n");
+    ImportOptions options;
+    options.generate_automatic_names_by_sheet.insert(QStringLiteral("noheader"));
+    const CsvRoads roads = through_csv_roads(path, options);
+    const QStringList keys = texts({"Column 1", "Column 2", "Column 3", "Column 4", "Column 5"});
+    EXPECT_EQ(roads.keys, keys);
+    EXPECT_EQ(roads.header_keys, keys);
+    EXPECT_EQ(roads.row_count, 3u);
+    EXPECT_EQ(roads.first_cell, QStringLiteral("1"));
+    const QString told = QStringLiteral("Line 1 names no columns and holds values like the lines below it: the file "
+                                        "has no header row, so no record was taken for one. Its columns were named "
+                                        "'Column 1' to 'Column 5'.");
+    ASSERT_EQ(roads.quick.size(), 1u);
+    ASSERT_EQ(roads.import.size(), 1u);
+    for (const Dataset* dataset : {&roads.quick.front(), &roads.import.front()}) {
+        EXPECT_EQ(names_of(*dataset), texts({"noheader_001", "noheader_002", "noheader_003"}))
+            << all_warnings(*dataset).toStdString();
+        EXPECT_TRUE(dataset->warnings.contains(told)) << all_warnings(*dataset).toStdString();
+    }
+    EXPECT_TRUE(roads.reading_warnings.contains(told));
+    // A header of words the detector does not know is still the header.
+    const QString worded = write_csv(dir, QStringLiteral("worded.csv"), "Id,Place,Depth\nA,North,1\nB,South,2\n");
+    const CsvRoads worded_roads = through_csv_roads(worded);
+    EXPECT_EQ(worded_roads.keys, texts({"Id", "Place", "Depth"}));
+    EXPECT_EQ(worded_roads.row_count, 2u);
+}
+
+TEST(HeaderCases, UnknownWordsOverRecordsOfElementNamesWithAnEmptyCell)
+{
+    QTemporaryDir dir;
+    const std::string csv = "Station,Cation,Anion\nW1,Ca,HCO3\nW2,,SO4\nW3,Na,Cl\n";
+    const CsvRoads roads = through_csv_roads(write_csv(dir, QStringLiteral("ions.csv"), csv));
+    EXPECT_EQ(roads.keys, texts({"Station", "Cation", "Anion"}));
+    EXPECT_EQ(roads.header_keys, roads.keys);
+    EXPECT_EQ(roads.row_count, 3u);
+    EXPECT_EQ(roads.first_cell, QStringLiteral("W1"));
+    // The review proposes the first row as the header, or asks: it never reads the
+    // first records as header lines and calls the sheet ready.
+    const QString xlsx = csv_as_workbook(dir, QStringLiteral("ions.xlsx"), csv);
+    const WorkbookGrid grid = read_workbook_grid_fast(xlsx);
+    const LayoutAnalysis analysis = detect_layout_candidates(grid.sheets.front());
+    ASSERT_NE(analysis.best(), nullptr);
+    EXPECT_TRUE(analysis.ambiguous || analysis.best()->orientation == u"samples_by_rows");
+    const auto in_rows = std::find_if(analysis.candidates.begin(), analysis.candidates.end(),
+                                      [](const LayoutCandidate& c) { return c.orientation == u"samples_by_rows"; });
+    ASSERT_NE(in_rows, analysis.candidates.end());
+    EXPECT_EQ(in_rows->header_start, 1);
+    EXPECT_EQ(in_rows->header_depth, 1);
+}
+
+TEST(HeaderCases, TheReviewReadsATablePastedUnderAnotherUnderItsOwnHeader)
+{
+    QTemporaryDir dir;
+    const std::string csv = "Sample,SiO2,TiO2,Na2O,K2O\nA-1,50.5,1.11,3.1,1.2\nA-2,51.5,1.21,3.2,1.3\n"
+                            "Sample,TiO2,SiO2,K2O,Na2O\nB-1,1.2,48.0,1.5,2.9\nB-2,1.3,49.0,1.6,3.0\n";
+    const QString path = csv_as_workbook(dir, QStringLiteral("pasted.xlsx"), csv);
+    const WorkbookGrid grid = read_workbook_grid_fast(path);
+    const LayoutAnalysis analysis = detect_layout_candidates(grid.sheets.front());
+    ASSERT_EQ(analysis.stacked_tables.size(), 1u);
+    EXPECT_EQ(analysis.stacked_tables.front().header_start, 4);
+    ASSERT_NE(analysis.best(), nullptr);
+    std::vector<ImportRecipe> recipes{import_recipe_from_schema(normalize_layout_candidate(grid.sheets.front(), *analysis.best()))};
+    recipes.push_back(import_recipe_from_schema(normalize_layout_candidate(grid.sheets.front(), analysis.stacked_tables.front())));
+    const std::vector<Dataset> datasets = import_excel_with_recipes(path, recipes, {.workbook = &grid});
+    ASSERT_EQ(datasets.size(), 2u);
+    EXPECT_EQ(names_of(datasets[0]), texts({"A-1", "A-2"}));
+    EXPECT_EQ(names_of(datasets[1]), texts({"B-1", "B-2"}));
+    EXPECT_EQ(value_of(datasets[1], QStringLiteral("B-1"), QStringLiteral("SiO2")), 48.0);
+    EXPECT_EQ(value_of(datasets[1], QStringLiteral("B-1"), QStringLiteral("Na2O")), 2.9);
+    // The quick workbook road reads the first table and names the rows it left.
+    const std::vector<Dataset> quick = datasets_from_xlsx(path);
+    ASSERT_EQ(quick.size(), 1u);
+    EXPECT_EQ(names_of(quick.front()), texts({"A-1", "A-2"}));
+    EXPECT_TRUE(has_warning_containing(quick.front(), QStringLiteral("Rows 4 to 6 hold another table")))
+        << all_warnings(quick.front()).toStdString();
+}
+
+TEST(HeaderCases, StackedTablesWithoutNamesGetNamesOfTheirOwn)
+{
+    QTemporaryDir dir;
+    const std::string csv = "SiO2,TiO2,Na2O,K2O\n50.5,1.11,3.1,1.2\n51.5,1.21,3.2,1.3\n,,,\n"
+                            "SiO2,MgO,Na2O,K2O\n48.0,8.1,2.9,1.5\n49.0,7.9,3.0,1.6\n";
+    const QString path = csv_as_workbook(dir, QStringLiteral("unnamed.xlsx"), csv);
+    const WorkbookGrid grid = read_workbook_grid_fast(path);
+    const LayoutAnalysis analysis = detect_layout_candidates(grid.sheets.front());
+    ASSERT_EQ(analysis.stacked_tables.size(), 1u);
+    ASSERT_NE(analysis.best(), nullptr);
+    std::vector<ImportRecipe> recipes{import_recipe_from_schema(normalize_layout_candidate(grid.sheets.front(), *analysis.best()))};
+    recipes.push_back(import_recipe_from_schema(normalize_layout_candidate(grid.sheets.front(), analysis.stacked_tables.front())));
+    const std::vector<Dataset> datasets = import_excel_with_recipes(path, recipes, {.workbook = &grid});
+    ASSERT_EQ(datasets.size(), 2u);
+    ASSERT_EQ(datasets[0].samples.size(), 2u);
+    ASSERT_EQ(datasets[1].samples.size(), 2u);
+    for (const auto& first : datasets[0].samples)
+        for (const auto& second : datasets[1].samples) EXPECT_NE(first->name, second->name);
+}
+
+TEST(HeaderCases, TheNewWarningsReadInSpanish)
+{
+    const std::pair<const char16_t*, const char16_t*> cases[] = {
+        {u"Line 1 names no columns and holds values like the lines below it: the file has no header row, so no record "
+         u"was taken for one. Its columns were named 'Column 1' to 'Column 5'.",
+         u"La línea 1 no nombra columnas y tiene valores como las líneas de debajo: el archivo no tiene fila de "
+         u"encabezado, así que no se tomó ningún registro por él. Sus columnas se nombraron 'Column 1' a 'Column 5'."},
+        {u"Lines 5 to 6 hold another table under its own header and were not read under the first table's header.",
+         u"Las líneas 5 a 6 tienen otra tabla bajo su propio encabezado y no se leyeron bajo el encabezado de la primera "
+         u"tabla."},
+        {u"Row 4 gives a summary statistic ('Average') and was not read as a sample.",
+         u"La fila 4 da una estadística de resumen ('Average') y no se leyó como muestra."},
+        {u"Column 'Sample Name' also names the samples: it was kept as a text column, and the names were read from "
+         u"'Sample'.",
+         u"La columna 'Sample Name' también nombra las muestras: se conservó como columna de texto, y los nombres se "
+         u"leyeron de 'Sample'."},
+    };
+    for (const auto& [english, spanish] : cases) {
+        EXPECT_EQ(translate_text(QString::fromUtf16(english), u"es"), QString::fromUtf16(spanish));
+        EXPECT_EQ(translate_text(QString::fromUtf16(spanish), u"en"), QString::fromUtf16(english));
+    }
+}
