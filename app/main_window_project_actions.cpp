@@ -625,7 +625,8 @@ bool VaroniteMainWindow::_add_imported_datasets(std::vector<DatasetPtr> datasets
         // The page on screen is drawn now; the others catch up when they are shown.
         _refresh_active_page_after_samples_changed();
         _rebuild_sample_table_tabs();
-        refresh_table_columns();
+        // The rebuild refreshes the columns itself where there are diagram pages.
+        if (!diagram_tabs) refresh_table_columns();
         _size_table_columns_from_headers();
         // The legend table lists the new samples' categories with the page that draws them.
         if (groups_model) groups_model->refresh();

@@ -106,7 +106,10 @@ void size_table_columns_from_header(SampleTableView* view, TextAdvances* advance
     if (advances && advances->font() != view->font()) advances = nullptr;
     QHeaderView* header = view->horizontalHeader();
     const QFontMetrics metrics(header->font());
-    const int columns = static_cast<int>(model->columns().size());
+    // Columns past the first few thousand keep the header's default width: a table of
+    // a million columns is sized in an instant, and one of a sensible width in full.
+    constexpr int kSizedColumns = 2000;
+    const int columns = std::min(static_cast<int>(model->columns().size()), kSizedColumns);
     // A header that paints as it goes works out where each resized section lies on
     // screen, from every section before it; it is painted once when all are sized.
     const bool updates = header->updatesEnabled();

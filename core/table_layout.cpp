@@ -104,10 +104,15 @@ TableLayout TableLayout::merged_with_available(const QStringList& available_colu
 
 QStringList TableLayout::visible_order(const QStringList& available_columns) const
 {
-    const TableLayout merged = merged_with_available(available_columns);
+    return merged_with_available(available_columns).visible_in_order();
+}
+
+QStringList TableLayout::visible_in_order() const
+{
     QStringList result;
-    for (const QString& c : merged.column_order)
-        if (merged.visible_columns.contains(c)) result.append(c);
+    result.reserve(visible_columns.size());
+    for (const QString& c : column_order)
+        if (visible_columns.contains(c)) result.append(c);
     return result;
 }
 

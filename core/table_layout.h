@@ -28,6 +28,9 @@ struct TableLayout {
     // The layout fitted to the available columns (this layout is not changed).
     TableLayout merged_with_available(const QStringList& available_columns) const;
     QStringList visible_order(const QStringList& available_columns) const;
+    // The visible columns in their order, for a layout already merged with the
+    // available columns (merging it again would give the same list).
+    QStringList visible_in_order() const;
     void set_visible(const QString& column, bool visible);
     void move(const QString& column, int delta);
     Record to_dict() const;

@@ -28,7 +28,6 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <exception>
 #include <filesystem>
 #include <optional>
@@ -1409,14 +1408,17 @@ ReadTable read_csv_table(const QString& path)
     const auto& dialect = read.second;
     std::string unescaped;
     ReadTable table;
-    // Rows are maps that a growing vector would copy, not move: they are gathered in
-    // a deque and moved once into a vector of the exact size (reserving by the line
-    // count would ask for room for every blank line too).
-    std::deque<HeaderKeyedRow> gathered;
+    // The records' cells under the keys are gathered first, eight bytes a cell, and the
+    // rows' maps (several hundred bytes each) are made only once the whole file has
+    // passed the padding budget: a file of bare separator lines is refused before it
+    // takes any room of its own, as the grid refuses it.
+    std::vector<CsvGrid::Cell> cells;
+    std::size_t rows = 0;
     const std::int64_t cell_limit = CSV_MIN_CELL_LIMIT;  // empty cells that pad short lines
     std::int64_t cells_left = cell_limit;
     bool have_header = false;
     QStringList header;
+    std::vector<qsizetype> positions;  // record position of each key
     UnheadedRecordColumns unheaded{QStringList()};
     RowsInQuotes rows_in_quotes;
     std::int64_t blank_lines = 0;  // before the header: blank, or a title's
@@ -1439,6 +1441,8 @@ ReadTable read_csv_table(const QString& path)
                         trimmed_header.append(detail::trimmed(cell_text(bytes, unescaped, h)));
                 }
                 header = unique_header_names(trimmed_header, table.warnings);
+                for (qsizetype k = 0; k < header.size(); ++k)
+                    if (!header[k].isEmpty()) positions.push_back(k);
                 unheaded = UnheadedRecordColumns(header);
                 line = place.headerless ? blank_lines : blank_lines + 1;
                 if (!place.headerless) return;
@@ -1446,17 +1450,12 @@ ReadTable read_csv_table(const QString& path)
             ++line;
             if (record.empty()) return;  // blank line
             unheaded.note(bytes, unescaped, record);
-            cells_left -= std::max<qsizetype>(header.size() - record_size, 0);
-            if (cells_left < 0) throw_too_many_cells(path, cell_limit, header.size());
-            HeaderKeyedRow row;
-            row.reserve(static_cast<std::size_t>(header.size()));
-            for (qsizetype k = 0; k < header.size(); ++k) {
-                if (header[k].isEmpty()) continue;
-                row.insert_or_assign(header[k], k < record_size ? std::optional<QString>(cell_text(
-                                                                      bytes, unescaped, record[static_cast<std::size_t>(k)]))
-                                                                : std::nullopt);
-            }
-            gathered.push_back(std::move(row));
+            // The padding counted as the grid counts it: the keys a short record leaves empty.
+            cells_left -= positions.end() - std::lower_bound(positions.begin(), positions.end(), record_size);
+            if (cells_left < 0) throw_too_many_cells(path, cell_limit, static_cast<std::int64_t>(positions.size()));
+            for (qsizetype k : positions)
+                cells.push_back(k < record_size ? record[static_cast<std::size_t>(k)] : CsvGrid::Cell{CsvGrid::kMissing, 0});
+            ++rows;
             table.row_numbers.push_back(line);
         }, &rows_in_quotes);
     } catch (const UnclosedQuote& unclosed) {
@@ -1468,8 +1467,19 @@ ReadTable read_csv_table(const QString& path)
     else warn_lines_above_header(blank_lines, place.below_title, table.warnings);
     warn_header_past_search(place, table.warnings);
     warn_reading_notes(dialect, table.warnings);
-    table.rows.reserve(gathered.size());
-    for (HeaderKeyedRow& row : gathered) table.rows.push_back(std::move(row));
+    table.rows.reserve(rows);
+    const std::size_t width = positions.size();
+    for (std::size_t r = 0; r < rows; ++r) {
+        HeaderKeyedRow row;
+        row.reserve(width);
+        for (std::size_t i = 0; i < width; ++i) {
+            const CsvGrid::Cell& cell = cells[r * width + i];
+            row.insert_or_assign(header[positions[i]], cell.offset == CsvGrid::kMissing
+                                                           ? std::nullopt
+                                                           : std::optional<QString>(cell_text(bytes, unescaped, cell)));
+        }
+        table.rows.push_back(std::move(row));
+    }
     return table;
 }
 

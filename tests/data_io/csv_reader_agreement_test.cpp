@@ -7,6 +7,7 @@
 #include "core/sample.h"
 #include "data_io/csv_grid.h"
 #include "data_io/geochem_import.h"
+#include "data_io/import_rows.h"
 #include "qstring_printer.h"
 
 #include <gtest/gtest.h>
@@ -318,6 +319,30 @@ TEST(CsvReaderAgreement, ThePaddingBudgetHoldsAtItsEdgeInBothReaders)
             EXPECT_EQ(message, QStringLiteral("File 'past.csv'") + refusal);
         }
     }
+}
+
+// A column without a name holds no cells on either road, so the lines it leaves short
+// take nothing of the padding budget: both roads read this file, or both refuse it.
+TEST(CsvReaderAgreement, UnnamedColumnTakesNoPadding)
+{
+    QTemporaryDir dir;
+    QByteArray text = "Sample,";
+    for (int k = 3; k <= 1001; ++k) text += ",C" + QByteArray::number(k);
+    text += '\n';
+    // 2,001 lines of one field: 999 named cells apiece left empty, 1,998,999 in all,
+    // and 2,001,000 if the unnamed column counted.
+    for (int i = 0; i < 2001; ++i) text += "S" + QByteArray::number(i) + '\n';
+    const QString path = dir.filePath(QStringLiteral("unnamed.csv"));
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(text);
+    out.close();
+    const ReadTable table = read_csv_table(path);
+    ASSERT_EQ(table.rows.size(), 2001u);
+    EXPECT_EQ(detail::read_csv_grid(path).rows, 2001u);
+    EXPECT_EQ(table.rows.front().size(), 1000u);
+    EXPECT_EQ(row_value(table.rows.back(), QStringLiteral("Sample")), QStringLiteral("S2000"));
+    EXPECT_FALSE(table.rows.back().at(QStringLiteral("C3")).has_value());
 }
 
 // Only a regular file is read: a device or a pipe passes no size check and may never end.

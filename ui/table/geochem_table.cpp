@@ -294,7 +294,7 @@ bool GeochemTableModel::set_table_layout(const TableLayout& layout, const TableC
     for (const TableColumnSpec& spec : context_columns) new_specs.insert_or_assign(spec.label, spec);
     const QStringList available = available_columns(context_columns);
     const TableLayout normalized = layout.merged_with_available(available);
-    const QStringList new_columns = _filter_columns(normalized.visible_order(available));
+    const QStringList new_columns = _filter_columns(normalized.visible_in_order());
 
     std::vector<TableColumnSignature> old_signatures;
     for (const auto& [label, spec] : _context_column_specs) old_signatures.push_back(spec.signature());
@@ -357,7 +357,9 @@ void GeochemTableModel::set_datasets(std::vector<DatasetPtr> datasets, const Set
         // One walk over the project's samples serves the stored layout and the columns.
         const QStringList project_columns = _project->available_table_columns();
         _project->normal_table_layout = _project->normal_table_layout.merged_with_available(project_columns);
-        _columns = _filter_columns(_project->normal_table_layout.visible_order(_available_columns_from(project_columns)));
+        // The stored layout was merged with the project's columns just now; this table's
+        // columns are those, less "Dataset" where it hides it, so it is not merged again.
+        _columns = _filter_columns(_project->normal_table_layout.visible_in_order());
         _refresh_column_infos();
     }
     _clear_sort_if_column_left();
