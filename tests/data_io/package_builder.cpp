@@ -80,6 +80,22 @@ QString write_mini_workbook(const QTemporaryDir& dir, const QString& file_name, 
     return write_zip(dir, file_name, members);
 }
 
+FirstSheetReview review_first_sheet(const WorkbookGrid& grid, const QString& path)
+{
+    FirstSheetReview out;
+    const SheetGrid& sheet = grid.sheets.front();
+    out.analysis = detect_layout_candidates(sheet);
+    const LayoutCandidate* best = out.analysis.best();
+    if (!best) return out;
+    out.recipes.push_back(import_recipe_from_schema(normalize_layout_candidate(sheet, *best)));
+    if (best->orientation == u"samples_by_rows")
+        for (const LayoutCandidate& table : out.analysis.stacked_tables)
+            out.recipes.push_back(import_recipe_from_schema(normalize_layout_candidate(sheet, table)));
+    for (const ImportRecipe& recipe : out.recipes) out.errors += validate_import_recipe(recipe, &sheet);
+    if (out.errors.isEmpty()) out.datasets = import_excel_with_recipes(path, out.recipes, {.workbook = &grid});
+    return out;
+}
+
 }  // namespace varonite::testing
 
 namespace varonite::testing {

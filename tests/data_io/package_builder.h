@@ -1,6 +1,9 @@
 #pragma once
 
 #include "core/sample.h"
+#include "data_io/import_recipe.h"
+#include "data_io/workbook_grid.h"
+#include "data_io/workbook_layout.h"
 // Small hand-made packages for the edge cases that no spreadsheet program writes:
 // a workbook whose parts are given as texts, written to a temporary folder.
 
@@ -77,5 +80,16 @@ struct FirstProposalImport {
     QStringList errors;
 };
 FirstProposalImport import_first_proposal(const QString& path);
+
+// What the Excel review proposes for the first worksheet of `grid`, and what importing
+// that proposal from `path` gives: the first reading's recipe, and one recipe per table
+// stacked under the first while that reading takes samples in rows.
+struct FirstSheetReview {
+    LayoutAnalysis analysis;
+    std::vector<ImportRecipe> recipes;
+    QStringList errors;
+    std::vector<Dataset> datasets;
+};
+FirstSheetReview review_first_sheet(const WorkbookGrid& grid, const QString& path);
 
 }  // namespace varonite::testing

@@ -11,6 +11,7 @@
 #include "data_io/recipe_validation.h"
 #include "data_io/workbook_layout.h"
 #include "data_io/workbook_schema.h"
+#include "package_builder.h"
 #include "qstring_printer.h"
 #include "sheet_builder.h"
 #include "support/number_text.h"
@@ -55,32 +56,15 @@ SheetGrid sheet_of(const std::vector<std::string>& lines, std::int64_t first_row
 }
 
 // What the review does on opening a sheet: its first layout, that layout's proposed
-// recipe, and one recipe per table stacked under the first while that layout reads
-// samples in rows.
-struct FirstProposal {
-    LayoutAnalysis analysis;
-    std::vector<ImportRecipe> recipes;
-    QStringList errors;
-    std::vector<Dataset> datasets;
-};
+// recipe, and one recipe per table stacked under the first, imported.
+using FirstProposal = FirstSheetReview;
 
 FirstProposal first_proposal(const SheetGrid& sheet)
 {
-    FirstProposal out;
-    out.analysis = detect_layout_candidates(sheet);
-    const LayoutCandidate* best = out.analysis.best();
-    if (!best) return out;
-    out.recipes.push_back(import_recipe_from_schema(normalize_layout_candidate(sheet, *best)));
-    if (best->orientation == u"samples_by_rows")
-        for (const LayoutCandidate& table : out.analysis.stacked_tables)
-            out.recipes.push_back(import_recipe_from_schema(normalize_layout_candidate(sheet, table)));
-    for (const ImportRecipe& recipe : out.recipes) out.errors += validate_import_recipe(recipe, &sheet);
-    if (!out.errors.isEmpty()) return out;
     WorkbookGrid grid;
     grid.source_path = QStringLiteral("/data/book.xlsx");
     grid.sheets = {sheet};
-    out.datasets = import_excel_with_recipes(grid.source_path, out.recipes, {.workbook = &grid});
-    return out;
+    return review_first_sheet(grid, grid.source_path);
 }
 
 double value_of(const Dataset& dataset, std::size_t sample, const char* key)

@@ -31,30 +31,16 @@ using namespace varonite::testing;
 namespace {
 
 // What the Excel review proposes for the one sheet of a workbook, and what importing
-// that proposal gives: the first reading's recipe, and one recipe per table stacked
-// under the first while that reading takes samples in rows.
-struct Review {
-    LayoutAnalysis analysis;
+// that proposal gives.
+struct Review : FirstSheetReview {
     WorkbookGrid grid;
-    std::vector<ImportRecipe> recipes;
-    QStringList errors;
-    std::vector<Dataset> datasets;
 };
 
 Review review_of(const QString& path)
 {
     Review out;
     out.grid = read_workbook_grid_fast(path);
-    const SheetGrid& sheet = out.grid.sheets.front();
-    out.analysis = detect_layout_candidates(sheet);
-    const LayoutCandidate* best = out.analysis.best();
-    if (!best) return out;
-    out.recipes.push_back(import_recipe_from_schema(normalize_layout_candidate(sheet, *best)));
-    if (best->orientation == u"samples_by_rows")
-        for (const LayoutCandidate& table : out.analysis.stacked_tables)
-            out.recipes.push_back(import_recipe_from_schema(normalize_layout_candidate(sheet, table)));
-    for (const ImportRecipe& recipe : out.recipes) out.errors += validate_import_recipe(recipe, &sheet);
-    if (out.errors.isEmpty()) out.datasets = import_excel_with_recipes(path, out.recipes, {.workbook = &out.grid});
+    static_cast<FirstSheetReview&>(out) = review_first_sheet(out.grid, path);
     return out;
 }
 

@@ -109,14 +109,7 @@ protected:
         for (int row = 0; row < model.rowCount(); ++row)
             if (model.sample_at_row(row)->name == name) cell = model.index(row, column);
         ASSERT_TRUE(cell.isValid()) << name.toStdString();
-        view->scrollTo(cell);
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(cell).center());
-        view->setFocus();
-        QTest::keyClick(view, Qt::Key_F2);
-        auto* editor = qobject_cast<QLineEdit*>(view->indexWidget(cell));
-        ASSERT_NE(editor, nullptr);
-        editor->selectAll();
-        QTest::keyClicks(editor, text);
+        testing_support::type_into_cell(*view, cell, text);
         ASSERT_NE(view->indexWidget(cell), nullptr);
     }
 

@@ -6,6 +6,8 @@
 #include "core/interface_text.h"
 #include "core/user_settings.h"
 
+#include <QAbstractItemView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -35,6 +37,21 @@ public:
 private:
     QString _previous_language;
 };
+
+// A click on the cell, F2, and `text` typed over what the editor shows; the editor is
+// left open (no Return), as a user who then saves or closes leaves it.
+inline void type_into_cell(QAbstractItemView& view, const QModelIndex& index, const QString& text)
+{
+    ASSERT_TRUE(index.isValid());
+    view.scrollTo(index);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, view.visualRect(index).center());
+    view.setFocus();
+    QTest::keyClick(&view, Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(view.indexWidget(index));
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, text);
+}
 
 // Opens a menu of the window's menu bar with the mouse, then clicks down `path` (the
 // entries' texts without their "&"), a submenu at a time.

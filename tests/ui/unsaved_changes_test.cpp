@@ -59,6 +59,7 @@ namespace {
 
 using testing_support::click_menu;
 using testing_support::MainWindowFixture;
+using testing_support::type_into_cell;
 
 void settle()
 {
@@ -149,14 +150,8 @@ struct SavedWindow {
     {
         SampleTableView* view = window->sample_table();
         const QModelIndex index = cell(sample_name, column);
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, centre(index));
-        view->setFocus();
-        QTest::keyClick(view, Qt::Key_F2);
-        auto* editor = qobject_cast<QLineEdit*>(view->indexWidget(index));
-        ASSERT_NE(editor, nullptr);
-        editor->selectAll();
-        QTest::keyClicks(editor, text);
-        if (end != Qt::Key_unknown) QTest::keyClick(editor, end);
+        type_into_cell(*view, index, text);
+        if (end != Qt::Key_unknown) QTest::keyClick(view->indexWidget(index), end);
     }
 
     MainWindowFixture fixture;
@@ -293,16 +288,8 @@ void type_legend_label(VaroniteMainWindow& window, const QString& group, const Q
     auto* view = window.findChild<GroupsLegendTableView*>();
     ASSERT_NE(view, nullptr);
     const QModelIndex index = legend_label_cell(window, group);
-    ASSERT_TRUE(index.isValid());
-    view->scrollTo(index);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(index).center());
-    view->setFocus();
-    QTest::keyClick(view, Qt::Key_F2);
-    auto* editor = qobject_cast<QLineEdit*>(view->indexWidget(index));
-    ASSERT_NE(editor, nullptr);
-    editor->selectAll();
-    QTest::keyClicks(editor, text);
-    if (end != Qt::Key_unknown) QTest::keyClick(editor, end);
+    type_into_cell(*view, index, text);
+    if (end != Qt::Key_unknown) QTest::keyClick(view->indexWidget(index), end);
 }
 
 // The legend the reopened window's legend table shows, for `group`.
