@@ -44,6 +44,20 @@ Review review_of(const QString& path)
     return out;
 }
 
+// A workbook as the quick import and the light reading of its rows take it.
+struct Road {
+    const char* name;
+    std::vector<Dataset> read;
+};
+
+std::vector<Road> workbook_roads(const QString& book)
+{
+    std::vector<Road> roads;
+    roads.push_back({"the quick import of the workbook", QuickImportSource(book).datasets()});
+    roads.push_back({"the light reading of the workbook's rows", detail::datasets_from_xlsx_rows(book, std::nullopt)});
+    return roads;
+}
+
 double value_of(const Dataset& dataset, const QString& name, const char* key)
 {
     for (const SamplePtr& sample : dataset.samples)
@@ -84,15 +98,9 @@ TEST(TableEdges, AHeaderRepeatedWithoutABlankRowIsNoStackedTableOnAnyRoad)
     };
     QTemporaryDir dir;
     const QString book = csv_as_workbook(dir, QStringLiteral("repeated.xlsx"), csv);
-    struct Road {
-        const char* name;
-        std::vector<Dataset> read;
-    };
-    const Road roads[] = {
-        {"the quick import of the workbook", QuickImportSource(book).datasets()},
-        {"the light reading of the workbook's rows", detail::datasets_from_xlsx_rows(book, std::nullopt)},
-        {"the quick import of the CSV", QuickImportSource(write_csv(dir, QStringLiteral("repeated.csv"), csv)).datasets()},
-    };
+    std::vector<Road> roads = workbook_roads(book);
+    roads.push_back(
+        {"the quick import of the CSV", QuickImportSource(write_csv(dir, QStringLiteral("repeated.csv"), csv)).datasets()});
     for (const Road& road : roads) {
         SCOPED_TRACE(road.name);
         ASSERT_EQ(road.read.size(), 1u);
@@ -150,14 +158,7 @@ TEST(TableEdges, ATableUnderABlankRowStartsWhereItsHeaderNamesTwoKnownColumnsNot
                                             ",,,,", c.header, "B-1,8.06", "B-2,7.5"});
         QTemporaryDir dir;
         const QString book = csv_as_workbook(dir, QStringLiteral("stacked.xlsx"), csv);
-        struct Road {
-            const char* name;
-            std::vector<Dataset> read;
-        };
-        const Road roads[] = {
-            {"the quick import of the workbook", QuickImportSource(book).datasets()},
-            {"the light reading of the workbook's rows", detail::datasets_from_xlsx_rows(book, std::nullopt)},
-        };
+        const std::vector<Road> roads = workbook_roads(book);
         for (const Road& road : roads) {
             SCOPED_TRACE(road.name);
             ASSERT_EQ(road.read.size(), 1u);
