@@ -457,6 +457,16 @@ TEST(ColumnUnits, TheReportReadsInSpanish)
         {"[Datos] Column 'La_ppb' gives La in ppb: its values were converted to ppm (\u00f7 1000) and read as La.",
          "[Datos] La columna 'La_ppb' da La en ppb: sus valores se convirtieron a ppm (\u00f7 1000) y se leyeron como "
          "La."},
+        {"The file name 'REE_pmolkg.csv' gives the unit pmol/kg: column(s) 'La', 'Ce', which give no unit of their "
+         "own, were read in pmol/kg and converted to ppm.",
+         "El nombre del archivo 'REE_pmolkg.csv' da la unidad pmol/kg: las columnas 'La', 'Ce', que no dan una unidad "
+         "propia, se leyeron en pmol/kg y se convirtieron a ppm."},
+        {"[Datos] The file name 'REE_pmol.xlsx' gives the unit pmol/L: column(s) 'La', which give no unit of their "
+         "own, have no exact conversion from pmol/L to ppm: they were kept under their names with the unit added, not "
+         "read as their variables.",
+         "[Datos] El nombre del archivo 'REE_pmol.xlsx' da la unidad pmol/L: las columnas 'La', que no dan una unidad "
+         "propia, no tienen conversi\u00f3n exacta de pmol/L a ppm: se conservaron con su nombre y la unidad "
+         "a\u00f1adida, sin leerse como sus variables."},
     };
     for (const auto& [english, spanish] : sentences) {
         EXPECT_EQ(translate_text(QString::fromUtf8(english), u"es"), QString::fromUtf8(spanish));
@@ -549,6 +559,21 @@ TEST(ColumnUnits, AUnitsRowUnderTheHeaderGivesItsColumnsUnitsOnEveryRoad)
           "under its own name and not read as Ca.",
           "Column 'Cl' gives Cl in \u00b5mol/L: its values were converted to mg/L (\u00d7 35.45 \u00f7 1000) and read "
           "as Cl."}},
+        // Sea water's trace elements in molar amounts per kilogram; per litre kept apart.
+        {"Sample,La,Yb,Ce\n,pmol/kg,nmol/kg,pmol/L\nS1,100,2,200\n",
+         {{"La", 1.3890547e-5}, {"Yb", 3.4609e-4}},
+         {{"Ce", "pmol/L", 200.0}},
+         {"Column 'La' gives La in pmol/kg: its values were converted to ppm (\u00d7 138.90547 \u00f7 1000000000) and "
+          "read as La.",
+          "Column 'Yb' gives Yb in nmol/kg: its values were converted to ppm (\u00d7 173.045 \u00f7 1000000) and read "
+          "as Yb.",
+          "Column 'Ce' gives Ce in pmol/L, which has no exact conversion to ppm, the unit Ce is read in: it was kept "
+          "under its own name and not read as Ce."}},
+        {"Sample,Mg\n,nmol/L\nS1,1000000\n",
+         {{"Mg", 24.305}},
+         {},
+         {"Column 'Mg' gives Mg in nmol/L: its values were converted to mg/L (\u00d7 24.305 \u00f7 1000000) and read "
+          "as Mg."}},
     };
     QTemporaryDir dir;
     int n = 0;
