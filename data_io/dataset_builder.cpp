@@ -709,9 +709,9 @@ void DatasetBuilder::settle_column_units()
     for (const auto& [header, unit] : _row_units)
         if (given_units.find(header) == given_units.end()) given_units.insert_or_assign(header, unit);
     // A unit the file's name gives is the unit of the variables' columns that give none
-    // of their own (in their header, a units row or a recipe).
-    // A confirmed recipe gives each field's unit itself (the review proposed the file
-    // name's): its fields in that unit are only told of as the quick roads tell them.
+    // of their own (in their header, a units row or a recipe). A confirmed recipe gives
+    // each field's unit itself, the review having proposed the file name's: its fields
+    // in that unit are only told of in the words the quick roads use.
     const QStringList file_units = _file_name.isEmpty() ? QStringList() : units_of_file_name(_file_name);
     if (_arguments.read_file_name_units && !file_units.isEmpty()) {
         for (const auto& [canonical, header] : _column_map.chemistry) {
