@@ -485,7 +485,8 @@ const std::vector<std::pair<QString, QString>>& unit_endings()
         {QStringLiteral("ngl"), QStringLiteral("ng/L")},
         {QStringLiteral("ngg"), QStringLiteral("ng/g")},
         // Molar amounts per kilogram, as sea water's trace elements are given, and the
-        // pico forms per litre ("pM").
+        // pico forms per litre. "pM" is left out: "La_PM" is normalised to the
+        // primitive mantle as often.
         {QStringLiteral("mmolkg"), QStringLiteral("mmol/kg")},
         {QStringLiteral("umolkg"), QString::fromUtf16(u"\u00b5mol/kg")},
         {QString::fromUtf16(u"\u03bcmolkg"), QString::fromUtf16(u"\u00b5mol/kg")},
@@ -493,7 +494,6 @@ const std::vector<std::pair<QString, QString>>& unit_endings()
         {QStringLiteral("pmolkg"), QStringLiteral("pmol/kg")},
         {QStringLiteral("pmoll"), QStringLiteral("pmol/L")},
         {QStringLiteral("pmol"), QStringLiteral("pmol/L")},
-        {QStringLiteral("pm"), QStringLiteral("pmol/L")},
         {QStringLiteral("volpercent"), QStringLiteral("vol.%")},
         {QStringLiteral("volpct"), QStringLiteral("vol.%")},
         {QStringLiteral("vol"), QStringLiteral("vol.%")},
@@ -796,8 +796,9 @@ QString canonical_unit(const QString& unit)
     if (text == u"%") return text;
     const QString key = normalize_column(text);
     if (key.isEmpty()) return text;
-    // Alone, "uM" is a unit: no variable's name comes before it.
+    // Alone, "uM" is a unit: no variable's name comes before it; so is "pM", written so.
     if (key == u"um") return QString::fromUtf16(u"\u00b5mol/L");
+    if (text == u"pM") return QStringLiteral("pmol/L");
     for (const auto& [ending, name] : unit_endings())
         if (key == ending) return name;
     return text;
@@ -988,12 +989,12 @@ QString kept_apart_warning(const ColumnKeptApart& column)
 
 namespace {
 
-// Unit spellings a file's name may hold that name something else as often: "PM" (a
-// primitive-mantle normalisation), "nm" and "um" (lengths), "vol" (a volume of a
-// series), "ppt" (parts per thousand or a slide file).
+// Unit spellings a file's name may hold that name something else as often: "nm" and
+// "um" (lengths), "vol" (a volume of a series), "ppt" (parts per thousand or a slide
+// file).
 bool unit_word_of_file_name(const QString& key)
 {
-    static const QSet<QString> others{QStringLiteral("pm"),  QStringLiteral("nm"),  QStringLiteral("um"),
+    static const QSet<QString> others{QStringLiteral("nm"),  QStringLiteral("um"),
                                       QString::fromUtf16(u"\u03bcm"), QStringLiteral("vol"), QStringLiteral("ppt")};
     if (key.isEmpty() || others.contains(key)) return false;
     return std::any_of(unit_endings().begin(), unit_endings().end(),

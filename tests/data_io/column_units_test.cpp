@@ -209,8 +209,8 @@ const UnitCase kUnitCases[] = {
     {"Ce (pmol/L)", "200", "Ce", std::nullopt, "pmol/L",
      "Column 'Ce (pmol/L)' gives Ce in pmol/L, which has no exact conversion to ppm, the unit Ce is read in: it was "
      "kept under its own name and not read as Ce."},
-    {"Yb pM", "30", "Yb", std::nullopt, "pmol/L",
-     "Column 'Yb pM' gives Yb in pmol/L, which has no exact conversion to ppm, the unit Yb is read in: it was kept "
+    {"Yb_pmol_l", "30", "Yb", std::nullopt, "pmol/L",
+     "Column 'Yb_pmol_l' gives Yb in pmol/L, which has no exact conversion to ppm, the unit Yb is read in: it was kept "
      "under its own name and not read as Yb."},
     // Mass fractions of a water ion: mg/kg and ppm are no mg/L without the water's density.
     {"Ca_mg_kg", "40", "Ca", std::nullopt, "mg/kg",
