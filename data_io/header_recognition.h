@@ -198,6 +198,12 @@ struct UnitSplit {
     std::vector<std::pair<std::size_t, ColumnKeptApart>> kept_apart;
 };
 UnitSplit split_by_unit(const QString& variable, const std::vector<VariableHeader>& headers);
+// The key by which two headers of one variable are one header written twice: the
+// matching key, leaving out the words that tell the state of a measurement
+// ("Measured SiO2", "SiO2_RAW" and "PEC-corrected SiO2" are "sio2", as "sio2" is). A
+// method or a unit keeps its words: "SiO2 (XRF)" beside "SiO2" is a further column of
+// the variable, not the same one.
+QString spelling_key(const QString& header);
 // The keys of the unit forms that name a variable ("tipct", "cameql").
 const QSet<QString>& unit_form_keys();
 }  // namespace detail
