@@ -978,9 +978,30 @@ bool written_as_a_formula(const QString& header)
 
 }  // namespace
 
+namespace {
+
+// A header written in lower case as one variable over another ("na2o/k2o", "la/yb"):
+// a ratio, as its capitals would show ("mg/l" is a unit: no variable is "l").
+bool divides_two_variables(const QString& header)
+{
+    const QStringList sides = header.split(u'/');
+    if (sides.size() != 2) return false;
+    return std::all_of(sides.begin(), sides.end(), [](const QString& side) {
+        const QString key = normalize_column(side);
+        return !key.isEmpty() && chemistry_of_key().contains(key);
+    });
+}
+
+}  // namespace
+
 QString recognition_key(const QString& header)
 {
     if (written_as_a_formula(header)) return u'=' + normalize_column(header);
+    if (header.contains(u'/') && divides_two_variables(header)) {
+        QString key = normalize_column(header);
+        if (!key.endsWith(u'/')) key += u'/';
+        return key;
+    }
     const QString name = without_method(header);
     if (!name.isEmpty() && name.back().isDigit() != name.front().isDigit())
         if (std::optional<QString> element = measured_element(name)) return *element;
@@ -1517,7 +1538,8 @@ PhaseReading read_phases(const QStringList& headers)
             if (owner != chemistry_of_key().constEnd()) measured.insert(*owner);
             continue;
         }
-        const QString phase_key = form->phase.toLower();
+        // By its key, as the phase was found: "(norm.)" is the phase "norm".
+        const QString phase_key = normalize_column(form->phase);
         const auto owner = chemistry_of_key().constFind(recognition_key(form->variable_header));
         if (owner == chemistry_of_key().constEnd()) continue;
         QString spelling = form->phase;
