@@ -40,6 +40,7 @@
 #include <thread>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace varonite {
@@ -870,12 +871,26 @@ const std::vector<QualifierPhrase>& qualifier_phrases()
     return phrases;
 }
 
+// The qualifiers by their first word, longest first.
+const QHash<QString, std::vector<const QualifierPhrase*>>& phrases_by_first_word()
+{
+    static const QHash<QString, std::vector<const QualifierPhrase*>> index = [] {
+        QHash<QString, std::vector<const QualifierPhrase*>> out;
+        for (const QualifierPhrase& phrase : qualifier_phrases()) out[phrase.words.front()].push_back(&phrase);
+        return out;
+    }();
+    return index;
+}
+
 // Whether a word is a unit ("ppm", "wt", "%", "mg/l", "µg/g"), and its form as the end
 // of a unit form's key ("%" is written "pct").
 std::optional<QString> unit_word(const QString& word)
 {
     if (word == u"%") return QStringLiteral("pct");
-    const QString key = normalize_column(word);
+    const bool plain = std::all_of(word.begin(), word.end(), [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
+    });
+    const QString key = plain ? word : normalize_column(word);
     if (key.isEmpty()) return std::nullopt;
     for (const auto& [ending, unit] : unit_endings())
         if (key == ending) return word;
@@ -892,14 +907,73 @@ struct QualifiedForm {
     QString spelling;
 };
 
+// Whether an ASCII header may be a qualified form: one of its words is a qualifier's
+// or a unit's, and one may begin a chemistry variable's name. Looked at without
+// building a string, so that a table of a million headers that are neither ("col_1",
+// "Sample 12 (ppm)") costs one pass over each.
+bool may_be_qualified(const QString& header)
+{
+    static const std::unordered_set<std::u16string>& triggers = *[] {
+        auto* out = new std::unordered_set<std::u16string>;
+        for (const QualifierPhrase& phrase : qualifier_phrases())
+            for (const QString& word : phrase.words) out->insert(word.toStdU16String());
+        for (const auto& [ending, unit] : unit_endings()) out->insert(ending.toStdU16String());
+        return out;
+    }();
+    static const std::unordered_set<std::u16string>& names = *[] {
+        auto* out = new std::unordered_set<std::u16string>;
+        for (const auto& [canonical, aliases] : CHEMISTRY_ALIASES) {
+            if (is_modal_mineral(canonical)) continue;
+            for (const QString& alias : aliases) {
+                const QStringList words = header_words(alias);
+                if (!words.isEmpty()) out->insert(normalize_column(words.front()).toStdU16String());
+                out->insert(normalize_column(alias).toStdU16String());
+            }
+        }
+        for (const QString& key : detail::unit_form_keys()) out->insert(key.toStdU16String());
+        return out;
+    }();
+    char16_t word[32];
+    std::size_t n = 0;
+    bool long_word = false;
+    bool trigger = false;
+    bool name = false;
+    const auto ends = [&] {
+        if (n > 0 && !long_word) {
+            const std::u16string text(word, n);
+            trigger = trigger || triggers.count(text) > 0;
+            name = name || names.count(text) > 0;
+        }
+        n = 0;
+        long_word = false;
+    };
+    for (const QChar c : header) {
+        char16_t u = c.unicode();
+        if (u >= 0x80) return true;  // the full reading decides
+        if (u >= u'A' && u <= u'Z') u = static_cast<char16_t>(u + 32);
+        if ((u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9')) {
+            if (n < std::size(word)) word[n++] = u;
+            else long_word = true;
+        } else if (u != u'/' && u != u'*' && u != u'+' && u != u'#') {
+            ends();
+            if (u == u'%') trigger = true;
+        }
+    }
+    ends();
+    return trigger && name;
+}
+
 std::optional<QualifiedForm> qualified_form(const QString& header)
 {
-    if (header.size() < 4 || header.size() > 120 || names_no_value(header) || names_a_ratio(header))
-        return std::nullopt;
+    if (header.size() < 4 || header.size() > 120 || !may_be_qualified(header)) return std::nullopt;
+    if (marks_an_uncertainty(header) || (header.contains(u'/') && names_a_ratio(header))) return std::nullopt;
     const QStringList words = header_words(header);
     if (words.size() < 2 || words.size() > 12) return std::nullopt;
     QStringList lower;
+    lower.reserve(words.size());
     for (const QString& word : words) lower.append(word.toLower());
+    if (std::any_of(lower.cbegin(), lower.cend(), [](const QString& w) { return not_value_words().contains(w); }))
+        return std::nullopt;
     QStringList variable;
     QStringList units;
     QStringList spelling;
@@ -908,13 +982,15 @@ std::optional<QualifiedForm> qualified_form(const QString& header)
         // "by XRF": the word before a method goes with it.
         const qsizetype at = (lower[i] == u"by" && i + 1 < words.size()) ? i + 1 : i;
         const QualifierPhrase* found = nullptr;
-        for (const QualifierPhrase& phrase : qualifier_phrases()) {
-            if (at + phrase.words.size() > lower.size()) continue;
-            if (std::equal(phrase.words.begin(), phrase.words.end(), lower.begin() + at)) {
-                found = &phrase;
-                break;
+        if (const auto starting = phrases_by_first_word().constFind(lower[at]);
+            starting != phrases_by_first_word().constEnd())
+            for (const QualifierPhrase* phrase : *starting) {
+                if (at + phrase->words.size() > lower.size()) continue;
+                if (std::equal(phrase->words.cbegin(), phrase->words.cend(), lower.cbegin() + at)) {
+                    found = phrase;
+                    break;
+                }
             }
-        }
         if (found != nullptr && (at == i || found->kind == QualifierKind::Method)) {
             const qsizetype end = at + found->words.size();
             if (found->kind == QualifierKind::Method)
@@ -924,7 +1000,7 @@ std::optional<QualifiedForm> qualified_form(const QString& header)
             continue;
         }
         spelling.append(words[i]);
-        if (std::optional<QString> unit = unit_word(words[i])) units.append(*unit);
+        if (std::optional<QString> unit = unit_word(lower[i])) units.append(*unit);
         else variable.append(words[i]);
         ++i;
     }
