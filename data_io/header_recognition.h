@@ -1,8 +1,11 @@
 #pragma once
 // Header recognition: which column of a table gives which variable. Fixed alias tables
 // (chemistry, text fields, coordinates, the sample column) matched through one key per
-// header; unit forms ("SIO2(WT%)"), a bracketed method ("[EMP (EPMA)]") and isotope
-// masses ("La-139") are read here too.
+// header; unit forms ("SIO2(WT%)"), a bracketed method ("[EMP (EPMA)]"), isotope
+// masses ("La-139") and words of method or state around a name ("sio2_pec_wt",
+// "SiO2 (wt.%, EPMA)", "PEC-corrected SiO2") are read here too. A header that gives
+// an uncertainty, a limit, a count, a flag or a ratio ("SiO2_err", "Ba [DL]",
+// "Na2O/K2O") names no variable, whatever name it holds.
 
 #include "core/ordered_map.h"
 
