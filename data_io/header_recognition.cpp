@@ -908,9 +908,9 @@ struct QualifiedForm {
 };
 
 // Whether an ASCII header may be a qualified form: one of its words is a qualifier's
-// or a unit's, and one may begin a chemistry variable's name. Looked at without
-// building a string, so that a table of a million headers that are neither ("col_1",
-// "Sample 12 (ppm)") costs one pass over each.
+// or a unit's, one is a word of a chemistry variable's name, and every word is one of
+// these. Looked at without building a string, so that a table of a million headers
+// that are not ("col_1", "Sample 12 (ppm)", "sio2_pec_wt_17") costs one pass over each.
 bool may_be_qualified(const QString& header)
 {
     static const std::unordered_set<std::u16string>& triggers = *[] {
@@ -925,8 +925,7 @@ bool may_be_qualified(const QString& header)
         for (const auto& [canonical, aliases] : CHEMISTRY_ALIASES) {
             if (is_modal_mineral(canonical)) continue;
             for (const QString& alias : aliases) {
-                const QStringList words = header_words(alias);
-                if (!words.isEmpty()) out->insert(normalize_column(words.front()).toStdU16String());
+                for (const QString& word : header_words(alias)) out->insert(normalize_column(word).toStdU16String());
                 out->insert(normalize_column(alias).toStdU16String());
             }
         }
@@ -938,11 +937,16 @@ bool may_be_qualified(const QString& header)
     bool long_word = false;
     bool trigger = false;
     bool name = false;
+    bool other = false;  // a word that is neither
     const auto ends = [&] {
+        if (long_word) other = true;
         if (n > 0 && !long_word) {
             const std::u16string text(word, n);
-            trigger = trigger || triggers.count(text) > 0;
-            name = name || names.count(text) > 0;
+            const bool is_trigger = triggers.count(text) > 0;
+            const bool is_name = names.count(text) > 0;
+            trigger = trigger || is_trigger;
+            name = name || is_name;
+            if (!is_trigger && !is_name && text != u"by") other = true;
         }
         n = 0;
         long_word = false;
@@ -958,9 +962,10 @@ bool may_be_qualified(const QString& header)
             ends();
             if (u == u'%') trigger = true;
         }
+        if (other) return false;
     }
     ends();
-    return trigger && name;
+    return trigger && name && !other;
 }
 
 std::optional<QualifiedForm> qualified_form(const QString& header)
