@@ -340,6 +340,22 @@ void BM_hostile_csv_million_columns_one_row(benchmark::State& state)
 }
 BENCHMARK(BM_hostile_csv_million_columns_one_row)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// One record of 1,000,000 columns whose headers each hold a variable's name, a
+// qualifier and a unit ("sio2_pec_wt_17", 19 MB): the costliest headers for the
+// recognition of qualified forms, as each passes its first look and is then read
+// word by word.
+void BM_hostile_csv_million_qualified_headers(benchmark::State& state)
+{
+    static const QString path = [] {
+        QByteArray text = "Sample";
+        for (int c = 1; c < 1000000; ++c) text += ",sio2_pec_wt_" + QByteArray::number(c);
+        text += "\nS1" + QByteArray(999999, ',') + "\n";
+        return write_text(QStringLiteral("million_qualified_headers.csv"), text);
+    }();
+    quick_import(state, path);
+}
+BENCHMARK(BM_hostile_csv_million_qualified_headers)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // The same file through the window's "Import data" action: the check for a missing
 // sample column, then the import.
 void BM_hostile_csv_million_columns_window_action(benchmark::State& state)

@@ -1,6 +1,7 @@
 #include "data_io/header_recognition.h"
 
 #include "data_io/import_rows.h"
+#include "data_io/field_normalization.h"
 #include "core/errors.h"
 #include "core/number_text.h"
 #include "core/text_utils.h"
@@ -39,6 +40,7 @@
 #include <thread>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace varonite {
@@ -311,8 +313,68 @@ const QSet<QString>& sample_keys()
 
 }  // namespace
 
+namespace {
+
+// Whether a text gives a ratio of two chemical names ("La/Yb", "Na2O/K2O", "Eu/Eu*",
+// "87Sr/86Sr", "(La/Yb)N"): a number computed from two variables, never either of them
+// nor a variable whose name their letters spell ("Na2O/K2O" is no total of alkalis). A
+// unit's slash ("mg/L", "MG/KG", "µg/g") has no element on both sides.
+bool names_a_ratio(const QString& text)
+{
+    static const QRegularExpression ratio(
+        QStringLiteral("(?<![A-Za-z0-9])([0-9]{0,3}(?:[A-Z][a-z]?[0-9]*)+\\*?)\\s*/\\s*([0-9]{0,3}(?:[A-Z][a-z]?[0-9]*)+\\*?)"
+                       "(?![a-z])"),
+        QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression symbol(QStringLiteral("[A-Z][a-z]?"));
+    static const QSet<QString> elements = [] {
+        QSet<QString> out;
+        const char* all = "H He Li Be B C N O F Ne Na Mg Al Si P S Cl Ar K Ca Sc Ti V Cr Mn Fe Co Ni Cu Zn Ga Ge As "
+                          "Se Br Kr Rb Sr Y Zr Nb Mo Tc Ru Rh Pd Ag Cd In Sn Sb Te I Xe Cs Ba La Ce Pr Nd Pm Sm Eu Gd "
+                          "Tb Dy Ho Er Tm Yb Lu Hf Ta W Re Os Ir Pt Au Hg Tl Pb Bi Po At Rn Fr Ra Ac Th Pa U Np Pu";
+        for (const QString& name : QString::fromLatin1(all).split(u' ')) out.insert(name);
+        return out;
+    }();
+    const auto all_elements = [&](const QString& side) {
+        QRegularExpressionMatchIterator it = symbol.globalMatch(side);
+        bool any = false;
+        while (it.hasNext()) {
+            if (!elements.contains(it.next().captured(0))) return false;
+            any = true;
+        }
+        return any;
+    };
+    QRegularExpressionMatchIterator it = ratio.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        if (all_elements(match.captured(1)) && all_elements(match.captured(2))) return true;
+    }
+    return false;
+}
+
+// Whether a text marks an uncertainty: a plus-minus sign, or its ASCII spelling.
+bool marks_an_uncertainty(const QString& text)
+{
+    return text.contains(QChar(0x00b1)) || text.contains(QStringLiteral("+/-"));
+}
+
+}  // namespace
+
 QString normalize_column(const QString& text)
 {
+    bool marks = false;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'*' || u == u'#' || u == u'/' || u == 0x2211 || u == 0x00b1) {
+            marks = true;
+            break;
+        }
+    }
+    if (!marks) return normalize_unmarked_column(text);
+    // A ratio or an uncertainty keeps its mark in the key, as a derived number does
+    // below: letters alone would read "Na2O/K2O" as the total of alkalis and "± SiO2"
+    // as silica.
+    if (text.contains(u'/') && names_a_ratio(text)) return normalize_unmarked_column(text) + u'/';
+    if (marks_an_uncertainty(text)) return normalize_unmarked_column(text) + QChar(0x00b1);
     if (!text.contains(u'*') && !text.contains(u'#') && !text.contains(QChar(0x2211)))
         return normalize_unmarked_column(text);
     QString marked = text;
@@ -381,6 +443,9 @@ const QSet<QString>& alias_keys()
 
 namespace {
 
+// Defined with the qualifiers below.
+bool names_no_value(QStringView text);
+
 // A header without a trailing method in square brackets: "SIO2(WT%)[EMP (EPMA)]" is
 // SiO2 in wt% measured by microprobe, and the method says how, not what.
 QString without_bracketed_method(const QString& header)
@@ -391,6 +456,9 @@ QString without_bracketed_method(const QString& header)
         if (open <= 0 || text.indexOf(u']', open) != text.size() - 1) break;
         QString stripped = trimmed(text.left(open));
         if (stripped.isEmpty()) break;
+        // An uncertainty or a limit in the brackets ("SiO2 [2SE]", "Ba [DL]") says what
+        // the column holds: it is no method, and the header names no variable.
+        if (names_no_value(QStringView(text).mid(open))) break;
         text = std::move(stripped);
     }
     return text;
@@ -583,7 +651,9 @@ const QHash<QString, PhaseKind>& phase_words()
                                  "ms", "mt", "mag", "ilm", "ox", "ap", "zrn", "chl", "ep", "ttn", "mel", "qtz",
                                  "cal", "carb", "dol", "rt", "ne", "lc"})
             out.insert(QString::fromLatin1(word), PhaseKind::Mineral);
-        for (const char* word : {"norm", "normalized", "normalised", "normalizado", "normalizada", "normalisiert"})
+        // A composition recalculated free of volatiles is a normalised copy too.
+        for (const char* word : {"norm", "normalized", "normalised", "normalizado", "normalizada", "normalisiert",
+                                 "anhydrous", "anhyd"})
             out.insert(QString::fromLatin1(word), PhaseKind::Normalised);
         return out;
     }();
@@ -719,6 +789,255 @@ QString described_name(const QString& name)
 
 namespace {
 
+// A header in its words: runs of letters and digits (with the marks a name keeps:
+// "FeO*", "Na+", "mg/L") and a percent sign as a word of its own. Spaces, underscores,
+// hyphens, full stops, commas, semicolons and brackets part them.
+QStringList header_words(QStringView text)
+{
+    QStringList words;
+    QString word;
+    const auto flush = [&] {
+        if (!word.isEmpty()) words.append(std::exchange(word, QString()));
+    };
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (c.isLetterOrNumber() || c.isMark() || u == u'*' || u == u'+' || u == u'/' || u == u'#') {
+            word.append(c);
+        } else if (u == u'%') {
+            flush();
+            words.append(QStringLiteral("%"));
+        } else {
+            flush();
+        }
+    }
+    flush();
+    return words;
+}
+
+// Words beside a variable that say its column holds something other than its value:
+// an uncertainty, a limit, the number of spots, a flag or a remark. A header with one
+// of them names no variable ("SiO2_err", "SiO2 2SE", "SiO2 [1σ]", "Ba_RSD%", "SiO2_LOD").
+const QSet<QString>& not_value_words()
+{
+    static const QSet<QString> words = [] {
+        QSet<QString> out;
+        for (const char16_t* word :
+             {u"err", u"error", u"errors", u"sd", u"sdev", u"stdev", u"stddev", u"std", u"sigma", u"1sigma",
+              u"2sigma", u"1s", u"2s", u"3s", u"1sd", u"2sd", u"se", u"1se", u"2se", u"sem", u"σ", u"1σ",
+              u"2σ", u"unc", u"uncert", u"uncertainty", u"rsd", u"1rsd", u"2rsd", u"cv", u"ci", u"dev",
+              u"dl", u"lod", u"loq", u"lld", u"mdl", u"det", u"detection", u"lim", u"limit", u"detlim", u"dlim",
+              u"n", u"npts", u"flag", u"flags", u"qualifier", u"qualifiers", u"qual", u"remark", u"remarks",
+              u"comment", u"comments", u"note", u"notes", u"min", u"max", u"range"})
+            out.insert(QString::fromUtf16(word));
+        return out;
+    }();
+    return words;
+}
+
+// Whether a header's words (or a bracket's) hold a mark of something other than the
+// value itself.
+bool names_no_value(QStringView text)
+{
+    if (text.contains(QChar(0x00b1)) || text.contains(u"+/-")) return true;
+    const QStringList words = header_words(text);
+    return std::any_of(words.begin(), words.end(),
+                       [](const QString& w) { return not_value_words().contains(w.toLower()); });
+}
+
+// What a qualifier says of a measurement: how it was measured (the value is the
+// variable, another method's column is a further column of it), or in which state
+// (measured, corrected, averaged: two such columns are one variable given twice).
+enum class QualifierKind { Method, State };
+
+struct QualifierPhrase {
+    QStringList words;
+    QualifierKind kind;
+};
+
+// The qualifiers, longest first so that "la icp ms" is taken before the lanthanum its
+// first word spells.
+const std::vector<QualifierPhrase>& qualifier_phrases()
+{
+    static const std::vector<QualifierPhrase> phrases = [] {
+        std::vector<QualifierPhrase> out;
+        const auto add = [&](QualifierKind kind, std::initializer_list<const char*> items) {
+            for (const char* item : items)
+                out.push_back({QString::fromLatin1(item).split(u' '), kind});
+        };
+        add(QualifierKind::Method,
+            {"epma", "emp", "empa", "microprobe", "micro probe", "electron microprobe", "electron probe", "probe",
+             "la icp ms", "la icpms", "laicpms", "la icp", "mc icp ms", "mc icpms", "icp ms", "icpms", "icp oes",
+             "icpoes", "icp aes", "icpaes", "icp", "xrf", "wdxrf", "edxrf", "wd xrf", "ed xrf", "inaa", "naa",
+             "aas", "ic", "ise", "sims", "tims", "eds", "wds", "sem eds", "pixe", "titration", "gravimetric",
+             "gravimetry", "colorimetric", "ftir"});
+        add(QualifierKind::State,
+            {"measured", "meas", "analysed", "analyzed", "raw", "uncorrected", "uncorr", "corrected", "corr",
+             "pec corrected", "pec corr", "peccorrected", "peccorr", "pec", "mean", "avg", "average",
+             "dissolved", "diss", "filtered"});
+        std::stable_sort(out.begin(), out.end(),
+                         [](const QualifierPhrase& a, const QualifierPhrase& b) { return a.words.size() > b.words.size(); });
+        return out;
+    }();
+    return phrases;
+}
+
+// The qualifiers by their first word, longest first.
+const QHash<QString, std::vector<const QualifierPhrase*>>& phrases_by_first_word()
+{
+    static const QHash<QString, std::vector<const QualifierPhrase*>> index = [] {
+        QHash<QString, std::vector<const QualifierPhrase*>> out;
+        for (const QualifierPhrase& phrase : qualifier_phrases()) out[phrase.words.front()].push_back(&phrase);
+        return out;
+    }();
+    return index;
+}
+
+// Whether a word is a unit ("ppm", "wt", "%", "mg/l", "µg/g"), and its form as the end
+// of a unit form's key ("%" is written "pct").
+std::optional<QString> unit_word(const QString& word)
+{
+    if (word == u"%") return QStringLiteral("pct");
+    const bool plain = std::all_of(word.begin(), word.end(), [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
+    });
+    const QString key = plain ? word : normalize_column(word);
+    if (key.isEmpty()) return std::nullopt;
+    for (const auto& [ending, unit] : unit_endings())
+        if (key == ending) return word;
+    return std::nullopt;
+}
+
+// A header that gives a variable with qualifiers around it and perhaps its unit:
+// "sio2_pec_wt", "ce_ppm_la_icpms", "SiO2 (wt.%, EPMA)", "La (ppm; LA-ICP-MS)",
+// "Micro-probe SiO2", "PEC-corrected SiO2", "SiO2_RAW", "Measured SiO2". `plain` is the
+// header as the variable and its unit alone ("SiO2 wtpct"); `spelling` keeps all but
+// the words of state, by which two headers are the same one written twice.
+struct QualifiedForm {
+    QString plain;
+    QString spelling;
+};
+
+// Whether an ASCII header may be a qualified form: one of its words is a qualifier's
+// or a unit's, one is a word of a chemistry variable's name, and every word is one of
+// these. Looked at without building a string, so that a table of a million headers
+// that are not ("col_1", "Sample 12 (ppm)", "sio2_pec_wt_17") costs one pass over each.
+bool may_be_qualified(const QString& header)
+{
+    static const std::unordered_set<std::u16string>& triggers = *[] {
+        auto* out = new std::unordered_set<std::u16string>;
+        for (const QualifierPhrase& phrase : qualifier_phrases())
+            for (const QString& word : phrase.words) out->insert(word.toStdU16String());
+        for (const auto& [ending, unit] : unit_endings()) out->insert(ending.toStdU16String());
+        return out;
+    }();
+    static const std::unordered_set<std::u16string>& names = *[] {
+        auto* out = new std::unordered_set<std::u16string>;
+        for (const auto& [canonical, aliases] : CHEMISTRY_ALIASES) {
+            if (is_modal_mineral(canonical)) continue;
+            for (const QString& alias : aliases) {
+                for (const QString& word : header_words(alias)) out->insert(normalize_column(word).toStdU16String());
+                out->insert(normalize_column(alias).toStdU16String());
+            }
+        }
+        for (const QString& key : detail::unit_form_keys()) out->insert(key.toStdU16String());
+        return out;
+    }();
+    char16_t word[32];
+    std::size_t n = 0;
+    bool long_word = false;
+    bool trigger = false;
+    bool name = false;
+    bool other = false;  // a word that is neither
+    const auto ends = [&] {
+        if (long_word) other = true;
+        if (n > 0 && !long_word) {
+            const std::u16string text(word, n);
+            const bool is_trigger = triggers.count(text) > 0;
+            const bool is_name = names.count(text) > 0;
+            trigger = trigger || is_trigger;
+            name = name || is_name;
+            if (!is_trigger && !is_name && text != u"by") other = true;
+        }
+        n = 0;
+        long_word = false;
+    };
+    for (const QChar c : header) {
+        char16_t u = c.unicode();
+        if (u >= 0x80) return true;  // the full reading decides
+        if (u >= u'A' && u <= u'Z') u = static_cast<char16_t>(u + 32);
+        if ((u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9')) {
+            if (n < std::size(word)) word[n++] = u;
+            else long_word = true;
+        } else if (u != u'/' && u != u'*' && u != u'+' && u != u'#') {
+            ends();
+            if (u == u'%') trigger = true;
+        }
+        if (other) return false;
+    }
+    ends();
+    return trigger && name && !other;
+}
+
+std::optional<QualifiedForm> qualified_form(const QString& header)
+{
+    if (header.size() < 4 || header.size() > 120 || !may_be_qualified(header)) return std::nullopt;
+    if (marks_an_uncertainty(header) || (header.contains(u'/') && names_a_ratio(header))) return std::nullopt;
+    const QStringList words = header_words(header);
+    if (words.size() < 2 || words.size() > 12) return std::nullopt;
+    QStringList lower;
+    lower.reserve(words.size());
+    for (const QString& word : words) lower.append(word.toLower());
+    if (std::any_of(lower.cbegin(), lower.cend(), [](const QString& w) { return not_value_words().contains(w); }))
+        return std::nullopt;
+    QStringList variable;
+    QStringList units;
+    QStringList spelling;
+    bool qualified = false;
+    for (qsizetype i = 0; i < words.size();) {
+        // "by XRF": the word before a method goes with it.
+        const qsizetype at = (lower[i] == u"by" && i + 1 < words.size()) ? i + 1 : i;
+        const QualifierPhrase* found = nullptr;
+        if (const auto starting = phrases_by_first_word().constFind(lower[at]);
+            starting != phrases_by_first_word().constEnd())
+            for (const QualifierPhrase* phrase : *starting) {
+                if (at + phrase->words.size() > lower.size()) continue;
+                if (std::equal(phrase->words.cbegin(), phrase->words.cend(), lower.cbegin() + at)) {
+                    found = phrase;
+                    break;
+                }
+            }
+        if (found != nullptr && (at == i || found->kind == QualifierKind::Method)) {
+            const qsizetype end = at + found->words.size();
+            if (found->kind == QualifierKind::Method)
+                for (qsizetype k = i; k < end; ++k) spelling.append(words[k]);
+            qualified = true;
+            i = end;
+            continue;
+        }
+        spelling.append(words[i]);
+        if (std::optional<QString> unit = unit_word(lower[i])) units.append(*unit);
+        else variable.append(words[i]);
+        ++i;
+    }
+    if (variable.isEmpty() || (!qualified && units.isEmpty())) return std::nullopt;
+    QString plain = variable.join(u' ');
+    if (!units.isEmpty()) plain += u' ' + units.join(QString());
+    // Only a chemistry variable is read so, never a modal mineral ("P (XRF)" is no
+    // plagioclase).
+    const QString key = normalize_column(plain);
+    const QHash<QString, UnitForm>& forms = keys_with_units();
+    const auto form = forms.constFind(key);
+    const QString variable_key = form != forms.constEnd() ? form->key : key;
+    const auto owner = chemistry_of_key().constFind(variable_key);
+    if (owner == chemistry_of_key().constEnd() || is_modal_mineral(*owner)) return std::nullopt;
+    if (form == forms.constEnd() && !alias_keys().contains(key)) return std::nullopt;
+    return QualifiedForm{plain, spelling.join(u' ')};
+}
+
+}  // namespace
+
+namespace {
+
 // The key of a header that names its variable inside a description or with a phase.
 QString key_of_other_forms(const QString& header, const QString& key)
 {
@@ -726,6 +1045,7 @@ QString key_of_other_forms(const QString& header, const QString& key)
     if (std::optional<QString> named = named_in_description(header)) return recognition_key(*named);
     if (recognised_as_it_stands(header, key)) return key;
     if (const auto form = chemistry_phase_form(header)) return recognition_key(form->first.variable_header);
+    if (const auto form = qualified_form(header)) return recognition_key(form->plain);
     return key;
 }
 
@@ -749,9 +1069,30 @@ bool written_as_a_formula(const QString& header)
 
 }  // namespace
 
+namespace {
+
+// A header written in lower case as one variable over another ("na2o/k2o", "la/yb"):
+// a ratio, as its capitals would show ("mg/l" is a unit: no variable is "l").
+bool divides_two_variables(const QString& header)
+{
+    const QStringList sides = header.split(u'/');
+    if (sides.size() != 2) return false;
+    return std::all_of(sides.begin(), sides.end(), [](const QString& side) {
+        const QString key = normalize_column(side);
+        return !key.isEmpty() && chemistry_of_key().contains(key);
+    });
+}
+
+}  // namespace
+
 QString recognition_key(const QString& header)
 {
     if (written_as_a_formula(header)) return u'=' + normalize_column(header);
+    if (header.contains(u'/') && divides_two_variables(header)) {
+        QString key = normalize_column(header);
+        if (!key.endsWith(u'/')) key += u'/';
+        return key;
+    }
     const QString name = without_method(header);
     if (!name.isEmpty() && name.back().isDigit() != name.front().isDigit())
         if (std::optional<QString> element = measured_element(name)) return *element;
@@ -769,6 +1110,7 @@ std::optional<QString> unit_of_unit_form(const QString& header)
     if (may_name_in_other_form(text) && !recognised_as_it_stands(text, normalize_column(text))) {
         if (std::optional<QString> named = named_in_description(text)) text = *std::move(named);
         else if (const std::optional<PhaseForm> form = phase_form(text)) text = form->variable_header;
+        else if (const std::optional<QualifiedForm> form = qualified_form(text)) text = form->plain;
     }
     const QString name = without_method(text);
     if (name.isEmpty()) return std::nullopt;
@@ -776,7 +1118,22 @@ std::optional<QString> unit_of_unit_form(const QString& header)
     const QHash<QString, UnitForm>& units = keys_with_units();
     if (auto it = units.constFind(key); it != units.constEnd()) return it->unit;
     if (auto it = alias_units().constFind(key); it != alias_units().constEnd()) return *it;
+    // A unit the key does not keep ("La %", "Ba [ppb]", "Ca [meq/L]"): the unit the
+    // header text names, as the review reads it from the same text, so that one header
+    // gives one unit on every road. Only a chemistry variable's header is read so.
+    if (const auto owner = chemistry_of_key().constFind(recognition_key(trimmed(header)));
+        owner != chemistry_of_key().constEnd() && !is_modal_mineral(*owner))
+        return unit_of_header_text(trimmed(header));
     return std::nullopt;
+}
+
+QString detail::spelling_key(const QString& header)
+{
+    const QString text = trimmed(header);
+    const QString key = normalize_column(text);
+    if (!may_name_in_other_form(text) || recognised_as_it_stands(text, key)) return key;
+    if (const std::optional<QualifiedForm> form = qualified_form(text)) return normalize_column(form->spelling);
+    return key;
 }
 
 const QSet<QString>& detail::unit_form_keys()
@@ -1262,7 +1619,7 @@ ColumnMap detect_columns_except(const QStringList& columns, const QSet<QString>&
         QString key = recognition_key(header);
         if (!wanted.contains(key)) continue;
         // The whole key tells apart headers that a method or a mass alone distinguishes.
-        QString full_key = normalize_column(header);
+        QString full_key = detail::spelling_key(header);
         std::vector<KeyedHeader>& headers = normalized[std::move(key)];
         auto same = std::find_if(headers.begin(), headers.end(),
                                  [&](const KeyedHeader& h) { return h.full_key == full_key; });
@@ -1392,7 +1749,8 @@ PhaseReading read_phases(const QStringList& headers)
             if (owner != chemistry_of_key().constEnd()) measured.insert(*owner);
             continue;
         }
-        const QString phase_key = form->phase.toLower();
+        // By its key, as the phase was found: "(norm.)" is the phase "norm".
+        const QString phase_key = normalize_column(form->phase);
         const auto owner = chemistry_of_key().constFind(recognition_key(form->variable_header));
         if (owner == chemistry_of_key().constEnd()) continue;
         QString spelling = form->phase;

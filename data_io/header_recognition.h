@@ -1,8 +1,11 @@
 #pragma once
 // Header recognition: which column of a table gives which variable. Fixed alias tables
 // (chemistry, text fields, coordinates, the sample column) matched through one key per
-// header; unit forms ("SIO2(WT%)"), a bracketed method ("[EMP (EPMA)]") and isotope
-// masses ("La-139") are read here too.
+// header; unit forms ("SIO2(WT%)"), a bracketed method ("[EMP (EPMA)]"), isotope
+// masses ("La-139") and words of method or state around a name ("sio2_pec_wt",
+// "SiO2 (wt.%, EPMA)", "PEC-corrected SiO2") are read here too. A header that gives
+// an uncertainty, a limit, a count, a flag or a ratio ("SiO2_err", "Ba [DL]",
+// "Na2O/K2O") names no variable, whatever name it holds.
 
 #include "core/ordered_map.h"
 
@@ -214,6 +217,12 @@ struct UnitSplit {
     std::vector<std::pair<std::size_t, ColumnKeptApart>> kept_apart;
 };
 UnitSplit split_by_unit(const QString& variable, const std::vector<VariableHeader>& headers);
+// The key by which two headers of one variable are one header written twice: the
+// matching key, leaving out the words that tell the state of a measurement
+// ("Measured SiO2", "SiO2_RAW" and "PEC-corrected SiO2" are "sio2", as "sio2" is). A
+// method or a unit keeps its words: "SiO2 (XRF)" beside "SiO2" is a further column of
+// the variable, not the same one.
+QString spelling_key(const QString& header);
 // The keys of the unit forms that name a variable ("tipct", "cameql").
 const QSet<QString>& unit_form_keys();
 }  // namespace detail

@@ -124,8 +124,18 @@ QStringList header_warnings(const SheetGrid& sheet, const ImportRecipe& recipe,
             && !header.isEmpty()) {
             const QString variable = renamed.left(open);
             const FieldImportRecipe* first = by_target.value(variable, nullptr);
+            const QString spelling = detail::spelling_key(header);
+            // Written alike to a further column of the variable ("SIO2 WT%" beside
+            // "SiO2 wt%"), it names that column's header.
+            if (first != nullptr && first->source_header != header && detail::spelling_key(first->source_header) != spelling)
+                for (const FieldImportRecipe* other : active)
+                    if (other != field && other->source_header != header && by_target.value(other->target_name) == other
+                        && !other->target_name.endsWith(u')') && detail::spelling_key(other->source_header) == spelling) {
+                        first = other;
+                        break;
+                    }
             if (first != nullptr && first != field && first->source_header != header
-                && normalize_column(first->source_header) == normalize_column(header)) {
+                && detail::spelling_key(first->source_header) == spelling) {
                 if (++set_aside <= kSetAsideColumnsNamed)
                     warnings.append(QStringLiteral("Column %1 names the same variable as %2 (%3); it was imported as "
                                                    "%4.")

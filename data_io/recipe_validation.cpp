@@ -50,7 +50,27 @@ void name_alternative_chemistry_fields(const NormalizedSheetSchema& schema, Impo
         const NormalizedField& field = schema.fields[i];
         if (field.role == u"chemistry" && field.canonical_name) by_variable[*field.canonical_name].push_back(i);
     }
-    for (const auto& [canonical, indices] : by_variable) {
+    for (const auto& [canonical, all] : by_variable) {
+        // Of fields written alike ("SiO2" and "sio2") one stands for the spelling, as the
+        // quick roads keep one: the one written as the variable is named, else the first.
+        // The others keep the variable's name here and are numbered below.
+        std::vector<std::size_t> indices;
+        QHash<QString, std::size_t> by_spelling;
+        std::vector<std::pair<std::size_t, QString>> written_again;  // field, its spelling
+        for (std::size_t i : all) {
+            const QString header = trim_text(schema.fields[i].display_name);
+            const QString key = detail::spelling_key(header);
+            auto known = by_spelling.find(key);
+            if (known == by_spelling.end()) {
+                by_spelling.insert(key, indices.size());
+                indices.push_back(i);
+            } else if (header == canonical && trim_text(schema.fields[indices[*known]].display_name) != canonical) {
+                written_again.emplace_back(indices[*known], key);
+                indices[*known] = i;
+            } else {
+                written_again.emplace_back(i, key);
+            }
+        }
         if (indices.size() < 2) continue;
         std::vector<const NormalizedField*> fields;
         for (std::size_t i : indices) fields.push_back(&schema.fields[i]);
@@ -62,6 +82,9 @@ void name_alternative_chemistry_fields(const NormalizedSheetSchema& schema, Impo
             if (ranks[k].first < ranks[first].first) first = k;
         for (std::size_t k = 0; k < indices.size(); ++k)
             if (k != first) recipe.fields[indices[k]].target_name = ranks[k].second;
+        // A field written again goes with the one written alike, to be numbered apart.
+        for (const auto& [i, key] : written_again)
+            recipe.fields[i].target_name = recipe.fields[indices[by_spelling.value(key)]].target_name;
     }
 }
 
@@ -135,7 +158,7 @@ void number_repeated_header_targets(const NormalizedSheetSchema& schema, ImportR
         const QString header = trim_text(schema.fields[i].display_name);
         const QString held = trim_text(schema.fields[*it].display_name);
         if (!named_by_header(schema.fields[i]) && header == field.target_name && held != field.target_name
-            && normalize_column(held) == normalize_column(header))
+            && detail::spelling_key(held) == detail::spelling_key(header))
             *it = i;
     }
     QSet<QString> seen;
@@ -157,9 +180,15 @@ void number_repeated_header_targets(const NormalizedSheetSchema& schema, ImportR
         // it is kept under the variable's numbered name, as the quick roads keep it.
         const QString first = first_header.value(folded);
         const bool same_header = !header.isEmpty() && first == header;
-        const bool same_key = !header.isEmpty() && !same_header && normalize_column(first) == normalize_column(header);
+        const bool same_key =
+            !header.isEmpty() && !same_header && detail::spelling_key(first) == detail::spelling_key(header);
         if (!by_header && !same_header && !same_key) continue;
-        const QString base = by_header || same_key ? field.target_name : header;
+        // Written again, a variable's header is numbered under the variable's name, as
+        // the quick roads number it.
+        const QString base = by_header ? field.target_name
+                             : same_key && schema.fields[i].canonical_name ? *schema.fields[i].canonical_name
+                             : same_key ? field.target_name
+                                        : header;
         if (!by_header) field.role = QStringLiteral("auxiliary");
         // The search for a free number goes on where it stopped for this name.
         qsizetype& next = next_number[base];

@@ -994,7 +994,17 @@ ColumnMap _detect_header(const QString& part)
     // very header.
     const QString header = detail::trimmed(part);
     if (header.isEmpty() || header == u"F") return detect_columns(QStringList{part});
-    const QString key = normalize_column(header);
+    // The key with the places where words part and the signs between them: a qualifier
+    // is read only as a word of its own ("SiO2 EPMA" is silica, "SiO2EPMA" no
+    // variable), and "na2o/k2o" is a ratio where "Na2O+K2O" is a total; each pair
+    // shares a key.
+    QString key = normalize_column(header);
+    key += QChar(0x1f);
+    for (const QChar c : header) {
+        if (c.isLetterOrNumber()) key += c.toLower();
+        else if (c == u'/' || c == u'+' || c == u'*' || c == u'#' || c == u'%') key += c;
+        else if (key.back() != u'|') key += u'|';
+    }
     thread_local QHash<QString, ColumnMap> by_key;
     auto it = by_key.constFind(key);
     if (it == by_key.constEnd()) it = by_key.insert(key, detect_columns(QStringList{header}));

@@ -386,7 +386,7 @@ bool _alternative_chemistry_fields(const std::vector<const NormalizedField*>& fi
     QSet<QString> keys;
     for (const NormalizedField* field : fields) {
         if (field->role != u"chemistry") return false;
-        const QString key = normalize_column(field->display_name);
+        const QString key = detail::spelling_key(field->display_name);
         if (keys.contains(key)) return false;
         keys.insert(key);
     }

@@ -757,9 +757,10 @@ TEST(SheetRecipePage, StackedTablesAreProposedAsDatasetsOfTheirOwnAndSaySo)
 TEST(SheetRecipePage, AFirstReadingWithRepeatedFieldsNamesOneThatHasNone)
 {
     const testing_support::EnglishInterface english;
-    // Read in rows, "SiO2 wt%" and "SiO2" both import as SiO2 beside a "sio2" kept
-    // apart, and block; read sideways, the first column names every field once.
-    const WorkbookGrid grid = workbook_of(lines_sheet({"Sample,SiO2,sio2,SiO2 wt%,K2O", "SiO2,50,51,52,53",
+    // Read in rows, "Lithology" and "Litologia" both import as the lithology, which
+    // only the user can settle, and block; read sideways, the first column names every
+    // field once.
+    const WorkbookGrid grid = workbook_of(lines_sheet({"Sample,SiO2,Lithology,Litologia,K2O", "SiO2,50,51,52,53",
                                                        "TiO2,1.1,1.2,1.3,1.4", "Al2O3,15,15.5,16,16.5",
                                                        "MgO,7,7.5,8,8.5", "CaO,10,10.5,11,11.5", "FeO,9,9.5,10,10.5",
                                                        "MnO,0.1,0.2,0.1,0.2", "P2O5,0.3,0.2,0.3,0.2"}));
@@ -777,8 +778,10 @@ TEST(SheetRecipePage, AFirstReadingWithRepeatedFieldsNamesOneThatHasNone)
     EXPECT_TRUE(page.validation_errors().isEmpty()) << page.validation_errors().join(u'\n').toStdString();
     // A reading of no known fields is never named.
     const WorkbookGrid alone =
-        workbook_of(lines_sheet({"Sample,SiO2,sio2,SiO2 wt%", "W-1,50,51,52", "W-2,50.5,51.5,52.5"}));
+        workbook_of(lines_sheet({"Sample,Lithology,Litologia", "W-1,50,51", "W-2,50.5,51.5"}));
     SheetRecipePage blocked(alone.sheets.front());
+    ASSERT_TRUE(blocked.diagnostics()->text().startsWith(QStringLiteral("Blocking:")))
+        << blocked.diagnostics()->text().toStdString();
     EXPECT_FALSE(blocked.diagnostics()->text().contains(lead)) << blocked.diagnostics()->text().toStdString();
 
     const QString previous = active_ui_language();
@@ -804,8 +807,9 @@ TEST(WorkbookImportDialog, AWorksheetWhoseProposalRepeatsATargetIsLeftOutAndName
     using varonite::testing::text;
     const testing_support::EnglishInterface english;
     SheetBuilder water(QStringLiteral("Pozos"));
-    water.row(1, 1, {text("Sample"), text("SiO2"), text("sio2"), text("SiO2 wt%")});
-    water.row(2, 1, {text("W-1"), real(50.0), real(51.0), real(52.0)});
+    // Two columns that each give the lithology: which one is meant is the user's call.
+    water.row(1, 1, {text("Sample"), text("SiO2"), text("Lithology"), text("Litologia")});
+    water.row(2, 1, {text("W-1"), real(50.0), text("basalt"), text("basalto")});
     SheetBuilder rocks(QStringLiteral("Rocas"));
     rocks.row(1, 1, {text("Sample"), text("SiO2"), text("Na2O"), text("K2O")});
     rocks.row(2, 1, {text("R-1"), real(50.0), real(3.0), real(1.0)});
@@ -821,7 +825,7 @@ TEST(WorkbookImportDialog, AWorksheetWhoseProposalRepeatsATargetIsLeftOutAndName
     EXPECT_EQ(dialog.summary()->text(),
               QStringLiteral("1 worksheet(s), 2 source record(s) ready for confirmed import.\nWorksheet 'Pozos' is "
                              "left out of this import, as its proposal cannot be imported: Imported target names "
-                             "must be unique: on sheet 'Pozos', the fields 'SiO2' and 'SiO2 wt%' are both imported as 'SiO2'. "
+                             "must be unique: on sheet 'Pozos', the fields 'Lithology' and 'Litologia' are both imported as 'Lithology'. "
                              "Include it again once its fields are settled."));
     EXPECT_EQ(sheet_names(dialog.recipes()), QStringList{"Rocas"});
     {
@@ -830,8 +834,8 @@ TEST(WorkbookImportDialog, AWorksheetWhoseProposalRepeatsATargetIsLeftOutAndName
         WorkbookImportPreviewDialog spanish(grid);
         EXPECT_TRUE(spanish.summary()->text().contains(QString::fromUtf16(
             u"La hoja 'Pozos' queda fuera de esta importación, porque su propuesta no se puede importar: Los nombres "
-            u"de destino importados no deben repetirse: en la hoja 'Pozos', los campos 'SiO2' y 'SiO2 wt%' se importan "
-            u"ambos como 'SiO2'.")))
+            u"de destino importados no deben repetirse: en la hoja 'Pozos', los campos 'Lithology' y 'Litologia' se "
+            u"importan ambos como 'Lithology'.")))
             << spanish.summary()->text().toStdString();
     }
 

@@ -1,0 +1,328 @@
+// Header spellings that carry more than a variable's name: a qualifier and a unit in
+// machine style ("sio2_pec_wt"), a unit and a method in one bracket ("SiO2 (wt.%,
+// EPMA)"), words of method or state before or after the name ("PEC-corrected SiO2",
+// "SiO2_RAW"), and the columns beside a value that are no value (uncertainties, limits,
+// counts, flags, ratios). Every road must read the same variable, in the same unit, or
+// keep the same column under its own header.
+
+#include "csv_roads.h"
+#include "data_io/geochem_import.h"
+#include "data_io/header_recognition.h"
+#include "package_builder.h"
+#include "qstring_printer.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace varonite;
+using namespace varonite::testing;
+
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+std::string csv_field(const std::string& field)
+{
+    if (field.find_first_of(",\"\n") == std::string::npos) return field;
+    std::string out = "\"";
+    for (char c : field) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + '"';
+}
+
+std::string xml_text(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '&') out += "&amp;";
+        else if (c == '<') out += "&lt;";
+        else if (c == '>') out += "&gt;";
+        else out += c;
+    }
+    return out;
+}
+
+// Whether a cell is written as a number: plain ASCII digits with one point at most,
+// read without any locale.
+bool plain_number(const std::string& text)
+{
+    if (text.empty()) return false;
+    int points = 0;
+    for (char c : text) {
+        if (c == '.') ++points;
+        else if (c < '0' || c > '9') return false;
+    }
+    return points <= 1 && text != ".";
+}
+
+std::string column_letter(std::size_t index) { return std::string(1, static_cast<char>('A' + index)); }
+
+// The table as a CSV file (fields quoted where they must be) and as a one-sheet
+// workbook ("Datos") of the same cells, numbers as numbers.
+struct Files {
+    QString csv;
+    QString workbook;
+};
+
+Files write_table(const QTemporaryDir& dir, const QString& stem, const Rows& rows)
+{
+    std::string csv;
+    std::string sheet_data;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        std::string cells;
+        for (std::size_t c = 0; c < rows[r].size(); ++c) {
+            const std::string& field = rows[r][c];
+            csv += (c == 0 ? "" : ",") + csv_field(field);
+            const std::string ref = column_letter(c) + std::to_string(r + 1);
+            if (plain_number(field)) cells += "<c r=\"" + ref + "\"><v>" + field + "</v></c>";
+            else cells += "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + xml_text(field) + "</t></is></c>";
+        }
+        csv += '\n';
+        sheet_data += "<row r=\"" + std::to_string(r + 1) + "\">" + cells + "</row>";
+    }
+    Files files;
+    files.csv = write_csv(dir, stem + QStringLiteral(".csv"), csv);
+    files.workbook = write_any_reader_workbook(dir, stem + QStringLiteral(".xlsx"),
+                                               {AnyReaderSheet{"Datos", worksheet_xml(sheet_data)}});
+    return files;
+}
+
+struct Road {
+    std::string name;
+    Dataset dataset;
+    bool workbook = false;
+};
+
+// The window's CSV import, the file import, the rows built apart, the workbook's quick
+// import and its general road, and the Excel review's first proposal taken as it is.
+std::vector<Road> every_road(const Files& files)
+{
+    std::vector<Road> roads;
+    CsvRoads csv = through_csv_roads(files.csv);
+    EXPECT_EQ(csv.quick.size(), 1u);
+    EXPECT_EQ(csv.import.size(), 1u);
+    if (csv.quick.empty() || csv.import.empty()) return roads;
+    roads.push_back({"csv window", std::move(csv.quick.front())});
+    roads.push_back({"csv file", std::move(csv.import.front())});
+    roads.push_back({"csv rows", std::move(csv.rows)});
+    std::vector<Dataset> quick = datasets_from_xlsx(files.workbook);
+    std::vector<Dataset> general = detail::datasets_from_xlsx_rows(files.workbook, std::nullopt);
+    EXPECT_EQ(quick.size(), 1u);
+    EXPECT_EQ(general.size(), 1u);
+    if (!quick.empty()) roads.push_back({"workbook quick", std::move(quick.front()), true});
+    if (!general.empty()) roads.push_back({"workbook rows", std::move(general.front()), true});
+    FirstProposalImport review = import_first_proposal(files.workbook);
+    // The review never asks where the other roads settle the table themselves.
+    EXPECT_TRUE(review.errors.isEmpty()) << review.errors.join(u'\n').toStdString();
+    if (review.errors.isEmpty()) roads.push_back({"review", std::move(review.dataset), true});
+    return roads;
+}
+
+std::optional<double> stored(const Sample& sample, const QString& key)
+{
+    const auto it = sample.chemistry.find(key);
+    if (it == sample.chemistry.end() || std::isnan(it->second)) return std::nullopt;
+    return it->second;
+}
+
+QString all_warnings(const Dataset& dataset) { return dataset.warnings.join(u'\n'); }
+
+bool says(const Road& road, const QString& words)
+{
+    return road.dataset.warnings.contains(road.workbook ? QStringLiteral("[Datos] ") + words : words);
+}
+
+// One header beside Al2O3 and MgO, and what every road makes of its one cell.
+struct Spelling {
+    const char* header;
+    const char* cell;
+    const char* variable;  // the variable the header spells
+    // The value stored as the variable; none: the variable is not read, and the column
+    // is kept under its own header with the cell as written.
+    std::optional<double> value;
+    const char* words = nullptr;  // a warning every road gives
+};
+
+}  // namespace
+
+TEST(HeaderQualifiers, EachSpellingIsReadOrKeptApartAlikeOnEveryRoad)
+{
+    const Spelling spellings[] = {
+        // A variable in lower case with a qualifier and a unit, as scripts name columns.
+        {"sio2_pec_wt", "50.1", "SiO2", 50.1},
+        {"na2o_pec_wt", "3.2", "Na2O", 3.2},
+        {"k2o_wt_pct", "1.2", "K2O", 1.2},
+        {"la_ppm", "20", "La", 20.0},
+        {"ce_ppm_la_icpms", "40", "Ce", 40.0},
+        // Alone, a total of iron is the samples' iron.
+        {"feot_pec_wt", "9.5", "FeO", 9.5},
+        // A unit and a method or state in one bracket; the unit converts as it would alone.
+        {"Na2O (wt%, measured)", "3.1", "Na2O", 3.1},
+        {"SiO2 (wt.%, EPMA)", "50.2", "SiO2", 50.2},
+        {"La (ppm; LA-ICP-MS)", "21", "La", 21.0},
+        {"Ba [\xc2\xb5g/g, ICP-MS]", "300", "Ba", 300.0},
+        {"Ce (ppb, ICP-MS)", "40000", "Ce", 40.0,
+         "Column 'Ce (ppb, ICP-MS)' gives Ce in ppb: its values were converted to ppm (\xc3\xb7 1000) and read as Ce."},
+        // A unit the matching key drops or a bracket holds alone is the unit on every road.
+        {"Ba [ppb]", "500", "Ba", 0.5,
+         "Column 'Ba [ppb]' gives Ba in ppb: its values were converted to ppm (\xc3\xb7 1000) and read as Ba."},
+        {"La %", "0.002", "La", 20.0,
+         "Column 'La %' gives La in %: its values were converted to ppm (\xc3\x97 10000) and read as La."},
+        {"Ca [meq/L]", "2", "Ca", 40.078},
+        {"ppm La", "22", "La", 22.0},
+        // Words of method or state before or after the name.
+        {"Micro-probe SiO2", "50.3", "SiO2", 50.3},
+        {"PEC-corrected SiO2", "50.4", "SiO2", 50.4},
+        {"SiO2_RAW", "50.5", "SiO2", 50.5},
+        {"SiO2 corr.", "50.6", "SiO2", 50.6},
+        {"Measured SiO2", "50.7", "SiO2", 50.7},
+        {"SiO2 by XRF", "50.8", "SiO2", 50.8},
+        // Beside a measured analysis a normalised or anhydrous copy is never read, not
+        // even for a variable the analysis lacks.
+        {"SiO2 (norm.)", "50.9", "SiO2", std::nullopt,
+         "The columns of 'norm.' are kept under their own headers: the variables are read from the measured columns."},
+        {"SiO2 anhydrous", "51.5", "SiO2", std::nullopt,
+         "The columns of 'anhydrous' are kept under their own headers: the variables are read from the measured "
+         "columns."},
+        // Uncertainties, limits, counts and flags are no value of the variable.
+        {"SiO2_err", "0.3", "SiO2", std::nullopt},
+        {"SiO2 1\xcf\x83", "0.3", "SiO2", std::nullopt},
+        {"SiO2 2SE", "0.3", "SiO2", std::nullopt},
+        {"SiO2_sd", "0.3", "SiO2", std::nullopt},
+        {"\xc2\xb1 SiO2", "0.3", "SiO2", std::nullopt},
+        {"SiO2 +/-", "0.3", "SiO2", std::nullopt},
+        {"SiO2 [2SE]", "0.3", "SiO2", std::nullopt},
+        {"SiO2 DL", "0.01", "SiO2", std::nullopt},
+        {"SiO2_LOD", "0.01", "SiO2", std::nullopt},
+        {"SiO2_det_lim", "0.01", "SiO2", std::nullopt},
+        {"Ba_RSD%", "2.5", "Ba", std::nullopt},
+        {"Ba [DL]", "5", "Ba", std::nullopt},
+        {"SiO2 n", "12", "SiO2", std::nullopt},
+        {"SiO2_flag", "1", "SiO2", std::nullopt},
+        {"SiO2_qualifier", "J", "SiO2", std::nullopt},
+        {"La (ppm) err", "0.8", "La", std::nullopt},
+        // Derived quantities are never their element, nor what their letters spell.
+        {"Mg#", "62", "Mg", std::nullopt},
+        {"Fe#", "0.4", "Fe", std::nullopt},
+        {"Eu/Eu*", "0.9", "Eu", std::nullopt},
+        {"La/Yb", "8.5", "La", std::nullopt},
+        {"Na2O/K2O", "2.1", "Na2O + K2O", std::nullopt},
+        {"(La/Yb)N", "9.1", "La", std::nullopt},
+        {"na2o/k2o", "2.1", "Na2O + K2O", std::nullopt},
+        // A total of one oxide says nothing a plain header does not, but in a water it
+        // is not the dissolved amount: it is kept under its own name.
+        {"Total SiO2", "50", "SiO2", std::nullopt},
+    };
+    QTemporaryDir dir;
+    int n = 0;
+    for (const Spelling& s : spellings) {
+        const QString header = QString::fromUtf8(s.header);
+        const QString variable = QString::fromUtf8(s.variable);
+        SCOPED_TRACE(s.header);
+        const Files files = write_table(dir, QStringLiteral("spelling%1").arg(++n),
+                                        {{"Sample", "Al2O3", "MgO", s.header}, {"S1", "15.2", "7.1", s.cell}});
+        const std::vector<Road> roads = every_road(files);
+        EXPECT_EQ(roads.size(), 6u);
+        for (const Road& road : roads) {
+            SCOPED_TRACE(road.name + "\n" + all_warnings(road.dataset).toStdString());
+            ASSERT_EQ(road.dataset.samples.size(), 1u);
+            const Sample& sample = *road.dataset.samples.front();
+            EXPECT_EQ(stored(sample, QStringLiteral("MgO")), 7.1);
+            if (s.value) {
+                ASSERT_TRUE(stored(sample, variable).has_value());
+                EXPECT_DOUBLE_EQ(*stored(sample, variable), *s.value);
+            } else {
+                EXPECT_FALSE(stored(sample, variable).has_value());
+                // Under its own header: as text, or as a number of its own name ("Mg#").
+                const auto kept = sample.extra_values.find(header);
+                if (kept != sample.extra_values.end()) EXPECT_EQ(kept->second, QString::fromUtf8(s.cell));
+                else EXPECT_TRUE(stored(sample, header).has_value());
+            }
+            if (s.words != nullptr) EXPECT_TRUE(says(road, QString::fromUtf8(s.words)));
+        }
+    }
+}
+
+// Two columns of one variable: the rule for a variable given twice holds whatever words
+// of state stand around it (one column is read, the other is kept under the variable's
+// numbered name with a warning); a measured analysis goes before a normalised copy; two
+// methods, or two units of one variable, keep the rules they have as plain headers.
+TEST(HeaderQualifiers, AVariableGivenTwiceWithQualifiersKeepsOneColumn)
+{
+    const QString twice = QStringLiteral("Column %1 names the same variable as %2 (%3); it was imported as %4.");
+    struct Case {
+        const char* name;
+        std::vector<std::string> headers;  // after Sample, Al2O3
+        std::vector<std::string> cells;
+        std::vector<std::pair<const char*, std::optional<double>>> stored;
+        QStringList words;
+    };
+    const Case cases[] = {
+        {"plain then corrected", {"SiO2", "PEC-corrected SiO2"}, {"50", "51"},
+         {{"SiO2", 50.0}, {"SiO2 (2)", 51.0}},
+         {twice.arg("'PEC-corrected SiO2'", "'SiO2'", "SiO2", "'SiO2 (2)'")}},
+        // The column written as the variable is named gives it, wherever it stands.
+        {"corrected then plain", {"PEC-corrected SiO2", "SiO2"}, {"51", "50"},
+         {{"SiO2", 50.0}, {"SiO2 (2)", 51.0}},
+         {twice.arg("'PEC-corrected SiO2'", "'SiO2'", "SiO2", "'SiO2 (2)'")}},
+        {"raw then normalised", {"SiO2_RAW", "SiO2_norm"}, {"49", "50"},
+         {{"SiO2", 49.0}, {"SiO2_norm", 50.0}},
+         {QStringLiteral("The columns of 'norm' are kept under their own headers: the variables are read from the "
+                         "measured columns.")}},
+        {"normalised then raw", {"SiO2_norm", "SiO2_RAW"}, {"50", "49"},
+         {{"SiO2", 49.0}, {"SiO2_norm", 50.0}},
+         {QStringLiteral("The columns of 'norm' are kept under their own headers: the variables are read from the "
+                         "measured columns.")}},
+        // The review used to refuse this one where every other road settles it.
+        {"written alike and with its unit", {"SiO2", "sio2", "SiO2 wt%"}, {"50", "51", "52"},
+         {{"SiO2", 50.0}, {"SiO2 (2)", 51.0}},
+         {twice.arg("'sio2'", "'SiO2'", "SiO2", "'SiO2 (2)'"),
+          QStringLiteral("SiO2 is given by more than one column; each sample takes the first of them that holds a "
+                         "value: 'SiO2' (1), 'SiO2 wt%' (0).")}},
+        {"two methods", {"SiO2 (wt%, EPMA)", "SiO2 (wt%, XRF)"}, {"50", "51"}, {{"SiO2", 50.0}}, {}},
+        {"value and its uncertainty", {"SiO2", "SiO2_err"}, {"50", "0.3"}, {{"SiO2", 50.0}, {"SiO2 (2)", std::nullopt}},
+         {}},
+        {"two units", {"Ba (ppm)", "Ba [ppb]"}, {"300", "310000"}, {{"Ba", 300.0}},
+         {QStringLiteral("Ba is given in two units: column 'Ba (ppm)' in ppm is read as Ba; column 'Ba [ppb]' in ppb "
+                         "was kept under its own name.")}},
+    };
+    QTemporaryDir dir;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> header{"Sample", "Al2O3"};
+        std::vector<std::string> row{"S1", "15"};
+        header.insert(header.end(), c.headers.begin(), c.headers.end());
+        row.insert(row.end(), c.cells.begin(), c.cells.end());
+        const std::vector<Road> roads = every_road(write_table(dir, QStringLiteral("twice%1").arg(++n), {header, row}));
+        EXPECT_EQ(roads.size(), 6u);
+        for (const Road& road : roads) {
+            SCOPED_TRACE(road.name + "\n" + all_warnings(road.dataset).toStdString());
+            ASSERT_EQ(road.dataset.samples.size(), 1u);
+            const Sample& sample = *road.dataset.samples.front();
+            for (const auto& [key, value] : c.stored) EXPECT_EQ(stored(sample, QString::fromUtf8(key)), value) << key;
+            for (const QString& words : c.words) EXPECT_TRUE(says(road, words)) << words.toStdString();
+        }
+    }
+}
+
+// The matching key keeps the marks that make a header no variable, so that every rule
+// keyed by it (the duplicate checks, the review's memo of headers) tells them apart.
+TEST(HeaderQualifiers, RatiosAndUncertaintiesKeepTheirMarkInTheKey)
+{
+    EXPECT_NE(normalize_column(QStringLiteral("Na2O/K2O")), normalize_column(QStringLiteral("Na2O+K2O")));
+    EXPECT_NE(normalize_column(QString::fromUtf8("\xc2\xb1 SiO2")), normalize_column(QStringLiteral("SiO2")));
+    EXPECT_NE(normalize_column(QStringLiteral("SiO2 +/-")), normalize_column(QStringLiteral("SiO2")));
+    // A unit's slash is no ratio.
+    for (const char* header : {"Na (mg/L)", "Na mg/L", "MG/KG", "Cu (ug/l)", "Alkalinity (mg/L as CaCO3)"})
+        EXPECT_FALSE(normalize_column(QString::fromUtf8(header)).endsWith(u'/')) << header;
+    EXPECT_EQ(detect_columns({QStringLiteral("Na (mg/L)")}).chemistry.begin()->first, QStringLiteral("Na"));
+}
