@@ -7,6 +7,7 @@
 #include "data_io/header_recognition.h"
 #include "data_io/import_rows.h"
 #include "data_io/missing_values.h"
+#include "data_io/table_layout_rules.h"
 #include "data_io/unheaded_columns.h"
 
 #include "core/errors.h"
@@ -475,6 +476,20 @@ void turn_sideways_table(const QString& path, QByteArray& bytes, CsvDialect& dia
     // Most files name their columns across their first record: the rest is not read.
     struct NamedAcross {};
     std::size_t lines_seen = 0;
+    // A line of two cells above the table, a title unless variables and values follow.
+    std::optional<QStringList> held;
+    std::int64_t held_line = 0;
+    const auto take_held_as_title = [&] {
+        held.reset();
+        if (++title_lines > kSidewaysTitleLines) throw NamedAcross{};
+        title_line_number = held_line;
+    };
+    // A line of a sideways table of one sample: a known variable, then a number.
+    const auto gives_variable_and_value = [&](const std::vector<CsvGrid::Cell>& record) {
+        return record.size() >= 2
+               && detail::gives_variable_and_value(detail::trimmed(cell_text(bytes, unescaped, record[0])),
+                                                   detail::trimmed(cell_text(bytes, unescaped, record[1])));
+    };
     try {
         parse_csv(bytes, dialect, unescaped, [&](const std::vector<CsvGrid::Cell>& record) {
             ++lines_seen;
@@ -491,14 +506,38 @@ void turn_sideways_table(const QString& path, QByteArray& bytes, CsvDialect& dia
                     header.append(detail::trimmed(cell_text(bytes, unescaped, cell)));
                 }
                 // A title's line or two above the table are passed over, as the header
-                // search passes over them.
+                // search passes over them. A sideways table of one sample is two cells
+                // wide too: its lines give a variable and its value ("SiO2,50.1"), and
+                // the line of two cells right above them names the sample. Whether a
+                // line of two cells is a title is known only from the line after it.
                 if (filled_cells <= kSidewaysTitleCells) {
-                    if (++title_lines > kSidewaysTitleLines) throw NamedAcross{};
-                    title_line_number = static_cast<std::int64_t>(lines_seen);
+                    if (gives_variable_and_value(record)) {
+                        have_header = true;
+                        first_column.append(header.front());
+                        if (held) {
+                            // The line above names the sample: it is the table's first line.
+                            header = *held;
+                            held.reset();
+                            ++records;
+                        } else {
+                            // No line names the sample: the table starts with its values.
+                            header.clear();
+                        }
+                        return;
+                    }
+                    if (held) take_held_as_title();
+                    if (filled_cells == kSidewaysTitleCells && !blank_trimmed(cell_view(bytes, unescaped, record.front())).empty()) {
+                        held = header;
+                        held_line = static_cast<std::int64_t>(lines_seen);
+                    } else {
+                        held_line = static_cast<std::int64_t>(lines_seen);
+                        take_held_as_title();
+                    }
                     header.clear();
                     --records;
                     return;
                 }
+                if (held) take_held_as_title();
                 have_header = true;
                 // A table of one result per line names its analytes down a column too,
                 // but each line is a result, not a variable: it is never turned.
@@ -513,12 +552,7 @@ void turn_sideways_table(const QString& path, QByteArray& bytes, CsvDialect& dia
     } catch (const UnclosedQuote&) {
         return;  // the reading that follows says so
     }
-    if (records < 4) return;
-    const ColumnMap across = detect_columns(header);
-    const ColumnMap down = detect_columns(first_column);
-    const std::size_t across_count =
-        (across.sample ? 1 : 0) + across.chemistry.size() + across.text.size() + across.coordinates.size();
-    if (down.chemistry.size() < 3 || down.chemistry.size() <= across_count) return;
+    if (records < 4 || !detail::lies_sideways(header, first_column)) return;
     // Turned, the text would be held several times over: a large file is refused for
     // what it is rather than read as samples named "SiO2", "TiO2", ...
     if (bytes.size() > kSidewaysMaxBytes)
@@ -835,19 +869,6 @@ struct HeaderPlace {
 constexpr std::size_t kTitleSearchRecords = 32;
 constexpr std::size_t kTitleSearchBytes = 1 << 20;
 
-// Whether a line reads as a record of values: more numbers than texts, two at least.
-bool reads_as_values(const QStringList& cells)
-{
-    int numbers = 0;
-    int texts = 0;
-    for (const QString& text : cells) {
-        if (text.isEmpty()) continue;
-        if (parse_number_text(text)) ++numbers;
-        else ++texts;
-    }
-    return numbers >= 2 && numbers > texts;
-}
-
 // What kind of column a header text names: none (0), the samples, a variable, a text
 // field or a coordinate. Kept per text: a wide header repeats a few texts many times.
 using ColumnKinds = QHash<QString, int>;
@@ -922,27 +943,14 @@ bool reads_as_record_below(const std::vector<QStringList>& records, std::size_t 
     return false;
 }
 
-// Whether the first filled line is a record rather than a header: it names no column
-// at all, holds two numbers or more, and the next filled line holds numbers where it
-// does (a file written without its header row).
+// Whether the first filled line is a record rather than a header (a file written
+// without its header row), judged against the next filled line.
 bool reads_as_headerless(const std::vector<QStringList>& records, std::size_t first, ColumnKinds& kinds)
 {
-    const QStringList& line = records[first];
-    int numbers = 0;
-    for (const QString& text : line) {
-        if (column_kind(text, kinds) != 0) return false;
-        if (!text.isEmpty() && parse_number_text(text)) ++numbers;
-    }
-    if (numbers < 2) return false;
     for (std::size_t b = first + 1; b < records.size(); ++b) {
-        const QStringList& next = records[b];
-        if (next.isEmpty()) continue;
-        if (!reads_as_values(next)) return false;
-        for (qsizetype c = 0; c < line.size(); ++c) {
-            if (line[c].isEmpty() || !parse_number_text(line[c])) continue;
-            if (c < next.size() && !next[c].isEmpty() && !parse_number_text(next[c])) return false;
-        }
-        return true;
+        if (records[b].isEmpty()) continue;
+        return detail::reads_as_headerless(records[first], records[b],
+                                           [&](const QString& text) { return column_kind(text, kinds) != 0; });
     }
     return false;
 }
@@ -985,7 +993,7 @@ HeaderPlace header_place(const QByteArray& bytes, const CsvDialect& dialect)
     for (std::size_t k = first; k < records.size() && k < kTitleSearchRecords; ++k) {
         const QStringList& line = records[k];
         if (line.isEmpty()) continue;
-        if (reads_as_values(line) || (k > first && reads_as_record_below(records, first, k, kinds))) {
+        if (detail::reads_as_values(line) || (k > first && reads_as_record_below(records, first, k, kinds))) {
             values_seen = true;
             break;
         }

@@ -56,6 +56,17 @@ namespace {
 
 bool has_alias_key(QStringView part);
 
+// Whether a text without an alias key may still name a variable in a form the column
+// detector reads through: a trailing method ("SIO2(WT%)[EMP]"), a measured mass
+// ("Na23", "La-139"), a phase or a description around a variable.
+bool may_name_in_short_form(QStringView part)
+{
+    const QStringView text = part.trimmed();
+    const bool method = text.endsWith(u']');
+    const bool mass = text.size() <= 7 && std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+    return method || mass || may_name_in_other_form(text);
+}
+
 const QString ROWS = QStringLiteral("samples_by_rows");
 const QString COLUMNS = QStringLiteral("samples_by_columns");
 
@@ -500,7 +511,9 @@ std::vector<std::vector<std::uint8_t>> header_flags_of(const SheetGrid& sheet,
             if (shown && !is_blank(*shown)) {
                 flags[i] = kNonblank;
                 if (reads_as_missing_value(*shown)) flags[i] |= kMissing;
-                if (!has_alias_key(*shown)) continue;
+                // An isotope's mass ("Na23") or a method leaves a key no alias has, yet
+                // the header names its variable on every other road.
+                if (!has_alias_key(*shown) && !may_name_in_short_form(*shown)) continue;
             } else if (!shown && !_is_blank(value)) {
                 flags[i] = kNonblank | kNumber;
             }
@@ -981,12 +994,7 @@ ColumnMap _detect_header(const QString& part)
     // no alias has, yet the column detector reads the variable through it, as every
     // road does: such short forms are asked of it, as are a phase after a variable
     // ("SiO2_Liq") and a variable inside a description.
-    if (!has_alias_key(part)) {
-        const QStringView text = QStringView(part).trimmed();
-        const bool method = text.endsWith(u']');
-        const bool mass = text.size() <= 7 && std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
-        if ((!method && !mass && !may_name_in_other_form(text)) || !names_a_column(part)) return {};
-    }
+    if (!has_alias_key(part) && (!may_name_in_short_form(part) || !names_a_column(part))) return {};
     // A text that reads as a column's name often fills a column of values ("n.d.",
     // the key of Nd, down thousands of rows, or a million spellings of it): what one
     // header names depends on its key alone, so each key is judged once per thread

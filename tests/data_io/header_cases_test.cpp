@@ -305,3 +305,147 @@ TEST(HeaderCases, TheNewWarningsReadInSpanish)
         EXPECT_EQ(translate_text(QString::fromUtf16(spanish), u"en"), QString::fromUtf16(english));
     }
 }
+
+namespace {
+
+// What each road of the quick import and the review's first proposal make of one table:
+// the CSV file through the window, the file import and the rows built apart, and the
+// same table as a workbook through both quick workbook roads and the review.
+struct EveryRoad {
+    std::vector<std::pair<const char*, Dataset>> datasets;
+    QStringList review_errors;
+};
+
+EveryRoad through_every_road(const QTemporaryDir& dir, const QString& stem, const std::string& csv,
+                             const std::optional<ImportOptions>& csv_options = {},
+                             const std::optional<ImportOptions>& workbook_options = {})
+{
+    EveryRoad out;
+    CsvRoads csv_roads = through_csv_roads(write_csv(dir, stem + QStringLiteral(".csv"), csv), csv_options);
+    if (csv_roads.quick.size() == 1u) out.datasets.emplace_back("csv quick", std::move(csv_roads.quick.front()));
+    if (csv_roads.import.size() == 1u) out.datasets.emplace_back("csv import", std::move(csv_roads.import.front()));
+    out.datasets.emplace_back("csv rows", std::move(csv_roads.rows));
+    const QString xlsx = csv_as_workbook(dir, stem + QStringLiteral(".xlsx"), csv);
+    std::vector<Dataset> fast = datasets_from_xlsx(xlsx, workbook_options);
+    if (fast.size() == 1u) out.datasets.emplace_back("workbook quick", std::move(fast.front()));
+    std::vector<Dataset> light = detail::datasets_from_xlsx_rows(xlsx, workbook_options);
+    if (light.size() == 1u) out.datasets.emplace_back("workbook rows", std::move(light.front()));
+    FirstProposalImport review = import_first_proposal(xlsx);
+    out.review_errors = review.errors;
+    if (review.errors.isEmpty()) out.datasets.emplace_back("review", std::move(review.dataset));
+    return out;
+}
+
+}  // namespace
+
+TEST(HeaderCases, EachLayoutGivesTheSameSamplesOnEveryRoad)
+{
+    struct LayoutCase {
+        const char* stem;  // of the file, the table's key for generated names
+        std::string csv;
+        QStringList samples;
+        QStringList warnings;  // parts of warnings every road gives
+        QStringList absent;    // parts of warnings no road gives
+        const char* sample = nullptr;
+        const char* variable = nullptr;
+        double value = 0.0;
+        QStringList columns_absent;  // imported columns no road keeps
+        bool generate_names = false;
+    };
+    const LayoutCase cases[] = {
+        // A sideways table under a title block.
+        {"sideways",
+         "Table 2. Whole-rock analyses,,,\nBasalts of the north flank,,,\n,,,\nSample,BAS-1,BAS-2,AND-1\n"
+         "SiO2,49.1,48.7,58.3\nTiO2,1.8,1.9,0.9\nNa2O,2.6,2.5,3.6\nK2O,0.4,0.3,1.4\n",
+         texts({"BAS-1", "BAS-2", "AND-1"}),
+         texts({"one sample per column"}),
+         texts({"Missing SiO2"}),
+         "AND-1", "SiO2", 58.3},
+        // One sample laid out sideways in two columns, under a line that names it.
+        {"single",
+         "Sample,BAS-7\nSiO2,50.1\nTiO2,1.2\nAl2O3,15.3\nNa2O,3.1\nK2O,1.0\n",
+         texts({"BAS-7"}),
+         texts({"one sample per column"}),
+         texts({"Missing SiO2", "title"}),
+         "BAS-7", "K2O", 1.0},
+        // The same sample without that line.
+        {"one",
+         "SiO2,50.1\nTiO2,1.2\nAl2O3,15.3\nNa2O,3.1\nK2O,1.0\n",
+         texts({"one_001"}),
+         texts({"one sample per column"}),
+         texts({"Missing SiO2", "title"}),
+         "one_001", "SiO2", 50.1, {}, true},
+        // An instrument export with a units row under its header: ppb read as ppm.
+        {"icpms",
+         "Sample,Li7,Be9,Na23,Mg24,Al27,K39,Ca43,Rb85\n,ppb,ppb,ppb,ppb,ppb,ppb,ppb,ppb\n"
+         "ICP-1,12.5,0.8,15000,9800,3200,4100,22000,11.2\nICP-2,13.1,0.9,15500,9900,3300,4200,22500,11.9\n"
+         "ICP-3,11.9,0.7,14800,9700,3100,4000,21800,10.8\n",
+         texts({"ICP-1", "ICP-2", "ICP-3"}),
+         {},
+         texts({"invalid"}),
+         "ICP-2", "Rb", 0.0119},
+        // A worksheet without a header row: no record is taken for one.
+        {"nohead",
+         "1,L-ESPUSATO,50.1,3.2,1.1\n2,L-ESPUSATO,51.0,3.0,1.2\n3,L-OTRO,49.5,3.1,1.0\n",
+         texts({"nohead_001", "nohead_002", "nohead_003"}),
+         texts({"no header row"}),
+         {},
+         nullptr, nullptr, 0.0, {}, true},
+        // A block of ratios beside the table, after an empty column, taller than the table.
+        {"block",
+         "Sample,SiO2,TiO2,Na2O,K2O,,Ratios,\nA-1,50.1,1.1,3.1,1.2,,Na2O/K2O,2.58\nA-2,51.0,1.2,3.0,1.1,,K/Rb,250\n"
+         "A-3,52.0,1.3,3.2,1.0,,,\nA-4,49.0,1.0,3.3,1.3,,,\n,,,,,,Fe2O3/FeO,0.15\n,,,,,,LOI factor,1.02\n",
+         texts({"A-1", "A-2", "A-3", "A-4"}),
+         texts({"were left out of the table"}),
+         texts({"missing sample name"}),
+         "A-3", "SiO2", 52.0,
+         texts({"Ratios"})},
+        // Unknown words over ion names with an empty cell: the first line is the header.
+        {"ions",
+         "Station,Cation,Anion\nW1,Ca,HCO3\nW2,,SO4\nW3,Na,Cl\n",
+         texts({"W1", "W2", "W3"}),
+         {},
+         texts({"title"})},
+    };
+    QTemporaryDir dir;
+    for (const LayoutCase& c : cases) {
+        SCOPED_TRACE(c.stem);
+        const QString stem = QString::fromUtf8(c.stem);
+        std::optional<ImportOptions> csv_options;
+        std::optional<ImportOptions> workbook_options;
+        if (c.generate_names) {
+            // The rows built apart are keyed by the builder's default dataset name.
+            csv_options.emplace().generate_automatic_names_by_sheet = {stem, QStringLiteral("Imported dataset")};
+            workbook_options.emplace().generate_automatic_names_by_sheet.insert(QStringLiteral("Datos"));
+        }
+        const EveryRoad roads = through_every_road(dir, stem, c.csv, csv_options, workbook_options);
+        EXPECT_TRUE(roads.review_errors.isEmpty()) << roads.review_errors.join(u'\n').toStdString();
+        EXPECT_EQ(roads.datasets.size(), 6u);
+        for (const auto& [road, dataset] : roads.datasets) {
+            SCOPED_TRACE(road);
+            // Generated names carry the table's key: the file's stem, the builder's
+            // default name for rows built apart, or the sheet's name.
+            const std::string road_name(road);
+            const QString key = road_name == "csv rows"        ? QStringLiteral("Imported_dataset_")
+                                : road_name.rfind("csv", 0) == 0 ? stem + u'_'
+                                                                 : QStringLiteral("Datos_");
+            QStringList expected = c.samples;
+            if (c.generate_names) expected.replaceInStrings(stem + u'_', key);
+            EXPECT_EQ(names_of(dataset).join(u',').toStdString(), expected.join(u',').toStdString())
+                << all_warnings(dataset).toStdString();
+            for (const QString& part : c.warnings)
+                EXPECT_TRUE(has_warning_containing(dataset, part))
+                    << part.toStdString() << "\n in: " << all_warnings(dataset).toStdString();
+            for (const QString& part : c.absent)
+                EXPECT_FALSE(has_warning_containing(dataset, part)) << all_warnings(dataset).toStdString();
+            for (const QString& column : c.columns_absent)
+                EXPECT_FALSE(dataset.imported_columns.contains(column)) << dataset.imported_columns.join(u',').toStdString();
+            if (c.sample != nullptr) {
+                QString sample = QString::fromUtf8(c.sample);
+                if (c.generate_names) sample.replace(stem + u'_', key);
+                const double value = value_of(dataset, sample, QString::fromUtf8(c.variable));
+                EXPECT_NEAR(value, c.value, 1e-9 * std::max(1.0, std::abs(c.value)));
+            }
+        }
+    }
+}

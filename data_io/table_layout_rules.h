@@ -1,0 +1,35 @@
+#pragma once
+// Which way a table lies and whether its first line is a header, judged alike on every
+// road: the CSV reader, the quick workbook readers and the Excel review hand their
+// first lines' texts (trimmed) to these rules.
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace varonite::detail {
+
+// Whether a line reads as a record of values: more numbers than texts, two at least.
+bool reads_as_values(const QStringList& cells);
+
+// Whether the first filled line of a table is a record rather than its header: it
+// names no column the detector knows, holds two numbers or more, and `next` (the next
+// filled line) reads as values with numbers where the first line has them: a file or a
+// sheet written without its header row. `names_column`, when given, answers whether a
+// text names a column the detector knows (a reader may keep the answers of a wide line).
+bool reads_as_headerless(const QStringList& line, const QStringList& next,
+                         const std::function<bool(const QString&)>& names_column = {});
+
+// Whether a table lies sideways (elements in rows, samples in columns): `across`, the
+// names of its first line, name no two chemistry columns, and `down`, the first cells
+// of the lines below, name at least three, and more columns than `across` does. A
+// table of one result per line names its analytes down a column too, but is no such
+// table.
+bool lies_sideways(const QStringList& across, const QStringList& down);
+
+// Whether two cells are a line of a sideways table of one sample: a variable the
+// detector knows, then a number ("SiO2", "50.1").
+bool gives_variable_and_value(const QString& first, const QString& second);
+
+}  // namespace varonite::detail
