@@ -395,6 +395,9 @@ enum HeaderCellFlag : std::uint8_t {
     kNumber = 16,
     kChemistry = 32,
     kInTextData = 64,
+    // A variable's name on a sideways field that holds no number: a record's text value,
+    // which decides its field as no header, whatever the lines above it say.
+    kTextValue = 128,
 };
 
 // How many lines below a header cell tell whether its field holds text data there.
@@ -608,6 +611,26 @@ std::vector<std::int64_t> stacked_table_starts(const SheetGrid& sheet, const std
     return starts;
 }
 
+// Read sideways, a row is a field and a variable's name in a header column stands
+// before that variable's values. A row that holds no number at all gives none: names
+// of elements or ions on it ("W1, Ca, HCO3" under "Station, Cation, Anion") are a
+// record's text values, no header evidence, however many of them the detector knows.
+void forget_variables_of_rows_without_numbers(const std::vector<ContentCell>& cells,
+                                              const std::vector<std::int32_t>& field_index, std::size_t field_count,
+                                              std::vector<std::vector<std::uint8_t>>& header_flags)
+{
+    std::vector<char> has_number(field_count, 0);
+    for (const ContentCell& c : cells) {
+        if (!c.numeric || c.row < 0 || c.row >= static_cast<std::int64_t>(field_index.size())) continue;
+        const std::int32_t index = field_index[static_cast<std::size_t>(c.row)];
+        if (index >= 0 && static_cast<std::size_t>(index) < field_count) has_number[static_cast<std::size_t>(index)] = 1;
+    }
+    for (std::vector<std::uint8_t>& line : header_flags)
+        for (std::size_t i = 0; i < line.size() && i < field_count; ++i)
+            if (!has_number[i] && (line[i] & kChemistry) != 0)
+                line[i] = static_cast<std::uint8_t>((line[i] & ~kKnown) | kTextValue);
+}
+
 // Whether a header cell's text is a unit ("wt%", "(ppm)", "mg/L", "µS/cm", "-").
 bool reads_as_unit(const QString& text)
 {
@@ -756,6 +779,11 @@ void score_candidate(LayoutCandidate& candidate, const std::vector<std::int32_t>
             const std::uint8_t flags = header_flags[static_cast<std::size_t>(line - axis_min)][index];
             if ((flags & kMissing) != 0 && known_above) continue;
             any_text = any_text || (flags & kNonblank) != 0;
+            if ((flags & kTextValue) != 0) {
+                decided = 0;
+                known_above = false;
+                continue;
+            }
             if ((flags & kKnown) == 0) continue;
             // Below the block's first line, a quantity's name in a run of text data is
             // a record's value ("P" among geology codes).
@@ -845,8 +873,9 @@ std::vector<LayoutCandidate> orientation_candidates(const SheetGrid& sheet, cons
         by_rows ? std::min(axis_max, last_header_line + static_cast<std::int64_t>(TEXT_DATA_LOOKAHEAD)) : last_header_line;
     std::vector<std::vector<const WorkbookCell*>> header_cells =
         header_cells_of(sheet, all_fields.size(), field_index, axis_min, last_flagged_line, by_rows);
-    const std::vector<std::vector<std::uint8_t>> header_flags =
+    std::vector<std::vector<std::uint8_t>> header_flags =
         header_flags_of(sheet, header_cells, all_fields.size(), recognition_cache, by_rows);
+    if (!by_rows) forget_variables_of_rows_without_numbers(cells, field_index, all_fields.size(), header_flags);
     const std::vector<char> units_lines = units_lines_of(sheet, header_cells);
     const std::vector<std::vector<std::uint32_t>> variables = variables_of_lines(header_flags);
     auto source = std::make_shared<HeaderPartList::Source>(sheet);
@@ -904,13 +933,16 @@ constexpr double kAlikeConfidence = 0.1;
 // written, and a sheet of thousands of rows under one header row read sideways would
 // make each row a field (the field-count term alone can tip two columns of numbers
 // sideways). A transposed reading still comes first where the reading in rows is held
-// clearly less sure.
+// clearly less sure. Where no reading knows any header ("Station, Cation, Anion" over
+// ion names), the first line is the header, as the CSV import reads such a table.
 void put_rows_under_a_top_header_first(std::vector<LayoutCandidate>& candidates, std::int64_t first_row)
 {
     if (candidates.empty() || candidates.front().orientation == ROWS) return;
     const double best = candidates.front().confidence;
+    const bool none_known = candidates.front().recognized_field_count == 0;
     auto top = std::find_if(candidates.begin(), candidates.end(), [&](const LayoutCandidate& c) {
-        return c.orientation == ROWS && c.header_start == first_row && c.recognized_field_count > 0;
+        return c.orientation == ROWS && c.header_start == first_row
+               && (c.recognized_field_count > 0 || (none_known && c.header_depth == 1));
     });
     if (top == candidates.end() || top->confidence < best - kAlikeConfidence) return;
     std::rotate(candidates.begin(), top, top + 1);
