@@ -16,6 +16,7 @@
 #include "data_io/workbook_rules.h"
 
 #include "data_io/quick_sheet_table.h"
+#include "data_io/table_layout_rules.h"
 #include "data_io/unheaded_columns.h"
 
 #include <QFileInfo>
@@ -235,6 +236,11 @@ std::optional<std::map<std::int64_t, QString>> two_line_header(const Upper& uppe
         const QString trimmed = trim_text(text);
         if (trimmed.isEmpty()) continue;
         if (reads_as_number(trimmed)) return std::nullopt;
+        // A text no column is named by, under a name of the upper row, is a record's
+        // value ("W1" under "Station", over ion names under "Cation"): the upper row
+        // alone is the header.
+        const auto above = upper.find(column);
+        if (above != upper.end() && !trim_text(above->second).isEmpty() && !names_a_column(trimmed)) return std::nullopt;
         lower_texts.append(trimmed);
     }
     if (lower_texts.size() < 2) return std::nullopt;
@@ -253,6 +259,55 @@ QString two_line_header_warning(std::int64_t upper, std::int64_t lower)
                           "where row %2 has none.")
         .arg(upper)
         .arg(lower);
+}
+
+// The warning for a sheet whose first row is a record: no row was taken for the
+// header, and the columns are named by their place.
+QString headerless_sheet_warning(std::int64_t row, qsizetype width)
+{
+    return QStringLiteral("Row %1 names no columns and holds values like the rows below it: the sheet has no header "
+                          "row, so no record was taken for one. Its columns were named 'Column 1' to 'Column %2'.")
+        .arg(row)
+        .arg(width);
+}
+
+QString sideways_sheet_warning()
+{
+    return QStringLiteral("The sheet holds one sample per column (its first column names the elements): it was read "
+                          "turned, one sample per row.");
+}
+
+// The names of the columns of a sheet without a header row: their places.
+QStringList place_names(qsizetype width)
+{
+    QStringList names;
+    for (qsizetype k = 0; k < width; ++k) names.append(QStringLiteral("Column %1").arg(k + 1));
+    return names;
+}
+
+QStringList trimmed_texts(const QStringList& cells)
+{
+    QStringList out;
+    out.reserve(cells.size());
+    for (const QString& cell : cells) out.append(trim_text(cell));
+    return out;
+}
+
+// A sheet holds a line per element when it lies sideways: a longer sheet is no such table.
+constexpr std::size_t kSidewaysMaxRows = 4096;
+
+// Whether the rows of `matrix` from `header` on lie sideways (elements down the first
+// column, samples across): the names across the header row, and the first cells below.
+bool matrix_lies_sideways(const std::vector<QStringList>& matrix, std::size_t header)
+{
+    if (header + 3 >= matrix.size() || matrix.size() - header > kSidewaysMaxRows) return false;
+    QStringList across;
+    for (const QString& text : matrix[header])
+        if (!trim_text(text).isEmpty()) across.append(trim_text(text));
+    QStringList down;
+    for (std::size_t r = header + 1; r < matrix.size(); ++r)
+        if (!matrix[r].isEmpty() && !trim_text(matrix[r].front()).isEmpty()) down.append(trim_text(matrix[r].front()));
+    return detail::lies_sideways(across, down);
 }
 
 QString stacked_table_warning(std::int64_t first, std::int64_t last)
@@ -724,6 +779,14 @@ public:
     // the table, its first row the header, as on a sheet without a title.
     void finish_rows()
     {
+        if (_held) {
+            // A first row of values with nothing under it is the header, as it always was.
+            PendingRow held = std::move(*_held);
+            _held.reset();
+            _header_cells = std::move(held.cells);
+            take_header_of_row(held.row, held.width);
+            return;
+        }
         if (_have_header || _pending.empty()) return;
         take_pending_as_table();
     }
@@ -835,9 +898,20 @@ private:
         }
         std::vector<QString> texts;
         for (const auto& [column, text] : _header_cells) texts.push_back(text);
+        if (_held) {
+            take_held_record_or_header(width);
+            return;
+        }
         if (_pending.size() < kTitleRows) {
             if (holds_at_most_one_text(texts)) {
                 _pending.push_back({_row, width, std::move(_header_cells)});
+                _header_cells.clear();
+                return;
+            }
+            // The first row may be a record of a sheet without a header row: the row
+            // under it tells.
+            if (_pending.empty() && detail::may_be_record_without_header(texts_by_place(_header_cells, width))) {
+                _held = PendingRow{_row, width, std::move(_header_cells)};
                 _header_cells.clear();
                 return;
             }
@@ -861,6 +935,65 @@ private:
         std::int64_t width = 0;
         std::map<std::int64_t, QString> cells;
     };
+
+    static QStringList texts_by_place(const std::map<std::int64_t, QString>& cells, std::int64_t width)
+    {
+        QStringList out;
+        for (std::int64_t k = 0; k < width; ++k) {
+            auto it = cells.find(k);
+            out.append(it == cells.end() ? QString() : trim_text(it->second));
+        }
+        return out;
+    }
+
+    // Takes the header row as read at `row`, whatever row is being read now.
+    void take_header_of_row(std::int64_t row, std::int64_t width)
+    {
+        const std::int64_t now = _row;
+        _row = row;
+        take_header(width);
+        _row = now;
+    }
+
+    // The row under a held first row of values: both are records of a sheet without a
+    // header row (its columns named by their place), or the held row is the header
+    // after all and this row is read under it.
+    void take_held_record_or_header(std::int64_t width)
+    {
+        PendingRow held = std::move(*_held);
+        _held.reset();
+        PendingRow current{_row, width, std::move(_header_cells)};
+        _header_cells.clear();
+        if (detail::reads_as_headerless(texts_by_place(held.cells, held.width),
+                                        texts_by_place(current.cells, current.width))) {
+            _table.warnings.append(headerless_sheet_warning(held.row, held.width));
+            const QStringList names = place_names(held.width);
+            for (qsizetype k = 0; k < names.size(); ++k) _header_cells[k] = names[k];
+            _header_completed = true;
+            take_header_of_row(held.row, held.width);
+            push_text_row(held);
+            push_text_row(current);
+            _last_row = _row;
+            return;
+        }
+        _header_cells = std::move(held.cells);
+        take_header_of_row(held.row, held.width);
+        _header_completed = true;
+        if (std::optional<std::map<std::int64_t, QString>> combined = two_line_header(_header_texts, current.cells)) {
+            _table.keys.clear();
+            _table.warnings = _warnings_before_header;
+            _table.warnings.append(two_line_header_warning(_header_row, _row));
+            _key_columns.clear();
+            _unheaded = detail::UnheadedColumns();
+            _uncached.clear();
+            _header_cells = std::move(*combined);
+            take_header(std::max(width, _header_width));
+            _last_row = _row;
+            return;
+        }
+        push_text_row(current);
+        _last_row = _row;
+    }
 
     // The first held-back row is the header, the others its first data rows.
     void take_pending_as_table()
@@ -946,6 +1079,7 @@ private:
     std::vector<int> _key_of_column;                 // header column -> key, -1 for an unnamed one
     std::vector<QuickSheetTable::Cell> _slots;       // the data row being read, one per key
     std::vector<PendingRow> _pending;                // rows of one text at most above the header
+    std::optional<PendingRow> _held;                 // a first row of values, header or record
     std::int64_t _last_row = 0;                      // the header's or last data row's number
     bool _numbers_seen = false;                      // a data row held a number
     bool _gap_row = false;                           // the row follows a gap below numbers
@@ -1197,6 +1331,29 @@ std::vector<ReadTable> read_xlsx_tables_unwrapped(const QString& path)
                          &date_styles, date_1904);
         std::size_t header = header_row_index(matrix);
         bool two_lines = false;
+        if (matrix_lies_sideways(matrix, header)) {
+            // Turned, one sample per row; the title rows above it are told as on any sheet.
+            if (header > 0) table.warnings.append(title_rows_warning(row_numbers.front(), row_numbers[header - 1], row_numbers[header]));
+            table.warnings.append(sideways_sheet_warning());
+            qsizetype width = 0;
+            for (std::size_t r = header; r < matrix.size(); ++r) width = std::max(width, matrix[r].size());
+            TextMatrix turned(static_cast<std::size_t>(width));
+            for (std::size_t r = header; r < matrix.size(); ++r)
+                for (qsizetype c = 0; c < width; ++c)
+                    turned[static_cast<std::size_t>(c)].append(c < matrix[r].size() ? matrix[r][c] : QString());
+            matrix = std::move(turned);
+            uncached.clear();
+            header = 0;
+            row_numbers.clear();
+            for (std::size_t r = 0; r < matrix.size(); ++r) row_numbers.push_back(static_cast<std::int64_t>(r + 1));
+        } else if (header == 0 && matrix.size() > 1
+                   && detail::reads_as_headerless(trimmed_texts(matrix[0]), trimmed_texts(matrix[1]))) {
+            // No row names the columns: they are named by their place, and every row is read.
+            const qsizetype width = matrix[0].size();
+            table.warnings.append(headerless_sheet_warning(row_numbers.empty() ? 1 : row_numbers.front(), width));
+            matrix.insert(matrix.begin(), place_names(width));
+            row_numbers.insert(row_numbers.begin(), row_numbers.empty() ? 0 : row_numbers.front() - 1);
+        }
         if (header + 1 < matrix.size()) {
             const auto by_column = [](const QStringList& row) {
                 std::map<std::int64_t, QString> cells;
@@ -1293,6 +1450,51 @@ namespace {
 
 // One worksheet into `table`: through the cell scanner when the part allows it, else
 // (or when the scanner hands the part over) through Expat from the start.
+// A table laid out sideways (elements down its first column, samples across) is turned
+// into one sample per row, as the other roads turn it: the first column's names become
+// the header, and each later column a row.
+void turn_if_sideways(QuickSheetTable& table)
+{
+    if (table.keys.size() < 2 || table.rows < 3 || table.rows > kSidewaysMaxRows) return;
+    QStringList down;
+    for (std::size_t r = 0; r < table.rows; ++r) {
+        const QString name = trim_text(table.text(table.at(r, 0)));
+        if (!name.isEmpty()) down.append(name);
+    }
+    if (!detail::lies_sideways(table.keys, down)) return;
+    QStringList names{table.keys.front()};
+    for (std::size_t r = 0; r < table.rows; ++r) names.append(trim_text(table.text(table.at(r, 0))));
+    QStringList warnings;
+    const QStringList unique = unique_header_names(names, warnings);
+    std::vector<std::size_t> kept;  // positions of `names` that name a column
+    QStringList keys;
+    for (qsizetype p = 0; p < unique.size(); ++p) {
+        if (unique[p].isEmpty()) continue;
+        kept.push_back(static_cast<std::size_t>(p));
+        keys.append(unique[p]);
+    }
+    std::vector<QuickSheetTable::Cell> cells;
+    cells.reserve(kept.size() * (table.width() - 1));
+    for (std::size_t j = 1; j < table.width(); ++j) {
+        for (std::size_t p : kept) {
+            if (p == 0) {
+                cells.push_back({static_cast<std::uint32_t>(table.inline_strings.size()), QuickSheetTable::kInline});
+                table.inline_strings.push_back(table.keys[static_cast<qsizetype>(j)]);
+            } else {
+                cells.push_back(table.at(p - 1, j));
+            }
+        }
+    }
+    table.rows = table.width() - 1;
+    table.keys = std::move(keys);
+    table.cells = std::move(cells);
+    table.row_numbers.clear();
+    for (std::size_t r = 0; r < table.rows; ++r) table.row_numbers.push_back(static_cast<std::int64_t>(r + 2));
+    table.uncached_formula_counts.clear();
+    table.warnings.append(sideways_sheet_warning());
+    table.warnings.append(warnings);
+}
+
 void read_quick_sheet(ZipPackage& archive, const QString& sheet_name, const QString& part,
                       const StyleIndexRule& styles, const std::vector<char>& date_styles, bool date_1904,
                       CellBudget& budget, CellBudget& padding, QuickSheetTable& table)
@@ -1316,6 +1518,7 @@ void read_quick_sheet(ZipPackage& archive, const QString& sheet_name, const QStr
         handler.warn_unheaded();
         handler.warn_stacked();
         handler.count_uncached_formulas();
+        turn_if_sideways(table);
         table.warnings = handler.warnings() + table.warnings;
     };
     fresh();

@@ -3,6 +3,8 @@
 #include "core/number_text.h"
 #include "data_io/header_recognition.h"
 
+#include <algorithm>
+
 namespace varonite::detail {
 
 namespace {
@@ -32,15 +34,20 @@ bool reads_as_values(const QStringList& cells)
     return numbers >= 2 && numbers > texts;
 }
 
+bool may_be_record_without_header(const QStringList& line)
+{
+    // Numbers first: a header of names (a million of them, on a wide sheet) holds few.
+    const auto numbers = std::count_if(line.begin(), line.end(), [](const QString& text) { return is_number(text); });
+    return numbers >= 2 && std::none_of(line.begin(), line.end(), [](const QString& text) { return names_known_column(text); });
+}
+
 bool reads_as_headerless(const QStringList& line, const QStringList& next,
                          const std::function<bool(const QString&)>& names_column)
 {
-    int numbers = 0;
-    for (const QString& text : line) {
-        if (names_column ? names_column(text) : names_known_column(text)) return false;
-        if (is_number(text)) ++numbers;
-    }
+    const auto numbers = std::count_if(line.begin(), line.end(), [](const QString& text) { return is_number(text); });
     if (numbers < 2 || !reads_as_values(next)) return false;
+    for (const QString& text : line)
+        if (names_column ? names_column(text) : names_known_column(text)) return false;
     for (qsizetype c = 0; c < line.size(); ++c) {
         if (!is_number(line[c])) continue;
         if (c < next.size() && !next[c].isEmpty() && !is_number(next[c])) return false;

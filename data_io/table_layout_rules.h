@@ -21,6 +21,11 @@ bool reads_as_values(const QStringList& cells);
 bool reads_as_headerless(const QStringList& line, const QStringList& next,
                          const std::function<bool(const QString&)>& names_column = {});
 
+// Whether a first line may be a record of a table without a header row: it names no
+// column the detector knows and holds two numbers or more. The next line tells
+// (reads_as_headerless).
+bool may_be_record_without_header(const QStringList& line);
+
 // Whether a table lies sideways (elements in rows, samples in columns): `across`, the
 // names of its first line, name no two chemistry columns, and `down`, the first cells
 // of the lines below, name at least three, and more columns than `across` does. A

@@ -351,6 +351,10 @@ TEST(HeaderCases, EachLayoutGivesTheSameSamplesOnEveryRoad)
         double value = 0.0;
         QStringList columns_absent;  // imported columns no road keeps
         bool generate_names = false;
+        const char* identifier = nullptr;  // the column the user picks to name the samples
+        // Whether the review gives the warnings too; it shows a turned reading as its
+        // orientation instead.
+        bool review_words = true;
     };
     const LayoutCase cases[] = {
         // A sideways table under a title block.
@@ -360,21 +364,21 @@ TEST(HeaderCases, EachLayoutGivesTheSameSamplesOnEveryRoad)
          texts({"BAS-1", "BAS-2", "AND-1"}),
          texts({"one sample per column"}),
          texts({"Missing SiO2"}),
-         "AND-1", "SiO2", 58.3},
+         "AND-1", "SiO2", 58.3, {}, false, nullptr, false},
         // One sample laid out sideways in two columns, under a line that names it.
         {"single",
          "Sample,BAS-7\nSiO2,50.1\nTiO2,1.2\nAl2O3,15.3\nNa2O,3.1\nK2O,1.0\n",
          texts({"BAS-7"}),
          texts({"one sample per column"}),
          texts({"Missing SiO2", "title"}),
-         "BAS-7", "K2O", 1.0},
+         "BAS-7", "K2O", 1.0, {}, false, nullptr, false},
         // The same sample without that line.
         {"one",
          "SiO2,50.1\nTiO2,1.2\nAl2O3,15.3\nNa2O,3.1\nK2O,1.0\n",
          texts({"one_001"}),
          texts({"one sample per column"}),
          texts({"Missing SiO2", "title"}),
-         "one_001", "SiO2", 50.1, {}, true},
+         "one_001", "SiO2", 50.1, {}, true, nullptr, false},
         // An instrument export with a units row under its header: ppb read as ppm.
         {"icpms",
          "Sample,Li7,Be9,Na23,Mg24,Al27,K39,Ca43,Rb85\n,ppb,ppb,ppb,ppb,ppb,ppb,ppb,ppb\n"
@@ -405,7 +409,8 @@ TEST(HeaderCases, EachLayoutGivesTheSameSamplesOnEveryRoad)
          "Station,Cation,Anion\nW1,Ca,HCO3\nW2,,SO4\nW3,Na,Cl\n",
          texts({"W1", "W2", "W3"}),
          {},
-         texts({"title"})},
+         texts({"title", "are the header"}),
+         nullptr, nullptr, 0.0, {}, false, "Station"},
     };
     QTemporaryDir dir;
     for (const LayoutCase& c : cases) {
@@ -413,10 +418,17 @@ TEST(HeaderCases, EachLayoutGivesTheSameSamplesOnEveryRoad)
         const QString stem = QString::fromUtf8(c.stem);
         std::optional<ImportOptions> csv_options;
         std::optional<ImportOptions> workbook_options;
+        // The rows built apart are keyed by the builder's default dataset name.
+        const QStringList csv_keys{stem, QStringLiteral("Imported dataset")};
         if (c.generate_names) {
-            // The rows built apart are keyed by the builder's default dataset name.
-            csv_options.emplace().generate_automatic_names_by_sheet = {stem, QStringLiteral("Imported dataset")};
+            csv_options.emplace().generate_automatic_names_by_sheet = {csv_keys.begin(), csv_keys.end()};
             workbook_options.emplace().generate_automatic_names_by_sheet.insert(QStringLiteral("Datos"));
+        }
+        if (c.identifier != nullptr) {
+            const QString column = QString::fromUtf8(c.identifier);
+            csv_options.emplace();
+            for (const QString& key : csv_keys) csv_options->sample_identifier_column_override_by_sheet.insert_or_assign(key, column);
+            workbook_options.emplace().sample_identifier_column_override_by_sheet.insert_or_assign(QStringLiteral("Datos"), column);
         }
         const EveryRoad roads = through_every_road(dir, stem, c.csv, csv_options, workbook_options);
         EXPECT_TRUE(roads.review_errors.isEmpty()) << roads.review_errors.join(u'\n').toStdString();
@@ -434,8 +446,9 @@ TEST(HeaderCases, EachLayoutGivesTheSameSamplesOnEveryRoad)
             EXPECT_EQ(names_of(dataset).join(u',').toStdString(), expected.join(u',').toStdString())
                 << all_warnings(dataset).toStdString();
             for (const QString& part : c.warnings)
-                EXPECT_TRUE(has_warning_containing(dataset, part))
-                    << part.toStdString() << "\n in: " << all_warnings(dataset).toStdString();
+                if (c.review_words || road_name != "review")
+                    EXPECT_TRUE(has_warning_containing(dataset, part))
+                        << part.toStdString() << "\n in: " << all_warnings(dataset).toStdString();
             for (const QString& part : c.absent)
                 EXPECT_FALSE(has_warning_containing(dataset, part)) << all_warnings(dataset).toStdString();
             for (const QString& column : c.columns_absent)
