@@ -1310,6 +1310,65 @@ std::vector<ReadTable> read_xlsx_tables(const QString& path)
 
 namespace {
 
+// The table of a sheet's text matrix, as the rows road reads it: a sideways table
+// turned, a sheet without a header row named by place, a header of two lines joined,
+// and the rows under the header.
+void table_of_matrix(TextMatrix matrix, std::vector<std::int64_t> row_numbers, FormulaCountMap uncached, ReadTable& table)
+{
+    std::size_t header = header_row_index(matrix);
+    bool two_lines = false;
+    if (matrix_lies_sideways(matrix, header)) {
+        // Turned, one sample per row; the title rows above it are told as on any sheet.
+        if (header > 0) table.warnings.append(title_rows_warning(row_numbers.front(), row_numbers[header - 1], row_numbers[header]));
+        table.warnings.append(sideways_sheet_warning());
+        qsizetype width = 0;
+        for (std::size_t r = header; r < matrix.size(); ++r) width = std::max(width, matrix[r].size());
+        TextMatrix turned(static_cast<std::size_t>(width));
+        for (std::size_t r = header; r < matrix.size(); ++r)
+            for (qsizetype c = 0; c < width; ++c)
+                turned[static_cast<std::size_t>(c)].append(c < matrix[r].size() ? matrix[r][c] : QString());
+        matrix = std::move(turned);
+        uncached.clear();
+        header = 0;
+        row_numbers.clear();
+        for (std::size_t r = 0; r < matrix.size(); ++r) row_numbers.push_back(static_cast<std::int64_t>(r + 1));
+    } else if (header == 0 && matrix.size() > 1
+               && detail::reads_as_headerless(trimmed_texts(matrix[0]), trimmed_texts(matrix[1]))) {
+        // No row names the columns: they are named by their place, and every row is read.
+        const qsizetype width = matrix[0].size();
+        table.warnings.append(headerless_sheet_warning(row_numbers.empty() ? 1 : row_numbers.front(), width));
+        matrix.insert(matrix.begin(), place_names(width));
+        row_numbers.insert(row_numbers.begin(), row_numbers.empty() ? 0 : row_numbers.front() - 1);
+    }
+    if (header + 1 < matrix.size()) {
+        const auto by_column = [](const QStringList& row) {
+            std::map<std::int64_t, QString> cells;
+            for (qsizetype k = 0; k < row.size(); ++k) cells[k] = row[k];
+            return cells;
+        };
+        if (std::optional<std::map<std::int64_t, QString>> combined =
+                two_line_header(by_column(matrix[header]), by_column(matrix[header + 1]))) {
+            QStringList& lower = matrix[header + 1];
+            for (const auto& [column, text] : *combined) {
+                while (lower.size() <= column) lower.append(QString());
+                lower[static_cast<qsizetype>(column)] = text;
+            }
+            ++header;
+            two_lines = true;
+        }
+    }
+    for (const auto& [column, count] : uncached) {
+        if (matrix.empty()) break;
+        const QStringList& names = matrix[header];
+        const QString text = column < names.size() ? trim_text(names[static_cast<qsizetype>(column)]) : QString();
+        if (!text.isEmpty()) table.uncached_formula_counts.emplace_back(text, count);
+    }
+    table.rows = rows_under_header(matrix, header, &table.warnings, &row_numbers, two_lines);
+    if (row_numbers.size() > header + 1)
+        table.row_numbers.assign(row_numbers.begin() + static_cast<std::ptrdiff_t>(header) + 1,
+                                 row_numbers.begin() + static_cast<std::ptrdiff_t>(header + 1 + table.rows.size()));
+}
+
 std::vector<ReadTable> read_xlsx_tables_unwrapped(const QString& path)
 {
     ZipPackage archive(path);
@@ -1329,58 +1388,7 @@ std::vector<ReadTable> read_xlsx_tables_unwrapped(const QString& path)
         TextMatrix matrix =
             sheet_matrix(archive, name, part, shared, &uncached, budget, &row_numbers, &table.warnings, &styles,
                          &date_styles, date_1904);
-        std::size_t header = header_row_index(matrix);
-        bool two_lines = false;
-        if (matrix_lies_sideways(matrix, header)) {
-            // Turned, one sample per row; the title rows above it are told as on any sheet.
-            if (header > 0) table.warnings.append(title_rows_warning(row_numbers.front(), row_numbers[header - 1], row_numbers[header]));
-            table.warnings.append(sideways_sheet_warning());
-            qsizetype width = 0;
-            for (std::size_t r = header; r < matrix.size(); ++r) width = std::max(width, matrix[r].size());
-            TextMatrix turned(static_cast<std::size_t>(width));
-            for (std::size_t r = header; r < matrix.size(); ++r)
-                for (qsizetype c = 0; c < width; ++c)
-                    turned[static_cast<std::size_t>(c)].append(c < matrix[r].size() ? matrix[r][c] : QString());
-            matrix = std::move(turned);
-            uncached.clear();
-            header = 0;
-            row_numbers.clear();
-            for (std::size_t r = 0; r < matrix.size(); ++r) row_numbers.push_back(static_cast<std::int64_t>(r + 1));
-        } else if (header == 0 && matrix.size() > 1
-                   && detail::reads_as_headerless(trimmed_texts(matrix[0]), trimmed_texts(matrix[1]))) {
-            // No row names the columns: they are named by their place, and every row is read.
-            const qsizetype width = matrix[0].size();
-            table.warnings.append(headerless_sheet_warning(row_numbers.empty() ? 1 : row_numbers.front(), width));
-            matrix.insert(matrix.begin(), place_names(width));
-            row_numbers.insert(row_numbers.begin(), row_numbers.empty() ? 0 : row_numbers.front() - 1);
-        }
-        if (header + 1 < matrix.size()) {
-            const auto by_column = [](const QStringList& row) {
-                std::map<std::int64_t, QString> cells;
-                for (qsizetype k = 0; k < row.size(); ++k) cells[k] = row[k];
-                return cells;
-            };
-            if (std::optional<std::map<std::int64_t, QString>> combined =
-                    two_line_header(by_column(matrix[header]), by_column(matrix[header + 1]))) {
-                QStringList& lower = matrix[header + 1];
-                for (const auto& [column, text] : *combined) {
-                    while (lower.size() <= column) lower.append(QString());
-                    lower[static_cast<qsizetype>(column)] = text;
-                }
-                ++header;
-                two_lines = true;
-            }
-        }
-        for (const auto& [column, count] : uncached) {
-            if (matrix.empty()) break;
-            const QStringList& names = matrix[header];
-            const QString text = column < names.size() ? trim_text(names[static_cast<qsizetype>(column)]) : QString();
-            if (!text.isEmpty()) table.uncached_formula_counts.emplace_back(text, count);
-        }
-        table.rows = rows_under_header(matrix, header, &table.warnings, &row_numbers, two_lines);
-        if (row_numbers.size() > header + 1)
-            table.row_numbers.assign(row_numbers.begin() + static_cast<std::ptrdiff_t>(header) + 1,
-                                     row_numbers.begin() + static_cast<std::ptrdiff_t>(header + 1 + table.rows.size()));
+        table_of_matrix(std::move(matrix), std::move(row_numbers), uncached, table);
         tables.push_back(std::move(table));
     }
     // The sheets left out are told with the first table read.
@@ -1450,49 +1458,41 @@ namespace {
 
 // One worksheet into `table`: through the cell scanner when the part allows it, else
 // (or when the scanner hands the part over) through Expat from the start.
-// A table laid out sideways (elements down its first column, samples across) is turned
-// into one sample per row, as the other roads turn it: the first column's names become
-// the header, and each later column a row.
-void turn_if_sideways(QuickSheetTable& table)
+// Whether a quick table lies sideways (elements down its first column, samples across).
+bool quick_table_lies_sideways(const QuickSheetTable& table)
 {
-    if (table.keys.size() < 2 || table.rows < 3 || table.rows > kSidewaysMaxRows) return;
+    if (table.keys.size() < 2 || table.rows < 3 || table.rows > kSidewaysMaxRows) return false;
     QStringList down;
     for (std::size_t r = 0; r < table.rows; ++r) {
         const QString name = trim_text(table.text(table.at(r, 0)));
         if (!name.isEmpty()) down.append(name);
     }
-    if (!detail::lies_sideways(table.keys, down)) return;
-    QStringList names{table.keys.front()};
-    for (std::size_t r = 0; r < table.rows; ++r) names.append(trim_text(table.text(table.at(r, 0))));
-    QStringList warnings;
-    const QStringList unique = unique_header_names(names, warnings);
-    std::vector<std::size_t> kept;  // positions of `names` that name a column
-    QStringList keys;
-    for (qsizetype p = 0; p < unique.size(); ++p) {
-        if (unique[p].isEmpty()) continue;
-        kept.push_back(static_cast<std::size_t>(p));
-        keys.append(unique[p]);
-    }
-    std::vector<QuickSheetTable::Cell> cells;
-    cells.reserve(kept.size() * (table.width() - 1));
-    for (std::size_t j = 1; j < table.width(); ++j) {
-        for (std::size_t p : kept) {
-            if (p == 0) {
-                cells.push_back({static_cast<std::uint32_t>(table.inline_strings.size()), QuickSheetTable::kInline});
-                table.inline_strings.push_back(table.keys[static_cast<qsizetype>(j)]);
-            } else {
-                cells.push_back(table.at(p - 1, j));
-            }
+    return detail::lies_sideways(table.keys, down);
+}
+
+// The quick table of header-keyed rows read from a sheet's text matrix: every cell an
+// inline string, as the rows road holds it.
+void quick_table_of_rows(const ReadTable& read, QuickSheetTable& table)
+{
+    table.keys.clear();
+    table.cells.clear();
+    table.inline_strings.clear();
+    table.bytes.clear();
+    table.rows = 0;
+    if (!read.rows.empty())
+        for (const auto& [key, value] : read.rows.front()) table.keys.append(key);
+    for (const HeaderKeyedRow& row : read.rows) {
+        for (const QString& key : table.keys) {
+            auto it = row.find(key);
+            const QString text = it == row.end() ? QString() : it->second.value_or(QString());
+            table.cells.push_back({static_cast<std::uint32_t>(table.inline_strings.size()), QuickSheetTable::kInline});
+            table.inline_strings.push_back(text);
         }
+        ++table.rows;
     }
-    table.rows = table.width() - 1;
-    table.keys = std::move(keys);
-    table.cells = std::move(cells);
-    table.row_numbers.clear();
-    for (std::size_t r = 0; r < table.rows; ++r) table.row_numbers.push_back(static_cast<std::int64_t>(r + 2));
-    table.uncached_formula_counts.clear();
-    table.warnings.append(sideways_sheet_warning());
-    table.warnings.append(warnings);
+    table.row_numbers = read.row_numbers;
+    table.uncached_formula_counts = read.uncached_formula_counts;
+    table.warnings = read.warnings;
 }
 
 void read_quick_sheet(ZipPackage& archive, const QString& sheet_name, const QString& part,
@@ -1518,8 +1518,20 @@ void read_quick_sheet(ZipPackage& archive, const QString& sheet_name, const QStr
         handler.warn_unheaded();
         handler.warn_stacked();
         handler.count_uncached_formulas();
-        turn_if_sideways(table);
         table.warnings = handler.warnings() + table.warnings;
+        // A sideways table is small: it is read again as texts and turned as the rows
+        // road turns it, so both roads give one table.
+        if (quick_table_lies_sideways(table)) {
+            CellBudget spare(DEFAULT_MAX_GRID_CELLS);
+            std::vector<std::int64_t> row_numbers;
+            FormulaCountMap uncached;
+            ReadTable read;
+            read.warnings = handler.warnings();
+            TextMatrix matrix = sheet_matrix(archive, sheet_name, part, *table.shared_strings, &uncached, spare,
+                                             &row_numbers, nullptr, &styles, &date_styles, date_1904);
+            table_of_matrix(std::move(matrix), std::move(row_numbers), std::move(uncached), read);
+            quick_table_of_rows(read, table);
+        }
     };
     fresh();
     bool placing = false;
