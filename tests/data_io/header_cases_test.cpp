@@ -314,6 +314,7 @@ namespace {
 struct EveryRoad {
     std::vector<std::pair<const char*, Dataset>> datasets;
     QStringList review_errors;
+    QStringList review_blocking;  // the blocking diagnostics of the review's proposal
 };
 
 EveryRoad through_every_road(const QTemporaryDir& dir, const QString& stem, const std::string& csv,
@@ -330,6 +331,12 @@ EveryRoad through_every_road(const QTemporaryDir& dir, const QString& stem, cons
     if (fast.size() == 1u) out.datasets.emplace_back("workbook quick", std::move(fast.front()));
     std::vector<Dataset> light = detail::datasets_from_xlsx_rows(xlsx, workbook_options);
     if (light.size() == 1u) out.datasets.emplace_back("workbook rows", std::move(light.front()));
+    const WorkbookStructureAnalysis structure = analyze_workbook_structure(read_workbook_grid_fast(xlsx));
+    if (!structure.sheets.empty() && structure.sheets.front().schema)
+        for (const ImportDiagnostic& d : structure.sheets.front().schema->diagnostics)
+            if (d.blocking()) out.review_blocking.append(d.message);
+    // A proposal that blocks is not imported until the user mends it.
+    if (!out.review_blocking.isEmpty()) return out;
     FirstProposalImport review = import_first_proposal(xlsx);
     out.review_errors = review.errors;
     if (review.errors.isEmpty()) out.datasets.emplace_back("review", std::move(review.dataset));
@@ -355,6 +362,8 @@ TEST(HeaderCases, EachLayoutGivesTheSameSamplesOnEveryRoad)
         // Whether the review gives the warnings too; it shows a turned reading as its
         // orientation instead.
         bool review_words = true;
+        // A part of the diagnostic that blocks the review's proposal, when it must block.
+        const char* review_blocked = nullptr;
     };
     const LayoutCase cases[] = {
         // A sideways table under a title block.
@@ -394,7 +403,7 @@ TEST(HeaderCases, EachLayoutGivesTheSameSamplesOnEveryRoad)
          texts({"nohead_001", "nohead_002", "nohead_003"}),
          texts({"no header row"}),
          {},
-         nullptr, nullptr, 0.0, {}, true},
+         nullptr, nullptr, 0.0, {}, true, nullptr, true, "the sheet has no header row"},
         // A block of ratios beside the table, after an empty column, taller than the table.
         {"block",
          "Sample,SiO2,TiO2,Na2O,K2O,,Ratios,\nA-1,50.1,1.1,3.1,1.2,,Na2O/K2O,2.58\nA-2,51.0,1.2,3.0,1.1,,K/Rb,250\n"
@@ -432,7 +441,14 @@ TEST(HeaderCases, EachLayoutGivesTheSameSamplesOnEveryRoad)
         }
         const EveryRoad roads = through_every_road(dir, stem, c.csv, csv_options, workbook_options);
         EXPECT_TRUE(roads.review_errors.isEmpty()) << roads.review_errors.join(u'\n').toStdString();
-        EXPECT_EQ(roads.datasets.size(), 6u);
+        if (c.review_blocked != nullptr) {
+            EXPECT_TRUE(std::any_of(roads.review_blocking.begin(), roads.review_blocking.end(),
+                                    [&](const QString& m) { return m.contains(QString::fromUtf8(c.review_blocked)); }))
+                << roads.review_blocking.join(u'\n').toStdString();
+        } else {
+            EXPECT_TRUE(roads.review_blocking.isEmpty()) << roads.review_blocking.join(u'\n').toStdString();
+        }
+        EXPECT_EQ(roads.datasets.size(), c.review_blocked != nullptr ? 5u : 6u);
         for (const auto& [road, dataset] : roads.datasets) {
             SCOPED_TRACE(road);
             // Generated names carry the table's key: the file's stem, the builder's
