@@ -864,6 +864,8 @@ struct HeaderPlace {
     // columns are named by their place ("Column 1", ...).
     bool headerless = false;
     bool past_search = false;         // no line of the search names a column, and the file goes on
+    // A block beside the table (ratios, constants), left out of it: its first column.
+    std::optional<detail::SideBlock> block;
 };
 
 constexpr std::size_t kTitleSearchRecords = 32;
@@ -1007,6 +1009,13 @@ HeaderPlace header_place(const QByteArray& bytes, const CsvDialect& dialect)
             best_named = named;
         }
     }
+    // The header line and the lines under it, for a block beside the table.
+    const auto block_under = [&](std::size_t header) {
+        std::vector<QStringList> lines;
+        for (std::size_t k = header; k < records.size(); ++k)
+            if (!records[k].isEmpty()) lines.push_back(records[k]);
+        return detail::side_block(lines);
+    };
     if (best == first) {
         HeaderPlace none;
         none.headerless = reads_as_headerless(records, first, kinds);
@@ -1014,9 +1023,37 @@ HeaderPlace header_place(const QByteArray& bytes, const CsvDialect& dialect)
         none.past_search = !none.headerless && !values_seen && records.size() == kRead
                            && std::none_of(records[first].begin(), records[first].end(),
                                            [&](const QString& text) { return column_kind(text, kinds) != 0; });
+        if (!none.headerless) none.block = block_under(first);
         return none;
     }
-    return {static_cast<std::int64_t>(best), true};
+    HeaderPlace place{static_cast<std::int64_t>(best), true};
+    place.block = block_under(best);
+    return place;
+}
+
+// The header cut before a block beside the table.
+void cut_before_block(const HeaderPlace& place, QStringList& trimmed_header)
+{
+    if (place.block && trimmed_header.size() > place.block->first_column) trimmed_header.resize(place.block->first_column);
+}
+
+// Whether a record holds nothing before the block beside the table: a line of the
+// block alone, which is no sample.
+bool holds_only_the_block(const HeaderPlace& place, const QByteArray& bytes, const std::string& unescaped,
+                          const std::vector<CsvGrid::Cell>& record)
+{
+    if (!place.block || record.empty()) return false;
+    const std::size_t end = std::min(record.size(), static_cast<std::size_t>(place.block->first_column));
+    for (std::size_t k = 0; k < end; ++k)
+        if (!blank_trimmed(cell_view(bytes, unescaped, record[k])).empty()) return false;
+    return true;
+}
+
+void warn_block(const HeaderPlace& place, QStringList& warnings)
+{
+    if (!place.block) return;
+    warnings.append(detail::side_block_warning(QString::number(place.block->first_column + 1),
+                                               QString::number(place.block->last_column + 1), place.block->first_text));
 }
 
 // The warning of a title that runs past the header search.
@@ -1049,7 +1086,9 @@ std::size_t end_of_first_filled_line(const char* data, std::size_t size, char de
 // Notes the columns of a data record that hold a value where the header names none.
 class UnheadedRecordColumns {
 public:
-    explicit UnheadedRecordColumns(const QStringList& header) : _width(header.size())
+    // Columns from `ignored_from` on (a block beside the table, told apart) are not noted.
+    explicit UnheadedRecordColumns(const QStringList& header, qsizetype ignored_from = -1)
+        : _width(header.size()), _ignored_from(ignored_from)
     {
         for (qsizetype k = 0; k < header.size(); ++k)
             if (header[k].isEmpty()) _blank.push_back(k);
@@ -1061,7 +1100,8 @@ public:
             if (k >= size) break;
             if (holds_value(cell_view(bytes, unescaped, record[static_cast<std::size_t>(k)]))) columns.add(k);
         }
-        for (qsizetype k = _width; k < size; ++k)
+        const qsizetype end = _ignored_from >= 0 ? std::min(size, _ignored_from) : size;
+        for (qsizetype k = _width; k < end; ++k)
             if (holds_value(cell_view(bytes, unescaped, record[static_cast<std::size_t>(k)]))) columns.add(k);
     }
 
@@ -1073,6 +1113,7 @@ private:
         return std::any_of(text.begin(), text.end(), [](char c) { return c != ' ' && c != '\t' && c != '\r'; });
     }
     qsizetype _width;
+    qsizetype _ignored_from;
     std::vector<qsizetype> _blank;
 };
 
@@ -1165,7 +1206,8 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
     const auto add_record = [&](CsvGrid::Cells& cells, std::size_t& rows, UnheadedRecordColumns& left_out,
                                 const std::string& unescaped, const std::vector<Cell>& record,
                                 std::vector<std::size_t>& blank_lines_seen) {
-        if (record.empty()) {  // blank line
+        // A blank line, or a line of the block beside the table alone.
+        if (record.empty() || holds_only_the_block(place, grid.bytes, unescaped, record)) {
             blank_lines_seen.push_back(rows);
             return;
         }
@@ -1195,6 +1237,7 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
             } else {
                 for (const CsvGrid::Cell& h : record)
                     trimmed_header.append(detail::trimmed(cell_text(grid.bytes, grid.unescaped, h)));
+                cut_before_block(place, trimmed_header);
             }
             header = unique_header_names(trimmed_header, grid.warnings);
             for (qsizetype k = 0; k < header.size(); ++k) {
@@ -1202,7 +1245,7 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
                 grid.keys.append(header[k]);
                 positions.push_back(k);
             }
-            unheaded = UnheadedRecordColumns(header);
+            unheaded = UnheadedRecordColumns(header, place.block ? place.block->first_column : -1);
             // A file without a header row keeps its first record as a row.
             if (place.headerless) add_record(grid.cells, grid.rows, unheaded, grid.unescaped, record, blanks);
             // A file read in pieces keeps only its header's line here: each piece takes
@@ -1225,6 +1268,7 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
         if (place.headerless) grid.warnings.prepend(headerless_warning(blank_lines + 1, header.size()));
         else warn_lines_above_header(blank_lines, place.below_title, grid.warnings);
         warn_header_past_search(place, grid.warnings);
+        warn_block(place, grid.warnings);
         warn_reading_notes(dialect, grid.warnings);
         grid.header_line = place.headerless ? blank_lines : blank_lines + 1;
         grid.row_numbers = row_lines_around_blanks(grid.header_line + 1, grid.rows, blanks);
@@ -1342,9 +1386,12 @@ QStringList header_keys_of_text(const QString& path, const QByteArray& bytes, co
             }
             if (records++ != 0) return;
             QStringList trimmed;
-            if (place.headerless) trimmed = place_names(static_cast<qsizetype>(record.size()));
-            else
+            if (place.headerless) {
+                trimmed = place_names(static_cast<qsizetype>(record.size()));
+            } else {
                 for (const CsvGrid::Cell& cell : record) trimmed.append(detail::trimmed(cell_text(text, unescaped, cell)));
+                cut_before_block(place, trimmed);
+            }
             QStringList warnings;
             for (const QString& key : unique_header_names(trimmed, warnings))
                 if (!key.isEmpty()) header.append(key);
@@ -1447,16 +1494,18 @@ ReadTable read_csv_table(const QString& path)
                 } else {
                     for (const CsvGrid::Cell& h : record)
                         trimmed_header.append(detail::trimmed(cell_text(bytes, unescaped, h)));
+                    cut_before_block(place, trimmed_header);
                 }
                 header = unique_header_names(trimmed_header, table.warnings);
                 for (qsizetype k = 0; k < header.size(); ++k)
                     if (!header[k].isEmpty()) positions.push_back(k);
-                unheaded = UnheadedRecordColumns(header);
+                unheaded = UnheadedRecordColumns(header, place.block ? place.block->first_column : -1);
                 line = place.headerless ? blank_lines : blank_lines + 1;
                 if (!place.headerless) return;
             }
             ++line;
-            if (record.empty()) return;  // blank line
+            // A blank line, or a line of the block beside the table alone.
+            if (record.empty() || holds_only_the_block(place, bytes, unescaped, record)) return;
             unheaded.note(bytes, unescaped, record);
             // The padding counted as the grid counts it: the keys a short record leaves empty.
             cells_left -= positions.end() - std::lower_bound(positions.begin(), positions.end(), record_size);
@@ -1474,6 +1523,7 @@ ReadTable read_csv_table(const QString& path)
     if (place.headerless) table.warnings.prepend(headerless_warning(blank_lines + 1, header.size()));
     else warn_lines_above_header(blank_lines, place.below_title, table.warnings);
     warn_header_past_search(place, table.warnings);
+    warn_block(place, table.warnings);
     warn_reading_notes(dialect, table.warnings);
     table.rows.reserve(rows);
     const std::size_t width = positions.size();

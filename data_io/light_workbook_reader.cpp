@@ -775,6 +775,16 @@ public:
     // Tells, among the sheet's warnings, which columns held values no header names.
     void warn_unheaded() const { _unheaded.warn(_table.warnings); }
 
+    // Whether a block may stand beside the table: the header skips a column, or a
+    // column without a header holds values.
+    bool may_hold_side_block() const
+    {
+        if (!_unheaded.empty()) return true;
+        for (std::size_t k = 1; k < _key_columns.size(); ++k)
+            if (_key_columns[k] > _key_columns[k - 1] + 1) return true;
+        return false;
+    }
+
     // At the end of the sheet: rows held back as titles with no header below them are
     // the table, its first row the header, as on a sheet without a title.
     void finish_rows()
@@ -1310,6 +1320,40 @@ std::vector<ReadTable> read_xlsx_tables(const QString& path)
 
 namespace {
 
+// A block beside the table (ratios, constants, formulas after an empty column) is cut
+// off the rows from the header down, and the rows that held only the block are no rows.
+void cut_side_block(TextMatrix& matrix, std::size_t header, std::vector<std::int64_t>& row_numbers,
+                    QStringList& warnings)
+{
+    if (header >= matrix.size() || matrix.size() - header > kSidewaysMaxRows) return;
+    std::vector<QStringList> lines;
+    for (std::size_t r = header; r < matrix.size() && lines.size() <= detail::SIDE_BLOCK_LINES; ++r) {
+        QStringList line = trimmed_texts(matrix[r]);
+        if (std::any_of(line.begin(), line.end(), [](const QString& t) { return !t.isEmpty(); })) lines.push_back(std::move(line));
+    }
+    const std::optional<detail::SideBlock> block = detail::side_block(lines);
+    if (!block) return;
+    const bool numbered = row_numbers.size() == matrix.size();
+    std::size_t kept = header + 1;
+    for (std::size_t r = header + 1; r < matrix.size(); ++r) {
+        QStringList& row = matrix[r];
+        const bool had_block = row.size() > block->first_column;
+        if (had_block) row.resize(block->first_column);
+        if (had_block && std::all_of(row.begin(), row.end(), [](const QString& t) { return trim_text(t).isEmpty(); }))
+            continue;
+        if (kept != r) {
+            matrix[kept] = std::move(row);
+            if (numbered) row_numbers[kept] = row_numbers[r];
+        }
+        ++kept;
+    }
+    matrix.resize(kept);
+    if (numbered) row_numbers.resize(kept);
+    if (matrix[header].size() > block->first_column) matrix[header].resize(block->first_column);
+    warnings.append(detail::side_block_warning(_column_name(block->first_column + 1), _column_name(block->last_column + 1),
+                                               block->first_text));
+}
+
 // The table of a sheet's text matrix, as the rows road reads it: a sideways table
 // turned, a sheet without a header row named by place, a header of two lines joined,
 // and the rows under the header.
@@ -1357,6 +1401,7 @@ void table_of_matrix(TextMatrix matrix, std::vector<std::int64_t> row_numbers, F
             two_lines = true;
         }
     }
+    cut_side_block(matrix, header, row_numbers, table.warnings);
     for (const auto& [column, count] : uncached) {
         if (matrix.empty()) break;
         const QStringList& names = matrix[header];
@@ -1521,7 +1566,7 @@ void read_quick_sheet(ZipPackage& archive, const QString& sheet_name, const QStr
         table.warnings = handler.warnings() + table.warnings;
         // A sideways table is small: it is read again as texts and turned as the rows
         // road turns it, so both roads give one table.
-        if (quick_table_lies_sideways(table)) {
+        if (quick_table_lies_sideways(table) || (handler.may_hold_side_block() && table.rows <= kSidewaysMaxRows)) {
             CellBudget spare(DEFAULT_MAX_GRID_CELLS);
             std::vector<std::int64_t> row_numbers;
             FormulaCountMap uncached;

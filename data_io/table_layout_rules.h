@@ -7,6 +7,8 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
+#include <vector>
 
 namespace varonite::detail {
 
@@ -36,5 +38,26 @@ bool lies_sideways(const QStringList& across, const QStringList& down);
 // Whether two cells are a line of a sideways table of one sample: a variable the
 // detector knows, then a number ("SiO2", "50.1").
 bool gives_variable_and_value(const QString& first, const QString& second);
+
+// A block beside a table: after a column that is empty on the header line and on every
+// line below it, columns whose header names no column the detector knows and that hold
+// fewer lines than the table, or lines where the table holds nothing (a laboratory
+// form's ratios, constants or formulas to the right of its analyses). Such a block adds
+// no sample and no column to the table.
+struct SideBlock {
+    qsizetype first_column = 0;  // counted from 0, like the cells of a line
+    qsizetype last_column = 0;
+    QString first_text;          // the block's first text, to name it
+};
+// How many lines under the header a side block is judged on, at most: the lines the
+// header search reads.
+inline constexpr std::size_t SIDE_BLOCK_LINES = 32;
+// `lines` are the header line and the lines under it (blank lines left out), each cell
+// trimmed; only the first SIDE_BLOCK_LINES lines under the header are judged.
+std::optional<SideBlock> side_block(const std::vector<QStringList>& lines);
+
+// The warning for a side block left out of a table: its columns named as `first` and
+// `last` (numbers on a CSV line, letters on a sheet).
+QString side_block_warning(const QString& first, const QString& last, const QString& first_text);
 
 }  // namespace varonite::detail

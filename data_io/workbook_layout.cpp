@@ -7,6 +7,7 @@
 #include "data_io/field_normalization.h"
 #include "data_io/geochem_import.h"
 #include "data_io/import_rows.h"
+#include "data_io/table_layout_rules.h"
 #include "platform/memory_allocator.h"
 
 #include <QHash>
@@ -68,6 +69,9 @@ bool may_name_in_short_form(QStringView part)
 }
 
 const QString ROWS = QStringLiteral("samples_by_rows");
+// A block beside a table is looked for in sheets of at most this many rows, as the quick
+// workbook roads look for it.
+constexpr std::size_t kSideBlockRowsJudged = 4096;
 const QString COLUMNS = QStringLiteral("samples_by_columns");
 
 // What the column detector makes of one header text.
@@ -960,6 +964,32 @@ void put_a_reading_without_records_in_the_header_first(std::vector<LayoutCandida
     std::rotate(candidates.begin(), clean, clean + 1);
 }
 
+// The block beside the table under the best reading in rows, judged on the lines the
+// other roads judge it on.
+std::optional<detail::SideBlock> side_block_of(const SheetGrid& sheet, const std::vector<LayoutCandidate>& in_rows,
+                                               const ContentBounds& bounds)
+{
+    const auto best = std::max_element(in_rows.begin(), in_rows.end(), [](const LayoutCandidate& a, const LayoutCandidate& b) {
+        return a.score < b.score;
+    });
+    if (best == in_rows.end() || best->recognized_field_count == 0) return std::nullopt;
+    if (bounds.max_row - best->header_start >= static_cast<std::int64_t>(kSideBlockRowsJudged)) return std::nullopt;
+    std::vector<QStringList> lines;
+    for (std::int64_t row = best->header_start;
+         row <= bounds.max_row && lines.size() <= detail::SIDE_BLOCK_LINES; ++row) {
+        QStringList line;
+        bool any = false;
+        // Columns count from 0 in a block, as the cells of a CSV line do.
+        for (std::int64_t column = 1; column <= bounds.max_column; ++column) {
+            const QString text = _header_text(_observable_value(_oriented_cell(sheet, ROWS, column, row)));
+            any = any || !text.isEmpty();
+            line.append(text);
+        }
+        if (any) lines.push_back(std::move(line));
+    }
+    return detail::side_block(lines);
+}
+
 LayoutAnalysis empty_analysis(const SheetGrid& sheet, const QString& diagnostic)
 {
     LayoutAnalysis analysis;
@@ -1267,9 +1297,22 @@ LayoutAnalysis detect_layout_candidates(const SheetGrid& sheet, const LayoutLimi
     };
 
     std::vector<LayoutCandidate> candidates;
+    std::optional<detail::SideBlock> block;
     if (stack_starts.empty()) {
         candidates = orientation_candidates(sheet, cells, {ROWS, bounds.min_row, bounds.max_row, limits}, recognition_cache,
                                             &row_lines);
+        // A block beside the table (ratios, constants after an empty column) adds no
+        // field and no record: the readings in rows are made again without its cells.
+        block = side_block_of(sheet, candidates, bounds);
+        if (block) {
+            std::vector<ContentCell> table_cells;
+            for (const ContentCell& c : cells)
+                if (c.column < block->first_column + 1) table_cells.push_back(c);
+            std::int64_t last_row = bounds.min_row;
+            for (const ContentCell& c : table_cells) last_row = std::max(last_row, c.row);
+            candidates = orientation_candidates(sheet, table_cells, {ROWS, bounds.min_row, last_row, limits},
+                                                recognition_cache);
+        }
     } else {
         std::int64_t last_row = 0;
         const std::vector<ContentCell> first_table = cells_of_rows(bounds.min_row, stack_starts.front(), last_row);
@@ -1319,6 +1362,9 @@ LayoutAnalysis detect_layout_candidates(const SheetGrid& sheet, const LayoutLimi
         analysis.diagnostics.append(QStringLiteral("Layout inference is ambiguous and requires explicit confirmation."));
     if (best.recognized_field_count == 0)
         analysis.diagnostics.append(QStringLiteral("No known scientific or metadata headers were recognized."));
+    if (block)
+        analysis.diagnostics.append(detail::side_block_warning(_column_name(block->first_column + 1),
+                                                               _column_name(block->last_column + 1), block->first_text));
     analysis.candidates = std::move(candidates);
     analysis.stacked_tables = std::move(stacked);
     return analysis;

@@ -315,6 +315,7 @@ struct EveryRoad {
     std::vector<std::pair<const char*, Dataset>> datasets;
     QStringList review_errors;
     QStringList review_blocking;  // the blocking diagnostics of the review's proposal
+    QStringList review_layout;    // what the review says of the sheet's layout
 };
 
 EveryRoad through_every_road(const QTemporaryDir& dir, const QString& stem, const std::string& csv,
@@ -332,6 +333,7 @@ EveryRoad through_every_road(const QTemporaryDir& dir, const QString& stem, cons
     std::vector<Dataset> light = detail::datasets_from_xlsx_rows(xlsx, workbook_options);
     if (light.size() == 1u) out.datasets.emplace_back("workbook rows", std::move(light.front()));
     const WorkbookStructureAnalysis structure = analyze_workbook_structure(read_workbook_grid_fast(xlsx));
+    if (!structure.sheets.empty()) out.review_layout = structure.sheets.front().layout.diagnostics;
     if (!structure.sheets.empty() && structure.sheets.front().schema)
         for (const ImportDiagnostic& d : structure.sheets.front().schema->diagnostics)
             if (d.blocking()) out.review_blocking.append(d.message);
@@ -364,6 +366,8 @@ TEST(HeaderCases, EachLayoutGivesTheSameSamplesOnEveryRoad)
         bool review_words = true;
         // A part of the diagnostic that blocks the review's proposal, when it must block.
         const char* review_blocked = nullptr;
+        // A part of what the review says of the layout instead of the warnings.
+        const char* review_says = nullptr;
     };
     const LayoutCase cases[] = {
         // A sideways table under a title block.
@@ -412,7 +416,7 @@ TEST(HeaderCases, EachLayoutGivesTheSameSamplesOnEveryRoad)
          texts({"were left out of the table"}),
          texts({"missing sample name"}),
          "A-3", "SiO2", 52.0,
-         texts({"Ratios"})},
+         texts({"Ratios"}), false, nullptr, false, nullptr, "were left out of the table"},
         // Unknown words over ion names with an empty cell: the first line is the header.
         {"ions",
          "Station,Cation,Anion\nW1,Ca,HCO3\nW2,,SO4\nW3,Na,Cl\n",
@@ -449,6 +453,9 @@ TEST(HeaderCases, EachLayoutGivesTheSameSamplesOnEveryRoad)
             EXPECT_TRUE(roads.review_blocking.isEmpty()) << roads.review_blocking.join(u'\n').toStdString();
         }
         EXPECT_EQ(roads.datasets.size(), c.review_blocked != nullptr ? 5u : 6u);
+        if (c.review_says != nullptr)
+            EXPECT_TRUE(roads.review_layout.join(u'\n').contains(QString::fromUtf8(c.review_says)))
+                << roads.review_layout.join(u'\n').toStdString();
         for (const auto& [road, dataset] : roads.datasets) {
             SCOPED_TRACE(road);
             // Generated names carry the table's key: the file's stem, the builder's
