@@ -202,6 +202,18 @@ bool reads_as_number(const QString& text)
     return ok;
 }
 
+// The filled texts of a row, trimmed, in column order.
+template <class Texts>
+QStringList filled_texts(const Texts& texts)
+{
+    QStringList out;
+    for (const QString& text : texts) {
+        const QString trimmed = trim_text(text);
+        if (!trimmed.isEmpty()) out.append(trimmed);
+    }
+    return out;
+}
+
 bool starts_stacked_table(const std::vector<QString>& texts)
 {
     QStringList filled;
@@ -898,7 +910,9 @@ private:
                 }
                 _below_header.clear();
             }
-            if (_gap_row && starts_stacked_table(_gap_texts)) {
+            // The same header given again after a gap is no other table: its rows are
+            // read under it, and the row itself is told as a repeated header.
+            if (_gap_row && starts_stacked_table(_gap_texts) && filled_texts(_gap_texts) != header_texts()) {
                 _stack_first = _stack_last = _row;
                 return;
             }
@@ -1074,6 +1088,13 @@ private:
         _header_cells.clear();
     }
 
+    QStringList header_texts() const
+    {
+        std::vector<QString> texts;
+        for (const auto& [column, text] : _header_texts) texts.push_back(text);
+        return filled_texts(texts);
+    }
+
     // Whether the column is a named header column (a key of the rows).
     bool takes(std::int64_t column) const
     {
@@ -1231,7 +1252,8 @@ HeaderKeyedRows rows_under_header(const TextMatrix& matrix, std::size_t first, Q
         bool numbers_seen = false;
         for (std::size_t r = first + 1; r < matrix.size() && end == matrix.size(); ++r) {
             const bool gap = (*row_numbers)[r] > (*row_numbers)[r - 1] + 1;
-            if (gap && numbers_seen && starts_stacked_table(std::vector<QString>(matrix[r].begin(), matrix[r].end())))
+            if (gap && numbers_seen && starts_stacked_table(std::vector<QString>(matrix[r].begin(), matrix[r].end()))
+                && filled_texts(matrix[r]) != filled_texts(matrix[first]))
                 end = r;
             if (!numbers_seen)
                 numbers_seen = std::any_of(matrix[r].begin(), matrix[r].end(), [](const QString& t) { return reads_as_number(t); });

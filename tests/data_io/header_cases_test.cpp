@@ -159,6 +159,12 @@ TEST(HeaderCases, EveryRoadReadsTheRecordsUnderTheLineThatNamesTheirColumns)
         std::vector<std::pair<const char*, const Dataset*>> datasets{
             {"quick", &roads.quick.front()}, {"import", &roads.import.front()}, {"rows", &roads.rows}};
         const QString xlsx_path = csv_as_workbook(dir, QStringLiteral("case%1.xlsx").arg(n), c.csv);
+        const std::vector<Dataset> fast = datasets_from_xlsx(xlsx_path);
+        const std::vector<Dataset> light = detail::datasets_from_xlsx_rows(xlsx_path, std::nullopt);
+        ASSERT_EQ(fast.size(), 1u);
+        ASSERT_EQ(light.size(), 1u);
+        datasets.push_back({"workbook quick", &fast.front()});
+        datasets.push_back({"workbook rows", &light.front()});
         const FirstProposalImport review = import_first_proposal(xlsx_path);
         if (c.review) {
             EXPECT_TRUE(review.errors.isEmpty()) << review.errors.join(u'\n').toStdString();
@@ -167,8 +173,10 @@ TEST(HeaderCases, EveryRoadReadsTheRecordsUnderTheLineThatNamesTheirColumns)
         for (const auto& [road, dataset] : datasets) {
             SCOPED_TRACE(road);
             EXPECT_EQ(names_of(*dataset), c.samples) << all_warnings(*dataset).toStdString();
+            // A workbook names rows, not lines, and says more of a stacked table.
+            const bool workbook = std::string(road).rfind("workbook", 0) == 0;
             for (const QString& part : c.warnings)
-                if (c.review_words || dataset != &review.dataset) {
+                if ((c.review_words || dataset != &review.dataset) && !(workbook && part.startsWith(u"Lines"))) {
                     EXPECT_TRUE(has_warning_containing(*dataset, part))
                         << part.toStdString() << "\n in: " << all_warnings(*dataset).toStdString();
                 }
