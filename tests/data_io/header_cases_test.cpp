@@ -303,6 +303,28 @@ TEST(HeaderCases, TheNewWarningsReadInSpanish)
          u"tabla."},
         {u"Row 4 gives a summary statistic ('Average') and was not read as a sample.",
          u"La fila 4 da una estadística de resumen ('Average') y no se leyó como muestra."},
+        {u"Row 1 names no columns and holds values like the rows below it: the sheet has no header row, so no record "
+         u"was taken for one. Its columns were named 'Column 1' to 'Column 5'.",
+         u"La fila 1 no nombra columnas y tiene valores como las filas de debajo: la hoja no tiene fila de encabezado, "
+         u"así que no se tomó ningún registro por él. Sus columnas se nombraron 'Column 1' a 'Column 5'."},
+        {u"Columns 7 to 8 hold a block beside the table, after an empty column (its first text: 'Ratios'): they were "
+         u"left out of the table, and no sample was read from them.",
+         u"Las columnas 7 a 8 tienen un bloque junto a la tabla, tras una columna vacía (su primer texto: 'Ratios'): "
+         u"se dejaron fuera de la tabla, y no se leyó ninguna muestra de ellas."},
+        {u"Column H holds a block beside the table, after an empty column (its first text: 'k'): it was left out of the "
+         u"table, and no sample was read from it.",
+         u"La columna H tiene un bloque junto a la tabla, tras una columna vacía (su primer texto: 'k'): se dejó fuera "
+         u"de la tabla, y no se leyó ninguna muestra de ella."},
+        {u"The sheet holds one sample per column (its first column names the elements): it was read turned, one sample "
+         u"per row.",
+         u"La hoja tiene una muestra por columna (su primera columna nombra los elementos): se leyó girada, una muestra "
+         u"por fila."},
+        {u"Row 1 names no columns and holds values like the rows below it: the sheet has no header row, and reading row "
+         u"1 as the header would lose that record. Insert a row that names the columns above it, or import the sheet "
+         u"with the quick import, which names the columns by their place.",
+         u"La fila 1 no nombra columnas y tiene valores como las filas de debajo: la hoja no tiene fila de encabezado, y "
+         u"leer la fila 1 como encabezado perdería ese registro. Inserte encima una fila que nombre las columnas, o "
+         u"importe la hoja con la importación rápida, que nombra las columnas por su posición."},
         {u"Column 'Sample Name' also names the samples: it was kept as a text column, and the names were read from "
          u"'Sample'.",
          u"La columna 'Sample Name' también nombra las muestras: se conservó como columna de texto, y los nombres se "
@@ -490,6 +512,50 @@ TEST(HeaderCases, EachLayoutGivesTheSameSamplesOnEveryRoad)
                 const double value = value_of(dataset, sample, QString::fromUtf8(c.variable));
                 EXPECT_NEAR(value, c.value, 1e-9 * std::max(1.0, std::abs(c.value)));
             }
+        }
+    }
+}
+
+TEST(HeaderCases, TablesThatOnlyLookTurnedHeadlessOrBlockedKeepTheirShape)
+{
+    struct NearMiss {
+        const char* stem;
+        std::string csv;
+        QStringList samples;
+        QStringList columns;  // imported columns every road keeps
+    };
+    const NearMiss cases[] = {
+        // A spacer column before a text column that every record fills: no block.
+        {"spacer",
+         "Sample,SiO2,Na2O,K2O,,Locality\nA,50,3,1,,north\nB,51,3,1,,south\nC,52,3,1,,east\n",
+         texts({"A", "B", "C"}),
+         texts({"Locality"})},
+        // Two columns of a table in rows: a sample and one oxide per line, not one
+        // sample laid out sideways.
+        {"narrow",
+         "Sample,SiO2\nA,50.1\nB,51.2\nC,49.9\nD,52.3\n",
+         texts({"A", "B", "C", "D"}),
+         texts({"SiO2"})},
+        // Numbers in the header's line that name columns: a header, not a record.
+        {"numbered",
+         "Sample,SiO2,87Sr/86Sr,Na2O,K2O\nA,50,0.7035,3,1\nB,51,0.7041,3,1\n",
+         texts({"A", "B"}),
+         texts({"SiO2"})},
+    };
+    QTemporaryDir dir;
+    for (const NearMiss& c : cases) {
+        SCOPED_TRACE(c.stem);
+        const EveryRoad roads = through_every_road(dir, QString::fromUtf8(c.stem), c.csv);
+        EXPECT_TRUE(roads.review_blocking.isEmpty()) << roads.review_blocking.join(u'\n').toStdString();
+        EXPECT_EQ(roads.datasets.size(), 6u);
+        for (const auto& [road, dataset] : roads.datasets) {
+            SCOPED_TRACE(road);
+            EXPECT_EQ(names_of(dataset).join(u',').toStdString(), c.samples.join(u',').toStdString())
+                << all_warnings(dataset).toStdString();
+            for (const QString& column : c.columns)
+                EXPECT_TRUE(dataset.imported_columns.contains(column)) << dataset.imported_columns.join(u',').toStdString();
+            for (const char* part : {"turned", "no header row", "block beside"})
+                EXPECT_FALSE(has_warning_containing(dataset, QString::fromUtf8(part))) << all_warnings(dataset).toStdString();
         }
     }
 }
