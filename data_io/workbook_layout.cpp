@@ -57,6 +57,33 @@ namespace {
 
 bool has_alias_key(QStringView part);
 
+// Whether a text is an element's symbol and a mass, or a mass and a symbol ("Na23",
+// "La-139", "Ca_43", "139La"): the form an instrument's export heads its isotopes
+// with. Told from its characters alone, as a sheet of samples in columns holds
+// millions of short names ("S-1234") that must not be judged by the detector.
+bool reads_as_symbol_and_mass(QStringView part)
+{
+    const QStringView text = part.trimmed();
+    const auto letters_then_digits = [](QStringView t) {
+        qsizetype i = 0;
+        while (i < t.size() && i < 2 && t[i].isLetter() && t[i].unicode() < 0x80) ++i;
+        if (i == 0) return false;
+        if (i < t.size() && (t[i] == u'-' || t[i] == u'_' || t[i] == u' ')) ++i;
+        const qsizetype digits = t.size() - i;
+        if (digits < 1 || digits > 3) return false;
+        for (; i < t.size(); ++i)
+            if (t[i] < u'0' || t[i] > u'9') return false;
+        return true;
+    };
+    if (letters_then_digits(text)) return true;
+    qsizetype d = 0;
+    while (d < text.size() && d < 3 && text[d] >= u'0' && text[d] <= u'9') ++d;
+    if (d == 0 || text.size() - d < 1 || text.size() - d > 2) return false;
+    for (qsizetype i = d; i < text.size(); ++i)
+        if (!text[i].isLetter() || text[i].unicode() >= 0x80) return false;
+    return true;
+}
+
 // Whether a text without an alias key may still name a variable in a form the column
 // detector reads through: a trailing method ("SIO2(WT%)[EMP]"), a measured mass
 // ("Na23", "La-139"), a phase or a description around a variable.
@@ -518,9 +545,9 @@ std::vector<std::vector<std::uint8_t>> header_flags_of(const SheetGrid& sheet,
             if (shown && !is_blank(*shown)) {
                 flags[i] = kNonblank;
                 if (reads_as_missing_value(*shown)) flags[i] |= kMissing;
-                // An isotope's mass ("Na23") or a method leaves a key no alias has, yet
-                // the header names its variable on every other road.
-                if (!has_alias_key(*shown) && !may_name_in_short_form(*shown)) continue;
+                // An isotope's mass ("Na23") leaves a key no alias has, yet the header
+                // names its variable on every other road.
+                if (!has_alias_key(*shown) && !reads_as_symbol_and_mass(*shown)) continue;
             } else if (!shown && !_is_blank(value)) {
                 flags[i] = kNonblank | kNumber;
             }
@@ -966,14 +993,24 @@ void put_a_reading_without_records_in_the_header_first(std::vector<LayoutCandida
 
 // The block beside the table under the best reading in rows, judged on the lines the
 // other roads judge it on.
-std::optional<detail::SideBlock> side_block_of(const SheetGrid& sheet, const std::vector<LayoutCandidate>& in_rows,
-                                               const ContentBounds& bounds)
+std::optional<detail::SideBlock> side_block_of(const SheetGrid& sheet, const std::vector<ContentCell>& cells,
+                                               const std::vector<LayoutCandidate>& in_rows, const ContentBounds& bounds)
 {
     const auto best = std::max_element(in_rows.begin(), in_rows.end(), [](const LayoutCandidate& a, const LayoutCandidate& b) {
         return a.score < b.score;
     });
     if (best == in_rows.end() || best->recognized_field_count == 0) return std::nullopt;
     if (bounds.max_row - best->header_start >= static_cast<std::int64_t>(kSideBlockRowsJudged)) return std::nullopt;
+    // Most tables fill every column of their first lines: only a column left empty
+    // there can part a block from the table, and the cells are read only then.
+    const std::int64_t last_line = best->header_start + static_cast<std::int64_t>(detail::SIDE_BLOCK_LINES);
+    std::vector<char> used(static_cast<std::size_t>(bounds.max_column) + 1, 0);
+    for (const ContentCell& c : cells)
+        if (c.row >= best->header_start && c.row <= last_line && c.column >= 1 && c.column <= bounds.max_column)
+            used[static_cast<std::size_t>(c.column)] = 1;
+    bool gap = false;
+    for (std::int64_t column = 3; column < bounds.max_column && !gap; ++column) gap = !used[static_cast<std::size_t>(column)];
+    if (!gap) return std::nullopt;
     std::vector<QStringList> lines;
     for (std::int64_t row = best->header_start;
          row <= bounds.max_row && lines.size() <= detail::SIDE_BLOCK_LINES; ++row) {
@@ -1303,7 +1340,7 @@ LayoutAnalysis detect_layout_candidates(const SheetGrid& sheet, const LayoutLimi
                                             &row_lines);
         // A block beside the table (ratios, constants after an empty column) adds no
         // field and no record: the readings in rows are made again without its cells.
-        block = side_block_of(sheet, candidates, bounds);
+        block = side_block_of(sheet, cells, candidates, bounds);
         if (block) {
             std::vector<ContentCell> table_cells;
             for (const ContentCell& c : cells)
