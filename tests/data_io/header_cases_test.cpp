@@ -559,3 +559,47 @@ TEST(HeaderCases, TablesThatOnlyLookTurnedHeadlessOrBlockedKeepTheirShape)
         }
     }
 }
+
+TEST(HeaderCases, TheReviewProposesEachLayoutAsItIsLaidOut)
+{
+    struct Proposal {
+        const char* name;
+        std::string csv;
+        const char* orientation;
+        std::int64_t header_start;
+        std::int64_t header_depth;
+        bool may_ask;  // whether the proposal may be marked ambiguous
+    };
+    std::string icpms = "Sample,Li7,Be9,B11,Na23,Mg24,Al27,K39,Ca43,Ti47,V51,Cr52,Mn55,Co59,Ni60,Cu63,Zn66,Rb85,Sr88,Ba137\n"
+                        ",ppb,ppb,ppb,ppb,ppb,ppb,ppb,ppb,ppb,ppb,ppb,ppb,ppb,ppb,ppb,ppb,ppb,ppb,ppb\n";
+    for (int s = 1; s <= 3; ++s) {
+        icpms += "ICP-" + std::to_string(s);
+        for (int a = 0; a < 19; ++a) icpms += "," + std::to_string(10 * s + a) + ".5";
+        icpms += "\n";
+    }
+    const Proposal cases[] = {
+        // Isotopes over a units row: a table in rows whose header has two lines.
+        {"an instrument export with a units row", icpms, "samples_by_rows", 1, 2, false},
+        // Names nobody knows over ion names: the first row heads three records.
+        {"unknown words over ion names", "Station,Cation,Anion\nW1,Ca,HCO3\nW2,,SO4\nW3,Na,Cl\n", "samples_by_rows", 1, 1,
+         true},
+        // Elements down the first column under a title: read turned, the names in column A.
+        {"a sideways table under a title",
+         "Table 2. Whole-rock analyses,,,\n,,,\nSample,BAS-1,BAS-2,AND-1\nSiO2,49.1,48.7,58.3\nTiO2,1.8,1.9,0.9\n"
+         "Na2O,2.6,2.5,3.6\nK2O,0.4,0.3,1.4\n",
+         "samples_by_columns", 1, 1, true},
+    };
+    QTemporaryDir dir;
+    int n = 0;
+    for (const Proposal& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = csv_as_workbook(dir, QStringLiteral("proposal%1.xlsx").arg(++n), c.csv);
+        const WorkbookGrid grid = read_workbook_grid_fast(path);
+        const LayoutAnalysis analysis = detect_layout_candidates(grid.sheets.front());
+        ASSERT_NE(analysis.best(), nullptr);
+        EXPECT_EQ(analysis.best()->orientation, QString::fromUtf8(c.orientation));
+        EXPECT_EQ(analysis.best()->header_start, c.header_start);
+        EXPECT_EQ(analysis.best()->header_depth, c.header_depth);
+        if (!c.may_ask) EXPECT_FALSE(analysis.ambiguous) << analysis.confidence;
+    }
+}
