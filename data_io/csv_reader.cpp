@@ -957,6 +957,20 @@ bool reads_as_headerless(const std::vector<QStringList>& records, std::size_t fi
     return false;
 }
 
+// Whether the next filled line after `first` names two columns the detector knows and
+// holds no more numbers than texts.
+bool names_below(const std::vector<QStringList>& records, std::size_t first, ColumnKinds& kinds)
+{
+    for (std::size_t b = first + 1; b < records.size(); ++b) {
+        if (records[b].isEmpty()) continue;
+        if (detail::reads_as_values(records[b])) return false;
+        const auto known = std::count_if(records[b].begin(), records[b].end(),
+                                         [&](const QString& text) { return column_kind(text, kinds) != 0; });
+        return known >= 2;
+    }
+    return false;
+}
+
 HeaderPlace header_place(const QByteArray& bytes, const CsvDialect& dialect)
 {
     // Only the first lines are parsed; a quoted field that runs past them leaves the
@@ -995,7 +1009,12 @@ HeaderPlace header_place(const QByteArray& bytes, const CsvDialect& dialect)
     for (std::size_t k = first; k < records.size() && k < kTitleSearchRecords; ++k) {
         const QStringList& line = records[k];
         if (line.isEmpty()) continue;
-        if (detail::reads_as_values(line) || (k > first && reads_as_record_below(records, first, k, kinds))) {
+        // A first line of numbers over a line of names (years over the columns they
+        // group) is a title's line; over values it is the first record.
+        const bool numbers_over_names = k == first && detail::reads_as_values(line)
+                                        && !reads_as_headerless(records, first, kinds) && names_below(records, first, kinds);
+        if (!numbers_over_names
+            && (detail::reads_as_values(line) || (k > first && reads_as_record_below(records, first, k, kinds)))) {
             values_seen = true;
             break;
         }

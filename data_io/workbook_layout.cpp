@@ -607,7 +607,9 @@ std::vector<std::int64_t> stacked_table_starts(const SheetGrid& sheet, const std
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const LineContent& row = rows[i];
         const bool after_gap = i > 0 && row.axis > rows[i - 1].axis + 1;
-        if (numbers_above && row.numeric == 0 && row.populated >= 2
+        // A table above holds a header and a record at least: a first row of numbers
+        // (years over the columns they group) over a header starts no second table.
+        if (numbers_above && i >= 2 && row.numeric == 0 && row.populated >= 2
             && (after_gap || !repeats_first_row(sheet, rows.front(), row))) {
             bool numbers_below = false;
             for (std::size_t next = i + 1; next < rows.size() && next <= i + 3 && !numbers_below; ++next)

@@ -536,6 +536,11 @@ TEST(HeaderCases, TablesThatOnlyLookTurnedHeadlessOrBlockedKeepTheirShape)
          "Sample,SiO2\nA,50.1\nB,51.2\nC,49.9\nD,52.3\n",
          texts({"A", "B", "C", "D"}),
          texts({"SiO2"})},
+        // Years over the names: a first line of numbers is no record when names follow.
+        {"years",
+         "1998,,2005,,\nSample,SiO2,TiO2,Na2O,K2O\nA,50,1,3,1\nB,51,1,3,1\n",
+         texts({"A", "B"}),
+         texts({"SiO2", "K2O"})},
         // Numbers in the header's line that name columns: a header, not a record.
         {"numbered",
          "Sample,SiO2,87Sr/86Sr,Na2O,K2O\nA,50,0.7035,3,1\nB,51,0.7041,3,1\n",
