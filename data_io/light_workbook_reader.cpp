@@ -248,11 +248,15 @@ std::optional<std::map<std::int64_t, QString>> two_line_header(const Upper& uppe
         const QString trimmed = trim_text(text);
         if (trimmed.isEmpty()) continue;
         if (reads_as_number(trimmed)) return std::nullopt;
-        // A text no column is named by, under a name of the upper row, is a record's
-        // value ("W1" under "Station", over ion names under "Cation"): the upper row
-        // alone is the header.
-        const auto above = upper.find(column);
-        if (above != upper.end() && !trim_text(above->second).isEmpty() && !names_a_column(trimmed)) return std::nullopt;
+        // A sample's name first in the row, under a name of the upper row ("W1" under
+        // "Station", before ion names under "Cation"), makes the row a record: the
+        // upper row alone is the header.
+        if (lower_texts.isEmpty()) {
+            const auto above = upper.find(column);
+            if (above != upper.end() && !trim_text(above->second).isEmpty() && !names_a_column(trimmed)
+                && std::any_of(trimmed.begin(), trimmed.end(), [](QChar c) { return c.isDigit(); }))
+                return std::nullopt;
+        }
         lower_texts.append(trimmed);
     }
     if (lower_texts.size() < 2) return std::nullopt;
