@@ -7,6 +7,7 @@
 #include "data_io/header_recognition.h"
 #include "data_io/import_rows.h"
 #include "data_io/missing_values.h"
+#include "data_io/table_layout_rules.h"
 #include "data_io/unheaded_columns.h"
 
 #include "core/errors.h"
@@ -475,6 +476,20 @@ void turn_sideways_table(const QString& path, QByteArray& bytes, CsvDialect& dia
     // Most files name their columns across their first record: the rest is not read.
     struct NamedAcross {};
     std::size_t lines_seen = 0;
+    // A line of two cells above the table, a title unless variables and values follow.
+    std::optional<QStringList> held;
+    std::int64_t held_line = 0;
+    const auto take_held_as_title = [&] {
+        held.reset();
+        if (++title_lines > kSidewaysTitleLines) throw NamedAcross{};
+        title_line_number = held_line;
+    };
+    // A line of a sideways table of one sample: a known variable, then a number.
+    const auto gives_variable_and_value = [&](const std::vector<CsvGrid::Cell>& record) {
+        return record.size() >= 2
+               && detail::gives_variable_and_value(detail::trimmed(cell_text(bytes, unescaped, record[0])),
+                                                   detail::trimmed(cell_text(bytes, unescaped, record[1])));
+    };
     try {
         parse_csv(bytes, dialect, unescaped, [&](const std::vector<CsvGrid::Cell>& record) {
             ++lines_seen;
@@ -491,14 +506,38 @@ void turn_sideways_table(const QString& path, QByteArray& bytes, CsvDialect& dia
                     header.append(detail::trimmed(cell_text(bytes, unescaped, cell)));
                 }
                 // A title's line or two above the table are passed over, as the header
-                // search passes over them.
+                // search passes over them. A sideways table of one sample is two cells
+                // wide too: its lines give a variable and its value ("SiO2,50.1"), and
+                // the line of two cells right above them names the sample. Whether a
+                // line of two cells is a title is known only from the line after it.
                 if (filled_cells <= kSidewaysTitleCells) {
-                    if (++title_lines > kSidewaysTitleLines) throw NamedAcross{};
-                    title_line_number = static_cast<std::int64_t>(lines_seen);
+                    if (gives_variable_and_value(record)) {
+                        have_header = true;
+                        first_column.append(header.front());
+                        if (held) {
+                            // The line above names the sample: it is the table's first line.
+                            header = *held;
+                            held.reset();
+                            ++records;
+                        } else {
+                            // No line names the sample: the table starts with its values.
+                            header.clear();
+                        }
+                        return;
+                    }
+                    if (held) take_held_as_title();
+                    if (filled_cells == kSidewaysTitleCells && !blank_trimmed(cell_view(bytes, unescaped, record.front())).empty()) {
+                        held = header;
+                        held_line = static_cast<std::int64_t>(lines_seen);
+                    } else {
+                        held_line = static_cast<std::int64_t>(lines_seen);
+                        take_held_as_title();
+                    }
                     header.clear();
                     --records;
                     return;
                 }
+                if (held) take_held_as_title();
                 have_header = true;
                 // A table of one result per line names its analytes down a column too,
                 // but each line is a result, not a variable: it is never turned.
@@ -513,12 +552,7 @@ void turn_sideways_table(const QString& path, QByteArray& bytes, CsvDialect& dia
     } catch (const UnclosedQuote&) {
         return;  // the reading that follows says so
     }
-    if (records < 4) return;
-    const ColumnMap across = detect_columns(header);
-    const ColumnMap down = detect_columns(first_column);
-    const std::size_t across_count =
-        (across.sample ? 1 : 0) + across.chemistry.size() + across.text.size() + across.coordinates.size();
-    if (down.chemistry.size() < 3 || down.chemistry.size() <= across_count) return;
+    if (records < 4 || !detail::lies_sideways(header, first_column)) return;
     // Turned, the text would be held several times over: a large file is refused for
     // what it is rather than read as samples named "SiO2", "TiO2", ...
     if (bytes.size() > kSidewaysMaxBytes)
@@ -830,23 +864,12 @@ struct HeaderPlace {
     // columns are named by their place ("Column 1", ...).
     bool headerless = false;
     bool past_search = false;         // no line of the search names a column, and the file goes on
+    // A block beside the table (ratios, constants), left out of it: its first column.
+    std::optional<detail::SideBlock> block;
 };
 
 constexpr std::size_t kTitleSearchRecords = 32;
 constexpr std::size_t kTitleSearchBytes = 1 << 20;
-
-// Whether a line reads as a record of values: more numbers than texts, two at least.
-bool reads_as_values(const QStringList& cells)
-{
-    int numbers = 0;
-    int texts = 0;
-    for (const QString& text : cells) {
-        if (text.isEmpty()) continue;
-        if (parse_number_text(text)) ++numbers;
-        else ++texts;
-    }
-    return numbers >= 2 && numbers > texts;
-}
 
 // What kind of column a header text names: none (0), the samples, a variable, a text
 // field or a coordinate. Kept per text: a wide header repeats a few texts many times.
@@ -922,27 +945,28 @@ bool reads_as_record_below(const std::vector<QStringList>& records, std::size_t 
     return false;
 }
 
-// Whether the first filled line is a record rather than a header: it names no column
-// at all, holds two numbers or more, and the next filled line holds numbers where it
-// does (a file written without its header row).
+// Whether the first filled line is a record rather than a header (a file written
+// without its header row), judged against the next filled line.
 bool reads_as_headerless(const std::vector<QStringList>& records, std::size_t first, ColumnKinds& kinds)
 {
-    const QStringList& line = records[first];
-    int numbers = 0;
-    for (const QString& text : line) {
-        if (column_kind(text, kinds) != 0) return false;
-        if (!text.isEmpty() && parse_number_text(text)) ++numbers;
-    }
-    if (numbers < 2) return false;
     for (std::size_t b = first + 1; b < records.size(); ++b) {
-        const QStringList& next = records[b];
-        if (next.isEmpty()) continue;
-        if (!reads_as_values(next)) return false;
-        for (qsizetype c = 0; c < line.size(); ++c) {
-            if (line[c].isEmpty() || !parse_number_text(line[c])) continue;
-            if (c < next.size() && !next[c].isEmpty() && !parse_number_text(next[c])) return false;
-        }
-        return true;
+        if (records[b].isEmpty()) continue;
+        return detail::reads_as_headerless(records[first], records[b],
+                                           [&](const QString& text) { return column_kind(text, kinds) != 0; });
+    }
+    return false;
+}
+
+// Whether the next filled line after `first` names two columns the detector knows and
+// holds no more numbers than texts.
+bool names_below(const std::vector<QStringList>& records, std::size_t first, ColumnKinds& kinds)
+{
+    for (std::size_t b = first + 1; b < records.size(); ++b) {
+        if (records[b].isEmpty()) continue;
+        if (detail::reads_as_values(records[b])) return false;
+        const auto known = std::count_if(records[b].begin(), records[b].end(),
+                                         [&](const QString& text) { return column_kind(text, kinds) != 0; });
+        return known >= 2;
     }
     return false;
 }
@@ -985,7 +1009,12 @@ HeaderPlace header_place(const QByteArray& bytes, const CsvDialect& dialect)
     for (std::size_t k = first; k < records.size() && k < kTitleSearchRecords; ++k) {
         const QStringList& line = records[k];
         if (line.isEmpty()) continue;
-        if (reads_as_values(line) || (k > first && reads_as_record_below(records, first, k, kinds))) {
+        // A first line of numbers over a line of names (years over the columns they
+        // group) is a title's line; over values it is the first record.
+        const bool numbers_over_names = k == first && detail::reads_as_values(line)
+                                        && !reads_as_headerless(records, first, kinds) && names_below(records, first, kinds);
+        if (!numbers_over_names
+            && (detail::reads_as_values(line) || (k > first && reads_as_record_below(records, first, k, kinds)))) {
             values_seen = true;
             break;
         }
@@ -999,6 +1028,13 @@ HeaderPlace header_place(const QByteArray& bytes, const CsvDialect& dialect)
             best_named = named;
         }
     }
+    // The header line and the lines under it, for a block beside the table.
+    const auto block_under = [&](std::size_t header) {
+        std::vector<QStringList> lines;
+        for (std::size_t k = header; k < records.size(); ++k)
+            if (!records[k].isEmpty()) lines.push_back(records[k]);
+        return detail::side_block(lines);
+    };
     if (best == first) {
         HeaderPlace none;
         none.headerless = reads_as_headerless(records, first, kinds);
@@ -1006,9 +1042,37 @@ HeaderPlace header_place(const QByteArray& bytes, const CsvDialect& dialect)
         none.past_search = !none.headerless && !values_seen && records.size() == kRead
                            && std::none_of(records[first].begin(), records[first].end(),
                                            [&](const QString& text) { return column_kind(text, kinds) != 0; });
+        if (!none.headerless) none.block = block_under(first);
         return none;
     }
-    return {static_cast<std::int64_t>(best), true};
+    HeaderPlace place{static_cast<std::int64_t>(best), true};
+    place.block = block_under(best);
+    return place;
+}
+
+// The header cut before a block beside the table.
+void cut_before_block(const HeaderPlace& place, QStringList& trimmed_header)
+{
+    if (place.block && trimmed_header.size() > place.block->first_column) trimmed_header.resize(place.block->first_column);
+}
+
+// Whether a record holds nothing before the block beside the table: a line of the
+// block alone, which is no sample.
+bool holds_only_the_block(const HeaderPlace& place, const QByteArray& bytes, const std::string& unescaped,
+                          const std::vector<CsvGrid::Cell>& record)
+{
+    if (!place.block || record.empty()) return false;
+    const std::size_t end = std::min(record.size(), static_cast<std::size_t>(place.block->first_column));
+    for (std::size_t k = 0; k < end; ++k)
+        if (!blank_trimmed(cell_view(bytes, unescaped, record[k])).empty()) return false;
+    return true;
+}
+
+void warn_block(const HeaderPlace& place, QStringList& warnings)
+{
+    if (!place.block) return;
+    warnings.append(detail::side_block_warning(QString::number(place.block->first_column + 1),
+                                               QString::number(place.block->last_column + 1), place.block->first_text));
 }
 
 // The warning of a title that runs past the header search.
@@ -1041,7 +1105,9 @@ std::size_t end_of_first_filled_line(const char* data, std::size_t size, char de
 // Notes the columns of a data record that hold a value where the header names none.
 class UnheadedRecordColumns {
 public:
-    explicit UnheadedRecordColumns(const QStringList& header) : _width(header.size())
+    // Columns from `ignored_from` on (a block beside the table, told apart) are not noted.
+    explicit UnheadedRecordColumns(const QStringList& header, qsizetype ignored_from = -1)
+        : _width(header.size()), _ignored_from(ignored_from)
     {
         for (qsizetype k = 0; k < header.size(); ++k)
             if (header[k].isEmpty()) _blank.push_back(k);
@@ -1053,7 +1119,8 @@ public:
             if (k >= size) break;
             if (holds_value(cell_view(bytes, unescaped, record[static_cast<std::size_t>(k)]))) columns.add(k);
         }
-        for (qsizetype k = _width; k < size; ++k)
+        const qsizetype end = _ignored_from >= 0 ? std::min(size, _ignored_from) : size;
+        for (qsizetype k = _width; k < end; ++k)
             if (holds_value(cell_view(bytes, unescaped, record[static_cast<std::size_t>(k)]))) columns.add(k);
     }
 
@@ -1065,6 +1132,7 @@ private:
         return std::any_of(text.begin(), text.end(), [](char c) { return c != ' ' && c != '\t' && c != '\r'; });
     }
     qsizetype _width;
+    qsizetype _ignored_from;
     std::vector<qsizetype> _blank;
 };
 
@@ -1157,7 +1225,8 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
     const auto add_record = [&](CsvGrid::Cells& cells, std::size_t& rows, UnheadedRecordColumns& left_out,
                                 const std::string& unescaped, const std::vector<Cell>& record,
                                 std::vector<std::size_t>& blank_lines_seen) {
-        if (record.empty()) {  // blank line
+        // A blank line, or a line of the block beside the table alone.
+        if (record.empty() || holds_only_the_block(place, grid.bytes, unescaped, record)) {
             blank_lines_seen.push_back(rows);
             return;
         }
@@ -1187,6 +1256,7 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
             } else {
                 for (const CsvGrid::Cell& h : record)
                     trimmed_header.append(detail::trimmed(cell_text(grid.bytes, grid.unescaped, h)));
+                cut_before_block(place, trimmed_header);
             }
             header = unique_header_names(trimmed_header, grid.warnings);
             for (qsizetype k = 0; k < header.size(); ++k) {
@@ -1194,7 +1264,7 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
                 grid.keys.append(header[k]);
                 positions.push_back(k);
             }
-            unheaded = UnheadedRecordColumns(header);
+            unheaded = UnheadedRecordColumns(header, place.block ? place.block->first_column : -1);
             // A file without a header row keeps its first record as a row.
             if (place.headerless) add_record(grid.cells, grid.rows, unheaded, grid.unescaped, record, blanks);
             // A file read in pieces keeps only its header's line here: each piece takes
@@ -1217,6 +1287,7 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
         if (place.headerless) grid.warnings.prepend(headerless_warning(blank_lines + 1, header.size()));
         else warn_lines_above_header(blank_lines, place.below_title, grid.warnings);
         warn_header_past_search(place, grid.warnings);
+        warn_block(place, grid.warnings);
         warn_reading_notes(dialect, grid.warnings);
         grid.header_line = place.headerless ? blank_lines : blank_lines + 1;
         grid.row_numbers = row_lines_around_blanks(grid.header_line + 1, grid.rows, blanks);
@@ -1334,9 +1405,12 @@ QStringList header_keys_of_text(const QString& path, const QByteArray& bytes, co
             }
             if (records++ != 0) return;
             QStringList trimmed;
-            if (place.headerless) trimmed = place_names(static_cast<qsizetype>(record.size()));
-            else
+            if (place.headerless) {
+                trimmed = place_names(static_cast<qsizetype>(record.size()));
+            } else {
                 for (const CsvGrid::Cell& cell : record) trimmed.append(detail::trimmed(cell_text(text, unescaped, cell)));
+                cut_before_block(place, trimmed);
+            }
             QStringList warnings;
             for (const QString& key : unique_header_names(trimmed, warnings))
                 if (!key.isEmpty()) header.append(key);
@@ -1439,16 +1513,18 @@ ReadTable read_csv_table(const QString& path)
                 } else {
                     for (const CsvGrid::Cell& h : record)
                         trimmed_header.append(detail::trimmed(cell_text(bytes, unescaped, h)));
+                    cut_before_block(place, trimmed_header);
                 }
                 header = unique_header_names(trimmed_header, table.warnings);
                 for (qsizetype k = 0; k < header.size(); ++k)
                     if (!header[k].isEmpty()) positions.push_back(k);
-                unheaded = UnheadedRecordColumns(header);
+                unheaded = UnheadedRecordColumns(header, place.block ? place.block->first_column : -1);
                 line = place.headerless ? blank_lines : blank_lines + 1;
                 if (!place.headerless) return;
             }
             ++line;
-            if (record.empty()) return;  // blank line
+            // A blank line, or a line of the block beside the table alone.
+            if (record.empty() || holds_only_the_block(place, bytes, unescaped, record)) return;
             unheaded.note(bytes, unescaped, record);
             // The padding counted as the grid counts it: the keys a short record leaves empty.
             cells_left -= positions.end() - std::lower_bound(positions.begin(), positions.end(), record_size);
@@ -1466,6 +1542,7 @@ ReadTable read_csv_table(const QString& path)
     if (place.headerless) table.warnings.prepend(headerless_warning(blank_lines + 1, header.size()));
     else warn_lines_above_header(blank_lines, place.below_title, table.warnings);
     warn_header_past_search(place, table.warnings);
+    warn_block(place, table.warnings);
     warn_reading_notes(dialect, table.warnings);
     table.rows.reserve(rows);
     const std::size_t width = positions.size();

@@ -16,6 +16,7 @@
 #include "data_io/workbook_rules.h"
 
 #include "data_io/quick_sheet_table.h"
+#include "data_io/table_layout_rules.h"
 #include "data_io/unheaded_columns.h"
 
 #include <QFileInfo>
@@ -201,6 +202,18 @@ bool reads_as_number(const QString& text)
     return ok;
 }
 
+// The filled texts of a row, trimmed, in column order.
+template <class Texts>
+QStringList filled_texts(const Texts& texts)
+{
+    QStringList out;
+    for (const QString& text : texts) {
+        const QString trimmed = trim_text(text);
+        if (!trimmed.isEmpty()) out.append(trimmed);
+    }
+    return out;
+}
+
 bool starts_stacked_table(const std::vector<QString>& texts)
 {
     QStringList filled;
@@ -235,6 +248,15 @@ std::optional<std::map<std::int64_t, QString>> two_line_header(const Upper& uppe
         const QString trimmed = trim_text(text);
         if (trimmed.isEmpty()) continue;
         if (reads_as_number(trimmed)) return std::nullopt;
+        // A sample's name first in the row, under a name of the upper row ("W1" under
+        // "Station", before ion names under "Cation"), makes the row a record: the
+        // upper row alone is the header.
+        if (lower_texts.isEmpty()) {
+            const auto above = upper.find(column);
+            if (above != upper.end() && !trim_text(above->second).isEmpty() && !names_a_column(trimmed)
+                && std::any_of(trimmed.begin(), trimmed.end(), [](QChar c) { return c.isDigit(); }))
+                return std::nullopt;
+        }
         lower_texts.append(trimmed);
     }
     if (lower_texts.size() < 2) return std::nullopt;
@@ -253,6 +275,55 @@ QString two_line_header_warning(std::int64_t upper, std::int64_t lower)
                           "where row %2 has none.")
         .arg(upper)
         .arg(lower);
+}
+
+// The warning for a sheet whose first row is a record: no row was taken for the
+// header, and the columns are named by their place.
+QString headerless_sheet_warning(std::int64_t row, qsizetype width)
+{
+    return QStringLiteral("Row %1 names no columns and holds values like the rows below it: the sheet has no header "
+                          "row, so no record was taken for one. Its columns were named 'Column 1' to 'Column %2'.")
+        .arg(row)
+        .arg(width);
+}
+
+QString sideways_sheet_warning()
+{
+    return QStringLiteral("The sheet holds one sample per column (its first column names the elements): it was read "
+                          "turned, one sample per row.");
+}
+
+// The names of the columns of a sheet without a header row: their places.
+QStringList place_names(qsizetype width)
+{
+    QStringList names;
+    for (qsizetype k = 0; k < width; ++k) names.append(QStringLiteral("Column %1").arg(k + 1));
+    return names;
+}
+
+QStringList trimmed_texts(const QStringList& cells)
+{
+    QStringList out;
+    out.reserve(cells.size());
+    for (const QString& cell : cells) out.append(trim_text(cell));
+    return out;
+}
+
+// A sheet holds a line per element when it lies sideways: a longer sheet is no such table.
+constexpr std::size_t kSidewaysMaxRows = 4096;
+
+// Whether the rows of `matrix` from `header` on lie sideways (elements down the first
+// column, samples across): the names across the header row, and the first cells below.
+bool matrix_lies_sideways(const std::vector<QStringList>& matrix, std::size_t header)
+{
+    if (header + 3 >= matrix.size() || matrix.size() - header > kSidewaysMaxRows) return false;
+    QStringList across;
+    for (const QString& text : matrix[header])
+        if (!trim_text(text).isEmpty()) across.append(trim_text(text));
+    QStringList down;
+    for (std::size_t r = header + 1; r < matrix.size(); ++r)
+        if (!matrix[r].isEmpty() && !trim_text(matrix[r].front()).isEmpty()) down.append(trim_text(matrix[r].front()));
+    return detail::lies_sideways(across, down);
 }
 
 QString stacked_table_warning(std::int64_t first, std::int64_t last)
@@ -720,10 +791,28 @@ public:
     // Tells, among the sheet's warnings, which columns held values no header names.
     void warn_unheaded() const { _unheaded.warn(_table.warnings); }
 
+    // Whether a block may stand beside the table: the header skips a column, or a
+    // column without a header holds values.
+    bool may_hold_side_block() const
+    {
+        if (!_unheaded.empty()) return true;
+        for (std::size_t k = 1; k < _key_columns.size(); ++k)
+            if (_key_columns[k] > _key_columns[k - 1] + 1) return true;
+        return false;
+    }
+
     // At the end of the sheet: rows held back as titles with no header below them are
     // the table, its first row the header, as on a sheet without a title.
     void finish_rows()
     {
+        if (_held) {
+            // A first row of values with nothing under it is the header, as it always was.
+            PendingRow held = std::move(*_held);
+            _held.reset();
+            _header_cells = std::move(held.cells);
+            take_header_of_row(held.row, held.width);
+            return;
+        }
         if (_have_header || _pending.empty()) return;
         take_pending_as_table();
     }
@@ -825,7 +914,9 @@ private:
                 }
                 _below_header.clear();
             }
-            if (_gap_row && starts_stacked_table(_gap_texts)) {
+            // The same header given again after a gap is no other table: its rows are
+            // read under it, and the row itself is told as a repeated header.
+            if (_gap_row && starts_stacked_table(_gap_texts) && filled_texts(_gap_texts) != header_texts()) {
                 _stack_first = _stack_last = _row;
                 return;
             }
@@ -835,9 +926,20 @@ private:
         }
         std::vector<QString> texts;
         for (const auto& [column, text] : _header_cells) texts.push_back(text);
+        if (_held) {
+            take_held_record_or_header(width);
+            return;
+        }
         if (_pending.size() < kTitleRows) {
             if (holds_at_most_one_text(texts)) {
                 _pending.push_back({_row, width, std::move(_header_cells)});
+                _header_cells.clear();
+                return;
+            }
+            // The first row may be a record of a sheet without a header row: the row
+            // under it tells.
+            if (_pending.empty() && detail::may_be_record_without_header(texts_by_place(_header_cells, width))) {
+                _held = PendingRow{_row, width, std::move(_header_cells)};
                 _header_cells.clear();
                 return;
             }
@@ -861,6 +963,65 @@ private:
         std::int64_t width = 0;
         std::map<std::int64_t, QString> cells;
     };
+
+    static QStringList texts_by_place(const std::map<std::int64_t, QString>& cells, std::int64_t width)
+    {
+        QStringList out;
+        for (std::int64_t k = 0; k < width; ++k) {
+            auto it = cells.find(k);
+            out.append(it == cells.end() ? QString() : trim_text(it->second));
+        }
+        return out;
+    }
+
+    // Takes the header row as read at `row`, whatever row is being read now.
+    void take_header_of_row(std::int64_t row, std::int64_t width)
+    {
+        const std::int64_t now = _row;
+        _row = row;
+        take_header(width);
+        _row = now;
+    }
+
+    // The row under a held first row of values: both are records of a sheet without a
+    // header row (its columns named by their place), or the held row is the header
+    // after all and this row is read under it.
+    void take_held_record_or_header(std::int64_t width)
+    {
+        PendingRow held = std::move(*_held);
+        _held.reset();
+        PendingRow current{_row, width, std::move(_header_cells)};
+        _header_cells.clear();
+        if (detail::reads_as_headerless(texts_by_place(held.cells, held.width),
+                                        texts_by_place(current.cells, current.width))) {
+            _table.warnings.append(headerless_sheet_warning(held.row, held.width));
+            const QStringList names = place_names(held.width);
+            for (qsizetype k = 0; k < names.size(); ++k) _header_cells[k] = names[k];
+            _header_completed = true;
+            take_header_of_row(held.row, held.width);
+            push_text_row(held);
+            push_text_row(current);
+            _last_row = _row;
+            return;
+        }
+        _header_cells = std::move(held.cells);
+        take_header_of_row(held.row, held.width);
+        _header_completed = true;
+        if (std::optional<std::map<std::int64_t, QString>> combined = two_line_header(_header_texts, current.cells)) {
+            _table.keys.clear();
+            _table.warnings = _warnings_before_header;
+            _table.warnings.append(two_line_header_warning(_header_row, _row));
+            _key_columns.clear();
+            _unheaded = detail::UnheadedColumns();
+            _uncached.clear();
+            _header_cells = std::move(*combined);
+            take_header(std::max(width, _header_width));
+            _last_row = _row;
+            return;
+        }
+        push_text_row(current);
+        _last_row = _row;
+    }
 
     // The first held-back row is the header, the others its first data rows.
     void take_pending_as_table()
@@ -931,6 +1092,13 @@ private:
         _header_cells.clear();
     }
 
+    QStringList header_texts() const
+    {
+        std::vector<QString> texts;
+        for (const auto& [column, text] : _header_texts) texts.push_back(text);
+        return filled_texts(texts);
+    }
+
     // Whether the column is a named header column (a key of the rows).
     bool takes(std::int64_t column) const
     {
@@ -946,6 +1114,7 @@ private:
     std::vector<int> _key_of_column;                 // header column -> key, -1 for an unnamed one
     std::vector<QuickSheetTable::Cell> _slots;       // the data row being read, one per key
     std::vector<PendingRow> _pending;                // rows of one text at most above the header
+    std::optional<PendingRow> _held;                 // a first row of values, header or record
     std::int64_t _last_row = 0;                      // the header's or last data row's number
     bool _numbers_seen = false;                      // a data row held a number
     bool _gap_row = false;                           // the row follows a gap below numbers
@@ -1087,7 +1256,8 @@ HeaderKeyedRows rows_under_header(const TextMatrix& matrix, std::size_t first, Q
         bool numbers_seen = false;
         for (std::size_t r = first + 1; r < matrix.size() && end == matrix.size(); ++r) {
             const bool gap = (*row_numbers)[r] > (*row_numbers)[r - 1] + 1;
-            if (gap && numbers_seen && starts_stacked_table(std::vector<QString>(matrix[r].begin(), matrix[r].end())))
+            if (gap && numbers_seen && starts_stacked_table(std::vector<QString>(matrix[r].begin(), matrix[r].end()))
+                && filled_texts(matrix[r]) != filled_texts(matrix[first]))
                 end = r;
             if (!numbers_seen)
                 numbers_seen = std::any_of(matrix[r].begin(), matrix[r].end(), [](const QString& t) { return reads_as_number(t); });
@@ -1176,6 +1346,100 @@ std::vector<ReadTable> read_xlsx_tables(const QString& path)
 
 namespace {
 
+// A block beside the table (ratios, constants, formulas after an empty column) is cut
+// off the rows from the header down, and the rows that held only the block are no rows.
+void cut_side_block(TextMatrix& matrix, std::size_t header, std::vector<std::int64_t>& row_numbers,
+                    QStringList& warnings)
+{
+    if (header >= matrix.size() || matrix.size() - header > kSidewaysMaxRows) return;
+    std::vector<QStringList> lines;
+    for (std::size_t r = header; r < matrix.size() && lines.size() <= detail::SIDE_BLOCK_LINES; ++r) {
+        QStringList line = trimmed_texts(matrix[r]);
+        if (std::any_of(line.begin(), line.end(), [](const QString& t) { return !t.isEmpty(); })) lines.push_back(std::move(line));
+    }
+    const std::optional<detail::SideBlock> block = detail::side_block(lines);
+    if (!block) return;
+    const bool numbered = row_numbers.size() == matrix.size();
+    std::size_t kept = header + 1;
+    for (std::size_t r = header + 1; r < matrix.size(); ++r) {
+        QStringList& row = matrix[r];
+        const bool had_block = row.size() > block->first_column;
+        if (had_block) row.resize(block->first_column);
+        if (had_block && std::all_of(row.begin(), row.end(), [](const QString& t) { return trim_text(t).isEmpty(); }))
+            continue;
+        if (kept != r) {
+            matrix[kept] = std::move(row);
+            if (numbered) row_numbers[kept] = row_numbers[r];
+        }
+        ++kept;
+    }
+    matrix.resize(kept);
+    if (numbered) row_numbers.resize(kept);
+    if (matrix[header].size() > block->first_column) matrix[header].resize(block->first_column);
+    warnings.append(detail::side_block_warning(_column_name(block->first_column + 1), _column_name(block->last_column + 1),
+                                               block->first_text));
+}
+
+// The table of a sheet's text matrix, as the rows road reads it: a sideways table
+// turned, a sheet without a header row named by place, a header of two lines joined,
+// and the rows under the header.
+void table_of_matrix(TextMatrix matrix, std::vector<std::int64_t> row_numbers, FormulaCountMap uncached, ReadTable& table)
+{
+    std::size_t header = header_row_index(matrix);
+    bool two_lines = false;
+    if (matrix_lies_sideways(matrix, header)) {
+        // Turned, one sample per row; the title rows above it are told as on any sheet.
+        if (header > 0) table.warnings.append(title_rows_warning(row_numbers.front(), row_numbers[header - 1], row_numbers[header]));
+        table.warnings.append(sideways_sheet_warning());
+        qsizetype width = 0;
+        for (std::size_t r = header; r < matrix.size(); ++r) width = std::max(width, matrix[r].size());
+        TextMatrix turned(static_cast<std::size_t>(width));
+        for (std::size_t r = header; r < matrix.size(); ++r)
+            for (qsizetype c = 0; c < width; ++c)
+                turned[static_cast<std::size_t>(c)].append(c < matrix[r].size() ? matrix[r][c] : QString());
+        matrix = std::move(turned);
+        uncached.clear();
+        header = 0;
+        row_numbers.clear();
+        for (std::size_t r = 0; r < matrix.size(); ++r) row_numbers.push_back(static_cast<std::int64_t>(r + 1));
+    } else if (header == 0 && matrix.size() > 1
+               && detail::reads_as_headerless(trimmed_texts(matrix[0]), trimmed_texts(matrix[1]))) {
+        // No row names the columns: they are named by their place, and every row is read.
+        const qsizetype width = matrix[0].size();
+        table.warnings.append(headerless_sheet_warning(row_numbers.empty() ? 1 : row_numbers.front(), width));
+        matrix.insert(matrix.begin(), place_names(width));
+        row_numbers.insert(row_numbers.begin(), row_numbers.empty() ? 0 : row_numbers.front() - 1);
+    }
+    if (header + 1 < matrix.size()) {
+        const auto by_column = [](const QStringList& row) {
+            std::map<std::int64_t, QString> cells;
+            for (qsizetype k = 0; k < row.size(); ++k) cells[k] = row[k];
+            return cells;
+        };
+        if (std::optional<std::map<std::int64_t, QString>> combined =
+                two_line_header(by_column(matrix[header]), by_column(matrix[header + 1]))) {
+            QStringList& lower = matrix[header + 1];
+            for (const auto& [column, text] : *combined) {
+                while (lower.size() <= column) lower.append(QString());
+                lower[static_cast<qsizetype>(column)] = text;
+            }
+            ++header;
+            two_lines = true;
+        }
+    }
+    cut_side_block(matrix, header, row_numbers, table.warnings);
+    for (const auto& [column, count] : uncached) {
+        if (matrix.empty()) break;
+        const QStringList& names = matrix[header];
+        const QString text = column < names.size() ? trim_text(names[static_cast<qsizetype>(column)]) : QString();
+        if (!text.isEmpty()) table.uncached_formula_counts.emplace_back(text, count);
+    }
+    table.rows = rows_under_header(matrix, header, &table.warnings, &row_numbers, two_lines);
+    if (row_numbers.size() > header + 1)
+        table.row_numbers.assign(row_numbers.begin() + static_cast<std::ptrdiff_t>(header) + 1,
+                                 row_numbers.begin() + static_cast<std::ptrdiff_t>(header + 1 + table.rows.size()));
+}
+
 std::vector<ReadTable> read_xlsx_tables_unwrapped(const QString& path)
 {
     ZipPackage archive(path);
@@ -1195,35 +1459,7 @@ std::vector<ReadTable> read_xlsx_tables_unwrapped(const QString& path)
         TextMatrix matrix =
             sheet_matrix(archive, name, part, shared, &uncached, budget, &row_numbers, &table.warnings, &styles,
                          &date_styles, date_1904);
-        std::size_t header = header_row_index(matrix);
-        bool two_lines = false;
-        if (header + 1 < matrix.size()) {
-            const auto by_column = [](const QStringList& row) {
-                std::map<std::int64_t, QString> cells;
-                for (qsizetype k = 0; k < row.size(); ++k) cells[k] = row[k];
-                return cells;
-            };
-            if (std::optional<std::map<std::int64_t, QString>> combined =
-                    two_line_header(by_column(matrix[header]), by_column(matrix[header + 1]))) {
-                QStringList& lower = matrix[header + 1];
-                for (const auto& [column, text] : *combined) {
-                    while (lower.size() <= column) lower.append(QString());
-                    lower[static_cast<qsizetype>(column)] = text;
-                }
-                ++header;
-                two_lines = true;
-            }
-        }
-        for (const auto& [column, count] : uncached) {
-            if (matrix.empty()) break;
-            const QStringList& names = matrix[header];
-            const QString text = column < names.size() ? trim_text(names[static_cast<qsizetype>(column)]) : QString();
-            if (!text.isEmpty()) table.uncached_formula_counts.emplace_back(text, count);
-        }
-        table.rows = rows_under_header(matrix, header, &table.warnings, &row_numbers, two_lines);
-        if (row_numbers.size() > header + 1)
-            table.row_numbers.assign(row_numbers.begin() + static_cast<std::ptrdiff_t>(header) + 1,
-                                     row_numbers.begin() + static_cast<std::ptrdiff_t>(header + 1 + table.rows.size()));
+        table_of_matrix(std::move(matrix), std::move(row_numbers), uncached, table);
         tables.push_back(std::move(table));
     }
     // The sheets left out are told with the first table read.
@@ -1293,6 +1529,43 @@ namespace {
 
 // One worksheet into `table`: through the cell scanner when the part allows it, else
 // (or when the scanner hands the part over) through Expat from the start.
+// Whether a quick table lies sideways (elements down its first column, samples across).
+bool quick_table_lies_sideways(const QuickSheetTable& table)
+{
+    if (table.keys.size() < 2 || table.rows < 3 || table.rows > kSidewaysMaxRows) return false;
+    QStringList down;
+    for (std::size_t r = 0; r < table.rows; ++r) {
+        const QString name = trim_text(table.text(table.at(r, 0)));
+        if (!name.isEmpty()) down.append(name);
+    }
+    return detail::lies_sideways(table.keys, down);
+}
+
+// The quick table of header-keyed rows read from a sheet's text matrix: every cell an
+// inline string, as the rows road holds it.
+void quick_table_of_rows(const ReadTable& read, QuickSheetTable& table)
+{
+    table.keys.clear();
+    table.cells.clear();
+    table.inline_strings.clear();
+    table.bytes.clear();
+    table.rows = 0;
+    if (!read.rows.empty())
+        for (const auto& [key, value] : read.rows.front()) table.keys.append(key);
+    for (const HeaderKeyedRow& row : read.rows) {
+        for (const QString& key : table.keys) {
+            auto it = row.find(key);
+            const QString text = it == row.end() ? QString() : it->second.value_or(QString());
+            table.cells.push_back({static_cast<std::uint32_t>(table.inline_strings.size()), QuickSheetTable::kInline});
+            table.inline_strings.push_back(text);
+        }
+        ++table.rows;
+    }
+    table.row_numbers = read.row_numbers;
+    table.uncached_formula_counts = read.uncached_formula_counts;
+    table.warnings = read.warnings;
+}
+
 void read_quick_sheet(ZipPackage& archive, const QString& sheet_name, const QString& part,
                       const StyleIndexRule& styles, const std::vector<char>& date_styles, bool date_1904,
                       CellBudget& budget, CellBudget& padding, QuickSheetTable& table)
@@ -1317,6 +1590,19 @@ void read_quick_sheet(ZipPackage& archive, const QString& sheet_name, const QStr
         handler.warn_stacked();
         handler.count_uncached_formulas();
         table.warnings = handler.warnings() + table.warnings;
+        // A sideways table is small: it is read again as texts and turned as the rows
+        // road turns it, so both roads give one table.
+        if (quick_table_lies_sideways(table) || (handler.may_hold_side_block() && table.rows <= kSidewaysMaxRows)) {
+            CellBudget spare(DEFAULT_MAX_GRID_CELLS);
+            std::vector<std::int64_t> row_numbers;
+            FormulaCountMap uncached;
+            ReadTable read;
+            read.warnings = handler.warnings();
+            TextMatrix matrix = sheet_matrix(archive, sheet_name, part, *table.shared_strings, &uncached, spare,
+                                             &row_numbers, nullptr, &styles, &date_styles, date_1904);
+            table_of_matrix(std::move(matrix), std::move(row_numbers), std::move(uncached), read);
+            quick_table_of_rows(read, table);
+        }
     };
     fresh();
     bool placing = false;

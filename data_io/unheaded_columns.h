@@ -39,6 +39,7 @@ public:
         if (_found.size() == kListed && _more && column > _found.back()) return true;
         return std::binary_search(_found.begin(), _found.end(), column);
     }
+    bool empty() const { return _found.empty() && !_more; }
     void merge(const UnheadedColumns& other)
     {
         for (std::int64_t column : other._found) add(column);

@@ -7,6 +7,7 @@
 #include "data_io/field_normalization.h"
 #include "data_io/geochem_import.h"
 #include "data_io/import_rows.h"
+#include "data_io/table_layout_rules.h"
 #include "platform/memory_allocator.h"
 
 #include <QHash>
@@ -56,7 +57,48 @@ namespace {
 
 bool has_alias_key(QStringView part);
 
+// Whether a text is an element's symbol and a mass, or a mass and a symbol ("Na23",
+// "La-139", "Ca_43", "139La"): the form an instrument's export heads its isotopes
+// with. Told from its characters alone, as a sheet of samples in columns holds
+// millions of short names ("S-1234") that must not be judged by the detector.
+bool reads_as_symbol_and_mass(QStringView part)
+{
+    const QStringView text = part.trimmed();
+    const auto letters_then_digits = [](QStringView t) {
+        qsizetype i = 0;
+        while (i < t.size() && i < 2 && t[i].isLetter() && t[i].unicode() < 0x80) ++i;
+        if (i == 0) return false;
+        if (i < t.size() && (t[i] == u'-' || t[i] == u'_' || t[i] == u' ')) ++i;
+        const qsizetype digits = t.size() - i;
+        if (digits < 1 || digits > 3) return false;
+        for (; i < t.size(); ++i)
+            if (t[i] < u'0' || t[i] > u'9') return false;
+        return true;
+    };
+    if (letters_then_digits(text)) return true;
+    qsizetype d = 0;
+    while (d < text.size() && d < 3 && text[d] >= u'0' && text[d] <= u'9') ++d;
+    if (d == 0 || text.size() - d < 1 || text.size() - d > 2) return false;
+    for (qsizetype i = d; i < text.size(); ++i)
+        if (!text[i].isLetter() || text[i].unicode() >= 0x80) return false;
+    return true;
+}
+
+// Whether a text without an alias key may still name a variable in a form the column
+// detector reads through: a trailing method ("SIO2(WT%)[EMP]"), a measured mass
+// ("Na23", "La-139"), a phase or a description around a variable.
+bool may_name_in_short_form(QStringView part)
+{
+    const QStringView text = part.trimmed();
+    const bool method = text.endsWith(u']');
+    const bool mass = text.size() <= 7 && std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+    return method || mass || may_name_in_other_form(text);
+}
+
 const QString ROWS = QStringLiteral("samples_by_rows");
+// A block beside a table is looked for in sheets of at most this many rows, as the quick
+// workbook roads look for it.
+constexpr std::size_t kSideBlockRowsJudged = 4096;
 const QString COLUMNS = QStringLiteral("samples_by_columns");
 
 // What the column detector makes of one header text.
@@ -384,6 +426,9 @@ enum HeaderCellFlag : std::uint8_t {
     kNumber = 16,
     kChemistry = 32,
     kInTextData = 64,
+    // A variable's name on a sideways field that holds no number: a record's text value,
+    // which decides its field as no header, whatever the lines above it say.
+    kTextValue = 128,
 };
 
 // How many lines below a header cell tell whether its field holds text data there.
@@ -500,7 +545,9 @@ std::vector<std::vector<std::uint8_t>> header_flags_of(const SheetGrid& sheet,
             if (shown && !is_blank(*shown)) {
                 flags[i] = kNonblank;
                 if (reads_as_missing_value(*shown)) flags[i] |= kMissing;
-                if (!has_alias_key(*shown)) continue;
+                // An isotope's mass ("Na23") leaves a key no alias has, yet the header
+                // names its variable on every other road.
+                if (!has_alias_key(*shown) && !reads_as_symbol_and_mass(*shown)) continue;
             } else if (!shown && !_is_blank(value)) {
                 flags[i] = kNonblank | kNumber;
             }
@@ -560,7 +607,9 @@ std::vector<std::int64_t> stacked_table_starts(const SheetGrid& sheet, const std
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const LineContent& row = rows[i];
         const bool after_gap = i > 0 && row.axis > rows[i - 1].axis + 1;
-        if (numbers_above && row.numeric == 0 && row.populated >= 2
+        // A table above holds a header and a record at least: a first row of numbers
+        // (years over the columns they group) over a header starts no second table.
+        if (numbers_above && i >= 2 && row.numeric == 0 && row.populated >= 2
             && (after_gap || !repeats_first_row(sheet, rows.front(), row))) {
             bool numbers_below = false;
             for (std::size_t next = i + 1; next < rows.size() && next <= i + 3 && !numbers_below; ++next)
@@ -593,6 +642,26 @@ std::vector<std::int64_t> stacked_table_starts(const SheetGrid& sheet, const std
         }
     }
     return starts;
+}
+
+// Read sideways, a row is a field and a variable's name in a header column stands
+// before that variable's values. A row that holds no number at all gives none: names
+// of elements or ions on it ("W1, Ca, HCO3" under "Station, Cation, Anion") are a
+// record's text values, no header evidence, however many of them the detector knows.
+void forget_variables_of_rows_without_numbers(const std::vector<ContentCell>& cells,
+                                              const std::vector<std::int32_t>& field_index, std::size_t field_count,
+                                              std::vector<std::vector<std::uint8_t>>& header_flags)
+{
+    std::vector<char> has_number(field_count, 0);
+    for (const ContentCell& c : cells) {
+        if (!c.numeric || c.row < 0 || c.row >= static_cast<std::int64_t>(field_index.size())) continue;
+        const std::int32_t index = field_index[static_cast<std::size_t>(c.row)];
+        if (index >= 0 && static_cast<std::size_t>(index) < field_count) has_number[static_cast<std::size_t>(index)] = 1;
+    }
+    for (std::vector<std::uint8_t>& line : header_flags)
+        for (std::size_t i = 0; i < line.size() && i < field_count; ++i)
+            if (!has_number[i] && (line[i] & kChemistry) != 0)
+                line[i] = static_cast<std::uint8_t>((line[i] & ~kKnown) | kTextValue);
 }
 
 // Whether a header cell's text is a unit ("wt%", "(ppm)", "mg/L", "µS/cm", "-").
@@ -743,6 +812,11 @@ void score_candidate(LayoutCandidate& candidate, const std::vector<std::int32_t>
             const std::uint8_t flags = header_flags[static_cast<std::size_t>(line - axis_min)][index];
             if ((flags & kMissing) != 0 && known_above) continue;
             any_text = any_text || (flags & kNonblank) != 0;
+            if ((flags & kTextValue) != 0) {
+                decided = 0;
+                known_above = false;
+                continue;
+            }
             if ((flags & kKnown) == 0) continue;
             // Below the block's first line, a quantity's name in a run of text data is
             // a record's value ("P" among geology codes).
@@ -832,8 +906,9 @@ std::vector<LayoutCandidate> orientation_candidates(const SheetGrid& sheet, cons
         by_rows ? std::min(axis_max, last_header_line + static_cast<std::int64_t>(TEXT_DATA_LOOKAHEAD)) : last_header_line;
     std::vector<std::vector<const WorkbookCell*>> header_cells =
         header_cells_of(sheet, all_fields.size(), field_index, axis_min, last_flagged_line, by_rows);
-    const std::vector<std::vector<std::uint8_t>> header_flags =
+    std::vector<std::vector<std::uint8_t>> header_flags =
         header_flags_of(sheet, header_cells, all_fields.size(), recognition_cache, by_rows);
+    if (!by_rows) forget_variables_of_rows_without_numbers(cells, field_index, all_fields.size(), header_flags);
     const std::vector<char> units_lines = units_lines_of(sheet, header_cells);
     const std::vector<std::vector<std::uint32_t>> variables = variables_of_lines(header_flags);
     auto source = std::make_shared<HeaderPartList::Source>(sheet);
@@ -891,13 +966,16 @@ constexpr double kAlikeConfidence = 0.1;
 // written, and a sheet of thousands of rows under one header row read sideways would
 // make each row a field (the field-count term alone can tip two columns of numbers
 // sideways). A transposed reading still comes first where the reading in rows is held
-// clearly less sure.
+// clearly less sure. Where no reading knows any header ("Station, Cation, Anion" over
+// ion names), the first line is the header, as the CSV import reads such a table.
 void put_rows_under_a_top_header_first(std::vector<LayoutCandidate>& candidates, std::int64_t first_row)
 {
     if (candidates.empty() || candidates.front().orientation == ROWS) return;
     const double best = candidates.front().confidence;
+    const bool none_known = candidates.front().recognized_field_count == 0;
     auto top = std::find_if(candidates.begin(), candidates.end(), [&](const LayoutCandidate& c) {
-        return c.orientation == ROWS && c.header_start == first_row && c.recognized_field_count > 0;
+        return c.orientation == ROWS && c.header_start == first_row
+               && (c.recognized_field_count > 0 || (none_known && c.header_depth == 1));
     });
     if (top == candidates.end() || top->confidence < best - kAlikeConfidence) return;
     std::rotate(candidates.begin(), top, top + 1);
@@ -913,6 +991,42 @@ void put_a_reading_without_records_in_the_header_first(std::vector<LayoutCandida
     auto clean = std::find_if(candidates.begin(), candidates.end(), [](const LayoutCandidate& c) { return !c.takes_records; });
     if (clean == candidates.end()) return;
     std::rotate(candidates.begin(), clean, clean + 1);
+}
+
+// The block beside the table under the best reading in rows, judged on the lines the
+// other roads judge it on.
+std::optional<detail::SideBlock> side_block_of(const SheetGrid& sheet, const std::vector<ContentCell>& cells,
+                                               const std::vector<LayoutCandidate>& in_rows, const ContentBounds& bounds)
+{
+    const auto best = std::max_element(in_rows.begin(), in_rows.end(), [](const LayoutCandidate& a, const LayoutCandidate& b) {
+        return a.score < b.score;
+    });
+    if (best == in_rows.end() || best->recognized_field_count == 0) return std::nullopt;
+    if (bounds.max_row - best->header_start >= static_cast<std::int64_t>(kSideBlockRowsJudged)) return std::nullopt;
+    // Most tables fill every column of their first lines: only a column left empty
+    // there can part a block from the table, and the cells are read only then.
+    const std::int64_t last_line = best->header_start + static_cast<std::int64_t>(detail::SIDE_BLOCK_LINES);
+    std::vector<char> used(static_cast<std::size_t>(bounds.max_column) + 1, 0);
+    for (const ContentCell& c : cells)
+        if (c.row >= best->header_start && c.row <= last_line && c.column >= 1 && c.column <= bounds.max_column)
+            used[static_cast<std::size_t>(c.column)] = 1;
+    bool gap = false;
+    for (std::int64_t column = 3; column < bounds.max_column && !gap; ++column) gap = !used[static_cast<std::size_t>(column)];
+    if (!gap) return std::nullopt;
+    std::vector<QStringList> lines;
+    for (std::int64_t row = best->header_start;
+         row <= bounds.max_row && lines.size() <= detail::SIDE_BLOCK_LINES; ++row) {
+        QStringList line;
+        bool any = false;
+        // Columns count from 0 in a block, as the cells of a CSV line do.
+        for (std::int64_t column = 1; column <= bounds.max_column; ++column) {
+            const QString text = _header_text(_observable_value(_oriented_cell(sheet, ROWS, column, row)));
+            any = any || !text.isEmpty();
+            line.append(text);
+        }
+        if (any) lines.push_back(std::move(line));
+    }
+    return detail::side_block(lines);
 }
 
 LayoutAnalysis empty_analysis(const SheetGrid& sheet, const QString& diagnostic)
@@ -981,12 +1095,7 @@ ColumnMap _detect_header(const QString& part)
     // no alias has, yet the column detector reads the variable through it, as every
     // road does: such short forms are asked of it, as are a phase after a variable
     // ("SiO2_Liq") and a variable inside a description.
-    if (!has_alias_key(part)) {
-        const QStringView text = QStringView(part).trimmed();
-        const bool method = text.endsWith(u']');
-        const bool mass = text.size() <= 7 && std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
-        if ((!method && !mass && !may_name_in_other_form(text)) || !names_a_column(part)) return {};
-    }
+    if (!has_alias_key(part) && (!may_name_in_short_form(part) || !names_a_column(part))) return {};
     // A text that reads as a column's name often fills a column of values ("n.d.",
     // the key of Nd, down thousands of rows, or a million spellings of it): what one
     // header names depends on its key alone, so each key is judged once per thread
@@ -1237,9 +1346,22 @@ LayoutAnalysis detect_layout_candidates(const SheetGrid& sheet, const LayoutLimi
     };
 
     std::vector<LayoutCandidate> candidates;
+    std::optional<detail::SideBlock> block;
     if (stack_starts.empty()) {
         candidates = orientation_candidates(sheet, cells, {ROWS, bounds.min_row, bounds.max_row, limits}, recognition_cache,
                                             &row_lines);
+        // A block beside the table (ratios, constants after an empty column) adds no
+        // field and no record: the readings in rows are made again without its cells.
+        block = side_block_of(sheet, cells, candidates, bounds);
+        if (block) {
+            std::vector<ContentCell> table_cells;
+            for (const ContentCell& c : cells)
+                if (c.column < block->first_column + 1) table_cells.push_back(c);
+            std::int64_t last_row = bounds.min_row;
+            for (const ContentCell& c : table_cells) last_row = std::max(last_row, c.row);
+            candidates = orientation_candidates(sheet, table_cells, {ROWS, bounds.min_row, last_row, limits},
+                                                recognition_cache);
+        }
     } else {
         std::int64_t last_row = 0;
         const std::vector<ContentCell> first_table = cells_of_rows(bounds.min_row, stack_starts.front(), last_row);
@@ -1289,6 +1411,9 @@ LayoutAnalysis detect_layout_candidates(const SheetGrid& sheet, const LayoutLimi
         analysis.diagnostics.append(QStringLiteral("Layout inference is ambiguous and requires explicit confirmation."));
     if (best.recognized_field_count == 0)
         analysis.diagnostics.append(QStringLiteral("No known scientific or metadata headers were recognized."));
+    if (block)
+        analysis.diagnostics.append(detail::side_block_warning(_column_name(block->first_column + 1),
+                                                               _column_name(block->last_column + 1), block->first_text));
     analysis.candidates = std::move(candidates);
     analysis.stacked_tables = std::move(stacked);
     return analysis;

@@ -6,6 +6,7 @@
 #include "data_io/censored_values.h"
 #include "data_io/field_normalization.h"
 #include "data_io/geochem_import.h"
+#include "data_io/table_layout_rules.h"
 #include "data_io/workbook_grid.h"
 
 #include <QFileInfo>
@@ -538,6 +539,37 @@ void take_file_name_units(NormalizedSheetSchema& schema, const QString& source_p
                                                                             headers)));
 }
 
+// A header line that names no column and holds values like the record under it is the
+// first record of a sheet without a header row. A recipe reads every sheet under a
+// header, so that record would be taken for one and lost without a word: the proposal
+// is blocked and says so.
+void append_headerless_diagnostic(const SheetGrid& sheet, const LayoutCandidate& candidate,
+                                  std::vector<ImportDiagnostic>& diagnostics)
+{
+    if (candidate.header_depth != 1 || candidate.record_positions.empty()) return;
+    QStringList header;
+    QStringList record;
+    for (std::int64_t field : candidate.field_positions) {
+        header.append(_header_text(_observable_value(
+            _oriented_cell(sheet, candidate.orientation, field, candidate.header_start))));
+        record.append(_header_text(_observable_value(
+            _oriented_cell(sheet, candidate.orientation, field, candidate.record_positions[0]))));
+    }
+    if (!detail::reads_as_headerless(header, record)) return;
+    const bool by_rows = candidate.orientation == u"samples_by_rows";
+    diagnostics.push_back(make_diagnostic(
+        QStringLiteral("headerless_sheet"), QStringLiteral("error"),
+        (by_rows ? QStringLiteral("Row %1 names no columns and holds values like the rows below it: the sheet has no "
+                                  "header row, and reading row %1 as the header would lose that record. Insert a row "
+                                  "that names the columns above it, or import the sheet with the quick import, which "
+                                  "names the columns by their place.")
+                 : QStringLiteral("Column %1 names no rows and holds values like the columns beside it: the sheet has "
+                                  "no header column, and reading column %1 as the header would lose that record. "
+                                  "Insert a column that names the rows before it, or import the sheet with the quick "
+                                  "import."))
+            .arg(by_rows ? QString::number(candidate.header_start) : _column_name(candidate.header_start))));
+}
+
 }  // namespace
 
 NormalizedSheetSchema normalize_layout_candidate(const SheetGrid& sheet, const LayoutCandidate& candidate,
@@ -592,6 +624,7 @@ NormalizedSheetSchema normalize_layout_candidate(const SheetGrid& sheet, const L
     take_file_name_units(schema, source_path);
     keep_second_units_apart(schema);
     _append_duplicate_diagnostics(schema.fields, schema.diagnostics);
+    append_headerless_diagnostic(sheet, candidate, schema.diagnostics);
 
     const auto identifiers = std::count_if(schema.fields.begin(), schema.fields.end(),
                                            [](const NormalizedField& f) { return f.role == u"sample_identifier"; });

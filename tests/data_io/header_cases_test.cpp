@@ -159,6 +159,12 @@ TEST(HeaderCases, EveryRoadReadsTheRecordsUnderTheLineThatNamesTheirColumns)
         std::vector<std::pair<const char*, const Dataset*>> datasets{
             {"quick", &roads.quick.front()}, {"import", &roads.import.front()}, {"rows", &roads.rows}};
         const QString xlsx_path = csv_as_workbook(dir, QStringLiteral("case%1.xlsx").arg(n), c.csv);
+        const std::vector<Dataset> fast = datasets_from_xlsx(xlsx_path);
+        const std::vector<Dataset> light = detail::datasets_from_xlsx_rows(xlsx_path, std::nullopt);
+        ASSERT_EQ(fast.size(), 1u);
+        ASSERT_EQ(light.size(), 1u);
+        datasets.push_back({"workbook quick", &fast.front()});
+        datasets.push_back({"workbook rows", &light.front()});
         const FirstProposalImport review = import_first_proposal(xlsx_path);
         if (c.review) {
             EXPECT_TRUE(review.errors.isEmpty()) << review.errors.join(u'\n').toStdString();
@@ -167,8 +173,10 @@ TEST(HeaderCases, EveryRoadReadsTheRecordsUnderTheLineThatNamesTheirColumns)
         for (const auto& [road, dataset] : datasets) {
             SCOPED_TRACE(road);
             EXPECT_EQ(names_of(*dataset), c.samples) << all_warnings(*dataset).toStdString();
+            // A workbook names rows, not lines, and says more of a stacked table.
+            const bool workbook = std::string(road).rfind("workbook", 0) == 0;
             for (const QString& part : c.warnings)
-                if (c.review_words || dataset != &review.dataset) {
+                if ((c.review_words || dataset != &review.dataset) && !(workbook && part.startsWith(u"Lines"))) {
                     EXPECT_TRUE(has_warning_containing(*dataset, part))
                         << part.toStdString() << "\n in: " << all_warnings(*dataset).toStdString();
                 }
@@ -295,6 +303,28 @@ TEST(HeaderCases, TheNewWarningsReadInSpanish)
          u"tabla."},
         {u"Row 4 gives a summary statistic ('Average') and was not read as a sample.",
          u"La fila 4 da una estadística de resumen ('Average') y no se leyó como muestra."},
+        {u"Row 1 names no columns and holds values like the rows below it: the sheet has no header row, so no record "
+         u"was taken for one. Its columns were named 'Column 1' to 'Column 5'.",
+         u"La fila 1 no nombra columnas y tiene valores como las filas de debajo: la hoja no tiene fila de encabezado, "
+         u"así que no se tomó ningún registro por él. Sus columnas se nombraron 'Column 1' a 'Column 5'."},
+        {u"Columns 7 to 8 hold a block beside the table, after an empty column (its first text: 'Ratios'): they were "
+         u"left out of the table, and no sample was read from them.",
+         u"Las columnas 7 a 8 tienen un bloque junto a la tabla, tras una columna vacía (su primer texto: 'Ratios'): "
+         u"se dejaron fuera de la tabla, y no se leyó ninguna muestra de ellas."},
+        {u"Column H holds a block beside the table, after an empty column (its first text: 'k'): it was left out of the "
+         u"table, and no sample was read from it.",
+         u"La columna H tiene un bloque junto a la tabla, tras una columna vacía (su primer texto: 'k'): se dejó fuera "
+         u"de la tabla, y no se leyó ninguna muestra de ella."},
+        {u"The sheet holds one sample per column (its first column names the elements): it was read turned, one sample "
+         u"per row.",
+         u"La hoja tiene una muestra por columna (su primera columna nombra los elementos): se leyó girada, una muestra "
+         u"por fila."},
+        {u"Row 1 names no columns and holds values like the rows below it: the sheet has no header row, and reading row "
+         u"1 as the header would lose that record. Insert a row that names the columns above it, or import the sheet "
+         u"with the quick import, which names the columns by their place.",
+         u"La fila 1 no nombra columnas y tiene valores como las filas de debajo: la hoja no tiene fila de encabezado, y "
+         u"leer la fila 1 como encabezado perdería ese registro. Inserte encima una fila que nombre las columnas, o "
+         u"importe la hoja con la importación rápida, que nombra las columnas por su posición."},
         {u"Column 'Sample Name' also names the samples: it was kept as a text column, and the names were read from "
          u"'Sample'.",
          u"La columna 'Sample Name' también nombra las muestras: se conservó como columna de texto, y los nombres se "
@@ -303,5 +333,278 @@ TEST(HeaderCases, TheNewWarningsReadInSpanish)
     for (const auto& [english, spanish] : cases) {
         EXPECT_EQ(translate_text(QString::fromUtf16(english), u"es"), QString::fromUtf16(spanish));
         EXPECT_EQ(translate_text(QString::fromUtf16(spanish), u"en"), QString::fromUtf16(english));
+    }
+}
+
+namespace {
+
+// What each road of the quick import and the review's first proposal make of one table:
+// the CSV file through the window, the file import and the rows built apart, and the
+// same table as a workbook through both quick workbook roads and the review.
+struct EveryRoad {
+    std::vector<std::pair<const char*, Dataset>> datasets;
+    QStringList review_errors;
+    QStringList review_blocking;  // the blocking diagnostics of the review's proposal
+    QStringList review_layout;    // what the review says of the sheet's layout
+};
+
+EveryRoad through_every_road(const QTemporaryDir& dir, const QString& stem, const std::string& csv,
+                             const std::optional<ImportOptions>& csv_options = {},
+                             const std::optional<ImportOptions>& workbook_options = {})
+{
+    EveryRoad out;
+    CsvRoads csv_roads = through_csv_roads(write_csv(dir, stem + QStringLiteral(".csv"), csv), csv_options);
+    if (csv_roads.quick.size() == 1u) out.datasets.emplace_back("csv quick", std::move(csv_roads.quick.front()));
+    if (csv_roads.import.size() == 1u) out.datasets.emplace_back("csv import", std::move(csv_roads.import.front()));
+    out.datasets.emplace_back("csv rows", std::move(csv_roads.rows));
+    const QString xlsx = csv_as_workbook(dir, stem + QStringLiteral(".xlsx"), csv);
+    std::vector<Dataset> fast = datasets_from_xlsx(xlsx, workbook_options);
+    if (fast.size() == 1u) out.datasets.emplace_back("workbook quick", std::move(fast.front()));
+    std::vector<Dataset> light = detail::datasets_from_xlsx_rows(xlsx, workbook_options);
+    if (light.size() == 1u) out.datasets.emplace_back("workbook rows", std::move(light.front()));
+    const WorkbookStructureAnalysis structure = analyze_workbook_structure(read_workbook_grid_fast(xlsx));
+    if (!structure.sheets.empty()) out.review_layout = structure.sheets.front().layout.diagnostics;
+    if (!structure.sheets.empty() && structure.sheets.front().schema)
+        for (const ImportDiagnostic& d : structure.sheets.front().schema->diagnostics)
+            if (d.blocking()) out.review_blocking.append(d.message);
+    // A proposal that blocks is not imported until the user mends it.
+    if (!out.review_blocking.isEmpty()) return out;
+    FirstProposalImport review = import_first_proposal(xlsx);
+    out.review_errors = review.errors;
+    if (review.errors.isEmpty()) out.datasets.emplace_back("review", std::move(review.dataset));
+    return out;
+}
+
+}  // namespace
+
+TEST(HeaderCases, EachLayoutGivesTheSameSamplesOnEveryRoad)
+{
+    struct LayoutCase {
+        const char* stem;  // of the file, the table's key for generated names
+        std::string csv;
+        QStringList samples;
+        QStringList warnings;  // parts of warnings every road gives
+        QStringList absent;    // parts of warnings no road gives
+        const char* sample = nullptr;
+        const char* variable = nullptr;
+        double value = 0.0;
+        QStringList columns_absent;  // imported columns no road keeps
+        bool generate_names = false;
+        const char* identifier = nullptr;  // the column the user picks to name the samples
+        // Whether the review gives the warnings too; it shows a turned reading as its
+        // orientation instead.
+        bool review_words = true;
+        // A part of the diagnostic that blocks the review's proposal, when it must block.
+        const char* review_blocked = nullptr;
+        // A part of what the review says of the layout instead of the warnings.
+        const char* review_says = nullptr;
+    };
+    const LayoutCase cases[] = {
+        // A sideways table under a title block.
+        {"sideways",
+         "Table 2. Whole-rock analyses,,,\nBasalts of the north flank,,,\n,,,\nSample,BAS-1,BAS-2,AND-1\n"
+         "SiO2,49.1,48.7,58.3\nTiO2,1.8,1.9,0.9\nNa2O,2.6,2.5,3.6\nK2O,0.4,0.3,1.4\n",
+         texts({"BAS-1", "BAS-2", "AND-1"}),
+         texts({"one sample per column"}),
+         texts({"Missing SiO2"}),
+         "AND-1", "SiO2", 58.3, {}, false, nullptr, false},
+        // One sample laid out sideways in two columns, under a line that names it.
+        {"single",
+         "Sample,BAS-7\nSiO2,50.1\nTiO2,1.2\nAl2O3,15.3\nNa2O,3.1\nK2O,1.0\n",
+         texts({"BAS-7"}),
+         texts({"one sample per column"}),
+         texts({"Missing SiO2", "title"}),
+         "BAS-7", "K2O", 1.0, {}, false, nullptr, false},
+        // The same sample without that line.
+        {"one",
+         "SiO2,50.1\nTiO2,1.2\nAl2O3,15.3\nNa2O,3.1\nK2O,1.0\n",
+         texts({"one_001"}),
+         texts({"one sample per column"}),
+         texts({"Missing SiO2", "title"}),
+         "one_001", "SiO2", 50.1, {}, true, nullptr, false},
+        // An instrument export with a units row under its header: ppb read as ppm.
+        {"icpms",
+         "Sample,Li7,Be9,Na23,Mg24,Al27,K39,Ca43,Rb85\n,ppb,ppb,ppb,ppb,ppb,ppb,ppb,ppb\n"
+         "ICP-1,12.5,0.8,15000,9800,3200,4100,22000,11.2\nICP-2,13.1,0.9,15500,9900,3300,4200,22500,11.9\n"
+         "ICP-3,11.9,0.7,14800,9700,3100,4000,21800,10.8\n",
+         texts({"ICP-1", "ICP-2", "ICP-3"}),
+         {},
+         texts({"invalid"}),
+         "ICP-2", "Rb", 0.0119},
+        // A worksheet without a header row: no record is taken for one.
+        {"nohead",
+         "1,L-ESPUSATO,50.1,3.2,1.1\n2,L-ESPUSATO,51.0,3.0,1.2\n3,L-OTRO,49.5,3.1,1.0\n",
+         texts({"nohead_001", "nohead_002", "nohead_003"}),
+         texts({"no header row"}),
+         {},
+         nullptr, nullptr, 0.0, {}, true, nullptr, true, "the sheet has no header row"},
+        // A block of ratios beside the table, after an empty column, taller than the table.
+        {"block",
+         "Sample,SiO2,TiO2,Na2O,K2O,,Ratios,\nA-1,50.1,1.1,3.1,1.2,,Na2O/K2O,2.58\nA-2,51.0,1.2,3.0,1.1,,K/Rb,250\n"
+         "A-3,52.0,1.3,3.2,1.0,,,\nA-4,49.0,1.0,3.3,1.3,,,\n,,,,,,Fe2O3/FeO,0.15\n,,,,,,LOI factor,1.02\n",
+         texts({"A-1", "A-2", "A-3", "A-4"}),
+         texts({"were left out of the table"}),
+         texts({"missing sample name"}),
+         "A-3", "SiO2", 52.0,
+         texts({"Ratios"}), false, nullptr, false, nullptr, "were left out of the table"},
+        // Unknown words over ion names with an empty cell: the first line is the header.
+        {"ions",
+         "Station,Cation,Anion\nW1,Ca,HCO3\nW2,,SO4\nW3,Na,Cl\n",
+         texts({"W1", "W2", "W3"}),
+         {},
+         texts({"title", "are the header"}),
+         nullptr, nullptr, 0.0, {}, false, "Station"},
+    };
+    QTemporaryDir dir;
+    for (const LayoutCase& c : cases) {
+        SCOPED_TRACE(c.stem);
+        const QString stem = QString::fromUtf8(c.stem);
+        std::optional<ImportOptions> csv_options;
+        std::optional<ImportOptions> workbook_options;
+        // The rows built apart are keyed by the builder's default dataset name.
+        const QStringList csv_keys{stem, QStringLiteral("Imported dataset")};
+        if (c.generate_names) {
+            csv_options.emplace().generate_automatic_names_by_sheet = {csv_keys.begin(), csv_keys.end()};
+            workbook_options.emplace().generate_automatic_names_by_sheet.insert(QStringLiteral("Datos"));
+        }
+        if (c.identifier != nullptr) {
+            const QString column = QString::fromUtf8(c.identifier);
+            csv_options.emplace();
+            for (const QString& key : csv_keys) csv_options->sample_identifier_column_override_by_sheet.insert_or_assign(key, column);
+            workbook_options.emplace().sample_identifier_column_override_by_sheet.insert_or_assign(QStringLiteral("Datos"), column);
+        }
+        const EveryRoad roads = through_every_road(dir, stem, c.csv, csv_options, workbook_options);
+        EXPECT_TRUE(roads.review_errors.isEmpty()) << roads.review_errors.join(u'\n').toStdString();
+        if (c.review_blocked != nullptr) {
+            EXPECT_TRUE(std::any_of(roads.review_blocking.begin(), roads.review_blocking.end(),
+                                    [&](const QString& m) { return m.contains(QString::fromUtf8(c.review_blocked)); }))
+                << roads.review_blocking.join(u'\n').toStdString();
+        } else {
+            EXPECT_TRUE(roads.review_blocking.isEmpty()) << roads.review_blocking.join(u'\n').toStdString();
+        }
+        EXPECT_EQ(roads.datasets.size(), c.review_blocked != nullptr ? 5u : 6u);
+        if (c.review_says != nullptr)
+            EXPECT_TRUE(roads.review_layout.join(u'\n').contains(QString::fromUtf8(c.review_says)))
+                << roads.review_layout.join(u'\n').toStdString();
+        for (const auto& [road, dataset] : roads.datasets) {
+            SCOPED_TRACE(road);
+            // Generated names carry the table's key: the file's stem, the builder's
+            // default name for rows built apart, or the sheet's name.
+            const std::string road_name(road);
+            const QString key = road_name == "csv rows"        ? QStringLiteral("Imported_dataset_")
+                                : road_name.rfind("csv", 0) == 0 ? stem + u'_'
+                                                                 : QStringLiteral("Datos_");
+            QStringList expected = c.samples;
+            if (c.generate_names) expected.replaceInStrings(stem + u'_', key);
+            EXPECT_EQ(names_of(dataset).join(u',').toStdString(), expected.join(u',').toStdString())
+                << all_warnings(dataset).toStdString();
+            for (const QString& part : c.warnings)
+                if (c.review_words || road_name != "review")
+                    EXPECT_TRUE(has_warning_containing(dataset, part))
+                        << part.toStdString() << "\n in: " << all_warnings(dataset).toStdString();
+            for (const QString& part : c.absent)
+                EXPECT_FALSE(has_warning_containing(dataset, part)) << all_warnings(dataset).toStdString();
+            for (const QString& column : c.columns_absent)
+                EXPECT_FALSE(dataset.imported_columns.contains(column)) << dataset.imported_columns.join(u',').toStdString();
+            if (c.sample != nullptr) {
+                QString sample = QString::fromUtf8(c.sample);
+                if (c.generate_names) sample.replace(stem + u'_', key);
+                const double value = value_of(dataset, sample, QString::fromUtf8(c.variable));
+                EXPECT_NEAR(value, c.value, 1e-9 * std::max(1.0, std::abs(c.value)));
+            }
+        }
+    }
+}
+
+TEST(HeaderCases, TablesThatOnlyLookTurnedHeadlessOrBlockedKeepTheirShape)
+{
+    struct NearMiss {
+        const char* stem;
+        std::string csv;
+        QStringList samples;
+        QStringList columns;  // imported columns every road keeps
+    };
+    const NearMiss cases[] = {
+        // A spacer column before a text column that every record fills: no block.
+        {"spacer",
+         "Sample,SiO2,Na2O,K2O,,Locality\nA,50,3,1,,north\nB,51,3,1,,south\nC,52,3,1,,east\n",
+         texts({"A", "B", "C"}),
+         texts({"Locality"})},
+        // Two columns of a table in rows: a sample and one oxide per line, not one
+        // sample laid out sideways.
+        {"narrow",
+         "Sample,SiO2\nA,50.1\nB,51.2\nC,49.9\nD,52.3\n",
+         texts({"A", "B", "C", "D"}),
+         texts({"SiO2"})},
+        // Years over the names: a first line of numbers is no record when names follow.
+        {"years",
+         "1998,,2005,,\nSample,SiO2,TiO2,Na2O,K2O\nA,50,1,3,1\nB,51,1,3,1\n",
+         texts({"A", "B"}),
+         texts({"SiO2", "K2O"})},
+        // Numbers in the header's line that name columns: a header, not a record.
+        {"numbered",
+         "Sample,SiO2,87Sr/86Sr,Na2O,K2O\nA,50,0.7035,3,1\nB,51,0.7041,3,1\n",
+         texts({"A", "B"}),
+         texts({"SiO2"})},
+    };
+    QTemporaryDir dir;
+    for (const NearMiss& c : cases) {
+        SCOPED_TRACE(c.stem);
+        const EveryRoad roads = through_every_road(dir, QString::fromUtf8(c.stem), c.csv);
+        EXPECT_TRUE(roads.review_blocking.isEmpty()) << roads.review_blocking.join(u'\n').toStdString();
+        EXPECT_EQ(roads.datasets.size(), 6u);
+        for (const auto& [road, dataset] : roads.datasets) {
+            SCOPED_TRACE(road);
+            EXPECT_EQ(names_of(dataset).join(u',').toStdString(), c.samples.join(u',').toStdString())
+                << all_warnings(dataset).toStdString();
+            for (const QString& column : c.columns)
+                EXPECT_TRUE(dataset.imported_columns.contains(column)) << dataset.imported_columns.join(u',').toStdString();
+            for (const char* part : {"turned", "no header row", "block beside"})
+                EXPECT_FALSE(has_warning_containing(dataset, QString::fromUtf8(part))) << all_warnings(dataset).toStdString();
+        }
+    }
+}
+
+TEST(HeaderCases, TheReviewProposesEachLayoutAsItIsLaidOut)
+{
+    struct Proposal {
+        const char* name;
+        std::string csv;
+        const char* orientation;
+        std::int64_t header_start;
+        std::int64_t header_depth;
+        bool may_ask;  // whether the proposal may be marked ambiguous
+    };
+    std::string icpms = "Sample,Li7,Be9,B11,Na23,Mg24,Al27,K39,Ca43,Ti47,V51,Cr52,Mn55,Co59,Ni60,Cu63,Zn66,Rb85,Sr88,Ba137\n"
+                        ",ppb,ppb,ppb,ppb,ppb,ppb,ppb,ppb,ppb,ppb,ppb,ppb,ppb,ppb,ppb,ppb,ppb,ppb,ppb\n";
+    for (int s = 1; s <= 3; ++s) {
+        icpms += "ICP-" + std::to_string(s);
+        for (int a = 0; a < 19; ++a) icpms += "," + std::to_string(10 * s + a) + ".5";
+        icpms += "\n";
+    }
+    const Proposal cases[] = {
+        // Isotopes over a units row: a table in rows whose header has two lines.
+        {"an instrument export with a units row", icpms, "samples_by_rows", 1, 2, false},
+        // Names nobody knows over ion names: the first row heads three records.
+        {"unknown words over ion names", "Station,Cation,Anion\nW1,Ca,HCO3\nW2,,SO4\nW3,Na,Cl\n", "samples_by_rows", 1, 1,
+         true},
+        // Elements down the first column under a title: read turned, the names in column A.
+        {"a sideways table under a title",
+         "Table 2. Whole-rock analyses,,,\n,,,\nSample,BAS-1,BAS-2,AND-1\nSiO2,49.1,48.7,58.3\nTiO2,1.8,1.9,0.9\n"
+         "Na2O,2.6,2.5,3.6\nK2O,0.4,0.3,1.4\n",
+         "samples_by_columns", 1, 1, true},
+    };
+    QTemporaryDir dir;
+    int n = 0;
+    for (const Proposal& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = csv_as_workbook(dir, QStringLiteral("proposal%1.xlsx").arg(++n), c.csv);
+        const WorkbookGrid grid = read_workbook_grid_fast(path);
+        const LayoutAnalysis analysis = detect_layout_candidates(grid.sheets.front());
+        ASSERT_NE(analysis.best(), nullptr);
+        EXPECT_EQ(analysis.best()->orientation, QString::fromUtf8(c.orientation));
+        EXPECT_EQ(analysis.best()->header_start, c.header_start);
+        EXPECT_EQ(analysis.best()->header_depth, c.header_depth);
+        if (!c.may_ask) EXPECT_FALSE(analysis.ambiguous) << analysis.confidence;
     }
 }

@@ -1,0 +1,63 @@
+#pragma once
+// Which way a table lies and whether its first line is a header, judged alike on every
+// road: the CSV reader, the quick workbook readers and the Excel review hand their
+// first lines' texts (trimmed) to these rules.
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace varonite::detail {
+
+// Whether a line reads as a record of values: more numbers than texts, two at least.
+bool reads_as_values(const QStringList& cells);
+
+// Whether the first filled line of a table is a record rather than its header: it
+// names no column the detector knows, holds two numbers or more, and `next` (the next
+// filled line) reads as values with numbers where the first line has them: a file or a
+// sheet written without its header row. `names_column`, when given, answers whether a
+// text names a column the detector knows (a reader may keep the answers of a wide line).
+bool reads_as_headerless(const QStringList& line, const QStringList& next,
+                         const std::function<bool(const QString&)>& names_column = {});
+
+// Whether a first line may be a record of a table without a header row: it names no
+// column the detector knows and holds two numbers or more. The next line tells
+// (reads_as_headerless).
+bool may_be_record_without_header(const QStringList& line);
+
+// Whether a table lies sideways (elements in rows, samples in columns): `across`, the
+// names of its first line, name no two chemistry columns, and `down`, the first cells
+// of the lines below, name at least three, and more columns than `across` does. A
+// table of one result per line names its analytes down a column too, but is no such
+// table.
+bool lies_sideways(const QStringList& across, const QStringList& down);
+
+// Whether two cells are a line of a sideways table of one sample: a variable the
+// detector knows, then a number ("SiO2", "50.1").
+bool gives_variable_and_value(const QString& first, const QString& second);
+
+// A block beside a table: after a column that is empty on the header line and on every
+// line below it, columns whose header names no column the detector knows and that hold
+// fewer lines than the table, or lines where the table holds nothing (a laboratory
+// form's ratios, constants or formulas to the right of its analyses). Such a block adds
+// no sample and no column to the table.
+struct SideBlock {
+    qsizetype first_column = 0;  // counted from 0, like the cells of a line
+    qsizetype last_column = 0;
+    QString first_text;          // the block's first text, to name it
+};
+// How many lines under the header a side block is judged on, at most: the lines the
+// header search reads.
+inline constexpr std::size_t SIDE_BLOCK_LINES = 32;
+// `lines` are the header line and the lines under it (blank lines left out), each cell
+// trimmed; only the first SIDE_BLOCK_LINES lines under the header are judged.
+std::optional<SideBlock> side_block(const std::vector<QStringList>& lines);
+
+// The warning for a side block left out of a table: its columns named as `first` and
+// `last` (numbers on a CSV line, letters on a sheet).
+QString side_block_warning(const QString& first, const QString& last, const QString& first_text);
+
+}  // namespace varonite::detail
