@@ -15,4 +15,9 @@ namespace varonite {
 const OrderedMap<QString, double>& molar_mass_table();
 const OrderedMap<QString, int>& ion_charge_table();
 
+// Standard atomic weights (g/mol) of the trace elements the import reads in ppm, by
+// symbol: a molar amount per kilogram of such an element becomes a mass fraction with
+// them. Only elements, no ions or oxides.
+const OrderedMap<QString, double>& atomic_weight_table();
+
 }  // namespace varonite

@@ -251,6 +251,8 @@ private:
     }
     // The warning for each other column whose header names the samples.
     void warn_other_sample_columns();
+    // What the report says of the columns read in the unit the file's name gives.
+    void warn_file_name_units();
 
     // A distance column needs "km" in its header or in one of its values; without it
     // the full test cannot answer yes, so it is skipped for speed. The values are
@@ -438,6 +440,8 @@ private:
     std::size_t _notes_from = 0;
     std::size_t _data_from = 0;  // rows above it repeat the header or give units
     OrderedMap<QString, QString> _row_units;  // of read_units_row
+    // Headers that give no unit and were read in the unit the file's name gives.
+    QSet<QString> _file_unit_headers;
     std::size_t _tables_from = 0;  // another table starts here: no row from it on is read
     std::vector<std::size_t> _left_out_rows;  // among the records, ascending
     std::vector<std::size_t> _statistics_between;  // rows of statistics among the records
@@ -659,10 +663,13 @@ bool DatasetBuilder::choose_identifier()
         if (auto more = _column_map.chemistry_alternatives.find(canonical); more != _column_map.chemistry_alternatives.end())
             headers += more->second;
         for (const QString& column : headers)
-            if (auto unit = _column_map.units.find(column); unit != _column_map.units.end())
+            if (auto unit = _column_map.units.find(column); unit != _column_map.units.end()
+                && !_file_unit_headers.contains(column))
                 warn(converted_column_warning(shown_header(column), canonical, unit->second));
     }
+    warn_file_name_units();
     for (ColumnKeptApart column : _column_map.kept_apart) {
+        if (_file_unit_headers.contains(column.header) && column.variable_header.isEmpty()) continue;
         column.header = shown_header(column.header);
         if (!column.variable_header.isEmpty()) column.variable_header = shown_header(column.variable_header);
         warn(kept_apart_warning(column));
@@ -701,6 +708,32 @@ void DatasetBuilder::settle_column_units()
     OrderedMap<QString, QString> given_units = _arguments.column_units;
     for (const auto& [header, unit] : _row_units)
         if (given_units.find(header) == given_units.end()) given_units.insert_or_assign(header, unit);
+    // A unit the file's name gives is the unit of the variables' columns that give none
+    // of their own (in their header, a units row or a recipe). A confirmed recipe gives
+    // each field's unit itself, the review having proposed the file name's: its fields
+    // in that unit are only told of in the words the quick roads use.
+    const QStringList file_units = _file_name.isEmpty() ? QStringList() : units_of_file_name(_file_name);
+    if (_arguments.read_file_name_units && !file_units.isEmpty()) {
+        for (const auto& [canonical, header] : _column_map.chemistry) {
+            QStringList headers{header};
+            if (auto more = _column_map.chemistry_alternatives.find(canonical);
+                more != _column_map.chemistry_alternatives.end())
+                headers += more->second;
+            const std::optional<QString> unit = file_name_unit_for(canonical, file_units);
+            if (!unit) continue;
+            for (const QString& column : headers) {
+                if (given_units.find(column) != given_units.end() || unit_of_unit_form(column)) continue;
+                given_units.insert_or_assign(column, *unit);
+                _file_unit_headers.insert(column);
+            }
+        }
+    }
+    const auto recipe_field_in_file_unit = [&](const QString& variable, const QString& column) {
+        if (_arguments.read_file_name_units || file_units.isEmpty()) return false;
+        const auto given = _arguments.column_units.find(column);
+        if (given == _arguments.column_units.end() || unit_of_unit_form(shown_header(column))) return false;
+        return file_name_unit_for(variable, file_units) == std::optional<QString>(canonical_unit(given->second));
+    };
     if (apart.isEmpty() && given_units.empty()) return;
     // Each variable's headers, those kept apart for their unit form included, are
     // settled again by the recipe's units, by the same rule as the headers alone.
@@ -737,6 +770,7 @@ void DatasetBuilder::settle_column_units()
         const QStringList& headers = of->second;
         std::vector<detail::VariableHeader> given;
         for (const QString& header : headers) {
+            if (recipe_field_in_file_unit(canonical, header)) _file_unit_headers.insert(header);
             auto unit = given_units.find(header);
             given.push_back({header,
                              unit != given_units.end() && !trimmed(unit->second).isEmpty()
@@ -767,6 +801,37 @@ void DatasetBuilder::settle_column_units()
         if (read.size() > 1) settled.chemistry_alternatives.insert_or_assign(canonical, read.mid(1));
     }
     _column_map = std::move(settled);
+}
+
+void DatasetBuilder::warn_file_name_units()
+{
+    if (_file_unit_headers.isEmpty()) return;
+    // One line per way the file name's unit was taken: read and converted, or kept apart;
+    // columns read in their variable's own unit need no word.
+    std::vector<std::pair<ColumnUnit, QStringList>> groups;
+    const auto add = [&](const ColumnUnit& unit, const QString& header) {
+        for (auto& [known, headers] : groups)
+            if (known.unit == unit.unit && known.variable_unit == unit.variable_unit
+                && known.converts() == unit.converts()) {
+                headers.append(shown_header(header));
+                return;
+            }
+        groups.emplace_back(unit, QStringList{shown_header(header)});
+    };
+    for (const QString& key : _table.keys()) {
+        const QString header = trimmed(key);
+        if (!_file_unit_headers.contains(header)) continue;
+        if (auto unit = _column_map.units.find(header); unit != _column_map.units.end()) {
+            if (unit->second.named_apart() || !unit->second.same_as_variable()) add(unit->second, header);
+            continue;
+        }
+        for (const ColumnKeptApart& column : _column_map.kept_apart)
+            if (column.header == header && column.variable_header.isEmpty()) {
+                add(column.unit, header);
+                break;
+            }
+    }
+    for (const auto& [unit, headers] : groups) warn(file_name_unit_warning(_file_name, unit, headers));
 }
 
 void DatasetBuilder::read_units_row()
@@ -971,9 +1036,12 @@ void DatasetBuilder::plan_other_columns(const QSet<QString>& distance_columns)
     // A column kept apart for its unit whose header is its variable's name (a units row's
     // "Ca" in mg/kg) is kept as the variable in that unit, "Ca (mg/kg)": under its
     // header it would be read as the variable.
+    // So is one that gives no unit and is kept apart for the file name's unit, whatever
+    // its header: nothing else would show the unit its figures are in.
     for (const ColumnKeptApart& kept : _column_map.kept_apart)
-        if (kept.header == kept.variable && !kept.unit.unit.isEmpty())
-            set_aside_names.insert(kept.header, kept.variable + QStringLiteral(" (") + kept.unit.unit + u')');
+        if (!kept.unit.unit.isEmpty() && (kept.header == kept.variable || _file_unit_headers.contains(kept.header))
+            && !kept.header.endsWith(QStringLiteral(" (") + kept.unit.unit + u')'))
+            set_aside_names.insert(kept.header, kept.header + QStringLiteral(" (") + kept.unit.unit + u')');
     const QSet<QString> not_variables(_column_map.not_variables.begin(), _column_map.not_variables.end());
     for (qsizetype c = 0; c < _dataset.imported_columns.size(); ++c) {
         const QString& column = _dataset.imported_columns[c];

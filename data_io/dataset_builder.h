@@ -59,6 +59,9 @@ struct DatasetFromRowsArguments {
     // table stacked under another on one sheet takes its dataset's own name, so that no
     // two datasets of the sheet hand out the same names.
     QString generated_names_base = {};
+    // Whether a unit the file's name gives ("REE_ppb.csv") is the unit of the variables'
+    // columns whose headers give none. A confirmed recipe says each field's unit itself.
+    bool read_file_name_units = true;
 };
 
 // Builds one dataset from a table. Raises InvalidValueError only for an unknown

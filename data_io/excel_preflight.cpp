@@ -149,8 +149,15 @@ void attach_automatic_import_recipes(std::vector<Dataset>& datasets, const Simpl
             recipe.data_start = 2;
             for (std::int64_t r = 2; r <= sheet->row_count + 1; ++r) recipe.record_positions.push_back(r);
         }
-        for (qsizetype i = 0; i < sheet->columns.size(); ++i)
-            recipe.fields.push_back(_automatic_field_recipe(i + 1, sheet->columns[i]));
+        // A unit the file's name gives is the unit the quick import read the fields of
+        // variables in whose headers give none; the recipe records it.
+        const QStringList file_units = units_of_file_name(dataset.source_path);
+        for (qsizetype i = 0; i < sheet->columns.size(); ++i) {
+            FieldImportRecipe field = _automatic_field_recipe(i + 1, sheet->columns[i]);
+            if (field.role == u"chemistry" && !field.unit && !unit_of_unit_form(field.source_header))
+                field.unit = file_name_unit_for(field.target_name, file_units);
+            recipe.fields.push_back(std::move(field));
+        }
         recipe.source_confidence = 1.0;
         dataset.import_recipe = recipe.to_dict();
         // The quick import says so already; a dataset is told once.

@@ -20,7 +20,14 @@ const std::vector<UnitPattern>& detail::UNIT_PATTERNS()
             // A molar concentration alone in its cell ("µM", "nM"), never "um" or "nm".
             make(u"\u00b5mol/L", u"(?:^\\s*(?:u|\u00b5|\u03bc)M\\s*$)", unicode),
             make(u"\u00b5eq/L", u"(?:\\b(?:u|\u00b5|\u03bc)eq\\s*/\\s*l\\b)", caseless),
-            make(u"nmol/L", uR"((?:\bnmol\s*/\s*l\b|^\s*nM\s*$))", unicode),
+            // Case matters only for the cell of one symbol: "NM" is no nanomolar.
+            make(u"nmol/L", uR"((?:\b[nN]mol\s*/\s*[lL]\b|^\s*nM\s*$))", unicode),
+            // Molar amounts per kilogram (sea water's trace elements) and the pico form per litre.
+            make(u"mmol/kg", uR"(\bmmol\s*/\s*kg\b)", caseless),
+            make(u"\u00b5mol/kg", u"(?:\\b(?:u|\u00b5|\u03bc)mol\\s*/\\s*kg\\b)", caseless),
+            make(u"nmol/kg", uR"(\bnmol\s*/\s*kg\b)", caseless),
+            make(u"pmol/kg", uR"(\bpmol\s*/\s*kg\b)", caseless),
+            make(u"pmol/L", uR"((?:\b[pP]mol\s*/\s*[lL]\b|^\s*pM\s*$))", unicode),
             make(u"mg/kg", uR"(\bmg\s*/\s*kg\b)", caseless),
             make(u"\u00b5g/g", u"(?:\\b(?:u|\u00b5|\u03bc)g\\s*/\\s*g\\b)", caseless),
             make(u"ng/g", uR"(\bng\s*/\s*g\b)", caseless),

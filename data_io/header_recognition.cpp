@@ -484,6 +484,16 @@ const std::vector<std::pair<QString, QString>>& unit_endings()
         {QStringLiteral("nm"), QStringLiteral("nmol/L")},
         {QStringLiteral("ngl"), QStringLiteral("ng/L")},
         {QStringLiteral("ngg"), QStringLiteral("ng/g")},
+        // Molar amounts per kilogram, as sea water's trace elements are given, and the
+        // pico forms per litre. "pM" is left out: "La_PM" is normalised to the
+        // primitive mantle as often.
+        {QStringLiteral("mmolkg"), QStringLiteral("mmol/kg")},
+        {QStringLiteral("umolkg"), QString::fromUtf16(u"\u00b5mol/kg")},
+        {QString::fromUtf16(u"\u03bcmolkg"), QString::fromUtf16(u"\u00b5mol/kg")},
+        {QStringLiteral("nmolkg"), QStringLiteral("nmol/kg")},
+        {QStringLiteral("pmolkg"), QStringLiteral("pmol/kg")},
+        {QStringLiteral("pmoll"), QStringLiteral("pmol/L")},
+        {QStringLiteral("pmol"), QStringLiteral("pmol/L")},
         {QStringLiteral("volpercent"), QStringLiteral("vol.%")},
         {QStringLiteral("volpct"), QStringLiteral("vol.%")},
         {QStringLiteral("vol"), QStringLiteral("vol.%")},
@@ -786,8 +796,9 @@ QString canonical_unit(const QString& unit)
     if (text == u"%") return text;
     const QString key = normalize_column(text);
     if (key.isEmpty()) return text;
-    // Alone, "uM" is a unit: no variable's name comes before it.
+    // Alone, "uM" is a unit: no variable's name comes before it; so is "pM", written so.
     if (key == u"um") return QString::fromUtf16(u"\u00b5mol/L");
+    if (text == u"pM") return QStringLiteral("pmol/L");
     for (const auto& [ending, name] : unit_endings())
         if (key == ending) return name;
     return text;
@@ -843,6 +854,24 @@ std::optional<std::pair<double, double>> mass_fraction_in_ppm(const QString& uni
     return std::nullopt;
 }
 
+// Molar amounts per kilogram of an element in ppm (mg/kg), as (multiply, divide): the
+// element's standard atomic weight in g/mol, then the powers of a thousand.
+std::optional<std::pair<double, double>> molar_fraction_in_ppm(const QString& unit, const QString& element)
+{
+    static const QHash<QString, double> per_kilogram{
+        {QStringLiteral("mmol/kg"), 1.0},
+        {QString::fromUtf16(u"\u00b5mol/kg"), 1000.0},
+        {QStringLiteral("nmol/kg"), 1000000.0},
+        {QStringLiteral("pmol/kg"), 1000000000.0},
+    };
+    const auto divide = per_kilogram.constFind(unit);
+    if (divide == per_kilogram.constEnd()) return std::nullopt;
+    const OrderedMap<QString, double>& weights = atomic_weight_table();
+    const auto weight = weights.find(element);
+    if (weight == weights.end()) return std::nullopt;
+    return std::pair{weight->second, *divide};
+}
+
 // Concentrations in a water in mg/L, as (multiply, divide); the molar units only for an ion.
 std::optional<std::pair<double, double>> concentration_in_mg_per_litre(const QString& unit,
                                                                       const std::optional<QString>& species)
@@ -862,6 +891,7 @@ std::optional<std::pair<double, double>> concentration_in_mg_per_litre(const QSt
     if (unit == u"\u00b5eq/L") return std::pair{mass / charge, 1000.0};
     if (unit == u"\u00b5mol/L") return std::pair{mass, 1000.0};
     if (unit == u"nmol/L") return std::pair{mass, 1000000.0};
+    if (unit == u"pmol/L") return std::pair{mass, 1000000000.0};
     return std::nullopt;
 }
 
@@ -899,8 +929,10 @@ ColumnUnit column_unit(const QString& variable, const QString& unit)
         }
     }
     out.variable_unit = species && !trace ? kMgPerLitre : kPpm;
-    if (trace)
+    if (trace) {
         if (const auto ppm = mass_fraction_in_ppm(out.unit)) std::tie(out.multiply, out.divide) = *ppm;
+        else if (const auto molar = molar_fraction_in_ppm(out.unit, variable)) std::tie(out.multiply, out.divide) = *molar;
+    }
     return out;
 }
 
@@ -953,6 +985,104 @@ QString kept_apart_warning(const ColumnKeptApart& column)
     return QStringLiteral("Column %1 gives %2 in %3, which has no exact conversion to %4, the unit %2 is read in: it "
                           "was kept under its own name and not read as %2.")
         .arg(quoted_text(column.header), column.variable, column.unit.unit, column.unit.variable_unit);
+}
+
+namespace {
+
+// Unit spellings a file's name may hold that name something else as often: "nm" and
+// "um" (lengths), "vol" (a volume of a series), "ppt" (parts per thousand or a slide
+// file).
+bool unit_word_of_file_name(const QString& key)
+{
+    static const QSet<QString> others{QStringLiteral("nm"),  QStringLiteral("um"),
+                                      QString::fromUtf16(u"\u03bcm"), QStringLiteral("vol"), QStringLiteral("ppt")};
+    if (key.isEmpty() || others.contains(key)) return false;
+    return std::any_of(unit_endings().begin(), unit_endings().end(),
+                       [&](const auto& ending) { return ending.first == key; });
+}
+
+// The unit one token (or two neighbouring tokens: "mg_L", "pmol-kg") of a file name
+// spells; none for a word that is no unit.
+std::optional<QString> unit_of_file_name_token(const QString& token)
+{
+    if (token == u"%") return token;
+    const QString key = normalize_column(token);
+    if (!unit_word_of_file_name(key)) return std::nullopt;
+    return canonical_unit(token);
+}
+
+// The units a variable is given in by a file that names one: an oxide in a mass
+// percentage, a water's ion in an amount per litre, a trace element in a mass fraction
+// below the percent, an amount per kilogram, or per litre (which keeps its columns
+// apart, as in a header). Potassium is a trace element and an ion.
+bool takes_file_name_unit(const QString& variable, const QString& unit)
+{
+    if (variable.contains(u'#') || mineral_variables().contains(variable)) return false;
+    const bool known = std::any_of(CHEMISTRY_ALIASES.begin(), CHEMISTRY_ALIASES.end(),
+                                   [&](const auto& entry) { return entry.first == variable; });
+    if (!known) return false;
+    const std::optional<QString> species = water_species(variable);
+    const bool per_litre = unit.endsWith(QStringLiteral("/L"));
+    if (!species && is_oxide(variable)) return unit == kWtPercent || unit == u"%";
+    if (species && per_litre) return true;
+    if (species && variable != u"K") return false;
+    if (per_litre) return true;
+    if (unit == kWtPercent || unit == u"%") return false;
+    return mass_fraction_in_ppm(unit).has_value() || molar_fraction_in_ppm(unit, variable).has_value();
+}
+
+}  // namespace
+
+QStringList units_of_file_name(const QString& path)
+{
+    QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot > 0) name.truncate(dot);
+    static const QRegularExpression separators(QStringLiteral("[_\\-.\\s()\\[\\]]+"),
+                                               QRegularExpression::UseUnicodePropertiesOption);
+    const QStringList tokens = name.split(separators, Qt::SkipEmptyParts);
+    QStringList units;
+    const auto add = [&](const QString& unit) {
+        if (!units.contains(unit)) units.append(unit);
+    };
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        if (i + 1 < tokens.size())
+            if (std::optional<QString> unit = unit_of_file_name_token(tokens[i] + tokens[i + 1])) {
+                add(*unit);
+                ++i;
+                continue;
+            }
+        if (std::optional<QString> unit = unit_of_file_name_token(tokens[i])) add(*unit);
+    }
+    return units;
+}
+
+std::optional<QString> file_name_unit_for(const QString& variable, const QStringList& file_units)
+{
+    std::optional<QString> taken;
+    for (const QString& unit : file_units) {
+        if (!takes_file_name_unit(variable, unit)) continue;
+        if (taken) return std::nullopt;  // two units of the name fit: neither is sure
+        taken = unit;
+    }
+    return taken;
+}
+
+QString file_name_unit_warning(const QString& file_name, const ColumnUnit& unit, const QStringList& headers)
+{
+    constexpr qsizetype kHeadersNamed = 20;
+    QStringList named;
+    for (qsizetype i = 0; i < headers.size() && i < kHeadersNamed; ++i) named.append(quoted_text(headers[i]));
+    QString listed = named.join(QStringLiteral(", "));
+    if (headers.size() > kHeadersNamed) listed += QStringLiteral(", \u2026");
+    if (unit.converts())
+        return QStringLiteral("The file name %1 gives the unit %2: column(s) %3, which give no unit of their own, were "
+                              "read in %2 and converted to %4.")
+            .arg(quoted_text(file_name), unit.unit, listed, unit.variable_unit);
+    return QStringLiteral("The file name %1 gives the unit %2: column(s) %3, which give no unit of their own, have no "
+                          "exact conversion from %2 to %4: they were kept under their names with the unit added, "
+                          "not read as their variables.")
+        .arg(quoted_text(file_name), unit.unit, listed, unit.variable_unit);
 }
 
 detail::UnitSplit detail::split_by_unit(const QString& variable, const std::vector<VariableHeader>& headers)

@@ -160,6 +160,22 @@ ColumnUnit column_unit(const QString& variable, const QString& unit);
 QString converted_column_warning(const QString& header, const QString& variable, const ColumnUnit& unit);
 QString kept_apart_warning(const ColumnKeptApart& column);
 
+// The units a file's name gives ("seawater_REE_pmolkg.csv" pmol/kg, "REE_ppb.xlsx"
+// ppb, "wells_mg_L.csv" mg/L), in order: the words of the name without its suffix,
+// split at "_", "-", ".", white space and brackets, that spell a unit the import knows
+// (two neighbouring words may spell one). Words that name other things as often
+// ("PM", "nm", "vol", "ppt") give none, and neither does a unit inside a word
+// ("Appmore").
+QStringList units_of_file_name(const QString& path);
+// The unit of `file_units` that a column of `variable` whose header gives no unit takes:
+// the one unit that is a unit of the variable's kind (an oxide's mass percentage, a
+// trace element's mass fraction or molar amount, an ion's amount per litre); none when
+// no unit or more than one fits.
+std::optional<QString> file_name_unit_for(const QString& variable, const QStringList& file_units);
+// What the import report says of the columns that took the file name's unit, all
+// alike converted or kept apart.
+QString file_name_unit_warning(const QString& file_name, const ColumnUnit& unit, const QStringList& headers);
+
 // A table of one result per line: which columns name the analyte, the result, its
 // unit and the sample. Such a table is read as it stands, never turned.
 struct LongTableColumns {

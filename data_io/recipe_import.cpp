@@ -289,7 +289,8 @@ Dataset _dataset_from_recipe(const QString& path, const SheetGrid& sheet, const 
                                                      .columns_kept_apart = std::move(kept_apart),
                                                      .column_units = std::move(units),
                                                      .column_sources = std::move(sources),
-                                                     .generated_names_base = generated_names_base});
+                                                     .generated_names_base = generated_names_base,
+                                                     .read_file_name_units = false});
     dataset.import_recipe = recipe.to_dict();
     for (const auto& [header, count] : uncached_counts)
         dataset.warnings.append(u'[' + recipe.sheet_name + QStringLiteral("] ") + QString::number(count)

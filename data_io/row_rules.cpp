@@ -163,7 +163,8 @@ bool reads_as_unit(const QString& text)
         for (const char16_t* unit :
              {u"mg/l", u"mg/kg", u"mg/g", u"g/l", u"g/t", u"g/kg", u"\u00b5g/l", u"\u03bcg/l", u"ug/l", u"\u00b5g/g",
               u"\u03bcg/g", u"ug/g", u"\u00b5g/kg", u"ug/kg", u"ng/l", u"ng/g", u"meq/l", u"mmol/l", u"\u00b5mol/l",
-              u"umol/l", u"mol/l", u"mmol/kg", u"mol/kg", u"ppm", u"ppb", u"ppt", u"%", u"wt%", u"wt.%", u"wt", u"pct",
+              u"umol/l", u"nmol/l", u"pmol/l", u"mol/l", u"mmol/kg", u"\u00b5mol/kg", u"\u03bcmol/kg", u"umol/kg",
+              u"nmol/kg", u"pmol/kg", u"mol/kg", u"ppm", u"ppb", u"ppt", u"%", u"wt%", u"wt.%", u"wt", u"pct",
               u"mol%", u"at%", u"vol%", u"\u2030", u"permil", u"\u00b5s/cm", u"\u03bcs/cm", u"us/cm", u"ms/cm",
               u"s/m", u"ms/m", u"m", u"cm", u"mm", u"km", u"ft", u"masl", u"m.a.s.l.", u"mbgl", u"m.b.g.l.",
               u"\u00b0", u"deg", u"l/s", u"m3/d", u"m\u00b3/d", u"\u00b5mhos/cm", u"umhos/cm", u"umho/cm", u"\u00b0c", u"\u00bac", u"degc", u"ntu",

@@ -8,6 +8,7 @@
 #include "data_io/geochem_import.h"
 #include "data_io/workbook_grid.h"
 
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 
@@ -504,7 +505,43 @@ void read_phases_of_fields(std::vector<NormalizedField>& fields, std::vector<Imp
 
 }  // namespace
 
-NormalizedSheetSchema normalize_layout_candidate(const SheetGrid& sheet, const LayoutCandidate& candidate)
+namespace {
+
+// The fields of variables whose headers give no unit take the unit the workbook's file
+// name gives, as the quick roads read them; the review shows that unit in each field
+// and says once which fields took it.
+void take_file_name_units(NormalizedSheetSchema& schema, const QString& source_path)
+{
+    if (source_path.isEmpty()) return;
+    const QStringList file_units = units_of_file_name(source_path);
+    if (file_units.isEmpty()) return;
+    std::vector<std::pair<ColumnUnit, QStringList>> groups;
+    for (NormalizedField& field : schema.fields) {
+        if (field.role != u"chemistry" || !field.canonical_name || field.unit) continue;
+        const std::optional<QString> unit = file_name_unit_for(*field.canonical_name, file_units);
+        if (!unit) continue;
+        field.unit = *unit;
+        field.unit_source = QFileInfo(source_path).fileName();
+        const ColumnUnit how = column_unit(*field.canonical_name, *unit);
+        if (!how.named_apart() && how.same_as_variable()) continue;
+        auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& known) {
+            return known.first.unit == how.unit && known.first.variable_unit == how.variable_unit
+                   && known.first.converts() == how.converts();
+        });
+        if (group == groups.end()) group = groups.insert(groups.end(), {how, QStringList()});
+        group->second.append(field.display_name);
+    }
+    for (const auto& [unit, headers] : groups)
+        schema.diagnostics.push_back(make_diagnostic(QStringLiteral("file_name_unit"),
+                                                     unit.converts() ? QStringLiteral("info") : QStringLiteral("warning"),
+                                                     file_name_unit_warning(QFileInfo(source_path).fileName(), unit,
+                                                                            headers)));
+}
+
+}  // namespace
+
+NormalizedSheetSchema normalize_layout_candidate(const SheetGrid& sheet, const LayoutCandidate& candidate,
+                                                 const QString& source_path)
 {
     if (candidate.sheet_name != sheet.name())
         throw InvalidValueError(QStringLiteral("Candidate belongs to ") + quoted_text(candidate.sheet_name)
@@ -552,6 +589,7 @@ NormalizedSheetSchema normalize_layout_candidate(const SheetGrid& sheet, const L
         }
     }
     read_phases_of_fields(schema.fields, schema.diagnostics);
+    take_file_name_units(schema, source_path);
     keep_second_units_apart(schema);
     _append_duplicate_diagnostics(schema.fields, schema.diagnostics);
 
@@ -604,7 +642,8 @@ WorkbookStructureAnalysis analyze_workbook_structure(const WorkbookGrid& workboo
     analysis.source_path = workbook.source_path;
     for (const SheetGrid& sheet : workbook.sheets) {
         SheetStructureAnalysis entry{sheet.name(), detect_layout_candidates(sheet), std::nullopt};
-        if (const LayoutCandidate* best = entry.layout.best()) entry.schema = normalize_layout_candidate(sheet, *best);
+        if (const LayoutCandidate* best = entry.layout.best())
+            entry.schema = normalize_layout_candidate(sheet, *best, workbook.source_path);
         analysis.sheets.push_back(std::move(entry));
     }
     return analysis;

@@ -13,7 +13,9 @@
 //   duplicate_canonical_mapping (error), duplicate_source_header (error),
 //   missing_sample_identifier (warning), proposed_sample_identifier (info),
 //   duplicate_sample_identifier (error), unit_kept_apart (warning: a variable's field in a
-//   unit without exact conversion, or in a second unit beside its own).
+//   unit without exact conversion, or in a second unit beside its own), file_name_unit
+//   (info, or warning where the fields are kept apart: fields without a unit of their own
+//   read in the unit the file's name gives).
 
 #include "core/ordered_map.h"
 #include "data_io/workbook_layout.h"
@@ -98,7 +100,10 @@ struct WorkbookStructureAnalysis {
 
 // Raises InvalidValueError "Candidate belongs to 'A', not 'B'." for a candidate of
 // another worksheet, and when the candidate's fields and header parts differ in number.
-NormalizedSheetSchema normalize_layout_candidate(const SheetGrid& sheet, const LayoutCandidate& candidate);
+// `source_path`, the workbook's file, gives the unit its name names (see
+// units_of_file_name) to the fields of variables whose headers give none.
+NormalizedSheetSchema normalize_layout_candidate(const SheetGrid& sheet, const LayoutCandidate& candidate,
+                                                 const QString& source_path = {});
 // Detection with the default limits and the schema of the best candidate, per sheet.
 WorkbookStructureAnalysis analyze_workbook_structure(const WorkbookGrid& workbook);
 

@@ -182,6 +182,9 @@ MultielementSeriesCache build_multielement_series_cache(std::span<const SamplePt
                  &series.invalid_normalization},
                 *series.sample, elements, references, hints);
             series.points = own.first(count);
+            if (const auto& censored = series.sample->censored_values; !censored.empty())
+                for (std::size_t k = 0; k < count; ++k)
+                    if (censored.contains(own[k].element)) series.below_detection_elements.append(own[k].element);
             if (for_one_render) continue;
             double* const logs = cache.log_values.data() + i * element_count;
             for (std::size_t k = 0; k < count; ++k) logs[k] = std::log10(own[k].value);
@@ -204,15 +207,24 @@ namespace {
 template <typename Series>
 QString warning_of_series(const Series& series)
 {
+    // A sample left out for its limits names them; a drawn one is not told of its
+    // substitutes again (the import's summary did).
+    static const QStringList no_limits;
+    const QStringList* limits = &no_limits;
+    if constexpr (requires(const Series& s) { s.below_detection_elements; })
+        if (series.omitted_for_limits()) limits = &series.below_detection_elements;
     // Written into one text without lists of parts: a render warns about every sample
     // that misses an element, a hundred thousand of them in a large project.
     const std::pair<QLatin1StringView, const QStringList*> lists[] = {
         {QLatin1StringView("missing "), &series.missing_elements},
         {QLatin1StringView("non-positive "), &series.nonpositive_elements},
         {QLatin1StringView("no normalization for "), &series.missing_normalization},
-        {QLatin1StringView("invalid normalization for "), &series.invalid_normalization}};
+        {QLatin1StringView("invalid normalization for "), &series.invalid_normalization},
+        {QLatin1StringView("below detection "), limits}};
     const bool omitted = !series.is_plottable();
-    const QLatin1StringView omission("fewer than two valid normalized elements; sample omitted");
+    const QLatin1StringView omission = limits->isEmpty()
+                                           ? QLatin1StringView("fewer than two valid normalized elements; sample omitted")
+                                           : QLatin1StringView("fewer than two measured elements; sample omitted");
     // The exact length, so that a kept warning holds no spare room.
     qsizetype issues = omitted ? 1 : 0, length = omitted ? omission.size() : 0;
     for (const auto& [label, elements] : lists) {
@@ -1293,6 +1305,7 @@ void MultielementRender::count_diagnostics()
     for (const CachedMultielementSeries& series : _cache->series) {
         if (QString warning = series_warning(series); !warning.isEmpty()) _out.warnings.push_back(std::move(warning));
         if (!series.is_plottable()) ++diagnostics.omitted_samples;
+        if (series.omitted_for_limits()) ++diagnostics.below_detection_samples;
         diagnostics.missing_values += static_cast<int>(series.missing_elements.size());
         diagnostics.nonpositive_values += static_cast<int>(series.nonpositive_elements.size());
         diagnostics.missing_normalization_values += static_cast<int>(series.missing_normalization.size());

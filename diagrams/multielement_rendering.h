@@ -73,6 +73,9 @@ struct MultielementDiagnostics {
     int nonpositive_values = 0;
     int missing_normalization_values = 0;
     int invalid_normalization_values = 0;
+    // Of the omitted samples, those left out because their usable values are
+    // below-detection substitutes: limits alone draw no pattern.
+    int below_detection_samples = 0;
     bool operator==(const MultielementDiagnostics&) const = default;
 };
 
@@ -84,9 +87,19 @@ struct CachedMultielementSeries {
     QStringList nonpositive_elements;
     QStringList missing_normalization;
     QStringList invalid_normalization;
+    // The elements of `points` whose values stand in for a below-detection reading (the
+    // substitute of a limit, not a measurement), in point order.
+    QStringList below_detection_elements;
 
-    // Two points at least, neighbours or not.
-    bool is_plottable() const { return points.size() >= 2; }
+    // Two measured points at least, neighbours or not. The substitutes of limits are
+    // drawn beside measured values but make no pattern of their own: a sample whose
+    // values are all limits would show the laboratory's detection limits as its REE.
+    bool is_plottable() const
+    {
+        return points.size() >= 2 + static_cast<std::size_t>(below_detection_elements.size());
+    }
+    // Omitted only because too few of its usable values were measured.
+    bool omitted_for_limits() const { return !is_plottable() && points.size() >= 2; }
 };
 
 // One normalisation of a sample set for one element list and one table (keyed by its

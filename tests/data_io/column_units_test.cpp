@@ -5,6 +5,7 @@
 // roads and the Excel review with its proposal confirmed as it stands.
 
 #include "core/interface_text.h"
+#include "core/text_utils.h"
 #include "csv_roads.h"
 #include "data_io/geochem_import.h"
 #include "data_io/recipe_import.h"
@@ -194,6 +195,23 @@ const UnitCase kUnitCases[] = {
     {"pore water chemistry::Sr concentration: ICP-AES [\u00b5M]::number", "94.46", "Sr", std::nullopt, "\u00b5mol/L",
      "Column 'pore water chemistry::Sr concentration: ICP-AES [\u00b5M]::number' gives Sr in \u00b5mol/L, which has no "
      "exact conversion to ppm, the unit Sr is read in: it was kept under its own name and not read as Sr."},
+    // Molar amounts of a trace element per kilogram convert with its standard atomic
+    // weight; per litre they are no mass fraction, as µg/L is not.
+    {"La (pmol/kg)", "100", "La", 1.3890547e-5, "pmol/kg",
+     "Column 'La (pmol/kg)' gives La in pmol/kg: its values were converted to ppm (\u00d7 138.90547 \u00f7 "
+     "1000000000) and read as La."},
+    {"Nd_nmol_kg", "2", "Nd", 2.88484e-4, "nmol/kg",
+     "Column 'Nd_nmol_kg' gives Nd in nmol/kg: its values were converted to ppm (\u00d7 144.242 \u00f7 1000000) and "
+     "read as Nd."},
+    {"Sr (\u00b5mol/kg)", "90", "Sr", 7.8858, "\u00b5mol/kg",
+     "Column 'Sr (\u00b5mol/kg)' gives Sr in \u00b5mol/kg: its values were converted to ppm (\u00d7 87.62 \u00f7 "
+     "1000) and read as Sr."},
+    {"Ce (pmol/L)", "200", "Ce", std::nullopt, "pmol/L",
+     "Column 'Ce (pmol/L)' gives Ce in pmol/L, which has no exact conversion to ppm, the unit Ce is read in: it was "
+     "kept under its own name and not read as Ce."},
+    {"Yb_pmol_l", "30", "Yb", std::nullopt, "pmol/L",
+     "Column 'Yb_pmol_l' gives Yb in pmol/L, which has no exact conversion to ppm, the unit Yb is read in: it was kept "
+     "under its own name and not read as Yb."},
     // Mass fractions of a water ion: mg/kg and ppm are no mg/L without the water's density.
     {"Ca_mg_kg", "40", "Ca", std::nullopt, "mg/kg",
      "Column 'Ca_mg_kg' gives Ca in mg/kg, which has no exact conversion to mg/L, the unit Ca is read in: it was "
@@ -439,6 +457,16 @@ TEST(ColumnUnits, TheReportReadsInSpanish)
         {"[Datos] Column 'La_ppb' gives La in ppb: its values were converted to ppm (\u00f7 1000) and read as La.",
          "[Datos] La columna 'La_ppb' da La en ppb: sus valores se convirtieron a ppm (\u00f7 1000) y se leyeron como "
          "La."},
+        {"The file name 'REE_pmolkg.csv' gives the unit pmol/kg: column(s) 'La', 'Ce', which give no unit of their "
+         "own, were read in pmol/kg and converted to ppm.",
+         "El nombre del archivo 'REE_pmolkg.csv' da la unidad pmol/kg: las columnas 'La', 'Ce', que no dan una unidad "
+         "propia, se leyeron en pmol/kg y se convirtieron a ppm."},
+        {"[Datos] The file name 'REE_pmol.xlsx' gives the unit pmol/L: column(s) 'La', which give no unit of their "
+         "own, have no exact conversion from pmol/L to ppm: they were kept under their names with the unit added, not "
+         "read as their variables.",
+         "[Datos] El nombre del archivo 'REE_pmol.xlsx' da la unidad pmol/L: las columnas 'La', que no dan una unidad "
+         "propia, no tienen conversi\u00f3n exacta de pmol/L a ppm: se conservaron con su nombre y la unidad "
+         "a\u00f1adida, sin leerse como sus variables."},
     };
     for (const auto& [english, spanish] : sentences) {
         EXPECT_EQ(translate_text(QString::fromUtf8(english), u"es"), QString::fromUtf8(spanish));
@@ -531,6 +559,21 @@ TEST(ColumnUnits, AUnitsRowUnderTheHeaderGivesItsColumnsUnitsOnEveryRoad)
           "under its own name and not read as Ca.",
           "Column 'Cl' gives Cl in \u00b5mol/L: its values were converted to mg/L (\u00d7 35.45 \u00f7 1000) and read "
           "as Cl."}},
+        // Sea water's trace elements in molar amounts per kilogram; per litre kept apart.
+        {"Sample,La,Yb,Ce\n,pmol/kg,nmol/kg,pmol/L\nS1,100,2,200\n",
+         {{"La", 1.3890547e-5}, {"Yb", 3.4609e-4}},
+         {{"Ce", "pmol/L", 200.0}},
+         {"Column 'La' gives La in pmol/kg: its values were converted to ppm (\u00d7 138.90547 \u00f7 1000000000) and "
+          "read as La.",
+          "Column 'Yb' gives Yb in nmol/kg: its values were converted to ppm (\u00d7 173.045 \u00f7 1000000) and read "
+          "as Yb.",
+          "Column 'Ce' gives Ce in pmol/L, which has no exact conversion to ppm, the unit Ce is read in: it was kept "
+          "under its own name and not read as Ce."}},
+        {"Sample,Mg\n,nmol/L\nS1,1000000\n",
+         {{"Mg", 24.305}},
+         {},
+         {"Column 'Mg' gives Mg in nmol/L: its values were converted to mg/L (\u00d7 24.305 \u00f7 1000000) and read "
+          "as Mg."}},
     };
     QTemporaryDir dir;
     int n = 0;
@@ -563,6 +606,102 @@ TEST(ColumnUnits, AUnitsRowUnderTheHeaderGivesItsColumnsUnitsOnEveryRoad)
                 }
                 EXPECT_TRUE(road.dataset.warnings.contains(road.prefix + expected)) << what << "\n" << expected.toStdString();
             }
+        }
+    }
+}
+
+namespace {
+
+// A table whose headers give no unit, under a file name that may give one.
+struct FileNameUnitCase {
+    const char* stem;
+    const char* csv;
+    std::vector<std::pair<const char*, double>> stored;  // variable, value stored
+    // Columns kept apart: stored under this name with the figure, never the variable.
+    std::vector<std::tuple<const char*, const char*, double>> kept;  // variable, stored name, value
+    std::vector<std::pair<const char*, const char*>> review_units;   // header, unit the review shows
+    const char* words;  // the report's line, after the file name; none: no word of units
+};
+
+const FileNameUnitCase kFileNameUnitCases[] = {
+    // A molar amount per kilogram converts each element with its own atomic weight.
+    {"seawater_REE_pmolkg", "Sample,La,Ce\nS1,100,200\n",
+     {{"La", 1.3890547e-5}, {"Ce", 2.80232e-5}}, {}, {{"La", "pmol/kg"}, {"Ce", "pmol/kg"}},
+     " gives the unit pmol/kg: column(s) 'La', 'Ce', which give no unit of their own, were read in pmol/kg and "
+     "converted to ppm."},
+    // Two neighbouring words spell one unit; the oxides of a trace table keep their
+    // wt.% (ppb is no unit of theirs).
+    {"ICP-MS trace (ppb)", "Sample,SiO2,Lu\nS1,50.2,350\n", {{"SiO2", 50.2}, {"Lu", 0.35}}, {},
+     {{"SiO2", nullptr}, {"Lu", "ppb"}},
+     " gives the unit ppb: column(s) 'Lu', which give no unit of their own, were read in ppb and converted to ppm."},
+    {"REE_ng_g", "Sample,Sm\nS1,4000\n", {{"Sm", 4.0}}, {}, {{"Sm", "ng/g"}},
+     " gives the unit ng/g: column(s) 'Sm', which give no unit of their own, were read in ng/g and converted to ppm."},
+    // The variable's own unit: read as it stands, without a word.
+    {"trace_ppm", "Sample,La\nS1,15\n", {{"La", 15.0}}, {}, {{"La", "ppm"}}, nullptr},
+    // A header's unit beats the file name's; the bare column beside it takes the name's.
+    {"REE_ppb", "Sample,La_ppm,Ce\nS1,15,2000\n", {{"La", 15.0}, {"Ce", 2.0}}, {}, {{"La_ppm", "ppm"}, {"Ce", "ppb"}},
+     " gives the unit ppb: column(s) 'Ce', which give no unit of their own, were read in ppb and converted to ppm."},
+    // A unit word first, and a unit inside a word, which names none.
+    {"ppb_survey2019", "Sample,Yb\nS1,2500\n", {{"Yb", 2.5}}, {}, {{"Yb", "ppb"}},
+     " gives the unit ppb: column(s) 'Yb', which give no unit of their own, were read in ppb and converted to ppm."},
+    {"Appbmore", "Sample,Yb\nS1,2500\n", {{"Yb", 2500.0}}, {}, {{"Yb", nullptr}}, nullptr},
+    // "PM" names a primitive-mantle normalisation as often as picomolar.
+    {"spider_PM", "Sample,Nb\nS1,12\n", {{"Nb", 12.0}}, {}, {{"Nb", nullptr}}, nullptr},
+    // Per litre, a trace element has no exact mass fraction: kept apart, its figure
+    // under the variable and the unit, as a header in that unit would be. "pmol" alone
+    // is per litre, as in a header.
+    {"river_REE_pmol", "Sample,La,Ce\nS1,100,200\n", {}, {{"La", "La (pmol/L)", 100.0}, {"Ce", "Ce (pmol/L)", 200.0}},
+     {{"La", "pmol/L"}, {"Ce", "pmol/L"}},
+     " gives the unit pmol/L: column(s) 'La', 'Ce', which give no unit of their own, have no exact conversion from "
+     "pmol/L to ppm: they were kept under their names with the unit added, not read as their variables."},
+    // The ions of a water take an amount per litre; its trace element is kept apart.
+    {"wells_umol_L", "Sample,Ca,Sr\nS1,500,2\n", {{"Ca", 20.039}}, {{"Sr", "Sr (\u00b5mol/L)", 2.0}},
+     {{"Ca", "\u00b5mol/L"}, {"Sr", "\u00b5mol/L"}},
+     " gives the unit \u00b5mol/L: column(s) 'Ca', which give no unit of their own, were read in \u00b5mol/L and "
+     "converted to mg/L."},
+};
+
+}  // namespace
+
+TEST(ColumnUnits, AUnitInTheFileNameIsTheUnitOfColumnsThatGiveNoneOnEveryRoad)
+{
+    QTemporaryDir dir;
+    for (const FileNameUnitCase& c : kFileNameUnitCases) {
+        const QString stem = QString::fromUtf8(c.stem);
+        for (const RoadDataset& road : through_every_road(dir, stem, c.csv)) {
+            const std::string what = road.road + " " + c.stem + "\n" + warnings_of(road.dataset);
+            ASSERT_EQ(names_of(road.dataset), QStringList{QStringLiteral("S1")}) << what;
+            for (const auto& [variable, value] : c.stored) {
+                const std::optional<double> stored = value_of(road.dataset, QStringLiteral("S1"), QString::fromUtf8(variable));
+                ASSERT_TRUE(stored.has_value()) << what << " " << variable;
+                EXPECT_NEAR(*stored, value, value * 1e-12) << what << " " << variable;
+            }
+            for (const auto& [variable, name, value] : c.kept) {
+                EXPECT_FALSE(value_of(road.dataset, QStringLiteral("S1"), QString::fromUtf8(variable)).has_value()) << what;
+                EXPECT_EQ(value_of(road.dataset, QStringLiteral("S1"), QString::fromUtf8(name)), value) << what;
+            }
+            const QString file = stem + (road.road.find("csv") != std::string::npos ? QStringLiteral(".csv")
+                                                                                    : QStringLiteral(".xlsx"));
+            if (c.words)
+                EXPECT_TRUE(road.dataset.warnings.contains(road.prefix + QStringLiteral("The file name ") + quoted_text(file)
+                                                           + QString::fromUtf8(c.words)))
+                    << what;
+            else
+                EXPECT_FALSE(has_warning_containing(road.dataset, QStringLiteral("The file name"))) << what;
+            // A column read in the file name's unit is told of once, not again on its own.
+            EXPECT_FALSE(has_warning_containing(road.dataset, QStringLiteral("Column 'La' gives"))) << what;
+        }
+        // The review shows each field in the unit the import reads it in.
+        const QString book = dir.filePath(stem + QStringLiteral(".xlsx"));
+        const WorkbookGrid grid = read_workbook_grid_fast(book);
+        const LayoutAnalysis analysis = detect_layout_candidates(grid.sheets.front());
+        ASSERT_TRUE(analysis.best()) << c.stem;
+        const NormalizedSheetSchema schema = normalize_layout_candidate(grid.sheets.front(), *analysis.best(), book);
+        for (const auto& [header, unit] : c.review_units) {
+            const NormalizedField* field = field_named(schema, QString::fromUtf8(header));
+            ASSERT_NE(field, nullptr) << c.stem << " " << header;
+            EXPECT_EQ(field->unit, unit ? std::optional<QString>(QString::fromUtf8(unit)) : std::nullopt)
+                << c.stem << " " << header;
         }
     }
 }

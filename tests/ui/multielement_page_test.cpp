@@ -7,6 +7,7 @@
 
 #include "core/normalization.h"
 #include "core/project.h"
+#include "data_io/geochem_import.h"
 #include "main_window_test_support.h"
 #include "ui/views/annotation_style_panels.h"
 #include "ui/pages/diagram_registry.h"
@@ -201,6 +202,57 @@ TEST_F(ReePageTest, DiagnosticsCountOmissionsAndShowNamesAsText)
     EXPECT_EQ(page->warning_label->text(), "1 sample(s) omitted; 15 missing and 0 non-positive value(s).");
     EXPECT_TRUE(page->warning_label->toolTip().contains("&lt;b&gt;x&lt;/b&gt;"));
     EXPECT_EQ(page->warning_label->textFormat(), Qt::PlainText);
+}
+
+TEST_F(ReePageTest, SamplesWhoseReeAreOnlyDetectionLimitsAreNotDrawnAndTheNoteSaysSo)
+{
+    // As a laboratory reports them: "M" measured, "L" below detection throughout, "O"
+    // one measured element among limits, "P" two measured and the rest limits.
+    std::string header = "Sample", m = "M", l = "L", o = "O", p = "P";
+    for (qsizetype i = 0; i < REE_ELEMENTS.size(); ++i) {
+        header += "," + REE_ELEMENTS[i].toStdString();
+        m += "," + std::to_string(30 - 2 * i);
+        l += ",<0.1";
+        o += i == 0 ? ",30" : ",<0.1";
+        p += i < 2 ? ",30" : ",<0.05";
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath("ree_limits.csv");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::fromStdString(header + "\n" + m + "\n" + l + "\n" + o + "\n" + p + "\n"));
+    }
+    const std::vector<Dataset> datasets = import_geochem_datasets(path);
+    ASSERT_EQ(datasets.size(), 1u);
+    ASSERT_EQ(datasets.front().samples.size(), 4u);
+    page->set_samples(datasets.front().samples);
+
+    const RenderedMultielementDiagram* rendered = view()->rendered_multielement();
+    std::map<QString, int> markers;
+    rendered->sample_markers.for_each(false, [&](const RenderPoint& point) {
+        for (const SamplePtr& sample : datasets.front().samples)
+            if (sample->sample_id == point.sample_id) ++markers[sample->name];
+    });
+    // A drawn sample keeps its limits' substitutes beside its measured values.
+    EXPECT_EQ(markers, (std::map<QString, int>{{"M", 14}, {"P", 14}}));
+    EXPECT_EQ(rendered->diagnostics.omitted_samples, 2);
+    EXPECT_EQ(rendered->diagnostics.below_detection_samples, 2);
+    EXPECT_EQ(page->warning_label->text(),
+              "2 sample(s) omitted (2 with only below-detection values); 0 missing and 0 non-positive value(s).");
+    const QStringList warnings(rendered->warnings.begin(), rendered->warnings.end());
+    EXPECT_TRUE(warnings.contains("Sample O: below detection Ce, Pr, Nd, Sm, Eu, Gd, Tb, Dy, Ho, Er, Tm, Yb, Lu; "
+                                  "fewer than two measured elements; sample omitted."))
+        << warnings.join(u'\n').toStdString();
+    EXPECT_TRUE(page->warning_label->toolTip().contains("Sample L: below detection La, Ce"));
+    EXPECT_EQ(translate_text(page->warning_label->text(), QStringLiteral("es")),
+              QString::fromUtf8("2 muestra(s) omitida(s) (2 solo con valores bajo el límite de detección); 0 "
+                                "valor(es) ausente(s) y 0 no positivo(s)."));
+    EXPECT_EQ(translate_text(QStringLiteral("Sample L: below detection La, Ce; fewer than two measured elements; "
+                                            "sample omitted."),
+                             QStringLiteral("es")),
+              QString::fromUtf8("Muestra L: bajo el límite de detección La, Ce; menos de dos elementos medidos; "
+                                "muestra omitida."));
 }
 
 TEST_F(ReePageTest, PolygonToolAnchorsToElementsAndDragsByWholeSlots)

@@ -8,6 +8,7 @@
 #include "ui/dialogs/workbook_import_dialog.h"
 #include "ui/dialogs/workbook_import_fields.h"
 #include "ui/dialogs/workbook_import_page.h"
+#include "data_io/package_builder.h"
 #include "data_io/sheet_builder.h"
 #include "ui_language_guard.h"
 #include "support/number_text.h"
@@ -24,6 +25,7 @@
 #include <QSignalSpy>
 #include <QStringListModel>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTableView>
 #include <QtTest/QTest>
 
@@ -843,4 +845,24 @@ TEST(WorkbookImportDialog, AWorksheetWhoseProposalRepeatsATargetIsLeftOutAndName
     WorkbookImportPreviewDialog single(alone);
     EXPECT_TRUE(single.pages()[0]->is_included());
     EXPECT_FALSE(single.import_button()->isEnabled());
+}
+
+TEST(WorkbookImportDialog, AUnitInTheFileNameIsProposedForFieldsThatGiveNone)
+{
+    const testing_support::EnglishInterface english;
+    QTemporaryDir dir;
+    const QString book = varonite::testing::csv_as_workbook(dir, QStringLiteral("seawater_REE_pmolkg.xlsx"),
+                                                            "Sample,La,Ce_ppm\nS1,100,3\n");
+    WorkbookImportPreviewDialog dialog(read_workbook_grid_fast(book));
+    SheetRecipePage& page = *dialog.pages().front();
+    page.materialize();
+    // Positions count from 1: La is the second field, Ce_ppm keeps its header's unit.
+    EXPECT_EQ(cell(page, 2, FieldMappingModel::UnitColumn).data().toString(), QStringLiteral("pmol/kg"));
+    EXPECT_EQ(cell(page, 3, FieldMappingModel::UnitColumn).data().toString(), QStringLiteral("ppm"));
+    EXPECT_TRUE(page.diagnostics()->text().contains(QStringLiteral("The file name 'seawater_REE_pmolkg.xlsx' gives "
+                                                                   "the unit pmol/kg")))
+        << page.diagnostics()->text().toStdString();
+    const std::vector<ImportRecipe> recipes = dialog.recipes();
+    ASSERT_EQ(recipes.size(), 1u);
+    EXPECT_EQ(recipes.front().fields[1].unit, std::optional<QString>(QStringLiteral("pmol/kg")));
 }

@@ -57,7 +57,7 @@ WorkbookImportPreviewDialog::WorkbookImportPreviewDialog(const WorkbookGrid& wor
     _tabs = new QTabWidget(this);
     _pages.reserve(_workbook.sheets.size());
     for (const SheetGrid& sheet : _workbook.sheets) {
-        auto* page = new SheetRecipePage(sheet, {.materialize = false});
+        auto* page = new SheetRecipePage(sheet, {.materialize = false, .source_path = _workbook.source_path});
         connect(page, &SheetRecipePage::changed, this, &WorkbookImportPreviewDialog::_update_accept_enabled);
         _pages.push_back(page);
         // Tab texts are read for mnemonics ("R&D" must show its "&") and hold a

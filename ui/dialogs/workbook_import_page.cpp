@@ -156,7 +156,7 @@ QStringList condensed_schema_messages(const NormalizedSheetSchema* schema,
 }
 
 SheetRecipePage::SheetRecipePage(const SheetGrid& sheet, const SheetRecipePageOptions& options)
-    : QWidget(nullptr), _sheet(sheet)
+    : QWidget(nullptr), _sheet(sheet), _source_path(options.source_path)
 {
     _analysis = detect_layout_candidates(_sheet);
     const bool has_candidates = !_analysis.candidates.empty();
@@ -251,7 +251,7 @@ SheetRecipePage::SheetRecipePage(const SheetGrid& sheet, const SheetRecipePageOp
 
     // The tables stacked under the first are proposed as they are found.
     for (const LayoutCandidate& table : _analysis.stacked_tables) {
-        ImportRecipe proposal = import_recipe_from_schema(normalize_layout_candidate(_sheet, table));
+        ImportRecipe proposal = import_recipe_from_schema(normalize_layout_candidate(_sheet, table, _source_path));
         const QString rows = QStringLiteral("Table of rows %1 to %2: ")
                                  .arg(table.header_start)
                                  .arg(table.record_positions.empty() ? table.header_end() : table.record_positions.back());
@@ -292,7 +292,7 @@ void SheetRecipePage::_prepare_default_candidate()
 {
     const LayoutCandidate* candidate = selected_candidate();
     if (!candidate) return;
-    NormalizedSheetSchema schema = normalize_layout_candidate(_sheet, *candidate);
+    NormalizedSheetSchema schema = normalize_layout_candidate(_sheet, *candidate, _source_path);
     ImportRecipe proposal = import_recipe_from_schema(schema);
     _schema = std::move(schema);
     _default_recipe = std::move(proposal);
@@ -316,7 +316,7 @@ void SheetRecipePage::_rebuild_candidate()
     // The schema depends on the worksheet and the candidate only: the one prepared for
     // this candidate is reused rather than normalised a second time.
     if (index != _shown_candidate || !_schema || !_default_recipe) {
-        NormalizedSheetSchema schema = normalize_layout_candidate(_sheet, *candidate);
+        NormalizedSheetSchema schema = normalize_layout_candidate(_sheet, *candidate, _source_path);
         ImportRecipe proposal = import_recipe_from_schema(schema);
         _schema = std::move(schema);
         _default_recipe = std::move(proposal);
@@ -495,7 +495,7 @@ const LayoutCandidate* SheetRecipePage::_clean_alternative() const
             // Only a reading that recognises fields is worth naming.
             if (candidate.recognized_field_count < 2 || candidate.confidence < 0.55) continue;
             try {
-                const ImportRecipe proposal = import_recipe_from_schema(normalize_layout_candidate(_sheet, candidate));
+                const ImportRecipe proposal = import_recipe_from_schema(normalize_layout_candidate(_sheet, candidate, _source_path));
                 if (validate_import_recipe(proposal, &_sheet).isEmpty()) {
                     _clean_alternative_index = static_cast<int>(i);
                     break;

@@ -43,6 +43,8 @@ QStringList condensed_schema_messages(const NormalizedSheetSchema* schema,
 
 struct SheetRecipePageOptions {
     bool materialize = true;
+    // The workbook's file, whose name may give the unit of fields without one.
+    QString source_path = {};
 };
 
 class SheetRecipePage : public QWidget {
@@ -116,6 +118,7 @@ private:
     const LayoutCandidate* _clean_alternative() const;
 
     SheetGrid _sheet;
+    QString _source_path;
     LayoutAnalysis _analysis;
     std::optional<NormalizedSheetSchema> _schema;
     std::optional<ImportRecipe> _default_recipe;

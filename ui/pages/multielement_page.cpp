@@ -291,8 +291,15 @@ void MultielementDiagramWidget::_sync_diagnostics()
         return;
     }
     const MultielementDiagnostics& d = rendered->diagnostics;
-    warning_label->setText(ui_text(QString::number(d.omitted_samples) + QStringLiteral(" sample(s) omitted; ") +
-                                   QString::number(d.missing_values) + QStringLiteral(" missing and ") +
+    // Samples whose values are all detection limits are left out, and the note says how
+    // many of the omitted ones that is.
+    const QString omitted =
+        d.below_detection_samples > 0
+            ? QString::number(d.omitted_samples) + QStringLiteral(" sample(s) omitted (")
+                  + QString::number(d.below_detection_samples)
+                  + QStringLiteral(" with only below-detection values); ")
+            : QString::number(d.omitted_samples) + QStringLiteral(" sample(s) omitted; ");
+    warning_label->setText(ui_text(omitted + QString::number(d.missing_values) + QStringLiteral(" missing and ") +
                                    QString::number(d.nonpositive_values) + QStringLiteral(" non-positive value(s).")));
 }
 
