@@ -104,9 +104,31 @@ void RowNumberHeader::changeEvent(QEvent* event)
     QHeaderView::changeEvent(event);
 }
 
+ColumnNameHeader::ColumnNameHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent)
+{
+    // As a table's own column header.
+    setSectionsClickable(true);
+    setHighlightSections(true);
+    _fix_minimum_section_size();
+}
+
+void ColumnNameHeader::_fix_minimum_section_size()
+{
+    // -1 asks the header for the style's width, which is then kept as a number.
+    setMinimumSectionSize(-1);
+    setMinimumSectionSize(minimumSectionSize());
+}
+
+void ColumnNameHeader::changeEvent(QEvent* event)
+{
+    QHeaderView::changeEvent(event);
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange) _fix_minimum_section_size();
+}
+
 SampleTableView::SampleTableView(QWidget* parent) : QTableView(parent)
 {
     setVerticalHeader(new RowNumberHeader(this));
+    setHorizontalHeader(new ColumnNameHeader(this));
     horizontalHeader()->setSectionsClickable(true);
     // A name longer than its column ends in an ellipsis instead of losing both ends.
     horizontalHeader()->setTextElideMode(Qt::ElideRight);

@@ -42,6 +42,22 @@ private:
     mutable bool _digits_alike = false;
 };
 
+// The column names across the top of a sample table. Its smallest section width is
+// the one the style gives, worked out again when the font or the style changes. Left
+// to itself, a header works that width out anew for every section each time it lays
+// its sections out, which for a table of a million columns takes seconds.
+class ColumnNameHeader : public QHeaderView {
+    Q_OBJECT
+public:
+    explicit ColumnNameHeader(QWidget* parent = nullptr);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void _fix_minimum_section_size();
+};
+
 class SampleTableView : public QTableView {
     Q_OBJECT
 public:

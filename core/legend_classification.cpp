@@ -67,6 +67,35 @@ const QString Sample::*sample_text_field(const QString& field)
     return nullptr;
 }
 
+// A name of printable ASCII at both ends and ASCII throughout: its key is its lower
+// case, so it is compared with a key without making its own.
+bool is_plain_ascii_name(const QString& name)
+{
+    if (name.isEmpty() || is_white_space(name.front().unicode()) || is_white_space(name.back().unicode())) return false;
+    for (QChar c : name)
+        if (c.unicode() >= 0x80) return false;
+    return true;
+}
+
+bool is_ascii(const QString& text)
+{
+    for (QChar c : text)
+        if (c.unicode() >= 0x80) return false;
+    return true;
+}
+
+// For a plain ASCII name: whether its key is `key`.
+bool plain_name_has_key(const QString& name, const QString& key, bool key_is_ascii)
+{
+    if (!key_is_ascii || name.size() != key.size()) return false;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        char16_t c = name[i].unicode();
+        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + (u'a' - u'A'));
+        if (c != key[i].unicode()) return false;
+    }
+    return true;
+}
+
 const QStringList& direct_fields()
 {
     static const QStringList fields = {"name",      "group", "unit", "lithology", "reference", "source_sheet_name",
@@ -77,7 +106,7 @@ const QStringList& direct_fields()
 }  // namespace
 
 SampleColumnReader::SampleColumnReader(const std::optional<QString>& column)
-    : _column(column.value_or(QString())), _key(normalize_column_key(column))
+    : _column(column.value_or(QString())), _key(normalize_column_key(column)), _key_is_ascii(is_ascii(_key))
 {
     if (_key.isEmpty()) return;
     for (const ColumnAlias& a : sample_column_aliases())
@@ -89,17 +118,20 @@ SampleColumnReader::SampleColumnReader(const std::optional<QString>& column)
         }
 }
 
-const QString& SampleColumnReader::key_of(const QString& name) const
+bool SampleColumnReader::names_column(const QString& name) const
 {
+    // A sample of a wide table holds a million names: most are plain ASCII and are
+    // compared in place; only the others are folded, once each.
+    if (is_plain_ascii_name(name)) return plain_name_has_key(name, _key, _key_is_ascii);
     auto it = _keys.find(name);
     if (it == _keys.end()) it = _keys.insert(name, normalize_column_key(name));
-    return *it;
+    return *it == _key;
 }
 
 QString SampleColumnReader::extra_value(const Sample& sample) const
 {
     for (const auto& [name, value] : sample.extra_values)
-        if (key_of(name) == _key) return trim_text(value);
+        if (names_column(name)) return trim_text(value);
     return QString();
 }
 
@@ -114,15 +146,19 @@ QString SampleColumnReader::value(const Sample& sample) const
     QString extra = extra_value(sample);
     if (!extra.isEmpty()) return extra;
     for (const auto& [name, number] : sample.chemistry)
-        if (key_of(name) == _key && std::isfinite(number)) return repr_double(number);
+        if (names_column(name) && std::isfinite(number)) return repr_double(number);
     return QString();
 }
 
 QString value_from_extra_values(const Sample& sample, const std::optional<QString>& column)
 {
     const QString wanted = normalize_column_key(column);
-    for (const auto& [name, value] : sample.extra_values)
-        if (normalize_column_key(name) == wanted) return trim_text(value);
+    const bool wanted_is_ascii = is_ascii(wanted);
+    for (const auto& [name, value] : sample.extra_values) {
+        const bool match = is_plain_ascii_name(name) ? plain_name_has_key(name, wanted, wanted_is_ascii)
+                                                     : normalize_column_key(name) == wanted;
+        if (match) return trim_text(value);
+    }
     return QString();
 }
 

@@ -41,14 +41,17 @@ public:
     const QString& column() const { return _column; }
 
 private:
-    const QString& key_of(const QString& name) const;
+    // Whether the name's key is this column's key.
+    bool names_column(const QString& name) const;
     QString extra_value(const Sample& sample) const;
 
     QString _column;
     QString _key;
+    bool _key_is_ascii = true;
     // Alias targets: a text field of Sample, or null for the extra values.
     std::vector<const QString Sample::*> _alias_targets;
     const QString Sample::*_direct_field = nullptr;
+    // The keys of names that are not plain ASCII, made once each.
     mutable QHash<QString, QString> _keys;
 };
 

@@ -62,43 +62,96 @@ TableLayout TableLayout::default_layout()
     return layout;
 }
 
+struct TableLayoutMerge {
+    QStringList available;
+    QStringList column_order;
+    QSet<QString> visible_columns;
+    QSet<QString> locked_columns;
+    QStringList visible_order;
+};
+
+namespace {
+
+// The lists of `layout` are still those its merge made. Shared lists compare at once;
+// lists that were copied and changed since compare by value.
+const TableLayoutMerge* memo_in_force(const TableLayout& layout)
+{
+    const TableLayoutMerge* memo = layout._merge_memo.get();
+    if (!memo || layout.column_order != memo->column_order || layout.visible_columns != memo->visible_columns ||
+        layout.locked_columns != memo->locked_columns)
+        return nullptr;
+    return memo;
+}
+
+}  // namespace
+
+bool TableLayout::operator==(const TableLayout& other) const
+{
+    return column_order == other.column_order && visible_columns == other.visible_columns &&
+           locked_columns == other.locked_columns;
+}
+
+bool TableLayout::is_merged_with(const QStringList& available_columns) const
+{
+    const TableLayoutMerge* memo = memo_in_force(*this);
+    return memo && memo->available == available_columns;
+}
+
 TableLayout TableLayout::merged_with_available(const QStringList& available_columns) const
 {
-    // Each available name is hashed once, for its place among the available columns;
-    // what the layout says of it is kept by that place. A table of a million columns
-    // is merged on every refresh of the window's tables.
-    QHash<QString, qsizetype> place;
-    place.reserve(available_columns.size());
-    QStringList available;
-    available.reserve(available_columns.size());
-    for (const QString& c : available_columns) {
-        if (c.isEmpty() || place.contains(c)) continue;
-        place.insert(c, available.size());
-        available.append(c);
-    }
-    std::vector<char> placed(static_cast<std::size_t>(available.size()), 0);
-    std::vector<char> in_old_order(static_cast<std::size_t>(available.size()), 0);
+    // Merging is idempotent: a merge's result merged again with the same columns is
+    // that result.
+    if (is_merged_with(available_columns)) return *this;
+    // The names of the old order are hashed, not the available ones: a wide table
+    // arrives while the layout still holds a dozen names. Each old name keeps its
+    // first place.
+    QHash<QString, qsizetype> old_place;
+    old_place.reserve(column_order.size());
+    for (qsizetype i = 0; i < column_order.size(); ++i)
+        if (!old_place.contains(column_order[i])) old_place.insert(column_order[i], i);
+    std::vector<char> old_present(static_cast<std::size_t>(column_order.size()), 0);
     TableLayout result;
-    result.column_order.reserve(available.size());
-    for (const QString& c : column_order) {
-        const auto found = place.constFind(c);
-        if (found == place.constEnd()) continue;
-        const auto at = static_cast<std::size_t>(*found);
-        in_old_order[at] = 1;
-        if (!placed[at]) {
-            result.column_order.append(c);
-            placed[at] = 1;
-        }
-    }
-    for (qsizetype i = 0; i < available.size(); ++i)
-        if (!placed[static_cast<std::size_t>(i)]) result.column_order.append(available[i]);
-    for (qsizetype i = 0; i < available.size(); ++i) {
-        const QString& c = available[i];
+    // The available names that the old order does not hold, each once, in their order.
+    QStringList new_names;
+    new_names.reserve(available_columns.size());
+    result.visible_columns.reserve(available_columns.size());
+    // A name is visible or hidden whenever it comes, so the set it joins tells a repeat.
+    QSet<QString> hidden;
+    for (const QString& c : available_columns) {
+        if (c.isEmpty()) continue;
+        const auto found = old_place.constFind(c);
+        const bool in_old_order = found != old_place.constEnd();
         const bool locked = locked_columns.contains(c);
-        if (locked || !in_old_order[static_cast<std::size_t>(i)] || visible_columns.contains(c))
-            result.visible_columns.insert(c);
+        const bool visible = locked || !in_old_order || visible_columns.contains(c);
+        QSet<QString>& joined = visible ? result.visible_columns : hidden;
+        const qsizetype before = joined.size();
+        joined.insert(c);
+        if (joined.size() == before) continue;
         if (locked) result.locked_columns.insert(c);
+        if (in_old_order)
+            old_present[static_cast<std::size_t>(*found)] = 1;
+        else
+            new_names.append(c);
     }
+    QStringList visible_order;
+    visible_order.reserve(result.visible_columns.size());
+    result.column_order.reserve(old_place.size() + new_names.size());
+    for (qsizetype i = 0; i < column_order.size(); ++i) {
+        if (!old_present[static_cast<std::size_t>(i)]) continue;
+        const QString& c = column_order[i];
+        result.column_order.append(c);
+        if (result.visible_columns.contains(c)) visible_order.append(c);
+    }
+    // Names the old order did not hold are all visible.
+    result.column_order.append(new_names);
+    visible_order.append(new_names);
+    result._merge_memo = std::make_shared<const TableLayoutMerge>(TableLayoutMerge{
+        .available = available_columns,
+        .column_order = result.column_order,
+        .visible_columns = result.visible_columns,
+        .locked_columns = result.locked_columns,
+        .visible_order = std::move(visible_order),
+    });
     return result;
 }
 
@@ -109,6 +162,7 @@ QStringList TableLayout::visible_order(const QStringList& available_columns) con
 
 QStringList TableLayout::visible_in_order() const
 {
+    if (const TableLayoutMerge* memo = memo_in_force(*this)) return memo->visible_order;
     QStringList result;
     result.reserve(visible_columns.size());
     for (const QString& c : column_order)
@@ -118,6 +172,8 @@ QStringList TableLayout::visible_in_order() const
 
 void TableLayout::set_visible(const QString& column, bool visible)
 {
+    // The memo shares the lists; dropped first, they change in place.
+    _merge_memo.reset();
     if (locked_columns.contains(column) || visible)
         visible_columns.insert(column);
     else
@@ -131,6 +187,7 @@ void TableLayout::move(const QString& column, int delta)
     const qsizetype n = column_order.size();
     const qsizetype target = std::clamp<qsizetype>(index + delta, 0, n - 1);
     if (target == index) return;
+    _merge_memo.reset();
     column_order.removeAt(index);
     column_order.insert(target, column);
 }

@@ -38,6 +38,46 @@ TEST(SampleColumnValue, AliasesFieldsExtrasAndChemistry)
     for (const auto& c : cases) EXPECT_EQ(sample_column_value(s, QString(c.column)), c.value) << c.column;
 }
 
+// A column is found among a sample's extra names by trimmed, fully case-folded key,
+// whether the name is plain ASCII (compared in place) or not (folded); a name that
+// differs only where ASCII letters end ("[" against "{") is another column.
+TEST(SampleColumnValue, ExtraNamesMatchByFoldedKeyInEveryForm)
+{
+    const struct {
+        const char16_t* column;
+        const char16_t* name;
+        bool found;
+    } cases[] = {
+        {u"Localidad", u"LOCALIDAD", true},
+        {u"Localidad", u" Localidad\t", true},
+        {u"Localidad", u"Locali dad", false},
+        {u"Localidad", u"Localidades", false},
+        {u"Campa\u00f1a", u"CAMPA\u00d1A", true},
+        {u"Campa\u00f1a", u"Campana", false},
+        {u"Stra\u00dfe", u"STRASSE", true},
+        {u"strasse", u"Stra\u00dfe", true},
+        {u"\u212a", u"k", true},
+        {u"\uff21b", u"ab", false},
+        {u"{x}", u"[X]", false},
+        {u"Age@2", u"AGE@2", true},
+        {u"Sample2", u"sample2\u00a0", true},
+    };
+    for (const auto& c : cases) {
+        const QString column = QString::fromUtf16(c.column);
+        const QString name = QString::fromUtf16(c.name);
+        Sample s{.name = "M-1"};
+        s.extra_values["Other"] = "no";
+        s.extra_values[name] = "yes";
+        const QString expected = c.found ? QStringLiteral("yes") : QString();
+        EXPECT_EQ(SampleColumnReader(column).value(s), expected) << column.toStdString() << " / " << name.toStdString();
+        EXPECT_EQ(value_from_extra_values(s, column), expected) << column.toStdString() << " / " << name.toStdString();
+        Sample chemistry{.name = "M-2"};
+        chemistry.chemistry[name] = 2.5;
+        EXPECT_EQ(SampleColumnReader(column).value(chemistry), c.found ? QStringLiteral("2.5") : QString())
+            << column.toStdString() << " / " << name.toStdString();
+    }
+}
+
 TEST(LegendCategory, ColumnManualAndNoneModes)
 {
     Sample empty{.name = "e"};

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 using namespace varonite;
 
@@ -184,4 +185,56 @@ TEST(TableLayoutTest, MergeMoveAndStoredForm)
     EXPECT_EQ(column_category("K"), "Trace elements");
     EXPECT_EQ(column_category("(Na2O + K2O)/CaO"), "Derived variables");
     EXPECT_EQ(column_category("sio2"), "Custom imported columns");
+}
+
+// A merged layout remembers its merge; a layout changed since, through its methods or
+// its lists, is merged and listed from what it holds now, as a layout that never was
+// merged would be.
+TEST(TableLayoutTest, ALayoutChangedAfterItsMergeIsMergedAgainFromWhatItHolds)
+{
+    const QStringList available = {"Dataset", "Sample", "SiO2", "MgO", "c1", "c2", "c3"};
+    const TableLayout start{.column_order = {"Sample", "SiO2", "Gone"}, .visible_columns = {"Sample", "Gone"}};
+    const auto plain = [](const TableLayout& l) {
+        return TableLayout{.column_order = l.column_order, .visible_columns = l.visible_columns, .locked_columns = l.locked_columns};
+    };
+    const struct {
+        const char* change;
+        std::function<void(TableLayout&)> apply;
+    } changes[] = {
+        {"nothing", [](TableLayout&) {}},
+        {"set_visible off", [](TableLayout& l) { l.set_visible("c2", false); }},
+        {"set_visible on", [](TableLayout& l) { l.set_visible("SiO2", true); }},
+        {"move", [](TableLayout& l) { l.move("c3", -5); }},
+        {"order list", [](TableLayout& l) { l.column_order.swapItemsAt(0, 4); }},
+        {"order list grows", [](TableLayout& l) { l.column_order.prepend("Extra"); }},
+        {"visible set", [](TableLayout& l) { l.visible_columns.remove("c1"); }},
+        {"visible set, same size", [](TableLayout& l) {
+             l.visible_columns.remove("c1");
+             l.visible_columns.insert("SiO2");
+         }},
+        {"locked set", [](TableLayout& l) { l.locked_columns.insert("MgO"); }},
+        {"replaced whole", [](TableLayout& l) { l = TableLayout::default_layout(); }},
+    };
+    for (const auto& c : changes) {
+        TableLayout merged = start.merged_with_available(available);
+        ASSERT_TRUE(merged.is_merged_with(available));
+        c.apply(merged);
+        EXPECT_EQ(merged.visible_in_order(), plain(merged).visible_in_order()) << c.change;
+        const TableLayout again = merged.merged_with_available(available);
+        const TableLayout expected = plain(merged).merged_with_available(available);
+        EXPECT_EQ(again, expected) << c.change;
+        EXPECT_EQ(again.column_order, expected.column_order) << c.change;
+        EXPECT_EQ(again.visible_in_order(), expected.visible_in_order()) << c.change;
+        EXPECT_TRUE(again.is_merged_with(available)) << c.change;
+    }
+
+    // Other columns of the same count are merged, not taken for the remembered ones; the
+    // memo is no part of the layout's value.
+    const TableLayout merged = start.merged_with_available(available);
+    QStringList other = available;
+    other[6] = "c4";
+    EXPECT_FALSE(merged.is_merged_with(other));
+    EXPECT_TRUE(merged.merged_with_available(other).column_order.contains("c4"));
+    EXPECT_EQ(merged, plain(merged));
+    EXPECT_EQ(merged.visible_in_order(), (QStringList{"Sample", "Dataset", "MgO", "c1", "c2", "c3"}));
 }

@@ -30,6 +30,7 @@
 #include "ui/pages/diagram_page.h"
 #include "ui/views/resizable_diagram_view.h"
 #include "ui/pages/tas_graphics_view.h"
+#include "ui/table/geochem_table.h"
 #include "ui/dialogs/workbook_import_dialog.h"
 #include "data_io/package_builder.h"
 
@@ -150,6 +151,74 @@ TEST_F(ProjectActionsTest, CsvImportReportsAddsAndMarksTheProjectModified)
     EXPECT_TRUE(window->has_unsaved_changes());
     EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral(" *")));
     EXPECT_NE(window->windowTitle(), title_before);
+}
+
+// A file wider than the columns the table sizes from their contents: every column is
+// in the table under its name, an edit of the last one reaches the sample, and the saved
+// project brings every column and value back into the table.
+TEST_F(ProjectActionsTest, AWideCsvKeepsEveryColumnThroughTheTableASaveAndAnOpen)
+{
+    constexpr int kExtra = 2600;
+    QByteArray text = "Sample,SiO2,Na2O,K2O";
+    for (int c = 1; c <= kExtra; ++c) text += ",col" + QByteArray::number(c);
+    for (const char* row : {"R-1,48.5,3.1,1.2", "R-2,52,3,1"}) {
+        text += '\n';
+        text += row;
+        for (int c = 1; c <= kExtra; ++c) text += ",v" + QByteArray::number(c);
+    }
+    text += '\n';
+    auto window = fixture.make();
+    window->resize(1200, 700);
+    window->show();
+    boxes.open_answer = write_file(dir, QStringLiteral("ancho.csv"), text);
+    window->import_data();
+    ASSERT_TRUE(boxes.critical.empty()) << boxes.critical.front().toStdString();
+
+    const auto shown_columns = [](const VaroniteMainWindow& w) {
+        QHash<QString, int> columns;
+        const QAbstractItemModel* model = w.sample_table()->model();
+        for (int column = 0; column < model->columnCount(); ++column)
+            columns.insert(model->headerData(column, Qt::Horizontal).toString(), column);
+        return columns;
+    };
+    const QHash<QString, int> columns = shown_columns(*window);
+    int missing = 0;
+    for (int c = 1; c <= kExtra; ++c) missing += columns.contains(QStringLiteral("col%1").arg(c)) ? 0 : 1;
+    EXPECT_EQ(missing, 0);
+    ASSERT_TRUE(columns.contains(QStringLiteral("col%1").arg(kExtra)));
+    EXPECT_EQ(window->current_project().normal_table_layout.column_order.size(),
+              window->current_project().available_table_columns().size());
+
+    auto* model = qobject_cast<GeochemTableModel*>(window->sample_table()->model());
+    ASSERT_TRUE(model);
+    int row_of_second = -1;
+    for (int row = 0; row < model->rowCount(); ++row)
+        if (model->sample_at_row(row)->name == QLatin1String("R-2")) row_of_second = row;
+    ASSERT_GE(row_of_second, 0);
+    const QModelIndex last = model->index(row_of_second, columns.value(QStringLiteral("col%1").arg(kExtra)));
+    EXPECT_EQ(last.data().toString(), QStringLiteral("v%1").arg(kExtra));
+    ASSERT_TRUE(model->setData(last, QStringLiteral("nuevo"), Qt::EditRole));
+    EXPECT_EQ(model->sample_at_row(row_of_second)->extra_values.find(QStringLiteral("col%1").arg(kExtra))->second,
+              QStringLiteral("nuevo"));
+
+    boxes.save_answer = dir.filePath(QStringLiteral("ancho"));
+    ASSERT_TRUE(window->save_project());
+    auto reopened = fixture.make();
+    reopened->resize(1200, 700);
+    reopened->show();
+    boxes.open_answer = dir.filePath(QStringLiteral("ancho.varonite"));
+    reopened->open_project();
+    ASSERT_TRUE(boxes.critical.empty()) << boxes.critical.front().toStdString();
+    const QHash<QString, int> reopened_columns = shown_columns(*reopened);
+    missing = 0;
+    for (int c = 1; c <= kExtra; ++c) missing += reopened_columns.contains(QStringLiteral("col%1").arg(c)) ? 0 : 1;
+    EXPECT_EQ(missing, 0);
+    const QAbstractItemModel* reopened_model = reopened->sample_table()->model();
+    QStringList last_column;
+    for (int row = 0; row < reopened_model->rowCount(); ++row)
+        last_column << reopened_model->index(row, reopened_columns.value(QStringLiteral("col%1").arg(kExtra))).data().toString();
+    last_column.sort();
+    EXPECT_EQ(last_column, (QStringList{QStringLiteral("nuevo"), QStringLiteral("v%1").arg(kExtra)}));
 }
 
 TEST_F(ProjectActionsTest, CsvImportShowsTheGroupsInTheLegendTableAndWholeColumnNames)

@@ -68,6 +68,39 @@ TEST(SampleTableView, RowNumbersAreAsWideAsTheStyleMeasuresThem)
     EXPECT_EQ(view.verticalHeader()->sizeHint(), plain.sizeHint());
 }
 
+// The column header keeps the smallest width a plain header works out, in its font and
+// style, and lays out a table's last section as a plain header does.
+TEST(SampleTableView, ColumnsKeepThePlainHeadersSmallestWidthAcrossFontChanges)
+{
+    QStandardItemModel model(2, 40);
+    SampleTableView view;
+    view.setModel(&model);
+    view.horizontalHeader()->setStretchLastSection(true);
+    QTableView plain_view;
+    plain_view.setModel(&model);
+    plain_view.horizontalHeader()->setStretchLastSection(true);
+    QHeaderView* header = view.horizontalHeader();
+    QHeaderView* plain = plain_view.horizontalHeader();
+    EXPECT_TRUE(header->sectionsClickable());
+    EXPECT_TRUE(header->highlightSections());
+    EXPECT_EQ(header->minimumSectionSize(), plain->minimumSectionSize());
+    for (const int grow : {9, -4}) {
+        QFont font = header->font();
+        font.setPointSize(font.pointSize() + grow);
+        header->setFont(font);
+        plain->setFont(font);
+        EXPECT_EQ(header->minimumSectionSize(), plain->minimumSectionSize()) << grow;
+    }
+    for (QTableView* v : {static_cast<QTableView*>(&view), &plain_view}) {
+        v->resize(900, 300);
+        v->show();
+        v->setColumnWidth(39, 5);
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(header->sectionSize(39), plain->sectionSize(39));
+    EXPECT_EQ(header->length(), plain->length());
+}
+
 TEST(SampleTableView, AQuietResetIsPaintedOnceAndLaidOutInFull)
 {
     QStandardItemModel model;

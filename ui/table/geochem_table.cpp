@@ -256,19 +256,32 @@ QStringList GeochemTableModel::_available_columns_from(QStringList available,
 {
     if (_hide_dataset_column) available.removeAll(kDataset);
     if (!context_columns.empty()) {
-        QSet<QString> seen(available.begin(), available.end());
+        // The few context labels are looked up among the columns, not the columns
+        // among themselves: a table may have a million of them.
+        QHash<QString, bool> listed;
+        for (const TableColumnSpec& spec : context_columns) listed.insert(spec.label, false);
+        for (const QString& column : std::as_const(available))
+            if (auto it = listed.find(column); it != listed.end()) *it = true;
         for (const TableColumnSpec& spec : context_columns) {
-            if (seen.contains(spec.label)) continue;
-            seen.insert(spec.label);
+            auto it = listed.find(spec.label);
+            if (*it) continue;
+            *it = true;
             available.append(spec.label);
         }
     }
     return available;
 }
 
-QStringList GeochemTableModel::_columns_for_layout(const TableLayout& layout) const
+QStringList GeochemTableModel::_columns_for_layout(const TableLayout& layout, const TableColumnList& context_columns) const
 {
-    return _filter_columns(layout.visible_order(available_columns()));
+    // A layout already merged with the project's columns gives this table's columns
+    // as they are: without context columns, this table lists the project's columns,
+    // less "Dataset" where it hides it, which _filter_columns takes out.
+    if (context_columns.empty()) {
+        const QStringList project_columns = _project ? _project->available_table_columns() : DEFAULT_COLUMNS();
+        if (layout.is_merged_with(project_columns)) return _filter_columns(layout.visible_in_order());
+    }
+    return _filter_columns(layout.visible_order(available_columns(context_columns)));
 }
 
 QStringList GeochemTableModel::_filter_columns(const QStringList& columns) const
@@ -292,9 +305,7 @@ bool GeochemTableModel::set_table_layout(const TableLayout& layout, const TableC
 {
     OrderedMap<QString, TableColumnSpec> new_specs;
     for (const TableColumnSpec& spec : context_columns) new_specs.insert_or_assign(spec.label, spec);
-    const QStringList available = available_columns(context_columns);
-    const TableLayout normalized = layout.merged_with_available(available);
-    const QStringList new_columns = _filter_columns(normalized.visible_in_order());
+    const QStringList new_columns = _columns_for_layout(layout, context_columns);
 
     std::vector<TableColumnSignature> old_signatures;
     for (const auto& [label, spec] : _context_column_specs) old_signatures.push_back(spec.signature());
@@ -522,7 +533,8 @@ GeochemTableModel::ColumnRole GeochemTableModel::_column_role(const QString& col
     if (column == HIDDEN_COLUMN) return ColumnRole::Hidden;
     if (column == SYMBOL_COLUMN) return ColumnRole::Symbol;
     if (column == STYLE_SOURCE_COLUMN) return ColumnRole::StyleSource;
-    if (_context_column_specs.find(column) != _context_column_specs.end()) return ColumnRole::Context;
+    if (!_context_column_specs.empty() && _context_column_specs.find(column) != _context_column_specs.end())
+        return ColumnRole::Context;
     if (column == kSiO2 || column == kNa2O || column == kK2O) return ColumnRole::Major;
     if (column == kTotalAlkalis) return ColumnRole::TotalAlkalis;
     if (column == kUnit) return ColumnRole::Unit;

@@ -162,7 +162,7 @@ public:
 
     // --- columns and datasets ------------------------------------------------------------------
     QStringList available_columns(const TableColumnList& context_columns = {}) const;
-    QStringList _columns_for_layout(const TableLayout& layout) const;
+    QStringList _columns_for_layout(const TableLayout& layout, const TableColumnList& context_columns = {}) const;
     QStringList _filter_columns(const QStringList& columns) const;
     // True when the columns or their specifications changed and the model was reset.
     bool set_table_layout(const TableLayout& layout, const TableColumnList& context_columns = {},

@@ -17,7 +17,8 @@ TableColumnsDialog::TableColumnsDialog(const TableLayout& layout, const QStringL
     : QDialog(parent),
       layout_state(layout.merged_with_available(available)),
       available_columns(available),
-      restore_layout(restore)
+      restore_layout(restore),
+      _offered(available.begin(), available.end())
 {
     setWindowTitle(QStringLiteral("Table Columns..."));
     resize(440, 560);
@@ -54,7 +55,7 @@ void TableColumnsDialog::_rebuild_tree()
     tree->clear();
     QHash<QString, QTreeWidgetItem*> groups;
     for (const QString& label : layout_state.column_order) {
-        if (!available_columns.contains(label)) continue;
+        if (!_offered.contains(label)) continue;
         const QString category = ui_text(column_category(label));
         QTreeWidgetItem* group = groups.value(category);
         if (!group) {

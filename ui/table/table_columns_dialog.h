@@ -6,6 +6,7 @@
 #include "core/table_layout.h"
 
 #include <QDialog>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -35,6 +36,9 @@ public:
 
 private:
     bool _syncing = false;
+    // The available columns as a set: the tree asks of each column of the layout
+    // whether it is offered, and a table may have a million.
+    QSet<QString> _offered;
 };
 
 }  // namespace varonite
