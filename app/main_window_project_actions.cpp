@@ -613,6 +613,8 @@ bool VaroniteMainWindow::_add_imported_datasets(std::vector<DatasetPtr> datasets
     }
     const long long previous_count = static_cast<long long>(project->datasets.size());
     const long long new_count = static_cast<long long>(datasets.size());
+    // Held past the move into the project: the report names what this import said.
+    const std::vector<DatasetPtr> added = datasets;
     // The page, the tables and the project's lists take a few hundred bytes a sample
     // in arrays of one entry a sample: heap pages marked for large pages now spare
     // faulting each of those arrays in a small page at a time.
@@ -649,16 +651,27 @@ bool VaroniteMainWindow::_add_imported_datasets(std::vector<DatasetPtr> datasets
     if (previous_count > 0)
         text += QStringLiteral("\n\nSe conservaron ") + QString::number(previous_count) +
                 QStringLiteral(" conjunto(s) de datos cargado(s) previamente.");
-    const QStringList warnings = project->all_warnings();
+    // This import's own warnings are what the user has to act on now: they come first,
+    // and those of the datasets loaded before (already reported by their own imports)
+    // are only counted, apart, so that a second import never opens with the first's.
+    QStringList warnings;
+    for (const DatasetPtr& dataset : added)
+        if (dataset) warnings << dataset->warnings;
+    qsizetype earlier_warnings = 0;
+    for (const DatasetPtr& dataset : project->datasets)
+        if (dataset && std::ranges::find(added, dataset) == added.end()) earlier_warnings += dataset->warnings.size();
     if (!warnings.isEmpty()) {
         const QStringList listed = reported_warnings(warnings);
-        text += QStringLiteral("\n\nAdvertencias:\n") + listed.join(QLatin1Char('\n'));
+        text += QStringLiteral("\n\nAdvertencias de esta importación:\n") + listed.join(QLatin1Char('\n'));
         if (warnings.size() > listed.size())
             text += warnings.size() - listed.size() == 1
                         ? QStringLiteral("\n... y 1 advertencia más.")
                         : QStringLiteral("\n... y ") + QString::number(warnings.size() - listed.size()) +
                               QStringLiteral(" advertencias más.");
     }
+    if (earlier_warnings > 0)
+        text += QStringLiteral("\n\nLos conjuntos de datos cargados antes conservan ") +
+                QString::number(earlier_warnings) + QStringLiteral(" advertencia(s) de su propia importación.");
     show_kit_information(this, text);
     return true;
 }

@@ -181,41 +181,64 @@ TEST_F(ProjectActionsTest, CsvImportShowsTheGroupsInTheLegendTableAndWholeColumn
     EXPECT_GT(measured, 3);
 }
 
-TEST_F(ProjectActionsTest, ReportListsEightWarningsOfTheWholeProjectAndCountsTheRest)
+// A second import's report opens with its own warnings: those of the datasets loaded
+// before were reported by their own import and are only counted, in a paragraph of
+// their own after this import's list.
+TEST_F(ProjectActionsTest, ReportListsThisImportsWarningsFirstAndCountsTheEarlierOnesApart)
 {
-    const QString csv = write_file(dir, QStringLiteral("rocas.csv"), "Sample,SiO2\nR-1,48.5\n");
-    // The file's own warnings count too: measure them once.
-    qsizetype file_warnings = 0;
-    {
-        auto probe = fixture.make();
-        boxes.open_answer = csv;
-        probe->import_data();
-        file_warnings = probe->current_project().all_warnings().size();
-    }
-    ASSERT_LE(file_warnings, 8);
+    QByteArray rows = "Sample,SiO2\n";
+    for (int r = 1; r <= 11; ++r) rows += "R" + QByteArray::number(r) + (r <= 10 ? ",abc\n" : ",50\n");
+    const QString noisy = write_file(dir, QStringLiteral("dudosas.csv"), rows);
+    const QString clean = write_file(dir, QStringLiteral("rocas.csv"), "Sample,SiO2\nR-1,48.5\n");
     struct Case {
-        qsizetype total_warnings;
-        bool has_more_line;
+        const char* language;
+        const char* file;
+        int earlier_warnings;  // -1: no dataset loaded before
+        QString this_heading;
+        QString earlier_line;
     };
-    for (const Case& c : {Case{11, true}, Case{8, false}}) {
+    const QString es_heading = QStringLiteral("\n\nAdvertencias de esta importación:\n");
+    const QString en_heading = QStringLiteral("\n\nWarnings of this import:\n");
+    const QString es_earlier =
+        QStringLiteral("\n\nLos conjuntos de datos cargados antes conservan 3 advertencia(s) de su propia importación.");
+    const QString en_earlier = QStringLiteral("\n\nThe datasets loaded earlier keep 3 warning(s) from their own import.");
+    for (const Case& c : {Case{"es", "noisy", 3, es_heading, es_earlier}, Case{"en", "noisy", 3, en_heading, en_earlier},
+                          Case{"es", "noisy", -1, es_heading, {}}, Case{"es", "noisy", 0, es_heading, {}},
+                          Case{"es", "clean", 3, {}, es_earlier}, Case{"en", "clean", 3, {}, en_earlier}}) {
+        SCOPED_TRACE(std::string(c.language) + " " + c.file + " " + std::to_string(c.earlier_warnings));
+        set_active_ui_language(QString::fromLatin1(c.language));
         auto window = fixture.make();
-        window->current_project().datasets.push_back(dataset_with_warnings(1, static_cast<int>(c.total_warnings - file_warnings)));
+        if (c.earlier_warnings >= 0)
+            window->current_project().datasets.push_back(dataset_with_warnings(1, c.earlier_warnings));
         boxes.information.clear();
-        boxes.open_answer = csv;
+        boxes.open_answer = QByteArray(c.file) == "noisy" ? noisy : clean;
         window->import_data();
         ASSERT_EQ(boxes.information.size(), 1u);
-        ASSERT_EQ(window->current_project().all_warnings().size(), c.total_warnings);
         const QString& text = boxes.information[0];
-        EXPECT_TRUE(text.contains(QStringLiteral("\n\nSe conservaron 1 conjunto(s) de datos cargado(s) previamente.")));
-        // Warnings of the datasets loaded before come first.
-        EXPECT_TRUE(text.contains(QStringLiteral("\n\nAdvertencias:\naviso 1\n")));
-        const QStringList all = window->current_project().all_warnings();
-        EXPECT_TRUE(text.contains(ui_text(all.at(7))));
-        EXPECT_EQ(text.endsWith(QStringLiteral("\n... y 3 advertencias más.")), c.has_more_line) << text.toStdString();
-        if (!c.has_more_line) {
-            EXPECT_TRUE(text.endsWith(ui_text(all.at(7))));
+        const QStringList own = window->current_project().datasets.back()->warnings;
+        EXPECT_FALSE(text.contains(QStringLiteral("aviso"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(ui_text(QStringLiteral("Advertencias:")))) << text.toStdString();
+        if (c.this_heading.isEmpty()) {
+            EXPECT_TRUE(own.isEmpty());
+            EXPECT_FALSE(text.contains(es_heading) || text.contains(en_heading)) << text.toStdString();
+        } else {
+            ASSERT_GT(own.size(), 8);
+            // The list starts with this import's first warning and counts what it leaves.
+            EXPECT_TRUE(text.contains(c.this_heading + ui_text(own.first()) + u'\n')) << text.toStdString();
+            const QString more = ui_text(QStringLiteral("\n... y %1 advertencias más.").arg(own.size() - 8));
+            EXPECT_TRUE(text.contains(more)) << text.toStdString();
+            if (!c.earlier_line.isEmpty()) {
+                EXPECT_LT(text.indexOf(c.this_heading), text.indexOf(c.earlier_line));
+            }
+        }
+        if (c.earlier_line.isEmpty()) {
+            EXPECT_FALSE(text.contains(es_earlier.mid(2, 30)) || text.contains(en_earlier.mid(2, 30)))
+                << text.toStdString();
+        } else {
+            EXPECT_TRUE(text.endsWith(c.earlier_line)) << text.toStdString();
         }
     }
+    set_active_ui_language(u"es");
 }
 
 // A file with more doubtful rows of a kind than are named: the report lists the line
