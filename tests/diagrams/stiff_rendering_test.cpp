@@ -315,6 +315,10 @@ TEST(StiffRendering, LongNamesAreCutShortBetweenTheHeaders)
                 diagram.figure_height = height;
                 const RenderedStiffDiagram r =
                     render_stiff_diagram(diagram, {.config = &config, .samples = *samples, .view_scale = zoom});
+                std::vector<SamplePtr> renamed;
+                for (const SamplePtr& sample : *samples) renamed.push_back(named(sample->sample_id, "W"));
+                const RenderedStiffDiagram short_named =
+                    render_stiff_diagram(diagram, {.config = &config, .samples = renamed, .view_scale = zoom});
                 for (const SamplePtr& sample : *samples) {
                     const QString id = sample->sample_id;
                     const RenderText* title = nullptr;
@@ -326,9 +330,22 @@ TEST(StiffRendering, LongNamesAreCutShortBetweenTheHeaders)
                     }
                     ASSERT_TRUE(title);
                     ASSERT_EQ(others.size(), 8u);
-                    for (const RenderText* other : others)
+                    // The headers and the rows' names stand where they stand beside a
+                    // short name: none makes way for a long one (the headers were
+                    // pushed down among the scale's numbers).
+                    for (const RenderText* other : others) {
                         EXPECT_FALSE(label_boxes_overlap(label_box(*title), label_box(*other)))
                             << title->text.toStdString() << " touches " << other->text.toStdString();
+                        const auto plain = std::ranges::find(short_named.texts, other->text_id, &RenderText::text_id);
+                        ASSERT_NE(plain, short_named.texts.end());
+                        EXPECT_TRUE(plain->position == other->position) << other->text.toStdString() << " moved";
+                    }
+                    // Nor does the name run into the next panel.
+                    const auto slot = std::ranges::find(r.panel_bounds, id, [](const auto& p) { return p.first; });
+                    ASSERT_NE(slot, r.panel_bounds.end());
+                    const LabelBox box = label_box(*title);
+                    EXPECT_GE(box[0].x, slot->second.left);
+                    EXPECT_LE(box[1].x, slot->second.right);
                     if (title->text == sample->name) {
                         EXPECT_TRUE(title->tooltip.isEmpty());
                         continue;

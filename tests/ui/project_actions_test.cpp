@@ -189,53 +189,50 @@ TEST_F(ProjectActionsTest, ReportListsThisImportsWarningsFirstAndCountsTheEarlie
     QByteArray rows = "Sample,SiO2\n";
     for (int r = 1; r <= 11; ++r) rows += "R" + QByteArray::number(r) + (r <= 10 ? ",abc\n" : ",50\n");
     const QString noisy = write_file(dir, QStringLiteral("dudosas.csv"), rows);
-    const QString clean = write_file(dir, QStringLiteral("rocas.csv"), "Sample,SiO2\nR-1,48.5\n");
+    const QString few = write_file(dir, QStringLiteral("rocas.csv"), "Sample,SiO2\nR-1,48.5\n");
     struct Case {
         const char* language;
-        const char* file;
+        bool noisy;
         int earlier_warnings;  // -1: no dataset loaded before
-        QString this_heading;
-        QString earlier_line;
     };
     const QString es_heading = QStringLiteral("\n\nAdvertencias de esta importación:\n");
     const QString en_heading = QStringLiteral("\n\nWarnings of this import:\n");
     const QString es_earlier =
         QStringLiteral("\n\nLos conjuntos de datos cargados antes conservan 3 advertencia(s) de su propia importación.");
     const QString en_earlier = QStringLiteral("\n\nThe datasets loaded earlier keep 3 warning(s) from their own import.");
-    for (const Case& c : {Case{"es", "noisy", 3, es_heading, es_earlier}, Case{"en", "noisy", 3, en_heading, en_earlier},
-                          Case{"es", "noisy", -1, es_heading, {}}, Case{"es", "noisy", 0, es_heading, {}},
-                          Case{"es", "clean", 3, {}, es_earlier}, Case{"en", "clean", 3, {}, en_earlier}}) {
-        SCOPED_TRACE(std::string(c.language) + " " + c.file + " " + std::to_string(c.earlier_warnings));
-        set_active_ui_language(QString::fromLatin1(c.language));
+    for (const Case& c : {Case{"es", true, 3}, Case{"en", true, 3}, Case{"es", true, -1}, Case{"es", true, 0},
+                          Case{"es", false, 3}, Case{"en", false, 3}}) {
+        SCOPED_TRACE(std::string(c.language) + (c.noisy ? " noisy " : " few ") + std::to_string(c.earlier_warnings));
         auto window = fixture.make();
+        // The window starts in the stored language; the report speaks the one in use.
+        set_active_ui_language(QString::fromLatin1(c.language));
+        const bool english = QByteArray(c.language) == "en";
         if (c.earlier_warnings >= 0)
             window->current_project().datasets.push_back(dataset_with_warnings(1, c.earlier_warnings));
         boxes.information.clear();
-        boxes.open_answer = QByteArray(c.file) == "noisy" ? noisy : clean;
+        boxes.open_answer = c.noisy ? noisy : few;
         window->import_data();
         ASSERT_EQ(boxes.information.size(), 1u);
         const QString& text = boxes.information[0];
         const QStringList own = window->current_project().datasets.back()->warnings;
+        ASSERT_FALSE(own.isEmpty());
         EXPECT_FALSE(text.contains(QStringLiteral("aviso"))) << text.toStdString();
         EXPECT_FALSE(text.contains(ui_text(QStringLiteral("Advertencias:")))) << text.toStdString();
-        if (c.this_heading.isEmpty()) {
-            EXPECT_TRUE(own.isEmpty());
-            EXPECT_FALSE(text.contains(es_heading) || text.contains(en_heading)) << text.toStdString();
+        // The list starts with this import's first warning.
+        const QString heading = english ? en_heading : es_heading;
+        EXPECT_TRUE(text.contains(heading + ui_text(own.first()))) << text.toStdString();
+        // Past the first eight, a line counts what it leaves: this import's only.
+        const bool more = own.size() > 8;
+        EXPECT_EQ(more, c.noisy);
+        const QString more_line = ui_text(QStringLiteral("\n... y %1 advertencias más.").arg(own.size() - 8));
+        EXPECT_EQ(text.contains(more_line), more) << text.toStdString();
+        if (!more) EXPECT_TRUE(text.contains(ui_text(own.last())));
+        const QString earlier = english ? en_earlier : es_earlier;
+        if (c.earlier_warnings > 0) {
+            EXPECT_TRUE(text.endsWith(earlier)) << text.toStdString();
+            EXPECT_LT(text.indexOf(heading), text.indexOf(earlier));
         } else {
-            ASSERT_GT(own.size(), 8);
-            // The list starts with this import's first warning and counts what it leaves.
-            EXPECT_TRUE(text.contains(c.this_heading + ui_text(own.first()) + u'\n')) << text.toStdString();
-            const QString more = ui_text(QStringLiteral("\n... y %1 advertencias más.").arg(own.size() - 8));
-            EXPECT_TRUE(text.contains(more)) << text.toStdString();
-            if (!c.earlier_line.isEmpty()) {
-                EXPECT_LT(text.indexOf(c.this_heading), text.indexOf(c.earlier_line));
-            }
-        }
-        if (c.earlier_line.isEmpty()) {
-            EXPECT_FALSE(text.contains(es_earlier.mid(2, 30)) || text.contains(en_earlier.mid(2, 30)))
-                << text.toStdString();
-        } else {
-            EXPECT_TRUE(text.endsWith(c.earlier_line)) << text.toStdString();
+            EXPECT_FALSE(text.contains(earlier.mid(2, 30))) << text.toStdString();
         }
     }
     set_active_ui_language(u"es");
