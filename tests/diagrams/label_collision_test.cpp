@@ -710,7 +710,9 @@ TEST(LabelCollisions, HaloedNamesKeepTheirHalosApart)
             for (const RenderText& t : rendered->texts)
                 if (t.halo && !t.text.trimmed().isEmpty()) haloed.push_back(&t);
             // The families this is about draw many; the check is not left empty there.
-            if (name == "QAPF" || name.rfind("QFR", 0) == 0) EXPECT_GE(haloed.size(), 5u);
+            if (name == "QAPF" || name.rfind("QFR", 0) == 0) {
+                EXPECT_GE(haloed.size(), 5u);
+            }
             // A unit beyond each halo, less the half unit the walk forgives a touch.
             auto halo_of = [](const RenderText& t) {
                 return grown_box(box_of(t), text_halo_width(t.font_size) / 2.0 + 1.0);

@@ -226,7 +226,9 @@ TEST_F(ProjectActionsTest, ReportListsThisImportsWarningsFirstAndCountsTheEarlie
         EXPECT_EQ(more, c.noisy);
         const QString more_line = ui_text(QStringLiteral("\n... y %1 advertencias más.").arg(own.size() - 8));
         EXPECT_EQ(text.contains(more_line), more) << text.toStdString();
-        if (!more) EXPECT_TRUE(text.contains(ui_text(own.last())));
+        if (!more) {
+            EXPECT_TRUE(text.contains(ui_text(own.last())));
+        }
         const QString earlier = english ? en_earlier : es_earlier;
         if (c.earlier_warnings > 0) {
             EXPECT_TRUE(text.endsWith(earlier)) << text.toStdString();
