@@ -515,7 +515,7 @@ void AfmRender::draw_fields()
     const std::vector<LabelSegment> segments = label_segments(
         _out, [](const QString& kind) { return kind == KIND_TRIANGLE || kind == KIND_DIVIDING_LINE; });
     const std::vector<LabelMarker> markers = label_markers(_out.points);
-    place_numbered_field_labels(_out.texts, _out.lines, items, segments, {.frame = _canvas, .markers = markers},
+    place_numbered_field_labels(_out.texts, _out.lines, items, segments, {.frame = _canvas, .markers = markers, .halo_gap = LABEL_HALO_GAP},
                                 {.key_kind = QStringLiteral("afm_field_key"),
                                  .leader_kind = QStringLiteral("afm_label_leader"),
                                  .text_color = _style.text_color,

@@ -345,6 +345,14 @@ LabelBox covering_box(const LabelBox& box, const RenderText& text)
     return grown_label_box(box, text_halo_width(text.font_size) / 2.0);
 }
 
+// The room a label keeps from the other labels: with halos, its halo and half the gap
+// that keeps two halos apart (the other label keeps the other half).
+LabelBox spaced_box(const LabelBox& box, const RenderText& text, const LabelPlacementOptions& options)
+{
+    if (!options.halo_gap) return box;
+    return grown_label_box(box, text_halo_width(text.font_size) / 2.0 + std::max(0.0, *options.halo_gap) / 2.0);
+}
+
 }  // namespace
 
 std::vector<LabelMarker> label_markers(const RenderPointList& points)
@@ -498,7 +506,10 @@ LabelPlacementResult place_at_sizes(std::vector<RenderText>& texts, std::span<co
 
     // Held labels only take their room, before any other is placed.
     for (const LabelPlacementItem& item : items) {
-        if (item.held) occupied.push_back(label_box(texts.at(item.text_index)));
+        if (item.held) {
+            const RenderText& text = texts.at(item.text_index);
+            occupied.push_back(spaced_box(label_box(text), text, options));
+        }
     }
 
     // A line can only cross a box or a path whose bounds its own bounds reach: the
@@ -612,7 +623,8 @@ LabelPlacementResult place_at_sizes(std::vector<RenderText>& texts, std::span<co
                 }))
                 return false;
         }
-        return std::ranges::none_of(occupied, [&](const LabelBox& other) { return label_boxes_overlap(padded, other); });
+        const LabelBox spaced = spaced_box(padded, candidate, options);
+        return std::ranges::none_of(occupied, [&](const LabelBox& other) { return label_boxes_overlap(spaced, other); });
     };
 
     // Tries every nearby position at the one size; true with `text` set to the first
@@ -757,7 +769,7 @@ LabelPlacementResult place_at_sizes(std::vector<RenderText>& texts, std::span<co
             !(smallest_box.width() <= frame.width() && smallest_box.height() <= frame.height());
         if (too_large && !(numbers && item.may_be_numbered)) {
             result.crowded.push_back(index);
-            occupied.push_back(grown_label_box(label_box(text), options.clearance));
+            occupied.push_back(spaced_box(grown_label_box(label_box(text), options.clearance), text, options));
             continue;
         }
         bool placed = !too_large && search(text, name, asked, size, item.stay_in_field, frame, item.level);
@@ -842,7 +854,7 @@ LabelPlacementResult place_at_sizes(std::vector<RenderText>& texts, std::span<co
             text.halo_opacity = markers.covers(covering_box(label_box(text), text)) ? LIGHT_HALO_OPACITY : 1.0;
             result.crowded.push_back(index);
         }
-        occupied.push_back(grown_label_box(label_box(text), options.clearance));
+        occupied.push_back(spaced_box(grown_label_box(label_box(text), options.clearance), text, options));
     }
     return result;
 }
@@ -963,7 +975,7 @@ bool add_label_key_among(std::vector<RenderText>& texts, const LabelPlacementRes
     key.manual_offset = {};
 
     std::vector<LabelBox> taken = options.occupied;
-    for (const RenderText& text : texts) taken.push_back(label_box(text));
+    for (const RenderText& text : texts) taken.push_back(spaced_box(label_box(text), text, options));
     std::vector<Rect> taken_bounds;
     taken_bounds.reserve(taken.size());
     for (const LabelBox& box : taken) taken_bounds.push_back(box_bounds(box));
@@ -1012,8 +1024,10 @@ bool add_label_key_among(std::vector<RenderText>& texts, const LabelPlacementRes
                     // The cheap test first: the markers are asked in a few additions.
                     if (pass.clear_of_markers && markers.covers(box)) continue;
                     const LabelBox padded = grown_label_box(box, options.clearance);
+                    const LabelBox spaced = spaced_box(padded, key, options);
                     // Only the lines and texts near the place are asked in full.
                     const Rect padded_bounds = box_bounds(padded);
+                    const Rect spaced_bounds = box_bounds(spaced);
                     if (clear_of_lines && std::ranges::any_of(std::views::iota(std::size_t{0}, lines.size()),
                                                               [&](std::size_t i) {
                                                                   return bounds_meet(line_bounds[i], padded_bounds) &&
@@ -1021,7 +1035,7 @@ bool add_label_key_among(std::vector<RenderText>& texts, const LabelPlacementRes
                                                               }))
                         continue;
                     if (std::ranges::any_of(std::views::iota(std::size_t{0}, taken.size()), [&](std::size_t i) {
-                            return bounds_meet(taken_bounds[i], padded_bounds) && label_boxes_overlap(padded, taken[i]);
+                            return bounds_meet(taken_bounds[i], spaced_bounds) && label_boxes_overlap(spaced, taken[i]);
                         }))
                         continue;
                     if (pass.in_named_field && !in_named_field(box)) continue;

@@ -90,6 +90,10 @@ struct LabelPlacementItem {
     std::optional<Rect> frame{};
 };
 
+// The free room kept between the halos of two names that are drawn with halos, in
+// scene units: enough that the names read apart.
+inline constexpr double LABEL_HALO_GAP = 2.0;
+
 struct LabelPlacementOptions {
     Rect frame{};                     // no label leaves it
     double minimum_scale = 0.7;       // smallest size, as a share of the asked size
@@ -105,6 +109,11 @@ struct LabelPlacementOptions {
     // quarter of a marker or more looks over its whole field for the nearest place that
     // covers none; one left over markers gets a light halo.
     std::span<const LabelMarker> markers{};
+    // The labels are drawn with a halo (text_halo_width of their size): each label's
+    // halo, and this much free room besides, stays clear of every other label's halo,
+    // so that two names never touch through their halos. None: only the letters' boxes
+    // and the clearance count.
+    std::optional<double> halo_gap{};
 };
 
 struct NumberedLabel {

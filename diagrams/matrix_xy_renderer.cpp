@@ -999,7 +999,9 @@ void MatrixRender::place_reference_labels()
     double scale = 1.0;
     for (const PanelLabels& panel : _panel_labels) {
         std::vector<RenderText> trial = _out.texts;
-        scale = std::min(scale, place_labels(trial, panel.items, panel.segments, {.frame = panel.plot}).scale);
+        scale = std::min(scale, place_labels(trial, panel.items, panel.segments,
+                                                  {.frame = panel.plot, .halo_gap = LABEL_HALO_GAP})
+                                         .scale);
     }
     std::vector<LabelMarker> in_panel;
     for (const PanelLabels& panel : _panel_labels) {
@@ -1011,7 +1013,10 @@ void MatrixRender::place_reference_labels()
                 m.centre.y + m.radius >= panel.plot.top && m.centre.y - m.radius <= panel.plot.bottom)
                 in_panel.push_back(m);
         place_numbered_field_labels(_out.texts, _out.lines, panel.items, panel.segments,
-                                    {.frame = panel.plot, .fixed_scale = scale, .markers = in_panel},
+                                    {.frame = panel.plot,
+                                     .fixed_scale = scale,
+                                     .markers = in_panel,
+                                     .halo_gap = LABEL_HALO_GAP},
                                     {.key_kind = QStringLiteral("matrix_reference_key"),
                                      .leader_kind = QStringLiteral("matrix_reference_leader"),
                                      .text_color = first.color,

@@ -483,7 +483,7 @@ void PearceRender::place_template_labels()
                      return kind == KIND_PEARCE_MORB_OIB_LOWER || kind == KIND_PEARCE_MORB_OIB_UPPER ||
                             kind == KIND_PEARCE_VOLCANIC_ARC;
                  }),
-                 {.frame = _plot, .markers = label_markers(_out.points)});
+                 {.frame = _plot, .markers = label_markers(_out.points), .halo_gap = LABEL_HALO_GAP});
 }
 
 void PearceRender::draw_samples(const GroupStyleSource& style_source)

@@ -390,7 +390,9 @@ void QapRender::place_names()
     const double margin = key_margin();
     const Rect frame{_canvas.left + margin, _canvas.top + margin, _canvas.right - margin, _canvas.bottom - margin};
     const std::vector<LabelMarker> markers = label_markers(_out.points);
-    const LabelPlacementOptions options{.frame = frame, .first_number = 7, .markers = markers};
+    // The names are drawn with halos: two of them must not touch through theirs.
+    const LabelPlacementOptions options{
+        .frame = frame, .first_number = 7, .markers = markers, .halo_gap = LABEL_HALO_GAP};
     LabelPlacementResult placed = place_labels(texts, items, segments, options);
     add_label_leaders(_out.lines, placed,
                       {.kind = QStringLiteral("qap_label_leader"),

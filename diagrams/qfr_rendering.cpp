@@ -502,7 +502,9 @@ void QfrRender::place_names()
     const double margin = std::min({KEY_MARGIN, _width / 8.0, _height / 8.0});
     const Rect frame{_canvas.left + margin, _canvas.top + margin, _canvas.right - margin, _canvas.bottom - margin};
     const std::vector<LabelMarker> markers = label_markers(_out.points);
-    place_numbered_field_labels(_out.texts, _out.lines, items, segments, {.frame = frame, .markers = markers},
+    // The field names are drawn with halos: two of them must not touch through theirs.
+    place_numbered_field_labels(_out.texts, _out.lines, items, segments,
+                                {.frame = frame, .markers = markers, .halo_gap = LABEL_HALO_GAP},
                                 {.key_kind = KIND_FIELD_KEY,
                                  .leader_kind = QStringLiteral("qfr_label_leader"),
                                  .text_color = _style.text_color,

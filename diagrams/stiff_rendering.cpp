@@ -73,6 +73,8 @@ const QString KIND_SCALE_TICK = QStringLiteral("stiff_scale_tick");
 const QString KIND_SCALE_LABEL = QStringLiteral("stiff_scale_label");
 // Beside an ion name: 4 units from the panel edge and 8 clear of its row's axis.
 constexpr double ION_LABEL_ROOM = 12.0;
+// Kept free between a panel's name and each of its headers.
+constexpr double TITLE_HEADER_GAP = 4.0;
 // The default figure (12 × 9.2 cm), on which the panels' titles, headers and ion names
 // stand clear of one another and of the polygons at their full sizes: on a smaller
 // one they and the room kept for them shrink with it, so that the panels read as the
@@ -457,14 +459,28 @@ void StiffRender::draw_axes(const StiffPanelGeometry& g)
 void StiffRender::draw_titles(const StiffPanelGeometry& g, const Sample& sample)
 {
     const QString& id = sample.sample_id;
-    _out.texts.push_back(movable(id + QStringLiteral(":title"), KIND_PANEL_TITLE, sample.name,
-                                 {(g.slot.left + g.slot.right) / 2.0, g.title_y}, _style.text_color,
-                                 _style.panel_title_font_size * _text_scale * _share, true, CENTER));
-    _out.texts.push_back(movable(id + QStringLiteral(":header:cations"), KIND_SIDE_HEADER,
-                                 QStringLiteral("Cations\n(meq/L)"), {g.axis_left - g.header_side_offset, g.title_y},
+    const QString cations = QStringLiteral("Cations\n(meq/L)");
+    const QString anions = QStringLiteral("Anions\n(meq/L)");
+    const Point cations_at{g.axis_left - g.header_side_offset, g.title_y};
+    const Point anions_at{g.axis_right + g.header_side_offset, g.title_y};
+    const double title_font = _style.panel_title_font_size * _text_scale * _share;
+    // The name stands between the two headers, on their line: a name longer than the
+    // room they leave is cut short with an ellipsis and given whole in its tooltip, so
+    // that it never runs into a header, and the placer need not push it down among the
+    // rows' names. The room is measured as the placer and the writers measure text.
+    const Point title_at{(g.slot.left + g.slot.right) / 2.0, g.title_y};
+    const double inner_left = cations_at.x + drawn_text_width(cations, ion_font()) / 2.0;
+    const double inner_right = anions_at.x - drawn_text_width(anions, ion_font()) / 2.0;
+    const double gap = scaled(TITLE_HEADER_GAP) + 1.0;
+    const double room = 2.0 * (std::min(title_at.x - inner_left, inner_right - title_at.x) - gap);
+    RenderText title = movable(id + QStringLiteral(":title"), KIND_PANEL_TITLE,
+                               elided_text(sample.name, room, title_font, true, drawn_text_width), title_at,
+                               _style.text_color, title_font, true, CENTER);
+    if (title.text != sample.name) title.tooltip = sample.name;
+    _out.texts.push_back(std::move(title));
+    _out.texts.push_back(movable(id + QStringLiteral(":header:cations"), KIND_SIDE_HEADER, cations, cations_at,
                                  _style.text_color, ion_font(), false, CENTER));
-    _out.texts.push_back(movable(id + QStringLiteral(":header:anions"), KIND_SIDE_HEADER,
-                                 QStringLiteral("Anions\n(meq/L)"), {g.axis_right + g.header_side_offset, g.title_y},
+    _out.texts.push_back(movable(id + QStringLiteral(":header:anions"), KIND_SIDE_HEADER, anions, anions_at,
                                  _style.text_color, ion_font(), false, CENTER));
 }
 

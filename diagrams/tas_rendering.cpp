@@ -924,7 +924,7 @@ void TasRender::draw_field_labels()
     const std::vector<LabelSegment> segments = label_segments(
         _out, [](const QString& kind) { return kind == KIND_BOUNDARY || kind == KIND_IRVINE_BARAGAR; });
     const std::vector<LabelMarker> markers = label_markers(_out.points);
-    place_numbered_field_labels(_out.texts, _out.lines, items, segments, {.frame = _plot, .markers = markers},
+    place_numbered_field_labels(_out.texts, _out.lines, items, segments, {.frame = _plot, .markers = markers, .halo_gap = LABEL_HALO_GAP},
                                 {.key_kind = QStringLiteral("tas_field_key"),
                                  .leader_kind = QStringLiteral("tas_label_leader"),
                                  .text_color = _style.text_color,

@@ -278,4 +278,29 @@ QString wrapped_words(const QString& text, double max_width, double font_size,
     return lines.join(u'\n');
 }
 
+QString elided_text(const QString& text, double max_width, double font_size, bool bold,
+                    double (*width)(QStringView, double, bool))
+{
+    if (!(width(text, font_size, bold) > max_width)) return text;
+    const QString ellipsis = QStringLiteral("\u2026");
+    const QList<uint> codes = text.toUcs4();
+    // One character cut short would only grow.
+    if (codes.size() <= 1) return text;
+    auto cut = [&](qsizetype kept) {
+        QString head = QString::fromUcs4(reinterpret_cast<const char32_t*>(codes.constData()), kept);
+        while (!head.isEmpty() && head.back().isSpace()) head.chop(1);
+        return head + ellipsis;
+    };
+    // Advances are never negative, so a longer head is never narrower: the longest
+    // head that fits is found by halving.
+    qsizetype low = 1;
+    qsizetype high = codes.size() - 1;
+    while (low < high) {
+        const qsizetype middle = low + (high - low + 1) / 2;
+        if (width(cut(middle), font_size, bold) <= max_width) low = middle;
+        else high = middle - 1;
+    }
+    return cut(std::max<qsizetype>(1, low));
+}
+
 }  // namespace varonite

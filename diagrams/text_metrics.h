@@ -52,4 +52,10 @@ Point clamp_render_text_position(const RenderText& item, Point desired_position,
 QString wrapped_words(const QString& text, double max_width, double font_size,
                       double (*width)(QStringView, double, bool));
 
+// The text cut short with an ellipsis ("…") so that it is no wider than `max_width`,
+// measured by `width`; the text itself when it fits. Cut between code points, never
+// below its first one, with any space before the ellipsis dropped.
+QString elided_text(const QString& text, double max_width, double font_size, bool bold,
+                    double (*width)(QStringView, double, bool));
+
 }  // namespace varonite

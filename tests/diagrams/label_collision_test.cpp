@@ -683,3 +683,48 @@ TEST(LabelCollisions, SmallTemplatesAndProfilesKeepTheirTextsApart)
                                      << found.join(QStringLiteral("\n  ")).toStdString();
     }
 }
+
+namespace {
+
+Box grown_box(Box box, double margin)
+{
+    box.local = {box.local.left - margin, box.local.top - margin, box.local.right + margin, box.local.bottom + margin};
+    return box;
+}
+
+}  // namespace
+
+// Names drawn with a halo keep their halos apart, not only their letters: on QAPF
+// "Syenite" and "Foid-bearing syenite", on QFR the wackes' names, stood with their
+// halos run together into one white blot. In every family that draws haloed names,
+// every pair of them keeps a gap of a unit and a half or more between the halos, at
+// every figure size.
+TEST(LabelCollisions, HaloedNamesKeepTheirHalosApart)
+{
+    for (const FamilyCase& family : family_cases()) {
+        const std::string name = family.name;
+        for (const auto& [width, height] : FIGURE_SIZES) {
+            SCOPED_TRACE(name + " at " + std::to_string(width) + " x " + std::to_string(height) + " cm");
+            const std::unique_ptr<RenderedDiagram> rendered = family.render(width, height);
+            std::vector<const RenderText*> haloed;
+            for (const RenderText& t : rendered->texts)
+                if (t.halo && !t.text.trimmed().isEmpty()) haloed.push_back(&t);
+            // The families this is about draw many; the check is not left empty there.
+            if (name == "QAPF" || name.rfind("QFR", 0) == 0) {
+                EXPECT_GE(haloed.size(), 5u);
+            }
+            // A unit beyond each halo, less the half unit the walk forgives a touch.
+            auto halo_of = [](const RenderText& t) {
+                return grown_box(box_of(t), text_halo_width(t.font_size) / 2.0 + 1.0);
+            };
+            QStringList touching;
+            for (std::size_t i = 0; i < haloed.size(); ++i)
+                for (std::size_t j = i + 1; j < haloed.size(); ++j)
+                    if (boxes_overlap(halo_of(*haloed[i]), halo_of(*haloed[j])))
+                        touching << QStringLiteral("\"%1\" / \"%2\"")
+                                        .arg(QString(haloed[i]->text).replace(u'\n', u' '),
+                                             QString(haloed[j]->text).replace(u'\n', u' '));
+            EXPECT_TRUE(touching.isEmpty()) << touching.join(QStringLiteral(", ")).toStdString();
+        }
+    }
+}

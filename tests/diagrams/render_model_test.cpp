@@ -114,6 +114,40 @@ TEST(TextMetrics, EstimatedWidth)
     EXPECT_EQ(estimated_text_width(QString::fromUtf8("\xF0\x9D\x90\x80\xC3\xA9"), 10.0), 15.466666666666665);
 }
 
+// A text cut to a width: whole when it fits; else the longest head that fits with
+// its ellipsis, cut between code points (an astral letter is never split), without a
+// space before the ellipsis, and never below its first letter.
+TEST(TextMetrics, ElidedTextFitsItsWidth)
+{
+    const double size = 10.0;
+    const QString astral = QString::fromUtf8("\xF0\x9D\x90\x80\xF0\x9D\x90\x81\xF0\x9D\x90\x82\xF0\x9D\x90\x83");
+    struct Case {
+        QString text;
+        double width;
+        QString expected;  // empty: any head that fits
+    };
+    const double ab = drawn_text_width(u"ab", size, false);
+    for (const Case& c : {Case{"Pozo", 1000.0, "Pozo"}, Case{"", 0.0, ""}, Case{"W", 0.0, "W"},
+                          Case{"Pozo profundo", 0.0, QStringLiteral("P\u2026")},
+                          Case{"ab cd", drawn_text_width(QStringLiteral("ab \u2026"), size, false), QStringLiteral("ab\u2026")},
+                          Case{"abcdef", ab + drawn_text_width(QStringLiteral("\u2026"), size, false) + 1e-9,
+                               QStringLiteral("ab\u2026")},
+                          Case{astral, drawn_text_width(astral, size, false) - 0.01, {}}}) {
+        SCOPED_TRACE(c.text.toStdString());
+        const QString cut = elided_text(c.text, c.width, size, false, drawn_text_width);
+        if (!c.expected.isEmpty() || c.text.isEmpty()) {
+            EXPECT_EQ(cut, c.expected);
+        }
+        if (cut == c.text) continue;
+        EXPECT_TRUE(cut.endsWith(u'\u2026'));
+        EXPECT_TRUE(c.text.startsWith(cut.chopped(1)));
+        EXPECT_FALSE(cut.chopped(1).back().isHighSurrogate());
+        if (cut.toUcs4().size() > 2) {
+            EXPECT_LE(drawn_text_width(cut, size, false), c.width);
+        }
+    }
+}
+
 TEST(TextMetrics, BoundsForEachAnchor)
 {
     struct Case {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/diagram/diagram.h"
+#include "diagrams/label_placement.h"
 #include "diagrams/stiff_rendering.h"
 #include "tests/support/gui_app.h"
 
@@ -280,4 +281,92 @@ TEST(StiffRendering, IonNamesStayLevelWithTheirRowsAtEverySize)
             }
         }
     }
+}
+
+// A sample's name stands between its panel's two headers: one too long for the room
+// they leave is cut short with an ellipsis and given whole in the tooltip, so that it
+// touches neither header nor any row's name, at every size, panel count and zoom.
+TEST(StiffRendering, LongNamesAreCutShortBetweenTheHeaders)
+{
+    testing_support::ensure_gui_application();
+    const QString long_name = QStringLiteral("Pozo de observación profundo número 17 (campaña de estiaje 2023)");
+    const QString one_word = QStringLiteral("POZO_OBSERVACION_PROFUNDO_NUMERO_17_CAMPANA_ESTIAJE_2023");
+    auto named = [](const QString& id, const QString& name) {
+        Sample s = *water(id);
+        s.name = name;
+        return make_sample(std::move(s));
+    };
+    const std::vector<SamplePtr> one{named("a", long_name)};
+    const std::vector<SamplePtr> four{named("a", long_name), named("b", "W-2"), named("c", one_word),
+                                      named("d", "Manantial de la Fuente Vieja")};
+    const std::pair<double, double> sizes[] = {{MIN_FIGURE_WIDTH_CM, MIN_FIGURE_HEIGHT_CM},
+                                               {DEFAULT_FIGURE_WIDTH_CM, DEFAULT_FIGURE_HEIGHT_CM},
+                                               {15.0, 10.0},
+                                               {MAX_FIGURE_WIDTH_CM, MAX_FIGURE_HEIGHT_CM}};
+    const StiffConfig config = meq();
+    int cut = 0;
+    for (const std::vector<SamplePtr>* samples : {&one, &four}) {
+        for (const auto& [width, height] : sizes) {
+            for (const double zoom : {1.0, 2.0}) {
+                SCOPED_TRACE(std::to_string(samples->size()) + " panels at " + std::to_string(width) + " x " +
+                             std::to_string(height) + " cm, zoom " + std::to_string(zoom));
+                Diagram diagram = stiff_diagram();
+                diagram.figure_width = width;
+                diagram.figure_height = height;
+                const RenderedStiffDiagram r =
+                    render_stiff_diagram(diagram, {.config = &config, .samples = *samples, .view_scale = zoom});
+                std::vector<SamplePtr> renamed;
+                for (const SamplePtr& sample : *samples) renamed.push_back(named(sample->sample_id, "W"));
+                const RenderedStiffDiagram short_named =
+                    render_stiff_diagram(diagram, {.config = &config, .samples = renamed, .view_scale = zoom});
+                for (const SamplePtr& sample : *samples) {
+                    const QString id = sample->sample_id;
+                    const RenderText* title = nullptr;
+                    std::vector<const RenderText*> others;
+                    for (const RenderText& t : r.texts) {
+                        if (!t.text_id.startsWith(id + u':')) continue;
+                        if (t.kind == "stiff_panel_title") title = &t;
+                        else if (t.kind == "stiff_side_header" || t.kind == "stiff_ion_label") others.push_back(&t);
+                    }
+                    ASSERT_TRUE(title);
+                    ASSERT_EQ(others.size(), 8u);
+                    // The headers and the rows' names stand where they stand beside a
+                    // short name: none makes way for a long one (the headers were
+                    // pushed down among the scale's numbers).
+                    for (const RenderText* other : others) {
+                        EXPECT_FALSE(label_boxes_overlap(label_box(*title), label_box(*other)))
+                            << title->text.toStdString() << " touches " << other->text.toStdString();
+                        const auto plain = std::ranges::find(short_named.texts, other->text_id, &RenderText::text_id);
+                        ASSERT_NE(plain, short_named.texts.end());
+                        EXPECT_TRUE(plain->position == other->position) << other->text.toStdString() << " moved";
+                    }
+                    // Nor does the name run into the next panel.
+                    const auto slot = std::ranges::find(r.panel_bounds, id, [](const auto& p) { return p.first; });
+                    ASSERT_NE(slot, r.panel_bounds.end());
+                    const LabelBox box = label_box(*title);
+                    EXPECT_GE(box[0].x, slot->second.left);
+                    EXPECT_LE(box[1].x, slot->second.right);
+                    if (title->text == sample->name) {
+                        EXPECT_TRUE(title->tooltip.isEmpty());
+                        continue;
+                    }
+                    ++cut;
+                    EXPECT_TRUE(title->text.endsWith(QStringLiteral("\u2026"))) << title->text.toStdString();
+                    EXPECT_TRUE(sample->name.startsWith(title->text.chopped(1))) << title->text.toStdString();
+                    EXPECT_EQ(title->tooltip, sample->name);
+                    // It still names its panel: the placer left it on the headers' line.
+                    EXPECT_EQ(title->position, *title->default_position);
+                }
+            }
+        }
+    }
+    EXPECT_GT(cut, 0);
+    // A short name is never cut, even in the smallest panel of a full grid.
+    const std::vector<SamplePtr> twelve = [&] {
+        std::vector<SamplePtr> out;
+        for (int i = 0; i < 12; ++i) out.push_back(named(QString::number(i), QStringLiteral("W-%1").arg(i)));
+        return out;
+    }();
+    const RenderedStiffDiagram grid = render_stiff_diagram(stiff_diagram(), {.config = &config, .samples = twelve});
+    for (const RenderText* t : of_kind(grid, "stiff_panel_title")) EXPECT_FALSE(t->text.endsWith(u'\u2026'));
 }

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
@@ -490,6 +491,45 @@ TEST_F(HydroPageTest, StiffSelectionDialogAndLabelDrag)
     EXPECT_EQ(page->diagram->diagram_style().stiff_label_offsets.at("S4:title"), (PointOffset{10.0, -5.0}));
     view->reset_stiff_label_positions();
     EXPECT_TRUE(page->diagram->diagram_style().stiff_label_offsets.empty());
+}
+
+// A panel's name cut short in the figure is given whole when the pointer rests on it,
+// as written (a name is never read as markup); over the polygon the sample's tooltip
+// stays as it was.
+TEST_F(HydroPageTest, StiffGivesACutNameWholeOverItsText)
+{
+    std::unique_ptr<StiffDiagramWidget> page(make_afm_page<StiffDiagramWidget>());
+    page->resize(1200, 800);
+    page->show();
+    Sample long_named = *water("L");
+    long_named.name = QStringLiteral("<b>Pozo de observación profundo número 17 & campaña de estiaje 2023</b>");
+    page->set_samples({make_sample(std::move(long_named)), water("B"), water("C")});
+    QCoreApplication::processEvents();
+    StiffGraphicsView* view = page->stiff_view();
+    const RenderedStiffDiagram* rendered = view->rendered_stiff();
+    ASSERT_TRUE(rendered);
+    const RenderText* cut = nullptr;
+    const RenderText* whole = nullptr;
+    for (const RenderText& text : rendered->texts) {
+        if (text.kind != QLatin1String("stiff_panel_title")) continue;
+        if (text.text_id == QLatin1String("L:title")) cut = &text;
+        if (text.text_id == QLatin1String("B:title")) whole = &text;
+    }
+    ASSERT_TRUE(cut && whole);
+    ASSERT_TRUE(cut->text.endsWith(u'\u2026')) << cut->text.toStdString();
+    const QPoint over_cut = view->mapFromScene(QPointF(cut->position.x, cut->position.y));
+    EXPECT_EQ(view->tooltip_at(over_cut),
+              QStringLiteral("<qt>&lt;b&gt;Pozo de observación profundo número 17 &amp; campaña de estiaje "
+                             "2023&lt;/b&gt;</qt>"));
+    // A name shown whole has nothing more to say.
+    EXPECT_TRUE(view->tooltip_at(view->mapFromScene(QPointF(whole->position.x, whole->position.y))).isEmpty());
+    const RenderPolygon& polygon = view->_stiff_sample_polygons.front();
+    double x = 0, y = 0;
+    for (const Point& p : polygon.points) {
+        x += p.x / polygon.points.size();
+        y += p.y / polygon.points.size();
+    }
+    EXPECT_TRUE(view->tooltip_at(view->mapFromScene(QPointF(x, y))).contains(QStringLiteral("Scale: ")));
 }
 
 TEST(HydroColumnChoices, OfferEveryKeyOfEverySampleInCodeOrder)

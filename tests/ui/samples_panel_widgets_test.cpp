@@ -4,7 +4,9 @@
 #include "app/sample_table_view.h"
 #include "app/samples_panel_widgets.h"
 #include "ui/table/table_columns_dialog.h"
+#include "core/interface_text.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QSignalSpy>
@@ -148,7 +150,7 @@ TEST(TableColumnsDialog, GroupsByCategoryLocksRequiredColumnsAndMovesInTheFlatOr
     const QStringList available = {"SiO2", "Sample", "K2O", "Lithology"};
     TableColumnsDialog dialog(layout, available, TableLayout::default_layout(), QStringLiteral("title"));
     EXPECT_EQ(tree_rows(dialog), QStringList({"Elementos mayores", "  SiO2", "  K2O", "Metadatos del proyecto",
-                                              "  Sample", "  Lithology"}));
+                                              "  Muestra", "  Litología"}));
     const QStringList tree_before = tree_rows(dialog);
     QTreeWidgetItem* k2o = dialog.tree->topLevelItem(0)->child(1);
     EXPECT_FALSE(k2o->flags() & Qt::ItemIsEnabled);
@@ -171,4 +173,46 @@ TEST(TableColumnsDialog, GroupsByCategoryLocksRequiredColumnsAndMovesInTheFlatOr
     EXPECT_EQ(dialog.layout_state.column_order.mid(0, 2), QStringList({"Sample", "SiO2"}));
     EXPECT_TRUE(dialog.layout_state.visible_columns.contains("Lithology"));
     EXPECT_EQ(layout.column_order, QStringList({"SiO2", "Sample", "K2O"}));  // the given layout is untouched
+}
+
+// The names the system gives its columns follow the interface language, as the table's
+// header shows them; a column the user imported keeps its own name, and the layout
+// the dialog hands back speaks of the columns by their labels in either language.
+TEST(TableColumnsDialog, SystemColumnNamesFollowTheLanguageAndTheUsersOwnStayAsImported)
+{
+    TableLayout layout;
+    layout.column_order = {"Sample", "Dataset", "Latitude", "SiO2", "Pozo de control"};
+    layout.visible_columns = {"Sample", "Dataset", "Latitude", "SiO2", "Pozo de control"};
+    const QStringList available = layout.column_order;
+    struct Case {
+        const char* language;
+        QStringList rows;
+        QStringList header;
+    };
+    for (const Case& c :
+         {Case{"es",
+               {"Metadatos del proyecto", "  Muestra", "  Conjunto de datos", "  Latitud", "Elementos mayores", "  SiO2",
+                "Columnas importadas personalizadas", "  Pozo de control"},
+               {"Visible / Columna", "Tipo"}},
+          Case{"en",
+               {"Project metadata", "  Sample", "  Dataset", "  Latitude", "Major elements", "  SiO2",
+                "Custom imported columns", "  Pozo de control"},
+               {"Visible / Column", "Type"}}}) {
+        SCOPED_TRACE(c.language);
+        set_active_ui_language(QString::fromLatin1(c.language));
+        TableColumnsDialog dialog(layout, available, TableLayout::default_layout(), QStringLiteral("title"));
+        dialog.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(tree_rows(dialog), c.rows);
+        EXPECT_EQ(QStringList({dialog.tree->headerItem()->text(0), dialog.tree->headerItem()->text(1)}), c.header);
+        QTreeWidgetItem* sample = dialog.tree->topLevelItem(0)->child(0);
+        sample->setCheckState(0, Qt::Unchecked);
+        EXPECT_FALSE(dialog.layout_state.visible_columns.contains("Sample"));
+        dialog.tree->setCurrentItem(dialog.tree->topLevelItem(0)->child(1));
+        ASSERT_TRUE(dialog._selected_column().has_value());
+        EXPECT_EQ(*dialog._selected_column(), "Dataset");
+        dialog._move_selected(-1);
+        EXPECT_EQ(dialog.layout_state.column_order.mid(0, 2), QStringList({"Dataset", "Sample"}));
+    }
+    set_active_ui_language(u"es");
 }

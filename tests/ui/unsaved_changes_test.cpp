@@ -463,7 +463,7 @@ TEST(UnsavedChanges, EveryChangeToWhatASaveWritesMarksTheProjectAndNothingElseDo
              inside_next_dialog([button] { QTest::mouseClick(button, Qt::LeftButton); }, [](QWidget& dialog) {
                  auto* tree = dialog.findChild<QTreeWidget*>();
                  ASSERT_NE(tree, nullptr);
-                 const QList<QTreeWidgetItem*> found = tree->findItems(QStringLiteral("Lithology"),
+                 const QList<QTreeWidgetItem*> found = tree->findItems(ui_text(QStringLiteral("Lithology")),
                                                                        Qt::MatchExactly | Qt::MatchRecursive, 0);
                  ASSERT_EQ(found.size(), 1);
                  found.front()->setCheckState(0, Qt::Unchecked);

@@ -9,6 +9,7 @@
 
 #include "diagrams/hydro_vector_export.h"
 #include "diagrams/polygon_geometry.h"
+#include "diagrams/text_metrics.h"
 #include "ui/views/annotation_style_panels.h"
 #include "ui/kit/color_combo.h"
 #include "ui/kit/kit_dialogs.h"
@@ -132,6 +133,21 @@ std::optional<RenderPoint> StiffGraphicsView::_sample_point_at(const QPoint& pos
         return point;
     }
     return std::nullopt;
+}
+
+QString StiffGraphicsView::tooltip_at(const QPoint& position) const
+{
+    if (const RenderedStiffDiagram* stiff = rendered_stiff()) {
+        const QPointF p = mapToScene(position);
+        for (auto it = stiff->texts.rbegin(); it != stiff->texts.rend(); ++it) {
+            if (it->tooltip.isEmpty() || it->kind != QLatin1String("stiff_panel_title")) continue;
+            const Rect box = render_text_bounds(*it);
+            if (p.x() < box.left || p.x() > box.right || p.y() < box.top || p.y() > box.bottom) continue;
+            // A sample name is shown as written, never read as markup.
+            return QStringLiteral("<qt>") + it->tooltip.toHtmlEscaped() + QStringLiteral("</qt>");
+        }
+    }
+    return AfmGraphicsView::tooltip_at(position);
 }
 
 void StiffGraphicsView::iter_visible_sample_scene_points(

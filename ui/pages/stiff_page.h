@@ -56,6 +56,9 @@ public:
     // The sample whose polygon lies under the point (the last drawn wins), as a point
     // at the polygon's vertex mean.
     std::optional<RenderPoint> _sample_point_at(const QPoint& position) const override;
+    // A panel name cut short in the figure is given whole over its text; elsewhere the
+    // sample polygon's tooltip.
+    QString tooltip_at(const QPoint& position) const override;
     void iter_visible_sample_scene_points(
         const std::function<void(const QString&, const QPointF&)>& visit) const override;
 

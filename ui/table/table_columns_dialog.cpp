@@ -20,20 +20,20 @@ TableColumnsDialog::TableColumnsDialog(const TableLayout& layout, const QStringL
       restore_layout(restore),
       _offered(available.begin(), available.end())
 {
-    setWindowTitle(QStringLiteral("Table Columns..."));
+    setWindowTitle(ui_text(QStringLiteral("Table Columns...")));
     resize(440, 560);
     auto* main = new QVBoxLayout(this);
     auto* label = new QLabel(title, this);
     label->setWordWrap(true);
     main->addWidget(label);
     tree = new QTreeWidget(this);
-    tree->setHeaderLabels({QStringLiteral("Visible / Column"), QStringLiteral("Type")});
+    tree->setHeaderLabels({ui_text(QStringLiteral("Visible / Column")), ui_text(QStringLiteral("Type"))});
     connect(tree, &QTreeWidget::itemChanged, this, &TableColumnsDialog::_item_changed);
     main->addWidget(tree, 1);
     auto* row = new QHBoxLayout();
-    auto* up = new QPushButton(QStringLiteral("Move up"), this);
-    auto* down = new QPushButton(QStringLiteral("Move down"), this);
-    auto* restore_button = new QPushButton(QStringLiteral("Restore defaults"), this);
+    auto* up = new QPushButton(ui_text(QStringLiteral("Move up")), this);
+    auto* down = new QPushButton(ui_text(QStringLiteral("Move down")), this);
+    auto* restore_button = new QPushButton(ui_text(QStringLiteral("Restore defaults")), this);
     connect(up, &QPushButton::clicked, this, [this] { _move_selected(-1); });
     connect(down, &QPushButton::clicked, this, [this] { _move_selected(1); });
     connect(restore_button, &QPushButton::clicked, this, &TableColumnsDialog::_restore_defaults);
@@ -65,7 +65,10 @@ void TableColumnsDialog::_rebuild_tree()
             group->setExpanded(true);
             groups.insert(category, group);
         }
-        auto* item = new QTreeWidgetItem({label, category});
+        // Shown as the table's header shows it: the system's own column names in the
+        // interface language, the user's as they were imported. The label itself stays
+        // in the item's data, for the layout.
+        auto* item = new QTreeWidgetItem({ui_text(label), category});
         Qt::ItemFlags flags = item->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable | Qt::ItemIsEnabled;
         const bool locked = layout_state.locked_columns.contains(label);
         if (locked) {
