@@ -89,8 +89,6 @@ const InterfaceTextPair ROWS[] = {
     {u8"Project total: %1 samples in %2 dataset(s).", u8"Total del proyecto: %1 muestras en %2 conjunto(s) de datos."},
     {u8"Kept %1 previously loaded dataset(s).", u8"Se conservaron %1 conjunto(s) de datos cargado(s) previamente."},
     {u8"Warnings:", u8"Advertencias:"},
-    {u8"Warnings of this import:", u8"Advertencias de esta importación:"},
-    {u8"The datasets loaded earlier keep %1 warning(s) from their own import.", u8"Los conjuntos de datos cargados antes conservan %1 advertencia(s) de su propia importación."},
     {u8"... and %1 more warnings.", u8"... y %1 advertencias más."},
     {u8"No samples were imported. The project was not modified.", u8"No se importaron muestras. El proyecto no fue modificado."},
     {u8"Import completed in \"%1\"", u8"Importación completada en \"%1\""},

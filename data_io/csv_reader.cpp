@@ -1045,7 +1045,9 @@ HeaderPlace header_place(const QByteArray& bytes, const CsvDialect& dialect)
         if (!none.headerless) none.block = block_under(first);
         return none;
     }
-    HeaderPlace place{static_cast<std::int64_t>(best), true};
+    HeaderPlace place;
+    place.records_before = static_cast<std::int64_t>(best);
+    place.below_title = true;
     place.block = block_under(best);
     return place;
 }

@@ -483,9 +483,10 @@ TEST(HeaderCases, EachLayoutGivesTheSameSamplesOnEveryRoad)
             EXPECT_TRUE(roads.review_blocking.isEmpty()) << roads.review_blocking.join(u'\n').toStdString();
         }
         EXPECT_EQ(roads.datasets.size(), c.review_blocked != nullptr ? 5u : 6u);
-        if (c.review_says != nullptr)
+        if (c.review_says != nullptr) {
             EXPECT_TRUE(roads.review_layout.join(u'\n').contains(QString::fromUtf8(c.review_says)))
                 << roads.review_layout.join(u'\n').toStdString();
+        }
         for (const auto& [road, dataset] : roads.datasets) {
             SCOPED_TRACE(road);
             // Generated names carry the table's key: the file's stem, the builder's
@@ -499,9 +500,10 @@ TEST(HeaderCases, EachLayoutGivesTheSameSamplesOnEveryRoad)
             EXPECT_EQ(names_of(dataset).join(u',').toStdString(), expected.join(u',').toStdString())
                 << all_warnings(dataset).toStdString();
             for (const QString& part : c.warnings)
-                if (c.review_words || road_name != "review")
+                if (c.review_words || road_name != "review") {
                     EXPECT_TRUE(has_warning_containing(dataset, part))
                         << part.toStdString() << "\n in: " << all_warnings(dataset).toStdString();
+                }
             for (const QString& part : c.absent)
                 EXPECT_FALSE(has_warning_containing(dataset, part)) << all_warnings(dataset).toStdString();
             for (const QString& column : c.columns_absent)
@@ -605,6 +607,8 @@ TEST(HeaderCases, TheReviewProposesEachLayoutAsItIsLaidOut)
         EXPECT_EQ(analysis.best()->orientation, QString::fromUtf8(c.orientation));
         EXPECT_EQ(analysis.best()->header_start, c.header_start);
         EXPECT_EQ(analysis.best()->header_depth, c.header_depth);
-        if (!c.may_ask) EXPECT_FALSE(analysis.ambiguous) << analysis.confidence;
+        if (!c.may_ask) {
+            EXPECT_FALSE(analysis.ambiguous) << analysis.confidence;
+        }
     }
 }
