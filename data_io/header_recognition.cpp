@@ -125,12 +125,17 @@ const AliasTable CHEMISTRY_ALIASES{
                   u"Cloruro disuelto", u"Chlorides", u"Cloruros", u"Cloreto", u"Cloretos"})},
     {QStringLiteral("SO4"), L({u"SO4", u"SO4--", u"SO4 2-", u"SO4 (mg/L)", u"SO4 mg/L", u"Sulfate", u"Sulfate dissolved",
                    u"Sulfato", u"Sulfato disuelto", u"Sulfates", u"Sulphate", u"Sulphates", u"Sulfatos"})},
+    // "HC03" is bicarbonate typed with a zero. The short forms of alkalinity ("Alk",
+    // "Alk_tot") are what a rock's table writes for its total alkalis: they are read
+    // as alkalinity only where the table is no rock's (detect_columns).
     {QStringLiteral("HCO3"), L({u"HCO3", u"HCO3-", u"HCO3 (mg/L)", u"HCO3 mg/L", u"Bicarbonate", u"Bicarbonato", u"Alkalinity",
                     u"Alkalinity as CaCO3", u"Alkalinity (mg/L as CaCO3)", u"Alcalinidad", u"Alcalinidad como CaCO3",
                     u"Bicarbonates", u"Bicarbonatos", u"Hydrogen carbonate", u"Hydrogencarbonate",
-                    u"Hidrogenocarbonato"})},
+                    u"Hidrogenocarbonato", u"Total Alkalinity", u"Alcalinidad total", u"HC03", u"HC03-", u"Alk",
+                    u"Alk_tot", u"Alk total", u"Tot_Alk"})},
+    // "C03" likewise, where the table is no rock's.
     {QStringLiteral("CO3"), L({u"CO3", u"CO3--", u"CO3 2-", u"CO3 (mg/L)", u"CO3 mg/L", u"Carbonate", u"Carbonato",
-                   u"Carbonates", u"Carbonatos"})},
+                   u"Carbonates", u"Carbonatos", u"C03", u"C03--"})},
     {QStringLiteral("F-"), L({u"F-", u"Fluoride", u"Fluoride dissolved", u"Fluoruro", u"Fluoruro disuelto", u"F (mg/L)",
                   u"Fluorides", u"Fluoruros", u"Fluoreto", u"Fluoretos"})},
     {QStringLiteral("Ti"), trace(u"Ti", nullptr, u"Titanium", u"Titanio", {u"Tit\u00e2nio"})},
@@ -649,7 +654,10 @@ const QHash<QString, PhaseKind>& phase_words()
         for (const char* word : {"amp", "hbl", "hb", "cpx", "opx", "px", "ol", "olv", "plag", "plg", "pl", "kspar",
                                  "ksp", "kfs", "afs", "san", "fsp", "sp", "spl", "gt", "grt", "bt", "bio", "mica",
                                  "ms", "mt", "mag", "ilm", "ox", "ap", "zrn", "chl", "ep", "ttn", "mel", "qtz",
-                                 "cal", "carb", "dol", "rt", "ne", "lc"})
+                                 "cal", "carb", "dol", "rt", "ne", "lc", "amph", "amphibole", "hornblende", "hbd",
+                                 "clinopyroxene", "orthopyroxene", "pyroxene", "aug", "olivine", "plagioclase",
+                                 "garnet", "gnt", "biotite", "phl", "phlog", "musc", "magnetite", "mgt", "ilmenite",
+                                 "apatite", "spinel", "chr", "sanidine", "zircon", "titanite"})
             out.insert(QString::fromLatin1(word), PhaseKind::Mineral);
         // A composition recalculated free of volatiles is a normalised copy too.
         for (const char* word : {"norm", "normalized", "normalised", "normalizado", "normalizada", "normalisiert",
@@ -917,6 +925,14 @@ struct QualifiedForm {
     QString spelling;
 };
 
+// A word that gives the mass an element was measured at, as laser-ablation exports
+// write it after the element and its unit ("La_ppm_m139"): "m" and the mass.
+bool is_mass_tag(std::u16string_view word)
+{
+    if (word.size() < 2 || word.size() > 4 || word.front() != u'm') return false;
+    return std::all_of(word.begin() + 1, word.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
+}
+
 // Whether an ASCII header may be a qualified form: one of its words is a qualifier's
 // or a unit's, one is a word of a chemistry variable's name, and every word is one of
 // these. Looked at without building a string, so that a table of a million headers
@@ -952,7 +968,7 @@ bool may_be_qualified(const QString& header)
         if (long_word) other = true;
         if (n > 0 && !long_word) {
             const std::u16string text(word, n);
-            const bool is_trigger = triggers.count(text) > 0;
+            const bool is_trigger = triggers.count(text) > 0 || is_mass_tag(text);
             const bool is_name = names.count(text) > 0;
             trigger = trigger || is_trigger;
             name = name || is_name;
@@ -1012,6 +1028,14 @@ std::optional<QualifiedForm> qualified_form(const QString& header)
                 for (qsizetype k = i; k < end; ++k) spelling.append(words[k]);
             qualified = true;
             i = end;
+            continue;
+        }
+        // The mass tells columns of one element apart, as a method does ("Ca_ppm_m43",
+        // "Ca_ppm_m44" are two columns of calcium).
+        if (is_mass_tag(lower[i].toStdU16String())) {
+            spelling.append(words[i]);
+            qualified = true;
+            ++i;
             continue;
         }
         spelling.append(words[i]);
@@ -1510,9 +1534,53 @@ bool is_water_table(const ColumnMap& map)
     return anions >= 2 || (anions >= 1 && cations >= 3);
 }
 
+namespace {
+
+// Short forms of alkalinity and carbonate that name something else in a rock's table:
+// "Alk" and "Alk_tot" its total alkalis, "C03" a label. By recognition key, so that
+// their unit forms and qualified forms ("Alk (mg/L)", "Meas_Alk") go with them.
+bool is_water_only_spelling(const QString& header)
+{
+    if (header.size() > 16) return false;
+    const bool alk = header.contains(QLatin1String("alk"), Qt::CaseInsensitive);
+    if (!alk && !header.contains(QLatin1String("c03"), Qt::CaseInsensitive)) return false;
+    static const QSet<QString> keys{QStringLiteral("alk"), QStringLiteral("alktot"), QStringLiteral("alktotal"),
+                                    QStringLiteral("totalk"), QStringLiteral("c03")};
+    return keys.contains(recognition_key(header));
+}
+
+// Whether the recognised variables are a rock's: an oxide among them, and no water.
+bool gives_a_rocks_oxides(const ColumnMap& map)
+{
+    if (is_water_table(map)) return false;
+    return std::any_of(map.chemistry.begin(), map.chemistry.end(), [](const auto& entry) {
+        return !water_species(entry.first) && is_oxide(entry.first);
+    });
+}
+
+}  // namespace
+
 ColumnMap detect_columns(const QStringList& columns)
 {
     ColumnMap map = detect_columns_except(columns, {});
+    // In a rock's table "Alk" is no alkalinity of a water: such headers name no
+    // variable there, and stay columns of their own.
+    QSet<QString> rock_only;
+    if (map.chemistry.find(QStringLiteral("HCO3")) != map.chemistry.end()
+        || map.chemistry.find(QStringLiteral("CO3")) != map.chemistry.end()) {
+        QSet<QString> water_only;
+        for (const QString& column : columns) {
+            const QString header = trimmed(column);
+            if (is_water_only_spelling(header)) water_only.insert(header);
+        }
+        if (!water_only.isEmpty()) {
+            ColumnMap rest = detect_columns_except(columns, water_only);
+            if (gives_a_rocks_oxides(rest)) {
+                map = std::move(rest);
+                rock_only = std::move(water_only);
+            }
+        }
+    }
     // What a header names can depend on its neighbours: a "Y" beside an "X" is the
     // northing of a projected position, and a water laboratory's "CE" and "TA" are the
     // conductivity and the total alkalinity, not cerium and tantalum.
@@ -1553,8 +1621,8 @@ ColumnMap detect_columns(const QStringList& columns)
             break;
         }
     const bool water = is_water_table(map);
-    if (!easting && !water) return map;
-    QSet<QString> excluded;
+    if (!easting && !water && rock_only.isEmpty()) return map;
+    QSet<QString> excluded = rock_only;
     for (const QString& column : columns) {
         if (!short_header(column)) continue;
         const QString header = trimmed(column);

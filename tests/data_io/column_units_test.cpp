@@ -654,6 +654,13 @@ const FileNameUnitCase kFileNameUnitCases[] = {
      {{"La", "pmol/L"}, {"Ce", "pmol/L"}},
      " gives the unit pmol/L: column(s) 'La', 'Ce', which give no unit of their own, have no exact conversion from "
      "pmol/L to ppm: they were kept under their names with the unit added, not read as their variables."},
+    // A unit the header gives, in any of its forms or in a units row, beats the file
+    // name's: the name's bare "pmol" (per litre) would keep these columns apart.
+    {"x_all_pmol", "Sample,La [pmol/kg],Ce (pmol/kg),Pr_pmol_kg,Nd pmol/kg\nS1,20,10,4,18\n",
+     {{"La", 20 * 138.90547e-9}, {"Ce", 10 * 140.116e-9}, {"Pr", 4 * 140.90766e-9}, {"Nd", 18 * 144.242e-9}}, {},
+     {{"La [pmol/kg]", "pmol/kg"}, {"Pr_pmol_kg", "pmol/kg"}}, nullptr},
+    {"x_all_pmol", "Sample,La,Ce\n,pmol/kg,pmol/kg\nS1,20,10\n", {{"La", 20 * 138.90547e-9}, {"Ce", 10 * 140.116e-9}},
+     {}, {}, nullptr},
     // The ions of a water take an amount per litre; its trace element is kept apart.
     {"wells_umol_L", "Sample,Ca,Sr\nS1,500,2\n", {{"Ca", 20.039}}, {{"Sr", "Sr (\u00b5mol/L)", 2.0}},
      {{"Ca", "\u00b5mol/L"}, {"Sr", "\u00b5mol/L"}},
@@ -689,7 +696,7 @@ TEST(ColumnUnits, AUnitInTheFileNameIsTheUnitOfColumnsThatGiveNoneOnEveryRoad)
             else
                 EXPECT_FALSE(has_warning_containing(road.dataset, QStringLiteral("The file name"))) << what;
             // A column read in the file name's unit is told of once, not again on its own.
-            EXPECT_FALSE(has_warning_containing(road.dataset, QStringLiteral("Column 'La' gives"))) << what;
+            if (c.words) EXPECT_FALSE(has_warning_containing(road.dataset, QStringLiteral("Column 'La' gives"))) << what;
         }
         // The review shows each field in the unit the import reads it in.
         const QString book = dir.filePath(stem + QStringLiteral(".xlsx"));

@@ -220,6 +220,25 @@ TEST(HeaderQualifiers, EachSpellingIsReadOrKeptApartAlikeOnEveryRoad)
         // A total of one oxide says nothing a plain header does not, but in a water it
         // is not the dissolved amount: it is kept under its own name.
         {"Total SiO2", "50", "SiO2", std::nullopt},
+        // An element with its unit, the mass it was measured at and the method; a bare
+        // mass tag reads only an element the tables know.
+        {"La_ppm_m139 LAICPMS", "20", "La", 20.0},
+        {"Ce_ppm_m140 LAICPMS", "41", "Ce", 41.0},
+        {"Ti47", "5000", "Ti", 5000.0},
+        {"Na23", "1200", "Na", 1200.0},
+        {"Li7", "30", "Li", std::nullopt},
+        {"B11", "12", "B", std::nullopt},
+        // In a rock's table the short forms of alkalinity are its alkalis, never a
+        // water's alkalinity; "C03" is a label.
+        {"Alk", "8.1", "HCO3", std::nullopt},
+        {"Alk_tot", "8.1", "HCO3", std::nullopt},
+        {"C03", "2", "CO3", std::nullopt},
+        // A mineral's column beside a measured analysis is the mineral's, and the
+        // import says so.
+        {"SiO2_Amp", "45.2", "SiO2", std::nullopt,
+         "The columns of 'Amp' are kept under their own headers: the variables are read from the measured columns."},
+        {"SiO2_Amph", "45.2", "SiO2", std::nullopt,
+         "The columns of 'Amph' are kept under their own headers: the variables are read from the measured columns."},
     };
     QTemporaryDir dir;
     int n = 0;
@@ -325,4 +344,43 @@ TEST(HeaderQualifiers, RatiosAndUncertaintiesKeepTheirMarkInTheKey)
     for (const char* header : {"Na (mg/L)", "Na mg/L", "MG/KG", "Cu (ug/l)", "Alkalinity (mg/L as CaCO3)"})
         EXPECT_FALSE(normalize_column(QString::fromUtf8(header)).endsWith(u'/')) << header;
     EXPECT_EQ(detect_columns({QStringLiteral("Na (mg/L)")}).chemistry.begin()->first, QStringLiteral("Na"));
+}
+
+// A water's alkalinity under the names laboratories give it is its bicarbonate: an
+// empty HCO3 cell takes it, as it takes a column of "Alkalinity", and a table without an
+// HCO3 column reads it as HCO3.
+TEST(HeaderQualifiers, AWatersAlkalinityInItsShortFormsIsItsBicarbonate)
+{
+    struct Case {
+        const char* header;
+        bool beside_hco3;  // an HCO3 column, empty, stands before it
+        const char* variable;
+    };
+    const Case cases[] = {
+        {"Alk", true, "HCO3"},      {"Alk.", true, "HCO3"},          {"Meas_Alk", true, "HCO3"},
+        {"Alk_tot", true, "HCO3"},  {"Total Alkalinity", true, "HCO3"}, {"Alk (mg/L)", false, "HCO3"},
+        {"HC03", false, "HCO3"},    {"HC03 (mg/L)", false, "HCO3"},   {"C03", false, "CO3"},
+    };
+    QTemporaryDir dir;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.header);
+        std::vector<std::string> header{"Sample", "Ca", "Mg", "Na", "K", "Cl", "SO4"};
+        std::vector<std::string> row{"S1", "40", "12", "20", "3", "25", "30"};
+        if (c.beside_hco3) {
+            header.push_back("HCO3");
+            row.push_back("");
+        }
+        header.push_back(c.header);
+        row.push_back("183");
+        const std::vector<Road> roads = every_road(write_table(dir, QStringLiteral("water%1").arg(++n), {header, row}));
+        EXPECT_EQ(roads.size(), 6u);
+        for (const Road& road : roads) {
+            SCOPED_TRACE(road.name + "\n" + all_warnings(road.dataset).toStdString());
+            ASSERT_EQ(road.dataset.samples.size(), 1u);
+            const Sample& sample = *road.dataset.samples.front();
+            EXPECT_EQ(stored(sample, QString::fromUtf8(c.variable)), 183.0);
+            EXPECT_EQ(stored(sample, QStringLiteral("Cl")), 25.0);
+        }
+    }
 }
