@@ -42,10 +42,26 @@ const std::vector<UnitPattern>& detail::UNIT_PATTERNS()
     return patterns;
 }
 
+QString with_units_as_quotients(const QString& text)
+{
+    // Most headers hold no exponent at all and cost one scan.
+    const bool exponent = text.contains(QLatin1String("-1")) || text.contains(QString::fromUtf16(u"\u22121"))
+                          || text.contains(QString::fromUtf16(u"\u207b\u00b9"));
+    if (!exponent) return text;
+    static const QRegularExpression per(
+        QString::fromUtf16(u"(?<![A-Za-z])((?:[pnum\u00b5\u03bc]?(?:mol|eq|g)))[ \u00b7.*]*(kg|g|l|L)"
+                           u"\\s*(?:\\^?\\{?(?:-|\u2212)1\\}?|\u207b\u00b9)(?![0-9])"),
+        QRegularExpression::UseUnicodePropertiesOption);
+    QString out = text;
+    out.replace(per, QStringLiteral("\\1/\\2"));
+    return out;
+}
+
 std::optional<QString> unit_of_header_text(const QString& text)
 {
+    const QString quotients = with_units_as_quotients(text);
     for (const UnitPattern& entry : detail::UNIT_PATTERNS())
-        if (entry.pattern.match(text).hasMatch()) return entry.unit;
+        if (entry.pattern.match(quotients).hasMatch()) return entry.unit;
     return std::nullopt;
 }
 

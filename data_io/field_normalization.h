@@ -29,6 +29,11 @@ namespace detail {
 const std::vector<UnitPattern>& UNIT_PATTERNS();
 }  // namespace detail
 
+// A unit written with a negative exponent ("pmol kg-1", "mg L⁻¹", "µmol·kg^-1") in the
+// quotient form the unit table reads ("pmol/kg", "mg/L", "µmol/kg"); any other text as
+// it is.
+QString with_units_as_quotients(const QString& text);
+
 // The unit one header text names, or none.
 std::optional<QString> unit_of_header_text(const QString& text);
 

@@ -1111,6 +1111,9 @@ bool divides_two_variables(const QString& header)
 
 QString recognition_key(const QString& header)
 {
+    // "La (pmol kg-1)" is "La (pmol/kg)", not a name ending in "kg1".
+    if (QString quotients = with_units_as_quotients(header); quotients.size() != header.size())
+        return recognition_key(quotients);
     if (written_as_a_formula(header)) return u'=' + normalize_column(header);
     if (header.contains(u'/') && divides_two_variables(header)) {
         QString key = normalize_column(header);
@@ -1130,7 +1133,7 @@ std::optional<QString> unit_of_unit_form(const QString& header)
 {
     // A variable named inside a description or with a phase gives its unit as its short
     // form does ("Na mmol/L", "SiO2 (wt%)").
-    QString text = trimmed(header);
+    QString text = with_units_as_quotients(trimmed(header));
     if (may_name_in_other_form(text) && !recognised_as_it_stands(text, normalize_column(text))) {
         if (std::optional<QString> named = named_in_description(text)) text = *std::move(named);
         else if (const std::optional<PhaseForm> form = phase_form(text)) text = form->variable_header;
@@ -1153,7 +1156,7 @@ std::optional<QString> unit_of_unit_form(const QString& header)
 
 QString detail::spelling_key(const QString& header)
 {
-    const QString text = trimmed(header);
+    const QString text = with_units_as_quotients(trimmed(header));
     const QString key = normalize_column(text);
     if (!may_name_in_other_form(text) || recognised_as_it_stands(text, key)) return key;
     if (const std::optional<QualifiedForm> form = qualified_form(text)) return normalize_column(form->spelling);

@@ -206,6 +206,16 @@ const UnitCase kUnitCases[] = {
     {"Sr (\u00b5mol/kg)", "90", "Sr", 7.8858, "\u00b5mol/kg",
      "Column 'Sr (\u00b5mol/kg)' gives Sr in \u00b5mol/kg: its values were converted to ppm (\u00d7 87.62 \u00f7 "
      "1000) and read as Sr."},
+    // A unit written with a negative exponent is the quotient.
+    {"La (pmol kg-1)", "100", "La", 1.3890547e-5, "pmol/kg",
+     "Column 'La (pmol kg-1)' gives La in pmol/kg: its values were converted to ppm (\u00d7 138.90547 \u00f7 "
+     "1000000000) and read as La."},
+    {"Nd [nmol\u00b7kg\u207b\u00b9]", "2", "Nd", 2.88484e-4, "nmol/kg",
+     "Column 'Nd [nmol\u00b7kg\u207b\u00b9]' gives Nd in nmol/kg: its values were converted to ppm (\u00d7 144.242 "
+     "\u00f7 1000000) and read as Nd."},
+    {"Mg (\u00b5mol L^-1)", "1000", "Mg", 24.305, "\u00b5mol/L",
+     "Column 'Mg (\u00b5mol L^-1)' gives Mg in \u00b5mol/L: its values were converted to mg/L (\u00d7 24.305 \u00f7 "
+     "1000) and read as Mg."},
     {"Ce (pmol/L)", "200", "Ce", std::nullopt, "pmol/L",
      "Column 'Ce (pmol/L)' gives Ce in pmol/L, which has no exact conversion to ppm, the unit Ce is read in: it was "
      "kept under its own name and not read as Ce."},
@@ -659,6 +669,8 @@ const FileNameUnitCase kFileNameUnitCases[] = {
     {"x_all_pmol", "Sample,La [pmol/kg],Ce (pmol/kg),Pr_pmol_kg,Nd pmol/kg\nS1,20,10,4,18\n",
      {{"La", 20 * 138.90547e-9}, {"Ce", 10 * 140.116e-9}, {"Pr", 4 * 140.90766e-9}, {"Nd", 18 * 144.242e-9}}, {},
      {{"La [pmol/kg]", "pmol/kg"}, {"Pr_pmol_kg", "pmol/kg"}}, nullptr},
+    {"x_all_pmol", "Sample,La (pmol kg-1),Ce (pmol kg-1)\nS1,20,10\n", {{"La", 20 * 138.90547e-9}, {"Ce", 10 * 140.116e-9}},
+     {}, {{"La (pmol kg-1)", "pmol/kg"}}, nullptr},
     {"x_all_pmol", "Sample,La,Ce\n,pmol/kg,pmol/kg\nS1,20,10\n", {{"La", 20 * 138.90547e-9}, {"Ce", 10 * 140.116e-9}},
      {}, {}, nullptr},
     // The ions of a water take an amount per litre; its trace element is kept apart.
@@ -696,7 +708,9 @@ TEST(ColumnUnits, AUnitInTheFileNameIsTheUnitOfColumnsThatGiveNoneOnEveryRoad)
             else
                 EXPECT_FALSE(has_warning_containing(road.dataset, QStringLiteral("The file name"))) << what;
             // A column read in the file name's unit is told of once, not again on its own.
-            if (c.words) EXPECT_FALSE(has_warning_containing(road.dataset, QStringLiteral("Column 'La' gives"))) << what;
+            if (c.words) {
+                EXPECT_FALSE(has_warning_containing(road.dataset, QStringLiteral("Column 'La' gives"))) << what;
+            }
         }
         // The review shows each field in the unit the import reads it in.
         const QString book = dir.filePath(stem + QStringLiteral(".xlsx"));
