@@ -1816,8 +1816,10 @@ PhaseReading read_phases(const QStringList& headers)
         if (header.isEmpty() || header == u"F") continue;
         const std::optional<PhaseForm> form = phase_form(header);
         if (!form) {
+            // A number derived from an analysis ("Mg#") is none: beside it the one
+            // mineral of a table still gives the variables.
             const auto owner = chemistry_of_key().constFind(recognition_key(header));
-            if (owner != chemistry_of_key().constEnd()) measured.insert(*owner);
+            if (owner != chemistry_of_key().constEnd() && !owner->contains(u'#')) measured.insert(*owner);
             continue;
         }
         // By its key, as the phase was found: "(norm.)" is the phase "norm".

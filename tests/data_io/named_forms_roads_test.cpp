@@ -122,6 +122,10 @@ TEST(PhaseColumns, TheLiquidOrTheOnlyPhaseGivesTheVariablesAndTheOthersAreKeptAp
         {"Sample,SiO2_Liq,Na2O_Liq", "Na2O=Na2O_Liq | SiO2=SiO2_Liq", "", "read from the columns of phase 'Liq'"},
         {"Sample,SiO2_Cpx,MgO_Cpx", "MgO=MgO_Cpx | SiO2=SiO2_Cpx", "", "phase 'Cpx'"},
         {"Sample,SiO2_Cpx,SiO2_Opx", "", "SiO2_Cpx | SiO2_Opx", "the phases 'Cpx', 'Opx', none of them a liquid"},
+        // A number derived from an analysis is no measured analysis: the one mineral
+        // beside it still gives the variables.
+        {"Sample,SiO2_Amph,Na2O_Amph,K2O_Amph,Mg#", "K2O=K2O_Amph | Mg#=Mg# | Na2O=Na2O_Amph | SiO2=SiO2_Amph", "",
+         "phase 'Amph'"},
         // Beside a measured analysis, normalised copies and a mineral's columns are kept
         // apart, also for a variable the measured columns lack (FeO beside FeOT, MgO).
         {"Sample,SiO2,FeOT,Na2O,SiO2_Norm,FeO_Norm,Na2O_Norm", "FeOT=FeOT | Na2O=Na2O | SiO2=SiO2",
