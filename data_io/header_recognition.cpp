@@ -1539,17 +1539,23 @@ bool is_water_table(const ColumnMap& map)
 
 namespace {
 
-// Short forms of alkalinity and carbonate that name something else in a rock's table:
-// "Alk" and "Alk_tot" its total alkalis, "C03" a label. By recognition key, so that
-// their unit forms and qualified forms ("Alk (mg/L)", "Meas_Alk") go with them.
-bool is_water_only_spelling(const QString& header)
+// Short forms of alkalinity and carbonate that name something else elsewhere: in a
+// rock's table "Alk" and "Alk_tot" are its total alkalis, and "C03" is a label (a
+// sample's or a core's) in any table but a water's. By recognition key, so that their
+// unit forms and qualified forms ("Alk (mg/L)", "Meas_Alk") go with them.
+enum class WaterOnly { No, NotInARock, OnlyInAWater };
+
+WaterOnly water_only_spelling(const QString& header)
 {
-    if (header.size() > 16) return false;
+    if (header.size() > 16) return WaterOnly::No;
     const bool alk = header.contains(QLatin1String("alk"), Qt::CaseInsensitive);
-    if (!alk && !header.contains(QLatin1String("c03"), Qt::CaseInsensitive)) return false;
-    static const QSet<QString> keys{QStringLiteral("alk"), QStringLiteral("alktot"), QStringLiteral("alktotal"),
-                                    QStringLiteral("totalk"), QStringLiteral("c03")};
-    return keys.contains(recognition_key(header));
+    if (!alk && !header.contains(QLatin1String("c03"), Qt::CaseInsensitive)) return WaterOnly::No;
+    static const QSet<QString> alkalinity{QStringLiteral("alk"), QStringLiteral("alktot"), QStringLiteral("alktotal"),
+                                          QStringLiteral("totalk")};
+    const QString key = recognition_key(header);
+    if (alkalinity.contains(key)) return WaterOnly::NotInARock;
+    if (key == u"c03") return WaterOnly::OnlyInAWater;
+    return WaterOnly::No;
 }
 
 // Whether the recognised variables are a rock's: an oxide among them, and no water.
@@ -1566,22 +1572,25 @@ bool gives_a_rocks_oxides(const ColumnMap& map)
 ColumnMap detect_columns(const QStringList& columns)
 {
     ColumnMap map = detect_columns_except(columns, {});
-    // In a rock's table "Alk" is no alkalinity of a water: such headers name no
-    // variable there, and stay columns of their own.
-    QSet<QString> rock_only;
+    // In a rock's table "Alk" is no alkalinity of a water, and "C03" is carbonate only
+    // in a water's: elsewhere such headers name no variable and stay columns of their own.
+    QSet<QString> named_elsewhere;
     if (map.chemistry.find(QStringLiteral("HCO3")) != map.chemistry.end()
         || map.chemistry.find(QStringLiteral("CO3")) != map.chemistry.end()) {
-        QSet<QString> water_only;
+        QSet<QString> not_in_a_rock;
+        QSet<QString> only_in_a_water;
         for (const QString& column : columns) {
             const QString header = trimmed(column);
-            if (is_water_only_spelling(header)) water_only.insert(header);
+            const WaterOnly kind = water_only_spelling(header);
+            if (kind == WaterOnly::NotInARock) not_in_a_rock.insert(header);
+            if (kind == WaterOnly::OnlyInAWater) only_in_a_water.insert(header);
         }
-        if (!water_only.isEmpty()) {
-            ColumnMap rest = detect_columns_except(columns, water_only);
-            if (gives_a_rocks_oxides(rest)) {
-                map = std::move(rest);
-                rock_only = std::move(water_only);
-            }
+        if (!not_in_a_rock.isEmpty() || !only_in_a_water.isEmpty()) {
+            const ColumnMap rest = detect_columns_except(columns, not_in_a_rock + only_in_a_water);
+            if (gives_a_rocks_oxides(rest)) named_elsewhere += not_in_a_rock;
+            // A header alone has no neighbours to tell: it is read as it spells.
+            if (columns.size() > 1 && !is_water_table(rest)) named_elsewhere += only_in_a_water;
+            if (!named_elsewhere.isEmpty()) map = detect_columns_except(columns, named_elsewhere);
         }
     }
     // What a header names can depend on its neighbours: a "Y" beside an "X" is the
@@ -1624,8 +1633,8 @@ ColumnMap detect_columns(const QStringList& columns)
             break;
         }
     const bool water = is_water_table(map);
-    if (!easting && !water && rock_only.isEmpty()) return map;
-    QSet<QString> excluded = rock_only;
+    if (!easting && !water && named_elsewhere.isEmpty()) return map;
+    QSet<QString> excluded = named_elsewhere;
     for (const QString& column : columns) {
         if (!short_header(column)) continue;
         const QString header = trimmed(column);

@@ -383,4 +383,8 @@ TEST(HeaderQualifiers, AWatersAlkalinityInItsShortFormsIsItsBicarbonate)
             EXPECT_EQ(stored(sample, QStringLiteral("Cl")), 25.0);
         }
     }
+    // Outside a water "C03" is a label: a header of sample codes names no variable.
+    EXPECT_TRUE(detect_columns({QStringLiteral("Sample"), QStringLiteral("C01"), QStringLiteral("C02"),
+                                QStringLiteral("C03")})
+                    .chemistry.empty());
 }
