@@ -505,6 +505,38 @@ std::optional<QString> measured_element(const QString& header)
 
 namespace {
 
+// A header whose first word is an element with the mass it was measured at, followed by
+// more ("La139_ppm", "139La (ppm)", "Ti49 LAICPMS"), written with the mass as a word of
+// its own after the element ("La m139_ppm"), as the qualified forms read it; a unit with
+// a negative exponent as its quotient ("pmol kg-1" "pmol/kg"). Any other header as it is.
+QString in_plain_form(const QString& header)
+{
+    QString text = with_units_as_quotients(header);
+    if (text.size() < 4 || text.size() > 120 || !(text.front().isDigit() || text.front().isLetter())) return text;
+    qsizetype end = 0;
+    while (end < text.size() && text[end].isLetterOrNumber()) ++end;
+    if (end == text.size() || end < 2 || end > 6) return text;
+    const QString first = text.left(end);
+    if (first.front().isDigit() == first.back().isDigit()) return text;
+    const std::optional<QString> element = measured_element(first);
+    if (!element) return text;
+    const qsizetype digits_at = first.front().isDigit() ? 0 : element->size();
+    qsizetype digits_end = digits_at;
+    while (digits_end < first.size() && first[digits_end].isDigit()) ++digits_end;
+    const QString mass = first.mid(digits_at, digits_end - digits_at);
+    // A charge is no mass ("Ca2+ (mg/L)"), and no element of the tables is lighter than
+    // sodium.
+    const QChar after = text[end];
+    if (after != u' ' && after != u'_' && after != u'(' && after != u'[' && after != u'.') return text;
+    if (mass.toInt() < 20) return text;
+    const QString symbol = first.front().isDigit() ? first.mid(digits_end) : first.left(element->size());
+    return symbol + QStringLiteral(" m") + mass + text.mid(end);
+}
+
+}  // namespace
+
+namespace {
+
 // The modal and normative minerals: they take no unit form ("P_ppm" is phosphorus,
 // not plagioclase) and are read in no unit.
 const QSet<QString>& mineral_variables()
@@ -1111,9 +1143,9 @@ bool divides_two_variables(const QString& header)
 
 QString recognition_key(const QString& header)
 {
-    // "La (pmol kg-1)" is "La (pmol/kg)", not a name ending in "kg1".
-    if (QString quotients = with_units_as_quotients(header); quotients.size() != header.size())
-        return recognition_key(quotients);
+    // "La (pmol kg-1)" is "La (pmol/kg)", not a name ending in "kg1"; "La139_ppm" is
+    // lanthanum in ppm.
+    if (QString plain = in_plain_form(header); plain != header) return recognition_key(plain);
     if (written_as_a_formula(header)) return u'=' + normalize_column(header);
     if (header.contains(u'/') && divides_two_variables(header)) {
         QString key = normalize_column(header);
@@ -1133,7 +1165,7 @@ std::optional<QString> unit_of_unit_form(const QString& header)
 {
     // A variable named inside a description or with a phase gives its unit as its short
     // form does ("Na mmol/L", "SiO2 (wt%)").
-    QString text = with_units_as_quotients(trimmed(header));
+    QString text = in_plain_form(trimmed(header));
     if (may_name_in_other_form(text) && !recognised_as_it_stands(text, normalize_column(text))) {
         if (std::optional<QString> named = named_in_description(text)) text = *std::move(named);
         else if (const std::optional<PhaseForm> form = phase_form(text)) text = form->variable_header;
@@ -1156,7 +1188,7 @@ std::optional<QString> unit_of_unit_form(const QString& header)
 
 QString detail::spelling_key(const QString& header)
 {
-    const QString text = with_units_as_quotients(trimmed(header));
+    const QString text = in_plain_form(trimmed(header));
     const QString key = normalize_column(text);
     if (!may_name_in_other_form(text) || recognised_as_it_stands(text, key)) return key;
     if (const std::optional<QualifiedForm> form = qualified_form(text)) return normalize_column(form->spelling);
