@@ -45,8 +45,13 @@ const std::vector<UnitPattern>& detail::UNIT_PATTERNS()
 QString with_units_as_quotients(const QString& text)
 {
     // Most headers hold no exponent at all and cost one scan.
-    const bool exponent = text.contains(QLatin1String("-1")) || text.contains(QString::fromUtf16(u"\u22121"))
-                          || text.contains(QString::fromUtf16(u"\u207b\u00b9"));
+    bool exponent = false;
+    const QChar* data = text.constData();
+    for (qsizetype i = 0; i + 1 < text.size() && !exponent; ++i) {
+        const char16_t c = data[i].unicode();
+        const char16_t next = data[i + 1].unicode();
+        exponent = ((c == u'-' || c == 0x2212) && next == u'1') || (c == 0x207b && next == 0x00b9);
+    }
     if (!exponent) return text;
     static const QRegularExpression per(
         QString::fromUtf16(u"(?<![A-Za-z])((?:[pnum\u00b5\u03bc]?(?:mol|eq|g)))[ \u00b7.*]*(kg|g|l|L)"

@@ -512,10 +512,12 @@ namespace {
 QString in_plain_form(const QString& header)
 {
     QString text = with_units_as_quotients(header);
-    if (text.size() < 4 || text.size() > 120 || !(text.front().isDigit() || text.front().isLetter())) return text;
+    if (text.size() < 4 || text.size() > 120) return text;
+    // Most headers are done with at their first word: it mixes no letters and digits.
     qsizetype end = 0;
-    while (end < text.size() && text[end].isLetterOrNumber()) ++end;
-    if (end == text.size() || end < 2 || end > 6) return text;
+    bool digits = false;
+    while (end < text.size() && end <= 6 && text[end].isLetterOrNumber()) digits = text[end++].isDigit() || digits;
+    if (!digits || end == text.size() || end < 2 || end > 6) return text;
     const QString first = text.left(end);
     if (first.front().isDigit() == first.back().isDigit()) return text;
     const std::optional<QString> element = measured_element(first);
@@ -1590,13 +1592,15 @@ WaterOnly water_only_spelling(const QString& header)
     return WaterOnly::No;
 }
 
-// Whether the recognised variables are a rock's: an oxide among them, and no water.
+// Whether the recognised variables are a rock's: two oxides at least, and no water's
+// ions (a water may give its dissolved silica as SiO2).
 bool gives_a_rocks_oxides(const ColumnMap& map)
 {
     if (is_water_table(map)) return false;
-    return std::any_of(map.chemistry.begin(), map.chemistry.end(), [](const auto& entry) {
+    const auto oxides = std::count_if(map.chemistry.begin(), map.chemistry.end(), [](const auto& entry) {
         return !water_species(entry.first) && is_oxide(entry.first);
     });
+    return oxides >= 2;
 }
 
 }  // namespace

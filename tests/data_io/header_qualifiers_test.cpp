@@ -386,6 +386,10 @@ TEST(HeaderQualifiers, AWatersAlkalinityInItsShortFormsIsItsBicarbonate)
             EXPECT_EQ(stored(sample, QStringLiteral("Cl")), 25.0);
         }
     }
+    // A water's dissolved silica does not make its table a rock's.
+    const ColumnMap silica = detect_columns({QStringLiteral("Sample"), QStringLiteral("Ca"), QStringLiteral("Mg"),
+                                             QStringLiteral("Na"), QStringLiteral("SiO2"), QStringLiteral("Alk")});
+    EXPECT_NE(silica.chemistry.find(QStringLiteral("HCO3")), silica.chemistry.end());
     // Outside a water "C03" is a label: a header of sample codes names no variable.
     EXPECT_TRUE(detect_columns({QStringLiteral("Sample"), QStringLiteral("C01"), QStringLiteral("C02"),
                                 QStringLiteral("C03")})
