@@ -179,6 +179,14 @@ private:
     // column that repeats one down a million rows then holds one copy of it.
     std::unordered_map<std::string, QString> _value_texts;
     QString value_text(std::string_view bytes);
+    // What a number cell's short text that is no plain number reads as ("n.d.", "abc",
+    // "1,5"), by its text and whether the cell shows a date: read once, however many
+    // cells hold it. Every type read as a number reads such a text alike.
+    struct ReadNumberText {
+        WorkbookScalar value;
+        bool out_of_range = false;
+    };
+    std::unordered_map<std::string, ReadNumberText> _number_texts;
     bool _cell_has_f = false;
     bool _cell_has_v = false;
     bool _formula_has_text = false;
@@ -643,8 +651,26 @@ void FastSheetHandler::finish_cell()
             inline_text = decode_escaped_characters(QString::fromUtf8(_inline.data(), static_cast<qsizetype>(_inline.size())));
             input.inline_text = &inline_text;
         }
-        if (_cell_has_v && _value_has_text) input.value_text = value_text(_value_text);
-        value = _fast_cell_scalar(input, *_args.shared_strings, is_date && !duration, _args.date_1904, &out_of_range);
+        const bool as_date = is_date && !duration;
+        constexpr std::size_t SHORT_TEXT = 32;
+        constexpr std::size_t KEPT_TEXTS = 1024;
+        std::string key;
+        if (_plain_number_type && _cell_has_v && _value_has_text && _value_text.size() <= SHORT_TEXT) {
+            key.reserve(_value_text.size() + 1);
+            key += as_date ? 'd' : 'n';
+            key += _value_text;
+            if (auto it = _number_texts.find(key); it != _number_texts.end()) {
+                value = it->second.value;
+                out_of_range = it->second.out_of_range;
+                done = true;
+            }
+        }
+        if (!done) {
+            if (_cell_has_v && _value_has_text) input.value_text = value_text(_value_text);
+            value = _fast_cell_scalar(input, *_args.shared_strings, as_date, _args.date_1904, &out_of_range);
+            if (!key.empty() && _number_texts.size() < KEPT_TEXTS)
+                _number_texts.emplace(std::move(key), ReadNumberText{value, out_of_range});
+        }
     }
     if (duration) value = duration_of(std::move(value), &out_of_range);
     if (out_of_range) is_date = false;
