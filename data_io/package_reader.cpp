@@ -835,10 +835,18 @@ public:
             i = d.skip >= before ? d.skip - before : 0;
             _held.clear();
         }
+        const char first = _name.empty() ? '\0' : _name.front();
         while (true) {
-            const void* lt = i < size ? std::memchr(data + i, '<', size - i) : nullptr;
-            if (lt == nullptr) return Result::need_more;
-            const std::size_t p = static_cast<std::size_t>(static_cast<const char*>(lt) - data);
+            // Most tags passed over are runs' (<r>, <t>, </t>): only a "<" that may begin
+            // the end tag, the same element or markup Expat must read is decided.
+            while (i < size && data[i] != '<') ++i;
+            if (i == size) return Result::need_more;
+            const std::size_t p = i;
+            if (p + 2 < size && data[p + 1] != first && data[p + 1] != '!' && data[p + 1] != '?'
+                && (data[p + 1] != '/' || data[p + 2] != first)) {
+                ++i;
+                continue;
+            }
             const Decision d = decide(data + p, size - p);
             switch (d.kind) {
             case Decision::found: at = static_cast<std::int64_t>(p); return Result::found;
