@@ -185,6 +185,7 @@ private:
     struct ReadNumberText {
         WorkbookScalar value;
         bool out_of_range = false;
+        bool doubtful = false;  // in a cell of type "n", a value its type cannot hold
     };
     std::unordered_map<std::string, ReadNumberText> _number_texts;
     bool _cell_has_f = false;
@@ -612,9 +613,16 @@ void FastSheetHandler::finish_cell()
         }
     }
     // A value its type cannot hold is read as every reader reads it, with a warning.
+    // Past the cells the warnings name, a number cell's short text is only counted, by
+    // what is kept with its reading below.
+    constexpr std::size_t SHORT_TEXT = 32;
+    bool doubt_counted_below = false;
     if (!_cell_has_f && (_check_literal || (!done && _plain_number_type && _cell_has_v && _value_has_text))) {
         const std::string_view stored = _cell_has_v && _value_has_text ? std::string_view(_value_text) : std::string_view();
-        note_literal_cell_doubt(doubts, _cell_row, _column, *_type_utf8, stored);
+        if (!_check_literal && _value_text.size() <= SHORT_TEXT && !doubts.wants(_cell_row, _column))
+            doubt_counted_below = true;
+        else
+            note_literal_cell_doubt(doubts, _cell_row, _column, *_type_utf8, stored);
     }
     if (_shared_string_type && _cell_has_v && _value_has_text && !_cell_has_f)
         note_cut_shared_string(doubts, _cell_row, _column, _value_text);
@@ -652,16 +660,17 @@ void FastSheetHandler::finish_cell()
             input.inline_text = &inline_text;
         }
         const bool as_date = is_date && !duration;
-        constexpr std::size_t SHORT_TEXT = 32;
         constexpr std::size_t KEPT_TEXTS = 1024;
         std::string key;
+        const ReadNumberText* read = nullptr;
         if (_plain_number_type && _cell_has_v && _value_has_text && _value_text.size() <= SHORT_TEXT) {
             key.reserve(_value_text.size() + 1);
             key += as_date ? 'd' : 'n';
             key += _value_text;
             if (auto it = _number_texts.find(key); it != _number_texts.end()) {
-                value = it->second.value;
-                out_of_range = it->second.out_of_range;
+                read = &it->second;
+                value = read->value;
+                out_of_range = read->out_of_range;
                 done = true;
             }
         }
@@ -669,7 +678,14 @@ void FastSheetHandler::finish_cell()
             if (_cell_has_v && _value_has_text) input.value_text = value_text(_value_text);
             value = _fast_cell_scalar(input, *_args.shared_strings, as_date, _args.date_1904, &out_of_range);
             if (!key.empty() && _number_texts.size() < KEPT_TEXTS)
-                _number_texts.emplace(std::move(key), ReadNumberText{value, out_of_range});
+                read = &_number_texts
+                            .emplace(std::move(key), ReadNumberText{value, out_of_range,
+                                                                    literal_cell_is_doubtful("n", _value_text)})
+                            .first->second;
+        }
+        if (doubt_counted_below) {
+            if (read == nullptr) note_literal_cell_doubt(doubts, _cell_row, _column, *_type_utf8, _value_text);
+            else if (read->doubtful) doubts.count_unnamed();
         }
     }
     if (duration) value = duration_of(std::move(value), &out_of_range);
