@@ -276,8 +276,12 @@ TEST(SheetDataScanner, RunsPastTheCutOfAnInlineStringArePassedOverByTheirBytes)
         const std::string data = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>" + std::string(32760, 'x') + "</t>"
                                  + c.past_the_cut + c.end_tag + "</c><c r=\"B1\"><v>2.5</v></c></row><row r=\"2\"><c "
                                    "r=\"A2\" t=\"inlineStr\"><is><t>after</t></is></c></row>";
-        const Outcome read = expect_same_answer(one_sheet(dir, QString::fromLatin1(c.name) + ".xlsx", data),
-                                                DEFAULT_MAX_GRID_CELLS, c.road);
+        const QString path = one_sheet(dir, QString::fromLatin1(c.name) + ".xlsx", data);
+        const Outcome read = expect_same_answer(path, DEFAULT_MAX_GRID_CELLS, c.road);
+        // The lossless reader passes over the same runs and keeps the same text.
+        EXPECT_EQ(std::get<QString>(read_workbook_grid(path).sheets.front().cells().front().raw_value()),
+                  QString(32760, u'x') + QStringLiteral("aba&a&a"))
+            << c.name;
         ASSERT_TRUE(read.grid) << c.name << ": " << read.error.toStdString();
         const auto& cells = read.grid->sheets.front().cells();
         ASSERT_EQ(cells.size(), 3u) << c.name;
