@@ -1,6 +1,7 @@
 #include "data_io/header_recognition.h"
 
 #include "data_io/import_rows.h"
+#include "data_io/missing_values.h"
 #include "core/errors.h"
 #include "core/number_text.h"
 #include "core/text_utils.h"
@@ -737,11 +738,28 @@ bool written_as_a_formula(const QString& header)
     return false;
 }
 
+// A missing-value mark written with its signs ("n.d.", "(n_d)", "N/A", "<LOD") names
+// no variable, whatever letters it spells. Letters alone ("NA", "ND") are left to the
+// aliases: a header row in capitals names sodium and neodymium that way.
+bool written_as_a_missing_mark(const QString& header)
+{
+    bool sign = false;
+    for (QChar c : header) {
+        const char16_t u = c.unicode();
+        if (u == u'.' || u == u'/' || u == u'_' || u == u'-' || u == u'(' || u == u')' || u == u'<') {
+            sign = true;
+            break;
+        }
+    }
+    return sign && reads_as_missing_value(header);
+}
+
 }  // namespace
 
 QString recognition_key(const QString& header)
 {
     if (written_as_a_formula(header)) return u'=' + normalize_column(header);
+    if (written_as_a_missing_mark(header)) return {};
     const QString name = without_method(header);
     if (!name.isEmpty() && name.back().isDigit() != name.front().isDigit())
         if (std::optional<QString> element = measured_element(name)) return *element;

@@ -499,7 +499,11 @@ std::vector<std::vector<std::uint8_t>> header_flags_of(const SheetGrid& sheet,
             const QString* shown = std::get_if<QString>(&value);
             if (shown && !is_blank(*shown)) {
                 flags[i] = kNonblank;
-                if (reads_as_missing_value(*shown)) flags[i] |= kMissing;
+                if (reads_as_missing_value(*shown)) {
+                    flags[i] |= kMissing;
+                    // Written with its signs ("n.d."), a mark names nothing.
+                    if (recognition_key(*shown).isEmpty()) continue;
+                }
                 if (!has_alias_key(*shown)) continue;
             } else if (!shown && !_is_blank(value)) {
                 flags[i] = kNonblank | kNumber;
@@ -995,6 +999,9 @@ ColumnMap _detect_header(const QString& part)
     const QString header = detail::trimmed(part);
     if (header.isEmpty() || header == u"F") return detect_columns(QStringList{part});
     const QString key = normalize_column(header);
+    // A missing-value mark written with its signs ("n.d.") names nothing, though its
+    // key is that of the symbol written alone ("ND"): it is judged by itself.
+    if (key.size() <= 4 && recognition_key(header).isEmpty()) return {};
     thread_local QHash<QString, ColumnMap> by_key;
     auto it = by_key.constFind(key);
     if (it == by_key.constEnd()) it = by_key.insert(key, detect_columns(QStringList{header}));

@@ -284,3 +284,37 @@ TEST(SheetProposal, SampleNamesThatReadLikeNotDeterminedNameNoNeodymium)
     EXPECT_EQ(dataset.samples[0]->name, QStringLiteral("-nd"));
     EXPECT_EQ(dataset.samples[1]->name, QStringLiteral("_nd"));
 }
+
+TEST(SheetProposal, AHeaderWrittenAsAMissingValueMarkNamesNoVariable)
+{
+    // Written with its signs, a mark names nothing, whatever letters it spells; the
+    // element symbols written alone, in any case, still name their elements.
+    struct Case {
+        const char* header;
+        const char* variable;  // none: no chemistry variable
+    };
+    const std::vector<Case> cases{{"n.d.", nullptr}, {"(n_d)", nullptr}, {"N/A", nullptr}, {"n.a.", nullptr},
+                                  {"<LOD", nullptr}, {"Nd", "Nd"},      {"ND", "Nd"},     {"NA", "Na"},
+                                  {"Na", "Na"},      {"Nd (ppm)", "Nd"}};
+    for (const Case& c : cases) {
+        const ColumnMap map = detect_columns({QStringLiteral("Sample"), QStringLiteral("SiO2"), QString::fromLatin1(c.header)});
+        bool named = false;
+        for (const auto& [variable, header] : map.chemistry)
+            if (header == QString::fromLatin1(c.header)) {
+                named = true;
+                EXPECT_EQ(variable, QString::fromLatin1(c.variable ? c.variable : "")) << c.header;
+            }
+        EXPECT_EQ(named, c.variable != nullptr) << c.header;
+    }
+    // Through the review, beside a real Nd column: the marks' columns keep their own
+    // names, and Nd is the Nd column's alone, with no word of a second Nd.
+    const FirstProposal proposal =
+        first_proposal(sheet_of({"Sample,SiO2,n.d.,(n_d),Nd", "S1,50.5,1,2,30", "S2,51.5,1,2,31"}));
+    EXPECT_TRUE(proposal.errors.isEmpty()) << proposal.errors.join(u'\n').toStdString();
+    ASSERT_EQ(proposal.datasets.size(), 1u);
+    const Dataset& dataset = proposal.datasets.front();
+    ASSERT_EQ(dataset.samples.size(), 2u);
+    EXPECT_EQ(value_of(dataset, 0, "Nd"), 30.0);
+    EXPECT_EQ(value_of(dataset, 1, "Nd"), 31.0);
+    for (const QString& warning : dataset.warnings) EXPECT_FALSE(warning.contains(QStringLiteral("Nd (2)"))) << warning.toStdString();
+}
