@@ -716,11 +716,10 @@ void BM_budget_wide_csv(benchmark::State& state)
 BENCHMARK(BM_budget_wide_csv)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Two million number cells that hold no number: each is read as text with a warning,
-// and the warnings name the first few. The quick import builds a million samples, each
-// row with a duplicate name and an invalid SiO2, of which the dataset names the first
-// thousand of each kind; the Excel import action reads the sheet transposed (every
-// 'n.d.' of column A a header for Nd) and its recipe is refused for naming Nd a million
-// times.
+// and the warnings name the first few. Every road builds a million samples, each row
+// with a duplicate name and an invalid SiO2, of which the dataset names the first
+// thousand of each kind: an 'n.d.' of column A is a missing-value mark, no header for
+// Nd, so the sheet is read by its rows.
 QString doubtful_cells_file()
 {
     return kept_file(QStringLiteral("doubtful_2m.xlsx"), [](const QString& path) {
@@ -777,7 +776,8 @@ void BM_budget_thirty_five_million_runs(benchmark::State& state)
 EVERY_WORKBOOK_ROAD(BM_budget_thirty_five_million_runs);
 
 // The same runs in one inline string of a cell (A2, the sample's name): every reader
-// reads the cell's text through all 35,000,000 runs.
+// reads the cell's text up to what a cell holds and passes over the other runs by
+// their raw bytes.
 QString thirty_five_million_inline_runs_file()
 {
     return kept_file(QStringLiteral("runs_35m_inline.xlsx"), [](const QString& path) {
@@ -830,7 +830,9 @@ void BM_budget_entries_on_one_part(benchmark::State& state) { read_budget_workbo
 EVERY_WORKBOOK_ROAD(BM_budget_entries_on_one_part);
 
 // 999,999 distinct sample names that read like "n.d." (".n-d.", "(n_d)", ...): each
-// is a text whose key is the key of Nd, beside a SiO2 value.
+// is a text whose key is the key of Nd, beside a SiO2 value. Each is a missing-value
+// mark, never a header: the review reads the sheet by its rows, a million samples
+// named as written, none of them holding Nd.
 QString nd_like_names_file()
 {
     return kept_file(QStringLiteral("nd_names_1m.xlsx"), [](const QString& path) {

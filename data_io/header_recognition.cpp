@@ -2,6 +2,7 @@
 
 #include "data_io/import_rows.h"
 #include "data_io/field_normalization.h"
+#include "data_io/missing_values.h"
 #include "core/errors.h"
 #include "core/number_text.h"
 #include "core/text_utils.h"
@@ -1125,6 +1126,22 @@ bool written_as_a_formula(const QString& header)
     return false;
 }
 
+// A missing-value mark written with its signs ("n.d.", "(n_d)", "N/A", "<LOD") names
+// no variable, whatever letters it spells. Letters alone ("NA", "ND") are left to the
+// aliases: a header row in capitals names sodium and neodymium that way.
+bool written_as_a_missing_mark(const QString& header)
+{
+    bool sign = false;
+    for (QChar c : header) {
+        const char16_t u = c.unicode();
+        if (u == u'.' || u == u'/' || u == u'_' || u == u'-' || u == u'(' || u == u')' || u == u'<') {
+            sign = true;
+            break;
+        }
+    }
+    return sign && reads_as_missing_value(header);
+}
+
 }  // namespace
 
 namespace {
@@ -1149,6 +1166,7 @@ QString recognition_key(const QString& header)
     // lanthanum in ppm.
     if (QString plain = in_plain_form(header); plain != header) return recognition_key(plain);
     if (written_as_a_formula(header)) return u'=' + normalize_column(header);
+    if (written_as_a_missing_mark(header)) return {};
     if (header.contains(u'/') && divides_two_variables(header)) {
         QString key = normalize_column(header);
         if (!key.endsWith(u'/')) key += u'/';

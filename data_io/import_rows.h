@@ -11,6 +11,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -19,7 +21,14 @@ namespace varonite {
 
 // Header-keyed rows: a table as rows in file order, each a map from header text to
 // cell text; none stands for a missing field (a CSV record shorter than its header).
-using HeaderKeyedRow = OrderedMap<QString, std::optional<QString>>;
+// A row's entries sit in one array: the ordered map's default double-ended queue takes
+// a block of half a kilobyte for the first entry, which a file of a million short
+// records (",,") multiplies into a gigabyte. Rows are filled and then read, so nothing
+// relies on an entry staying in place while another is added.
+using HeaderKeyedRow =
+    tsl::ordered_map<QString, std::optional<QString>, std::hash<QString>, std::equal_to<QString>,
+                     std::allocator<std::pair<QString, std::optional<QString>>>,
+                     std::vector<std::pair<QString, std::optional<QString>>>>;
 using HeaderKeyedRows = std::vector<HeaderKeyedRow>;
 
 // The one rule for reading a cell: the value under exactly `column`, trimmed of white

@@ -1612,6 +1612,9 @@ void read_quick_sheet(ZipPackage& archive, const QString& sheet_name, const QStr
         handler.styles = &styles;
         handler.date_styles = &date_styles;
         handler.date_1904 = date_1904;
+        // The scanner passes over the rest of an inline string past the cut by its raw
+        // bytes, as Expat's road does below.
+        handler.past_the_cut = LightSheetHandler::PastTheCut::pass_over;
         bool scanned = false;
         try {
             scanned = scan_worksheet_member(archive, part, handler);

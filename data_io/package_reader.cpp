@@ -835,10 +835,18 @@ public:
             i = d.skip >= before ? d.skip - before : 0;
             _held.clear();
         }
+        const char first = _name.empty() ? '\0' : _name.front();
         while (true) {
-            const void* lt = i < size ? std::memchr(data + i, '<', size - i) : nullptr;
-            if (lt == nullptr) return Result::need_more;
-            const std::size_t p = static_cast<std::size_t>(static_cast<const char*>(lt) - data);
+            // Most tags passed over are runs' (<r>, <t>, </t>): only a "<" that may begin
+            // the end tag, the same element or markup Expat must read is decided.
+            while (i < size && data[i] != '<') ++i;
+            if (i == size) return Result::need_more;
+            const std::size_t p = i;
+            if (p + 2 < size && data[p + 1] != first && data[p + 1] != '!' && data[p + 1] != '?'
+                && (data[p + 1] != '/' || data[p + 2] != first)) {
+                ++i;
+                continue;
+            }
             const Decision d = decide(data + p, size - p);
             switch (d.kind) {
             case Decision::found: at = static_cast<std::int64_t>(p); return Result::found;
@@ -851,28 +859,22 @@ public:
     const std::string& held() const { return _held; }
 
 private:
-    static constexpr std::size_t kDecisionBytes = 256;
+    static constexpr std::size_t kDecisionBytes = detail::END_TAG_DECISION_BYTES;
     struct Decision {
         enum Kind { need_more, found, unusual, other } kind;
         std::size_t skip = 1;  // bytes past the "<" that are settled
     };
-    // At a "<": the end tag sought, another tag, or something left to Expat.
+    // At a "<": the end tag sought, another tag, or something left to Expat, by the
+    // rule the cell scanner passes over by too.
     Decision decide(const char* p, std::size_t n) const
     {
-        if (n < 2) return {Decision::need_more};
-        if (p[1] == '!' || p[1] == '?') return {Decision::unusual};
-        const bool end = p[1] == '/';
-        const std::size_t start = end ? 2 : 1;
-        if (n < start + _name.size() + 1) return n >= kDecisionBytes ? Decision{Decision::unusual} : Decision{Decision::need_more};
-        const bool same = std::memcmp(p + start, _name.data(), _name.size()) == 0;
-        const char after = p[start + _name.size()];
-        const bool name_ends = after == '>' || after == '/' || after == ' ' || after == '\t' || after == '\n' || after == '\r';
-        if (!same || !name_ends) return {Decision::other, 1};
-        if (!end) return {Decision::unusual};  // an element of the same name inside
-        std::size_t k = start + _name.size();
-        while (k < n && (p[k] == ' ' || p[k] == '\t' || p[k] == '\n' || p[k] == '\r')) ++k;
-        if (k == n) return n >= kDecisionBytes ? Decision{Decision::unusual} : Decision{Decision::need_more};
-        return p[k] == '>' ? Decision{Decision::found} : Decision{Decision::unusual};
+        switch (detail::end_tag_step(p, n, _name)) {
+        case detail::EndTagStep::need_more: return {Decision::need_more};
+        case detail::EndTagStep::found: return {Decision::found};
+        case detail::EndTagStep::unusual: return {Decision::unusual};
+        case detail::EndTagStep::other: break;
+        }
+        return {Decision::other, 1};
     }
     std::string _name;
     std::string _held;

@@ -97,6 +97,24 @@ std::size_t put_utf8(char* out, std::uint32_t v)
 
 }  // namespace
 
+detail::EndTagStep detail::end_tag_step(const char* p, std::size_t n, std::string_view name)
+{
+    if (n < 2) return EndTagStep::need_more;
+    if (p[1] == '!' || p[1] == '?') return EndTagStep::unusual;
+    const bool end = p[1] == '/';
+    const std::size_t start = end ? 2 : 1;
+    if (n < start + name.size() + 1) return n >= END_TAG_DECISION_BYTES ? EndTagStep::unusual : EndTagStep::need_more;
+    const bool same = std::memcmp(p + start, name.data(), name.size()) == 0;
+    const char after = p[start + name.size()];
+    const bool name_ends = after == '>' || after == '/' || after == ' ' || after == '\t' || after == '\n' || after == '\r';
+    if (!same || !name_ends) return EndTagStep::other;
+    if (!end) return EndTagStep::unusual;  // an element of the same name inside
+    std::size_t k = start + name.size();
+    while (k < n && (p[k] == ' ' || p[k] == '\t' || p[k] == '\n' || p[k] == '\r')) ++k;
+    if (k == n) return n >= END_TAG_DECISION_BYTES ? EndTagStep::unusual : EndTagStep::need_more;
+    return p[k] == '>' ? EndTagStep::found : EndTagStep::unusual;
+}
+
 SheetDataScanner::SheetDataScanner(XmlStreamHandler& handler, std::string_view ns, std::size_t depth)
     : _handler(handler), _ns(ns), _base_depth(depth)
 {
@@ -118,9 +136,59 @@ SheetDataScanner::Status SheetDataScanner::feed(const char* data, std::size_t si
     return scan();
 }
 
+bool SheetDataScanner::take_skip_request()
+{
+    const std::size_t target = _handler.skip_to_end_of_depth;
+    _handler.skip_to_end_of_depth = 0;
+    if (target <= _base_depth || target > _base_depth + _open.size()) return false;
+    _kept_open = target - _base_depth;
+    return true;
+}
+
+SheetDataScanner::Status SheetDataScanner::pass_over()
+{
+    const auto [offset, length] = _open[_kept_open - 1];
+    const std::string name = _names.substr(offset, length);
+    const char* base = _buffer.data();
+    const std::size_t size = _buffer.size();
+    const char first = name.front();
+    std::size_t i = _pos;
+    for (;;) {
+        // Most tags passed over are runs' (<r>, <t>, </t>): only a "<" that may begin
+        // the end tag, the same element or markup the parser must read is looked at.
+        while (i < size && base[i] != '<') ++i;
+        if (i == size) {
+            _pos = size;  // the bytes passed over are given back at the next piece
+            return Status::need_more;
+        }
+        if (i + 2 < size && base[i + 1] != first && base[i + 1] != '!' && base[i + 1] != '?'
+            && (base[i + 1] != '/' || base[i + 2] != first)) {
+            ++i;
+            continue;
+        }
+        switch (detail::end_tag_step(base + i, size - i, name)) {
+        case detail::EndTagStep::other: ++i; continue;
+        case detail::EndTagStep::unusual: return Status::unusual;
+        case detail::EndTagStep::need_more: _pos = i; return Status::need_more;
+        case detail::EndTagStep::found:
+            // The elements open inside the one passed over end unreported; its own end
+            // tag is read next.
+            _open.resize(_kept_open);
+            _names.resize(offset + length);
+            _kept_open = 0;
+            _pos = i;
+            return Status::need_more;
+        }
+    }
+}
+
 SheetDataScanner::Status SheetDataScanner::scan()
 {
     while (_pos < _buffer.size()) {
+        if (_kept_open != 0) {
+            if (const Status s = pass_over(); s != Status::need_more || _kept_open != 0) return s;
+            continue;
+        }
         char* base = _buffer.data();
         const std::size_t size = _buffer.size();
         if (base[_pos] != '<') {
@@ -185,6 +253,7 @@ SheetDataScanner::Status SheetDataScanner::text_run(std::size_t end)
     _pos = end;
     // The parser reports no empty character data; neither does the scanner.
     if (decoded > 0) _handler.character_data(std::string_view(begin, decoded));
+    if (_handler.skip_to_end_of_depth != 0 && !take_skip_request()) return Status::unusual;
     return Status::need_more;
 }
 
@@ -329,10 +398,12 @@ SheetDataScanner::Status SheetDataScanner::start_tag(std::size_t end)
     _pos = end + 1;
     _handler.start_element(_ns, name, _attributes.data());
     if (empty) {
+        if (_handler.skip_to_end_of_depth != 0) return Status::unusual;
         _handler.end_element(_ns, name);
     } else {
         _open.emplace_back(static_cast<std::uint32_t>(_names.size()), static_cast<std::uint32_t>(name.size()));
         _names.append(name);
+        if (_handler.skip_to_end_of_depth != 0 && !take_skip_request()) return Status::unusual;
     }
     return Status::need_more;
 }

@@ -62,11 +62,19 @@ std::pair<std::int64_t, std::int64_t> declared_extent(const QString& reference)
     }
 }
 
+// Thrown at the cut of an inline string longer than a cell holds, when the parser is
+// to be one that passes over the rest by its raw bytes.
+struct TextNeedsPassingOver {};
+
 // Streams one worksheet part: cells are built as their elements close, so memory
 // follows the cells kept, not the size of the part.
 class FastSheetHandler final : public XmlStreamHandler {
 public:
     std::int64_t part_bytes = 0;
+    // At the cut of an inline string at what a cell holds: the parser is asked to pass
+    // over the rest of the element holding it, or the part is handed back to be read
+    // by a parser that passes over raw bytes (TextNeedsPassingOver).
+    bool hand_back_at_cut = false;
 
     FastSheetHandler(const FastSheetArguments& args, CellBudget& budget);
 
@@ -171,6 +179,15 @@ private:
     // column that repeats one down a million rows then holds one copy of it.
     std::unordered_map<std::string, QString> _value_texts;
     QString value_text(std::string_view bytes);
+    // What a number cell's short text that is no plain number reads as ("n.d.", "abc",
+    // "1,5"), by its text and whether the cell shows a date: read once, however many
+    // cells hold it. Every type read as a number reads such a text alike.
+    struct ReadNumberText {
+        WorkbookScalar value;
+        bool out_of_range = false;
+        bool doubtful = false;  // in a cell of type "n", a value its type cannot hold
+    };
+    std::unordered_map<std::string, ReadNumberText> _number_texts;
     bool _cell_has_f = false;
     bool _cell_has_v = false;
     bool _formula_has_text = false;
@@ -183,6 +200,11 @@ private:
     std::string _formula_text;
     std::string _value_text;
     std::string _inline;
+    // An inline string is read up to what a cell holds; the rest of the element
+    // holding it is passed over, at that element's depth.
+    std::int64_t _inline_characters = 0;
+    bool _inline_cut = false;
+    std::size_t _passed_over_depth = 0;
 };
 
 FastSheetHandler::FastSheetHandler(const FastSheetArguments& args, CellBudget& budget) : _args(args), _budget(&budget)
@@ -293,6 +315,13 @@ void FastSheetHandler::start_element(std::string_view ns, std::string_view local
 
 void FastSheetHandler::end_element(std::string_view, std::string_view)
 {
+    if (_passed_over_depth != 0) {
+        // A parser that took the request passed over the elements inside: this is the
+        // end of the element passed over.
+        if (skip_to_end_of_depth == 0) _stack.resize(_passed_over_depth);
+        skip_to_end_of_depth = 0;
+        _passed_over_depth = 0;
+    }
     const Kind kind = _stack.back();
     _stack.pop_back();
     switch (kind) {
@@ -330,8 +359,19 @@ void FastSheetHandler::character_data(std::string_view data)
     if ((kind == Kind::Formula || kind == Kind::Value) && !_text_closed) {
         _text.append(data);
         _text_seen = true;
-    } else if (kind == Kind::InlineT && !_inline_closed) {
-        _inline.append(data);
+    } else if (kind == Kind::InlineT && !_inline_closed && !_inline_cut) {
+        const std::size_t fitting = cell_text_bytes_fitting(data, _inline_characters);
+        _inline.append(data.substr(0, fitting));
+        if (fitting == data.size()) return;
+        _inline_cut = true;
+        if (hand_back_at_cut) throw TextNeedsPassingOver{};
+        // Runs past the cut (millions, in a hostile part) are passed over unread.
+        for (std::size_t i = _stack.size(); i-- > 0;) {
+            if (_stack[i] != Kind::Cell) continue;
+            _passed_over_depth = i + 2;
+            skip_to_end_of_depth = _passed_over_depth;
+            break;
+        }
     }
 }
 
@@ -468,6 +508,8 @@ FastSheetHandler::Kind FastSheetHandler::start_cell_body(const char* s, const ch
     _formula_has_text = _value_has_text = false;
     _inline_seen = false;
     _inline.clear();
+    _inline_characters = 0;
+    _inline_cut = false;
     return Kind::Cell;
 }
 
@@ -571,9 +613,16 @@ void FastSheetHandler::finish_cell()
         }
     }
     // A value its type cannot hold is read as every reader reads it, with a warning.
+    // Past the cells the warnings name, a number cell's short text is only counted, by
+    // what is kept with its reading below.
+    constexpr std::size_t SHORT_TEXT = 32;
+    bool doubt_counted_below = false;
     if (!_cell_has_f && (_check_literal || (!done && _plain_number_type && _cell_has_v && _value_has_text))) {
         const std::string_view stored = _cell_has_v && _value_has_text ? std::string_view(_value_text) : std::string_view();
-        note_literal_cell_doubt(doubts, _cell_row, _column, *_type_utf8, stored);
+        if (!_check_literal && _value_text.size() <= SHORT_TEXT && !doubts.wants(_cell_row, _column))
+            doubt_counted_below = true;
+        else
+            note_literal_cell_doubt(doubts, _cell_row, _column, *_type_utf8, stored);
     }
     if (_shared_string_type && _cell_has_v && _value_has_text && !_cell_has_f)
         note_cut_shared_string(doubts, _cell_row, _column, _value_text);
@@ -606,12 +655,38 @@ void FastSheetHandler::finish_cell()
         // An inline string without a text of its own keeps what its <v> holds.
         if (*_type == u"inlineStr" && (_inline_seen || !_cell_has_v || !_value_has_text)) {
             // Read up to what a cell holds, as a shared string is.
-            if (cut_to_cell_text(_inline)) note_cut_cell_text(doubts, _cell_row, _column);
+            if (_inline_cut || cut_to_cell_text(_inline)) note_cut_cell_text(doubts, _cell_row, _column);
             inline_text = decode_escaped_characters(QString::fromUtf8(_inline.data(), static_cast<qsizetype>(_inline.size())));
             input.inline_text = &inline_text;
         }
-        if (_cell_has_v && _value_has_text) input.value_text = value_text(_value_text);
-        value = _fast_cell_scalar(input, *_args.shared_strings, is_date && !duration, _args.date_1904, &out_of_range);
+        const bool as_date = is_date && !duration;
+        constexpr std::size_t KEPT_TEXTS = 1024;
+        std::string key;
+        const ReadNumberText* read = nullptr;
+        if (_plain_number_type && _cell_has_v && _value_has_text && _value_text.size() <= SHORT_TEXT) {
+            key.reserve(_value_text.size() + 1);
+            key += as_date ? 'd' : 'n';
+            key += _value_text;
+            if (auto it = _number_texts.find(key); it != _number_texts.end()) {
+                read = &it->second;
+                value = read->value;
+                out_of_range = read->out_of_range;
+                done = true;
+            }
+        }
+        if (!done) {
+            if (_cell_has_v && _value_has_text) input.value_text = value_text(_value_text);
+            value = _fast_cell_scalar(input, *_args.shared_strings, as_date, _args.date_1904, &out_of_range);
+            if (!key.empty() && _number_texts.size() < KEPT_TEXTS)
+                read = &_number_texts
+                            .emplace(std::move(key), ReadNumberText{value, out_of_range,
+                                                                    literal_cell_is_doubtful("n", _value_text)})
+                            .first->second;
+        }
+        if (doubt_counted_below) {
+            if (read == nullptr) note_literal_cell_doubt(doubts, _cell_row, _column, *_type_utf8, _value_text);
+            else if (read->doubtful) doubts.count_unnamed();
+        }
     }
     if (duration) value = duration_of(std::move(value), &out_of_range);
     if (out_of_range) is_date = false;
@@ -712,13 +787,37 @@ SheetGrid _read_fast_sheet_grid(ZipPackage& archive, const FastSheetArguments& a
         ++detail::sheet_data_roads().expat;
     }
     if (!handler) {
-        handler.emplace(args, budget);
-        // Inflated straight into the parser: the part is never held whole in memory.
-        handler->part_bytes = part_bytes;
+        // Inflated straight into the parser: the part is never held whole in memory. A
+        // part holding an inline string longer than a cell holds is read again, passing
+        // over the rest of such strings by their raw bytes, as the scanner passes over
+        // them; where those bytes hold anything unusual, Expat passes over them at its
+        // own speed.
+        const CellBudget before = budget;
+        const auto fresh = [&](bool hand_back) {
+            handler.reset();
+            budget = before;
+            handler.emplace(args, budget);
+            handler->part_bytes = part_bytes;
+            handler->hand_back_at_cut = hand_back;
+        };
         try {
-            stream_xml_member(archive, args.sheet_path, *handler);
+            fresh(true);
+            bool read = false;
+            try {
+                stream_xml_member(archive, args.sheet_path, *handler);
+                read = true;
+            } catch (const TextNeedsPassingOver&) {
+            }
+            if (!read) {
+                fresh(false);
+                read = stream_xml_member_passing_over(archive, args.sheet_path, *handler);
+            }
+            if (!read) {
+                fresh(false);
+                stream_xml_member(archive, args.sheet_path, *handler);
+            }
         } catch (...) {
-            rethrow_with_sheet_location(args.name, handler->place());
+            rethrow_with_sheet_location(args.name, handler ? handler->place() : QString());
         }
     }
     try {

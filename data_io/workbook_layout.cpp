@@ -544,7 +544,11 @@ std::vector<std::vector<std::uint8_t>> header_flags_of(const SheetGrid& sheet,
             const QString* shown = std::get_if<QString>(&value);
             if (shown && !is_blank(*shown)) {
                 flags[i] = kNonblank;
-                if (reads_as_missing_value(*shown)) flags[i] |= kMissing;
+                if (reads_as_missing_value(*shown)) {
+                    flags[i] |= kMissing;
+                    // Written with its signs ("n.d."), a mark names nothing.
+                    if (recognition_key(*shown).isEmpty()) continue;
+                }
                 // An isotope's mass ("Na23") leaves a key no alias has, yet the header
                 // names its variable on every other road.
                 if (!has_alias_key(*shown) && !reads_as_symbol_and_mass(*shown)) continue;
@@ -1108,6 +1112,9 @@ ColumnMap _detect_header(const QString& part)
     // variable), and "na2o/k2o" is a ratio where "Na2O+K2O" is a total; each pair
     // shares a key.
     QString key = normalize_column(header);
+    // A missing-value mark written with its signs ("n.d.") names nothing, though its
+    // key is that of the symbol written alone ("ND"): it is judged by itself.
+    if (key.size() <= 4 && recognition_key(header).isEmpty()) return {};
     key += QChar(0x1f);
     for (const QChar c : header) {
         if (c.isLetterOrNumber()) key += c.toLower();

@@ -170,9 +170,17 @@ class SheetReader;
 // rows directly in <sheetData>, merged ranges, hyperlinks, column and row flags, the
 // first pane and the autofilter. Errors of a cell's position and of the cell budget
 // are raised while streaming, in document order.
+// Thrown at the cut of an inline string longer than a cell holds, when the parser is
+// to be one that passes over the rest by its raw bytes.
+struct TextNeedsPassingOver {};
+
 class LosslessSheetHandler final : public XmlStreamHandler {
 public:
     explicit LosslessSheetHandler(SheetReader& reader) : _reader(reader) {}
+    // At the cut of an inline string at what a cell holds: the parser is asked to pass
+    // over the rest of the string, or the part is handed back to be read by a parser
+    // that passes over raw bytes (TextNeedsPassingOver).
+    bool hand_back_at_cut = false;
 
     void start_element(std::string_view ns, std::string_view local, const char** attributes) override;
     void end_element(std::string_view ns, std::string_view local) override;
@@ -208,6 +216,11 @@ private:
     RawCellExtra _extra;
     bool _cell_needs_extra = false;
     std::string _inline_first, _inline_runs;
+    // The characters of an inline string's texts so far; past what a cell holds, the
+    // rest of the string is passed over, down to its own end (a depth of the stack).
+    std::int64_t _inline_characters = 0;
+    bool _inline_cut = false;
+    std::size_t _passed_over_depth = 0;
     CellType _cell_type = CellType::number;
     std::int32_t _cell_style = 0;
     std::int64_t _previous_row = 0;
@@ -478,6 +491,27 @@ void SheetReader::stream_cells()
         reset_stream();
         _budget = before;
     }
+    // A part holding an inline string longer than a cell holds is read again, passing
+    // over the rest of such strings by their raw bytes, as the scanner passes over them;
+    // where those bytes hold anything unusual, Expat passes over them at its own speed.
+    const CellBudget before = _budget;
+    {
+        LosslessSheetHandler handler(*this);
+        handler.hand_back_at_cut = true;
+        try {
+            stream_xml_member(_archive, _entry.part, handler);
+            return;
+        } catch (const TextNeedsPassingOver&) {
+        }
+    }
+    reset_stream();
+    _budget = before;
+    {
+        LosslessSheetHandler handler(*this);
+        if (stream_xml_member_passing_over(_archive, _entry.part, handler)) return;
+    }
+    reset_stream();
+    _budget = before;
     LosslessSheetHandler handler(*this);
     stream_xml_member(_archive, _entry.part, handler);
 }
@@ -1111,6 +1145,8 @@ void LosslessSheetHandler::start_cell(const char** attributes)
     _value.clear();
     _inline_first.clear();
     _inline_runs.clear();
+    _inline_characters = 0;
+    _inline_cut = false;
 }
 
 void LosslessSheetHandler::finish_cell()
@@ -1145,7 +1181,7 @@ void LosslessSheetHandler::finish_cell()
         _extra.has_inline = true;
         std::string joined = _inline_first + _inline_runs;
         // Read up to what a cell holds, as a shared string is.
-        if (_cell_type == CellType::inline_string && cut_to_cell_text(joined))
+        if (_cell_type == CellType::inline_string && (_inline_cut || cut_to_cell_text(joined)))
             note_cut_cell_text(_reader._doubts, key.first, key.second);
         _extra.inline_text = QString::fromUtf8(joined.data(), static_cast<qsizetype>(joined.size()));
         _cell_needs_extra = true;
@@ -1157,6 +1193,13 @@ void LosslessSheetHandler::finish_cell()
 
 void LosslessSheetHandler::end_element(std::string_view, std::string_view)
 {
+    if (_passed_over_depth != 0) {
+        // A parser that took the request passed over the elements inside: this is the
+        // end of the string passed over.
+        if (skip_to_end_of_depth == 0) _stack.resize(_passed_over_depth);
+        skip_to_end_of_depth = 0;
+        _passed_over_depth = 0;
+    }
     const Kind kind = _stack.back();
     switch (kind) {
     case Kind::formula:
@@ -1188,7 +1231,30 @@ void LosslessSheetHandler::end_element(std::string_view, std::string_view)
 
 void LosslessSheetHandler::character_data(std::string_view data)
 {
-    if (_collecting) _text.append(data);
+    if (!_collecting) return;
+    const Kind kind = _stack.back();
+    if (_cell_type != CellType::inline_string || (kind != Kind::inline_t && kind != Kind::run_t)) {
+        _text.append(data);
+        return;
+    }
+    // An inline string is read up to what a cell holds, as a shared string is.
+    if (_inline_cut) return;
+    const std::size_t fitting = cell_text_bytes_fitting(data, _inline_characters);
+    _text.append(data.substr(0, fitting));
+    if (fitting == data.size()) return;
+    _inline_cut = true;
+    if (hand_back_at_cut) throw TextNeedsPassingOver{};
+    // The text so far is the string's; its other runs (millions, in a hostile part) are
+    // passed over unread.
+    _inline_runs += _text;
+    _text.clear();
+    _collecting = false;
+    for (std::size_t i = _stack.size(); i-- > 0;) {
+        if (_stack[i] != Kind::inline_string) continue;
+        _passed_over_depth = i + 1;
+        skip_to_end_of_depth = _passed_over_depth;
+        break;
+    }
 }
 
 

@@ -265,10 +265,15 @@ TEST(HeaderQualifiers, EachSpellingIsReadOrKeptApartAlikeOnEveryRoad)
                 EXPECT_FALSE(stored(sample, variable).has_value());
                 // Under its own header: as text, or as a number of its own name ("Mg#").
                 const auto kept = sample.extra_values.find(header);
-                if (kept != sample.extra_values.end()) EXPECT_EQ(kept->second, QString::fromUtf8(s.cell));
-                else EXPECT_TRUE(stored(sample, header).has_value());
+                if (kept != sample.extra_values.end()) {
+                    EXPECT_EQ(kept->second, QString::fromUtf8(s.cell));
+                } else {
+                    EXPECT_TRUE(stored(sample, header).has_value());
+                }
             }
-            if (s.words != nullptr) EXPECT_TRUE(says(road, QString::fromUtf8(s.words)));
+            if (s.words != nullptr) {
+                EXPECT_TRUE(says(road, QString::fromUtf8(s.words)));
+            }
         }
     }
 }

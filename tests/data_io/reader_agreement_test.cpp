@@ -1212,3 +1212,38 @@ TEST(ReaderMessages, ARefusalReadsInSpanishWithOnlyItsDataLeftAsWritten)
 }
 
 }  // namespace
+
+TEST(ReaderAgreement, RepeatedTextsInNumberCellsAreCountedAlikeOnEveryReader)
+{
+    // Short texts that number cells repeat down a column, most of them past the cells
+    // the warnings name: the fast reader reads each distinct text once and must name
+    // and count the doubtful ones as the full reader does, cell by cell. "1,5" and
+    // "4.5e1" read as numbers (no doubt); a date-formatted column reads its texts too.
+    // Rows 7, 14, ... hold "n.d." in B.
+    const char* const texts[] = {"n.d.", "abc", "1,5", "4.5e1", "&lt;0.01", "-", " 7 "};
+    std::string rows = "<row r=\"1\">" + inline_cell("A1", "Sample") + inline_cell("B1", "SiO2") + inline_cell("C1", "Date")
+                       + "</row>";
+    for (int r = 2; r <= 400; ++r) {
+        const std::string n = std::to_string(r);
+        rows += "<row r=\"" + n + "\">" + inline_cell("A" + n, "S" + n) + "<c r=\"B" + n + "\"><v>" + texts[r % 7]
+                + "</v></c><c r=\"C" + n + "\" s=\"1\"><v>" + texts[(r + 3) % 7] + "</v></c></row>";
+    }
+    QTemporaryDir dir;
+    std::map<std::string, std::string> members = case_members({"repeated texts", rows});
+    std::string& rels_text = members["xl/_rels/workbook.xml.rels"];
+    rels_text.insert(rels_text.size() - std::string("</Relationships>").size(),
+                     "<Relationship Id=\"rIdY\" Type=\"" + REL_NS + "/styles\" Target=\"styles.xml\"/>");
+    members["xl/styles.xml"] = "<styleSheet xmlns=\"" + MAIN_NS + "\"><cellXfs count=\"2\"><xf numFmtId=\"0\"/>"
+                               "<xf numFmtId=\"14\"/></cellXfs></styleSheet>";
+    const QString path = write_zip(dir, QStringLiteral("repeated.xlsx"), members);
+    const WorkbookGrid fast = read_workbook_grid_fast(path);
+    const WorkbookGrid full = read_workbook_grid(path);
+    ASSERT_EQ(fast.sheets.size(), 1u);
+    EXPECT_EQ(fast.sheets.front().warnings(), full.sheets.front().warnings());
+    // The named cells and the count of the others.
+    ASSERT_FALSE(fast.sheets.front().warnings().isEmpty());
+    // A text that reads as no number is kept as it is written.
+    const WorkbookCell* nd = fast.sheets.front().cell(392, 2);  // "n.d." again, well past the named cells
+    ASSERT_NE(nd, nullptr);
+    EXPECT_EQ(std::get<QString>(nd->raw_value()), QStringLiteral("n.d."));
+}

@@ -249,3 +249,44 @@ TEST(SheetDataScanner, MutatedWorksheetsGiveTheSameAnswerOnBothRoads)
     for_each_mutated_workbook(sheet, STRINGS, 3637, 400, alphabet,
                               [](const QString& path) { expect_same_answer(path); });
 }
+
+TEST(SheetDataScanner, RunsPastTheCutOfAnInlineStringArePassedOverByTheirBytes)
+{
+    // Enough runs past the cut to span many inflated pieces, so that tags fall across
+    // their borders; the cells after the string must still be read. What the rest
+    // holds decides the road: plain runs (and an end tag with blanks) are passed over
+    // by the scanner, markup only a parser reads sends the part to Expat.
+    std::string runs;
+    for (int i = 0; i < 60000; ++i) runs += i % 7 == 0 ? "<r><rPr><b/></rPr><t>ab</t></r>" : "<r><t>a&amp;</t></r>";
+    struct Case {
+        const char* name;
+        std::string past_the_cut;
+        std::string end_tag;
+        Road road;
+    };
+    const std::vector<Case> cases{
+        {"runs", runs, "</is>", Road::scanned},
+        {"runs and an end tag with blanks", runs, "</is \n>", Road::scanned},
+        {"a comment among the runs", runs + "<!-- note -->" + runs, "</is>", Road::handed_over},
+        {"CDATA among the runs", runs + "<t><![CDATA[x]]></t>" + runs, "</is>", Road::handed_over},
+        {"an element of the same name inside", runs + "<is/>" + runs, "</is>", Road::handed_over},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        const std::string data = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>" + std::string(32760, 'x') + "</t>"
+                                 + c.past_the_cut + c.end_tag + "</c><c r=\"B1\"><v>2.5</v></c></row><row r=\"2\"><c "
+                                   "r=\"A2\" t=\"inlineStr\"><is><t>after</t></is></c></row>";
+        const QString path = one_sheet(dir, QString::fromLatin1(c.name) + ".xlsx", data);
+        const Outcome read = expect_same_answer(path, DEFAULT_MAX_GRID_CELLS, c.road);
+        // The lossless reader passes over the same runs and keeps the same text.
+        EXPECT_EQ(std::get<QString>(read_workbook_grid(path).sheets.front().cells().front().raw_value()),
+                  QString(32760, u'x') + QStringLiteral("aba&a&a"))
+            << c.name;
+        ASSERT_TRUE(read.grid) << c.name << ": " << read.error.toStdString();
+        const auto& cells = read.grid->sheets.front().cells();
+        ASSERT_EQ(cells.size(), 3u) << c.name;
+        EXPECT_EQ(std::get<QString>(cells[0].raw_value()), QString(32760, u'x') + QStringLiteral("aba&a&a")) << c.name;
+        EXPECT_EQ(std::get<double>(cells[1].raw_value()), 2.5) << c.name;
+        EXPECT_EQ(std::get<QString>(cells[2].raw_value()), QStringLiteral("after")) << c.name;
+    }
+}

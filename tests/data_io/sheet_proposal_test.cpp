@@ -255,3 +255,66 @@ TEST(SheetProposal, ARecordOfValuesIsNoHeaderLineForAWordAmongIt)
     EXPECT_EQ(proposal.datasets.front().samples.size(), 4u);
     EXPECT_EQ(value_of(proposal.datasets.front(), 0, "Na"), 17.671);
 }
+
+TEST(SheetProposal, SampleNamesThatReadLikeNotDeterminedNameNoNeodymium)
+{
+    // Distinct names made of "n", "d" and the signs a missing-value mark is written
+    // with ("-nd", "(n.d", ".n_d/"): each is a missing-value mark, so no line or column
+    // of them is a header that names Nd, and the sheet is read as the rows it holds.
+    static const char marks[] = {'.', '-', '_', '(', ')', '/'};
+    std::vector<std::string> lines{"Sample,SiO2"};
+    for (int i = 1; i <= 300; ++i) {
+        std::string before, after;
+        for (int k = i, d = 0; k > 0; k /= 6, ++d) (d % 2 == 0 ? before : after) += marks[k % 6];
+        lines.push_back(before + "n" + after.substr(0, 1) + "d" + after.substr(std::min<std::size_t>(1, after.size()))
+                        + ",50.5");
+    }
+    const FirstProposal proposal = first_proposal(sheet_of(lines));
+    ASSERT_NE(proposal.analysis.best(), nullptr);
+    EXPECT_EQ(proposal.analysis.best()->orientation, QStringLiteral("samples_by_rows"));
+    EXPECT_TRUE(proposal.errors.isEmpty()) << proposal.errors.join(u'\n').toStdString();
+    ASSERT_EQ(proposal.datasets.size(), 1u);
+    const Dataset& dataset = proposal.datasets.front();
+    ASSERT_EQ(dataset.samples.size(), 300u);
+    for (std::size_t s = 0; s < dataset.samples.size(); ++s) {
+        EXPECT_EQ(value_of(dataset, s, "SiO2"), 50.5) << s;
+        EXPECT_EQ(dataset.samples[s]->chemistry.count(QStringLiteral("Nd")), 0u) << s;
+    }
+    // Under the sample column's header they are the samples' names, as written.
+    EXPECT_EQ(dataset.samples[0]->name, QStringLiteral("-nd"));
+    EXPECT_EQ(dataset.samples[1]->name, QStringLiteral("_nd"));
+}
+
+TEST(SheetProposal, AHeaderWrittenAsAMissingValueMarkNamesNoVariable)
+{
+    // Written with its signs, a mark names nothing, whatever letters it spells; the
+    // element symbols written alone, in any case, still name their elements.
+    struct Case {
+        const char* header;
+        const char* variable;  // none: no chemistry variable
+    };
+    const std::vector<Case> cases{{"n.d.", nullptr}, {"(n_d)", nullptr}, {"N/A", nullptr}, {"n.a.", nullptr},
+                                  {"<LOD", nullptr}, {"Nd", "Nd"},      {"ND", "Nd"},     {"NA", "Na"},
+                                  {"Na", "Na"},      {"Nd (ppm)", "Nd"}};
+    for (const Case& c : cases) {
+        const ColumnMap map = detect_columns({QStringLiteral("Sample"), QStringLiteral("SiO2"), QString::fromLatin1(c.header)});
+        bool named = false;
+        for (const auto& [variable, header] : map.chemistry)
+            if (header == QString::fromLatin1(c.header)) {
+                named = true;
+                EXPECT_EQ(variable, QString::fromLatin1(c.variable ? c.variable : "")) << c.header;
+            }
+        EXPECT_EQ(named, c.variable != nullptr) << c.header;
+    }
+    // Through the review, beside a real Nd column: the marks' columns keep their own
+    // names, and Nd is the Nd column's alone, with no word of a second Nd.
+    const FirstProposal proposal =
+        first_proposal(sheet_of({"Sample,SiO2,n.d.,(n_d),Nd", "S1,50.5,1,2,30", "S2,51.5,1,2,31"}));
+    EXPECT_TRUE(proposal.errors.isEmpty()) << proposal.errors.join(u'\n').toStdString();
+    ASSERT_EQ(proposal.datasets.size(), 1u);
+    const Dataset& dataset = proposal.datasets.front();
+    ASSERT_EQ(dataset.samples.size(), 2u);
+    EXPECT_EQ(value_of(dataset, 0, "Nd"), 30.0);
+    EXPECT_EQ(value_of(dataset, 1, "Nd"), 31.0);
+    for (const QString& warning : dataset.warnings) EXPECT_FALSE(warning.contains(QStringLiteral("Nd (2)"))) << warning.toStdString();
+}

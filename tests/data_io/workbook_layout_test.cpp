@@ -492,8 +492,9 @@ TEST(WorkbookLayoutDetection, AMissingValueIsNoHeaderEvidenceBelowAKnownHeader)
             EXPECT_EQ(candidate.header_depth, 1) << "a first record taken for a header line";
         }
     }
-    // Read as a first header line, the same text does count: no header is known above it.
-    EXPECT_EQ(_recognized_headers(HeaderPartList({QStringList{"n.d."}, QStringList{"Sample"}})).first, 2);
+    // Even as a first header line, a mark written with its signs names nothing: only
+    // "Sample" is known there.
+    EXPECT_EQ(_recognized_headers(HeaderPartList({QStringList{"n.d."}, QStringList{"Sample"}})).first, 1);
 
     // Sample names that read like "n.d." down the column under "Sample" are samples,
     // not thirty headers of Nd in a sheet of samples in columns.
