@@ -124,6 +124,14 @@ TEST(HeaderCases, EveryRoadReadsTheRecordsUnderTheLineThatNamesTheirColumns)
          texts({"Row 4 gives a summary statistic ('Average') and was not read as a sample."}),
          {},
          "G2-1", "SiO2", 60.0},
+        {"an average of a sample's spots marked in a second text column",
+         "Sample,Spot,SiO2,Al2O3,Na2O,K2O\nS-1,1,44.5,30.1,0.36,0.01\nS-1,2,45.0,29.8,0.40,0.02\n"
+         "S-1,Avg,44.75,29.95,0.38,0.015\nS-2,1,50.1,20.0,3.1,1.2\nS-2,Mean,50.1,20.0,3.1,1.2\n",
+         texts({"S-1", "S-1__row_003", "S-2"}),
+         texts({"Row 4 gives a summary statistic ('Avg') and was not read as a sample.",
+                "1 row below the last analysis gives a summary statistic and was skipped: 'Mean'."}),
+         {},
+         "S-2", "SiO2", 50.1},
         {"a second export pasted under the first after a blank line, its columns in another order",
          "Sample,SiO2,TiO2,Na2O,K2O\nA-1,50.5,1.11,3.1,1.2\nA-2,51.5,1.21,3.2,1.3\n\nSample,TiO2,SiO2,K2O,Na2O\n"
          "B-1,1.2,48.0,1.5,2.9\n",
