@@ -9,6 +9,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <map>
 #include <set>
@@ -220,6 +221,24 @@ ImportRecipe import_recipe_from_schema(const NormalizedSheetSchema& schema,
     recipe.censored_custom_fraction = DEFAULT_CENSORED_CUSTOM_FRACTION;
     recipe.source_confidence = schema.confidence;
     return recipe;
+}
+
+std::optional<QString> reading_without_analyses(const ImportRecipe& recipe, const SheetGrid& sheet)
+{
+    std::vector<std::int64_t> chemistry;
+    for (const FieldImportRecipe& field : recipe.fields)
+        if (!field.ignored && field.role == u"chemistry") chemistry.push_back(field.source_position);
+    if (chemistry.empty())
+        return QStringLiteral("No field of this worksheet names a chemistry variable (an element, an oxide, an ion).");
+    const auto holds_number = [](const WorkbookScalar& value) {
+        if (std::holds_alternative<double>(value) || std::holds_alternative<std::int64_t>(value)) return true;
+        const QString* text = std::get_if<QString>(&value);
+        return text && !text->isEmpty() && std::isfinite(parse_number(*text));
+    };
+    for (const std::int64_t record : recipe.record_positions)
+        for (const std::int64_t field : chemistry)
+            if (holds_number(_observable_value(_oriented_cell(sheet, recipe.orientation, field, record)))) return std::nullopt;
+    return QStringLiteral("No record of this worksheet holds a number in its chemistry fields.");
 }
 
 WorkbookScalar _header_value(const SheetGrid& sheet, const WorkbookCell* cell)
