@@ -6,6 +6,7 @@
 #include "data_io/censored_values.h"
 #include "data_io/field_normalization.h"
 #include "data_io/geochem_import.h"
+#include "data_io/two_column_analysis.h"
 #include "data_io/workbook_grid.h"
 
 #include <QHash>
@@ -333,7 +334,8 @@ std::optional<std::int64_t> proposed_identifier(const SheetGrid& sheet, const La
             ++count;
             const QString text = _header_text(value);
             if (!std::holds_alternative<QString>(value) || !std::isnan(parse_number(text))) ++numbers;
-            if (seen.contains(text)) {
+            // A head of values ("Concentration" over an analysis read sideways) names no sample.
+            if (seen.contains(text) || heads_values_not_a_sample(text)) {
                 unique = false;
                 break;
             }
