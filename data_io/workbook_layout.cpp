@@ -919,7 +919,7 @@ void put_a_reading_without_records_in_the_header_first(std::vector<LayoutCandida
 // Where a list laid out in rows starts under a table laid out sideways: the first row
 // after rows without content whose block (down to the next such rows) gives, down the
 // column that names the fields above, at least two of the names one row above lays
-// across (a reference list "S-1 | Author A" under samples "S-1 | S-2 | S-3" in
+// across (a reference list "S-1 | Author A" under samples "S-1 | S-2 | 15415" in
 // columns). Such a block is another table, not fields of the samples above; none when
 // the sheet holds no such block. Only a sideways table's few rows are looked through.
 std::optional<std::int64_t> row_list_under_sideways_table(const SheetGrid& sheet, const std::vector<LineContent>& rows)
@@ -950,8 +950,9 @@ std::optional<std::int64_t> row_list_under_sideways_table(const SheetGrid& sheet
             }
         }
         if (row.numeric > 0) numbers_above = true;
-        // A row of a label and names: texts only, three cells at least.
-        if (row.numeric == 0 && row.populated >= 3 && !row.fields.empty()) {
+        // A row of a label and names, three cells at least: names may be numbers
+        // ("15415"), but a row of a label and values holds no text beside its label.
+        if (row.populated >= 3 && row.numeric < row.populated - 1 && !row.fields.empty()) {
             NameRow names{row.fields.front(), {}};
             for (std::size_t f = 1; f < row.fields.size(); ++f) {
                 const QString key = text_at(row.axis, row.fields[f]);

@@ -125,9 +125,9 @@ TEST(SheetProposal, EachShapeIsProposedAsItIsLaidOut)
     // Under samples in columns, a list of their references in rows: its first column
     // repeats the samples' names, so its rows are no fields of theirs.
     const std::vector<std::string> sideways_over_references{
-        "Table 1", "", "parent,S-1,S-2,S-3", "SiO2,44.5,45.0,46.1", "Al2O3,30.1,29.8,28.7", "Na2O,0.36,0.40,0.41",
+        "Table 1", "", "parent,S-1,S-2,15415", "SiO2,44.5,45.0,46.1", "Al2O3,30.1,29.8,28.7", "Na2O,0.36,0.40,0.41",
         "K2O,0.01,0.02,0.03", "", "References", "Sample Name,Specific,Reference", "S-1,p7,Author A (1980)",
-        "S-2,,Author B (1985)", "S-3,p30,Author C (1990)"};
+        "S-2,,Author B (1985)", "15415,p30,Author C (1990)"};
     // An average of spots marked in the second label row, the name row naming it apart.
     const std::vector<std::string> sideways_average{"sample,S-1,S-2,A15", "split,p1,p2,Avg",
                                                     "SiO2,44.5,45.0,44.75", "Al2O3,30.1,29.8,29.95",
