@@ -21,11 +21,13 @@ QString variable_of(const QString& text)
     return map.chemistry.size() == 1 ? map.chemistry.begin()->first : QString();
 }
 
+bool gives_number(const QString& text) { return !text.isEmpty() && std::isfinite(parse_number(text)); }
+
+// A value or the mark of one not measured; an empty cell gives none.
 bool gives_value(const QString& text)
 {
-    if (text.isEmpty() || reads_as_missing_value(text)) return true;
-    if (text.startsWith(u'<')) return true;
-    return std::isfinite(parse_number(text));
+    if (text.isEmpty()) return false;
+    return reads_as_missing_value(text) || text.startsWith(u'<') || gives_number(text);
 }
 
 }  // namespace
@@ -59,9 +61,10 @@ std::optional<TwoColumnAnalysis> two_column_analysis(const std::vector<std::pair
     if (lines.size() < 4 || lines.size() > kMostLines) return std::nullopt;
     TwoColumnAnalysis found;
     const auto& [first_name, first_value] = lines.front();
-    found.header_line = variable_of(first_name).isEmpty() || !gives_value(first_value);
+    found.header_line = variable_of(first_name).isEmpty() || (!first_value.isEmpty() && !gives_value(first_value));
     std::size_t named = 0;
     std::size_t valued = 0;
+    std::size_t numbers = 0;
     QSet<QString> variables;
     const std::size_t from = found.header_line ? 1 : 0;
     for (std::size_t i = from; i < lines.size(); ++i) {
@@ -72,9 +75,11 @@ std::optional<TwoColumnAnalysis> two_column_analysis(const std::vector<std::pair
             ++named;
         }
         if (gives_value(lines[i].second)) ++valued;
+        if (gives_number(lines[i].second)) ++numbers;
     }
+    // A list of names with nothing beside them is no analysis.
     const std::size_t count = lines.size() - from;
-    if (named < 3 || 3 * named < 2 * count || 3 * valued < 2 * count) return std::nullopt;
+    if (named < 3 || numbers == 0 || 3 * named < 2 * count || 3 * valued < 2 * count) return std::nullopt;
     // A header of two variables ("SiO2 | TiO2") heads a table of two variables.
     if (found.header_line && !variable_of(first_value).isEmpty()) return std::nullopt;
     if (found.header_line && !first_value.isEmpty() && !heads_values_not_a_sample(first_value)

@@ -311,3 +311,28 @@ TEST(SheetProposal, OneAnalysisInTwoColumnsIsNamedByItsHeadOrByItsSheet)
         EXPECT_EQ(proposal.analysis.best()->orientation, QStringLiteral("samples_by_rows")) << lines.front();
     }
 }
+
+TEST(SheetProposal, ARecordOfSamplesInColumnsThatGivesNoSampleIsToldByItsColumn)
+{
+    // The average in column D is left out: the import says which and counts what the
+    // review proposed against what it read.
+    const FirstProposal proposal = first_proposal(sheet_of({"sample,S-1,S-2,A15", "split,p1,p2,Avg",
+                                                            "SiO2,44.5,45.0,44.75", "Na2O,0.36,0.40,0.38",
+                                                            "K2O,0.01,0.02,0.015"}));
+    ASSERT_EQ(proposal.datasets.size(), 1u);
+    const QStringList& warnings = proposal.datasets.front().warnings;
+    EXPECT_TRUE(warnings.contains(QStringLiteral("[Datos] 1 row below the last analysis gives a summary statistic and "
+                                                 "was skipped: 'Avg'.")))
+        << warnings.join(u'\n').toStdString();
+    EXPECT_TRUE(warnings.contains(QStringLiteral(
+        "[Datos] 1 of the 3 records proposed on this sheet of samples in columns were not read as samples; the warnings "
+        "above name each by the number of its column (column B is 2).")))
+        << warnings.join(u'\n').toStdString();
+    EXPECT_EQ(translate_text(QStringLiteral("1 of the 3 records proposed on this sheet of samples in columns were not "
+                                            "read as samples; the warnings above name each by the number of its column "
+                                            "(column B is 2)."),
+                             u"es"),
+              QString::fromUtf16(u"1 de los 3 registros propuestos en esta hoja de muestras en columnas no se leyeron "
+                                 u"como muestras; las advertencias anteriores nombran cada uno por el número de su "
+                                 u"columna (la columna B es la 2)."));
+}
