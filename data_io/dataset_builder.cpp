@@ -1377,12 +1377,13 @@ void DatasetBuilder::find_label_positions()
     // unknown columns is not read across for them.
     constexpr std::size_t kLabelColumns = 8;
     // A second label follows the name; a label before it ("mean" beside the name "B")
-    // is told by the first-cell rule, which leaves a named row a sample.
-    if (_generated_names || _identifier_index < 0) return;
+    // is told by the first-cell rule, which leaves a named row a sample. A row without
+    // a name of its own has labels only.
+    const bool named = !_generated_names && _identifier_index >= 0;
     QSet<int> coordinates;
     for (const FieldColumn& field : _coordinate_fields) coordinates.insert(field.index);
     const QStringList& keys = _table.keys();
-    bool after_name = false;
+    bool after_name = !named;
     for (const int position : _imported_positions) {
         if (_label_positions.size() >= kLabelColumns) break;
         if (position == _identifier_index) after_name = true;

@@ -97,6 +97,24 @@ void keep_one_identifier_field(const NormalizedSheetSchema& schema, ImportRecipe
     }
 }
 
+// A sheet of samples in columns may name its samples and their splits on lines with no
+// label of their own ("| 14168 | 15382 | A15" over "| ,38 | ,9 | Avg"). Those lines above
+// its first variable are kept as the samples' labels rather than left out, so that a
+// record marked there as a statistic ("Avg") is told as one, and the labels are kept.
+void keep_unnamed_label_fields(const NormalizedSheetSchema& schema, ImportRecipe& recipe)
+{
+    if (recipe.orientation != u"samples_by_columns") return;
+    for (std::size_t i = 0; i < schema.fields.size() && i < recipe.fields.size(); ++i) {
+        const NormalizedField& field = schema.fields[i];
+        if (field.role == u"chemistry") break;
+        if (!field.display_name.isEmpty() || field.populated_value_count == 0) continue;
+        FieldImportRecipe& label = recipe.fields[i];
+        label.ignored = false;
+        label.target_name = QStringLiteral("Label");
+        label.role = QStringLiteral("auxiliary");
+    }
+}
+
 // Whether the proposal names `field` by its own header text: no identifier, no variable.
 bool named_by_header(const NormalizedField& field)
 {
@@ -214,6 +232,7 @@ ImportRecipe import_recipe_from_schema(const NormalizedSheetSchema& schema,
     }
     name_alternative_chemistry_fields(schema, recipe);
     keep_one_identifier_field(schema, recipe);
+    keep_unnamed_label_fields(schema, recipe);
     number_repeated_header_targets(schema, recipe);
     recipe.generate_sample_identifiers = generate_sample_identifiers.value_or(
         schema.sample_identifier_field() == nullptr && !schema.proposed_identifier_position);

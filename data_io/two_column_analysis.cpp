@@ -65,6 +65,7 @@ std::optional<TwoColumnAnalysis> two_column_analysis(const std::vector<std::pair
     std::size_t named = 0;
     std::size_t valued = 0;
     std::size_t numbers = 0;
+    std::size_t filled = 0;  // lines whose second cell holds anything: a variable not given leaves it empty
     QSet<QString> variables;
     const std::size_t from = found.header_line ? 1 : 0;
     for (std::size_t i = from; i < lines.size(); ++i) {
@@ -74,12 +75,13 @@ std::optional<TwoColumnAnalysis> two_column_analysis(const std::vector<std::pair
             variables.insert(variable);
             ++named;
         }
+        if (!lines[i].second.isEmpty()) ++filled;
         if (gives_value(lines[i].second)) ++valued;
         if (gives_number(lines[i].second)) ++numbers;
     }
     // A list of names with nothing beside them is no analysis.
     const std::size_t count = lines.size() - from;
-    if (named < 3 || numbers == 0 || 3 * named < 2 * count || 3 * valued < 2 * count) return std::nullopt;
+    if (named < 3 || numbers == 0 || 3 * named < 2 * count || 3 * valued < 2 * filled) return std::nullopt;
     // A header of two variables ("SiO2 | TiO2") heads a table of two variables.
     if (found.header_line && !variable_of(first_value).isEmpty()) return std::nullopt;
     if (found.header_line && !first_value.isEmpty() && !heads_values_not_a_sample(first_value)

@@ -23,9 +23,10 @@ struct TwoColumnAnalysis {
 
 // `lines`: the trimmed first and second cells of each filled line, top first, of a table
 // that fills no other column. One analysis when at least three lines below the first
-// name different chemistry variables, at least two thirds of them name one, and as
-// many give a value (a number, a below-detection value or a missing-value mark), one a
-// number at least; a variable named twice makes it a table of results, not one analysis.
+// name different chemistry variables, at least two thirds of them name one, as many of
+// those with a second cell give a value there (a number, a below-detection value or a
+// missing-value mark; an empty cell is a variable not given), one a number at least; a
+// variable named twice makes it a table of results, not one analysis.
 std::optional<TwoColumnAnalysis> two_column_analysis(const std::vector<std::pair<QString, QString>>& lines);
 
 // Whether the head of a column of values says what the values are (a concentration, a

@@ -132,6 +132,10 @@ TEST(SheetProposal, EachShapeIsProposedAsItIsLaidOut)
     const std::vector<std::string> sideways_average{"sample,S-1,S-2,A15", "split,p1,p2,Avg",
                                                     "SiO2,44.5,45.0,44.75", "Al2O3,30.1,29.8,29.95",
                                                     "Na2O,0.36,0.40,0.38", "K2O,0.01,0.02,0.015"};
+    // The same with no label beside the names and the splits.
+    const std::vector<std::string> sideways_unlabelled_average{",14168,15382,A15", ",p38,p9,Avg",
+                                                               "SiO2,44.5,45.0,44.75", "Al2O3,30.1,29.8,29.95",
+                                                               "Na2O,0.36,0.40,0.38", "K2O,0.01,0.02,0.015"};
     const std::vector<std::string> element_concentration{"Element,Concentration", "La,37.5", "Ce,105.2", "Nd,66.0",
                                                          "Sm,18.2", "Eu,1.2", "Yb,9.2", "Lu,1.3"};
     const std::vector<Case> cases{
@@ -147,6 +151,8 @@ TEST(SheetProposal, EachShapeIsProposedAsItIsLaidOut)
          {3}, "S-1"},
         {"samples in columns with an average marked in the second label row", sideways_average, "samples_by_columns",
          1, 2, 3, {2}, "S-1"},
+        {"samples in columns with an average marked on a split row without a label", sideways_unlabelled_average,
+         "samples_by_columns", 1, 2, 3, {2}, nullptr},
         {"one analysis written in two columns", element_concentration, "samples_by_columns", 1, 2, 1, {1}, nullptr},
     };
     for (const Case& c : cases) {
