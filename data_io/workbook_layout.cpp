@@ -924,6 +924,7 @@ void put_a_reading_without_records_in_the_header_first(std::vector<LayoutCandida
 // the sheet holds no such block. Only a sideways table's few rows are looked through.
 std::optional<std::int64_t> row_list_under_sideways_table(const SheetGrid& sheet, const std::vector<LineContent>& rows)
 {
+    // Rows looked through, and names of one row read.
     constexpr std::size_t kRowsLooked = 4096;
     const auto text_at = [&](std::int64_t row, std::int64_t column) {
         return casefold(_header_text(_observable_value(sheet.cell(row, column))));
@@ -940,26 +941,29 @@ std::optional<std::int64_t> row_list_under_sideways_table(const SheetGrid& sheet
         if (i > 0 && row.axis > rows[i - 1].axis + 1 && numbers_above && !name_rows.empty()) {
             std::size_t end = i + 1;
             while (end < count && rows[end].axis == rows[end - 1].axis + 1) ++end;
+            std::vector<std::pair<std::int64_t, QString>> firsts;  // each block row's first cell
+            for (std::size_t b = i; b < end; ++b)
+                if (!rows[b].fields.empty())
+                    firsts.emplace_back(rows[b].fields.front(), text_at(rows[b].axis, rows[b].fields.front()));
             for (const NameRow& names : name_rows) {
-                std::int64_t given = 0;
-                for (std::size_t b = i; b < end; ++b)
-                    if (!rows[b].fields.empty() && rows[b].fields.front() == names.first_column
-                        && names.names.contains(text_at(rows[b].axis, names.first_column)))
-                        ++given;
+                const auto given = std::count_if(firsts.begin(), firsts.end(), [&](const auto& first) {
+                    return first.first == names.first_column && names.names.contains(first.second);
+                });
                 if (given >= 2) return row.axis;
             }
         }
-        if (row.numeric > 0) numbers_above = true;
-        // A row of a label and names, three cells at least: names may be numbers
-        // ("15415"), but a row of a label and values holds no text beside its label.
-        if (row.populated >= 3 && row.numeric < row.populated - 1 && !row.fields.empty()) {
+        // A row of a label and names above the values, three cells at least: names may
+        // be numbers ("15415"), but a row of a label and values holds no text beside its
+        // label.
+        if (!numbers_above && row.populated >= 3 && row.numeric < row.populated - 1 && !row.fields.empty()) {
             NameRow names{row.fields.front(), {}};
-            for (std::size_t f = 1; f < row.fields.size(); ++f) {
+            for (std::size_t f = 1; f < row.fields.size() && f <= kRowsLooked; ++f) {
                 const QString key = text_at(row.axis, row.fields[f]);
                 if (!key.isEmpty()) names.names.insert(key);
             }
             if (names.names.size() >= 2) name_rows.push_back(std::move(names));
         }
+        if (row.numeric > 0) numbers_above = true;
     }
     return std::nullopt;
 }
