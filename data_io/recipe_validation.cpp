@@ -254,9 +254,16 @@ std::optional<QString> reading_without_analyses(const ImportRecipe& recipe, cons
         const QString* text = std::get_if<QString>(&value);
         return text && !text->isEmpty() && std::isfinite(parse_number(*text));
     };
+    // A formula without a stored result may hold a number once the workbook is
+    // recalculated: such a sheet is not judged here (its formulas are reported).
+    bool uncached = false;
     for (const std::int64_t record : recipe.record_positions)
-        for (const std::int64_t field : chemistry)
-            if (holds_number(_observable_value(_oriented_cell(sheet, recipe.orientation, field, record)))) return std::nullopt;
+        for (const std::int64_t field : chemistry) {
+            const WorkbookCell* cell = _oriented_cell(sheet, recipe.orientation, field, record);
+            if (cell && cell->formula() && !cell->has_cached_formula_result()) uncached = true;
+            else if (holds_number(_observable_value(cell))) return std::nullopt;
+        }
+    if (uncached) return std::nullopt;
     return QStringLiteral("No record of this worksheet holds a number in its chemistry fields.");
 }
 
