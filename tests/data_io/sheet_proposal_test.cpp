@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -307,6 +309,19 @@ TEST(SheetProposal, OneAnalysisInTwoColumnsIsNamedByItsHeadOrByItsSheet)
         else EXPECT_TRUE(sample.name.startsWith(QStringLiteral("Datos"))) << sample.name.toStdString();
         EXPECT_EQ(value_of(proposal.datasets.front(), 0, "Ce"), 105.2);
         EXPECT_TRUE(std::isnan(value_of(proposal.datasets.front(), 0, "Lu")));
+
+        // The quick roads of the same workbook read the same sample.
+        QTemporaryDir dir;
+        std::string csv;
+        for (const std::string& line : lines) csv += line + "\n";
+        const QString workbook = csv_as_workbook(dir, QStringLiteral("one.xlsx"), csv);
+        for (const std::vector<Dataset>& road : {datasets_from_xlsx(workbook), detail::datasets_from_xlsx_rows(workbook, std::nullopt)}) {
+            ASSERT_EQ(road.size(), 1u);
+            ASSERT_EQ(road.front().samples.size(), 1u);
+            EXPECT_EQ(road.front().samples.front()->name, sample.name);
+            EXPECT_EQ(value_of(road.front(), 0, "Ce"), 105.2);
+            EXPECT_EQ(road.front().samples.front()->chemistry.size(), sample.chemistry.size());
+        }
     }
     // A table of two variables, or of results that name a variable twice, stays in rows.
     for (const std::vector<std::string>& lines :
