@@ -2,6 +2,7 @@
 // its lines, and what names its sample.
 
 #include "data_io/two_column_analysis.h"
+#include "core/interface_text.h"
 #include "qstring_printer.h"
 
 #include <gtest/gtest.h>
@@ -73,4 +74,16 @@ TEST(TwoColumnAnalysis, AHeadOfValuesIsNoSampleName)
         EXPECT_TRUE(heads_values_not_a_sample(QString::fromUtf8(head))) << head;
     for (const char* head : {"CE5-B1", "Sample 12", "Basalt", "", "15415"})
         EXPECT_FALSE(heads_values_not_a_sample(QString::fromUtf8(head))) << head;
+}
+
+TEST(TwoColumnAnalysis, TheSheetsWordsReadInSpanish)
+{
+    const QString english = QStringLiteral(
+        "The sheet holds one analysis down two columns (a variable and its value on each row): it was read as one "
+        "sample.");
+    const QString spanish = QString::fromUtf16(
+        u"La hoja contiene un análisis en dos columnas (una variable y su valor en cada fila): se leyó como una sola "
+        u"muestra.");
+    EXPECT_EQ(translate_text(english, u"es"), spanish);
+    EXPECT_EQ(translate_text(spanish, u"en"), english);
 }
