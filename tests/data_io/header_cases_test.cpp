@@ -124,6 +124,26 @@ TEST(HeaderCases, EveryRoadReadsTheRecordsUnderTheLineThatNamesTheirColumns)
          texts({"Row 4 gives a summary statistic ('Average') and was not read as a sample."}),
          {},
          "G2-1", "SiO2", 60.0},
+        {"an average of a sample's spots marked in a second text column",
+         "Sample,Spot,SiO2,Al2O3,Na2O,K2O\nS-1,1,44.5,30.1,0.36,0.01\nS-1,2,45.0,29.8,0.40,0.02\n"
+         "S-1,Avg,44.75,29.95,0.38,0.015\nS-2,1,50.1,20.0,3.1,1.2\nS-2,Mean,50.1,20.0,3.1,1.2\n",
+         texts({"S-1", "S-1__row_003", "S-2"}),
+         texts({"Row 4 gives a summary statistic ('Avg') and was not read as a sample.",
+                "1 row below the last analysis gives a summary statistic and was skipped: 'Mean'."}),
+         {},
+         "S-2", "SiO2", 50.1},
+        {"one analysis in two columns under a head of values",
+         "Element,Concentration\nLa,37.5\nCe,105.2\nNd,66.0\nSm,18.2\nEu,1.2\nYb,9.2\nLu,1.3\n",
+         texts({"case%1_001"}),
+         texts({"one sample per column"}),
+         {},
+         "case%1_001", "Ce", 105.2, false},
+        {"one analysis in two columns under the sample's name",
+         "Element,CE5-B1\nLa,37.5\nCe,105.2\nNd,66.0\nSm,18.2\nEu,<0.5\n",
+         texts({"CE5-B1"}),
+         texts({"one sample per column"}),
+         {},
+         "CE5-B1", "Ce", 105.2, true, false},
         {"a second export pasted under the first after a blank line, its columns in another order",
          "Sample,SiO2,TiO2,Na2O,K2O\nA-1,50.5,1.11,3.1,1.2\nA-2,51.5,1.21,3.2,1.3\n\nSample,TiO2,SiO2,K2O,Na2O\n"
          "B-1,1.2,48.0,1.5,2.9\n",
@@ -151,6 +171,11 @@ TEST(HeaderCases, EveryRoadReadsTheRecordsUnderTheLineThatNamesTheirColumns)
     for (const HeaderCase& c : cases) {
         SCOPED_TRACE(c.name);
         ++n;
+        // A name made from the file's own ("case3_001") is written with "%1" for its number.
+        QStringList samples = c.samples;
+        for (QString& sample : samples) sample.replace(QStringLiteral("%1"), QString::number(n));
+        const QString sample = c.sample ? QString::fromUtf8(c.sample).replace(QStringLiteral("%1"), QString::number(n))
+                                        : QString();
         const QString csv_path = write_csv(dir, QStringLiteral("case%1.csv").arg(n), c.csv);
         const CsvRoads roads = through_csv_roads(csv_path);
         ASSERT_EQ(roads.quick.size(), 1u);
@@ -172,7 +197,7 @@ TEST(HeaderCases, EveryRoadReadsTheRecordsUnderTheLineThatNamesTheirColumns)
         }
         for (const auto& [road, dataset] : datasets) {
             SCOPED_TRACE(road);
-            EXPECT_EQ(names_of(*dataset), c.samples) << all_warnings(*dataset).toStdString();
+            EXPECT_EQ(names_of(*dataset), samples) << all_warnings(*dataset).toStdString();
             // A workbook names rows, not lines, and says more of a stacked table.
             const bool workbook = std::string(road).rfind("workbook", 0) == 0;
             for (const QString& part : c.warnings)
@@ -183,7 +208,7 @@ TEST(HeaderCases, EveryRoadReadsTheRecordsUnderTheLineThatNamesTheirColumns)
             for (const QString& part : c.absent_warnings)
                 EXPECT_FALSE(has_warning_containing(*dataset, part)) << all_warnings(*dataset).toStdString();
             if (c.sample != nullptr) {
-                EXPECT_EQ(value_of(*dataset, QString::fromUtf8(c.sample), QString::fromUtf8(c.variable)), c.value);
+                EXPECT_EQ(value_of(*dataset, sample, QString::fromUtf8(c.variable)), c.value);
             }
         }
         EXPECT_EQ(roads.quick.front().warnings, roads.import.front().warnings);
