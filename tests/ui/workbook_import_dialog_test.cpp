@@ -776,9 +776,10 @@ TEST(SheetRecipePage, AFirstReadingWithRepeatedFieldsNamesOneThatHasNone)
     ASSERT_GE(index, 1) << named.toStdString();
     page.candidate_combo()->setCurrentIndex(index);
     EXPECT_TRUE(page.validation_errors().isEmpty()) << page.validation_errors().join(u'\n').toStdString();
-    // A reading of no known fields is never named.
-    const WorkbookGrid alone =
-        workbook_of(lines_sheet({"Sample,Lithology,Litologia", "W-1,50,51", "W-2,50.5,51.5"}));
+    // A reading of no known fields is never named: read sideways, the names of the
+    // samples name no field.
+    const WorkbookGrid alone = workbook_of(
+        lines_sheet({"Sample,SiO2,Lithology,Litologia", "W-1,49.8,50,51", "W-2,50.2,50.5,51.5"}));
     SheetRecipePage blocked(alone.sheets.front());
     ASSERT_TRUE(blocked.diagnostics()->text().startsWith(QStringLiteral("Blocking:")))
         << blocked.diagnostics()->text().toStdString();
