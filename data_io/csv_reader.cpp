@@ -611,9 +611,12 @@ void turn_two_column_analysis(const QString& path, QByteArray& bytes, CsvDialect
     constexpr std::size_t kMostLines = 4096;
     std::string unescaped;
     std::vector<std::pair<QString, QString>> lines;
+    std::vector<std::int64_t> line_numbers;  // of each filled line, counted as lines
+    std::int64_t lines_seen = 0;
     struct NoTwoColumnAnalysis {};
     try {
         parse_csv(bytes, dialect, unescaped, [&](const std::vector<CsvGrid::Cell>& record) {
+            ++lines_seen;
             bool filled = false;
             for (std::size_t i = 0; i < record.size(); ++i) {
                 if (blank_trimmed(cell_view(bytes, unescaped, record[i])).empty()) continue;
@@ -622,6 +625,7 @@ void turn_two_column_analysis(const QString& path, QByteArray& bytes, CsvDialect
             }
             if (!filled) return;
             if (lines.size() >= kMostLines) throw NoTwoColumnAnalysis{};
+            line_numbers.push_back(lines_seen);
             lines.emplace_back(detail::trimmed(cell_text(bytes, unescaped, record[0])),
                                record.size() > 1 ? detail::trimmed(cell_text(bytes, unescaped, record[1])) : QString());
         });
@@ -643,13 +647,15 @@ void turn_two_column_analysis(const QString& path, QByteArray& bytes, CsvDialect
     // Named as the rows of a table without names are: after the file, numbered.
     QStringList record{
         quoted(analysis->sample_name.value_or(generated_sample_name(QFileInfo(path).completeBaseName(), 1)))};
-    for (std::size_t i = analysis->header_line ? 1 : 0; i < lines.size(); ++i) {
+    for (std::size_t i = analysis->first_value_line(); i < lines.size(); ++i) {
         header.append(quoted(lines[i].first));
         record.append(quoted(lines[i].second));
     }
     const QString delimiter(dialect.delimiter);
     bytes = (header.join(delimiter) + u'\n' + record.join(delimiter) + u'\n').toUtf8();
     dialect.turned = true;
+    // The title above the head is told as above a sideways table.
+    dialect.title_lines_turned = analysis->title_lines > 0 ? line_numbers[analysis->title_lines - 1] : 0;
 }
 
 // A file that is no text at all is refused for what it is: a workbook saved or renamed

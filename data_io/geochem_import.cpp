@@ -180,7 +180,7 @@ std::optional<TextTable> two_column_analysis_table(const QString& sheet_name,
     table.cells.push_back(analysis->sample_name.value_or(generated_sample_name(sheet_name, 1)));
     QStringList warnings;
     QStringList names;
-    for (std::size_t i = analysis->header_line ? 1 : 0; i < lines.size(); ++i) {
+    for (std::size_t i = analysis->first_value_line(); i < lines.size(); ++i) {
         names.append(lines[i].first);
         table.cells.push_back(lines[i].second);
     }

@@ -7,6 +7,7 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 
 namespace varonite {
@@ -19,6 +20,12 @@ QString variable_of(const QString& text)
     if (text.isEmpty() || !names_a_column(text)) return {};
     const ColumnMap map = detect_columns({text});
     return map.chemistry.size() == 1 ? map.chemistry.begin()->first : QString();
+}
+
+// Whether a text names the column of the samples' names ("Sample", "Muestra").
+bool names_sample(const QString& text)
+{
+    return !text.isEmpty() && names_a_column(text) && detect_columns({text}).sample.has_value();
 }
 
 bool gives_number(const QString& text) { return !text.isEmpty() && std::isfinite(parse_number(text)); }
@@ -60,15 +67,32 @@ std::optional<TwoColumnAnalysis> two_column_analysis(const std::vector<std::pair
     constexpr std::size_t kMostLines = 4096;
     if (lines.size() < 4 || lines.size() > kMostLines) return std::nullopt;
     TwoColumnAnalysis found;
-    const auto& [first_name, first_value] = lines.front();
+    // A title of a line or two of one cell may stand above the head ("Whole-rock
+    // analysis" over "Sample | BAS-8"): the head is the line right above the first
+    // variable. A line of two cells higher up is no title, and the table is judged
+    // from its first line.
+    constexpr std::size_t kMostTitleLines = 32;
+    std::size_t first_variable = 0;
+    while (first_variable < lines.size() && first_variable <= kMostTitleLines
+           && variable_of(lines[first_variable].first).isEmpty())
+        ++first_variable;
+    if (first_variable >= 2 && first_variable <= kMostTitleLines
+        && std::all_of(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(first_variable - 1),
+                       [](const auto& line) { return line.second.isEmpty(); }))
+        found.title_lines = first_variable - 1;
+    if (lines.size() - found.title_lines < 4) return std::nullopt;
+    const auto& [first_name, first_value] = lines[found.title_lines];
     found.header_line = variable_of(first_name).isEmpty() || (!first_value.isEmpty() && !gives_value(first_value));
     std::size_t named = 0;
     std::size_t valued = 0;
     std::size_t numbers = 0;
     std::size_t filled = 0;  // lines whose second cell holds anything: a variable not given leaves it empty
     QSet<QString> variables;
-    const std::size_t from = found.header_line ? 1 : 0;
+    const std::size_t from = found.first_value_line();
     for (std::size_t i = from; i < lines.size(); ++i) {
+        // A line that names the sample under the first line is a head under a title
+        // this rule does not pass over: the sideways reading judges such a table.
+        if (names_sample(lines[i].first)) return std::nullopt;
         const QString variable = variable_of(lines[i].first);
         if (!variable.isEmpty()) {
             if (variables.contains(variable)) return std::nullopt;

@@ -456,6 +456,20 @@ TEST(HeaderCases, EachLayoutGivesTheSameSamplesOnEveryRoad)
          texts({"one sample per column"}),
          texts({"Missing SiO2", "title"}),
          "BAS-7", "K2O", 1.0, {}, false, nullptr, false, nullptr, nullptr, true},
+        // The same sample under a title line.
+        {"titled",
+         "Whole-rock analysis of the dyke\nSample,BAS-8\nSiO2,50.1\nTiO2,1.2\nAl2O3,15.3\nNa2O,3.1\nK2O,1.0\n",
+         texts({"BAS-8"}),
+         texts({"one sample per column"}),
+         texts({"Missing SiO2"}),
+         "BAS-8", "Na2O", 3.1, texts({"Sample_2"}), false, nullptr, false, nullptr, nullptr, true},
+        // Under a title of two cells, read sideways.
+        {"surveyed",
+         "Survey of 2024,north flank\nSample,BAS-9\nSiO2,50.1\nTiO2,1.2\nAl2O3,15.3\nNa2O,3.1\nK2O,1.0\n",
+         texts({"BAS-9"}),
+         texts({"one sample per column"}),
+         texts({"Missing SiO2"}),
+         "BAS-9", "Na2O", 3.1, texts({"Sample_2"}), false, nullptr, false},
         // The same sample without that line.
         {"one",
          "SiO2,50.1\nTiO2,1.2\nAl2O3,15.3\nNa2O,3.1\nK2O,1.0\n",

@@ -31,6 +31,7 @@ TEST(TwoColumnAnalysis, TellsOneAnalysisFromOtherTablesOfTwoColumns)
         bool analysis;
         bool header_line = false;
         const char* sample = nullptr;
+        std::size_t title_lines = 0;
     };
     const Case cases[] = {
         {"under a head of values", lines_of({{"Element", "Concentration"}, {"La", "37.5"}, {"Ce", "105.2"}, {"Nd", "66"}}),
@@ -53,6 +54,13 @@ TEST(TwoColumnAnalysis, TellsOneAnalysisFromOtherTablesOfTwoColumns)
         {"results that name a variable twice",
          lines_of({{"Analyte", "Result"}, {"La", "37.5"}, {"Ce", "105"}, {"La", "36.1"}, {"Ce", "101"}}), false},
         {"two variables only", lines_of({{"Element", "Value"}, {"La", "37.5"}, {"Ce", "105"}}), false},
+        {"under a title and the sample's name",
+         lines_of({{"Table 3", ""}, {"Dyke, north flank", ""}, {"Sample", "BAS-8"}, {"SiO2", "50.1"}, {"TiO2", "1.2"},
+                   {"Na2O", "3.1"}}),
+         true, true, "BAS-8", 2},
+        {"the sample's name under a title of two cells",
+         lines_of({{"Survey", "2024"}, {"Sample", "BAS-8"}, {"SiO2", "50.1"}, {"TiO2", "1.2"}, {"Na2O", "3.1"}}),
+         false},
         {"mostly names of no variable",
          lines_of({{"Site", "Depth"}, {"W1", "10"}, {"W2", "12"}, {"W3", "15"}, {"La", "3"}, {"Ce", "4"}, {"Nd", "5"}}),
          false},
@@ -63,6 +71,7 @@ TEST(TwoColumnAnalysis, TellsOneAnalysisFromOtherTablesOfTwoColumns)
         ASSERT_EQ(found.has_value(), c.analysis);
         if (!found) continue;
         EXPECT_EQ(found->header_line, c.header_line);
+        EXPECT_EQ(found->title_lines, c.title_lines);
         EXPECT_EQ(found->sample_name, c.sample ? std::optional<QString>(QString::fromUtf8(c.sample)) : std::nullopt);
     }
 }
