@@ -460,7 +460,7 @@ TEST(HeaderCases, EachLayoutGivesTheSameSamplesOnEveryRoad)
         {"titled",
          "Whole-rock analysis of the dyke\nSample,BAS-8\nSiO2,50.1\nTiO2,1.2\nAl2O3,15.3\nNa2O,3.1\nK2O,1.0\n",
          texts({"BAS-8"}),
-         texts({"one sample per column"}),
+         texts({"one sample per column", "title"}),
          texts({"Missing SiO2"}),
          "BAS-8", "Na2O", 3.1, texts({"Sample_2"}), false, nullptr, false, nullptr, nullptr, true},
         // Under a title of two cells, read sideways.
