@@ -8,6 +8,8 @@
 #include "data_io/import_rows.h"
 #include "data_io/missing_values.h"
 #include "data_io/table_layout_rules.h"
+#include "data_io/sample_naming.h"
+#include "data_io/two_column_analysis.h"
 #include "data_io/unheaded_columns.h"
 
 #include "core/errors.h"
@@ -598,6 +600,64 @@ void turn_sideways_table(const QString& path, QByteArray& bytes, CsvDialect& dia
     dialect.title_lines_turned = title_lines > 0 ? title_line_number : 0;
 }
 
+// One analysis written down two columns (a variable and its value on each line, under
+// a head such as "Element,Concentration" or none) is one sample: its text is written
+// again as a header of its variables over one record. The sample is named by the head
+// of the column of values, or where that says what the values are (or there is no
+// head), after the file, as the workbook review names it after its sheet.
+void turn_two_column_analysis(const QString& path, QByteArray& bytes, CsvDialect& dialect)
+{
+    if (bytes.size() > kSidewaysMaxBytes) return;
+    constexpr std::size_t kMostLines = 4096;
+    std::string unescaped;
+    std::vector<std::pair<QString, QString>> lines;
+    std::vector<std::int64_t> line_numbers;  // of each filled line, counted as lines
+    std::int64_t lines_seen = 0;
+    struct NoTwoColumnAnalysis {};
+    try {
+        parse_csv(bytes, dialect, unescaped, [&](const std::vector<CsvGrid::Cell>& record) {
+            ++lines_seen;
+            bool filled = false;
+            for (std::size_t i = 0; i < record.size(); ++i) {
+                if (blank_trimmed(cell_view(bytes, unescaped, record[i])).empty()) continue;
+                if (i >= 2) throw NoTwoColumnAnalysis{};
+                filled = true;
+            }
+            if (!filled) return;
+            if (lines.size() >= kMostLines) throw NoTwoColumnAnalysis{};
+            line_numbers.push_back(lines_seen);
+            lines.emplace_back(detail::trimmed(cell_text(bytes, unescaped, record[0])),
+                               record.size() > 1 ? detail::trimmed(cell_text(bytes, unescaped, record[1])) : QString());
+        });
+    } catch (const NoTwoColumnAnalysis&) {
+        return;
+    } catch (const UnclosedQuote&) {
+        return;  // the reading that follows says so
+    }
+    const std::optional<TwoColumnAnalysis> analysis = two_column_analysis(lines);
+    if (!analysis) return;
+    const QString quote(dialect.quote);
+    const auto quoted = [&](QString cell) {
+        if (cell.contains(dialect.delimiter) || cell.contains(dialect.quote) || cell.contains(u'\n')
+            || cell.contains(u'\r'))
+            cell = quote + cell.replace(quote, quote + quote) + quote;
+        return cell;
+    };
+    QStringList header{QStringLiteral("Sample")};
+    // Named as the rows of a table without names are: after the file, numbered.
+    QStringList record{
+        quoted(analysis->sample_name.value_or(generated_sample_name(QFileInfo(path).completeBaseName(), 1)))};
+    for (std::size_t i = analysis->first_value_line(); i < lines.size(); ++i) {
+        header.append(quoted(lines[i].first));
+        record.append(quoted(lines[i].second));
+    }
+    const QString delimiter(dialect.delimiter);
+    bytes = (header.join(delimiter) + u'\n' + record.join(delimiter) + u'\n').toUtf8();
+    dialect.turned = true;
+    // The title above the head is told as above a sideways table.
+    dialect.title_lines_turned = analysis->title_lines > 0 ? line_numbers[analysis->title_lines - 1] : 0;
+}
+
 // A file that is no text at all is refused for what it is: a workbook saved or renamed
 // with a .csv name, or UTF-16 text without a byte order mark (every other byte of its
 // ASCII characters a NUL, which UTF-8 would take for text).
@@ -732,6 +792,7 @@ std::pair<QByteArray, CsvDialect> read_csv_bytes(const QString& path)
     // The delimiter is judged on the first 65,536 characters, as read from the text.
     const QString sample = QString::fromUtf8(bytes.left(65536 * 4)).left(65536);
     if (std::optional<QChar> delimiter = detect_delimiter(sample)) dialect.delimiter = *delimiter;
+    turn_two_column_analysis(path, bytes, dialect);
     turn_sideways_table(path, bytes, dialect);
     return {std::move(bytes), dialect};
 }

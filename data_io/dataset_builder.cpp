@@ -313,8 +313,15 @@ private:
     bool numbers_columns(std::size_t row) const;
     // The label of a row of summary statistics under the table ("Average", "Sigma"):
     // its first text, when that is such a label and the column naming the samples holds
-    // it or nothing. Empty for any other row.
+    // it or nothing; or else a second label after the name (a "Spot" or "Split" column
+    // holding "Avg") that is such a label. Empty for any other row.
     QString statistics_label(std::size_t row) const;
+    // Whether the bytes of a row's first filled cell or of its second labels may name a
+    // statistic: false settles that the row is no row of statistics.
+    bool may_hold_statistics(std::size_t row, int first) const;
+    // The columns that may hold a second label: the first few imported columns after
+    // the one naming the samples that are neither a variable nor a coordinate.
+    void find_label_positions();
     // Whether a row among the first `rows` holds more than one value, or a number.
     bool holds_analysis_above(std::size_t rows) const;
     // Whether a row holds no value in any imported column.
@@ -425,6 +432,7 @@ private:
     SmallOrderedMap<QString, QString> _extra_template;
     std::vector<ChemistryStep> _steps;
     int _identifier_index = -1;
+    std::vector<int> _label_positions;  // of find_label_positions
     std::vector<FieldColumn> _text_fields;
     std::vector<std::unique_ptr<CellTable::SharedTextCache>> _shared_texts;  // per text field
     std::vector<FieldColumn> _coordinate_fields;
@@ -1165,6 +1173,7 @@ void DatasetBuilder::build_samples()
         works.back()->supplied.assign(_supplied_slots, 0);
     }
     _supplied.assign(_supplied_slots, 0);
+    find_label_positions();
     find_head_rows();
     find_rows_among_records();
     find_notes();
@@ -1402,13 +1411,54 @@ QString DatasetBuilder::statistics_label(std::size_t row) const
     for (const int position : _imported_positions) {
         if (cell_is_empty(row, position)) continue;
         const QString text = _table.cell(row, position, _table.keys()[position]);
-        if (!reads_as_statistics(text)) return {};
+        if (!reads_as_statistics(text)) break;
         if (!_generated_names && _identifier_index >= 0 && position != _identifier_index
             && !cell_is_empty(row, _identifier_index))
-            return {};
+            break;
         return text.trimmed();
     }
+    // An average of a sample's spots is named after the sample, with the mark in a
+    // second label ("S-1" and "Avg"): it is a statistic all the same.
+    for (const int position : _label_positions) {
+        if (cell_is_empty(row, position)) continue;
+        const QString text = _table.cell(row, position, _table.keys()[position]);
+        if (reads_as_statistics(text)) return text.trimmed();
+    }
     return {};
+}
+
+bool DatasetBuilder::may_hold_statistics(std::size_t row, int first) const
+{
+    const auto may = [&](int position) {
+        if (const std::optional<std::string_view> bytes = _table.trimmed_bytes(row, position))
+            return may_read_as_statistics(*bytes);
+        return may_read_as_statistics(QStringView(_table.cell(row, position, _table.keys()[position])));
+    };
+    if (first >= 0 && may(first)) return true;
+    return std::any_of(_label_positions.begin(), _label_positions.end(),
+                       [&](int position) { return position != first && !cell_is_empty(row, position) && may(position); });
+}
+
+void DatasetBuilder::find_label_positions()
+{
+    // A label stands near the name: a few columns are enough, and a table of a million
+    // unknown columns is not read across for them.
+    constexpr std::size_t kLabelColumns = 8;
+    // A second label follows the name; a label before it ("mean" beside the name "B")
+    // is told by the first-cell rule, which leaves a named row a sample. A row without
+    // a name of its own has labels only.
+    const bool named = !_generated_names && _identifier_index >= 0;
+    QSet<int> coordinates;
+    for (const FieldColumn& field : _coordinate_fields) coordinates.insert(field.index);
+    const QStringList& keys = _table.keys();
+    bool after_name = !named;
+    for (const int position : _imported_positions) {
+        if (_label_positions.size() >= kLabelColumns) break;
+        if (position == _identifier_index) after_name = true;
+        if (!after_name || position == _identifier_index || coordinates.contains(position)) continue;
+        if (_chemistry_headers.contains(keys[position])) continue;
+        _label_positions.push_back(position);
+    }
 }
 
 void DatasetBuilder::find_notes()
@@ -1557,10 +1607,7 @@ void DatasetBuilder::find_rows_among_records()
                 stretch.without_number.push_back(row);
                 continue;
             }
-            const std::optional<std::string_view> bytes = _table.trimmed_bytes(row, first);
-            const bool may = bytes ? may_read_as_statistics(*bytes)
-                                   : may_read_as_statistics(QStringView(_table.cell(row, first, keys[first])));
-            if (may && !statistics_label(row).isEmpty()) stretch.statistics.push_back(row);
+            if (may_hold_statistics(row, first) && !statistics_label(row).isEmpty()) stretch.statistics.push_back(row);
             else if (stretch.first_number > row) stretch.first_number = row;
         }
     });

@@ -6,6 +6,8 @@
 #include "data_io/cell_table.h"
 #include "data_io/csv_grid.h"
 #include "data_io/quick_sheet_table.h"
+#include "data_io/sample_naming.h"
+#include "data_io/two_column_analysis.h"
 #include "data_io/workbook_grid.h"
 
 #include <QFile>
@@ -156,6 +158,70 @@ Dataset empty_sheet_dataset(const QString& path, const QString& sheet_name)
 
 }  // namespace
 
+namespace {
+
+QString two_column_analysis_warning()
+{
+    return QStringLiteral("The sheet holds one analysis down two columns (a variable and its value on each row): it was "
+                          "read as one sample.");
+}
+
+// A sheet of one analysis written down two columns ("Element | Concentration" over
+// "La | 37.5") as one sample, named by the head of its values or after the sheet, as
+// the review reads it; none for any other sheet. `lines`: the header's two names, then
+// each row's two cells.
+std::optional<TextTable> two_column_analysis_table(const QString& sheet_name,
+                                                   const std::vector<std::pair<QString, QString>>& lines)
+{
+    const std::optional<TwoColumnAnalysis> analysis = two_column_analysis(lines);
+    if (!analysis) return std::nullopt;
+    TextTable table;
+    table.columns.append(QStringLiteral("Sample"));
+    table.cells.push_back(analysis->sample_name.value_or(generated_sample_name(sheet_name, 1)));
+    QStringList warnings;
+    QStringList names;
+    for (std::size_t i = analysis->first_value_line(); i < lines.size(); ++i) {
+        names.append(lines[i].first);
+        table.cells.push_back(lines[i].second);
+    }
+    table.columns += unique_header_names(names, warnings);
+    table.rows = 1;
+    return table;
+}
+
+Dataset two_column_analysis_dataset(const QString& path, const QString& sheet_name, const TextTable& table,
+                                    const std::optional<ImportOptions>& options, const QStringList& warnings)
+{
+    QStringList leading = sheet_warnings(warnings, sheet_name);
+    leading.append(u'[' + sheet_name + QStringLiteral("] ") + two_column_analysis_warning());
+    return dataset_from_text_table(table, {.path = path,
+                                           .dataset_name = sheet_name,
+                                           .sheet_name = sheet_name,
+                                           .options = options,
+                                           .leading_warnings = std::move(leading)});
+}
+
+std::optional<TextTable> two_column_analysis_table(const QuickSheetTable& table)
+{
+    if (table.width() != 2 || table.rows > 4096) return std::nullopt;
+    std::vector<std::pair<QString, QString>> lines{{trim_text(table.keys[0]), trim_text(table.keys[1])}};
+    for (std::size_t r = 0; r < table.rows; ++r)
+        lines.emplace_back(trim_text(table.text(table.at(r, 0))), trim_text(table.text(table.at(r, 1))));
+    return two_column_analysis_table(table.sheet_name, lines);
+}
+
+std::optional<TextTable> two_column_analysis_table(const ReadTable& table)
+{
+    if (table.rows.empty() || table.rows.size() > 4096 || table.rows.front().size() != 2) return std::nullopt;
+    const QString first = table.rows.front().begin()->first;
+    const QString second = std::next(table.rows.front().begin())->first;
+    std::vector<std::pair<QString, QString>> lines{{trim_text(first), trim_text(second)}};
+    for (const HeaderKeyedRow& row : table.rows) lines.emplace_back(row_value(row, first), row_value(row, second));
+    return two_column_analysis_table(table.sheet_name, lines);
+}
+
+}  // namespace
+
 std::vector<Dataset> datasets_from_xlsx(const QString& path, const std::optional<ImportOptions>& options)
 {
     // Every sheet is read before any dataset is built, so a damaged sheet anywhere
@@ -165,6 +231,8 @@ std::vector<Dataset> datasets_from_xlsx(const QString& path, const std::optional
     for (QuickSheetTable& table : tables) {
         if (table.rows == 0) {
             out.push_back(empty_sheet_dataset(path, table.sheet_name));
+        } else if (const std::optional<TextTable> one = two_column_analysis_table(table)) {
+            out.push_back(two_column_analysis_dataset(path, table.sheet_name, *one, options, table.warnings));
         } else {
             CellTable cells(table);
             Dataset dataset = dataset_from_table(cells, {.path = path,
@@ -187,6 +255,10 @@ std::vector<Dataset> detail::datasets_from_xlsx_rows(const QString& path, const 
     for (const ReadTable& table : read_xlsx_tables(path)) {
         if (table.rows.empty()) {
             out.push_back(empty_sheet_dataset(path, table.sheet_name));
+            continue;
+        }
+        if (const std::optional<TextTable> one = two_column_analysis_table(table)) {
+            out.push_back(two_column_analysis_dataset(path, table.sheet_name, *one, options, table.warnings));
             continue;
         }
         Dataset dataset = dataset_from_rows(table.rows, {.path = path,

@@ -17,6 +17,7 @@
 
 #include "data_io/quick_sheet_table.h"
 #include "data_io/table_layout_rules.h"
+#include "data_io/two_column_analysis.h"
 #include "data_io/unheaded_columns.h"
 
 #include <QFileInfo>
@@ -317,6 +318,21 @@ constexpr std::size_t kSidewaysMaxRows = 4096;
 bool matrix_lies_sideways(const std::vector<QStringList>& matrix, std::size_t header)
 {
     if (header + 3 >= matrix.size() || matrix.size() - header > kSidewaysMaxRows) return false;
+    // One analysis down two columns is read as one sample where the sheet's datasets
+    // are built, as the CSV reader and the review read it: it is not turned here.
+    if (std::all_of(matrix.begin() + static_cast<std::ptrdiff_t>(header), matrix.end(), [](const QStringList& row) {
+            for (qsizetype c = 2; c < row.size(); ++c)
+                if (!trim_text(row[c]).isEmpty()) return false;
+            return true;
+        })) {
+        std::vector<std::pair<QString, QString>> lines;
+        for (std::size_t r = header; r < matrix.size(); ++r) {
+            const QString first = matrix[r].isEmpty() ? QString() : trim_text(matrix[r][0]);
+            const QString second = matrix[r].size() < 2 ? QString() : trim_text(matrix[r][1]);
+            if (!first.isEmpty() || !second.isEmpty()) lines.emplace_back(first, second);
+        }
+        if (two_column_analysis(lines)) return false;
+    }
     QStringList across;
     for (const QString& text : matrix[header])
         if (!trim_text(text).isEmpty()) across.append(trim_text(text));
@@ -1533,6 +1549,14 @@ namespace {
 bool quick_table_lies_sideways(const QuickSheetTable& table)
 {
     if (table.keys.size() < 2 || table.rows < 3 || table.rows > kSidewaysMaxRows) return false;
+    // One analysis down two columns is read as one sample where the sheet's datasets
+    // are built, as the CSV reader and the review read it: it is not turned here.
+    if (table.keys.size() == 2) {
+        std::vector<std::pair<QString, QString>> lines{{trim_text(table.keys[0]), trim_text(table.keys[1])}};
+        for (std::size_t r = 0; r < table.rows; ++r)
+            lines.emplace_back(trim_text(table.text(table.at(r, 0))), trim_text(table.text(table.at(r, 1))));
+        if (two_column_analysis(lines)) return false;
+    }
     QStringList down;
     for (std::size_t r = 0; r < table.rows; ++r) {
         const QString name = trim_text(table.text(table.at(r, 0)));

@@ -240,13 +240,13 @@ Dataset _dataset_from_recipe(const QString& path, const SheetGrid& sheet, const 
             populated[r] = any ? 1 : 0;
         }
     });
-    // Rows of a sheet of samples by rows are named by their worksheet row, as the user
-    // sees them in the workbook.
+    // Records are named by their worksheet row, as the user sees them in the workbook;
+    // on a sheet of samples in columns, by the number of their column.
     const bool by_rows = recipe.orientation == u"samples_by_rows";
     std::vector<std::int64_t> row_numbers;
     for (std::size_t r = 0; r < record_count; ++r) {
         if (!populated[r]) continue;
-        if (by_rows) row_numbers.push_back(recipe.record_positions[r]);
+        row_numbers.push_back(recipe.record_positions[r]);
         if (table.rows != r)
             std::move(table.cells.begin() + static_cast<std::ptrdiff_t>(r * width),
                       table.cells.begin() + static_cast<std::ptrdiff_t>((r + 1) * width),
@@ -301,6 +301,16 @@ Dataset _dataset_from_recipe(const QString& path, const SheetGrid& sheet, const 
                                                      .column_sources = std::move(sources),
                                                      .generated_names_base = generated_names_base,
                                                      .read_file_name_units = false});
+    // A record the review proposed that gave no sample is told: the builder's words
+    // name it by a row, which on a sheet of samples in columns is its column's number.
+    const std::size_t records_read = table.rows;
+    if (!by_rows && dataset.samples.size() < records_read)
+        dataset.warnings.append(u'[' + recipe.sheet_name + QStringLiteral("] ")
+                                + QStringLiteral("%1 of the %2 records proposed on this sheet of samples in columns were "
+                                                 "not read as samples; the warnings above name each by the number of "
+                                                 "its column (column B is 2).")
+                                      .arg(grouped_digits(static_cast<std::int64_t>(records_read - dataset.samples.size())),
+                                           grouped_digits(static_cast<std::int64_t>(records_read))));
     dataset.import_recipe = recipe.to_dict();
     for (const auto& [header, count] : uncached_counts)
         dataset.warnings.append(u'[' + recipe.sheet_name + QStringLiteral("] ") + QString::number(count)

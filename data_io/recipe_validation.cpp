@@ -9,6 +9,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <map>
 #include <set>
@@ -116,6 +117,24 @@ void keep_one_identifier_field(const NormalizedSheetSchema& schema, ImportRecipe
         field.role = QStringLiteral("auxiliary");
         field.target_name = schema.fields[indices[static_cast<std::size_t>(k)]].display_name;
         field.uncached_formula_handling = QStringLiteral("missing");
+    }
+}
+
+// A sheet of samples in columns may name its samples and their splits on lines with no
+// label of their own ("| 14168 | 15382 | A15" over "| ,38 | ,9 | Avg"). Those lines above
+// its first variable are kept as the samples' labels rather than left out, so that a
+// record marked there as a statistic ("Avg") is told as one, and the labels are kept.
+void keep_unnamed_label_fields(const NormalizedSheetSchema& schema, ImportRecipe& recipe)
+{
+    if (recipe.orientation != u"samples_by_columns") return;
+    for (std::size_t i = 0; i < schema.fields.size() && i < recipe.fields.size(); ++i) {
+        const NormalizedField& field = schema.fields[i];
+        if (field.role == u"chemistry") break;
+        if (!field.display_name.isEmpty() || field.populated_value_count == 0) continue;
+        FieldImportRecipe& label = recipe.fields[i];
+        label.ignored = false;
+        label.target_name = QStringLiteral("Label");
+        label.role = QStringLiteral("auxiliary");
     }
 }
 
@@ -242,6 +261,7 @@ ImportRecipe import_recipe_from_schema(const NormalizedSheetSchema& schema,
     }
     name_alternative_chemistry_fields(schema, recipe);
     keep_one_identifier_field(schema, recipe);
+    keep_unnamed_label_fields(schema, recipe);
     number_repeated_header_targets(schema, recipe);
     recipe.generate_sample_identifiers = generate_sample_identifiers.value_or(
         schema.sample_identifier_field() == nullptr && !schema.proposed_identifier_position);
@@ -249,6 +269,31 @@ ImportRecipe import_recipe_from_schema(const NormalizedSheetSchema& schema,
     recipe.censored_custom_fraction = DEFAULT_CENSORED_CUSTOM_FRACTION;
     recipe.source_confidence = schema.confidence;
     return recipe;
+}
+
+std::optional<QString> reading_without_analyses(const ImportRecipe& recipe, const SheetGrid& sheet)
+{
+    std::vector<std::int64_t> chemistry;
+    for (const FieldImportRecipe& field : recipe.fields)
+        if (!field.ignored && field.role == u"chemistry") chemistry.push_back(field.source_position);
+    if (chemistry.empty())
+        return QStringLiteral("No field of this worksheet names a chemistry variable (an element, an oxide, an ion).");
+    const auto holds_number = [](const WorkbookScalar& value) {
+        if (std::holds_alternative<double>(value) || std::holds_alternative<std::int64_t>(value)) return true;
+        const QString* text = std::get_if<QString>(&value);
+        return text && !text->isEmpty() && std::isfinite(parse_number(*text));
+    };
+    // A formula without a stored result may hold a number once the workbook is
+    // recalculated: such a sheet is not judged here (its formulas are reported).
+    bool uncached = false;
+    for (const std::int64_t record : recipe.record_positions)
+        for (const std::int64_t field : chemistry) {
+            const WorkbookCell* cell = _oriented_cell(sheet, recipe.orientation, field, record);
+            if (cell && cell->formula() && !cell->has_cached_formula_result()) uncached = true;
+            else if (holds_number(_observable_value(cell))) return std::nullopt;
+        }
+    if (uncached) return std::nullopt;
+    return QStringLiteral("No record of this worksheet holds a number in its chemistry fields.");
 }
 
 WorkbookScalar _header_value(const SheetGrid& sheet, const WorkbookCell* cell)

@@ -31,6 +31,13 @@ ImportRecipe import_recipe_from_schema(const NormalizedSheetSchema& schema,
 // stored results are checked too. Never raises for a faulty recipe.
 QStringList validate_import_recipe(const ImportRecipe& recipe, const SheetGrid* sheet = nullptr);
 
+// Why a reading of a worksheet holds no analyses, so that the review leaves the sheet
+// out unless the user includes it: no active field names a chemistry variable (a list
+// of references, model output under names of its own), or no record holds a number in
+// any of them (cells of text where the values should be). None when it holds at least
+// one analysis. The reason is an interface text.
+std::optional<QString> reading_without_analyses(const ImportRecipe& recipe, const SheetGrid& sheet);
+
 // The current header text of a field under the recipe's header lines: the distinct
 // non-empty line texts joined with " | ".
 QString _source_header(const SheetGrid& sheet, const ImportRecipe& recipe, std::int64_t field_position);

@@ -8,6 +8,7 @@
 #include "data_io/geochem_import.h"
 #include "data_io/import_rows.h"
 #include "data_io/table_layout_rules.h"
+#include "data_io/two_column_analysis.h"
 #include "platform/memory_allocator.h"
 
 #include <QHash>
@@ -1033,6 +1034,84 @@ std::optional<detail::SideBlock> side_block_of(const SheetGrid& sheet, const std
     return detail::side_block(lines);
 }
 
+// Where a list laid out in rows starts under a table laid out sideways: the first row
+// after rows without content whose block (down to the next such rows) gives, down the
+// column that names the fields above, at least two of the names one row above lays
+// across (a reference list "S-1 | Author A" under samples "S-1 | S-2 | 15415" in
+// columns). Such a block is another table, not fields of the samples above; none when
+// the sheet holds no such block. Only a sideways table's few rows are looked through.
+std::optional<std::int64_t> row_list_under_sideways_table(const SheetGrid& sheet, const std::vector<LineContent>& rows)
+{
+    // Rows looked through, and names of one row read.
+    constexpr std::size_t kRowsLooked = 4096;
+    const auto text_at = [&](std::int64_t row, std::int64_t column) {
+        return casefold(_header_text(_observable_value(sheet.cell(row, column))));
+    };
+    struct NameRow {
+        std::int64_t first_column = 0;
+        QSet<QString> names;
+    };
+    std::vector<NameRow> name_rows;  // rows above that lay names across
+    bool numbers_above = false;
+    const std::size_t count = std::min(rows.size(), kRowsLooked);
+    for (std::size_t i = 0; i < count; ++i) {
+        const LineContent& row = rows[i];
+        if (i > 0 && row.axis > rows[i - 1].axis + 1 && numbers_above && !name_rows.empty()) {
+            std::size_t end = i + 1;
+            while (end < count && rows[end].axis == rows[end - 1].axis + 1) ++end;
+            std::vector<std::pair<std::int64_t, QString>> firsts;  // each block row's first cell
+            for (std::size_t b = i; b < end; ++b)
+                if (!rows[b].fields.empty())
+                    firsts.emplace_back(rows[b].fields.front(), text_at(rows[b].axis, rows[b].fields.front()));
+            for (const NameRow& names : name_rows) {
+                const auto given = std::count_if(firsts.begin(), firsts.end(), [&](const auto& first) {
+                    return first.first == names.first_column && names.names.contains(first.second);
+                });
+                if (given >= 2) return row.axis;
+            }
+        }
+        // A row of a label and names above the values, three cells at least: names may
+        // be numbers ("15415"), but a row of a label and values holds no text beside its
+        // label.
+        if (!numbers_above && row.populated >= 3 && row.numeric < row.populated - 1 && !row.fields.empty()) {
+            NameRow names{row.fields.front(), {}};
+            for (std::size_t f = 1; f < row.fields.size() && f <= kRowsLooked; ++f) {
+                const QString key = text_at(row.axis, row.fields[f]);
+                if (!key.isEmpty()) names.names.insert(key);
+            }
+            if (names.names.size() >= 2) name_rows.push_back(std::move(names));
+        }
+        if (row.numeric > 0) numbers_above = true;
+    }
+    return std::nullopt;
+}
+
+// Whether a sheet of two columns holds one analysis down its lines (a variable and its
+// value on each, two_column_analysis). It is read sideways first, its one record the
+// column of values, though its head ("Element | Concentration") reads like a table of
+// one result per row.
+bool holds_two_column_analysis(const SheetGrid& sheet, const std::vector<LineContent>& rows, const ContentBounds& bounds)
+{
+    constexpr std::size_t kMostLines = 4096;
+    if (bounds.max_column != bounds.min_column + 1 || rows.size() > kMostLines) return false;
+    const auto text_at = [&](std::int64_t row, std::int64_t column) {
+        return _header_text(_observable_value(sheet.cell(row, column)));
+    };
+    std::vector<std::pair<QString, QString>> lines;
+    lines.reserve(rows.size());
+    for (const LineContent& row : rows)
+        lines.emplace_back(text_at(row.axis, bounds.min_column), text_at(row.axis, bounds.max_column));
+    return two_column_analysis(lines).has_value();
+}
+
+void put_sideways_reading_first(const ContentBounds& bounds, std::vector<LayoutCandidate>& candidates)
+{
+    const auto sideways = std::find_if(candidates.begin(), candidates.end(), [&](const LayoutCandidate& c) {
+        return c.orientation == COLUMNS && c.header_start == bounds.min_column && c.header_depth == 1;
+    });
+    if (sideways != candidates.end()) std::rotate(candidates.begin(), sideways, sideways + 1);
+}
+
 LayoutAnalysis empty_analysis(const SheetGrid& sheet, const QString& diagnostic)
 {
     LayoutAnalysis analysis;
@@ -1374,8 +1453,16 @@ LayoutAnalysis detect_layout_candidates(const SheetGrid& sheet, const LayoutLimi
         const std::vector<ContentCell> first_table = cells_of_rows(bounds.min_row, stack_starts.front(), last_row);
         candidates = orientation_candidates(sheet, first_table, {ROWS, bounds.min_row, last_row, limits}, recognition_cache);
     }
+    // Read sideways, a list in rows under the table (its first column repeating the
+    // samples' names) is left out: its rows would be read as fields of the samples.
+    std::vector<ContentCell> sideways_cells;
+    if (const std::optional<std::int64_t> list_start = row_list_under_sideways_table(sheet, row_lines.lines)) {
+        std::int64_t last_row = 0;
+        sideways_cells = cells_of_rows(bounds.min_row, *list_start, last_row);
+    }
     std::vector<LayoutCandidate> by_columns = orientation_candidates(
-        sheet, cells, {COLUMNS, bounds.min_column, bounds.max_column, limits}, recognition_cache);
+        sheet, sideways_cells.empty() ? cells : sideways_cells, {COLUMNS, bounds.min_column, bounds.max_column, limits},
+        recognition_cache);
     // A table of one result per row names its analytes down a column, yet each row is
     // a result, not a variable: it is never read turned.
     const bool long_table = std::any_of(candidates.begin(), candidates.end(), [](const LayoutCandidate& c) {
@@ -1384,7 +1471,8 @@ LayoutAnalysis detect_layout_candidates(const SheetGrid& sheet, const LayoutLimi
         for (const QStringList& parts : c.header_parts) header.append(parts.isEmpty() ? QString() : parts.back());
         return long_table_columns(header).has_value();
     });
-    if (long_table) by_columns.clear();
+    const bool two_column_analysis = holds_two_column_analysis(sheet, row_lines.lines, bounds);
+    if (long_table && !two_column_analysis) by_columns.clear();
     for (LayoutCandidate& c : by_columns) candidates.push_back(std::move(c));
 
     std::stable_sort(candidates.begin(), candidates.end(), better);
@@ -1404,6 +1492,7 @@ LayoutAnalysis detect_layout_candidates(const SheetGrid& sheet, const LayoutLimi
         return empty_analysis(sheet, QStringLiteral("No candidate contains both fields and data records."));
     put_rows_under_a_top_header_first(candidates, bounds.min_row);
     put_a_reading_without_records_in_the_header_first(candidates);
+    if (two_column_analysis) put_sideways_reading_first(bounds, candidates);
 
     const LayoutCandidate& best = candidates.front();
     const LayoutCandidate* runner_up = candidates.size() > 1 ? &candidates[1] : nullptr;

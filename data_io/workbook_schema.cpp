@@ -7,6 +7,7 @@
 #include "data_io/field_normalization.h"
 #include "data_io/geochem_import.h"
 #include "data_io/table_layout_rules.h"
+#include "data_io/two_column_analysis.h"
 #include "data_io/workbook_grid.h"
 
 #include <QFileInfo>
@@ -335,7 +336,8 @@ std::optional<std::int64_t> proposed_identifier(const SheetGrid& sheet, const La
             ++count;
             const QString text = _header_text(value);
             if (!std::holds_alternative<QString>(value) || !std::isnan(parse_number(text))) ++numbers;
-            if (seen.contains(text)) {
+            // A head of values ("Concentration" over an analysis read sideways) names no sample.
+            if (seen.contains(text) || heads_values_not_a_sample(text)) {
                 unique = false;
                 break;
             }

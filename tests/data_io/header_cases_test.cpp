@@ -64,6 +64,7 @@ struct HeaderCase {
     // Whether the review names the rows it leaves in the same words; it may read a
     // units row as a header line, which its proposal shows.
     bool review_words = true;
+    bool two_columns = false;  // one analysis down two columns
 };
 
 }  // namespace
@@ -124,6 +125,26 @@ TEST(HeaderCases, EveryRoadReadsTheRecordsUnderTheLineThatNamesTheirColumns)
          texts({"Row 4 gives a summary statistic ('Average') and was not read as a sample."}),
          {},
          "G2-1", "SiO2", 60.0},
+        {"an average of a sample's spots marked in a second text column",
+         "Sample,Spot,SiO2,Al2O3,Na2O,K2O\nS-1,1,44.5,30.1,0.36,0.01\nS-1,2,45.0,29.8,0.40,0.02\n"
+         "S-1,Avg,44.75,29.95,0.38,0.015\nS-2,1,50.1,20.0,3.1,1.2\nS-2,Mean,50.1,20.0,3.1,1.2\n",
+         texts({"S-1", "S-1__row_003", "S-2"}),
+         texts({"Row 4 gives a summary statistic ('Avg') and was not read as a sample.",
+                "1 row below the last analysis gives a summary statistic and was skipped: 'Mean'."}),
+         {},
+         "S-2", "SiO2", 50.1},
+        {"one analysis in two columns under a head of values",
+         "Element,Concentration\nLa,37.5\nCe,105.2\nNd,66.0\nSm,18.2\nEu,1.2\nYb,9.2\nLu,1.3\n",
+         texts({"case%1_001"}),
+         texts({"one sample per column"}),
+         {},
+         "case%1_001", "Ce", 105.2, false, true, true},
+        {"one analysis in two columns under the sample's name",
+         "Element,CE5-B1\nLa,37.5\nCe,105.2\nNd,66.0\nSm,18.2\nEu,<0.5\n",
+         texts({"CE5-B1"}),
+         texts({"one sample per column"}),
+         {},
+         "CE5-B1", "Ce", 105.2, true, false, true},
         {"a second export pasted under the first after a blank line, its columns in another order",
          "Sample,SiO2,TiO2,Na2O,K2O\nA-1,50.5,1.11,3.1,1.2\nA-2,51.5,1.21,3.2,1.3\n\nSample,TiO2,SiO2,K2O,Na2O\n"
          "B-1,1.2,48.0,1.5,2.9\n",
@@ -151,6 +172,11 @@ TEST(HeaderCases, EveryRoadReadsTheRecordsUnderTheLineThatNamesTheirColumns)
     for (const HeaderCase& c : cases) {
         SCOPED_TRACE(c.name);
         ++n;
+        // A name made from the file's own ("case3_001") is written with "%1" for its number.
+        QStringList samples = c.samples;
+        for (QString& sample : samples) sample.replace(QStringLiteral("%1"), QString::number(n));
+        const QString sample = c.sample ? QString::fromUtf8(c.sample).replace(QStringLiteral("%1"), QString::number(n))
+                                        : QString();
         const QString csv_path = write_csv(dir, QStringLiteral("case%1.csv").arg(n), c.csv);
         const CsvRoads roads = through_csv_roads(csv_path);
         ASSERT_EQ(roads.quick.size(), 1u);
@@ -172,18 +198,30 @@ TEST(HeaderCases, EveryRoadReadsTheRecordsUnderTheLineThatNamesTheirColumns)
         }
         for (const auto& [road, dataset] : datasets) {
             SCOPED_TRACE(road);
-            EXPECT_EQ(names_of(*dataset), c.samples) << all_warnings(*dataset).toStdString();
-            // A workbook names rows, not lines, and says more of a stacked table.
-            const bool workbook = std::string(road).rfind("workbook", 0) == 0;
-            for (const QString& part : c.warnings)
+            // A workbook names rows, not lines, and says more of a stacked table; the
+            // names it makes come from its sheet, not from its file.
+            const bool workbook = std::string(road).rfind("workbook", 0) == 0 || dataset == &review.dataset;
+            const QString own_key = QStringLiteral("case%1_").arg(n);
+            const auto on_road = [&](QString text) {
+                if (workbook) text.replace(own_key, QStringLiteral("Datos_"));
+                return text;
+            };
+            QStringList road_samples = samples;
+            for (QString& name : road_samples) name = on_road(name);
+            EXPECT_EQ(names_of(*dataset), road_samples) << all_warnings(*dataset).toStdString();
+            for (QString part : c.warnings) {
+                // A sheet says in its own words that it holds one analysis down two columns.
+                if (workbook && part == QStringLiteral("one sample per column") && c.two_columns)
+                    part = QStringLiteral("one analysis down two columns");
                 if ((c.review_words || dataset != &review.dataset) && !(workbook && part.startsWith(u"Lines"))) {
                     EXPECT_TRUE(has_warning_containing(*dataset, part))
                         << part.toStdString() << "\n in: " << all_warnings(*dataset).toStdString();
                 }
+            }
             for (const QString& part : c.absent_warnings)
                 EXPECT_FALSE(has_warning_containing(*dataset, part)) << all_warnings(*dataset).toStdString();
             if (c.sample != nullptr) {
-                EXPECT_EQ(value_of(*dataset, QString::fromUtf8(c.sample), QString::fromUtf8(c.variable)), c.value);
+                EXPECT_EQ(value_of(*dataset, on_road(sample), QString::fromUtf8(c.variable)), c.value);
             }
         }
         EXPECT_EQ(roads.quick.front().warnings, roads.import.front().warnings);
@@ -398,6 +436,9 @@ TEST(HeaderCases, EachLayoutGivesTheSameSamplesOnEveryRoad)
         const char* review_blocked = nullptr;
         // A part of what the review says of the layout instead of the warnings.
         const char* review_says = nullptr;
+        // Whether the table is one analysis down two columns: its sample is named when
+        // the file is read, after the file or the sheet, and a sheet says so in its own words.
+        bool two_columns = false;
     };
     const LayoutCase cases[] = {
         // A sideways table under a title block.
@@ -414,14 +455,28 @@ TEST(HeaderCases, EachLayoutGivesTheSameSamplesOnEveryRoad)
          texts({"BAS-7"}),
          texts({"one sample per column"}),
          texts({"Missing SiO2", "title"}),
-         "BAS-7", "K2O", 1.0, {}, false, nullptr, false},
+         "BAS-7", "K2O", 1.0, {}, false, nullptr, false, nullptr, nullptr, true},
+        // The same sample under a title line.
+        {"titled",
+         "Whole-rock analysis of the dyke\nSample,BAS-8\nSiO2,50.1\nTiO2,1.2\nAl2O3,15.3\nNa2O,3.1\nK2O,1.0\n",
+         texts({"BAS-8"}),
+         texts({"one sample per column", "title"}),
+         texts({"Missing SiO2"}),
+         "BAS-8", "Na2O", 3.1, texts({"Sample_2"}), false, nullptr, false, nullptr, nullptr, true},
+        // Under a title of two cells, read sideways.
+        {"surveyed",
+         "Survey of 2024,north flank\nSample,BAS-9\nSiO2,50.1\nTiO2,1.2\nAl2O3,15.3\nNa2O,3.1\nK2O,1.0\n",
+         texts({"BAS-9"}),
+         texts({"one sample per column"}),
+         texts({"Missing SiO2"}),
+         "BAS-9", "Na2O", 3.1, texts({"Sample_2"}), false, nullptr, false},
         // The same sample without that line.
         {"one",
          "SiO2,50.1\nTiO2,1.2\nAl2O3,15.3\nNa2O,3.1\nK2O,1.0\n",
          texts({"one_001"}),
          texts({"one sample per column"}),
          texts({"Missing SiO2", "title"}),
-         "one_001", "SiO2", 50.1, {}, true, nullptr, false},
+         "one_001", "SiO2", 50.1, {}, true, nullptr, false, nullptr, nullptr, true},
         // An instrument export with a units row under its header: ppb read as ppm.
         {"icpms",
          "Sample,Li7,Be9,Na23,Mg24,Al27,K39,Ca43,Rb85\n,ppb,ppb,ppb,ppb,ppb,ppb,ppb,ppb\n"
@@ -492,18 +547,21 @@ TEST(HeaderCases, EachLayoutGivesTheSameSamplesOnEveryRoad)
             // Generated names carry the table's key: the file's stem, the builder's
             // default name for rows built apart, or the sheet's name.
             const std::string road_name(road);
-            const QString key = road_name == "csv rows"        ? QStringLiteral("Imported_dataset_")
+            const QString key = road_name == "csv rows" && !c.two_columns ? QStringLiteral("Imported_dataset_")
                                 : road_name.rfind("csv", 0) == 0 ? stem + u'_'
                                                                  : QStringLiteral("Datos_");
             QStringList expected = c.samples;
             if (c.generate_names) expected.replaceInStrings(stem + u'_', key);
             EXPECT_EQ(names_of(dataset).join(u',').toStdString(), expected.join(u',').toStdString())
                 << all_warnings(dataset).toStdString();
-            for (const QString& part : c.warnings)
+            for (QString part : c.warnings) {
+                if (c.two_columns && road_name.rfind("csv", 0) != 0 && part == QStringLiteral("one sample per column"))
+                    part = QStringLiteral("one analysis down two columns");
                 if (c.review_words || road_name != "review") {
                     EXPECT_TRUE(has_warning_containing(dataset, part))
                         << part.toStdString() << "\n in: " << all_warnings(dataset).toStdString();
                 }
+            }
             for (const QString& part : c.absent)
                 EXPECT_FALSE(has_warning_containing(dataset, part)) << all_warnings(dataset).toStdString();
             for (const QString& column : c.columns_absent)

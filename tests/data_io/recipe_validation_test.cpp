@@ -253,3 +253,71 @@ TEST(RecipeValidation, WorksheetMessages)
     // Without a sheet no worksheet check runs.
     EXPECT_EQ(validate_import_recipe(transposed), QStringList{});
 }
+
+TEST(RecipeProposal, AReadingWithoutAnalysesSaysWhy)
+{
+    using varonite::testing::SheetBuilder;
+    using varonite::testing::real;
+    using varonite::testing::text;
+    struct Case {
+        const char* name;
+        std::function<void(SheetBuilder&)> rows;
+        const char* reason;  // nullptr: it holds analyses, or may once recalculated
+    };
+    const char* const kNoVariable =
+        "No field of this worksheet names a chemistry variable (an element, an oxide, an ion).";
+    const char* const kNoNumber = "No record of this worksheet holds a number in its chemistry fields.";
+    const Case cases[] = {
+        {"a list of references",
+         [](SheetBuilder& b) {
+             b.row(1, 1, {text("Sheet"), text("Reference"), text("Type")});
+             b.row(2, 1, {text("Joy"), text("Author A (2011)"), text("Regolith")});
+         },
+         kNoVariable},
+        {"variables over cells of text",
+         [](SheetBuilder& b) {
+             b.row(1, 1, {text("Sample"), text("SiO2"), text("MgO")});
+             b.row(2, 1, {text("A"), text("0.0180.038 0.024"), text("##")});
+             b.row(3, 1, {text("B"), text("n.d."), text("")});
+         },
+         kNoNumber},
+        {"one number among them, written as text",
+         [](SheetBuilder& b) {
+             b.row(1, 1, {text("Sample"), text("SiO2"), text("MgO")});
+             b.row(2, 1, {text("A"), text("n.d."), text("-")});
+             b.row(3, 1, {text("B"), text("n.d."), text("7.5")});
+         },
+         nullptr},
+        {"a value below detection",
+         [](SheetBuilder& b) {
+             b.row(1, 1, {text("Sample"), text("La"), text("Ce")});
+             b.row(2, 1, {text("A"), text("<0.5"), text("n.d.")});
+         },
+         nullptr},
+        {"formulas without a stored result",
+         [](SheetBuilder& b) {
+             b.row(1, 1, {text("Sample"), text("SiO2"), text("MgO")});
+             b.row(2, 1, {text("A")});
+             b.formula(2, 2, QStringLiteral("B5*2"));
+         },
+         nullptr},
+        {"numbers",
+         [](SheetBuilder& b) {
+             b.row(1, 1, {text("Sample"), text("SiO2"), text("MgO")});
+             b.row(2, 1, {text("A"), real(50.1), real(7.5)});
+         },
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SheetBuilder builder(QStringLiteral("Hoja"));
+        c.rows(builder);
+        const SheetGrid sheet = builder.build();
+        const LayoutAnalysis analysis = detect_layout_candidates(sheet);
+        ASSERT_NE(analysis.best(), nullptr);
+        const ImportRecipe recipe = import_recipe_from_schema(normalize_layout_candidate(sheet, *analysis.best()));
+        const std::optional<QString> reason = reading_without_analyses(recipe, sheet);
+        if (c.reason) EXPECT_EQ(reason, std::optional<QString>(QString::fromUtf8(c.reason)));
+        else EXPECT_EQ(reason, std::nullopt) << reason->toStdString();
+    }
+}

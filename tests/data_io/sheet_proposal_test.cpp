@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -122,6 +124,22 @@ TEST(SheetProposal, EachShapeIsProposedAsItIsLaidOut)
     }
     std::vector<std::string> two_columns{"Mg#,Cr2O3"};
     for (int i = 0; i < 104; ++i) two_columns.push_back(std::to_string(75 + i % 10) + ".5,0.0" + std::to_string(1 + i % 9));
+    // Under samples in columns, a list of their references in rows: its first column
+    // repeats the samples' names, so its rows are no fields of theirs.
+    const std::vector<std::string> sideways_over_references{
+        "Table 1", "", "parent,S-1,S-2,15415", "SiO2,44.5,45.0,46.1", "Al2O3,30.1,29.8,28.7", "Na2O,0.36,0.40,0.41",
+        "K2O,0.01,0.02,0.03", "", "References", "Sample Name,Specific,Reference", "S-1,p7,Author A (1980)",
+        "S-2,,Author B (1985)", "15415,p30,Author C (1990)"};
+    // An average of spots marked in the second label row, the name row naming it apart.
+    const std::vector<std::string> sideways_average{"sample,S-1,S-2,A15", "split,p1,p2,Avg",
+                                                    "SiO2,44.5,45.0,44.75", "Al2O3,30.1,29.8,29.95",
+                                                    "Na2O,0.36,0.40,0.38", "K2O,0.01,0.02,0.015"};
+    // The same with no label beside the names and the splits.
+    const std::vector<std::string> sideways_unlabelled_average{",14168,15382,A15", ",p38,p9,Avg",
+                                                               "SiO2,44.5,45.0,44.75", "Al2O3,30.1,29.8,29.95",
+                                                               "Na2O,0.36,0.40,0.38", "K2O,0.01,0.02,0.015"};
+    const std::vector<std::string> element_concentration{"Element,Concentration", "La,37.5", "Ce,105.2", "Nd,66.0",
+                                                         "Sm,18.2", "Eu,1.2", "Yb,9.2", "Lu,1.3"};
     const std::vector<Case> cases{
         {"plain rows with a text column of mineral names", melt_inclusions(400, "Sample"), "samples_by_rows", 1, 2,
          400, {400}, "MI-1"},
@@ -131,6 +149,13 @@ TEST(SheetProposal, EachShapeIsProposedAsItIsLaidOut)
         {"two columns of numbers under a header row", two_columns, "samples_by_rows", 1, 2, 104, {104}, nullptr},
         {"samples in columns", sideways, "samples_by_columns", 1, 2, 6, {6}, "BAS-1"},
         {"samples in columns with a units column", sideways_with_units, "samples_by_columns", 1, 3, 6, {6}, "BAS-1"},
+        {"samples in columns over a list of their references", sideways_over_references, "samples_by_columns", 1, 2, 3,
+         {3}, "S-1"},
+        {"samples in columns with an average marked in the second label row", sideways_average, "samples_by_columns",
+         1, 2, 3, {2}, "S-1"},
+        {"samples in columns with an average marked on a split row without a label", sideways_unlabelled_average,
+         "samples_by_columns", 1, 2, 3, {2}, nullptr},
+        {"one analysis written in two columns", element_concentration, "samples_by_columns", 1, 2, 1, {1}, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -317,4 +342,81 @@ TEST(SheetProposal, AHeaderWrittenAsAMissingValueMarkNamesNoVariable)
     EXPECT_EQ(value_of(dataset, 0, "Nd"), 30.0);
     EXPECT_EQ(value_of(dataset, 1, "Nd"), 31.0);
     for (const QString& warning : dataset.warnings) EXPECT_FALSE(warning.contains(QStringLiteral("Nd (2)"))) << warning.toStdString();
+}
+
+TEST(SheetProposal, OneAnalysisInTwoColumnsIsNamedByItsHeadOrByItsSheet)
+{
+    // The head of the column of values names the sample, unless it says what the
+    // values are; without a head the sheet names it, as a sideways sheet without a name.
+    struct Case {
+        const char* head;  // nullptr: no head line
+        const char* name;  // nullptr: a name made from the sheet's
+    };
+    const Case cases[] = {{"Element,Concentration", nullptr},
+                          {"Element,Value (ppm)", nullptr},
+                          {"Elemento,Concentración (mg/kg)", nullptr},
+                          {"Element,CE5-B1", "CE5-B1"},
+                          {nullptr, nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.head ? c.head : "no head");
+        std::vector<std::string> lines{"La,37.5", "Ce,105.2", "Nd,66.0", "Sm,18.2", "Eu,<0.5", "Yb,9.2", "Lu,n.d."};
+        if (c.head) lines.insert(lines.begin(), c.head);
+        const FirstProposal proposal = first_proposal(sheet_of(lines));
+        ASSERT_NE(proposal.analysis.best(), nullptr);
+        EXPECT_EQ(proposal.analysis.best()->orientation, QStringLiteral("samples_by_columns"));
+        EXPECT_TRUE(proposal.errors.isEmpty()) << proposal.errors.join(u'\n').toStdString();
+        ASSERT_EQ(proposal.datasets.size(), 1u);
+        ASSERT_EQ(proposal.datasets.front().samples.size(), 1u);
+        const Sample& sample = *proposal.datasets.front().samples.front();
+        if (c.name) EXPECT_EQ(sample.name, QString::fromUtf8(c.name));
+        else EXPECT_TRUE(sample.name.startsWith(QStringLiteral("Datos"))) << sample.name.toStdString();
+        EXPECT_EQ(value_of(proposal.datasets.front(), 0, "Ce"), 105.2);
+        EXPECT_TRUE(std::isnan(value_of(proposal.datasets.front(), 0, "Lu")));
+
+        // The quick roads of the same workbook read the same sample.
+        QTemporaryDir dir;
+        std::string csv;
+        for (const std::string& line : lines) csv += line + "\n";
+        const QString workbook = csv_as_workbook(dir, QStringLiteral("one.xlsx"), csv);
+        for (const std::vector<Dataset>& road : {datasets_from_xlsx(workbook), detail::datasets_from_xlsx_rows(workbook, std::nullopt)}) {
+            ASSERT_EQ(road.size(), 1u);
+            ASSERT_EQ(road.front().samples.size(), 1u);
+            EXPECT_EQ(road.front().samples.front()->name, sample.name);
+            EXPECT_EQ(value_of(road.front(), 0, "Ce"), 105.2);
+            EXPECT_EQ(road.front().samples.front()->chemistry.size(), sample.chemistry.size());
+        }
+    }
+    // A table of two variables, or of results that name a variable twice, stays in rows.
+    for (const std::vector<std::string>& lines :
+         {std::vector<std::string>{"SiO2,TiO2", "50.1,1.2", "51.2,1.3", "49.9,1.1", "52.0,1.0"},
+          std::vector<std::string>{"Analyte,Result", "La,37.5", "Ce,105.2", "La,36.1", "Ce,101.0"}}) {
+        const FirstProposal proposal = first_proposal(sheet_of(lines));
+        ASSERT_NE(proposal.analysis.best(), nullptr);
+        EXPECT_EQ(proposal.analysis.best()->orientation, QStringLiteral("samples_by_rows")) << lines.front();
+    }
+}
+
+TEST(SheetProposal, ARecordOfSamplesInColumnsThatGivesNoSampleIsToldByItsColumn)
+{
+    // The average in column D is left out: the import says which and counts what the
+    // review proposed against what it read.
+    const FirstProposal proposal = first_proposal(sheet_of({"sample,S-1,S-2,A15", "split,p1,p2,Avg",
+                                                            "SiO2,44.5,45.0,44.75", "Na2O,0.36,0.40,0.38",
+                                                            "K2O,0.01,0.02,0.015"}));
+    ASSERT_EQ(proposal.datasets.size(), 1u);
+    const QStringList& warnings = proposal.datasets.front().warnings;
+    EXPECT_TRUE(warnings.contains(QStringLiteral("[Datos] 1 row below the last analysis gives a summary statistic and "
+                                                 "was skipped: 'Avg'.")))
+        << warnings.join(u'\n').toStdString();
+    EXPECT_TRUE(warnings.contains(QStringLiteral(
+        "[Datos] 1 of the 3 records proposed on this sheet of samples in columns were not read as samples; the warnings "
+        "above name each by the number of its column (column B is 2).")))
+        << warnings.join(u'\n').toStdString();
+    EXPECT_EQ(translate_text(QStringLiteral("1 of the 3 records proposed on this sheet of samples in columns were not "
+                                            "read as samples; the warnings above name each by the number of its column "
+                                            "(column B is 2)."),
+                             u"es"),
+              QString::fromUtf16(u"1 de los 3 registros propuestos en esta hoja de muestras en columnas no se leyeron "
+                                 u"como muestras; las advertencias anteriores nombran cada uno por el número de su "
+                                 u"columna (la columna B es la 2)."));
 }

@@ -776,9 +776,10 @@ TEST(SheetRecipePage, AFirstReadingWithRepeatedFieldsNamesOneThatHasNone)
     ASSERT_GE(index, 1) << named.toStdString();
     page.candidate_combo()->setCurrentIndex(index);
     EXPECT_TRUE(page.validation_errors().isEmpty()) << page.validation_errors().join(u'\n').toStdString();
-    // A reading of no known fields is never named.
-    const WorkbookGrid alone =
-        workbook_of(lines_sheet({"Sample,Lithology,Litologia", "W-1,50,51", "W-2,50.5,51.5"}));
+    // A reading of no known fields is never named: read sideways, the names of the
+    // samples name no field.
+    const WorkbookGrid alone = workbook_of(
+        lines_sheet({"Sample,SiO2,Lithology,Litologia", "W-1,49.8,50,51", "W-2,50.2,50.5,51.5"}));
     SheetRecipePage blocked(alone.sheets.front());
     ASSERT_TRUE(blocked.diagnostics()->text().startsWith(QStringLiteral("Blocking:")))
         << blocked.diagnostics()->text().toStdString();
@@ -869,4 +870,62 @@ TEST(WorkbookImportDialog, AUnitInTheFileNameIsProposedForFieldsThatGiveNone)
     const std::vector<ImportRecipe> recipes = dialog.recipes();
     ASSERT_EQ(recipes.size(), 1u);
     EXPECT_EQ(recipes.front().fields[1].unit, std::optional<QString>(QStringLiteral("pmol/kg")));
+}
+
+TEST(WorkbookImportDialog, AWorksheetOfNoAnalysesStartsLeftOutWithItsReason)
+{
+    using varonite::testing::real;
+    using varonite::testing::SheetBuilder;
+    using varonite::testing::text;
+    const testing_support::EnglishInterface english;
+    SheetBuilder data(QStringLiteral("Data"));
+    data.row(1, 1, {text("Sample"), text("SiO2"), text("Na2O"), text("K2O")});
+    data.row(2, 1, {text("R-1"), real(50.0), real(3.0), real(1.0)});
+    SheetBuilder references(QStringLiteral("References"));
+    references.row(1, 1, {text("Sheet"), text("Reference"), text("Type")});
+    references.row(2, 1, {text("Joy"), text("Author A (2011)"), text("Regolith")});
+    references.row(3, 1, {text("Saal"), text("Author B (2008)"), text("Glass")});
+    // Chemistry headers over cells of text: nothing in them is a value.
+    SheetBuilder garbled(QStringLiteral("Garbled"));
+    garbled.row(1, 1, {text("Sample"), text("SiO2"), text("MgO")});
+    garbled.row(2, 1, {text("#1"), text("\xc3\x83\xc2\xa9t"), text("##")});
+    garbled.row(3, 1, {text("#2"), text("?\xc2\xbf"), text("##")});
+    WorkbookGrid grid;
+    grid.sheets = {data.build(), references.build(), garbled.build()};
+
+    WorkbookImportPreviewDialog dialog(grid);
+    EXPECT_TRUE(dialog.pages()[0]->is_included());
+    EXPECT_FALSE(dialog.pages()[1]->is_included());
+    EXPECT_FALSE(dialog.pages()[2]->is_included());
+    EXPECT_TRUE(dialog.import_button()->isEnabled());
+    EXPECT_EQ(sheet_names(dialog.recipes()), QStringList{"Data"});
+    EXPECT_EQ(dialog.summary()->text(),
+              QStringLiteral("1 worksheet(s), 1 source record(s) ready for confirmed import.\n"
+                             "Worksheet 'References' holds no analyses and is left out of this import: No field of "
+                             "this worksheet names a chemistry variable (an element, an oxide, an ion). Include it to "
+                             "import it as it is.\n"
+                             "Worksheet 'Garbled' holds no analyses and is left out of this import: No record of this "
+                             "worksheet holds a number in its chemistry fields. Include it to import it as it is."));
+    {
+        const testing_support::EnglishInterface restores_english;
+        set_active_ui_language(u"es");
+        WorkbookImportPreviewDialog spanish(grid);
+        EXPECT_TRUE(spanish.summary()->text().contains(QString::fromUtf16(
+            u"La hoja 'References' no contiene análisis y queda fuera de esta importación: Ningún campo de esta hoja "
+            u"nombra una variable química (un elemento, un óxido, un ion). Inclúyala para importarla tal como está.")))
+            << spanish.summary()->text().toStdString();
+    }
+    // Included by hand, the sheet imports as it is and the summary stops naming it.
+    dialog.pages()[1]->include_checkbox()->setChecked(true);
+    EXPECT_TRUE(dialog.import_button()->isEnabled());
+    EXPECT_EQ(sheet_names(dialog.recipes()), (QStringList{"Data", "References"}));
+    EXPECT_FALSE(dialog.summary()->text().contains(QStringLiteral("'References'")));
+
+    // Alone, such a sheet is still shown, left out, with its reason.
+    WorkbookGrid alone;
+    alone.sheets.push_back(references.build());
+    WorkbookImportPreviewDialog single(alone);
+    EXPECT_FALSE(single.pages()[0]->is_included());
+    EXPECT_FALSE(single.import_button()->isEnabled());
+    EXPECT_TRUE(single.summary()->text().contains(QStringLiteral("holds no analyses")));
 }

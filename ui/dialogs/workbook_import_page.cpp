@@ -261,6 +261,11 @@ SheetRecipePage::SheetRecipePage(const SheetGrid& sheet, const SheetRecipePageOp
 
     if (has_candidates) {
         _prepare_default_candidate();
+        if (_default_recipe) _without_analyses = reading_without_analyses(*_default_recipe, _sheet);
+        if (_without_analyses) {
+            const QSignalBlocker quiet(_include_checkbox);
+            _include_checkbox->setChecked(false);
+        }
         if (options.materialize) materialize();
     } else {
         _confidence_label->setText(translate_text(QStringLiteral("No table candidate"), active_ui_language()));

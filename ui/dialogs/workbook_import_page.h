@@ -71,6 +71,10 @@ public:
     QLabel* diagnostics() const { return _diagnostics; }
 
     bool is_materialized() const { return _materialized; }
+    // Why the first proposal reads no analyses from this worksheet (a list of
+    // references, cells of text): such a sheet starts left out, and the user may include
+    // it. None for a sheet of analyses.
+    const std::optional<QString>& without_analyses() const { return _without_analyses; }
     bool is_included() const;
 
     // The candidate at the current index of the candidate list, or nullptr.
@@ -122,6 +126,7 @@ private:
     LayoutAnalysis _analysis;
     std::optional<NormalizedSheetSchema> _schema;
     std::optional<ImportRecipe> _default_recipe;
+    std::optional<QString> _without_analyses;
     bool _materialized = false;
     bool _updating = false;
     int _shown_candidate = -1;

@@ -1,0 +1,43 @@
+#pragma once
+// One analysis written down two columns: each line a variable and its value ("La |
+// 37.5"), under a line that heads the two columns ("Element | Concentration") or names
+// the sample ("Element | CE5-B1"), or under no such line. Such a table is one sample,
+// whatever road reads it: the CSV reader, the quick workbook readers and the Excel
+// review hand it the two cells of each filled line.
+
+#include <QString>
+
+#include <cstddef>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace varonite {
+
+struct TwoColumnAnalysis {
+    // Lines of one cell above the head ("Whole-rock analysis of the dyke"): a title.
+    std::size_t title_lines = 0;
+    bool header_line = false;  // the first line under the title heads the columns rather than giving a value
+    // The sample the header line's second cell names; none where that cell says what the
+    // values are ("Concentration", "Value (ppm)") or there is no header line: the
+    // sample is then named from its file or sheet, as a sideways table without a name.
+    std::optional<QString> sample_name;
+
+    // The first of the lines that give a variable and its value.
+    std::size_t first_value_line() const { return title_lines + (header_line ? 1 : 0); }
+};
+
+// `lines`: the trimmed first and second cells of each filled line, top first, of a table
+// that fills no other column. One analysis when at least three lines below the first
+// name different chemistry variables, at least two thirds of them name one, as many of
+// those with a second cell give a value there (a number, a below-detection value or a
+// missing-value mark; an empty cell is a variable not given), one a number at least; a
+// variable named twice makes it a table of results, not one analysis. Lines of one cell
+// above the line right over the first variable are a title, passed over.
+std::optional<TwoColumnAnalysis> two_column_analysis(const std::vector<std::pair<QString, QString>>& lines);
+
+// Whether the head of a column of values says what the values are (a concentration, a
+// value, a result, a content, with or without a unit) rather than naming a sample.
+bool heads_values_not_a_sample(const QString& text);
+
+}  // namespace varonite
