@@ -1012,12 +1012,12 @@ constexpr std::size_t kAcrossFieldsJudged = 256;
 
 // Where a line of the best reading in rows' header names variables across (two
 // chemistry columns or more, as every road judges a header line), the lines under it
-// are records, and the readings in rows come before every turned reading, whatever
-// they score: a turned reading of such a sheet makes a field of every record and a
+// are records, and the readings in rows under that header come before every turned
+// reading, whatever they score: a turned reading of such a sheet makes a field of every record and a
 // header of its first column, where the detector may know many names ("B12", "K5",
 // "C3" read as elements), so it outscores the header row more the taller the sheet
-// grows. The quick roads never turn such a table; the turned readings stay on offer
-// after the others, keeping their scores. Each header line is judged alone: a line of
+// grows. The quick roads never turn such a table; the other readings stay on offer
+// after them, in their order and keeping their scores. Each header line is judged alone: a line of
 // a turned table names one variable at most, however deep a block takes its lines.
 void put_rows_first_under_a_header_that_names_variables(const SheetGrid& sheet,
                                                         std::vector<LayoutCandidate>& candidates)
@@ -1037,9 +1037,11 @@ void put_rows_first_under_a_header_that_names_variables(const SheetGrid& sheet,
         }
         named = detail::names_variables_across(across);
     }
-    if (named)
-        std::stable_partition(candidates.begin(), candidates.end(),
-                              [](const LayoutCandidate& c) { return c.orientation == ROWS; });
+    if (!named) return;
+    const std::int64_t start = rows->header_start;
+    std::stable_partition(candidates.begin(), candidates.end(), [start](const LayoutCandidate& c) {
+        return c.orientation == ROWS && c.header_start == start;
+    });
 }
 
 // A reading whose header lines hold records of a header above (a well whose results
