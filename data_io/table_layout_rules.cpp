@@ -56,10 +56,21 @@ bool reads_as_headerless(const QStringList& line, const QStringList& next,
     return true;
 }
 
+namespace {
+
+bool names_variables(const QStringList& across, const ColumnMap& named_across)
+{
+    return named_across.chemistry.size() >= 2 || long_table_columns(across).has_value();
+}
+
+}  // namespace
+
+bool names_variables_across(const QStringList& across) { return names_variables(across, detect_columns(across)); }
+
 bool lies_sideways(const QStringList& across, const QStringList& down)
 {
     const ColumnMap named_across = detect_columns(across);
-    if (named_across.chemistry.size() >= 2 || long_table_columns(across)) return false;
+    if (names_variables(across, named_across)) return false;
     const ColumnMap named_down = detect_columns(down);
     const std::size_t across_count = (named_across.sample ? 1 : 0) + named_across.chemistry.size()
                                      + named_across.text.size() + named_across.coordinates.size();

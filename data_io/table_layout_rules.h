@@ -28,6 +28,13 @@ bool reads_as_headerless(const QStringList& line, const QStringList& next,
 // (reads_as_headerless).
 bool may_be_record_without_header(const QStringList& line);
 
+// Whether the names of a table's header line, `across`, name its variables: two
+// chemistry columns or more, or the columns of a table of one result per line. Such a
+// table holds a record per line under that header, and is never read turned, however
+// many of the texts down its first column the detector knows (experiment or sample
+// names such as "B12" or "K5" read as elements).
+bool names_variables_across(const QStringList& across);
+
 // Whether a table lies sideways (elements in rows, samples in columns): `across`, the
 // names of its first line, name no two chemistry columns, and `down`, the first cells
 // of the lines below, name at least three, and more columns than `across` does. A

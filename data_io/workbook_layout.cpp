@@ -96,6 +96,25 @@ bool may_name_in_short_form(QStringView part)
     return method || mass || may_name_in_other_form(text);
 }
 
+// Whether a text without an alias key may name a variable in brackets ("Ca (meq/L)",
+// "SIO2(WT%)[EMP]"), in a description ("...::Na concentration: IC [mM]") or before a
+// phase ("SiO2_Liq", "FeOt glass"): what comes before one of the separators the
+// detector splits a phase at is a variable. Cheaper than asking the detector, which
+// reads these forms too, as a header row may hold thousands of names ("Trace 12").
+bool may_name_before_a_phase_or_in_brackets(QStringView part)
+{
+    const QStringView text = part.trimmed();
+    if (text.size() < 4) return false;
+    if (text.contains(u':') || text.endsWith(u')') || text.endsWith(u']')) return true;
+    for (qsizetype i = 1; i + 1 < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c != u'_' && c != u' ' && c != u'-' && c != u'.') continue;
+        const QStringView head = text.left(i);
+        if (has_alias_key(head) || reads_as_symbol_and_mass(head)) return true;
+    }
+    return false;
+}
+
 const QString ROWS = QStringLiteral("samples_by_rows");
 // A block beside a table is looked for in sheets of at most this many rows, as the quick
 // workbook roads look for it.
@@ -551,8 +570,14 @@ std::vector<std::vector<std::uint8_t>> header_flags_of(const SheetGrid& sheet,
                     if (recognition_key(*shown).isEmpty()) continue;
                 }
                 // An isotope's mass ("Na23") leaves a key no alias has, yet the header
-                // names its variable on every other road.
-                if (!has_alias_key(*shown) && !reads_as_symbol_and_mass(*shown)) continue;
+                // names its variable on every other road. So does a phase after a
+                // variable ("SiO2_Liq") or a method or unit in brackets: a header row
+                // asks the detector of them, or a table of such headers would lose every
+                // recognised column to a turned reading. A header column of a turned
+                // reading may hold a million sample names, and keeps to the mass form.
+                if (!has_alias_key(*shown) && !reads_as_symbol_and_mass(*shown)
+                    && !(by_rows && may_name_before_a_phase_or_in_brackets(*shown)))
+                    continue;
             } else if (!shown && !_is_blank(value)) {
                 flags[i] = kNonblank | kNumber;
             }
@@ -984,6 +1009,44 @@ void put_rows_under_a_top_header_first(std::vector<LayoutCandidate>& candidates,
     });
     if (top == candidates.end() || top->confidence < best - kAlikeConfidence) return;
     std::rotate(candidates.begin(), top, top + 1);
+}
+
+// How many fields of a reading in rows tell whether its header names variables across:
+// a header that names its variables names some of them among its first columns.
+constexpr std::size_t kAcrossFieldsJudged = 256;
+
+// Where a line of the best reading in rows' header names variables across (two
+// chemistry columns or more, as every road judges a header line), the lines under it
+// are records, and the readings in rows under that header come before every turned
+// reading, whatever they score: a turned reading of such a sheet makes a field of every record and a
+// header of its first column, where the detector may know many names ("B12", "K5",
+// "C3" read as elements), so it outscores the header row more the taller the sheet
+// grows. The quick roads never turn such a table; the other readings stay on offer
+// after them, in their order and keeping their scores. Each header line is judged alone: a line of
+// a turned table names one variable at most, however deep a block takes its lines.
+void put_rows_first_under_a_header_that_names_variables(const SheetGrid& sheet,
+                                                        std::vector<LayoutCandidate>& candidates)
+{
+    if (std::none_of(candidates.begin(), candidates.end(), [](const LayoutCandidate& c) { return c.orientation != ROWS; }))
+        return;
+    const auto rows = std::find_if(candidates.begin(), candidates.end(),
+                                   [](const LayoutCandidate& c) { return c.orientation == ROWS; });
+    if (rows == candidates.end()) return;
+    const std::size_t judged = std::min(rows->field_positions.size(), kAcrossFieldsJudged);
+    bool named = false;
+    for (std::int64_t line = rows->header_start; line <= rows->header_end() && !named; ++line) {
+        QStringList across;
+        for (std::size_t i = 0; i < judged; ++i) {
+            const QString text = _header_text(_resolved_header_value(sheet, sheet.cell(line, rows->field_positions[i])));
+            if (!text.isEmpty()) across.append(text);
+        }
+        named = detail::names_variables_across(across);
+    }
+    if (!named) return;
+    const std::int64_t start = rows->header_start;
+    std::stable_partition(candidates.begin(), candidates.end(), [start](const LayoutCandidate& c) {
+        return c.orientation == ROWS && c.header_start == start;
+    });
 }
 
 // A reading whose header lines hold records of a header above (a well whose results
@@ -1490,6 +1553,7 @@ LayoutAnalysis detect_layout_candidates(const SheetGrid& sheet, const LayoutLimi
     }
     if (candidates.empty())
         return empty_analysis(sheet, QStringLiteral("No candidate contains both fields and data records."));
+    put_rows_first_under_a_header_that_names_variables(sheet, candidates);
     put_rows_under_a_top_header_first(candidates, bounds.min_row);
     put_a_reading_without_records_in_the_header_first(candidates);
     if (two_column_analysis) put_sideways_reading_first(bounds, candidates);

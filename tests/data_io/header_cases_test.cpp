@@ -50,6 +50,34 @@ double value_of(const Dataset& dataset, const QString& sample, const QString& ke
 
 QString all_warnings(const Dataset& dataset) { return dataset.warnings.join(u'\n'); }
 
+// The run names of a table of experiments: several spell an element and a number
+// ("B1", "K5", "S9"), as laboratories name their runs.
+QStringList experiment_names(int rows)
+{
+    static const char* const prefixes[] = {"B", "C", "PC-", "S", "K"};
+    QStringList out;
+    for (int r = 0; r < rows; ++r) out.append(QString::fromUtf8(prefixes[r % 5]) + QString::number(r + 1));
+    return out;
+}
+
+// A compilation of experiments: the run, its conditions (temperature and pressure in
+// two units, the oxygen buffer), the reference, then the liquid's analysis, one run a
+// row. Run `r` holds SiO2 48.1 + r % 10.
+std::string experiments_csv(int rows)
+{
+    std::string csv = "exp. identifier,T_K,P_kbar,T (oC),P (bar),fo2 buffer,logfO2,Source of data,SiO2_Liq,TiO2_Liq,"
+                      "Al2O3_Liq,FeOt_Liq,MnO_Liq,MgO_Liq,CaO_Liq,Na2O_Liq,K2O_Liq\n";
+    const QStringList names = experiment_names(rows);
+    for (int r = 0; r < rows; ++r) {
+        const std::string t = std::to_string(1100 + 5 * r);
+        csv += names[r].toStdString() + "," + std::to_string(1373 + 5 * r) + "," + std::to_string(1 + r % 10) + ".5," + t
+               + "," + std::to_string(1500 + 1000 * (r % 10)) + "," + (r % 2 == 0 ? "NNO" : "QFM") + ",-"
+               + std::to_string(8 + r % 3) + ".25,Lab " + std::to_string(r % 4) + "," + std::to_string(48 + r % 10)
+               + ".1,1.2,15.3,9." + std::to_string(r % 9) + ",0.18,7.5,10.1,2.9,0.6\n";
+    }
+    return csv;
+}
+
 struct HeaderCase {
     const char* name;
     std::string csv;
@@ -502,6 +530,13 @@ TEST(HeaderCases, EachLayoutGivesTheSameSamplesOnEveryRoad)
          texts({"missing sample name"}),
          "A-3", "SiO2", 52.0,
          texts({"Ratios"}), false, nullptr, false, nullptr, "were left out of the table"},
+        // A tall compilation of experiments whose header names its conditions and the
+        // liquid's oxides: one run a row however many there are, never turned for the
+        // run names down its first column that spell elements.
+        {"runs30", experiments_csv(30), experiment_names(30), {}, texts({"one sample per column", "title"}), "PC-3",
+         "SiO2", 50.1, {}, false, "exp. identifier"},
+        {"runs300", experiments_csv(300), experiment_names(300), {}, texts({"one sample per column", "title"}), "K300",
+         "SiO2", 57.1, {}, false, "exp. identifier"},
         // Unknown words over ion names with an empty cell: the first line is the header.
         {"ions",
          "Station,Cation,Anion\nW1,Ca,HCO3\nW2,,SO4\nW3,Na,Cl\n",
@@ -653,6 +688,9 @@ TEST(HeaderCases, TheReviewProposesEachLayoutAsItIsLaidOut)
          "Table 2. Whole-rock analyses,,,\n,,,\nSample,BAS-1,BAS-2,AND-1\nSiO2,49.1,48.7,58.3\nTiO2,1.8,1.9,0.9\n"
          "Na2O,2.6,2.5,3.6\nK2O,0.4,0.3,1.4\n",
          "samples_by_columns", 1, 1, true},
+        // A header of conditions and oxides over runs whose names spell elements.
+        {"thirty experiments", experiments_csv(30), "samples_by_rows", 1, 1, false},
+        {"three hundred experiments", experiments_csv(300), "samples_by_rows", 1, 1, false},
     };
     QTemporaryDir dir;
     int n = 0;

@@ -572,3 +572,39 @@ TEST(WorkbookLayoutDetection, ElementSymbolsAmongTextDataAreNoHeaderLine)
         for (const QString& header : best.composed_headers()) EXPECT_FALSE(header.contains(u'|')) << header.toStdString();
     }
 }
+
+// A header row of variables written with their phase ("SiO2_Liq") or a trailing method
+// names them as the detector reads them: the reading in rows counts every one, and comes
+// before a turned reading of the run names down the first column, some of which spell an
+// element and a number ("B1", "K5"); the turned readings stay on offer after the
+// readings under that header row.
+TEST(WorkbookLayoutDetection, VariablesWrittenWithAPhaseOrMethodAreRecognisedAcross)
+{
+    const QStringList headers{"exp. identifier", "T_K", "logfO2", "SiO2_Liq", "TiO2_Liq", "Al2O3_Liq",
+                              "MgO_Liq", "Na2O(wt%)[EMP]", "K2O_Liq"};
+    const QStringList runs{"B1", "K2", "C3", "S4", "B5", "K6", "C7", "S8", "B9", "K10", "C11", "S12"};
+    for (const qsizetype count : {qsizetype(4), runs.size()}) {
+        SCOPED_TRACE(count);
+        SheetBuilder b;
+        for (qsizetype c = 0; c < headers.size(); ++c) b.set(1, c + 1, headers[c]);
+        for (qsizetype r = 0; r < count; ++r) {
+            b.set(r + 2, 1, runs[r]);
+            for (qsizetype c = 1; c < headers.size(); ++c)
+                b.set(r + 2, c + 1, real(10.0 * static_cast<double>(c) + 0.1 * static_cast<double>(r)));
+        }
+        const LayoutAnalysis a = detect_layout_candidates(b.build());
+        ASSERT_FALSE(a.candidates.empty());
+        const LayoutCandidate& best = a.candidates.front();
+        EXPECT_EQ(best.orientation, ROWS);
+        EXPECT_EQ(best.header_start, 1);
+        EXPECT_EQ(best.header_depth, 1);
+        EXPECT_EQ(best.recognized_field_count, 6);
+        EXPECT_FALSE(a.ambiguous) << a.confidence;
+        const auto first_turned = std::find_if(a.candidates.begin(), a.candidates.end(),
+                                               [](const LayoutCandidate& c) { return c.orientation == COLUMNS; });
+        ASSERT_NE(first_turned, a.candidates.end());
+        EXPECT_TRUE(std::all_of(a.candidates.begin(), first_turned, [](const LayoutCandidate& c) {
+            return c.orientation == ROWS && c.header_start == 1;
+        }));
+    }
+}
