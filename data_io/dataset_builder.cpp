@@ -720,7 +720,14 @@ void DatasetBuilder::settle_column_units()
     // of their own (in their header, a units row or a recipe). A confirmed recipe gives
     // each field's unit itself, the review having proposed the file name's: its fields
     // in that unit are only told of in the words the quick roads use.
-    const QStringList file_units = _file_name.isEmpty() ? QStringList() : units_of_file_name(_file_name);
+    // The units the file's own headers and units row write, of any column: a sibling's
+    // "[pmol/kg]" says what the name's bare "pmol" is per.
+    const auto header_units = [&] {
+        QStringList units = _table.keys();
+        for (const auto& [header, unit] : given_units) units.append(unit);
+        return units;
+    };
+    const QStringList file_units = _file_name.isEmpty() ? QStringList() : units_of_file_name(_file_name, header_units);
     if (_arguments.read_file_name_units && !file_units.isEmpty()) {
         for (const auto& [canonical, header] : _column_map.chemistry) {
             QStringList headers{header};

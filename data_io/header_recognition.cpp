@@ -1469,7 +1469,32 @@ bool takes_file_name_unit(const QString& variable, const QString& unit)
 
 }  // namespace
 
-QStringList units_of_file_name(const QString& path)
+namespace {
+
+// The unit a bare amount of a file name ("pmol") is, by the headers of the same file:
+// the one unit they write that amount in, when they write it per one thing only.
+QString amount_by_headers(const QString& token, const QString& unit,
+                          const std::function<QStringList()>& header_units)
+{
+    if (!header_units || !normalize_column(token).endsWith(QStringLiteral("mol"))) return unit;
+    const qsizetype slash = unit.indexOf(u'/');
+    if (slash <= 0) return unit;
+    const QString amount = unit.left(slash + 1);
+    QString found;
+    for (const QString& given : header_units()) {
+        const std::optional<QString> named = unit_of_header_text(given);
+        if (!named) continue;
+        const QString canonical = canonical_unit(*named);
+        if (!canonical.startsWith(amount)) continue;
+        if (!found.isEmpty() && found != canonical) return unit;
+        found = canonical;
+    }
+    return found.isEmpty() ? unit : found;
+}
+
+}  // namespace
+
+QStringList units_of_file_name(const QString& path, const std::function<QStringList()>& header_units)
 {
     QString name = QFileInfo(path).fileName();
     const qsizetype dot = name.lastIndexOf(u'.');
@@ -1488,7 +1513,8 @@ QStringList units_of_file_name(const QString& path)
                 ++i;
                 continue;
             }
-        if (std::optional<QString> unit = unit_of_file_name_token(tokens[i])) add(*unit);
+        if (std::optional<QString> unit = unit_of_file_name_token(tokens[i]))
+            add(amount_by_headers(tokens[i], *unit, header_units));
     }
     return units;
 }

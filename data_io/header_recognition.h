@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -168,8 +169,11 @@ QString kept_apart_warning(const ColumnKeptApart& column);
 // split at "_", "-", ".", white space and brackets, that spell a unit the import knows
 // (two neighbouring words may spell one). Words that name other things as often
 // ("PM", "nm", "vol", "ppt") give none, and neither does a unit inside a word
-// ("Appmore").
-QStringList units_of_file_name(const QString& path);
+// ("Appmore"). An amount written without what it is per ("pmol") is per litre, unless
+// the file's own headers and units row (`header_units`: their texts, asked for only
+// with such a name) write that amount per one thing only ("pmol/kg" in a sibling
+// column's header, of any column): then it is that.
+QStringList units_of_file_name(const QString& path, const std::function<QStringList()>& header_units = {});
 // The unit of `file_units` that a column of `variable` whose header gives no unit takes:
 // the one unit that is a unit of the variable's kind (an oxide's mass percentage, a
 // trace element's mass fraction or molar amount, an ion's amount per litre); none when

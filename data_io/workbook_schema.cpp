@@ -516,7 +516,14 @@ namespace {
 void take_file_name_units(NormalizedSheetSchema& schema, const QString& source_path)
 {
     if (source_path.isEmpty()) return;
-    const QStringList file_units = units_of_file_name(source_path);
+    const QStringList file_units = units_of_file_name(source_path, [&] {
+        QStringList units;
+        for (const NormalizedField& field : schema.fields) {
+            units.append(field.display_name);
+            if (field.unit) units.append(*field.unit);
+        }
+        return units;
+    });
     if (file_units.isEmpty()) return;
     std::vector<std::pair<ColumnUnit, QStringList>> groups;
     for (NormalizedField& field : schema.fields) {

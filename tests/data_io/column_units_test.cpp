@@ -673,6 +673,12 @@ const FileNameUnitCase kFileNameUnitCases[] = {
      {}, {{"La (pmol kg-1)", "pmol/kg"}}, nullptr},
     {"x_all_pmol", "Sample,La,Ce\n,pmol/kg,pmol/kg\nS1,20,10\n", {{"La", 20 * 138.90547e-9}, {"Ce", 10 * 140.116e-9}},
      {}, {}, nullptr},
+    // The name's bare "pmol" is what the file's own headers write that amount per: the
+    // bare columns beside siblings in pmol/kg are read in pmol/kg too.
+    {"REE_seawater_pmol", "Sample,La,La_D_CONC [pmol/kg],Ce\nS1,20,,10\n",
+     {{"La", 20 * 138.90547e-9}, {"Ce", 10 * 140.116e-9}}, {}, {{"Ce", "pmol/kg"}},
+     " gives the unit pmol/kg: column(s) 'La', 'Ce', which give no unit of their own, were read in pmol/kg and "
+     "converted to ppm."},
     // The ions of a water take an amount per litre; its trace element is kept apart.
     {"wells_umol_L", "Sample,Ca,Sr\nS1,500,2\n", {{"Ca", 20.039}}, {{"Sr", "Sr (\u00b5mol/L)", 2.0}},
      {{"Ca", "\u00b5mol/L"}, {"Sr", "\u00b5mol/L"}},
