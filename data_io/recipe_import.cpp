@@ -163,6 +163,30 @@ QStringList header_warnings(const SheetGrid& sheet, const ImportRecipe& recipe,
     return warnings;
 }
 
+// A text that a reader shares among many cells (a mark such as "n.d." read once for a
+// whole column) is copied afresh for each run of records: the threads that build the
+// samples side by side, a run of rows each, would otherwise all count their
+// references on one text and wait on each other for it.
+constexpr std::size_t kRecordsPerTextCopy = 512;
+
+// A field's last text and, once that text came again, its copy for the run.
+struct RepeatedText {
+    const QChar* source = nullptr;
+    QString copy;
+
+    QString text_for(QString text)
+    {
+        if (text.isEmpty()) return text;
+        if (text.constData() != source) {
+            source = text.constData();
+            copy = QString();
+            return text;
+        }
+        if (copy.isNull()) copy = QString(text.constData(), text.size());
+        return copy;
+    }
+};
+
 // The last hold on a grid; dropping it frees the cells and gives their memory back.
 struct CellsRelease {
     std::shared_ptr<const WorkbookGrid> grid;
@@ -223,7 +247,9 @@ Dataset dataset_from_recipe(const QString& path, const SheetGrid& sheet, const I
     std::vector<char> populated(record_count, 0);  // one byte a record: stretches write side by side
     run_in_stretches(record_count, stretch_count, [&](std::size_t k, std::size_t begin, std::size_t end) {
         OrderedMap<QString, std::int64_t>& own_uncached_counts = stretch_uncached_counts[k];
+        std::vector<RepeatedText> repeated(active.size());
         for (std::size_t r = begin; r < end; ++r) {
+            if ((r - begin) % kRecordsPerTextCopy == 0) std::fill(repeated.begin(), repeated.end(), RepeatedText{});
             const std::int64_t record = recipe.record_positions[r];
             QString* cells = table.cells.data() + r * width;
             bool any = false;
@@ -251,7 +277,7 @@ Dataset dataset_from_recipe(const QString& path, const SheetGrid& sheet, const I
                     else if (const double* d = std::get_if<double>(&value))
                         value = *d * scale;
                 }
-                cells[column_of[f]] = _string_value(value);
+                cells[column_of[f]] = repeated[f].text_for(_string_value(value));
             }
             populated[r] = any ? 1 : 0;
         }
