@@ -642,7 +642,10 @@ bool VaroniteMainWindow::_add_imported_datasets(std::vector<DatasetPtr> datasets
     const auto samples_in = [](long long count) {
         return QString::number(count) + (count == 1 ? QStringLiteral(" muestra en ") : QStringLiteral(" muestras en "));
     };
-    const long long total = static_cast<long long>(project->all_samples().size());
+    // Counted by dataset: a list of every sample would be a million handles copied for
+    // one number.
+    long long total = 0;
+    for (const DatasetPtr& dataset : project->datasets) total += static_cast<long long>(dataset->samples.size());
     QString text = QStringLiteral("Datos importados: ") + samples_in(imported) + QString::number(new_count) +
                    QStringLiteral(" conjunto(s) de datos nuevo(s).\nTotal del proyecto: ") + samples_in(total) +
                    QString::number(project->datasets.size()) + QStringLiteral(" conjunto(s) de datos.");
