@@ -169,16 +169,20 @@ QStringList header_warnings(const SheetGrid& sheet, const ImportRecipe& recipe,
 // references on one text and wait on each other for it.
 constexpr std::size_t kRecordsPerTextCopy = 512;
 
-// A field's last text and, once that text came again, its copy for the run.
+// A field's last text and, once that text came again, its copy for the run. The table
+// keeps every text it was given alive while it is filled, so a text met again at the
+// same place is the same text.
 struct RepeatedText {
     const QChar* source = nullptr;
+    qsizetype size = 0;
     QString copy;
 
     QString text_for(QString text)
     {
         if (text.isEmpty()) return text;
-        if (text.constData() != source) {
+        if (text.constData() != source || text.size() != size) {
             source = text.constData();
+            size = text.size();
             copy = QString();
             return text;
         }
