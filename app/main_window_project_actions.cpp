@@ -642,7 +642,10 @@ bool VaroniteMainWindow::_add_imported_datasets(std::vector<DatasetPtr> datasets
     const auto samples_in = [](long long count) {
         return QString::number(count) + (count == 1 ? QStringLiteral(" muestra en ") : QStringLiteral(" muestras en "));
     };
-    const long long total = static_cast<long long>(project->all_samples().size());
+    // Counted by dataset: a list of every sample would be a million handles copied for
+    // one number.
+    long long total = 0;
+    for (const DatasetPtr& dataset : project->datasets) total += static_cast<long long>(dataset->samples.size());
     QString text = QStringLiteral("Datos importados: ") + samples_in(imported) + QString::number(new_count) +
                    QStringLiteral(" conjunto(s) de datos nuevo(s).\nTotal del proyecto: ") + samples_in(total) +
                    QString::number(project->datasets.size()) + QStringLiteral(" conjunto(s) de datos.");
@@ -691,13 +694,22 @@ std::optional<std::vector<DatasetPtr>> VaroniteMainWindow::_confirmed_excel_data
         show_kit_critical(this, QStringLiteral("No se pudo revisar el libro Excel:\n") + error_text(std::current_exception()));
         return std::nullopt;
     }
+    // The review's pages and tables are gone; what they took goes back to the system
+    // rather than staying resident beside the samples about to be built.
+    release_free_memory();
     if (!recipes || recipes->empty()) return std::nullopt;
     try {
+        // The import is handed the only hold on the grid: it lets go of the cells once
+        // it has read them, before the samples are built.
         std::optional<std::vector<Dataset>> datasets = run_with_progress<std::vector<Dataset>>(
-            this, ui_text(QStringLiteral("Importando datos...")), [import_path, grid, recipes = std::move(*recipes)] {
-                return import_excel_with_recipes(import_path, recipes, {.workbook = grid.get()});
+            this, ui_text(QStringLiteral("Importando datos...")),
+            [import_path, grid = std::move(grid), recipes = std::move(*recipes)]() mutable {
+                return import_excel_with_recipes(import_path, recipes, {.handed_over_workbook = std::move(grid)});
             });
         if (!datasets) return std::nullopt;
+        // Likewise the table of texts the samples were read from, before the pages and
+        // tables are built for them.
+        release_free_memory();
         return shared_datasets(std::move(*datasets));
     } catch (...) {
         show_kit_critical(this, QStringLiteral("No se pudo aplicar la receta de importación:\n") +

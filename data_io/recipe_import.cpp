@@ -1,11 +1,13 @@
 #include "data_io/recipe_import.h"
 
+#include "core/background_disposal.h"
 #include "core/errors.h"
 #include "core/text_utils.h"
 #include "data_io/geochem_import.h"
 #include "data_io/recipe_validation.h"
 #include "data_io/workbook_object_model.h"
 #include "data_io/workbook_layout.h"
+#include "platform/memory_allocator.h"
 #include "platform/thread_parts.h"
 
 #include <QFileInfo>
@@ -13,6 +15,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <vector>
 
@@ -160,10 +163,51 @@ QStringList header_warnings(const SheetGrid& sheet, const ImportRecipe& recipe,
     return warnings;
 }
 
-}  // namespace
+// A text that a reader shares among many cells (a mark such as "n.d." read once for a
+// whole column) is copied afresh for each run of records: the threads that build the
+// samples side by side, a run of rows each, would otherwise all count their
+// references on one text and wait on each other for it.
+constexpr std::size_t kRecordsPerTextCopy = 512;
 
-Dataset _dataset_from_recipe(const QString& path, const SheetGrid& sheet, const ImportRecipe& recipe, bool date_1904,
-                             const QString& generated_names_base)
+// A field's last text and, once that text came again, its copy for the run. The table
+// keeps every text it was given alive while it is filled, so a text met again at the
+// same place is the same text.
+struct RepeatedText {
+    const QChar* source = nullptr;
+    qsizetype size = 0;
+    QString copy;
+
+    QString text_for(QString text)
+    {
+        if (text.isEmpty()) return text;
+        if (text.constData() != source || text.size() != size) {
+            source = text.constData();
+            size = text.size();
+            copy = QString();
+            return text;
+        }
+        if (copy.isNull()) copy = QString(text.constData(), text.size());
+        return copy;
+    }
+};
+
+// The last hold on a grid; dropping it frees the cells and gives their memory back.
+struct CellsRelease {
+    std::shared_ptr<const WorkbookGrid> grid;
+    CellsRelease() = default;
+    CellsRelease(const CellsRelease&) = delete;
+    CellsRelease& operator=(const CellsRelease&) = delete;
+    ~CellsRelease()
+    {
+        grid.reset();
+        release_free_memory();
+    }
+};
+
+// The dataset of a recipe; `cells_read`, when given, is called once nothing more is
+// read from `sheet` (or its workbook), before the samples are built.
+Dataset dataset_from_recipe(const QString& path, const SheetGrid& sheet, const ImportRecipe& recipe, bool date_1904,
+                            const QString& generated_names_base, const std::function<void()>& cells_read)
 {
     std::vector<const FieldImportRecipe*> active;
     for (const FieldImportRecipe& field : recipe.fields)
@@ -207,7 +251,9 @@ Dataset _dataset_from_recipe(const QString& path, const SheetGrid& sheet, const 
     std::vector<char> populated(record_count, 0);  // one byte a record: stretches write side by side
     run_in_stretches(record_count, stretch_count, [&](std::size_t k, std::size_t begin, std::size_t end) {
         OrderedMap<QString, std::int64_t>& own_uncached_counts = stretch_uncached_counts[k];
+        std::vector<RepeatedText> repeated(active.size());
         for (std::size_t r = begin; r < end; ++r) {
+            if ((r - begin) % kRecordsPerTextCopy == 0) std::fill(repeated.begin(), repeated.end(), RepeatedText{});
             const std::int64_t record = recipe.record_positions[r];
             QString* cells = table.cells.data() + r * width;
             bool any = false;
@@ -235,7 +281,7 @@ Dataset _dataset_from_recipe(const QString& path, const SheetGrid& sheet, const 
                     else if (const double* d = std::get_if<double>(&value))
                         value = *d * scale;
                 }
-                cells[column_of[f]] = _string_value(value);
+                cells[column_of[f]] = repeated[f].text_for(_string_value(value));
             }
             populated[r] = any ? 1 : 0;
         }
@@ -290,6 +336,7 @@ Dataset _dataset_from_recipe(const QString& path, const SheetGrid& sheet, const 
         if ((field->role == u"chemistry" || field->role == u"auxiliary") && field->unit && !field->unit->isEmpty())
             units.insert_or_assign(name, *field->unit);
     }
+    if (cells_read) cells_read();
     Dataset dataset = dataset_from_text_table(table, {.path = path,
                                                      .dataset_name = recipe.sheet_name,
                                                      .sheet_name = recipe.sheet_name,
@@ -319,12 +366,39 @@ Dataset _dataset_from_recipe(const QString& path, const SheetGrid& sheet, const 
     return dataset;
 }
 
-std::vector<Dataset> import_excel_with_recipes(const QString& path, const std::vector<ImportRecipe>& recipes,
-                                               const ImportExcelWithRecipesOptions& options)
+}  // namespace
+
+Dataset _dataset_from_recipe(const QString& path, const SheetGrid& sheet, const ImportRecipe& recipe, bool date_1904,
+                             const QString& generated_names_base)
 {
-    std::optional<WorkbookGrid> read;
-    if (!options.workbook) read = read_workbook_grid(path);
-    const WorkbookGrid& workbook = options.workbook ? *options.workbook : *read;
+    return dataset_from_recipe(path, sheet, recipe, date_1904, generated_names_base, {});
+}
+
+std::vector<Dataset> import_excel_with_recipes(const QString& path, const std::vector<ImportRecipe>& recipes,
+                                               ImportExcelWithRecipesOptions options)
+{
+    // A grid read here, or handed over, is this call's to let go of once the last
+    // recipe's records are read; a grid only lent lives on with its owner.
+    std::shared_ptr<const WorkbookGrid> owned;
+    if (!options.workbook)
+        owned = options.handed_over_workbook ? std::move(options.handed_over_workbook)
+                                             : std::make_shared<const WorkbookGrid>(read_workbook_grid(path));
+    const WorkbookGrid& workbook = options.workbook ? *options.workbook : *owned;
+    const QStringList workbook_warnings = workbook.warnings;
+    const bool date_1904 = workbook.date_epoch.startsWith(u"1904");
+    const auto release_cells = [&owned] {
+        if (!owned) return;
+        if (owned.use_count() > 1) {
+            owned.reset();
+            return;
+        }
+        // Held by nobody else: the cells, millions of small blocks, are freed beside the
+        // samples' build, and the memory they took goes back to the system rather than
+        // staying resident next to the samples.
+        auto release = std::make_shared<CellsRelease>();
+        release->grid = std::move(owned);
+        dispose_in_background(std::move(release));
+    };
 
     // Built apart and handed over only when every recipe succeeded.
     std::vector<Dataset> datasets;
@@ -354,7 +428,9 @@ std::vector<Dataset> import_excel_with_recipes(const QString& path, const std::v
         // A later table of the sheet names its records after its own dataset.
         const QString base = spans.size() > 1 ? recipe.sheet_name + QStringLiteral(" (") + QString::number(spans.size()) + u')'
                                               : QString();
-        datasets.push_back(_dataset_from_recipe(path, *sheet, recipe, workbook.date_epoch.startsWith(u"1904"), base));
+        const bool last_recipe = &recipe == &recipes.back();
+        datasets.push_back(dataset_from_recipe(path, *sheet, recipe, date_1904, base,
+                                               last_recipe ? std::function<void()>(release_cells) : nullptr));
         if (spans.size() > 1) {
             // A later table of the sheet is a dataset of its own name.
             Dataset& dataset = datasets.back();
@@ -366,9 +442,9 @@ std::vector<Dataset> import_excel_with_recipes(const QString& path, const std::v
     tell_stacked_tables(recipes, spans_by_sheet, datasets);
     // The sheets the reader left out are told with the first dataset, as on the quick
     // import's road.
-    if (!datasets.empty() && !workbook.warnings.isEmpty()) {
+    if (!datasets.empty() && !workbook_warnings.isEmpty()) {
         QStringList told;
-        for (const QString& warning : workbook.warnings)
+        for (const QString& warning : workbook_warnings)
             told.append(u'[' + recipes.front().sheet_name + QStringLiteral("] ") + warning);
         datasets.front().warnings = told + datasets.front().warnings;
     }

@@ -12,6 +12,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -20,6 +21,11 @@ namespace varonite {
 struct ImportExcelWithRecipesOptions {
     // The grid the review was made on; without one the workbook at the path is read.
     const WorkbookGrid* workbook = nullptr;
+    // The same grid handed over by a caller that keeps no other hold on it (used when
+    // `workbook` is null): it is let go of once the last recipe's records are read,
+    // before that dataset's samples are built, so that a large sheet's cells and its
+    // samples are not held at once.
+    std::shared_ptr<const WorkbookGrid> handed_over_workbook;
 };
 
 // One dataset per recipe, in recipe order. Raises ImportRecipeError: "More than one
@@ -27,7 +33,7 @@ struct ImportExcelWithRecipesOptions {
 // is invalid:" followed by one "- message" line per validation fault. Reading the
 // workbook passes the grid reader's errors on unchanged.
 std::vector<Dataset> import_excel_with_recipes(const QString& path, const std::vector<ImportRecipe>& recipes,
-                                               const ImportExcelWithRecipesOptions& options = {});
+                                               ImportExcelWithRecipesOptions options = {});
 
 // The dataset of one recipe that passed validation against `sheet`.
 // `date_1904`: the workbook counts its dates from 1904. `generated_names_base`: what

@@ -1,6 +1,7 @@
 #include "data_io/recipe_import.h"
 #include "data_io/workbook_fast_reader.h"
 
+#include "core/background_disposal.h"
 #include "core/errors.h"
 #include "data_io/recipe_validation.h"
 #include "data_io/workbook_layout.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 using namespace varonite;
 using namespace varonite::testing;
@@ -271,4 +273,52 @@ TEST(RecipeImport, ManyRecordsKeepTheirOrderAndTheirCounts)
     EXPECT_EQ(d.samples[1]->value(QStringLiteral("SiO2")), 40.0 + 3 % 30);
     EXPECT_EQ(d.warnings.back(), QStringLiteral("[Data] 3 formula(s) in field 'SiO2' had no stored Excel result and "
                                                 "were imported as missing values."));
+}
+
+// A grid handed over is let go of before the last dataset's samples are built: the
+// datasets are those of the same grid lent, stacked tables, the workbook's own warnings
+// and a text shared by a thousand cells included, and the grid is gone once the
+// import and the background release are done.
+TEST(RecipeImport, HandedOverGridGivesTheLentGridsDatasetsAndIsReleased)
+{
+    const QString shared_rock = QStringLiteral("basalt, altered");
+    SheetBuilder a(QStringLiteral("A"));
+    a.row(1, 1, {text("Sample"), text("SiO2"), text("Rock")});
+    for (int r = 2; r <= 1201; ++r)
+        a.row(r, 1, {WorkbookScalar(QStringLiteral("S") + QString::number(r)), real(40.0 + r % 17), WorkbookScalar(shared_rock)});
+    SheetBuilder b(QStringLiteral("B"));
+    b.row(1, 1, {text("Sample"), text("MgO")}).row(2, 1, {text("y"), real(2.5)}).row(3, 1, {text("z"), real(3.5)});
+    b.row(6, 1, {text("Sample"), text("MgO")}).row(7, 1, {text("w"), real(4.5)});
+    WorkbookGrid lent = grid_of({a.build(), b.build()});
+    lent.warnings = {QStringLiteral("Sheet 'Chart1' is not a worksheet and was skipped.")};
+    std::vector<ImportRecipe> recipes{proposal_for(lent.sheets[0])};
+    const LayoutAnalysis stacked = detect_layout_candidates(lent.sheets[1]);
+    ASSERT_EQ(stacked.stacked_tables.size(), 1u);
+    recipes.push_back(import_recipe_from_schema(normalize_layout_candidate(lent.sheets[1], *stacked.best())));
+    recipes.push_back(
+        import_recipe_from_schema(normalize_layout_candidate(lent.sheets[1], stacked.stacked_tables.front())));
+
+    const std::vector<Dataset> expected = import_excel_with_recipes(lent.source_path, recipes, {.workbook = &lent});
+    auto handed = std::make_shared<const WorkbookGrid>(lent);
+    const std::weak_ptr<const WorkbookGrid> watch = handed;
+    const std::vector<Dataset> got =
+        import_excel_with_recipes(lent.source_path, recipes, {.handed_over_workbook = std::move(handed)});
+    drain_background_disposal();
+    EXPECT_TRUE(watch.expired());
+
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t d = 0; d < got.size(); ++d) {
+        SCOPED_TRACE(got[d].name.toStdString());
+        EXPECT_EQ(got[d].name, expected[d].name);
+        EXPECT_EQ(got[d].warnings, expected[d].warnings);
+        ASSERT_EQ(got[d].samples.size(), expected[d].samples.size());
+        for (std::size_t s = 0; s < got[d].samples.size(); ++s) {
+            // Equal but for the random sample id.
+            Sample sample = *got[d].samples[s];
+            sample.sample_id = expected[d].samples[s]->sample_id;
+            EXPECT_TRUE(sample == *expected[d].samples[s]) << "sample " << s;
+        }
+    }
+    EXPECT_EQ(got.front().warnings.front(), QStringLiteral("[A] Sheet 'Chart1' is not a worksheet and was skipped."));
+    EXPECT_EQ(got.front().samples.back()->extra_values.find(QStringLiteral("Rock"))->second, shared_rock);
 }
