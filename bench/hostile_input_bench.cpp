@@ -23,8 +23,10 @@
 #include "data_io/workbook_schema.h"
 #include "projects/project_file.h"
 #include "ui/dialogs/workbook_import_dialog.h"
+#include "ui/dialogs/workbook_import_page.h"
 #include "ui/kit/kit_dialogs.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -628,6 +630,11 @@ void window_import_action(benchmark::State& state, const QString& path)
             -> std::optional<std::vector<ImportRecipe>> {
             WorkbookImportPreviewDialog dialog(grid, parent, {.title = title});
             QTimer::singleShot(0, &dialog, [&dialog] {
+                // A sheet the review leaves out for holding no analyses is one a user who
+                // wants its rows ticks by hand: the budget holds on that road too.
+                if (!dialog.import_button()->isEnabled())
+                    for (SheetRecipePage* page : dialog.pages())
+                        if (!page->is_included() && page->include_checkbox()) page->include_checkbox()->setChecked(true);
                 if (dialog.import_button()->isEnabled())
                     dialog.import_button()->click();
                 else
