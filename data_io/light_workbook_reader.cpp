@@ -914,17 +914,7 @@ private:
             if (!_header_completed) {
                 _header_completed = true;
                 if (std::optional<std::map<std::int64_t, QString>> combined = two_line_header(_header_texts, _below_header)) {
-                    // Read the header again from both lines: the columns and the
-                    // warnings of the first reading are given up.
-                    _table.keys.clear();
-                    _table.warnings = _warnings_before_header;
-                    _table.warnings.append(two_line_header_warning(_header_row, _row));
-                    _key_columns.clear();
-                    _unheaded = detail::UnheadedColumns();
-                    _uncached.clear();
-                    _header_cells = std::move(*combined);
-                    take_header(std::max(width, _header_width));
-                    _last_row = _row;
+                    retake_two_line_header(std::move(*combined), width);
                     _below_header.clear();
                     return;
                 }
@@ -991,6 +981,21 @@ private:
     }
 
     // Takes the header row as read at `row`, whatever row is being read now.
+    // Reads the header again from both of its lines: the columns and the warnings of
+    // the first reading are given up.
+    void retake_two_line_header(std::map<std::int64_t, QString> combined, std::int64_t width)
+    {
+        _table.keys.clear();
+        _table.warnings = _warnings_before_header;
+        _table.warnings.append(two_line_header_warning(_header_row, _row));
+        _key_columns.clear();
+        _unheaded = detail::UnheadedColumns();
+        _uncached.clear();
+        _header_cells = std::move(combined);
+        take_header(std::max(width, _header_width));
+        _last_row = _row;
+    }
+
     void take_header_of_row(std::int64_t row, std::int64_t width)
     {
         const std::int64_t now = _row;
@@ -1024,15 +1029,7 @@ private:
         take_header_of_row(held.row, held.width);
         _header_completed = true;
         if (std::optional<std::map<std::int64_t, QString>> combined = two_line_header(_header_texts, current.cells)) {
-            _table.keys.clear();
-            _table.warnings = _warnings_before_header;
-            _table.warnings.append(two_line_header_warning(_header_row, _row));
-            _key_columns.clear();
-            _unheaded = detail::UnheadedColumns();
-            _uncached.clear();
-            _header_cells = std::move(*combined);
-            take_header(std::max(width, _header_width));
-            _last_row = _row;
+            retake_two_line_header(std::move(*combined), width);
             return;
         }
         push_text_row(current);

@@ -38,18 +38,6 @@ std::string csv_field(const std::string& field)
     return out + '"';
 }
 
-std::string xml_text(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == '&') out += "&amp;";
-        else if (c == '<') out += "&lt;";
-        else if (c == '>') out += "&gt;";
-        else out += c;
-    }
-    return out;
-}
-
 // Whether a cell is written as a number: plain ASCII digits with one point at most,
 // read without any locale.
 bool plain_number(const std::string& text)
@@ -83,7 +71,7 @@ Files write_table(const QTemporaryDir& dir, const QString& stem, const Rows& row
             csv += (c == 0 ? "" : ",") + csv_field(field);
             const std::string ref = column_letter(c) + std::to_string(r + 1);
             if (plain_number(field)) cells += "<c r=\"" + ref + "\"><v>" + field + "</v></c>";
-            else cells += "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + xml_text(field) + "</t></is></c>";
+            else cells += "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + varonite::testing::xml_escaped(field) + "</t></is></c>";
         }
         csv += '\n';
         sheet_data += "<row r=\"" + std::to_string(r + 1) + "\">" + cells + "</row>";

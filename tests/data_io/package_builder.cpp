@@ -184,8 +184,6 @@ int for_each_fixture_workbook(const std::function<void(const QString&)>& check)
     return files;
 }
 
-namespace {
-
 std::string xml_escaped(const std::string& text)
 {
     std::string out;
@@ -197,6 +195,8 @@ std::string xml_escaped(const std::string& text)
     }
     return out;
 }
+
+namespace {
 
 std::string column_letters(int column)
 {

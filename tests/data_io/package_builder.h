@@ -36,6 +36,8 @@ struct MiniWorkbook {
 QString write_mini_workbook(const QTemporaryDir& dir, const QString& file_name, const MiniWorkbook& book);
 
 // A worksheet part around the given sheetData content and tail elements.
+// Text escaped for an XML element's content ("&", "<" and ">").
+std::string xml_escaped(const std::string& text);
 std::string worksheet_xml(const std::string& sheet_data, const std::string& head = {}, const std::string& tail = {});
 
 }  // namespace varonite::testing
