@@ -929,3 +929,28 @@ TEST(WorkbookImportDialog, AWorksheetOfNoAnalysesStartsLeftOutWithItsReason)
     EXPECT_FALSE(single.import_button()->isEnabled());
     EXPECT_TRUE(single.summary()->text().contains(QStringLiteral("holds no analyses")));
 }
+
+TEST(WorkbookImportDialog, AWorksheetWithoutAHeaderRowIncludedByHandBlocksRatherThanLoseItsFirstRecord)
+{
+    using varonite::testing::real;
+    using varonite::testing::SheetBuilder;
+    using varonite::testing::text;
+    const testing_support::EnglishInterface english;
+    // Records from row 1: no field names a variable, so the sheet starts left out; ticked,
+    // its proposal would read row 1 as the header and lose that record.
+    SheetBuilder headerless(QStringLiteral("NoHeader"));
+    headerless.row(1, 1, {text("S1"), real(50.1), real(3.1), real(1.1)});
+    headerless.row(2, 1, {text("S2"), real(51.1), real(3.2), real(1.2)});
+    headerless.row(3, 1, {text("S3"), real(52.1), real(3.3), real(1.3)});
+    WorkbookGrid grid;
+    grid.sheets = {headerless.build()};
+    WorkbookImportPreviewDialog dialog(grid);
+    SheetRecipePage& page = *dialog.pages().front();
+    EXPECT_FALSE(page.is_included());
+    page.include_checkbox()->setChecked(true);
+    page.materialize();
+    EXPECT_FALSE(dialog.import_button()->isEnabled());
+    EXPECT_TRUE(page.diagnostics()->text().startsWith(QStringLiteral("Blocking:"))) << page.diagnostics()->text().toStdString();
+    EXPECT_TRUE(page.diagnostics()->text().contains(QStringLiteral("the sheet has no header row")))
+        << page.diagnostics()->text().toStdString();
+}

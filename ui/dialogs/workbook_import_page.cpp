@@ -484,8 +484,15 @@ QStringList SheetRecipePage::_errors_of(const std::optional<ImportRecipe>& recip
         _validated_recipe = recipe;
         _validated_errors = std::move(errors);
     }
-    if (_reads_stacked_tables() && !_stacked_errors.isEmpty()) return _validated_errors + _stacked_errors;
-    return _validated_errors;
+    // A reading whose header row is a record of the sheet blocks as the recipe's own
+    // errors do: the recipe alone cannot see it, and imported it would lose that record.
+    QStringList errors = _validated_errors;
+    if (selected_candidate() && _schema)
+        for (const ImportDiagnostic& diagnostic : _schema->diagnostics)
+            if (diagnostic.code == u"headerless_sheet" && !errors.contains(diagnostic.message))
+                errors.append(diagnostic.message);
+    if (_reads_stacked_tables() && !_stacked_errors.isEmpty()) return errors + _stacked_errors;
+    return errors;
 }
 
 const LayoutCandidate* SheetRecipePage::_clean_alternative() const
