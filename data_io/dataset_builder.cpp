@@ -826,6 +826,9 @@ void DatasetBuilder::settle_column_units()
 
 void DatasetBuilder::keep_oxide_fractions_apart()
 {
+    // A confirmed recipe has said what each field is: the review proposed the fractions
+    // apart, and a user who made them the variables again is taken at their word.
+    if (!_arguments.read_file_name_units) return;
     // Only headers that state no unit: one that says wt.% (or a units row, or the file
     // name) is taken at its word.
     QStringList headers;

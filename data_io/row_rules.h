@@ -39,13 +39,14 @@ bool is_major_oxide(const QString& variable);
 // about 100 as wt.% do. Fed the sum of each row's major oxides that holds at least
 // `kMinOxidesPerRow` of them, `fractions()` tells whether most such rows (four in five
 // of the first kRowsLooked at) sum to 0.85–1.15. A handful of rows settle it, so the
-// look stops there.
+// look stops there, and sooner where none of the first rows sums near 1.
 class OxideSumScale {
 public:
     static constexpr int kMinOxidesPerRow = 4;
     static constexpr int kRowsLooked = 256;
     void add_row(double sum, int oxides);
-    bool done() const { return _rows >= kRowsLooked; }
+    static constexpr int kRowsToFirstFraction = 16;
+    bool done() const { return _rows >= kRowsLooked || (_rows >= kRowsToFirstFraction && _near_one == 0); }
     bool fractions() const;
 
 private:

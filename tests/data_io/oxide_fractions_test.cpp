@@ -6,6 +6,8 @@
 #include "csv_roads.h"
 #include "data_io/geochem_import.h"
 #include "data_io/header_recognition.h"
+#include "data_io/recipe_import.h"
+#include "data_io/recipe_validation.h"
 #include "data_io/workbook_fast_reader.h"
 #include "data_io/workbook_schema.h"
 #include "package_builder.h"
@@ -219,4 +221,32 @@ TEST(OxideFractions, FractionsAreKeptApartAndTheWeightPercentGiveTheVariablesOnE
             else EXPECT_EQ(says(road, warned), c.fractions_kept);
         }
     }
+}
+
+// The review proposes the fractions apart; a user who makes them the variables again
+// gets what they confirmed.
+TEST(OxideFractions, AConfirmedRecipeThatReadsTheFractionsAsVariablesIsObeyed)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const Files files = write_table(dir, QStringLiteral("confirmed"), table_of({{"", &kMoleFractions}}));
+    const WorkbookGrid grid = read_workbook_grid_fast(files.workbook);
+    const WorkbookStructureAnalysis analysis = analyze_workbook_structure(grid);
+    ASSERT_EQ(analysis.sheets.size(), 1u);
+    ASSERT_TRUE(analysis.sheets.front().schema);
+    ImportRecipe recipe = import_recipe_from_schema(*analysis.sheets.front().schema);
+    int restored = 0;
+    for (FieldImportRecipe& field : recipe.fields)
+        if (field.target_name.endsWith(QStringLiteral(" (fraction)"))) {
+            field.target_name = field.source_header == u"FeOt" ? QStringLiteral("FeOT") : field.source_header;
+            field.role = QStringLiteral("chemistry");
+            ++restored;
+        }
+    EXPECT_EQ(restored, 8);
+    ASSERT_EQ(validate_import_recipe(recipe, &grid.sheets.front()), QStringList());
+    const std::vector<Dataset> datasets = import_excel_with_recipes(files.workbook, {recipe}, {.workbook = &grid});
+    ASSERT_EQ(datasets.size(), 1u);
+    ASSERT_EQ(datasets.front().samples.size(), 2u);
+    EXPECT_EQ(stored(*datasets.front().samples.front(), QStringLiteral("SiO2")), 0.487);
+    EXPECT_EQ(stored(*datasets.front().samples.front(), QStringLiteral("K2O")), 0.014);
 }
