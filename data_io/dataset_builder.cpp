@@ -60,6 +60,8 @@ using detail::reads_as_note;
 using detail::reads_as_statistics;
 using detail::may_read_as_statistics;
 using detail::reads_as_unit;
+using detail::is_major_oxide;
+using detail::OxideSumScale;
 using detail::reads_as_no_unit;
 using detail::RowWarning;
 using detail::RowWarningBudget;
@@ -239,6 +241,7 @@ private:
     // The units a recipe gives its columns and the columns it keeps apart, over what
     // the headers say; then what was converted and what kept apart, column by column.
     void settle_column_units();
+    void keep_oxide_fractions_apart();
     // The units a row under the header gives the variables' columns ("meq/L" under
     // "Ca"), header -> unit: the same row find_head_rows later passes over. A header's
     // own unit form comes first.
@@ -450,6 +453,8 @@ private:
     OrderedMap<QString, QString> _row_units;  // of read_units_row
     // Headers that give no unit and were read in the unit the file's name gives.
     QSet<QString> _file_unit_headers;
+    // Bare major-oxide headers whose rows add up to about 1: fractions, kept apart.
+    QStringList _oxide_fraction_headers;
     std::size_t _tables_from = 0;  // another table starts here: no row from it on is read
     std::vector<std::size_t> _left_out_rows;  // among the records, ascending
     std::vector<std::size_t> _statistics_between;  // rows of statistics among the records
@@ -662,6 +667,7 @@ bool DatasetBuilder::choose_identifier()
         warn(long_table_warning(*long_table));
     read_units_row();
     settle_column_units();
+    keep_oxide_fractions_apart();
     if (_column_map.sample) warn(QStringLiteral("Detected sample column: ") + *_column_map.sample);
     if (_column_map.sample) warn_other_sample_columns();
     for (const QString& note : _column_map.notes) warn(note);
@@ -816,6 +822,71 @@ void DatasetBuilder::settle_column_units()
         if (read.size() > 1) settled.chemistry_alternatives.insert_or_assign(canonical, read.mid(1));
     }
     _column_map = std::move(settled);
+}
+
+void DatasetBuilder::keep_oxide_fractions_apart()
+{
+    // A confirmed recipe has said what each field is: the review proposed the fractions
+    // apart, and a user who made them the variables again is taken at their word.
+    if (!_arguments.read_file_name_units) return;
+    // Only headers that state no unit: one that says wt.% (or a units row, or the file
+    // name) is taken at its word.
+    QStringList headers;
+    std::vector<int> summed;
+    bool iron_summed = false;
+    for (const auto& [canonical, header] : _column_map.chemistry) {
+        if (!is_major_oxide(canonical) || _column_map.units.find(header) != _column_map.units.end()
+            || _file_unit_headers.contains(header) || unit_of_unit_form(header))
+            continue;
+        headers.append(header);
+        if (canonical.startsWith(u"Fe")) {
+            if (iron_summed) continue;
+            iron_summed = true;
+        }
+        summed.push_back(_table.column(header));
+    }
+    if (summed.size() < static_cast<std::size_t>(OxideSumScale::kMinOxidesPerRow)) return;
+    const QStringList& keys = _table.keys();
+    OxideSumScale scale;
+    for (std::size_t row = 0; row < _table.size() && !scale.done(); ++row) {
+        double sum = 0.0;
+        int given = 0;
+        for (const int position : summed) {
+            if (position < 0 || cell_is_empty(row, position)) continue;
+            const double value = parse_number(trim_text(_table.cell(row, position, keys[position])));
+            if (std::isnan(value)) continue;
+            sum += value;
+            ++given;
+        }
+        scale.add_row(sum, given);
+    }
+    if (!scale.fractions()) return;
+    // Read without those columns, the table's other oxide columns (a liquid's wt.% as
+    // "SiO2_Liq") give the variables, as they would had the fractions not been there.
+    // Named in the table's order.
+    const QSet<QString> apart(headers.begin(), headers.end());
+    headers.clear();
+    QStringList rest;
+    for (const QString& key : keys) {
+        const QString header = trimmed(key);
+        if (!apart.contains(header)) rest.append(key);
+        else if (!headers.contains(header)) headers.append(header);
+    }
+    _oxide_fraction_headers = headers;
+    const std::optional<QString> sample = _column_map.sample;
+    _column_map = detect_columns(rest);
+    read_lone_iron_total_as_iron(_column_map);
+    _column_map.sample = sample;
+    settle_column_units();
+    QStringList quoted;
+    QStringList renamed;
+    for (const QString& header : headers) {
+        quoted.append(quoted_text(shown_header(header)));
+        renamed.append(quoted_text(shown_header(header) + QStringLiteral(" (fraction)")));
+    }
+    warn(QStringLiteral("The major oxides %1 add up to about 1 in each row: they are fractions, not wt.%, and are "
+                        "kept under their own headers as %2 instead of being read as the variables.")
+             .arg(quoted.join(QStringLiteral(", ")), renamed.join(QStringLiteral(", "))));
 }
 
 void DatasetBuilder::warn_file_name_units()
@@ -1057,6 +1128,9 @@ void DatasetBuilder::plan_other_columns(const QSet<QString>& distance_columns)
         if (!kept.unit.unit.isEmpty() && (kept.header == kept.variable || _file_unit_headers.contains(kept.header))
             && !kept.header.endsWith(QStringLiteral(" (") + kept.unit.unit + u')'))
             set_aside_names.insert(kept.header, kept.header + QStringLiteral(" (") + kept.unit.unit + u')');
+    // Under its bare header a fraction would be read as its variable again.
+    for (const QString& header : _oxide_fraction_headers)
+        set_aside_names.insert(header, header + QStringLiteral(" (fraction)"));
     const QSet<QString> not_variables(_column_map.not_variables.begin(), _column_map.not_variables.end());
     for (qsizetype c = 0; c < _dataset.imported_columns.size(); ++c) {
         const QString& column = _dataset.imported_columns[c];

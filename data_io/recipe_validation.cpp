@@ -250,6 +250,8 @@ ImportRecipe import_recipe_from_schema(const NormalizedSheetSchema& schema,
             out.target_name = QStringLiteral("Sample");
         else if (field.canonical_name && !field.canonical_name->isEmpty())
             out.target_name = *field.canonical_name;
+        else if (!field.kept_name.isEmpty())
+            out.target_name = field.kept_name;
         else
             out.target_name = field.display_name;
         out.role = identifier ? QStringLiteral("sample_identifier") : field.role;

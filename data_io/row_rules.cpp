@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QRegularExpression>
@@ -210,6 +211,25 @@ std::size_t rows_above_statistics(const CellTable& table)
     }
     return statistics && row > 0 ? row : table.size();
 }
+
+bool is_major_oxide(const QString& variable)
+{
+    static const QSet<QString> oxides{
+        QStringLiteral("SiO2"), QStringLiteral("TiO2"),   QStringLiteral("Al2O3"), QStringLiteral("FeOT"),
+        QStringLiteral("FeO"),  QStringLiteral("Fe2O3T"), QStringLiteral("Fe2O3"), QStringLiteral("MnO"),
+        QStringLiteral("MgO"),  QStringLiteral("CaO"),    QStringLiteral("Na2O"),  QStringLiteral("K2O"),
+        QStringLiteral("P2O5")};
+    return oxides.contains(variable);
+}
+
+void OxideSumScale::add_row(double sum, int oxides)
+{
+    if (oxides < kMinOxidesPerRow || done() || !(sum > 0.0)) return;
+    ++_rows;
+    if (sum >= 0.85 && sum <= 1.15) ++_near_one;
+}
+
+bool OxideSumScale::fractions() const { return _rows > 0 && _near_one * 5 >= _rows * 4; }
 
 }  // namespace detail
 

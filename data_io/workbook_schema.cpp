@@ -5,6 +5,8 @@
 #include "core/text_utils.h"
 #include "data_io/censored_values.h"
 #include "data_io/field_normalization.h"
+#include "data_io/header_recognition.h"
+#include "data_io/row_rules.h"
 #include "data_io/geochem_import.h"
 #include "data_io/table_layout_rules.h"
 #include "data_io/two_column_analysis.h"
@@ -472,6 +474,66 @@ void _append_duplicate_diagnostics(const std::vector<NormalizedField>& fields,
 
 namespace {
 
+// Bare major oxides whose records add up to about 1 are fractions, not wt.%: their
+// fields are kept apart, as the quick roads keep their columns, so that a liquid's
+// phase-qualified wt.% fields, where the sheet has them, give the variables.
+void keep_oxide_fractions_apart(const SheetGrid& sheet, const LayoutCandidate& candidate,
+                                std::vector<NormalizedField>& fields, std::vector<ImportDiagnostic>& diagnostics)
+{
+    std::vector<std::size_t> oxides;
+    std::vector<std::int64_t> summed;
+    bool iron_summed = false;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const NormalizedField& field = fields[i];
+        if (field.role != u"chemistry" || !field.canonical_name || !detail::is_major_oxide(*field.canonical_name)
+            || field.unit)
+            continue;
+        const QString text = detail::trimmed(field.header_parts.isEmpty() ? field.display_name : field.header_parts.back());
+        if (unit_of_unit_form(text)
+            || std::any_of(field.header_parts.begin(), field.header_parts.end(),
+                           [](const QString& part) { return phase_form(part).has_value(); }))
+            continue;
+        oxides.push_back(i);
+        if (field.canonical_name->startsWith(u"Fe")) {
+            if (iron_summed) continue;
+            iron_summed = true;
+        }
+        summed.push_back(field.field_position);
+    }
+    if (summed.size() < static_cast<std::size_t>(detail::OxideSumScale::kMinOxidesPerRow)) return;
+    detail::OxideSumScale scale;
+    for (const std::int64_t record : candidate.record_positions) {
+        if (scale.done()) break;
+        double sum = 0.0;
+        int given = 0;
+        for (const std::int64_t position : summed) {
+            const WorkbookScalar value = _observable_value(_oriented_cell(sheet, candidate.orientation, position, record));
+            if (_is_blank(value)) continue;
+            const double number = parse_number(trim_text(_header_text(value)));
+            if (std::isnan(number)) continue;
+            sum += number;
+            ++given;
+        }
+        scale.add_row(sum, given);
+    }
+    if (!scale.fractions()) return;
+    QStringList quoted;
+    QStringList renamed;
+    for (const std::size_t i : oxides) {
+        NormalizedField& field = fields[i];
+        field.canonical_name.reset();
+        field.role = QStringLiteral("auxiliary");
+        field.kept_name = field.display_name + QStringLiteral(" (fraction)");
+        quoted.append(quoted_text(field.display_name));
+        renamed.append(quoted_text(field.kept_name));
+    }
+    diagnostics.push_back(make_diagnostic(
+        QStringLiteral("oxide_fractions"), QStringLiteral("warning"),
+        QStringLiteral("The major oxides %1 add up to about 1 in each row: they are fractions, not wt.%, and are "
+                       "kept under their own headers as %2 instead of being read as the variables.")
+            .arg(quoted.join(QStringLiteral(", ")), renamed.join(QStringLiteral(", ")))));
+}
+
 // Fields are read one by one, so "SiO2_Liq" and "SiO2_Amp" would both be SiO2: the sheet
 // as a whole tells which phase gives the samples' variables, as every other road reads
 // it, and the fields of the other phases are kept under their own headers.
@@ -630,6 +692,7 @@ NormalizedSheetSchema normalize_layout_candidate(const SheetGrid& sheet, const L
             }
         }
     }
+    keep_oxide_fractions_apart(sheet, candidate, schema.fields, schema.diagnostics);
     read_phases_of_fields(schema.fields, schema.diagnostics);
     take_file_name_units(schema, source_path);
     keep_second_units_apart(schema);

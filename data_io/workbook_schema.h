@@ -59,6 +59,9 @@ struct NormalizedField {
     std::int64_t uncached_formula_count = 0;
     std::int64_t percentage_formatted_count = 0;
     std::vector<ImportDiagnostic> diagnostics;
+    // The name a field kept apart is imported under where its own header would be read
+    // as a variable ("SiO2 (fraction)"); empty: its header.
+    QString kept_name;
 
     const QString& source_name() const { return display_name; }
     bool operator==(const NormalizedField&) const = default;
