@@ -214,8 +214,12 @@ TEST(OxideFractions, FractionsAreKeptApartAndTheWeightPercentGiveTheVariablesOnE
             ASSERT_EQ(road.dataset.samples.size(), 2u);
             for (const auto& sample : road.dataset.samples) {
                 EXPECT_EQ(stored(*sample, QStringLiteral("SiO2")), c.silica);
-                if (c.silica) EXPECT_EQ(stored(*sample, QStringLiteral("Na2O")), 4.28);
-                if (c.fractions_kept) EXPECT_EQ(kept(*sample, QStringLiteral("SiO2 (fraction)")), 0.487);
+                if (c.silica) {
+                    EXPECT_EQ(stored(*sample, QStringLiteral("Na2O")), 4.28);
+                }
+                if (c.fractions_kept) {
+                    EXPECT_EQ(kept(*sample, QStringLiteral("SiO2 (fraction)")), 0.487);
+                }
             }
             if (road.name == "review") EXPECT_EQ(review_finds(files.workbook, warned), c.fractions_kept);
             else EXPECT_EQ(says(road, warned), c.fractions_kept);
