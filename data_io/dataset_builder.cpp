@@ -853,7 +853,8 @@ void DatasetBuilder::keep_oxide_fractions_apart()
         int given = 0;
         for (const int position : summed) {
             if (position < 0 || cell_is_empty(row, position)) continue;
-            const double value = parse_number(trim_text(_table.cell(row, position, keys[position])));
+            // Read as the column's values are ("0,487" in a file of decimal commas).
+            const double value = read_number(trim_text(_table.cell(row, position, keys[position])), position).number;
             if (std::isnan(value)) continue;
             sum += value;
             ++given;
