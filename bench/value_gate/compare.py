@@ -1,0 +1,185 @@
+#!/usr/bin/env python3
+"""Compares the facts two builds stored of the same files (bench/value_gate/road_values.cpp).
+
+usage: compare.py BASE.tsv TREE.tsv [--base-name NAME] [--details FILE]
+
+Prints one line per file and road that differs, then the totals over every file and road
+read. A value "changed" holds another number in the tree, a value "lost" is stored by the
+base and not by the tree, a value "new" is stored by the tree only. Differences past the
+ninth significant digit are counted apart, as "digits"; a value lost under one key and new
+under another of its sample, the same number, is counted "renamed" too. Exits 1 when a value changed or
+was lost, or a road's datasets or samples differ in number.
+"""
+
+import argparse
+import collections
+import sys
+
+
+def read(path):
+    facts = {
+        "values": {},
+        "texts": {},
+        "samples": {},
+        "warnings": collections.defaultdict(list),
+        "roads": {},
+        "errors": {},
+        "sheets": {},
+    }
+    with open(path, encoding="utf-8", errors="replace") as stream:
+        for raw in stream:
+            fields = raw.rstrip("\n").split("\t")
+            kind = fields[0]
+            if kind == "V" and len(fields) == 7:
+                facts["values"][tuple(fields[1:6])] = fields[6]
+            elif kind == "T" and len(fields) == 7:
+                facts["texts"][tuple(fields[1:6])] = fields[6]
+            elif kind == "D" and len(fields) == 6:
+                facts["samples"][tuple(fields[1:4])] = int(fields[5])
+            elif kind == "W" and len(fields) == 5:
+                facts["warnings"][tuple(fields[1:4])].append(fields[4])
+            elif kind == "R" and len(fields) == 5:
+                facts["roads"][tuple(fields[1:3])] = int(fields[4])
+            elif kind == "E" and len(fields) >= 4:
+                facts["errors"][tuple(fields[1:3])] = "\t".join(fields[3:])
+            elif kind == "S" and len(fields) >= 5:
+                facts["sheets"][(fields[1], fields[3])] = "\t".join(fields[4:])
+    return facts
+
+
+def close(a, b):
+    try:
+        x, y = float(a), float(b)
+    except ValueError:
+        return False
+    if x == y:
+        return True
+    return abs(x - y) <= 1e-9 * max(abs(x), abs(y))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("base")
+    parser.add_argument("tree")
+    parser.add_argument("--base-name", default="base")
+    parser.add_argument("--details")
+    args = parser.parse_args()
+    base, tree = read(args.base), read(args.tree)
+
+    per_road = collections.defaultdict(collections.Counter)
+    details = collections.defaultdict(list)
+
+    def road_of(key):
+        return key[0], key[1]
+
+    for key, value in base["values"].items():
+        counts = per_road[road_of(key)]
+        counts["compared"] += 1
+        other = tree["values"].get(key)
+        if other is None:
+            counts["lost"] += 1
+            details[road_of(key)].append(f"lost    {key[2]} | {key[3]} | {key[4]}: {value}")
+        elif other == value:
+            counts["same"] += 1
+        elif close(value, other):
+            counts["digits"] += 1
+            details[road_of(key)].append(f"digits  {key[2]} | {key[3]} | {key[4]}: {value} -> {other}")
+        else:
+            counts["changed"] += 1
+            details[road_of(key)].append(f"changed {key[2]} | {key[3]} | {key[4]}: {value} -> {other}")
+    for key, value in tree["values"].items():
+        if key not in base["values"]:
+            per_road[road_of(key)]["new"] += 1
+            details[road_of(key)].append(f"new     {key[2]} | {key[3]} | {key[4]}: {value}")
+    # A value lost under one key and new under another of the same sample, with the same
+    # number, was stored under another name: counted apart as "renamed".
+    lost_by_sample = collections.defaultdict(dict)
+    for key, value in base["values"].items():
+        if key not in tree["values"]:
+            lost_by_sample[key[:4]][key[4]] = value
+    for key, value in tree["values"].items():
+        if key in base["values"]:
+            continue
+        lost = lost_by_sample.get(key[:4])
+        if not lost:
+            continue
+        for old_key, old_value in lost.items():
+            if old_value == value:
+                per_road[road_of(key)]["renamed"] += 1
+                del lost[old_key]
+                break
+    for source, target, label in ((base, tree, "text lost"), (tree, base, "text new")):
+        for key, value in source["texts"].items():
+            if target["texts"].get(key) != value:
+                per_road[road_of(key)][label] += 1
+                details[road_of(key)].append(f"{label:8}{key[2]} | {key[3]} | {key[4]}: {value}")
+    for key in set(base["samples"]) | set(tree["samples"]):
+        a, b = base["samples"].get(key), tree["samples"].get(key)
+        counts = per_road[road_of(key)]
+        counts["samples base"] += a or 0
+        counts["samples tree"] += b or 0
+        if a != b:
+            details[road_of(key)].append(f"samples {key[2]}: {a} -> {b}")
+    for key in set(base["warnings"]) | set(tree["warnings"]):
+        a, b = collections.Counter(base["warnings"].get(key, [])), collections.Counter(tree["warnings"].get(key, []))
+        for warning in (a - b).elements():
+            per_road[road_of(key)]["warning gone"] += 1
+            details[road_of(key)].append(f"said no more {key[2]}: {warning}")
+        for warning in (b - a).elements():
+            per_road[road_of(key)]["warning new"] += 1
+            details[road_of(key)].append(f"said now     {key[2]}: {warning}")
+    for key in set(base["roads"]) | set(tree["roads"]):
+        a, b = base["roads"].get(key), tree["roads"].get(key)
+        per_road[key]["read"] = 1
+        if a != b:
+            per_road[key]["datasets differ"] += 1
+            details[key].append(f"datasets {a} -> {b}")
+    for key in set(base["errors"]) | set(tree["errors"]):
+        a, b = base["errors"].get(key), tree["errors"].get(key)
+        per_road[key]["read"] = 1
+        if a != b:
+            per_road[key]["error differs"] += 1
+            details[key].append(f"error {a!r} -> {b!r}")
+    for key in set(base["sheets"]) | set(tree["sheets"]):
+        a, b = base["sheets"].get(key), tree["sheets"].get(key)
+        if a != b:
+            road = (key[0], "review")
+            per_road[road]["sheet differs"] += 1
+            details[road].append(f"sheet {key[1]}: {a} -> {b}")
+
+    columns = ["samples base", "samples tree", "compared", "changed", "lost", "new", "renamed", "digits",
+               "warning gone", "warning new"]
+    files = sorted({f for f, _ in per_road})
+    print(f"value gate: {args.base_name} against the working tree, {len(files)} files, "
+          f"{sum(1 for c in per_road.values() if c['read'])} roads")
+    print(f"{'file':34} {'road':15} " + " ".join(f"{c:>12}" for c in columns))
+    totals = collections.Counter()
+    for key in sorted(per_road):
+        counts = per_road[key]
+        totals.update(counts)
+        differs = any(counts[c] for c in ("changed", "lost", "new", "digits", "warning gone", "warning new",
+                                          "datasets differ", "error differs", "sheet differs",
+                                          "text lost", "text new")) \
+            or counts["samples base"] != counts["samples tree"]
+        if differs:
+            print(f"{key[0][:34]:34} {key[1]:15} " + " ".join(f"{counts[c]:12d}" for c in columns))
+    print(f"{'all':34} {'':15} " + " ".join(f"{totals[c]:12d}" for c in columns))
+    print(f"values compared {totals['compared']}, same {totals['same']}, changed {totals['changed']}, "
+          f"lost {totals['lost']}, new {totals['new']} (of which {totals['renamed']} are lost ones under another key), "
+          f"digits {totals['digits']}; "
+          f"roads whose datasets differ {totals['datasets differ']}, errors that differ {totals['error differs']}, "
+          f"review sheets that differ {totals['sheet differs']}")
+    if args.details:
+        with open(args.details, "w", encoding="utf-8") as stream:
+            for key in sorted(details):
+                stream.write(f"== {key[0]} [{key[1]}]\n")
+                for entry in details[key]:
+                    stream.write(f"  {entry}\n")
+        print(f"every difference: {args.details}")
+    regress = totals["changed"] or totals["lost"] or totals["datasets differ"] or \
+        totals["samples base"] != totals["samples tree"]
+    return 1 if regress else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

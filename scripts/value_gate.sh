@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# The value gate: what every road of the import stores of every file, in an earlier
+# commit and in the working tree, compared value by value. Run it before landing any
+# change to reading: a value that was right and changes is a regression.
+#
+# Usage: scripts/value_gate.sh [--base COMMIT] [--corpus DIR] [--out DIR] [FILE...]
+#   --base    the commit to compare with (default: HEAD, the last one landed here)
+#   --corpus  a folder of public files (../shared/corpus/extract.sh fills one); default
+#             $VARONITE_CORPUS. Every file in it is read.
+#   --out     where the facts and the report go (default: build/value_gate)
+#   FILE...   more files to read; the suite's fixtures and the gate's own cases
+#             (bench/value_gate/cases) are always read.
+# Prints the comparison by file and road (bench/value_gate/compare.py) and writes every
+# difference to OUT/differences.txt. Exits 1 when a value differs, 0 otherwise.
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$here"
+
+base=HEAD
+corpus="${VARONITE_CORPUS:-}"
+out="${VARONITE_BUILD_DIR:-build}/value_gate"
+extra=()
+while (($#)); do
+  case "$1" in
+    --base) base="$2"; shift 2 ;;
+    --corpus) corpus="$2"; shift 2 ;;
+    --out) out="$2"; shift 2 ;;
+    -h|--help) sed -n '2,15p' "$0"; exit 0 ;;
+    *) extra+=("$(realpath "$1")"); shift ;;
+  esac
+done
+base_sha=$(git rev-parse --verify "$base^{commit}")
+mkdir -p "$out"
+out="$(realpath "$out")"
+
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/varonite-ccache}"
+export CCACHE_NOHASHDIR=1
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
+jobs="${VARONITE_JOBS:-$(nproc)}"
+
+# The earlier commit, in a work tree of its own, with this tree's reading program added.
+work="${VALUE_GATE_WORK:-${TMPDIR:-/tmp}/varonite_value_gate}"
+base_src="$work/src-$base_sha"
+base_build="$work/build-$base_sha"
+if [[ ! -d $base_src ]]; then
+  mkdir -p "$work"
+  git worktree add --detach "$base_src" "$base_sha" >/dev/null
+fi
+cp bench/value_gate/road_values.cpp "$base_src/value_gate_road_values.cpp"
+if ! grep -q varonite_road_values "$base_src/CMakeLists.txt"; then
+  cat >>"$base_src/CMakeLists.txt" <<'EOF'
+add_executable(varonite_road_values ${CMAKE_SOURCE_DIR}/value_gate_road_values.cpp)
+target_link_libraries(varonite_road_values PRIVATE varonite_engine)
+EOF
+fi
+echo "value gate: building $base ($base_sha) and the working tree"
+(
+  export CCACHE_BASEDIR="$base_src"
+  cmake -S "$base_src" -B "$base_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$base_build" --target varonite_road_values --parallel "$jobs" >/dev/null
+)
+tree_build="${VARONITE_BUILD_DIR:-build}"
+(
+  export CCACHE_BASEDIR="$here"
+  cmake -S . -B "$tree_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$tree_build" --target varonite_road_values --parallel "$jobs" >/dev/null
+)
+
+# Every file: the corpus, the fixtures, the gate's cases and those named.
+list="$out/files.txt"
+{
+  if [[ -n $corpus ]]; then
+    [[ -d $corpus ]] || { echo "value gate: no corpus folder $corpus" >&2; exit 2; }
+    find "$(realpath "$corpus")" -maxdepth 1 -type f \( -iname '*.csv' -o -iname '*.txt' -o -iname '*.tsv' -o -iname '*.xlsx' -o -iname '*.xlsm' \)
+  fi
+  for folder in "$here/tests/fixtures" "$here/bench/value_gate/cases"; do
+    [[ -d $folder ]] || continue
+    find "$folder" -type f \( -iname '*.csv' -o -iname '*.txt' -o -iname '*.tsv' -o -iname '*.xlsx' -o -iname '*.xlsm' \)
+  done
+  for file in "${extra[@]}"; do echo "$file"; done
+} | sort -u >"$list"
+if [[ -z $corpus ]]; then
+  echo "value gate: no corpus given (--corpus or VARONITE_CORPUS): only the fixtures and the cases are read" >&2
+fi
+
+# One process a file, so that a file that stops a build stops only its own facts.
+read_all() {
+  local program="$1" target="$2"
+  rm -rf "$target.d" && mkdir -p "$target.d"
+  local n=0
+  while IFS= read -r file; do
+    n=$((n + 1))
+    printf '%s\0%s\0' "$file" "$target.d/$(printf '%05d' "$n").tsv"
+  done <"$list" | xargs -0 -n 2 -P "$jobs" sh -c \
+    'QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 timeout 600 "$0" "$1" >"$2" 2>/dev/null ||
+       printf "E\t%s\t*\tthe reading program stopped (%s)\n" "$(basename "$1")" "$?" >>"$2"' "$program"
+  cat "$target.d"/*.tsv >"$target"
+  rm -rf "$target.d"
+}
+read_all "$base_build/varonite_road_values" "$out/base.tsv"
+read_all "$tree_build/bench/varonite_road_values" "$out/tree.tsv"
+python3 bench/value_gate/compare.py "$out/base.tsv" "$out/tree.tsv" \
+  --base-name "$(git log -1 --format=%h "$base_sha")" --details "$out/differences.txt"
