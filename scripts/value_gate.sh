@@ -42,23 +42,27 @@ jobs="${VARONITE_JOBS:-$(nproc)}"
 work="${VALUE_GATE_WORK:-${TMPDIR:-/tmp}/varonite_value_gate}"
 base_src="$work/src-$base_sha"
 base_build="$work/build-$base_sha"
-if [[ ! -d $base_src ]]; then
-  mkdir -p "$work"
-  git worktree add --detach "$base_src" "$base_sha" >/dev/null
-fi
-cp bench/value_gate/road_values.cpp "$base_src/value_gate_road_values.cpp"
-if ! grep -q varonite_road_values "$base_src/CMakeLists.txt"; then
-  cat >>"$base_src/CMakeLists.txt" <<'EOF'
+mkdir -p "$work"
+echo "value gate: building $base ($base_sha) and the working tree"
+(
+  # Several checkouts may compare with the same commit at once: one builds it at a time.
+  flock 9
+  if [[ ! -d $base_src ]]; then
+    git worktree add --detach "$base_src" "$base_sha" >/dev/null
+  fi
+  cp bench/value_gate/road_values.cpp "$base_src/value_gate_road_values.cpp"
+  if ! grep -q varonite_road_values "$base_src/CMakeLists.txt"; then
+    cat >>"$base_src/CMakeLists.txt" <<'EOF'
 add_executable(varonite_road_values ${CMAKE_SOURCE_DIR}/value_gate_road_values.cpp)
 target_link_libraries(varonite_road_values PRIVATE varonite_engine)
 EOF
-fi
-echo "value gate: building $base ($base_sha) and the working tree"
-(
+  fi
   export CCACHE_BASEDIR="$base_src"
   cmake -S "$base_src" -B "$base_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build "$base_build" --target varonite_road_values --parallel "$jobs" >/dev/null
-)
+  # Its own copy, which another checkout's build of the same commit does not replace.
+  cp "$base_build/varonite_road_values" "$out/base_road_values"
+) 9>"$work/build-$base_sha.lock"
 tree_build="${VARONITE_BUILD_DIR:-build}"
 (
   export CCACHE_BASEDIR="$here"
@@ -97,7 +101,7 @@ read_all() {
   cat "$target.d"/*.tsv >"$target"
   rm -rf "$target.d"
 }
-read_all "$base_build/varonite_road_values" "$out/base.tsv"
+read_all "$out/base_road_values" "$out/base.tsv"
 read_all "$tree_build/bench/varonite_road_values" "$out/tree.tsv"
 python3 bench/value_gate/compare.py "$out/base.tsv" "$out/tree.tsv" \
   --base-name "$(git log -1 --format=%h "$base_sha")" --details "$out/differences.txt"
