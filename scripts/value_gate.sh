@@ -50,18 +50,25 @@ echo "value gate: building $base ($base_sha) and the working tree"
   if [[ ! -d $base_src ]]; then
     git worktree add --detach "$base_src" "$base_sha" >/dev/null
   fi
-  cp bench/value_gate/road_values.cpp "$base_src/value_gate_road_values.cpp"
-  if ! grep -q varonite_road_values "$base_src/CMakeLists.txt"; then
-    cat >>"$base_src/CMakeLists.txt" <<'EOF'
+  # A commit that has the reading program builds it where it is, with this tree's text.
+  if grep -q varonite_road_values "$base_src/bench/CMakeLists.txt" 2>/dev/null; then
+    cp bench/value_gate/road_values.cpp "$base_src/bench/value_gate/road_values.cpp"
+    base_program="$base_build/bench/varonite_road_values"
+  else
+    cp bench/value_gate/road_values.cpp "$base_src/value_gate_road_values.cpp"
+    if ! grep -q varonite_road_values "$base_src/CMakeLists.txt"; then
+      cat >>"$base_src/CMakeLists.txt" <<'EOF'
 add_executable(varonite_road_values ${CMAKE_SOURCE_DIR}/value_gate_road_values.cpp)
 target_link_libraries(varonite_road_values PRIVATE varonite_engine)
 EOF
+    fi
+    base_program="$base_build/varonite_road_values"
   fi
   export CCACHE_BASEDIR="$base_src"
   cmake -S "$base_src" -B "$base_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build "$base_build" --target varonite_road_values --parallel "$jobs" >/dev/null
   # Its own copy, which another checkout's build of the same commit does not replace.
-  cp "$base_build/varonite_road_values" "$out/base_road_values"
+  cp "$base_program" "$out/base_road_values"
 ) 9>"$work/build-$base_sha.lock"
 tree_build="${VARONITE_BUILD_DIR:-build}"
 (
