@@ -1,6 +1,6 @@
 #include "app/identifier_column_dialog.h"
 
-#include "data_io/geochem_import.h"
+#include "data_io/entry/geochem_import.h"
 #include "ui/kit/ui_frame.h"
 #include "ui/kit/ui_text.h"
 

@@ -26,7 +26,7 @@
 #include "rock_csv.h"
 
 #include "core/project.h"
-#include "data_io/geochem_import.h"
+#include "data_io/entry/geochem_import.h"
 #include "projects/project_file.h"
 
 #include <benchmark/benchmark.h>

@@ -11,7 +11,7 @@
 
 #include "app/main_window.h"
 #include "core/user_settings.h"
-#include "data_io/geochem_import.h"
+#include "data_io/entry/geochem_import.h"
 #include "ui/kit/kit_dialogs.h"
 
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 #include <benchmark/benchmark.h>
 
-#include "data_io/workbook_layout.h"
-#include "data_io/workbook_schema.h"
+#include "data_io/review/workbook_layout.h"
+#include "data_io/review/workbook_schema.h"
 
 using namespace varonite;
 

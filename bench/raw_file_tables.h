@@ -11,8 +11,8 @@
 // when given; otherwise 0.8998 x Fe2O3T; otherwise FeO + 0.8998 x Fe2O3, either
 // counting 0 when only the other is given.
 
-#include "data_io/workbook_fast_reader.h"
-#include "data_io/workbook_grid.h"
+#include "data_io/readers/workbook_fast_reader.h"
+#include "data_io/readers/workbook_grid.h"
 
 #include <QFile>
 #include <QHash>

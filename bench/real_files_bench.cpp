@@ -24,7 +24,7 @@
 #include "core/diagram/diagram.h"
 #include "core/project.h"
 #include "core/sample.h"
-#include "data_io/geochem_import.h"
+#include "data_io/entry/geochem_import.h"
 #include "geochem/afm.h"
 #include "geochem/frost.h"
 #include "geochem/major_oxides.h"

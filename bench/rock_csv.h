@@ -4,7 +4,7 @@
 // a CSV file's import up to the datasets in hand, and a wait for the event loop to
 // fall idle after a step.
 
-#include "data_io/geochem_import.h"
+#include "data_io/entry/geochem_import.h"
 
 #include <QAbstractEventDispatcher>
 #include <QEventLoop>

@@ -13,7 +13,7 @@
 #include "core/project.h"
 #include "core/sample.h"
 #include "core/user_settings.h"
-#include "data_io/geochem_import.h"
+#include "data_io/entry/geochem_import.h"
 
 #include <QDir>
 #include <QFile>

@@ -12,11 +12,11 @@
 #include <benchmark/benchmark.h>
 
 #include "rock_csv.h"
-#include "data_io/geochem_import.h"
-#include "data_io/workbook_fast_reader.h"
-#include "data_io/quick_sheet_table.h"
-#include "data_io/workbook_grid.h"
-#include "data_io/workbook_object_model.h"
+#include "data_io/entry/geochem_import.h"
+#include "data_io/readers/workbook_fast_reader.h"
+#include "data_io/rows/quick_sheet_table.h"
+#include "data_io/readers/workbook_grid.h"
+#include "data_io/readers/workbook_object_model.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,8 +4,8 @@
 
 #include "bench_application.h"
 
-#include "data_io/workbook_grid.h"
-#include "data_io/workbook_layout.h"
+#include "data_io/readers/workbook_grid.h"
+#include "data_io/review/workbook_layout.h"
 #include "ui/dialogs/workbook_import_dialog.h"
 #include "ui/dialogs/workbook_import_fields.h"
 #include "ui/dialogs/workbook_import_page.h"

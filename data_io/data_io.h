@@ -15,14 +15,17 @@
 // - import_recipe.h: IMPORT_RECIPE_VERSION, FieldImportRecipe, ImportRecipe,
 //   ImportRecipeError (core/errors.h)
 // - field_normalization.h: detect_unit
-// The layout detection, schema normalisation and recipe application of the workbook
-// recipe import add their headers here as they arrive.
+// - workbook_schema.h, recipe_validation.h, recipe_import.h: the Excel review's sheet
+//   schemas, its recipes proposed and checked, and their application
 
 #include "core/errors.h"
-#include "data_io/excel_preflight.h"
-#include "data_io/workbook_fast_reader.h"
-#include "data_io/field_normalization.h"
-#include "data_io/geochem_import.h"
-#include "data_io/import_recipe.h"
-#include "data_io/workbook_grid.h"
-#include "data_io/workbook_object_model.h"
+#include "data_io/review/excel_preflight.h"
+#include "data_io/readers/workbook_fast_reader.h"
+#include "data_io/recognition/field_normalization.h"
+#include "data_io/entry/geochem_import.h"
+#include "data_io/review/import_recipe.h"
+#include "data_io/review/recipe_import.h"
+#include "data_io/review/recipe_validation.h"
+#include "data_io/review/workbook_schema.h"
+#include "data_io/readers/workbook_grid.h"
+#include "data_io/readers/workbook_object_model.h"

@@ -1,7 +1,7 @@
 // The CSV road of the quick import: any bytes as a ".csv" file are imported or
 // refused with the program's own error, never a crash.
 #include "core/errors.h"
-#include "data_io/geochem_import.h"
+#include "data_io/entry/geochem_import.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -4,10 +4,10 @@
 // archive's checksums. Seeds are made from the workbooks of tests/fixtures by
 // fuzz/xlsx_part_seeds.py (scripts/fuzz.sh runs it).
 #include "core/errors.h"
-#include "data_io/geochem_import.h"
-#include "data_io/workbook_fast_reader.h"
-#include "data_io/workbook_grid.h"
-#include "data_io/workbook_object_model.h"
+#include "data_io/entry/geochem_import.h"
+#include "data_io/readers/workbook_fast_reader.h"
+#include "data_io/readers/workbook_grid.h"
+#include "data_io/readers/workbook_object_model.h"
 #include "light_roads.h"
 
 #include <QFile>

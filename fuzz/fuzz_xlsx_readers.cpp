@@ -3,10 +3,10 @@
 // Seeds are the workbooks of tests/fixtures; small ZIP members are easiest mutated
 // when the seeds are stored uncompressed, but deflated ones work as well.
 #include "core/errors.h"
-#include "data_io/geochem_import.h"
-#include "data_io/workbook_fast_reader.h"
-#include "data_io/workbook_grid.h"
-#include "data_io/workbook_object_model.h"
+#include "data_io/entry/geochem_import.h"
+#include "data_io/readers/workbook_fast_reader.h"
+#include "data_io/readers/workbook_grid.h"
+#include "data_io/readers/workbook_object_model.h"
 #include "light_roads.h"
 
 #include <QFile>

@@ -3,7 +3,7 @@
 // the same file, each of which reads it or refuses it with the program's own error.
 
 #include "core/errors.h"
-#include "data_io/geochem_import.h"
+#include "data_io/entry/geochem_import.h"
 
 #include <QString>
 

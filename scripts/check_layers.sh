@@ -84,14 +84,63 @@ if [[ -d ui ]]; then
                --include='*.h' --include='*.cpp' || true)
   done
 fi
-# Inside data_io the files themselves form floors: no include runs in a circle between
-# them. A header, its detail header and the source of the same name are one file here,
-# so a circle through a header's definitions is found too; scripts/check_data_io_calls.sh finds a circle of
-# calls in the built objects.
+# Inside data_io each folder is a floor of its own, as the rooms of ui are: a folder
+# includes its own headers and those of lower floors, never one of its own floor or
+# above. Every source of data_io sits in one of the folders; only the public surface
+# data_io.h stands at the top, above them all, and no folder includes it.
+#   0  data_io/vocabulary   the words the import knows, one table a file
+#   1  data_io/rows         the rows every reader hands on, the names rows get
+#   1  data_io/readers      the ZIP and XML parts of a workbook, its grid and cell records
+#   2  data_io/numbers      how a cell's text is a number, a limit or no value
+#   3  data_io/recognition  which header names which variable, in which unit and phase
+#   4  data_io/layout       which line is the header, which way a table lies
+#   5  data_io/tables       the CSV reader and the light workbook reader
+#   5  data_io/builder      rows become samples
+#   6  data_io/entry        the file entry points of the quick import
+#   7  data_io/review       the Excel review: recipes, layouts, schemas
+declare -A data_floor=(
+  [vocabulary]=0 [rows]=1 [readers]=1 [numbers]=2 [recognition]=3 [layout]=4
+  [tables]=5 [builder]=5 [entry]=6 [review]=7)
+data_folders="vocabulary rows readers numbers recognition layout tables builder entry review"
+data_top=(data_io/data_io.h)
 if [[ -d data_io ]]; then
-  edges=$(grep -rnoE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"data_io/[a-z_]+\.h"' data_io \
+  while IFS= read -r file; do
+    from=${file#data_io/}
+    from=${from%%/*}
+    if [[ $file == data_io/*/* ]]; then
+      [[ -v data_floor[$from] ]] && continue
+    else
+      [[ " ${data_top[*]} " == *" $file "* ]] && continue
+    fi
+    echo "$file: data_io sources belong in one of its folders ($data_folders)"
+    status=1
+  done < <(find data_io -name '*.h' -o -name '*.cpp')
+  for from in "${!data_floor[@]}"; do
+    [[ -d data_io/$from ]] || continue
+    while IFS=: read -r file line text; do
+      target=${text#*\"data_io/}
+      target=${target%%\"*}
+      to=${target%%/*}
+      [[ $target == */* && $to == "$from" ]] && continue
+      if [[ $target != */* || ! -v data_floor[$to] ]]; then
+        echo "$file:$line: data_io/$from includes a header outside the floors of data_io's folders: ${text}"
+        status=1
+      elif (( data_floor[$to] >= data_floor[$from] )); then
+        echo "$file:$line: data_io/$from (floor ${data_floor[$from]}) includes data_io/$to (floor ${data_floor[$to]}): ${text}"
+        status=1
+      fi
+    done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"data_io/' "data_io/$from" \
+               --include='*.h' --include='*.cpp' || true)
+  done
+fi
+# Inside the folders the files form floors too: no include runs in a circle between
+# them. A header, its detail header and the source of the same name are one file here,
+# so a circle through a header's definitions is found too; scripts/check_data_io_calls.sh
+# finds a circle of calls in the built objects.
+if [[ -d data_io ]]; then
+  edges=$(grep -rnoE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"data_io/[a-z_/]+\.h"' data_io \
             --include='*.h' --include='*.cpp' |
-          sed -E 's|^data_io/([a-z_]+)\.(h\|cpp):[0-9]+:.*"data_io/([a-z_]+)\.h"|\1 \3|; s/_detail( |$)/\1/g' |
+          sed -E 's|^data_io/([a-z_/]+)\.(h\|cpp):[0-9]+:.*"data_io/([a-z_/]+)\.h"|\1 \3|; s/_detail( |$)/\1/g' |
           awk '$1 != $2' | sort -u)
   if ! loop=$(printf '%s\n' "$edges" | tsort 2>&1 >/dev/null) || [[ -n $loop ]]; then
     echo "data_io: its files include each other in a circle:"

@@ -5,9 +5,9 @@
 
 #include "core/errors.h"
 #include "core/sample.h"
-#include "data_io/csv_grid.h"
-#include "data_io/geochem_import.h"
-#include "data_io/import_rows.h"
+#include "data_io/rows/csv_grid.h"
+#include "data_io/entry/geochem_import.h"
+#include "data_io/rows/import_rows.h"
 #include "qstring_printer.h"
 
 #include <gtest/gtest.h>

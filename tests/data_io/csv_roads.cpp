@@ -1,8 +1,8 @@
 #include "csv_roads.h"
 
-#include "data_io/csv_grid.h"
-#include "data_io/csv_reader.h"
-#include "data_io/geochem_import.h"
+#include "data_io/rows/csv_grid.h"
+#include "data_io/tables/csv_reader.h"
+#include "data_io/entry/geochem_import.h"
 #include "qstring_printer.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // read and built apart.
 
 #include "core/sample.h"
-#include "data_io/dataset_builder.h"
+#include "data_io/builder/dataset_builder.h"
 
 #include <QString>
 #include <QStringList>

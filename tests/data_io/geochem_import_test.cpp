@@ -1,13 +1,13 @@
 // Options are filled with designated initializers that name only what a case needs.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
-#include "data_io/geochem_import.h"
+#include "data_io/entry/geochem_import.h"
 
 #include "core/errors.h"
 #include "core/interface_text.h"
-#include "data_io/csv_grid.h"
-#include "data_io/package_reader.h"
-#include "data_io/workbook_grid.h"
+#include "data_io/rows/csv_grid.h"
+#include "data_io/readers/package_reader.h"
+#include "data_io/readers/workbook_grid.h"
 #include "package_builder.h"
 #include "qstring_printer.h"
 

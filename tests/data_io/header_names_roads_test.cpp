@@ -4,7 +4,7 @@
 // elements. Each road must store the same variables and say the same words.
 
 #include "csv_roads.h"
-#include "data_io/geochem_import.h"
+#include "data_io/entry/geochem_import.h"
 #include "package_builder.h"
 #include "qstring_printer.h"
 

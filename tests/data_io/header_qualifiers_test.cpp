@@ -7,8 +7,8 @@
 
 #include "csv_roads.h"
 #include "table_roads.h"
-#include "data_io/geochem_import.h"
-#include "data_io/header_recognition.h"
+#include "data_io/entry/geochem_import.h"
+#include "data_io/recognition/header_recognition.h"
 #include "package_builder.h"
 #include "qstring_printer.h"
 

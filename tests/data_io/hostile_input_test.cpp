@@ -5,11 +5,11 @@
 
 #include "core/errors.h"
 #include "core/json_io.h"
-#include "data_io/geochem_import.h"
-#include "data_io/workbook_fast_reader.h"
-#include "data_io/workbook_grid.h"
-#include "data_io/workbook_layout.h"
-#include "data_io/workbook_object_model.h"
+#include "data_io/entry/geochem_import.h"
+#include "data_io/readers/workbook_fast_reader.h"
+#include "data_io/readers/workbook_grid.h"
+#include "data_io/review/workbook_layout.h"
+#include "data_io/readers/workbook_object_model.h"
 #include "package_builder.h"
 #include "qstring_printer.h"
 

@@ -1,11 +1,11 @@
 // Records are filled with designated initializers that name only what a case needs.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
-#include "data_io/import_recipe.h"
+#include "data_io/review/import_recipe.h"
 
 #include "core/errors.h"
-#include "data_io/excel_preflight.h"
-#include "data_io/field_normalization.h"
+#include "data_io/review/excel_preflight.h"
+#include "data_io/recognition/field_normalization.h"
 #include "package_builder.h"
 #include "qstring_printer.h"
 

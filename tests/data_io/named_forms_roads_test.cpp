@@ -4,13 +4,13 @@
 // read alike by the header recognition, the CSV quick import, the workbook quick import
 // and the Excel review's proposal.
 
-#include "data_io/geochem_import.h"
-#include "data_io/header_recognition.h"
-#include "data_io/recipe_import.h"
-#include "data_io/recipe_validation.h"
-#include "data_io/workbook_fast_reader.h"
-#include "data_io/workbook_layout.h"
-#include "data_io/workbook_schema.h"
+#include "data_io/entry/geochem_import.h"
+#include "data_io/recognition/header_recognition.h"
+#include "data_io/review/recipe_import.h"
+#include "data_io/review/recipe_validation.h"
+#include "data_io/readers/workbook_fast_reader.h"
+#include "data_io/review/workbook_layout.h"
+#include "data_io/review/workbook_schema.h"
 #include "csv_roads.h"
 #include "package_builder.h"
 #include "qstring_printer.h"

@@ -3,8 +3,8 @@
 // workbook's quick and light roads, the Excel review) stores the value as written or
 // names the cell; none stores a value a thousand times off without a word.
 
-#include "data_io/censored_values.h"
-#include "data_io/geochem_import.h"
+#include "data_io/numbers/censored_values.h"
+#include "data_io/entry/geochem_import.h"
 #include "csv_roads.h"
 #include "package_builder.h"
 #include "qstring_printer.h"

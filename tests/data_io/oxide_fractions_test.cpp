@@ -5,12 +5,12 @@
 
 #include "csv_roads.h"
 #include "table_roads.h"
-#include "data_io/geochem_import.h"
-#include "data_io/header_recognition.h"
-#include "data_io/recipe_import.h"
-#include "data_io/recipe_validation.h"
-#include "data_io/workbook_fast_reader.h"
-#include "data_io/workbook_schema.h"
+#include "data_io/entry/geochem_import.h"
+#include "data_io/recognition/header_recognition.h"
+#include "data_io/review/recipe_import.h"
+#include "data_io/review/recipe_validation.h"
+#include "data_io/readers/workbook_fast_reader.h"
+#include "data_io/review/workbook_schema.h"
 #include "package_builder.h"
 #include "qstring_printer.h"
 

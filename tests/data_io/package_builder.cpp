@@ -1,9 +1,9 @@
 #include "package_builder.h"
 
-#include "data_io/recipe_import.h"
-#include "data_io/recipe_validation.h"
-#include "data_io/workbook_fast_reader.h"
-#include "data_io/workbook_schema.h"
+#include "data_io/review/recipe_import.h"
+#include "data_io/review/recipe_validation.h"
+#include "data_io/readers/workbook_fast_reader.h"
+#include "data_io/review/workbook_schema.h"
 #include "support/number_text.h"
 
 #include <QDir>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/sample.h"
-#include "data_io/import_recipe.h"
-#include "data_io/workbook_grid.h"
-#include "data_io/workbook_layout.h"
+#include "data_io/review/import_recipe.h"
+#include "data_io/readers/workbook_grid.h"
+#include "data_io/review/workbook_layout.h"
 // Small hand-made packages for the edge cases that no spreadsheet program writes:
 // a workbook whose parts are given as texts, written to a temporary folder.
 

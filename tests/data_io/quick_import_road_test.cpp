@@ -3,8 +3,8 @@
 // fields) or the same refusal word for word, and the same identifier questions.
 
 #include "core/errors.h"
-#include "data_io/geochem_import.h"
-#include "data_io/quick_sheet_table.h"
+#include "data_io/entry/geochem_import.h"
+#include "data_io/rows/quick_sheet_table.h"
 #include "package_builder.h"
 #include "qstring_printer.h"
 

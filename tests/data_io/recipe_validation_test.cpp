@@ -1,8 +1,8 @@
-#include "data_io/recipe_validation.h"
-#include "data_io/workbook_fast_reader.h"
+#include "data_io/review/recipe_validation.h"
+#include "data_io/readers/workbook_fast_reader.h"
 
-#include "data_io/workbook_layout.h"
-#include "data_io/workbook_schema.h"
+#include "data_io/review/workbook_layout.h"
+#include "data_io/review/workbook_schema.h"
 #include "qstring_printer.h"
 #include "sheet_builder.h"
 

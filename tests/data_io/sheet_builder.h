@@ -1,6 +1,6 @@
 #pragma once
 // Builds small worksheet grids in memory for the layout, schema and recipe tests.
-#include "data_io/workbook_grid.h"
+#include "data_io/readers/workbook_grid.h"
 
 #include <QString>
 

@@ -4,11 +4,11 @@
 // it expects to take.
 
 #include "core/errors.h"
-#include "data_io/workbook_grid.h"
-#include "data_io/workbook_fast_reader.h"
-#include "data_io/sheet_data_scanner.h"
-#include "data_io/workbook_object_model.h"
-#include "data_io/workbook_package.h"
+#include "data_io/readers/workbook_grid.h"
+#include "data_io/readers/workbook_fast_reader.h"
+#include "data_io/readers/sheet_data_scanner.h"
+#include "data_io/readers/workbook_object_model.h"
+#include "data_io/readers/workbook_package.h"
 #include "package_builder.h"
 #include "qstring_printer.h"
 

@@ -1,8 +1,8 @@
 #include "table_roads.h"
 
 #include "csv_roads.h"
-#include "data_io/geochem_import.h"
-#include "data_io/recipe_import.h"
+#include "data_io/entry/geochem_import.h"
+#include "data_io/review/recipe_import.h"
 #include "package_builder.h"
 #include "qstring_printer.h"
 

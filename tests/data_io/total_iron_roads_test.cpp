@@ -4,12 +4,12 @@
 // every road must give AFM's F, "FeO(t)" and the Fe-number a petrologist gives.
 
 #include "core/interface_text.h"
-#include "data_io/geochem_import.h"
-#include "data_io/recipe_import.h"
-#include "data_io/recipe_validation.h"
-#include "data_io/workbook_fast_reader.h"
-#include "data_io/workbook_layout.h"
-#include "data_io/workbook_schema.h"
+#include "data_io/entry/geochem_import.h"
+#include "data_io/review/recipe_import.h"
+#include "data_io/review/recipe_validation.h"
+#include "data_io/readers/workbook_fast_reader.h"
+#include "data_io/review/workbook_layout.h"
+#include "data_io/review/workbook_schema.h"
 #include "geochem/afm.h"
 #include "geochem/frost.h"
 #include "geochem/generic_xy.h"

@@ -1,7 +1,7 @@
 // The rule every road asks of a table of two columns: is it one analysis written down
 // its lines, and what names its sample.
 
-#include "data_io/two_column_analysis.h"
+#include "data_io/layout/two_column_analysis.h"
 #include "core/interface_text.h"
 #include "qstring_printer.h"
 

@@ -4,8 +4,8 @@
 // name, NUL bytes left by damage.
 
 #include "core/errors.h"
-#include "data_io/csv_reader.h"
-#include "data_io/geochem_import.h"
+#include "data_io/tables/csv_reader.h"
+#include "data_io/entry/geochem_import.h"
 #include "csv_roads.h"
 #include "package_builder.h"
 #include "qstring_printer.h"

@@ -1,10 +1,10 @@
-#include "data_io/workbook_grid.h"
-#include "data_io/workbook_rules.h"
-#include "data_io/workbook_shared_parts.h"
-#include "data_io/workbook_fast_reader.h"
+#include "data_io/readers/workbook_grid.h"
+#include "data_io/readers/workbook_rules.h"
+#include "data_io/readers/workbook_shared_parts.h"
+#include "data_io/readers/workbook_fast_reader.h"
 
 #include "core/errors.h"
-#include "data_io/package_reader.h"
+#include "data_io/readers/package_reader.h"
 #include "package_builder.h"
 #include "qstring_printer.h"
 

@@ -1,5 +1,5 @@
-#include "data_io/workbook_layout.h"
-#include "data_io/workbook_fast_reader.h"
+#include "data_io/review/workbook_layout.h"
+#include "data_io/readers/workbook_fast_reader.h"
 
 #include "core/errors.h"
 #include "core/number_text.h"

@@ -1,4 +1,4 @@
-#include "data_io/workbook_object_model.h"
+#include "data_io/readers/workbook_object_model.h"
 
 #include "core/errors.h"
 #include "package_builder.h"

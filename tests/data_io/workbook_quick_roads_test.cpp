@@ -2,7 +2,7 @@
 // review's answer on the cells they read differently before: formulas without a
 // stored result, dates in a number column, a header of two merged lines.
 
-#include "data_io/geochem_import.h"
+#include "data_io/entry/geochem_import.h"
 #include "csv_roads.h"
 #include "package_builder.h"
 #include "qstring_printer.h"

@@ -3,11 +3,11 @@
 // and each must give the same answer.
 
 #include "core/errors.h"
-#include "data_io/geochem_import.h"
-#include "data_io/workbook_fast_reader.h"
-#include "data_io/workbook_grid.h"
-#include "data_io/workbook_object_model.h"
-#include "data_io/workbook_rules.h"
+#include "data_io/entry/geochem_import.h"
+#include "data_io/readers/workbook_fast_reader.h"
+#include "data_io/readers/workbook_grid.h"
+#include "data_io/readers/workbook_object_model.h"
+#include "data_io/readers/workbook_rules.h"
 #include "package_builder.h"
 #include "qstring_printer.h"
 

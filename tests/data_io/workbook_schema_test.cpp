@@ -1,5 +1,5 @@
-#include "data_io/workbook_schema.h"
-#include "data_io/workbook_fast_reader.h"
+#include "data_io/review/workbook_schema.h"
+#include "data_io/readers/workbook_fast_reader.h"
 
 #include "core/errors.h"
 #include "qstring_printer.h"

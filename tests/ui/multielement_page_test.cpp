@@ -7,7 +7,7 @@
 
 #include "core/normalization.h"
 #include "core/project.h"
-#include "data_io/geochem_import.h"
+#include "data_io/entry/geochem_import.h"
 #include "main_window_test_support.h"
 #include "ui/views/annotation_style_panels.h"
 #include "ui/pages/diagram_registry.h"

@@ -16,7 +16,7 @@
 #include "custom_templates/template_file.h"
 #include "projects/project_file.h"
 #include "ui/pages/custom_template_graphics_view.h"
-#include "data_io/geochem_import.h"
+#include "data_io/entry/geochem_import.h"
 #include "ui/panels/grouped_diagram_tabs.h"
 #include "ui/panels/groups_legend.h"
 #include "diagrams/afm_rendering.h"

@@ -2,9 +2,9 @@
 // the one jump to a blocked worksheet on opening, hidden and table-less worksheets, the
 // accepted recipes, the field table's edits and the diagnostics panel.
 
-#include "data_io/workbook_grid.h"
-#include "data_io/workbook_fast_reader.h"
-#include "data_io/workbook_schema.h"
+#include "data_io/readers/workbook_grid.h"
+#include "data_io/readers/workbook_fast_reader.h"
+#include "data_io/review/workbook_schema.h"
 #include "ui/dialogs/workbook_import_dialog.h"
 #include "ui/dialogs/workbook_import_fields.h"
 #include "ui/dialogs/workbook_import_page.h"

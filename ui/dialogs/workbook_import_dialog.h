@@ -18,8 +18,8 @@
 //   "○" excluded; "✕" included with validation errors (then " (N)" after the name);
 //   "⚠" included, valid, with warnings; "✓" included, valid, without warnings.
 
-#include "data_io/import_recipe.h"
-#include "data_io/workbook_grid.h"
+#include "data_io/review/import_recipe.h"
+#include "data_io/readers/workbook_grid.h"
 
 #include <QDialog>
 #include <QSize>

@@ -2,7 +2,7 @@
 
 #include "core/text_frames.h"
 #include "core/text_utils.h"
-#include "data_io/geochem_import.h"
+#include "data_io/entry/geochem_import.h"
 #include "ui/kit/i18n.h"
 
 #include <QApplication>

@@ -9,9 +9,9 @@
 // cell is edited; an edit is written back at once (every keystroke in a target or unit
 // editor reaches the model), so the page's recipe always follows what the user sees.
 
-#include "data_io/import_recipe.h"
-#include "data_io/workbook_layout.h"
-#include "data_io/workbook_grid.h"
+#include "data_io/review/import_recipe.h"
+#include "data_io/review/workbook_layout.h"
+#include "data_io/readers/workbook_grid.h"
 
 #include <QAbstractTableModel>
 #include <QString>

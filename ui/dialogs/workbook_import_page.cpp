@@ -3,7 +3,7 @@
 
 #include "core/errors.h"
 #include "core/number_text.h"
-#include "data_io/recipe_validation.h"
+#include "data_io/review/recipe_validation.h"
 #include "ui/kit/decimal_spin_box.h"
 #include "ui/kit/i18n.h"
 #include "ui/kit/ui_text.h"

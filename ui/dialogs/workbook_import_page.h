@@ -9,10 +9,10 @@
 // list; until then recipe() is the proposed recipe. Every change of the recipe state
 // refreshes the panel and emits changed().
 
-#include "data_io/import_recipe.h"
-#include "data_io/workbook_grid.h"
-#include "data_io/workbook_layout.h"
-#include "data_io/workbook_schema.h"
+#include "data_io/review/import_recipe.h"
+#include "data_io/readers/workbook_grid.h"
+#include "data_io/review/workbook_layout.h"
+#include "data_io/review/workbook_schema.h"
 
 #include <QString>
 #include <QStringList>

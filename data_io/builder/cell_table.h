@@ -1,0 +1,285 @@
+#pragma once
+// A table's cells by row and column position, over whichever form a reader gave it in
+// (header-keyed rows, a CSV grid, a worksheet's quick table, a block of cell texts):
+// the dataset builder and the identifier proposal read every table through it.
+
+#include "core/text_utils.h"
+#include "data_io/rows/csv_grid.h"
+#include "data_io/rows/import_rows.h"
+#include "data_io/numbers/censored_values.h"
+#include "data_io/rows/quick_sheet_table.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace varonite::detail {
+
+// Whether the text holds "km" in any case. Plain ASCII text is scanned directly; any
+// other text takes Qt's case folding, which also folds the Kelvin sign to "k".
+bool mentions_km(const QString& text);
+
+inline bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+// The cells of a table by row and column position, read once: looking a cell up by
+// header text then costs one index instead of one hash per cell. Rows whose keys
+// differ from the first row's fall back to the map lookup of row_value. A table read
+// straight from text (CSV) comes as one flat grid of cells and needs no maps at all.
+class CellTable {
+public:
+    explicit CellTable(const HeaderKeyedRows& rows) : _rows(&rows), _row_count(rows.size())
+    {
+        if (rows.empty()) return;
+        for (const auto& [key, value] : rows.front()) {
+            _index.insert(key, static_cast<int>(_keys.size()));
+            _keys.append(key);
+        }
+        _width = static_cast<int>(_keys.size());
+        const std::size_t width = static_cast<std::size_t>(_width);
+        _cells.resize(rows.size() * width, nullptr);
+        _aligned.reserve(rows.size());
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            const HeaderKeyedRow& row = rows[r];
+            bool aligned = row.size() == width;
+            const std::optional<QString>** cells = _cells.data() + r * width;
+            std::size_t position = 0;
+            for (const auto& [key, value] : row) {
+                if (!aligned) break;
+                // The keys of a row are unique, so the key sits at this position of the
+                // first row exactly when it equals the first row's key there.
+                const QString& expected = _keys[static_cast<qsizetype>(position)];
+                const bool same_text = (key.constData() == expected.constData() && key.size() == expected.size())
+                                       || key == expected;
+                if (!same_text) {
+                    aligned = false;
+                    break;
+                }
+                cells[position] = &value;
+                ++position;
+            }
+            _aligned.push_back(aligned);
+        }
+    }
+
+    explicit CellTable(const CsvGrid& grid) : _keys(grid.keys), _csv(&grid), _row_count(grid.rows) { index_keys(); }
+    explicit CellTable(const QuickSheetTable& sheet) : _keys(sheet.keys), _sheet(&sheet), _row_count(sheet.rows)
+    {
+        index_keys();
+    }
+    // As the same rows header-keyed: a table of no rows has no columns either.
+    explicit CellTable(const TextTable& table) : _texts(&table), _row_count(table.rows)
+    {
+        if (table.rows == 0) return;
+        _keys = table.columns;
+        index_keys();
+    }
+
+    // The cell's bytes where the table keeps them (the CSV text, or a worksheet cell
+    // whose value is stored as bytes); none when they are not kept as such.
+    std::optional<std::string_view> raw_bytes(std::size_t row, int column) const
+    {
+        if (_csv != nullptr) return _csv->view(row, static_cast<std::size_t>(column));
+        if (_sheet != nullptr) return _sheet->value_bytes(_sheet->at(row, static_cast<std::size_t>(column)));
+        return std::nullopt;
+    }
+
+    // The cell as a finite plain ASCII number when it is one (white space around it
+    // allowed), read from the file's bytes; none sends the caller to the text. A text
+    // whose reading depends on the column's decimal mark ("1,037") gives none, unless
+    // the caller asks for its `separator`: then it gives the decimal reading and the
+    // separator, for the caller to judge by the column.
+    std::optional<double> plain_number(std::size_t row, int column, char* separator = nullptr) const
+    {
+        if (column < 0) return std::nullopt;
+        const std::optional<std::string_view> bytes = raw_bytes(row, column);
+        if (!bytes) return std::nullopt;
+        std::string_view v = *bytes;
+        while (!v.empty() && is_ascii_space(v.front())) v.remove_prefix(1);
+        while (!v.empty() && is_ascii_space(v.back())) v.remove_suffix(1);
+        // "1,037" is 1.037 or 1037 by its column: the caller reads it with the column's mark.
+        if (reading_depends_on_decimal_mark(v)) {
+            if (separator == nullptr) return std::nullopt;
+            *separator = v.find(',') != std::string_view::npos ? ',' : '.';
+        }
+        const std::optional<double> value = fast_plain_number_ascii(v);
+        if (!value || !std::isfinite(*value)) return std::nullopt;
+        return value;
+    }
+
+    // The cell's bytes trimmed of ASCII white space, read in place, when they are the
+    // cell's whole text as cell() reads it; none sends the caller to the text.
+    std::optional<std::string_view> trimmed_bytes(std::size_t row, int column) const
+    {
+        if (column < 0) return std::string_view();
+        const std::optional<std::string_view> bytes = raw_bytes(row, column);
+        if (!bytes) return std::nullopt;
+        std::string_view v = *bytes;
+        const auto space = [](char c) { return static_cast<unsigned char>(c) < 0x80 && is_white_space(static_cast<char32_t>(c)); };
+        while (!v.empty() && space(v.front())) v.remove_prefix(1);
+        while (!v.empty() && space(v.back())) v.remove_suffix(1);
+        // White space beyond ASCII at either end is trimmed from the text only.
+        if (!v.empty() && (static_cast<unsigned char>(v.front()) >= 0x80 || static_cast<unsigned char>(v.back()) >= 0x80))
+            return std::nullopt;
+        return v;
+    }
+
+    std::size_t size() const { return _row_count; }
+    const QStringList& keys() const { return _keys; }
+    // Whether plain_number reads cells in place (and may answer at all).
+    bool reads_in_place() const { return _csv != nullptr || _sheet != nullptr; }
+
+    // -1 when the first row has no such header.
+    int column(const std::optional<QString>& header) const { return header ? _index.value(*header, -1) : -1; }
+
+    QString cell(std::size_t row, int column, const std::optional<QString>& header) const
+    {
+        if (_csv != nullptr) {
+            if (column < 0) return {};
+            return trimmed(_csv->text(row, static_cast<std::size_t>(column)));
+        }
+        if (_sheet != nullptr) {
+            if (column < 0) return {};
+            return trimmed(_sheet->text(_sheet->at(row, static_cast<std::size_t>(column))));
+        }
+        if (_texts != nullptr) {
+            if (column < 0) return {};
+            return trimmed(_texts->cells[row * static_cast<std::size_t>(_width) + static_cast<std::size_t>(column)]);
+        }
+        if (_aligned[row]) {
+            if (column < 0) return {};
+            const std::optional<QString>* value = _cells[row * static_cast<std::size_t>(_width) + static_cast<std::size_t>(column)];
+            return *value ? trimmed(**value) : QString();
+        }
+        return row_value((*_rows)[row], header);
+    }
+
+    // The cell as cell() reads it, for the last reading.
+    QString take(std::size_t row, int column, const std::optional<QString>& header) { return cell(row, column, header); }
+
+    // The cell as cell() reads it; a text read from the file's bytes before in this
+    // column comes back as the same shared text. Columns such as groups and units
+    // repeat a few values down 100,000 rows, which then cost neither a decoding nor
+    // a copy each. Past `kInternedLimit` distinct values a column stops remembering.
+    // Threads reading one column side by side each keep a cache of their own in front
+    // of one they share, so that all of them hand out the same text for a value.
+    using TextCache = std::unordered_map<std::string, QString>;
+    struct SharedTextCache {
+        std::mutex lock;
+        TextCache texts;
+    };
+    QString cell_shared(std::size_t row, int column, const std::optional<QString>& header, TextCache& cache,
+                        SharedTextCache& shared) const
+    {
+        if (_csv == nullptr || column < 0) return cell(row, column, header);
+        const std::string_view bytes = _csv->view(row, static_cast<std::size_t>(column));
+        if (bytes.empty() || bytes.size() > kInternedBytes) return cell(row, column, header);
+        std::string key(bytes);
+        if (auto it = cache.find(key); it != cache.end()) return it->second;
+        QString text;
+        {
+            const std::lock_guard<std::mutex> guard(shared.lock);
+            if (auto it = shared.texts.find(key); it != shared.texts.end()) {
+                text = it->second;
+            } else {
+                text = cell(row, column, header);
+                if (shared.texts.size() < kInternedLimit) shared.texts.emplace(key, text);
+            }
+        }
+        if (cache.size() < kInternedLimit) cache.emplace(std::move(key), text);
+        return text;
+    }
+
+    // False when no cell can hold "km": a CSV file whose text, all ASCII, has no "k"
+    // followed by "m" in any case (cells are runs of the text, or of its unescaped
+    // copy, so a cell's pair would be a pair of one of them).
+    bool may_mention_km() const
+    {
+        if (_csv == nullptr) return true;
+        const auto has_pair = [](std::string_view text) {
+            if (any_non_ascii(text)) return true;
+            for (const char letter : {'k', 'K'}) {
+                const char* at = text.data();
+                const char* end = text.data() + text.size();
+                while ((at = static_cast<const char*>(std::memchr(at, letter, static_cast<std::size_t>(end - at))))) {
+                    ++at;
+                    if (at < end && (*at | 0x20) == 'm') return true;
+                }
+            }
+            return false;
+        };
+        return has_pair(std::string_view(_csv->bytes.constData(), static_cast<std::size_t>(_csv->bytes.size())))
+               || has_pair(_csv->unescaped);
+    }
+
+    // Whether "km" stands in the cell, read in place. Trimming cannot change the answer:
+    // it removes only white space from the ends.
+    bool cell_mentions_km(std::size_t row, int column, const std::optional<QString>& header) const
+    {
+        if (column >= 0 && _csv != nullptr) return bytes_mention_km(_csv->view(row, static_cast<std::size_t>(column)));
+        if (column >= 0 && _sheet != nullptr) {
+            const QuickSheetTable::Cell& cell = _sheet->at(row, static_cast<std::size_t>(column));
+            if (const std::optional<std::string_view> bytes = _sheet->value_bytes(cell)) return bytes_mention_km(*bytes);
+            return mentions_km(_sheet->text(cell));
+        }
+        if (column >= 0 && _texts != nullptr)
+            return mentions_km(_texts->cells[row * static_cast<std::size_t>(_width) + static_cast<std::size_t>(column)]);
+        if (column >= 0 && _aligned[row]) {
+            const std::optional<QString>* value = _cells[row * static_cast<std::size_t>(_width) + static_cast<std::size_t>(column)];
+            return *value && mentions_km(**value);
+        }
+        return mentions_km(cell(row, column, header));
+    }
+
+private:
+    static constexpr std::size_t kInternedLimit = 4096;
+    static constexpr std::size_t kInternedBytes = 64;
+    static QString row_value(const HeaderKeyedRow& row, const std::optional<QString>& column);
+    // A flat grid's columns are its keys, in order.
+    void index_keys()
+    {
+        for (qsizetype k = 0; k < _keys.size(); ++k) _index.insert(_keys[k], static_cast<int>(k));
+        _width = static_cast<int>(_keys.size());
+    }
+    static bool any_non_ascii(std::string_view text)
+    {
+        std::size_t i = 0;
+        for (; i + 8 <= text.size(); i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + i, 8);
+            if (word & 0x8080808080808080ull) return true;
+        }
+        for (; i < text.size(); ++i)
+            if (static_cast<unsigned char>(text[i]) >= 0x80) return true;
+        return false;
+    }
+    // UTF-8 bytes: ASCII is scanned in place; other text takes the full case folding.
+    static bool bytes_mention_km(std::string_view v)
+    {
+        if (std::any_of(v.begin(), v.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+            return mentions_km(QString::fromUtf8(v.data(), static_cast<qsizetype>(v.size())));
+        for (std::size_t i = 0; i + 1 < v.size(); ++i)
+            if ((v[i] | 0x20) == 'k' && (v[i + 1] | 0x20) == 'm') return true;
+        return false;
+    }
+    const HeaderKeyedRows* _rows = nullptr;
+    QStringList _keys;
+    const CsvGrid* _csv = nullptr;             // outlives the table
+    const QuickSheetTable* _sheet = nullptr;  // outlives the table
+    const TextTable* _texts = nullptr;         // outlives the table
+    std::size_t _row_count = 0;
+    QHash<QString, int> _index;
+    int _width = 0;
+    std::vector<const std::optional<QString>*> _cells;  // into the rows, which outlive the table
+    std::vector<bool> _aligned;
+};
+
+
+}  // namespace varonite::detail

@@ -1,0 +1,85 @@
+#pragma once
+// The dataset builder: the rows of a table become the samples of one dataset. Sample
+// names are read or made, cell texts become numbers or below-detection records, and
+// every problem of a table (a missing name, a repeated identifier, an invalid value,
+// notes, statistics and separator rows under it) becomes a warning of its dataset;
+// only invalid below-detection settings raise.
+
+#include "core/ordered_map.h"
+#include "core/sample.h"
+#include "data_io/numbers/censored_values.h"
+#include "data_io/rows/import_rows.h"
+#include "data_io/builder/row_warnings.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace varonite {
+
+// Per-table choices, keyed by the table's sheet key (the worksheet name, or for a CSV
+// file its name without the last suffix).
+struct ImportOptions {
+    OrderedMap<QString, QString> sample_identifier_column_override_by_sheet;
+    QSet<QString> generate_automatic_names_by_sheet;
+    QSet<QString> skip_sheets;
+    OrderedMap<QString, CensoredValueHandling> censored_value_handling_by_sheet;
+    OrderedMap<QString, double> censored_custom_fraction_by_sheet;
+    // Sheets whose samples get generated names even where an identifier column is
+    // recognised; that column is then kept as an ordinary field.
+    QSet<QString> always_generate_names_by_sheet;
+};
+
+struct DatasetFromRowsArguments {
+    std::optional<QString> path;
+    QString dataset_name = QStringLiteral("Imported dataset");
+    QString sheet_name;
+    std::optional<ImportOptions> options;
+    // Warnings that open the dataset's list, before any the table gives (a reader's,
+    // already worded): placed first rather than prepended to a list of millions.
+    QStringList leading_warnings = {};
+    // The row number a user sees for the first row of the table (the header's, plus
+    // one), by which every warning names a row and a repeated name is told apart.
+    std::int64_t first_row_number = 2;
+    // Or, when given, the row number of each row (a worksheet's rows, where blank rows
+    // between the records are no rows of the table).
+    std::vector<std::int64_t> row_numbers = {};
+    // Set by a confirmed recipe: columns that are never read as a variable (the
+    // review's auxiliary fields), the unit each variable's column is given in (which
+    // converts as a header's unit form would), and the header each column had in the
+    // worksheet, by which the report names it.
+    QSet<QString> columns_kept_apart = {};
+    OrderedMap<QString, QString> column_units = {};
+    OrderedMap<QString, QString> column_sources = {};
+    // What the names made for rows without one start with; empty: the sheet key. A
+    // table stacked under another on one sheet takes its dataset's own name, so that no
+    // two datasets of the sheet hand out the same names.
+    QString generated_names_base = {};
+    // Whether a unit the file's name gives ("REE_ppb.csv") is the unit of the variables'
+    // columns whose headers give none. A confirmed recipe says each field's unit itself.
+    bool read_file_name_units = true;
+};
+
+// Builds one dataset from a table. Raises InvalidValueError only for an unknown
+// below-detection rule or a fraction outside (0, 1] of the table.
+//
+// Each kind of row warning (a missing name, an empty identifier replaced, a duplicate
+// identifier, an invalid value of one column) names its first ROW_WARNINGS_NAMED_PER_KIND
+// rows; past those, one line after the row warnings counts the rest of that kind and
+// gives the last row ("… and 1,200 more rows with invalid SiO2 values, up to row 2201.").
+// No value is lost: only the messages are left out.
+Dataset dataset_from_rows(const HeaderKeyedRows& rows, const DatasetFromRowsArguments& arguments = {});
+Dataset dataset_from_text_table(const TextTable& table, const DatasetFromRowsArguments& arguments = {});
+
+
+namespace detail {
+class CellTable;
+// The dataset of a table read through its cells (a CSV grid, a worksheet's quick table).
+Dataset dataset_from_table(CellTable& table, const DatasetFromRowsArguments& arguments);
+}  // namespace detail
+
+}  // namespace varonite

@@ -1,0 +1,273 @@
+#include "data_io/builder/identifier_proposal.h"
+
+#include "core/errors.h"
+#include "core/number_text.h"
+#include "core/text_utils.h"
+#include "data_io/builder/cell_table.h"
+#include "data_io/builder/row_rules.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <map>
+#include <charconv>
+#include <deque>
+#include <cmath>
+#include <exception>
+#include <functional>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
+#include <utility>
+
+namespace varonite {
+
+using detail::CellTable;
+using detail::trimmed;
+using detail::rows_above_statistics;
+
+bool column_values_are_unique(const HeaderKeyedRows& rows, const QString& column)
+{
+    QSet<QString> seen;
+    for (const HeaderKeyedRow& row : rows) {
+        const QString value = row_value(row, column);
+        if (value.isEmpty()) continue;
+        if (seen.contains(value)) return false;
+        seen.insert(value);
+    }
+    return true;
+}
+
+std::int64_t non_empty_value_count(const HeaderKeyedRows& rows, const QString& column)
+{
+    std::int64_t count = 0;
+    for (const HeaderKeyedRow& row : rows)
+        if (!row_value(row, column).isEmpty()) ++count;
+    return count;
+}
+
+namespace {
+
+// What one column would make of the samples' names, read in one pass over its cells:
+// how many hold a value, whether those values all differ, and whether they read as
+// numbers. Uniqueness is told by an open table of the rows' hashes (8 bytes a slot,
+// reused for every column), so no text and no map is made per cell of a file of a
+// million rows.
+class ColumnSurvey {
+public:
+    struct Result {
+        std::int64_t count = 0;
+        bool unique = true;
+        std::int64_t distinct = 0;  // values that differ
+        std::int64_t sampled = 0;  // values tested for being numbers
+        std::int64_t numbers = 0;
+    };
+
+    explicit ColumnSurvey(std::size_t rows)
+    {
+        std::size_t slots = 16;
+        while (slots < 2 * rows) slots *= 2;
+        _slots.resize(slots);
+    }
+
+    // Of the table's first `rows` rows.
+    Result survey(const CellTable& table, int column, const QString& header, std::size_t rows)
+    {
+        Result result;
+        std::fill(_slots.begin(), _slots.end(), 0);
+        const std::size_t mask = _slots.size() - 1;
+        QByteArray own;
+        QByteArray other;
+        for (std::size_t row = 0; row < rows; ++row) {
+            const std::string_view bytes = cell_bytes(table, row, column, header, own);
+            if (bytes.empty()) continue;
+            ++result.count;
+            if (result.sampled < kSampledValues) {
+                ++result.sampled;
+                std::optional<double> number = detail::fast_plain_number_ascii(bytes);
+                if (!number) {
+                    const double parsed = parse_number(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())));
+                    if (!std::isnan(parsed)) number = parsed;
+                }
+                if (number) ++result.numbers;
+            }
+            const std::uint32_t hash = static_cast<std::uint32_t>(qHash(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size()))));
+            std::size_t slot = (static_cast<std::uint64_t>(hash) * 0x9E3779B97F4A7C15ull >> 20) & mask;
+            for (;; slot = (slot + 1) & mask) {
+                const std::uint64_t entry = _slots[slot];
+                if (entry == 0) {
+                    _slots[slot] = (static_cast<std::uint64_t>(hash) << 32) | static_cast<std::uint64_t>(row + 1);
+                    ++result.distinct;
+                    break;
+                }
+                if (static_cast<std::uint32_t>(entry >> 32) != hash) continue;
+                const std::size_t earlier = static_cast<std::size_t>(entry & 0xFFFFFFFFu) - 1;
+                if (cell_bytes(table, earlier, column, header, other) == bytes) {
+                    result.unique = false;
+                    break;
+                }
+            }
+        }
+        return result;
+    }
+
+private:
+    // Whether a column holds numbers is judged on its first values.
+    static constexpr std::int64_t kSampledValues = 10000;
+
+    // The cell's text as UTF-8, in place where it can be; `own` holds it otherwise.
+    static std::string_view cell_bytes(const CellTable& table, std::size_t row, int column, const QString& header,
+                                       QByteArray& own)
+    {
+        if (const std::optional<std::string_view> bytes = table.trimmed_bytes(row, column)) return *bytes;
+        own = table.cell(row, column, header).toUtf8();
+        return std::string_view(own.constData(), static_cast<std::size_t>(own.size()));
+    }
+
+    std::vector<std::uint64_t> _slots;
+};
+
+struct IdentifierCandidates {
+    QStringList columns;
+    // No column names every sample apart with a text: generated names are the better
+    // proposal.
+    bool generated_names_first = true;
+};
+
+// Columns that could name the samples, best first: those whose values are distinct
+// texts, then texts that repeat, then numbers (a conductivity of 4061 or an Al of
+// -0.0197 names no sample; a column of sample numbers is still offered). Within each,
+// the columns of more distinct values come first, then the fuller ones, then by
+// case-folded name.
+IdentifierCandidates identifier_candidates_of(const CellTable& table, const ColumnMap& column_map)
+{
+    IdentifierCandidates out;
+    QSet<QString> known;
+    for (const auto& [name, header] : column_map.chemistry) known.insert(header);
+    for (const auto& [name, headers] : column_map.chemistry_alternatives)
+        for (const QString& header : headers) known.insert(header);
+    for (const auto& [name, header] : column_map.text) known.insert(header);
+    // A variable's column kept apart for its unit holds figures, never names.
+    for (const ColumnKeptApart& column : column_map.kept_apart) known.insert(column.header);
+    if (column_map.sample) known.insert(*column_map.sample);
+    struct Candidate {
+        QString name;
+        int group;
+        bool unique;
+        std::int64_t distinct;
+        std::int64_t count;
+        QString folded;
+    };
+    std::vector<Candidate> candidates;
+    if (table.size() == 0) return out;
+    ColumnSurvey survey(table.size());
+    // Statistics under the analyses name no sample: "Minimum" and "Sigma" would make a
+    // column of sample numbers read as distinct texts.
+    const std::size_t rows = rows_above_statistics(table);
+    const QStringList& keys = table.keys();
+    for (qsizetype k = 0; k < keys.size(); ++k) {
+        const QString column = trim_text(keys[k]);
+        if (column.isEmpty() || known.contains(column)) continue;
+        const int index = column.size() == keys[k].size() ? static_cast<int>(k) : table.column(column);
+        const ColumnSurvey::Result read = survey.survey(table, index, column, rows);
+        if (read.count == 0) continue;
+        const bool numbers = read.numbers * 2 > read.sampled;
+        const int group = numbers ? 2 : read.unique ? 0 : 1;
+        candidates.push_back({column, group, read.unique, read.distinct, read.count, casefold(column)});
+    }
+    std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+        if (a.group != b.group) return a.group < b.group;
+        if (a.unique != b.unique) return a.unique;
+        if (a.distinct != b.distinct) return a.distinct > b.distinct;
+        if (a.count != b.count) return a.count > b.count;
+        return code_point_less(a.folded, b.folded);
+    });
+    for (const Candidate& c : candidates) {
+        out.columns.append(c.name);
+        if (c.group == 0) out.generated_names_first = false;
+    }
+    return out;
+}
+
+}  // namespace
+
+QStringList identifier_candidate_columns(const HeaderKeyedRows& rows, const ColumnMap& column_map)
+{
+    if (rows.empty()) return {};
+    const CellTable table(rows);
+    return identifier_candidates_of(table, column_map).columns;
+}
+
+namespace {
+
+QStringList trimmed_columns(const QStringList& keys)
+{
+    QStringList columns;
+    for (const QString& key : keys) {
+        const QString column = trimmed(key);
+        if (!column.isEmpty()) columns.append(column);
+    }
+    return columns;
+}
+
+// Whether a table with these header keys asks which column names its samples.
+bool needs_identifier(const ColumnMap& column_map) { return !column_map.sample && column_map.chemistry.size() >= 2; }
+
+}  // namespace
+
+bool detail::may_need_identifier(const QStringList& keys)
+{
+    return needs_identifier(detect_columns(trimmed_columns(keys)));
+}
+
+std::optional<IdentifierFallbackRequest> detail::identifier_request_of(const CellTable& table, const QString& sheet_name)
+{
+    if (table.size() == 0) return std::nullopt;
+    const QStringList columns = trimmed_columns(table.keys());
+    const ColumnMap column_map = detect_columns(columns);
+    if (!needs_identifier(column_map)) return std::nullopt;
+    IdentifierFallbackRequest request;
+    request.sheet_name = sheet_name;
+    request.columns = columns;
+    for (const auto& [name, header] : column_map.chemistry) request.chemistry_columns.append(header);
+    IdentifierCandidates candidates = identifier_candidates_of(table, column_map);
+    request.candidate_columns = std::move(candidates.columns);
+    request.generated_names_first = candidates.generated_names_first;
+    for (const QString& candidate : request.candidate_columns) {
+        QStringList preview;
+        const int index = table.column(candidate);
+        for (std::size_t i = 0; i < table.size() && i < 5; ++i) preview.append(table.cell(i, index, candidate));
+        request.candidate_preview.insert_or_assign(candidate, preview);
+    }
+    return request;
+}
+
+std::optional<IdentifierFallbackRequest> identifier_fallback_request_for_rows(const HeaderKeyedRows& rows,
+                                                                               const QString& sheet_name)
+{
+    if (rows.empty()) return std::nullopt;
+    const CellTable table(rows);
+    return detail::identifier_request_of(table, sheet_name);
+}
+
+}  // namespace varonite

@@ -1,0 +1,47 @@
+#pragma once
+// The identifier proposal: when no header names the samples, which columns could, best
+// first, with a preview of each, for the question the window asks.
+
+#include "core/ordered_map.h"
+#include "data_io/recognition/header_recognition.h"
+#include "data_io/rows/import_rows.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+
+namespace varonite {
+
+struct IdentifierFallbackRequest {
+    QString sheet_name;
+    QStringList columns;
+    QStringList chemistry_columns;
+    QStringList candidate_columns;
+    OrderedMap<QString, QStringList> candidate_preview;
+    // No candidate names every row apart with a text (the columns repeat values or
+    // hold numbers): generated row names are the better answer to propose.
+    bool generated_names_first = false;
+    bool operator==(const IdentifierFallbackRequest&) const = default;
+};
+
+// Columns that could name the samples when no identifier header is recognised, best
+// first. `rows` must not be empty.
+QStringList identifier_candidate_columns(const HeaderKeyedRows& rows, const ColumnMap& column_map);
+bool column_values_are_unique(const HeaderKeyedRows& rows, const QString& column);
+std::int64_t non_empty_value_count(const HeaderKeyedRows& rows, const QString& column);
+
+std::optional<IdentifierFallbackRequest> identifier_fallback_request_for_rows(const HeaderKeyedRows& rows,
+                                                                               const QString& sheet_name);
+
+namespace detail {
+class CellTable;
+// Whether a table with these header keys may ask which column names its samples: its
+// cells need be read only then.
+bool may_need_identifier(const QStringList& keys);
+// The question for one table, read through its cells: the rows are never made into maps.
+std::optional<IdentifierFallbackRequest> identifier_request_of(const CellTable& table, const QString& sheet_name);
+}  // namespace detail
+
+}  // namespace varonite

@@ -1,0 +1,236 @@
+#include "data_io/builder/row_rules.h"
+
+#include "core/errors.h"
+#include "core/number_text.h"
+#include "core/text_utils.h"
+#include "data_io/builder/cell_table.h"
+#include "data_io/recognition/header_recognition.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <map>
+#include <charconv>
+#include <deque>
+#include <cmath>
+#include <exception>
+#include <functional>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace varonite {
+
+namespace detail {
+
+// Whether a text reads as a note rather than a sample's name: a heading ("Notes:"), or
+// words of a sentence ("All trace elements are listed in ppm.").
+bool reads_as_note(const QString& text)
+{
+    if (text.endsWith(u':')) return true;
+    if (text.endsWith(u'.') && text.contains(u' ')) return true;
+    int words = 0;
+    int letters = 0;
+    for (const QChar c : text) {
+        if (c.isLetter()) {
+            ++letters;
+            continue;
+        }
+        if (c.isSpace()) {
+            if (letters >= 2) ++words;
+            letters = 0;
+        }
+    }
+    if (letters >= 2) ++words;
+    return words >= 3;
+}
+
+// Whether a text names a summary statistic an instrument's export or a paper's table
+// writes under its analyses ("Minimum", "Average", "Mean", "Std. dev.", "2σ", "RSD").
+// One list for every road; the text is compared by its letters and digits, so "Std.
+// dev.", "Std dev" and "STD-DEV" read alike, and so do "%RSD" and "RSD (%)".
+namespace {
+
+const QSet<QString>& statistics_labels()
+{
+    static const QSet<QString> labels = [] {
+        QSet<QString> out;
+        for (const char16_t* label :
+             {u"minimum", u"maximum", u"min", u"max", u"average", u"avg", u"mean", u"median", u"sigma", u"1sigma",
+              u"2sigma", u"3sigma", u"1\u03c3", u"2\u03c3", u"3\u03c3", u"\u03c3", u"1sd", u"2sd", u"std", u"sd",
+              u"stdev", u"stddev", u"stdeviation", u"standarddeviation", u"stderr", u"standarderror", u"rsd",
+              u"rsdpercent", u"relstd", u"variance", u"total", u"totals", u"sum", u"count", u"promedio", u"media",
+              u"mediana", u"minimo", u"maximo", u"desviacion", u"desviacionestandar", u"desvest", u"desvio",
+              u"desviopadrao", u"suma", u"soma"})
+            out.insert(QString::fromUtf16(label));
+        return out;
+    }();
+    return labels;
+}
+
+}  // namespace
+
+bool reads_as_statistics(const QString& text)
+{
+    const QString key = normalize_column(text.trimmed());
+    return !key.isEmpty() && statistics_labels().contains(key);
+}
+
+namespace {
+
+// The statistics labels written in ASCII, sorted, for a look-up without making a text.
+const std::vector<std::string>& ascii_statistics_labels()
+{
+    static const std::vector<std::string> labels = [] {
+        std::vector<std::string> out;
+        for (const QString& label : statistics_labels()) {
+            bool ascii = true;
+            for (const QChar c : label) ascii = ascii && c.unicode() < 0x80;
+            if (ascii) out.push_back(label.toStdString());
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }();
+    return labels;
+}
+
+// Whether the letters and digits of a text, lower-cased, may form a label: `next`
+// hands out the text's characters (UTF-16 units or bytes) until it returns 0.
+template <class Next>
+bool may_be_label(Next next)
+{
+    char key[24];
+    std::size_t size = 0;
+    for (char32_t c = next(); c != 0; c = next()) {
+        if (c >= 0x80) return true;
+        if ((c >= U'a' && c <= U'z') || (c >= U'0' && c <= U'9')) key[size++] = static_cast<char>(c);
+        else if (c >= U'A' && c <= U'Z') key[size++] = static_cast<char>(c + 32);
+        else continue;
+        if (size == sizeof key) return false;
+    }
+    const std::vector<std::string>& labels = ascii_statistics_labels();
+    const std::string_view wanted(key, size);
+    return size > 0 && std::binary_search(labels.begin(), labels.end(), wanted,
+                                          [](std::string_view a, std::string_view b) { return a < b; });
+}
+
+}  // namespace
+
+bool may_read_as_statistics(QStringView text)
+{
+    qsizetype at = 0;
+    return may_be_label([&]() -> char32_t { return at < text.size() ? text[at++].unicode() : 0; });
+}
+
+bool may_read_as_statistics(std::string_view bytes)
+{
+    std::size_t at = 0;
+    return may_be_label([&]() -> char32_t {
+        if (at >= bytes.size()) return 0;
+        const auto u = static_cast<unsigned char>(bytes[at++]);
+        return u == 0 ? U' ' : char32_t(u);
+    });
+}
+
+// Whether a text is a unit a laboratory writes under a column's header ("mg/L",
+// "µS/cm", "wt%", "ppm", "(meq/L)").
+bool reads_as_unit(const QString& text)
+{
+    static const QSet<QString> units = [] {
+        QSet<QString> out;
+        for (const char16_t* unit :
+             {u"mg/l", u"mg/kg", u"mg/g", u"g/l", u"g/t", u"g/kg", u"\u00b5g/l", u"\u03bcg/l", u"ug/l", u"\u00b5g/g",
+              u"\u03bcg/g", u"ug/g", u"\u00b5g/kg", u"ug/kg", u"ng/l", u"ng/g", u"meq/l", u"mmol/l", u"\u00b5mol/l",
+              u"umol/l", u"nmol/l", u"pmol/l", u"mol/l", u"mmol/kg", u"\u00b5mol/kg", u"\u03bcmol/kg", u"umol/kg",
+              u"nmol/kg", u"pmol/kg", u"mol/kg", u"ppm", u"ppb", u"ppt", u"%", u"wt%", u"wt.%", u"wt", u"pct",
+              u"mol%", u"at%", u"vol%", u"\u2030", u"permil", u"\u00b5s/cm", u"\u03bcs/cm", u"us/cm", u"ms/cm",
+              u"s/m", u"ms/m", u"m", u"cm", u"mm", u"km", u"ft", u"masl", u"m.a.s.l.", u"mbgl", u"m.b.g.l.",
+              u"\u00b0", u"deg", u"l/s", u"m3/d", u"m\u00b3/d", u"\u00b5mhos/cm", u"umhos/cm", u"umho/cm", u"\u00b0c", u"\u00bac", u"degc", u"ntu",
+              u"mv", u"su", u"s.u.", u"phunits", u"units", u"mg/lascaco3", u"mg/lcaco3", u"mgcaco3/l", u"cps", u"cpm"})
+            out.insert(QString::fromUtf16(unit));
+        return out;
+    }();
+    QString key;
+    for (const QChar c : text.trimmed())
+        if (!c.isSpace() && c != u'(' && c != u')' && c != u'[' && c != u']') key.append(c.toLower());
+    return !key.isEmpty() && units.contains(key);
+}
+
+// Whether a text stands for "nothing here" in a row of units ("-", "—").
+bool reads_as_no_unit(const QString& text)
+{
+    const QString t = text.trimmed();
+    return t == u"-" || t == u"\u2013" || t == u"\u2014" || t == u"--";
+}
+
+// The rows above the summary statistics under a table ("Average", "Sigma"), with the
+// notes and blank rows among them: the table's size when it ends with no statistics.
+std::size_t rows_above_statistics(const CellTable& table)
+{
+    const QStringList& keys = table.keys();
+    std::size_t row = table.size();
+    bool statistics = false;
+    for (; row > 0; --row) {
+        QString first;
+        int values = 0;
+        for (qsizetype k = 0; k < keys.size() && values < 2; ++k) {
+            QString text = trim_text(table.cell(row - 1, static_cast<int>(k), keys[k]));
+            if (text.isEmpty()) continue;
+            if (values++ == 0) first = std::move(text);
+        }
+        if (values == 0) continue;
+        if (reads_as_statistics(first)) {
+            statistics = true;
+            continue;
+        }
+        if (values == 1 && std::isnan(parse_number(first)) && reads_as_note(first)) continue;
+        break;
+    }
+    return statistics && row > 0 ? row : table.size();
+}
+
+bool is_major_oxide(const QString& variable)
+{
+    static const QSet<QString> oxides{
+        QStringLiteral("SiO2"), QStringLiteral("TiO2"),   QStringLiteral("Al2O3"), QStringLiteral("FeOT"),
+        QStringLiteral("FeO"),  QStringLiteral("Fe2O3T"), QStringLiteral("Fe2O3"), QStringLiteral("MnO"),
+        QStringLiteral("MgO"),  QStringLiteral("CaO"),    QStringLiteral("Na2O"),  QStringLiteral("K2O"),
+        QStringLiteral("P2O5")};
+    return oxides.contains(variable);
+}
+
+void OxideSumScale::add_row(double sum, int oxides)
+{
+    if (oxides < kMinOxidesPerRow || done() || !(sum > 0.0)) return;
+    ++_rows;
+    if (sum >= 0.85 && sum <= 1.15) ++_near_one;
+}
+
+bool OxideSumScale::fractions() const { return _rows > 0 && _near_one * 5 >= _rows * 4; }
+
+}  // namespace detail
+
+}  // namespace varonite

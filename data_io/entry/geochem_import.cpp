@@ -1,0 +1,355 @@
+#include "data_io/entry/geochem_import.h"
+
+#include "core/errors.h"
+#include "core/number_text.h"
+#include "core/text_utils.h"
+#include "data_io/builder/cell_table.h"
+#include "data_io/rows/csv_grid.h"
+#include "data_io/rows/quick_sheet_table.h"
+#include "data_io/rows/sample_naming.h"
+#include "data_io/layout/two_column_analysis.h"
+#include "data_io/readers/workbook_grid.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <map>
+#include <charconv>
+#include <deque>
+#include <cmath>
+#include <exception>
+#include <functional>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
+#include <utility>
+
+namespace varonite {
+
+using detail::CellTable;
+using detail::CsvGrid;
+using detail::read_csv_grid;
+using detail::read_csv_header_keys;
+using detail::dataset_from_table;
+using detail::identifier_request_of;
+using detail::may_need_identifier;
+
+namespace {
+
+QString last_component(const QString& path) { return QFileInfo(path).fileName(); }
+
+}  // namespace
+
+namespace {
+
+// Python-like suffix: from the last dot of the last component, unless that dot leads.
+QString path_suffix(const QString& path)
+{
+    const QString name = last_component(path);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot <= 0 || dot == name.size() - 1) return {};
+    return name.mid(dot);
+}
+
+QString path_stem(const QString& path)
+{
+    const QString name = last_component(path);
+    const QString suffix = path_suffix(path);
+    return suffix.isEmpty() ? name : name.left(name.size() - suffix.size());
+}
+
+// A reader's warnings as a dataset of the sheet opens its list with them.
+QStringList sheet_warnings(const QStringList& warnings, const QString& sheet_prefix)
+{
+    QStringList prefixed;
+    for (const QString& w : warnings) prefixed.append(sheet_prefix.isEmpty() ? w : u'[' + sheet_prefix + QStringLiteral("] ") + w);
+    return prefixed;
+}
+
+}  // namespace
+
+namespace {
+
+// The datasets of one CSV grid: one dataset named after the file.
+std::vector<Dataset> datasets_of_grid(const QString& path, const CsvGrid& grid, const std::optional<ImportOptions>& options)
+{
+    CellTable cells(grid);
+    Dataset dataset = dataset_from_table(cells, {.path = path,
+                                                 .dataset_name = path_stem(path),
+                                                 .sheet_name = QString(),
+                                                 .options = options,
+                                                 .leading_warnings = grid.warnings,
+                                                 .first_row_number = grid.header_line + 1,
+                                                 .row_numbers = grid.row_numbers});
+    std::vector<Dataset> out;
+    out.push_back(std::move(dataset));
+    return out;
+}
+
+}  // namespace
+
+std::vector<Dataset> import_geochem_datasets(const QString& path, const std::optional<ImportOptions>& options)
+{
+    const QString suffix = path_suffix(path);
+    const QString lower = suffix.toLower();
+    if (lower == u".csv") return datasets_of_grid(path, read_csv_grid(path), options);
+    if (lower == u".xlsx" || lower == u".xlsm") return datasets_from_xlsx(path, options);
+    throw InvalidValueError(QStringLiteral("Unsupported geochemical data format: ") + suffix);
+}
+
+Dataset import_geochem_file(const QString& path, const std::optional<ImportOptions>& options)
+{
+    std::vector<Dataset> datasets = import_geochem_datasets(path, options);
+    if (datasets.empty()) {
+        Dataset empty;
+        empty.name = path_stem(path);
+        empty.complete_id();
+        empty.source_path = path;
+        empty.source_file_name = last_component(path);
+        return empty;
+    }
+    return std::move(datasets.front());
+}
+
+namespace {
+
+// Formulas without a stored result hold no value: their cells were read as empty, in
+// the words the Excel review uses.
+void warn_uncached_formulas(Dataset& dataset, const QString& sheet_name,
+                            const std::vector<std::pair<QString, std::int64_t>>& counts)
+{
+    for (const auto& [field, count] : counts)
+        dataset.warnings.append(u'[' + sheet_name + QStringLiteral("] ") + QString::number(count)
+                                + QStringLiteral(" formula(s) in field ") + quoted_text(field)
+                                + QStringLiteral(" had no stored Excel result and were imported as missing values."));
+}
+
+Dataset empty_sheet_dataset(const QString& path, const QString& sheet_name)
+{
+    Dataset empty;
+    empty.name = sheet_name;
+    empty.complete_id();
+    empty.source_path = path;
+    empty.source_file_name = last_component(path);
+    empty.source_sheet_name = sheet_name;
+    empty.warnings.append(u'[' + sheet_name + QStringLiteral("] Empty sheet skipped."));
+    return empty;
+}
+
+}  // namespace
+
+namespace {
+
+QString two_column_analysis_warning()
+{
+    return QStringLiteral("The sheet holds one analysis down two columns (a variable and its value on each row): it was "
+                          "read as one sample.");
+}
+
+// A sheet of one analysis written down two columns ("Element | Concentration" over
+// "La | 37.5") as one sample, named by the head of its values or after the sheet, as
+// the review reads it; none for any other sheet. `lines`: the header's two names, then
+// each row's two cells.
+std::optional<TextTable> two_column_analysis_table(const QString& sheet_name,
+                                                   const std::vector<std::pair<QString, QString>>& lines)
+{
+    const std::optional<TwoColumnAnalysis> analysis = two_column_analysis(lines);
+    if (!analysis) return std::nullopt;
+    TextTable table;
+    table.columns.append(QStringLiteral("Sample"));
+    table.cells.push_back(analysis->sample_name.value_or(generated_sample_name(sheet_name, 1)));
+    QStringList warnings;
+    QStringList names;
+    for (std::size_t i = analysis->first_value_line(); i < lines.size(); ++i) {
+        names.append(lines[i].first);
+        table.cells.push_back(lines[i].second);
+    }
+    table.columns += unique_header_names(names, warnings);
+    table.rows = 1;
+    return table;
+}
+
+Dataset two_column_analysis_dataset(const QString& path, const QString& sheet_name, const TextTable& table,
+                                    const std::optional<ImportOptions>& options, const QStringList& warnings)
+{
+    QStringList leading = sheet_warnings(warnings, sheet_name);
+    leading.append(u'[' + sheet_name + QStringLiteral("] ") + two_column_analysis_warning());
+    return dataset_from_text_table(table, {.path = path,
+                                           .dataset_name = sheet_name,
+                                           .sheet_name = sheet_name,
+                                           .options = options,
+                                           .leading_warnings = std::move(leading)});
+}
+
+std::optional<TextTable> two_column_analysis_table(const QuickSheetTable& table)
+{
+    if (table.width() != 2 || table.rows > 4096) return std::nullopt;
+    std::vector<std::pair<QString, QString>> lines{{trim_text(table.keys[0]), trim_text(table.keys[1])}};
+    for (std::size_t r = 0; r < table.rows; ++r)
+        lines.emplace_back(trim_text(table.text(table.at(r, 0))), trim_text(table.text(table.at(r, 1))));
+    return two_column_analysis_table(table.sheet_name, lines);
+}
+
+std::optional<TextTable> two_column_analysis_table(const ReadTable& table)
+{
+    if (table.rows.empty() || table.rows.size() > 4096 || table.rows.front().size() != 2) return std::nullopt;
+    const QString first = table.rows.front().begin()->first;
+    const QString second = std::next(table.rows.front().begin())->first;
+    std::vector<std::pair<QString, QString>> lines{{trim_text(first), trim_text(second)}};
+    for (const HeaderKeyedRow& row : table.rows) lines.emplace_back(row_value(row, first), row_value(row, second));
+    return two_column_analysis_table(table.sheet_name, lines);
+}
+
+}  // namespace
+
+std::vector<Dataset> datasets_from_xlsx(const QString& path, const std::optional<ImportOptions>& options)
+{
+    // Every sheet is read before any dataset is built, so a damaged sheet anywhere
+    // refuses the file before a table's own settings are judged.
+    std::vector<QuickSheetTable> tables = read_quick_sheet_tables(path);
+    std::vector<Dataset> out;
+    for (QuickSheetTable& table : tables) {
+        if (table.rows == 0) {
+            out.push_back(empty_sheet_dataset(path, table.sheet_name));
+        } else if (const std::optional<TextTable> one = two_column_analysis_table(table)) {
+            out.push_back(two_column_analysis_dataset(path, table.sheet_name, *one, options, table.warnings));
+        } else {
+            CellTable cells(table);
+            Dataset dataset = dataset_from_table(cells, {.path = path,
+                                                         .dataset_name = table.sheet_name,
+                                                         .sheet_name = table.sheet_name,
+                                                         .options = options,
+                                                         .leading_warnings = sheet_warnings(table.warnings, table.sheet_name),
+                                                         .row_numbers = table.row_numbers});
+            warn_uncached_formulas(dataset, table.sheet_name, table.uncached_formula_counts);
+            out.push_back(std::move(dataset));
+        }
+        table = QuickSheetTable{};  // its cells are no longer needed
+    }
+    return out;
+}
+
+std::vector<Dataset> detail::datasets_from_xlsx_rows(const QString& path, const std::optional<ImportOptions>& options)
+{
+    std::vector<Dataset> out;
+    for (const ReadTable& table : read_xlsx_tables(path)) {
+        if (table.rows.empty()) {
+            out.push_back(empty_sheet_dataset(path, table.sheet_name));
+            continue;
+        }
+        if (const std::optional<TextTable> one = two_column_analysis_table(table)) {
+            out.push_back(two_column_analysis_dataset(path, table.sheet_name, *one, options, table.warnings));
+            continue;
+        }
+        Dataset dataset = dataset_from_rows(table.rows, {.path = path,
+                                                         .dataset_name = table.sheet_name,
+                                                         .sheet_name = table.sheet_name,
+                                                         .options = options,
+                                                         .leading_warnings = sheet_warnings(table.warnings, table.sheet_name),
+                                                         .row_numbers = table.row_numbers});
+        warn_uncached_formulas(dataset, table.sheet_name, table.uncached_formula_counts);
+        out.push_back(std::move(dataset));
+    }
+    return out;
+}
+
+std::vector<Dataset> parse_selected_excel_sheets(const QString& path, const QStringList& selected_sheet_names,
+                                                 const std::optional<ImportOptions>& options)
+{
+    const QSet<QString> selected(selected_sheet_names.begin(), selected_sheet_names.end());
+    std::vector<Dataset> out;
+    for (Dataset& dataset : import_geochem_datasets(path, options))
+        if (selected.contains(dataset.source_sheet_name)) out.push_back(std::move(dataset));
+    return out;
+}
+
+namespace {
+
+// The request of a CSV file whose header keys are known; `grid` is the file as read,
+// when it was read whole.
+std::vector<IdentifierFallbackRequest> csv_identifier_requests(const QString& path, const QStringList& keys,
+                                                               const CsvGrid* grid)
+{
+    std::vector<IdentifierFallbackRequest> out;
+    // Most files name their samples in a column the header shows: their cells are read
+    // only when the header leaves the question open.
+    if (!may_need_identifier(keys)) return out;
+    std::optional<CsvGrid> read;
+    if (grid == nullptr) {
+        read = read_csv_grid(path);
+        grid = &*read;
+    }
+    const CellTable table(*grid);
+    if (auto request = identifier_request_of(table, path_stem(path))) out.push_back(std::move(*request));
+    return out;
+}
+
+bool is_csv_path(const QString& path) { return path_suffix(path).toLower() == u".csv"; }
+
+}  // namespace
+
+QuickImportSource::QuickImportSource(const QString& path) : _path(path)
+{
+    if (is_csv_path(path)) _csv = std::make_unique<detail::CsvReading>(detail::read_csv_once(path));
+}
+
+QuickImportSource::~QuickImportSource() = default;
+QuickImportSource::QuickImportSource(QuickImportSource&&) noexcept = default;
+QuickImportSource& QuickImportSource::operator=(QuickImportSource&&) noexcept = default;
+
+std::vector<IdentifierFallbackRequest> QuickImportSource::identifier_fallback_requests() const
+{
+    if (!_csv) return varonite::identifier_fallback_requests(_path);
+    // A file whose cells could not be read whole raises its fault here, as a second
+    // reading would.
+    if (!_csv->grid) return csv_identifier_requests(_path, _csv->keys, nullptr);
+    return csv_identifier_requests(_path, _csv->keys, &*_csv->grid);
+}
+
+std::vector<Dataset> QuickImportSource::datasets(const std::optional<ImportOptions>& options)
+{
+    if (!_csv) return import_geochem_datasets(_path, options);
+    const std::unique_ptr<detail::CsvReading> reading = std::move(_csv);
+    if (reading->grid_error) std::rethrow_exception(reading->grid_error);
+    return datasets_of_grid(_path, *reading->grid, options);
+}
+
+std::vector<IdentifierFallbackRequest> identifier_fallback_requests(const QString& path)
+{
+    const QString lower = path_suffix(path).toLower();
+    std::vector<IdentifierFallbackRequest> out;
+    if (lower == u".csv") {
+        return csv_identifier_requests(path, read_csv_header_keys(path), nullptr);
+    } else if (lower == u".xlsx" || lower == u".xlsm") {
+        for (const QuickSheetTable& table : read_quick_sheet_tables(path)) {
+            // Most sheets name their samples: their rows are made only when one does not.
+            if (table.rows == 0 || !may_need_identifier(table.keys)) continue;
+            const CellTable cells(table);
+            if (auto request = identifier_request_of(cells, table.sheet_name)) out.push_back(std::move(*request));
+        }
+    }
+    return out;
+}
+
+
+}  // namespace varonite

@@ -1,0 +1,156 @@
+#include "data_io/layout/table_layout_rules.h"
+
+#include "core/number_text.h"
+#include "core/text_utils.h"
+#include "data_io/recognition/header_recognition.h"
+
+#include <algorithm>
+
+namespace varonite::detail {
+
+namespace {
+
+// Whether a text names a column the detector knows: the samples, a variable, a text
+// field or a coordinate.
+bool names_known_column(const QString& text)
+{
+    if (text.isEmpty() || !names_a_column(text)) return false;
+    const ColumnMap map = detect_columns({text});
+    return map.sample || !map.chemistry.empty() || !map.text.empty() || !map.coordinates.empty();
+}
+
+bool is_number(const QString& text) { return !text.isEmpty() && parse_number_text(text).has_value(); }
+
+}  // namespace
+
+bool reads_as_values(const QStringList& cells)
+{
+    int numbers = 0;
+    int texts = 0;
+    for (const QString& text : cells) {
+        if (text.isEmpty()) continue;
+        if (is_number(text)) ++numbers;
+        else ++texts;
+    }
+    return numbers >= 2 && numbers > texts;
+}
+
+bool may_be_record_without_header(const QStringList& line)
+{
+    // Numbers first: a header of names (a million of them, on a wide sheet) holds few.
+    const auto numbers = std::count_if(line.begin(), line.end(), [](const QString& text) { return is_number(text); });
+    return numbers >= 2 && std::none_of(line.begin(), line.end(), [](const QString& text) { return names_known_column(text); });
+}
+
+bool reads_as_headerless(const QStringList& line, const QStringList& next,
+                         const std::function<bool(const QString&)>& names_column)
+{
+    const auto numbers = std::count_if(line.begin(), line.end(), [](const QString& text) { return is_number(text); });
+    if (numbers < 2 || !reads_as_values(next)) return false;
+    for (const QString& text : line)
+        if (names_column ? names_column(text) : names_known_column(text)) return false;
+    for (qsizetype c = 0; c < line.size(); ++c) {
+        if (!is_number(line[c])) continue;
+        if (c < next.size() && !next[c].isEmpty() && !is_number(next[c])) return false;
+    }
+    return true;
+}
+
+namespace {
+
+bool names_variables(const QStringList& across, const ColumnMap& named_across)
+{
+    return named_across.chemistry.size() >= 2 || long_table_columns(across).has_value();
+}
+
+}  // namespace
+
+bool names_variables_across(const QStringList& across) { return names_variables(across, detect_columns(across)); }
+
+bool lies_sideways(const QStringList& across, const QStringList& down)
+{
+    const ColumnMap named_across = detect_columns(across);
+    if (names_variables(across, named_across)) return false;
+    const ColumnMap named_down = detect_columns(down);
+    const std::size_t across_count = (named_across.sample ? 1 : 0) + named_across.chemistry.size()
+                                     + named_across.text.size() + named_across.coordinates.size();
+    return named_down.chemistry.size() >= 3 && named_down.chemistry.size() > across_count;
+}
+
+bool gives_variable_and_value(const QString& first, const QString& second)
+{
+    return !first.isEmpty() && is_number(second) && names_a_column(first) && !detect_columns({first}).chemistry.empty();
+}
+
+std::optional<SideBlock> side_block(const std::vector<QStringList>& lines)
+{
+    if (lines.size() < 2) return std::nullopt;
+    const std::size_t count = std::min(lines.size(), SIDE_BLOCK_LINES + 1);
+    qsizetype width = 0;
+    for (std::size_t l = 0; l < count; ++l) width = std::max(width, lines[l].size());
+    const auto filled = [&](std::size_t l, qsizetype c) { return c < lines[l].size() && !lines[l][c].isEmpty(); };
+    // The first column empty on every line, with the table's columns before it.
+    qsizetype gap = -1;
+    for (qsizetype c = 2; c + 1 < width && gap < 0; ++c) {
+        bool empty = true;
+        for (std::size_t l = 0; l < count && empty; ++l) empty = !filled(l, c);
+        if (empty) gap = c;
+    }
+    if (gap < 0) return std::nullopt;
+    SideBlock block;
+    block.first_column = gap + 1;
+    while (block.first_column < width) {
+        bool any = false;
+        for (std::size_t l = 0; l < count && !any; ++l) any = filled(l, block.first_column);
+        if (any) break;
+        ++block.first_column;
+    }
+    if (block.first_column >= width) return std::nullopt;
+    block.last_column = block.first_column;
+    // The table's header names its columns; the block's names none the detector knows.
+    int table_names = 0;
+    bool table_known = false;
+    for (qsizetype c = 0; c < gap; ++c) {
+        if (!filled(0, c)) continue;
+        ++table_names;
+        table_known = table_known || names_known_column(lines[0][c]);
+    }
+    if (table_names < 2 || !table_known) return std::nullopt;
+    std::size_t table_lines = 0;
+    std::size_t block_lines = 0;
+    bool block_alone = false;  // a line where only the block holds something
+    for (std::size_t l = 0; l < count; ++l) {
+        bool in_table = false;
+        bool in_block = false;
+        for (qsizetype c = 0; c < lines[l].size(); ++c) {
+            if (!filled(l, c)) continue;
+            if (c < gap) {
+                in_table = true;
+                continue;
+            }
+            in_block = true;
+            block.last_column = std::max(block.last_column, c);
+            if (block.first_text.isEmpty()) block.first_text = lines[l][c];
+            if (l == 0 && names_known_column(lines[l][c])) return std::nullopt;
+        }
+        if (l == 0) continue;
+        if (in_table) ++table_lines;
+        if (in_block) ++block_lines;
+        if (in_block && !in_table) block_alone = true;
+    }
+    if (block_lines == 0 || (!block_alone && 2 * block_lines > table_lines)) return std::nullopt;
+    return block;
+}
+
+QString side_block_warning(const QString& first, const QString& last, const QString& first_text)
+{
+    if (first == last)
+        return QStringLiteral("Column %1 holds a block beside the table, after an empty column (its first text: %2): it "
+                              "was left out of the table, and no sample was read from it.")
+            .arg(first, quoted_text(first_text));
+    return QStringLiteral("Columns %1 to %2 hold a block beside the table, after an empty column (its first text: %3): "
+                          "they were left out of the table, and no sample was read from them.")
+        .arg(first, last, quoted_text(first_text));
+}
+
+}  // namespace varonite::detail

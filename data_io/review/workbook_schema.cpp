@@ -1,0 +1,758 @@
+#include "data_io/review/workbook_schema.h"
+
+#include "core/errors.h"
+#include "core/number_text.h"
+#include "core/text_utils.h"
+#include "data_io/numbers/censored_values.h"
+#include "data_io/recognition/field_normalization.h"
+#include "data_io/recognition/header_recognition.h"
+#include "data_io/builder/row_rules.h"
+#include "data_io/entry/geochem_import.h"
+#include "data_io/layout/table_layout_rules.h"
+#include "data_io/layout/two_column_analysis.h"
+#include "data_io/readers/workbook_grid.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+#include <tuple>
+
+namespace varonite {
+
+namespace {
+
+const QString SEPARATOR = QStringLiteral(" | ");
+
+ImportDiagnostic make_diagnostic(const QString& code, const QString& severity, const QString& message,
+                                 std::optional<std::int64_t> position = std::nullopt, QStringList coordinates = {})
+{
+    return ImportDiagnostic{code, severity, message, position, std::move(coordinates)};
+}
+
+// A display name in messages; a field without header text is named by its position.
+QString quoted_name(const QString& display_name, std::int64_t position)
+{
+    return display_name.isEmpty() ? quoted_text(QString::number(position)) : quoted_text(display_name);
+}
+
+// What a field's data cells hold.
+struct FieldCounts {
+    std::int64_t populated = 0;
+    std::int64_t formulas = 0;
+    std::int64_t uncached = 0;
+    std::int64_t percentage = 0;
+
+    void add(const WorkbookCell& cell)
+    {
+        const bool is_populated = !_is_blank(_observable_value(&cell));
+        if (is_populated) ++populated;
+        if (cell.formula()) {
+            ++formulas;
+            if (!cell.has_cached_formula_result()) ++uncached;
+        }
+        if (is_populated && cell.uses_percentage_number_format()) ++percentage;
+    }
+};
+
+FieldCounts counts_by_lookup(const SheetGrid& sheet, const LayoutOrientation& orientation, std::int64_t field_position,
+                             const PositionList& records)
+{
+    FieldCounts counts;
+    for (std::int64_t record : records)
+        if (const WorkbookCell* cell = _oriented_cell(sheet, orientation, field_position, record)) counts.add(*cell);
+    return counts;
+}
+
+// The counts of every field of a candidate from one pass over the stored cells, which
+// is far cheaper than one position lookup per field and record on a large sheet. A
+// position stored twice (the lookup sees only the later cell) makes the pass give up:
+// none is returned and the caller looks the cells up one by one.
+std::optional<std::vector<FieldCounts>> counts_in_one_pass(const SheetGrid& sheet, const LayoutCandidate& candidate)
+{
+    const PositionList& fields = candidate.field_positions;
+    const PositionList& records = candidate.record_positions;
+    if (fields.empty() || records.empty()) return std::vector<FieldCounts>(fields.size());
+    const std::int64_t max_field = *std::max_element(fields.begin(), fields.end());
+    const std::int64_t max_record = *std::max_element(records.begin(), records.end());
+    const std::int64_t min_position = std::min(*std::min_element(fields.begin(), fields.end()),
+                                               *std::min_element(records.begin(), records.end()));
+    const double rectangle = static_cast<double>(fields.size()) * static_cast<double>(records.size());
+    if (min_position < 0 || max_field > MAX_WORKSHEET_ROWS || max_record > MAX_WORKSHEET_ROWS
+        || rectangle > 64.0 * 1024 * 1024)
+        return std::nullopt;
+    std::vector<std::int32_t> field_index(static_cast<std::size_t>(max_field) + 1, -1);
+    // A repeated field or record position is looked up (and counted) once per entry.
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        std::int32_t& slot = field_index[static_cast<std::size_t>(fields[i])];
+        if (slot >= 0) return std::nullopt;
+        slot = static_cast<std::int32_t>(i);
+    }
+    std::vector<std::int32_t> record_index(static_cast<std::size_t>(max_record) + 1, -1);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        std::int32_t& slot = record_index[static_cast<std::size_t>(records[i])];
+        if (slot >= 0) return std::nullopt;
+        slot = static_cast<std::int32_t>(i);
+    }
+    std::vector<bool> seen(fields.size() * records.size(), false);
+    std::vector<FieldCounts> counts(fields.size());
+    const bool by_rows = candidate.orientation == u"samples_by_rows";
+    for (const WorkbookCell& cell : sheet.cells()) {
+        const std::int64_t field = by_rows ? cell.column() : cell.row();
+        const std::int64_t record = by_rows ? cell.row() : cell.column();
+        if (field < 0 || record < 0 || field > max_field || record > max_record) continue;
+        const std::int32_t f = field_index[static_cast<std::size_t>(field)];
+        const std::int32_t r = record_index[static_cast<std::size_t>(record)];
+        if (f < 0 || r < 0) continue;
+        const std::size_t slot = static_cast<std::size_t>(f) * records.size() + static_cast<std::size_t>(r);
+        if (seen[slot]) return std::nullopt;
+        seen[slot] = true;
+        counts[static_cast<std::size_t>(f)].add(cell);
+    }
+    return counts;
+}
+
+// What a header's parts read as: its variable, its units and the unit it gives. A
+// transposed sheet of a million rows may repeat one header text in every field, which
+// is then read once.
+struct HeaderReading {
+    QString display_name;
+    CanonicalField canonical;
+    std::set<QString> units;
+    std::pair<std::optional<QString>, std::optional<QString>> unit;
+    // What the import makes of the header's unit: a variable written with its unit
+    // ("Ti_pct") gives that unit, and a unit that does not convert keeps it apart.
+    std::vector<ColumnKeptApart> kept_apart;
+};
+class HeaderReadings {
+public:
+    const HeaderReading& of(const QStringList& header_parts);
+
+private:
+    QHash<QStringList, HeaderReading> _known;
+    HeaderReading _unlisted;
+};
+
+NormalizedFieldResult normalize_field(const LayoutOrientation& orientation, const LayoutCandidate& candidate,
+                                      std::int64_t field_position, const QStringList& header_parts,
+                                      const FieldCounts& counts, HeaderReadings& readings);
+void keep_second_units_apart(NormalizedSheetSchema& schema);
+
+}  // namespace
+
+const NormalizedField* NormalizedSheetSchema::sample_identifier_field() const
+{
+    for (const NormalizedField& field : fields)
+        if (field.role == u"sample_identifier") return &field;
+    return nullptr;
+}
+
+OrderedMap<QString, NormalizedField> NormalizedSheetSchema::canonical_fields() const
+{
+    OrderedMap<QString, NormalizedField> out;
+    for (const NormalizedField& field : fields)
+        if (field.canonical_name) out.insert_or_assign(*field.canonical_name, field);
+    return out;
+}
+
+bool WorkbookStructureAnalysis::blocking() const
+{
+    for (const SheetStructureAnalysis& sheet : sheets)
+        if (sheet.schema && sheet.schema->blocking) return true;
+    return false;
+}
+
+CanonicalField _canonical_field(const QStringList& header_parts)
+{
+    std::vector<std::pair<QString, QString>> pairs;
+    auto add = [&](const QString& name, const QString& role) {
+        const std::pair<QString, QString> pair{name, role};
+        if (std::find(pairs.begin(), pairs.end(), pair) == pairs.end()) pairs.push_back(pair);
+    };
+    for (qsizetype i = header_parts.size() - 1; i >= 0; --i) {
+        const ColumnMap map = _detect_header(header_parts[i]);
+        if (map.sample) add(QStringLiteral("Sample"), QStringLiteral("sample_identifier"));
+        for (const auto& [name, header] : map.chemistry) add(name, QStringLiteral("chemistry"));
+        for (const auto& [name, header] : map.text) add(name, QStringLiteral("text"));
+        for (const auto& [name, header] : map.coordinates) add(name, QStringLiteral("coordinate"));
+    }
+    QStringList names;
+    for (const auto& [name, role] : pairs)
+        if (!names.contains(name)) names.append(name);
+    if (names.size() > 1) return {std::nullopt, QStringLiteral("auxiliary"), names};
+    if (pairs.empty()) return {std::nullopt, QStringLiteral("auxiliary"), {}};
+    return {pairs.front().first, pairs.front().second, {}};
+}
+
+QString _coordinate(const LayoutOrientation& orientation, std::int64_t field_position, std::int64_t header_position)
+{
+    if (orientation == u"samples_by_rows") return _column_name(field_position) + QString::number(header_position);
+    return _column_name(header_position) + QString::number(field_position);
+}
+
+NormalizedFieldResult _normalize_field(const SheetGrid& sheet, const LayoutOrientation& orientation,
+                                       const LayoutCandidate& candidate, std::int64_t field_position,
+                                       const QStringList& header_parts)
+{
+    HeaderReadings readings;
+    return normalize_field(orientation, candidate, field_position, header_parts,
+                           counts_by_lookup(sheet, orientation, field_position, candidate.record_positions), readings);
+}
+
+namespace {
+
+const HeaderReading& HeaderReadings::of(const QStringList& header_parts)
+{
+    if (auto it = _known.constFind(header_parts); it != _known.constEnd()) return *it;
+    HeaderReading reading{header_parts.join(SEPARATOR), _canonical_field(header_parts), _units_in_parts(header_parts),
+                          detect_unit(header_parts), {}};
+    // The unit a unit form names is the unit the import applies; the header's other
+    // units still conflict with it.
+    for (const QString& part : header_parts) {
+        const ColumnMap map = _detect_header(part);
+        for (const ColumnKeptApart& column : map.kept_apart) reading.kept_apart.push_back(column);
+        if (std::optional<QString> unit = unit_of_unit_form(part)) {
+            reading.units.insert(*unit);
+            if (!reading.unit.first || *reading.unit.first != *unit) reading.unit = {unit, part};
+        }
+    }
+    if (reading.units.size() > 1) reading.unit = {std::nullopt, std::nullopt};
+    if (reading.canonical.name && reading.canonical.role == u"chemistry" && reading.unit.first) {
+        ColumnUnit unit = column_unit(*reading.canonical.name, *reading.unit.first);
+        if (!unit.converts()) {
+            reading.kept_apart.push_back({reading.display_name, *reading.canonical.name, std::move(unit), {}, {}});
+            reading.canonical = {std::nullopt, QStringLiteral("auxiliary"), {}};
+        }
+    }
+    // A sheet of endless distinct headers keeps only the first few.
+    if (_known.size() >= 4096) {
+        _unlisted = std::move(reading);
+        return _unlisted;
+    }
+    return *_known.insert(header_parts, std::move(reading));
+}
+
+NormalizedFieldResult normalize_field(const LayoutOrientation& orientation, const LayoutCandidate& candidate,
+                                      std::int64_t field_position, const QStringList& header_parts,
+                                      const FieldCounts& counts, HeaderReadings& readings)
+{
+    const HeaderReading& reading = readings.of(header_parts);
+    NormalizedField field;
+    field.field_position = field_position;
+    field.header_parts = header_parts;
+    for (std::int64_t line = candidate.header_start; line < candidate.header_start + candidate.header_depth; ++line)
+        field.source_coordinates.append(_coordinate(orientation, field_position, line));
+    std::vector<ImportDiagnostic> diagnostics;
+    auto raise = [&](const QString& code, const QString& severity, const QString& message) {
+        diagnostics.push_back(make_diagnostic(code, severity, message, field_position, field.source_coordinates));
+    };
+
+    field.display_name = reading.display_name;
+    const CanonicalField& canonical = reading.canonical;
+    field.canonical_name = canonical.name;
+    field.role = canonical.role;
+    if (!canonical.conflicts.isEmpty()) {
+        raise(QStringLiteral("conflicting_header_mapping"), QStringLiteral("error"),
+              QStringLiteral("Header ") + quoted_text(field.display_name)
+                  + QStringLiteral(" maps to conflicting variables: ") + canonical.conflicts.join(QStringLiteral(", "))
+                  + u'.');
+        field.canonical_name.reset();
+        field.role = QStringLiteral("auxiliary");
+    }
+    if (!canonical.conflicts.isEmpty() || header_parts.isEmpty())
+        field.mapping_confidence = 0.0;
+    else
+        field.mapping_confidence = field.canonical_name ? 1.0 : 0.35;
+
+    const std::set<QString>& units = reading.units;
+    std::tie(field.unit, field.unit_source) = reading.unit;
+    if (units.size() > 1) {
+        std::vector<QString> sorted(units.begin(), units.end());
+        std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) { return code_point_less(a, b); });
+        QStringList listed(sorted.begin(), sorted.end());
+        raise(QStringLiteral("conflicting_units"), QStringLiteral("error"),
+              QStringLiteral("Header ") + quoted_text(field.display_name)
+                  + QStringLiteral(" contains conflicting units: ") + listed.join(QStringLiteral(", ")) + u'.');
+        field.unit.reset();
+        field.unit_source.reset();
+    }
+
+    for (const ColumnKeptApart& column : reading.kept_apart)
+        raise(QStringLiteral("unit_kept_apart"), QStringLiteral("warning"), kept_apart_warning(column));
+
+    field.populated_value_count = counts.populated;
+    field.formula_count = counts.formulas;
+    field.uncached_formula_count = counts.uncached;
+    field.percentage_formatted_count = counts.percentage;
+
+    if (header_parts.isEmpty() && field.populated_value_count > 0)
+        raise(QStringLiteral("blank_header"), QStringLiteral("error"),
+              QStringLiteral("Populated field at position ") + QString::number(field_position)
+                  + QStringLiteral(" has no header."));
+    if (field.uncached_formula_count > 0) {
+        const bool identifier = field.role == u"sample_identifier";
+        raise(QStringLiteral("formula_without_cached_result"),
+              identifier ? QStringLiteral("error") : QStringLiteral("warning"),
+              QString::number(field.uncached_formula_count) + QStringLiteral(" formula cell(s) in ")
+                  + quoted_name(field.display_name, field_position)
+                  + QStringLiteral(" have no stored Excel result")
+                  + (identifier ? QStringLiteral(" and cannot safely identify samples.")
+                                : QStringLiteral(" and will be imported as missing values.")));
+    } else if (field.formula_count > 0) {
+        raise(QStringLiteral("cached_formula_values"), QStringLiteral("info"),
+              QString::number(field.formula_count)
+                  + QStringLiteral(" formula cell(s) will use their stored Excel result."));
+    }
+    if (field.percentage_formatted_count > 0)
+        raise(QStringLiteral("percentage_number_format"), QStringLiteral("warning"),
+              QString::number(field.percentage_formatted_count)
+                  + QStringLiteral(" populated cell(s) use an Excel percentage number format; scaling must be "
+                                   "confirmed before import."));
+    field.diagnostics = diagnostics;
+    return {std::move(field), std::move(diagnostics)};
+}
+
+// A field that could name the samples where no header does: a field of no known
+// variable whose values are texts (numbers name no sample), different in every record
+// that holds one, and held by at least half the records. Of several, the one of most
+// names, then the leftmost. The CSV import proposes its sample column alike.
+std::optional<std::int64_t> proposed_identifier(const SheetGrid& sheet, const LayoutCandidate& layout,
+                                                const std::vector<NormalizedField>& fields)
+{
+    std::optional<std::int64_t> best;
+    std::int64_t best_count = 0;
+    const auto records = static_cast<std::int64_t>(layout.record_positions.size());
+    for (const NormalizedField& field : fields) {
+        if (field.role != u"auxiliary" || field.display_name.isEmpty()) continue;
+        if (field.populated_value_count * 2 < records || field.populated_value_count <= best_count) continue;
+        QSet<QString> seen;
+        std::int64_t count = 0, numbers = 0;
+        bool unique = true;
+        for (std::int64_t record : layout.record_positions) {
+            const WorkbookScalar value = _observable_value(_oriented_cell(sheet, layout.orientation, field.field_position, record));
+            if (_is_blank(value)) continue;
+            ++count;
+            const QString text = _header_text(value);
+            if (!std::holds_alternative<QString>(value) || !std::isnan(parse_number(text))) ++numbers;
+            // A head of values ("Concentration" over an analysis read sideways) names no sample.
+            if (seen.contains(text) || heads_values_not_a_sample(text)) {
+                unique = false;
+                break;
+            }
+            seen.insert(text);
+        }
+        if (!unique || numbers * 2 > count || count * 2 < records || count <= best_count) continue;
+        best = field.field_position;
+        best_count = count;
+    }
+    return best;
+}
+
+// Fields that give one variable in different units: the one in the variable's own
+// unit is the variable and the others auxiliary, by the rule the import applies to
+// the headers alone; each field kept apart says so.
+void keep_second_units_apart(NormalizedSheetSchema& schema)
+{
+    std::map<QString, std::vector<std::size_t>> by_variable;
+    for (std::size_t i = 0; i < schema.fields.size(); ++i) {
+        const NormalizedField& field = schema.fields[i];
+        if (field.role == u"chemistry" && field.canonical_name) by_variable[*field.canonical_name].push_back(i);
+    }
+    for (const auto& [variable, indices] : by_variable) {
+        if (indices.size() < 2) continue;
+        std::vector<detail::VariableHeader> headers;
+        for (std::size_t i : indices)
+            headers.push_back({schema.fields[i].display_name, schema.fields[i].unit,
+                               static_cast<qsizetype>(schema.fields[i].field_position)});
+        const detail::UnitSplit split = detail::split_by_unit(variable, headers);
+        for (const auto& [k, column] : split.kept_apart) {
+            NormalizedField& field = schema.fields[indices[k]];
+            field.canonical_name.reset();
+            field.role = QStringLiteral("auxiliary");
+            ImportDiagnostic diagnostic = make_diagnostic(QStringLiteral("unit_kept_apart"), QStringLiteral("warning"),
+                                                          kept_apart_warning(column), field.field_position,
+                                                          field.source_coordinates);
+            field.diagnostics.push_back(diagnostic);
+            schema.diagnostics.push_back(std::move(diagnostic));
+        }
+    }
+}
+
+}  // namespace
+
+bool _alternative_chemistry_fields(const std::vector<const NormalizedField*>& fields)
+{
+    // Headers that read alike ("TA" and "Ta" both read "ta") may be two different
+    // measurements; different aliases of one variable are one measurement given twice.
+    QSet<QString> keys;
+    for (const NormalizedField* field : fields) {
+        if (field->role != u"chemistry") return false;
+        const QString key = detail::spelling_key(field->display_name);
+        if (keys.contains(key)) return false;
+        keys.insert(key);
+    }
+    return fields.size() > 1;
+}
+
+void _append_duplicate_diagnostics(const std::vector<NormalizedField>& fields,
+                                   std::vector<ImportDiagnostic>& diagnostics)
+{
+    using Group = std::vector<const NormalizedField*>;
+    std::vector<std::pair<std::pair<QString, QString>, Group>> canonical_groups;
+    std::vector<std::pair<QString, Group>> display_groups;
+    std::map<std::pair<QString, QString>, std::size_t> canonical_index;
+    std::map<QString, std::size_t> display_index;
+    // Fields in a row often share one header (a transposed sheet repeats it in each):
+    // its normalised form is made once for the run.
+    const QString* last_display = nullptr;
+    QString last_key;
+    for (const NormalizedField& field : fields) {
+        if (field.canonical_name) {
+            const std::pair<QString, QString> key{field.role, *field.canonical_name};
+            auto [it, added] = canonical_index.try_emplace(key, canonical_groups.size());
+            if (added) canonical_groups.push_back({key, {}});
+            canonical_groups[it->second].second.push_back(&field);
+        }
+        if (last_display == nullptr || *last_display != field.display_name)
+            last_key = normalize_column(field.display_name);
+        last_display = &field.display_name;
+        const QString& key = last_key;
+        if (!key.isEmpty()) {
+            auto [it, added] = display_index.try_emplace(key, display_groups.size());
+            if (added) display_groups.push_back({key, {}});
+            display_groups[it->second].second.push_back(&field);
+        }
+    }
+    auto coordinates_of = [](const Group& group) {
+        QStringList out;
+        for (const NormalizedField* f : group) out.append(f->source_coordinates);
+        return out;
+    };
+
+    // Whether each field is one of a group already reported as mapping to one variable.
+    std::vector<char> claimed(fields.size(), 0);
+    for (const auto& [key, group] : canonical_groups) {
+        if (group.size() < 2) continue;
+        if (_alternative_chemistry_fields(group)) {
+            // Different headers of one variable ("feo" and "feot"): each sample takes the
+            // first of them, in the order of the variable's aliases, that holds a value.
+            QStringList headers;
+            for (const NormalizedField* f : group) headers.append(quoted_text(f->display_name));
+            diagnostics.push_back(make_diagnostic(
+                QStringLiteral("alternative_chemistry_fields"), QStringLiteral("info"),
+                QStringLiteral("%1 is given by the fields %2; each sample takes the first of them that holds a value.")
+                    .arg(key.second, headers.join(QStringLiteral(", "))),
+                std::nullopt, coordinates_of(group)));
+            for (const NormalizedField* f : group) claimed[static_cast<std::size_t>(f - fields.data())] = 1;
+            continue;
+        }
+        QString role = key.first;
+        role.replace(u'_', u' ');
+        diagnostics.push_back(make_diagnostic(QStringLiteral("duplicate_canonical_mapping"), QStringLiteral("error"),
+                                              QString::number(group.size()) + QStringLiteral(" fields map to the same ")
+                                                  + role + u' ' + quoted_text(key.second) + u'.',
+                                              std::nullopt, coordinates_of(group)));
+        for (const NormalizedField* f : group) claimed[static_cast<std::size_t>(f - fields.data())] = 1;
+    }
+    for (const auto& [key, group] : display_groups) {
+        if (group.size() < 2) continue;
+        const bool all_claimed = std::all_of(group.begin(), group.end(), [&](const NormalizedField* f) {
+            return f->canonical_name && claimed[static_cast<std::size_t>(f - fields.data())] != 0;
+        });
+        if (all_claimed) continue;
+        diagnostics.push_back(make_diagnostic(QStringLiteral("duplicate_source_header"), QStringLiteral("error"),
+                                              QStringLiteral("Source header ")
+                                                  + quoted_text(group.front()->display_name)
+                                                  + QStringLiteral(" is duplicated."),
+                                              std::nullopt, coordinates_of(group)));
+    }
+}
+
+namespace {
+
+// Bare major oxides whose records add up to about 1 are fractions, not wt.%: their
+// fields are kept apart, as the quick roads keep their columns, so that a liquid's
+// phase-qualified wt.% fields, where the sheet has them, give the variables.
+void keep_oxide_fractions_apart(const SheetGrid& sheet, const LayoutCandidate& candidate,
+                                std::vector<NormalizedField>& fields, std::vector<ImportDiagnostic>& diagnostics)
+{
+    std::vector<std::size_t> oxides;
+    std::vector<std::int64_t> summed;
+    bool iron_summed = false;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const NormalizedField& field = fields[i];
+        if (field.role != u"chemistry" || !field.canonical_name || !detail::is_major_oxide(*field.canonical_name)
+            || field.unit)
+            continue;
+        const QString text = detail::trimmed(field.header_parts.isEmpty() ? field.display_name : field.header_parts.back());
+        if (unit_of_unit_form(text)
+            || std::any_of(field.header_parts.begin(), field.header_parts.end(),
+                           [](const QString& part) { return phase_form(part).has_value(); }))
+            continue;
+        oxides.push_back(i);
+        if (field.canonical_name->startsWith(u"Fe")) {
+            if (iron_summed) continue;
+            iron_summed = true;
+        }
+        summed.push_back(field.field_position);
+    }
+    if (summed.size() < static_cast<std::size_t>(detail::OxideSumScale::kMinOxidesPerRow)) return;
+    detail::OxideSumScale scale;
+    for (const std::int64_t record : candidate.record_positions) {
+        if (scale.done()) break;
+        double sum = 0.0;
+        int given = 0;
+        for (const std::int64_t position : summed) {
+            const WorkbookScalar value = _observable_value(_oriented_cell(sheet, candidate.orientation, position, record));
+            if (_is_blank(value)) continue;
+            const double number = parse_number(trim_text(_header_text(value)));
+            if (std::isnan(number)) continue;
+            sum += number;
+            ++given;
+        }
+        scale.add_row(sum, given);
+    }
+    if (!scale.fractions()) return;
+    QStringList quoted;
+    QStringList renamed;
+    for (const std::size_t i : oxides) {
+        NormalizedField& field = fields[i];
+        field.canonical_name.reset();
+        field.role = QStringLiteral("auxiliary");
+        field.kept_name = field.display_name + QStringLiteral(" (fraction)");
+        quoted.append(quoted_text(field.display_name));
+        renamed.append(quoted_text(field.kept_name));
+    }
+    diagnostics.push_back(make_diagnostic(
+        QStringLiteral("oxide_fractions"), QStringLiteral("warning"),
+        QStringLiteral("The major oxides %1 add up to about 1 in each row: they are fractions, not wt.%, and are "
+                       "kept under their own headers as %2 instead of being read as the variables.")
+            .arg(quoted.join(QStringLiteral(", ")), renamed.join(QStringLiteral(", ")))));
+}
+
+// Fields are read one by one, so "SiO2_Liq" and "SiO2_Amp" would both be SiO2: the sheet
+// as a whole tells which phase gives the samples' variables, as every other road reads
+// it, and the fields of the other phases are kept under their own headers.
+void read_phases_of_fields(std::vector<NormalizedField>& fields, std::vector<ImportDiagnostic>& diagnostics)
+{
+    QStringList texts;
+    std::vector<std::size_t> owners;
+    bool any = false;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const NormalizedField& field = fields[i];
+        if (field.role != u"chemistry") continue;
+        // The header line that names the variable: the one with a phase, else the last.
+        QString text = field.header_parts.isEmpty() ? field.display_name : field.header_parts.back();
+        for (const QString& part : field.header_parts)
+            if (phase_form(part)) {
+                text = part;
+                any = true;
+                break;
+            }
+        texts.append(text);
+        owners.push_back(i);
+    }
+    if (!any) return;
+    const PhaseReading reading = read_phases(texts);
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        if (!reading.set_aside.contains(detail::trimmed(texts[i]))) continue;
+        NormalizedField& field = fields[owners[static_cast<std::size_t>(i)]];
+        field.canonical_name.reset();
+        field.role = QStringLiteral("auxiliary");
+    }
+    if (!reading.note.isEmpty())
+        diagnostics.push_back(make_diagnostic(QStringLiteral("phase_columns"), QStringLiteral("info"), reading.note));
+}
+
+}  // namespace
+
+namespace {
+
+// The fields of variables whose headers give no unit take the unit the workbook's file
+// name gives, as the quick roads read them; the review shows that unit in each field
+// and says once which fields took it.
+void take_file_name_units(NormalizedSheetSchema& schema, const QString& source_path)
+{
+    if (source_path.isEmpty()) return;
+    const QStringList file_units = units_of_file_name(source_path, [&] {
+        QStringList units;
+        for (const NormalizedField& field : schema.fields) {
+            units.append(field.display_name);
+            if (field.unit) units.append(*field.unit);
+        }
+        return units;
+    });
+    if (file_units.isEmpty()) return;
+    std::vector<std::pair<ColumnUnit, QStringList>> groups;
+    for (NormalizedField& field : schema.fields) {
+        if (field.role != u"chemistry" || !field.canonical_name || field.unit) continue;
+        const std::optional<QString> unit = file_name_unit_for(*field.canonical_name, file_units);
+        if (!unit) continue;
+        field.unit = *unit;
+        field.unit_source = QFileInfo(source_path).fileName();
+        const ColumnUnit how = column_unit(*field.canonical_name, *unit);
+        if (!how.named_apart() && how.same_as_variable()) continue;
+        auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& known) {
+            return known.first.unit == how.unit && known.first.variable_unit == how.variable_unit
+                   && known.first.converts() == how.converts();
+        });
+        if (group == groups.end()) group = groups.insert(groups.end(), {how, QStringList()});
+        group->second.append(field.display_name);
+    }
+    for (const auto& [unit, headers] : groups)
+        schema.diagnostics.push_back(make_diagnostic(QStringLiteral("file_name_unit"),
+                                                     unit.converts() ? QStringLiteral("info") : QStringLiteral("warning"),
+                                                     file_name_unit_warning(QFileInfo(source_path).fileName(), unit,
+                                                                            headers)));
+}
+
+// A header line that names no column and holds values like the record under it is the
+// first record of a sheet without a header row. A recipe reads every sheet under a
+// header, so that record would be taken for one and lost without a word: the proposal
+// is blocked and says so.
+void append_headerless_diagnostic(const SheetGrid& sheet, const LayoutCandidate& candidate,
+                                  std::vector<ImportDiagnostic>& diagnostics)
+{
+    if (candidate.header_depth != 1 || candidate.record_positions.empty()) return;
+    QStringList header;
+    QStringList record;
+    for (std::int64_t field : candidate.field_positions) {
+        header.append(_header_text(_observable_value(
+            _oriented_cell(sheet, candidate.orientation, field, candidate.header_start))));
+        record.append(_header_text(_observable_value(
+            _oriented_cell(sheet, candidate.orientation, field, candidate.record_positions[0]))));
+    }
+    if (!detail::reads_as_headerless(header, record)) return;
+    const bool by_rows = candidate.orientation == u"samples_by_rows";
+    diagnostics.push_back(make_diagnostic(
+        QStringLiteral("headerless_sheet"), QStringLiteral("error"),
+        (by_rows ? QStringLiteral("Row %1 names no columns and holds values like the rows below it: the sheet has no "
+                                  "header row, and reading row %1 as the header would lose that record. Insert a row "
+                                  "that names the columns above it, or import the sheet with the quick import, which "
+                                  "names the columns by their place.")
+                 : QStringLiteral("Column %1 names no rows and holds values like the columns beside it: the sheet has "
+                                  "no header column, and reading column %1 as the header would lose that record. "
+                                  "Insert a column that names the rows before it, or import the sheet with the quick "
+                                  "import."))
+            .arg(by_rows ? QString::number(candidate.header_start) : _column_name(candidate.header_start))));
+}
+
+}  // namespace
+
+NormalizedSheetSchema normalize_layout_candidate(const SheetGrid& sheet, const LayoutCandidate& candidate,
+                                                 const QString& source_path)
+{
+    if (candidate.sheet_name != sheet.name())
+        throw InvalidValueError(QStringLiteral("Candidate belongs to ") + quoted_text(candidate.sheet_name)
+                                + QStringLiteral(", not ") + quoted_text(sheet.name()) + u'.');
+    if (candidate.field_positions.size() != candidate.header_parts.size())
+        throw InvalidValueError(QStringLiteral("Candidate has ") + QString::number(candidate.field_positions.size())
+                                + QStringLiteral(" field positions but ")
+                                + QString::number(candidate.header_parts.size()) + QStringLiteral(" header entries."));
+
+    NormalizedSheetSchema schema;
+    schema.sheet_name = sheet.name();
+    schema.layout = candidate;
+    const std::optional<std::vector<FieldCounts>> counts = counts_in_one_pass(sheet, candidate);
+    HeaderReadings readings;
+    // Fields are large and a transposed sheet has a million: grown one at a time they
+    // would be moved about and held twice.
+    schema.fields.reserve(candidate.field_positions.size());
+    for (std::size_t i = 0; i < candidate.field_positions.size(); ++i) {
+        const std::int64_t position = candidate.field_positions[i];
+        NormalizedFieldResult result = normalize_field(
+            candidate.orientation, candidate, position, candidate.header_parts[i],
+            counts ? (*counts)[i] : counts_by_lookup(sheet, candidate.orientation, position, candidate.record_positions),
+            readings);
+        for (ImportDiagnostic& d : result.diagnostics) schema.diagnostics.push_back(std::move(d));
+        schema.fields.push_back(std::move(result.field));
+    }
+    // A header can name a variable by itself and none beside its neighbours (a "Y"
+    // beside an "X", a water laboratory's "CE", a rock's "Alk"): the whole header decides, as on the
+    // quick roads.
+    {
+        const bool doubtful = std::any_of(schema.fields.begin(), schema.fields.end(), [](const NormalizedField& f) {
+            return f.canonical_name && (*f.canonical_name == u"Y" || *f.canonical_name == u"Ce" || *f.canonical_name == u"Ta"
+                                        || *f.canonical_name == u"HCO3" || *f.canonical_name == u"CO3");
+        });
+        QStringList names;
+        if (doubtful)
+            for (const NormalizedField& field : schema.fields) names.append(field.display_name);
+        const ColumnMap whole = names.size() > 1 ? detect_columns(names) : ColumnMap{};
+        if (!whole.not_variables.isEmpty()) {
+            for (NormalizedField& field : schema.fields) {
+                if (!field.canonical_name || !whole.not_variables.contains(detail::trimmed(field.display_name))) continue;
+                field.canonical_name.reset();
+                field.role = QStringLiteral("auxiliary");
+                field.mapping_confidence = 0.35;
+            }
+        }
+    }
+    keep_oxide_fractions_apart(sheet, candidate, schema.fields, schema.diagnostics);
+    read_phases_of_fields(schema.fields, schema.diagnostics);
+    take_file_name_units(schema, source_path);
+    keep_second_units_apart(schema);
+    _append_duplicate_diagnostics(schema.fields, schema.diagnostics);
+    append_headerless_diagnostic(sheet, candidate, schema.diagnostics);
+
+    const auto identifiers = std::count_if(schema.fields.begin(), schema.fields.end(),
+                                           [](const NormalizedField& f) { return f.role == u"sample_identifier"; });
+    if (identifiers == 0)
+        schema.proposed_identifier_position = proposed_identifier(sheet, candidate, schema.fields);
+    if (identifiers == 0 && schema.proposed_identifier_position) {
+        const auto proposed = std::find_if(schema.fields.begin(), schema.fields.end(), [&](const NormalizedField& f) {
+            return f.field_position == *schema.proposed_identifier_position;
+        });
+        schema.diagnostics.push_back(make_diagnostic(
+            QStringLiteral("proposed_sample_identifier"), QStringLiteral("info"),
+            QStringLiteral("No header names the samples; field %1 holds a different name in every record and is "
+                           "proposed as the sample identifier.")
+                .arg(quoted_text(proposed->display_name)),
+            proposed->field_position));
+    } else if (identifiers == 0)
+        schema.diagnostics.push_back(make_diagnostic(
+            QStringLiteral("missing_sample_identifier"), QStringLiteral("warning"),
+            QStringLiteral("No sample identifier field was recognized; explicit selection or deterministic generated "
+                           "identifiers will be required.")));
+    else if (identifiers > 1)
+        schema.diagnostics.push_back(make_diagnostic(QStringLiteral("duplicate_sample_identifier"),
+                                                     QStringLiteral("error"),
+                                                     QStringLiteral("More than one sample identifier field was recognized.")));
+
+    std::int64_t errors = 0, warnings = 0;
+    for (const ImportDiagnostic& d : schema.diagnostics) {
+        if (d.severity == u"error") ++errors;
+        else if (d.severity == u"warning") ++warnings;
+    }
+    schema.blocking = errors > 0;
+    double mean_mapping = 0.0;
+    if (!schema.fields.empty()) {
+        double sum = 0.0;
+        for (const NormalizedField& f : schema.fields) sum += f.mapping_confidence;
+        mean_mapping = sum / static_cast<double>(schema.fields.size());
+    }
+    double value = 0.7 * candidate.confidence + 0.3 * mean_mapping;
+    value -= std::min(0.2 * static_cast<double>(errors), 0.6);
+    value -= std::min(0.035 * static_cast<double>(warnings), 0.2);
+    schema.confidence = round_to_decimals(std::max(0.0, std::min(1.0, value)), 3);
+    return schema;
+}
+
+WorkbookStructureAnalysis analyze_workbook_structure(const WorkbookGrid& workbook)
+{
+    WorkbookStructureAnalysis analysis;
+    analysis.source_path = workbook.source_path;
+    for (const SheetGrid& sheet : workbook.sheets) {
+        SheetStructureAnalysis entry{sheet.name(), detect_layout_candidates(sheet), std::nullopt};
+        if (const LayoutCandidate* best = entry.layout.best())
+            entry.schema = normalize_layout_candidate(sheet, *best, workbook.source_path);
+        analysis.sheets.push_back(std::move(entry));
+    }
+    return analysis;
+}
+
+}  // namespace varonite

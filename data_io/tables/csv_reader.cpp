@@ -1,0 +1,1628 @@
+// The CSV reader: the file's bytes checked and its dialect found, records parsed
+// as they are read, and the table or grid built from them.
+
+#include "data_io/rows/csv_grid.h"
+#include "data_io/recognition/field_normalization.h"
+#include "data_io/tables/csv_reader.h"
+#include "data_io/recognition/header_recognition.h"
+#include "data_io/rows/import_rows.h"
+#include "data_io/numbers/missing_values.h"
+#include "data_io/layout/table_layout_rules.h"
+#include "data_io/rows/sample_naming.h"
+#include "data_io/layout/two_column_analysis.h"
+#include "data_io/rows/unheaded_columns.h"
+
+#include "core/errors.h"
+#include "core/file_errors.h"
+#include "core/number_text.h"
+#include "core/text_utils.h"
+#include "platform/memory_allocator.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringDecoder>
+#include <QStringList>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace varonite {
+
+using detail::CsvGrid;
+
+// ---------------------------------------------------------------------------------
+// CSV reader
+
+namespace {
+
+struct CsvDialect {
+    QChar delimiter = u',';
+    QChar quote = u'"';
+    bool turned = false;  // the file lay sideways and its text was turned (turn_sideways_table)
+    std::int64_t title_lines_turned = 0;  // the title lines above a sideways table, left out of the turn
+    std::int64_t nul_bytes = 0;           // NUL bytes left out of the text (damage)
+    std::int64_t nul_line = 0;            // the line of the first of them
+};
+
+// Counts the candidate delimiters outside double quotes on each of the first lines of
+// the sample and picks the one whose count is the same, and not zero, on most lines.
+std::optional<QChar> detect_delimiter(const QString& sample)
+{
+    const QChar candidates[] = {u',', u';', u'\t', u'|'};
+    std::vector<std::vector<int>> counts(4);
+    int lines = 0;
+    bool quoted = false;
+    std::array<int, 4> current{};
+    bool line_has_content = false;
+    auto end_line = [&]() {
+        if (line_has_content) {
+            for (int k = 0; k < 4; ++k) counts[k].push_back(current[k]);
+            ++lines;
+        }
+        current.fill(0);
+        line_has_content = false;
+    };
+    for (qsizetype i = 0; i < sample.size() && lines < 50; ++i) {
+        const QChar c = sample[i];
+        if (c == u'"') {
+            quoted = !quoted;
+            line_has_content = true;
+            continue;
+        }
+        if (!quoted && (c == u'\n' || c == u'\r')) {
+            end_line();
+            continue;
+        }
+        line_has_content = true;
+        if (quoted) continue;
+        for (int k = 0; k < 4; ++k)
+            if (c == candidates[k]) ++current[k];
+    }
+    end_line();
+    if (lines == 0) return std::nullopt;
+    int best = -1;
+    double best_score = 0.0;
+    for (int k = 0; k < 4; ++k) {
+        // The most frequent non-zero count and how many lines share it.
+        std::map<int, int> frequency;
+        for (int n : counts[k])
+            if (n > 0) ++frequency[n];
+        int mode_lines = 0;
+        int mode_count = 0;
+        for (const auto& [n, f] : frequency)
+            if (f > mode_lines || (f == mode_lines && n > mode_count)) {
+                mode_lines = f;
+                mode_count = n;
+            }
+        if (mode_lines == 0) continue;
+        const double score = static_cast<double>(mode_lines) / lines + mode_count * 1e-6;
+        if (score > best_score) {
+            best_score = score;
+            best = k;
+        }
+    }
+    if (best < 0) return std::nullopt;
+    return candidates[best];
+}
+
+// Hands each record to `on_record` as soon as it is read, so the table is never held
+// twice. Records end at LF, CR LF or CR outside quotes; a quoted field may hold them
+// and writes its quote character twice. A blank line gives an empty record. The text
+// is UTF-8: delimiters, quotes and line ends are ASCII, which no byte of a multi-byte
+// character can be, so the bytes are split as they are. A field is a span of `bytes`,
+// or of `unescaped` when its text is not one run of the file. Only the records from
+// `begin` to `end` are read, which must be where records start and end.
+// The quoted fields a parse found holding line breaks followed by more than a few
+// lines, by a line that reads as a whole record (as many delimiters as the first
+// record has between its fields), or by a line that starts like a record (its first
+// field unquoted, then a delimiter, then values): legal, but what a quote left open by
+// mistake and closed far below looks like, whatever names those lines give (a lab's
+// table repeats the names of its standards). And the fields closed only by a quote
+// that opens a field of the next line ("note,<line break>"S6",51): the quote left open
+// joins the next record to its own.
+struct RowsInQuotes {
+    static constexpr std::size_t MAX_LINES = 3;  // line breaks a note may plainly hold
+    static constexpr std::size_t MAX_NOTED = 5;
+    struct Field {
+        std::uint32_t opening = 0;  // byte offsets of the quotes
+        std::uint32_t closing = 0;
+    };
+    // In file order, while fewer than MAX_NOTED are held (the later ones only counted).
+    std::vector<Field> fields;
+    std::size_t count = 0;
+    std::vector<Field> joined;
+    std::size_t joined_count = 0;
+    std::size_t width = 0;  // fields of the first record
+};
+
+template <class OnRecord>
+void parse_csv(const QByteArray& bytes, const CsvDialect& dialect, std::string& unescaped, OnRecord&& on_record,
+               RowsInQuotes* rows_in_quotes = nullptr);
+
+
+// Thrown by parse_csv for a quoted field that runs to the end of the text: read as
+// the format allows, it would swallow every later line into one cell.
+struct UnclosedQuote {
+    std::size_t opening = 0;  // byte offset of the opening quote
+};
+
+// The text without the blanks (space, tab, CR) at either end.
+inline std::string_view blank_trimmed(std::string_view text)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+// Whether a field reads as a measured value: digits with a sign, a decimal mark, an
+// exponent or a below-detection "<".
+inline bool reads_as_value(std::string_view field)
+{
+    field = blank_trimmed(field);
+    if (field.empty()) return false;
+    bool digit = false;
+    for (const char c : field) {
+        if (c >= '0' && c <= '9') digit = true;
+        else if (c != '.' && c != ',' && c != '-' && c != '+' && c != 'e' && c != 'E' && c != '<') return false;
+    }
+    return digit;
+}
+
+// Whether one line inside a quoted field starts like a record: a first field that is
+// not blank and opens no quote, then a delimiter, then a value among the fields after it.
+inline bool starts_like_record(const char* line, const char* end, char delimiter, char quote)
+{
+    const char* stop = static_cast<const char*>(std::memchr(line, delimiter, static_cast<std::size_t>(end - line)));
+    if (stop == nullptr) return false;
+    const std::string_view field = blank_trimmed(std::string_view(line, static_cast<std::size_t>(stop - line)));
+    if (field.empty() || field.front() == quote) return false;
+    for (const char* at = stop + 1; at <= end;) {
+        const char* next = static_cast<const char*>(std::memchr(at, delimiter, static_cast<std::size_t>(end - at)));
+        const char* cell_end = next != nullptr ? next : end;
+        if (reads_as_value(std::string_view(at, static_cast<std::size_t>(cell_end - at)))) return true;
+        if (next == nullptr) break;
+        at = next + 1;
+    }
+    return false;
+}
+
+// Judges a quoted field between the quotes at `opening` and `closing`. A CR LF is one
+// line break, as it is between records.
+inline void note_rows_in_quotes(const char* data, std::size_t opening, std::size_t closing, char delimiter, char quote,
+                                RowsInQuotes& rows)
+{
+    const std::size_t first = opening + 1;
+    if (std::memchr(data + first, '\n', closing - first) == nullptr && std::memchr(data + first, '\r', closing - first) == nullptr)
+        return;
+    std::size_t breaks = 0;
+    bool whole_record = false;
+    bool record_like = false;
+    std::size_t delimiters = 0;
+    std::size_t line = first;
+    const auto end_line = [&](std::size_t end) {
+        if (breaks == 0) return;  // the field's own first line
+        if (rows.width > 1 && delimiters + 1 >= rows.width) whole_record = true;
+        // A file of one column has no delimiter in its records.
+        if (rows.width != 1 && delimiters > 0 && !record_like)
+            record_like = starts_like_record(data + line, data + end, delimiter, quote);
+    };
+    for (std::size_t k = first; k < closing; ++k) {
+        const char c = data[k];
+        if (c == '\n' || (c == '\r' && !(k + 1 < closing && data[k + 1] == '\n'))) {
+            end_line(k);
+            ++breaks;
+            delimiters = 0;
+            line = k + 1;
+        } else if (c == delimiter) {
+            ++delimiters;
+        }
+    }
+    end_line(closing);
+    if (breaks <= RowsInQuotes::MAX_LINES && !whole_record && !record_like) return;
+    if (++rows.count > RowsInQuotes::MAX_NOTED) return;
+    rows.fields.push_back(RowsInQuotes::Field{static_cast<std::uint32_t>(opening), static_cast<std::uint32_t>(closing)});
+}
+
+// Notes a quoted field closed by a quote that starts a line and is followed by text,
+// not by a delimiter or a line end: that quote opened the line's first field, whose
+// record is joined to this one.
+inline bool note_joined_record(const char* data, std::size_t opening, std::size_t closing, RowsInQuotes& rows)
+{
+    const std::size_t first = opening + 1;
+    if (std::memchr(data + first, '\n', closing - first) == nullptr && std::memchr(data + first, '\r', closing - first) == nullptr)
+        return false;
+    if (++rows.joined_count <= RowsInQuotes::MAX_NOTED)
+        rows.joined.push_back(RowsInQuotes::Field{static_cast<std::uint32_t>(opening), static_cast<std::uint32_t>(closing)});
+    return true;
+}
+
+template <class OnRecord>
+void parse_csv(const QByteArray& bytes, std::size_t begin, std::size_t end, const CsvDialect& dialect,
+               std::string& unescaped, OnRecord&& on_record, RowsInQuotes* rows_in_quotes = nullptr)
+{
+    using Cell = CsvGrid::Cell;
+    const std::size_t n = end;
+    const char* data = bytes.constData();
+    const char delimiter = static_cast<char>(dialect.delimiter.unicode());
+    const char quote = static_cast<char>(dialect.quote.unicode());
+    std::size_t i = begin;
+    std::vector<Cell> record;  // one list for all records: clearing keeps its room
+    auto run_end = [&](std::size_t from) {
+        while (from < n && data[from] != delimiter && data[from] != '\n' && data[from] != '\r') ++from;
+        return from;
+    };
+    while (i < n) {
+        record.clear();
+        if (data[i] == '\n' || data[i] == '\r') {  // blank line
+            i += (data[i] == '\r' && i + 1 < n && data[i + 1] == '\n') ? 2 : 1;
+            on_record(std::as_const(record));
+            continue;
+        }
+        for (;;) {
+            Cell field;
+            if (i < n && data[i] == quote) {
+                const std::size_t opening = i;
+                ++i;
+                const std::size_t first = i;
+                while (i < n && data[i] != quote) ++i;
+                if (i >= n) throw UnclosedQuote{opening};
+                const bool closed_plainly = i < n && !(i + 1 < n && data[i + 1] == quote);
+                if (i >= n || (closed_plainly && (i + 1 >= n || data[i + 1] == delimiter || data[i + 1] == '\n'
+                                                  || data[i + 1] == '\r'))) {
+                    // One run between the quotes: the field is that span of the file.
+                    field = Cell{static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(i - first)};
+                    if (rows_in_quotes != nullptr) note_rows_in_quotes(data, opening, i, delimiter, quote, *rows_in_quotes);
+                    if (i < n) ++i;  // closing quote
+                } else {
+                    const std::size_t start = unescaped.size();
+                    unescaped.append(data + first, i - first);
+                    for (;;) {
+                        if (i >= n) throw UnclosedQuote{opening};
+                        if (i + 1 < n && data[i + 1] == quote) {
+                            unescaped.push_back(quote);
+                            i += 2;
+                            const std::size_t from = i;
+                            while (i < n && data[i] != quote) ++i;
+                            unescaped.append(data + from, i - from);
+                            continue;
+                        }
+                        if (rows_in_quotes != nullptr) {
+                            // The quote opens a line, and text follows it.
+                            const bool opens_next_field = (data[i - 1] == '\n' || data[i - 1] == '\r') && i + 1 < n
+                                                          && data[i + 1] != delimiter && data[i + 1] != '\n'
+                                                          && data[i + 1] != '\r';
+                            if (!opens_next_field || !note_joined_record(data, opening, i, *rows_in_quotes))
+                                note_rows_in_quotes(data, opening, i, delimiter, quote, *rows_in_quotes);
+                        }
+                        ++i;  // closing quote
+                        break;
+                    }
+                    // Text after the closing quote belongs to the same field.
+                    const std::size_t from = i;
+                    i = run_end(i);
+                    unescaped.append(data + from, i - from);
+                    field = Cell{static_cast<std::uint32_t>(start),
+                                 static_cast<std::uint32_t>(unescaped.size() - start) | CsvGrid::kUnescaped};
+                }
+            } else {
+                const std::size_t start = i;
+                i = run_end(i);
+                field = Cell{static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(i - start)};
+            }
+            record.push_back(field);
+            if (i < n && data[i] == delimiter) {
+                ++i;
+                continue;
+            }
+            break;
+        }
+        if (i < n) i += (data[i] == '\r' && i + 1 < n && data[i + 1] == '\n') ? 2 : 1;
+        if (rows_in_quotes != nullptr && rows_in_quotes->width == 0) rows_in_quotes->width = record.size();
+        on_record(std::as_const(record));
+    }
+}
+
+template <class OnRecord>
+void parse_csv(const QByteArray& bytes, const CsvDialect& dialect, std::string& unescaped, OnRecord&& on_record,
+               RowsInQuotes* rows_in_quotes)
+{
+    parse_csv(bytes, 0, static_cast<std::size_t>(bytes.size()), dialect, unescaped, std::forward<OnRecord>(on_record),
+              rows_in_quotes);
+}
+
+}  // namespace
+
+namespace {
+
+// The empty cells that may pad the short lines of one CSV file.
+constexpr std::int64_t CSV_MIN_CELL_LIMIT = 2000000;
+
+QString grouped_count(std::int64_t value)
+{
+    QString digits = QString::number(value);
+    for (qsizetype i = digits.size() - 3; i > 0; i -= 3) digits.insert(i, u',');
+    return digits;
+}
+
+// What the bytes of a text that is no UTF-8 most likely are, for the message.
+QString encoding_hint(const QByteArray& bytes)
+{
+    const bool utf16_mark = bytes.startsWith("\xff\xfe") || bytes.startsWith("\xfe\xff");
+    qsizetype zeros = 0;
+    for (qsizetype i = 0; i < std::min<qsizetype>(bytes.size(), 4096); ++i)
+        if (bytes[i] == '\0') ++zeros;
+    if (utf16_mark || zeros > 0)
+        return QStringLiteral(" It looks like UTF-16 (\"Unicode\") text. Save it again as \"CSV UTF-8\" and import that file.");
+    return QStringLiteral(" It looks like text in an older encoding (such as Latin-1 or Windows-1252). Save it again as "
+                          "\"CSV UTF-8\" and import that file.");
+}
+
+// A large CSV file without quotes is read in up to this many pieces at once, each of
+// at least this many bytes.
+constexpr std::size_t kMaxCsvPieces = 8;
+constexpr std::size_t kCsvPieceBytes = std::size_t(1) << 19;
+
+// The LF bytes from `first` to `last`. Lines run to hundreds of bytes, which the
+// library's memchr passes over many at a time; a byte-by-byte count is several times
+// slower on a file of tens of megabytes.
+std::size_t count_line_ends(const char* first, const char* last)
+{
+    std::size_t lines = 0;
+    while (first < last) {
+        const void* found = std::memchr(first, '\n', static_cast<std::size_t>(last - first));
+        if (!found) break;
+        ++lines;
+        first = static_cast<const char*>(found) + 1;
+    }
+    return lines;
+}
+
+// The lines that end from `first` to `last`, counted as records end: at LF, CR LF or
+// a lone CR (an old Macintosh text has no LF at all). For the lines that messages name.
+std::size_t count_lines(const char* first, const char* last)
+{
+    std::size_t lines = count_line_ends(first, last);
+    for (const char* at = first; at < last;) {
+        const void* found = std::memchr(at, '\r', static_cast<std::size_t>(last - at));
+        if (!found) break;
+        const char* cr = static_cast<const char*>(found);
+        if (cr + 1 >= last || cr[1] != '\n') ++lines;
+        at = cr + 1;
+    }
+    return lines;
+}
+
+// A CSV file may not be larger than this: cells keep 31-bit offsets into it.
+constexpr qint64 CSV_MAX_BYTES = (qint64(1) << 31) - 1;
+
+// The largest file a sideways table is looked for in: such tables hold a line per
+// element, so they are small.
+constexpr qsizetype kSidewaysMaxBytes = qsizetype(8) << 20;
+
+QString cell_text(const QByteArray& bytes, const std::string& unescaped, const CsvGrid::Cell& cell);
+std::string_view cell_view(const QByteArray& bytes, const std::string& unescaped, const CsvGrid::Cell& cell);
+
+QString sideways_warning()
+{
+    return QStringLiteral("The file holds one sample per column (its first column names the elements): it was read "
+                          "turned, one sample per row.");
+}
+
+// What the reading of the bytes changed before any record was read: a sideways table
+// turned (and a title above it left out), NUL bytes left out.
+void warn_reading_notes(const CsvDialect& dialect, QStringList& warnings)
+{
+    if (dialect.nul_bytes > 0)
+        warnings.prepend(QStringLiteral("The file holds %1 NUL byte(s), the first on line %2: such bytes are damage (a "
+                                        "save or a copy cut short), not text, and were left out. Check the values "
+                                        "around them.")
+                             .arg(grouped_count(dialect.nul_bytes))
+                             .arg(grouped_count(dialect.nul_line)));
+    if (!dialect.turned) return;
+    QString warning = sideways_warning();
+    if (dialect.title_lines_turned == 1)
+        warning += QStringLiteral(" Line 1 above the table names no columns (a title) and was skipped.");
+    else if (dialect.title_lines_turned > 1)
+        warning += QStringLiteral(" Lines 1 to %1 above the table name no columns (a title) and were skipped.")
+                       .arg(grouped_count(dialect.title_lines_turned));
+    warnings.prepend(warning);
+}
+
+// Lines of at most this many filled cells above a sideways table's first line are its title.
+constexpr std::size_t kSidewaysTitleCells = 2;
+// The first line's names judged, at most.
+constexpr std::size_t kSidewaysHeaderCells = 256;
+// At most this many title lines, as the header search reaches.
+constexpr std::size_t kSidewaysTitleLines = 32;
+// A sideways table holds a line per element: a file of more lines is no such table.
+constexpr std::size_t kSidewaysMaxRecords = 4096;
+
+// A table laid out sideways (elements in rows, samples in columns: "Sample,BAS-1,BAS-2"
+// over "SiO2,49.1,48.7") is turned into one sample per row before it is read, so every
+// road reads it as the table it is. A table is sideways when its first line names no
+// two chemistry columns, while its first column names at least three and more columns
+// than its first line does. The text is written again with the same delimiter, quoting
+// the cells that need it.
+void turn_sideways_table(const QString& path, QByteArray& bytes, CsvDialect& dialect)
+{
+    // The first record and the first column are judged before any other cell is read.
+    std::string unescaped;
+    QStringList header;
+    QStringList first_column;
+    bool have_header = false;
+    std::size_t records = 0;
+    std::size_t title_lines = 0;  // filled lines above the first line
+    std::int64_t title_line_number = 0;  // of the last of them, counted as lines
+    const auto filled = [&](const std::vector<CsvGrid::Cell>& record) {
+        return std::any_of(record.begin(), record.end(), [&](const CsvGrid::Cell& cell) {
+            return !blank_trimmed(cell_view(bytes, unescaped, cell)).empty();
+        });
+    };
+    // Most files name their columns across their first record: the rest is not read.
+    struct NamedAcross {};
+    std::size_t lines_seen = 0;
+    // A line of two cells above the table, a title unless variables and values follow.
+    std::optional<QStringList> held;
+    std::int64_t held_line = 0;
+    const auto take_held_as_title = [&] {
+        held.reset();
+        if (++title_lines > kSidewaysTitleLines) throw NamedAcross{};
+        title_line_number = held_line;
+    };
+    // A line of a sideways table of one sample: a known variable, then a number.
+    const auto gives_variable_and_value = [&](const std::vector<CsvGrid::Cell>& record) {
+        return record.size() >= 2
+               && detail::gives_variable_and_value(detail::trimmed(cell_text(bytes, unescaped, record[0])),
+                                                   detail::trimmed(cell_text(bytes, unescaped, record[1])));
+    };
+    try {
+        parse_csv(bytes, dialect, unescaped, [&](const std::vector<CsvGrid::Cell>& record) {
+            ++lines_seen;
+            if (record.empty() || !filled(record)) return;
+            if (++records > kSidewaysMaxRecords) throw NamedAcross{};
+            if (!have_header) {
+                // A sideways table's first line names samples, which name no variable:
+                // the first of a wide line's names tell it (a line of a million names
+                // is not read as texts for this).
+                std::size_t filled_cells = 0;
+                for (const CsvGrid::Cell& cell : record) {
+                    if (blank_trimmed(cell_view(bytes, unescaped, cell)).empty()) continue;
+                    if (++filled_cells > kSidewaysHeaderCells) continue;
+                    header.append(detail::trimmed(cell_text(bytes, unescaped, cell)));
+                }
+                // A title's line or two above the table are passed over, as the header
+                // search passes over them. A sideways table of one sample is two cells
+                // wide too: its lines give a variable and its value ("SiO2,50.1"), and
+                // the line of two cells right above them names the sample. Whether a
+                // line of two cells is a title is known only from the line after it.
+                if (filled_cells <= kSidewaysTitleCells) {
+                    if (gives_variable_and_value(record)) {
+                        have_header = true;
+                        first_column.append(header.front());
+                        if (held) {
+                            // The line above names the sample: it is the table's first line.
+                            header = *held;
+                            held.reset();
+                            ++records;
+                        } else {
+                            // No line names the sample: the table starts with its values.
+                            header.clear();
+                        }
+                        return;
+                    }
+                    if (held) take_held_as_title();
+                    if (filled_cells == kSidewaysTitleCells && !blank_trimmed(cell_view(bytes, unescaped, record.front())).empty()) {
+                        held = header;
+                        held_line = static_cast<std::int64_t>(lines_seen);
+                    } else {
+                        held_line = static_cast<std::int64_t>(lines_seen);
+                        take_held_as_title();
+                    }
+                    header.clear();
+                    --records;
+                    return;
+                }
+                if (held) take_held_as_title();
+                have_header = true;
+                // A table of one result per line names its analytes down a column too,
+                // but each line is a result, not a variable: it is never turned.
+                if (detect_columns(header).chemistry.size() >= 2 || long_table_columns(header)) throw NamedAcross{};
+                return;
+            }
+            const QString first = detail::trimmed(cell_text(bytes, unescaped, record.front()));
+            if (!first.isEmpty()) first_column.append(first);
+        });
+    } catch (const NamedAcross&) {
+        return;
+    } catch (const UnclosedQuote&) {
+        return;  // the reading that follows says so
+    }
+    if (records < 4 || !detail::lies_sideways(header, first_column)) return;
+    // Turned, the text would be held several times over: a large file is refused for
+    // what it is rather than read as samples named "SiO2", "TiO2", ...
+    if (bytes.size() > kSidewaysMaxBytes)
+        throw InvalidValueError(
+            QStringLiteral("File ") + quoted_text(QFileInfo(path).fileName())
+            + QStringLiteral(" holds one sample per column (its first column names the elements), and at %1 MB it is "
+                             "too large to be turned into one sample per row (%2 MB at most). Save it with one "
+                             "sample per row (transposed) and import that file.")
+                  .arg(QString::number(static_cast<double>(bytes.size()) / double(1 << 20), 'f', 1))
+                  .arg(grouped_count(kSidewaysMaxBytes >> 20)));
+
+    std::vector<QStringList> rows;
+    unescaped.clear();
+    std::size_t titles_left = title_lines;
+    parse_csv(bytes, dialect, unescaped, [&](const std::vector<CsvGrid::Cell>& record) {
+        if (record.empty() || !filled(record)) return;
+        if (titles_left > 0) {
+            --titles_left;
+            return;
+        }
+        QStringList cells;
+        for (const CsvGrid::Cell& cell : record) cells.append(cell_text(bytes, unescaped, cell));
+        rows.push_back(std::move(cells));
+    });
+    qsizetype width = 0;
+    for (const QStringList& record : rows) width = std::max(width, record.size());
+    const QString delimiter(dialect.delimiter);
+    const QString quote(dialect.quote);
+    QString turned;
+    for (qsizetype c = 0; c < width; ++c) {
+        QStringList line;
+        for (const QStringList& record : rows) {
+            QString cell = c < record.size() ? record[c] : QString();
+            if (cell.contains(dialect.delimiter) || cell.contains(dialect.quote) || cell.contains(u'\n')
+                || cell.contains(u'\r'))
+                cell = quote + cell.replace(quote, quote + quote) + quote;
+            line.append(cell);
+        }
+        turned += line.join(delimiter) + u'\n';
+    }
+    bytes = turned.toUtf8();
+    dialect.turned = true;
+    dialect.title_lines_turned = title_lines > 0 ? title_line_number : 0;
+}
+
+// One analysis written down two columns (a variable and its value on each line, under
+// a head such as "Element,Concentration" or none) is one sample: its text is written
+// again as a header of its variables over one record. The sample is named by the head
+// of the column of values, or where that says what the values are (or there is no
+// head), after the file, as the workbook review names it after its sheet.
+void turn_two_column_analysis(const QString& path, QByteArray& bytes, CsvDialect& dialect)
+{
+    if (bytes.size() > kSidewaysMaxBytes) return;
+    constexpr std::size_t kMostLines = 4096;
+    std::string unescaped;
+    std::vector<std::pair<QString, QString>> lines;
+    std::vector<std::int64_t> line_numbers;  // of each filled line, counted as lines
+    std::int64_t lines_seen = 0;
+    struct NoTwoColumnAnalysis {};
+    try {
+        parse_csv(bytes, dialect, unescaped, [&](const std::vector<CsvGrid::Cell>& record) {
+            ++lines_seen;
+            bool filled = false;
+            for (std::size_t i = 0; i < record.size(); ++i) {
+                if (blank_trimmed(cell_view(bytes, unescaped, record[i])).empty()) continue;
+                if (i >= 2) throw NoTwoColumnAnalysis{};
+                filled = true;
+            }
+            if (!filled) return;
+            if (lines.size() >= kMostLines) throw NoTwoColumnAnalysis{};
+            line_numbers.push_back(lines_seen);
+            lines.emplace_back(detail::trimmed(cell_text(bytes, unescaped, record[0])),
+                               record.size() > 1 ? detail::trimmed(cell_text(bytes, unescaped, record[1])) : QString());
+        });
+    } catch (const NoTwoColumnAnalysis&) {
+        return;
+    } catch (const UnclosedQuote&) {
+        return;  // the reading that follows says so
+    }
+    const std::optional<TwoColumnAnalysis> analysis = two_column_analysis(lines);
+    if (!analysis) return;
+    const QString quote(dialect.quote);
+    const auto quoted = [&](QString cell) {
+        if (cell.contains(dialect.delimiter) || cell.contains(dialect.quote) || cell.contains(u'\n')
+            || cell.contains(u'\r'))
+            cell = quote + cell.replace(quote, quote + quote) + quote;
+        return cell;
+    };
+    QStringList header{QStringLiteral("Sample")};
+    // Named as the rows of a table without names are: after the file, numbered.
+    QStringList record{
+        quoted(analysis->sample_name.value_or(generated_sample_name(QFileInfo(path).completeBaseName(), 1)))};
+    for (std::size_t i = analysis->first_value_line(); i < lines.size(); ++i) {
+        header.append(quoted(lines[i].first));
+        record.append(quoted(lines[i].second));
+    }
+    const QString delimiter(dialect.delimiter);
+    bytes = (header.join(delimiter) + u'\n' + record.join(delimiter) + u'\n').toUtf8();
+    dialect.turned = true;
+    // The title above the head is told as above a sideways table.
+    dialect.title_lines_turned = analysis->title_lines > 0 ? line_numbers[analysis->title_lines - 1] : 0;
+}
+
+// A file that is no text at all is refused for what it is: a workbook saved or renamed
+// with a .csv name, or UTF-16 text without a byte order mark (every other byte of its
+// ASCII characters a NUL, which UTF-8 would take for text).
+void refuse_other_kinds_of_file(const QString& path, const QByteArray& bytes)
+{
+    const QString file = quoted_text(QFileInfo(path).fileName());
+    if (bytes.startsWith("PK\x03\x04"))
+        throw InvalidValueError(QStringLiteral("File ") + file
+                                + QStringLiteral(" is a workbook or another ZIP package, not CSV text, though its name "
+                                                 "ends in .csv. If it is an Excel workbook, give it the .xlsx ending "
+                                                 "and import it again."));
+    if (bytes.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
+        throw InvalidValueError(QStringLiteral("File ") + file
+                                + QStringLiteral(" is an older Excel workbook (.xls) or another Office document, not "
+                                                 "CSV text. Open it in a spreadsheet program, save it as \"CSV "
+                                                 "UTF-8\" or as an .xlsx workbook, and import that file."));
+    const qsizetype sample = std::min<qsizetype>(bytes.size() & ~qsizetype(1), 4096);
+    qsizetype even = 0;
+    qsizetype odd = 0;
+    for (qsizetype i = 0; i < sample; ++i)
+        if (bytes[i] == '\0') ++((i & 1) ? odd : even);
+    // Text in UTF-16 has a NUL in one byte of nearly every ASCII character, all on one
+    // side; damage leaves runs of NULs on both.
+    if (sample >= 4 && std::max(even, odd) * 4 >= sample && std::min(even, odd) * 8 <= std::max(even, odd))
+        throw InvalidValueError(QStringLiteral("File ") + file + QStringLiteral(" is not valid UTF-8 text.")
+                                + encoding_hint(bytes));
+}
+
+// NUL bytes are no text: a save or a copy cut short leaves them, before a record or
+// filling the end of the file. They are left out (and counted for the warning); an
+// end-of-file mark (Ctrl-Z) that old programs write is left out without a word.
+void leave_out_damage(QByteArray& bytes, CsvDialect& dialect)
+{
+    while (!bytes.isEmpty() && bytes.back() == '\x1A') bytes.chop(1);
+    const char* data = bytes.constData();
+    const void* first = std::memchr(data, '\0', static_cast<std::size_t>(bytes.size()));
+    if (first == nullptr) return;
+    const qsizetype at = static_cast<const char*>(first) - data;
+    dialect.nul_line = static_cast<std::int64_t>(count_lines(data, data + at)) + 1;
+    const qsizetype before = bytes.size();
+    qsizetype kept = at;
+    char* out = bytes.data();
+    for (qsizetype i = at; i < before; ++i)
+        if (out[i] != '\0') out[kept++] = out[i];
+    bytes.truncate(kept);
+    dialect.nul_bytes = before - kept;
+    while (!bytes.isEmpty() && bytes.back() == '\x1A') bytes.chop(1);
+}
+
+// The file's bytes, checked to be UTF-8, without a leading byte order mark, and its
+// delimiter.
+std::pair<QByteArray, CsvDialect> read_csv_bytes(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        throw OsError(QStringLiteral("Cannot open ") + quoted_text(path)
+                      + QStringLiteral(": it is a folder, not a file. Choose the CSV file itself."));
+    // A device or a pipe reports no size and may never end: only a regular file is read.
+    std::error_code status_error;
+    const std::filesystem::file_status status = std::filesystem::status(QFile::encodeName(path).toStdString(), status_error);
+    if (!status_error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+        throw OsError(QStringLiteral("Cannot open ") + quoted_text(path)
+                      + QStringLiteral(": it is a device or a pipe, not a file. Choose the CSV file itself."));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw OsError(QStringLiteral("Cannot open ") + quoted_text(path) + QStringLiteral(": ") + file_error_reason(file));
+    if (file.size() > CSV_MAX_BYTES)
+        throw InvalidValueError(QStringLiteral("File ") + quoted_text(QFileInfo(path).fileName())
+                                + QStringLiteral(" is larger than 2 GB; split it into smaller files and import those."));
+    // Read into a block of the file's size whose pages come in large: faulting tens of
+    // megabytes in page by page costs more than copying them. A file that grew since
+    // its size was taken is read on to its end.
+    // The heap this thread takes the text from is marked the same way, so that the
+    // block's first and last large pages come in large as well.
+    advise_large_pages_for_heap_growth(static_cast<std::size_t>(file.size()));
+    QByteArray bytes(file.size(), Qt::Uninitialized);
+    advise_large_pages(bytes.data(), static_cast<std::size_t>(bytes.size()));
+    populate_pages(bytes.data(), static_cast<std::size_t>(bytes.size()));
+    qint64 got = 0;
+    while (got < bytes.size()) {
+        const qint64 read = file.read(bytes.data() + got, bytes.size() - got);
+        if (read < 0)
+            throw OsError(QStringLiteral("Cannot read ") + quoted_text(path) + QStringLiteral(": ") + file_error_reason(file));
+        if (read == 0) break;
+        got += read;
+    }
+    bytes.truncate(got);
+    bytes += file.readAll();
+    file.close();
+    CsvDialect dialect;
+    if (bytes.size() > CSV_MAX_BYTES)
+        throw InvalidValueError(QStringLiteral("File ") + quoted_text(QFileInfo(path).fileName())
+                                + QStringLiteral(" is larger than 2 GB; split it into smaller files and import those."));
+    refuse_other_kinds_of_file(path, bytes);
+    leave_out_damage(bytes, dialect);
+    // ASCII needs no decoding; any other text is run through the decoder piece by
+    // piece, only to learn whether it is valid UTF-8.
+    const char* data = bytes.constData();
+    const qsizetype size = bytes.size();
+    qsizetype first_wide = 0;
+    // Eight bytes at a time up to the first one with its top bit set.
+    for (std::uint64_t word = 0; first_wide + 8 <= size; first_wide += 8) {
+        std::memcpy(&word, data + first_wide, 8);
+        if (word & 0x8080808080808080ull) break;
+    }
+    while (first_wide < size && static_cast<unsigned char>(data[first_wide]) < 0x80) ++first_wide;
+    if (first_wide < size) {
+        // Pieces end where a character starts, so each is decoded on its own and only
+        // the last can end in a cut sequence.
+        std::vector<char16_t> scratch;
+        constexpr qsizetype kPiece = 1 << 16;
+        bool valid = true;
+        for (qsizetype at = 0; at < size && valid;) {
+            qsizetype end = std::min(at + kPiece, size);
+            for (int back = 0; back < 3 && end < size && end > at + 1
+                               && (static_cast<unsigned char>(data[end]) & 0xC0) == 0x80;
+                 ++back)
+                --end;
+            QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            const QByteArrayView piece(data + at, end - at);
+            scratch.resize(static_cast<std::size_t>(decoder.requiredSpace(piece.size())));
+            decoder.appendToBuffer(reinterpret_cast<QChar*>(scratch.data()), piece);
+            valid = !decoder.hasError();
+            at = end;
+        }
+        if (!valid)
+            throw InvalidValueError(QStringLiteral("File ") + quoted_text(QFileInfo(path).fileName())
+                                    + QStringLiteral(" is not valid UTF-8 text.") + encoding_hint(bytes));
+    }
+    if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
+
+    // The delimiter is judged on the first 65,536 characters, as read from the text.
+    const QString sample = QString::fromUtf8(bytes.left(65536 * 4)).left(65536);
+    if (std::optional<QChar> delimiter = detect_delimiter(sample)) dialect.delimiter = *delimiter;
+    turn_two_column_analysis(path, bytes, dialect);
+    turn_sideways_table(path, bytes, dialect);
+    return {std::move(bytes), dialect};
+}
+
+// The warnings of the quoted fields that hold what reads as rows of their own.
+void warn_rows_in_quotes(const QString& path, const QByteArray& bytes, const RowsInQuotes& rows, QStringList& warnings)
+{
+    const char* data = bytes.constData();
+    const QString file = quoted_text(QFileInfo(path).fileName());
+    for (const RowsInQuotes::Field& field : rows.joined) {
+        const std::size_t first_line = count_lines(data, data + field.opening) + 1;
+        const std::size_t joined_line = first_line + count_lines(data + field.opening, data + field.closing);
+        warnings.append(QStringLiteral("File ") + file
+                        + QStringLiteral(": the quoted field that opens on line %1 is closed only by the quote that "
+                                         "opens a field on line %2, so the record of line %2 was joined to the one of "
+                                         "line %1 and is no sample of its own. Close the quote (\") where the field on "
+                                         "line %1 ends and import the file again.")
+                              .arg(grouped_count(static_cast<std::int64_t>(first_line)))
+                              .arg(grouped_count(static_cast<std::int64_t>(joined_line))));
+    }
+    if (rows.joined_count > rows.joined.size())
+        warnings.append(QStringLiteral("File ") + file
+                        + QStringLiteral(": %1 more records were joined to the one before them by a quote left open.")
+                              .arg(grouped_count(static_cast<std::int64_t>(rows.joined_count - rows.joined.size()))));
+    const std::size_t total = rows.count;
+    const std::size_t noted = rows.fields.size();
+    for (std::size_t k = 0; k < noted; ++k) {
+        const RowsInQuotes::Field& field = rows.fields[k];
+        const std::size_t first_line = count_lines(data, data + field.opening) + 1;
+        const std::size_t last_line = first_line + count_lines(data + field.opening, data + field.closing);
+        warnings.append(QStringLiteral("File ") + quoted_text(QFileInfo(path).fileName())
+                        + QStringLiteral(": the quoted field that opens on line %1 closes only on line %2, so every line "
+                                         "between them is read into that one field. If those lines are rows of their "
+                                         "own, close the quote (\") where the field ends and import the file again.")
+                              .arg(grouped_count(static_cast<std::int64_t>(first_line)))
+                              .arg(grouped_count(static_cast<std::int64_t>(last_line))));
+    }
+    if (total > noted)
+        warnings.append(QStringLiteral("File ") + quoted_text(QFileInfo(path).fileName())
+                        + QStringLiteral(": %1 more quoted fields hold what reads as rows of their own.")
+                              .arg(grouped_count(static_cast<std::int64_t>(total - noted))));
+}
+
+// The refusal of a quoted field that is never closed, naming the line it opens on.
+[[noreturn]] void throw_unclosed_quote(const QString& path, const QByteArray& bytes, const UnclosedQuote& unclosed)
+{
+    const char* data = bytes.constData();
+    const std::size_t line = count_lines(data, data + unclosed.opening) + 1;
+    throw InvalidValueError(QStringLiteral("File ") + quoted_text(QFileInfo(path).fileName())
+                            + QStringLiteral(" has a quote (\") that opens a field on line %1 and is never closed, so "
+                                             "every line after it would be read into that one field. Close or remove "
+                                             "the quote and import the file again.")
+                                  .arg(grouped_count(static_cast<std::int64_t>(line))));
+}
+
+[[noreturn]] void throw_too_many_cells(const QString& path, std::int64_t cell_limit, std::int64_t columns)
+{
+    throw InvalidValueError(QStringLiteral("File ") + quoted_text(QFileInfo(path).fileName())
+                            + QStringLiteral(" would make more than %1 table cells (%2 columns in its header); "
+                                             "split it into smaller files and import those.")
+                                  .arg(grouped_count(cell_limit))
+                                  .arg(grouped_count(columns)));
+}
+
+std::string_view cell_view(const QByteArray& bytes, const std::string& unescaped, const CsvGrid::Cell& cell)
+{
+    if (cell.offset == CsvGrid::kMissing) return {};
+    return (cell.size & CsvGrid::kUnescaped) ? std::string_view(unescaped).substr(cell.offset, cell.size & ~CsvGrid::kUnescaped)
+                                             : std::string_view(bytes.constData() + cell.offset, cell.size);
+}
+
+QString cell_text(const QByteArray& bytes, const std::string& unescaped, const CsvGrid::Cell& cell)
+{
+    const std::string_view v = cell_view(bytes, unescaped, cell);
+    return QString::fromUtf8(v.data(), static_cast<qsizetype>(v.size()));
+}
+
+// Whether a record holds nothing but separators and white space (",,,," of a
+// spreadsheet's empty row, or a blank line).
+bool record_is_blank(const QByteArray& bytes, const std::string& unescaped, const std::vector<CsvGrid::Cell>& record)
+{
+    for (const CsvGrid::Cell& cell : record)
+        for (const char c : cell_view(bytes, unescaped, cell))
+            if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
+    return true;
+}
+
+// The warning for the blank lines a file opens with, which are passed over to the
+// header below them.
+void warn_leading_blank_lines(std::int64_t lines, QStringList& warnings)
+{
+    if (lines <= 0) return;
+    const QString warning =
+        lines == 1 ? QStringLiteral("Line 1 holds no values and was skipped; the header was read from line 2.")
+                   : QStringLiteral("Lines 1 to %1 hold no values and were skipped; the header was read from line %2.")
+                         .arg(grouped_count(lines))
+                         .arg(grouped_count(lines + 1));
+    warnings.prepend(warning);
+}
+
+// The warning for the lines above the header that were passed over: blank lines
+// alone, or a title among them.
+void warn_lines_above_header(std::int64_t lines, bool title, QStringList& warnings)
+{
+    if (!title) {
+        warn_leading_blank_lines(lines, warnings);
+        return;
+    }
+    const QString warning =
+        lines == 1 ? QStringLiteral("Line 1 names no columns (a title) and was skipped; the header was read from line 2.")
+                   : QStringLiteral("Lines 1 to %1 name no columns (a title) and were skipped; the header was read from line %2.")
+                         .arg(grouped_count(lines))
+                         .arg(grouped_count(lines + 1));
+    warnings.prepend(warning);
+}
+
+// Where a text's header is: the line that best names the columns below it. An
+// instrument's export or a laboratory's report may open with a title block ("Weight
+// percent, Group : …", a requester's name, a date, a row of methods) of a dozen lines
+// above the table. A cell names its column when the detector knows its text and the
+// line under it holds no known name in that column: "Group" over "SiO2" is a title's
+// word, "Ca" over "Mg" a value among element names, "Ca" over "94" or "mg/L" a header.
+// The header is the line with the most such cells, the first of equals; it lies above
+// the first line of values (numbers more than texts), never below. When no line names
+// a column so, the header is the first line that holds a value, as it always was.
+struct HeaderPlace {
+    std::int64_t records_before = 0;  // records passed over before the header
+    bool below_title = false;         // whether one of them held text
+    // Whether the first filled line is a record: the file has no header row, and its
+    // columns are named by their place ("Column 1", ...).
+    bool headerless = false;
+    bool past_search = false;         // no line of the search names a column, and the file goes on
+    // A block beside the table (ratios, constants), left out of it: its first column.
+    std::optional<detail::SideBlock> block;
+};
+
+constexpr std::size_t kTitleSearchRecords = 32;
+constexpr std::size_t kTitleSearchBytes = 1 << 20;
+
+// What kind of column a header text names: none (0), the samples, a variable, a text
+// field or a coordinate. Kept per text: a wide header repeats a few texts many times.
+using ColumnKinds = QHash<QString, int>;
+int column_kind(const QString& text, ColumnKinds& kinds)
+{
+    if (text.isEmpty()) return 0;
+    auto it = kinds.constFind(text);
+    if (it != kinds.constEnd()) return *it;
+    int kind = 0;
+    if (names_a_column(text)) {
+        const ColumnMap map = detect_columns({text});
+        kind = map.sample ? 1 : !map.chemistry.empty() ? 2 : !map.text.empty() ? 3 : map.coordinates.empty() ? 0 : 4;
+    }
+    kinds.insert(text, kind);
+    return kind;
+}
+
+// How many cells of line `k` name the column below them (see above). What stands below
+// a cell is the next filled cell of its column, on a line that does not repeat line
+// `k`: an empty cell of one record says nothing about the column. A variable's name over
+// another variable's name or a word is a value among names ("Ca" over "Mg"); a missing-value mark
+// below ("NA", "n.d.") is a value, whatever element it also spells; a sample's name that
+// reads like a mineral ("A") still stands under its header.
+std::size_t columns_named(const std::vector<QStringList>& records, std::size_t k, ColumnKinds& kinds)
+{
+    const QStringList& line = records[k];
+    std::size_t named = 0;
+    for (qsizetype c = 0; c < line.size(); ++c) {
+        const int kind = column_kind(line[c], kinds);
+        if (kind == 0) continue;
+        const QString* below = nullptr;
+        for (std::size_t b = k + 1; b < records.size() && below == nullptr; ++b) {
+            const QStringList& next = records[b];
+            if (next.isEmpty() || next == line || c >= next.size() || next[c].isEmpty()) continue;
+            below = &next[c];
+        }
+        if (below != nullptr && !reads_as_missing_value(*below)) {
+            // A variable's name stands over its values, or over its unit: over a name or
+            // a word it is a value among names itself ("A" over "B").
+            if (kind == 2 && !parse_number_text(*below) && !unit_of_header_text(*below)) continue;
+            if (column_kind(*below, kinds) == kind) continue;
+        }
+        ++named;
+    }
+    return named;
+}
+
+// Whether line `k` holds values of the columns that an earlier line names: under the
+// variables that line names (two at least), only numbers, below-detection values and
+// missing-value marks ("NA", "n.d.", "-", "<LOD"), one at least. Such a line is a
+// record, however many of its cells spell a known name ("NA" is sodium's symbol too),
+// and the header is never at or below it.
+bool reads_as_record_below(const std::vector<QStringList>& records, std::size_t first, std::size_t k,
+                           ColumnKinds& kinds)
+{
+    const QStringList& line = records[k];
+    for (std::size_t h = first; h < k; ++h) {
+        const QStringList& above = records[h];
+        if (above.isEmpty()) continue;
+        int variables = 0;
+        int values = 0;
+        bool other = false;
+        for (qsizetype c = 0; c < above.size() && !other; ++c) {
+            if (column_kind(above[c], kinds) != 2) continue;
+            ++variables;
+            if (c >= line.size() || line[c].isEmpty()) continue;
+            if (parse_number_text(line[c]) || reads_as_missing_value(line[c])) ++values;
+            else other = true;
+        }
+        if (!other && variables >= 2 && values >= 1) return true;
+    }
+    return false;
+}
+
+// Whether the first filled line is a record rather than a header (a file written
+// without its header row), judged against the next filled line.
+bool reads_as_headerless(const std::vector<QStringList>& records, std::size_t first, ColumnKinds& kinds)
+{
+    for (std::size_t b = first + 1; b < records.size(); ++b) {
+        if (records[b].isEmpty()) continue;
+        return detail::reads_as_headerless(records[first], records[b],
+                                           [&](const QString& text) { return column_kind(text, kinds) != 0; });
+    }
+    return false;
+}
+
+// Whether the next filled line after `first` names two columns the detector knows and
+// holds no more numbers than texts.
+bool names_below(const std::vector<QStringList>& records, std::size_t first, ColumnKinds& kinds)
+{
+    for (std::size_t b = first + 1; b < records.size(); ++b) {
+        if (records[b].isEmpty()) continue;
+        if (detail::reads_as_values(records[b])) return false;
+        const auto known = std::count_if(records[b].begin(), records[b].end(),
+                                         [&](const QString& text) { return column_kind(text, kinds) != 0; });
+        return known >= 2;
+    }
+    return false;
+}
+
+HeaderPlace header_place(const QByteArray& bytes, const CsvDialect& dialect)
+{
+    // Only the first lines are parsed; a quoted field that runs past them leaves the
+    // header where the first filled line is.
+    const char* data = bytes.constData();
+    const std::size_t size = static_cast<std::size_t>(bytes.size());
+    // The line under the last one searched is read too: a header is judged by what
+    // lies under it.
+    constexpr std::size_t kRead = kTitleSearchRecords + 1;
+    std::size_t end = 0;
+    for (std::size_t lines = 0; lines < kRead && end < size; ++lines) {
+        const char* lf = static_cast<const char*>(std::memchr(data + end, '\n', size - end));
+        end = lf ? static_cast<std::size_t>(lf - data) + 1 : size;
+    }
+    if (end > kTitleSearchBytes) return {};
+    std::vector<QStringList> records;
+    try {
+        std::string unescaped;
+        parse_csv(bytes, 0, end, dialect, unescaped, [&](const std::vector<CsvGrid::Cell>& record) {
+            if (records.size() >= kRead) return;
+            QStringList cells;
+            if (!record_is_blank(bytes, unescaped, record))
+                for (const CsvGrid::Cell& cell : record) cells.append(detail::trimmed(cell_text(bytes, unescaped, cell)));
+            records.push_back(std::move(cells));
+        });
+    } catch (const UnclosedQuote&) {
+        return {};
+    }
+    std::size_t first = 0;
+    while (first < records.size() && records[first].isEmpty()) ++first;
+    if (first >= records.size()) return {};
+    std::size_t best = first;
+    std::size_t best_named = 0;
+    ColumnKinds kinds;
+    bool values_seen = false;
+    for (std::size_t k = first; k < records.size() && k < kTitleSearchRecords; ++k) {
+        const QStringList& line = records[k];
+        if (line.isEmpty()) continue;
+        // A first line of numbers over a line of names (years over the columns they
+        // group) is a title's line; over values it is the first record.
+        const bool numbers_over_names = k == first && detail::reads_as_values(line)
+                                        && !reads_as_headerless(records, first, kinds) && names_below(records, first, kinds);
+        if (!numbers_over_names
+            && (detail::reads_as_values(line) || (k > first && reads_as_record_below(records, first, k, kinds)))) {
+            values_seen = true;
+            break;
+        }
+        bool below = false;
+        for (std::size_t b = k + 1; b < records.size() && !below; ++b) below = !records[b].isEmpty() && records[b] != line;
+        // A line with nothing under it names no column of values.
+        if (!below) break;
+        const std::size_t named = columns_named(records, k, kinds);
+        if (named > best_named) {
+            best = k;
+            best_named = named;
+        }
+    }
+    // The header line and the lines under it, for a block beside the table.
+    const auto block_under = [&](std::size_t header) {
+        std::vector<QStringList> lines;
+        for (std::size_t k = header; k < records.size(); ++k)
+            if (!records[k].isEmpty()) lines.push_back(records[k]);
+        return detail::side_block(lines);
+    };
+    if (best == first) {
+        HeaderPlace none;
+        none.headerless = reads_as_headerless(records, first, kinds);
+        // A title that runs past the search: its first line would be read as the header.
+        none.past_search = !none.headerless && !values_seen && records.size() == kRead
+                           && std::none_of(records[first].begin(), records[first].end(),
+                                           [&](const QString& text) { return column_kind(text, kinds) != 0; });
+        if (!none.headerless) none.block = block_under(first);
+        return none;
+    }
+    HeaderPlace place;
+    place.records_before = static_cast<std::int64_t>(best);
+    place.below_title = true;
+    place.block = block_under(best);
+    return place;
+}
+
+// The header cut before a block beside the table.
+void cut_before_block(const HeaderPlace& place, QStringList& trimmed_header)
+{
+    if (place.block && trimmed_header.size() > place.block->first_column) trimmed_header.resize(place.block->first_column);
+}
+
+// Whether a record holds nothing before the block beside the table: a line of the
+// block alone, which is no sample.
+bool holds_only_the_block(const HeaderPlace& place, const QByteArray& bytes, const std::string& unescaped,
+                          const std::vector<CsvGrid::Cell>& record)
+{
+    if (!place.block || record.empty()) return false;
+    const std::size_t end = std::min(record.size(), static_cast<std::size_t>(place.block->first_column));
+    for (std::size_t k = 0; k < end; ++k)
+        if (!blank_trimmed(cell_view(bytes, unescaped, record[k])).empty()) return false;
+    return true;
+}
+
+void warn_block(const HeaderPlace& place, QStringList& warnings)
+{
+    if (!place.block) return;
+    warnings.append(detail::side_block_warning(QString::number(place.block->first_column + 1),
+                                               QString::number(place.block->last_column + 1), place.block->first_text));
+}
+
+// The warning of a title that runs past the header search.
+void warn_header_past_search(const HeaderPlace& place, QStringList& warnings)
+{
+    if (!place.past_search) return;
+    warnings.prepend(QStringLiteral("No line among the first %1 names the table's columns (they read as a title), so "
+                                    "the first line was read as the header. The header is looked for in the first %1 "
+                                    "lines only: remove the lines above it and import the file again.")
+                         .arg(kTitleSearchRecords));
+}
+
+// Where the first line that holds more than separators and white space ends (the
+// text's end when none does), in a text without quotes, whose lines are its records.
+std::size_t end_of_first_filled_line(const char* data, std::size_t size, char delimiter)
+{
+    std::size_t start = 0;
+    while (start < size) {
+        const void* found = std::memchr(data + start, '\n', size - start);
+        const std::size_t end = found ? static_cast<std::size_t>(static_cast<const char*>(found) - data) + 1 : size;
+        for (std::size_t k = start; k < end; ++k) {
+            const char c = data[k];
+            if (c != delimiter && c != ' ' && c != '\t' && c != '\r' && c != '\n') return end;
+        }
+        start = end;
+    }
+    return size;
+}
+
+// Notes the columns of a data record that hold a value where the header names none.
+class UnheadedRecordColumns {
+public:
+    // Columns from `ignored_from` on (a block beside the table, told apart) are not noted.
+    explicit UnheadedRecordColumns(const QStringList& header, qsizetype ignored_from = -1)
+        : _width(header.size()), _ignored_from(ignored_from)
+    {
+        for (qsizetype k = 0; k < header.size(); ++k)
+            if (header[k].isEmpty()) _blank.push_back(k);
+    }
+    void note(const QByteArray& bytes, const std::string& unescaped, const std::vector<CsvGrid::Cell>& record)
+    {
+        const auto size = static_cast<qsizetype>(record.size());
+        for (qsizetype k : _blank) {
+            if (k >= size) break;
+            if (holds_value(cell_view(bytes, unescaped, record[static_cast<std::size_t>(k)]))) columns.add(k);
+        }
+        const qsizetype end = _ignored_from >= 0 ? std::min(size, _ignored_from) : size;
+        for (qsizetype k = _width; k < end; ++k)
+            if (holds_value(cell_view(bytes, unescaped, record[static_cast<std::size_t>(k)]))) columns.add(k);
+    }
+
+    detail::UnheadedColumns columns;
+
+private:
+    static bool holds_value(std::string_view text)
+    {
+        return std::any_of(text.begin(), text.end(), [](char c) { return c != ' ' && c != '\t' && c != '\r'; });
+    }
+    qsizetype _width;
+    qsizetype _ignored_from;
+    std::vector<qsizetype> _blank;
+};
+
+// Points each row of the grid at its first cell: the rows of `cells` come first, then
+// those of each piece in order.
+void point_rows_at_cells(CsvGrid& grid)
+{
+    const std::size_t width = static_cast<std::size_t>(grid.keys.size());
+    grid.row_cells.clear();
+    grid.row_cells.reserve(grid.rows);
+    const auto add_rows = [&](const CsvGrid::Cells& cells) {
+        if (width == 0) return;
+        for (std::size_t at = 0; at + width <= cells.size(); at += width) grid.row_cells.push_back(cells.data() + at);
+    };
+    add_rows(grid.cells);
+    for (const CsvGrid::Cells& piece : grid.pieces) add_rows(piece);
+    // A grid without keys has rows but no cells to point at.
+    grid.row_cells.resize(grid.rows, nullptr);
+}
+
+// The names of the columns of a file without a header row: their places.
+QStringList place_names(qsizetype width)
+{
+    QStringList names;
+    for (qsizetype k = 0; k < width; ++k) names.append(QStringLiteral("Column %1").arg(k + 1));
+    return names;
+}
+
+// The warning for a file whose first filled line is a record: no line was taken for
+// the header.
+QString headerless_warning(std::int64_t line, qsizetype width)
+{
+    return QStringLiteral("Line %1 names no columns and holds values like the lines below it: the file has no header "
+                          "row, so no record was taken for one. Its columns were named 'Column 1' to 'Column %2'.")
+        .arg(grouped_count(line))
+        .arg(grouped_count(width));
+}
+
+// The line of each row, from the rows read between blank lines: `blanks` holds, for
+// each blank line below the header, how many rows came before it. Empty when no blank
+// line lies between two rows, so the rows' lines follow the header's.
+std::vector<std::int64_t> row_lines_around_blanks(std::int64_t first_line, std::size_t rows,
+                                                  const std::vector<std::size_t>& blanks)
+{
+    if (blanks.empty() || blanks.front() >= rows) return {};
+    std::vector<std::int64_t> lines;
+    lines.reserve(rows);
+    std::size_t blank = 0;
+    std::int64_t line = first_line;
+    for (std::size_t row = 0; row < rows; ++row) {
+        while (blank < blanks.size() && blanks[blank] <= row) {
+            ++line;
+            ++blank;
+        }
+        lines.push_back(line++);
+    }
+    return lines;
+}
+
+// The grid of a file's checked text.
+CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& dialect)
+{
+    using Cell = CsvGrid::Cell;
+    CsvGrid grid;
+    grid.bytes = std::move(bytes);
+    // Without quotes every LF ends a record, so a large file is read in pieces that
+    // start after one, at once, and their cells are joined in order: the same grid.
+    const std::size_t size = static_cast<std::size_t>(grid.bytes.size());
+    const char* data = grid.bytes.constData();
+    const std::size_t header_end =
+        end_of_first_filled_line(data, size, static_cast<char>(dialect.delimiter.unicode()));
+    const std::size_t pieces = std::min<std::size_t>(
+        {kMaxCsvPieces, std::max(1u, std::thread::hardware_concurrency()), (size - header_end) / kCsvPieceBytes});
+    const char quote = static_cast<char>(dialect.quote.unicode());
+    // A header below a title is found by parsing the file's start; such files are an
+    // instrument's short exports, read in one run.
+    const HeaderPlace place = header_place(grid.bytes, dialect);
+    const bool in_one_run = pieces < 2 || place.below_title || std::memchr(data, quote, size) != nullptr;
+    // Stored cells cost at least their delimiter each, so the text bounds them; the
+    // empty cells that pad short lines cost nothing in the text and have a budget,
+    // shared by the pieces read at once.
+    const std::int64_t cell_limit = CSV_MIN_CELL_LIMIT;
+    std::atomic<std::int64_t> cells_left{cell_limit};
+    bool have_header = false;
+    QStringList header;
+    std::vector<qsizetype> positions;  // record position of each key
+    UnheadedRecordColumns unheaded{QStringList()};
+    // A data record's cells under the keys, after `cells`.
+    std::vector<std::size_t> blanks;  // of the rows read in one run (see row_lines_around_blanks)
+    const auto add_record = [&](CsvGrid::Cells& cells, std::size_t& rows, UnheadedRecordColumns& left_out,
+                                const std::string& unescaped, const std::vector<Cell>& record,
+                                std::vector<std::size_t>& blank_lines_seen) {
+        // A blank line, or a line of the block beside the table alone.
+        if (record.empty() || holds_only_the_block(place, grid.bytes, unescaped, record)) {
+            blank_lines_seen.push_back(rows);
+            return;
+        }
+        left_out.note(grid.bytes, unescaped, record);
+        const qsizetype record_size = static_cast<qsizetype>(record.size());
+        // Short records are padded to the header's width; the padding is what a
+        // hostile file multiplies, so the cells held are bounded before they are made.
+        const auto padding = static_cast<std::int64_t>(positions.end()
+                                                       - std::lower_bound(positions.begin(), positions.end(), record_size));
+        if (padding > 0 && cells_left.fetch_sub(padding, std::memory_order_relaxed) - padding < 0)
+            throw_too_many_cells(path, cell_limit, static_cast<std::int64_t>(positions.size()));
+        for (qsizetype k : positions)
+            cells.push_back(k < record_size ? record[static_cast<std::size_t>(k)] : Cell{CsvGrid::kMissing, 0});
+        ++rows;
+    };
+    std::int64_t blank_lines = 0;  // before the header: blank, or a title's
+    const auto on_record = [&](const std::vector<Cell>& record) {
+        if (!have_header) {
+            if (blank_lines < place.records_before || record_is_blank(grid.bytes, grid.unescaped, record)) {
+                ++blank_lines;
+                return;
+            }
+            have_header = true;
+            QStringList trimmed_header;
+            if (place.headerless) {
+                trimmed_header = place_names(static_cast<qsizetype>(record.size()));
+            } else {
+                for (const CsvGrid::Cell& h : record)
+                    trimmed_header.append(detail::trimmed(cell_text(grid.bytes, grid.unescaped, h)));
+                cut_before_block(place, trimmed_header);
+            }
+            header = unique_header_names(trimmed_header, grid.warnings);
+            for (qsizetype k = 0; k < header.size(); ++k) {
+                if (header[k].isEmpty()) continue;
+                grid.keys.append(header[k]);
+                positions.push_back(k);
+            }
+            unheaded = UnheadedRecordColumns(header, place.block ? place.block->first_column : -1);
+            // A file without a header row keeps its first record as a row.
+            if (place.headerless) add_record(grid.cells, grid.rows, unheaded, grid.unescaped, record, blanks);
+            // A file read in pieces keeps only its header's line here: each piece takes
+            // room of its own below.
+            if (!in_one_run) return;
+            // Room for a cell under every key of each line at once: grown by doubling,
+            // the list would fault in and copy about twice its size. Only while that
+            // room stays within a few times the text: a file of short lines under a
+            // wide header grows its list as it goes instead.
+            const std::size_t lines = count_line_ends(grid.bytes.constData(), grid.bytes.constData() + grid.bytes.size()) + 1;
+            const std::size_t width = positions.size();
+            const std::size_t room_bound = (static_cast<std::size_t>(grid.bytes.size()) + 1) * 4 / sizeof(Cell);
+            if (width > 0 && lines <= room_bound / width) grid.cells.reserve(lines * width);
+            return;
+        }
+        add_record(grid.cells, grid.rows, unheaded, grid.unescaped, record, blanks);
+    };
+    // The warnings about the lines above the first row, and the rows' lines.
+    const auto finish = [&]() {
+        if (place.headerless) grid.warnings.prepend(headerless_warning(blank_lines + 1, header.size()));
+        else warn_lines_above_header(blank_lines, place.below_title, grid.warnings);
+        warn_header_past_search(place, grid.warnings);
+        warn_block(place, grid.warnings);
+        warn_reading_notes(dialect, grid.warnings);
+        grid.header_line = place.headerless ? blank_lines : blank_lines + 1;
+        grid.row_numbers = row_lines_around_blanks(grid.header_line + 1, grid.rows, blanks);
+    };
+    if (in_one_run) {
+        RowsInQuotes rows_in_quotes;
+        try {
+            parse_csv(grid.bytes, dialect, grid.unescaped, on_record, &rows_in_quotes);
+        } catch (const UnclosedQuote& unclosed) {
+            throw_unclosed_quote(path, grid.bytes, unclosed);
+        }
+        point_rows_at_cells(grid);
+        warn_rows_in_quotes(path, grid.bytes, rows_in_quotes, grid.warnings);
+        unheaded.columns.warn(grid.warnings);
+        finish();
+        return grid;
+    }
+    parse_csv(grid.bytes, 0, header_end, dialect, grid.unescaped, on_record);
+    std::vector<std::size_t> starts{header_end};
+    for (std::size_t p = 1; p < pieces; ++p) {
+        const std::size_t at = std::max(starts.back(), header_end + (size - header_end) * p / pieces);
+        const void* line_end = std::memchr(data + at, '\n', size - at);
+        if (!line_end) break;
+        starts.push_back(static_cast<std::size_t>(static_cast<const char*>(line_end) - data) + 1);
+    }
+    starts.push_back(size);
+    struct Piece {
+        CsvGrid::Cells cells;
+        std::size_t rows = 0;
+        UnheadedRecordColumns left_out;
+        std::exception_ptr error;
+        std::vector<std::size_t> blanks = {};
+    };
+    std::vector<Piece> read;
+    read.reserve(starts.size() - 1);
+    for (std::size_t p = 0; p + 1 < starts.size(); ++p) read.push_back(Piece{{}, 0, unheaded, nullptr});
+    // Each piece's room is taken here, for a cell under every key of each of its lines:
+    // a helper that grew its list would leave the memory with its own thread's heap.
+    // Cells beyond the padding cost a byte of text each, which bounds the room.
+    for (std::size_t p = 0; p < read.size(); ++p) {
+        const std::size_t lines = count_line_ends(data + starts[p], data + starts[p + 1]);
+        const std::size_t text_bound = starts[p + 1] - starts[p] + 1;
+        const std::size_t width = positions.size();
+        read[p].cells.reserve(width > 0 && lines > text_bound / width ? text_bound : lines * width);
+    }
+    const auto read_piece = [&](std::size_t p) {
+        try {
+            std::string unused;  // no quotes, so nothing is unescaped
+            parse_csv(grid.bytes, starts[p], starts[p + 1], dialect, unused,
+                      [&](const std::vector<Cell>& record) {
+                          add_record(read[p].cells, read[p].rows, read[p].left_out, unused, record, read[p].blanks);
+                      });
+        } catch (...) {
+            read[p].error = std::current_exception();
+        }
+    };
+    std::vector<std::thread> helpers;
+    helpers.reserve(read.size());  // only starting a thread may fail below
+    std::size_t first_own = 0;  // pieces without a helper are read here
+    for (std::size_t p = 1; p < read.size(); ++p) {
+        try {
+            helpers.emplace_back(read_piece, p);
+        } catch (const std::system_error&) {
+            first_own = p;
+            break;
+        }
+    }
+    read_piece(0);
+    if (first_own > 0)
+        for (std::size_t p = first_own; p < read.size(); ++p) read_piece(p);
+    for (std::thread& helper : helpers) helper.join();
+    for (const Piece& piece : read)
+        if (piece.error) std::rethrow_exception(piece.error);
+    // The pieces are kept as read: joining them would fault in and fill a second copy
+    // of every cell.
+    for (Piece& piece : read) {
+        for (const std::size_t before : piece.blanks) blanks.push_back(grid.rows + before);
+        grid.rows += piece.rows;
+        unheaded.columns.merge(piece.left_out.columns);
+        grid.pieces.push_back(std::move(piece.cells));
+    }
+    point_rows_at_cells(grid);
+    unheaded.columns.warn(grid.warnings);
+    finish();
+    return grid;
+}
+
+// The header's keys of a file's checked text: only its first record is parsed, from
+// the start of the text up to a line end past 64 KiB, or all of it when the header runs
+// on beyond that.
+QStringList header_keys_of_text(const QString& path, const QByteArray& bytes, const CsvDialect& dialect)
+{
+    constexpr qsizetype kPrefix = 1 << 16;
+    qsizetype end = bytes.size();
+    if (end > kPrefix) {
+        // A record may end at CR alone, as in an old Macintosh text without any LF.
+        const char* data = bytes.constData();
+        const char* from = data + kPrefix;
+        const std::size_t rest = static_cast<std::size_t>(bytes.size() - kPrefix);
+        const void* lf = std::memchr(from, '\n', rest);
+        const void* cr = std::memchr(from, '\r', lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - from) : rest);
+        if (const void* line_end = cr ? cr : lf) end = static_cast<const char*>(line_end) - data + 1;
+    }
+    // Judged on the whole text, as the grid judges it, whatever start is parsed below.
+    const HeaderPlace place = header_place(bytes, dialect);
+    const auto header_of = [&dialect, &place](const QByteArray& text, bool* complete) {
+        std::string unescaped;
+        QStringList header;
+        int records = 0;  // from the header on; blank lines and a title before it are passed over
+        std::int64_t passed = 0;
+        parse_csv(text, dialect, unescaped, [&](const std::vector<CsvGrid::Cell>& record) {
+            if (records == 0 && (passed < place.records_before || record_is_blank(text, unescaped, record))) {
+                ++passed;
+                return;
+            }
+            if (records++ != 0) return;
+            QStringList trimmed;
+            if (place.headerless) {
+                trimmed = place_names(static_cast<qsizetype>(record.size()));
+            } else {
+                for (const CsvGrid::Cell& cell : record) trimmed.append(detail::trimmed(cell_text(text, unescaped, cell)));
+                cut_before_block(place, trimmed);
+            }
+            QStringList warnings;
+            for (const QString& key : unique_header_names(trimmed, warnings))
+                if (!key.isEmpty()) header.append(key);
+        });
+        // A start that ends with a line end outside quotes (else the parse throws)
+        // holds the whole first record, however long it is.
+        *complete = records > 1 || (records == 1 && (text.endsWith('\n') || text.endsWith('\r')));
+        return header;
+    };
+    bool complete = false;
+    if (end < bytes.size()) {
+        try {
+            QStringList header = header_of(bytes.left(end), &complete);
+            if (complete) return header;
+        } catch (const UnclosedQuote&) {
+            // The start may end inside a quoted field: judged on the whole text below.
+        }
+    }
+    try {
+        return header_of(bytes, &complete);
+    } catch (const UnclosedQuote& unclosed) {
+        throw_unclosed_quote(path, bytes, unclosed);
+    }
+}
+
+}  // namespace
+
+namespace detail {
+
+CsvGrid read_csv_grid(const QString& path)
+{
+    auto [bytes, dialect] = read_csv_bytes(path);
+    return grid_of_text(path, std::move(bytes), dialect);
+}
+
+// The header's keys as read_csv_table names them. The whole file is still read and
+// checked (size, encoding), but only its first record is parsed.
+QStringList read_csv_header_keys(const QString& path)
+{
+    const auto read = read_csv_bytes(path);
+    return header_keys_of_text(path, read.first, read.second);
+}
+
+CsvReading read_csv_once(const QString& path)
+{
+    auto [bytes, dialect] = read_csv_bytes(path);
+    CsvReading reading;
+    try {
+        reading.grid = grid_of_text(path, bytes, dialect);
+        reading.keys = reading.grid->keys;
+    } catch (...) {
+        // A fault past the header belongs to the datasets, as a second reading would
+        // find it there; the header is read on its own, and its faults raise here.
+        reading.grid.reset();
+        reading.grid_error = std::current_exception();
+        reading.keys = header_keys_of_text(path, bytes, dialect);
+    }
+    return reading;
+}
+
+}  // namespace detail
+
+ReadTable read_csv_table(const QString& path)
+{
+    // Named members rather than a structured binding: the lambda below uses them, and
+    // some compilers still refuse to capture bindings.
+    auto read = read_csv_bytes(path);
+    const auto& bytes = read.first;
+    const auto& dialect = read.second;
+    std::string unescaped;
+    ReadTable table;
+    // The records' cells under the keys are gathered first, eight bytes a cell, and the
+    // rows' maps (several hundred bytes each) are made only once the whole file has
+    // passed the padding budget: a file of bare separator lines is refused before it
+    // takes any room of its own, as the grid refuses it.
+    std::vector<CsvGrid::Cell> cells;
+    std::size_t rows = 0;
+    const std::int64_t cell_limit = CSV_MIN_CELL_LIMIT;  // empty cells that pad short lines
+    std::int64_t cells_left = cell_limit;
+    bool have_header = false;
+    QStringList header;
+    std::vector<qsizetype> positions;  // record position of each key
+    UnheadedRecordColumns unheaded{QStringList()};
+    RowsInQuotes rows_in_quotes;
+    std::int64_t blank_lines = 0;  // before the header: blank, or a title's
+    std::int64_t line = 0;         // of the record at hand, from the header on
+    const HeaderPlace place = header_place(bytes, dialect);
+    try {
+        parse_csv(bytes, dialect, unescaped, [&](const std::vector<CsvGrid::Cell>& record) {
+            const qsizetype record_size = static_cast<qsizetype>(record.size());
+            if (!have_header) {
+                if (blank_lines < place.records_before || record_is_blank(bytes, unescaped, record)) {
+                    ++blank_lines;
+                    return;
+                }
+                have_header = true;
+                QStringList trimmed_header;
+                if (place.headerless) {
+                    trimmed_header = place_names(record_size);
+                } else {
+                    for (const CsvGrid::Cell& h : record)
+                        trimmed_header.append(detail::trimmed(cell_text(bytes, unescaped, h)));
+                    cut_before_block(place, trimmed_header);
+                }
+                header = unique_header_names(trimmed_header, table.warnings);
+                for (qsizetype k = 0; k < header.size(); ++k)
+                    if (!header[k].isEmpty()) positions.push_back(k);
+                unheaded = UnheadedRecordColumns(header, place.block ? place.block->first_column : -1);
+                line = place.headerless ? blank_lines : blank_lines + 1;
+                if (!place.headerless) return;
+            }
+            ++line;
+            // A blank line, or a line of the block beside the table alone.
+            if (record.empty() || holds_only_the_block(place, bytes, unescaped, record)) return;
+            unheaded.note(bytes, unescaped, record);
+            // The padding counted as the grid counts it: the keys a short record leaves empty.
+            cells_left -= positions.end() - std::lower_bound(positions.begin(), positions.end(), record_size);
+            if (cells_left < 0) throw_too_many_cells(path, cell_limit, static_cast<std::int64_t>(positions.size()));
+            for (qsizetype k : positions)
+                cells.push_back(k < record_size ? record[static_cast<std::size_t>(k)] : CsvGrid::Cell{CsvGrid::kMissing, 0});
+            ++rows;
+            table.row_numbers.push_back(line);
+        }, &rows_in_quotes);
+    } catch (const UnclosedQuote& unclosed) {
+        throw_unclosed_quote(path, bytes, unclosed);
+    }
+    warn_rows_in_quotes(path, bytes, rows_in_quotes, table.warnings);
+    unheaded.columns.warn(table.warnings);
+    if (place.headerless) table.warnings.prepend(headerless_warning(blank_lines + 1, header.size()));
+    else warn_lines_above_header(blank_lines, place.below_title, table.warnings);
+    warn_header_past_search(place, table.warnings);
+    warn_block(place, table.warnings);
+    warn_reading_notes(dialect, table.warnings);
+    table.rows.reserve(rows);
+    const std::size_t width = positions.size();
+    for (std::size_t r = 0; r < rows; ++r) {
+        HeaderKeyedRow row;
+        row.reserve(width);
+        for (std::size_t i = 0; i < width; ++i) {
+            const CsvGrid::Cell& cell = cells[r * width + i];
+            row.insert_or_assign(header[positions[i]], cell.offset == CsvGrid::kMissing
+                                                           ? std::nullopt
+                                                           : std::optional<QString>(cell_text(bytes, unescaped, cell)));
+        }
+        table.rows.push_back(std::move(row));
+    }
+    return table;
+}
+
+HeaderKeyedRows read_csv_rows(const QString& path) { return std::move(read_csv_table(path).rows); }
+
+}  // namespace varonite

@@ -1,0 +1,1717 @@
+// The light workbook reader of the quick import: worksheets as cell texts, straight
+// from the package, without converting anything. It shares the package limits of the
+// grid reader (member and package caps, no DOCTYPE) and bounds each worksheet to the
+// same cell limit, so a hostile workbook cannot exhaust memory here either.
+
+#include "data_io/tables/light_workbook_reader.h"
+#include "data_io/recognition/header_recognition.h"
+#include "data_io/readers/workbook_shared_parts.h"
+
+#include "core/errors.h"
+#include "core/text_utils.h"
+#include "data_io/readers/package_reader.h"
+#include "data_io/readers/workbook_grid.h"
+#include "data_io/readers/workbook_object_model.h"
+#include "data_io/readers/workbook_package.h"
+#include "data_io/readers/workbook_rules.h"
+
+#include "data_io/rows/quick_sheet_table.h"
+#include "data_io/layout/table_layout_rules.h"
+#include "data_io/layout/two_column_analysis.h"
+#include "data_io/rows/unheaded_columns.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace varonite {
+
+QString workbook_target_path(const QString& target)
+{
+    // Resolved like every relationship of the workbook part, "." and ".." included.
+    return _relationship_target(QStringLiteral("xl/workbook.xml"), target);
+}
+
+std::int64_t xlsx_column_index(const QString& cell_ref)
+{
+    std::int64_t index = 0;
+    for (QChar c : cell_ref) {
+        const char16_t u = c.toUpper().unicode();
+        if (u < u'A' || u > u'Z') continue;
+        index = index * 26 + (u - 64);
+        if (index > MAX_WORKSHEET_COLUMNS) throw InvalidValueError(cell_outside_worksheet_message(cell_ref));
+    }
+    return std::max<std::int64_t>(index - 1, 0);
+}
+
+std::vector<QString> read_shared_strings(ZipPackage& archive)
+{
+    // Only a part the workbook's relationships name holds its shared strings; a
+    // stray sharedStrings member is never read.
+    const WorkbookPackageMap map = read_workbook_package_map(archive);
+    return _fast_shared_strings(archive, map.shared_strings_part, DEFAULT_MAX_GRID_CELLS);
+}
+
+namespace {
+
+// What the grid readers judge the workbook's style indexes by, for the same warnings.
+StyleIndexRule workbook_style_rule(ZipPackage& archive, const WorkbookPackageMap& map,
+                                   std::vector<char>* date_styles = nullptr)
+{
+    StyleIndexRule rule;
+    const std::vector<QString> formats = _fast_number_formats(archive, map.styles_part, rule);
+    // Which cell formats show a date, as the grid readers judge them (a duration is no date).
+    if (date_styles != nullptr)
+        for (const QString& format : formats)
+            date_styles->push_back(_number_format_is_date(format) && !number_format_is_duration(format) ? 1 : 0);
+    return rule;
+}
+
+bool workbook_counts_from_1904(const WorkbookPackageMap& map)
+{
+    const XmlElement* pr = map.workbook->first_child(MAIN_NS_UTF8, u"workbookPr");
+    return pr != nullptr && workbook_uses_1904(pr->attribute(u"date1904"));
+}
+
+// The sheets to read, named as every reader names them.
+std::vector<std::pair<QString, QString>> sheets_of(const WorkbookPackageMap& map)
+{
+    // The same date system rule as the grid readers: a damaged value is refused here too.
+    if (const XmlElement* pr = map.workbook->first_child(MAIN_NS_UTF8, u"workbookPr"))
+        workbook_uses_1904(pr->attribute(u"date1904"));
+    std::vector<std::pair<QString, QString>> sheets;
+    QStringList stored;
+    for (const WorkbookSheetEntry& entry : map.sheets) {
+        sheets.emplace_back(entry.label(), entry.part);
+        stored.append(entry.label());
+    }
+    const QStringList names = unique_sheet_names(stored);
+    for (std::size_t i = 0; i < sheets.size(); ++i) sheets[i].first = names[static_cast<qsizetype>(i)];
+    return sheets;
+}
+
+}  // namespace
+
+std::vector<std::pair<QString, QString>> workbook_sheets(ZipPackage& archive)
+{
+    return sheets_of(read_workbook_package_map(archive));
+}
+
+namespace {
+
+// A short run of ASCII digits as a number; none for anything else, which the general
+// integer reading then judges (and words its refusal).
+std::optional<std::int64_t> plain_digits(std::string_view text)
+{
+    if (text.empty() || text.size() > 15) return std::nullopt;
+    std::int64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+// A number the grid readers read straight from its bytes, needing no further judgement.
+bool plain_number_bytes(const std::string& text)
+{
+    double number = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+// Thrown by a light reader's first reading when the part stores rows or cells out of
+// worksheet order, a position twice, or a cell under another row's element: the part
+// is read again with every cell gathered first and placed by its reference.
+struct CellsNeedPlacing {};
+// Thrown when an inline string is cut at what a cell holds on a road that reads every
+// byte: the part is read again passing over the rest of such strings.
+struct TextNeedsPassingOver {};
+
+// The column of a cell reference, as xlsx_column_index reads it; ASCII references are
+// read from their bytes, anything else through the text (where case mapping can turn
+// a non-ASCII letter into A-Z).
+// A reference without column letters is refused, as every reader refuses it.
+std::int64_t column_of_reference(const char* ref)
+{
+    std::int64_t index = 0;
+    for (const char* p = ref; *p != '\0'; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c >= 0x80) {
+            const QString text = QString::fromUtf8(ref);
+            if (std::none_of(text.begin(), text.end(), [](QChar u) { return u.isLetter(); }))
+                refuse_reference_without_column(text);
+            return xlsx_column_index(text);
+        }
+        const unsigned char upper = (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c;
+        if (upper < 'A' || upper > 'Z') continue;
+        index = index * 26 + (upper - 64);
+        if (index > MAX_WORKSHEET_COLUMNS) return xlsx_column_index(QString::fromUtf8(ref));
+    }
+    if (index == 0) refuse_reference_without_column(QString::fromUtf8(ref));
+    return index - 1;
+}
+
+// Rows above a worksheet's header that hold no more than one text (a title, a caption,
+// a blank row of formatted cells) are no header: where a row of two texts or more
+// follows among the first rows with cells, that row is the header, as the Excel review
+// finds it under a title block. Where none does, the first row is the header.
+constexpr std::size_t kTitleRows = 20;
+
+template <class Texts>
+bool holds_at_most_one_text(const Texts& texts)
+{
+    int count = 0;
+    for (const QString& text : texts)
+        if (!trim_text(text).isEmpty() && ++count > 1) return false;
+    return true;
+}
+
+std::size_t header_row_index(const std::vector<QStringList>& matrix)
+{
+    for (std::size_t i = 0; i < matrix.size() && i < kTitleRows; ++i)
+        if (!holds_at_most_one_text(matrix[i])) return i;
+    return 0;
+}
+
+// The rows skipped above the header, by their worksheet numbers.
+QString title_rows_warning(std::int64_t first, std::int64_t last, std::int64_t header)
+{
+    if (first == last)
+        return QStringLiteral("Row %1 holds no more than a title and was skipped; the header was read from row %2.")
+            .arg(first)
+            .arg(header);
+    return QStringLiteral("Rows %1 to %2 hold no more than a title and were skipped; the header was read from row %3.")
+        .arg(first)
+        .arg(last)
+        .arg(header);
+}
+
+// A table stacked under the first: after rows without cells, below rows that held a
+// number, a row of two texts or more and no number, at least two of them (and a third
+// of all) names the column detector knows. Its rows are never read under the first
+// table's header; the Excel review reads them as a table of their own.
+bool reads_as_number(const QString& text)
+{
+    bool ok = false;
+    trim_text(text).toDouble(&ok);
+    return ok;
+}
+
+// The filled texts of a row, trimmed, in column order.
+template <class Texts>
+QStringList filled_texts(const Texts& texts)
+{
+    QStringList out;
+    for (const QString& text : texts) {
+        const QString trimmed = trim_text(text);
+        if (!trimmed.isEmpty()) out.append(trimmed);
+    }
+    return out;
+}
+
+bool starts_stacked_table(const std::vector<QString>& texts)
+{
+    QStringList filled;
+    for (const QString& text : texts) {
+        const QString trimmed = trim_text(text);
+        if (trimmed.isEmpty()) continue;
+        if (reads_as_number(trimmed)) return false;
+        filled.append(trimmed);
+    }
+    if (filled.size() < 2) return false;
+    const ColumnMap map = detect_columns(filled);
+    const qsizetype known = (map.sample ? 1 : 0) + static_cast<qsizetype>(map.chemistry.size() + map.text.size()
+                                                                          + map.coordinates.size());
+    return known >= 2 && 3 * known >= filled.size();
+}
+
+// A header of two lines (a group title merged over its columns, "Major elements" over
+// "SiO2", "TiO2"): the row under the header holds no number and names more chemistry
+// columns than the header row does, two at least. Each column is then named by its text
+// in the lower row, or in the upper one where the lower has none (the samples' header
+// stands beside the group title). None when the lower row is no part of the header.
+template <class Upper, class Lower>
+std::optional<std::map<std::int64_t, QString>> two_line_header(const Upper& upper, const Lower& lower)
+{
+    QStringList upper_texts;
+    QStringList lower_texts;
+    for (const auto& [column, text] : upper) {
+        const QString trimmed = trim_text(text);
+        if (!trimmed.isEmpty()) upper_texts.append(trimmed);
+    }
+    for (const auto& [column, text] : lower) {
+        const QString trimmed = trim_text(text);
+        if (trimmed.isEmpty()) continue;
+        if (reads_as_number(trimmed)) return std::nullopt;
+        // A sample's name first in the row, under a name of the upper row ("W1" under
+        // "Station", before ion names under "Cation"), makes the row a record: the
+        // upper row alone is the header.
+        if (lower_texts.isEmpty()) {
+            const auto above = upper.find(column);
+            if (above != upper.end() && !trim_text(above->second).isEmpty() && !names_a_column(trimmed)
+                && std::any_of(trimmed.begin(), trimmed.end(), [](QChar c) { return c.isDigit(); }))
+                return std::nullopt;
+        }
+        lower_texts.append(trimmed);
+    }
+    if (lower_texts.size() < 2) return std::nullopt;
+    const std::size_t below = detect_columns(lower_texts).chemistry.size();
+    if (below < 2 || below <= detect_columns(upper_texts).chemistry.size()) return std::nullopt;
+    std::map<std::int64_t, QString> combined;
+    for (const auto& [column, text] : upper) combined[column] = text;
+    for (const auto& [column, text] : lower)
+        if (!trim_text(text).isEmpty()) combined[column] = text;
+    return combined;
+}
+
+QString two_line_header_warning(std::int64_t upper, std::int64_t lower)
+{
+    return QStringLiteral("Rows %1 and %2 are the header: a column is named by its text in row %2, or in row %1 "
+                          "where row %2 has none.")
+        .arg(upper)
+        .arg(lower);
+}
+
+// The warning for a sheet whose first row is a record: no row was taken for the
+// header, and the columns are named by their place.
+QString headerless_sheet_warning(std::int64_t row, qsizetype width)
+{
+    return QStringLiteral("Row %1 names no columns and holds values like the rows below it: the sheet has no header "
+                          "row, so no record was taken for one. Its columns were named 'Column 1' to 'Column %2'.")
+        .arg(row)
+        .arg(width);
+}
+
+QString sideways_sheet_warning()
+{
+    return QStringLiteral("The sheet holds one sample per column (its first column names the elements): it was read "
+                          "turned, one sample per row.");
+}
+
+// The names of the columns of a sheet without a header row: their places.
+QStringList place_names(qsizetype width)
+{
+    QStringList names;
+    for (qsizetype k = 0; k < width; ++k) names.append(QStringLiteral("Column %1").arg(k + 1));
+    return names;
+}
+
+QStringList trimmed_texts(const QStringList& cells)
+{
+    QStringList out;
+    out.reserve(cells.size());
+    for (const QString& cell : cells) out.append(trim_text(cell));
+    return out;
+}
+
+// A sheet holds a line per element when it lies sideways: a longer sheet is no such table.
+constexpr std::size_t kSidewaysMaxRows = 4096;
+
+// Whether the rows of `matrix` from `header` on lie sideways (elements down the first
+// column, samples across): the names across the header row, and the first cells below.
+bool matrix_lies_sideways(const std::vector<QStringList>& matrix, std::size_t header)
+{
+    if (header + 3 >= matrix.size() || matrix.size() - header > kSidewaysMaxRows) return false;
+    // One analysis down two columns is read as one sample where the sheet's datasets
+    // are built, as the CSV reader and the review read it: it is not turned here.
+    if (std::all_of(matrix.begin() + static_cast<std::ptrdiff_t>(header), matrix.end(), [](const QStringList& row) {
+            for (qsizetype c = 2; c < row.size(); ++c)
+                if (!trim_text(row[c]).isEmpty()) return false;
+            return true;
+        })) {
+        std::vector<std::pair<QString, QString>> lines;
+        for (std::size_t r = header; r < matrix.size(); ++r) {
+            const QString first = matrix[r].isEmpty() ? QString() : trim_text(matrix[r][0]);
+            const QString second = matrix[r].size() < 2 ? QString() : trim_text(matrix[r][1]);
+            if (!first.isEmpty() || !second.isEmpty()) lines.emplace_back(first, second);
+        }
+        if (two_column_analysis(lines)) return false;
+    }
+    QStringList across;
+    for (const QString& text : matrix[header])
+        if (!trim_text(text).isEmpty()) across.append(trim_text(text));
+    QStringList down;
+    for (std::size_t r = header + 1; r < matrix.size(); ++r)
+        if (!matrix[r].isEmpty() && !trim_text(matrix[r].front()).isEmpty()) down.append(trim_text(matrix[r].front()));
+    return detail::lies_sideways(across, down);
+}
+
+QString stacked_table_warning(std::int64_t first, std::int64_t last)
+{
+    return QStringLiteral("Rows %1 to %2 hold another table under its own header and were not read under this "
+                          "table's header; the Excel review reads that table as a dataset of its own.")
+        .arg(first)
+        .arg(last);
+}
+
+// The element rules of the light readers: which rows and cells count, where a cell
+// stands, which text is its value, and how many cells a sheet may cost. What a reader
+// keeps of each cell and row is its own (cell_finished, row_finished).
+class LightSheetHandler : public XmlStreamHandler {
+public:
+    explicit LightSheetHandler(CellBudget* budget)
+        : _budget(budget), _budget_at_start(budget != nullptr ? *budget : CellBudget(0))
+    {
+    }
+
+    bool budget_exhausted = false;
+    QString part;  // the worksheet part, for messages
+    // What the cells' style indexes are judged by, as the grid readers judge them (no
+    // light reader keeps a style); none judges none.
+    const StyleIndexRule* styles = nullptr;
+    CellDoubts doubts;
+    // Merged ranges the grid readers leave out, as they word them; the light readers
+    // read no merge, but warn alike.
+    QStringList merge_warnings;
+    QStringList warnings() const
+    {
+        QStringList out;
+        if (styles != nullptr && !styles->warning().isEmpty()) out.append(styles->warning());
+        return out + doubts.warnings() + merge_warnings;
+    }
+    // Which cell formats show dates (none: no cell is read as a date), and the date
+    // system: a number cell shown as a date is imported as the date's text, as the
+    // Excel review imports it.
+    const std::vector<char>* date_styles = nullptr;
+    bool date_1904 = false;
+    // Set before the second reading: cells are gathered, then placed by replay().
+    bool gather = false;
+    // What follows the cut of an inline string at what a cell holds: the rest is dropped
+    // as it streams by (a parser that passes over nothing), the part is handed back to be
+    // read again (TextNeedsPassingOver), or the parser is asked to pass over the rest.
+    enum class PastTheCut : unsigned char { drop, hand_back, pass_over };
+    PastTheCut past_the_cut = PastTheCut::drop;
+    // Hands the gathered cells to the reader row by row in worksheet order, one cell
+    // per position (the last one stored), as the first reading does for a part in order.
+    void replay();
+    std::int64_t rows_built = 0;  // rows with cells
+    std::int64_t widest = 0;
+
+    // Where the reading stands, for messages: "cell B2", "row 7" or nothing.
+    QString place() const;
+
+    void start_element(std::string_view ns, std::string_view local, const char** attrs) final;
+
+    void end_element(std::string_view, std::string_view) final;
+
+    void character_data(std::string_view data) final;
+
+protected:
+    enum class CellType : unsigned char { Other, Shared, Inline };
+
+    virtual void row_started() {}
+    virtual void cell_finished() = 0;
+    virtual void row_finished(std::int64_t width) = 0;
+
+    // The cell's shared-string entry, checked against the table.
+    std::int64_t shared_index(const std::vector<QString>& shared) const;
+    // The cell's text: its inline string, its shared string or its value as written.
+    QString cell_text(const std::vector<QString>& shared) const;
+    // A number cell shown with a date format that holds a date: the date's text.
+    std::optional<QString> date_text() const;
+    std::int64_t _style_index = 0;  // the cell's style, when dates are read
+
+    std::int64_t _row = 0;  // worksheet number of the current (or last) row
+    std::int64_t _column = 0;
+    CellType _type = CellType::Other;
+    bool _has_f = false;
+    bool _v_has_text = false;
+    bool _inline_seen = false;  // the cell holds a <t>
+    std::string _v;
+    std::string _inline;
+    // An inline string is read up to what a cell holds, as a shared string is; the
+    // rest of the element holding it is passed over (at that element's depth).
+    std::int64_t _inline_characters = 0;
+    bool _inline_cut = false;
+    std::size_t _passed_over_depth = 0;
+
+private:
+    struct GatheredCell {
+        std::int64_t row = 0;
+        std::int64_t column = 0;
+        CellType type = CellType::Other;
+        bool has_f = false;
+        bool v_has_text = false;
+        bool inline_seen = false;
+        std::string v;
+        std::string inline_text;
+        std::int64_t style = 0;
+    };
+    std::vector<GatheredCell> _gathered;
+    std::int64_t _cell_row = 0;  // the current cell's row, from its reference
+    enum class Kind : unsigned char { Other, SheetData, Row, Cell, Value, T, Phonetic, MergeCells };
+
+    void start_row(const char* r);
+
+    void start_cell(const char* r, const char* t);
+
+    void finish_row();
+
+    CellBudget* _budget;
+    CellBudget _budget_at_start;
+    std::vector<Kind> _stack;
+    int _open_cells = 0;  // open cell elements, so "inside a cell" needs no scan of the stack
+    int _phonetic_depth = 0;  // open <rPh> elements inside a cell
+    std::int64_t _built_cells = 0;
+    std::int64_t _previous_column = -1;
+    std::int64_t _row_widest = -1;
+    bool _row_has_cell = false;
+    bool _in_row = false;  // a row element is open
+    bool _cell_has_ref = false;
+    std::string _cell_ref;
+    bool _has_v = false, _closed = false, _too_large = false;
+    bool _number_type = false;
+    bool _check_literal = false;
+    std::string _type_text;  // the cell's "t" when it is judged
+    bool _style_doubtful = false;
+    std::string _style_text;  // the cell's "s" when it is judged
+    void note_style(const char* s)
+    {
+        _style_doubtful = false;
+        if (s == nullptr || *s == '\0') return;
+        const std::optional<std::int64_t> digits = plain_digits(s);
+        if (digits && styles->holds(*digits)) return;
+        _style_doubtful = true;
+        _style_text.assign(s);
+    }
+};
+
+QString LightSheetHandler::place() const
+{
+    if (_open_cells > 0) {
+        if (_cell_has_ref) return QStringLiteral("cell ") + QString::fromUtf8(_cell_ref);
+        return QStringLiteral("cell ") + _column_name(_column + 1) + QString::number(_row);
+    }
+    if (_row > 0 && _in_row) return QStringLiteral("row %1").arg(_row);
+    return {};
+}
+
+void LightSheetHandler::start_element(std::string_view ns, std::string_view local, const char** attrs)
+{
+    const Kind parent = _stack.empty() ? Kind::Other : _stack.back();
+    Kind kind = Kind::Other;
+    if (_stack.empty()) refuse_foreign_root(ns, part, true);
+    if (is_main_ns(ns)) {
+        if (local == "sheetData") {
+            kind = Kind::SheetData;
+        } else if (parent == Kind::SheetData && local == "row") {
+            kind = Kind::Row;
+            start_row(find_plain_attribute(attrs, "r"));
+        } else if (parent == Kind::Row && local == "c") {
+            kind = Kind::Cell;
+            // Counted first, so that a fault of the cell's own reference names the cell.
+            ++_open_cells;
+            start_cell(find_plain_attribute(attrs, "r"), find_plain_attribute(attrs, "t"));
+            if (styles != nullptr) note_style(find_plain_attribute(attrs, "s"));
+            if (date_styles != nullptr) {
+                _style_index = 0;
+                const char* s = find_plain_attribute(attrs, "s");
+                const std::optional<std::int64_t> index = s != nullptr ? StyleIndexRule::index_of(s) : std::nullopt;
+                if (index && (styles == nullptr || styles->holds(*index))) _style_index = *index;
+            }
+        } else if (parent == Kind::Cell && local == "f") {
+            _has_f = true;
+        } else if (parent == Kind::Cell && local == "v" && !_has_v) {
+            _has_v = true;
+            kind = Kind::Value;
+        } else if (_open_cells > 0 && _phonetic_depth == 0 && local == "t") {
+            kind = Kind::T;
+            _inline_seen = true;
+        } else if (local == "mergeCells") {
+            kind = Kind::MergeCells;
+        } else if (parent == Kind::MergeCells && local == "mergeCell") {
+            const char* ref = find_plain_attribute(attrs, "ref");
+            if (ref != nullptr && *ref != '\0') {
+                const QString text = QString::fromUtf8(ref);
+                if (!merged_range_in_sheet(text)) merge_warnings.append(merged_range_left_out(text));
+            }
+        } else if (_open_cells > 0 && local == "rPh") {
+            // A phonetic reading (as Japanese spreadsheets add) is no part of the text.
+            kind = Kind::Phonetic;
+            ++_phonetic_depth;
+        }
+    }
+    if (parent == Kind::Value || parent == Kind::T) _closed = true;
+    if (kind == Kind::Value || kind == Kind::T) _closed = false;
+    _stack.push_back(kind);
+}
+
+void LightSheetHandler::end_element(std::string_view, std::string_view)
+{
+    if (_passed_over_depth != 0) {
+        // A parser that took the request passed over the elements inside; one that did
+        // not goes on, and the text past the cut is dropped as it comes.
+        if (skip_to_end_of_depth == 0) _stack.resize(_passed_over_depth);
+        skip_to_end_of_depth = 0;
+        _passed_over_depth = 0;
+    }
+    const Kind kind = _stack.back();
+    _stack.pop_back();
+    if (kind == Kind::Cell) {
+        if (_style_doubtful) styles->judge(doubts, _cell_row, _column + 1, _style_text);
+        if (_inline_cut) note_cut_cell_text(doubts, _cell_row, _column + 1);
+        // A value its type cannot hold is warned about as every reader warns.
+        if (!_has_f && (_check_literal || (_number_type && _v_has_text && !plain_number_bytes(_v)))) {
+            note_literal_cell_doubt(doubts, _cell_row, _column + 1,
+                                    _check_literal ? std::string_view(_type_text) : std::string_view("n"),
+                                    _v_has_text ? std::string_view(_v) : std::string_view());
+        }
+        if (_type == CellType::Shared && _v_has_text && !_has_f) note_cut_shared_string(doubts, _cell_row, _column + 1, _v);
+        if (gather) {
+            // Every stored cell is held until all are placed: each costs one cell of
+            // the budget while it is held.
+            if (static_cast<std::int64_t>(_gathered.size()) >= DEFAULT_MAX_GRID_CELLS) {
+                _too_large = true;
+                throw WorkbookGridTooLargeError(QString());
+            }
+            if (_budget != nullptr && !_budget->take(1)) {
+                budget_exhausted = true;
+                throw WorkbookGridTooLargeError(QString());
+            }
+            _gathered.push_back(
+                GatheredCell{_cell_row, _column, _type, _has_f, _v_has_text, _inline_seen, _v, _inline, _style_index});
+        } else {
+            _row_widest = std::max(_row_widest, _column);
+            cell_finished();
+        }
+        --_open_cells;
+    }
+    if (kind == Kind::Phonetic) --_phonetic_depth;
+    if (kind == Kind::Row && _row_has_cell && !gather) finish_row();
+    if (kind == Kind::Row) _in_row = false;  // a fault past the row's end is no fault of the row
+}
+
+void LightSheetHandler::replay()
+{
+    std::stable_sort(_gathered.begin(), _gathered.end(), [](const GatheredCell& a, const GatheredCell& b) {
+        return a.row != b.row ? a.row < b.row : a.column < b.column;
+    });
+    gather = false;
+    // The rows placed cost what the rows of a part in order cost.
+    if (_budget != nullptr) *_budget = _budget_at_start;
+    _open_cells = 0;
+    _cell_has_ref = false;
+    for (std::size_t i = 0; i < _gathered.size(); ++i) {
+        GatheredCell& cell = _gathered[i];
+        const bool same_as_next =
+            i + 1 < _gathered.size() && _gathered[i + 1].row == cell.row && _gathered[i + 1].column == cell.column;
+        if (same_as_next) {
+            if (i == 0 || _gathered[i - 1].row != cell.row || _gathered[i - 1].column != cell.column)
+                doubts.add_repeated_position(cell.row, cell.column + 1);
+            continue;
+        }
+        if (i == 0 || _gathered[i - 1].row != cell.row) {
+            _row = cell.row;
+            _row_has_cell = false;
+            _row_widest = -1;
+            row_started();
+        }
+        _column = cell.column;
+        _type = cell.type;
+        _has_f = cell.has_f;
+        _v_has_text = cell.v_has_text;
+        _inline_seen = cell.inline_seen;
+        _v = std::move(cell.v);
+        _inline = std::move(cell.inline_text);
+        _style_index = cell.style;
+        _row_has_cell = true;
+        _row_widest = std::max(_row_widest, _column);
+        ++_open_cells;  // a fault is named at the cell
+        cell_finished();
+        --_open_cells;
+        if (i + 1 == _gathered.size() || _gathered[i + 1].row != cell.row) finish_row();
+    }
+    std::vector<GatheredCell>().swap(_gathered);
+}
+
+void LightSheetHandler::character_data(std::string_view data)
+{
+    if (_stack.empty() || _closed) return;
+    if (_stack.back() == Kind::Value) {
+        _v.append(data);
+        _v_has_text = true;
+    } else if (_stack.back() == Kind::T && !_inline_cut) {
+        if (_type != CellType::Inline) {
+            _inline.append(data);
+            return;
+        }
+        const std::size_t fitting = cell_text_bytes_fitting(data, _inline_characters);
+        _inline.append(data.substr(0, fitting));
+        if (fitting == data.size()) return;
+        _inline_cut = true;
+        if (past_the_cut == PastTheCut::hand_back) throw TextNeedsPassingOver{};
+        if (past_the_cut == PastTheCut::drop) return;
+        // The rest of the cell's string (its other runs) is passed over unread.
+        for (std::size_t i = _stack.size(); i-- > 0;) {
+            if (_stack[i] != Kind::Cell) continue;
+            _passed_over_depth = i + 2;
+            skip_to_end_of_depth = _passed_over_depth;
+            break;
+        }
+    }
+}
+
+std::int64_t LightSheetHandler::shared_index(const std::vector<QString>& shared) const
+{
+    const std::optional<std::int64_t> digits = plain_digits(_v);
+    const std::int64_t index =
+        digits ? *digits : parse_workbook_integer(QString::fromUtf8(_v.data(), static_cast<qsizetype>(_v.size())));
+    shared_string_at(shared, index);  // refuses an entry the table lacks
+    return index;
+}
+
+QString LightSheetHandler::cell_text(const std::vector<QString>& shared) const
+{
+    // An inline string without a text of its own keeps what its <v> holds.
+    if (_type == CellType::Inline && (_inline_seen || !_v_has_text))
+        return decode_escaped_characters(QString::fromUtf8(_inline.data(), static_cast<qsizetype>(_inline.size())));
+    if (!_v_has_text) return {};
+    if (_type == CellType::Shared) return shared[static_cast<std::size_t>(shared_index(shared))];
+    if (std::optional<QString> date = date_text()) return *date;
+    return QString::fromUtf8(_v.data(), static_cast<qsizetype>(_v.size()));
+}
+
+std::optional<QString> LightSheetHandler::date_text() const
+{
+    if (date_styles == nullptr || _type != CellType::Other || !_number_type || !_v_has_text) return std::nullopt;
+    if (_style_index <= 0 || _style_index >= static_cast<std::int64_t>(date_styles->size())
+        || !(*date_styles)[static_cast<std::size_t>(_style_index)])
+        return std::nullopt;
+    double serial = 0.0;
+    const auto [ptr, ec] = std::from_chars(_v.data(), _v.data() + _v.size(), serial);
+    if (ec != std::errc() || ptr != _v.data() + _v.size()) return std::nullopt;
+    return imported_date_text(serial, date_1904);
+}
+
+void LightSheetHandler::start_row(const char* r)
+{
+    _row_has_cell = false;
+    _in_row = true;
+    _row_widest = -1;
+    _previous_column = -1;
+    // A row without "r" follows the previous one; a stated number must name a
+    // worksheet row, as the grid readers demand.
+    const std::int64_t previous = _row;
+    // A number that does not read is named by the row the element stands at, the one
+    // after the previous row, as every reader names it.
+    _row = previous + 1;
+    std::int64_t number = _row;
+    if (r != nullptr && *r != '\0') {
+        const std::optional<std::int64_t> digits = plain_digits(r);
+        number = digits ? *digits : parse_workbook_integer(QString::fromUtf8(r));
+    }
+    _row = number;
+    check_row_number(number);
+    if (number <= previous && !gather) throw CellsNeedPlacing{};
+    if (!gather) row_started();
+}
+
+void LightSheetHandler::start_cell(const char* r, const char* t)
+{
+    // A cell without "r" stands in the column after the previous cell of its row.
+    _cell_has_ref = r != nullptr && *r != '\0';
+    if (_cell_has_ref) _cell_ref.assign(r);
+    _column = _cell_has_ref ? column_of_reference(r) : _previous_column + 1;
+    if (_column >= MAX_WORKSHEET_COLUMNS)
+        throw InvalidValueError(cell_past_last_column_message(_row));
+    _cell_row = _cell_has_ref ? cell_reference_row(_cell_ref) : _row;
+    if ((_cell_row != _row || _column <= _previous_column) && !gather) throw CellsNeedPlacing{};
+    _previous_column = _column;
+    _type = CellType::Other;
+    const std::string_view type = t == nullptr ? std::string_view("n") : std::string_view(t);
+    if (type == "s") _type = CellType::Shared;
+    else if (type == "inlineStr") _type = CellType::Inline;
+    // Texts, shared strings and errors hold anything; numbers are judged only when
+    // they do not read plainly (end of the cell); every other type is judged then.
+    _number_type = type == "n";
+    _check_literal = !_number_type && type != "s" && type != "str" && type != "inlineStr" && type != "e";
+    if (_check_literal) _type_text.assign(type);
+    _has_f = _has_v = _v_has_text = _inline_seen = false;
+    _inline_characters = 0;
+    _inline_cut = false;
+    _v.clear();
+    _inline.clear();
+    _row_has_cell = true;
+}
+
+void LightSheetHandler::finish_row()
+{
+    const std::int64_t width = _row_widest + 1;
+    widest = std::max(widest, width);
+    ++rows_built;
+    row_finished(width);
+    // The cells a text matrix of the sheet holds count, not rows times the widest
+    // row: one long row far from the data costs its own width only.
+    _built_cells += width;
+    if (_built_cells > DEFAULT_MAX_GRID_CELLS) _too_large = true;
+    if (_too_large) throw WorkbookGridTooLargeError(QString());  // reworded by the caller
+    if (_budget != nullptr && !_budget->take(width)) {
+        budget_exhausted = true;
+        throw WorkbookGridTooLargeError(QString());
+    }
+}
+
+// Every row with cells as a list of cell texts, the widest cell deciding its length.
+class MatrixHandler final : public LightSheetHandler {
+public:
+    MatrixHandler(const std::vector<QString>& shared_strings, FormulaCountMap* counts, CellBudget* budget = nullptr)
+        : LightSheetHandler(budget), _shared(shared_strings), _counts(counts)
+    {
+    }
+
+    TextMatrix matrix;
+    // Worksheet row number of each matrix row: its "r", or the one after the previous
+    // row element when it has none.
+    std::vector<std::int64_t> row_numbers;
+
+private:
+    void row_started() override { _row_cells.clear(); }
+
+    void cell_finished() override
+    {
+        // Only rows below the first count (the header row holds no data).
+        if (_counts != nullptr && _has_f && !_v_has_text && _row > 1) ++(*_counts)[_column];
+        _row_cells[_column] = cell_text(_shared);
+    }
+
+    void row_finished(std::int64_t width) override
+    {
+        QStringList row;
+        row.reserve(static_cast<qsizetype>(width));
+        for (std::int64_t k = 0; k < width; ++k) row.append(QString());
+        for (const auto& [column, text] : _row_cells) row[static_cast<qsizetype>(column)] = text;
+        matrix.push_back(std::move(row));
+        row_numbers.push_back(_row);
+    }
+
+    const std::vector<QString>& _shared;
+    FormulaCountMap* _counts;
+    std::map<std::int64_t, QString> _row_cells;
+};
+
+// The quick import's table: the header row kept as texts, and each later row as one
+// cell reference per named header column, so no text is made for a number.
+class QuickTableHandler final : public LightSheetHandler {
+public:
+    QuickTableHandler(QuickSheetTable& table, CellBudget& budget, CellBudget& padding)
+        : LightSheetHandler(&budget), _table(table), _padding(padding)
+    {
+    }
+
+    // Tells, among the sheet's warnings, which columns held values no header names.
+    void warn_unheaded() const { _unheaded.warn(_table.warnings); }
+
+    // Whether a block may stand beside the table: the header skips a column, or a
+    // column without a header holds values.
+    bool may_hold_side_block() const
+    {
+        if (!_unheaded.empty()) return true;
+        for (std::size_t k = 1; k < _key_columns.size(); ++k)
+            if (_key_columns[k] > _key_columns[k - 1] + 1) return true;
+        return false;
+    }
+
+    // At the end of the sheet: rows held back as titles with no header below them are
+    // the table, its first row the header, as on a sheet without a title.
+    void finish_rows()
+    {
+        if (_held) {
+            // A first row of values with nothing under it is the header, as it always was.
+            PendingRow held = std::move(*_held);
+            _held.reset();
+            _header_cells = std::move(held.cells);
+            take_header_of_row(held.row, held.width);
+            return;
+        }
+        if (_have_header || _pending.empty()) return;
+        take_pending_as_table();
+    }
+
+    // Tells which rows of a stacked table were left out.
+    void warn_stacked() const
+    {
+        if (_stack_first != 0) _table.warnings.append(stacked_table_warning(_stack_first, _stack_last));
+    }
+
+private:
+    void row_started() override
+    {
+        if (_have_header) std::fill(_slots.begin(), _slots.end(), QuickSheetTable::Cell{});
+        else _header_cells.clear();
+        // A row after a gap below numbers may start another table: its texts are kept.
+        _gap_row = _have_header && _stack_first == 0 && _numbers_seen && _row > _last_row + 1;
+        _gap_texts.clear();
+    }
+
+    void cell_finished() override
+    {
+        if (!_have_header) {
+            _header_cells[_column] = cell_text(*_table.shared_strings);
+            return;
+        }
+        if (_stack_first != 0) return;
+        // The row under the header may be the header's second line.
+        if (_table.rows == 0 && !_header_completed) _below_header[_column] = cell_text(*_table.shared_strings);
+        if (_gap_row) _gap_texts.push_back(cell_text(*_table.shared_strings));
+        if (!_numbers_seen && _type == CellType::Other && !_v.empty()) _numbers_seen = reads_as_number(QString::fromUtf8(_v));
+        if (!takes(_column)) {
+            if (!_unheaded.covers(_column) && !trim_text(cell_text(*_table.shared_strings)).isEmpty())
+                _unheaded.add(_column);
+            return;
+        }
+        QuickSheetTable::Cell cell;
+        if (_type == CellType::Inline) {
+            QString text = cell_text(*_table.shared_strings);
+            if (!takes(_column)) return;
+            cell = {static_cast<std::uint32_t>(_table.inline_strings.size()), QuickSheetTable::kInline};
+            _table.inline_strings.push_back(std::move(text));
+        } else if (_v_has_text && _type == CellType::Shared) {
+            cell = {static_cast<std::uint32_t>(shared_index(*_table.shared_strings)), QuickSheetTable::kShared};
+        } else if (std::optional<QString> date = date_text()) {
+            cell = {static_cast<std::uint32_t>(_table.inline_strings.size()), QuickSheetTable::kInline};
+            _table.inline_strings.push_back(std::move(*date));
+        } else if (_v_has_text) {
+            if (!takes(_column)) return;
+            if (_table.bytes.size() + _v.size() >= QuickSheetTable::kInline)
+                throw InvalidValueError(QStringLiteral("the worksheet holds more cell text than can be read"));
+            cell = {static_cast<std::uint32_t>(_table.bytes.size()), static_cast<std::uint32_t>(_v.size())};
+            _table.bytes.append(_v);
+        }
+        // A later cell of the same position replaces an earlier one, as in the text matrix.
+        if (takes(_column)) {
+            const auto key = static_cast<std::size_t>(_key_of_column[static_cast<std::size_t>(_column)]);
+            _slots[key] = cell;
+            if (_has_f && !_v_has_text) {
+                if (_uncached.size() <= key) _uncached.resize(key + 1, 0);
+                ++_uncached[key];
+            }
+        }
+    }
+
+public:
+    // The formulas without a stored result each key's data rows held, for the table.
+    void count_uncached_formulas() const
+    {
+        for (std::size_t k = 0; k < _uncached.size(); ++k)
+            if (_uncached[k] > 0) _table.uncached_formula_counts.emplace_back(_table.keys[static_cast<qsizetype>(k)], _uncached[k]);
+    }
+
+private:
+
+    void row_finished(std::int64_t width) override
+    {
+        if (_have_header) {
+            if (_stack_first != 0) {
+                _stack_last = _row;
+                return;
+            }
+            if (!_header_completed) {
+                _header_completed = true;
+                if (std::optional<std::map<std::int64_t, QString>> combined = two_line_header(_header_texts, _below_header)) {
+                    retake_two_line_header(std::move(*combined), width);
+                    _below_header.clear();
+                    return;
+                }
+                _below_header.clear();
+            }
+            // The same header given again after a gap is no other table: its rows are
+            // read under it, and the row itself is told as a repeated header.
+            if (_gap_row && starts_stacked_table(_gap_texts) && filled_texts(_gap_texts) != header_texts()) {
+                _stack_first = _stack_last = _row;
+                return;
+            }
+            push_row(width, _row);
+            _last_row = _row;
+            return;
+        }
+        std::vector<QString> texts;
+        for (const auto& [column, text] : _header_cells) texts.push_back(text);
+        if (_held) {
+            take_held_record_or_header(width);
+            return;
+        }
+        if (_pending.size() < kTitleRows) {
+            if (holds_at_most_one_text(texts)) {
+                _pending.push_back({_row, width, std::move(_header_cells)});
+                _header_cells.clear();
+                return;
+            }
+            // The first row may be a record of a sheet without a header row: the row
+            // under it tells.
+            if (_pending.empty() && detail::may_be_record_without_header(texts_by_place(_header_cells, width))) {
+                _held = PendingRow{_row, width, std::move(_header_cells)};
+                _header_cells.clear();
+                return;
+            }
+            if (!_pending.empty())
+                _table.warnings.append(title_rows_warning(_pending.front().row, _pending.back().row, _row));
+            _pending.clear();
+            take_header(width);
+            return;
+        }
+        // As many rows of one text as a title block may hold, and no header below:
+        // the first of them is the header.
+        PendingRow current{_row, width, std::move(_header_cells)};
+        _header_cells.clear();
+        take_pending_as_table();
+        push_text_row(current);
+    }
+
+    // A row held back before the header: its texts by column.
+    struct PendingRow {
+        std::int64_t row = 0;
+        std::int64_t width = 0;
+        std::map<std::int64_t, QString> cells;
+    };
+
+    static QStringList texts_by_place(const std::map<std::int64_t, QString>& cells, std::int64_t width)
+    {
+        QStringList out;
+        for (std::int64_t k = 0; k < width; ++k) {
+            auto it = cells.find(k);
+            out.append(it == cells.end() ? QString() : trim_text(it->second));
+        }
+        return out;
+    }
+
+    // Takes the header row as read at `row`, whatever row is being read now.
+    // Reads the header again from both of its lines: the columns and the warnings of
+    // the first reading are given up.
+    void retake_two_line_header(std::map<std::int64_t, QString> combined, std::int64_t width)
+    {
+        _table.keys.clear();
+        _table.warnings = _warnings_before_header;
+        _table.warnings.append(two_line_header_warning(_header_row, _row));
+        _key_columns.clear();
+        _unheaded = detail::UnheadedColumns();
+        _uncached.clear();
+        _header_cells = std::move(combined);
+        take_header(std::max(width, _header_width));
+        _last_row = _row;
+    }
+
+    void take_header_of_row(std::int64_t row, std::int64_t width)
+    {
+        const std::int64_t now = _row;
+        _row = row;
+        take_header(width);
+        _row = now;
+    }
+
+    // The row under a held first row of values: both are records of a sheet without a
+    // header row (its columns named by their place), or the held row is the header
+    // after all and this row is read under it.
+    void take_held_record_or_header(std::int64_t width)
+    {
+        PendingRow held = std::move(*_held);
+        _held.reset();
+        PendingRow current{_row, width, std::move(_header_cells)};
+        _header_cells.clear();
+        if (detail::reads_as_headerless(texts_by_place(held.cells, held.width),
+                                        texts_by_place(current.cells, current.width))) {
+            _table.warnings.append(headerless_sheet_warning(held.row, held.width));
+            const QStringList names = place_names(held.width);
+            for (qsizetype k = 0; k < names.size(); ++k) _header_cells[k] = names[k];
+            _header_completed = true;
+            take_header_of_row(held.row, held.width);
+            push_text_row(held);
+            push_text_row(current);
+            _last_row = _row;
+            return;
+        }
+        _header_cells = std::move(held.cells);
+        take_header_of_row(held.row, held.width);
+        _header_completed = true;
+        if (std::optional<std::map<std::int64_t, QString>> combined = two_line_header(_header_texts, current.cells)) {
+            retake_two_line_header(std::move(*combined), width);
+            return;
+        }
+        push_text_row(current);
+        _last_row = _row;
+    }
+
+    // The first held-back row is the header, the others its first data rows.
+    void take_pending_as_table()
+    {
+        std::vector<PendingRow> pending = std::move(_pending);
+        _pending.clear();
+        _header_cells = std::move(pending.front().cells);
+        take_header(pending.front().width);
+        for (std::size_t i = 1; i < pending.size(); ++i) push_text_row(pending[i]);
+    }
+
+    // A data row read before its header was known: its texts as inline strings.
+    void push_text_row(const PendingRow& pending)
+    {
+        std::fill(_slots.begin(), _slots.end(), QuickSheetTable::Cell{});
+        for (const auto& [column, text] : pending.cells) {
+            if (!takes(column)) {
+                if (!_unheaded.covers(column) && !trim_text(text).isEmpty()) _unheaded.add(column);
+                continue;
+            }
+            _slots[static_cast<std::size_t>(_key_of_column[static_cast<std::size_t>(column)])] = {
+                static_cast<std::uint32_t>(_table.inline_strings.size()), QuickSheetTable::kInline};
+            _table.inline_strings.push_back(text);
+        }
+        push_row(pending.width, pending.row);
+    }
+
+    void push_row(std::int64_t width, std::int64_t row)
+    {
+        // The header's columns a row does not reach are held as empty cells: a
+        // wide header over short rows multiplies them, so they have a budget.
+        const auto reached = std::lower_bound(_key_columns.begin(), _key_columns.end(), width);
+        if (!_padding.take(_key_columns.end() - reached))
+            throw InvalidValueError(QStringLiteral("the rows below its header of %1 columns would hold more than %2 "
+                                                   "empty cells; save the data in a smaller workbook and import that")
+                                        .arg(grouped_digits(static_cast<std::int64_t>(_key_columns.size())))
+                                        .arg(grouped_digits(_padding.limit())));
+        _table.cells.insert(_table.cells.end(), _slots.begin(), _slots.end());
+        _table.row_numbers.push_back(row);
+        ++_table.rows;
+    }
+
+    void take_header(std::int64_t width)
+    {
+        _have_header = true;
+        _last_row = _row;
+        if (!_header_completed) {
+            _header_texts = _header_cells;
+            _header_width = width;
+            _header_row = _row;
+            _warnings_before_header = _table.warnings;
+        }
+        QStringList trimmed;
+        trimmed.reserve(static_cast<qsizetype>(width));
+        for (std::int64_t k = 0; k < width; ++k) {
+            auto it = _header_cells.find(k);
+            trimmed.append(it == _header_cells.end() ? QString() : trim_text(it->second));
+        }
+        const QStringList header = unique_header_names(trimmed, _table.warnings);
+        _key_of_column.assign(static_cast<std::size_t>(width), -1);
+        for (qsizetype k = 0; k < header.size(); ++k) {
+            if (header[k].isEmpty()) continue;
+            _key_of_column[static_cast<std::size_t>(k)] = static_cast<int>(_table.keys.size());
+            _key_columns.push_back(k);
+            _table.keys.append(header[k]);
+        }
+        _slots.assign(_table.width(), QuickSheetTable::Cell{});
+        _header_cells.clear();
+    }
+
+    QStringList header_texts() const
+    {
+        std::vector<QString> texts;
+        for (const auto& [column, text] : _header_texts) texts.push_back(text);
+        return filled_texts(texts);
+    }
+
+    // Whether the column is a named header column (a key of the rows).
+    bool takes(std::int64_t column) const
+    {
+        return column < static_cast<std::int64_t>(_key_of_column.size())
+               && _key_of_column[static_cast<std::size_t>(column)] >= 0;
+    }
+
+    QuickSheetTable& _table;
+    CellBudget& _padding;
+    bool _have_header = false;
+    std::vector<std::int64_t> _key_columns;          // header column of each key, ascending
+    std::map<std::int64_t, QString> _header_cells;  // the header row, by column
+    std::vector<int> _key_of_column;                 // header column -> key, -1 for an unnamed one
+    std::vector<QuickSheetTable::Cell> _slots;       // the data row being read, one per key
+    std::vector<PendingRow> _pending;                // rows of one text at most above the header
+    std::optional<PendingRow> _held;                 // a first row of values, header or record
+    std::int64_t _last_row = 0;                      // the header's or last data row's number
+    bool _numbers_seen = false;                      // a data row held a number
+    bool _gap_row = false;                           // the row follows a gap below numbers
+    std::vector<QString> _gap_texts;                 // that row's cell texts
+    std::int64_t _stack_first = 0;                   // rows of a stacked table, none read
+    std::int64_t _stack_last = 0;
+    detail::UnheadedColumns _unheaded;
+    std::vector<std::int64_t> _uncached;             // per key
+    // The header row as read, until the row under it shows whether it is a second line.
+    bool _header_completed = false;
+    std::map<std::int64_t, QString> _header_texts;
+    std::int64_t _header_width = 0;
+    std::int64_t _header_row = 0;
+    QStringList _warnings_before_header;
+    std::map<std::int64_t, QString> _below_header;
+};
+
+QString sheet_name_for(const QString& sheet_path) { return QFileInfo(sheet_path).completeBaseName(); }
+
+// Inside a catch block of one worksheet's read: the size refusals worded with the
+// sheet's name, any other error given the sheet and the place in it.
+[[noreturn]] void rethrow_sheet_error(const LightSheetHandler& handler, const QString& sheet_name,
+                                      const CellBudget& budget)
+{
+    try {
+        throw;
+    } catch (const WorkbookGridTooLargeError&) {
+        if (handler.budget_exhausted)
+            throw WorkbookGridTooLargeError(workbook_cells_exhausted_message(sheet_name, budget.limit()));
+        throw WorkbookGridTooLargeError(
+            workbook_too_large_message(sheet_name, handler.rows_built, handler.widest, DEFAULT_MAX_GRID_CELLS));
+    } catch (...) {
+        rethrow_with_sheet_location(sheet_name, handler.place());
+    }
+}
+
+}  // namespace
+
+// Reads one part into a handler made by `make`: in one pass when the part stores its
+// rows and cells in worksheet order, else again with every cell gathered and placed
+// by its reference. `restart` undoes what the first pass took (budgets, counts).
+// `placing` starts with the second pass (the part is known to need it).
+template <class Handler, class Make, class Restart, class Fail>
+std::unique_ptr<Handler> read_placed(ZipPackage& archive, const QString& part, Make make, Restart restart, Fail fail,
+                                     bool placing = false)
+{
+    // A part holding an inline string longer than a cell holds is read again, passing
+    // over the rest of such strings by their raw bytes; where those bytes hold anything
+    // unusual, Expat passes over them at its own speed.
+    const auto stream = [&](std::unique_ptr<Handler>& handler, bool gather) {
+        const auto fresh = [&](typename Handler::PastTheCut past_the_cut) {
+            handler = make();
+            handler->gather = gather;
+            handler->past_the_cut = past_the_cut;
+        };
+        fresh(Handler::PastTheCut::hand_back);
+        try {
+            stream_xml_member(archive, part, *handler);
+            return;
+        } catch (const TextNeedsPassingOver&) {
+        }
+        restart();
+        fresh(Handler::PastTheCut::pass_over);
+        if (stream_xml_member_passing_over(archive, part, *handler)) return;
+        restart();
+        fresh(Handler::PastTheCut::pass_over);
+        stream_xml_member(archive, part, *handler);
+    };
+    std::unique_ptr<Handler> handler;
+    if (!placing) {
+        try {
+            stream(handler, false);
+            return handler;
+        } catch (const CellsNeedPlacing&) {
+        } catch (...) {
+            fail(*handler);
+        }
+        restart();
+    }
+    try {
+        stream(handler, true);
+        handler->replay();
+    } catch (...) {
+        fail(*handler);
+    }
+    return handler;
+}
+
+TextMatrix read_xlsx_sheet_matrix(ZipPackage& archive, const QString& sheet_path,
+                                  const std::vector<QString>& shared_strings, FormulaCountMap* uncached_formula_columns)
+{
+    const FormulaCountMap counts_before = uncached_formula_columns != nullptr ? *uncached_formula_columns : FormulaCountMap{};
+    const std::unique_ptr<MatrixHandler> handler = read_placed<MatrixHandler>(
+        archive, sheet_path, [&] {
+            auto made = std::make_unique<MatrixHandler>(shared_strings, uncached_formula_columns);
+            made->part = sheet_path;
+            return made;
+        },
+        [&] {
+            if (uncached_formula_columns != nullptr) *uncached_formula_columns = counts_before;
+        },
+        [&](const MatrixHandler& failed) {
+            try {
+                throw;
+            } catch (const WorkbookGridTooLargeError&) {
+                throw WorkbookGridTooLargeError(workbook_too_large_message(sheet_name_for(sheet_path), failed.rows_built,
+                                                                           failed.widest, DEFAULT_MAX_GRID_CELLS));
+            }
+        });
+    return std::move(handler->matrix);
+}
+
+namespace {
+
+// The rows of a matrix under its header row `first`; `row_numbers` (the worksheet row
+// of each matrix row), when given, words the warning about rows skipped above it.
+HeaderKeyedRows rows_under_header(const TextMatrix& matrix, std::size_t first, QStringList* warnings,
+                                  const std::vector<std::int64_t>* row_numbers, bool two_lines = false)
+{
+    HeaderKeyedRows rows;
+    if (matrix.empty()) return rows;
+    QStringList trimmed;
+    for (const QString& h : matrix[first]) trimmed.append(trim_text(h));
+    QStringList local_warnings;
+    const auto number = [&](std::size_t i) {
+        return row_numbers != nullptr && i < row_numbers->size() ? (*row_numbers)[i] : static_cast<std::int64_t>(i + 1);
+    };
+    // A header of two lines starts on the row above `first`.
+    const std::size_t top = two_lines ? first - 1 : first;
+    if (top > 0) local_warnings.append(title_rows_warning(number(0), number(top - 1), number(top)));
+    if (two_lines) local_warnings.append(two_line_header_warning(number(top), number(first)));
+    const QStringList header = unique_header_names(trimmed, local_warnings);
+    if (warnings != nullptr) warnings->append(local_warnings);
+    rows.reserve(matrix.size() - 1 - first);
+    detail::UnheadedColumns unheaded;
+    // Where another table starts under this one (worksheet rows tell the gaps).
+    std::size_t end = matrix.size();
+    if (row_numbers != nullptr && row_numbers->size() == matrix.size()) {
+        bool numbers_seen = false;
+        for (std::size_t r = first + 1; r < matrix.size() && end == matrix.size(); ++r) {
+            const bool gap = (*row_numbers)[r] > (*row_numbers)[r - 1] + 1;
+            if (gap && numbers_seen && starts_stacked_table(std::vector<QString>(matrix[r].begin(), matrix[r].end()))
+                && filled_texts(matrix[r]) != filled_texts(matrix[first]))
+                end = r;
+            if (!numbers_seen)
+                numbers_seen = std::any_of(matrix[r].begin(), matrix[r].end(), [](const QString& t) { return reads_as_number(t); });
+        }
+    }
+    for (std::size_t r = first + 1; r < end; ++r) {
+        const QStringList& cells = matrix[r];
+        HeaderKeyedRow row;
+        row.reserve(static_cast<std::size_t>(header.size()));
+        for (qsizetype k = 0; k < header.size(); ++k) {
+            if (header[k].isEmpty()) {
+                if (k < cells.size() && !unheaded.covers(k) && !trim_text(cells[k]).isEmpty()) unheaded.add(k);
+                continue;
+            }
+            row.insert_or_assign(header[k], k < cells.size() ? cells[k] : QString());
+        }
+        for (qsizetype k = header.size(); k < cells.size(); ++k)
+            if (!unheaded.covers(k) && !trim_text(cells[k]).isEmpty()) unheaded.add(k);
+        rows.push_back(std::move(row));
+    }
+    if (warnings != nullptr) {
+        unheaded.warn(*warnings);
+        if (end < matrix.size()) warnings->append(stacked_table_warning((*row_numbers)[end], row_numbers->back()));
+    }
+    return rows;
+}
+
+}  // namespace
+
+HeaderKeyedRows rows_from_matrix(const TextMatrix& matrix, QStringList* warnings)
+{
+    return rows_under_header(matrix, header_row_index(matrix), warnings, nullptr);
+}
+
+HeaderKeyedRows read_xlsx_sheet_rows(ZipPackage& archive, const QString& sheet_path,
+                                     const std::vector<QString>& shared_strings, QStringList* warnings)
+{
+    return rows_from_matrix(read_xlsx_sheet_matrix(archive, sheet_path, shared_strings), warnings);
+}
+
+namespace {
+
+// The matrix reader words its size error with the part name; the sheet name is known here.
+TextMatrix sheet_matrix(ZipPackage& archive, const QString& sheet_name, const QString& sheet_path,
+                        const std::vector<QString>& shared_strings, FormulaCountMap* counts, CellBudget& budget,
+                        std::vector<std::int64_t>* row_numbers = nullptr, QStringList* warnings = nullptr,
+                        const StyleIndexRule* styles = nullptr, const std::vector<char>* date_styles = nullptr,
+                        bool date_1904 = false)
+{
+    const CellBudget before = budget;
+    const FormulaCountMap counts_before = counts != nullptr ? *counts : FormulaCountMap{};
+    const std::unique_ptr<MatrixHandler> handler = read_placed<MatrixHandler>(
+        archive, sheet_path, [&] {
+            auto made = std::make_unique<MatrixHandler>(shared_strings, counts, &budget);
+            made->part = sheet_path;
+            made->styles = styles;
+            made->date_styles = date_styles;
+            made->date_1904 = date_1904;
+            return made;
+        },
+        [&] {
+            budget = before;
+            if (counts != nullptr) *counts = counts_before;
+        },
+        [&](const MatrixHandler& failed) { rethrow_sheet_error(failed, sheet_name, budget); });
+    if (row_numbers != nullptr) *row_numbers = std::move(handler->row_numbers);
+    if (warnings != nullptr) warnings->append(handler->warnings());
+    return std::move(handler->matrix);
+}
+
+}  // namespace
+
+namespace {
+std::vector<ReadTable> read_xlsx_tables_unwrapped(const QString& path);
+std::vector<ExcelSheetSummary> summaries_of(const QString& path);
+}  // namespace
+
+std::vector<ReadTable> read_xlsx_tables(const QString& path)
+{
+    try {
+        return read_xlsx_tables_unwrapped(path);
+    } catch (...) {
+        rethrow_as_workbook_error(QFileInfo(path).fileName());
+    }
+}
+
+namespace {
+
+// A block beside the table (ratios, constants, formulas after an empty column) is cut
+// off the rows from the header down, and the rows that held only the block are no rows.
+void cut_side_block(TextMatrix& matrix, std::size_t header, std::vector<std::int64_t>& row_numbers,
+                    QStringList& warnings)
+{
+    if (header >= matrix.size() || matrix.size() - header > kSidewaysMaxRows) return;
+    std::vector<QStringList> lines;
+    for (std::size_t r = header; r < matrix.size() && lines.size() <= detail::SIDE_BLOCK_LINES; ++r) {
+        QStringList line = trimmed_texts(matrix[r]);
+        if (std::any_of(line.begin(), line.end(), [](const QString& t) { return !t.isEmpty(); })) lines.push_back(std::move(line));
+    }
+    const std::optional<detail::SideBlock> block = detail::side_block(lines);
+    if (!block) return;
+    const bool numbered = row_numbers.size() == matrix.size();
+    std::size_t kept = header + 1;
+    for (std::size_t r = header + 1; r < matrix.size(); ++r) {
+        QStringList& row = matrix[r];
+        const bool had_block = row.size() > block->first_column;
+        if (had_block) row.resize(block->first_column);
+        if (had_block && std::all_of(row.begin(), row.end(), [](const QString& t) { return trim_text(t).isEmpty(); }))
+            continue;
+        if (kept != r) {
+            matrix[kept] = std::move(row);
+            if (numbered) row_numbers[kept] = row_numbers[r];
+        }
+        ++kept;
+    }
+    matrix.resize(kept);
+    if (numbered) row_numbers.resize(kept);
+    if (matrix[header].size() > block->first_column) matrix[header].resize(block->first_column);
+    warnings.append(detail::side_block_warning(_column_name(block->first_column + 1), _column_name(block->last_column + 1),
+                                               block->first_text));
+}
+
+// The table of a sheet's text matrix, as the rows road reads it: a sideways table
+// turned, a sheet without a header row named by place, a header of two lines joined,
+// and the rows under the header.
+void table_of_matrix(TextMatrix matrix, std::vector<std::int64_t> row_numbers, FormulaCountMap uncached, ReadTable& table)
+{
+    std::size_t header = header_row_index(matrix);
+    bool two_lines = false;
+    if (matrix_lies_sideways(matrix, header)) {
+        // Turned, one sample per row; the title rows above it are told as on any sheet.
+        if (header > 0) table.warnings.append(title_rows_warning(row_numbers.front(), row_numbers[header - 1], row_numbers[header]));
+        table.warnings.append(sideways_sheet_warning());
+        qsizetype width = 0;
+        for (std::size_t r = header; r < matrix.size(); ++r) width = std::max(width, matrix[r].size());
+        TextMatrix turned(static_cast<std::size_t>(width));
+        for (std::size_t r = header; r < matrix.size(); ++r)
+            for (qsizetype c = 0; c < width; ++c)
+                turned[static_cast<std::size_t>(c)].append(c < matrix[r].size() ? matrix[r][c] : QString());
+        matrix = std::move(turned);
+        uncached.clear();
+        header = 0;
+        row_numbers.clear();
+        for (std::size_t r = 0; r < matrix.size(); ++r) row_numbers.push_back(static_cast<std::int64_t>(r + 1));
+    } else if (header == 0 && matrix.size() > 1
+               && detail::reads_as_headerless(trimmed_texts(matrix[0]), trimmed_texts(matrix[1]))) {
+        // No row names the columns: they are named by their place, and every row is read.
+        const qsizetype width = matrix[0].size();
+        table.warnings.append(headerless_sheet_warning(row_numbers.empty() ? 1 : row_numbers.front(), width));
+        matrix.insert(matrix.begin(), place_names(width));
+        row_numbers.insert(row_numbers.begin(), row_numbers.empty() ? 0 : row_numbers.front() - 1);
+    }
+    if (header + 1 < matrix.size()) {
+        const auto by_column = [](const QStringList& row) {
+            std::map<std::int64_t, QString> cells;
+            for (qsizetype k = 0; k < row.size(); ++k) cells[k] = row[k];
+            return cells;
+        };
+        if (std::optional<std::map<std::int64_t, QString>> combined =
+                two_line_header(by_column(matrix[header]), by_column(matrix[header + 1]))) {
+            QStringList& lower = matrix[header + 1];
+            for (const auto& [column, text] : *combined) {
+                while (lower.size() <= column) lower.append(QString());
+                lower[static_cast<qsizetype>(column)] = text;
+            }
+            ++header;
+            two_lines = true;
+        }
+    }
+    cut_side_block(matrix, header, row_numbers, table.warnings);
+    for (const auto& [column, count] : uncached) {
+        if (matrix.empty()) break;
+        const QStringList& names = matrix[header];
+        const QString text = column < names.size() ? trim_text(names[static_cast<qsizetype>(column)]) : QString();
+        if (!text.isEmpty()) table.uncached_formula_counts.emplace_back(text, count);
+    }
+    table.rows = rows_under_header(matrix, header, &table.warnings, &row_numbers, two_lines);
+    if (row_numbers.size() > header + 1)
+        table.row_numbers.assign(row_numbers.begin() + static_cast<std::ptrdiff_t>(header) + 1,
+                                 row_numbers.begin() + static_cast<std::ptrdiff_t>(header + 1 + table.rows.size()));
+}
+
+std::vector<ReadTable> read_xlsx_tables_unwrapped(const QString& path)
+{
+    ZipPackage archive(path);
+    const WorkbookPackageMap map = read_workbook_package_map(archive);
+    const std::vector<QString> shared = _fast_shared_strings(archive, map.shared_strings_part, DEFAULT_MAX_GRID_CELLS);
+    std::vector<char> date_styles;
+    const StyleIndexRule styles = workbook_style_rule(archive, map, &date_styles);
+    const bool date_1904 = workbook_counts_from_1904(map);
+    std::vector<ReadTable> tables;
+    CellBudget budget(DEFAULT_MAX_GRID_CELLS);
+    for (const auto& [name, part] : sheets_of(map)) {
+        ReadTable table;
+        table.sheet_name = name;
+        // The doubtful cells come first, as in every reader's warnings.
+        std::vector<std::int64_t> row_numbers;
+        FormulaCountMap uncached;
+        TextMatrix matrix =
+            sheet_matrix(archive, name, part, shared, &uncached, budget, &row_numbers, &table.warnings, &styles,
+                         &date_styles, date_1904);
+        table_of_matrix(std::move(matrix), std::move(row_numbers), uncached, table);
+        tables.push_back(std::move(table));
+    }
+    // The sheets left out are told with the first table read.
+    if (!tables.empty()) tables.front().warnings = map.warnings + tables.front().warnings;
+    return tables;
+}
+
+}  // namespace
+
+std::vector<std::pair<QString, HeaderKeyedRows>> read_xlsx_sheets(const QString& path)
+{
+    std::vector<std::pair<QString, HeaderKeyedRows>> out;
+    for (ReadTable& table : read_xlsx_tables(path)) out.emplace_back(table.sheet_name, std::move(table.rows));
+    return out;
+}
+
+std::vector<ExcelSheetSummary> inspect_excel_workbook(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString suffix = (dot <= 0 || dot == name.size() - 1) ? QString() : name.mid(dot);
+    if (suffix.toLower() != u".xlsx" && suffix.toLower() != u".xlsm")
+        throw InvalidValueError(QStringLiteral("Unsupported Excel workbook format: ") + suffix);
+    try {
+        return summaries_of(path);
+    } catch (...) {
+        rethrow_as_workbook_error(name);
+    }
+}
+
+namespace {
+
+std::vector<ExcelSheetSummary> summaries_of(const QString& path)
+{
+    ZipPackage archive(path);
+    const WorkbookPackageMap map = read_workbook_package_map(archive);
+    const std::vector<QString> shared = _fast_shared_strings(archive, map.shared_strings_part, DEFAULT_MAX_GRID_CELLS);
+    std::vector<ExcelSheetSummary> summaries;
+    CellBudget budget(DEFAULT_MAX_GRID_CELLS);
+    for (const auto& [sheet_name, part] : sheets_of(map)) {
+        FormulaCountMap counts;
+        std::vector<std::int64_t> row_numbers;
+        const TextMatrix matrix = sheet_matrix(archive, sheet_name, part, shared, &counts, budget, &row_numbers);
+        ExcelSheetSummary summary;
+        summary.name = sheet_name;
+        const std::size_t header = header_row_index(matrix);
+        if (row_numbers.size() > header) row_numbers.erase(row_numbers.begin(), row_numbers.begin() + static_cast<std::ptrdiff_t>(header));
+        summary.row_numbers = std::move(row_numbers);
+        if (!matrix.empty())
+            for (const QString& h : matrix[header]) summary.columns.append(trim_text(h));
+        for (const auto& [column, count] : counts) {
+            if (column < summary.columns.size() && !summary.columns[static_cast<qsizetype>(column)].isEmpty())
+                summary.uncached_formula_counts.emplace_back(summary.columns[static_cast<qsizetype>(column)], count);
+        }
+        summary.row_count = std::max<std::int64_t>(static_cast<std::int64_t>(matrix.size() - header) - 1, 0);
+        summaries.push_back(std::move(summary));
+    }
+    return summaries;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------
+// The quick import's flat tables
+
+namespace {
+
+// One worksheet into `table`: through the cell scanner when the part allows it, else
+// (or when the scanner hands the part over) through Expat from the start.
+// Whether a quick table lies sideways (elements down its first column, samples across).
+bool quick_table_lies_sideways(const QuickSheetTable& table)
+{
+    if (table.keys.size() < 2 || table.rows < 3 || table.rows > kSidewaysMaxRows) return false;
+    // One analysis down two columns is read as one sample where the sheet's datasets
+    // are built, as the CSV reader and the review read it: it is not turned here.
+    if (table.keys.size() == 2) {
+        std::vector<std::pair<QString, QString>> lines{{trim_text(table.keys[0]), trim_text(table.keys[1])}};
+        for (std::size_t r = 0; r < table.rows; ++r)
+            lines.emplace_back(trim_text(table.text(table.at(r, 0))), trim_text(table.text(table.at(r, 1))));
+        if (two_column_analysis(lines)) return false;
+    }
+    QStringList down;
+    for (std::size_t r = 0; r < table.rows; ++r) {
+        const QString name = trim_text(table.text(table.at(r, 0)));
+        if (!name.isEmpty()) down.append(name);
+    }
+    return detail::lies_sideways(table.keys, down);
+}
+
+// The quick table of header-keyed rows read from a sheet's text matrix: every cell an
+// inline string, as the rows road holds it.
+void quick_table_of_rows(const ReadTable& read, QuickSheetTable& table)
+{
+    table.keys.clear();
+    table.cells.clear();
+    table.inline_strings.clear();
+    table.bytes.clear();
+    table.rows = 0;
+    if (!read.rows.empty())
+        for (const auto& [key, value] : read.rows.front()) table.keys.append(key);
+    for (const HeaderKeyedRow& row : read.rows) {
+        for (const QString& key : table.keys) {
+            auto it = row.find(key);
+            const QString text = it == row.end() ? QString() : it->second.value_or(QString());
+            table.cells.push_back({static_cast<std::uint32_t>(table.inline_strings.size()), QuickSheetTable::kInline});
+            table.inline_strings.push_back(text);
+        }
+        ++table.rows;
+    }
+    table.row_numbers = read.row_numbers;
+    table.uncached_formula_counts = read.uncached_formula_counts;
+    table.warnings = read.warnings;
+}
+
+void read_quick_sheet(ZipPackage& archive, const QString& sheet_name, const QString& part,
+                      const StyleIndexRule& styles, const std::vector<char>& date_styles, bool date_1904,
+                      CellBudget& budget, CellBudget& padding, QuickSheetTable& table)
+{
+    const CellBudget before = budget;
+    const CellBudget padding_before = padding;
+    const auto fresh = [&] {
+        std::shared_ptr<const std::vector<QString>> shared = std::move(table.shared_strings);
+        table = QuickSheetTable{};
+        table.sheet_name = sheet_name;
+        table.shared_strings = std::move(shared);
+    };
+    const auto restart = [&] {
+        budget = before;
+        padding = padding_before;
+        fresh();
+    };
+    // The doubtful cells come first, as in every reader's warnings.
+    const auto finish = [&](QuickTableHandler& handler) {
+        handler.finish_rows();
+        handler.warn_unheaded();
+        handler.warn_stacked();
+        handler.count_uncached_formulas();
+        table.warnings = handler.warnings() + table.warnings;
+        // A sideways table is small: it is read again as texts and turned as the rows
+        // road turns it, so both roads give one table.
+        if (quick_table_lies_sideways(table) || (handler.may_hold_side_block() && table.rows <= kSidewaysMaxRows)) {
+            CellBudget spare(DEFAULT_MAX_GRID_CELLS);
+            std::vector<std::int64_t> row_numbers;
+            FormulaCountMap uncached;
+            ReadTable read;
+            read.warnings = handler.warnings();
+            TextMatrix matrix = sheet_matrix(archive, sheet_name, part, *table.shared_strings, &uncached, spare,
+                                             &row_numbers, nullptr, &styles, &date_styles, date_1904);
+            table_of_matrix(std::move(matrix), std::move(row_numbers), std::move(uncached), read);
+            quick_table_of_rows(read, table);
+        }
+    };
+    fresh();
+    bool placing = false;
+    {
+        QuickTableHandler handler(table, budget, padding);
+        handler.part = part;
+        handler.styles = &styles;
+        handler.date_styles = &date_styles;
+        handler.date_1904 = date_1904;
+        // The scanner passes over the rest of an inline string past the cut by its raw
+        // bytes, as Expat's road does below.
+        handler.past_the_cut = LightSheetHandler::PastTheCut::pass_over;
+        bool scanned = false;
+        try {
+            scanned = scan_worksheet_member(archive, part, handler);
+        } catch (const CellsNeedPlacing&) {
+            placing = true;
+        } catch (...) {
+            rethrow_sheet_error(handler, sheet_name, budget);
+        }
+        if (scanned) {
+            finish(handler);
+            return;
+        }
+    }
+    restart();
+    // A part the scanner found out of order is gathered at once.
+    const std::unique_ptr<QuickTableHandler> handler = read_placed<QuickTableHandler>(
+        archive, part,
+        [&] {
+            auto made = std::make_unique<QuickTableHandler>(table, budget, padding);
+            made->part = part;
+            made->styles = &styles;
+            made->date_styles = &date_styles;
+            made->date_1904 = date_1904;
+            return made;
+        },
+        restart,
+        [&](const QuickTableHandler& failed) { rethrow_sheet_error(failed, sheet_name, budget); }, placing);
+    finish(*handler);
+}
+
+std::vector<QuickSheetTable> read_quick_sheet_tables_unwrapped(const QString& path, std::int64_t padding_cells)
+{
+    ZipPackage archive(path);
+    const WorkbookPackageMap map = read_workbook_package_map(archive);
+    const auto shared = std::make_shared<const std::vector<QString>>(
+        _fast_shared_strings(archive, map.shared_strings_part, DEFAULT_MAX_GRID_CELLS));
+    std::vector<char> date_styles;
+    const StyleIndexRule styles = workbook_style_rule(archive, map, &date_styles);
+    const bool date_1904 = workbook_counts_from_1904(map);
+    std::vector<QuickSheetTable> tables;
+    CellBudget budget(DEFAULT_MAX_GRID_CELLS);
+    CellBudget padding(padding_cells);
+    for (const auto& [name, part] : sheets_of(map)) {
+        QuickSheetTable table;
+        table.shared_strings = shared;
+        read_quick_sheet(archive, name, part, styles, date_styles, date_1904, budget, padding, table);
+        tables.push_back(std::move(table));
+    }
+    // The sheets left out are told with the first table read.
+    if (!tables.empty()) tables.front().warnings = map.warnings + tables.front().warnings;
+    return tables;
+}
+
+}  // namespace
+
+std::vector<QuickSheetTable> read_quick_sheet_tables(const QString& path, std::int64_t padding_cells)
+{
+    try {
+        return read_quick_sheet_tables_unwrapped(path, padding_cells);
+    } catch (...) {
+        rethrow_as_workbook_error(QFileInfo(path).fileName());
+    }
+}
+
+HeaderKeyedRows quick_table_rows(const QuickSheetTable& table)
+{
+    HeaderKeyedRows rows;
+    rows.reserve(table.rows);
+    for (std::size_t r = 0; r < table.rows; ++r) {
+        HeaderKeyedRow row;
+        row.reserve(table.width());
+        for (std::size_t k = 0; k < table.width(); ++k)
+            row.insert_or_assign(table.keys[static_cast<qsizetype>(k)], table.text(table.at(r, k)));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+}  // namespace varonite
