@@ -2,6 +2,8 @@
 // as they are read, and the table or grid built from them.
 
 #include "data_io/rows/csv_grid.h"
+#include "data_io/layout/csv_header_search.h"
+#include "data_io/tables/csv_tokenizer.h"
 #include "data_io/recognition/field_normalization.h"
 #include "data_io/tables/csv_reader.h"
 #include "data_io/recognition/header_recognition.h"
@@ -44,21 +46,23 @@
 
 namespace varonite {
 
+using detail::CsvDialect;
 using detail::CsvGrid;
+using detail::HeaderPlace;
+using detail::RowsInQuotes;
+using detail::UnclosedQuote;
+using detail::blank_trimmed;
+using detail::header_place_in_lines;
+using detail::kTitleSearchBytes;
+using detail::kTitleSearchRecords;
+using detail::parse_csv;
+using detail::warn_block;
+using detail::warn_header_past_search;
 
 // ---------------------------------------------------------------------------------
 // CSV reader
 
 namespace {
-
-struct CsvDialect {
-    QChar delimiter = u',';
-    QChar quote = u'"';
-    bool turned = false;  // the file lay sideways and its text was turned (turn_sideways_table)
-    std::int64_t title_lines_turned = 0;  // the title lines above a sideways table, left out of the turn
-    std::int64_t nul_bytes = 0;           // NUL bytes left out of the text (damage)
-    std::int64_t nul_line = 0;            // the line of the first of them
-};
 
 // Counts the candidate delimiters outside double quotes on each of the first lines of
 // the sample and picks the one whose count is the same, and not zero, on most lines.
@@ -126,226 +130,6 @@ std::optional<QChar> detect_delimiter(const QString& sample)
 // and writes its quote character twice. A blank line gives an empty record. The text
 // is UTF-8: delimiters, quotes and line ends are ASCII, which no byte of a multi-byte
 // character can be, so the bytes are split as they are. A field is a span of `bytes`,
-// or of `unescaped` when its text is not one run of the file. Only the records from
-// `begin` to `end` are read, which must be where records start and end.
-// The quoted fields a parse found holding line breaks followed by more than a few
-// lines, by a line that reads as a whole record (as many delimiters as the first
-// record has between its fields), or by a line that starts like a record (its first
-// field unquoted, then a delimiter, then values): legal, but what a quote left open by
-// mistake and closed far below looks like, whatever names those lines give (a lab's
-// table repeats the names of its standards). And the fields closed only by a quote
-// that opens a field of the next line ("note,<line break>"S6",51): the quote left open
-// joins the next record to its own.
-struct RowsInQuotes {
-    static constexpr std::size_t MAX_LINES = 3;  // line breaks a note may plainly hold
-    static constexpr std::size_t MAX_NOTED = 5;
-    struct Field {
-        std::uint32_t opening = 0;  // byte offsets of the quotes
-        std::uint32_t closing = 0;
-    };
-    // In file order, while fewer than MAX_NOTED are held (the later ones only counted).
-    std::vector<Field> fields;
-    std::size_t count = 0;
-    std::vector<Field> joined;
-    std::size_t joined_count = 0;
-    std::size_t width = 0;  // fields of the first record
-};
-
-template <class OnRecord>
-void parse_csv(const QByteArray& bytes, const CsvDialect& dialect, std::string& unescaped, OnRecord&& on_record,
-               RowsInQuotes* rows_in_quotes = nullptr);
-
-
-// Thrown by parse_csv for a quoted field that runs to the end of the text: read as
-// the format allows, it would swallow every later line into one cell.
-struct UnclosedQuote {
-    std::size_t opening = 0;  // byte offset of the opening quote
-};
-
-// The text without the blanks (space, tab, CR) at either end.
-inline std::string_view blank_trimmed(std::string_view text)
-{
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    return text;
-}
-
-// Whether a field reads as a measured value: digits with a sign, a decimal mark, an
-// exponent or a below-detection "<".
-inline bool reads_as_value(std::string_view field)
-{
-    field = blank_trimmed(field);
-    if (field.empty()) return false;
-    bool digit = false;
-    for (const char c : field) {
-        if (c >= '0' && c <= '9') digit = true;
-        else if (c != '.' && c != ',' && c != '-' && c != '+' && c != 'e' && c != 'E' && c != '<') return false;
-    }
-    return digit;
-}
-
-// Whether one line inside a quoted field starts like a record: a first field that is
-// not blank and opens no quote, then a delimiter, then a value among the fields after it.
-inline bool starts_like_record(const char* line, const char* end, char delimiter, char quote)
-{
-    const char* stop = static_cast<const char*>(std::memchr(line, delimiter, static_cast<std::size_t>(end - line)));
-    if (stop == nullptr) return false;
-    const std::string_view field = blank_trimmed(std::string_view(line, static_cast<std::size_t>(stop - line)));
-    if (field.empty() || field.front() == quote) return false;
-    for (const char* at = stop + 1; at <= end;) {
-        const char* next = static_cast<const char*>(std::memchr(at, delimiter, static_cast<std::size_t>(end - at)));
-        const char* cell_end = next != nullptr ? next : end;
-        if (reads_as_value(std::string_view(at, static_cast<std::size_t>(cell_end - at)))) return true;
-        if (next == nullptr) break;
-        at = next + 1;
-    }
-    return false;
-}
-
-// Judges a quoted field between the quotes at `opening` and `closing`. A CR LF is one
-// line break, as it is between records.
-inline void note_rows_in_quotes(const char* data, std::size_t opening, std::size_t closing, char delimiter, char quote,
-                                RowsInQuotes& rows)
-{
-    const std::size_t first = opening + 1;
-    if (std::memchr(data + first, '\n', closing - first) == nullptr && std::memchr(data + first, '\r', closing - first) == nullptr)
-        return;
-    std::size_t breaks = 0;
-    bool whole_record = false;
-    bool record_like = false;
-    std::size_t delimiters = 0;
-    std::size_t line = first;
-    const auto end_line = [&](std::size_t end) {
-        if (breaks == 0) return;  // the field's own first line
-        if (rows.width > 1 && delimiters + 1 >= rows.width) whole_record = true;
-        // A file of one column has no delimiter in its records.
-        if (rows.width != 1 && delimiters > 0 && !record_like)
-            record_like = starts_like_record(data + line, data + end, delimiter, quote);
-    };
-    for (std::size_t k = first; k < closing; ++k) {
-        const char c = data[k];
-        if (c == '\n' || (c == '\r' && !(k + 1 < closing && data[k + 1] == '\n'))) {
-            end_line(k);
-            ++breaks;
-            delimiters = 0;
-            line = k + 1;
-        } else if (c == delimiter) {
-            ++delimiters;
-        }
-    }
-    end_line(closing);
-    if (breaks <= RowsInQuotes::MAX_LINES && !whole_record && !record_like) return;
-    if (++rows.count > RowsInQuotes::MAX_NOTED) return;
-    rows.fields.push_back(RowsInQuotes::Field{static_cast<std::uint32_t>(opening), static_cast<std::uint32_t>(closing)});
-}
-
-// Notes a quoted field closed by a quote that starts a line and is followed by text,
-// not by a delimiter or a line end: that quote opened the line's first field, whose
-// record is joined to this one.
-inline bool note_joined_record(const char* data, std::size_t opening, std::size_t closing, RowsInQuotes& rows)
-{
-    const std::size_t first = opening + 1;
-    if (std::memchr(data + first, '\n', closing - first) == nullptr && std::memchr(data + first, '\r', closing - first) == nullptr)
-        return false;
-    if (++rows.joined_count <= RowsInQuotes::MAX_NOTED)
-        rows.joined.push_back(RowsInQuotes::Field{static_cast<std::uint32_t>(opening), static_cast<std::uint32_t>(closing)});
-    return true;
-}
-
-template <class OnRecord>
-void parse_csv(const QByteArray& bytes, std::size_t begin, std::size_t end, const CsvDialect& dialect,
-               std::string& unescaped, OnRecord&& on_record, RowsInQuotes* rows_in_quotes = nullptr)
-{
-    using Cell = CsvGrid::Cell;
-    const std::size_t n = end;
-    const char* data = bytes.constData();
-    const char delimiter = static_cast<char>(dialect.delimiter.unicode());
-    const char quote = static_cast<char>(dialect.quote.unicode());
-    std::size_t i = begin;
-    std::vector<Cell> record;  // one list for all records: clearing keeps its room
-    auto run_end = [&](std::size_t from) {
-        while (from < n && data[from] != delimiter && data[from] != '\n' && data[from] != '\r') ++from;
-        return from;
-    };
-    while (i < n) {
-        record.clear();
-        if (data[i] == '\n' || data[i] == '\r') {  // blank line
-            i += (data[i] == '\r' && i + 1 < n && data[i + 1] == '\n') ? 2 : 1;
-            on_record(std::as_const(record));
-            continue;
-        }
-        for (;;) {
-            Cell field;
-            if (i < n && data[i] == quote) {
-                const std::size_t opening = i;
-                ++i;
-                const std::size_t first = i;
-                while (i < n && data[i] != quote) ++i;
-                if (i >= n) throw UnclosedQuote{opening};
-                const bool closed_plainly = i < n && !(i + 1 < n && data[i + 1] == quote);
-                if (i >= n || (closed_plainly && (i + 1 >= n || data[i + 1] == delimiter || data[i + 1] == '\n'
-                                                  || data[i + 1] == '\r'))) {
-                    // One run between the quotes: the field is that span of the file.
-                    field = Cell{static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(i - first)};
-                    if (rows_in_quotes != nullptr) note_rows_in_quotes(data, opening, i, delimiter, quote, *rows_in_quotes);
-                    if (i < n) ++i;  // closing quote
-                } else {
-                    const std::size_t start = unescaped.size();
-                    unescaped.append(data + first, i - first);
-                    for (;;) {
-                        if (i >= n) throw UnclosedQuote{opening};
-                        if (i + 1 < n && data[i + 1] == quote) {
-                            unescaped.push_back(quote);
-                            i += 2;
-                            const std::size_t from = i;
-                            while (i < n && data[i] != quote) ++i;
-                            unescaped.append(data + from, i - from);
-                            continue;
-                        }
-                        if (rows_in_quotes != nullptr) {
-                            // The quote opens a line, and text follows it.
-                            const bool opens_next_field = (data[i - 1] == '\n' || data[i - 1] == '\r') && i + 1 < n
-                                                          && data[i + 1] != delimiter && data[i + 1] != '\n'
-                                                          && data[i + 1] != '\r';
-                            if (!opens_next_field || !note_joined_record(data, opening, i, *rows_in_quotes))
-                                note_rows_in_quotes(data, opening, i, delimiter, quote, *rows_in_quotes);
-                        }
-                        ++i;  // closing quote
-                        break;
-                    }
-                    // Text after the closing quote belongs to the same field.
-                    const std::size_t from = i;
-                    i = run_end(i);
-                    unescaped.append(data + from, i - from);
-                    field = Cell{static_cast<std::uint32_t>(start),
-                                 static_cast<std::uint32_t>(unescaped.size() - start) | CsvGrid::kUnescaped};
-                }
-            } else {
-                const std::size_t start = i;
-                i = run_end(i);
-                field = Cell{static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(i - start)};
-            }
-            record.push_back(field);
-            if (i < n && data[i] == delimiter) {
-                ++i;
-                continue;
-            }
-            break;
-        }
-        if (i < n) i += (data[i] == '\r' && i + 1 < n && data[i + 1] == '\n') ? 2 : 1;
-        if (rows_in_quotes != nullptr && rows_in_quotes->width == 0) rows_in_quotes->width = record.size();
-        on_record(std::as_const(record));
-    }
-}
-
-template <class OnRecord>
-void parse_csv(const QByteArray& bytes, const CsvDialect& dialect, std::string& unescaped, OnRecord&& on_record,
-               RowsInQuotes* rows_in_quotes)
-{
-    parse_csv(bytes, 0, static_cast<std::size_t>(bytes.size()), dialect, unescaped, std::forward<OnRecord>(on_record),
-              rows_in_quotes);
-}
 
 }  // namespace
 
@@ -909,129 +693,6 @@ void warn_lines_above_header(std::int64_t lines, bool title, QStringList& warnin
     warnings.prepend(warning);
 }
 
-// Where a text's header is: the line that best names the columns below it. An
-// instrument's export or a laboratory's report may open with a title block ("Weight
-// percent, Group : …", a requester's name, a date, a row of methods) of a dozen lines
-// above the table. A cell names its column when the detector knows its text and the
-// line under it holds no known name in that column: "Group" over "SiO2" is a title's
-// word, "Ca" over "Mg" a value among element names, "Ca" over "94" or "mg/L" a header.
-// The header is the line with the most such cells, the first of equals; it lies above
-// the first line of values (numbers more than texts), never below. When no line names
-// a column so, the header is the first line that holds a value, as it always was.
-struct HeaderPlace {
-    std::int64_t records_before = 0;  // records passed over before the header
-    bool below_title = false;         // whether one of them held text
-    // Whether the first filled line is a record: the file has no header row, and its
-    // columns are named by their place ("Column 1", ...).
-    bool headerless = false;
-    bool past_search = false;         // no line of the search names a column, and the file goes on
-    // A block beside the table (ratios, constants), left out of it: its first column.
-    std::optional<detail::SideBlock> block;
-};
-
-constexpr std::size_t kTitleSearchRecords = 32;
-constexpr std::size_t kTitleSearchBytes = 1 << 20;
-
-// What kind of column a header text names: none (0), the samples, a variable, a text
-// field or a coordinate. Kept per text: a wide header repeats a few texts many times.
-using ColumnKinds = QHash<QString, int>;
-int column_kind(const QString& text, ColumnKinds& kinds)
-{
-    if (text.isEmpty()) return 0;
-    auto it = kinds.constFind(text);
-    if (it != kinds.constEnd()) return *it;
-    int kind = 0;
-    if (names_a_column(text)) {
-        const ColumnMap map = detect_columns({text});
-        kind = map.sample ? 1 : !map.chemistry.empty() ? 2 : !map.text.empty() ? 3 : map.coordinates.empty() ? 0 : 4;
-    }
-    kinds.insert(text, kind);
-    return kind;
-}
-
-// How many cells of line `k` name the column below them (see above). What stands below
-// a cell is the next filled cell of its column, on a line that does not repeat line
-// `k`: an empty cell of one record says nothing about the column. A variable's name over
-// another variable's name or a word is a value among names ("Ca" over "Mg"); a missing-value mark
-// below ("NA", "n.d.") is a value, whatever element it also spells; a sample's name that
-// reads like a mineral ("A") still stands under its header.
-std::size_t columns_named(const std::vector<QStringList>& records, std::size_t k, ColumnKinds& kinds)
-{
-    const QStringList& line = records[k];
-    std::size_t named = 0;
-    for (qsizetype c = 0; c < line.size(); ++c) {
-        const int kind = column_kind(line[c], kinds);
-        if (kind == 0) continue;
-        const QString* below = nullptr;
-        for (std::size_t b = k + 1; b < records.size() && below == nullptr; ++b) {
-            const QStringList& next = records[b];
-            if (next.isEmpty() || next == line || c >= next.size() || next[c].isEmpty()) continue;
-            below = &next[c];
-        }
-        if (below != nullptr && !reads_as_missing_value(*below)) {
-            // A variable's name stands over its values, or over its unit: over a name or
-            // a word it is a value among names itself ("A" over "B").
-            if (kind == 2 && !parse_number_text(*below) && !unit_of_header_text(*below)) continue;
-            if (column_kind(*below, kinds) == kind) continue;
-        }
-        ++named;
-    }
-    return named;
-}
-
-// Whether line `k` holds values of the columns that an earlier line names: under the
-// variables that line names (two at least), only numbers, below-detection values and
-// missing-value marks ("NA", "n.d.", "-", "<LOD"), one at least. Such a line is a
-// record, however many of its cells spell a known name ("NA" is sodium's symbol too),
-// and the header is never at or below it.
-bool reads_as_record_below(const std::vector<QStringList>& records, std::size_t first, std::size_t k,
-                           ColumnKinds& kinds)
-{
-    const QStringList& line = records[k];
-    for (std::size_t h = first; h < k; ++h) {
-        const QStringList& above = records[h];
-        if (above.isEmpty()) continue;
-        int variables = 0;
-        int values = 0;
-        bool other = false;
-        for (qsizetype c = 0; c < above.size() && !other; ++c) {
-            if (column_kind(above[c], kinds) != 2) continue;
-            ++variables;
-            if (c >= line.size() || line[c].isEmpty()) continue;
-            if (parse_number_text(line[c]) || reads_as_missing_value(line[c])) ++values;
-            else other = true;
-        }
-        if (!other && variables >= 2 && values >= 1) return true;
-    }
-    return false;
-}
-
-// Whether the first filled line is a record rather than a header (a file written
-// without its header row), judged against the next filled line.
-bool reads_as_headerless(const std::vector<QStringList>& records, std::size_t first, ColumnKinds& kinds)
-{
-    for (std::size_t b = first + 1; b < records.size(); ++b) {
-        if (records[b].isEmpty()) continue;
-        return detail::reads_as_headerless(records[first], records[b],
-                                           [&](const QString& text) { return column_kind(text, kinds) != 0; });
-    }
-    return false;
-}
-
-// Whether the next filled line after `first` names two columns the detector knows and
-// holds no more numbers than texts.
-bool names_below(const std::vector<QStringList>& records, std::size_t first, ColumnKinds& kinds)
-{
-    for (std::size_t b = first + 1; b < records.size(); ++b) {
-        if (records[b].isEmpty()) continue;
-        if (detail::reads_as_values(records[b])) return false;
-        const auto known = std::count_if(records[b].begin(), records[b].end(),
-                                         [&](const QString& text) { return column_kind(text, kinds) != 0; });
-        return known >= 2;
-    }
-    return false;
-}
-
 HeaderPlace header_place(const QByteArray& bytes, const CsvDialect& dialect)
 {
     // Only the first lines are parsed; a quoted field that runs past them leaves the
@@ -1060,57 +721,7 @@ HeaderPlace header_place(const QByteArray& bytes, const CsvDialect& dialect)
     } catch (const UnclosedQuote&) {
         return {};
     }
-    std::size_t first = 0;
-    while (first < records.size() && records[first].isEmpty()) ++first;
-    if (first >= records.size()) return {};
-    std::size_t best = first;
-    std::size_t best_named = 0;
-    ColumnKinds kinds;
-    bool values_seen = false;
-    for (std::size_t k = first; k < records.size() && k < kTitleSearchRecords; ++k) {
-        const QStringList& line = records[k];
-        if (line.isEmpty()) continue;
-        // A first line of numbers over a line of names (years over the columns they
-        // group) is a title's line; over values it is the first record.
-        const bool numbers_over_names = k == first && detail::reads_as_values(line)
-                                        && !reads_as_headerless(records, first, kinds) && names_below(records, first, kinds);
-        if (!numbers_over_names
-            && (detail::reads_as_values(line) || (k > first && reads_as_record_below(records, first, k, kinds)))) {
-            values_seen = true;
-            break;
-        }
-        bool below = false;
-        for (std::size_t b = k + 1; b < records.size() && !below; ++b) below = !records[b].isEmpty() && records[b] != line;
-        // A line with nothing under it names no column of values.
-        if (!below) break;
-        const std::size_t named = columns_named(records, k, kinds);
-        if (named > best_named) {
-            best = k;
-            best_named = named;
-        }
-    }
-    // The header line and the lines under it, for a block beside the table.
-    const auto block_under = [&](std::size_t header) {
-        std::vector<QStringList> lines;
-        for (std::size_t k = header; k < records.size(); ++k)
-            if (!records[k].isEmpty()) lines.push_back(records[k]);
-        return detail::side_block(lines);
-    };
-    if (best == first) {
-        HeaderPlace none;
-        none.headerless = reads_as_headerless(records, first, kinds);
-        // A title that runs past the search: its first line would be read as the header.
-        none.past_search = !none.headerless && !values_seen && records.size() == kRead
-                           && std::none_of(records[first].begin(), records[first].end(),
-                                           [&](const QString& text) { return column_kind(text, kinds) != 0; });
-        if (!none.headerless) none.block = block_under(first);
-        return none;
-    }
-    HeaderPlace place;
-    place.records_before = static_cast<std::int64_t>(best);
-    place.below_title = true;
-    place.block = block_under(best);
-    return place;
+    return header_place_in_lines(records);
 }
 
 // The header cut before a block beside the table.
@@ -1129,23 +740,6 @@ bool holds_only_the_block(const HeaderPlace& place, const QByteArray& bytes, con
     for (std::size_t k = 0; k < end; ++k)
         if (!blank_trimmed(cell_view(bytes, unescaped, record[k])).empty()) return false;
     return true;
-}
-
-void warn_block(const HeaderPlace& place, QStringList& warnings)
-{
-    if (!place.block) return;
-    warnings.append(detail::side_block_warning(QString::number(place.block->first_column + 1),
-                                               QString::number(place.block->last_column + 1), place.block->first_text));
-}
-
-// The warning of a title that runs past the header search.
-void warn_header_past_search(const HeaderPlace& place, QStringList& warnings)
-{
-    if (!place.past_search) return;
-    warnings.prepend(QStringLiteral("No line among the first %1 names the table's columns (they read as a title), so "
-                                    "the first line was read as the header. The header is looked for in the first %1 "
-                                    "lines only: remove the lines above it and import the file again.")
-                         .arg(kTitleSearchRecords));
 }
 
 // Where the first line that holds more than separators and white space ends (the

@@ -4,6 +4,7 @@
 // starts from.
 
 #include "data_io/rows/import_rows.h"
+#include "data_io/tables/light_sheet_parsing.h"
 
 #include <QString>
 #include <QStringList>
@@ -41,10 +42,6 @@ HeaderKeyedRows read_xlsx_sheet_rows(ZipPackage& archive, const QString& sheet_p
 TextMatrix read_xlsx_sheet_matrix(ZipPackage& archive, const QString& sheet_path,
                                   const std::vector<QString>& shared_strings,
                                   FormulaCountMap* uncached_formula_columns = nullptr);
-std::vector<QString> read_shared_strings(ZipPackage& archive);
-std::vector<std::pair<QString, QString>> workbook_sheets(ZipPackage& archive);
-QString workbook_target_path(const QString& target);
-std::int64_t xlsx_column_index(const QString& cell_ref);
 
 // Header-keyed rows from a text matrix: the first row is the header.
 HeaderKeyedRows rows_from_matrix(const TextMatrix& matrix, QStringList* warnings = nullptr);

@@ -1,0 +1,486 @@
+// What one row's cells give its sample: the chemistry under each column's decimal mark
+// and unit, the text fields and coordinates, the other columns, and the warnings of
+// the cells that gave no value.
+
+#include "data_io/builder/dataset_builder_detail.h"
+
+#include "core/errors.h"
+#include "core/number_text.h"
+#include "core/text_utils.h"
+#include "core/measurements.h"
+#include "data_io/builder/cell_table.h"
+#include "data_io/numbers/censored_values.h"
+#include "data_io/recognition/header_recognition.h"
+#include "data_io/numbers/missing_values.h"
+#include "data_io/builder/row_rules.h"
+#include "data_io/builder/row_warnings.h"
+#include "data_io/rows/sample_naming.h"
+#include "data_io/readers/workbook_grid.h"
+#include "platform/memory_allocator.h"
+#include "platform/thread_parts.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <map>
+#include <charconv>
+#include <deque>
+#include <cmath>
+#include <exception>
+#include <functional>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
+#include <utility>
+
+namespace varonite {
+
+using detail::CellTable;
+using detail::check_censoring_options;
+using detail::fast_plain_number_ascii;
+using detail::trimmed;
+using detail::mentions_km;
+using detail::reads_as_note;
+using detail::reads_as_statistics;
+using detail::may_read_as_statistics;
+using detail::reads_as_unit;
+using detail::is_major_oxide;
+using detail::OxideSumScale;
+using detail::reads_as_no_unit;
+using detail::RowWarning;
+using detail::RowWarningBudget;
+using detail::RowWarningTally;
+using detail::kNamedWarning;
+using detail::read_lone_iron_total_as_iron;
+
+namespace detail {
+
+namespace {
+
+// A value, and a below-detection record's limit and value, in the variable's unit.
+double in_variable_unit(const std::optional<ColumnUnit>& unit, double value)
+{
+    return unit && !std::isnan(value) ? unit->apply(value) : value;
+}
+void convert_record(const std::optional<ColumnUnit>& unit, std::optional<ParsedCensoredValue>& record)
+{
+    if (!unit || !record) return;
+    record->limit = unit->apply(record->limit);
+    if (record->effective_value) record->effective_value = unit->apply(*record->effective_value);
+}
+
+}  // namespace
+
+const DecimalMarkEvidence& DatasetBuilder::column_evidence(int column)
+{
+    const auto c = static_cast<std::size_t>(column);
+    std::call_once(_evidence_once[c], [&] {
+        DecimalMarkEvidence& evidence = _evidence[c];
+        const std::optional<QString> header = _table.keys()[column];
+        for (std::size_t r = 0; r < _table.size() && !(evidence.point && evidence.comma); ++r) {
+            const std::optional<std::string_view> bytes = _table.trimmed_bytes(r, column);
+            const bool ascii = bytes && std::all_of(bytes->begin(), bytes->end(), [](char b) {
+                return static_cast<unsigned char>(b) < 0x80;
+            });
+            if (ascii) evidence.add(*bytes);
+            else evidence.add(_table.cell(r, column, header));
+        }
+    });
+    return _evidence[c];
+}
+
+DecimalMark DatasetBuilder::decimal_mark(int column)
+{
+    const auto c = static_cast<std::size_t>(column);
+    std::call_once(_mark_once[c], [&] {
+        const DecimalMarkEvidence& own = column_evidence(column);
+        if (own.mark() != DecimalMark::unknown) {
+            _marks[c] = own.mark();
+            return;
+        }
+        std::call_once(_table_evidence_once, [&] {
+            for (int k = 0; k < static_cast<int>(_table.keys().size()); ++k) _table_evidence |= column_evidence(k);
+        });
+        _marks[c] = column_decimal_mark(own, _table_evidence);
+    });
+    return _marks[c];
+}
+
+double DatasetBuilder::plain_number(std::size_t row, int column)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    char separator = 0;
+    const std::optional<double> number = _table.plain_number(row, column, &separator);
+    if (!number) return nan;
+    if (separator == 0) return *number;
+    // Three decimals after a point are the common case ("12.345"): a decimal unless the
+    // column writes decimal commas.
+    const DecimalMark mark = decimal_mark(column);
+    const bool decimal = separator == '.' ? mark == DecimalMark::point || mark == DecimalMark::unknown
+                                          : mark == DecimalMark::comma;
+    return decimal ? *number : nan;
+}
+
+ColumnNumberReading DatasetBuilder::read_number(const QString& raw, int column)
+{
+    const DecimalMark mark =
+        column >= 0 && reading_depends_on_decimal_mark(raw) ? decimal_mark(column) : DecimalMark::unknown;
+    return read_column_number(raw, _censoring, mark);
+}
+
+namespace {
+
+// A spreadsheet's error values: a formula that failed left one in its cell.
+bool is_spreadsheet_error(const QString& text)
+{
+    static const QSet<QString> errors{QStringLiteral("#NUM!"),  QStringLiteral("#DIV/0!"), QStringLiteral("#VALUE!"),
+                                      QStringLiteral("#N/A"),   QStringLiteral("#REF!"),   QStringLiteral("#NAME?"),
+                                      QStringLiteral("#NULL!"), QStringLiteral("#SPILL!"), QStringLiteral("#CALC!")};
+    return text.startsWith(u'#') && errors.contains(text.trimmed().toUpper());
+}
+
+// A cell that gives no number: an error value is named as the failed formula it is.
+QString invalid_value_warning(const QString& row, const QString& variable, const QString& raw, const QString& sample)
+{
+    if (is_spreadsheet_error(raw))
+        return QStringLiteral("Row %1: the %2 cell holds the error value %3 of a failed formula, which is no number, "
+                              "for sample %4.")
+            .arg(row, variable, quoted_text(raw), sample);
+    return QStringLiteral("Row ") + row + QStringLiteral(": invalid ") + variable + QStringLiteral(" value ")
+           + quoted_text(raw) + QStringLiteral(" for sample ") + sample + u'.';
+}
+
+}  // namespace
+
+QString DatasetBuilder::unread_value_warning(std::int64_t data_index, const QString& canonical, const QString& raw,
+                                             const Sample& sample, const ColumnNumberReading& reading) const
+{
+    if (reading.ambiguous) {
+        const QChar separator = raw.contains(u',') ? u',' : u'.';
+        return warning_text(QStringLiteral("Row ") + row_number(data_index) + QStringLiteral(": ") + canonical
+                            + QStringLiteral(" value ") + quoted_text(raw) + QStringLiteral(" for sample ")
+                            + sample.name + QStringLiteral(" reads as ") + reading.ambiguous->first
+                            + QStringLiteral(" or as ") + reading.ambiguous->second
+                            + QStringLiteral(", and no other number of its column or the file shows whether ")
+                            + quoted_text(QString(separator))
+                            + QStringLiteral(" marks decimals or thousands; it is left missing."));
+    }
+    return warning_text(invalid_value_warning(row_number(data_index), canonical, raw, sample.name));
+}
+
+void DatasetBuilder::warn(const QString& message) { _dataset.warnings.append(warning_text(message)); }
+
+QString DatasetBuilder::warning_text(const QString& message) const
+{
+    // Built to its exact size: a table of a million doubtful rows keeps a warning or two
+    // per row, and the slack that growing by appends leaves would double their cost.
+    QString text;
+    text.reserve(_sheet_name.isEmpty() ? message.size() : _sheet_name.size() + 3 + message.size());
+    if (!_sheet_name.isEmpty()) {
+        text += u'[';
+        text += _sheet_name;
+        text += QLatin1StringView("] ");
+    }
+    text += message;
+    return text;
+}
+
+bool DatasetBuilder::writes_warning(RowWork& work, std::size_t kind, std::size_t row)
+{
+    if (work.budget->writes(work.block, kind)) return true;
+    ++work.unwritten_warnings[kind];
+    work.last_unwritten_row[kind] = std::max(work.last_unwritten_row[kind], row);
+    return false;
+}
+
+bool DatasetBuilder::holds_only_failed_formulas(const RowWork& work, std::size_t row) const
+{
+    // A measured 0 stays a 0: only a row whose chemistry gives no number other than 0,
+    // and which holds an error value of a failed formula, is read as formulas without
+    // input. Nearly every row gives a number other than 0, which settles it at once.
+    bool any_zero = false;
+    for (std::size_t c = 0; c < _chemistry_columns.size(); ++c) {
+        const double value = work.step_values[c];
+        if (std::isnan(value)) continue;
+        if (value != 0.0) return false;
+        any_zero = true;
+    }
+    bool error_in_chemistry = false;
+    for (const ChemistryColumn& chemistry : _chemistry_columns)
+        if (is_spreadsheet_error(_table.cell(row, chemistry.index, chemistry.column))) {
+            error_in_chemistry = true;
+            break;
+        }
+    // No chemistry value left: every chemistry cell empty or an error, one at least.
+    if (!any_zero || error_in_chemistry) return error_in_chemistry;
+    for (const int position : _imported_positions)
+        if (!cell_is_empty(row, position) && is_spreadsheet_error(_table.cell(row, position, _table.keys()[position])))
+            return true;
+    return false;
+}
+
+SamplePtr DatasetBuilder::build_sample(RowWork& work, std::size_t row, std::int64_t data_index, const QString& name,
+                                       const QString& identifier_text)
+{
+    // Default-initialised: every member of a sample has its own initialiser, and the
+    // zeroing that value-initialisation adds first is a second write of each new sample.
+    auto sample = std::allocate_shared_for_overwrite<Sample>(detail::PoolAllocator<Sample>(*work.pool));
+    sample->name = name;
+    // Copy-constructed: assigning into the empty map would grow it one entry at a time.
+    sample->extra_values = SmallOrderedMap<QString, QString>(_extra_template, &*work.pool);
+    read_chemistry(work, row, data_index, *sample);
+    if (holds_only_failed_formulas(work, row)) {
+        work.formula_rows.push_back(row);
+        return nullptr;
+    }
+    if (_identifier_number_stored) {
+        // Identifiers are mostly names: a text that starts with a letter is no finite
+        // number ("nan" and "inf" read as unusable too), so it skips the general road.
+        // Stored identifiers come from a column, never generated: row_name read it.
+        const double number = identifier_text.isEmpty() || identifier_text.front().isLetter()
+                                  ? std::numeric_limits<double>::quiet_NaN()
+                                  : parse_number(identifier_text);
+        work.step_values[_identifier_step] = number;
+        work.step_present[_identifier_step] = !std::isnan(number);
+    }
+    read_fields(work, row, data_index, *sample);
+    read_other_columns(work, row, *sample);
+    store_chemistry(work, *sample);
+    sample->dataset_id = _dataset.id;
+    sample->source_sheet_name = _sheet_name;
+    sample->source_file_path = _path_text;
+    sample->source_file_name = _file_name;
+    sample->coordinate_source = _column_map.coordinates.empty() ? QString() : QStringLiteral("imported");
+    return sample;
+}
+
+void DatasetBuilder::count_censored(RowWork& work, Sample& sample, const QString& key,
+                                    const ParsedCensoredValue& record, const QString& column)
+{
+    ++work.censored_counts[key];
+    sample.censored_values.insert_or_assign(
+        key, CensoredMeasurement{record.raw_text, record.qualifier, record.limit, record.handling,
+                                 record.effective_value, column});
+}
+
+void DatasetBuilder::read_chemistry(RowWork& work, std::size_t row, std::int64_t data_index, Sample& sample)
+{
+    for (std::size_t c = 0; c < _chemistry_columns.size(); ++c) {
+        const ChemistryColumn& chemistry = _chemistry_columns[c];
+        if (!chemistry.alternatives.empty()) {
+            read_chemistry_of_columns(work, row, data_index, sample, c);
+            continue;
+        }
+        // A plain number under its canonical name keeps no text: read it in place.
+        if (chemistry.extra_slot < 0) {
+            const double number = plain_number(row, chemistry.index);
+            if (!std::isnan(number)) {
+                ++work.chemistry_populated[c];
+                work.step_values[c] = in_variable_unit(chemistry.unit, number);
+                work.step_present[c] = 1;
+                continue;
+            }
+        }
+        const QString raw = _table.cell(row, chemistry.index, chemistry.column);
+        if (!raw.isEmpty()) ++work.chemistry_populated[c];
+        ColumnNumberReading reading = read_number(raw, chemistry.index);
+        convert_record(chemistry.unit, reading.record);
+        const double value = reading.number;
+        work.step_values[c] = in_variable_unit(chemistry.unit, value);
+        work.step_present[c] = 1;
+        if (chemistry.extra_slot >= 0) extra_at(sample, chemistry.extra_slot) = raw;
+        if (reading.record) {
+            count_censored(work, sample, chemistry.canonical, *reading.record, chemistry.column);
+        } else if (!raw.isEmpty() && std::isnan(value) && writes_warning(work, chemistry_warning(c), row)) {
+            work.warnings->push_back(
+                {row, chemistry_warning(c), unread_value_warning(data_index, chemistry.canonical, raw, sample, reading)});
+        }
+    }
+}
+
+void DatasetBuilder::read_chemistry_of_columns(RowWork& work, std::size_t row, std::int64_t data_index, Sample& sample,
+                                               std::size_t c)
+{
+    // The first column, in the order of the aliases, that holds a number or a
+    // below-detection value supplies the sample's value; failing that, the first that
+    // holds any text, which is then warned about as invalid.
+    const ChemistryColumn& chemistry = _chemistry_columns[c];
+    const std::size_t sources = 1 + chemistry.alternatives.size();
+    std::optional<std::size_t> chosen;
+    std::optional<std::size_t> first_text;
+    QString chosen_raw;
+    QString first_raw;
+    double value = std::numeric_limits<double>::quiet_NaN();
+    std::optional<ParsedCensoredValue> record;
+    ColumnNumberReading first_reading;
+    for (std::size_t s = 0; s < sources; ++s) {
+        const QString& column = s == 0 ? chemistry.column : chemistry.alternatives[s - 1].column;
+        const int index = s == 0 ? chemistry.index : chemistry.alternatives[s - 1].index;
+        const int slot = s == 0 ? chemistry.extra_slot : chemistry.alternatives[s - 1].extra_slot;
+        QString raw = _table.cell(row, index, column);
+        if (slot >= 0) extra_at(sample, slot) = raw;
+        if (raw.isEmpty() || chosen) continue;
+        ColumnNumberReading reading = read_number(raw, index);
+        if (!std::isnan(reading.number) || reading.record) {
+            const std::optional<ColumnUnit>& unit = s == 0 ? chemistry.unit : chemistry.alternatives[s - 1].unit;
+            chosen = s;
+            value = in_variable_unit(unit, reading.number);
+            convert_record(unit, reading.record);
+            record = std::move(reading.record);
+            chosen_raw = std::move(raw);
+        } else if (!first_text) {
+            first_text = s;
+            first_raw = std::move(raw);
+            first_reading = std::move(reading);
+        }
+    }
+    if (!chosen && first_text) {
+        chosen = first_text;
+        chosen_raw = std::move(first_raw);
+    }
+    work.step_values[c] = value;
+    work.step_present[c] = 1;
+    if (!chosen) return;
+    ++work.chemistry_populated[c];
+    ++work.supplied[chemistry.supplied_slot + *chosen];
+    const QString& column = *chosen == 0 ? chemistry.column : chemistry.alternatives[*chosen - 1].column;
+    if (record) {
+        count_censored(work, sample, chemistry.canonical, *record, column);
+    } else if (std::isnan(value) && writes_warning(work, chemistry_warning(c), row)) {
+        work.warnings->push_back({row, chemistry_warning(c),
+                                  unread_value_warning(data_index, chemistry.canonical, chosen_raw, sample, first_reading)});
+    }
+}
+
+void DatasetBuilder::read_fields(RowWork& work, std::size_t row, std::int64_t data_index, Sample& sample)
+{
+    for (std::size_t f = 0; f < _text_fields.size(); ++f) {
+        const FieldColumn& text = _text_fields[f];
+        QString value = _table.cell_shared(row, text.index, text.header, work.text_caches[f], *_shared_texts[f]);
+        if (text.text) sample.*text.text = std::move(value);
+    }
+    for (std::size_t f = 0; f < _coordinate_fields.size(); ++f) {
+        const FieldColumn& coordinate_column = _coordinate_fields[f];
+        const QString& field = coordinate_column.field;
+        const QString raw = _table.cell(row, coordinate_column.index, coordinate_column.header);
+        // Coordinates are plain numbers: a below-detection text is no position.
+        const double number = parse_plain_number(raw);
+        const std::optional<double> coordinate = std::isnan(number) ? std::nullopt : std::optional<double>(number);
+        if (!raw.isEmpty() && std::isnan(number) && writes_warning(work, coordinate_warning(f), row))
+            work.warnings->push_back({row, coordinate_warning(f),
+                                      warning_text(QStringLiteral("Row ") + row_number(data_index)
+                                                   + QStringLiteral(": invalid ") + field + QStringLiteral(" value ")
+                                                   + quoted_text(raw) + QStringLiteral(" for sample ") + sample.name
+                                                   + u'.')});
+        if (coordinate_column.coordinate) sample.*coordinate_column.coordinate = coordinate;
+    }
+}
+
+void DatasetBuilder::read_other_columns(RowWork& work, std::size_t row, Sample& sample)
+{
+    for (std::size_t k = 0; k < _other_columns.size(); ++k) {
+        const QString& column = _other_names[k];
+        // The last reading of this cell: it moves on into the sample's extra values.
+        QString raw = _other_takes[k] ? _table.take(row, _other_columns[k].second, _other_columns[k].first)
+                                      : _table.cell(row, _other_columns[k].second, _other_columns[k].first);
+        if (!raw.isEmpty()) ++work.other_populated[k];
+        // A plain number read in place is what the text reads as, and no below-detection
+        // record.
+        double value = plain_number(row, _other_columns[k].second);
+        if (std::isnan(value)) {
+            ColumnNumberReading reading = read_number(raw, _other_columns[k].second);
+            value = reading.number;
+            if (reading.record) count_censored(work, sample, column, *reading.record, column);
+        }
+        work.step_values[_other_step + k] = value;
+        work.step_present[_other_step + k] = !raw.isEmpty() && !std::isnan(value) && !_other_distance[k];
+        if (!raw.isEmpty() && raw.size() <= 32 && raw == work.last_other_text) raw = work.last_other_text;
+        else if (!raw.isEmpty() && raw.size() <= 32) work.last_other_text = raw;
+        extra_at(sample, _other_extra_slots[k]) = std::move(raw);
+    }
+}
+
+PresencePattern& DatasetBuilder::presence_pattern(RowWork& work)
+{
+    std::vector<PresencePattern>& patterns = work.patterns;
+    for (std::size_t p = 0; p < patterns.size(); ++p) {
+        if (patterns[p].present != work.step_present) continue;
+        if (p != 0) std::rotate(patterns.begin(), patterns.begin() + static_cast<std::ptrdiff_t>(p),
+                                patterns.begin() + static_cast<std::ptrdiff_t>(p) + 1);
+        return patterns.front();
+    }
+    // The stores of the present steps replayed once: an assigning step replaces the
+    // value, any other keeps an earlier one (a recognised canonical name is never
+    // overwritten), so each key's value comes from its last assigning step, or else
+    // from its first.
+    PresencePattern pattern;
+    pattern.present = work.step_present;
+    pattern.slots.assign(_steps.size(), -1);
+    SmallOrderedMap<QString, double> map;
+    map.reserve(static_cast<std::size_t>(std::count(work.step_present.begin(), work.step_present.end(), char(1))));
+    std::vector<std::size_t> deciding_step;
+    for (std::size_t s = 0; s < _steps.size(); ++s) {
+        if (!work.step_present[s]) continue;
+        if (work.step_keys[s].is_null()) work.step_keys[s] = SharedKey(_steps[s].key);
+        const auto [it, inserted] = map.try_emplace(work.step_keys[s], 0.0);
+        const auto position = static_cast<std::size_t>(it - map.begin());
+        if (inserted) deciding_step.push_back(s);
+        else if (_steps[s].assign) deciding_step[position] = s;
+    }
+    for (std::size_t position = 0; position < deciding_step.size(); ++position)
+        pattern.slots[deciding_step[position]] = static_cast<int>(position);
+    // Copied to the exact size: every sample of the pattern copies this block.
+    pattern.map = SmallOrderedMap<QString, double>(map);
+    // A few patterns are kept: files mostly repeat one or two.
+    constexpr std::size_t kKeptPatterns = 8;
+    if (patterns.size() == kKeptPatterns) {
+        PresencePattern& oldest = patterns.back();
+        oldest.map.give_back_key_references(std::exchange(oldest.prepaid, 0));
+        patterns.pop_back();
+    }
+    patterns.insert(patterns.begin(), std::move(pattern));
+    return patterns.front();
+}
+
+void DatasetBuilder::store_chemistry(RowWork& work, Sample& sample)
+{
+    PresencePattern& pattern = presence_pattern(work);
+    // The key references of a sample's copy are taken a few thousand copies at a time:
+    // one shared count per key per copy would be most of the copying.
+    constexpr std::uint32_t kPrepaidCopies = 4096;
+    if (pattern.prepaid == 0) {
+        pattern.map.take_key_references(kPrepaidCopies);
+        pattern.prepaid = kPrepaidCopies;
+    }
+    sample.chemistry =
+        SmallOrderedMap<QString, double>(pattern.map, &*work.pool, SmallOrderedMap<QString, double>::Prepaid{});
+    --pattern.prepaid;
+    if (sample.chemistry.empty()) return;
+    const auto first = sample.chemistry.begin();
+    for (std::size_t s = 0; s < _steps.size(); ++s)
+        if (pattern.slots[s] >= 0) (first + pattern.slots[s])->second = work.step_values[s];
+}
+
+}  // namespace detail
+
+}  // namespace varonite

@@ -1,0 +1,410 @@
+#pragma once
+// The dataset builder's records and its steps, shared by the files that hold them: the
+// plan and the samples (dataset_builder.cpp), what one row's cells give a sample
+// (chemistry_reading.cpp), the rows that are no sample (dataset_rows.cpp) and what the
+// report says of the whole table (dataset_warnings.cpp).
+
+#include "core/ordered_map.h"
+#include "core/sample.h"
+#include "core/small_ordered_map.h"
+#include "data_io/builder/cell_table.h"
+#include "data_io/builder/dataset_builder.h"
+#include "data_io/builder/row_warnings.h"
+#include "data_io/numbers/censored_values.h"
+#include "data_io/recognition/header_recognition.h"
+#include "data_io/rows/sample_naming.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace varonite::detail {
+
+// A number stored in a sample's chemistry: under `key`, replacing (`assign`) or keeping
+// an earlier value.
+struct ChemistryStep {
+    QString key;
+    bool assign = false;
+};
+
+// The chemistry map of the rows that hold values for the same steps: its keys in
+// order, and where each step's value lands in it (-1: overruled by another step).
+struct PresencePattern {
+    std::vector<char> present;
+    SmallOrderedMap<QString, double> map;
+    std::vector<int> slots;
+    std::uint32_t prepaid = 0;  // copies of `map` whose key references are taken
+};
+
+// A text field or coordinate column of the samples and where it is read.
+struct FieldColumn {
+    QString field;
+    QString header;
+    int index = -1;
+    QString Sample::*text = nullptr;
+    std::optional<double> Sample::*coordinate = nullptr;
+};
+
+// A further column that gives a recognised chemistry variable, and where it is read.
+struct ChemistrySource {
+    QString column;
+    int index;
+    int extra_slot;  // -1 when the header is the canonical name itself
+    std::optional<ColumnUnit> unit = std::nullopt;  // when its values convert
+};
+
+// A recognised chemistry column and where it is read.
+struct ChemistryColumn {
+    QString canonical;
+    QString column;
+    int index;
+    int extra_slot;  // -1 when the header is the canonical name itself
+    // Columns that fill in where this one holds no value, in order; and the first of
+    // the counts, per thread, of the samples each of the variable's columns supplied.
+    std::vector<ChemistrySource> alternatives = {};
+    std::size_t supplied_slot = 0;
+    std::optional<ColumnUnit> unit = std::nullopt;  // when its values convert
+};
+
+inline bool censored_key_less(const QString& a, const QString& b) { return code_point_less(a, b); }
+using CensoredCounts = std::map<QString, std::int64_t, bool (*)(const QString&, const QString&)>;
+
+// What one thread keeps while it builds the samples of its blocks of rows: the values
+// of the row at hand, the patterns it has met, its own pool, text caches and counts,
+// and the warnings of the block being built.
+struct RowWork {
+    RowWork(std::size_t steps, std::size_t text_fields, std::size_t chemistry_columns, std::size_t other_columns,
+            std::size_t warning_kinds)
+        : step_values(steps, 0.0),
+          step_present(steps, 0),
+          step_keys(steps),
+          text_caches(text_fields),
+          chemistry_populated(chemistry_columns, 0),
+          other_populated(other_columns, 0),
+          censored_counts(censored_key_less),
+          unwritten_warnings(warning_kinds, 0),
+          last_unwritten_row(warning_kinds, 0)
+    {
+    }
+    RowWork(const RowWork&) = delete;
+    RowWork& operator=(const RowWork&) = delete;
+    // What the patterns took for copies never made goes back, however the rows end.
+    ~RowWork()
+    {
+        for (PresencePattern& pattern : patterns) pattern.map.give_back_key_references(std::exchange(pattern.prepaid, 0));
+    }
+
+    std::vector<double> step_values;
+    std::vector<char> step_present;
+    // Taken from the shared names when a row first holds a value for the step: a
+    // table of a million columns with few values takes few.
+    std::vector<SharedKey> step_keys;
+    std::vector<PresencePattern> patterns;          // the most recently used first
+    std::vector<CellTable::TextCache> text_caches;  // per text field
+    std::vector<std::int64_t> chemistry_populated;
+    std::vector<std::int64_t> other_populated;
+    // The last text kept among a row's other columns: a wide table whose cells repeat
+    // one value across its columns keeps one copy of it, not one a cell.
+    QString last_other_text;
+    CensoredCounts censored_counts;
+    std::optional<detail::BlockPool> pool;
+    // The current block's warnings, and whether it writes out each kind.
+    std::vector<RowWarning>* warnings = nullptr;
+    std::size_t block = 0;
+    const RowWarningBudget* budget = nullptr;
+    // By kind: the warnings not written out, and the last row of those.
+    std::vector<std::int64_t> unwritten_warnings;
+    std::vector<std::size_t> last_unwritten_row;
+    // Rows that hold no value at all, left out.
+    std::int64_t blank_rows = 0;
+    // Rows whose chemistry is nothing but the output of formulas that had no input.
+    std::vector<std::size_t> formula_rows;
+    // Per column of a variable given by several columns: the samples it supplied.
+    std::vector<std::int64_t> supplied;
+};
+
+// Builds one dataset from a table in named steps: the dataset's own fields, the
+// below-detection rule, the identifier, the distance columns, the plan of the values
+// every sample stores, one sample per row, then the below-detection summary.
+class DatasetBuilder {
+public:
+    DatasetBuilder(CellTable& table, const DatasetFromRowsArguments& arguments);
+
+    Dataset build();
+
+private:
+    void warn(const QString& message);
+    // A warning as the dataset lists it.
+    QString warning_text(const QString& message) const;
+
+    void read_censoring_options();
+
+    // The column that names the samples, or generated names; false when the sheet has
+    // neither and gives no samples.
+    bool choose_identifier();
+    // Which of the variables a rock's analysis needs no header names; or, when none
+    // names a variable at all, which headers were not recognised.
+    void warn_missing_chemistry();
+    // The units a recipe gives its columns and the columns it keeps apart, over what
+    // the headers say; then what was converted and what kept apart, column by column.
+    void settle_column_units();
+    void keep_oxide_fractions_apart();
+    // The units a row under the header gives the variables' columns ("meq/L" under
+    // "Ca"), header -> unit: the same row find_head_rows later passes over. A header's
+    // own unit form comes first.
+    void read_units_row();
+    // A column as the report names it: by the header it had in the worksheet.
+    QString shown_header(const QString& column) const
+    {
+        auto it = _arguments.column_sources.find(column);
+        return it == _arguments.column_sources.end() ? column : it->second;
+    }
+    // The warning for each other column whose header names the samples.
+    void warn_other_sample_columns();
+    // What the report says of the columns read in the unit the file's name gives.
+    void warn_file_name_units();
+
+    // A distance column needs "km" in its header or in one of its values; without it
+    // the full test cannot answer yes, so it is skipped for speed. The values are
+    // scanned row by row, in the order they lie in memory.
+    QSet<QString> distance_columns();
+
+    // The columns kept as extra values, with their positions, found once for all rows.
+    void plan_other_columns(const QSet<QString>& distance_columns);
+
+    int extra_slot(const QString& key);
+
+    void add_step(const QString& key, bool assign);
+
+    // Every sample stores the same keys in the same order: the recognised chemistry,
+    // then the identifier, then the other columns. Rows that hold values for the same
+    // steps get the same map, so it is built once per such pattern with its keys,
+    // copied per sample and filled in by position, which spares hashing each key of
+    // each row.
+    void plan_stored_values();
+
+    // The text fields and coordinates with the positions they are read at.
+    void plan_fields();
+
+    // The names in row order, as each is unique among those of the rows before it;
+    // then the samples, blocks of rows at a time on a few threads, each block's
+    // warnings kept apart and given out in the order of the rows.
+    void build_samples();
+
+    // The number a user sees for the row of a data index: the table's own row number.
+    std::int64_t row_number_of(std::int64_t data_index) const
+    {
+        const std::vector<std::int64_t>& numbers = _arguments.row_numbers;
+        if (data_index >= 1 && static_cast<std::size_t>(data_index) <= numbers.size())
+            return numbers[static_cast<std::size_t>(data_index - 1)];
+        return data_index - 1 + _arguments.first_row_number;
+    }
+    QString row_number(std::int64_t data_index) const { return QString::number(row_number_of(data_index)); }
+
+    // Rows below the last analysis that hold nothing but one text are notes; the first
+    // of them (the table's size when there are none) and what they say.
+    void find_notes();
+    // Rows at the top of the table that are no sample: the header given again, or a row
+    // of the columns' units ("mg/L", "µS/cm", "-"). Each is warned about.
+    void find_head_rows();
+    // Rows among the records that are no sample: a summary statistic between groups of
+    // analyses, the header given again, and a table pasted under this one (its header and
+    // every row below it), each warned about by its row.
+    void find_rows_among_records();
+    // Whether a row that holds no number names the columns of another table: known
+    // names (two at least, a third of its cells) where the rows above hold numbers.
+    bool starts_another_table(std::size_t row) const;
+    // Whether every filled cell of a row repeats its column's header (two at least).
+    bool repeats_header(std::size_t row) const;
+    // The units of a row that gives the columns' units, in column order; empty for any
+    // other row.
+    QStringList units_of_row(std::size_t row) const;
+    // Whether a row numbers the columns it stands in ("1, 2, 3 …").
+    bool numbers_columns(std::size_t row) const;
+    // The label of a row of summary statistics under the table ("Average", "Sigma"):
+    // its first text, when that is such a label and the column naming the samples holds
+    // it or nothing; or else a second label after the name (a "Spot" or "Split" column
+    // holding "Avg") that is such a label. Empty for any other row.
+    QString statistics_label(std::size_t row) const;
+    // Whether the bytes of a row's first filled cell or of its second labels may name a
+    // statistic: false settles that the row is no row of statistics.
+    bool may_hold_statistics(std::size_t row, int first) const;
+    // The columns that may hold a second label: the first few imported columns after
+    // the one naming the samples that are neither a variable nor a coordinate.
+    void find_label_positions();
+    // Whether a row among the first `rows` holds more than one value, or a number.
+    bool holds_analysis_above(std::size_t rows) const;
+    // Whether a row holds no value in any imported column.
+    bool row_is_blank(std::size_t row) const;
+    // Whether a row holds a value in an imported column other than `except`.
+    bool row_holds_value_besides(std::size_t row, int except) const;
+    bool cell_is_empty(std::size_t row, int column) const;
+    // The lines that count the rows left out: blank rows and notes.
+    void warn_left_out_rows(std::int64_t blank_rows);
+    // Whether a row's chemistry is only what failed formulas left: error values, or
+    // zeros beside error values in the same row (formulas that had no input).
+    bool holds_only_failed_formulas(const RowWork& work, std::size_t row) const;
+    void warn_failed_formula_rows(const std::vector<std::unique_ptr<RowWork>>& works);
+    // Which columns supplied the variables that several columns give.
+    void warn_supplying_columns();
+    // Which columns give total iron, when more than one column gives iron.
+    void warn_total_iron_columns();
+
+    // The row's sample name before it is made unique; none for a row without one.
+    // `identifier_text`: the identifier cell when the name is read from it.
+    std::optional<QString> row_name(RowWork& work, std::size_t row, std::int64_t data_index, QString& identifier_text);
+
+    // The kinds of row warnings: three about names, then one for each chemistry column
+    // and one for each coordinate field.
+    static constexpr std::size_t kMissingNameWarning = 0;
+    static constexpr std::size_t kReplacedIdentifierWarning = 1;
+    static constexpr std::size_t kDuplicateIdentifierWarning = 2;
+    static constexpr std::size_t kNoValuesWarning = 3;
+    static constexpr std::size_t kNameWarningKinds = 4;
+    std::size_t chemistry_warning(std::size_t column) const { return kNameWarningKinds + column; }
+    std::size_t coordinate_warning(std::size_t field) const
+    {
+        return kNameWarningKinds + _chemistry_columns.size() + field;
+    }
+    std::size_t warning_kinds() const { return kNameWarningKinds + _chemistry_columns.size() + _coordinate_fields.size(); }
+
+    // Whether the block at hand writes out a warning of `kind` about `row`; one it does
+    // not write is counted.
+    static bool writes_warning(RowWork& work, std::size_t kind, std::size_t row);
+
+    // The line that counts the warnings of a kind past the named ones.
+    QString row_warning_summary(std::size_t kind, std::int64_t more, std::size_t last_row) const;
+
+    SamplePtr build_sample(RowWork& work, std::size_t row, std::int64_t data_index, const QString& name,
+                           const QString& identifier_text);
+
+    QString& extra_at(Sample& sample, int slot) { return (sample.extra_values.begin() + slot)->second; }
+
+    void count_censored(RowWork& work, Sample& sample, const QString& key, const ParsedCensoredValue& record,
+                        const QString& column);
+
+    void read_chemistry(RowWork& work, std::size_t row, std::int64_t data_index, Sample& sample);
+    // A variable that several columns give.
+    void read_chemistry_of_columns(RowWork& work, std::size_t row, std::int64_t data_index, Sample& sample,
+                                   std::size_t column);
+
+    // The text fields and the coordinates.
+    void read_fields(RowWork& work, std::size_t row, std::int64_t data_index, Sample& sample);
+
+    void read_other_columns(RowWork& work, std::size_t row, Sample& sample);
+
+    // The pattern of the steps present in the row at hand, learnt when new.
+    PresencePattern& presence_pattern(RowWork& work);
+
+    void store_chemistry(RowWork& work, Sample& sample);
+
+    void summarize_censored_values();
+
+    // A chemistry or extra cell as a number under its column's decimal mark. The mark
+    // is gathered from the column's cells, and failing them the table's, the first time
+    // a cell's reading depends on it; the threads that build the samples share it.
+    ColumnNumberReading read_number(const QString& raw, int column);
+    // A plain number read in place, when the column's mark leaves its reading as a
+    // decimal ("12.345" in a column of decimal points); NaN sends the caller to the text.
+    double plain_number(std::size_t row, int column);
+    DecimalMark decimal_mark(int column);
+    const DecimalMarkEvidence& column_evidence(int column);
+    // The warning of a chemistry cell that gave no number.
+    QString unread_value_warning(std::int64_t data_index, const QString& canonical, const QString& raw,
+                                 const Sample& sample, const ColumnNumberReading& reading) const;
+
+    CellTable& _table;
+    const DatasetFromRowsArguments& _arguments;
+    const QString& _sheet_name;
+    const QString _sheet_key;
+    const QString _generated_base;  // of the names made for rows without one
+    const QString _path_text;
+    const QString _file_name;
+    const ImportOptions _options;
+    CensoringOptions _censoring;
+    Dataset _dataset;
+
+    ColumnMap _column_map;
+    std::optional<QString> _identifier_column;
+    bool _generated_names = false;
+    bool _identifier_is_override = false;
+
+    QSet<QString> _chemistry_headers;
+    std::vector<std::pair<QString, int>> _other_columns;
+    // The name each other column is stored under: its header, or for a column set
+    // aside beside a variable's column the variable's numbered name ("FeOT (2)").
+    std::vector<QString> _other_names;
+    std::vector<bool> _other_distance;
+    std::vector<std::int64_t> _other_populated;  // summed over the threads
+    std::vector<char> _other_takes;
+    std::vector<int> _imported_positions;  // of each imported column in the table
+
+    SmallOrderedMap<QString, QString> _extra_template;
+    std::vector<ChemistryStep> _steps;
+    int _identifier_index = -1;
+    std::vector<int> _label_positions;  // of find_label_positions
+    std::vector<FieldColumn> _text_fields;
+    std::vector<std::unique_ptr<CellTable::SharedTextCache>> _shared_texts;  // per text field
+    std::vector<FieldColumn> _coordinate_fields;
+    std::vector<std::int64_t> _chemistry_populated;  // summed over the threads
+    std::vector<ChemistryColumn> _chemistry_columns;
+    bool _identifier_number_stored = false;
+    std::size_t _identifier_step = 0;
+    std::size_t _other_step = 0;
+    std::vector<int> _other_extra_slots;
+
+    std::size_t _supplied_slots = 0;
+    std::vector<std::int64_t> _supplied;  // summed over the threads
+    std::size_t _notes_from = 0;
+    std::size_t _data_from = 0;  // rows above it repeat the header or give units
+    OrderedMap<QString, QString> _row_units;  // of read_units_row
+    // Headers that give no unit and were read in the unit the file's name gives.
+    QSet<QString> _file_unit_headers;
+    // Bare major-oxide headers whose rows add up to about 1: fractions, kept apart.
+    QStringList _oxide_fraction_headers;
+    std::size_t _tables_from = 0;  // another table starts here: no row from it on is read
+    std::vector<std::size_t> _left_out_rows;  // among the records, ascending
+    std::vector<std::size_t> _statistics_between;  // rows of statistics among the records
+    std::int64_t _note_count = 0;
+    QString _first_note;
+    std::int64_t _statistics_count = 0;
+    QString _first_statistics;
+
+    UsedSampleNames _used;
+    OrderedMap<QString, std::int64_t> _populated;
+    CensoredCounts _censored_counts;  // summed over the threads
+
+    std::unique_ptr<std::once_flag[]> _evidence_once;  // per table column
+    std::vector<DecimalMarkEvidence> _evidence;
+    std::unique_ptr<std::once_flag[]> _mark_once;
+    std::vector<DecimalMark> _marks;
+    std::once_flag _table_evidence_once;
+    DecimalMarkEvidence _table_evidence;
+};
+
+inline bool DatasetBuilder::cell_is_empty(std::size_t row, int column) const
+{
+    if (column < 0) return true;
+    if (const std::optional<std::string_view> bytes = _table.trimmed_bytes(row, column)) return bytes->empty();
+    return _table.cell(row, column, _table.keys()[column]).isEmpty();
+}
+
+inline bool DatasetBuilder::row_is_blank(std::size_t row) const { return !row_holds_value_besides(row, -1); }
+
+inline bool DatasetBuilder::row_holds_value_besides(std::size_t row, int except) const
+{
+    for (const int position : _imported_positions)
+        if (position != except && !cell_is_empty(row, position)) return true;
+    return false;
+}
+
+}  // namespace varonite::detail

@@ -1,0 +1,342 @@
+// What the report says of the table as a whole: its sample columns, missing
+// chemistry, units the file's name gives, rows left out, failed formulas, the columns
+// that supplied a variable, total iron and the below-detection values.
+
+#include "data_io/builder/dataset_builder_detail.h"
+
+#include "core/errors.h"
+#include "core/number_text.h"
+#include "core/text_utils.h"
+#include "core/measurements.h"
+#include "data_io/builder/cell_table.h"
+#include "data_io/numbers/censored_values.h"
+#include "data_io/recognition/header_recognition.h"
+#include "data_io/numbers/missing_values.h"
+#include "data_io/builder/row_rules.h"
+#include "data_io/builder/row_warnings.h"
+#include "data_io/rows/sample_naming.h"
+#include "data_io/readers/workbook_grid.h"
+#include "platform/memory_allocator.h"
+#include "platform/thread_parts.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <map>
+#include <charconv>
+#include <deque>
+#include <cmath>
+#include <exception>
+#include <functional>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
+#include <utility>
+
+namespace varonite {
+
+using detail::CellTable;
+using detail::check_censoring_options;
+using detail::fast_plain_number_ascii;
+using detail::trimmed;
+using detail::mentions_km;
+using detail::reads_as_note;
+using detail::reads_as_statistics;
+using detail::may_read_as_statistics;
+using detail::reads_as_unit;
+using detail::is_major_oxide;
+using detail::OxideSumScale;
+using detail::reads_as_no_unit;
+using detail::RowWarning;
+using detail::RowWarningBudget;
+using detail::RowWarningTally;
+using detail::kNamedWarning;
+using detail::read_lone_iron_total_as_iron;
+
+namespace detail {
+
+namespace {
+
+using detail::kFeO;
+using detail::kFeOT;
+using detail::kFe2O3;
+using detail::kFe2O3T;
+
+}  // namespace
+
+void DatasetBuilder::warn_file_name_units()
+{
+    if (_file_unit_headers.isEmpty()) return;
+    // One line per way the file name's unit was taken: read and converted, or kept apart;
+    // columns read in their variable's own unit need no word.
+    std::vector<std::pair<ColumnUnit, QStringList>> groups;
+    const auto add = [&](const ColumnUnit& unit, const QString& header) {
+        for (auto& [known, headers] : groups)
+            if (known.unit == unit.unit && known.variable_unit == unit.variable_unit
+                && known.converts() == unit.converts()) {
+                headers.append(shown_header(header));
+                return;
+            }
+        groups.emplace_back(unit, QStringList{shown_header(header)});
+    };
+    for (const QString& key : _table.keys()) {
+        const QString header = trimmed(key);
+        if (!_file_unit_headers.contains(header)) continue;
+        if (auto unit = _column_map.units.find(header); unit != _column_map.units.end()) {
+            if (unit->second.named_apart() || !unit->second.same_as_variable()) add(unit->second, header);
+            continue;
+        }
+        for (const ColumnKeptApart& column : _column_map.kept_apart)
+            if (column.header == header && column.variable_header.isEmpty()) {
+                add(column.unit, header);
+                break;
+            }
+    }
+    for (const auto& [unit, headers] : groups) warn(file_name_unit_warning(_file_name, unit, headers));
+}
+
+void DatasetBuilder::warn_other_sample_columns()
+{
+    // Another header that names the samples too (a well beside its laboratory number,
+    // "Sample" beside "Sample Name"): the first names them, the others are kept as
+    // text columns, as a variable given twice keeps its first column.
+    for (const QString& key : _table.keys()) {
+        const QString column = trimmed(key);
+        if (column.isEmpty() || column == *_column_map.sample || !names_a_column(column)) continue;
+        const ColumnMap map = detect_columns({column});
+        if (!map.sample || !map.chemistry.empty() || !map.text.empty() || !map.coordinates.empty()) continue;
+        warn(QStringLiteral("Column %1 also names the samples: it was kept as a text column, and the names were read "
+                            "from %2.")
+                 .arg(quoted_text(column), quoted_text(*_column_map.sample)));
+    }
+}
+
+void DatasetBuilder::warn_missing_chemistry()
+{
+    // The oxides a rock's analysis gives; a table of waters or of trace elements holds
+    // none of them, and is not asked for them.
+    static const QStringList rock_oxides{QStringLiteral("SiO2"), QStringLiteral("TiO2"), QStringLiteral("Al2O3"),
+                                         QStringLiteral("FeO"),  QStringLiteral("Fe2O3"), QStringLiteral("MnO"),
+                                         QStringLiteral("MgO"),  QStringLiteral("CaO"),   QStringLiteral("Na2O"),
+                                         QStringLiteral("K2O"),  QStringLiteral("P2O5"),  QStringLiteral("Na2O + K2O")};
+    if (_column_map.chemistry.empty()) {
+        // Nothing to plot: say which headers were read, so a user sees what was not
+        // recognised.
+        QSet<QString> known;
+        if (_column_map.sample) known.insert(*_column_map.sample);
+        // A column kept apart for its unit is told of on its own.
+        for (const ColumnKeptApart& column : _column_map.kept_apart) known.insert(column.header);
+        for (const auto* part : {&_column_map.text, &_column_map.coordinates})
+            for (const auto& [name, header] : *part) known.insert(header);
+        QStringList unknown;
+        qsizetype more = 0;
+        constexpr qsizetype kHeadersNamed = 12;
+        for (const QString& column : _dataset.imported_columns) {
+            if (known.contains(column)) continue;
+            if (unknown.size() < kHeadersNamed) unknown.append(quoted_text(column));
+            else ++more;
+        }
+        if (unknown.isEmpty()) return;
+        const QString listed = unknown.join(QStringLiteral(", "));
+        if (more == 0)
+            warn(QStringLiteral("No header names a chemistry variable (an oxide, an element or an ion); the headers not "
+                                "recognised: %1.")
+                     .arg(listed));
+        else
+            warn(QStringLiteral("No header names a chemistry variable (an oxide, an element or an ion); the headers not "
+                                "recognised: %1 and %2 more.")
+                     .arg(listed, grouped_digits(more)));
+        return;
+    }
+    const bool rock = std::any_of(rock_oxides.begin(), rock_oxides.end(), [&](const QString& oxide) {
+        return _column_map.chemistry.find(oxide) != _column_map.chemistry.end();
+    });
+    // A water laboratory's dissolved silica or iron is no rock analysis either.
+    if (!rock || is_water_table(_column_map)) return;
+    for (const QString& name : REQUIRED_CHEMISTRY)
+        if (_column_map.chemistry.find(name) == _column_map.chemistry.end())
+            warn(QStringLiteral("Missing ") + name + QStringLiteral(" column."));
+}
+
+QString DatasetBuilder::row_warning_summary(std::size_t kind, std::int64_t more, std::size_t last_row) const
+{
+    const QString rows = grouped_digits(more);
+    const QString last = row_number(static_cast<std::int64_t>(last_row) + 1);
+    QString message;
+    if (kind == kMissingNameWarning)
+        message = QStringLiteral("… and %1 more rows missing a sample name, up to row %2.").arg(rows, last);
+    else if (kind == kReplacedIdentifierWarning)
+        message = QStringLiteral("… and %1 more empty row identifiers replaced, up to row %2.").arg(rows, last);
+    else if (kind == kDuplicateIdentifierWarning)
+        message = QStringLiteral("… and %1 more duplicate identifiers resolved, up to row %2.").arg(rows, last);
+    else if (kind == kNoValuesWarning)
+        message = QStringLiteral("… and %1 more samples without values, up to row %2.").arg(rows, last);
+    else {
+        const std::size_t column = kind - chemistry_warning(0);
+        const QString& name = column < _chemistry_columns.size()
+                                  ? _chemistry_columns[column].canonical
+                                  : _coordinate_fields[column - _chemistry_columns.size()].field;
+        message = QStringLiteral("… and %1 more rows with invalid %2 values, up to row %3.").arg(rows, name, last);
+    }
+    return warning_text(message);
+}
+
+void DatasetBuilder::warn_failed_formula_rows(const std::vector<std::unique_ptr<RowWork>>& works)
+{
+    std::vector<std::size_t> rows;
+    for (const std::unique_ptr<RowWork>& work : works)
+        rows.insert(rows.end(), work->formula_rows.begin(), work->formula_rows.end());
+    if (rows.empty()) return;
+    std::sort(rows.begin(), rows.end());
+    const QString first = row_number(static_cast<std::int64_t>(rows.front()) + 1);
+    const QString last = row_number(static_cast<std::int64_t>(rows.back()) + 1);
+    if (rows.size() == 1)
+        warn(QStringLiteral("Row %1 holds no analysis: its chemistry is only error values of failed formulas, or "
+                            "zeros beside them, and it was not read as a sample.")
+                 .arg(first));
+    else
+        warn(QStringLiteral("%1 rows hold no analysis: their chemistry is only error values of failed formulas, or "
+                            "zeros beside them (rows %2 to %3), and they were not read as samples.")
+                 .arg(grouped_digits(static_cast<std::int64_t>(rows.size())), first, last));
+}
+
+void DatasetBuilder::warn_left_out_rows(std::int64_t blank_rows)
+{
+    // Blank rows among the notes are blank rows too.
+    const std::size_t row_count = _tables_from;
+    for (std::size_t r = _notes_from; r < row_count; ++r)
+        if (row_is_blank(r)) ++blank_rows;
+    if (blank_rows == 1)
+        warn(QStringLiteral("1 row without any value was skipped."));
+    else if (blank_rows > 1)
+        warn(QStringLiteral("%1 rows without any value were skipped.").arg(grouped_digits(blank_rows)));
+    if (_note_count == 1)
+        warn(QStringLiteral("1 row below the last analysis holds a single text and was read as a note, not a sample: %1.")
+                 .arg(quoted_text(_first_note)));
+    else if (_note_count > 1)
+        warn(QStringLiteral("%1 rows below the last analysis hold a single text and were read as notes, not samples; the "
+                            "first: %2.")
+                 .arg(grouped_digits(_note_count), quoted_text(_first_note)));
+    // Statistics among the analyses (an average under each group), named by their rows.
+    constexpr std::size_t kStatisticsNamed = 5;
+    std::size_t named = 0;
+    std::int64_t more = 0;
+    std::size_t last_more = 0;
+    for (const std::size_t r : _statistics_between) {
+        if (r >= _notes_from) break;
+        if (named < kStatisticsNamed) {
+            ++named;
+            warn(QStringLiteral("Row %1 gives a summary statistic (%2) and was not read as a sample.")
+                     .arg(row_number(static_cast<std::int64_t>(r) + 1), quoted_text(statistics_label(r))));
+        } else {
+            ++more;
+            last_more = r;
+        }
+    }
+    if (more > 0)
+        warn(QStringLiteral("… and %1 more rows of summary statistics among the analyses were not read as samples, up "
+                            "to row %2.")
+                 .arg(grouped_digits(more), row_number(static_cast<std::int64_t>(last_more) + 1)));
+    if (_statistics_count == 1)
+        warn(QStringLiteral("1 row below the last analysis gives a summary statistic and was skipped: %1.")
+                 .arg(quoted_text(_first_statistics)));
+    else if (_statistics_count > 1)
+        warn(QStringLiteral("%1 rows below the last analysis give summary statistics and were skipped; the first: %2.")
+                 .arg(grouped_digits(_statistics_count), quoted_text(_first_statistics)));
+}
+
+void DatasetBuilder::warn_supplying_columns()
+{
+    for (const ChemistryColumn& chemistry : _chemistry_columns) {
+        if (chemistry.alternatives.empty()) continue;
+        QStringList supplied;
+        for (std::size_t s = 0; s <= chemistry.alternatives.size(); ++s) {
+            const QString& column = s == 0 ? chemistry.column : chemistry.alternatives[s - 1].column;
+            supplied.append(quoted_text(column) + QStringLiteral(" (")
+                            + grouped_digits(_supplied[chemistry.supplied_slot + s]) + u')');
+        }
+        warn(chemistry.canonical
+             + QStringLiteral(" is given by more than one column; each sample takes the first of them that holds a "
+                              "value: ")
+             + supplied.join(QStringLiteral(", ")) + u'.');
+    }
+}
+
+void DatasetBuilder::warn_total_iron_columns()
+{
+    int headers = 0;
+    auto columns_of = [&](const QString& name) -> std::optional<QString> {
+        auto it = _column_map.chemistry.find(name);
+        if (it == _column_map.chemistry.end()) return std::nullopt;
+        QStringList quoted{quoted_text(it->second)};
+        if (auto more = _column_map.chemistry_alternatives.find(name); more != _column_map.chemistry_alternatives.end())
+            for (const QString& header : more->second) quoted.append(quoted_text(header));
+        headers += static_cast<int>(quoted.size());
+        return quoted.size() == 1 ? quoted.front() : u'(' + quoted.join(QStringLiteral(" or ")) + u')';
+    };
+    const std::optional<QString> feot = columns_of(kFeOT);
+    const std::optional<QString> fe2o3t = columns_of(kFe2O3T);
+    const std::optional<QString> feo = columns_of(kFeO);
+    const std::optional<QString> fe2o3 = columns_of(kFe2O3);
+    if (headers < 2) return;
+    const QString as_feo = QStringLiteral("0.8998 \u00d7 ");
+    QStringList sources;
+    if (feot) sources.append(*feot + QStringLiteral(" (FeOT)"));
+    if (fe2o3t) sources.append(as_feo + *fe2o3t + QStringLiteral(" (Fe2O3T)"));
+    if (feo && fe2o3)
+        sources.append(*feo + QStringLiteral(" (FeO) + ") + as_feo + *fe2o3 + QStringLiteral(" (Fe2O3)"));
+    else if (feo)
+        sources.append(*feo + QStringLiteral(" (FeO)"));
+    else if (fe2o3)
+        sources.append(as_feo + *fe2o3 + QStringLiteral(" (Fe2O3)"));
+    // FeO and Fe2O3 add up, either counting 0 where the other holds no value.
+    warn(QStringLiteral("Total iron as FeO is taken, sample by sample, from the first of these that holds a value: ")
+         + sources.join(QStringLiteral("; ")) + u'.');
+}
+
+void DatasetBuilder::summarize_censored_values()
+{
+    for (std::size_t c = 0; c < _chemistry_columns.size(); ++c)
+        if (_chemistry_populated[c] > 0) _populated.insert_or_assign(_chemistry_columns[c].canonical, _chemistry_populated[c]);
+    for (std::size_t k = 0; k < _other_columns.size(); ++k)
+        if (_other_populated[k] > 0) _populated.insert_or_assign(_other_names[k], _other_populated[k]);
+    const QString label = _censored_handling_label(_censoring.handling);
+    for (const auto& [key, count] : _censored_counts) {
+        auto p = _populated.find(key);
+        const std::int64_t populated_count = std::max<std::int64_t>(1, p == _populated.end() ? count : p->second);
+        const double percentage = static_cast<double>(count) / static_cast<double>(populated_count) * 100.0;
+        warn(key + QStringLiteral(": ") + QString::number(count) + QStringLiteral(" of ")
+             + QString::number(populated_count) + QStringLiteral(" populated value(s) (")
+             + format_fixed(percentage, 1)
+             + QStringLiteral("%) were reported below detection limits and handled as ") + label
+             + QStringLiteral("; original qualifiers and limits were preserved."));
+        if (percentage > 15.0)
+            warn(key + QStringLiteral(
+                           ": censored values exceed 15% of populated results; simple substitution can bias "
+                           "statistics and ratios."));
+    }
+}
+
+}  // namespace detail
+
+}  // namespace varonite

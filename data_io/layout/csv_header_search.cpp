@@ -1,0 +1,194 @@
+#include "data_io/layout/csv_header_search.h"
+
+#include "data_io/layout/table_layout_rules.h"
+#include "data_io/numbers/missing_values.h"
+#include "data_io/recognition/field_normalization.h"
+#include "data_io/recognition/header_recognition.h"
+
+#include "core/number_text.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+namespace varonite::detail {
+
+namespace {
+
+// What kind of column a header text names: none (0), the samples, a variable, a text
+// field or a coordinate. Kept per text: a wide header repeats a few texts many times.
+using ColumnKinds = QHash<QString, int>;
+int column_kind(const QString& text, ColumnKinds& kinds)
+{
+    if (text.isEmpty()) return 0;
+    auto it = kinds.constFind(text);
+    if (it != kinds.constEnd()) return *it;
+    int kind = 0;
+    if (names_a_column(text)) {
+        const ColumnMap map = detect_columns({text});
+        kind = map.sample ? 1 : !map.chemistry.empty() ? 2 : !map.text.empty() ? 3 : map.coordinates.empty() ? 0 : 4;
+    }
+    kinds.insert(text, kind);
+    return kind;
+}
+
+// How many cells of line `k` name the column below them (see above). What stands below
+// a cell is the next filled cell of its column, on a line that does not repeat line
+// `k`: an empty cell of one record says nothing about the column. A variable's name over
+// another variable's name or a word is a value among names ("Ca" over "Mg"); a missing-value mark
+// below ("NA", "n.d.") is a value, whatever element it also spells; a sample's name that
+// reads like a mineral ("A") still stands under its header.
+std::size_t columns_named(const std::vector<QStringList>& records, std::size_t k, ColumnKinds& kinds)
+{
+    const QStringList& line = records[k];
+    std::size_t named = 0;
+    for (qsizetype c = 0; c < line.size(); ++c) {
+        const int kind = column_kind(line[c], kinds);
+        if (kind == 0) continue;
+        const QString* below = nullptr;
+        for (std::size_t b = k + 1; b < records.size() && below == nullptr; ++b) {
+            const QStringList& next = records[b];
+            if (next.isEmpty() || next == line || c >= next.size() || next[c].isEmpty()) continue;
+            below = &next[c];
+        }
+        if (below != nullptr && !reads_as_missing_value(*below)) {
+            // A variable's name stands over its values, or over its unit: over a name or
+            // a word it is a value among names itself ("A" over "B").
+            if (kind == 2 && !parse_number_text(*below) && !unit_of_header_text(*below)) continue;
+            if (column_kind(*below, kinds) == kind) continue;
+        }
+        ++named;
+    }
+    return named;
+}
+
+// Whether line `k` holds values of the columns that an earlier line names: under the
+// variables that line names (two at least), only numbers, below-detection values and
+// missing-value marks ("NA", "n.d.", "-", "<LOD"), one at least. Such a line is a
+// record, however many of its cells spell a known name ("NA" is sodium's symbol too),
+// and the header is never at or below it.
+bool reads_as_record_below(const std::vector<QStringList>& records, std::size_t first, std::size_t k,
+                           ColumnKinds& kinds)
+{
+    const QStringList& line = records[k];
+    for (std::size_t h = first; h < k; ++h) {
+        const QStringList& above = records[h];
+        if (above.isEmpty()) continue;
+        int variables = 0;
+        int values = 0;
+        bool other = false;
+        for (qsizetype c = 0; c < above.size() && !other; ++c) {
+            if (column_kind(above[c], kinds) != 2) continue;
+            ++variables;
+            if (c >= line.size() || line[c].isEmpty()) continue;
+            if (parse_number_text(line[c]) || reads_as_missing_value(line[c])) ++values;
+            else other = true;
+        }
+        if (!other && variables >= 2 && values >= 1) return true;
+    }
+    return false;
+}
+
+// Whether the first filled line is a record rather than a header (a file written
+// without its header row), judged against the next filled line.
+bool reads_as_headerless(const std::vector<QStringList>& records, std::size_t first, ColumnKinds& kinds)
+{
+    for (std::size_t b = first + 1; b < records.size(); ++b) {
+        if (records[b].isEmpty()) continue;
+        return detail::reads_as_headerless(records[first], records[b],
+                                           [&](const QString& text) { return column_kind(text, kinds) != 0; });
+    }
+    return false;
+}
+
+// Whether the next filled line after `first` names two columns the detector knows and
+// holds no more numbers than texts.
+bool names_below(const std::vector<QStringList>& records, std::size_t first, ColumnKinds& kinds)
+{
+    for (std::size_t b = first + 1; b < records.size(); ++b) {
+        if (records[b].isEmpty()) continue;
+        if (detail::reads_as_values(records[b])) return false;
+        const auto known = std::count_if(records[b].begin(), records[b].end(),
+                                         [&](const QString& text) { return column_kind(text, kinds) != 0; });
+        return known >= 2;
+    }
+    return false;
+}
+
+}  // namespace
+
+HeaderPlace header_place_in_lines(const std::vector<QStringList>& records)
+{
+    // The lines read: those searched and the one under the last.
+    constexpr std::size_t kRead = kTitleSearchRecords + 1;
+    std::size_t first = 0;
+    while (first < records.size() && records[first].isEmpty()) ++first;
+    if (first >= records.size()) return {};
+    std::size_t best = first;
+    std::size_t best_named = 0;
+    ColumnKinds kinds;
+    bool values_seen = false;
+    for (std::size_t k = first; k < records.size() && k < kTitleSearchRecords; ++k) {
+        const QStringList& line = records[k];
+        if (line.isEmpty()) continue;
+        // A first line of numbers over a line of names (years over the columns they
+        // group) is a title's line; over values it is the first record.
+        const bool numbers_over_names = k == first && detail::reads_as_values(line)
+                                        && !reads_as_headerless(records, first, kinds) && names_below(records, first, kinds);
+        if (!numbers_over_names
+            && (detail::reads_as_values(line) || (k > first && reads_as_record_below(records, first, k, kinds)))) {
+            values_seen = true;
+            break;
+        }
+        bool below = false;
+        for (std::size_t b = k + 1; b < records.size() && !below; ++b) below = !records[b].isEmpty() && records[b] != line;
+        // A line with nothing under it names no column of values.
+        if (!below) break;
+        const std::size_t named = columns_named(records, k, kinds);
+        if (named > best_named) {
+            best = k;
+            best_named = named;
+        }
+    }
+    // The header line and the lines under it, for a block beside the table.
+    const auto block_under = [&](std::size_t header) {
+        std::vector<QStringList> lines;
+        for (std::size_t k = header; k < records.size(); ++k)
+            if (!records[k].isEmpty()) lines.push_back(records[k]);
+        return detail::side_block(lines);
+    };
+    if (best == first) {
+        HeaderPlace none;
+        none.headerless = reads_as_headerless(records, first, kinds);
+        // A title that runs past the search: its first line would be read as the header.
+        none.past_search = !none.headerless && !values_seen && records.size() == kRead
+                           && std::none_of(records[first].begin(), records[first].end(),
+                                           [&](const QString& text) { return column_kind(text, kinds) != 0; });
+        if (!none.headerless) none.block = block_under(first);
+        return none;
+    }
+    HeaderPlace place;
+    place.records_before = static_cast<std::int64_t>(best);
+    place.below_title = true;
+    place.block = block_under(best);
+    return place;
+}
+
+void warn_block(const HeaderPlace& place, QStringList& warnings)
+{
+    if (!place.block) return;
+    warnings.append(detail::side_block_warning(QString::number(place.block->first_column + 1),
+                                               QString::number(place.block->last_column + 1), place.block->first_text));
+}
+
+// The warning of a title that runs past the header search.
+void warn_header_past_search(const HeaderPlace& place, QStringList& warnings)
+{
+    if (!place.past_search) return;
+    warnings.prepend(QStringLiteral("No line among the first %1 names the table's columns (they read as a title), so "
+                                    "the first line was read as the header. The header is looked for in the first %1 "
+                                    "lines only: remove the lines above it and import the file again.")
+                         .arg(kTitleSearchRecords));
+}
+
+}  // namespace varonite::detail

@@ -1,0 +1,429 @@
+// The units a chemistry column may be given in and how its values convert.
+
+#include "data_io/recognition/column_units.h"
+
+#include "data_io/rows/import_rows.h"
+#include "data_io/recognition/field_normalization.h"
+#include "data_io/numbers/missing_values.h"
+#include "core/errors.h"
+#include "core/number_text.h"
+#include "core/text_utils.h"
+#include "core/water_ions.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <map>
+#include <charconv>
+#include <deque>
+#include <cmath>
+#include <exception>
+#include <functional>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <tuple>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+namespace varonite {
+
+using detail::trimmed;
+using detail::alias_keys;
+using detail::mineral_variables;
+using detail::unit_endings;
+using detail::UnitForm;
+using detail::keys_with_units;
+using detail::alias_units;
+using detail::water_species;
+using detail::is_oxide;
+using detail::mass_fraction_in_ppm;
+using detail::molar_fraction_in_ppm;
+using detail::kWtPercent;
+using detail::kPpm;
+using detail::kMgPerLitre;
+using detail::VariableHeader;
+using detail::UnitSplit;
+
+namespace detail {
+
+// The unit each unit ending of a key stands for.
+const std::vector<std::pair<QString, QString>>& unit_endings()
+{
+    static const std::vector<std::pair<QString, QString>> endings{
+        {QStringLiteral("wtpercent"), QStringLiteral("wt.%")},
+        {QStringLiteral("percent"), QStringLiteral("%")},
+        {QStringLiteral("wtpct"), QStringLiteral("wt.%")},
+        {QStringLiteral("pct"), QStringLiteral("%")},
+        {QStringLiteral("ppm"), QStringLiteral("ppm")},
+        {QStringLiteral("ppb"), QStringLiteral("ppb")},
+        {QStringLiteral("ppt"), QStringLiteral("ppt")},
+        {QStringLiteral("wt"), QStringLiteral("wt.%")},
+        {QStringLiteral("mgl"), QStringLiteral("mg/L")},
+        {QStringLiteral("mgkg"), QStringLiteral("mg/kg")},
+        {QStringLiteral("ugl"), QString::fromUtf16(u"\u00b5g/L")},
+        {QString::fromUtf16(u"\u03bcgl"), QString::fromUtf16(u"\u00b5g/L")},
+        {QStringLiteral("ugg"), QString::fromUtf16(u"\u00b5g/g")},
+        {QString::fromUtf16(u"\u03bcgg"), QString::fromUtf16(u"\u00b5g/g")},
+        {QStringLiteral("ugkg"), QString::fromUtf16(u"\u00b5g/kg")},
+        {QString::fromUtf16(u"\u03bcgkg"), QString::fromUtf16(u"\u00b5g/kg")},
+        {QStringLiteral("meql"), QStringLiteral("meq/L")},
+        {QStringLiteral("mmoll"), QStringLiteral("mmol/L")},
+        {QStringLiteral("moll"), QStringLiteral("mol/L")},
+        {QStringLiteral("meq"), QStringLiteral("meq/L")},
+        {QStringLiteral("mmol"), QStringLiteral("mmol/L")},
+        // The micro and nano forms; "u" stands for the micro sign as keyboards write it.
+        // "uM" is left out: "Sum" would read as sulphur in µmol/L.
+        {QStringLiteral("umoll"), QString::fromUtf16(u"\u00b5mol/L")},
+        {QString::fromUtf16(u"\u03bcmoll"), QString::fromUtf16(u"\u00b5mol/L")},
+        {QStringLiteral("umol"), QString::fromUtf16(u"\u00b5mol/L")},
+        {QString::fromUtf16(u"\u03bcmol"), QString::fromUtf16(u"\u00b5mol/L")},
+        {QString::fromUtf16(u"\u03bcm"), QString::fromUtf16(u"\u00b5mol/L")},
+        {QStringLiteral("ueql"), QString::fromUtf16(u"\u00b5eq/L")},
+        {QString::fromUtf16(u"\u03bceql"), QString::fromUtf16(u"\u00b5eq/L")},
+        {QStringLiteral("ueq"), QString::fromUtf16(u"\u00b5eq/L")},
+        {QString::fromUtf16(u"\u03bceq"), QString::fromUtf16(u"\u00b5eq/L")},
+        {QStringLiteral("nmoll"), QStringLiteral("nmol/L")},
+        {QStringLiteral("nmol"), QStringLiteral("nmol/L")},
+        {QStringLiteral("nm"), QStringLiteral("nmol/L")},
+        {QStringLiteral("ngl"), QStringLiteral("ng/L")},
+        {QStringLiteral("ngg"), QStringLiteral("ng/g")},
+        // Molar amounts per kilogram, as sea water's trace elements are given, and the
+        // pico forms per litre. "pM" is left out: "La_PM" is normalised to the
+        // primitive mantle as often.
+        {QStringLiteral("mmolkg"), QStringLiteral("mmol/kg")},
+        {QStringLiteral("umolkg"), QString::fromUtf16(u"\u00b5mol/kg")},
+        {QString::fromUtf16(u"\u03bcmolkg"), QString::fromUtf16(u"\u00b5mol/kg")},
+        {QStringLiteral("nmolkg"), QStringLiteral("nmol/kg")},
+        {QStringLiteral("pmolkg"), QStringLiteral("pmol/kg")},
+        {QStringLiteral("pmoll"), QStringLiteral("pmol/L")},
+        {QStringLiteral("pmol"), QStringLiteral("pmol/L")},
+        {QStringLiteral("volpercent"), QStringLiteral("vol.%")},
+        {QStringLiteral("volpct"), QStringLiteral("vol.%")},
+        {QStringLiteral("vol"), QStringLiteral("vol.%")},
+    };
+    return endings;
+}
+
+// The key of a header whose key ends in a unit ("Na2O_pct", "calcium_mg_l", "CE.PPM.",
+// "Sodium (mg/L)") without that unit, when what is left names a variable of the
+// tables. The unit says how much, not what. The modal minerals take no unit here:
+// "P_ppm" is phosphorus, not plagioclase. Every such key is known beforehand, so a
+// header costs one look-up, in tables of a million columns too.
+const QHash<QString, UnitForm>& keys_with_units()
+{
+    static const QHash<QString, UnitForm> forms = [] {
+        QHash<QString, UnitForm> out;
+        QHash<QString, QString> owner;  // the variable of each form
+        QSet<QString> ambiguous;
+        for (const auto& [canonical, names] : CHEMISTRY_ALIASES) {
+            if (mineral_variables().contains(canonical)) continue;
+            for (const QString& key : _normalized_alias_names(names))
+                for (const auto& [ending, unit] : unit_endings()) {
+                    const QString form = key + ending;
+                    if (auto it = owner.constFind(form); it != owner.constEnd() && *it != canonical)
+                        ambiguous.insert(form);
+                    owner.insert(form, canonical);
+                    out.insert(form, UnitForm{key, unit});
+                }
+        }
+        // A form two variables could give names neither, and a form that is an alias's own
+        // key names that alias's variable.
+        for (const QString& form : ambiguous) out.remove(form);
+        for (const QString& key : alias_keys()) out.remove(key);
+        return out;
+    }();
+    return forms;
+}
+
+// The aliases written with their variable's own unit ("La ppm", "Na (mg/L)", "MgO
+// wt%") and that unit: what is left without it is an alias of the same variable.
+const QHash<QString, QString>& alias_units()
+{
+    static const QHash<QString, QString> units = [] {
+        QHash<QString, QString> out;
+        for (const auto& [canonical, names] : CHEMISTRY_ALIASES) {
+            if (mineral_variables().contains(canonical)) continue;
+            const QStringList keys = _normalized_alias_names(names);
+            const QSet<QString> own(keys.begin(), keys.end());
+            for (const QString& key : keys)
+                for (const auto& [ending, unit] : unit_endings())
+                    if (own.contains(key + ending)) out.insert(key + ending, unit);
+        }
+        return out;
+    }();
+    return units;
+}
+
+}  // namespace detail
+
+const QSet<QString>& detail::unit_form_keys()
+{
+    static const QSet<QString> keys = [] {
+        QSet<QString> out;
+        const QHash<QString, UnitForm>& units = keys_with_units();
+        for (auto it = units.constBegin(); it != units.constEnd(); ++it) out.insert(it.key());
+        return out;
+    }();
+    return keys;
+}
+
+QString canonical_unit(const QString& unit)
+{
+    const QString text = trimmed(unit);
+    if (text == u"%") return text;
+    const QString key = normalize_column(text);
+    if (key.isEmpty()) return text;
+    // Alone, "uM" is a unit: no variable's name comes before it; so is "pM", written so.
+    if (key == u"um") return QString::fromUtf16(u"\u00b5mol/L");
+    if (text == u"pM") return QStringLiteral("pmol/L");
+    for (const auto& [ending, name] : unit_endings())
+        if (key == ending) return name;
+    return text;
+}
+
+namespace detail {
+
+// The ions of a water, read in mg/L, and the species the molar masses and charges
+// know each by. Potassium is a trace element too.
+std::optional<QString> water_species(const QString& variable)
+{
+    static const QHash<QString, QString> species{
+        {QStringLiteral("Na"), QStringLiteral("Na")},     {QStringLiteral("K"), QStringLiteral("K")},
+        {QStringLiteral("Ca"), QStringLiteral("Ca")},     {QStringLiteral("Mg"), QStringLiteral("Mg")},
+        {QStringLiteral("Cl"), QStringLiteral("Cl")},     {QStringLiteral("SO4"), QStringLiteral("SO4")},
+        {QStringLiteral("HCO3"), QStringLiteral("HCO3")}, {QStringLiteral("CO3"), QStringLiteral("CO3")},
+        {QStringLiteral("F-"), QStringLiteral("F")}};
+    if (auto it = species.constFind(variable); it != species.constEnd()) return *it;
+    return std::nullopt;
+}
+
+// An oxide ("SiO2", "Fe2O3T", "Na2O + K2O") is read in wt.%.
+bool is_oxide(const QString& variable)
+{
+    static const QRegularExpression oxide(QStringLiteral("^(?:[A-Z][a-z]?[0-9]*)+O[0-9]*T?$"));
+    if (variable.contains(u'+')) {
+        for (const QString& part : variable.split(u'+'))
+            if (!oxide.match(trimmed(part)).hasMatch()) return false;
+        return true;
+    }
+    return oxide.match(variable).hasMatch();
+}
+
+// Mass fractions in ppm, as (multiply, divide).
+std::optional<std::pair<double, double>> mass_fraction_in_ppm(const QString& unit)
+{
+    static const QHash<QString, std::pair<double, double>> table{
+        {QStringLiteral("wt.%"), {10000.0, 1.0}},
+        {QStringLiteral("%"), {10000.0, 1.0}},
+        {QStringLiteral("ppm"), {1.0, 1.0}},
+        {QStringLiteral("mg/kg"), {1.0, 1.0}},
+        {QString::fromUtf16(u"\u00b5g/g"), {1.0, 1.0}},
+        {QStringLiteral("ppb"), {1.0, 1000.0}},
+        {QString::fromUtf16(u"\u00b5g/kg"), {1.0, 1000.0}},
+        {QStringLiteral("ng/g"), {1.0, 1000.0}},
+        {QStringLiteral("ppt"), {1.0, 1000000.0}},
+    };
+    if (auto it = table.constFind(unit); it != table.constEnd()) return *it;
+    return std::nullopt;
+}
+
+// Molar amounts per kilogram of an element in ppm (mg/kg), as (multiply, divide): the
+// element's standard atomic weight in g/mol, then the powers of a thousand.
+std::optional<std::pair<double, double>> molar_fraction_in_ppm(const QString& unit, const QString& element)
+{
+    static const QHash<QString, double> per_kilogram{
+        {QStringLiteral("mmol/kg"), 1.0},
+        {QString::fromUtf16(u"\u00b5mol/kg"), 1000.0},
+        {QStringLiteral("nmol/kg"), 1000000.0},
+        {QStringLiteral("pmol/kg"), 1000000000.0},
+    };
+    const auto divide = per_kilogram.constFind(unit);
+    if (divide == per_kilogram.constEnd()) return std::nullopt;
+    const OrderedMap<QString, double>& weights = atomic_weight_table();
+    const auto weight = weights.find(element);
+    if (weight == weights.end()) return std::nullopt;
+    return std::pair{weight->second, *divide};
+}
+
+}  // namespace detail
+
+namespace {
+
+// Concentrations in a water in mg/L, as (multiply, divide); the molar units only for an ion.
+std::optional<std::pair<double, double>> concentration_in_mg_per_litre(const QString& unit,
+                                                                      const std::optional<QString>& species)
+{
+    static const QHash<QString, std::pair<double, double>> table{
+        {QStringLiteral("mg/L"), {1.0, 1.0}},
+        {QString::fromUtf16(u"\u00b5g/L"), {1.0, 1000.0}},
+        {QStringLiteral("ng/L"), {1.0, 1000000.0}},
+    };
+    if (auto it = table.constFind(unit); it != table.constEnd()) return *it;
+    if (!species) return std::nullopt;
+    const double mass = molar_mass_table().at(*species);
+    const double charge = static_cast<double>(ion_charge_table().at(*species));
+    if (unit == u"meq/L") return std::pair{mass, charge};
+    if (unit == u"mmol/L") return std::pair{mass, 1.0};
+    if (unit == u"mol/L") return std::pair{mass * 1000.0, 1.0};
+    if (unit == u"\u00b5eq/L") return std::pair{mass / charge, 1000.0};
+    if (unit == u"\u00b5mol/L") return std::pair{mass, 1000.0};
+    if (unit == u"nmol/L") return std::pair{mass, 1000000.0};
+    if (unit == u"pmol/L") return std::pair{mass, 1000000000.0};
+    return std::nullopt;
+}
+
+}  // namespace
+
+ColumnUnit column_unit(const QString& variable, const QString& unit)
+{
+    ColumnUnit out;
+    out.unit = canonical_unit(unit);
+    const std::optional<QString> species = water_species(variable);
+    const bool trace = !species || variable == u"K";
+    const bool known = std::any_of(CHEMISTRY_ALIASES.begin(), CHEMISTRY_ALIASES.end(),
+                                   [&](const auto& entry) { return entry.first == variable; });
+    if (!known || mineral_variables().contains(variable)) {
+        // No unit of its own: taken as it is.
+        out.multiply = 1.0;
+        out.divide = 1.0;
+        return out;
+    }
+    // The ions of a water are no oxides, though "SO4" and "HCO3" are written alike.
+    if (!species && is_oxide(variable)) {
+        out.variable_unit = kWtPercent;
+        if (const auto ppm = mass_fraction_in_ppm(out.unit)) {
+            out.multiply = ppm->first;
+            out.divide = ppm->second * 10000.0;
+            if (*out.multiply == *out.divide) out.multiply = out.divide = 1.0;
+        }
+        return out;
+    }
+    if (species) {
+        if (const auto mg_l = concentration_in_mg_per_litre(out.unit, species)) {
+            out.variable_unit = kMgPerLitre;
+            std::tie(out.multiply, out.divide) = *mg_l;
+            return out;
+        }
+    }
+    out.variable_unit = species && !trace ? kMgPerLitre : kPpm;
+    if (trace) {
+        if (const auto ppm = mass_fraction_in_ppm(out.unit)) std::tie(out.multiply, out.divide) = *ppm;
+        else if (const auto molar = molar_fraction_in_ppm(out.unit, variable)) std::tie(out.multiply, out.divide) = *molar;
+    }
+    return out;
+}
+
+namespace {
+
+QString plain_number(double value)
+{
+    QString text = repr_double(value);
+    if (text.endsWith(QStringLiteral(".0"))) text.chop(2);
+    return text;
+}
+
+bool known_unit(const QString& unit)
+{
+    if (unit == u"%") return true;
+    return std::any_of(unit_endings().begin(), unit_endings().end(),
+                       [&](const auto& ending) { return ending.second == unit; });
+}
+
+}  // namespace
+
+QString converted_column_warning(const QString& header, const QString& variable, const ColumnUnit& unit)
+{
+    QString factor;
+    if (*unit.divide == 1.0) factor = QStringLiteral("\u00d7 ") + plain_number(*unit.multiply);
+    else if (*unit.multiply == 1.0) factor = QStringLiteral("\u00f7 ") + plain_number(*unit.divide);
+    // A micro or nano form: its molar factor, then the thousands ("× 40.078 ÷ 1000").
+    else if (*unit.divide >= 1000.0)
+        factor = QStringLiteral("\u00d7 %1 \u00f7 %2").arg(plain_number(*unit.multiply), plain_number(*unit.divide));
+    else factor = QStringLiteral("\u00d7 ") + plain_number(*unit.multiply / *unit.divide);
+    return QStringLiteral("Column %1 gives %2 in %3: its values were converted to %4 (%5) and read as %2.")
+        .arg(quoted_text(header), variable, unit.unit, unit.variable_unit, factor);
+}
+
+QString kept_apart_warning(const ColumnKeptApart& column)
+{
+    if (!column.variable_header.isEmpty())
+        return QStringLiteral("%1 is given in two units: column %2 in %3 is read as %1; column %4 in %5 was kept "
+                              "under its own name.")
+            .arg(column.variable, quoted_text(column.variable_header), column.variable_header_unit,
+                 quoted_text(column.header), column.unit.unit);
+    if (!known_unit(column.unit.unit))
+        return QStringLiteral("Column %1 gives %2 in %3, a unit the import does not convert: it was kept under its "
+                              "own name and not read as %2.")
+            .arg(quoted_text(column.header), column.variable, column.unit.unit);
+    return QStringLiteral("Column %1 gives %2 in %3, which has no exact conversion to %4, the unit %2 is read in: it "
+                          "was kept under its own name and not read as %2.")
+        .arg(quoted_text(column.header), column.variable, column.unit.unit, column.unit.variable_unit);
+}
+
+detail::UnitSplit detail::split_by_unit(const QString& variable, const std::vector<VariableHeader>& headers)
+{
+    UnitSplit split;
+    std::vector<ColumnUnit> units;
+    units.reserve(headers.size());
+    for (const VariableHeader& h : headers) {
+        units.push_back(h.unit ? column_unit(variable, *h.unit) : ColumnUnit{QString(), QString(), 1.0, 1.0});
+    }
+    // A header without a unit gives the variable's own, which is the unit the other
+    // column would have been converted to (potassium's mg/L beside a column of meq/L).
+    const auto shown_unit = [&](std::size_t chosen, std::size_t other) {
+        if (!units[chosen].unit.isEmpty()) return units[chosen].unit;
+        if (!units[other].variable_unit.isEmpty()) return units[other].variable_unit;
+        return column_unit(variable, QString()).variable_unit;
+    };
+    // The variable is read from its columns in its own unit; failing those, from the
+    // columns of the unit the first converting column (in header order) gives.
+    std::optional<std::size_t> chosen;
+    for (std::size_t i = 0; i < headers.size(); ++i)
+        if (units[i].same_as_variable()) {
+            chosen = i;
+            break;
+        }
+    if (!chosen) {
+        for (std::size_t i = 0; i < headers.size(); ++i)
+            if (units[i].converts() && (!chosen || headers[i].position < headers[*chosen].position)) chosen = i;
+    }
+    for (std::size_t i = 0; i < headers.size(); ++i) {
+        const bool read = chosen && units[i].converts()
+                          && (units[*chosen].same_as_variable() ? units[i].same_as_variable()
+                                                                : units[i].unit == units[*chosen].unit);
+        if (read) {
+            split.read.push_back(i);
+            continue;
+        }
+        ColumnKeptApart kept{headers[i].header, variable, units[i], QString(), QString()};
+        if (units[i].converts() && chosen) {
+            kept.variable_header = headers[*chosen].header;
+            kept.variable_header_unit = shown_unit(*chosen, i);
+        }
+        split.kept_apart.emplace_back(i, std::move(kept));
+    }
+    return split;
+}
+
+}  // namespace varonite

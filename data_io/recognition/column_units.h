@@ -1,0 +1,118 @@
+#pragma once
+// The units a chemistry column may be given in: the unit each spelling stands for, the
+// unit each variable is read in, how a value converts to it (molar amounts with the
+// elements' atomic weights) or why its column is kept apart, and what the report says
+// of either.
+
+#include "data_io/recognition/matching_key.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace varonite {
+
+// The unit a chemistry column's header gives its values in, against the unit its
+// variable is read in (oxides in wt.%, trace elements in ppm, the ions of a water in
+// mg/L; potassium, both a trace element and an ion, in either).
+struct ColumnUnit {
+    QString unit;           // as the header gives it: "ppb", "%", "meq/L", "mg/kg"
+    QString variable_unit;  // "wt.%", "ppm" or "mg/L"; empty for a variable without one
+    // A value times `multiply`, divided by `divide`, is in the variable's unit. Both
+    // none where no exact conversion exists (a mass fraction of a water ion, µg/L of a
+    // trace element, vol.%, a unit the import does not know).
+    std::optional<double> multiply;
+    std::optional<double> divide;
+
+    bool converts() const { return multiply.has_value(); }
+    // Whether the values are the variable's as they stand (no unit, its own unit, or
+    // one equal to it: mg/kg and µg/g are ppm).
+    bool same_as_variable() const { return multiply == 1.0 && divide == 1.0; }
+    double apply(double value) const { return same_as_variable() ? value : value * *multiply / *divide; }
+    // Whether the report says what was read: a unit given that is not the variable's
+    // own ("%" is an oxide's wt.%).
+    bool named_apart() const
+    {
+        return !unit.isEmpty() && !variable_unit.isEmpty() && unit != variable_unit
+               && !(variable_unit == u"wt.%" && unit == u"%");
+    }
+    bool operator==(const ColumnUnit&) const = default;
+};
+
+// A header that names a variable but is not read as it: its unit has no exact
+// conversion, or another column gives the variable in the variable's own unit.
+struct ColumnKeptApart {
+    QString header;
+    QString variable;
+    ColumnUnit unit;
+    // The column read as the variable and its unit; empty when the column is kept
+    // apart because its unit does not convert.
+    QString variable_header;
+    QString variable_header_unit;
+    bool operator==(const ColumnKeptApart&) const = default;
+};
+
+// The unit a unit text stands for, as the import names it ("wt%" "wt.%", "ug/l"
+// "µg/L", "mg/kg"); the trimmed text itself when it names no unit the import knows.
+QString canonical_unit(const QString& unit);
+// How a value of `variable` given in `unit` becomes a value in the unit the variable
+// is read in. A variable read in no unit (the modal minerals) takes any unit as it is.
+ColumnUnit column_unit(const QString& variable, const QString& unit);
+
+// What the import report says of a column read in another unit, of one kept apart,
+// and of a table of one result per line.
+QString converted_column_warning(const QString& header, const QString& variable, const ColumnUnit& unit);
+QString kept_apart_warning(const ColumnKeptApart& column);
+
+namespace detail {
+// One header of a variable and the unit it gives (none: the variable's own).
+struct VariableHeader {
+    QString header;
+    std::optional<QString> unit;
+    qsizetype position = 0;  // in the table's header order
+};
+// Which of a variable's headers give it and which are kept apart, by the rule of
+// detect_columns; `headers` in the order the variable's columns are tried.
+struct UnitSplit {
+    std::vector<std::size_t> read;  // indices into `headers`, in their order
+    std::vector<std::pair<std::size_t, ColumnKeptApart>> kept_apart;
+};
+UnitSplit split_by_unit(const QString& variable, const std::vector<VariableHeader>& headers);
+// The keys of the unit forms that name a variable ("tipct", "cameql").
+const QSet<QString>& unit_form_keys();
+
+// The unit each unit ending of a key stands for.
+const std::vector<std::pair<QString, QString>>& unit_endings();
+// A key that ends in a unit, and what it is without that unit.
+struct UnitForm {
+    QString key;   // the alias key left when the unit is taken off
+    QString unit;  // the unit, as the import names it
+};
+// The key of a header whose key ends in a unit ("Na2O_pct", "calcium_mg_l") without
+// that unit, when what is left names a variable of the tables.
+const QHash<QString, UnitForm>& keys_with_units();
+// The aliases written with their variable's own unit ("La ppm", "Na (mg/L)", "MgO
+// wt%") and that unit.
+const QHash<QString, QString>& alias_units();
+
+const QString kWtPercent = QStringLiteral("wt.%");
+const QString kPpm = QStringLiteral("ppm");
+const QString kMgPerLitre = QStringLiteral("mg/L");
+
+// The ion of a water a variable names, when it is one.
+std::optional<QString> water_species(const QString& variable);
+bool is_oxide(const QString& variable);
+// A mass fraction's unit as a multiplier and divisor to ppm.
+std::optional<std::pair<double, double>> mass_fraction_in_ppm(const QString& unit);
+// A molar amount's unit of an element as a multiplier and divisor to ppm.
+std::optional<std::pair<double, double>> molar_fraction_in_ppm(const QString& unit, const QString& element);
+}  // namespace detail
+
+}  // namespace varonite

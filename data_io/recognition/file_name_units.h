@@ -1,0 +1,37 @@
+#pragma once
+// The units a file's name gives the columns whose headers give none.
+
+#include "data_io/recognition/column_units.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace varonite {
+
+// The units a file's name gives ("seawater_REE_pmolkg.csv" pmol/kg, "REE_ppb.xlsx"
+// ppb, "wells_mg_L.csv" mg/L), in order: the words of the name without its suffix,
+// split at "_", "-", ".", white space and brackets, that spell a unit the import knows
+// (two neighbouring words may spell one). Words that name other things as often
+// ("PM", "nm", "vol", "ppt") give none, and neither does a unit inside a word
+// ("Appmore"). An amount written without what it is per ("pmol") is per litre, unless
+// the file's own headers and units row (`header_units`: their texts, asked for only
+// with such a name) write that amount per one thing only ("pmol/kg" in a sibling
+// column's header, of any column): then it is that.
+QStringList units_of_file_name(const QString& path, const std::function<QStringList()>& header_units = {});
+// The unit of `file_units` that a column of `variable` whose header gives no unit takes:
+// the one unit that is a unit of the variable's kind (an oxide's mass percentage, a
+// trace element's mass fraction or molar amount, an ion's amount per litre); none when
+// no unit or more than one fits.
+std::optional<QString> file_name_unit_for(const QString& variable, const QStringList& file_units);
+// What the import report says of the columns that took the file name's unit, all
+// alike converted or kept apart.
+QString file_name_unit_warning(const QString& file_name, const ColumnUnit& unit, const QStringList& headers);
+
+}  // namespace varonite

@@ -1,0 +1,420 @@
+// The words of method, state and uncertainty around a variable's name in a header.
+
+#include "data_io/recognition/header_qualifiers.h"
+#include "data_io/recognition/column_units.h"
+#include "data_io/recognition/matching_key.h"
+
+#include "data_io/rows/import_rows.h"
+#include "data_io/recognition/field_normalization.h"
+#include "data_io/numbers/missing_values.h"
+#include "core/errors.h"
+#include "core/number_text.h"
+#include "core/text_utils.h"
+#include "core/water_ions.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <map>
+#include <charconv>
+#include <deque>
+#include <cmath>
+#include <exception>
+#include <functional>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <tuple>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+namespace varonite {
+
+using detail::trimmed;
+using detail::kElementSymbols;
+using detail::names_a_ratio;
+using detail::marks_an_uncertainty;
+using detail::alias_keys;
+using detail::is_modal_mineral;
+using detail::chemistry_of_key;
+using detail::unit_endings;
+using detail::UnitForm;
+using detail::keys_with_units;
+using detail::QualifiedForm;
+using detail::qualified_form;
+using detail::without_method;
+using detail::measured_element;
+using detail::in_plain_form;
+
+namespace {
+
+// Defined with the qualifiers below.
+bool names_no_value(QStringView text);
+
+// A header without a trailing method in square brackets: "SIO2(WT%)[EMP (EPMA)]" is
+// SiO2 in wt% measured by microprobe, and the method says how, not what.
+QString without_bracketed_method(const QString& header)
+{
+    QString text = header;
+    while (text.endsWith(u']')) {
+        const qsizetype open = text.lastIndexOf(u'[');
+        if (open <= 0 || text.indexOf(u']', open) != text.size() - 1) break;
+        QString stripped = trimmed(text.left(open));
+        if (stripped.isEmpty()) break;
+        // An uncertainty or a limit in the brackets ("SiO2 [2SE]", "Ba [DL]") says what
+        // the column holds: it is no method, and the header names no variable.
+        if (names_no_value(QStringView(text).mid(open))) break;
+        text = std::move(stripped);
+    }
+    return text;
+}
+
+}  // namespace
+
+namespace detail {
+
+// An element with the mass it was measured at, as laser-ablation exports head their
+// columns ("La-139", "Ca43", "139La"): the element. Only the elements of the tables
+// are read so, never a mineral ("P31" is phosphorus, not plagioclase).
+std::optional<QString> measured_element(const QString& header)
+{
+    static const QSet<QString> elements = [] {
+        QSet<QString> out;
+        for (const char* symbol : kElementSymbols)
+            out.insert(QString::fromLatin1(symbol).toLower());
+        return out;
+    }();
+    static const QRegularExpression mass_after(QStringLiteral("^([A-Za-z]{1,2})[-_ ]?([0-9]{1,3})$"));
+    static const QRegularExpression mass_before(QStringLiteral("^([0-9]{1,3})[-_ ]?([A-Za-z]{1,2})$"));
+    if (header.size() > 7 || header.isEmpty()) return std::nullopt;
+    QRegularExpressionMatch match = mass_after.match(header);
+    QString symbol;
+    if (match.hasMatch()) {
+        symbol = match.captured(1);
+    } else if ((match = mass_before.match(header)).hasMatch()) {
+        symbol = match.captured(2);
+    } else {
+        return std::nullopt;
+    }
+    symbol = symbol.toLower();
+    if (!elements.contains(symbol)) return std::nullopt;
+    return symbol;
+}
+
+// A header whose first word is an element with the mass it was measured at, followed by
+// more ("La139_ppm", "139La (ppm)", "Ti49 LAICPMS"), written with the mass as a word of
+// its own after the element ("La m139_ppm"), as the qualified forms read it; a unit with
+// a negative exponent as its quotient ("pmol kg-1" "pmol/kg"). Any other header as it is.
+QString in_plain_form(const QString& header)
+{
+    QString text = with_units_as_quotients(header);
+    if (text.size() < 4 || text.size() > 120) return text;
+    // Most headers are done with at their first word: it mixes no letters and digits.
+    qsizetype end = 0;
+    bool digits = false;
+    while (end < text.size() && end <= 6 && text[end].isLetterOrNumber()) digits = text[end++].isDigit() || digits;
+    if (!digits || end == text.size() || end < 2 || end > 6) return text;
+    const QString first = text.left(end);
+    if (first.front().isDigit() == first.back().isDigit()) return text;
+    const std::optional<QString> element = measured_element(first);
+    if (!element) return text;
+    const qsizetype digits_at = first.front().isDigit() ? 0 : element->size();
+    qsizetype digits_end = digits_at;
+    while (digits_end < first.size() && first[digits_end].isDigit()) ++digits_end;
+    const QString mass = first.mid(digits_at, digits_end - digits_at);
+    // A charge is no mass ("Ca2+ (mg/L)"), and no element of the tables is lighter than
+    // sodium.
+    const QChar after = text[end];
+    if (after != u' ' && after != u'_' && after != u'(' && after != u'[' && after != u'.') return text;
+    if (mass.toInt() < 20) return text;
+    const QString symbol = first.front().isDigit() ? first.mid(digits_end) : first.left(element->size());
+    return symbol + QStringLiteral(" m") + mass + text.mid(end);
+}
+
+QString without_method(const QString& header)
+{
+    return header.endsWith(u']') ? without_bracketed_method(header) : header;
+}
+
+}  // namespace detail
+
+namespace {
+
+// A header in its words: runs of letters and digits (with the marks a name keeps:
+// "FeO*", "Na+", "mg/L") and a percent sign as a word of its own. Spaces, underscores,
+// hyphens, full stops, commas, semicolons and brackets part them.
+QStringList header_words(QStringView text)
+{
+    QStringList words;
+    QString word;
+    const auto flush = [&] {
+        if (!word.isEmpty()) words.append(std::exchange(word, QString()));
+    };
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (c.isLetterOrNumber() || c.isMark() || u == u'*' || u == u'+' || u == u'/' || u == u'#') {
+            word.append(c);
+        } else if (u == u'%') {
+            flush();
+            words.append(QStringLiteral("%"));
+        } else {
+            flush();
+        }
+    }
+    flush();
+    return words;
+}
+
+// Words beside a variable that say its column holds something other than its value:
+// an uncertainty, a limit, the number of spots, a flag or a remark. A header with one
+// of them names no variable ("SiO2_err", "SiO2 2SE", "SiO2 [1σ]", "Ba_RSD%", "SiO2_LOD").
+const QSet<QString>& not_value_words()
+{
+    static const QSet<QString> words = [] {
+        QSet<QString> out;
+        for (const char16_t* word :
+             {u"err", u"error", u"errors", u"sd", u"sdev", u"stdev", u"stddev", u"std", u"sigma", u"1sigma",
+              u"2sigma", u"1s", u"2s", u"3s", u"1sd", u"2sd", u"se", u"1se", u"2se", u"sem", u"σ", u"1σ",
+              u"2σ", u"unc", u"uncert", u"uncertainty", u"rsd", u"1rsd", u"2rsd", u"cv", u"ci", u"dev",
+              u"dl", u"lod", u"loq", u"lld", u"mdl", u"det", u"detection", u"lim", u"limit", u"detlim", u"dlim",
+              u"n", u"npts", u"flag", u"flags", u"qualifier", u"qualifiers", u"qual", u"remark", u"remarks",
+              u"comment", u"comments", u"note", u"notes", u"min", u"max", u"range"})
+            out.insert(QString::fromUtf16(word));
+        return out;
+    }();
+    return words;
+}
+
+// Whether a header's words (or a bracket's) hold a mark of something other than the
+// value itself.
+bool names_no_value(QStringView text)
+{
+    if (text.contains(QChar(0x00b1)) || text.contains(u"+/-")) return true;
+    const QStringList words = header_words(text);
+    return std::any_of(words.begin(), words.end(),
+                       [](const QString& w) { return not_value_words().contains(w.toLower()); });
+}
+
+// What a qualifier says of a measurement: how it was measured (the value is the
+// variable, another method's column is a further column of it), or in which state
+// (measured, corrected, averaged: two such columns are one variable given twice).
+enum class QualifierKind { Method, State };
+
+struct QualifierPhrase {
+    QStringList words;
+    QualifierKind kind;
+};
+
+// The qualifiers, longest first so that "la icp ms" is taken before the lanthanum its
+// first word spells.
+const std::vector<QualifierPhrase>& qualifier_phrases()
+{
+    static const std::vector<QualifierPhrase> phrases = [] {
+        std::vector<QualifierPhrase> out;
+        const auto add = [&](QualifierKind kind, std::initializer_list<const char*> items) {
+            for (const char* item : items)
+                out.push_back({QString::fromLatin1(item).split(u' '), kind});
+        };
+        add(QualifierKind::Method,
+            {"epma", "emp", "empa", "microprobe", "micro probe", "electron microprobe", "electron probe", "probe",
+             "la icp ms", "la icpms", "laicpms", "la icp", "mc icp ms", "mc icpms", "icp ms", "icpms", "icp oes",
+             "icpoes", "icp aes", "icpaes", "icp", "xrf", "wdxrf", "edxrf", "wd xrf", "ed xrf", "inaa", "naa",
+             "aas", "ic", "ise", "sims", "tims", "eds", "wds", "sem eds", "pixe", "titration", "gravimetric",
+             "gravimetry", "colorimetric", "ftir"});
+        add(QualifierKind::State,
+            {"measured", "meas", "analysed", "analyzed", "raw", "uncorrected", "uncorr", "corrected", "corr",
+             "pec corrected", "pec corr", "peccorrected", "peccorr", "pec", "mean", "avg", "average",
+             "dissolved", "diss", "filtered"});
+        std::stable_sort(out.begin(), out.end(),
+                         [](const QualifierPhrase& a, const QualifierPhrase& b) { return a.words.size() > b.words.size(); });
+        return out;
+    }();
+    return phrases;
+}
+
+// The qualifiers by their first word, longest first.
+const QHash<QString, std::vector<const QualifierPhrase*>>& phrases_by_first_word()
+{
+    static const QHash<QString, std::vector<const QualifierPhrase*>> index = [] {
+        QHash<QString, std::vector<const QualifierPhrase*>> out;
+        for (const QualifierPhrase& phrase : qualifier_phrases()) out[phrase.words.front()].push_back(&phrase);
+        return out;
+    }();
+    return index;
+}
+
+// Whether a word is a unit ("ppm", "wt", "%", "mg/l", "µg/g"), and its form as the end
+// of a unit form's key ("%" is written "pct").
+std::optional<QString> unit_word(const QString& word)
+{
+    if (word == u"%") return QStringLiteral("pct");
+    const bool plain = std::all_of(word.begin(), word.end(), [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
+    });
+    const QString key = plain ? word : normalize_column(word);
+    if (key.isEmpty()) return std::nullopt;
+    for (const auto& [ending, unit] : unit_endings())
+        if (key == ending) return word;
+    return std::nullopt;
+}
+
+// A word that gives the mass an element was measured at, as laser-ablation exports
+// write it after the element and its unit ("La_ppm_m139"): "m" and the mass.
+bool is_mass_tag(std::u16string_view word)
+{
+    if (word.size() < 2 || word.size() > 4 || word.front() != u'm') return false;
+    return std::all_of(word.begin() + 1, word.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
+}
+
+// Whether an ASCII header may be a qualified form: one of its words is a qualifier's
+// or a unit's, one is a word of a chemistry variable's name, and every word is one of
+// these. Looked at without building a string, so that a table of a million headers
+// that are not ("col_1", "Sample 12 (ppm)", "sio2_pec_wt_17") costs one pass over each.
+bool may_be_qualified(const QString& header)
+{
+    static const std::unordered_set<std::u16string>& triggers = *[] {
+        auto* out = new std::unordered_set<std::u16string>;
+        for (const QualifierPhrase& phrase : qualifier_phrases())
+            for (const QString& word : phrase.words) out->insert(word.toStdU16String());
+        for (const auto& [ending, unit] : unit_endings()) out->insert(ending.toStdU16String());
+        return out;
+    }();
+    static const std::unordered_set<std::u16string>& names = *[] {
+        auto* out = new std::unordered_set<std::u16string>;
+        for (const auto& [canonical, aliases] : CHEMISTRY_ALIASES) {
+            if (is_modal_mineral(canonical)) continue;
+            for (const QString& alias : aliases) {
+                for (const QString& word : header_words(alias)) out->insert(normalize_column(word).toStdU16String());
+                out->insert(normalize_column(alias).toStdU16String());
+            }
+        }
+        for (const QString& key : detail::unit_form_keys()) out->insert(key.toStdU16String());
+        return out;
+    }();
+    char16_t word[32];
+    std::size_t n = 0;
+    bool long_word = false;
+    bool trigger = false;
+    bool name = false;
+    bool other = false;  // a word that is neither
+    const auto ends = [&] {
+        if (long_word) other = true;
+        if (n > 0 && !long_word) {
+            const std::u16string text(word, n);
+            const bool is_trigger = triggers.count(text) > 0 || is_mass_tag(text);
+            const bool is_name = names.count(text) > 0;
+            trigger = trigger || is_trigger;
+            name = name || is_name;
+            if (!is_trigger && !is_name && text != u"by") other = true;
+        }
+        n = 0;
+        long_word = false;
+    };
+    for (const QChar c : header) {
+        char16_t u = c.unicode();
+        if (u >= 0x80) return true;  // the full reading decides
+        if (u >= u'A' && u <= u'Z') u = static_cast<char16_t>(u + 32);
+        if ((u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9')) {
+            if (n < std::size(word)) word[n++] = u;
+            else long_word = true;
+        } else if (u != u'/' && u != u'*' && u != u'+' && u != u'#') {
+            ends();
+            if (u == u'%') trigger = true;
+        }
+        if (other) return false;
+    }
+    ends();
+    return trigger && name && !other;
+}
+
+}  // namespace
+
+namespace detail {
+
+std::optional<QualifiedForm> qualified_form(const QString& header)
+{
+    if (header.size() < 4 || header.size() > 120 || !may_be_qualified(header)) return std::nullopt;
+    if (marks_an_uncertainty(header) || (header.contains(u'/') && names_a_ratio(header))) return std::nullopt;
+    const QStringList words = header_words(header);
+    if (words.size() < 2 || words.size() > 12) return std::nullopt;
+    QStringList lower;
+    lower.reserve(words.size());
+    for (const QString& word : words) lower.append(word.toLower());
+    if (std::any_of(lower.cbegin(), lower.cend(), [](const QString& w) { return not_value_words().contains(w); }))
+        return std::nullopt;
+    QStringList variable;
+    QStringList units;
+    QStringList spelling;
+    bool qualified = false;
+    for (qsizetype i = 0; i < words.size();) {
+        // "by XRF": the word before a method goes with it.
+        const qsizetype at = (lower[i] == u"by" && i + 1 < words.size()) ? i + 1 : i;
+        const QualifierPhrase* found = nullptr;
+        if (const auto starting = phrases_by_first_word().constFind(lower[at]);
+            starting != phrases_by_first_word().constEnd())
+            for (const QualifierPhrase* phrase : *starting) {
+                if (at + phrase->words.size() > lower.size()) continue;
+                if (std::equal(phrase->words.cbegin(), phrase->words.cend(), lower.cbegin() + at)) {
+                    found = phrase;
+                    break;
+                }
+            }
+        if (found != nullptr && (at == i || found->kind == QualifierKind::Method)) {
+            const qsizetype end = at + found->words.size();
+            if (found->kind == QualifierKind::Method)
+                for (qsizetype k = i; k < end; ++k) spelling.append(words[k]);
+            qualified = true;
+            i = end;
+            continue;
+        }
+        // The mass tells columns of one element apart, as a method does ("Ca_ppm_m43",
+        // "Ca_ppm_m44" are two columns of calcium).
+        if (is_mass_tag(lower[i].toStdU16String())) {
+            spelling.append(words[i]);
+            qualified = true;
+            ++i;
+            continue;
+        }
+        spelling.append(words[i]);
+        if (std::optional<QString> unit = unit_word(lower[i])) units.append(*unit);
+        else variable.append(words[i]);
+        ++i;
+    }
+    if (variable.isEmpty() || (!qualified && units.isEmpty())) return std::nullopt;
+    QString plain = variable.join(u' ');
+    if (!units.isEmpty()) plain += u' ' + units.join(QString());
+    // Only a chemistry variable is read so, never a modal mineral ("P (XRF)" is no
+    // plagioclase).
+    const QString key = normalize_column(plain);
+    const QHash<QString, UnitForm>& forms = keys_with_units();
+    const auto form = forms.constFind(key);
+    const QString variable_key = form != forms.constEnd() ? form->key : key;
+    const auto owner = chemistry_of_key().constFind(variable_key);
+    if (owner == chemistry_of_key().constEnd() || is_modal_mineral(*owner)) return std::nullopt;
+    if (form == forms.constEnd() && !alias_keys().contains(key)) return std::nullopt;
+    return QualifiedForm{plain, spelling.join(u' ')};
+}
+
+}  // namespace detail
+
+}  // namespace varonite

@@ -1,0 +1,41 @@
+#pragma once
+// Words around a variable's name in a header: a method or a state ("sio2_pec_wt",
+// "SiO2 (wt.%, EPMA)", "PEC-corrected SiO2"), a bracketed method ("[EMP (EPMA)]"), the
+// mass an element was measured at ("La-139"), and the words that say a column holds
+// no value of its variable (an uncertainty, a limit, a flag: "SiO2_err", "Ba [DL]").
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace varonite {
+
+namespace detail {
+// A header that gives a variable with qualifiers around it and perhaps its unit:
+// "sio2_pec_wt", "ce_ppm_la_icpms", "SiO2 (wt.%, EPMA)", "La (ppm; LA-ICP-MS)",
+// "Micro-probe SiO2", "PEC-corrected SiO2", "SiO2_RAW", "Measured SiO2". `plain` is the
+// header as the variable and its unit alone ("SiO2 wtpct"); `spelling` keeps all but
+// the words of state, by which two headers are the same one written twice.
+struct QualifiedForm {
+    QString plain;
+    QString spelling;
+};
+std::optional<QualifiedForm> qualified_form(const QString& header);
+// A header without a trailing method in square brackets ("SIO2(WT%)[EMP (EPMA)]").
+QString without_method(const QString& header);
+// An element with the mass it was measured at, as laser-ablation exports head their
+// columns ("La-139", "Ca43", "139La"): the element, lower-cased.
+std::optional<QString> measured_element(const QString& header);
+// A header whose first word is an element with the mass it was measured at ("La139_ppm")
+// written with the mass as a word of its own ("La m139_ppm"), a unit with a negative
+// exponent as its quotient; any other header as it is.
+QString in_plain_form(const QString& header);
+}  // namespace detail
+
+}  // namespace varonite

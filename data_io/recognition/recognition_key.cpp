@@ -1,0 +1,344 @@
+// The key a header is recognised by, through every form a header may name its
+// variable in.
+
+#include "data_io/recognition/recognition_key.h"
+#include "data_io/recognition/column_units.h"
+#include "data_io/recognition/header_qualifiers.h"
+#include "data_io/recognition/matching_key.h"
+
+#include "data_io/rows/import_rows.h"
+#include "data_io/recognition/field_normalization.h"
+#include "data_io/numbers/missing_values.h"
+#include "core/errors.h"
+#include "core/number_text.h"
+#include "core/text_utils.h"
+#include "core/water_ions.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <map>
+#include <charconv>
+#include <deque>
+#include <cmath>
+#include <exception>
+#include <functional>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <tuple>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+namespace varonite {
+
+using detail::trimmed;
+using detail::alias_keys;
+using detail::is_modal_mineral;
+using detail::chemistry_of_key;
+using detail::UnitForm;
+using detail::keys_with_units;
+using detail::qualified_form;
+using detail::without_method;
+using detail::measured_element;
+using detail::in_plain_form;
+using detail::PhaseKind;
+using detail::phase_words;
+using detail::PhaseSplit;
+using detail::chemistry_phase_form;
+using detail::recognised_as_it_stands;
+
+namespace detail {
+
+// The phases written after a variable, by their matching key. A liquid, a glass, a melt
+// and a whole rock give the rock's composition; the minerals give a crystal's beside it.
+const QHash<QString, PhaseKind>& phase_words()
+{
+    static const QHash<QString, PhaseKind> words = [] {
+        QHash<QString, PhaseKind> out;
+        for (const char* word : {"liq", "liquid", "melt", "glass", "gl", "wr", "wholerock", "bulk", "bulkrock",
+                                 "rock", "matrixglass", "mi"})
+            out.insert(QString::fromLatin1(word), PhaseKind::Rock);
+        for (const char* word : {"amp", "hbl", "hb", "cpx", "opx", "px", "ol", "olv", "plag", "plg", "pl", "kspar",
+                                 "ksp", "kfs", "afs", "san", "fsp", "sp", "spl", "gt", "grt", "bt", "bio", "mica",
+                                 "ms", "mt", "mag", "ilm", "ox", "ap", "zrn", "chl", "ep", "ttn", "mel", "qtz",
+                                 "cal", "carb", "dol", "rt", "ne", "lc", "amph", "amphibole", "hornblende", "hbd",
+                                 "clinopyroxene", "orthopyroxene", "pyroxene", "aug", "olivine", "plagioclase",
+                                 "garnet", "gnt", "biotite", "phl", "phlog", "musc", "magnetite", "mgt", "ilmenite",
+                                 "apatite", "spinel", "chr", "sanidine", "zircon", "titanite"})
+            out.insert(QString::fromLatin1(word), PhaseKind::Mineral);
+        // A composition recalculated free of volatiles is a normalised copy too.
+        for (const char* word : {"norm", "normalized", "normalised", "normalizado", "normalizada", "normalisiert",
+                                 "anhydrous", "anhyd"})
+            out.insert(QString::fromLatin1(word), PhaseKind::Normalised);
+        return out;
+    }();
+    return words;
+}
+
+}  // namespace detail
+
+namespace {
+
+bool is_phase_separator(QChar c) { return c == u'_' || c == u' ' || c == u'-' || c == u'.'; }
+
+std::optional<PhaseSplit> split_phase(const QString& text)
+{
+    if (text.size() < 4 || text.size() > 80) return std::nullopt;
+    QString head = text;
+    QString unit;
+    // A unit in brackets after the phase stays with the variable; the phase itself may
+    // stand in brackets ("MgO (glass)", "CaO (glass) (wt%)").
+    for (int brackets = 0; brackets < 2 && (head.endsWith(u')') || head.endsWith(u']')); ++brackets) {
+        const QChar open = head.endsWith(u')') ? QChar(u'(') : QChar(u'[');
+        const qsizetype at = head.lastIndexOf(open);
+        if (at <= 0) break;
+        const QString inside = trimmed(head.mid(at + 1, head.size() - at - 2));
+        if (!inside.isEmpty() && phase_words().contains(normalize_column(inside))) {
+            QString variable = trimmed(head.left(at));
+            if (variable.isEmpty()) return std::nullopt;
+            if (!unit.isEmpty()) variable += u' ' + unit;
+            return PhaseSplit{variable, inside, phase_words().value(normalize_column(inside))};
+        }
+        if (!unit.isEmpty()) break;
+        unit = head.mid(at);
+        head = trimmed(head.left(at));
+    }
+    qsizetype end = head.size();
+    qsizetype start = end;
+    while (start > 0 && head[start - 1].isLetter()) --start;
+    if (start == end || start < 2 || !is_phase_separator(head[start - 1])) return std::nullopt;
+    const QString phase = head.mid(start, end - start);
+    const auto kind = phase_words().constFind(phase.toLower());
+    if (kind == phase_words().constEnd()) return std::nullopt;
+    qsizetype cut = start - 1;
+    while (cut > 0 && is_phase_separator(head[cut - 1])) --cut;
+    if (cut == 0) return std::nullopt;
+    QString variable = head.left(cut);
+    if (!unit.isEmpty()) variable += u' ' + unit;
+    return PhaseSplit{variable, phase, *kind};
+}
+
+}  // namespace
+
+namespace detail {
+
+// The key a header has as it stands, before any phase or description is read from it.
+bool recognised_as_it_stands(const QString& header, const QString& key)
+{
+    return alias_keys().contains(key) || keys_with_units().contains(normalize_column(header));
+}
+
+// A phase form whose variable is a chemistry variable (not a modal mineral).
+std::optional<std::pair<PhaseSplit, QString>> chemistry_phase_form(const QString& header)
+{
+    std::optional<PhaseSplit> split = split_phase(header);
+    if (!split) return std::nullopt;
+    // One phase at most: "SiO2_Liq_Norm" is no form of SiO2.
+    if (split_phase(split->variable_header)) return std::nullopt;
+    const QString key = recognition_key(split->variable_header);
+    const auto owner = chemistry_of_key().constFind(key);
+    if (owner == chemistry_of_key().constEnd() || is_modal_mineral(*owner)) return std::nullopt;
+    return std::pair{*std::move(split), *owner};
+}
+
+}  // namespace detail
+
+namespace {
+
+// Words of a description that say the column holds an amount, not which: "Na
+// concentration" is sodium.
+const QStringList& amount_words()
+{
+    static const QStringList words{QStringLiteral("concentration"), QStringLiteral("concentrations"),
+                                   QStringLiteral("content"),       QStringLiteral("conc."),
+                                   QStringLiteral("conc"),          QStringLiteral("dissolved"),
+                                   QStringLiteral("total")};
+    return words;
+}
+
+// The bracketed unit of a description in the form a unit suffix takes: a molar
+// concentration (mM, µM, nM, M) per litre.
+QString unit_as_suffix(const QString& unit)
+{
+    const QString text = trimmed(unit);
+    static const QHash<QString, QString> molar{
+        {QStringLiteral("M"), QStringLiteral("mol/L")},
+        {QStringLiteral("mM"), QStringLiteral("mmol/L")},
+        {QString::fromUtf16(u"\u00b5M"), QString::fromUtf16(u"\u00b5mol/L")},
+        {QString::fromUtf16(u"\u03bcM"), QString::fromUtf16(u"\u00b5mol/L")},
+        {QStringLiteral("uM"), QString::fromUtf16(u"\u00b5mol/L")},
+        {QStringLiteral("nM"), QStringLiteral("nmol/L")},
+    };
+    return molar.value(text, text);
+}
+
+// Names a description gives a variable by that no alias holds: chlorinity is the
+// chloride a titration finds.
+QString described_name(const QString& name)
+{
+    if (normalize_column(name) == u"chlorinity") return QStringLiteral("Cl");
+    return name;
+}
+
+// The key of a header that names its variable inside a description or with a phase.
+QString key_of_other_forms(const QString& header, const QString& key)
+{
+    if (!may_name_in_other_form(header) || alias_keys().contains(key)) return key;
+    if (std::optional<QString> named = named_in_description(header)) return recognition_key(*named);
+    if (recognised_as_it_stands(header, key)) return key;
+    if (const auto form = chemistry_phase_form(header)) return recognition_key(form->first.variable_header);
+    if (const auto form = qualified_form(header)) return recognition_key(form->plain);
+    return key;
+}
+
+}  // namespace
+
+namespace {
+
+// A header written with an operator of calculus ("∆S/R", "√Ti") names a quantity
+// computed from others: the letters its key keeps ("sr") name no variable. Minus and
+// plus signs, of an ion's charge too ("Cl⁻"), are no such mark; nor is the summation
+// sign, which is read as the capital sigma of a total ("∑FeO" is ΣFeO, "∑REE" names
+// no variable either way).
+bool written_as_a_formula(const QString& header)
+{
+    for (QChar c : header) {
+        const char16_t u = c.unicode();
+        if (u == 0x2202 || u == 0x2206 || u == 0x220F || u == 0x221A || u == 0x222B) return true;
+    }
+    return false;
+}
+
+// A missing-value mark written with its signs ("n.d.", "(n_d)", "N/A", "<LOD") names
+// no variable, whatever letters it spells. Letters alone ("NA", "ND") are left to the
+// aliases: a header row in capitals names sodium and neodymium that way.
+bool written_as_a_missing_mark(const QString& header)
+{
+    bool sign = false;
+    for (QChar c : header) {
+        const char16_t u = c.unicode();
+        if (u == u'.' || u == u'/' || u == u'_' || u == u'-' || u == u'(' || u == u')' || u == u'<') {
+            sign = true;
+            break;
+        }
+    }
+    return sign && reads_as_missing_value(header);
+}
+
+}  // namespace
+
+namespace {
+
+// A header written in lower case as one variable over another ("na2o/k2o", "la/yb"):
+// a ratio, as its capitals would show ("mg/l" is a unit: no variable is "l").
+bool divides_two_variables(const QString& header)
+{
+    const QStringList sides = header.split(u'/');
+    if (sides.size() != 2) return false;
+    return std::all_of(sides.begin(), sides.end(), [](const QString& side) {
+        const QString key = normalize_column(side);
+        return !key.isEmpty() && chemistry_of_key().contains(key);
+    });
+}
+
+}  // namespace
+
+QString recognition_key(const QString& header)
+{
+    // "La (pmol kg-1)" is "La (pmol/kg)", not a name ending in "kg1"; "La139_ppm" is
+    // lanthanum in ppm.
+    if (QString plain = in_plain_form(header); plain != header) return recognition_key(plain);
+    if (written_as_a_formula(header)) return u'=' + normalize_column(header);
+    if (written_as_a_missing_mark(header)) return {};
+    if (header.contains(u'/') && divides_two_variables(header)) {
+        QString key = normalize_column(header);
+        if (!key.endsWith(u'/')) key += u'/';
+        return key;
+    }
+    const QString name = without_method(header);
+    if (!name.isEmpty() && name.back().isDigit() != name.front().isDigit())
+        if (std::optional<QString> element = measured_element(name)) return *element;
+    QString key = normalize_column(name);
+    const QHash<QString, UnitForm>& units = keys_with_units();
+    if (auto it = units.constFind(key); it != units.constEnd()) return it->key;
+    return key_of_other_forms(header, key);
+}
+
+bool may_name_in_other_form(QStringView header)
+{
+    if (header.size() < 4) return false;
+    if (header.contains(u':')) return true;
+    const QChar last = header.back();
+    if (last == u')' || last == u']') return true;
+    for (QChar c : header)
+        if (is_phase_separator(c)) return true;
+    return false;
+}
+
+std::optional<QString> named_in_description(const QString& header)
+{
+    if (!header.contains(u':') || header.size() > 400) return std::nullopt;
+    // "group::description::type": the description is the one part that is neither the
+    // group the export files the column under nor the type of its values.
+    QStringList parts = header.split(QStringLiteral("::"));
+    QString description;
+    if (parts.size() >= 2) {
+        static const QSet<QString> types{QStringLiteral("number"), QStringLiteral("text"), QStringLiteral("integer"),
+                                         QStringLiteral("float"),  QStringLiteral("string"), QStringLiteral("date")};
+        if (types.contains(trimmed(parts.back()).toLower())) parts.removeLast();
+        if (parts.size() < 2) return std::nullopt;
+        description = trimmed(parts.back());
+    } else {
+        description = trimmed(header);
+    }
+    // "Na concentration: IC [mM]": the variable before the colon, the method after it,
+    // the unit in the last brackets.
+    const qsizetype colon = description.indexOf(u':');
+    if (colon <= 0) return std::nullopt;
+    QString name = trimmed(description.left(colon));
+    const QString method = description.mid(colon + 1);
+    QString unit;
+    if (const qsizetype close = method.lastIndexOf(u']'); close > 0) {
+        const qsizetype open = method.lastIndexOf(u'[', close);
+        if (open >= 0) unit = trimmed(method.mid(open + 1, close - open - 1));
+    }
+    // A description without a double colon names its column only with a unit or a
+    // word of amount ("Cl concentration: titration [mM]"), never as a label ("Note: ...").
+    QStringList words = name.split(u' ', Qt::SkipEmptyParts);
+    bool amount = false;
+    while (words.size() > 1 && amount_words().contains(words.back().toLower())) {
+        words.removeLast();
+        amount = true;
+    }
+    if (parts.size() < 2 && unit.isEmpty() && !amount) return std::nullopt;
+    if (words.isEmpty()) return std::nullopt;
+    name = described_name(words.join(u' '));
+    const QString named = unit.isEmpty() ? name : name + u' ' + unit_as_suffix(unit);
+    // Only a description whose variable the tables know is read so.
+    const QString key = recognition_key(named);
+    if (!chemistry_of_key().contains(key) || is_modal_mineral(chemistry_of_key().value(key))) return std::nullopt;
+    return named;
+}
+
+}  // namespace varonite

@@ -1,0 +1,154 @@
+// Tables stacked under the first one on a sheet of samples in rows, and a block beside
+// a table.
+
+#include "data_io/review/workbook_layout_detail.h"
+
+#include "data_io/numbers/missing_values.h"
+
+#include "core/errors.h"
+#include "core/number_text.h"
+#include "core/text_utils.h"
+#include "data_io/recognition/field_normalization.h"
+#include "data_io/entry/geochem_import.h"
+#include "data_io/rows/import_rows.h"
+#include "data_io/layout/table_layout_rules.h"
+#include "data_io/layout/two_column_analysis.h"
+#include "platform/memory_allocator.h"
+
+#include <QHash>
+#include <QSet>
+#include <QVarLengthArray>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+namespace varonite {
+
+using detail::ContentCell;
+using detail::LineContent;
+using detail::ROWS;
+using detail::RecognitionCache;
+using detail::has_alias_key;
+using detail::is_numeric;
+using detail::kSideBlockRowsJudged;
+using detail::recognize;
+using detail::side_block_of;
+using detail::stacked_table_starts;
+
+namespace {
+
+// The rows at which a table stacked under another starts: below a row that holds a
+// number, a row of texts only, at least two of them (and a third of all) names the
+// detector knows, with a number on one of the next three rows with content (a units
+// row may come first). Straight under the records, with no row without content
+// between, the names count only where the record above holds a number (an export
+// pasted under another), and a row that repeats the first one is its header given again
+// among the records: a name in a column of names is a record's value. Missing-value
+// marks ("n.d.") name nothing here. A title or a note is one text; a statistics row
+// holds numbers; neither starts a table.
+// Whether a row gives again, cell for cell, the texts of the sheet's first row (its
+// header written again between the records).
+bool repeats_first_row(const SheetGrid& sheet, const LineContent& first, const LineContent& row)
+{
+    if (row.axis == first.axis || row.populated != first.populated) return false;
+    for (std::int64_t column : row.fields) {
+        const QString text = _header_text(_resolved_header_value(sheet, sheet.cell(row.axis, column)));
+        if (text.isEmpty()) continue;
+        if (!casefold_equal(text, _header_text(_resolved_header_value(sheet, sheet.cell(first.axis, column))))) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+namespace detail {
+
+std::vector<std::int64_t> stacked_table_starts(const SheetGrid& sheet, const std::vector<LineContent>& rows,
+                                               RecognitionCache& recognition_cache)
+{
+    std::vector<std::int64_t> starts;
+    bool numbers_above = false;
+    std::int64_t last_numbers = 0;  // the last row above that holds a number
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const LineContent& row = rows[i];
+        const bool after_gap = i > 0 && row.axis > rows[i - 1].axis + 1;
+        // A table above holds a header and a record at least: a first row of numbers
+        // (years over the columns they group) over a header starts no second table.
+        if (numbers_above && i >= 2 && row.numeric == 0 && row.populated >= 2
+            && (after_gap || !repeats_first_row(sheet, rows.front(), row))) {
+            bool numbers_below = false;
+            for (std::size_t next = i + 1; next < rows.size() && next <= i + 3 && !numbers_below; ++next)
+                numbers_below = rows[next].numeric > 0;
+            std::int64_t known = 0;
+            std::int64_t over_numbers = 0;
+            if (numbers_below) {
+                for (std::int64_t column : row.fields) {
+                    const QString text = _header_text(_resolved_header_value(sheet, sheet.cell(row.axis, column)));
+                    if (text.isEmpty() || reads_as_missing_value(text) || !has_alias_key(text)) continue;
+                    auto it = recognition_cache.by_text.constFind(text);
+                    if (it == recognition_cache.by_text.constEnd())
+                        it = recognition_cache.by_text.insert(text, recognize(text));
+                    if (!it->any) continue;
+                    const bool over_number = is_numeric(_observable_value(sheet.cell(last_numbers, column)));
+                    if (!after_gap && !over_number && !it->sample) continue;
+                    ++known;
+                    if (over_number) ++over_numbers;
+                }
+            }
+            if (known >= 2 && 3 * known >= row.populated && (after_gap || over_numbers >= 1)) {
+                starts.push_back(row.axis);
+                numbers_above = false;
+                continue;
+            }
+        }
+        if (row.numeric > 0) {
+            numbers_above = true;
+            last_numbers = row.axis;
+        }
+    }
+    return starts;
+}
+
+std::optional<detail::SideBlock> side_block_of(const SheetGrid& sheet, const std::vector<ContentCell>& cells,
+                                               const std::vector<LayoutCandidate>& in_rows, const ContentBounds& bounds)
+{
+    const auto best = std::max_element(in_rows.begin(), in_rows.end(), [](const LayoutCandidate& a, const LayoutCandidate& b) {
+        return a.score < b.score;
+    });
+    if (best == in_rows.end() || best->recognized_field_count == 0) return std::nullopt;
+    if (bounds.max_row - best->header_start >= static_cast<std::int64_t>(kSideBlockRowsJudged)) return std::nullopt;
+    // Most tables fill every column of their first lines: only a column left empty
+    // there can part a block from the table, and the cells are read only then.
+    const std::int64_t last_line = best->header_start + static_cast<std::int64_t>(detail::SIDE_BLOCK_LINES);
+    std::vector<char> used(static_cast<std::size_t>(bounds.max_column) + 1, 0);
+    for (const ContentCell& c : cells)
+        if (c.row >= best->header_start && c.row <= last_line && c.column >= 1 && c.column <= bounds.max_column)
+            used[static_cast<std::size_t>(c.column)] = 1;
+    bool gap = false;
+    for (std::int64_t column = 3; column < bounds.max_column && !gap; ++column) gap = !used[static_cast<std::size_t>(column)];
+    if (!gap) return std::nullopt;
+    std::vector<QStringList> lines;
+    for (std::int64_t row = best->header_start;
+         row <= bounds.max_row && lines.size() <= detail::SIDE_BLOCK_LINES; ++row) {
+        QStringList line;
+        bool any = false;
+        // Columns count from 0 in a block, as the cells of a CSV line do.
+        for (std::int64_t column = 1; column <= bounds.max_column; ++column) {
+            const QString text = _header_text(_observable_value(_oriented_cell(sheet, ROWS, column, row)));
+            any = any || !text.isEmpty();
+            line.append(text);
+        }
+        if (any) lines.push_back(std::move(line));
+    }
+    return detail::side_block(lines);
+}
+
+}  // namespace detail
+
+}  // namespace varonite

@@ -1,0 +1,147 @@
+#include "data_io/vocabulary/aliases.h"
+
+#include <initializer_list>
+
+namespace varonite {
+
+namespace {
+QStringList L(std::initializer_list<const char16_t*> items)
+{
+    QStringList out;
+    for (const char16_t* item : items) out.append(QString::fromUtf16(item));
+    return out;
+}
+}  // namespace
+
+const QStringList SAMPLE_COLUMN_ALIASES = L({u"muestra", u"sample", u"sample_id", u"sampleid", u"codigo",
+                                             u"codigo_muestra", u"codigo muestra", u"sample name", u"name",
+                                             u"sample no", u"sample number", u"sampno", u"sample nr"});
+
+namespace {
+QStringList trace(const char16_t* symbol, const char16_t* upper, const char16_t* english, const char16_t* spanish,
+                  std::initializer_list<const char16_t*> more = {})
+{
+    const QString s = QString::fromUtf16(symbol);
+    QStringList out{s};
+    if (upper != nullptr) out.append(QString::fromUtf16(upper));
+    out << s + QStringLiteral(" ppm") << s + QStringLiteral("(ppm)") << QString::fromUtf16(english)
+        << QString::fromUtf16(spanish);
+    // Further written-out names: Portuguese where it differs, other spellings.
+    for (const char16_t* name : more) out.append(QString::fromUtf16(name));
+    return out;
+}
+}  // namespace
+
+const AliasTable CHEMISTRY_ALIASES{
+    {QStringLiteral("Q"), L({u"Q", u"Qtz", u"Quartz", u"Quartz modal %", u"Quartz vol%", u"Cuarzo", u"Cuarzo modal %", u"Q modal",
+                 u"Normative Q", u"Q norm"})},
+    {QStringLiteral("A"), L({u"A", u"Alkali F", u"Alkali feldspar", u"Alkali feldspar modal %", u"K-feldspar", u"K feldspar",
+                 u"Feldespato alcalino", u"A modal"})},
+    {QStringLiteral("P"), L({u"P", u"Plag", u"Plagioclase", u"Plagioclase modal %", u"Plagioclasa", u"P modal"})},
+    {QStringLiteral("F"), L({u"Foid", u"Foids", u"Feldspathoid", u"Feldspathoids", u"Feldspathoid modal %", u"Feldespatoide",
+                 u"Feldespatoides", u"F modal"})},
+    {QStringLiteral("Fsp"), L({u"Fsp", u"Feldspar", u"Feldspars", u"Total feldspar", u"Feldspar grains", u"Feldespato",
+                   u"Feldespatos"})},
+    {QStringLiteral("R"), L({u"R", u"RF", u"Rock fragments", u"Rock fragment", u"Lithics", u"Lithic fragments",
+                 u"Fragmentos de roca", u"Fragmentos liticos"})},
+    {QStringLiteral("Matrix"), L({u"Matrix", u"Matrix %", u"Matrix (%)", u"Matriz", u"Matriz %", u"Matriz (%)"})},
+    {QStringLiteral("Lc"), L({u"Lc", u"LC", u"Leucite", u"Leucita", u"Normative Lc", u"Lc norm"})},
+    {QStringLiteral("Ne"), L({u"Ne", u"NE", u"Nepheline", u"Nefelina", u"Normative Ne", u"Ne norm"})},
+    {QStringLiteral("Kp"), L({u"Kp", u"KP", u"Kaliophilite", u"Kaliophilita", u"Normative Kp", u"Kp norm"})},
+    {QStringLiteral("La"), trace(u"La", u"LA", u"Lanthanum", u"Lantano", {u"Lant\u00e2nio"})},
+    {QStringLiteral("Sm"), trace(u"Sm", u"SM", u"Samarium", u"Samario")},
+    {QStringLiteral("Ba"), trace(u"Ba", u"BA", u"Barium", u"Bario")},
+    {QStringLiteral("Ta"), trace(u"Ta", u"TA", u"Tantalum", u"Tantalio", {u"T\u00e2ntalo"})},
+    {QStringLiteral("Gd"), trace(u"Gd", u"GD", u"Gadolinium", u"Gadolinio")},
+    {QStringLiteral("Tb"), trace(u"Tb", u"TB", u"Terbium", u"Terbio")},
+    {QStringLiteral("Ce"), trace(u"Ce", u"CE", u"Cerium", u"Cerio")},
+    {QStringLiteral("Pr"), trace(u"Pr", u"PR", u"Praseodymium", u"Praseodimio")},
+    {QStringLiteral("Nd"), trace(u"Nd", u"ND", u"Neodymium", u"Neodimio")},
+    {QStringLiteral("Eu"), trace(u"Eu", u"EU", u"Europium", u"Europio")},
+    {QStringLiteral("Dy"), trace(u"Dy", u"DY", u"Dysprosium", u"Disprosio")},
+    {QStringLiteral("Ho"), trace(u"Ho", u"HO", u"Holmium", u"Holmio")},
+    {QStringLiteral("Er"), trace(u"Er", u"ER", u"Erbium", u"Erbio")},
+    {QStringLiteral("Tm"), trace(u"Tm", u"TM", u"Thulium", u"Tulio")},
+    {QStringLiteral("Lu"), trace(u"Lu", u"LU", u"Lutetium", u"Lutecio")},
+    {QStringLiteral("Rb"), trace(u"Rb", u"RB", u"Rubidium", u"Rubidio")},
+    {QStringLiteral("Cs"), trace(u"Cs", u"CS", u"Cesium", u"Cesio", {u"Caesium"})},
+    {QStringLiteral("U"), trace(u"U", nullptr, u"Uranium", u"Uranio", {u"Ur\u00e2nio"})},
+    {QStringLiteral("Pb"), trace(u"Pb", u"PB", u"Lead", u"Plomo", {u"Chumbo"})},
+    {QStringLiteral("Sr"), trace(u"Sr", u"SR", u"Strontium", u"Estroncio")},
+    {QStringLiteral("Zr"), trace(u"Zr", u"ZR", u"Zirconium", u"Circonio", {u"Zirc\u00f4nio", u"Zirconio"})},
+    {QStringLiteral("Hf"), trace(u"Hf", u"HF", u"Hafnium", u"Hafnio")},
+    {QStringLiteral("Y"), trace(u"Y", nullptr, u"Yttrium", u"Itrio")},
+    {QStringLiteral("K"), trace(u"K", nullptr, u"Potassium", u"Potasio", {u"Pot\u00e1ssio"})},
+    {QStringLiteral("Na"), L({u"Na", u"Na+", u"Na (mg/L)", u"Na mg/L", u"Sodium", u"Sodium dissolved", u"Sodio", u"Sodio disuelto",
+                  u"S\u00f3dio"})},
+    {QStringLiteral("Ca"), L({u"Ca", u"Ca2+", u"Ca (mg/L)", u"Ca mg/L", u"Calcium", u"Calcium dissolved", u"Calcio",
+                  u"Calcio disuelto", u"C\u00e1lcio"})},
+    {QStringLiteral("Mg"), L({u"Mg", u"Mg2+", u"Mg (mg/L)", u"Mg mg/L", u"Magnesium", u"Magnesium dissolved", u"Magnesio",
+                  u"Magnesio disuelto", u"Magn\u00e9sio"})},
+    {QStringLiteral("Cl"), L({u"Cl", u"Cl-", u"Cl (mg/L)", u"Cl mg/L", u"Chloride", u"Chloride dissolved", u"Cloruro",
+                  u"Cloruro disuelto", u"Chlorides", u"Cloruros", u"Cloreto", u"Cloretos"})},
+    {QStringLiteral("SO4"), L({u"SO4", u"SO4--", u"SO4 2-", u"SO4 (mg/L)", u"SO4 mg/L", u"Sulfate", u"Sulfate dissolved",
+                   u"Sulfato", u"Sulfato disuelto", u"Sulfates", u"Sulphate", u"Sulphates", u"Sulfatos"})},
+    // "HC03" is bicarbonate typed with a zero. The short forms of alkalinity ("Alk",
+    // "Alk_tot") are what a rock's table writes for its total alkalis: they are read
+    // as alkalinity only where the table is no rock's (detect_columns).
+    {QStringLiteral("HCO3"), L({u"HCO3", u"HCO3-", u"HCO3 (mg/L)", u"HCO3 mg/L", u"Bicarbonate", u"Bicarbonato", u"Alkalinity",
+                    u"Alkalinity as CaCO3", u"Alkalinity (mg/L as CaCO3)", u"Alcalinidad", u"Alcalinidad como CaCO3",
+                    u"Bicarbonates", u"Bicarbonatos", u"Hydrogen carbonate", u"Hydrogencarbonate",
+                    u"Hidrogenocarbonato", u"Total Alkalinity", u"Alcalinidad total", u"HC03", u"HC03-", u"Alk",
+                    u"Alk_tot", u"Alk total", u"Tot_Alk"})},
+    // "C03" likewise, where the table is no rock's.
+    {QStringLiteral("CO3"), L({u"CO3", u"CO3--", u"CO3 2-", u"CO3 (mg/L)", u"CO3 mg/L", u"Carbonate", u"Carbonato",
+                   u"Carbonates", u"Carbonatos", u"C03", u"C03--"})},
+    {QStringLiteral("F-"), L({u"F-", u"Fluoride", u"Fluoride dissolved", u"Fluoruro", u"Fluoruro disuelto", u"F (mg/L)",
+                  u"Fluorides", u"Fluoruros", u"Fluoreto", u"Fluoretos"})},
+    {QStringLiteral("Ti"), trace(u"Ti", nullptr, u"Titanium", u"Titanio", {u"Tit\u00e2nio"})},
+    {QStringLiteral("Nb"), trace(u"Nb", u"NB", u"Niobium", u"Niobio")},
+    {QStringLiteral("Th"), trace(u"Th", u"TH", u"Thorium", u"Torio")},
+    {QStringLiteral("Yb"), trace(u"Yb", u"YB", u"Ytterbium", u"Iterbio")},
+    {QStringLiteral("MgO"), L({u"MgO", u"MGO", u"MgO wt%", u"MgO(wt%)", u"MgO %", u"mgo"})},
+    {QStringLiteral("Al2O3"), L({u"Al2O3", u"AL2O3", u"Al2O3 wt%", u"Al2O3 %", u"al2o3"})},
+    {QStringLiteral("TiO2"), L({u"TiO2", u"TIO2", u"TiO2 wt%", u"TiO2 %", u"tio2"})},
+    // Ferrous iron, all iron as FeO, ferric iron and all iron as Fe2O3 are four
+    // variables: a file that gives FeO beside FeOT gives two quantities, not one twice.
+    {QStringLiteral("FeO"), L({u"FeO", u"FEO", u"FeO wt%", u"FeO %"})},
+    // Laboratories and compilations mark a total before the oxide ("TFeO", "T-Fe2O3",
+    // "Total FeO", "\u03a3FeO") or after it ("FeO-T", "FeO*", "FeO(t)", "Fe2O3tot",
+    // "Fe2O3_total"); every such form is the total, never the ferrous or ferric part.
+    {QStringLiteral("FeOT"), L({u"FeOT", u"FeO*", u"FeO total", u"FeO(total)", u"FeO(total%)", u"FeO_tot", u"FeOt",
+                    u"FeOtot", u"FeO(t)", u"FeOT wt%", u"FeOT(wt%)", u"FeOT_calc", u"TFeO", u"Total FeO",
+                    u"\u03a3FeO", u"FeOT %"})},
+    {QStringLiteral("Fe2O3"), L({u"Fe2O3", u"FE2O3", u"Fe\u2082O\u2083", u"Fe2O3 wt%", u"Fe2O3 %"})},
+    {QStringLiteral("Fe2O3T"), L({u"Fe2O3T", u"Fe2O3*", u"Fe2O3 total", u"Fe2O3(t)", u"Fe2O3T wt%", u"Fe2O3T(wt%)",
+                      u"Fe2O3tot", u"Fe2O3_tot", u"TFe2O3", u"Total Fe2O3", u"\u03a3Fe2O3", u"Fe2O3T %",
+                      u"Fe\u2082O\u2083T", u"Fe2O3T_calc"})},
+    {QStringLiteral("Na2O + K2O"), L({u"Na2O + K2O", u"Na2O+K2O", u"Total alkalis", u"Alkalis total", u"Na2O + K2O wt%",
+                          u"Na2O+K2O(wt%)", u"Na2O + K2O %"})},
+    {QStringLiteral("SiO2"), L({u"SiO2", u"SiO\u2082", u"SIO2", u"SiO2 wt%", u"SiO2(wt%)", u"SiO2 %", u"sio2"})},
+    {QStringLiteral("Na2O"), L({u"Na2O", u"Na\u2082O", u"NA2O", u"Na2O wt%", u"Na2O(wt%)", u"Na2O %", u"na2o"})},
+    {QStringLiteral("K2O"), L({u"K2O", u"K\u2082O", u"K2O wt%", u"K2O(wt%)", u"K2O %", u"k2o"})},
+    {QStringLiteral("MnO"), L({u"MnO", u"MNO", u"MnO wt%", u"MnO %", u"mno"})},
+    {QStringLiteral("CaO"), L({u"CaO", u"CAO", u"CaO wt%", u"CaO %", u"cao"})},
+    {QStringLiteral("P2O5"), L({u"P2O5", u"P2O5 wt%", u"P2O5 %", u"p2o5"})},
+    // Numbers derived from an analysis, under names of their own: never the element
+    // their name begins with.
+    {QStringLiteral("Mg#"), L({u"Mg#"})},
+    {QStringLiteral("Fe#"), L({u"Fe#"})},
+};
+
+const AliasTable TEXT_ALIASES{
+    {QStringLiteral("Unit"), L({u"Unit", u"unidad", u"Unidad"})},
+    {QStringLiteral("Lithology"), L({u"Lithology", u"litologia", u"litolog\u00eda", u"Litologia", u"Litolog\u00eda"})},
+    {QStringLiteral("Group"), L({u"Group", u"grupo", u"Grupo"})},
+    {QStringLiteral("Reference"), L({u"Reference", u"referencia", u"Referencia"})},
+};
+
+const AliasTable COORDINATE_ALIASES{
+    {QStringLiteral("latitude"), L({u"latitude", u"lat", u"latitud", u"Latitude", u"Latitud", u"LAT"})},
+    {QStringLiteral("longitude"), L({u"longitude", u"lon", u"long", u"lng", u"longitud", u"Longitude", u"Longitud", u"LON"})},
+    {QStringLiteral("elevation"), L({u"elevation", u"elev", u"altitude", u"altura", u"altitud", u"Elevation", u"Elev"})},
+};
+
+const QStringList REQUIRED_CHEMISTRY = L({u"SiO2", u"Na2O", u"K2O"});
+
+}  // namespace varonite

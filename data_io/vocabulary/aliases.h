@@ -1,0 +1,24 @@
+#pragma once
+// The names a header may give each column the import knows: the sample column, the
+// chemistry variables, the text fields and the coordinates, each under its canonical
+// name, both in matching order. A header matches an alias through its matching key
+// (recognition/matching_key.h), so case, spaces and marks need no entries of their own.
+
+#include <QString>
+#include <QStringList>
+
+#include <utility>
+#include <vector>
+
+namespace varonite {
+
+// Canonical name -> accepted header aliases, both in matching order.
+using AliasTable = std::vector<std::pair<QString, QStringList>>;
+
+extern const QStringList SAMPLE_COLUMN_ALIASES;
+extern const AliasTable CHEMISTRY_ALIASES;
+extern const AliasTable TEXT_ALIASES;
+extern const AliasTable COORDINATE_ALIASES;
+extern const QStringList REQUIRED_CHEMISTRY;
+
+}  // namespace varonite
