@@ -5,6 +5,9 @@
 #include "core/text_utils.h"
 #include "data_io/builder/cell_table.h"
 #include "data_io/recognition/header_recognition.h"
+#include "data_io/vocabulary/bases.h"
+#include "data_io/vocabulary/statistics_marks.h"
+#include "data_io/vocabulary/units.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -78,14 +81,7 @@ const QSet<QString>& statistics_labels()
 {
     static const QSet<QString> labels = [] {
         QSet<QString> out;
-        for (const char16_t* label :
-             {u"minimum", u"maximum", u"min", u"max", u"average", u"avg", u"mean", u"median", u"sigma", u"1sigma",
-              u"2sigma", u"3sigma", u"1\u03c3", u"2\u03c3", u"3\u03c3", u"\u03c3", u"1sd", u"2sd", u"std", u"sd",
-              u"stdev", u"stddev", u"stdeviation", u"standarddeviation", u"stderr", u"standarderror", u"rsd",
-              u"rsdpercent", u"relstd", u"variance", u"total", u"totals", u"sum", u"count", u"promedio", u"media",
-              u"mediana", u"minimo", u"maximo", u"desviacion", u"desviacionestandar", u"desvest", u"desvio",
-              u"desviopadrao", u"suma", u"soma"})
-            out.insert(QString::fromUtf16(label));
+        for (const char16_t* label : statistics_marks()) out.insert(QString::fromUtf16(label));
         return out;
     }();
     return labels;
@@ -161,16 +157,9 @@ bool reads_as_unit(const QString& text)
 {
     static const QSet<QString> units = [] {
         QSet<QString> out;
-        for (const char16_t* unit :
-             {u"mg/l", u"mg/kg", u"mg/g", u"g/l", u"g/t", u"g/kg", u"\u00b5g/l", u"\u03bcg/l", u"ug/l", u"\u00b5g/g",
-              u"\u03bcg/g", u"ug/g", u"\u00b5g/kg", u"ug/kg", u"ng/l", u"ng/g", u"meq/l", u"mmol/l", u"\u00b5mol/l",
-              u"umol/l", u"nmol/l", u"pmol/l", u"mol/l", u"mmol/kg", u"\u00b5mol/kg", u"\u03bcmol/kg", u"umol/kg",
-              u"nmol/kg", u"pmol/kg", u"mol/kg", u"ppm", u"ppb", u"ppt", u"%", u"wt%", u"wt.%", u"wt", u"pct",
-              u"mol%", u"at%", u"vol%", u"\u2030", u"permil", u"\u00b5s/cm", u"\u03bcs/cm", u"us/cm", u"ms/cm",
-              u"s/m", u"ms/m", u"m", u"cm", u"mm", u"km", u"ft", u"masl", u"m.a.s.l.", u"mbgl", u"m.b.g.l.",
-              u"\u00b0", u"deg", u"l/s", u"m3/d", u"m\u00b3/d", u"\u00b5mhos/cm", u"umhos/cm", u"umho/cm", u"\u00b0c", u"\u00bac", u"degc", u"ntu",
-              u"mv", u"su", u"s.u.", u"phunits", u"units", u"mg/lascaco3", u"mg/lcaco3", u"mgcaco3/l", u"cps", u"cpm"})
-            out.insert(QString::fromUtf16(unit));
+        for (const char16_t* unit : units_row_words()) out.insert(QString::fromUtf16(unit));
+        for (const KnownBasis& basis : known_bases())
+            for (const char16_t* unit : basis.units_row_words) out.insert(QString::fromUtf16(unit));
         return out;
     }();
     QString key;

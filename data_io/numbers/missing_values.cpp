@@ -1,6 +1,7 @@
 #include "data_io/numbers/missing_values.h"
 
 #include "core/text_utils.h"
+#include "data_io/vocabulary/missing_marks.h"
 
 #include <QSet>
 #include <QString>
@@ -11,11 +12,11 @@ namespace {
 
 bool is_marker_key(const QString& key)
 {
-    static const QSet<QString> markers{QStringLiteral("nd"),  QStringLiteral("bdl"), QStringLiteral("bd"),
-                                       QStringLiteral("na"),  QStringLiteral("nm"),  QStringLiteral("ld"),
-                                       QStringLiteral("dl"),  QStringLiteral("lod"), QStringLiteral("bld"),
-                                       QStringLiteral("nan"), QStringLiteral("none"), QStringLiteral("lq"),
-                                       QStringLiteral("loq"), QStringLiteral("mdl"), QStringLiteral("nr")};
+    static const QSet<QString> markers = [] {
+        QSet<QString> out;
+        for (const char16_t* mark : missing_marks()) out.insert(QString::fromUtf16(mark));
+        return out;
+    }();
     return key.isEmpty() || markers.contains(key);
 }
 
@@ -35,7 +36,9 @@ bool mark_key(const QString& text, QString& key)
 bool reads_as_missing_value(QStringView shown)
 {
     const QString text = trim_text(shown.toString());
-    if (text.isEmpty() || text == u"Nd" || text == u"Na") return false;
+    if (text.isEmpty()) return false;
+    for (const char16_t* element : element_spellings_of_marks())
+        if (text == element) return false;
     if (text.startsWith(u'<')) {
         const QString rest = trim_text(text.mid(1));
         QString limit = rest;

@@ -1,6 +1,7 @@
 // The units a chemistry column may be given in and how its values convert.
 
 #include "data_io/recognition/column_units.h"
+#include "data_io/vocabulary/units.h"
 
 #include "data_io/rows/import_rows.h"
 #include "data_io/recognition/field_normalization.h"
@@ -70,58 +71,13 @@ namespace detail {
 // The unit each unit ending of a key stands for.
 const std::vector<std::pair<QString, QString>>& unit_endings()
 {
-    static const std::vector<std::pair<QString, QString>> endings{
-        {QStringLiteral("wtpercent"), QStringLiteral("wt.%")},
-        {QStringLiteral("percent"), QStringLiteral("%")},
-        {QStringLiteral("wtpct"), QStringLiteral("wt.%")},
-        {QStringLiteral("pct"), QStringLiteral("%")},
-        {QStringLiteral("ppm"), QStringLiteral("ppm")},
-        {QStringLiteral("ppb"), QStringLiteral("ppb")},
-        {QStringLiteral("ppt"), QStringLiteral("ppt")},
-        {QStringLiteral("wt"), QStringLiteral("wt.%")},
-        {QStringLiteral("mgl"), QStringLiteral("mg/L")},
-        {QStringLiteral("mgkg"), QStringLiteral("mg/kg")},
-        {QStringLiteral("ugl"), QString::fromUtf16(u"\u00b5g/L")},
-        {QString::fromUtf16(u"\u03bcgl"), QString::fromUtf16(u"\u00b5g/L")},
-        {QStringLiteral("ugg"), QString::fromUtf16(u"\u00b5g/g")},
-        {QString::fromUtf16(u"\u03bcgg"), QString::fromUtf16(u"\u00b5g/g")},
-        {QStringLiteral("ugkg"), QString::fromUtf16(u"\u00b5g/kg")},
-        {QString::fromUtf16(u"\u03bcgkg"), QString::fromUtf16(u"\u00b5g/kg")},
-        {QStringLiteral("meql"), QStringLiteral("meq/L")},
-        {QStringLiteral("mmoll"), QStringLiteral("mmol/L")},
-        {QStringLiteral("moll"), QStringLiteral("mol/L")},
-        {QStringLiteral("meq"), QStringLiteral("meq/L")},
-        {QStringLiteral("mmol"), QStringLiteral("mmol/L")},
-        // The micro and nano forms; "u" stands for the micro sign as keyboards write it.
-        // "uM" is left out: "Sum" would read as sulphur in µmol/L.
-        {QStringLiteral("umoll"), QString::fromUtf16(u"\u00b5mol/L")},
-        {QString::fromUtf16(u"\u03bcmoll"), QString::fromUtf16(u"\u00b5mol/L")},
-        {QStringLiteral("umol"), QString::fromUtf16(u"\u00b5mol/L")},
-        {QString::fromUtf16(u"\u03bcmol"), QString::fromUtf16(u"\u00b5mol/L")},
-        {QString::fromUtf16(u"\u03bcm"), QString::fromUtf16(u"\u00b5mol/L")},
-        {QStringLiteral("ueql"), QString::fromUtf16(u"\u00b5eq/L")},
-        {QString::fromUtf16(u"\u03bceql"), QString::fromUtf16(u"\u00b5eq/L")},
-        {QStringLiteral("ueq"), QString::fromUtf16(u"\u00b5eq/L")},
-        {QString::fromUtf16(u"\u03bceq"), QString::fromUtf16(u"\u00b5eq/L")},
-        {QStringLiteral("nmoll"), QStringLiteral("nmol/L")},
-        {QStringLiteral("nmol"), QStringLiteral("nmol/L")},
-        {QStringLiteral("nm"), QStringLiteral("nmol/L")},
-        {QStringLiteral("ngl"), QStringLiteral("ng/L")},
-        {QStringLiteral("ngg"), QStringLiteral("ng/g")},
-        // Molar amounts per kilogram, as sea water's trace elements are given, and the
-        // pico forms per litre. "pM" is left out: "La_PM" is normalised to the
-        // primitive mantle as often.
-        {QStringLiteral("mmolkg"), QStringLiteral("mmol/kg")},
-        {QStringLiteral("umolkg"), QString::fromUtf16(u"\u00b5mol/kg")},
-        {QString::fromUtf16(u"\u03bcmolkg"), QString::fromUtf16(u"\u00b5mol/kg")},
-        {QStringLiteral("nmolkg"), QStringLiteral("nmol/kg")},
-        {QStringLiteral("pmolkg"), QStringLiteral("pmol/kg")},
-        {QStringLiteral("pmoll"), QStringLiteral("pmol/L")},
-        {QStringLiteral("pmol"), QStringLiteral("pmol/L")},
-        {QStringLiteral("volpercent"), QStringLiteral("vol.%")},
-        {QStringLiteral("volpct"), QStringLiteral("vol.%")},
-        {QStringLiteral("vol"), QStringLiteral("vol.%")},
-    };
+    static const std::vector<std::pair<QString, QString>> endings = [] {
+        std::vector<std::pair<QString, QString>> out;
+        for (const KnownUnit& known : known_units())
+            for (const char16_t* ending : known.key_endings)
+                out.emplace_back(QString::fromUtf16(ending), QString::fromUtf16(known.unit));
+        return out;
+    }();
     return endings;
 }
 
@@ -194,9 +150,8 @@ QString canonical_unit(const QString& unit)
     if (text == u"%") return text;
     const QString key = normalize_column(text);
     if (key.isEmpty()) return text;
-    // Alone, "uM" is a unit: no variable's name comes before it; so is "pM", written so.
-    if (key == u"um") return QString::fromUtf16(u"\u00b5mol/L");
-    if (text == u"pM") return QStringLiteral("pmol/L");
+    for (const LoneUnitSpelling& lone : lone_unit_spellings())
+        if ((lone.by_key ? key : text) == lone.spelling) return QString::fromUtf16(lone.unit);
     for (const auto& [ending, name] : unit_endings())
         if (key == ending) return name;
     return text;
@@ -233,17 +188,13 @@ bool is_oxide(const QString& variable)
 // Mass fractions in ppm, as (multiply, divide).
 std::optional<std::pair<double, double>> mass_fraction_in_ppm(const QString& unit)
 {
-    static const QHash<QString, std::pair<double, double>> table{
-        {QStringLiteral("wt.%"), {10000.0, 1.0}},
-        {QStringLiteral("%"), {10000.0, 1.0}},
-        {QStringLiteral("ppm"), {1.0, 1.0}},
-        {QStringLiteral("mg/kg"), {1.0, 1.0}},
-        {QString::fromUtf16(u"\u00b5g/g"), {1.0, 1.0}},
-        {QStringLiteral("ppb"), {1.0, 1000.0}},
-        {QString::fromUtf16(u"\u00b5g/kg"), {1.0, 1000.0}},
-        {QStringLiteral("ng/g"), {1.0, 1000.0}},
-        {QStringLiteral("ppt"), {1.0, 1000000.0}},
-    };
+    static const QHash<QString, std::pair<double, double>> table = [] {
+        QHash<QString, std::pair<double, double>> out;
+        for (const KnownUnit& known : known_units())
+            if (known.measure == UnitMeasure::mass_fraction)
+                out.insert(QString::fromUtf16(known.unit), {known.multiply, known.divide});
+        return out;
+    }();
     if (auto it = table.constFind(unit); it != table.constEnd()) return *it;
     return std::nullopt;
 }
@@ -252,12 +203,12 @@ std::optional<std::pair<double, double>> mass_fraction_in_ppm(const QString& uni
 // element's standard atomic weight in g/mol, then the powers of a thousand.
 std::optional<std::pair<double, double>> molar_fraction_in_ppm(const QString& unit, const QString& element)
 {
-    static const QHash<QString, double> per_kilogram{
-        {QStringLiteral("mmol/kg"), 1.0},
-        {QString::fromUtf16(u"\u00b5mol/kg"), 1000.0},
-        {QStringLiteral("nmol/kg"), 1000000.0},
-        {QStringLiteral("pmol/kg"), 1000000000.0},
-    };
+    static const QHash<QString, double> per_kilogram = [] {
+        QHash<QString, double> out;
+        for (const KnownUnit& known : known_units())
+            if (known.measure == UnitMeasure::molar_per_kilogram) out.insert(QString::fromUtf16(known.unit), known.divide);
+        return out;
+    }();
     const auto divide = per_kilogram.constFind(unit);
     if (divide == per_kilogram.constEnd()) return std::nullopt;
     const OrderedMap<QString, double>& weights = atomic_weight_table();
@@ -274,23 +225,27 @@ namespace {
 std::optional<std::pair<double, double>> concentration_in_mg_per_litre(const QString& unit,
                                                                       const std::optional<QString>& species)
 {
-    static const QHash<QString, std::pair<double, double>> table{
-        {QStringLiteral("mg/L"), {1.0, 1.0}},
-        {QString::fromUtf16(u"\u00b5g/L"), {1.0, 1000.0}},
-        {QStringLiteral("ng/L"), {1.0, 1000000.0}},
-    };
-    if (auto it = table.constFind(unit); it != table.constEnd()) return *it;
+    static const QHash<QString, const KnownUnit*> per_litre = [] {
+        QHash<QString, const KnownUnit*> out;
+        for (const KnownUnit& known : known_units())
+            if (known.measure == UnitMeasure::mass_per_litre || known.measure == UnitMeasure::molar_per_litre
+                || known.measure == UnitMeasure::equivalents_per_litre)
+                out.insert(QString::fromUtf16(known.unit), &known);
+        return out;
+    }();
+    const auto it = per_litre.constFind(unit);
+    const KnownUnit* known = it == per_litre.constEnd() ? nullptr : *it;
+    if (known != nullptr && known->measure == UnitMeasure::mass_per_litre)
+        return std::pair{known->multiply, known->divide};
     if (!species) return std::nullopt;
     const double mass = molar_mass_table().at(*species);
     const double charge = static_cast<double>(ion_charge_table().at(*species));
-    if (unit == u"meq/L") return std::pair{mass, charge};
-    if (unit == u"mmol/L") return std::pair{mass, 1.0};
-    if (unit == u"mol/L") return std::pair{mass * 1000.0, 1.0};
-    if (unit == u"\u00b5eq/L") return std::pair{mass / charge, 1000.0};
-    if (unit == u"\u00b5mol/L") return std::pair{mass, 1000.0};
-    if (unit == u"nmol/L") return std::pair{mass, 1000000.0};
-    if (unit == u"pmol/L") return std::pair{mass, 1000000000.0};
-    return std::nullopt;
+    if (known == nullptr) return std::nullopt;
+    if (known->measure == UnitMeasure::molar_per_litre) return std::pair{mass * known->multiply, known->divide};
+    // An equivalent per litre is the molar mass over the charge; a smaller one takes the
+    // mass of one charge first and then its own factor (µeq/L: ÷ 1000).
+    if (known->divide == 1.0) return std::pair{mass, charge};
+    return std::pair{mass / charge, known->divide};
 }
 
 }  // namespace

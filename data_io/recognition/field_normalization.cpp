@@ -1,5 +1,7 @@
 #include "data_io/recognition/field_normalization.h"
 
+#include "data_io/vocabulary/units.h"
+
 namespace varonite {
 
 const std::vector<UnitPattern>& detail::UNIT_PATTERNS()
@@ -7,37 +9,13 @@ const std::vector<UnitPattern>& detail::UNIT_PATTERNS()
     static const std::vector<UnitPattern> patterns = [] {
         const auto unicode = QRegularExpression::UseUnicodePropertiesOption;
         const auto caseless = unicode | QRegularExpression::CaseInsensitiveOption;
-        auto make = [](const char16_t* unit, const char16_t* pattern, QRegularExpression::PatternOptions options) {
-            return UnitPattern{QString::fromUtf16(unit), QRegularExpression(QString::fromUtf16(pattern), options)};
-        };
-        return std::vector<UnitPattern>{
-            make(u"wt.%", uR"((?:\bwt\.?\s*%|%\s*wt\.?\b|\bweight\s*%|%\s*(?:peso|masa)\b))", caseless),
-            make(u"vol.%", uR"((?:\bvol\.?\s*%|%\s*vol\.?\b|\bvolume\s*%))", caseless),
-            make(u"meq/L", uR"(\bmeq\s*/\s*l\b)", caseless),
-            make(u"mmol/L", uR"(\bmmol\s*/\s*l\b)", caseless),
-            make(u"\u00b5g/L", u"(?:\\b(?:u|\u00b5|\u03bc)g\\s*/\\s*l\\b)", caseless),
-            make(u"\u00b5mol/L", u"(?:\\b(?:u|\u00b5|\u03bc)mol\\s*/\\s*l\\b)", caseless),
-            // A molar concentration alone in its cell ("µM", "nM"), never "um" or "nm".
-            make(u"\u00b5mol/L", u"(?:^\\s*(?:u|\u00b5|\u03bc)M\\s*$)", unicode),
-            make(u"\u00b5eq/L", u"(?:\\b(?:u|\u00b5|\u03bc)eq\\s*/\\s*l\\b)", caseless),
-            // Case matters only for the cell of one symbol: "NM" is no nanomolar.
-            make(u"nmol/L", uR"((?:\b[nN]mol\s*/\s*[lL]\b|^\s*nM\s*$))", unicode),
-            // Molar amounts per kilogram (sea water's trace elements) and the pico form per litre.
-            make(u"mmol/kg", uR"(\bmmol\s*/\s*kg\b)", caseless),
-            make(u"\u00b5mol/kg", u"(?:\\b(?:u|\u00b5|\u03bc)mol\\s*/\\s*kg\\b)", caseless),
-            make(u"nmol/kg", uR"(\bnmol\s*/\s*kg\b)", caseless),
-            make(u"pmol/kg", uR"(\bpmol\s*/\s*kg\b)", caseless),
-            make(u"pmol/L", uR"((?:\b[pP]mol\s*/\s*[lL]\b|^\s*pM\s*$))", unicode),
-            make(u"mg/kg", uR"(\bmg\s*/\s*kg\b)", caseless),
-            make(u"\u00b5g/g", u"(?:\\b(?:u|\u00b5|\u03bc)g\\s*/\\s*g\\b)", caseless),
-            make(u"ng/g", uR"(\bng\s*/\s*g\b)", caseless),
-            make(u"mg/L", uR"(\bmg\s*/\s*l\b)", caseless),
-            make(u"mol/L", uR"(\bmol\s*/\s*l\b)", caseless),
-            make(u"ppb", uR"(\bppb\b)", caseless),
-            make(u"ppm", uR"(\bppm\b)", caseless),
-            make(u"ppt", uR"(\bppt\b)", caseless),
-            make(u"%", uR"((?<![A-Za-z])%(?![A-Za-z]))", unicode),
-        };
+        std::vector<UnitPattern> out;
+        for (const KnownUnit& known : known_units())
+            for (const UnitTextForm& form : known.text_forms)
+                out.push_back(UnitPattern{QString::fromUtf16(known.unit),
+                                          QRegularExpression(QString::fromUtf16(form.pattern),
+                                                             form.case_sensitive ? unicode : caseless)});
+        return out;
     }();
     return patterns;
 }

@@ -1,6 +1,7 @@
 // The units a file's name gives.
 
 #include "data_io/recognition/file_name_units.h"
+#include "data_io/vocabulary/units.h"
 #include "data_io/recognition/matching_key.h"
 
 #include "data_io/rows/import_rows.h"
@@ -65,8 +66,11 @@ namespace {
 // file).
 bool unit_word_of_file_name(const QString& key)
 {
-    static const QSet<QString> others{QStringLiteral("nm"),  QStringLiteral("um"),
-                                      QString::fromUtf16(u"\u03bcm"), QStringLiteral("vol"), QStringLiteral("ppt")};
+    static const QSet<QString> others = [] {
+        QSet<QString> out;
+        for (const char16_t* word : file_name_other_words()) out.insert(QString::fromUtf16(word));
+        return out;
+    }();
     if (key.isEmpty() || others.contains(key)) return false;
     return std::any_of(unit_endings().begin(), unit_endings().end(),
                        [&](const auto& ending) { return ending.first == key; });

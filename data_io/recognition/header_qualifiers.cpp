@@ -1,6 +1,8 @@
 // The words of method, state and uncertainty around a variable's name in a header.
 
 #include "data_io/recognition/header_qualifiers.h"
+#include "data_io/vocabulary/aliases.h"
+#include "data_io/vocabulary/qualifiers.h"
 #include "data_io/recognition/column_units.h"
 #include "data_io/recognition/matching_key.h"
 
@@ -51,7 +53,6 @@
 namespace varonite {
 
 using detail::trimmed;
-using detail::kElementSymbols;
 using detail::names_a_ratio;
 using detail::marks_an_uncertainty;
 using detail::alias_keys;
@@ -100,7 +101,7 @@ std::optional<QString> measured_element(const QString& header)
 {
     static const QSet<QString> elements = [] {
         QSet<QString> out;
-        for (const char* symbol : kElementSymbols)
+        for (const char* symbol : ELEMENT_SYMBOLS)
             out.insert(QString::fromLatin1(symbol).toLower());
         return out;
     }();
@@ -192,14 +193,7 @@ const QSet<QString>& not_value_words()
 {
     static const QSet<QString> words = [] {
         QSet<QString> out;
-        for (const char16_t* word :
-             {u"err", u"error", u"errors", u"sd", u"sdev", u"stdev", u"stddev", u"std", u"sigma", u"1sigma",
-              u"2sigma", u"1s", u"2s", u"3s", u"1sd", u"2sd", u"se", u"1se", u"2se", u"sem", u"σ", u"1σ",
-              u"2σ", u"unc", u"uncert", u"uncertainty", u"rsd", u"1rsd", u"2rsd", u"cv", u"ci", u"dev",
-              u"dl", u"lod", u"loq", u"lld", u"mdl", u"det", u"detection", u"lim", u"limit", u"detlim", u"dlim",
-              u"n", u"npts", u"flag", u"flags", u"qualifier", u"qualifiers", u"qual", u"remark", u"remarks",
-              u"comment", u"comments", u"note", u"notes", u"min", u"max", u"range"})
-            out.insert(QString::fromUtf16(word));
+        for (const char16_t* word : no_value_words()) out.insert(QString::fromUtf16(word));
         return out;
     }();
     return words;
@@ -231,20 +225,12 @@ const std::vector<QualifierPhrase>& qualifier_phrases()
 {
     static const std::vector<QualifierPhrase> phrases = [] {
         std::vector<QualifierPhrase> out;
-        const auto add = [&](QualifierKind kind, std::initializer_list<const char*> items) {
+        const auto add = [&](QualifierKind kind, const std::vector<const char*>& items) {
             for (const char* item : items)
                 out.push_back({QString::fromLatin1(item).split(u' '), kind});
         };
-        add(QualifierKind::Method,
-            {"epma", "emp", "empa", "microprobe", "micro probe", "electron microprobe", "electron probe", "probe",
-             "la icp ms", "la icpms", "laicpms", "la icp", "mc icp ms", "mc icpms", "icp ms", "icpms", "icp oes",
-             "icpoes", "icp aes", "icpaes", "icp", "xrf", "wdxrf", "edxrf", "wd xrf", "ed xrf", "inaa", "naa",
-             "aas", "ic", "ise", "sims", "tims", "eds", "wds", "sem eds", "pixe", "titration", "gravimetric",
-             "gravimetry", "colorimetric", "ftir"});
-        add(QualifierKind::State,
-            {"measured", "meas", "analysed", "analyzed", "raw", "uncorrected", "uncorr", "corrected", "corr",
-             "pec corrected", "pec corr", "peccorrected", "peccorr", "pec", "mean", "avg", "average",
-             "dissolved", "diss", "filtered"});
+        add(QualifierKind::Method, method_phrases());
+        add(QualifierKind::State, state_phrases());
         std::stable_sort(out.begin(), out.end(),
                          [](const QualifierPhrase& a, const QualifierPhrase& b) { return a.words.size() > b.words.size(); });
         return out;

@@ -49,7 +49,6 @@
 namespace varonite {
 
 using detail::trimmed;
-using detail::kElementSymbols;
 using detail::names_a_ratio;
 using detail::marks_an_uncertainty;
 using detail::alias_keys;
@@ -152,7 +151,7 @@ const QSet<QString>& element_keys()
 {
     static const QSet<QString>& keys = *[] {
         QSet<QString> symbols;
-        for (const char* symbol : kElementSymbols) symbols.insert(QString::fromLatin1(symbol));
+        for (const char* symbol : ELEMENT_SYMBOLS) symbols.insert(QString::fromLatin1(symbol));
         auto* elements = new QSet<QString>;
         for (const auto& [canonical, names] : CHEMISTRY_ALIASES)
             if (symbols.contains(canonical))
@@ -305,10 +304,7 @@ const QSet<QString>& alias_keys()
 // not plagioclase) and are read in no unit.
 const QSet<QString>& mineral_variables()
 {
-    static const QSet<QString> minerals{QStringLiteral("Q"),      QStringLiteral("A"),  QStringLiteral("P"),
-                                        QStringLiteral("F"),      QStringLiteral("Fsp"), QStringLiteral("R"),
-                                        QStringLiteral("Matrix"), QStringLiteral("Lc"), QStringLiteral("Ne"),
-                                        QStringLiteral("Kp")};
+    static const QSet<QString> minerals(MODAL_MINERALS.begin(), MODAL_MINERALS.end());
     return minerals;
 }
 
@@ -316,11 +312,7 @@ const QSet<QString>& mineral_variables()
 // mineral's amount as a composition.
 bool is_modal_mineral(const QString& canonical)
 {
-    static const QSet<QString> minerals{QStringLiteral("Q"),   QStringLiteral("A"),      QStringLiteral("P"),
-                                        QStringLiteral("F"),   QStringLiteral("Fsp"),    QStringLiteral("R"),
-                                        QStringLiteral("Matrix"), QStringLiteral("Lc"), QStringLiteral("Ne"),
-                                        QStringLiteral("Kp")};
-    return minerals.contains(canonical);
+    return mineral_variables().contains(canonical);
 }
 
 // The chemistry variable of each alias key, the first variable that has the key.

@@ -26,10 +26,6 @@ OrderedMap<QString, QString> detect_alias_columns(const OrderedMap<QString, QStr
                                                   const AliasTable& aliases);
 
 namespace detail {
-// The elements of the tables, by their symbols.
-inline constexpr const char* kElementSymbols[] = {"La", "Sm", "Ba", "Ta", "Gd", "Tb", "Ce", "Pr", "Nd", "Eu", "Dy",
-                                                  "Ho", "Er", "Tm", "Lu", "Rb", "Cs", "U",  "Pb", "Sr", "Zr", "Hf",
-                                                  "Y",  "K",  "Na", "Ca", "Mg", "Cl", "Ti", "Nb", "Th", "Yb"};
 // Whether a text gives a ratio of two chemical names ("La/Yb", "Na2O/K2O", "Eu/Eu*",
 // "87Sr/86Sr", "(La/Yb)N"): a number computed from two variables, never either of them
 // nor a variable whose name their letters spell ("Na2O/K2O" is no total of alkalis).

@@ -52,7 +52,6 @@ namespace varonite {
 
 using detail::trimmed;
 using detail::chemistry_of_key;
-using detail::PhaseKind;
 using detail::phase_words;
 using detail::chemistry_phase_form;
 using detail::recognised_as_it_stands;

@@ -2,6 +2,8 @@
 // variable in.
 
 #include "data_io/recognition/recognition_key.h"
+#include "data_io/vocabulary/phases.h"
+#include "data_io/vocabulary/units.h"
 #include "data_io/recognition/column_units.h"
 #include "data_io/recognition/header_qualifiers.h"
 #include "data_io/recognition/matching_key.h"
@@ -62,7 +64,6 @@ using detail::qualified_form;
 using detail::without_method;
 using detail::measured_element;
 using detail::in_plain_form;
-using detail::PhaseKind;
 using detail::phase_words;
 using detail::PhaseSplit;
 using detail::chemistry_phase_form;
@@ -70,27 +71,13 @@ using detail::recognised_as_it_stands;
 
 namespace detail {
 
-// The phases written after a variable, by their matching key. A liquid, a glass, a melt
-// and a whole rock give the rock's composition; the minerals give a crystal's beside it.
+// The phases written after a variable, by their matching key (vocabulary/phases).
 const QHash<QString, PhaseKind>& phase_words()
 {
     static const QHash<QString, PhaseKind> words = [] {
         QHash<QString, PhaseKind> out;
-        for (const char* word : {"liq", "liquid", "melt", "glass", "gl", "wr", "wholerock", "bulk", "bulkrock",
-                                 "rock", "matrixglass", "mi"})
-            out.insert(QString::fromLatin1(word), PhaseKind::Rock);
-        for (const char* word : {"amp", "hbl", "hb", "cpx", "opx", "px", "ol", "olv", "plag", "plg", "pl", "kspar",
-                                 "ksp", "kfs", "afs", "san", "fsp", "sp", "spl", "gt", "grt", "bt", "bio", "mica",
-                                 "ms", "mt", "mag", "ilm", "ox", "ap", "zrn", "chl", "ep", "ttn", "mel", "qtz",
-                                 "cal", "carb", "dol", "rt", "ne", "lc", "amph", "amphibole", "hornblende", "hbd",
-                                 "clinopyroxene", "orthopyroxene", "pyroxene", "aug", "olivine", "plagioclase",
-                                 "garnet", "gnt", "biotite", "phl", "phlog", "musc", "magnetite", "mgt", "ilmenite",
-                                 "apatite", "spinel", "chr", "sanidine", "zircon", "titanite"})
-            out.insert(QString::fromLatin1(word), PhaseKind::Mineral);
-        // A composition recalculated free of volatiles is a normalised copy too.
-        for (const char* word : {"norm", "normalized", "normalised", "normalizado", "normalizada", "normalisiert",
-                                 "anhydrous", "anhyd"})
-            out.insert(QString::fromLatin1(word), PhaseKind::Normalised);
+        for (const PhaseWords& phase : known_phases())
+            for (const char* word : phase.words) out.insert(QString::fromLatin1(word), phase.kind);
         return out;
     }();
     return words;
@@ -182,14 +169,12 @@ const QStringList& amount_words()
 QString unit_as_suffix(const QString& unit)
 {
     const QString text = trimmed(unit);
-    static const QHash<QString, QString> molar{
-        {QStringLiteral("M"), QStringLiteral("mol/L")},
-        {QStringLiteral("mM"), QStringLiteral("mmol/L")},
-        {QString::fromUtf16(u"\u00b5M"), QString::fromUtf16(u"\u00b5mol/L")},
-        {QString::fromUtf16(u"\u03bcM"), QString::fromUtf16(u"\u00b5mol/L")},
-        {QStringLiteral("uM"), QString::fromUtf16(u"\u00b5mol/L")},
-        {QStringLiteral("nM"), QStringLiteral("nmol/L")},
-    };
+    static const QHash<QString, QString> molar = [] {
+        QHash<QString, QString> out;
+        for (const UnitSymbol& symbol : description_unit_symbols())
+            out.insert(QString::fromUtf16(symbol.symbol), QString::fromUtf16(symbol.unit));
+        return out;
+    }();
     return molar.value(text, text);
 }
 

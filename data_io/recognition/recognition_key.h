@@ -2,6 +2,8 @@
 // The key a header is recognised by: its matching key once a unit form, a method, an
 // isotope mass, a phase, a description in words or words of state are read off it.
 
+#include "data_io/vocabulary/phases.h"
+
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -28,8 +30,6 @@ std::optional<QString> named_in_description(const QString& header);
 bool may_name_in_other_form(QStringView header);
 
 namespace detail {
-// How a phase named after a variable takes part in the sample.
-enum class PhaseKind { Rock, Mineral, Normalised };
 // The phases written after a variable, by their matching key.
 const QHash<QString, PhaseKind>& phase_words();
 // The header split into what precedes its phase, the phase as written and a bracketed

@@ -3,6 +3,7 @@
 // under them.
 
 #include "data_io/review/workbook_layout_detail.h"
+#include "data_io/vocabulary/units.h"
 
 #include "data_io/numbers/missing_values.h"
 
@@ -323,9 +324,11 @@ bool reads_as_unit(const QString& text)
 {
     if (text.size() > 12) return false;
     if (unit_of_header_text(text)) return true;
-    static const QSet<QString> others{QStringLiteral("-"),      QStringLiteral("us/cm"),  QStringLiteral("\u00b5s/cm"),
-                                      QStringLiteral("ms/cm"),  QStringLiteral("\u00b0c"), QStringLiteral("ntu"),
-                                      QStringLiteral("mv"),     QStringLiteral("wt"),     QStringLiteral("su")};
+    static const QSet<QString> others = [] {
+        QSet<QString> out;
+        for (const char16_t* word : units_line_other_words()) out.insert(QString::fromUtf16(word));
+        return out;
+    }();
     return others.contains(text.toLower());
 }
 

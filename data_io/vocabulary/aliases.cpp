@@ -144,4 +144,6 @@ const AliasTable COORDINATE_ALIASES{
 
 const QStringList REQUIRED_CHEMISTRY = L({u"SiO2", u"Na2O", u"K2O"});
 
+const QStringList MODAL_MINERALS = L({u"Q", u"A", u"P", u"F", u"Fsp", u"R", u"Matrix", u"Lc", u"Ne", u"Kp"});
+
 }  // namespace varonite

@@ -21,4 +21,14 @@ extern const AliasTable TEXT_ALIASES;
 extern const AliasTable COORDINATE_ALIASES;
 extern const QStringList REQUIRED_CHEMISTRY;
 
+// The modal and normative minerals among the chemistry variables: read in no unit,
+// given no unit form ("P_ppm" is phosphorus, not plagioclase) and no phase (a phase
+// after one would read a mineral's amount as a composition).
+extern const QStringList MODAL_MINERALS;
+
+// The elements of the tables, by their symbols.
+inline constexpr const char* ELEMENT_SYMBOLS[] = {"La", "Sm", "Ba", "Ta", "Gd", "Tb", "Ce", "Pr", "Nd", "Eu", "Dy",
+                                                  "Ho", "Er", "Tm", "Lu", "Rb", "Cs", "U",  "Pb", "Sr", "Zr", "Hf",
+                                                  "Y",  "K",  "Na", "Ca", "Mg", "Cl", "Ti", "Nb", "Th", "Yb"};
+
 }  // namespace varonite

@@ -1,0 +1,28 @@
+#include "data_io/vocabulary/phases.h"
+
+namespace varonite {
+
+const std::vector<PhaseWords>& known_phases()
+{
+    static const std::vector<PhaseWords> phases{
+        {PhaseKind::Rock,
+         {"liq", "liquid", "melt", "glass", "gl", "wr", "wholerock", "bulk", "bulkrock", "rock", "matrixglass", "mi"}},
+        {PhaseKind::Mineral,
+         {"amp",        "hbl",          "hb",           "cpx",         "opx",       "px",       "ol",
+          "olv",        "plag",         "plg",          "pl",          "kspar",     "ksp",      "kfs",
+          "afs",        "san",          "fsp",          "sp",          "spl",       "gt",       "grt",
+          "bt",         "bio",          "mica",         "ms",          "mt",        "mag",      "ilm",
+          "ox",         "ap",           "zrn",          "chl",         "ep",        "ttn",      "mel",
+          "qtz",        "cal",          "carb",         "dol",         "rt",        "ne",       "lc",
+          "amph",       "amphibole",    "hornblende",   "hbd",         "clinopyroxene", "orthopyroxene", "pyroxene",
+          "aug",        "olivine",      "plagioclase",  "garnet",      "gnt",       "biotite",  "phl",
+          "phlog",      "musc",         "magnetite",    "mgt",         "ilmenite",  "apatite",  "spinel",
+          "chr",        "sanidine",     "zircon",       "titanite"}},
+        // A composition recalculated free of volatiles is a normalised copy too.
+        {PhaseKind::Normalised,
+         {"norm", "normalized", "normalised", "normalizado", "normalizada", "normalisiert", "anhydrous", "anhyd"}},
+    };
+    return phases;
+}
+
+}  // namespace varonite

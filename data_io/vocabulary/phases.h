@@ -1,0 +1,23 @@
+#pragma once
+// The phases a header may name after a variable ("SiO2_Liq", "Na2O Amp", "MgO
+// (glass)"), by their matching key, and how each takes part in the sample. Read by
+// recognition/recognition_key and recognition/phases.
+
+#include <vector>
+
+namespace varonite {
+
+// How a phase named after a variable takes part in the sample: a liquid, a glass, a
+// melt and a whole rock give the rock's composition; a mineral gives a crystal's beside
+// it; a normalised copy (or one recalculated free of volatiles) repeats the rock's.
+enum class PhaseKind { Rock, Mineral, Normalised };
+
+struct PhaseWords {
+    PhaseKind kind;
+    std::vector<const char*> words;
+};
+
+// In the order they are read: a word given twice takes its last kind.
+const std::vector<PhaseWords>& known_phases();
+
+}  // namespace varonite

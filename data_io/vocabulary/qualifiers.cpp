@@ -1,0 +1,41 @@
+#include "data_io/vocabulary/qualifiers.h"
+
+namespace varonite {
+
+const std::vector<const char*>& method_phrases()
+{
+    static const std::vector<const char*> phrases{
+        "epma",      "emp",       "empa",      "microprobe",  "micro probe", "electron microprobe", "electron probe",
+        "probe",     "la icp ms", "la icpms",  "laicpms",     "la icp",      "mc icp ms",           "mc icpms",
+        "icp ms",    "icpms",     "icp oes",   "icpoes",      "icp aes",     "icpaes",              "icp",
+        "xrf",       "wdxrf",     "edxrf",     "wd xrf",      "ed xrf",      "inaa",                "naa",
+        "aas",       "ic",        "ise",       "sims",        "tims",        "eds",                 "wds",
+        "sem eds",   "pixe",      "titration", "gravimetric", "gravimetry",  "colorimetric",        "ftir"};
+    return phrases;
+}
+
+const std::vector<const char*>& state_phrases()
+{
+    static const std::vector<const char*> phrases{
+        "measured", "meas", "analysed",      "analyzed",  "raw",   "uncorrected", "uncorr",
+        "corrected", "corr", "pec corrected", "pec corr", "peccorrected", "peccorr", "pec",
+        "mean",     "avg",  "average",       "dissolved", "diss",  "filtered"};
+    return phrases;
+}
+
+const std::vector<const char16_t*>& no_value_words()
+{
+    static const std::vector<const char16_t*> words{
+        // Uncertainties.
+        u"err", u"error", u"errors", u"sd", u"sdev", u"stdev", u"stddev", u"std", u"sigma", u"1sigma", u"2sigma",
+        u"1s", u"2s", u"3s", u"1sd", u"2sd", u"se", u"1se", u"2se", u"sem", u"\u03c3", u"1\u03c3", u"2\u03c3", u"unc",
+        u"uncert", u"uncertainty", u"rsd", u"1rsd", u"2rsd", u"cv", u"ci", u"dev",
+        // Limits.
+        u"dl", u"lod", u"loq", u"lld", u"mdl", u"det", u"detection", u"lim", u"limit", u"detlim", u"dlim",
+        // Counts, flags and remarks, ranges.
+        u"n", u"npts", u"flag", u"flags", u"qualifier", u"qualifiers", u"qual", u"remark", u"remarks", u"comment",
+        u"comments", u"note", u"notes", u"min", u"max", u"range"};
+    return words;
+}
+
+}  // namespace varonite

@@ -1,0 +1,24 @@
+#pragma once
+// The words a header may write around a variable's name: the methods it was measured
+// by and the states of a measurement (the value is still the variable's), and the
+// words that say a column holds something other than the value (an uncertainty, a
+// limit, a count, a flag: the header names no variable). Each phrase is lower-case
+// words parted by spaces, as a header's words are compared. Read by
+// recognition/header_qualifiers.
+
+#include <vector>
+
+namespace varonite {
+
+// How a measurement was made ("EPMA", "LA-ICP-MS", "XRF"): another method's column is a
+// further column of the variable.
+const std::vector<const char*>& method_phrases();
+// In which state a measurement is given ("measured", "PEC-corrected", "mean"): two such
+// columns are one variable given twice.
+const std::vector<const char*>& state_phrases();
+// Words beside a variable that say its column holds something other than its value:
+// an uncertainty, a limit, the number of spots, a flag or a remark ("SiO2_err", "SiO2
+// 2SE", "SiO2 [1σ]", "Ba_RSD%", "SiO2_LOD").
+const std::vector<const char16_t*>& no_value_words();
+
+}  // namespace varonite

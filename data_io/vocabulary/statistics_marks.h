@@ -1,0 +1,14 @@
+#pragma once
+// The labels of the summary statistics an instrument's export or a paper's table
+// writes under its analyses ("Minimum", "Average", "Mean", "Std. dev.", "2σ", "RSD"),
+// by their matching key: a text is compared by its letters and digits, lower-cased,
+// so "Std. dev.", "Std dev" and "STD-DEV" read alike, and so do "%RSD" and "RSD (%)".
+// Read by builder/row_rules, for every road.
+
+#include <vector>
+
+namespace varonite {
+
+const std::vector<const char16_t*>& statistics_marks();
+
+}  // namespace varonite
