@@ -63,6 +63,20 @@ struct ItemChoiceRequest {
     QStringList items{};
 };
 
+// A message with a list under it (an import's warnings): the list stands in a read-only
+// view that scrolls, and a "Copiar" button copies the whole message as text.
+struct ListedMessage {
+    QWidget* parent = nullptr;
+    QString text{};        // what stands above the list
+    QString list_title{};  // the list's heading
+    QStringList lines{};
+    QString note{};        // a line under the list, or nothing
+    bool critical = false;  // an action failed (critical icon), else information
+};
+
+// The message as one text, in the order the box shows it: what its "Copiar" copies.
+QString listed_message_text(const ListedMessage& message);
+
 struct KitDialogs {
     // Title "Varonite", warning icon.
     std::function<void(QWidget* parent, const QString& text)> warning{};
@@ -83,6 +97,8 @@ struct KitDialogs {
     std::function<bool(const DestructiveConfirmation&)> confirm_destructive{};
     // The chosen item, or no value when cancelled.
     std::function<std::optional<QString>(const ItemChoiceRequest&)> choose_item{};
+    // Title "Varonite"; the texts come in the interface language.
+    std::function<void(const ListedMessage&)> listed_message{};
 };
 
 // The presenters in use (the Qt dialogs unless a test replaced them).
@@ -92,6 +108,11 @@ void reset_kit_dialogs();
 void show_kit_warning(QWidget* parent, const QString& text);
 void show_kit_information(QWidget* parent, const QString& text);
 void show_kit_critical(QWidget* parent, const QString& text);
+// The message in the interface language: its text, heading, each line and note.
+void show_kit_listed_message(const ListedMessage& message);
+// A listed message shown as one text through the information or critical presenter in
+// use: for callers whose presenters take texts only (tests, benchmarks).
+void show_listed_message_as_text(const ListedMessage& message);
 void show_titled_warning(QWidget* parent, const QString& title, const QString& text);
 bool ask_kit_question(QWidget* parent, const QString& title, const QString& text);
 // The same question with No as the default button.
