@@ -66,16 +66,33 @@ namespace varonite {
 
 namespace {
 
-constexpr int kReportedWarnings = 8;
-
-// The warnings a report lists: the first few, then any line further on that counts the
-// rows of a kind left unnamed, since that line alone tells how many a table gave.
-QStringList reported_warnings(const QStringList& warnings)
+// The words of one import: every warning its datasets gave, dataset by dataset.
+QStringList import_warnings(const std::vector<DatasetPtr>& datasets)
 {
-    QStringList listed = warnings.mid(0, kReportedWarnings);
-    for (qsizetype i = kReportedWarnings; i < warnings.size(); ++i)
-        if (rows_counted_by_warning_summary(warnings[i])) listed.append(warnings[i]);
-    return listed;
+    QStringList warnings;
+    for (const DatasetPtr& dataset : datasets)
+        if (dataset) warnings << dataset->warnings;
+    return warnings;
+}
+
+// An import's report: its summary, then the import's own warnings, all of them, in a
+// list the user can scroll and copy; a report without warnings is a plain box.
+void show_import_report(QWidget* parent, const QString& summary, const QStringList& warnings, bool failed,
+                        const QString& note = {})
+{
+    if (warnings.isEmpty()) {
+        const QString text = note.isEmpty() ? summary : summary + QStringLiteral("\n\n") + note;
+        if (failed) show_kit_critical(parent, text);
+        else show_kit_information(parent, text);
+        return;
+    }
+    show_kit_listed_message({.parent = parent,
+                             .text = summary,
+                             .list_title = ui_frame(QStringLiteral("Warnings of this import (%1):"),
+                                                    {QString::number(warnings.size())}),
+                             .lines = warnings,
+                             .note = note,
+                             .critical = failed});
 }
 
 QString error_text(const std::exception_ptr& error)
@@ -599,19 +616,19 @@ std::optional<ImportOptions> VaroniteMainWindow::_ask_identifier_columns(
 bool VaroniteMainWindow::_add_imported_datasets(std::vector<DatasetPtr> datasets)
 {
     long long imported = 0;
-    QStringList new_warnings;
-    for (const DatasetPtr& dataset : datasets) {
-        if (!dataset) continue;
-        imported += static_cast<long long>(dataset->samples.size());
-        new_warnings << dataset->warnings;
-    }
+    for (const DatasetPtr& dataset : datasets)
+        if (dataset) imported += static_cast<long long>(dataset->samples.size());
+    const QStringList new_warnings = import_warnings(datasets);
     if (imported == 0) {
-        QString text = QStringLiteral("No se importaron muestras. El proyecto no fue modificado.");
-        if (!new_warnings.isEmpty()) text += QStringLiteral("\n\n") + reported_warnings(new_warnings).join(QLatin1Char('\n'));
-        show_kit_critical(this, text);
+        show_import_report(this, QStringLiteral("No se importaron muestras. El proyecto no fue modificado."),
+                           new_warnings, true);
         return false;
     }
     const long long previous_count = static_cast<long long>(project->datasets.size());
+    // The warnings the project held before stay with their datasets; the report counts
+    // them after this import's own.
+    qsizetype earlier_warnings = 0;
+    for (const DatasetPtr& dataset : project->datasets) earlier_warnings += dataset->warnings.size();
     const long long new_count = static_cast<long long>(datasets.size());
     // The page, the tables and the project's lists take a few hundred bytes a sample
     // in arrays of one entry a sample: heap pages marked for large pages now spare
@@ -652,17 +669,11 @@ bool VaroniteMainWindow::_add_imported_datasets(std::vector<DatasetPtr> datasets
     if (previous_count > 0)
         text += QStringLiteral("\n\nSe conservaron ") + QString::number(previous_count) +
                 QStringLiteral(" conjunto(s) de datos cargado(s) previamente.");
-    const QStringList warnings = project->all_warnings();
-    if (!warnings.isEmpty()) {
-        const QStringList listed = reported_warnings(warnings);
-        text += QStringLiteral("\n\nAdvertencias:\n") + listed.join(QLatin1Char('\n'));
-        if (warnings.size() > listed.size())
-            text += warnings.size() - listed.size() == 1
-                        ? QStringLiteral("\n... y 1 advertencia más.")
-                        : QStringLiteral("\n... y ") + QString::number(warnings.size() - listed.size()) +
-                              QStringLiteral(" advertencias más.");
-    }
-    show_kit_information(this, text);
+    const QString earlier = earlier_warnings == 0
+                                ? QString()
+                                : ui_frame(QStringLiteral("Earlier imports left %1 warning(s) in the project."),
+                                           {QString::number(earlier_warnings)});
+    show_import_report(this, text, new_warnings, false, earlier);
     return true;
 }
 
@@ -813,12 +824,13 @@ void VaroniteMainWindow::import_excel_into_active_view()
     project_modified = true;
     update_window_title();
     input.reset();
-    show_kit_information(this, QStringList{ui_frame(QStringLiteral("Import completed in \"%1\""), {instance->name}),
-                                           QString(),
-                                           ui_frame(QStringLiteral("%1 sheets imported"), {QString::number(dataset_count)}),
-                                           ui_frame(QStringLiteral("%1 samples added"), {QString::number(sample_count)}),
-                                           ui_frame(QStringLiteral("%1 warnings"), {QString::number(warnings)})}
-                                   .join(u'\n'));
+    show_import_report(this,
+                       QStringList{ui_frame(QStringLiteral("Import completed in \"%1\""), {instance->name}), QString(),
+                                   ui_frame(QStringLiteral("%1 sheets imported"), {QString::number(dataset_count)}),
+                                   ui_frame(QStringLiteral("%1 samples added"), {QString::number(sample_count)}),
+                                   ui_frame(QStringLiteral("%1 warnings"), {QString::number(warnings)})}
+                           .join(u'\n'),
+                       import_warnings(*datasets), false);
 }
 
 // ---- open ----------------------------------------------------------------------------------

@@ -22,6 +22,7 @@ inline void answer_dialogs_with(const QString& path)
     KitDialogs& dialogs = kit_dialogs();
     dialogs.open_file = [path](const OpenFileRequest&) { return path; };
     dialogs.information = [](QWidget*, const QString&) {};
+    dialogs.listed_message = show_listed_message_as_text;
     dialogs.warning = [](QWidget*, const QString&) {};
     dialogs.critical = [](QWidget*, const QString& text) { std::fprintf(stderr, "error: %s\n", qPrintable(text)); };
     dialogs.titled_warning = [](const TitledMessage&) {};

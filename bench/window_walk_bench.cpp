@@ -261,6 +261,7 @@ void run_open_child(benchmark::State& state)
         dialogs.critical = [](QWidget*, const QString& text) { std::fprintf(stderr, "error: %s\n", qPrintable(text)); };
         dialogs.warning = [](QWidget*, const QString&) {};
         dialogs.information = [](QWidget*, const QString&) {};
+        dialogs.listed_message = show_listed_message_as_text;
         from_event_loop([&] { window->open_project(); });
         run_until_idle();
         const auto idle = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch());
@@ -337,6 +338,7 @@ void BM_WindowWalk(benchmark::State& state)
     dialogs.open_file = [&open_answer](const OpenFileRequest&) { return open_answer; };
     dialogs.save_file = [&project_path](const SaveFileRequest&) { return project_path; };
     dialogs.information = [](QWidget*, const QString&) {};
+    dialogs.listed_message = show_listed_message_as_text;
     dialogs.warning = [](QWidget*, const QString&) {};
     dialogs.critical = [](QWidget*, const QString& text) { std::fprintf(stderr, "error: %s\n", qPrintable(text)); };
     dialogs.question = [](const TitledMessage&) { return true; };

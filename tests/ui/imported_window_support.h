@@ -25,6 +25,7 @@ struct ImportAnswers {
     {
         kit_dialogs().open_file = [path](const OpenFileRequest&) { return path; };
         kit_dialogs().information = [](QWidget*, const QString&) {};
+        kit_dialogs().listed_message = show_listed_message_as_text;
         kit_dialogs().critical = [this](QWidget*, const QString& text) { errors << text; };
         kit_dialogs().warning = [](QWidget*, const QString&) {};
     }

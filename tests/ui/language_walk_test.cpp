@@ -435,6 +435,7 @@ struct WalkWindow {
         fixture.settings->values.insert(QString::fromLatin1(LANGUAGE_SETTINGS_KEY), start_language);
         for (auto* hook : {&kit_dialogs().warning, &kit_dialogs().information, &kit_dialogs().critical})
             *hook = [this](QWidget*, const QString& text) { messages << text; };
+        kit_dialogs().listed_message = show_listed_message_as_text;
         ::testing::internal::CaptureStdout();
         window = fixture.make();
         window->resize(1600, 970);
@@ -656,6 +657,7 @@ TEST(LanguageWalk, EmptyPanelNotesFollowTheSwitch)
     fixture.settings->values.insert(QString::fromLatin1(LANGUAGE_SETTINGS_KEY), QStringLiteral("es"));
     for (auto* hook : {&kit_dialogs().warning, &kit_dialogs().information, &kit_dialogs().critical})
         *hook = [](QWidget*, const QString&) {};
+    kit_dialogs().listed_message = show_listed_message_as_text;
     ::testing::internal::CaptureStdout();
     auto window = fixture.make();
     window->resize(1600, 970);
@@ -742,6 +744,7 @@ TEST(LanguageWalk, WaterWarningsLegendAndImportReportSpeakTheLanguage)
     QStringList reports;
     for (auto* hook : {&kit_dialogs().warning, &kit_dialogs().information, &kit_dialogs().critical})
         *hook = [&reports](QWidget*, const QString& text) { reports << text; };
+    kit_dialogs().listed_message = show_listed_message_as_text;
     ::testing::internal::CaptureStdout();
     auto window = fixture.make();
     window->resize(1600, 970);
@@ -1003,6 +1006,7 @@ TEST(LanguageWalk, RefusalBoxesOfEveryRoadSpeakOneLanguage)
         // A road that goes through (a refusal given up) reports instead of refusing.
         QStringList reports;
         kit_dialogs().information = [&reports](QWidget*, const QString& text) { reports << text; };
+        kit_dialogs().listed_message = show_listed_message_as_text;
         QString answer;
         kit_dialogs().open_file = [&answer](const OpenFileRequest&) { return answer; };
         kit_dialogs().save_file = [&answer](const SaveFileRequest&) { return answer; };

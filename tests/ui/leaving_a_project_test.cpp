@@ -60,6 +60,7 @@ protected:
         dialogs.open_file = [this](const OpenFileRequest&) { return open_answer; };
         dialogs.save_file = [this](const SaveFileRequest&) { return saved; };
         dialogs.information = [](QWidget*, const QString&) {};
+        dialogs.listed_message = show_listed_message_as_text;
         dialogs.critical = [this](QWidget*, const QString& text) { errors << text; };
         dialogs.warning = [this](QWidget*, const QString& text) { errors << text; };
         Project other({.name = QStringLiteral("Otro")});

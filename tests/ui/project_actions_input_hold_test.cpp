@@ -138,6 +138,7 @@ protected:
         dialogs.open_file = [this](const OpenFileRequest&) { return open_answer; };
         dialogs.save_file = [this](const SaveFileRequest&) { return save_answer; };
         dialogs.information = [this](QWidget*, const QString& text) { information << text; };
+        dialogs.listed_message = show_listed_message_as_text;
         dialogs.critical = [this](QWidget*, const QString& text) { critical << text; };
         dialogs.warning = [](QWidget*, const QString&) {};
         progress_work_hook() = [gate = gate](){ gate->pass(); };

@@ -94,6 +94,7 @@ struct SavedWindow {
         dialogs.open_file = [this](const OpenFileRequest&) { return open_answer; };
         dialogs.save_file = [this](const SaveFileRequest&) { return saved; };
         dialogs.information = [](QWidget*, const QString&) {};
+        dialogs.listed_message = show_listed_message_as_text;
         // A legend edited through the table is saved under this name.
         dialogs.text_input = [](const TextInputRequest&) { return std::optional<QString>(QStringLiteral("Campaña")); };
         dialogs.critical = [this](QWidget*, const QString& text) { errors << text; };
