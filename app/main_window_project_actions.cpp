@@ -44,6 +44,8 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QPointer>
 #include <QCoreApplication>
 #include <QProgressDialog>
@@ -309,6 +311,7 @@ public:
         const bool close = type == QEvent::Close && event->spontaneous();
         if (!close && !is_input_event(type)) return false;
         QWidget* top = top_level_of(watched);
+        if (cancels_step(type, event, top)) return true;
         if (takes_input(top)) return false;
         // Swallowed where it arrives: accepted, so that no parent is offered it; a
         // refused close keeps the window open (until the step ends), a refused drag is
@@ -325,6 +328,26 @@ public:
     }
 
 private:
+    // Escape cancels the step whose dialog shows a Cancel, wherever the key arrives: the
+    // window system gives it to the active window, which need not be the dialog (a
+    // desktop without a window manager activates no window it shows), and the dialog's
+    // own Escape works only while it is active. A question the step asks keeps its Escape.
+    bool cancels_step(QEvent::Type type, QEvent* event, QWidget* top) const
+    {
+        if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride) return false;
+        if (!static_cast<QKeyEvent*>(event)->matches(QKeySequence::Cancel)) return false;
+        if (dialogs.empty() || !dialogs.back().takes_input) return false;
+        auto* step = qobject_cast<QProgressDialog*>(dialogs.back().dialog.data());
+        if (!step || !step->isVisible()) return false;
+        if (top && top != step && top->isModal() && top->isVisible()) return false;
+        // Claimed when offered as a shortcut, so that no other shortcut takes it; the
+        // press that follows cancels, as the dialog's Cancel button does (its signal,
+        // which the dialog itself answers by noting the cancel).
+        if (type == QEvent::KeyPress && !static_cast<QKeyEvent*>(event)->isAutoRepeat()) Q_EMIT step->canceled();
+        event->accept();
+        return true;
+    }
+
     bool takes_input(QWidget* top) const
     {
         if (!top) return false;

@@ -551,7 +551,9 @@ TEST_F(ProjectActionsInputHold, ACellEditorLeftOpenAcrossASaveIsCommittedBeforeT
 
 // Escape on a dialog with a Cancel button cancels its step as the button does: the open
 // leaves the project as it was, and an import adds nothing, during the file's check or
-// read or during the import that follows it.
+// read or during the import that follows it. So it does with no window active (a
+// desktop without a window manager activates no dialog it shows), pressed on the dialog
+// or on the window, which the window system then gives the key to.
 TEST_F(ProjectActionsInputHold, EscapeOnEachCancellableDialogCancelsItsStep)
 {
     import_rows(QStringLiteral("rocas.csv"), QStringLiteral("R"), 200);
@@ -586,8 +588,11 @@ TEST_F(ProjectActionsInputHold, EscapeOnEachCancellableDialogCancelsItsStep)
     };
     const auto before = window->project_handle().lock();
     const QString title = window->windowTitle();
+    enum class Pressed { OnActiveDialog, OnDialogNoneActive, OnWindowNoneActive };
+    for (const Pressed pressed : {Pressed::OnActiveDialog, Pressed::OnDialogNoneActive, Pressed::OnWindowNoneActive})
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dialog);
+        SCOPED_TRACE(static_cast<int>(pressed));
         auto held = std::make_shared<WorkerGate>();
         progress_work_hook() = [held] { held->pass(); };
         bool escaped = false;
@@ -598,9 +603,17 @@ TEST_F(ProjectActionsInputHold, EscapeOnEachCancellableDialogCancelsItsStep)
                 held->permit();
                 return;
             }
-            QTimer::singleShot(600, Qt::PreciseTimer, &dialog, [&dialog, &escaped] {
+            QTimer::singleShot(600, Qt::PreciseTimer, &dialog, [&, pressed] {
                 ASSERT_TRUE(dialog.isVisible());
-                QTest::keyClick(&dialog, Qt::Key_Escape);
+                if (pressed == Pressed::OnActiveDialog) {
+                    dialog.activateWindow();
+                    QApplication::setActiveWindow(&dialog);
+                } else {
+                    QApplication::setActiveWindow(nullptr);
+                    ASSERT_EQ(QApplication::activeWindow(), nullptr);
+                }
+                QTest::keyClick(pressed == Pressed::OnWindowNoneActive ? static_cast<QWidget*>(window.get()) : &dialog,
+                                Qt::Key_Escape);
                 escaped = true;
             });
             // Should Escape do nothing, the button ends the step, so that the test fails
@@ -630,6 +643,7 @@ TEST_F(ProjectActionsInputHold, EscapeOnEachCancellableDialogCancelsItsStep)
         QTest::qWait(50);
         EXPECT_EQ(window->project_handle().lock(), before);
         EXPECT_EQ(window->current_project().all_samples().size(), 200u);
+        QApplication::setActiveWindow(window.get());
     }
 }
 
