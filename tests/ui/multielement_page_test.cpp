@@ -7,6 +7,7 @@
 
 #include "core/normalization.h"
 #include "core/project.h"
+#include "projects/project_file.h"
 #include "data_io/entry/geochem_import.h"
 #include "main_window_test_support.h"
 #include "ui/views/annotation_style_panels.h"
@@ -32,6 +33,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -967,5 +969,118 @@ TEST(MultielementMinorTicks, TheTwoSavedFieldsAgreeWithTheBox)
         window->_apply_widget_state(page, *old);
         EXPECT_TRUE(multielement->show_log_minor_ticks_check->isChecked());
         EXPECT_EQ(saved_minor_ticks(*window, page), true);
+    }
+}
+
+namespace {
+
+// The check boxes of a page that read `text`, and its combo boxes of tick directions.
+int boxes_reading(QWidget* page, const QString& text)
+{
+    int count = 0;
+    for (const QCheckBox* box : page->findChildren<QCheckBox*>())
+        if (box->text() == text) ++count;
+    return count;
+}
+
+int tick_direction_combos(QWidget* page)
+{
+    int count = 0;
+    for (const QComboBox* combo : page->findChildren<QComboBox*>())
+        if (combo->count() == 3 && combo->itemData(0).toString() == QLatin1String("outside")) ++count;
+    return count;
+}
+
+// The tick fields of the state a file holds for the page of `type`: every value of
+// each key, in document order.
+std::map<std::string, std::vector<Record>> saved_tick_fields(const QString& path, const Record& type)
+{
+    std::map<std::string, std::vector<Record>> fields;
+    const Project saved = load_project(path);
+    for (const Record& state : saved.diagram_states) {
+        if (!state.is_object() || state.value("type", Record()) != type) continue;
+        for (const char* key : {"show_minor_ticks", "show_log_minor_ticks", "tick_direction", "frame_mode"})
+            values_of(state, key, fields[key]);
+    }
+    return fields;
+}
+
+}  // namespace
+
+// Each tick control of the REE and spider pages has one saved field: the page shows one
+// minor-ticks box, one tick-direction combo and one full-frame box, and what each was
+// set to survives a save, a reopen in a new window, a second save and a second reopen.
+TEST(MultielementMinorTicks, EachTickControlSurvivesTwoReopens)
+{
+    QTemporaryDir dir;
+    QString open_answer;
+    QString save_answer;
+    KitDialogs& dialogs = kit_dialogs();
+    dialogs.open_file = [&open_answer](const OpenFileRequest&) { return open_answer; };
+    dialogs.save_file = [&save_answer](const SaveFileRequest&) { return save_answer; };
+    dialogs.information = [](QWidget*, const QString&) {};
+    dialogs.critical = [](QWidget*, const QString& text) { ADD_FAILURE() << text.toStdString(); };
+    const auto reset = qScopeGuard([] { reset_kit_dialogs(); });
+    testing_support::MainWindowFixture fixture;
+    const QString minor = ui_text(QStringLiteral("Show minor ticks"));
+    const QString full_frame = ui_text(QStringLiteral("Full frame"));
+
+    auto window = fixture.make();
+    std::map<QWidget*, Record> types;
+    for (QWidget* page : {window->ree_page(), window->spider_page()}) {
+        SCOPED_TRACE(page->metaObject()->className());
+        EXPECT_EQ(boxes_reading(page, minor), 1);
+        EXPECT_EQ(boxes_reading(page, full_frame), 1);
+        EXPECT_EQ(tick_direction_combos(page), 1);
+        auto* multielement = qobject_cast<MultielementDiagramWidget*>(page);
+        ASSERT_NE(multielement, nullptr);
+        ASSERT_TRUE(multielement->show_log_minor_ticks_check->isChecked());
+        multielement->show_log_minor_ticks_check->setChecked(false);
+        multielement->tick_direction_combo->setCurrentIndex(multielement->tick_direction_combo->findData("both"));
+        ASSERT_NE(multielement->full_frame_check, nullptr);
+        multielement->full_frame_check->setChecked(true);
+        // Another control afterwards leaves the tick settings as they were set.
+        multielement->marker_size_spin->setValue(multielement->marker_size_spin->value() + 1.0);
+        types[page] = window->_diagram_state_for_widget(page, QString())->value("type", Record());
+    }
+    const std::map<std::string, std::vector<Record>> expected = {
+        {"show_minor_ticks", {Record(false)}},
+        {"show_log_minor_ticks", {Record(false)}},
+        {"tick_direction", {Record("both")}},
+        {"frame_mode", {Record("full_box")}},
+    };
+    const auto check_file = [&](const QString& path) {
+        for (const auto& [page, type] : types) {
+            SCOPED_TRACE(type.dump());
+            std::map<std::string, std::vector<Record>> fields = saved_tick_fields(path, type);
+            for (auto& [key, values] : fields) {
+                // Written once or more, always alike.
+                ASSERT_FALSE(values.empty()) << key;
+                values.erase(std::unique(values.begin(), values.end()), values.end());
+            }
+            EXPECT_EQ(fields, expected);
+        }
+    };
+    save_answer = dir.filePath(QStringLiteral("ticks1.varonite"));
+    ASSERT_TRUE(window->save_project());
+    check_file(save_answer);
+
+    for (const QString& next : {QStringLiteral("ticks2.varonite"), QStringLiteral("ticks3.varonite")}) {
+        SCOPED_TRACE(next.toStdString());
+        auto reopened = fixture.make();
+        open_answer = save_answer;
+        reopened->open_project();
+        for (QWidget* page : {reopened->ree_page(), reopened->spider_page()}) {
+            auto* multielement = qobject_cast<MultielementDiagramWidget*>(page);
+            ASSERT_NE(multielement, nullptr);
+            EXPECT_EQ(boxes_reading(page, minor), 1);
+            EXPECT_FALSE(multielement->show_log_minor_ticks_check->isChecked());
+            EXPECT_EQ(multielement->tick_direction_combo->currentData().toString(), QStringLiteral("both"));
+            EXPECT_TRUE(multielement->full_frame_check->isChecked());
+        }
+        EXPECT_FALSE(reopened->has_unsaved_changes());
+        save_answer = dir.filePath(next);
+        ASSERT_TRUE(reopened->save_project_as());
+        check_file(save_answer);
     }
 }

@@ -311,12 +311,13 @@ public:
     QDoubleSpinBox* line_width_spin = nullptr;
     QDoubleSpinBox* axis_line_width_spin = nullptr;
     QDoubleSpinBox* tick_line_width_spin = nullptr;
-    QComboBox* tick_direction_combo = nullptr;
+    // The tick direction is the host's tick_direction_combo, and the minor-ticks box its
+    // minor_ticks_check: the page builds them, so the window's shared tick rows add
+    // only the full-frame box beside them, and each control has one saved field.
     QDoubleSpinBox* grid_line_width_spin = nullptr;
     QCheckBox* show_markers_check = nullptr;
     QCheckBox* show_lines_check = nullptr;
     QCheckBox* show_log_minor_ticks_check = nullptr;
-    QCheckBox* minor_ticks_check = nullptr;  // the same box
     QCheckBox* connect_across_missing_check = nullptr;
     QCheckBox* auto_y_check = nullptr;
     QDoubleSpinBox* y_min_spin = nullptr;

@@ -354,9 +354,19 @@ void MultielementDiagramWidget::fold_secondary_rows(QFormLayout& form)
     // still in place when it is folded.
     fold_form_rows(&form, ui_text(QStringLiteral("Legend options")), {{show_legend_check, lock_aspect_check}});
     fold_form_rows(&form, ui_text(QStringLiteral("Axis text")), {{y_axis_title_size_spin, lock_aspect_check}});
-    // The window's shared tick rows stand above the page's own rows.
+    // The page's own tick rows, and the window's full-frame box where the shared rows
+    // put it (above the page's rows): a run of that one row.
+    QWidget* below_full_frame = nullptr;
+    if (full_frame_check) {
+        int row = -1;
+        QFormLayout::ItemRole role{};
+        form.getWidgetPosition(full_frame_check, &row, &role);
+        for (const QFormLayout::ItemRole next : {QFormLayout::FieldRole, QFormLayout::SpanningRole})
+            if (QLayoutItem* item = row >= 0 ? form.itemAt(row + 1, next) : nullptr; item && item->widget())
+                below_full_frame = item->widget();
+    }
     fold_form_rows(&form, ui_text(QStringLiteral("Lines and ticks")),
-                   {{DiagramPageStyleHost::minor_ticks_check, marker_size_spin},
+                   {{full_frame_check, below_full_frame},
                     {axis_line_width_spin, show_markers_check},
                     {show_log_minor_ticks_check, connect_across_missing_check}});
 }
