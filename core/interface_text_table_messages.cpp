@@ -11,6 +11,9 @@ const InterfaceTextPair ROWS[] = {
     // The sample table: context columns, generated names, sorting.
 
     // Diagram canvases: field names, notes on empty panels, keys, ticks.
+    {u8"CBE %1%%", u8"Error de balance %1 %%"},
+    {u8"Scale: ±%1 meq/L", u8"Escala: ±%1 meq/L"},
+    {u8"Charge-balance error=%1%%", u8"Error de balance de carga=%1 %%"},
 
     // Texts put together from data: omission summaries, warnings, reports, prompts.
     {u8"%1 sample(s) omitted from %~2", u8"%1 muestra(s) omitida(s) de %~2"},

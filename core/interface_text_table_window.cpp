@@ -625,7 +625,7 @@ const InterfaceTextPair ROWS[] = {
     /* 615 */ {u8"Heading size", u8"Tamaño de los encabezados"},
     /* 616 */ {u8"Input units", u8"Unidades de entrada"},
     /* 617 */ {u8"Carbonate source", u8"Fuente de carbonato"},
-    /* 618 */ {u8"CBE warning", u8"Aviso de CBE"},
+    /* 618 */ {u8"CBE warning", u8"Aviso de error de balance"},
     /* 619 */ {u8"Projection width", u8"Grosor de la proyección"},
     /* 620 */ {u8"Projection opacity", u8"Opacidad de la proyección"},
     /* 621 */ {u8"Dominance guide color", u8"Color de las guías de dominancia"},

@@ -1,6 +1,8 @@
 #include "diagrams/stiff_rendering.h"
 
 #include "core/diagram/diagram.h"
+#include "core/interface_text.h"
+#include "core/text_frames.h"
 #include "diagrams/afm_style_fields.h"
 #include "diagrams/empty_notes.h"
 #include "diagrams/label_placement.h"
@@ -81,6 +83,11 @@ constexpr double TITLE_HEADER_GAP = 4.0;
 // default ones drawn smaller.
 constexpr double FULL_TEXT_WIDTH = 864.0;
 constexpr double FULL_TEXT_HEIGHT = 662.4;
+// The panels' side headers are those of the published diagram, in either language (as
+// Piper's "CATIONS" and "ANIONS"), so that an export reads the same whichever language
+// the window speaks.
+const QString STIFF_CATIONS_HEADER = QStringLiteral("Cations\n(meq/L)");
+const QString STIFF_ANIONS_HEADER = QStringLiteral("Anions\n(meq/L)");
 const QString KIND_PANEL_TITLE = QStringLiteral("stiff_panel_title");
 const QString KIND_SIDE_HEADER = QStringLiteral("stiff_side_header");
 const QString KIND_ION_LABEL = QStringLiteral("stiff_ion_label");
@@ -174,6 +181,11 @@ private:
 
     // Title and headers.
     void draw_titles(const StiffPanelGeometry& g, const Sample& sample);
+    double title_font() const { return _style.panel_title_font_size * _text_scale * _share; }
+    // The room a panel's name has between its two headers, on their line.
+    double title_room(const StiffPanelGeometry& g) const;
+    // The names the drawn panels show: each cut short to its room, no two alike.
+    void fit_titles();
 
     // Rows: labels, optional values and tooltip lines; gives the polygon's corners.
     PointList draw_rows(const StiffPanelGeometry& g, const StiffPair& pair, QString& tooltip);
@@ -212,6 +224,9 @@ private:
     std::vector<Rect> _slots;
     Rect _plot{};
 
+    // The name each drawn panel shows, by sample id.
+    QHash<QString, QString> _titles;
+
     std::vector<RenderLegendEntry> _legend_entries;
     RenderedStiffDiagram _out;
 };
@@ -235,6 +250,7 @@ StiffRender::StiffRender(const Diagram& diagram, const StiffRenderOptions& optio
 RenderedStiffDiagram StiffRender::run()
 {
     select_analyses();
+    fit_titles();
     for (std::size_t index = 0; index < _reference->size() && index < _slots.size(); ++index) {
         const auto found = _visible_by_id.constFind((*_reference)[index].sample->sample_id);
         if (found == _visible_by_id.cend()) continue;  // a hidden sample keeps its slot blank
@@ -393,12 +409,15 @@ void StiffRender::draw_panel(const StiffPair& pair, const Rect& slot)
     const std::size_t first_panel_text = _out.texts.size();
     draw_axes(g);
     draw_titles(g, sample);
-    QString tooltip = sample.name + QStringLiteral("\nScale: \u00b1") + detail::stiff_format_value(_scale_max) +
-                      QStringLiteral(" meq/L");
+    // The program's own words on the canvas, in the interface language.
+    const QString language = active_ui_language();
+    QString tooltip = sample.name + u'\n' +
+                      translate_frame(QStringLiteral("Scale: \u00b1%1 meq/L"),
+                                      {detail::stiff_format_value(_scale_max)}, language);
     const PointList corners = draw_rows(g, pair, tooltip);
     place_panel_labels(slot, first_panel_line, first_panel_text);
-    tooltip += QStringLiteral("\nCharge-balance error=") +
-               QString::number(pair.analysis.charge_balance_error_percent, 'f', 2) + u'%';
+    tooltip += u'\n' + translate_frame(QStringLiteral("Charge-balance error=%1%%"),
+                                       {QString::number(pair.analysis.charge_balance_error_percent, 'f', 2)}, language);
     draw_polygon(id, corners, fill_color, fill_opacity, tooltip);
     if (_style.show_charge_balance) draw_charge_balance(g, id, pair.analysis.charge_balance_error_percent);
 }
@@ -407,10 +426,10 @@ void StiffRender::draw_empty_frame(const Rect& slot)
 {
     const StiffPanelGeometry g = panel_geometry(slot);
     draw_axes(g);
-    _out.texts.push_back(plain_text(KIND_SIDE_HEADER, QStringLiteral("Cations\n(meq/L)"),
+    _out.texts.push_back(plain_text(KIND_SIDE_HEADER, STIFF_CATIONS_HEADER,
                                     {g.axis_left - g.header_side_offset, g.title_y}, _style.text_color,
                                     _style.font_family, ion_font(), CENTER));
-    _out.texts.push_back(plain_text(KIND_SIDE_HEADER, QStringLiteral("Anions\n(meq/L)"),
+    _out.texts.push_back(plain_text(KIND_SIDE_HEADER, STIFF_ANIONS_HEADER,
                                     {g.axis_right + g.header_side_offset, g.title_y}, _style.text_color,
                                     _style.font_family, ion_font(), CENTER));
     // Only samples that lack ions need a word: with none at all the page's banner says
@@ -456,26 +475,46 @@ void StiffRender::draw_axes(const StiffPanelGeometry& g)
     }
 }
 
-void StiffRender::draw_titles(const StiffPanelGeometry& g, const Sample& sample)
+double StiffRender::title_room(const StiffPanelGeometry& g) const
 {
-    const QString& id = sample.sample_id;
-    const QString cations = QStringLiteral("Cations\n(meq/L)");
-    const QString anions = QStringLiteral("Anions\n(meq/L)");
-    const Point cations_at{g.axis_left - g.header_side_offset, g.title_y};
-    const Point anions_at{g.axis_right + g.header_side_offset, g.title_y};
-    const double title_font = _style.panel_title_font_size * _text_scale * _share;
     // The name stands between the two headers, on their line: a name longer than the
     // room they leave is cut short with an ellipsis and given whole in its tooltip, so
     // that it never runs into a header, and the placer need not push it down among the
     // rows' names. The room is measured as the placer and the writers measure text.
-    const Point title_at{(g.slot.left + g.slot.right) / 2.0, g.title_y};
-    const double inner_left = cations_at.x + drawn_text_width(cations, ion_font()) / 2.0;
-    const double inner_right = anions_at.x - drawn_text_width(anions, ion_font()) / 2.0;
+    const double title_x = (g.slot.left + g.slot.right) / 2.0;
+    const double inner_left = g.axis_left - g.header_side_offset + drawn_text_width(STIFF_CATIONS_HEADER, ion_font()) / 2.0;
+    const double inner_right = g.axis_right + g.header_side_offset - drawn_text_width(STIFF_ANIONS_HEADER, ion_font()) / 2.0;
     const double gap = scaled(TITLE_HEADER_GAP) + 1.0;
-    const double room = 2.0 * (std::min(title_at.x - inner_left, inner_right - title_at.x) - gap);
-    RenderText title = movable(id + QStringLiteral(":title"), KIND_PANEL_TITLE,
-                               elided_text(sample.name, room, title_font, true, drawn_text_width), title_at,
-                               _style.text_color, title_font, true, CENTER);
+    return 2.0 * (std::min(title_x - inner_left, inner_right - title_x) - gap);
+}
+
+void StiffRender::fit_titles()
+{
+    QStringList names;
+    QStringList ids;
+    std::vector<double> rooms;
+    for (std::size_t index = 0; index < _reference->size() && index < _slots.size(); ++index) {
+        const auto found = _visible_by_id.constFind((*_reference)[index].sample->sample_id);
+        if (found == _visible_by_id.cend()) continue;
+        const Sample& sample = *(*found)->sample;
+        ids.append(sample.sample_id);
+        names.append(sample.name);
+        rooms.push_back(title_room(panel_geometry(_slots[index])));
+    }
+    const QStringList shown = distinct_elided_texts(names, rooms, title_font(), true, drawn_text_width);
+    for (qsizetype i = 0; i < ids.size(); ++i) _titles.insert(ids[i], shown[i]);
+}
+
+void StiffRender::draw_titles(const StiffPanelGeometry& g, const Sample& sample)
+{
+    const QString& id = sample.sample_id;
+    const QString cations = STIFF_CATIONS_HEADER;
+    const QString anions = STIFF_ANIONS_HEADER;
+    const Point cations_at{g.axis_left - g.header_side_offset, g.title_y};
+    const Point anions_at{g.axis_right + g.header_side_offset, g.title_y};
+    const Point title_at{(g.slot.left + g.slot.right) / 2.0, g.title_y};
+    RenderText title = movable(id + QStringLiteral(":title"), KIND_PANEL_TITLE, _titles.value(id, sample.name),
+                               title_at, _style.text_color, title_font(), true, CENTER);
     if (title.text != sample.name) title.tooltip = sample.name;
     _out.texts.push_back(std::move(title));
     _out.texts.push_back(movable(id + QStringLiteral(":header:cations"), KIND_SIDE_HEADER, cations, cations_at,
@@ -580,7 +619,7 @@ void StiffRender::draw_charge_balance(const StiffPanelGeometry& g, const QString
     const QString color =
         std::abs(error) > _config.charge_balance_warning_percent ? QStringLiteral("#b91c1c") : _style.text_color;
     _out.texts.push_back(movable(id + QStringLiteral(":cbe"), KIND_CHARGE_BALANCE,
-                                 QStringLiteral("CBE ") + value + u'%',
+                                 translate_frame(QStringLiteral("CBE %1%%"), {value}, active_ui_language()),
                                  {(g.slot.left + g.slot.right) / 2.0,
                                   g.slot.bottom + std::max(scaled(16.0), g.value_size * 1.25)},
                                  color, value_font(), false, CENTER));

@@ -303,4 +303,78 @@ QString elided_text(const QString& text, double max_width, double font_size, boo
     return cut(std::max<qsizetype>(1, low));
 }
 
+namespace {
+
+QString from_codes(const QList<uint>& codes, qsizetype from, qsizetype count)
+{
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(codes.constData()) + from, count);
+}
+
+// The text cut short so that its end from code point `kept_from` on stays whole: as much
+// of its start as the room leaves, an ellipsis, then that end (after a space where the
+// text has one there). When even the first character and the end are too wide, the end
+// alone after an ellipsis, cut short at its own end.
+QString elided_keeping_end(const QList<uint>& codes, qsizetype kept_from, double max_width, double font_size,
+                           bool bold, double (*width)(QStringView, double, bool))
+{
+    const QString ellipsis = QStringLiteral("\u2026");
+    const bool spaced = kept_from > 0 && QChar::isSpace(static_cast<char32_t>(codes[kept_from - 1]));
+    const QString end = (spaced ? QStringLiteral(" ") : QString()) +
+                        from_codes(codes, kept_from, codes.size() - kept_from);
+    auto cut = [&](qsizetype kept) {
+        QString head = from_codes(codes, 0, kept);
+        while (!head.isEmpty() && head.back().isSpace()) head.chop(1);
+        return head + ellipsis + end;
+    };
+    if (kept_from > 1 && width(cut(1), font_size, bold) <= max_width) {
+        qsizetype low = 1;
+        qsizetype high = kept_from - 1;
+        while (low < high) {
+            const qsizetype middle = low + (high - low + 1) / 2;
+            if (width(cut(middle), font_size, bold) <= max_width) low = middle;
+            else high = middle - 1;
+        }
+        return cut(low);
+    }
+    const QString rest = from_codes(codes, kept_from, codes.size() - kept_from);
+    return ellipsis + elided_text(rest, max_width - width(ellipsis, font_size, bold), font_size, bold, width);
+}
+
+qsizetype common_prefix_codes(const QList<uint>& a, const QList<uint>& b)
+{
+    qsizetype n = 0;
+    while (n < a.size() && n < b.size() && a[n] == b[n]) ++n;
+    return n;
+}
+
+}  // namespace
+
+QStringList distinct_elided_texts(const QStringList& texts, const std::vector<double>& rooms, double font_size,
+                                  bool bold, double (*width)(QStringView, double, bool))
+{
+    QStringList shown;
+    shown.reserve(texts.size());
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        shown.append(elided_text(texts[i], static_cast<std::size_t>(i) < rooms.size() ? rooms[std::size_t(i)] : 0.0,
+                                 font_size, bold, width));
+    // A text cut short that reads like another text, itself cut short or whole, keeps
+    // the part after where it first leaves the nearest of them.
+    std::vector<QList<uint>> codes;
+    codes.reserve(std::size_t(texts.size()));
+    for (const QString& text : texts) codes.push_back(text.toUcs4());
+    QStringList distinct = shown;
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        if (shown[i] == texts[i]) continue;
+        qsizetype kept_from = -1;
+        for (qsizetype j = 0; j < texts.size(); ++j)
+            if (j != i && shown[j] == shown[i] && texts[j] != texts[i])
+                kept_from = std::max(kept_from, common_prefix_codes(codes[std::size_t(i)], codes[std::size_t(j)]));
+        if (kept_from < 0 || kept_from >= codes[std::size_t(i)].size()) continue;
+        distinct[i] = elided_keeping_end(codes[std::size_t(i)], kept_from,
+                                         static_cast<std::size_t>(i) < rooms.size() ? rooms[std::size_t(i)] : 0.0,
+                                         font_size, bold, width);
+    }
+    return distinct;
+}
+
 }  // namespace varonite

@@ -6,7 +6,10 @@
 #include "diagrams/render_primitives.h"
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
+
+#include <vector>
 
 namespace varonite {
 
@@ -57,5 +60,13 @@ QString wrapped_words(const QString& text, double max_width, double font_size,
 // below its first one, with any space before the ellipsis dropped.
 QString elided_text(const QString& text, double max_width, double font_size, bool bold,
                     double (*width)(QStringView, double, bool));
+
+// The texts cut short as elided_text cuts them, each to its own room (`rooms[i]` for
+// `texts[i]`), so that two different texts never read alike: where two would, each
+// keeps the part that tells it from the other, after its first characters and an
+// ellipsis ("Pozo profundo A" and "Pozo profundo B" read "Pozo pro… A" and "Pozo pro… B",
+// not both "Pozo profun…"), cut short at its end too when even that is too wide.
+QStringList distinct_elided_texts(const QStringList& texts, const std::vector<double>& rooms, double font_size,
+                                  bool bold, double (*width)(QStringView, double, bool));
 
 }  // namespace varonite

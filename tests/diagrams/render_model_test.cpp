@@ -148,6 +148,46 @@ TEST(TextMetrics, ElidedTextFitsItsWidth)
     }
 }
 
+namespace {
+// One unit a code point: the cases below read as the characters they keep.
+double one_a_character(QStringView text, double, bool) { return double(text.toUcs4().size()); }
+}  // namespace
+
+// Texts cut short side by side never read alike: a cut that would read like another
+// text keeps, after an ellipsis, the part from where it leaves that text, cut short
+// itself when even that is too wide; texts that fit, or cuts already distinct, are
+// left as elided_text gives them.
+TEST(TextMetrics, CutsShortTextsSoThatNoTwoReadAlike)
+{
+    struct Case {
+        QStringList texts;
+        double room;
+        QStringList expected;
+    };
+    const QString e = QStringLiteral("\u2026");
+    const Case cases[] = {
+        // Two wells that both cut to "Pozo profun…" keep their start and each its letter.
+        {{"Pozo profundo A", "Pozo profundo B"}, 12.0, {"Pozo prof" + e + " A", "Pozo prof" + e + " B"}},
+        // Distinct cuts stay as they are; a text that fits stays whole.
+        {{"Pozo norte", "Pozo sur", "W-1"}, 7.0, {"Pozo n" + e, "Pozo s" + e, "W-1"}},
+        // A difference far along, in a narrow room: the differing end, cut at its end.
+        {{"Manantial 17 antiguo", "Manantial 17 nuevo"}, 6.0, {e + "anti" + e, e + "nuevo"}},
+        // The difference inside a word: no space is added before it.
+        {{"MuestraA1", "MuestraB1"}, 6.0, {"Mue" + e + "A1", "Mue" + e + "B1"}},
+        // Two of three alike: those two keep what tells them apart, the third stays.
+        {{"Río Tinto 1", "Río Tinto 2", "Río Odiel"}, 8.0, {"Río T" + e + " 1", "Río T" + e + " 2", "Río Odi" + e}},
+        // The same name twice cannot be told apart: both as elided_text cuts them.
+        {{"Pozo profundo", "Pozo profundo"}, 8.0, {"Pozo pr" + e, "Pozo pr" + e}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.texts.join(u'|').toStdString());
+        const std::vector<double> rooms(std::size_t(c.texts.size()), c.room);
+        const QStringList shown = distinct_elided_texts(c.texts, rooms, 10.0, false, one_a_character);
+        EXPECT_EQ(shown, c.expected);
+        for (const QString& text : shown) EXPECT_LE(one_a_character(text, 10.0, false), c.room) << text.toStdString();
+    }
+}
+
 TEST(TextMetrics, BoundsForEachAnchor)
 {
     struct Case {

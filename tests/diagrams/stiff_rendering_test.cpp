@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/diagram/diagram.h"
+#include "core/interface_text.h"
 #include "diagrams/label_placement.h"
 #include "diagrams/stiff_rendering.h"
 #include "tests/support/gui_app.h"
@@ -10,6 +11,18 @@
 using namespace varonite;
 
 namespace {
+
+// The interface language for one test; the one before comes back after.
+class InterfaceLanguage {
+public:
+    explicit InterfaceLanguage(QStringView language) : _before(active_ui_language()) { set_active_ui_language(language); }
+    ~InterfaceLanguage() { set_active_ui_language(_before); }
+    InterfaceLanguage(const InterfaceLanguage&) = delete;
+    InterfaceLanguage& operator=(const InterfaceLanguage&) = delete;
+
+private:
+    QString _before;
+};
 
 // In meq/L: Na 1 (or `sodium`), Ca 2, Mg 2, Cl `chloride`, SO4 2, HCO3 1.
 SamplePtr water(const QString& id, double sodium = 1.0, double chloride = 1.0)
@@ -111,10 +124,17 @@ TEST(StiffRendering, PanelItemsLabelsAndTooltip)
     EXPECT_TRUE(of_kind(r, "stiff_value_label").empty());
     const RenderPolygon* polygon = polygon_of(r, "a");
     ASSERT_TRUE(polygon);
-    EXPECT_EQ(polygon->tooltip, "W-a\nScale: \u00b110.0 meq/L\nNa + K=2.500; Cl=1.250 meq/L\n"
-                                "Ca=2.000; HCO3 + CO3=1.000 meq/L\nMg=2.000; SO4=2.000 meq/L\n"
-                                "Charge-balance error=" +
-                                    QString::number((6.5 - 4.25) / (6.5 + 4.25) * 100.0, 'f', 2) + "%");
+    // The tooltip's own words follow the interface language; the ions are named alike.
+    const QString error = QString::number((6.5 - 4.25) / (6.5 + 4.25) * 100.0, 'f', 2);
+    const QString rows = "\nNa + K=2.500; Cl=1.250 meq/L\nCa=2.000; HCO3 + CO3=1.000 meq/L\nMg=2.000; SO4=2.000 meq/L\n";
+    EXPECT_EQ(polygon->tooltip, "W-a\nEscala: \u00b110.0 meq/L" + rows + "Error de balance de carga=" + error + " %");
+    {
+        const InterfaceLanguage english(u"en");
+        const RenderedStiffDiagram in_english = render_stiff_diagram(diagram, {.config = &config, .samples = samples});
+        ASSERT_TRUE(polygon_of(in_english, "a"));
+        EXPECT_EQ(polygon_of(in_english, "a")->tooltip,
+                  "W-a\nScale: \u00b110.0 meq/L" + rows + "Charge-balance error=" + error + "%");
+    }
     EXPECT_EQ(polygon->points.size(), 6u);
     EXPECT_EQ(polygon->z_order, 10);
     EXPECT_EQ(polygon->fill_opacity, 0.55);
@@ -160,7 +180,19 @@ TEST(StiffRendering, ChargeBalanceSelectionAndOffsets)
         render_stiff_diagram(diagram, {.config = &config, .samples = samples, .selected_sample_ids = &selected});
     const std::vector<const RenderText*> cbe = of_kind(r, "stiff_charge_balance");
     ASSERT_EQ(cbe.size(), 2u);
-    EXPECT_EQ(cbe[0]->text, "CBE +11.1%");
+    // The charge balance in the interface language; the side headers are the published
+    // diagram's, in either language.
+    EXPECT_EQ(cbe[0]->text, "Error de balance +11.1 %");
+    for (const char* language : {"es", "en"}) {
+        const InterfaceLanguage in(QString::fromLatin1(language));
+        const RenderedStiffDiagram drawn = render_stiff_diagram(diagram, {.config = &config, .samples = samples});
+        QStringList headers;
+        for (const RenderText* header : of_kind(drawn, "stiff_side_header")) headers << header->text;
+        EXPECT_EQ(headers, (QStringList{"Cations\n(meq/L)", "Anions\n(meq/L)", "Cations\n(meq/L)", "Anions\n(meq/L)"}));
+        if (QLatin1String(language) == QLatin1String("en")) {
+            EXPECT_EQ(of_kind(drawn, "stiff_charge_balance")[0]->text, "CBE +11.1%");
+        }
+    }
     EXPECT_EQ(cbe[0]->color, "#b91c1c");
     int halos = 0;
     for (std::size_t i = 0; i < r.polygons.size(); ++i)
@@ -369,4 +401,49 @@ TEST(StiffRendering, LongNamesAreCutShortBetweenTheHeaders)
     }();
     const RenderedStiffDiagram grid = render_stiff_diagram(stiff_diagram(), {.config = &config, .samples = twelve});
     for (const RenderText* t : of_kind(grid, "stiff_panel_title")) EXPECT_FALSE(t->text.endsWith(u'\u2026'));
+}
+
+// Two names that would read alike cut short ("Pozo profundo A" and "Pozo profundo B" both
+// "Pozo profun…") keep what tells them apart, still clear of the headers, each whole in
+// its tooltip.
+TEST(StiffRendering, NamesCutShortStayDistinct)
+{
+    testing_support::ensure_gui_application();
+    auto named = [](const QString& id, const QString& name) {
+        Sample s = *water(id);
+        s.name = name;
+        return make_sample(std::move(s));
+    };
+    const std::vector<SamplePtr> wells{named("a", QStringLiteral("Pozo profundo A")),
+                                       named("b", QStringLiteral("Pozo profundo B")),
+                                       named("c", QStringLiteral("Pozo profundo C")),
+                                       named("d", QStringLiteral("Pozo somero"))};
+    const StiffConfig config = meq();
+    int cut = 0;
+    for (const double width : {MIN_FIGURE_WIDTH_CM, DEFAULT_FIGURE_WIDTH_CM, 15.0}) {
+        SCOPED_TRACE(width);
+        Diagram diagram = stiff_diagram();
+        diagram.figure_width = width;
+        diagram.figure_height = DEFAULT_FIGURE_HEIGHT_CM;
+        const RenderedStiffDiagram r = render_stiff_diagram(diagram, {.config = &config, .samples = wells});
+        QStringList titles;
+        for (const RenderText* title : of_kind(r, "stiff_panel_title")) {
+            titles << title->text;
+            const QString id = title->text_id.section(u':', 0, 0);
+            const auto well = std::ranges::find(wells, id, [](const SamplePtr& s) { return s->sample_id; });
+            ASSERT_NE(well, wells.end());
+            if (title->text != (*well)->name) {
+                ++cut;
+                EXPECT_EQ(title->tooltip, (*well)->name);
+                EXPECT_TRUE(title->text.contains(u'\u2026'));
+            }
+            for (const RenderText* header : of_kind(r, "stiff_side_header")) {
+                if (!header->text_id.startsWith(id + u':')) continue;
+                EXPECT_FALSE(label_boxes_overlap(label_box(*title), label_box(*header))) << title->text.toStdString();
+            }
+        }
+        ASSERT_EQ(titles.size(), 4);
+        EXPECT_EQ(QSet<QString>(titles.begin(), titles.end()).size(), 4) << titles.join(u'|').toStdString();
+    }
+    EXPECT_GT(cut, 0);
 }

@@ -529,7 +529,23 @@ TEST_F(HydroPageTest, StiffGivesACutNameWholeOverItsText)
         x += p.x / polygon.points.size();
         y += p.y / polygon.points.size();
     }
-    EXPECT_TRUE(view->tooltip_at(view->mapFromScene(QPointF(x, y))).contains(QStringLiteral("Scale: ")));
+    // The polygon's tooltip keeps its lines, in the interface language.
+    const QString tip = view->tooltip_at(view->mapFromScene(QPointF(x, y)));
+    EXPECT_TRUE(tip.contains(QStringLiteral("&lt;/b&gt;<br>Scale: \u00b1"))) << tip.toStdString();
+    EXPECT_TRUE(tip.contains(QStringLiteral(" meq/L<br>Charge-balance error="))) << tip.toStdString();
+    set_active_ui_language(u"es");
+    page->set_samples({water("L"), water("B")});
+    QCoreApplication::processEvents();
+    const RenderPolygon& redrawn = view->_stiff_sample_polygons.front();
+    x = 0;
+    y = 0;
+    for (const Point& p : redrawn.points) {
+        x += p.x / redrawn.points.size();
+        y += p.y / redrawn.points.size();
+    }
+    const QString spanish = view->tooltip_at(view->mapFromScene(QPointF(x, y)));
+    EXPECT_TRUE(spanish.contains(QStringLiteral("<br>Escala: \u00b1"))) << spanish.toStdString();
+    EXPECT_TRUE(spanish.contains(QStringLiteral(" meq/L<br>Error de balance de carga="))) << spanish.toStdString();
 }
 
 TEST(HydroColumnChoices, OfferEveryKeyOfEverySampleInCodeOrder)

@@ -224,8 +224,9 @@ QString AfmGraphicsView::tooltip_at(const QPoint& position) const
 {
     const std::optional<RenderPoint> point = _sample_point_at(position);
     if (!point || point->tooltip.isEmpty()) return {};
-    // A sample name is shown as written, never read as markup.
-    return QStringLiteral("<qt>") + point->tooltip.toHtmlEscaped() + QStringLiteral("</qt>");
+    // A sample name is shown as written, never read as markup; each line of the tooltip
+    // stays a line.
+    return plain_tooltip(point->tooltip);
 }
 
 QGraphicsTextItem* AfmGraphicsView::_add_text(const RenderText& text)

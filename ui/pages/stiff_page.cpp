@@ -18,6 +18,7 @@
 #include "ui/kit/ui_frame.h"
 #include "ui/kit/ui_text.h"
 #include "ui/kit/warning_tooltip.h"
+#include "ui/views/text_annotation_drawing.h"
 
 #include <QAbstractListModel>
 #include <QAction>
@@ -144,7 +145,7 @@ QString StiffGraphicsView::tooltip_at(const QPoint& position) const
             const Rect box = render_text_bounds(*it);
             if (p.x() < box.left || p.x() > box.right || p.y() < box.top || p.y() > box.bottom) continue;
             // A sample name is shown as written, never read as markup.
-            return QStringLiteral("<qt>") + it->tooltip.toHtmlEscaped() + QStringLiteral("</qt>");
+            return plain_tooltip(it->tooltip);
         }
     }
     return AfmGraphicsView::tooltip_at(position);
