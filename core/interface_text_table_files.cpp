@@ -485,6 +485,7 @@ const InterfaceTextPair ROWS[] = {
     {u8"%1 blocking issue(s) remain. Open the marked worksheet tabs and resolve them before importing.", u8"Quedan %1 problema(s) que bloquean la importación. Abra las pestañas de hoja marcadas y resuélvalos antes de importar."},
     {u8"%1 worksheet(s), %2 source record(s) ready for confirmed import.", u8"%1 hoja(s) y %2 registro(s) de origen listos para la importación confirmada."},
     {u8"Worksheet %1 holds no analyses and is left out of this import: %~2 Include it to import it as it is.", u8"La hoja %1 no contiene análisis y queda fuera de esta importación: %~2 Inclúyala para importarla tal como está."},
+    {u8"Worksheet %1 is left out of this import: %~2", u8"La hoja %1 queda fuera de esta importación: %~2"},
     {u8"No field of this worksheet names a chemistry variable (an element, an oxide, an ion).", u8"Ningún campo de esta hoja nombra una variable química (un elemento, un óxido, un ion)."},
     {u8"No record of this worksheet holds a number in its chemistry fields.", u8"Ningún registro de esta hoja tiene un número en sus campos químicos."},
     {u8"Worksheet %1 is left out of this import, as its proposal cannot be imported: %~2 Include it again once its fields are settled.", u8"La hoja %1 queda fuera de esta importación, porque su propuesta no se puede importar: %~2 Vuelva a incluirla cuando sus campos estén resueltos."},

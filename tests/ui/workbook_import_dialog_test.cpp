@@ -947,6 +947,22 @@ TEST(WorkbookImportDialog, AWorksheetWithoutAHeaderRowIncludedByHandBlocksRather
     WorkbookImportPreviewDialog dialog(grid);
     SheetRecipePage& page = *dialog.pages().front();
     EXPECT_FALSE(page.is_included());
+    // Left out for what it lacks, a header row, not as a sheet of no analyses.
+    const QString summary = dialog.summary()->text();
+    EXPECT_TRUE(summary.contains(QStringLiteral("Worksheet 'NoHeader' is left out of this import: Row 1 names no columns "
+                                                "and holds values like the rows below it: the sheet has no header row")))
+        << summary.toStdString();
+    EXPECT_FALSE(summary.contains(QStringLiteral("no analyses"))) << summary.toStdString();
+    {
+        const testing_support::EnglishInterface restores_english;
+        set_active_ui_language(u"es");
+        WorkbookImportPreviewDialog spanish(grid);
+        const QString resumen = spanish.summary()->text();
+        EXPECT_TRUE(resumen.contains(QString::fromUtf16(u"La hoja 'NoHeader' queda fuera de esta importación: La fila 1 "
+                                                        u"no nombra columnas")))
+            << resumen.toStdString();
+        EXPECT_FALSE(resumen.contains(QString::fromUtf16(u"no contiene análisis"))) << resumen.toStdString();
+    }
     page.include_checkbox()->setChecked(true);
     page.materialize();
     EXPECT_FALSE(dialog.import_button()->isEnabled());

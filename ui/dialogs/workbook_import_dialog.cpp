@@ -172,8 +172,10 @@ void WorkbookImportPreviewDialog::_update_accept_enabled()
     for (const SheetRecipePage* page : _pages)
         if (!page->is_included() && page->without_analyses())
             summary += u'\n'
-                       + QStringLiteral("Worksheet %1 holds no analyses and is left out of this import: %2 Include it "
-                                        "to import it as it is.")
+                       + (page->without_header()
+                              ? QStringLiteral("Worksheet %1 is left out of this import: %2")
+                              : QStringLiteral("Worksheet %1 holds no analyses and is left out of this import: %2 "
+                                               "Include it to import it as it is."))
                              .arg(quoted_text(page->sheet().name()), *page->without_analyses());
     for (const auto& [index, reason] : _left_out)
         if (!_pages[index]->is_included())

@@ -262,6 +262,14 @@ SheetRecipePage::SheetRecipePage(const SheetGrid& sheet, const SheetRecipePageOp
     if (has_candidates) {
         _prepare_default_candidate();
         if (_default_recipe) _without_analyses = reading_without_analyses(*_default_recipe, _sheet);
+        // Under no header, no column is named as a variable: the sheet's numbers are no
+        // fewer analyses for that, and the missing header is the reason to give.
+        if (_without_analyses && _schema)
+            for (const ImportDiagnostic& diagnostic : _schema->diagnostics)
+                if (diagnostic.code == u"headerless_sheet") {
+                    _without_analyses = diagnostic.message;
+                    _without_header = true;
+                }
         if (_without_analyses) {
             const QSignalBlocker quiet(_include_checkbox);
             _include_checkbox->setChecked(false);

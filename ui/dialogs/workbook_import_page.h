@@ -75,6 +75,10 @@ public:
     // references, cells of text): such a sheet starts left out, and the user may include
     // it. None for a sheet of analyses.
     const std::optional<QString>& without_analyses() const { return _without_analyses; }
+    // True when the reason is that the worksheet has no header row (its first line holds
+    // values like the lines below it): the reason then says so, not that it holds no
+    // analyses.
+    bool without_header() const { return _without_header; }
     bool is_included() const;
 
     // The candidate at the current index of the candidate list, or nullptr.
@@ -127,6 +131,7 @@ private:
     std::optional<NormalizedSheetSchema> _schema;
     std::optional<ImportRecipe> _default_recipe;
     std::optional<QString> _without_analyses;
+    bool _without_header = false;
     bool _materialized = false;
     bool _updating = false;
     int _shown_candidate = -1;
