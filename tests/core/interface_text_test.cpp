@@ -444,3 +444,42 @@ TEST(InterfaceTextTest, QuotedDataIsShownAsItIs)
         EXPECT_EQ(translate_text(spanish, u"en"), english) << c.spanish;
     }
 }
+
+// Sentences the import writes, as it writes them, read in Spanish and back: a sideways
+// file with the title it skipped, one too large to turn, a number that reads as
+// decimals or as thousands, a header of two rows.
+TEST(InterfaceTextTest, TheImportsOwnSentencesReadInSpanish)
+{
+    struct Case {
+        const char* english;
+        const char* spanish;
+    };
+    const Case cases[] = {
+        {"The file holds one sample per column (its first column names the elements): it was read turned, one sample "
+         "per row. Line 1 above the table names no columns (a title) and was skipped.",
+         "El archivo tiene una muestra por columna (su primera columna nombra los elementos): se leyó girado, una "
+         "muestra por fila. La línea 1, sobre la tabla, no nombra columnas (es un título) y se omitió."},
+        {"The file holds one sample per column (its first column names the elements): it was read turned, one sample "
+         "per row. Lines 1 to 8 above the table name no columns (a title) and were skipped.",
+         "El archivo tiene una muestra por columna (su primera columna nombra los elementos): se leyó girado, una "
+         "muestra por fila. Las líneas 1 a 8, sobre la tabla, no nombran columnas (hay un título) y se omitieron."},
+        {"File 'ancho.csv' holds one sample per column (its first column names the elements), and at 8.4 MB it is too "
+         "large to be turned into one sample per row (8 MB at most). Save it with one sample per row (transposed) and "
+         "import that file.",
+         "El archivo 'ancho.csv' tiene una muestra por columna (su primera columna nombra los elementos) y, con 8.4 MB, "
+         "es demasiado grande para girarlo a una muestra por fila (8 MB como máximo). Guárdelo con una muestra por "
+         "fila (transpuesto) e importe ese archivo."},
+        {"Row 10: Pb value '1.279' for sample W-009 reads as 1.279 or as 1279, and no other number of its column or "
+         "the file shows whether '.' marks decimals or thousands; it is left missing.",
+         "Fila 10: el valor '1.279' de Pb de la muestra W-009 se lee como 1.279 o como 1279, y ningún otro número de "
+         "su columna o del archivo muestra si '.' marca decimales o miles; se deja vacío."},
+        {"[Data] Rows 1 and 2 are the header: a column is named by its text in row 2, or in row 1 where row 2 has none.",
+         "[Data] Las filas 1 y 2 son el encabezado: una columna se nombra por su texto de la fila 2, o de la fila 1 "
+         "donde la fila 2 no tiene ninguno."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.english);
+        EXPECT_EQ(translate_text(QString::fromUtf8(c.english), u"es"), QString::fromUtf8(c.spanish));
+        EXPECT_EQ(translate_text(QString::fromUtf8(c.spanish), u"en"), QString::fromUtf8(c.english));
+    }
+}
