@@ -180,17 +180,22 @@ void VaroniteMainWindow::set_interface_language(const QString& language)
     // The Views table names kinds and diagram types in the language.
     if (views_panel) views_panel->refresh();
     // The texts a page composes from its samples (the notes of empty panels, the legend
-    // entry of the samples without a group) are drawn in the language of their render:
-    // a page that shows one renders again, the one on screen now and each of the others
-    // when it is shown.
+    // entry of the samples without a group, Stiff's charge balance) are drawn in the
+    // language of their render: a page that shows one renders again, the one on screen
+    // now and each of the others when it is shown.
     const QString default_group_label = translate_text(DEFAULT_GROUP_NAME, language_manager->current_language);
+    const auto reads_otherwise = [this](const RenderText& text) {
+        return !text.text.isEmpty() && translate_text(text.text, language_manager->current_language) != text.text;
+    };
     for (int i = 0; i < diagram_tabs->count(); ++i) {
         DiagramPage* page = DiagramPage::of(diagram_tabs->widget(i));
         ResizableDiagramGraphicsViewMixin* view = page ? page->diagram_view() : nullptr;
         const RenderedDiagram* drawn = view ? view->rendered() : nullptr;
         if (!drawn || view->has_deferred_render()) continue;
         if (std::any_of(drawn->texts.begin(), drawn->texts.end(),
-                        [](const RenderText& text) { return is_screen_only_kind(text.kind); }) ||
+                        [&reads_otherwise](const RenderText& text) {
+                            return is_screen_only_kind(text.kind) || reads_otherwise(text);
+                        }) ||
             std::any_of(drawn->legend_entries.begin(), drawn->legend_entries.end(),
                         [&default_group_label](const RenderLegendEntry& entry) {
                             return entry.label != default_group_label &&

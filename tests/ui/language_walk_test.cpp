@@ -823,6 +823,18 @@ TEST(LanguageWalk, WaterWarningsLegendAndImportReportSpeakTheLanguage)
         EXPECT_TRUE(drawn_texts_of(pages[PIPER_DIAGRAM_TYPE]).contains(spanish ? QStringLiteral("Muestras")
                                                                                 : QStringLiteral("Samples")))
             << drawn_texts_of(pages[PIPER_DIAGRAM_TYPE]).join(u'|').toStdString();
+        // Stiff's charge balance in the language, its side headers as the published
+        // diagram has them in either.
+        tabs->setCurrentWidget(pages[STIFF_DIAGRAM_TYPE]);
+        settle();
+        const QStringList stiff_texts = drawn_texts_of(pages[STIFF_DIAGRAM_TYPE]);
+        const QString balance = spanish ? QStringLiteral("Error de balance +") : QStringLiteral("CBE +");
+        EXPECT_TRUE(std::any_of(stiff_texts.begin(), stiff_texts.end(),
+                                [&balance](const QString& text) { return text.startsWith(balance); }))
+            << language.toStdString() << ": " << stiff_texts.join(u'|').toStdString();
+        EXPECT_TRUE(stiff_texts.contains(QStringLiteral("Cations\n(meq/L)")) &&
+                    stiff_texts.contains(QStringLiteral("Anions\n(meq/L)")))
+            << stiff_texts.join(u'|').toStdString();
     };
     check(QStringLiteral("es"));
     window->set_interface_language(QStringLiteral("en"));
