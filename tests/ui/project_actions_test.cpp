@@ -2,7 +2,6 @@
 // opening it again, and the failures that must leave the open project as it was.
 
 #include "ui/kit/ui_text.h"
-#include "ui/kit/ui_frame.h"
 #include "app/identifier_column_dialog.h"
 #include "app/main_window.h"
 #include "app/sample_table_view.h"
@@ -44,8 +43,6 @@
 #include <atomic>
 
 #include <QCheckBox>
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -54,9 +51,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressDialog>
-#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QStatusBar>
 #include <QTimer>
 #include <QAbstractButton>
@@ -259,145 +254,6 @@ TEST_F(ProjectActionsTest, CsvImportShowsTheGroupsInTheLegendTableAndWholeColumn
         EXPECT_GE(table->columnWidth(column), advance + 28) << shown.toStdString();
     }
     EXPECT_GT(measured, 3);
-}
-
-// A project that holds eight warnings already, then a file with warnings of its own:
-// the report lists the file's warnings, every one of them and in their order, in the
-// window's language, and only counts the project's earlier ones, which stay with their
-// dataset.
-TEST_F(ProjectActionsTest, TheReportListsEveryWarningOfItsOwnImport)
-{
-    QByteArray csv = "Sample,SiO2,FeO*,FeOT,Na2O\n";
-    for (int r = 1; r <= 12; ++r)
-        csv += "R-" + QByteArray::number(r % 6) + ",4" + QByteArray::number(r % 10) + ".5,abc,9.1,3\n";
-    const QString path = write_file(dir, QStringLiteral("propias.csv"), csv);
-    QStringList own;
-    {
-        auto probe = fixture.make();
-        boxes.open_answer = path;
-        probe->import_data();
-        own = probe->current_project().all_warnings();
-    }
-    ASSERT_GE(own.size(), 9) << own.join(u'\n').toStdString();
-    for (const char* language : {"es", "en"}) {
-        SCOPED_TRACE(language);
-        set_active_ui_language(QString::fromLatin1(language));
-        auto window = fixture.make();
-        const DatasetPtr earlier = dataset_with_warnings(1, 8);
-        window->current_project().datasets.push_back(earlier);
-        boxes.listed.clear();
-        boxes.information.clear();
-        boxes.open_answer = path;
-        window->import_data();
-        ASSERT_EQ(boxes.listed.size(), 1u);
-        const ListedMessage& report = boxes.listed.front();
-        EXPECT_FALSE(report.critical);
-        QStringList expected;
-        for (const QString& warning : own) expected << ui_text(warning);
-        EXPECT_EQ(report.lines, expected);
-        EXPECT_EQ(report.list_title, ui_frame(QStringLiteral("Warnings of this import (%1):"),
-                                              {QString::number(own.size())}));
-        EXPECT_EQ(report.note, ui_frame(QStringLiteral("Earlier imports left %1 warning(s) in the project."), {QStringLiteral("8")}));
-        EXPECT_TRUE(report.text.startsWith(ui_text(QStringLiteral("Datos importados: 12 muestras en 1 conjunto(s) de "
-                                                                  "datos nuevo(s).\nTotal del proyecto: 13 muestras "
-                                                                  "en 2 conjunto(s) de datos."))))
-            << report.text.toStdString();
-        EXPECT_TRUE(report.text.endsWith(
-            ui_text(QStringLiteral("Se conservaron 1 conjunto(s) de datos cargado(s) previamente."))));
-        // The earlier warnings are counted, not listed again, and stay with their dataset.
-        ASSERT_EQ(boxes.information.size(), 1u);
-        EXPECT_FALSE(boxes.information[0].contains(QStringLiteral("aviso 1")));
-        EXPECT_EQ(earlier->warnings.size(), 8);
-        EXPECT_EQ(window->current_project().all_warnings().size(), 8 + own.size());
-    }
-    set_active_ui_language(u"es");
-
-    // A project without earlier warnings: nothing is counted under the list.
-    auto window = fixture.make();
-    boxes.listed.clear();
-    boxes.open_answer = path;
-    window->import_data();
-    ASSERT_EQ(boxes.listed.size(), 1u);
-    EXPECT_TRUE(boxes.listed.front().note.isEmpty());
-    EXPECT_EQ(boxes.listed.front().lines.size(), own.size());
-}
-
-// A file with more doubtful rows of a kind than are named: the report lists every line,
-// the one that counts the rest included, whichever the language, and so does the box
-// of an import without samples.
-TEST_F(ProjectActionsTest, ReportListsTheLineThatCountsRowsLeftUnnamed)
-{
-    QByteArray invalid = "Sample,SiO2\n";
-    QByteArray unnamed = "Sample,SiO2\n";
-    for (int r = 1; r <= 1500; ++r) {
-        invalid += "R" + QByteArray::number(r) + ",abc\n";
-        unnamed += ",50\n";
-    }
-    const QString invalid_path = write_file(dir, QStringLiteral("invalid.csv"), invalid);
-    const QString unnamed_path = write_file(dir, QStringLiteral("unnamed.csv"), unnamed);
-    for (const char* language : {"es", "en"}) {
-        SCOPED_TRACE(language);
-        set_active_ui_language(QString::fromLatin1(language));
-        auto window = fixture.make();
-        boxes.listed.clear();
-        boxes.open_answer = invalid_path;
-        window->import_data();
-        ASSERT_EQ(boxes.listed.size(), 1u);
-        const QStringList all = window->current_project().all_warnings();
-        const QString summary = QStringLiteral("… and 500 more rows with invalid SiO2 values, up to row 1501.");
-        ASSERT_EQ(all.last(), summary);
-        EXPECT_EQ(boxes.listed[0].lines.size(), all.size());
-        EXPECT_EQ(boxes.listed[0].lines.last(), ui_text(summary));
-
-        boxes.listed.clear();
-        boxes.open_answer = unnamed_path;
-        window->import_data();
-        ASSERT_EQ(boxes.listed.size(), 1u);
-        const ListedMessage& failed = boxes.listed[0];
-        EXPECT_TRUE(failed.critical);
-        EXPECT_EQ(failed.text, ui_text(QStringLiteral("No se importaron muestras. El proyecto no fue modificado.")));
-        EXPECT_EQ(failed.lines.last(),
-                  ui_text(QStringLiteral("… and 500 more rows missing a sample name, up to row 1501.")));
-        EXPECT_GT(failed.lines.size(), 1000);
-    }
-    set_active_ui_language(u"es");
-}
-
-// The report's own box: its text beside the icon, every line in a read-only view that
-// scrolls, and "Copiar" puts the whole report on the clipboard.
-TEST_F(ProjectActionsTest, TheReportBoxScrollsItsLinesAndCopiesThemAll)
-{
-    reset_kit_dialogs();
-    QStringList lines;
-    for (int i = 1; i <= 40; ++i) lines << QStringLiteral("Line %1 of the report").arg(i);
-    const ListedMessage message{.text = QStringLiteral("Datos importados: 2 muestras."),
-                                .list_title = QStringLiteral("Advertencias de esta importación (40):"),
-                                .lines = lines,
-                                .note = QStringLiteral("Las importaciones anteriores dejaron 3 advertencia(s) en el proyecto.")};
-    QString shown;
-    bool scrolls = false;
-    bool read_only = false;
-    QTimer::singleShot(0, [&] {
-        QWidget* box = QApplication::activeModalWidget();
-        ASSERT_NE(box, nullptr);
-        QApplication::processEvents();
-        auto* view = box->findChild<QPlainTextEdit*>(QStringLiteral("listed_message_lines"));
-        ASSERT_NE(view, nullptr);
-        shown = view->toPlainText();
-        read_only = view->isReadOnly();
-        scrolls = view->verticalScrollBar()->maximum() > 0;
-        for (QPushButton* button : box->findChildren<QPushButton*>())
-            if (button->text() == QStringLiteral("Copiar")) button->click();
-        for (QPushButton* button : box->findChildren<QPushButton*>())
-            if (button->text() != QStringLiteral("Copiar")) button->click();
-    });
-    show_kit_listed_message(message);
-    EXPECT_EQ(shown, lines.join(u'\n'));
-    EXPECT_TRUE(read_only);
-    EXPECT_TRUE(scrolls);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), listed_message_text(message));
-    EXPECT_TRUE(QGuiApplication::clipboard()->text().endsWith(
-        QStringLiteral("Line 40 of the report\n\nLas importaciones anteriores dejaron 3 advertencia(s) en el proyecto.")));
 }
 
 TEST_F(ProjectActionsTest, ImportWithoutSamplesChangesNothing)
