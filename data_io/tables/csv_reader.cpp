@@ -138,6 +138,16 @@ namespace {
 // The empty cells that may pad the short lines of one CSV file.
 constexpr std::int64_t CSV_MIN_CELL_LIMIT = 2000000;
 
+// A size in megabytes of 1,000,000 bytes, as file managers show a file's size, to one
+// decimal: a file's own size rounded up and a limit rounded down, so that a file over
+// the limit never reads as within it ("8.4 MB ... 8.3 MB at most").
+enum class Rounding { up, down };
+QString megabytes_text(qsizetype bytes, Rounding rounding)
+{
+    const qsizetype tenths = rounding == Rounding::up ? (bytes + 99'999) / 100'000 : bytes / 100'000;
+    return QString::number(tenths / 10) + u'.' + QString::number(tenths % 10);
+}
+
 QString grouped_count(std::int64_t value)
 {
     QString digits = QString::number(value);
@@ -347,8 +357,8 @@ void turn_sideways_table(const QString& path, QByteArray& bytes, CsvDialect& dia
             + QStringLiteral(" holds one sample per column (its first column names the elements), and at %1 MB it is "
                              "too large to be turned into one sample per row (%2 MB at most). Save it with one "
                              "sample per row (transposed) and import that file.")
-                  .arg(QString::number(static_cast<double>(bytes.size()) / double(1 << 20), 'f', 1))
-                  .arg(grouped_count(kSidewaysMaxBytes >> 20)));
+                  .arg(megabytes_text(bytes.size(), Rounding::up))
+                  .arg(megabytes_text(kSidewaysMaxBytes, Rounding::down)));
 
     std::vector<QStringList> rows;
     unescaped.clear();

@@ -464,10 +464,10 @@ TEST(InterfaceTextTest, TheImportsOwnSentencesReadInSpanish)
          "El archivo tiene una muestra por columna (su primera columna nombra los elementos): se leyó girado, una "
          "muestra por fila. Las líneas 1 a 8, sobre la tabla, no nombran columnas (hay un título) y se omitieron."},
         {"File 'ancho.csv' holds one sample per column (its first column names the elements), and at 8.4 MB it is too "
-         "large to be turned into one sample per row (8 MB at most). Save it with one sample per row (transposed) and "
+         "large to be turned into one sample per row (8.3 MB at most). Save it with one sample per row (transposed) and "
          "import that file.",
          "El archivo 'ancho.csv' tiene una muestra por columna (su primera columna nombra los elementos) y, con 8.4 MB, "
-         "es demasiado grande para girarlo a una muestra por fila (8 MB como máximo). Guárdelo con una muestra por "
+         "es demasiado grande para girarlo a una muestra por fila (8.3 MB como máximo). Guárdelo con una muestra por "
          "fila (transpuesto) e importe ese archivo."},
         {"Row 10: Pb value '1.279' for sample W-009 reads as 1.279 or as 1279, and no other number of its column or "
          "the file shows whether '.' marks decimals or thousands; it is left missing.",

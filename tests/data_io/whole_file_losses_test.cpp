@@ -64,14 +64,31 @@ TEST(WholeFileLosses, ASidewaysTableTooLargeToTurnIsRefusedForWhatItIs)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    // Eight lines of 200,000 samples: about 9 MB.
+    // Eight lines of 200,000 samples: about 10 MB.
     const std::string text = sideways_table(200000);
     ASSERT_GT(text.size(), std::size_t(8) << 20);
     const QString path = write_csv(dir, QStringLiteral("wide.csv"), text);
     expect_every_road_refuses(
         path, QStringLiteral("File 'wide.csv' holds one sample per column (its first column names the elements), and at "
-                             "9.6 MB it is too large to be turned into one sample per row (8 MB at most). Save it with "
-                             "one sample per row (transposed) and import that file."));
+                             "10.1 MB it is too large to be turned into one sample per row (8.3 MB at most). Save it "
+                             "with one sample per row (transposed) and import that file."));
+}
+
+TEST(WholeFileLosses, ASidewaysTableJustOverTheLimitIsSaidAtItsOwnSize)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // 8,388,609 bytes, one over the limit: said as file managers show it, never as the
+    // limit itself or below it.
+    std::string text = sideways_table(166000);
+    ASSERT_LT(text.size(), std::size_t(8) << 20);
+    text.insert(text.size() - 1, (std::size_t(8) << 20) + 1 - text.size(), ' ');
+    ASSERT_EQ(text.size(), (std::size_t(8) << 20) + 1);
+    expect_every_road_refuses(
+        write_csv(dir, QStringLiteral("wide.csv"), text),
+        QStringLiteral("File 'wide.csv' holds one sample per column (its first column names the elements), and at "
+                       "8.4 MB it is too large to be turned into one sample per row (8.3 MB at most). Save it with "
+                       "one sample per row (transposed) and import that file."));
 }
 
 TEST(WholeFileLosses, ASidewaysTableUnderATitleIsTurned)
