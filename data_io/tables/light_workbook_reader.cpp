@@ -120,6 +120,16 @@ QStringList filled_texts(const Texts& texts)
     return out;
 }
 
+// Whether two rows give the same texts in the same order, whatever their letters' case:
+// a header given again in capitals is the same header, as the builder reads it.
+bool same_texts(const QStringList& a, const QStringList& b)
+{
+    if (a.size() != b.size()) return false;
+    for (qsizetype k = 0; k < a.size(); ++k)
+        if (!casefold_equal(a[k], b[k])) return false;
+    return true;
+}
+
 bool starts_stacked_table(const std::vector<QString>& texts)
 {
     QStringList filled;
@@ -420,7 +430,7 @@ private:
             }
             // The same header given again after a gap is no other table: its rows are
             // read under it, and the row itself is told as a repeated header.
-            if (_gap_row && starts_stacked_table(_gap_texts) && filled_texts(_gap_texts) != header_texts()) {
+            if (_gap_row && starts_stacked_table(_gap_texts) && !same_texts(filled_texts(_gap_texts), header_texts())) {
                 _stack_first = _stack_last = _row;
                 return;
             }
@@ -768,7 +778,7 @@ HeaderKeyedRows rows_under_header(const TextMatrix& matrix, std::size_t first, Q
         for (std::size_t r = first + 1; r < matrix.size() && end == matrix.size(); ++r) {
             const bool gap = (*row_numbers)[r] > (*row_numbers)[r - 1] + 1;
             if (gap && numbers_seen && starts_stacked_table(std::vector<QString>(matrix[r].begin(), matrix[r].end()))
-                && filled_texts(matrix[r]) != filled_texts(matrix[first]))
+                && !same_texts(filled_texts(matrix[r]), filled_texts(matrix[first])))
                 end = r;
             if (!numbers_seen)
                 numbers_seen = std::any_of(matrix[r].begin(), matrix[r].end(), [](const QString& t) { return reads_as_number(t); });
