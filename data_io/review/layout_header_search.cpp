@@ -45,6 +45,7 @@ using detail::lines_of;
 using detail::may_name_before_a_phase_or_in_brackets;
 using detail::observable_value_of;
 using detail::orientation_candidates;
+using detail::repeats_first_row_below_records;
 using detail::reads_as_symbol_and_mass;
 using detail::recognize;
 using detail::reserve_filled;
@@ -581,6 +582,9 @@ std::vector<LayoutCandidate> orientation_candidates(const SheetGrid& sheet, cons
     std::vector<LayoutCandidate> out;
     for (std::int64_t start = axis_min; start <= last_start; ++start) {
         const PositionList& fields = fields_by_start[static_cast<std::size_t>(start - axis_min)];
+        // A reading under the first row's header given again among the records would
+        // leave the records above it out.
+        const bool repeats_header = by_rows && repeats_first_row_below_records(sheet, lines, start);
         for (std::int64_t depth = 1; depth <= max_depth; ++depth) {
             const std::int64_t data_start = start + depth;
             if (data_start > axis_max) continue;
@@ -590,7 +594,7 @@ std::vector<LayoutCandidate> orientation_candidates(const SheetGrid& sheet, cons
             // A block that starts on a record of a header above, or whose lower lines hold
             // records of its first ones, takes records for header lines.
             const bool takes_records =
-                (start > axis_min && reads_as_record_below(header_flags, variables, start, axis_min, axis_min))
+                repeats_header || (start > axis_min && reads_as_record_below(header_flags, variables, start, axis_min, axis_min))
                 || (depth > 1 && reads_as_record_below(header_flags, variables, data_start - 1, axis_min, start));
             if (depth > 1 && !holds_header_evidence(header_flags, shared_source->field_index, fields, start, depth, axis_min))
                 continue;

@@ -69,6 +69,16 @@ bool repeats_first_row(const SheetGrid& sheet, const LineContent& first, const L
 
 namespace detail {
 
+bool repeats_first_row_below_records(const SheetGrid& sheet, const std::vector<LineContent>& rows, std::int64_t axis)
+{
+    if (rows.empty() || axis <= rows.front().axis) return false;
+    const auto row = std::lower_bound(rows.begin(), rows.end(), axis,
+                                      [](const LineContent& l, std::int64_t a) { return l.axis < a; });
+    if (row == rows.end() || row->axis != axis) return false;
+    return std::any_of(rows.begin() + 1, row, [](const LineContent& l) { return l.numeric > 0; })
+           && repeats_first_row(sheet, rows.front(), *row);
+}
+
 std::vector<std::int64_t> stacked_table_starts(const SheetGrid& sheet, const std::vector<LineContent>& rows,
                                                RecognitionCache& recognition_cache)
 {

@@ -166,9 +166,10 @@ struct LayoutCandidate {
     double numeric_data_ratio = 0.0;
     double data_density = 0.0;
     QStringList evidence;
-    // Whether its header lines hold records: a line of numbers or missing values under
-    // the variables a line above names. Such a reading is kept on offer but never
-    // proposed first.
+    // Whether its header lines hold records (a line of numbers or missing values under
+    // the variables a line above names), or start on the first line's header given
+    // again below records, which it would leave out. Such a reading is kept on offer
+    // but never proposed first.
     bool takes_records = false;
 
     std::int64_t field_count() const { return static_cast<std::int64_t>(field_positions.size()); }

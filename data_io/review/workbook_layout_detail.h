@@ -149,6 +149,10 @@ std::vector<LayoutCandidate> orientation_candidates(const SheetGrid& sheet, cons
                                                     const LineList* known_lines = nullptr);
 std::vector<std::int64_t> stacked_table_starts(const SheetGrid& sheet, const std::vector<LineContent>& rows,
                                                RecognitionCache& recognition_cache);
+// Whether the row at `axis` gives the sheet's first row again below a record (a row
+// with a number): that header given again among the records, which heads no table of
+// its own.
+bool repeats_first_row_below_records(const SheetGrid& sheet, const std::vector<LineContent>& rows, std::int64_t axis);
 // The block beside the table under the best reading in rows, judged on the lines the
 // other roads judge it on.
 std::optional<detail::SideBlock> side_block_of(const SheetGrid& sheet, const std::vector<ContentCell>& cells,

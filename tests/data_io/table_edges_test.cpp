@@ -81,38 +81,62 @@ const QString kStackedWarning = QStringLiteral("hold another table under its own
 
 // A header given again halfway down the sheet, with no blank row before it, is a
 // repeated header row, not a second table: every road reads every analysis, the
-// quick workbook roads as the CSV road and the review do.
+// quick workbook roads as the CSV road and the review do, whether the header is given
+// again as written or in other letters, and however few the records above it.
 TEST(TableEdges, AHeaderRepeatedWithoutABlankRowIsNoStackedTableOnAnyRoad)
 {
-    const std::string csv = lines_text({"Sample,SiO2,TiO2,Na2O,K2O", "A-1,50.1,1.1,3.1,0.4", "A-2,51.2,1.2,3.2,0.5",
-                                        "A-3,52.3,1.3,3.3,0.6", "Sample,SiO2,TiO2,Na2O,K2O", "A-4,53.4,1.4,3.4,0.7",
-                                        "A-5,54.5,1.5,3.5,0.8"});
+    const std::vector<std::string> records{"A-1,50.1,1.1,3.1,0.4", "A-2,51.2,1.2,3.2,0.5", "A-3,52.3,1.3,3.3,0.6",
+                                           "A-4,53.4,1.4,3.4,0.7", "A-5,54.5,1.5,3.5,0.8"};
     const std::pair<const char*, double> analyses[] = {{"A-1", 50.1}, {"A-2", 51.2}, {"A-3", 52.3}, {"A-4", 53.4},
                                                        {"A-5", 54.5}};
-    // Every analysis is read, with its own values, whatever becomes of the repeated
-    // header row itself.
-    const auto expect_every_analysis = [&](const Dataset& read) {
-        for (const auto& [name, silica] : analyses)
-            EXPECT_EQ(value_of(read, QString::fromLatin1(name), "SiO2"), silica)
-                << name << " among " << names_of(read).join(u',').toStdString();
+    struct Case {
+        std::size_t above;     // records above the repeated header
+        std::size_t count;     // records in all
+        const char* repeated;  // the header given again
     };
-    QTemporaryDir dir;
-    const QString book = csv_as_workbook(dir, QStringLiteral("repeated.xlsx"), csv);
-    std::vector<Road> roads = workbook_roads(book);
-    roads.push_back(
-        {"the quick import of the CSV", QuickImportSource(write_csv(dir, QStringLiteral("repeated.csv"), csv)).datasets()});
-    for (const Road& road : roads) {
-        SCOPED_TRACE(road.name);
-        ASSERT_EQ(road.read.size(), 1u);
-        expect_every_analysis(road.read.front());
-        EXPECT_FALSE(has_warning_containing(road.read.front(), kStackedWarning))
-            << road.read.front().warnings.join(u'\n').toStdString();
+    const Case cases[] = {
+        {3, 5, "Sample,SiO2,TiO2,Na2O,K2O"},
+        {2, 4, "Sample,SiO2,TiO2,Na2O,K2O"},
+        {2, 4, "SAMPLE,SIO2,TIO2,NA2O,K2O"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.above) + " records, then " + c.repeated);
+        std::vector<std::string> lines{"Sample,SiO2,TiO2,Na2O,K2O"};
+        for (std::size_t r = 0; r < c.count; ++r) {
+            if (r == c.above) lines.push_back(c.repeated);
+            lines.push_back(records[r]);
+        }
+        const std::string csv = lines_text(lines);
+        // Every analysis is read, with its own values, whatever becomes of the repeated
+        // header row itself.
+        const auto expect_every_analysis = [&](const Dataset& read) {
+            EXPECT_EQ(read.samples.size(), c.count) << names_of(read).join(u',').toStdString();
+            for (std::size_t r = 0; r < c.count; ++r)
+                EXPECT_EQ(value_of(read, QString::fromLatin1(analyses[r].first), "SiO2"), analyses[r].second)
+                    << analyses[r].first << " among " << names_of(read).join(u',').toStdString();
+        };
+        QTemporaryDir dir;
+        const QString stem = QStringLiteral("repeated%1").arg(++n);
+        const QString book = csv_as_workbook(dir, stem + QStringLiteral(".xlsx"), csv);
+        std::vector<Road> roads = workbook_roads(book);
+        roads.push_back({"the quick import of the CSV",
+                         QuickImportSource(write_csv(dir, stem + QStringLiteral(".csv"), csv)).datasets()});
+        for (const Road& road : roads) {
+            SCOPED_TRACE(road.name);
+            ASSERT_EQ(road.read.size(), 1u);
+            expect_every_analysis(road.read.front());
+            EXPECT_FALSE(has_warning_containing(road.read.front(), kStackedWarning))
+                << road.read.front().warnings.join(u'\n').toStdString();
+        }
+        const Review review = review_of(book);
+        ASSERT_TRUE(review.errors.isEmpty()) << review.errors.join(u'\n').toStdString();
+        EXPECT_TRUE(review.analysis.stacked_tables.empty());
+        ASSERT_NE(review.analysis.best(), nullptr);
+        EXPECT_EQ(review.analysis.best()->header_start, 1);
+        ASSERT_EQ(review.datasets.size(), 1u);
+        expect_every_analysis(review.datasets.front());
     }
-    const Review review = review_of(book);
-    ASSERT_TRUE(review.errors.isEmpty()) << review.errors.join(u'\n').toStdString();
-    EXPECT_TRUE(review.analysis.stacked_tables.empty());
-    ASSERT_EQ(review.datasets.size(), 1u);
-    expect_every_analysis(review.datasets.front());
 }
 
 // Two recipes of one sheet never read the same row, not even one: the first table's
@@ -254,3 +278,4 @@ TEST(TableEdges, ANameGivenOnTwoRowsOfASmallTableIsAValueNotAFieldName)
     EXPECT_EQ(review.datasets.front().samples.size(), 8u);
     EXPECT_EQ(value_of(review.datasets.front(), QStringLiteral("MI-8"), "SiO2"), 52.2);
 }
+
