@@ -53,6 +53,8 @@ const std::vector<Form>& forms()
         {"1,234,567", "985", "12.5", ',', 1234567.0, nullptr},
         {"1,234.5", "985", "12.5", ',', 1234.5, nullptr},
         {"-1,037", "985", "12.5", ',', -1037.0, nullptr},
+        // A lead of three digits groups as a lead of one does.
+        {"123,456", "985", "12.5", ',', 123456.0, nullptr},
         // Spaces that group digits, whatever the decimal mark.
         {"1 037", "985", "12.5", ',', 1037.0, nullptr},
         {"1\u00a0037", "985", "45,5", ';', 1037.0, nullptr},
@@ -61,6 +63,7 @@ const std::vector<Form>& forms()
         {"1.037", "985", "45,5", ';', 1037.0, nullptr},
         {"1.234,5", "985", "45,5", ';', 1234.5, nullptr},
         {"<1.000", "985", "45,5", ';', 500.0, nullptr, 1000.0},
+        {"123.456", "985", "45,5", ';', 123456.0, nullptr},
         // The same separator as the file's decimal mark is a decimal mark.
         {"1,037", "985", "45,5", ';', 1.037, nullptr},
         {"1.037", "985", "12.5", ',', 1.037, nullptr},
@@ -73,6 +76,7 @@ const std::vector<Form>& forms()
         // Nothing shows the mark: the cell is named, not stored a thousand times off.
         {"1,037", "985", "50", ',', kMissing, "reads as 1.037 or as 1037"},
         {"<1,000", "985", "50", ',', kMissing, "reads as <1.000 or as <1000"},
+        {"123,456", "985", "50", ',', kMissing, "reads as 123.456 or as 123456"},
         // Groups that are no groups.
         {"1,23,456", "985", "12.5", ',', kMissing, "invalid Ba value '1,23,456'"},
         {"1 03", "985", "12.5", ',', kMissing, "invalid Ba value '1 03'"},
@@ -205,6 +209,8 @@ TEST(NumberForms, ATextReadsByTheColumnsMark)
         {u"1,037", DecimalMark::unknown, kMissing, true}, {u"1,037", DecimalMark::both, kMissing, true},
         {u"1.037", DecimalMark::comma, 1037.0, false},   {u"1.037", DecimalMark::point, 1.037, false},
         {u"1.037", DecimalMark::unknown, 1.037, false},   {u"1.037", DecimalMark::both, kMissing, true},
+        {u"123,456", DecimalMark::point, 123456.0, false}, {u"123.456", DecimalMark::comma, 123456.0, false},
+        {u"123,456", DecimalMark::unknown, kMissing, true}, {u"1234,567", DecimalMark::point, 1234.567, false},
         {u"1.037e2", DecimalMark::comma, 103.7, false},   {u"1,5e-3", DecimalMark::point, 0.0015, false},
         {u"1_000", DecimalMark::unknown, 1000.0, false},  {u"n.d.", DecimalMark::point, kMissing, false},
         {u"1,234,567.25", DecimalMark::comma, 1234567.25, false},
@@ -236,7 +242,8 @@ TEST(NumberForms, ATextReadsByTheColumnsMark)
         for (const char16_t* text : texts) evidence.add(QString::fromUtf16(text));
         return evidence.mark();
     };
-    EXPECT_EQ(shown({u"1,037", u"985", u"1.037", u"n.d.", u"<1,000"}), DecimalMark::unknown);
+    EXPECT_EQ(shown({u"1,037", u"985", u"1.037", u"n.d.", u"<1,000", u"123,456", u"-123.456"}), DecimalMark::unknown);
+    EXPECT_EQ(shown({u"1234,567"}), DecimalMark::comma);
     EXPECT_EQ(shown({u"12.5"}), DecimalMark::point);
     EXPECT_EQ(shown({u"0,125"}), DecimalMark::comma);
     EXPECT_EQ(shown({u"<0,5"}), DecimalMark::comma);
