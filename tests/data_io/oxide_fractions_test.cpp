@@ -18,7 +18,6 @@
 
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <system_error>
@@ -45,21 +44,30 @@ std::optional<double> kept(const Sample& sample, const QString& key)
 }
 
 // The review tells of a sheet's fields in its findings, not in the dataset.
-bool review_finds(const QString& workbook, const QString& words)
+QStringList review_findings(const QString& workbook)
 {
     const WorkbookStructureAnalysis analysis = analyze_workbook_structure(read_workbook_grid_fast(workbook));
-    if (analysis.sheets.empty() || !analysis.sheets.front().schema) return false;
-    const auto& found = analysis.sheets.front().schema->diagnostics;
-    return std::any_of(found.begin(), found.end(), [&](const ImportDiagnostic& d) { return d.message == words; });
+    QStringList out;
+    if (analysis.sheets.empty() || !analysis.sheets.front().schema) return out;
+    for (const ImportDiagnostic& d : analysis.sheets.front().schema->diagnostics) out.append(d.message);
+    return out;
 }
 
 const std::vector<std::string> kOxides{"SiO2", "TiO2", "Al2O3", "FeOt", "MgO", "CaO", "Na2O", "K2O"};
 const std::vector<std::string> kWeightPercent{"49.1", "1.5", "15.2", "9.8", "7.6", "10.9", "4.28", "1.3"};
 const std::vector<std::string> kMoleFractions{"0.487", "0.011", "0.089", "0.082", "0.113", "0.116", "0.069", "0.014"};
 
+// The fewest major oxides a row's sum is judged on, and one fewer: fractions of a
+// liquid's main oxides that add up to 1.
+const std::vector<std::string> kFourOxides{"SiO2", "Al2O3", "MgO", "CaO"};
+const std::vector<std::string> kFourFractions{"0.5", "0.2", "0.1", "0.2"};
+const std::vector<std::string> kThreeOxides{"SiO2", "Al2O3", "MgO"};
+const std::vector<std::string> kThreeFractions{"0.5", "0.3", "0.2"};
+
 struct Block {
     std::string suffix;                    // appended to each oxide's name ("_Liq", or bare)
     const std::vector<std::string>* cells;
+    const std::vector<std::string>* oxides = &kOxides;
 };
 
 Rows table_of(const std::vector<Block>& blocks)
@@ -69,36 +77,53 @@ Rows table_of(const std::vector<Block>& blocks)
     rows[1] = {"R-1", "1473"};
     rows[2] = {"R-2", "1423"};
     for (const Block& block : blocks)
-        for (std::size_t k = 0; k < kOxides.size(); ++k) {
-            rows[0].push_back(kOxides[k] + block.suffix);
+        for (std::size_t k = 0; k < block.oxides->size(); ++k) {
+            rows[0].push_back((*block.oxides)[k] + block.suffix);
             rows[1].push_back((*block.cells)[k]);
             rows[2].push_back((*block.cells)[k]);
         }
     return rows;
 }
 
+// What every road says of bare oxides it keeps apart as fractions.
+QString fractions_warning(const std::vector<std::string>& oxides)
+{
+    QStringList quoted;
+    QStringList kept_as;
+    for (const std::string& oxide : oxides) {
+        quoted.append(u'\'' + QString::fromStdString(oxide) + u'\'');
+        kept_as.append(u'\'' + QString::fromStdString(oxide) + QStringLiteral(" (fraction)'"));
+    }
+    return QStringLiteral("The major oxides %1 add up to about 1 in each row: they are fractions, not wt.%, and are "
+                          "kept under their own headers as %2 instead of being read as the variables.")
+        .arg(quoted.join(QStringLiteral(", ")), kept_as.join(QStringLiteral(", ")));
+}
+
 }  // namespace
 
 TEST(OxideFractions, FractionsAreKeptApartAndTheWeightPercentGiveTheVariablesOnEveryRoad)
 {
-    const QString warned = QStringLiteral(
-        "The major oxides 'SiO2', 'TiO2', 'Al2O3', 'FeOt', 'MgO', 'CaO', 'Na2O', 'K2O' add up to about 1 in each row: "
-        "they are fractions, not wt.%, and are kept under their own headers as 'SiO2 (fraction)', 'TiO2 (fraction)', "
-        "'Al2O3 (fraction)', 'FeOt (fraction)', 'MgO (fraction)', 'CaO (fraction)', 'Na2O (fraction)', "
-        "'K2O (fraction)' instead of being read as the variables.");
     struct Case {
         const char* name;
         std::vector<Block> blocks;
         std::optional<double> silica;  // the SiO2 stored
-        bool fractions_kept;           // "SiO2 (fraction)" holds 0.487, with the warning
+        std::optional<double> sodium;  // the Na2O stored
+        // The oxides kept apart as fractions, with the warning; their SiO2 as kept.
+        const std::vector<std::string>* fractions = nullptr;
+        double silica_fraction = 0.0;
     };
     const std::vector<Case> cases{
-        {"wt.% of the liquid, then bare fractions", {{"_Liq", &kWeightPercent}, {"", &kMoleFractions}}, 49.1, true},
-        {"bare fractions, then wt.% of the liquid", {{"", &kMoleFractions}, {"_Liq", &kWeightPercent}}, 49.1, true},
-        {"bare fractions alone", {{"", &kMoleFractions}}, std::nullopt, true},
-        {"bare wt.% alone", {{"", &kWeightPercent}}, 49.1, false},
+        {"wt.% of the liquid, then bare fractions", {{"_Liq", &kWeightPercent}, {"", &kMoleFractions}}, 49.1, 4.28,
+         &kOxides, 0.487},
+        {"bare fractions, then wt.% of the liquid", {{"", &kMoleFractions}, {"_Liq", &kWeightPercent}}, 49.1, 4.28,
+         &kOxides, 0.487},
+        {"bare fractions alone", {{"", &kMoleFractions}}, std::nullopt, std::nullopt, &kOxides, 0.487},
+        {"bare wt.% alone", {{"", &kWeightPercent}}, 49.1, 4.28},
         // The bare wt.% are the variables; the liquid's fractions keep their headers.
-        {"bare wt.%, then fractions of the liquid", {{"", &kWeightPercent}, {"_Liq", &kMoleFractions}}, 49.1, false},
+        {"bare wt.%, then fractions of the liquid", {{"", &kWeightPercent}, {"_Liq", &kMoleFractions}}, 49.1, 4.28},
+        // Four oxides are the fewest a row's sum is judged on; three are read as written.
+        {"four bare fractions", {{"", &kFourFractions, &kFourOxides}}, std::nullopt, std::nullopt, &kFourOxides, 0.5},
+        {"three bare oxides adding up to 1", {{"", &kThreeFractions, &kThreeOxides}}, 0.5, std::nullopt},
     };
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -113,15 +138,20 @@ TEST(OxideFractions, FractionsAreKeptApartAndTheWeightPercentGiveTheVariablesOnE
             ASSERT_EQ(road.dataset.samples.size(), 2u);
             for (const auto& sample : road.dataset.samples) {
                 EXPECT_EQ(stored(*sample, QStringLiteral("SiO2")), c.silica);
-                if (c.silica) {
-                    EXPECT_EQ(stored(*sample, QStringLiteral("Na2O")), 4.28);
-                }
-                if (c.fractions_kept) {
-                    EXPECT_EQ(kept(*sample, QStringLiteral("SiO2 (fraction)")), 0.487);
+                EXPECT_EQ(stored(*sample, QStringLiteral("Na2O")), c.sodium);
+                if (c.fractions) {
+                    EXPECT_EQ(kept(*sample, QStringLiteral("SiO2 (fraction)")), c.silica_fraction);
                 }
             }
-            if (road.name == "review") EXPECT_EQ(review_finds(files.workbook, warned), c.fractions_kept);
-            else EXPECT_EQ(says(road, warned), c.fractions_kept);
+            const bool review = road.name == "review";
+            if (c.fractions) {
+                const QString warned = fractions_warning(*c.fractions);
+                EXPECT_TRUE(review ? review_findings(files.workbook).contains(warned) : says(road, warned))
+                    << warned.toStdString();
+            } else {
+                const QString told = review ? review_findings(files.workbook).join(u'\n') : all_warnings(road.dataset);
+                EXPECT_FALSE(told.contains(QStringLiteral("add up to about 1"))) << told.toStdString();
+            }
         }
     }
 }
