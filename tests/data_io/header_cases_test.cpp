@@ -544,6 +544,31 @@ TEST(HeaderCases, EachLayoutGivesTheSameSamplesOnEveryRoad)
          texts({"missing sample name"}),
          "A-3", "SiO2", 52.0,
          texts({"Ratios"}), false, nullptr, false, nullptr, "were left out of the table"},
+        // A table beside it after an empty column, on fewer lines: under a header of
+        // known columns it is read with the table (the review asks which of two columns
+        // named Sample names the samples); under unknown words it is a block.
+        {"besidesamples",
+         "Sample,SiO2,Na2O,K2O,,Sample,MgO\nA,50.1,3.1,1.2,,A,8.1\nB,51.0,3.0,1.1,,B,7.9\nC,52.0,3.2,1.0,,,\n"
+         "D,49.0,3.3,1.3,,,\n",
+         texts({"A", "B", "C", "D"}),
+         {},
+         texts({"block beside", "missing sample name"}),
+         "B", "MgO", 7.9, {}, false, nullptr, true, "More than one sample identifier field"},
+        {"besidespots",
+         "Sample,SiO2,Na2O,K2O,,Spot,MgO\nA,50.1,3.1,1.2,,1,8.1\nB,51.0,3.0,1.1,,2,7.9\nC,52.0,3.2,1.0,,,\n"
+         "D,49.0,3.3,1.3,,,\n",
+         texts({"A", "B", "C", "D"}),
+         {},
+         texts({"block beside", "missing sample name"}),
+         "B", "MgO", 7.9},
+        {"besideunknown",
+         "Sample,SiO2,Na2O,K2O,,Run,Ratio\nA,50.1,3.1,1.2,,R1,8.1\nB,51.0,3.0,1.1,,R2,7.9\nC,52.0,3.2,1.0,,,\n"
+         "D,49.0,3.3,1.3,,,\n",
+         texts({"A", "B", "C", "D"}),
+         texts({"were left out of the table"}),
+         texts({"missing sample name"}),
+         "B", "SiO2", 51.0,
+         texts({"Run", "Ratio"}), false, nullptr, false, nullptr, "were left out of the table"},
         // A tall compilation of experiments whose header names its conditions and the
         // liquid's oxides: one run a row however many there are, never turned for the
         // run names down its first column that spell elements.
