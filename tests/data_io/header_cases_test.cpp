@@ -127,6 +127,28 @@ TEST(HeaderCases, EveryRoadReadsTheRecordsUnderTheLineThatNamesTheirColumns)
          {},
          texts({"title"}),
          "S2", "SiO2", 50.1},
+        // A title line that names a known column, over a header whose first record
+        // holds no value: marks, or empty cells. The header names its columns still.
+        {"a title naming a coordinate over a first record of missing-value marks",
+         "Latitude,-33.1\nSample,SiO2,Na2O,K2O\nS1,n.d.,n.d.,n.d.\nS2,50.1,3.1,1.2\n",
+         texts({"S1", "S2"}),
+         {},
+         {},
+         "S2", "SiO2", 50.1},
+        {"a title naming a coordinate over a first record of empty cells",
+         "Latitude,-33.1\nSample,SiO2,Na2O,K2O\nS1,,,\nS2,50.1,3.1,1.2\n",
+         texts({"S1", "S2"}),
+         {},
+         {},
+         "S2", "SiO2", 50.1},
+        // A line of "NA" (sodium's symbol too) under a header that names two of its
+        // columns by laboratory codes no one knows: a record, never the header.
+        {"a record of NA under laboratory codes",
+         "Sample,Q1,Q2,Ca,Mg\nW0,NA,NA,NA,NA\nW1,10,5,20,2\nW2,12,6,22,3\n",
+         texts({"W0", "W1", "W2"}),
+         {},
+         texts({"title"}),
+         "W1", "Ca", 20.0},
         {"unknown words over element names with an empty cell",
          "Sample,SiO2,Cation,Anion\nW1,1,Ca,HCO3\nW2,2,,SO4\nW3,3,Na,Cl\n",
          texts({"W1", "W2", "W3"}),
