@@ -6,6 +6,8 @@
 #include "core/project.h"
 #include "core/record.h"
 #include "core/sample.h"
+#include "core/total_iron_rule.h"
+#include "geochem/afm.h"
 #include "projects/project_file.h"
 #include "data_io/qstring_printer.h"
 
@@ -32,7 +34,10 @@ Record earlier_document()
             {"sample_id": "s2", "name": "ferrous and ferric", "chemistry": {"FeO": 6.0, "Fe2O3": 3.0, "MgO": 5.0}},
             {"sample_id": "s3", "name": "ferrous alone", "chemistry": {"FeO": 7.0, "MgO": 5.0}},
             {"sample_id": "s4", "name": "ferrous by its unit", "chemistry": {"FeO": 6.5, "Fe2O3": 2.5},
-             "extra_values": {"FeO wt%": "6.5"}}]},
+             "extra_values": {"FeO wt%": "6.5"}},
+            {"sample_id": "s5", "name": "ferrous and ferric beside totals of other numbers",
+             "chemistry": {"FeO": 6.0, "Fe2O3": 3.0, "MgO": 5.0, "Na2O": 3.0, "K2O": 1.0},
+             "extra_values": {"FeOT": "9.5", "Fe2O3T": "10.6"}}]},
         {"id": "review", "name": "review",
          "import_recipe": {"fields": [{"source_header": "FeO*", "target_name": "FeO"},
                                       {"source_header": "Fe2O3", "target_name": "Fe2O3"}]},
@@ -64,11 +69,23 @@ TEST(EarlierIronProjects, OpeningTellsOnceAndKeepsEveryNumber)
     EXPECT_EQ(value_of(project, "s2", "Fe2O3"), 3.0);
     EXPECT_EQ(value_of(project, "s3", "FeO"), 7.0);
     EXPECT_EQ(value_of(project, "s4", "FeO"), 6.5);
-    EXPECT_EQ(notes.doubtful_iron_samples, 1);
+    // A total column whose numbers are not the stored ones is not where they came from:
+    // the ferrous and ferric values stay apart, and AFM counts both.
+    EXPECT_EQ(value_of(project, "s5", "FeO"), 6.0);
+    EXPECT_EQ(value_of(project, "s5", "Fe2O3"), 3.0);
+    EXPECT_FALSE(value_of(project, "s5", "FeOT"));
+    EXPECT_FALSE(value_of(project, "s5", "Fe2O3T"));
+    for (const SamplePtr& sample : project.all_samples())
+        if (sample->sample_id == u"s5") {
+            const std::optional<AfmComponents> afm = afm_components(*sample);
+            ASSERT_TRUE(afm);
+            EXPECT_DOUBLE_EQ(afm->f, 6.0 + FE2O3_TO_FEO * 3.0);
+        }
+    EXPECT_EQ(notes.doubtful_iron_samples, 2);
     EXPECT_EQ(notes.iron_read_as_source_total, 2);
     const QStringList words = project_read_notes_text(notes);
     ASSERT_EQ(words.size(), 2);
-    EXPECT_TRUE(words[0].contains(QStringLiteral("1 sample(s) hold both FeO and Fe2O3")));
+    EXPECT_TRUE(words[0].contains(QStringLiteral("2 sample(s) hold both FeO and Fe2O3")));
     EXPECT_TRUE(words[0].contains(QStringLiteral("import the source file again")));
     EXPECT_TRUE(words[1].startsWith(QStringLiteral("2 sample(s) of this project")));
     EXPECT_TRUE(project_read_notes_text(ProjectReadNotes{}).isEmpty());
