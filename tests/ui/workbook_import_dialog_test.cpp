@@ -4,6 +4,7 @@
 
 #include "data_io/readers/workbook_grid.h"
 #include "data_io/readers/workbook_fast_reader.h"
+#include "data_io/review/recipe_validation.h"
 #include "data_io/review/workbook_schema.h"
 #include "ui/dialogs/workbook_import_dialog.h"
 #include "ui/dialogs/workbook_import_fields.h"
@@ -969,4 +970,43 @@ TEST(WorkbookImportDialog, AWorksheetWithoutAHeaderRowIncludedByHandBlocksRather
     EXPECT_TRUE(page.diagnostics()->text().startsWith(QStringLiteral("Blocking:"))) << page.diagnostics()->text().toStdString();
     EXPECT_TRUE(page.diagnostics()->text().contains(QStringLiteral("the sheet has no header row")))
         << page.diagnostics()->text().toStdString();
+}
+
+// A proposal the review's own findings block (a header given twice, which only the
+// user can settle) is not offered for import as it stands, though its recipe would
+// pass the recipe's check; once the user has settled the fields, it is.
+TEST(SheetRecipePage, AProposalTheReviewFindsBlockedIsNotOfferedUntilItsFieldsAreSettled)
+{
+    const testing_support::EnglishInterface english;
+    const WorkbookGrid grid =
+        workbook_of(lines_sheet({"Sample,SiO2,Na2O,K2O,Note,note", "A-1,50,3,1,fresh,weathered", "A-2,51,3,1,fresh,"}));
+    WorkbookImportPreviewDialog dialog(grid);
+    SheetRecipePage& page = *dialog.pages().front();
+    page.materialize();
+    ASSERT_TRUE(page.schema().has_value());
+    ASSERT_TRUE(page.schema()->blocking);
+    ASSERT_TRUE(page.recipe().has_value());
+    EXPECT_TRUE(validate_import_recipe(*page.recipe(), &grid.sheets.front()).isEmpty());
+    EXPECT_FALSE(page.review().errors.isEmpty());
+    EXPECT_FALSE(dialog.import_button()->isEnabled());
+    EXPECT_TRUE(page.diagnostics()->text().startsWith(QStringLiteral("Blocking:"))) << page.diagnostics()->text().toStdString();
+    EXPECT_TRUE(page.diagnostics()->text().contains(QStringLiteral("is duplicated"))) << page.diagnostics()->text().toStdString();
+    set_include(page, 6, false);
+    EXPECT_TRUE(page.review().errors.isEmpty()) << page.review().errors.join(u'\n').toStdString();
+    EXPECT_TRUE(dialog.import_button()->isEnabled());
+
+    // A list of samples named like "n.d." marks, read turned, would make one sample of
+    // fields that all repeat one header ("Nd", "Nd (2)", ...): that reading blocks.
+    const WorkbookGrid marks = workbook_of(lines_sheet({"Sample,SiO2", "n..d.,50.1", "_n..d.,50.2", "/n..d.,50.3",
+                                                        "-n..d.,50.4", "(n..d.),50.5"}));
+    SheetRecipePage list(marks.sheets.front());
+    list.materialize();
+    EXPECT_TRUE(list.review().errors.isEmpty()) << list.review().errors.join(u'\n').toStdString();
+    int turned = -1;
+    for (std::size_t i = 0; i < list.analysis().candidates.size() && turned < 0; ++i)
+        if (list.analysis().candidates[i].orientation == u"samples_by_columns") turned = static_cast<int>(i);
+    ASSERT_GT(turned, 0);
+    list.candidate_combo()->setCurrentIndex(turned);
+    ASSERT_TRUE(list.schema() && list.schema()->blocking);
+    EXPECT_FALSE(list.review().errors.isEmpty());
 }

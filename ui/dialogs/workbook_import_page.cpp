@@ -494,11 +494,21 @@ QStringList SheetRecipePage::_errors_of(const std::optional<ImportRecipe>& recip
     }
     // A reading whose header row is a record of the sheet blocks as the recipe's own
     // errors do: the recipe alone cannot see it, and imported it would lose that record.
+    // The schema's other errors (a header given twice, conflicting units) block the
+    // reading it proposed where the recipe's own check finds nothing, while the fields
+    // are as proposed; once the user has settled the fields, the recipe's check judges
+    // them. Fields that give one variable are numbered by the proposal itself ("Ta",
+    // "Ta (2)"), which settles them.
     QStringList errors = _validated_errors;
-    if (selected_candidate() && _schema)
-        for (const ImportDiagnostic& diagnostic : _schema->diagnostics)
-            if (diagnostic.code == u"headerless_sheet" && !errors.contains(diagnostic.message))
+    if (selected_candidate() && _schema) {
+        const bool as_proposed = _validated_errors.isEmpty() && _default_recipe && recipe->fields == _default_recipe->fields;
+        for (const ImportDiagnostic& diagnostic : _schema->diagnostics) {
+            if (diagnostic.severity != u"error" || errors.contains(diagnostic.message)) continue;
+            if (diagnostic.code == u"headerless_sheet"
+                || (as_proposed && diagnostic.code != u"duplicate_canonical_mapping"))
                 errors.append(diagnostic.message);
+        }
+    }
     if (_reads_stacked_tables() && !_stacked_errors.isEmpty()) return errors + _stacked_errors;
     return errors;
 }
