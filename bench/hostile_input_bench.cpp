@@ -861,6 +861,58 @@ QString nd_like_names_file()
 void BM_budget_nd_like_names(benchmark::State& state) { read_budget_workbook(state, nd_like_names_file()); }
 EVERY_WORKBOOK_ROAD(BM_budget_nd_like_names);
 
+// The same careless list with its names written as the marks are ("n..d.", "_n..d.",
+// "/n..d.", ...: a bijective count in six marks before "n..d."), under "Sample | SiO2".
+// The sheet is a list of 999,999 samples on every road, the review's included: read in
+// rows as the quick roads read it, never turned into one sample of 999,999 fields.
+QString nd_marks_as_names_file()
+{
+    return kept_file(QStringLiteral("nd_marks_as_names_1m.xlsx"), [](const QString& path) {
+        static const char marks[] = {'_', '/', '.', '-', '(', ')'};
+        std::string rows = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Sample</t></is></c><c r=\"B1\" "
+                           "t=\"inlineStr\"><is><t>SiO2</t></is></c></row>";
+        for (int i = 0; i < 999999; ++i) {
+            std::string prefix;
+            for (int k = i; k > 0; k = (k - 1) / 6) prefix.insert(prefix.begin(), marks[(k - 1) % 6]);
+            const std::string n = std::to_string(i + 2);
+            rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"inlineStr\"><is><t>" + prefix + "n..d.</t></is></c><c r=\"B"
+                    + n + "\"><v>50.5</v></c></row>";
+        }
+        write_budget_workbook(path, worksheet(rows), {});
+    });
+}
+
+// The review's road without a window: the sheet's reading proposed, its recipe checked
+// and imported as the window imports a proposal it may take. "samples" is what it
+// stored; "blocked" is 1 where the proposal may not be imported as it stands.
+void BM_budget_nd_marks_as_names_review(benchmark::State& state)
+{
+    const QString path = nd_marks_as_names_file();
+    std::size_t samples = 0;
+    int blocked = 0;
+    for (auto _ : state) {
+        const WorkbookGrid grid = read_workbook_grid_fast(path);
+        const WorkbookStructureAnalysis analysis = analyze_workbook_structure(grid);
+        std::vector<ImportRecipe> recipes;
+        for (std::size_t i = 0; i < analysis.sheets.size(); ++i) {
+            if (!analysis.sheets[i].schema) continue;
+            ImportRecipe recipe = import_recipe_from_schema(*analysis.sheets[i].schema);
+            blocked += analysis.sheets[i].schema->blocking || !validate_import_recipe(recipe, &grid.sheets[i]).isEmpty();
+            recipes.push_back(std::move(recipe));
+        }
+        samples = 0;
+        for (const Dataset& dataset : import_excel_with_recipes(path, recipes, {.workbook = &grid}))
+            samples += dataset.samples.size();
+    }
+    state.counters["samples"] = static_cast<double>(samples);
+    state.counters["blocked"] = blocked;
+    report_memory(state);
+}
+BENCHMARK(BM_budget_nd_marks_as_names_review)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_budget_nd_marks_as_names(benchmark::State& state) { read_budget_workbook(state, nd_marks_as_names_file()); }
+EVERY_WORKBOOK_ROAD(BM_budget_nd_marks_as_names);
+
 // The million-column CSV above through the window's own import action.
 void BM_budget_million_columns_window_action(benchmark::State& state)
 {
