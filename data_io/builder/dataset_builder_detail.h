@@ -233,8 +233,16 @@ private:
     // The label of a row of summary statistics under the table ("Average", "Sigma"):
     // its first text, when that is such a label and the column naming the samples holds
     // it or nothing; or else a second label after the name (a "Spot" or "Split" column
-    // holding "Avg") that is such a label. Empty for any other row.
+    // holding "Avg") that is such a label, in a column of such marks. Empty for any
+    // other row.
     QString statistics_label(std::size_t row) const;
+    // Whether the label column `label` (of find_label_positions) marks statistics: beside
+    // its marks it holds numbers, empty cells or labels of single records ("1", "2",
+    // "Avg"; "p1", "p2", "Avg"). A column of flags or categories gives one text to
+    // many records ("min" and "unmin", "core" and "rim"): its "min" is a flag, not a
+    // mark, and so is a mark that every record holds. Read once, the first time a mark
+    // is found in it; where in doubt the row stays a sample.
+    bool marks_statistics(std::size_t label) const;
     // Whether the bytes of a row's first filled cell or of its second labels may name a
     // statistic: false settles that the row is no row of statistics.
     bool may_hold_statistics(std::size_t row, int first) const;
@@ -352,6 +360,8 @@ private:
     std::vector<ChemistryStep> _steps;
     int _identifier_index = -1;
     std::vector<int> _label_positions;  // of find_label_positions
+    mutable std::unique_ptr<std::once_flag[]> _label_once;  // per label column
+    mutable std::vector<char> _label_marks;                 // of marks_statistics
     std::vector<FieldColumn> _text_fields;
     std::vector<std::unique_ptr<CellTable::SharedTextCache>> _shared_texts;  // per text field
     std::vector<FieldColumn> _coordinate_fields;

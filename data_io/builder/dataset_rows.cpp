@@ -122,13 +122,51 @@ QString DatasetBuilder::statistics_label(std::size_t row) const
         return text.trimmed();
     }
     // An average of a sample's spots is named after the sample, with the mark in a
-    // second label ("S-1" and "Avg"): it is a statistic all the same.
-    for (const int position : _label_positions) {
+    // second label ("S-1" and "Avg"): it is a statistic all the same. A flag in a text
+    // column ("min" beside "unmin") is no such mark.
+    for (std::size_t label = 0; label < _label_positions.size(); ++label) {
+        const int position = _label_positions[label];
         if (cell_is_empty(row, position)) continue;
         const QString text = _table.cell(row, position, _table.keys()[position]);
-        if (reads_as_statistics(text)) return text.trimmed();
+        if (reads_as_statistics(text) && marks_statistics(label)) return text.trimmed();
     }
     return {};
+}
+
+bool DatasetBuilder::marks_statistics(std::size_t label) const
+{
+    // Texts kept to find one given twice, at most: past them the labels are taken as
+    // one a record.
+    constexpr qsizetype kTextsKept = 65536;
+    std::call_once(_label_once[label], [&] {
+        const int position = _label_positions[label];
+        const QString& key = _table.keys()[position];
+        bool unmarked = false;  // a record the column marks with nothing: empty, a number or a label
+        bool labels = true;
+        QSet<QString> texts;
+        for (std::size_t row = _data_from; row < _table.size() && labels; ++row) {
+            if (cell_is_empty(row, position)) {
+                unmarked = true;
+                continue;
+            }
+            // Read in place where the table keeps the bytes: a column of spot numbers
+            // makes no text.
+            const std::optional<std::string_view> bytes = _table.trimmed_bytes(row, position);
+            if (bytes && fast_plain_number_ascii(*bytes)) {
+                unmarked = true;
+                continue;
+            }
+            QString text = trim_text(_table.cell(row, position, key));
+            if ((!bytes || may_read_as_statistics(*bytes)) && reads_as_statistics(text)) continue;
+            unmarked = true;
+            if (!std::isnan(parse_number(text)) || texts.size() >= kTextsKept) continue;
+            // A text given again is a category of the records, not a label of one.
+            if (texts.contains(text)) labels = false;
+            else texts.insert(std::move(text));
+        }
+        _label_marks[label] = labels && unmarked;
+    });
+    return _label_marks[label] != 0;
 }
 
 bool DatasetBuilder::may_hold_statistics(std::size_t row, int first) const
@@ -163,6 +201,8 @@ void DatasetBuilder::find_label_positions()
         if (_chemistry_headers.contains(keys[position])) continue;
         _label_positions.push_back(position);
     }
+    _label_once = std::make_unique<std::once_flag[]>(_label_positions.size());
+    _label_marks.assign(_label_positions.size(), 0);
 }
 
 void DatasetBuilder::find_notes()
