@@ -186,30 +186,36 @@ ColumnMap detect_columns(const QStringList& columns)
             if (!named_elsewhere.isEmpty()) map = detect_columns_except(columns, named_elsewhere);
         }
     }
-    // What a header names can depend on its neighbours: a "Y" beside an "X" is the
-    // northing of a projected position, and a water laboratory's "CE" and "TA" are the
-    // conductivity and the total alkalinity, not cerium and tantalum.
+    // What a header names can depend on its neighbours: a "Y" beside a bare "X" is the
+    // northing of a projected position, unless the table names a northing of its own
+    // ("utm_y", "Northing"), and a water laboratory's "CE" and "TA" are the
+    // conductivity and the total alkalinity, not cerium and tantalum. Beside "utm_x"
+    // and "utm_y", "Y" is yttrium.
     // Built once and never destroyed: an import a user cancelled may still be running
     // on its worker while the program ends.
     static const QSet<QString>& eastings = *new QSet<QString>{
         QStringLiteral("x"),      QStringLiteral("xutm"),    QStringLiteral("utmx"), QStringLiteral("coordx"),
         QStringLiteral("xcoord"), QStringLiteral("easting"), QStringLiteral("este")};
-    // The ASCII key of a short header, built on the stack, as one of the eastings: no
-    // text is made for the million headers that are none.
-    const auto ascii_easting = [](const QString& header) {
-        char key[9];
+    // The ASCII key of a short header, built on the stack, as one of `names`: no text
+    // is made for the million headers that are none.
+    const auto ascii_key_in = [](const QString& header, std::initializer_list<const char*> names) {
+        char key[10];
         int n = 0;
         for (const QChar c : header) {
             const char16_t u = c.unicode();
             if (u >= 0x80) return false;
             if ((u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9')) key[n++] = static_cast<char>(u);
             else if (u >= u'A' && u <= u'Z') key[n++] = static_cast<char>(u + 32);
-            if (n > 7) return false;
+            if (n > 8) return false;
         }
         const std::string_view view(key, static_cast<std::size_t>(n));
-        for (const char* name : {"x", "xutm", "utmx", "coordx", "xcoord", "easting", "este"})
-            if (view == name) return true;
-        return false;
+        return std::any_of(names.begin(), names.end(), [&](const char* name) { return view == name; });
+    };
+    const auto ascii_easting = [&](const QString& header) {
+        return ascii_key_in(header, {"x", "xutm", "utmx", "coordx", "xcoord", "easting", "este"});
+    };
+    const auto own_northing = [&](const QString& header) {
+        return ascii_key_in(header, {"yutm", "utmy", "coordy", "ycoord", "northing", "norte"});
     };
     // Only a short header can be an easting or one of the names read otherwise: a
     // table of a million headers is not keyed a second time.
@@ -220,11 +226,17 @@ ColumnMap detect_columns(const QStringList& columns)
                                          && eastings.contains(normalize_column(column)));
     };
     bool easting = false;
-    for (const QString& column : columns)
+    bool bare_x = false;
+    bool northing = false;
+    for (const QString& column : columns) {
+        if (!short_header(column)) continue;
         if (may_be_easting(column)) {
             easting = true;
-            break;
+            bare_x = bare_x || ascii_key_in(column, {"x"});
         }
+        northing = northing || own_northing(column);
+    }
+    const bool y_is_northing = bare_x && !northing;
     const bool water = is_water_table(map);
     if (!easting && !water && named_elsewhere.isEmpty()) return map;
     QSet<QString> excluded = named_elsewhere;
@@ -233,7 +245,7 @@ ColumnMap detect_columns(const QStringList& columns)
         const QString header = trimmed(column);
         const QString key = normalize_column(header);
         const bool capitals = header == header.toUpper();
-        if ((easting && key == u"y") || (water && capitals && (key == u"ce" || key == u"ta"))) excluded.insert(header);
+        if ((y_is_northing && key == u"y") || (water && capitals && (key == u"ce" || key == u"ta"))) excluded.insert(header);
     }
     if (excluded.isEmpty()) return map;
     map = detect_columns_except(columns, excluded);
