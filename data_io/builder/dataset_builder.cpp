@@ -337,14 +337,16 @@ void DatasetBuilder::keep_oxide_fractions_apart()
     // A confirmed recipe has said what each field is: the review proposed the fractions
     // apart, and a user who made them the variables again is taken at their word.
     if (!_arguments.read_file_name_units) return;
-    // Only headers that state no unit: one that says wt.% (or a units row, or the file
-    // name) is taken at its word.
+    // Only headers that state no unit: one whose header or units row says wt.% is taken
+    // at its word. A file's name is no such word here: its "wt" says as much of a
+    // weight fraction as of a weight percentage.
     QStringList headers;
     std::vector<int> summed;
+    std::vector<char> frames;  // of each summed column: SiO2 or Al2O3
     bool iron_summed = false;
     for (const auto& [canonical, header] : _column_map.chemistry) {
         if (!is_major_oxide(canonical) || _column_map.units.find(header) != _column_map.units.end()
-            || _file_unit_headers.contains(header) || unit_of_unit_form(header))
+            || _row_units.find(header) != _row_units.end() || unit_of_unit_form(header))
             continue;
         headers.append(header);
         if (canonical.startsWith(u"Fe")) {
@@ -352,22 +354,28 @@ void DatasetBuilder::keep_oxide_fractions_apart()
             iron_summed = true;
         }
         summed.push_back(_table.column(header));
+        frames.push_back(OxideSumScale::frames_a_rock(canonical) ? 1 : 0);
     }
-    if (summed.size() < static_cast<std::size_t>(OxideSumScale::kMinOxidesPerRow)) return;
+    if (summed.size() < static_cast<std::size_t>(OxideSumScale::kMinOxidesPerRow)
+        || std::count(frames.begin(), frames.end(), 1) < 2)
+        return;
     const QStringList& keys = _table.keys();
     OxideSumScale scale;
     for (std::size_t row = 0; row < _table.size() && !scale.done(); ++row) {
         double sum = 0.0;
         int given = 0;
-        for (const int position : summed) {
+        int framed = 0;
+        for (std::size_t k = 0; k < summed.size(); ++k) {
+            const int position = summed[k];
             if (position < 0 || cell_is_empty(row, position)) continue;
             // Read as the column's values are ("0,487" in a file of decimal commas).
             const double value = read_number(trim_text(_table.cell(row, position, keys[position])), position).number;
             if (std::isnan(value)) continue;
             sum += value;
             ++given;
+            framed += frames[k];
         }
-        scale.add_row(sum, given);
+        scale.add_row(sum, given, framed);
     }
     if (!scale.fractions()) return;
     // Read without those columns, the table's other oxide columns (a liquid's wt.% as

@@ -474,14 +474,16 @@ void _append_duplicate_diagnostics(const std::vector<NormalizedField>& fields,
 
 namespace {
 
-// Bare major oxides whose records add up to about 1 are fractions, not wt.%: their
-// fields are kept apart, as the quick roads keep their columns, so that a liquid's
-// phase-qualified wt.% fields, where the sheet has them, give the variables.
+// Bare major oxides of a rock (silica and alumina among them, OxideSumScale) whose
+// records add up to about 1 are fractions, not wt.%: their fields are kept apart, as
+// the quick roads keep their columns, so that a liquid's phase-qualified wt.% fields,
+// where the sheet has them, give the variables.
 void keep_oxide_fractions_apart(const SheetGrid& sheet, const LayoutCandidate& candidate,
                                 std::vector<NormalizedField>& fields, std::vector<ImportDiagnostic>& diagnostics)
 {
     std::vector<std::size_t> oxides;
     std::vector<std::int64_t> summed;
+    std::vector<char> frames;  // of each summed field: SiO2 or Al2O3
     bool iron_summed = false;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const NormalizedField& field = fields[i];
@@ -499,22 +501,27 @@ void keep_oxide_fractions_apart(const SheetGrid& sheet, const LayoutCandidate& c
             iron_summed = true;
         }
         summed.push_back(field.field_position);
+        frames.push_back(detail::OxideSumScale::frames_a_rock(*field.canonical_name) ? 1 : 0);
     }
-    if (summed.size() < static_cast<std::size_t>(detail::OxideSumScale::kMinOxidesPerRow)) return;
+    if (summed.size() < static_cast<std::size_t>(detail::OxideSumScale::kMinOxidesPerRow)
+        || std::count(frames.begin(), frames.end(), 1) < 2)
+        return;
     detail::OxideSumScale scale;
     for (const std::int64_t record : candidate.record_positions) {
         if (scale.done()) break;
         double sum = 0.0;
         int given = 0;
-        for (const std::int64_t position : summed) {
-            const WorkbookScalar value = _observable_value(_oriented_cell(sheet, candidate.orientation, position, record));
+        int framed = 0;
+        for (std::size_t k = 0; k < summed.size(); ++k) {
+            const WorkbookScalar value = _observable_value(_oriented_cell(sheet, candidate.orientation, summed[k], record));
             if (_is_blank(value)) continue;
             const double number = parse_number(trim_text(_header_text(value)));
             if (std::isnan(number)) continue;
             sum += number;
             ++given;
+            framed += frames[k];
         }
-        scale.add_row(sum, given);
+        scale.add_row(sum, given, framed);
     }
     if (!scale.fractions()) return;
     QStringList quoted;
