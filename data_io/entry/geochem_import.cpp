@@ -181,7 +181,7 @@ std::optional<TextTable> two_column_analysis_table(const QString& sheet_name,
     QStringList warnings;
     QStringList names;
     for (std::size_t i = analysis->first_value_line(); i < lines.size(); ++i) {
-        names.append(lines[i].first);
+        names.append(analysis->variable_header(lines[i].first));
         table.cells.push_back(lines[i].second);
     }
     table.columns += unique_header_names(names, warnings);

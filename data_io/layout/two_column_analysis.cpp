@@ -2,6 +2,7 @@
 
 #include "core/text_utils.h"
 #include "data_io/numbers/censored_values.h"
+#include "data_io/recognition/field_normalization.h"
 #include "data_io/recognition/header_recognition.h"
 #include "data_io/numbers/missing_values.h"
 
@@ -111,7 +112,14 @@ std::optional<TwoColumnAnalysis> two_column_analysis(const std::vector<std::pair
     if (found.header_line && !first_value.isEmpty() && !heads_values_not_a_sample(first_value)
         && !gives_value(first_value))
         found.sample_name = first_value;
+    if (found.header_line && heads_values_not_a_sample(first_value)) found.values_unit = unit_of_header_text(first_value);
     return found;
+}
+
+QString TwoColumnAnalysis::variable_header(const QString& name) const
+{
+    if (!values_unit || unit_of_unit_form(name) || unit_of_header_text(name)) return name;
+    return name + QStringLiteral(" (") + *values_unit + u')';
 }
 
 }  // namespace varonite

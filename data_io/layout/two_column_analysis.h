@@ -22,9 +22,16 @@ struct TwoColumnAnalysis {
     // values are ("Concentration", "Value (ppm)") or there is no header line: the
     // sample is then named from its file or sheet, as a sideways table without a name.
     std::optional<QString> sample_name;
+    // The unit the head of the values gives ("Result (ppb)", "wt%"): the unit of every
+    // variable whose name gives none of its own, as a column's header would be.
+    std::optional<QString> values_unit;
 
     // The first of the lines that give a variable and its value.
     std::size_t first_value_line() const { return title_lines + (header_line ? 1 : 0); }
+    // The header a line's variable is read under: its name, with the unit of the head
+    // of the values where the name gives no unit of its own ("La" under "Result
+    // (ppb)" is "La (ppb)").
+    QString variable_header(const QString& name) const;
 };
 
 // `lines`: the trimmed first and second cells of each filled line, top first, of a table

@@ -541,6 +541,35 @@ void keep_oxide_fractions_apart(const SheetGrid& sheet, const LayoutCandidate& c
             .arg(quoted.join(QStringLiteral(", ")), renamed.join(QStringLiteral(", ")))));
 }
 
+// One analysis down two columns, read sideways with its one record the column of
+// values: the head of the values ("Result (ppb)") gives the unit of every variable
+// whose name gives none of its own, as the quick roads read it (two_column_analysis).
+void take_the_unit_of_the_values_head(const SheetGrid& sheet, const LayoutCandidate& candidate,
+                                      std::vector<NormalizedField>& fields)
+{
+    if (candidate.orientation != u"samples_by_columns" || candidate.record_positions.size() != 1
+        || fields.size() > detail::SIDEWAYS_MAX_LINES)
+        return;
+    std::vector<std::pair<QString, QString>> lines;
+    lines.reserve(fields.size());
+    for (const NormalizedField& field : fields) {
+        const WorkbookScalar value = _observable_value(
+            _oriented_cell(sheet, candidate.orientation, field.field_position, candidate.record_positions.front()));
+        lines.emplace_back(detail::trimmed(field.header_parts.isEmpty() ? QString() : field.header_parts.back()),
+                           trim_text(_header_text(value)));
+    }
+    const std::optional<TwoColumnAnalysis> analysis = two_column_analysis(lines);
+    if (!analysis || !analysis->values_unit) return;
+    const QString& head = lines[analysis->first_value_line() - 1].second;
+    for (NormalizedField& field : fields) {
+        if (field.role != u"chemistry" || !field.canonical_name || field.unit
+            || analysis->variable_header(field.display_name) == field.display_name)
+            continue;
+        field.unit = analysis->values_unit;
+        field.unit_source = head;
+    }
+}
+
 // Fields are read one by one, so "SiO2_Liq" and "SiO2_Amp" would both be SiO2: the sheet
 // as a whole tells which phase gives the samples' variables, as every other road reads
 // it, and the fields of the other phases are kept under their own headers.
@@ -699,6 +728,7 @@ NormalizedSheetSchema normalize_layout_candidate(const SheetGrid& sheet, const L
             }
         }
     }
+    take_the_unit_of_the_values_head(sheet, candidate, schema.fields);
     keep_oxide_fractions_apart(sheet, candidate, schema.fields, schema.diagnostics);
     read_phases_of_fields(schema.fields, schema.diagnostics);
     take_file_name_units(schema, source_path);

@@ -442,7 +442,7 @@ void turn_two_column_analysis(const QString& path, QByteArray& bytes, CsvDialect
     QStringList record{
         quoted(analysis->sample_name.value_or(generated_sample_name(QFileInfo(path).completeBaseName(), 1)))};
     for (std::size_t i = analysis->first_value_line(); i < lines.size(); ++i) {
-        header.append(quoted(lines[i].first));
+        header.append(quoted(analysis->variable_header(lines[i].first)));
         record.append(quoted(lines[i].second));
     }
     const QString delimiter(dialect.delimiter);
