@@ -60,7 +60,12 @@ namespace {
 
 bool names_variables(const QStringList& across, const ColumnMap& named_across)
 {
-    return named_across.chemistry.size() >= 2 || long_table_columns(across).has_value();
+    if (named_across.chemistry.size() >= 2 || long_table_columns(across).has_value()) return true;
+    // A list of samples with one variable ("Sample | La"): its second header names a
+    // variable, which no sample of a turned table is named, however many of the
+    // samples' names down its first column read as elements ("Y1", "K5").
+    return across.size() == 2 && !named_across.chemistry.empty()
+           && named_across.chemistry.begin()->second == trim_text(across[1]);
 }
 
 }  // namespace

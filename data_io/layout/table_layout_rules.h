@@ -12,6 +12,10 @@
 
 namespace varonite::detail {
 
+// A sideways table holds a line per element: a table of more lines than this is never
+// read turned, on any road.
+inline constexpr std::size_t SIDEWAYS_MAX_LINES = 4096;
+
 // Whether a line reads as a record of values: more numbers than texts, two at least.
 bool reads_as_values(const QStringList& cells);
 
@@ -29,17 +33,18 @@ bool reads_as_headerless(const QStringList& line, const QStringList& next,
 bool may_be_record_without_header(const QStringList& line);
 
 // Whether the names of a table's header line, `across`, name its variables: two
-// chemistry columns or more, or the columns of a table of one result per line. Such a
-// table holds a record per line under that header, and is never read turned, however
-// many of the texts down its first column the detector knows (experiment or sample
-// names such as "B12" or "K5" read as elements).
+// chemistry columns or more, the columns of a table of one result per line, or two
+// columns whose second names a variable ("Sample | La"). Such a table holds a record
+// per line under that header, and is never read turned, however many of the texts down
+// its first column the detector knows (experiment or sample names such as "B12" or
+// "K5" read as elements).
 bool names_variables_across(const QStringList& across);
 
 // Whether a table lies sideways (elements in rows, samples in columns): `across`, the
-// names of its first line, name no two chemistry columns, and `down`, the first cells
-// of the lines below, name at least three, and more columns than `across` does. A
-// table of one result per line names its analytes down a column too, but is no such
-// table.
+// names of its first line, name no variables (names_variables_across), and `down`, the
+// first cells of the lines below, name at least three chemistry columns, and more
+// columns than `across` does. A table of one result per line names its analytes down
+// a column too, but is no such table.
 bool lies_sideways(const QStringList& across, const QStringList& down);
 
 // Whether two cells are a line of a sideways table of one sample: a variable the

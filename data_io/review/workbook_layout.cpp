@@ -84,6 +84,20 @@ constexpr std::size_t kAcrossFieldsJudged = 256;
 // grows. The quick roads never turn such a table; the other readings stay on offer
 // after them, in their order and keeping their scores. Each header line is judged alone: a line of
 // a turned table names one variable at most, however deep a block takes its lines.
+bool header_names_variables_across(const SheetGrid& sheet, const LayoutCandidate& rows)
+{
+    const std::size_t judged = std::min(rows.field_positions.size(), kAcrossFieldsJudged);
+    for (std::int64_t line = rows.header_start; line <= rows.header_end(); ++line) {
+        QStringList across;
+        for (std::size_t i = 0; i < judged; ++i) {
+            const QString text = _header_text(_resolved_header_value(sheet, sheet.cell(line, rows.field_positions[i])));
+            if (!text.isEmpty()) across.append(text);
+        }
+        if (detail::names_variables_across(across)) return true;
+    }
+    return false;
+}
+
 void put_rows_first_under_a_header_that_names_variables(const SheetGrid& sheet,
                                                         std::vector<LayoutCandidate>& candidates)
 {
@@ -91,18 +105,7 @@ void put_rows_first_under_a_header_that_names_variables(const SheetGrid& sheet,
         return;
     const auto rows = std::find_if(candidates.begin(), candidates.end(),
                                    [](const LayoutCandidate& c) { return c.orientation == ROWS; });
-    if (rows == candidates.end()) return;
-    const std::size_t judged = std::min(rows->field_positions.size(), kAcrossFieldsJudged);
-    bool named = false;
-    for (std::int64_t line = rows->header_start; line <= rows->header_end() && !named; ++line) {
-        QStringList across;
-        for (std::size_t i = 0; i < judged; ++i) {
-            const QString text = _header_text(_resolved_header_value(sheet, sheet.cell(line, rows->field_positions[i])));
-            if (!text.isEmpty()) across.append(text);
-        }
-        named = detail::names_variables_across(across);
-    }
-    if (!named) return;
+    if (rows == candidates.end() || !header_names_variables_across(sheet, *rows)) return;
     const std::int64_t start = rows->header_start;
     std::stable_partition(candidates.begin(), candidates.end(), [start](const LayoutCandidate& c) {
         return c.orientation == ROWS && c.header_start == start;
@@ -194,16 +197,24 @@ LayoutAnalysis detect_layout_candidates(const SheetGrid& sheet, const LayoutLimi
         const std::vector<ContentCell> first_table = cells_of_rows(bounds.min_row, stack_starts.front(), last_row);
         candidates = orientation_candidates(sheet, first_table, {ROWS, bounds.min_row, last_row, limits}, recognition_cache);
     }
-    // Read sideways, a list in rows under the table (its first column repeating the
-    // samples' names) is left out: its rows would be read as fields of the samples.
-    std::vector<ContentCell> sideways_cells;
-    if (const std::optional<std::int64_t> list_start = row_list_under_sideways_table(sheet, row_lines.lines)) {
-        std::int64_t last_row = 0;
-        sideways_cells = cells_of_rows(bounds.min_row, *list_start, last_row);
+    // A sheet of more lines than a sideways table holds, under a header that names its
+    // variables, is read in rows only, as the quick roads read it: turned, it would make
+    // a field of each of its records (a list of a million samples, one variable).
+    const auto best_in_rows = std::min_element(candidates.begin(), candidates.end(), better);
+    const bool rows_only = row_lines.lines.size() > detail::SIDEWAYS_MAX_LINES && best_in_rows != candidates.end()
+                           && header_names_variables_across(sheet, *best_in_rows);
+    std::vector<LayoutCandidate> by_columns;
+    if (!rows_only) {
+        // Read sideways, a list in rows under the table (its first column repeating the
+        // samples' names) is left out: its rows would be read as fields of the samples.
+        std::vector<ContentCell> sideways_cells;
+        if (const std::optional<std::int64_t> list_start = row_list_under_sideways_table(sheet, row_lines.lines)) {
+            std::int64_t last_row = 0;
+            sideways_cells = cells_of_rows(bounds.min_row, *list_start, last_row);
+        }
+        by_columns = orientation_candidates(sheet, sideways_cells.empty() ? cells : sideways_cells,
+                                            {COLUMNS, bounds.min_column, bounds.max_column, limits}, recognition_cache);
     }
-    std::vector<LayoutCandidate> by_columns = orientation_candidates(
-        sheet, sideways_cells.empty() ? cells : sideways_cells, {COLUMNS, bounds.min_column, bounds.max_column, limits},
-        recognition_cache);
     // A table of one result per row names its analytes down a column, yet each row is
     // a result, not a variable: it is never read turned.
     const bool long_table = std::any_of(candidates.begin(), candidates.end(), [](const LayoutCandidate& c) {

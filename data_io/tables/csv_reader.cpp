@@ -245,8 +245,6 @@ constexpr std::size_t kSidewaysTitleCells = 2;
 constexpr std::size_t kSidewaysHeaderCells = 256;
 // At most this many title lines, as the header search reaches.
 constexpr std::size_t kSidewaysTitleLines = 32;
-// A sideways table holds a line per element: a file of more lines is no such table.
-constexpr std::size_t kSidewaysMaxRecords = 4096;
 
 // A table laid out sideways (elements in rows, samples in columns: "Sample,BAS-1,BAS-2"
 // over "SiO2,49.1,48.7") is turned into one sample per row before it is read, so every
@@ -290,7 +288,7 @@ void turn_sideways_table(const QString& path, QByteArray& bytes, CsvDialect& dia
         parse_csv(bytes, dialect, unescaped, [&](const std::vector<CsvGrid::Cell>& record) {
             ++lines_seen;
             if (record.empty() || !filled(record)) return;
-            if (++records > kSidewaysMaxRecords) throw NamedAcross{};
+            if (++records > detail::SIDEWAYS_MAX_LINES) throw NamedAcross{};
             if (!have_header) {
                 // A sideways table's first line names samples, which name no variable:
                 // the first of a wide line's names tell it (a line of a million names
@@ -337,7 +335,7 @@ void turn_sideways_table(const QString& path, QByteArray& bytes, CsvDialect& dia
                 have_header = true;
                 // A table of one result per line names its analytes down a column too,
                 // but each line is a result, not a variable: it is never turned.
-                if (detect_columns(header).chemistry.size() >= 2 || long_table_columns(header)) throw NamedAcross{};
+                if (detail::names_variables_across(header)) throw NamedAcross{};
                 return;
             }
             const QString first = detail::trimmed(cell_text(bytes, unescaped, record.front()));

@@ -225,14 +225,12 @@ QStringList trimmed_texts(const QStringList& cells)
     return out;
 }
 
-// A sheet holds a line per element when it lies sideways: a longer sheet is no such table.
-constexpr std::size_t kSidewaysMaxRows = 4096;
 
 // Whether the rows of `matrix` from `header` on lie sideways (elements down the first
 // column, samples across): the names across the header row, and the first cells below.
 bool matrix_lies_sideways(const std::vector<QStringList>& matrix, std::size_t header)
 {
-    if (header + 3 >= matrix.size() || matrix.size() - header > kSidewaysMaxRows) return false;
+    if (header + 3 >= matrix.size() || matrix.size() - header > detail::SIDEWAYS_MAX_LINES) return false;
     // One analysis down two columns is read as one sample where the sheet's datasets
     // are built, as the CSV reader and the review read it: it is not turned here.
     if (std::all_of(matrix.begin() + static_cast<std::ptrdiff_t>(header), matrix.end(), [](const QStringList& row) {
@@ -872,7 +870,7 @@ namespace {
 void cut_side_block(TextMatrix& matrix, std::size_t header, std::vector<std::int64_t>& row_numbers,
                     QStringList& warnings)
 {
-    if (header >= matrix.size() || matrix.size() - header > kSidewaysMaxRows) return;
+    if (header >= matrix.size() || matrix.size() - header > detail::SIDEWAYS_MAX_LINES) return;
     std::vector<QStringList> lines;
     for (std::size_t r = header; r < matrix.size() && lines.size() <= detail::SIDE_BLOCK_LINES; ++r) {
         QStringList line = trimmed_texts(matrix[r]);
@@ -1053,7 +1051,7 @@ namespace {
 // Whether a quick table lies sideways (elements down its first column, samples across).
 bool quick_table_lies_sideways(const QuickSheetTable& table)
 {
-    if (table.keys.size() < 2 || table.rows < 3 || table.rows > kSidewaysMaxRows) return false;
+    if (table.keys.size() < 2 || table.rows < 3 || table.rows > detail::SIDEWAYS_MAX_LINES) return false;
     // One analysis down two columns is read as one sample where the sheet's datasets
     // are built, as the CSV reader and the review read it: it is not turned here.
     if (table.keys.size() == 2) {
@@ -1121,7 +1119,7 @@ void read_quick_sheet(ZipPackage& archive, const QString& sheet_name, const QStr
         table.warnings = handler.warnings() + table.warnings;
         // A sideways table is small: it is read again as texts and turned as the rows
         // road turns it, so both roads give one table.
-        if (quick_table_lies_sideways(table) || (handler.may_hold_side_block() && table.rows <= kSidewaysMaxRows)) {
+        if (quick_table_lies_sideways(table) || (handler.may_hold_side_block() && table.rows <= detail::SIDEWAYS_MAX_LINES)) {
             CellBudget spare(DEFAULT_MAX_GRID_CELLS);
             std::vector<std::int64_t> row_numbers;
             FormulaCountMap uncached;
