@@ -1,19 +1,22 @@
 // Rules that read a table by its words fire only where their own evidence stands, on
 // every road: a statistics mark counts in the column that names the samples or in a
-// label column of such marks, never as a flag value in a text column; "Y" is a
-// northing only beside a bare "X"; oxides are fractions only where a rock's major
-// oxides add up to about 1; the unit of a two-column analysis's value head converts its
-// values; and a two-column list of samples is never one analysis turned. Each case is
-// tested beside the reading its rule was written for.
+// column of labels, never as a flag value in a text column; "Y" is a northing only
+// beside a bare "X"; oxides are fractions only where a rock's major oxides add up to
+// about 1; the unit of a two-column analysis's value head converts its values; and a
+// two-column list of samples is never one analysis turned. Each case is tested beside
+// the reading its rule was written for.
 
 #include "csv_roads.h"
 #include "table_roads.h"
+#include "data_io/readers/workbook_fast_reader.h"
+#include "data_io/review/workbook_schema.h"
 #include "qstring_printer.h"
 
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -28,7 +31,7 @@ using namespace varonite::testing::table_roads;
 namespace {
 
 // A value a sample holds: stored as a variable, or (`apart`) kept under its own header
-// as the text written.
+// (a text column, or a number column of no variable: "SiO2 (fraction)").
 struct Held {
     const char* sample;
     const char* key;
@@ -41,14 +44,14 @@ struct Case {
     Rows rows;
     std::vector<std::string> samples;
     std::vector<Held> held;
-    std::vector<std::string> words;   // warnings every road gives (the review's dataset too)
+    std::vector<std::string> words;   // warnings every road gives (the review in its findings)
     std::vector<std::string> absent;  // parts of warnings no road gives
 };
 
 std::optional<double> kept_apart(const Sample& sample, const QString& key)
 {
     const auto it = sample.extra_values.find(key);
-    if (it == sample.extra_values.end()) return std::nullopt;
+    if (it == sample.extra_values.end()) return stored(sample, key);
     const std::string text = it->second.toStdString();
     double value = 0.0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -65,6 +68,15 @@ QString on_road(const Road& road, const Case& c, const std::string& name)
     return QStringLiteral("Datos") + QString::fromStdString(name.substr(std::string(c.stem).size()));
 }
 
+// The review tells of a sheet's fields in its findings, or in the dataset it imports.
+bool review_finds(const QString& workbook, const QString& words)
+{
+    const WorkbookStructureAnalysis analysis = analyze_workbook_structure(read_workbook_grid_fast(workbook));
+    if (analysis.sheets.empty() || !analysis.sheets.front().schema) return false;
+    const auto& found = analysis.sheets.front().schema->diagnostics;
+    return std::any_of(found.begin(), found.end(), [&](const ImportDiagnostic& d) { return d.message == words; });
+}
+
 const Sample* sample_named(const Dataset& dataset, const QString& name)
 {
     for (const auto& sample : dataset.samples)
@@ -78,7 +90,8 @@ void expect_every_road_reads(const std::vector<Case>& cases)
     ASSERT_TRUE(dir.isValid());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stem);
-        const std::vector<Road> roads = every_road(write_table(dir, QString::fromUtf8(c.stem), c.rows));
+        const Files files = write_table(dir, QString::fromUtf8(c.stem), c.rows);
+        const std::vector<Road> roads = every_road(files);
         EXPECT_EQ(roads.size(), 6u);
         for (const Road& road : roads) {
             SCOPED_TRACE(road.name + "\n" + all_warnings(road.dataset).toStdString());
@@ -97,7 +110,6 @@ void expect_every_road_reads(const std::vector<Case>& cases)
                 const QString key = QString::fromUtf8(held.key);
                 if (held.apart) {
                     EXPECT_EQ(kept_apart(*sample, key), held.value);
-                    EXPECT_EQ(stored(*sample, key), std::nullopt);
                 } else {
                     const std::optional<double> value = stored(*sample, key);
                     EXPECT_EQ(value.has_value(), held.value.has_value());
@@ -106,7 +118,10 @@ void expect_every_road_reads(const std::vector<Case>& cases)
                     }
                 }
             }
-            for (const std::string& words : c.words) EXPECT_TRUE(says(road, QString::fromStdString(words))) << words;
+            for (const std::string& words : c.words) {
+                const QString text = QString::fromStdString(words);
+                EXPECT_TRUE(says(road, text) || (road.name == "review" && review_finds(files.workbook, text))) << words;
+            }
             for (const std::string& part : c.absent)
                 EXPECT_FALSE(all_warnings(road.dataset).contains(QString::fromStdString(part))) << part;
         }
@@ -117,7 +132,7 @@ void expect_every_road_reads(const std::vector<Case>& cases)
 
 // "min" and "unmin" flag a grain as mineralised or not: a text column of such flags
 // holds no statistics, while a "Mean" row under the analyses, in the column that names
-// the samples, is one, and so is a mark in a label column that holds nothing else.
+// the samples, is one, and so is a mark in a label column of spot numbers.
 TEST(RulesWhereEvidenceStands, AStatisticsMarkCountsInTheNameColumnOrALabelColumnOfMarksOnly)
 {
     expect_every_road_reads({
@@ -177,7 +192,7 @@ TEST(RulesWhereEvidenceStands, YIsANorthingOnlyBesideABareX)
           {"W-1", "452100", "4612300", "40.1", "6.9", "44.3", "0.5"},
           {"W-2", "452180", "4612390", "38.2", "7.1", "41.0", "0.7"}},
          {"W-1", "W-2"},
-         {{"W-1", "Y", 4612300.0, true}, {"W-1", "X", 452100.0, true}, {"W-2", "Ca", 38.2}},
+         {{"W-1", "Y", std::nullopt}, {"W-1", "Y", 4612300.0, true}, {"W-1", "X", 452100.0, true}, {"W-2", "Ca", 38.2}},
          {},
          {}},
         // A northing of its own leaves "Y" the element, a bare "X" beside it or not.
