@@ -133,7 +133,7 @@ void expect_every_road_reads(const std::vector<Case>& cases)
 // "min" and "unmin" flag a grain as mineralised or not: a text column of such flags
 // holds no statistics, while a "Mean" row under the analyses, in the column that names
 // the samples, is one, and so is a mark in a label column of spot numbers.
-TEST(RulesWhereEvidenceStands, AStatisticsMarkCountsInTheNameColumnOrALabelColumnOfMarksOnly)
+TEST(RulesWhereEvidenceStands, AStatisticsMarkCountsInTheNameColumnOrAColumnOfLabels)
 {
     expect_every_road_reads({
         {"flags_beside_a_mean",
@@ -293,4 +293,30 @@ TEST(RulesWhereEvidenceStands, ATwoColumnListOfSamplesIsNeverOneAnalysisTurned)
          {},
          {}},
     });
+}
+
+// A list taller than any sideways table, under a header that names its variable, is
+// read by the review in rows only, as the quick roads read it: no turned reading makes
+// a field of each of its records. A short list keeps its turned reading on offer.
+TEST(RulesWhereEvidenceStands, TheReviewReadsATallListUnderAHeaderOfVariablesInRowsOnly)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const std::size_t records : {std::size_t(12), std::size_t(5000)}) {
+        SCOPED_TRACE(records);
+        Rows rows{{"Sample", "SiO2"}};
+        for (std::size_t i = 0; i < records; ++i)
+            rows.push_back({(i % 2 == 0 ? "Y" : "K") + std::to_string(i), std::to_string(50 + i % 7)});
+        const Files files = write_table(dir, QStringLiteral("list_%1").arg(records), rows);
+        const WorkbookStructureAnalysis analysis = analyze_workbook_structure(read_workbook_grid_fast(files.workbook));
+        ASSERT_EQ(analysis.sheets.size(), 1u);
+        const LayoutAnalysis& layout = analysis.sheets.front().layout;
+        ASSERT_NE(layout.best(), nullptr);
+        EXPECT_EQ(layout.best()->orientation, QStringLiteral("samples_by_rows"));
+        EXPECT_EQ(layout.best()->record_count(), static_cast<std::int64_t>(records));
+        const bool turned = std::any_of(layout.candidates.begin(), layout.candidates.end(), [](const LayoutCandidate& c) {
+            return c.orientation == u"samples_by_columns";
+        });
+        EXPECT_EQ(turned, records < 4096);
+    }
 }
