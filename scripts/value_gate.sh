@@ -11,7 +11,9 @@
 #   FILE...   more files to read; the suite's fixtures and the gate's own cases
 #             (bench/value_gate/cases) are always read.
 # Prints the comparison by file and road (bench/value_gate/compare.py) and writes every
-# difference to OUT/differences.txt. Exits 1 when a value differs, 0 otherwise.
+# difference to OUT/differences.txt; also whether the tree's roads agree with each other
+# on each file (bench/value_gate/roads_agree.py, OUT/roads.txt). Exits 1 when a value
+# differs from the earlier commit's, 0 otherwise.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$here"
@@ -110,5 +112,7 @@ read_all() {
 }
 read_all "$out/base_road_values" "$out/base.tsv"
 read_all "$tree_build/bench/varonite_road_values" "$out/tree.tsv"
+# Whether the tree's roads agree with each other on each file (written to OUT/roads.txt).
+python3 bench/value_gate/roads_agree.py "$out/tree.tsv" --details "$out/roads.txt"
 python3 bench/value_gate/compare.py "$out/base.tsv" "$out/tree.tsv" \
   --base-name "$(git log -1 --format=%h "$base_sha")" --details "$out/differences.txt"
