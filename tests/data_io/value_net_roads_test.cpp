@@ -6,7 +6,7 @@
 // is possible, or else the value is left missing and named.
 
 #include "csv_roads.h"
-#include "data_io/geochem_import.h"
+#include "data_io/entry/geochem_import.h"
 #include "package_builder.h"
 #include "qstring_printer.h"
 #include "table_roads.h"
