@@ -128,9 +128,18 @@ bool may_be_label(Next next)
         if (size == sizeof key) return false;
     }
     const std::vector<std::string>& labels = ascii_statistics_labels();
+    // The first letter and the length of every label, so that most texts (a sample's
+    // name, a group) are told apart by one look.
+    static const std::array<std::uint32_t, 128> shapes = [&labels] {
+        std::array<std::uint32_t, 128> out{};
+        for (const std::string& label : labels)
+            if (!label.empty() && label.size() < 32) out[static_cast<unsigned char>(label[0]) & 0x7f] |= 1u << label.size();
+        return out;
+    }();
+    if (size == 0 || !((shapes[static_cast<unsigned char>(key[0])] >> size) & 1u)) return false;
     const std::string_view wanted(key, size);
-    return size > 0 && std::binary_search(labels.begin(), labels.end(), wanted,
-                                          [](std::string_view a, std::string_view b) { return a < b; });
+    return std::binary_search(labels.begin(), labels.end(), wanted,
+                              [](std::string_view a, std::string_view b) { return a < b; });
 }
 
 }  // namespace
