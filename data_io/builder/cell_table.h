@@ -35,7 +35,10 @@ inline bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' |
 // straight from text (CSV) comes as one flat grid of cells and needs no maps at all.
 class CellTable {
 public:
-    explicit CellTable(const HeaderKeyedRows& rows) : _rows(&rows), _row_count(rows.size())
+    // `number_cells`: which cells of the rows are a worksheet's number cells, a row's
+    // entries after another (ReadTable::number_cells); it outlives the table.
+    explicit CellTable(const HeaderKeyedRows& rows, const std::vector<char>* number_cells = nullptr)
+        : _rows(&rows), _row_count(rows.size()), _number_cells(number_cells)
     {
         if (rows.empty()) return;
         for (const auto& [key, value] : rows.front()) {
@@ -91,6 +94,18 @@ public:
         return std::nullopt;
     }
 
+    // Whether the cell is a worksheet's number cell: its value is the number it holds,
+    // and no reading of texts (decimal marks, thousands) reads it.
+    bool number_cell(std::size_t row, int column) const
+    {
+        if (column < 0) return false;
+        const std::size_t at = row * static_cast<std::size_t>(_width) + static_cast<std::size_t>(column);
+        if (_sheet != nullptr) return QuickSheetTable::is_number(_sheet->at(row, static_cast<std::size_t>(column)));
+        if (_texts != nullptr) return !_texts->number_cells.empty() && _texts->number_cells[at] != 0;
+        if (_number_cells != nullptr && !_number_cells->empty() && _aligned[row]) return (*_number_cells)[at] != 0;
+        return false;
+    }
+
     // The cell as a finite plain ASCII number when it is one (white space around it
     // allowed), read from the file's bytes; none sends the caller to the text. A text
     // whose reading depends on the column's decimal mark ("1,037") gives none, unless
@@ -99,17 +114,33 @@ public:
     std::optional<double> plain_number(std::size_t row, int column, char* separator = nullptr) const
     {
         if (column < 0) return std::nullopt;
-        const std::optional<std::string_view> bytes = raw_bytes(row, column);
-        if (!bytes) return std::nullopt;
-        std::string_view v = *bytes;
+        std::string_view v;
+        bool number_cell = false;
+        if (_csv != nullptr) {
+            v = _csv->view(row, static_cast<std::size_t>(column));
+        } else if (_sheet != nullptr) {
+            const QuickSheetTable::Cell& cell = _sheet->at(row, static_cast<std::size_t>(column));
+            const std::optional<std::string_view> bytes = _sheet->value_bytes(cell);
+            if (!bytes) return std::nullopt;
+            v = *bytes;
+            number_cell = QuickSheetTable::is_number(cell);
+        } else {
+            return std::nullopt;
+        }
         while (!v.empty() && is_ascii_space(v.front())) v.remove_prefix(1);
         while (!v.empty() && is_ascii_space(v.back())) v.remove_suffix(1);
-        // "1,037" is 1.037 or 1037 by its column: the caller reads it with the column's mark.
-        if (reading_depends_on_decimal_mark(v)) {
-            if (separator == nullptr) return std::nullopt;
-            *separator = v.find(',') != std::string_view::npos ? ',' : '.';
+        // "1,037" is 1.037 or 1037 by its column: the caller reads it with the column's
+        // mark. A number cell is its number, however its text would read.
+        char open = 0;
+        std::optional<double> value = short_decimal(v, number_cell ? nullptr : &open);
+        if (!value) {
+            if (!number_cell && reading_depends_on_decimal_mark(v)) open = v.find(',') != std::string_view::npos ? ',' : '.';
+            value = fast_plain_number_ascii(v);
         }
-        const std::optional<double> value = fast_plain_number_ascii(v);
+        if (open != 0) {
+            if (separator == nullptr) return std::nullopt;
+            *separator = open;
+        }
         if (!value || !std::isfinite(*value)) return std::nullopt;
         return value;
     }
@@ -122,6 +153,9 @@ public:
         const std::optional<std::string_view> bytes = raw_bytes(row, column);
         if (!bytes) return std::nullopt;
         std::string_view v = *bytes;
+        // Most cells start and end with a letter or a digit: nothing to trim.
+        const auto plain = [](char c) { return static_cast<unsigned char>(c) > 0x20 && static_cast<unsigned char>(c) < 0x80; };
+        if (v.empty() || (plain(v.front()) && plain(v.back()))) return v;
         const auto space = [](char c) { return static_cast<unsigned char>(c) < 0x80 && is_white_space(static_cast<char32_t>(c)); };
         while (!v.empty() && space(v.front())) v.remove_prefix(1);
         while (!v.empty() && space(v.back())) v.remove_suffix(1);
@@ -129,6 +163,15 @@ public:
         if (!v.empty() && (static_cast<unsigned char>(v.front()) >= 0x80 || static_cast<unsigned char>(v.back()) >= 0x80))
             return std::nullopt;
         return v;
+    }
+
+    // What each column's text cells show of the decimal mark, where the reader gathered
+    // it while it read them; none where it did not.
+    const std::vector<DecimalMarkEvidence>* gathered_marks() const
+    {
+        if (_csv != nullptr && _csv->marks.size() == static_cast<std::size_t>(_keys.size())) return &_csv->marks;
+        if (_sheet != nullptr && _sheet->marks.size() == static_cast<std::size_t>(_keys.size())) return &_sheet->marks;
+        return nullptr;
     }
 
     std::size_t size() const { return _row_count; }
@@ -279,6 +322,7 @@ private:
     int _width = 0;
     std::vector<const std::optional<QString>*> _cells;  // into the rows, which outlive the table
     std::vector<bool> _aligned;
+    const std::vector<char>* _number_cells = nullptr;  // of the rows; outlives the table
 };
 
 

@@ -91,54 +91,64 @@ void convert_record(const std::optional<ColumnUnit>& unit, std::optional<ParsedC
 
 }  // namespace
 
-const DecimalMarkEvidence& DatasetBuilder::column_evidence(int column)
+ColumnNet column_net(const QString& variable, const std::optional<ColumnUnit>& unit)
 {
-    const auto c = static_cast<std::size_t>(column);
-    std::call_once(_evidence_once[c], [&] {
-        DecimalMarkEvidence& evidence = _evidence[c];
-        const std::optional<QString> header = _table.keys()[column];
-        for (std::size_t r = 0; r < _table.size() && !(evidence.point && evidence.comma); ++r) {
-            const std::optional<std::string_view> bytes = _table.trimmed_bytes(r, column);
-            const bool ascii = bytes && std::all_of(bytes->begin(), bytes->end(), [](char b) {
-                return static_cast<unsigned char>(b) < 0x80;
-            });
-            if (ascii) evidence.add(*bytes);
-            else evidence.add(_table.cell(r, column, header));
-        }
-    });
-    return _evidence[c];
+    ColumnNet net{value_bounds_in(column_unit(variable, QString()).variable_unit), {}};
+    if (unit && unit->converts()) net.conversion = {*unit->multiply, *unit->divide};
+    return net;
 }
 
-DecimalMark DatasetBuilder::decimal_mark(int column)
+void DatasetBuilder::settle_marks()
 {
-    const auto c = static_cast<std::size_t>(column);
-    std::call_once(_mark_once[c], [&] {
-        const DecimalMarkEvidence& own = column_evidence(column);
-        if (own.mark() != DecimalMark::unknown) {
-            _marks[c] = own.mark();
-            return;
-        }
-        std::call_once(_table_evidence_once, [&] {
-            for (int k = 0; k < static_cast<int>(_table.keys().size()); ++k) _table_evidence |= column_evidence(k);
-        });
-        _marks[c] = column_decimal_mark(own, _table_evidence);
-    });
-    return _marks[c];
+    _marks_settled = true;
+    const auto width = static_cast<std::size_t>(_table.keys().size());
+    _marks.assign(width, DecimalMark::unknown);
+    std::vector<DecimalMarkEvidence> shown;
+    if (const std::vector<DecimalMarkEvidence>* gathered = _table.gathered_marks()) {
+        shown = *gathered;
+    } else {
+        // Read row after row, as the cells lie; a number cell shows nothing.
+        shown.assign(width, DecimalMarkEvidence{});
+        const QStringList& keys = _table.keys();
+        for (std::size_t r = 0; r < _table.size(); ++r)
+            for (std::size_t k = 0; k < width; ++k) {
+                const int column = static_cast<int>(k);
+                if (_table.number_cell(r, column)) continue;
+                if (const std::optional<std::string_view> bytes = _table.raw_bytes(r, column))
+                    show_decimal_mark(shown[k], *bytes);
+                else
+                    show_decimal_mark(shown[k], _table.cell(r, column, keys[column]));
+            }
+    }
+    // A column of a variable whose values cannot be thousands ("1.037" of an oxide read
+    // as 1037 wt.%) shows by its open texts which mark is its decimal one, and the file
+    // then shows that mark too.
+    std::vector<DecimalMarkEvidence> judged = shown;
+    const auto judge = [&](const QString& variable, const QString& header) {
+        const int column = _table.column(header);
+        if (column < 0) return;
+        const auto unit = _column_map.units.find(header);
+        const ColumnNet net =
+            column_net(variable, unit == _column_map.units.end() ? std::nullopt : std::optional<ColumnUnit>(unit->second));
+        if (!net.bounds.concentration || net.bounds.possible(net.conversion.apply(1000.0))) return;
+        DecimalMarkEvidence& evidence = judged[static_cast<std::size_t>(column)];
+        if (evidence.open_point) evidence.point = true;
+        if (evidence.open_comma) evidence.comma = true;
+    };
+    for (const auto& [canonical, header] : _column_map.chemistry) judge(canonical, header);
+    for (const auto& [canonical, headers] : _column_map.chemistry_alternatives)
+        for (const QString& header : headers) judge(canonical, header);
+    DecimalMarkEvidence file;
+    for (const DecimalMarkEvidence& evidence : judged) file |= evidence;
+    for (std::size_t k = 0; k < width; ++k) _marks[k] = column_decimal_mark(shown[k], file);
 }
 
 double DatasetBuilder::plain_number(std::size_t row, int column)
 {
-    const double nan = std::numeric_limits<double>::quiet_NaN();
     char separator = 0;
     const std::optional<double> number = _table.plain_number(row, column, &separator);
-    if (!number) return nan;
-    if (separator == 0) return *number;
-    // Three decimals after a point are the common case ("12.345"): a decimal unless the
-    // column writes decimal commas.
-    const DecimalMark mark = decimal_mark(column);
-    const bool decimal = separator == '.' ? mark == DecimalMark::point || mark == DecimalMark::unknown
-                                          : mark == DecimalMark::comma;
-    return decimal ? *number : nan;
+    if (number && (separator == 0 || reads_as_decimal(column, separator))) return *number;
+    return std::numeric_limits<double>::quiet_NaN();
 }
 
 ColumnNumberReading DatasetBuilder::read_number(const QString& raw, int column)
@@ -146,6 +156,31 @@ ColumnNumberReading DatasetBuilder::read_number(const QString& raw, int column)
     const DecimalMark mark =
         column >= 0 && reading_depends_on_decimal_mark(raw) ? decimal_mark(column) : DecimalMark::unknown;
     return read_column_number(raw, _censoring, mark);
+}
+
+SettledReading DatasetBuilder::read_value(std::size_t row, const QString& raw, int column, const ColumnNet& net)
+{
+    // A worksheet's number cell is the number it holds: no reading of texts reads it,
+    // and only its conversion is judged.
+    if (column >= 0 && _table.number_cell(row, column)) {
+        const double number = parse_plain_number(raw);
+        if (std::isnan(number) || !net.conversion.converts() || net.bounds.possible(net.conversion.apply(number)))
+            return {{number, std::nullopt, std::nullopt}};
+        return {{std::numeric_limits<double>::quiet_NaN(), std::nullopt, std::nullopt}, true,
+                net.conversion.apply(number)};
+    }
+    // A plain decimal (most cells of a table read as texts) needs no reading of forms.
+    char open = 0;
+    if (const std::optional<double> number = short_decimal(raw, &open);
+        number && (open == 0 || (column >= 0 && reads_as_decimal(column, open)))) {
+        const double value = net.conversion.apply(*number);
+        if (!(open != 0 || net.conversion.converts()) || net.bounds.possible(value))
+            return {{*number, std::nullopt, std::nullopt, open != 0}};
+    }
+    const DecimalMark mark =
+        column >= 0 && reading_depends_on_decimal_mark(raw) ? decimal_mark(column) : DecimalMark::unknown;
+    return settle_reading(raw, read_column_number(raw, _censoring, mark), mark, _censoring, net.bounds,
+                          net.conversion);
 }
 
 namespace {
@@ -285,36 +320,100 @@ void DatasetBuilder::count_censored(RowWork& work, Sample& sample, const QString
 
 void DatasetBuilder::read_chemistry(RowWork& work, std::size_t row, std::int64_t data_index, Sample& sample)
 {
+    work.major_formed = false;
+    work.major_upper = 0.0;
     for (std::size_t c = 0; c < _chemistry_columns.size(); ++c) {
         const ChemistryColumn& chemistry = _chemistry_columns[c];
         if (!chemistry.alternatives.empty()) {
             read_chemistry_of_columns(work, row, data_index, sample, c);
             continue;
         }
-        // A plain number under its canonical name keeps no text: read it in place.
-        if (chemistry.extra_slot < 0) {
-            const double number = plain_number(row, chemistry.index);
-            if (!std::isnan(number)) {
+        // A plain number is read in place; only a column whose header is not the
+        // variable's name keeps its text too. One whose reading the column's mark decides
+        // is read so only as a decimal.
+        char separator = 0;
+        if (const std::optional<double> number = _table.plain_number(row, chemistry.index, &separator);
+            number && (separator == 0 || reads_as_decimal(chemistry.index, separator))) {
+            const bool formed = separator != 0;
+            const double value = chemistry.unit ? chemistry.unit->apply(*number) : *number;
+            if (!(formed || chemistry.net.conversion.converts()) || chemistry.net.bounds.possible(value)) {
                 ++work.chemistry_populated[c];
-                work.step_values[c] = in_variable_unit(chemistry.unit, number);
+                work.step_values[c] = value;
                 work.step_present[c] = 1;
+                work.chemistry_formed[c] = formed;
+                if (chemistry.major != 0) {
+                    work.major_upper += value;
+                    work.major_formed = work.major_formed || formed;
+                }
+                if (chemistry.extra_slot >= 0)
+                    extra_at(sample, chemistry.extra_slot) = _table.cell(row, chemistry.index, chemistry.column);
                 continue;
             }
         }
         const QString raw = _table.cell(row, chemistry.index, chemistry.column);
         if (!raw.isEmpty()) ++work.chemistry_populated[c];
-        ColumnNumberReading reading = read_number(raw, chemistry.index);
+        SettledReading settled = read_value(row, raw, chemistry.index, chemistry.net);
+        ColumnNumberReading& reading = settled.reading;
         convert_record(chemistry.unit, reading.record);
-        const double value = reading.number;
-        work.step_values[c] = in_variable_unit(chemistry.unit, value);
+        const double value = in_variable_unit(chemistry.unit, reading.number);
+        work.step_values[c] = value;
         work.step_present[c] = 1;
+        // A below-detection value is the rule's substitute, not a measure: the sum leaves it.
+        work.chemistry_formed[c] = reading.formed && !reading.record && !std::isnan(value);
+        if (chemistry.major != 0 && !std::isnan(value)) {
+            work.major_upper += value;
+            work.major_formed = work.major_formed || work.chemistry_formed[c];
+        }
         if (chemistry.extra_slot >= 0) extra_at(sample, chemistry.extra_slot) = raw;
         if (reading.record) {
             count_censored(work, sample, chemistry.canonical, *reading.record, chemistry.column);
         } else if (!raw.isEmpty() && std::isnan(value) && writes_warning(work, chemistry_warning(c), row)) {
             work.warnings->push_back(
-                {row, chemistry_warning(c), unread_value_warning(data_index, chemistry.canonical, raw, sample, reading)});
+                {row, chemistry_warning(c),
+                 settled.refused ? warning_text(refused_value_warning(row_number(data_index), chemistry.canonical,
+                                                                               raw, sample.name, settled.refused_value,
+                                                                               chemistry.net.bounds))
+                                 : unread_value_warning(data_index, chemistry.canonical, raw, sample, reading)});
         }
+    }
+    // Most rows add up to far less even counting iron twice: only the others are summed.
+    if (work.major_formed && work.major_upper > MAJOR_OXIDES_MOST) judge_major_oxides(work, row, data_index, sample);
+}
+
+void DatasetBuilder::judge_major_oxides(RowWork& work, std::size_t row, std::int64_t data_index, const Sample& sample)
+{
+    // Iron once: FeO and Fe2O3 where the row gives either, else its total.
+    double sum = 0.0;
+    double iron_parts = 0.0;
+    bool parts = false;
+    std::optional<double> total;
+    for (const std::size_t c : _major_oxide_columns) {
+        const std::uint8_t major = _chemistry_columns[c].major;
+        const double value = work.step_values[c];
+        if (std::isnan(value)) continue;
+        if (major == 1) sum += value;
+        else if (major == 2) {
+            iron_parts += value;
+            parts = true;
+        } else if (!total) {
+            total = value;
+        }
+    }
+    sum += parts ? iron_parts : total.value_or(0.0);
+    if (!(sum > MAJOR_OXIDES_MOST)) return;
+    for (const std::size_t c : _major_oxide_columns) {
+        const ChemistryColumn& chemistry = _chemistry_columns[c];
+        if (!work.chemistry_formed[c] || std::isnan(work.step_values[c])) continue;
+        work.step_values[c] = std::numeric_limits<double>::quiet_NaN();
+        work.chemistry_formed[c] = 0;
+        if (!writes_warning(work, chemistry_warning(c), row)) continue;
+        const std::size_t source = work.chemistry_source[c];
+        const QString raw = source == 0 ? _table.cell(row, chemistry.index, chemistry.column)
+                                        : _table.cell(row, chemistry.alternatives[source - 1].index,
+                                                      chemistry.alternatives[source - 1].column);
+        work.warnings->push_back({row, chemistry_warning(c),
+                                  warning_text(refused_row_sum_warning(row_number(data_index), chemistry.canonical,
+                                                                               raw, sample.name, sum))});
     }
 }
 
@@ -332,21 +431,39 @@ void DatasetBuilder::read_chemistry_of_columns(RowWork& work, std::size_t row, s
     QString first_raw;
     double value = std::numeric_limits<double>::quiet_NaN();
     std::optional<ParsedCensoredValue> record;
-    ColumnNumberReading first_reading;
+    SettledReading first_reading;
+    bool formed = false;
     for (std::size_t s = 0; s < sources; ++s) {
         const QString& column = s == 0 ? chemistry.column : chemistry.alternatives[s - 1].column;
         const int index = s == 0 ? chemistry.index : chemistry.alternatives[s - 1].index;
         const int slot = s == 0 ? chemistry.extra_slot : chemistry.alternatives[s - 1].extra_slot;
+        const ColumnNet& net = s == 0 ? chemistry.net : chemistry.alternatives[s - 1].net;
+        const std::optional<ColumnUnit>& unit = s == 0 ? chemistry.unit : chemistry.alternatives[s - 1].unit;
+        if (slot < 0) {
+            // Nothing to keep of this column's text: a plain number is read in place.
+            if (chosen) continue;
+            char separator = 0;
+            if (const std::optional<double> number = _table.plain_number(row, index, &separator);
+                number && (separator == 0 || reads_as_decimal(index, separator))) {
+                const double converted = unit ? unit->apply(*number) : *number;
+                if (!(separator != 0 || net.conversion.converts()) || net.bounds.possible(converted)) {
+                    chosen = s;
+                    value = converted;
+                    formed = separator != 0;
+                    continue;
+                }
+            }
+        }
         QString raw = _table.cell(row, index, column);
         if (slot >= 0) extra_at(sample, slot) = raw;
         if (raw.isEmpty() || chosen) continue;
-        ColumnNumberReading reading = read_number(raw, index);
-        if (!std::isnan(reading.number) || reading.record) {
-            const std::optional<ColumnUnit>& unit = s == 0 ? chemistry.unit : chemistry.alternatives[s - 1].unit;
+        SettledReading reading = read_value(row, raw, index, net);
+        if (!std::isnan(reading.reading.number) || reading.reading.record) {
             chosen = s;
-            value = in_variable_unit(unit, reading.number);
-            convert_record(unit, reading.record);
-            record = std::move(reading.record);
+            value = in_variable_unit(unit, reading.reading.number);
+            convert_record(unit, reading.reading.record);
+            formed = reading.reading.formed && !reading.reading.record;
+            record = std::move(reading.reading.record);
             chosen_raw = std::move(raw);
         } else if (!first_text) {
             first_text = s;
@@ -360,15 +477,26 @@ void DatasetBuilder::read_chemistry_of_columns(RowWork& work, std::size_t row, s
     }
     work.step_values[c] = value;
     work.step_present[c] = 1;
+    work.chemistry_formed[c] = formed;
     if (!chosen) return;
+    work.chemistry_source[c] = static_cast<std::uint8_t>(std::min<std::size_t>(*chosen, 255));
+    if (chemistry.major != 0 && !std::isnan(value)) {
+        work.major_upper += value;
+        work.major_formed = work.major_formed || formed;
+    }
     ++work.chemistry_populated[c];
     ++work.supplied[chemistry.supplied_slot + *chosen];
     const QString& column = *chosen == 0 ? chemistry.column : chemistry.alternatives[*chosen - 1].column;
     if (record) {
         count_censored(work, sample, chemistry.canonical, *record, column);
     } else if (std::isnan(value) && writes_warning(work, chemistry_warning(c), row)) {
-        work.warnings->push_back({row, chemistry_warning(c),
-                                  unread_value_warning(data_index, chemistry.canonical, chosen_raw, sample, first_reading)});
+        const ColumnNet& net = *chosen == 0 ? chemistry.net : chemistry.alternatives[*chosen - 1].net;
+        work.warnings->push_back(
+            {row, chemistry_warning(c),
+             first_reading.refused
+                 ? warning_text(refused_value_warning(row_number(data_index), chemistry.canonical, chosen_raw,
+                                                              sample.name, first_reading.refused_value, net.bounds))
+                 : unread_value_warning(data_index, chemistry.canonical, chosen_raw, sample, first_reading.reading)});
     }
 }
 
@@ -408,9 +536,10 @@ void DatasetBuilder::read_other_columns(RowWork& work, std::size_t row, Sample& 
         // record.
         double value = plain_number(row, _other_columns[k].second);
         if (std::isnan(value)) {
-            ColumnNumberReading reading = read_number(raw, _other_columns[k].second);
-            value = reading.number;
-            if (reading.record) count_censored(work, sample, column, *reading.record, column);
+            static const ColumnNet unjudged;
+            SettledReading reading = read_value(row, raw, _other_columns[k].second, unjudged);
+            value = reading.reading.number;
+            if (reading.reading.record) count_censored(work, sample, column, *reading.reading.record, column);
         }
         work.step_values[_other_step + k] = value;
         work.step_present[_other_step + k] = !raw.isEmpty() && !std::isnan(value) && !_other_distance[k];

@@ -108,11 +108,6 @@ DatasetBuilder::DatasetBuilder(CellTable& table, const DatasetFromRowsArguments&
       _options(arguments.options.value_or(ImportOptions{})),
       _censored_counts(censored_key_less)
 {
-    const auto columns = static_cast<std::size_t>(_table.keys().size());
-    _evidence_once = std::make_unique<std::once_flag[]>(columns);
-    _evidence.resize(columns);
-    _mark_once = std::make_unique<std::once_flag[]>(columns);
-    _marks.resize(columns, DecimalMark::unknown);
 }
 
 Dataset DatasetBuilder::build()
@@ -369,7 +364,8 @@ void DatasetBuilder::keep_oxide_fractions_apart()
             const int position = summed[k];
             if (position < 0 || cell_is_empty(row, position)) continue;
             // Read as the column's values are ("0,487" in a file of decimal commas).
-            const double value = read_number(trim_text(_table.cell(row, position, keys[position])), position).number;
+            double value = plain_number(row, position);
+            if (std::isnan(value)) value = read_number(trim_text(_table.cell(row, position, keys[position])), position).number;
             if (std::isnan(value)) continue;
             sum += value;
             ++given;
@@ -569,12 +565,19 @@ void DatasetBuilder::plan_stored_values()
         _chemistry_columns.push_back(
             {canonical, column, _table.column(column), column != canonical ? extra_slot(column) : -1});
         _chemistry_columns.back().unit = unit_of(column);
+        _chemistry_columns.back().net = column_net(canonical, unit_of(column));
+        if (is_major_oxide(canonical)) {
+            const bool total = canonical == kFeOT || canonical == kFe2O3T;
+            const bool part = canonical == kFeO || canonical == kFe2O3;
+            _chemistry_columns.back().major = total ? 3 : part ? 2 : 1;
+            _major_oxide_columns.push_back(_chemistry_columns.size() - 1);
+        }
         auto alternatives = _column_map.chemistry_alternatives.find(canonical);
         if (alternatives == _column_map.chemistry_alternatives.end()) continue;
         ChemistryColumn& chemistry = _chemistry_columns.back();
         for (const QString& header : alternatives->second)
-            chemistry.alternatives.push_back(
-                {header, _table.column(header), header != canonical ? extra_slot(header) : -1, unit_of(header)});
+            chemistry.alternatives.push_back({header, _table.column(header), header != canonical ? extra_slot(header) : -1,
+                                              unit_of(header), column_net(canonical, unit_of(header))});
         chemistry.supplied_slot = _supplied_slots;
         _supplied_slots += 1 + chemistry.alternatives.size();
     }
@@ -654,6 +657,8 @@ void DatasetBuilder::build_samples()
         works.back()->supplied.assign(_supplied_slots, 0);
     }
     _supplied.assign(_supplied_slots, 0);
+    // The threads below read the marks side by side: settled here, once.
+    if (!_marks_settled) settle_marks();
     find_label_positions();
     find_head_rows();
     find_rows_among_records();
@@ -850,6 +855,13 @@ Dataset detail::dataset_from_table(CellTable& table, const DatasetFromRowsArgume
 Dataset dataset_from_rows(const HeaderKeyedRows& rows, const DatasetFromRowsArguments& arguments)
 {
     CellTable table(rows);
+    return detail::dataset_from_table(table, arguments);
+}
+
+Dataset dataset_from_rows(const HeaderKeyedRows& rows, const std::vector<char>& number_cells,
+                          const DatasetFromRowsArguments& arguments)
+{
+    CellTable table(rows, &number_cells);
     return detail::dataset_from_table(table, arguments);
 }
 

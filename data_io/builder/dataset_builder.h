@@ -73,6 +73,10 @@ struct DatasetFromRowsArguments {
 // gives the last row ("… and 1,200 more rows with invalid SiO2 values, up to row 2201.").
 // No value is lost: only the messages are left out.
 Dataset dataset_from_rows(const HeaderKeyedRows& rows, const DatasetFromRowsArguments& arguments = {});
+// The same, of a worksheet's rows: `number_cells` tells which cells are number cells
+// (ReadTable::number_cells).
+Dataset dataset_from_rows(const HeaderKeyedRows& rows, const std::vector<char>& number_cells,
+                          const DatasetFromRowsArguments& arguments);
 Dataset dataset_from_text_table(const TextTable& table, const DatasetFromRowsArguments& arguments = {});
 
 

@@ -11,6 +11,7 @@
 #include "data_io/builder/dataset_builder.h"
 #include "data_io/builder/row_warnings.h"
 #include "data_io/numbers/censored_values.h"
+#include "data_io/numbers/value_net.h"
 #include "data_io/recognition/header_recognition.h"
 #include "data_io/rows/sample_naming.h"
 
@@ -54,12 +55,21 @@ struct FieldColumn {
     std::optional<double> Sample::*coordinate = nullptr;
 };
 
+// What the values' net holds a column's readings to: its variable's bounds, and how
+// its values convert to the variable's unit.
+struct ColumnNet {
+    ValueBounds bounds;
+    ValueConversion conversion;
+};
+ColumnNet column_net(const QString& variable, const std::optional<ColumnUnit>& unit);
+
 // A further column that gives a recognised chemistry variable, and where it is read.
 struct ChemistrySource {
     QString column;
     int index;
     int extra_slot;  // -1 when the header is the canonical name itself
     std::optional<ColumnUnit> unit = std::nullopt;  // when its values convert
+    ColumnNet net = {};
 };
 
 // A recognised chemistry column and where it is read.
@@ -73,6 +83,10 @@ struct ChemistryColumn {
     std::vector<ChemistrySource> alternatives = {};
     std::size_t supplied_slot = 0;
     std::optional<ColumnUnit> unit = std::nullopt;  // when its values convert
+    ColumnNet net = {};
+    // Which of a rock's major oxides it is, for the net's sum of a row: 0 none, 1 an
+    // oxide other than iron, 2 FeO or Fe2O3, 3 a total iron.
+    std::uint8_t major = 0;
 };
 
 inline bool censored_key_less(const QString& a, const QString& b) { return code_point_less(a, b); }
@@ -86,6 +100,8 @@ struct RowWork {
             std::size_t warning_kinds)
         : step_values(steps, 0.0),
           step_present(steps, 0),
+          chemistry_formed(chemistry_columns, 0),
+          chemistry_source(chemistry_columns, 0),
           step_keys(steps),
           text_caches(text_fields),
           chemistry_populated(chemistry_columns, 0),
@@ -105,6 +121,13 @@ struct RowWork {
 
     std::vector<double> step_values;
     std::vector<char> step_present;
+    // Per chemistry column: whether the row's value took a choice of reading, which the
+    // net's sum of the row's major oxides judges, and of a variable given by several
+    // columns, which of them gave it.
+    std::vector<char> chemistry_formed;
+    std::vector<std::uint8_t> chemistry_source;
+    bool major_formed = false;
+    double major_upper = 0.0;  // the row's major oxides added up, iron perhaps twice
     // Taken from the shared names when a row first holds a value for the step: a
     // table of a million columns with few values takes few.
     std::vector<SharedKey> step_keys;
@@ -317,15 +340,36 @@ private:
 
     void summarize_censored_values();
 
-    // A chemistry or extra cell as a number under its column's decimal mark. The mark
-    // is gathered from the column's cells, and failing them the table's, the first time
-    // a cell's reading depends on it; the threads that build the samples share it.
+    // A cell as a number under its column's decimal mark (a worksheet's number cell as
+    // the number it is), judged by the values' net of its column.
+    SettledReading read_value(std::size_t row, const QString& raw, int column, const ColumnNet& net);
+    // A cell's text as a number under its column's decimal mark, unjudged.
     ColumnNumberReading read_number(const QString& raw, int column);
     // A plain number read in place, when the column's mark leaves its reading as a
     // decimal ("12.345" in a column of decimal points); NaN sends the caller to the text.
     double plain_number(std::size_t row, int column);
-    DecimalMark decimal_mark(int column);
-    const DecimalMarkEvidence& column_evidence(int column);
+    DecimalMark decimal_mark(int column)
+    {
+        if (!_marks_settled) settle_marks();
+        return _marks[static_cast<std::size_t>(column)];
+    }
+    // Whether a text whose reading its column's mark decides, by `separator`, reads as
+    // a decimal there. Three decimals after a point are the common case ("12.345"): a
+    // decimal unless the column writes decimal commas.
+    bool reads_as_decimal(int column, char separator)
+    {
+        const DecimalMark mark = decimal_mark(column);
+        return separator == '.' ? mark == DecimalMark::point || mark == DecimalMark::unknown : mark == DecimalMark::comma;
+    }
+    // Each column's decimal mark, once for the table: from what its text cells show
+    // (gathered by the reader while it read them, or else in one pass here), and
+    // failing them from what the file's show, a column of values that cannot be
+    // thousands (an oxide's "1.037") showing its mark by the net. Settled before the
+    // samples are built on several threads.
+    void settle_marks();
+    // The net's sum of the row's major oxides: values read through a choice that make
+    // it more than any analysis's are left missing and named.
+    void judge_major_oxides(RowWork& work, std::size_t row, std::int64_t data_index, const Sample& sample);
     // The warning of a chemistry cell that gave no number.
     QString unread_value_warning(std::int64_t data_index, const QString& canonical, const QString& raw,
                                  const Sample& sample, const ColumnNumberReading& reading) const;
@@ -393,12 +437,9 @@ private:
     OrderedMap<QString, std::int64_t> _populated;
     CensoredCounts _censored_counts;  // summed over the threads
 
-    std::unique_ptr<std::once_flag[]> _evidence_once;  // per table column
-    std::vector<DecimalMarkEvidence> _evidence;
-    std::unique_ptr<std::once_flag[]> _mark_once;
-    std::vector<DecimalMark> _marks;
-    std::once_flag _table_evidence_once;
-    DecimalMarkEvidence _table_evidence;
+    bool _marks_settled = false;
+    std::vector<DecimalMark> _marks;  // per table column
+    std::vector<std::size_t> _major_oxide_columns;  // of _chemistry_columns, for the net's sum
 };
 
 inline bool DatasetBuilder::cell_is_empty(std::size_t row, int column) const

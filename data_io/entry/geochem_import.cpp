@@ -261,7 +261,7 @@ std::vector<Dataset> detail::datasets_from_xlsx_rows(const QString& path, const 
             out.push_back(two_column_analysis_dataset(path, table.sheet_name, *one, options, table.warnings));
             continue;
         }
-        Dataset dataset = dataset_from_rows(table.rows, {.path = path,
+        Dataset dataset = dataset_from_rows(table.rows, table.number_cells, {.path = path,
                                                          .dataset_name = table.sheet_name,
                                                          .sheet_name = table.sheet_name,
                                                          .options = options,

@@ -28,7 +28,7 @@ namespace varonite {
 
 namespace detail {
 
-std::optional<double> short_decimal(std::string_view text)
+std::optional<double> short_decimal(std::string_view text, char* open)
 {
     // Powers of ten that a double holds exactly.
     static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
@@ -37,23 +37,29 @@ std::optional<double> short_decimal(std::string_view text)
     const char* const end = at + text.size();
     const bool negative = at != end && *at == '-';
     if (negative) ++at;
+    const char* const first_digit = at;
+    // The whole digits, then the separator and the decimals, each run in a loop of its
+    // own; a mantissa of more than 19 digits is refused below, whatever it wrapped to.
     std::uint64_t mantissa = 0;
-    int digits = 0;
-    int decimals = 0;
-    bool separator = false;
-    for (; at != end; ++at) {
-        const char c = *at;
-        if (c >= '0' && c <= '9') {
-            if (++digits > 19) return std::nullopt;
-            mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
-            if (separator) ++decimals;
-        } else if ((c == '.' || c == ',') && !separator) {
-            separator = true;
-        } else {
-            return std::nullopt;
-        }
+    while (at != end && static_cast<unsigned>(*at - '0') <= 9u) mantissa = mantissa * 10 + static_cast<unsigned>(*at++ - '0');
+    const std::ptrdiff_t lead = at - first_digit;
+    char mark = 0;
+    std::ptrdiff_t decimals = 0;
+    if (at != end) {
+        mark = *at;
+        if (mark != '.' && mark != ',') return std::nullopt;
+        const char* const fraction = ++at;
+        while (at != end && static_cast<unsigned>(*at - '0') <= 9u)
+            mantissa = mantissa * 10 + static_cast<unsigned>(*at++ - '0');
+        if (at != end) return std::nullopt;
+        decimals = at - fraction;
     }
-    if (digits == 0 || mantissa > (std::uint64_t(1) << 53)) return std::nullopt;
+    const std::ptrdiff_t digits = lead + decimals;
+    if (digits == 0 || digits > 19 || mantissa > (std::uint64_t(1) << 53)) return std::nullopt;
+    if (open != nullptr) {
+        // One to three digits without a leading zero, the separator, three digits.
+        *open = decimals == 3 && lead >= 1 && lead <= 3 && *first_digit != '0' ? mark : 0;
+    }
     // Both operands are exact, so the one rounding of the division is the correctly
     // rounded value of the decimal, as from_chars gives it.
     const double magnitude = static_cast<double>(mantissa) / kPowers[decimals];
@@ -352,6 +358,7 @@ struct WrittenNumber {
     std::string decimal;  // ASCII decimal text, read by the standard conversion
     std::string grouped;  // when ambiguous: the reading with the separator grouping thousands
     DecimalMarkEvidence shows;
+    bool formed = false;  // digits grouped, or a separator read by the mark
 };
 
 void show_mark(DecimalMarkEvidence& evidence, char separator)
@@ -405,6 +412,7 @@ WrittenNumber read_written(std::string_view text, DecimalMark mark, bool limit)
         if (!digits) return out;
         if (has_fraction) show_mark(out.shows, text[last]);
         else if (group != ' ') show_mark(out.shows, group == ',' ? '.' : ',');
+        out.formed = true;
         return number(*digits + (has_fraction ? "." + std::string(fraction) : std::string()));
     };
     if (spaces > 0) {
@@ -434,6 +442,7 @@ WrittenNumber read_written(std::string_view text, DecimalMark mark, bool limit)
     }
     const DecimalMark own = separator == '.' ? DecimalMark::point : DecimalMark::comma;
     const DecimalMark other = separator == '.' ? DecimalMark::comma : DecimalMark::point;
+    out.formed = true;
     if (mark == own || (mark == DecimalMark::unknown && separator == '.')) return number(as_decimal);
     if (mark == other) return number(std::string(whole) + std::string(fraction));
     out.kind = WrittenNumber::Kind::ambiguous;
@@ -464,6 +473,23 @@ std::optional<double> fast_plain_number(const QString& text)
 
 }  // namespace
 
+namespace detail {
+
+std::optional<double> short_decimal(const QString& text, char* open)
+{
+    const qsizetype n = text.size();
+    if (n == 0 || n > 24) return std::nullopt;
+    char buffer[24];
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = text[i].unicode();
+        if (u >= 0x80) return std::nullopt;
+        buffer[i] = static_cast<char>(u);
+    }
+    return short_decimal(std::string_view(buffer, static_cast<std::size_t>(n)), open);
+}
+
+}  // namespace detail
+
 double parse_plain_number(const QString& value)
 {
     // Every reading that is no finite number ("nan", "inf", "-inf", "1e999") is one
@@ -492,7 +518,10 @@ std::pair<double, bool> parse_number_with_detection_status(const QString& value,
 // ---------------------------------------------------------------------------------
 // Numbers as a column writes them
 
-void DecimalMarkEvidence::add(std::string_view ascii_text)
+namespace {
+
+// What one ASCII text shows of the decimal mark, as read_written reads it.
+void add_ascii_evidence(DecimalMarkEvidence& evidence, std::string_view ascii_text)
 {
     const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
     while (!ascii_text.empty() && space(ascii_text.front())) ascii_text.remove_prefix(1);
@@ -533,45 +562,56 @@ void DecimalMarkEvidence::add(std::string_view ascii_text)
         // Grouped digits before a decimal part: the last separator marks decimals,
         // unless a space groups and no decimal part follows.
         if (points > 0 && commas > 0 && (mark == '.' ? points : commas) != 1) return;
-        show_mark(*this, mark);
+        show_mark(evidence, mark);
         return;
     }
     if (points + commas > 1) {
         // Groups of one separator: the other is the decimal mark.
-        show_mark(*this, mark == '.' ? ',' : '.');
+        show_mark(evidence, mark == '.' ? ',' : '.');
         return;
     }
     const std::size_t whole = last;
     const std::size_t fraction = end - last - 1;
     const bool may_group = !exponent && fraction == 3 && whole >= 1 && whole <= 3 && ascii_text[0] != '0';
-    if (!may_group) show_mark(*this, mark);
+    if (!may_group) show_mark(evidence, mark);
+    else (mark == '.' ? evidence.open_point : evidence.open_comma) = true;
 }
 
-void DecimalMarkEvidence::add(const QString& text)
+}  // namespace
+
+namespace detail {
+
+void show_decimal_mark_of_text(DecimalMarkEvidence& evidence, std::string_view bytes)
+{
+    // A text that starts with a letter shows nothing ("S-1", "n.d."), as do the words
+    // of a note; anything beyond ASCII is read as a text.
+    if (!bytes.empty()) {
+        const unsigned char first = static_cast<unsigned char>(bytes.front());
+        if ((first | 0x20) >= 'a' && (first | 0x20) <= 'z') return;
+    }
+    for (const char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            show_decimal_mark(evidence, QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())));
+            return;
+        }
+    add_ascii_evidence(evidence, bytes);
+}
+
+}  // namespace detail
+
+void show_decimal_mark(DecimalMarkEvidence& evidence, const QString& text)
 {
     if (text.isEmpty()) return;
-    if (const std::optional<std::string> ascii = ascii_number_form(trimmed(text))) add(std::string_view(*ascii));
-}
-
-DecimalMark DecimalMarkEvidence::mark() const
-{
-    if (point && comma) return DecimalMark::both;
-    if (point) return DecimalMark::point;
-    if (comma) return DecimalMark::comma;
-    return DecimalMark::unknown;
-}
-
-DecimalMarkEvidence& DecimalMarkEvidence::operator|=(const DecimalMarkEvidence& other)
-{
-    point = point || other.point;
-    comma = comma || other.comma;
-    return *this;
+    if (const std::optional<std::string> ascii = ascii_number_form(trimmed(text)))
+        add_ascii_evidence(evidence, std::string_view(*ascii));
 }
 
 DecimalMark column_decimal_mark(const DecimalMarkEvidence& column, const DecimalMarkEvidence& file)
 {
     const DecimalMark own = column.mark();
-    return own != DecimalMark::unknown ? own : file.mark();
+    if (own != DecimalMark::unknown) return own;
+    const DecimalMark shown = file.mark();
+    return shown == DecimalMark::both ? DecimalMark::unknown : shown;
 }
 
 bool reading_depends_on_decimal_mark(std::string_view text)
@@ -617,7 +657,8 @@ ColumnNumberReading read_column_number(const QString& value, const CensoringOpti
     if (written.kind == WrittenNumber::Kind::ambiguous) {
         const QString prefix = limit ? QStringLiteral("<") : QString();
         return {nan, std::nullopt,
-                std::pair{prefix + QString::fromLatin1(written.decimal), prefix + QString::fromLatin1(written.grouped)}};
+                std::pair{prefix + QString::fromLatin1(written.decimal), prefix + QString::fromLatin1(written.grouped)},
+                true};
     }
     if (limit) {
         // A limit as written: the ungrouped decimal digits under the rule in force; a
@@ -629,9 +670,12 @@ ColumnNumberReading read_column_number(const QString& value, const CensoringOpti
         auto [number, record] = detail::parse_number_with_checked_censoring(
             QStringLiteral("<") + QString::fromLatin1(limit_text), options);
         if (record) record->raw_text = text;
-        return {number, std::move(record), std::nullopt};
+        return {number, std::move(record), std::nullopt, written.formed};
     }
-    if (written.kind == WrittenNumber::Kind::number) return {standard_number(written.decimal), std::nullopt, std::nullopt};
+    // A sign written as a dash (not the ASCII minus) is a choice too.
+    const bool dash = text.front().unicode() >= 0x80 && !ascii->empty() && ascii->front() == '-';
+    if (written.kind == WrittenNumber::Kind::number)
+        return {standard_number(written.decimal), std::nullopt, std::nullopt, written.formed || dash};
     // Words and forms the standard conversion reads ("1_000"), or nothing.
     return {parse_plain_number(text), std::nullopt, std::nullopt};
 }

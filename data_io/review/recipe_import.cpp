@@ -248,6 +248,7 @@ Dataset dataset_from_recipe(const QString& path, const SheetGrid& sheet, const I
     const std::size_t stretch_count = stretches_for(record_count, kRecordsPerStretch);
     std::vector<OrderedMap<QString, std::int64_t>> stretch_uncached_counts(stretch_count);
     table.cells.resize(record_count * width);
+    table.number_cells.assign(record_count * width, 0);
     std::vector<char> populated(record_count, 0);  // one byte a record: stretches write side by side
     run_in_stretches(record_count, stretch_count, [&](std::size_t k, std::size_t begin, std::size_t end) {
         OrderedMap<QString, std::int64_t>& own_uncached_counts = stretch_uncached_counts[k];
@@ -282,6 +283,9 @@ Dataset dataset_from_recipe(const QString& path, const SheetGrid& sheet, const I
                         value = *d * scale;
                 }
                 cells[column_of[f]] = repeated[f].text_for(_string_value(value));
+                // A number cell is its number: no reading of texts reads it again.
+                table.number_cells[r * width + column_of[f]] =
+                    std::holds_alternative<double>(value) || std::holds_alternative<std::int64_t>(value) ? 1 : 0;
             }
             populated[r] = any ? 1 : 0;
         }
@@ -293,13 +297,18 @@ Dataset dataset_from_recipe(const QString& path, const SheetGrid& sheet, const I
     for (std::size_t r = 0; r < record_count; ++r) {
         if (!populated[r]) continue;
         row_numbers.push_back(recipe.record_positions[r]);
-        if (table.rows != r)
+        if (table.rows != r) {
             std::move(table.cells.begin() + static_cast<std::ptrdiff_t>(r * width),
                       table.cells.begin() + static_cast<std::ptrdiff_t>((r + 1) * width),
                       table.cells.begin() + static_cast<std::ptrdiff_t>(table.rows * width));
+            std::copy(table.number_cells.begin() + static_cast<std::ptrdiff_t>(r * width),
+                      table.number_cells.begin() + static_cast<std::ptrdiff_t>((r + 1) * width),
+                      table.number_cells.begin() + static_cast<std::ptrdiff_t>(table.rows * width));
+        }
         ++table.rows;
     }
     table.cells.resize(table.rows * width);
+    table.number_cells.resize(table.rows * width);
     std::vector<char>().swap(populated);
     OrderedMap<QString, std::int64_t> uncached_counts;
     for (const OrderedMap<QString, std::int64_t>& counts : stretch_uncached_counts)

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "data_io/rows/decimal_marks.h"
 #include "platform/memory_allocator.h"
 
 #include <cstddef>
@@ -43,6 +44,8 @@ struct CsvGrid {
     std::vector<Cells> pieces;
     std::vector<const Cell*> row_cells;
     std::size_t rows = 0;
+    // What each key's cells show of the decimal mark, gathered as they are read.
+    std::vector<DecimalMarkEvidence> marks;
     QStringList warnings;
     // The header's line: blank lines above it are passed over.
     std::int64_t header_line = 1;

@@ -47,6 +47,9 @@ struct ReadTable {
     // Of a worksheet: per header column, the formulas of its data rows that hold no
     // stored result (and so no value), in column order.
     std::vector<std::pair<QString, std::int64_t>> uncached_formula_counts = {};
+    // Of a worksheet: which cells are number cells, a row's entries after another in
+    // the order of its keys (1: a number cell); empty when none is.
+    std::vector<char> number_cells = {};
 };
 
 // A table whose rows all hold the same columns, as one block of cell texts row after
@@ -56,6 +59,8 @@ struct TextTable {
     QStringList columns;
     std::vector<QString> cells;  // columns.size() a row
     std::size_t rows = 0;
+    // Of a worksheet's cells: which are number cells (1), as `cells` lie; empty when none is.
+    std::vector<char> number_cells = {};
 };
 
 // Header texts of a table, renamed so that each is unique: a later "Ba" becomes

@@ -9,6 +9,7 @@
 // with cells is the header (trimmed, repeated names renamed), and every later row with
 // cells is a data row with one value per named header column.
 
+#include "data_io/rows/decimal_marks.h"
 #include "data_io/rows/import_rows.h"
 
 #include <QString>
@@ -36,6 +37,10 @@ struct QuickSheetTable {
     static constexpr std::uint32_t kShared = 0x80000000u;
     static constexpr std::uint32_t kInline = 0x40000000u;
     static constexpr std::uint32_t kTagMask = kShared | kInline;
+    // A span of value bytes that a number cell holds (the cell's type said so): its
+    // value is the number, whatever its sheet's texts write. A span without it is a
+    // formula's text result, an error value or a truth value.
+    static constexpr std::uint32_t kNumber = 0x20000000u;
 
     QString sheet_name;
     QStringList keys;  // the named header columns, in order
@@ -45,6 +50,9 @@ struct QuickSheetTable {
     std::vector<Cell> cells;  // rows x keys
     std::size_t rows = 0;
     std::vector<std::int64_t> row_numbers;  // the worksheet row of each data row
+    // What each key's text cells show of the decimal mark, gathered as they were read;
+    // empty when the cells were not read so.
+    std::vector<DecimalMarkEvidence> marks;
     QStringList warnings;  // the renamed headers
     // Per key, the formulas of its data rows that hold no stored result, in key order.
     std::vector<std::pair<QString, std::int64_t>> uncached_formula_counts;
@@ -55,15 +63,17 @@ struct QuickSheetTable {
     std::optional<std::string_view> value_bytes(const Cell& cell) const
     {
         if (cell.size & kTagMask) return std::nullopt;
-        return std::string_view(bytes).substr(cell.offset, cell.size);
+        return std::string_view(bytes).substr(cell.offset, cell.size & ~kNumber);
     }
+    static bool is_number(const Cell& cell) { return (cell.size & (kTagMask | kNumber)) == kNumber; }
     // The cell's text, untrimmed, as the header-keyed rows hold it.
     QString text(const Cell& cell) const
     {
         if (cell.size & kShared) return (*shared_strings)[cell.offset];
         if (cell.size & kInline) return inline_strings[cell.offset];
-        if (cell.size == 0) return {};
-        return QString::fromUtf8(bytes.data() + cell.offset, static_cast<qsizetype>(cell.size));
+        const std::uint32_t size = cell.size & ~kNumber;
+        if (size == 0) return {};
+        return QString::fromUtf8(bytes.data() + cell.offset, static_cast<qsizetype>(size));
     }
 };
 

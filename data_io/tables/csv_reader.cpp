@@ -8,6 +8,7 @@
 #include "data_io/tables/csv_reader.h"
 #include "data_io/recognition/header_recognition.h"
 #include "data_io/rows/import_rows.h"
+#include "data_io/numbers/censored_values.h"
 #include "data_io/numbers/missing_values.h"
 #include "data_io/layout/table_layout_rules.h"
 #include "data_io/rows/sample_naming.h"
@@ -889,7 +890,7 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
     std::vector<std::size_t> blanks;  // of the rows read in one run (see row_lines_around_blanks)
     const auto add_record = [&](CsvGrid::Cells& cells, std::size_t& rows, UnheadedRecordColumns& left_out,
                                 const std::string& unescaped, const std::vector<Cell>& record,
-                                std::vector<std::size_t>& blank_lines_seen) {
+                                std::vector<std::size_t>& blank_lines_seen, std::vector<DecimalMarkEvidence>& marks) {
         // A blank line, or a line of the block beside the table alone.
         if (record.empty() || holds_only_the_block(place, grid.bytes, unescaped, record)) {
             blank_lines_seen.push_back(rows);
@@ -903,8 +904,24 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
                                                        - std::lower_bound(positions.begin(), positions.end(), record_size));
         if (padding > 0 && cells_left.fetch_sub(padding, std::memory_order_relaxed) - padding < 0)
             throw_too_many_cells(path, cell_limit, static_cast<std::int64_t>(positions.size()));
-        for (qsizetype k : positions)
-            cells.push_back(k < record_size ? record[static_cast<std::size_t>(k)] : Cell{CsvGrid::kMissing, 0});
+        // Each cell shows its column what it can of the decimal mark while it is at hand.
+        const std::size_t width = positions.size();
+        const char* const file_bytes = grid.bytes.constData();
+        const char* const file_end = file_bytes + grid.bytes.size();
+        for (std::size_t j = 0; j < width; ++j) {
+            const qsizetype k = positions[j];
+            if (k >= record_size) {
+                cells.push_back(Cell{CsvGrid::kMissing, 0});
+                continue;
+            }
+            const Cell cell = record[static_cast<std::size_t>(k)];
+            cells.push_back(cell);
+            if (cell.size == 0) continue;
+            DecimalMarkEvidence& shown = marks[j];
+            if (shown.point && shown.comma) continue;  // nothing more to learn
+            if (cell.size & CsvGrid::kUnescaped) show_decimal_mark(shown, cell_view(grid.bytes, unescaped, cell));
+            else show_decimal_mark(shown, file_bytes + cell.offset, cell.size, file_end);
+        }
         ++rows;
     };
     std::int64_t blank_lines = 0;  // before the header: blank, or a title's
@@ -930,8 +947,9 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
                 positions.push_back(k);
             }
             unheaded = UnheadedRecordColumns(header, place.block ? place.block->first_column : -1);
+            grid.marks.assign(positions.size(), DecimalMarkEvidence{});
             // A file without a header row keeps its first record as a row.
-            if (place.headerless) add_record(grid.cells, grid.rows, unheaded, grid.unescaped, record, blanks);
+            if (place.headerless) add_record(grid.cells, grid.rows, unheaded, grid.unescaped, record, blanks, grid.marks);
             // A file read in pieces keeps only its header's line here: each piece takes
             // room of its own below.
             if (!in_one_run) return;
@@ -945,7 +963,7 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
             if (width > 0 && lines <= room_bound / width) grid.cells.reserve(lines * width);
             return;
         }
-        add_record(grid.cells, grid.rows, unheaded, grid.unescaped, record, blanks);
+        add_record(grid.cells, grid.rows, unheaded, grid.unescaped, record, blanks, grid.marks);
     };
     // The warnings about the lines above the first row, and the rows' lines.
     const auto finish = [&]() {
@@ -985,10 +1003,12 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
         UnheadedRecordColumns left_out;
         std::exception_ptr error;
         std::vector<std::size_t> blanks = {};
+        std::vector<DecimalMarkEvidence> marks = {};
     };
     std::vector<Piece> read;
     read.reserve(starts.size() - 1);
-    for (std::size_t p = 0; p + 1 < starts.size(); ++p) read.push_back(Piece{{}, 0, unheaded, nullptr});
+    for (std::size_t p = 0; p + 1 < starts.size(); ++p)
+        read.push_back(Piece{{}, 0, unheaded, nullptr, {}, std::vector<DecimalMarkEvidence>(positions.size())});
     // Each piece's room is taken here, for a cell under every key of each of its lines:
     // a helper that grew its list would leave the memory with its own thread's heap.
     // Cells beyond the padding cost a byte of text each, which bounds the room.
@@ -1003,7 +1023,8 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
             std::string unused;  // no quotes, so nothing is unescaped
             parse_csv(grid.bytes, starts[p], starts[p + 1], dialect, unused,
                       [&](const std::vector<Cell>& record) {
-                          add_record(read[p].cells, read[p].rows, read[p].left_out, unused, record, read[p].blanks);
+                          add_record(read[p].cells, read[p].rows, read[p].left_out, unused, record, read[p].blanks,
+                                     read[p].marks);
                       });
         } catch (...) {
             read[p].error = std::current_exception();
@@ -1033,6 +1054,7 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
         grid.rows += piece.rows;
         unheaded.columns.merge(piece.left_out.columns);
         grid.pieces.push_back(std::move(piece.cells));
+        for (std::size_t j = 0; j < grid.marks.size() && j < piece.marks.size(); ++j) grid.marks[j] |= piece.marks[j];
     }
     point_rows_at_cells(grid);
     unheaded.columns.warn(grid.warnings);

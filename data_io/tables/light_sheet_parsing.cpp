@@ -220,7 +220,8 @@ void LightSheetHandler::end_element(std::string_view, std::string_view)
                 throw WorkbookGridTooLargeError(QString());
             }
             _gathered.push_back(
-                GatheredCell{_cell_row, _column, _type, _has_f, _v_has_text, _inline_seen, _v, _inline, _style_index});
+                GatheredCell{_cell_row, _column, _type, _has_f, _v_has_text, _inline_seen, _number_type, _v, _inline,
+                             _style_index});
         } else {
             _row_widest = std::max(_row_widest, _column);
             cell_finished();
@@ -262,6 +263,7 @@ void LightSheetHandler::replay()
         _has_f = cell.has_f;
         _v_has_text = cell.v_has_text;
         _inline_seen = cell.inline_seen;
+        _number_type = cell.number_type;
         _v = std::move(cell.v);
         _inline = std::move(cell.inline_text);
         _style_index = cell.style;

@@ -101,6 +101,9 @@ protected:
     QString cell_text(const std::vector<QString>& shared) const;
     // A number cell shown with a date format that holds a date: the date's text.
     std::optional<QString> date_text() const;
+    // Whether the cell is a number cell with a value: its bytes are the number, in the
+    // form the file format writes numbers, whatever its sheet's texts write.
+    bool holds_number() const { return _type == CellType::Other && _number_type && _v_has_text; }
     std::int64_t _style_index = 0;  // the cell's style, when dates are read
 
     std::int64_t _row = 0;  // worksheet number of the current (or last) row
@@ -125,6 +128,7 @@ private:
         bool has_f = false;
         bool v_has_text = false;
         bool inline_seen = false;
+        bool number_type = false;
         std::string v;
         std::string inline_text;
         std::int64_t style = 0;

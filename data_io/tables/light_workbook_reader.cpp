@@ -16,6 +16,7 @@
 #include "data_io/readers/workbook_package.h"
 #include "data_io/readers/workbook_rules.h"
 
+#include "data_io/numbers/censored_values.h"
 #include "data_io/rows/quick_sheet_table.h"
 #include "data_io/layout/table_layout_rules.h"
 #include "data_io/layout/two_column_analysis.h"
@@ -29,8 +30,14 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 
 namespace varonite {
+
+namespace {
+// Which cells of a sheet's text matrix are number cells (1), row by row.
+using NumberMatrix = std::vector<std::vector<char>>;
+}  // namespace
 
 using detail::CellsNeedPlacing;
 using detail::LightSheetHandler;
@@ -275,15 +282,26 @@ public:
     // Worksheet row number of each matrix row: its "r", or the one after the previous
     // row element when it has none.
     std::vector<std::int64_t> row_numbers;
+    // Which cells of the matrix are number cells (1), row by row; kept only when asked.
+    NumberMatrix numbers;
+    bool keeps_numbers = false;
 
 private:
-    void row_started() override { _row_cells.clear(); }
+    void row_started() override
+    {
+        _row_cells.clear();
+        _row_numbers.clear();
+    }
 
     void cell_finished() override
     {
         // Only rows below the first count (the header row holds no data).
         if (_counts != nullptr && _has_f && !_v_has_text && _row > 1) ++(*_counts)[_column];
         _row_cells[_column] = cell_text(_shared);
+        if (keeps_numbers) {
+            if (holds_number() && !date_text()) _row_numbers.insert(_column);
+            else _row_numbers.erase(_column);
+        }
     }
 
     void row_finished(std::int64_t width) override
@@ -294,11 +312,17 @@ private:
         for (const auto& [column, text] : _row_cells) row[static_cast<qsizetype>(column)] = text;
         matrix.push_back(std::move(row));
         row_numbers.push_back(_row);
+        if (keeps_numbers) {
+            std::vector<char> flags(static_cast<std::size_t>(width), 0);
+            for (const std::int64_t column : _row_numbers) flags[static_cast<std::size_t>(column)] = 1;
+            numbers.push_back(std::move(flags));
+        }
     }
 
     const std::vector<QString>& _shared;
     FormulaCountMap* _counts;
     std::map<std::int64_t, QString> _row_cells;
+    std::set<std::int64_t> _row_numbers;  // the row's number cells, by column
 };
 
 // The quick import's table: the header row kept as texts, and each later row as one
@@ -386,7 +410,8 @@ private:
             if (!takes(_column)) return;
             if (_table.bytes.size() + _v.size() >= QuickSheetTable::kInline)
                 throw InvalidValueError(QStringLiteral("the worksheet holds more cell text than can be read"));
-            cell = {static_cast<std::uint32_t>(_table.bytes.size()), static_cast<std::uint32_t>(_v.size())};
+            cell = {static_cast<std::uint32_t>(_table.bytes.size()),
+                    static_cast<std::uint32_t>(_v.size()) | (holds_number() ? QuickSheetTable::kNumber : 0u)};
             _table.bytes.append(_v);
         }
         // A later cell of the same position replaces an earlier one, as in the text matrix.
@@ -581,6 +606,31 @@ private:
         _table.cells.insert(_table.cells.end(), _slots.begin(), _slots.end());
         _table.row_numbers.push_back(row);
         ++_table.rows;
+        // Each text cell shows its column what it can of the decimal mark as its row is
+        // taken; a number cell shows nothing.
+        for (std::size_t k = 0; k < _slots.size(); ++k) show_mark_of(_slots[k], _table.marks[k]);
+    }
+
+    void show_mark_of(const QuickSheetTable::Cell& cell, DecimalMarkEvidence& evidence)
+    {
+        if (cell.size & QuickSheetTable::kShared) {
+            // A shared text is judged once, however many cells repeat it.
+            if (_shared_marks.size() <= cell.offset) _shared_marks.resize(_table.shared_strings->size(), 0);
+            std::uint8_t& known = _shared_marks[cell.offset];
+            if (known == 0) {
+                DecimalMarkEvidence own;
+                show_decimal_mark(own, (*_table.shared_strings)[cell.offset]);
+                known = static_cast<std::uint8_t>(0x10 | own.point | own.comma << 1 | own.open_point << 2 | own.open_comma << 3);
+            }
+            evidence.point |= (known & 1) != 0;
+            evidence.comma |= (known & 2) != 0;
+            evidence.open_point |= (known & 4) != 0;
+            evidence.open_comma |= (known & 8) != 0;
+        } else if (cell.size & QuickSheetTable::kInline) {
+            show_decimal_mark(evidence, _table.inline_strings[cell.offset]);
+        } else if (!QuickSheetTable::is_number(cell) && cell.size != 0) {
+            show_decimal_mark(evidence, *_table.value_bytes(cell));
+        }
     }
 
     void take_header(std::int64_t width)
@@ -608,6 +658,7 @@ private:
             _table.keys.append(header[k]);
         }
         _slots.assign(_table.width(), QuickSheetTable::Cell{});
+        _table.marks.assign(_table.width(), DecimalMarkEvidence{});
         _header_cells.clear();
     }
 
@@ -642,6 +693,9 @@ private:
     std::int64_t _stack_last = 0;
     detail::UnheadedColumns _unheaded;
     std::vector<std::int64_t> _uncached;             // per key
+    // Per shared string, what it shows of the decimal mark once judged (bits: point,
+    // comma, open point, open comma; 0x10 once judged).
+    std::vector<std::uint8_t> _shared_marks;
     // The header row as read, until the row under it shows whether it is a second line.
     bool _header_completed = false;
     std::map<std::int64_t, QString> _header_texts;
@@ -749,9 +803,11 @@ TextMatrix read_xlsx_sheet_matrix(ZipPackage& archive, const QString& sheet_path
 namespace {
 
 // The rows of a matrix under its header row `first`; `row_numbers` (the worksheet row
-// of each matrix row), when given, words the warning about rows skipped above it.
+// of each matrix row), when given, words the warning about rows skipped above it. With
+// `numbers` (the matrix's number cells), `number_cells` is filled as ReadTable's is.
 HeaderKeyedRows rows_under_header(const TextMatrix& matrix, std::size_t first, QStringList* warnings,
-                                  const std::vector<std::int64_t>* row_numbers, bool two_lines = false)
+                                  const std::vector<std::int64_t>* row_numbers, bool two_lines = false,
+                                  const NumberMatrix* numbers = nullptr, std::vector<char>* number_cells = nullptr)
 {
     HeaderKeyedRows rows;
     if (matrix.empty()) return rows;
@@ -782,6 +838,10 @@ HeaderKeyedRows rows_under_header(const TextMatrix& matrix, std::size_t first, Q
                 numbers_seen = std::any_of(matrix[r].begin(), matrix[r].end(), [](const QString& t) { return reads_as_number(t); });
         }
     }
+    const bool any_number = numbers != nullptr && number_cells != nullptr
+                            && std::any_of(numbers->begin(), numbers->end(), [](const std::vector<char>& flags) {
+                                   return std::find(flags.begin(), flags.end(), 1) != flags.end();
+                               });
     for (std::size_t r = first + 1; r < end; ++r) {
         const QStringList& cells = matrix[r];
         HeaderKeyedRow row;
@@ -792,6 +852,11 @@ HeaderKeyedRows rows_under_header(const TextMatrix& matrix, std::size_t first, Q
                 continue;
             }
             row.insert_or_assign(header[k], k < cells.size() ? cells[k] : QString());
+            if (any_number) {
+                const bool number = r < numbers->size() && static_cast<std::size_t>(k) < (*numbers)[r].size()
+                                    && (*numbers)[r][static_cast<std::size_t>(k)] != 0;
+                number_cells->push_back(number ? 1 : 0);
+            }
         }
         for (qsizetype k = header.size(); k < cells.size(); ++k)
             if (!unheaded.covers(k) && !trim_text(cells[k]).isEmpty()) unheaded.add(k);
@@ -824,7 +889,7 @@ TextMatrix sheet_matrix(ZipPackage& archive, const QString& sheet_name, const QS
                         const std::vector<QString>& shared_strings, FormulaCountMap* counts, CellBudget& budget,
                         std::vector<std::int64_t>* row_numbers = nullptr, QStringList* warnings = nullptr,
                         const StyleIndexRule* styles = nullptr, const std::vector<char>* date_styles = nullptr,
-                        bool date_1904 = false)
+                        bool date_1904 = false, NumberMatrix* numbers = nullptr)
 {
     const CellBudget before = budget;
     const FormulaCountMap counts_before = counts != nullptr ? *counts : FormulaCountMap{};
@@ -835,6 +900,7 @@ TextMatrix sheet_matrix(ZipPackage& archive, const QString& sheet_name, const QS
             made->styles = styles;
             made->date_styles = date_styles;
             made->date_1904 = date_1904;
+            made->keeps_numbers = numbers != nullptr;
             return made;
         },
         [&] {
@@ -844,6 +910,7 @@ TextMatrix sheet_matrix(ZipPackage& archive, const QString& sheet_name, const QS
         [&](const MatrixHandler& failed) { rethrow_sheet_error(failed, sheet_name, budget); });
     if (row_numbers != nullptr) *row_numbers = std::move(handler->row_numbers);
     if (warnings != nullptr) warnings->append(handler->warnings());
+    if (numbers != nullptr) *numbers = std::move(handler->numbers);
     return std::move(handler->matrix);
 }
 
@@ -867,7 +934,7 @@ namespace {
 
 // A block beside the table (ratios, constants, formulas after an empty column) is cut
 // off the rows from the header down, and the rows that held only the block are no rows.
-void cut_side_block(TextMatrix& matrix, std::size_t header, std::vector<std::int64_t>& row_numbers,
+void cut_side_block(TextMatrix& matrix, NumberMatrix& numbers, std::size_t header, std::vector<std::int64_t>& row_numbers,
                     QStringList& warnings)
 {
     if (header >= matrix.size() || matrix.size() - header > detail::SIDEWAYS_MAX_LINES) return;
@@ -879,6 +946,7 @@ void cut_side_block(TextMatrix& matrix, std::size_t header, std::vector<std::int
     const std::optional<detail::SideBlock> block = detail::side_block(lines);
     if (!block) return;
     const bool numbered = row_numbers.size() == matrix.size();
+    const bool flagged = numbers.size() == matrix.size();
     std::size_t kept = header + 1;
     for (std::size_t r = header + 1; r < matrix.size(); ++r) {
         QStringList& row = matrix[r];
@@ -889,11 +957,13 @@ void cut_side_block(TextMatrix& matrix, std::size_t header, std::vector<std::int
         if (kept != r) {
             matrix[kept] = std::move(row);
             if (numbered) row_numbers[kept] = row_numbers[r];
+            if (flagged) numbers[kept] = std::move(numbers[r]);
         }
         ++kept;
     }
     matrix.resize(kept);
     if (numbered) row_numbers.resize(kept);
+    if (flagged) numbers.resize(kept);
     if (matrix[header].size() > block->first_column) matrix[header].resize(block->first_column);
     warnings.append(detail::side_block_warning(_column_name(block->first_column + 1), _column_name(block->last_column + 1),
                                                block->first_text));
@@ -902,7 +972,8 @@ void cut_side_block(TextMatrix& matrix, std::size_t header, std::vector<std::int
 // The table of a sheet's text matrix, as the rows road reads it: a sideways table
 // turned, a sheet without a header row named by place, a header of two lines joined,
 // and the rows under the header.
-void table_of_matrix(TextMatrix matrix, std::vector<std::int64_t> row_numbers, FormulaCountMap uncached, ReadTable& table)
+void table_of_matrix(TextMatrix matrix, std::vector<std::int64_t> row_numbers, FormulaCountMap uncached, ReadTable& table,
+                     NumberMatrix numbers = {})
 {
     std::size_t header = header_row_index(matrix);
     bool two_lines = false;
@@ -917,6 +988,13 @@ void table_of_matrix(TextMatrix matrix, std::vector<std::int64_t> row_numbers, F
             for (qsizetype c = 0; c < width; ++c)
                 turned[static_cast<std::size_t>(c)].append(c < matrix[r].size() ? matrix[r][c] : QString());
         matrix = std::move(turned);
+        if (!numbers.empty()) {
+            NumberMatrix turned_numbers(static_cast<std::size_t>(width));
+            for (std::size_t r = header; r < numbers.size(); ++r)
+                for (std::size_t c = 0; c < static_cast<std::size_t>(width); ++c)
+                    turned_numbers[c].push_back(c < numbers[r].size() ? numbers[r][c] : 0);
+            numbers = std::move(turned_numbers);
+        }
         uncached.clear();
         header = 0;
         row_numbers.clear();
@@ -927,6 +1005,7 @@ void table_of_matrix(TextMatrix matrix, std::vector<std::int64_t> row_numbers, F
         const qsizetype width = matrix[0].size();
         table.warnings.append(headerless_sheet_warning(row_numbers.empty() ? 1 : row_numbers.front(), width));
         matrix.insert(matrix.begin(), place_names(width));
+        if (!numbers.empty()) numbers.insert(numbers.begin(), std::vector<char>());
         row_numbers.insert(row_numbers.begin(), row_numbers.empty() ? 0 : row_numbers.front() - 1);
     }
     if (header + 1 < matrix.size()) {
@@ -946,14 +1025,15 @@ void table_of_matrix(TextMatrix matrix, std::vector<std::int64_t> row_numbers, F
             two_lines = true;
         }
     }
-    cut_side_block(matrix, header, row_numbers, table.warnings);
+    cut_side_block(matrix, numbers, header, row_numbers, table.warnings);
     for (const auto& [column, count] : uncached) {
         if (matrix.empty()) break;
         const QStringList& names = matrix[header];
         const QString text = column < names.size() ? trim_text(names[static_cast<qsizetype>(column)]) : QString();
         if (!text.isEmpty()) table.uncached_formula_counts.emplace_back(text, count);
     }
-    table.rows = rows_under_header(matrix, header, &table.warnings, &row_numbers, two_lines);
+    table.rows = rows_under_header(matrix, header, &table.warnings, &row_numbers, two_lines,
+                                   numbers.size() == matrix.size() ? &numbers : nullptr, &table.number_cells);
     if (row_numbers.size() > header + 1)
         table.row_numbers.assign(row_numbers.begin() + static_cast<std::ptrdiff_t>(header) + 1,
                                  row_numbers.begin() + static_cast<std::ptrdiff_t>(header + 1 + table.rows.size()));
@@ -975,10 +1055,11 @@ std::vector<ReadTable> read_xlsx_tables_unwrapped(const QString& path)
         // The doubtful cells come first, as in every reader's warnings.
         std::vector<std::int64_t> row_numbers;
         FormulaCountMap uncached;
+        NumberMatrix numbers;
         TextMatrix matrix =
             sheet_matrix(archive, name, part, shared, &uncached, budget, &row_numbers, &table.warnings, &styles,
-                         &date_styles, date_1904);
-        table_of_matrix(std::move(matrix), std::move(row_numbers), uncached, table);
+                         &date_styles, date_1904, &numbers);
+        table_of_matrix(std::move(matrix), std::move(row_numbers), uncached, table, std::move(numbers));
         tables.push_back(std::move(table));
     }
     // The sheets left out are told with the first table read.
@@ -1076,13 +1157,25 @@ void quick_table_of_rows(const ReadTable& read, QuickSheetTable& table)
     table.cells.clear();
     table.inline_strings.clear();
     table.bytes.clear();
+    table.marks.clear();
     table.rows = 0;
     if (!read.rows.empty())
         for (const auto& [key, value] : read.rows.front()) table.keys.append(key);
-    for (const HeaderKeyedRow& row : read.rows) {
-        for (const QString& key : table.keys) {
-            auto it = row.find(key);
+    const std::size_t width = table.width();
+    for (std::size_t r = 0; r < read.rows.size(); ++r) {
+        const HeaderKeyedRow& row = read.rows[r];
+        for (std::size_t k = 0; k < width; ++k) {
+            auto it = row.find(table.keys[static_cast<qsizetype>(k)]);
             const QString text = it == row.end() ? QString() : it->second.value_or(QString());
+            // A number cell stays one: its bytes are the number.
+            const std::size_t at = r * width + k;
+            if (at < read.number_cells.size() && read.number_cells[at] != 0) {
+                const QByteArray bytes = text.toUtf8();
+                table.cells.push_back({static_cast<std::uint32_t>(table.bytes.size()),
+                                       static_cast<std::uint32_t>(bytes.size()) | QuickSheetTable::kNumber});
+                table.bytes.append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+                continue;
+            }
             table.cells.push_back({static_cast<std::uint32_t>(table.inline_strings.size()), QuickSheetTable::kInline});
             table.inline_strings.push_back(text);
         }
@@ -1125,9 +1218,10 @@ void read_quick_sheet(ZipPackage& archive, const QString& sheet_name, const QStr
             FormulaCountMap uncached;
             ReadTable read;
             read.warnings = handler.warnings();
+            NumberMatrix numbers;
             TextMatrix matrix = sheet_matrix(archive, sheet_name, part, *table.shared_strings, &uncached, spare,
-                                             &row_numbers, nullptr, &styles, &date_styles, date_1904);
-            table_of_matrix(std::move(matrix), std::move(row_numbers), std::move(uncached), read);
+                                             &row_numbers, nullptr, &styles, &date_styles, date_1904, &numbers);
+            table_of_matrix(std::move(matrix), std::move(row_numbers), std::move(uncached), read, std::move(numbers));
             quick_table_of_rows(read, table);
         }
     };

@@ -1,7 +1,9 @@
 // Numbers as a table writes them: thousands grouped with a comma, a point or a space,
 // either decimal mark, and a minus pasted as a dash. Every road (the CSV roads, the
 // workbook's quick and light roads, the Excel review) stores the value as written or
-// names the cell; none stores a value a thousand times off without a word.
+// names the cell; none stores a value a thousand times off without a word, nor one a
+// concentration cannot have. In the workbook the plain numbers are number cells, which
+// show nothing of how the sheet's texts write numbers.
 
 #include "data_io/numbers/censored_values.h"
 #include "data_io/entry/geochem_import.h"
@@ -14,6 +16,8 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -41,29 +45,38 @@ struct Form {
     double stored;            // S1's Ba; NaN: none stored, and `warning` names the cell
     const char* warning;      // a part of the warning about S1's Ba, or nothing
     std::optional<double> limit = std::nullopt;  // the detection limit of a below-detection text
+    // Where the workbook roads read S1's Ba otherwise: what they store, and their warning.
+    std::optional<double> workbook = std::nullopt;
+    const char* workbook_warning = nullptr;
 };
+
+const char* const kNoMarkShown = "and no other number of its column or the file shows whether";
+const char* const kNoBaValue = "which no Ba value can be";
 
 const std::vector<Form>& forms()
 {
     static const std::vector<Form> table{
-        // A comma before three digits in a file of decimal points groups thousands.
-        {"1,037", "985", "12.5", ',', 1037.0, nullptr},
-        {"12,345", "985", "12.5", ',', 12345.0, nullptr},
-        {"<1,000", "985", "12.5", ',', 500.0, nullptr, 1000.0},
-        {"1,234,567", "985", "12.5", ',', 1234567.0, nullptr},
-        {"1,234.5", "985", "12.5", ',', 1234.5, nullptr},
-        {"-1,037", "985", "12.5", ',', -1037.0, nullptr},
+        // A comma before three digits in a file of decimal points groups thousands. In
+        // the workbook the points are number cells', which show nothing of the texts.
+        {"1,037", "985", "12.5", ',', 1037.0, nullptr, std::nullopt, kMissing, kNoMarkShown},
+        {"12,345", "985", "12.5", ',', 12345.0, nullptr, std::nullopt, kMissing, kNoMarkShown},
         // A lead of three digits groups as a lead of one does.
-        {"123,456", "985", "12.5", ',', 123456.0, nullptr},
+        {"123,456", "985", "12.5", ',', 123456.0, nullptr, std::nullopt, kMissing, kNoMarkShown},
+        {"<1,000", "985", "12.5", ',', 500.0, nullptr, 1000.0, kMissing, "reads as <1.000 or as <1000"},
+        {"234,567,000", "985", "12.5", ',', kMissing, kNoBaValue},
+        {"1,234.5", "985", "12.5", ',', 1234.5, nullptr},
+        // A concentration below 0 is no reading of a text, whichever mark groups.
+        {"-1,037", "985", "12.5", ',', kMissing, kNoBaValue},
         // Spaces that group digits, whatever the decimal mark.
         {"1 037", "985", "12.5", ',', 1037.0, nullptr},
         {"1\u00a0037", "985", "45,5", ';', 1037.0, nullptr},
         {"12\u202f345,5", "985", "45,5", ';', 12345.5, nullptr},
-        // A point before three digits in a file of decimal commas groups thousands.
-        {"1.037", "985", "45,5", ';', 1037.0, nullptr},
+        // A point before three digits in a file of decimal commas groups thousands; a
+        // number cell is its number.
+        {"1.037", "985", "45,5", ';', 1037.0, nullptr, std::nullopt, 1.037},
         {"1.234,5", "985", "45,5", ';', 1234.5, nullptr},
         {"<1.000", "985", "45,5", ';', 500.0, nullptr, 1000.0},
-        {"123.456", "985", "45,5", ';', 123456.0, nullptr},
+        {"123.456", "985", "45,5", ';', 123456.0, nullptr, std::nullopt, 123.456},
         // The same separator as the file's decimal mark is a decimal mark.
         {"1,037", "985", "45,5", ';', 1.037, nullptr},
         {"1.037", "985", "12.5", ',', 1.037, nullptr},
@@ -80,13 +93,14 @@ const std::vector<Form>& forms()
         // Groups that are no groups.
         {"1,23,456", "985", "12.5", ',', kMissing, "invalid Ba value '1,23,456'"},
         {"1 03", "985", "12.5", ',', kMissing, "invalid Ba value '1 03'"},
-        // A minus pasted as the minus sign or a dash.
-        {"\u22120.5", "985", "12.5", ',', -0.5, nullptr},
-        {"\u20132.5", "985", "12.5", ',', -2.5, nullptr},
-        {"\u20143", "985", "12.5", ',', -3.0, nullptr},
-        {"\ufe631.5", "985", "12.5", ',', -1.5, nullptr},
-        {"\uff0d1.5", "985", "12.5", ',', -1.5, nullptr},
-        {"\u22121,5", "985", "45,5", ';', -1.5, nullptr},
+        // A minus pasted as the minus sign or a dash reads as a minus, which makes no
+        // concentration.
+        {"\u22120.5", "985", "12.5", ',', kMissing, kNoBaValue},
+        {"\u20132.5", "985", "12.5", ',', kMissing, kNoBaValue},
+        {"\u20143", "985", "12.5", ',', kMissing, kNoBaValue},
+        {"\ufe631.5", "985", "12.5", ',', kMissing, kNoBaValue},
+        {"\uff0d1.5", "985", "12.5", ',', kMissing, kNoBaValue},
+        {"\u22121,5", "985", "45,5", ';', kMissing, kNoBaValue},
         // A dash alone is no number.
         {"\u2014", "985", "12.5", ',', kMissing, "invalid Ba value '\u2014'"},
     };
@@ -135,9 +149,14 @@ const Sample* sample_named(const Dataset& dataset, const QString& name)
     return nullptr;
 }
 
-void expect_form_read(const Dataset& dataset, const Form& form, const char* road)
+void expect_form_read(const Dataset& dataset, Form form, const char* road, bool workbook = false)
 {
     SCOPED_TRACE(road);
+    if (workbook && form.workbook) {
+        form.stored = *form.workbook;
+        form.warning = form.workbook_warning;
+        if (std::isnan(form.stored)) form.limit.reset();
+    }
     const QString warnings = dataset.warnings.join(u'\n');
     const Sample* s1 = sample_named(dataset, QStringLiteral("S1"));
     ASSERT_NE(s1, nullptr) << warnings.toStdString() << "\nsamples: "
@@ -184,13 +203,13 @@ TEST(NumberForms, EveryRoadReadsANumberAsWrittenOrNamesIt)
         const QString book = workbook_of(dir, stem + QStringLiteral(".xlsx"), form);
         const std::vector<Dataset> quick = import_geochem_datasets(book);
         ASSERT_EQ(quick.size(), 1u);
-        expect_form_read(quick.front(), form, "workbook quick import");
+        expect_form_read(quick.front(), form, "workbook quick import", true);
         const std::vector<Dataset> light = detail::datasets_from_xlsx_rows(book, std::nullopt);
         ASSERT_EQ(light.size(), 1u);
-        expect_form_read(light.front(), form, "workbook light road");
+        expect_form_read(light.front(), form, "workbook light road", true);
         const varonite::testing::FirstProposalImport review = varonite::testing::import_first_proposal(book);
         ASSERT_TRUE(review.errors.isEmpty()) << review.errors.join(u'\n').toStdString();
-        expect_form_read(review.dataset, form, "Excel review");
+        expect_form_read(review.dataset, form, "Excel review", true);
     }
 }
 
@@ -239,7 +258,7 @@ TEST(NumberForms, ATextReadsByTheColumnsMark)
 
     const auto shown = [](std::initializer_list<const char16_t*> texts) {
         DecimalMarkEvidence evidence;
-        for (const char16_t* text : texts) evidence.add(QString::fromUtf16(text));
+        for (const char16_t* text : texts) show_decimal_mark(evidence, QString::fromUtf16(text));
         return evidence.mark();
     };
     EXPECT_EQ(shown({u"1,037", u"985", u"1.037", u"n.d.", u"<1,000", u"123,456", u"-123.456"}), DecimalMark::unknown);
@@ -252,6 +271,54 @@ TEST(NumberForms, ATextReadsByTheColumnsMark)
     EXPECT_EQ(shown({u"12.5", u"45,5"}), DecimalMark::both);
     EXPECT_EQ(column_decimal_mark({}, {.point = true}), DecimalMark::point);
     EXPECT_EQ(column_decimal_mark({.comma = true}, {.point = true}), DecimalMark::comma);
+    // A file that shows both marks leaves a column that shows none open.
+    EXPECT_EQ(column_decimal_mark({}, {.point = true, .comma = true}), DecimalMark::unknown);
+}
+
+}  // namespace
+
+
+namespace {
+
+// What a cell shows of its column's mark is the same read in one word, as the CSV reader
+// reads it, whatever the bytes after it hold, as read from its text.
+TEST(NumberForms, ACellShowsTheSameMarkReadInOneWord)
+{
+    std::mt19937_64 random(11);
+    const std::string alphabet = "0123456789.,-< e+a";
+    const auto check = [](const std::string& text, const std::string& after,
+                          const DecimalMarkEvidence& before = DecimalMarkEvidence{}) {
+        SCOPED_TRACE("'" + text + "' before '" + after + "'");
+        const std::string buffer = text + after;
+        DecimalMarkEvidence word = before;
+        show_decimal_mark(word, buffer.data(), text.size(), buffer.data() + buffer.size());
+        DecimalMarkEvidence whole = before;
+        show_decimal_mark(whole, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+        // A column that shows one mark learns only of the other in one word.
+        if (before.point != before.comma) {
+            whole.open_point = word.open_point;
+            whole.open_comma = word.open_comma;
+        }
+        EXPECT_EQ(word, whole);
+    };
+    for (const char* text : {"0", "5.", ".5", "12.5", "48,5", "1.037", "1,037", "012.345", "12345678", "1234.567",
+                             "1.234.567", "1,234.5", "<0,8", "-1,037", "1 037", "n.d.", "1e5", "."}) {
+        check(text, "");
+        check(text, "9.9,9.9,9");
+        check(text, "\xff\xfe\x80zz");
+        check(text, "", {.point = true});
+        check(text, "12345678", {.comma = true});
+    }
+    for (int k = 0; k < 100000; ++k) {
+        std::string text;
+        for (std::size_t i = random() % 10; i > 0; --i) {
+            const std::uint64_t pick = random() % 20;
+            text += pick < 12 ? static_cast<char>('0' + pick % 10) : alphabet[10 + (pick - 12)];
+        }
+        std::string after;
+        for (std::uint64_t i = random() % 9; i > 0; --i) after += alphabet[random() % alphabet.size()];
+        check(text, after, DecimalMarkEvidence{.point = random() % 4 == 0, .comma = random() % 4 == 0});
+    }
 }
 
 }  // namespace
