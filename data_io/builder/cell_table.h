@@ -171,6 +171,7 @@ public:
     {
         if (_csv != nullptr && _csv->marks.size() == static_cast<std::size_t>(_keys.size())) return &_csv->marks;
         if (_sheet != nullptr && _sheet->marks.size() == static_cast<std::size_t>(_keys.size())) return &_sheet->marks;
+        if (_texts != nullptr && _texts->marks.size() == static_cast<std::size_t>(_keys.size())) return &_texts->marks;
         return nullptr;
     }
 

@@ -602,6 +602,17 @@ void show_decimal_mark_of_text(DecimalMarkEvidence& evidence, std::string_view b
 void show_decimal_mark(DecimalMarkEvidence& evidence, const QString& text)
 {
     if (text.isEmpty()) return;
+    // A short text in ASCII is read as its bytes, without a copy made for it.
+    constexpr qsizetype kShort = 32;
+    if (text.size() <= kShort) {
+        char buffer[kShort];
+        qsizetype n = 0;
+        for (; n < text.size() && text[n].unicode() < 0x80; ++n) buffer[n] = static_cast<char>(text[n].unicode());
+        if (n == text.size()) {
+            show_decimal_mark(evidence, std::string_view(buffer, static_cast<std::size_t>(n)));
+            return;
+        }
+    }
     if (const std::optional<std::string> ascii = ascii_number_form(trimmed(text)))
         add_ascii_evidence(evidence, std::string_view(*ascii));
 }

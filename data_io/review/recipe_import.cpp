@@ -250,8 +250,11 @@ Dataset dataset_from_recipe(const QString& path, const SheetGrid& sheet, const I
     table.cells.resize(record_count * width);
     table.number_cells.assign(record_count * width, 0);
     std::vector<char> populated(record_count, 0);  // one byte a record: stretches write side by side
+    // What the text cells of each column show of the decimal mark, per stretch.
+    std::vector<std::vector<DecimalMarkEvidence>> stretch_marks(stretch_count, std::vector<DecimalMarkEvidence>(width));
     run_in_stretches(record_count, stretch_count, [&](std::size_t k, std::size_t begin, std::size_t end) {
         OrderedMap<QString, std::int64_t>& own_uncached_counts = stretch_uncached_counts[k];
+        std::vector<DecimalMarkEvidence>& own_marks = stretch_marks[k];
         std::vector<RepeatedText> repeated(active.size());
         for (std::size_t r = begin; r < end; ++r) {
             if ((r - begin) % kRecordsPerTextCopy == 0) std::fill(repeated.begin(), repeated.end(), RepeatedText{});
@@ -283,9 +286,11 @@ Dataset dataset_from_recipe(const QString& path, const SheetGrid& sheet, const I
                         value = *d * scale;
                 }
                 cells[column_of[f]] = repeated[f].text_for(_string_value(value));
-                // A number cell is its number: no reading of texts reads it again.
-                table.number_cells[r * width + column_of[f]] =
-                    std::holds_alternative<double>(value) || std::holds_alternative<std::int64_t>(value) ? 1 : 0;
+                // A number cell is its number: no reading of texts reads it again, and it
+                // shows nothing of how the sheet's texts write numbers.
+                const bool number = std::holds_alternative<double>(value) || std::holds_alternative<std::int64_t>(value);
+                table.number_cells[r * width + column_of[f]] = number ? 1 : 0;
+                if (text && !text->isEmpty()) show_decimal_mark(own_marks[column_of[f]], *text);
             }
             populated[r] = any ? 1 : 0;
         }
@@ -309,6 +314,9 @@ Dataset dataset_from_recipe(const QString& path, const SheetGrid& sheet, const I
     }
     table.cells.resize(table.rows * width);
     table.number_cells.resize(table.rows * width);
+    table.marks.assign(width, DecimalMarkEvidence{});
+    for (const std::vector<DecimalMarkEvidence>& marks : stretch_marks)
+        for (std::size_t c = 0; c < width; ++c) table.marks[c] |= marks[c];
     std::vector<char>().swap(populated);
     OrderedMap<QString, std::int64_t> uncached_counts;
     for (const OrderedMap<QString, std::int64_t>& counts : stretch_uncached_counts)

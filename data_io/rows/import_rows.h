@@ -5,6 +5,7 @@
 // identifier proposal read them.
 
 #include "core/ordered_map.h"
+#include "data_io/rows/decimal_marks.h"
 
 #include <QString>
 #include <QStringList>
@@ -61,6 +62,9 @@ struct TextTable {
     std::size_t rows = 0;
     // Of a worksheet's cells: which are number cells (1), as `cells` lie; empty when none is.
     std::vector<char> number_cells = {};
+    // What each column's text cells show of the decimal mark, gathered as the cells were
+    // filled; empty when they were not.
+    std::vector<DecimalMarkEvidence> marks = {};
 };
 
 // Header texts of a table, renamed so that each is unique: a later "Ba" becomes
