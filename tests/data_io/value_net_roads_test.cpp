@@ -164,6 +164,30 @@ TEST(ValueNetRoads, AWorkbookNumberCellIsItsNumberBesideTextsWithDecimalCommas)
     }
 }
 
+// The same cells laid sideways (the elements down the first column, the samples
+// across), which the workbook roads read again as texts and turn: the number cells
+// stay numbers.
+TEST(ValueNetRoads, ASidewaysSheetKeepsItsNumberCells)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const Rows rows{{"Sample", "W-1", "W-2", "W-3"},
+                    {"Ce", "1.566", "<0,8", "3"},
+                    {"Sn", "<0,8", "1.902", "<0,8"},
+                    {"Sc", "2.596", "<0,8", "4"},
+                    {"Ba", "1037", "1.037", "250"},
+                    {"La", "12", "15", "9"},
+                    {"Nd", "10", "11", "8"},
+                    {"Sm", "2", "3", "2"},
+                    {"Yb", "1", "2", "1"}};
+    const std::vector<Road> roads = every_road(write_table(dir, QStringLiteral("de_lado"), rows));
+    for (const Road& road : roads) {
+        if (!road.workbook) continue;
+        SCOPED_TRACE(road.name);
+        expect_values(road.dataset, {{"W-1", "Ce", 1.566}, {"W-2", "Sn", 1.902}, {"W-1", "Sc", 2.596}, {"W-2", "Ba", 1.037}});
+    }
+}
+
 // A decimal-comma file whose column is written with points and three decimals: read as
 // thousands, its values would be oxides over 100 wt.%, so they are decimals; a trace
 // element beside such a column is read as the file then shows it, with points as
