@@ -320,7 +320,7 @@ void DatasetBuilder::count_censored(RowWork& work, Sample& sample, const QString
 
 void DatasetBuilder::read_chemistry(RowWork& work, std::size_t row, std::int64_t data_index, Sample& sample)
 {
-    work.major_formed = false;
+    work.major_converted = false;
     work.major_upper = 0.0;
     for (std::size_t c = 0; c < _chemistry_columns.size(); ++c) {
         const ChemistryColumn& chemistry = _chemistry_columns[c];
@@ -340,10 +340,11 @@ void DatasetBuilder::read_chemistry(RowWork& work, std::size_t row, std::int64_t
                 ++work.chemistry_populated[c];
                 work.step_values[c] = value;
                 work.step_present[c] = 1;
-                work.chemistry_formed[c] = formed;
-                if (chemistry.major != 0) {
+                if (chemistry.major != 0 && _converts_major_oxides) {
+                    const bool converted = chemistry.net.conversion.converts();
+                    work.chemistry_converted[c] = converted;
                     work.major_upper += value;
-                    work.major_formed = work.major_formed || formed;
+                    work.major_converted = work.major_converted || converted;
                 }
                 if (chemistry.extra_slot >= 0)
                     extra_at(sample, chemistry.extra_slot) = _table.cell(row, chemistry.index, chemistry.column);
@@ -359,10 +360,13 @@ void DatasetBuilder::read_chemistry(RowWork& work, std::size_t row, std::int64_t
         work.step_values[c] = value;
         work.step_present[c] = 1;
         // A below-detection value is the rule's substitute, not a measure: the sum leaves it.
-        work.chemistry_formed[c] = reading.formed && !reading.record && !std::isnan(value);
-        if (chemistry.major != 0 && !std::isnan(value)) {
+        if (chemistry.major != 0 && _converts_major_oxides && !reading.record && !std::isnan(value)) {
+            const bool converted = chemistry.net.conversion.converts();
+            work.chemistry_converted[c] = converted;
             work.major_upper += value;
-            work.major_formed = work.major_formed || work.chemistry_formed[c];
+            work.major_converted = work.major_converted || converted;
+        } else if (chemistry.major != 0) {
+            work.chemistry_converted[c] = 0;
         }
         if (chemistry.extra_slot >= 0) extra_at(sample, chemistry.extra_slot) = raw;
         if (reading.record) {
@@ -377,7 +381,7 @@ void DatasetBuilder::read_chemistry(RowWork& work, std::size_t row, std::int64_t
         }
     }
     // Most rows add up to far less even counting iron twice: only the others are summed.
-    if (work.major_formed && work.major_upper > MAJOR_OXIDES_MOST) judge_major_oxides(work, row, data_index, sample);
+    if (work.major_converted && work.major_upper > MAJOR_OXIDES_MOST) judge_major_oxides(work, row, data_index, sample);
 }
 
 void DatasetBuilder::judge_major_oxides(RowWork& work, std::size_t row, std::int64_t data_index, const Sample& sample)
@@ -403,9 +407,9 @@ void DatasetBuilder::judge_major_oxides(RowWork& work, std::size_t row, std::int
     if (!(sum > MAJOR_OXIDES_MOST)) return;
     for (const std::size_t c : _major_oxide_columns) {
         const ChemistryColumn& chemistry = _chemistry_columns[c];
-        if (!work.chemistry_formed[c] || std::isnan(work.step_values[c])) continue;
+        if (!work.chemistry_converted[c] || std::isnan(work.step_values[c])) continue;
         work.step_values[c] = std::numeric_limits<double>::quiet_NaN();
-        work.chemistry_formed[c] = 0;
+        work.chemistry_converted[c] = 0;
         if (!writes_warning(work, chemistry_warning(c), row)) continue;
         const std::size_t source = work.chemistry_source[c];
         const QString raw = source == 0 ? _table.cell(row, chemistry.index, chemistry.column)
@@ -432,7 +436,7 @@ void DatasetBuilder::read_chemistry_of_columns(RowWork& work, std::size_t row, s
     double value = std::numeric_limits<double>::quiet_NaN();
     std::optional<ParsedCensoredValue> record;
     SettledReading first_reading;
-    bool formed = false;
+    bool converted_value = false;  // converted from another unit, and no below-detection substitute
     for (std::size_t s = 0; s < sources; ++s) {
         const QString& column = s == 0 ? chemistry.column : chemistry.alternatives[s - 1].column;
         const int index = s == 0 ? chemistry.index : chemistry.alternatives[s - 1].index;
@@ -449,7 +453,7 @@ void DatasetBuilder::read_chemistry_of_columns(RowWork& work, std::size_t row, s
                 if (!(separator != 0 || net.conversion.converts()) || net.bounds.possible(converted)) {
                     chosen = s;
                     value = converted;
-                    formed = separator != 0;
+                    converted_value = net.conversion.converts();
                     continue;
                 }
             }
@@ -462,7 +466,7 @@ void DatasetBuilder::read_chemistry_of_columns(RowWork& work, std::size_t row, s
             chosen = s;
             value = in_variable_unit(unit, reading.reading.number);
             convert_record(unit, reading.reading.record);
-            formed = reading.reading.formed && !reading.reading.record;
+            converted_value = net.conversion.converts() && !reading.reading.record;
             record = std::move(reading.reading.record);
             chosen_raw = std::move(raw);
         } else if (!first_text) {
@@ -477,12 +481,12 @@ void DatasetBuilder::read_chemistry_of_columns(RowWork& work, std::size_t row, s
     }
     work.step_values[c] = value;
     work.step_present[c] = 1;
-    work.chemistry_formed[c] = formed;
+    work.chemistry_converted[c] = converted_value;
     if (!chosen) return;
     work.chemistry_source[c] = static_cast<std::uint8_t>(std::min<std::size_t>(*chosen, 255));
     if (chemistry.major != 0 && !std::isnan(value)) {
         work.major_upper += value;
-        work.major_formed = work.major_formed || formed;
+        work.major_converted = work.major_converted || converted_value;
     }
     ++work.chemistry_populated[c];
     ++work.supplied[chemistry.supplied_slot + *chosen];

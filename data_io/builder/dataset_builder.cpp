@@ -571,6 +571,7 @@ void DatasetBuilder::plan_stored_values()
             const bool part = canonical == kFeO || canonical == kFe2O3;
             _chemistry_columns.back().major = total ? 3 : part ? 2 : 1;
             _major_oxide_columns.push_back(_chemistry_columns.size() - 1);
+            if (_chemistry_columns.back().net.conversion.converts()) _converts_major_oxides = true;
         }
         auto alternatives = _column_map.chemistry_alternatives.find(canonical);
         if (alternatives == _column_map.chemistry_alternatives.end()) continue;
@@ -578,6 +579,8 @@ void DatasetBuilder::plan_stored_values()
         for (const QString& header : alternatives->second)
             chemistry.alternatives.push_back({header, _table.column(header), header != canonical ? extra_slot(header) : -1,
                                               unit_of(header), column_net(canonical, unit_of(header))});
+        for (const ChemistrySource& source : chemistry.alternatives)
+            if (chemistry.major != 0 && source.net.conversion.converts()) _converts_major_oxides = true;
         chemistry.supplied_slot = _supplied_slots;
         _supplied_slots += 1 + chemistry.alternatives.size();
     }

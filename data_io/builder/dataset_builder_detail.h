@@ -100,7 +100,7 @@ struct RowWork {
             std::size_t warning_kinds)
         : step_values(steps, 0.0),
           step_present(steps, 0),
-          chemistry_formed(chemistry_columns, 0),
+          chemistry_converted(chemistry_columns, 0),
           chemistry_source(chemistry_columns, 0),
           step_keys(steps),
           text_caches(text_fields),
@@ -121,12 +121,12 @@ struct RowWork {
 
     std::vector<double> step_values;
     std::vector<char> step_present;
-    // Per chemistry column: whether the row's value took a choice of reading, which the
-    // net's sum of the row's major oxides judges, and of a variable given by several
-    // columns, which of them gave it.
-    std::vector<char> chemistry_formed;
+    // Per chemistry column: whether the row's value was converted from another unit,
+    // which the net's sum of the row's major oxides judges, and of a variable given by
+    // several columns, which of them gave it.
+    std::vector<char> chemistry_converted;
     std::vector<std::uint8_t> chemistry_source;
-    bool major_formed = false;
+    bool major_converted = false;
     double major_upper = 0.0;  // the row's major oxides added up, iron perhaps twice
     // Taken from the shared names when a row first holds a value for the step: a
     // table of a million columns with few values takes few.
@@ -367,8 +367,10 @@ private:
     // thousands (an oxide's "1.037") showing its mark by the net. Settled before the
     // samples are built on several threads.
     void settle_marks();
-    // The net's sum of the row's major oxides: values read through a choice that make
-    // it more than any analysis's are left missing and named.
+    // The net's sum of the row's major oxides: values converted from another unit that
+    // make it more than any analysis's are left missing and named. (A number form of an
+    // oxide has no other reading the sum could prefer: read as thousands, its value is
+    // over 100 wt.% already.)
     void judge_major_oxides(RowWork& work, std::size_t row, std::int64_t data_index, const Sample& sample);
     // The warning of a chemistry cell that gave no number.
     QString unread_value_warning(std::int64_t data_index, const QString& canonical, const QString& raw,
@@ -440,6 +442,7 @@ private:
     bool _marks_settled = false;
     std::vector<DecimalMark> _marks;  // per table column
     std::vector<std::size_t> _major_oxide_columns;  // of _chemistry_columns, for the net's sum
+    bool _converts_major_oxides = false;            // some of them converts from another unit
 };
 
 inline bool DatasetBuilder::cell_is_empty(std::size_t row, int column) const

@@ -264,13 +264,19 @@ TEST(ValueNetRoads, AReadingNoValueCanHaveIsLeftMissingAndNamed)
          ',',
          {{"S1", "Ba", std::nullopt}, {"S1", "SiO2", 50.5}, {"S2", "Ba", 350.0}},
          {"Row 2: Ba value '\u22120.5' for sample S1"}},
-        // In a file of decimal points, "95,123" is no thousands of an oxide; as a decimal
-        // it makes S1's major oxides add up to more than 120 %, which no rock's do.
+        // Major oxides converted from ppm that add up to more than 120 %, which no rock's
+        // do: the converted values are left missing. A decimal over the same sum is
+        // read as written: read as thousands it would be no oxide at all, so the sum
+        // has no other reading to prefer.
         {"suma_imposible",
-         {{"Sample", "SiO2", "Al2O3", "MgO"}, {"S1", "95,123", "45.5", "2.5"}, {"S2", "55,123", "15.5", "2.5"}},
+         {{"Sample", "SiO2 (ppm)", "Al2O3 (ppm)", "MgO", "CaO"},
+          {"S1", "700000", "600000", "2.5", "95,123"},
+          {"S2", "500000", "150000", "2.5", "5,5"}},
          ',',
-         {{"S1", "SiO2", std::nullopt}, {"S1", "Al2O3", 45.5}, {"S2", "SiO2", 55.123}},
-         {"Row 2: SiO2 value '95,123' for sample S1"}},
+         {{"S1", "SiO2", std::nullopt}, {"S1", "Al2O3", std::nullopt}, {"S1", "MgO", 2.5}, {"S1", "CaO", 95.123},
+          {"S2", "SiO2", 50.0}, {"S2", "Al2O3", 15.0}},
+         {"Row 2: SiO2 value '700000' for sample S1 would make the row's major oxides add up to",
+          "Row 2: Al2O3 value '600000' for sample S1"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
