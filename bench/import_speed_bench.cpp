@@ -12,8 +12,8 @@
 // and the ratio to it. The 1-minute load average at the start is reported beside.
 //
 // Beside them, two project files the same builds write and read: 100,000 one-sample
-// datasets opened and saved again, and a project whose 100,000 samples each have a
-// group of their own (100,000 group styles, about 21 MB) saved.
+// datasets opened and saved again, and a project of 100,000 group styles (about 21 MB)
+// saved.
 //
 //     build/bench/varonite_bench --benchmark_filter='BM_Compilation(QuickImport|WindowImport)/100000/'
 
@@ -205,24 +205,17 @@ static void BM_ManyDatasetsReopenAndSave(benchmark::State& state)
 }
 BENCHMARK(BM_ManyDatasetsReopenAndSave)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-// A project of 100,000 samples, each of a group of its own, so 100,000 group styles:
-// saved.
+// A project of 100,000 group styles (about 21 MB), the groups of samples no longer in
+// it: saved.
 static void BM_GroupStylesProjectSave(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
-    Dataset dataset{.name = QStringLiteral("Grupos")};
-    dataset.imported_columns = QStringList{QStringLiteral("SiO2"), QStringLiteral("MgO")};
-    dataset.samples.reserve(static_cast<std::size_t>(count));
-    for (int n = 0; n < count; ++n) {
-        Sample s{.name = QStringLiteral("S-%1").arg(n)};
-        s.group = QStringLiteral("Group %1").arg(n);
-        s.chemistry[QStringLiteral("SiO2")] = 45.0 + (n % 300) / 10.0;
-        s.chemistry[QStringLiteral("MgO")] = 1.0 + (n % 70) / 10.0;
-        dataset.samples.push_back(make_sample(std::move(s)));
-    }
     Project project;
-    project.add_datasets({make_dataset(std::move(dataset))});
-    project.ensure_group_styles_for_samples();
+    // Made as ensure_group_style makes them, without its search for the largest order.
+    for (int n = 0; n < count; ++n) {
+        const QString name = QStringLiteral("Group %1").arg(n);
+        project.group_styles.insert_or_assign(name, normalized_group_style({.group_name = name, .order = n + 1}));
+    }
     const QString path = bench_path(QStringLiteral("group_styles_%1.varonite").arg(count));
     const double load = load_average();
     for (auto _ : state) benchmark::DoNotOptimize(save_project(path, project).size());
