@@ -84,9 +84,8 @@ SettledReading settle_reading(const QString& text, ColumnNumberReading reading, 
     return refused(reading.formed, *value);
 }
 
-QString impossible_value_reason(const ValueBounds& bounds, double value)
+QString impossible_value_reason(const ValueBounds& bounds, double /*value*/)
 {
-    if (value < 0.0) return QStringLiteral("below 0");
     return QStringLiteral("more than ") + format_general(bounds.most, 12) + u' ' + bounds.unit;
 }
 

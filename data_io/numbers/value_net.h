@@ -3,8 +3,9 @@
 // its column's decimal mark decided (thousands or decimals), digits read as grouped, a
 // dash read as a minus, and a unit's conversion are each taken only where the value
 // they give is one the variable can have: an oxide or a major element at most 100
-// wt.%, a trace element at most 10⁶ ppm, no concentration below 0, and a row's major
-// oxides adding up to at most 120 %. Where a reading is refused, the text's other
+// wt.%, a trace element at most 10⁶ ppm, and a row's major oxides adding up to at most
+// 120 %. A value below 0 is kept as written: a written minus has no other reading, and
+// laboratories report blank-corrected values below 0 on purpose. Where a reading is refused, the text's other
 // reading is taken when that one is possible; otherwise the value is left missing and
 // named. The dataset builder, which every road hands its cells to, asks here for
 // every value it reads.
@@ -20,10 +21,10 @@ namespace varonite::detail {
 
 // What the values of a variable can be, in the variable's own unit.
 struct ValueBounds {
-    bool concentration = false;  // a mass fraction or a concentration: never below 0
+    bool concentration = false;  // a mass fraction or a concentration
     double most = std::numeric_limits<double>::infinity();
     QString unit;  // the variable's unit ("wt.%", "ppm", "mg/L"), as the warnings name it
-    bool possible(double value) const { return !concentration || (value >= 0.0 && value <= most); }
+    bool possible(double value) const { return !concentration || value <= most; }
 };
 
 // The bounds of a variable read in `variable_unit` ("wt.%", "ppm", "mg/L"; empty for a
@@ -60,7 +61,7 @@ SettledReading settle_reading(const QString& text, ColumnNumberReading reading, 
                               const ValueConversion& conversion);
 
 // Why a value is none its variable can have, for the warning that names it: "more
-// than 100 wt.%", "below 0".
+// than 100 wt.%".
 QString impossible_value_reason(const ValueBounds& bounds, double value);
 
 // The words of the warning about a value the net left missing.

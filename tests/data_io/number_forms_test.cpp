@@ -65,8 +65,8 @@ const std::vector<Form>& forms()
         {"<1,000", "985", "12.5", ',', 500.0, nullptr, 1000.0, kMissing, "reads as <1.000 or as <1000"},
         {"234,567,000", "985", "12.5", ',', kMissing, kNoBaValue},
         {"1,234.5", "985", "12.5", ',', 1234.5, nullptr},
-        // A concentration below 0 is no reading of a text, whichever mark groups.
-        {"-1,037", "985", "12.5", ',', kMissing, kNoBaValue},
+        // A minus is kept whichever mark groups: it has no other reading.
+        {"-1,037", "985", "12.5", ',', -1037.0, nullptr, std::nullopt, kMissing, kNoMarkShown},
         // Spaces that group digits, whatever the decimal mark.
         {"1 037", "985", "12.5", ',', 1037.0, nullptr},
         {"1\u00a0037", "985", "45,5", ';', 1037.0, nullptr},
@@ -93,14 +93,14 @@ const std::vector<Form>& forms()
         // Groups that are no groups.
         {"1,23,456", "985", "12.5", ',', kMissing, "invalid Ba value '1,23,456'"},
         {"1 03", "985", "12.5", ',', kMissing, "invalid Ba value '1 03'"},
-        // A minus pasted as the minus sign or a dash reads as a minus, which makes no
-        // concentration.
-        {"\u22120.5", "985", "12.5", ',', kMissing, kNoBaValue},
-        {"\u20132.5", "985", "12.5", ',', kMissing, kNoBaValue},
-        {"\u20143", "985", "12.5", ',', kMissing, kNoBaValue},
-        {"\ufe631.5", "985", "12.5", ',', kMissing, kNoBaValue},
-        {"\uff0d1.5", "985", "12.5", ',', kMissing, kNoBaValue},
-        {"\u22121,5", "985", "45,5", ';', kMissing, kNoBaValue},
+        // A minus pasted as the minus sign or a dash reads as a minus, as an ASCII minus
+        // does: blank-corrected values below 0 are a laboratory's own.
+        {"\u22120.5", "985", "12.5", ',', -0.5, nullptr},
+        {"\u20132.5", "985", "12.5", ',', -2.5, nullptr},
+        {"\u20143", "985", "12.5", ',', -3.0, nullptr},
+        {"\ufe631.5", "985", "12.5", ',', -1.5, nullptr},
+        {"\uff0d1.5", "985", "12.5", ',', -1.5, nullptr},
+        {"\u22121,5", "985", "45,5", ';', -1.5, nullptr},
         // A dash alone is no number.
         {"\u2014", "985", "12.5", ',', kMissing, "invalid Ba value '\u2014'"},
     };

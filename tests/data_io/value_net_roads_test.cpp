@@ -258,12 +258,13 @@ TEST(ValueNetRoads, AReadingNoValueCanHaveIsLeftMissingAndNamed)
          ',',
          {{"S1", "Ba", 5000.0}, {"S1", "La", std::nullopt}, {"S2", "La", 20.0}},
          {"Row 2: La value '150' for sample S1"}},
-        // A minus pasted as a dash makes no concentration.
+        // A minus pasted as a dash is a minus: a blank-corrected value below 0 is kept as
+        // the laboratory wrote it.
         {"guion_negativo",
          {{"Sample", "SiO2", "Ba"}, {"S1", "50.5", "\u22120.5"}, {"S2", "48.2", "350"}},
          ',',
-         {{"S1", "Ba", std::nullopt}, {"S1", "SiO2", 50.5}, {"S2", "Ba", 350.0}},
-         {"Row 2: Ba value '\u22120.5' for sample S1"}},
+         {{"S1", "Ba", -0.5}, {"S1", "SiO2", 50.5}, {"S2", "Ba", 350.0}},
+         {}},
         // Major oxides converted from ppm that add up to more than 120 %, which no rock's
         // do: the converted values are left missing. A decimal over the same sum is
         // read as written: read as thousands it would be no oxide at all, so the sum
