@@ -503,27 +503,35 @@ QStringList scan_table_columns(const std::vector<DatasetPtr>& datasets)
 
 // --- group styles -----------------------------------------------------------------
 
+namespace {
+
+// The order a new group's style takes comes after the largest one given so far.
+int largest_group_order(const GroupStyleMap& styles)
+{
+    int largest = 0;
+    bool any = false;
+    for (const auto& [key, style] : styles) {
+        largest = any ? std::max(largest, style.order) : style.order;
+        any = true;
+    }
+    return any ? largest : 0;
+}
+
+}  // namespace
+
 GroupStyle& Project::ensure_group_style(const std::optional<QString>& group_name)
 {
     const QString name = canonical_group_name(group_name);
     auto it = group_styles.find(name);
     if (it != group_styles.end()) return it.value();
-    int order = 0;
-    if (name != DEFAULT_GROUP_NAME) {
-        int largest = 0;
-        bool any = false;
-        for (const auto& [key, style] : group_styles) {
-            largest = any ? std::max(largest, style.order) : style.order;
-            any = true;
-        }
-        order = (any ? largest : 0) + 1;
-    }
+    const int order = name == DEFAULT_GROUP_NAME ? 0 : largest_group_order(group_styles) + 1;
     return group_styles.insert({name, deterministic_group_style(name, order)}).first.value();
 }
 
 void Project::ensure_group_styles_for_samples(const std::vector<SamplePtr>* samples)
 {
     ensure_group_style(DEFAULT_GROUP_NAME);
+    std::optional<int> largest;
     auto visit = [&](const std::vector<SamplePtr>& list) {
         // Most samples share a handful of groups: look each distinct text up once.
         // Rows read from one table share one text per group, so a sample whose text is
@@ -540,7 +548,13 @@ void Project::ensure_group_styles_for_samples(const std::vector<SamplePtr>* samp
             if (remembered.size() < kRememberedTexts) remembered.push_back(&group);
             if (seen.contains(group)) continue;
             seen.insert(group);
-            ensure_group_style(group);
+            const QString name = canonical_group_name(group);
+            if (group_styles.contains(name)) continue;
+            // The largest order is counted once for the walk, not once per new group: a
+            // table whose every sample is a group of its own would otherwise take a
+            // time that grows with the square of its rows.
+            if (!largest) largest = largest_group_order(group_styles);
+            group_styles.insert({name, deterministic_group_style(name, ++*largest)});
         }
     };
     const auto walk_now = [this] {

@@ -123,6 +123,20 @@ TEST(ProjectDatasets, ClashingIdsWidenReferences)
     EXPECT_EQ(p.views.at("v")->dynamic_recipe["activeDatasetIds"], (Record{"A", "A [2]"}));
 }
 
+TEST(ProjectDatasets, NewGroupsTakeOrdersAfterTheLargestInTheOrderFirstSeen)
+{
+    Project p({.datasets = {dataset("A", {sample("s1", "G")})}});
+    p.group_styles.insert_or_assign("Old", normalized_group_style({.group_name = "Old", .order = 7}));
+    p.add_dataset(dataset("B", {sample("s2", "X"), sample("s3", "Y"), sample("s4", "X"), sample("s5", "G"),
+                                sample("s6", "Z")}));
+    EXPECT_EQ(p.group_styles.at("G").order, 1);
+    EXPECT_EQ(p.group_styles.at("X").order, 8);
+    EXPECT_EQ(p.group_styles.at("Y").order, 9);
+    EXPECT_EQ(p.group_styles.at("Z").order, 10);
+    // One style asked for alone comes after them too.
+    EXPECT_EQ(p.ensure_group_style(QString("W")).order, 11);
+}
+
 TEST(ProjectDatasets, AddReplaceAndHiddenSamples)
 {
     Project p({.datasets = {dataset("A", {sample("s1", "Basalt")})}, .hidden_sample_ids = {"s1", "gone"}});
