@@ -94,9 +94,20 @@ Project load_project(const QString& path, const std::atomic<bool>* cancelled = n
 // a total iron were kept apart read a total (FeOT, FeO*) as FeO, also beside Fe2O3:
 // samples whose file shows the column their iron came from are read as that column
 // (their numbers unchanged); the others, which hold FeO and Fe2O3 alike, are counted.
+//
+// A file written before a unit or basis of a column's header was read ("Ca (meq/L)",
+// "Alkalinity (mg/L as CaCO3)", "La_ppb") holds such values as its laboratory wrote
+// them: where a sample keeps the column's source header and figure beside the value
+// read from it, the value is converted as the import converts it now, and the headers
+// are named. Samples whose unit only their file's or sheet's name gave are counted and
+// the names told; their values are kept.
 struct ProjectReadNotes {
     std::int64_t doubtful_iron_samples = 0;
     std::int64_t iron_read_as_source_total = 0;
+    std::int64_t values_converted_from_source_units = 0;
+    QStringList converted_source_headers;  // the first few, in the order met
+    std::int64_t samples_in_units_not_read = 0;
+    QStringList unit_names_not_read;       // the source files' or sheets' names
 };
 Project load_project(const QString& path, const std::atomic<bool>* cancelled, ProjectReadNotes* notes);
 Project project_from_dict(const Record& document, ProjectReadNotes* notes);

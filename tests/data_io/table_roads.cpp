@@ -43,7 +43,7 @@ std::string column_letter(std::size_t index) { return std::string(1, static_cast
 
 }  // namespace
 
-Files write_table(const QTemporaryDir& dir, const QString& stem, const Rows& rows)
+Files write_table(const QTemporaryDir& dir, const QString& stem, const Rows& rows, const QString& sheet)
 {
     std::string csv;
     std::string sheet_data;
@@ -62,7 +62,8 @@ Files write_table(const QTemporaryDir& dir, const QString& stem, const Rows& row
     Files files;
     files.csv = write_csv(dir, stem + QStringLiteral(".csv"), csv);
     files.workbook = write_any_reader_workbook(dir, stem + QStringLiteral(".xlsx"),
-                                               {AnyReaderSheet{"Datos", worksheet_xml(sheet_data)}});
+                                               {AnyReaderSheet{xml_escaped(sheet.toStdString()), worksheet_xml(sheet_data)}});
+    files.sheet = sheet;
     return files;
 }
 
@@ -82,12 +83,12 @@ std::vector<Road> every_road(const Files& files)
     std::vector<Dataset> general = detail::datasets_from_xlsx_rows(files.workbook, std::nullopt);
     EXPECT_EQ(quick.size(), 1u);
     EXPECT_EQ(general.size(), 1u);
-    if (!quick.empty()) roads.push_back({"workbook quick", std::move(quick.front()), true});
-    if (!general.empty()) roads.push_back({"workbook rows", std::move(general.front()), true});
+    if (!quick.empty()) roads.push_back({"workbook quick", std::move(quick.front()), true, files.sheet});
+    if (!general.empty()) roads.push_back({"workbook rows", std::move(general.front()), true, files.sheet});
     FirstProposalImport review = import_first_proposal(files.workbook);
     // The review never asks where the other roads settle the table themselves.
     EXPECT_TRUE(review.errors.isEmpty()) << review.errors.join(u'\n').toStdString();
-    if (review.errors.isEmpty()) roads.push_back({"review", std::move(review.dataset), true});
+    if (review.errors.isEmpty()) roads.push_back({"review", std::move(review.dataset), true, files.sheet});
     return roads;
 }
 
@@ -102,7 +103,7 @@ QString all_warnings(const Dataset& dataset) { return dataset.warnings.join(u'\n
 
 bool says(const Road& road, const QString& words)
 {
-    return road.dataset.warnings.contains(road.workbook ? QStringLiteral("[Datos] ") + words : words);
+    return road.dataset.warnings.contains(road.workbook ? u'[' + road.sheet + QStringLiteral("] ") + words : words);
 }
 
 }  // namespace varonite::testing::table_roads

@@ -20,16 +20,19 @@ using Rows = std::vector<std::vector<std::string>>;
 struct Files {
     QString csv;
     QString workbook;
+    QString sheet = QStringLiteral("Datos");
 };
 
 // Fields quoted where they must be; numbers written as plain ASCII digits become number
-// cells of the workbook, read without any locale.
-Files write_table(const QTemporaryDir& dir, const QString& stem, const Rows& rows);
+// cells of the workbook, read without any locale. The workbook's one sheet is `sheet`.
+Files write_table(const QTemporaryDir& dir, const QString& stem, const Rows& rows,
+                  const QString& sheet = QStringLiteral("Datos"));
 
 struct Road {
     std::string name;
     Dataset dataset;
     bool workbook = false;
+    QString sheet;  // a workbook road's sheet, whose name its warnings carry
 };
 
 std::vector<Road> every_road(const Files& files);

@@ -1,0 +1,103 @@
+// A project written by the version before values given in meq/L, in ppb or on another
+// basis were converted (tests/fixtures/projects/earlier_units, written by that
+// version's own writer). Its samples keep each column's source header and figure beside
+// the value read from it, so opening the project converts the values whose header gives
+// a unit or basis and says so once; values whose unit only the file's name gave are
+// counted and named, and left as stored. A project saved now opens without a second
+// conversion.
+
+#include "core/project.h"
+#include "core/sample.h"
+#include "data_io/qstring_printer.h"
+#include "geochem/piper_analysis.h"
+#include "projects/project_file.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <optional>
+
+using namespace varonite;
+
+namespace {
+
+QString fixture() { return QStringLiteral(VARONITE_FIXTURES_DIR "/projects/earlier_units/earlier_units.varonite"); }
+
+const Sample* sample_named(const Project& project, const char* name)
+{
+    for (const SamplePtr& sample : project.all_samples())
+        if (sample->name == QLatin1String(name)) return sample.get();
+    return nullptr;
+}
+
+std::optional<double> value_of(const Project& project, const char* sample, const char* key)
+{
+    const Sample* found = sample_named(project, sample);
+    return found ? found->value(QString::fromLatin1(key)) : std::nullopt;
+}
+
+void expect_close(std::optional<double> value, double expected, const char* what)
+{
+    ASSERT_TRUE(value.has_value()) << what;
+    EXPECT_NEAR(*value, expected, 1e-9 * std::max(1.0, expected)) << what;
+}
+
+}  // namespace
+
+TEST(EarlierUnitProjects, ValuesWhoseSourceHeaderGivesTheirUnitAreConvertedOnOpening)
+{
+    ProjectReadNotes notes;
+    const Project project = load_project(fixture(), nullptr, &notes);
+    // Waters in meq/L, as their headers say.
+    expect_close(value_of(project, "W-1", "Ca"), 40.078, "W-1 Ca");
+    expect_close(value_of(project, "W-1", "SO4"), 48.03, "W-1 SO4");
+    expect_close(value_of(project, "W-2", "HCO3"), 4.0 * 61.0168, "W-2 HCO3");
+    // Alkalinity given as CaCO3 is bicarbonate; a limit below detection with it.
+    expect_close(value_of(project, "A-1", "HCO3"), 100.0869 * 2.0 * 61.0168 / 100.0869, "A-1 HCO3");
+    const Sample* censored = sample_named(project, "A-2");
+    ASSERT_NE(censored, nullptr);
+    const auto record = censored->censored_values.find(QStringLiteral("HCO3"));
+    ASSERT_NE(record, censored->censored_values.end());
+    EXPECT_NEAR(record->second.limit, 5.0 * 2.0 * 61.0168 / 100.0869, 1e-9);
+    // The bare sulphate of the same table is the ion as it stands.
+    expect_close(value_of(project, "A-1", "SO4"), 48.03, "A-1 SO4");
+    // Traces in ppb.
+    expect_close(value_of(project, "T-1", "La"), 15.0, "T-1 La");
+    expect_close(value_of(project, "T-1", "Ce"), 31.0, "T-1 Ce");
+    expect_close(value_of(project, "T-1", "Ba"), 420.0, "T-1 Ba");
+    // Only the file's name gave these waters' unit: the project cannot tell, so the
+    // values stay, and are counted.
+    expect_close(value_of(project, "B-1", "Ca"), 2.0, "B-1 Ca");
+
+    // The water of the meq/L file places as its laboratory measured it.
+    const Sample* water = sample_named(project, "W-1");
+    ASSERT_NE(water, nullptr);
+    const PiperAnalysisResult piper = piper_analysis(*water, PiperConfig{});
+    ASSERT_TRUE(piper.first.has_value());
+    EXPECT_NEAR(piper.first->calcium_percent, 100.0 * 2.0 / 4.1, 1e-6);
+    EXPECT_NEAR(piper.first->charge_balance_error_percent, 100.0 * 0.1 / 8.1, 1e-6);
+
+    EXPECT_GT(notes.values_converted_from_source_units, 0);
+    EXPECT_EQ(notes.samples_in_units_not_read, 1);
+    const QString words = project_read_notes_text(notes).join(u'\n');
+    EXPECT_TRUE(words.contains(QStringLiteral("'Ca (meq/L)'"))) << words.toStdString();
+    EXPECT_TRUE(words.contains(QStringLiteral("'Alkalinity (mg/L as CaCO3)'"))) << words.toStdString();
+    EXPECT_TRUE(words.contains(QStringLiteral("converted"))) << words.toStdString();
+    EXPECT_TRUE(words.contains(QStringLiteral("'wells_meqL.csv'"))) << words.toStdString();
+}
+
+TEST(EarlierUnitProjects, AProjectSavedNowOpensWithoutASecondConversion)
+{
+    Project project = load_project(fixture());
+    QTemporaryDir dir;
+    const QString path = save_project(dir.filePath(QStringLiteral("saved.varonite")), project);
+    ProjectReadNotes notes;
+    const Project reopened = load_project(path, nullptr, &notes);
+    expect_close(value_of(reopened, "W-1", "Ca"), 40.078, "W-1 Ca");
+    expect_close(value_of(reopened, "A-1", "HCO3"), 100.0869 * 2.0 * 61.0168 / 100.0869, "A-1 HCO3");
+    expect_close(value_of(reopened, "T-1", "La"), 15.0, "T-1 La");
+    EXPECT_EQ(notes.values_converted_from_source_units, 0);
+    EXPECT_EQ(notes.samples_in_units_not_read, 0);
+    EXPECT_TRUE(project_read_notes_text(notes).isEmpty());
+}
