@@ -107,6 +107,37 @@ const Species& species(const char* key)
 // value × charge ÷ mass, in that order, as mg_l_to_meq_l computes it.
 double to_meq(double value, const Species& s) { return value * s.charge / s.mass; }
 
+// Whether a sample's bicarbonate is one the import converted from alkalinity given as
+// CaCO3: the import keeps the figure as its file wrote it under the file's header, beside
+// the value it read, and that figure is the value's CaCO3 (2 HCO3 for each CaCO3).
+// Read as alkalinity as CaCO3 it would be converted a second time.
+bool bicarbonate_read_from_caco3(const Sample& sample, double bicarbonate)
+{
+    if (sample.extra_values.empty() || !(bicarbonate > 0.0)) return false;
+    static const double per_caco3 = 2.0 * MOLAR_MASS.at(QStringLiteral("HCO3")) / MOLAR_MASS.at(QStringLiteral("CaCO3"));
+    for (const auto& [header, text] : sample.extra_values) {
+        bool ok = false;
+        const double figure = QStringView(text).trimmed().toDouble(&ok);
+        if (ok && std::abs(figure * per_caco3 - bicarbonate) <= 1e-9 * bicarbonate) return true;
+    }
+    return false;
+}
+
+// The header under which the import kept a figure it converted from meq/L or mmol/L
+// into this ion's value in mg/L; empty when the sample shows none.
+QString header_converted_from_meq(const Sample& sample, double value, const Species& ion)
+{
+    if (sample.extra_values.empty() || !(value > 0.0)) return {};
+    const double per_meq = ion.mass / ion.charge;
+    const auto near = [value](double converted) { return std::abs(converted - value) <= 1e-9 * value; };
+    for (const auto& [header, text] : sample.extra_values) {
+        bool ok = false;
+        const double figure = QStringView(text).trimmed().toDouble(&ok);
+        if (ok && figure != value && (near(figure * per_meq) || near(figure * ion.mass))) return header;
+    }
+    return {};
+}
+
 }  // namespace
 
 namespace detail {
@@ -188,8 +219,24 @@ std::optional<WaterIonSums> read_ion_sums(const Sample& sample, const WaterIonIn
         *optional_values[i] = value;
     }
 
+    // Bicarbonate the import converted from alkalinity as CaCO3 is the ion already: it
+    // is read as the ion, never converted from CaCO3 again.
+    const bool as_caco3 = alkalinity && !bicarbonate_read_from_caco3(sample, hco3);
     double bicarbonate_carbonate = 0.0;
     if (config.input_unit == STIFF_UNIT_MEQ_L) {
+        // The import stores every ion in mg/L, converting a column its file gave in meq/L:
+        // read as meq/L such a sample would be placed far from where its water lies.
+        const Species* const required_species[] = {&na_s, &ca_s, &mg_s, &cl_s, &so4_s, &hco3_s};
+        for (std::size_t i = 0; i < std::size(required_species); ++i) {
+            const QString header = header_converted_from_meq(sample, *required_values[i], *required_species[i]);
+            if (header.isEmpty()) continue;
+            if (warning)
+                *warning = omitted(sample, diagram,
+                                   QStringLiteral("its ions are in mg/L, the import having converted them from the unit "
+                                                  "its file gave (") + header
+                                       + QStringLiteral("): read them with the input units mg/L."));
+            return std::nullopt;
+        }
         bicarbonate_carbonate = alkalinity ? hco3 : hco3 + co3;
     } else if (config.input_unit == STIFF_UNIT_MG_L) {
         const double hco3_read = hco3;
@@ -202,7 +249,7 @@ std::optional<WaterIonSums> read_ion_sums(const Sample& sample, const WaterIonIn
         hco3 = to_meq(hco3, hco3_s);
         co3 = to_meq(co3, co3_s);
         f = to_meq(f, f_s);
-        bicarbonate_carbonate = alkalinity ? alkalinity_as_caco3_to_meq_l(hco3_read) : hco3 + co3;
+        bicarbonate_carbonate = as_caco3 ? alkalinity_as_caco3_to_meq_l(hco3_read) : alkalinity ? hco3 : hco3 + co3;
     } else {
         if (warning)
             *warning = omitted(sample, diagram,

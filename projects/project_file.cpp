@@ -7,6 +7,7 @@
 #include "core/text_utils.h"
 #include "core/value_conversions.h"
 #include "platform/memory_allocator.h"
+#include "projects/earlier_units.h"
 #include "projects/mapped_file.h"
 #include "projects/project_file_detail.h"
 #include "projects/project_sections.h"
@@ -197,7 +198,10 @@ void read_iron_of_an_earlier_version(ProjectFields& fields)
             else if (!ferrous_total) ++found.doubtful_iron_samples;
         }
     }
-    if (t_read_notes) *t_read_notes = found;
+    if (t_read_notes) {
+        t_read_notes->doubtful_iron_samples = found.doubtful_iron_samples;
+        t_read_notes->iron_read_as_source_total = found.iron_read_as_source_total;
+    }
 }
 
 // `samples` is the reader that took the datasets' samples while the document was read.
@@ -288,6 +292,17 @@ Project read_project_checked(const Record& document, Record* consumable, JsonArr
     if (const Record* kept = record_find(project_data, "total_iron_kept_apart");
         !kept || !kept->is_boolean() || !kept->get<bool>())
         read_iron_of_an_earlier_version(fields);
+    if (const Record* read = record_find(project_data, "source_units_read");
+        !read || !read->is_boolean() || !read->get<bool>()) {
+        ProjectReadNotes found;
+        detail::read_units_of_an_earlier_version(fields.datasets, found);
+        if (t_read_notes) {
+            t_read_notes->values_converted_from_source_units = found.values_converted_from_source_units;
+            t_read_notes->converted_source_headers = found.converted_source_headers;
+            t_read_notes->samples_in_units_not_read = found.samples_in_units_not_read;
+            t_read_notes->unit_names_not_read = found.unit_names_not_read;
+        }
+    }
     Project project(std::move(fields));
     stop_if_cancelled(cancelled, "project");
     return project;
@@ -434,6 +449,9 @@ Record project_document(Project& project, const std::optional<std::vector<Record
     // FeO, FeOT, Fe2O3 and Fe2O3T are four variables in this file: a reader need not
     // guess what its FeO holds. Earlier versions pass over a key they do not know.
     put(data, "total_iron_kept_apart", true);
+    // Every unit and basis a source header gives was read when its values were: a reader
+    // need not read them again. Earlier versions pass over the key too.
+    put(data, "source_units_read", true);
 
     // Each state goes through the JSON-safe copy as well: a state read from an older
     // file may hold NaN or Infinity, and must not make the project unsaveable.
@@ -681,6 +699,25 @@ QStringList project_read_notes_text(const ProjectReadNotes& notes)
                                     "file gave as a total; it is read as that total (FeOT, Fe2O3T), with its values "
                                     "unchanged.")
                          .arg(notes.iron_read_as_source_total));
+    const auto listed = [](const QStringList& names, std::int64_t count) {
+        QStringList quoted;
+        for (const QString& name : names) quoted.append(quoted_text(name));
+        QString text = quoted.join(QStringLiteral(", "));
+        if (count > names.size()) text += QStringLiteral(", \u2026");
+        return text;
+    };
+    if (notes.values_converted_from_source_units > 0)
+        parts.append(QStringLiteral("This project was saved by an earlier version, which kept %1 value(s) in the unit or "
+                                    "basis their source column gives (%2). They were converted to the unit each variable "
+                                    "is read in, as the import converts them now.")
+                         .arg(notes.values_converted_from_source_units)
+                         .arg(listed(notes.converted_source_headers, notes.values_converted_from_source_units)));
+    if (notes.samples_in_units_not_read > 0)
+        parts.append(QStringLiteral("%1 sample(s) of this project, saved by an earlier version, come from a file or sheet "
+                                    "whose name gives a unit (%2): that version may have kept their values as they stand. "
+                                    "The values are kept as stored. To check them, import the source file again.")
+                         .arg(notes.samples_in_units_not_read)
+                         .arg(listed(notes.unit_names_not_read, static_cast<std::int64_t>(notes.unit_names_not_read.size()))));
     return parts;
 }
 

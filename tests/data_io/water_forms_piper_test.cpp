@@ -135,3 +135,28 @@ TEST(WaterForms, TheAlkalinityReadingOfThePagesDoesNotConvertTheImportsBicarbona
     piper.bicarbonate_column = QStringLiteral("Alkalinity (mg/L as CaCO3)");
     expect_placed(piper_analysis(kept, piper), "a column kept as the file wrote it");
 }
+
+TEST(WaterForms, InputUnitsOfMeqPerLitreOnIonsTheImportConvertedLeaveTheWaterOutAndSayWhy)
+{
+    // Read as meq/L, a water the import stored in mg/L lands far from where it lies
+    // (Ca 55 %, a charge balance of -51 %): it is left out with the reason instead.
+    PiperConfig meq;
+    meq.input_unit = STIFF_UNIT_MEQ_L;
+    QTemporaryDir dir;
+    const Files files = write_table(dir, QStringLiteral("water_meq"), water_forms()[1].rows);
+    for (const Road& road : every_road(files)) {
+        ASSERT_EQ(road.dataset.samples.size(), 1u) << road.name;
+        const PiperAnalysisResult result = piper_analysis(*road.dataset.samples.front(), meq);
+        EXPECT_FALSE(result.first.has_value()) << road.name;
+        ASSERT_TRUE(result.second.has_value()) << road.name;
+        EXPECT_TRUE(result.second->contains(u"input units mg/L")) << road.name << ": " << result.second->toStdString();
+    }
+    // A water stored in meq/L as it stands (no unit anywhere for the import to read) is
+    // read as the setting says.
+    Sample stored;
+    stored.name = QStringLiteral("as stored");
+    for (const auto& [key, value] : std::vector<std::pair<const char*, double>>{
+             {"Ca", 2.0}, {"Mg", 1.0}, {"Na", 1.0}, {"K", 0.1}, {"Cl", 1.0}, {"SO4", 1.0}, {"HCO3", 2.0}})
+        stored.chemistry.insert_or_assign(QString::fromLatin1(key), value);
+    expect_placed(piper_analysis(stored, meq), "a water stored in meq/L");
+}

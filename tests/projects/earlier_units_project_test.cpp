@@ -65,10 +65,10 @@ TEST(EarlierUnitProjects, ValuesWhoseSourceHeaderGivesTheirUnitAreConvertedOnOpe
     // Traces in ppb.
     expect_close(value_of(project, "T-1", "La"), 15.0, "T-1 La");
     expect_close(value_of(project, "T-1", "Ce"), 31.0, "T-1 Ce");
-    expect_close(value_of(project, "T-1", "Ba"), 420.0, "T-1 Ba");
-    // Only the file's name gave these waters' unit: the project cannot tell, so the
-    // values stay, and are counted.
+    // Only the file's name gave these values' unit: the project cannot tell whether they
+    // were read in it, so they stay, and their samples are counted.
     expect_close(value_of(project, "B-1", "Ca"), 2.0, "B-1 Ca");
+    expect_close(value_of(project, "T-1", "Ba"), 420.0, "T-1 Ba");
 
     // The water of the meq/L file places as its laboratory measured it.
     const Sample* water = sample_named(project, "W-1");
@@ -79,12 +79,13 @@ TEST(EarlierUnitProjects, ValuesWhoseSourceHeaderGivesTheirUnitAreConvertedOnOpe
     EXPECT_NEAR(piper.first->charge_balance_error_percent, 100.0 * 0.1 / 8.1, 1e-6);
 
     EXPECT_GT(notes.values_converted_from_source_units, 0);
-    EXPECT_EQ(notes.samples_in_units_not_read, 1);
+    EXPECT_EQ(notes.samples_in_units_not_read, 2);
     const QString words = project_read_notes_text(notes).join(u'\n');
     EXPECT_TRUE(words.contains(QStringLiteral("'Ca (meq/L)'"))) << words.toStdString();
     EXPECT_TRUE(words.contains(QStringLiteral("'Alkalinity (mg/L as CaCO3)'"))) << words.toStdString();
     EXPECT_TRUE(words.contains(QStringLiteral("converted"))) << words.toStdString();
     EXPECT_TRUE(words.contains(QStringLiteral("'wells_meqL.csv'"))) << words.toStdString();
+    EXPECT_TRUE(words.contains(QStringLiteral("'traces_ppb.csv'"))) << words.toStdString();
 }
 
 TEST(EarlierUnitProjects, AProjectSavedNowOpensWithoutASecondConversion)

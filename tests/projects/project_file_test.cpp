@@ -204,7 +204,7 @@ TEST_F(ProjectFileTest, AFilledProjectSavesLoadsAndSavesAgainByteIdentical)
     for (auto it = data.begin(); it != data.end(); ++it) keys.append(QString::fromStdString(it.key()));
     EXPECT_EQ(keys, QString("name datasets group_styles normal_table_layout sample_filter_config sample_filter_presets "
                             "active_sample_filter_preset_id customDerivedVariables hidden_sample_ids ui_state "
-                            "active_legend_scheme_id total_iron_kept_apart diagrams legend_schemes saved_legends "
+                            "active_legend_scheme_id total_iron_kept_apart source_units_read diagrams legend_schemes saved_legends "
                             "diagram_instances views styles")
                         .split(u' '));
     EXPECT_EQ(data["saved_legends"], Record::object());
