@@ -25,6 +25,13 @@ void WaterInputRows::build_water_inputs()
     carbonate_mode_combo = new QComboBox();
     carbonate_mode_combo->addItem(ui_text(QStringLiteral("HCO3 + CO3 species")), STIFF_CARBONATE_SPECIES);
     carbonate_mode_combo->addItem(ui_text(QStringLiteral("Alkalinity as CaCO3")), STIFF_ALKALINITY_AS_CACO3);
+    // The import stores bicarbonate as the ion, converting an alkalinity its file gave as
+    // CaCO3: the setting is for a column kept as the file wrote it.
+    carbonate_mode_combo->setItemData(
+        1,
+        ui_text(QStringLiteral("Reads the bicarbonate column as alkalinity in mg/L as CaCO3. Bicarbonate the import "
+                               "converted from alkalinity as CaCO3 is read as the ion, never converted a second time.")),
+        Qt::ToolTipRole);
     mark_interface_items(carbonate_mode_combo);
     include_fluoride_check = new QCheckBox(ui_text(QStringLiteral("Include F with Cl")));
     optional_zero_check = new QCheckBox(ui_text(QStringLiteral("Missing K, CO3 and F = 0")));
