@@ -1,7 +1,7 @@
 #include "projects/earlier_units.h"
 
-#include "data_io/censored_values.h"
-#include "data_io/header_recognition.h"
+#include "data_io/numbers/censored_values.h"
+#include "data_io/recognition/header_recognition.h"
 
 #include <QHash>
 #include <QSet>

@@ -6,8 +6,8 @@
 // stronger place wins where two disagree: the header, then the units row, then the
 // sheet's name, then the file's.
 
-#include "data_io/geochem_import.h"
-#include "data_io/header_recognition.h"
+#include "data_io/entry/geochem_import.h"
+#include "data_io/recognition/header_recognition.h"
 #include "qstring_printer.h"
 #include "table_roads.h"
 

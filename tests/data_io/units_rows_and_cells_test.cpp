@@ -5,11 +5,11 @@
 // detection and before an uncertainty's, a repeated header in a block of uncertainties
 // beside the values being that block's column and never the variable's.
 
-#include "data_io/geochem_import.h"
-#include "data_io/recipe_import.h"
-#include "data_io/recipe_validation.h"
-#include "data_io/workbook_fast_reader.h"
-#include "data_io/workbook_schema.h"
+#include "data_io/entry/geochem_import.h"
+#include "data_io/review/recipe_import.h"
+#include "data_io/review/recipe_validation.h"
+#include "data_io/readers/workbook_fast_reader.h"
+#include "data_io/review/workbook_schema.h"
 #include "qstring_printer.h"
 #include "table_roads.h"
 
