@@ -59,7 +59,7 @@ QString name_giving_a_unit(const Dataset& dataset)
 {
     for (const QString& name : {dataset.source_sheet_name, dataset.source_file_name}) {
         if (name.isEmpty()) continue;
-        if (!units_of_file_name(name).isEmpty()) return name;
+        if (!units_of_file_name_units(name).empty()) return name;
     }
     return {};
 }
@@ -78,7 +78,7 @@ void read_units_of_an_earlier_version(const std::vector<DatasetPtr>& datasets, P
     for (const DatasetPtr& dataset : datasets) {
         if (!dataset) continue;
         const QString unit_name = name_giving_a_unit(*dataset);
-        const QStringList name_units = unit_name.isEmpty() ? QStringList() : units_of_file_name(unit_name);
+        const NameUnits name_units = unit_name.isEmpty() ? NameUnits() : units_of_file_name_units(unit_name);
         for (const SamplePtr& sample : dataset->samples) {
             if (!sample) continue;
             bool bare = false;  // a variable held under its own name, no source figure beside it
@@ -109,7 +109,7 @@ void read_units_of_an_earlier_version(const std::vector<DatasetPtr>& datasets, P
             if (unit_name.isEmpty()) continue;
             for (const auto& [variable, value] : sample->chemistry)
                 if (!std::isnan(value) && !with_source.contains(variable)
-                    && file_name_unit_for(variable, name_units)) {
+                    && name_unit_for(variable, name_units)) {
                     bare = true;
                     break;
                 }

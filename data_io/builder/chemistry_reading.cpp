@@ -424,17 +424,22 @@ void DatasetBuilder::judge_major_oxides(RowWork& work, std::size_t row, std::int
 void DatasetBuilder::read_chemistry_of_columns(RowWork& work, std::size_t row, std::int64_t data_index, Sample& sample,
                                                std::size_t c)
 {
-    // The first column, in the order of the aliases, that holds a number or a
-    // below-detection value supplies the sample's value; failing that, the first that
-    // holds any text, which is then warned about as invalid.
+    // The first column, in the order of the aliases, that holds a measured number
+    // supplies the sample's value; failing that, the first that holds a below-detection
+    // value (a limit says less than a measurement of another column); failing that, the
+    // first that holds any text, which is then warned about as invalid.
     const ChemistryColumn& chemistry = _chemistry_columns[c];
     const std::size_t sources = 1 + chemistry.alternatives.size();
     std::optional<std::size_t> chosen;
     std::optional<std::size_t> first_text;
+    std::optional<std::size_t> first_limit;
     QString chosen_raw;
     QString first_raw;
+    QString limit_raw;
     double value = std::numeric_limits<double>::quiet_NaN();
+    double limit_value = value;
     std::optional<ParsedCensoredValue> record;
+    std::optional<ParsedCensoredValue> limit_record;
     SettledReading first_reading;
     bool converted_value = false;  // converted from another unit, and no below-detection substitute
     for (std::size_t s = 0; s < sources; ++s) {
@@ -462,18 +467,29 @@ void DatasetBuilder::read_chemistry_of_columns(RowWork& work, std::size_t row, s
         if (slot >= 0) extra_at(sample, slot) = raw;
         if (raw.isEmpty() || chosen) continue;
         SettledReading reading = read_value(row, raw, index, net);
-        if (!std::isnan(reading.reading.number) || reading.reading.record) {
+        if (reading.reading.record) {
+            if (first_limit) continue;
+            first_limit = s;
+            limit_value = in_variable_unit(unit, reading.reading.number);
+            convert_record(unit, reading.reading.record);
+            limit_record = std::move(reading.reading.record);
+            limit_raw = std::move(raw);
+        } else if (!std::isnan(reading.reading.number)) {
             chosen = s;
             value = in_variable_unit(unit, reading.reading.number);
-            convert_record(unit, reading.reading.record);
-            converted_value = net.conversion.converts() && !reading.reading.record;
-            record = std::move(reading.reading.record);
+            converted_value = net.conversion.converts();
             chosen_raw = std::move(raw);
         } else if (!first_text) {
             first_text = s;
             first_raw = std::move(raw);
             first_reading = std::move(reading);
         }
+    }
+    if (!chosen && first_limit) {
+        chosen = first_limit;
+        value = limit_value;
+        record = std::move(limit_record);
+        chosen_raw = std::move(limit_raw);
     }
     if (!chosen && first_text) {
         chosen = first_text;

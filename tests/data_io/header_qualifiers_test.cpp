@@ -72,13 +72,12 @@ TEST(HeaderQualifiers, EachSpellingIsReadOrKeptApartAlikeOnEveryRoad)
         {"SiO2 corr.", "50.6", "SiO2", 50.6},
         {"Measured SiO2", "50.7", "SiO2", 50.7},
         {"SiO2 by XRF", "50.8", "SiO2", 50.8},
-        // Beside a measured analysis a normalised or anhydrous copy is never read, not
-        // even for a variable the analysis lacks.
-        {"SiO2 (norm.)", "50.9", "SiO2", std::nullopt,
-         "The columns of 'norm.' are kept under their own headers: the variables are read from the measured columns."},
-        {"SiO2 anhydrous", "51.5", "SiO2", std::nullopt,
-         "The columns of 'anhydrous' are kept under their own headers: the variables are read from the measured "
-         "columns."},
+        // Beside a measured analysis a normalised or anhydrous copy gives the variables
+        // the analysis lacks: it is the only figure of them the table has.
+        {"SiO2 (norm.)", "50.9", "SiO2", 50.9,
+         "The variables no other column gives were read from their normalised copies ('SiO2 (norm.)')."},
+        {"SiO2 anhydrous", "51.5", "SiO2", 51.5,
+         "The variables no other column gives were read from their normalised copies ('SiO2 anhydrous')."},
         // Uncertainties, limits, counts and flags are no value of the variable.
         {"SiO2_err", "0.3", "SiO2", std::nullopt},
         {"SiO2 1\xcf\x83", "0.3", "SiO2", std::nullopt},
@@ -243,18 +242,20 @@ TEST(HeaderQualifiers, RatiosAndUncertaintiesKeepTheirMarkInTheKey)
 
 // A water's alkalinity under the names laboratories give it is its bicarbonate: an
 // empty HCO3 cell takes it, as it takes a column of "Alkalinity", and a table without an
-// HCO3 column reads it as HCO3.
+// HCO3 column reads it as HCO3. Given by mass, an alkalinity is as CaCO3: the bicarbonate
+// is 2 × 61.0168 ÷ 100.0869 of it.
 TEST(HeaderQualifiers, AWatersAlkalinityInItsShortFormsIsItsBicarbonate)
 {
     struct Case {
         const char* header;
         bool beside_hco3;  // an HCO3 column, empty, stands before it
         const char* variable;
+        bool alkalinity;   // read as CaCO3
     };
     const Case cases[] = {
-        {"Alk", true, "HCO3"},      {"Alk.", true, "HCO3"},          {"Meas_Alk", true, "HCO3"},
-        {"Alk_tot", true, "HCO3"},  {"Total Alkalinity", true, "HCO3"}, {"Alk (mg/L)", false, "HCO3"},
-        {"HC03", false, "HCO3"},    {"HC03 (mg/L)", false, "HCO3"},   {"C03", false, "CO3"},
+        {"Alk", true, "HCO3", true},         {"Alk.", true, "HCO3", true},         {"Meas_Alk", true, "HCO3", true},
+        {"Alk_tot", true, "HCO3", true},     {"Total Alkalinity", true, "HCO3", true}, {"Alk (mg/L)", false, "HCO3", true},
+        {"HC03", false, "HCO3", false},      {"HC03 (mg/L)", false, "HCO3", false}, {"C03", false, "CO3", false},
     };
     QTemporaryDir dir;
     int n = 0;
@@ -274,7 +275,9 @@ TEST(HeaderQualifiers, AWatersAlkalinityInItsShortFormsIsItsBicarbonate)
             SCOPED_TRACE(road.name + "\n" + all_warnings(road.dataset).toStdString());
             ASSERT_EQ(road.dataset.samples.size(), 1u);
             const Sample& sample = *road.dataset.samples.front();
-            EXPECT_EQ(stored(sample, QString::fromUtf8(c.variable)), 183.0);
+            const std::optional<double> value = stored(sample, QString::fromUtf8(c.variable));
+            ASSERT_TRUE(value.has_value());
+            EXPECT_NEAR(*value, c.alkalinity ? 183.0 * 2.0 * 61.0168 / 100.0869 : 183.0, 1e-9);
             EXPECT_EQ(stored(sample, QStringLiteral("Cl")), 25.0);
         }
     }

@@ -241,7 +241,7 @@ TEST(DescribedHeaders, TheVariableAndItsUnitAreReadFromTheDescription)
         {"pore water chemistry::Ca concentration: ICP-AES [mg/L]::number", "Ca mg/L", "Ca"},
         {"Alkalinity: Gran titration", std::nullopt, ""},
         {"pore water chemistry::pmH: pH electrode, attached to titrator::number", std::nullopt, ""},
-        {"pore water chemistry::NH4 concentration: UV-Visible spectrophotometer [mM]::number", std::nullopt, ""},
+        {"pore water chemistry::NH4 concentration: UV-Visible spectrophotometer [mM]::number", "NH4 mmol/L", "NH4"},
         {"pore water chemistry::comment on measurement::text", std::nullopt, ""},
         {"Note: Na by IC", std::nullopt, ""},
         {"Top Depth DSF, MSF, WSF and CSF-B [m, CMP]", std::nullopt, ""},

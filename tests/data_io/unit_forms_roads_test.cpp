@@ -337,8 +337,10 @@ TEST(UnitForms, ABareAlkalinityInMgPerLitreIsAsCalciumCarbonateUnlessItSaysOther
         // Said to be bicarbonate: the ion as it stands.
         {"Alkalinity (mg/L as HCO3)", nullptr, 100.0, false},
         {"Alkalinity", "as mg/L HCO3", 100.0, false},
-        // Equivalents have no basis: a meq of alkalinity is a meq of bicarbonate.
+        // Equivalents have no basis: a meq of alkalinity is a meq of bicarbonate, and a
+        // titration's millimoles are its equivalents.
         {"Alkalinity (meq/L)", nullptr, 100.0 * 61.0168, true},
+        {"Alkalinity (mmol/L)", nullptr, 100.0 * 61.0168, true},
         // The ion's own name is the ion.
         {"HCO3", nullptr, 100.0, false},
         {"HCO3", "mg/L as CaCO3", as_caco3, true},
@@ -360,12 +362,12 @@ TEST(UnitForms, ABareAlkalinityInMgPerLitreIsAsCalciumCarbonateUnlessItSaysOther
     }
 }
 
-TEST(UnitForms, ABasisThatCannotBeToldKeepsItsColumnApartAndNamed)
+TEST(UnitForms, ABasisThatIsNoneOfTheIonsKeepsItsColumnApartAndNamed)
 {
-    // Sulphate given as nitrogen, alkalinity as calcium: no reading of the ion.
+    // Sulphate given as nitrogen, alkalinity as chloride: no reading of the ion.
     QTemporaryDir dir;
     const Files files = write_table(dir, QStringLiteral("odd_bases"),
-                                    {{"Sample", "Ca", "Mg", "Na", "Cl", "SO4 (mg/L as N)", "Alkalinity (mmol/L)"},
+                                    {{"Sample", "Ca", "Mg", "Na", "Cl", "SO4 (mg/L as N)", "Alkalinity (mg/L as Cl)"},
                                      {"W-1", "40.08", "12.15", "23", "35.45", "16", "2"}});
     for (const Road& road : every_road(files)) {
         const std::string what = road.name + "\n" + all_warnings(road.dataset).toStdString();
@@ -374,9 +376,9 @@ TEST(UnitForms, ABasisThatCannotBeToldKeepsItsColumnApartAndNamed)
         EXPECT_FALSE(stored(*sample, QStringLiteral("SO4"))) << what;
         EXPECT_FALSE(stored(*sample, QStringLiteral("HCO3"))) << what;
         expect_close(kept(*sample, QStringLiteral("SO4 (mg/L as N)")), 16.0, what);
-        expect_close(kept(*sample, QStringLiteral("Alkalinity (mmol/L)")), 2.0, what);
+        expect_close(kept(*sample, QStringLiteral("Alkalinity (mg/L as Cl)")), 2.0, what);
         EXPECT_TRUE(says_all(road, {QStringLiteral("'SO4 (mg/L as N)'"), QStringLiteral("kept")})) << what;
-        EXPECT_TRUE(says_all(road, {QStringLiteral("'Alkalinity (mmol/L)'"), QStringLiteral("kept")})) << what;
+        EXPECT_TRUE(says_all(road, {QStringLiteral("'Alkalinity (mg/L as Cl)'"), QStringLiteral("kept")})) << what;
     }
 }
 
@@ -423,8 +425,9 @@ TEST(UnitForms, ANormalisedCopyIsReadWhereNoMeasuredColumnGivesItsVariable)
         ASSERT_NE(sample, nullptr) << what;
         expect_close(stored(*sample, QStringLiteral("SiO2")), 50.9, what);
         expect_close(stored(*sample, QStringLiteral("Al2O3")), 15.4, what);
-        for (const QString& warning : road.dataset.warnings) EXPECT_FALSE(warning.contains(u"measured")) << what;
-        EXPECT_TRUE(says_all(road, {QStringLiteral("'SiO2 norm'"), QStringLiteral("SiO2")})) << what;
+        for (const QString& warning : road.dataset.warnings)
+            EXPECT_FALSE(warning.contains(u"read from the measured columns")) << what;
+        EXPECT_TRUE(says_all(road, {QStringLiteral("'SiO2 norm'"), QStringLiteral("normalised")})) << what;
     }
     // Beside a measured SiO2 the copy stays apart, as before.
     const Files both = write_table(dir, QStringLiteral("norm_beside"),
