@@ -126,9 +126,30 @@ std::optional<QString> measured_element(const QString& header)
 // more ("La139_ppm", "139La (ppm)", "Ti49 LAICPMS"), written with the mass as a word of
 // its own after the element ("La m139_ppm"), as the qualified forms read it; a unit with
 // a negative exponent as its quotient ("pmol kg-1" "pmol/kg"). Any other header as it is.
+namespace {
+
+// All iron given as one oxide, said in words after it ("Fe2O3 [total]", "FeO (total
+// iron)", "FeO total iron"): the total's own name, "FeOT" or "Fe2O3T", never a method
+// in brackets nor the ferrous or ferric part.
+QString with_iron_total_words(const QString& text)
+{
+    if (text.size() < 8 || !text.contains(QLatin1String("fe"), Qt::CaseInsensitive)
+        || !text.contains(QLatin1String("tot"), Qt::CaseInsensitive))
+        return text;
+    static const QRegularExpression words(
+        QStringLiteral("^\\s*(Fe2O3|FeO)\\s*(?:[\\[(]\\s*(?:total|tot)(?:[\\s_]+iron)?\\s*[\\])]|[\\s_]+total[\\s_]+"
+                       "iron\\b)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = words.match(text);
+    if (!match.hasMatch()) return text;
+    return match.captured(1) + u'T' + text.mid(match.capturedEnd());
+}
+
+}  // namespace
+
 QString in_plain_form(const QString& header)
 {
-    QString text = with_units_as_quotients(header);
+    QString text = with_iron_total_words(with_units_as_quotients(header));
     if (text.size() < 4 || text.size() > 120) return text;
     // Most headers are done with at their first word: it mixes no letters and digits.
     qsizetype end = 0;
