@@ -121,6 +121,16 @@ PhaseReading read_phases(const QStringList& headers)
     // normalised copies are never the rock's, not even for a variable the analysis lacks.
     if (!taken && measured.isEmpty() && minerals.size() == 1) taken = minerals.front();
     if (!taken && measured.isEmpty() && minerals.isEmpty() && normalised.size() == 1) taken = normalised.front();
+    // A normalised copy is the rock's own analysis recalculated: of a variable no other
+    // column gives, it is the only figure the table has, and is read. The iron of a rock
+    // is one figure however it is given: beside a measured FeOT no normalised FeO is.
+    static const QSet<QString> iron{QStringLiteral("FeO"), QStringLiteral("FeOT"), QStringLiteral("Fe2O3"),
+                                    QStringLiteral("Fe2O3T")};
+    if (std::any_of(measured.begin(), measured.end(), [](const QString& v) { return iron.contains(v); })) measured += iron;
+    const bool copies_fill = !taken && !measured.isEmpty() && minerals.isEmpty() && normalised.size() == 1
+                             && std::any_of(given.begin(), given.end(),
+                                            [&](const Given& g) { return !measured.contains(g.variable); });
+    if (copies_fill) taken = normalised.front();
     QStringList read_headers;
     QStringList kept_phases;
     bool measured_kept = false;
@@ -145,7 +155,14 @@ PhaseReading read_phases(const QStringList& headers)
         if (items.size() > kNamed) text += QStringLiteral(", \u2026");
         return text;
     };
-    if (!taken && !measured.isEmpty()) {
+    if (copies_fill) {
+        reading.note = QStringLiteral("The variables no other column gives were read from their normalised copies "
+                                      "(%1)%2.")
+                           .arg(first_headers(read_headers),
+                                measured_kept ? QStringLiteral("; the copies of the others are kept under their own "
+                                                               "headers")
+                                              : QString());
+    } else if (!taken && !measured.isEmpty()) {
         reading.note = QStringLiteral("The columns of %1 are kept under their own headers: the variables are read "
                                       "from the measured columns.")
                            .arg(listed(kept_phases));
