@@ -173,6 +173,14 @@ bool DatasetBuilder::choose_identifier()
     keep_oxide_fractions_apart();
     if (_column_map.sample) warn(QStringLiteral("Detected sample column: ") + *_column_map.sample);
     if (_column_map.sample) warn_other_sample_columns();
+    // A recipe's columns bear their variables' names: which phase gave them is told by
+    // the headers the worksheet shows, as the quick roads tell it.
+    if (!_arguments.column_sources.empty()) {
+        QStringList shown;
+        for (const QString& key : _table.keys()) shown.append(shown_header(trimmed(key)));
+        _column_map.notes.clear();
+        if (const PhaseReading phases = read_phases(shown); !phases.note.isEmpty()) _column_map.notes.append(phases.note);
+    }
     for (const QString& note : _column_map.notes) warn(note);
     warn_missing_chemistry();
     for (const auto& [canonical, header] : _column_map.chemistry) {
@@ -236,29 +244,46 @@ void DatasetBuilder::settle_column_units()
         for (const auto& [header, unit] : given_units) units.append(unit);
         return units;
     };
-    const QStringList file_units = _file_name.isEmpty() ? QStringList() : units_of_file_name(_file_name, header_units);
-    if (_arguments.read_file_name_units && !file_units.isEmpty()) {
+    // The sheet's name speaks before the file's: it is nearer the cells.
+    const NameUnits file_units = _file_name.isEmpty() ? NameUnits() : units_of_file_name_units(_file_name, header_units);
+    const NameUnits sheet_units = _sheet_name.isEmpty() ? NameUnits() : units_of_name(_sheet_name, header_units);
+    // The unit a name gives a bare column of `variable`, and whether the sheet's gave it.
+    const auto name_unit = [&](const QString& variable) -> std::pair<std::optional<QString>, bool> {
+        if (std::optional<QString> unit = name_unit_for(variable, sheet_units)) return {unit, true};
+        return {name_unit_for(variable, file_units), false};
+    };
+    if (_arguments.read_file_name_units && (!file_units.empty() || !sheet_units.empty())) {
         for (const auto& [canonical, header] : _column_map.chemistry) {
             QStringList headers{header};
             if (auto more = _column_map.chemistry_alternatives.find(canonical);
                 more != _column_map.chemistry_alternatives.end())
                 headers += more->second;
-            const std::optional<QString> unit = file_name_unit_for(canonical, file_units);
+            const auto [unit, from_sheet] = name_unit(canonical);
             if (!unit) continue;
             for (const QString& column : headers) {
                 if (given_units.find(column) != given_units.end() || unit_of_unit_form(column)) continue;
                 given_units.insert_or_assign(column, *unit);
                 _file_unit_headers.insert(column);
+                if (from_sheet) _sheet_unit_headers.insert(column);
             }
         }
     }
     const auto recipe_field_in_file_unit = [&](const QString& variable, const QString& column) {
-        if (_arguments.read_file_name_units || file_units.isEmpty()) return false;
+        if (_arguments.read_file_name_units || (file_units.empty() && sheet_units.empty())) return false;
         const auto given = _arguments.column_units.find(column);
         if (given == _arguments.column_units.end() || unit_of_unit_form(shown_header(column))) return false;
-        return file_name_unit_for(variable, file_units) == std::optional<QString>(canonical_unit(given->second));
+        const auto [unit, from_sheet] = name_unit(variable);
+        if (unit != std::optional<QString>(canonical_unit(given->second))) return false;
+        if (from_sheet) _sheet_unit_headers.insert(column);
+        return true;
     };
-    if (apart.isEmpty() && given_units.empty()) return;
+    // An alkalinity is read by its basis even where nothing gives its unit.
+    const bool alkalinity = [&] {
+        const auto it = _column_map.chemistry.find(QStringLiteral("HCO3"));
+        return it != _column_map.chemistry.end() && shown_header(it->second) != it->second
+               && unit_of_column(shown_header(it->second), it->first, std::nullopt).has_value();
+    }();
+    if (apart.isEmpty() && given_units.empty() && !alkalinity) return;
     // Each variable's headers, those kept apart for their unit form included, are
     // settled again by the recipe's units, by the same rule as the headers alone.
     OrderedMap<QString, QStringList> headers_of;
@@ -288,6 +313,14 @@ void DatasetBuilder::settle_column_units()
     settled.chemistry_alternatives.clear();
     settled.units.clear();
     settled.kept_apart.clear();
+    // A water's table by all its variables' columns, those kept apart for their unit too:
+    // its potassium is an ion.
+    const bool water = [&] {
+        ColumnMap all;
+        for (const auto& [canonical, headers] : headers_of)
+            if (!headers.isEmpty()) all.chemistry.insert_or_assign(canonical, headers.front());
+        return is_water_table(all);
+    }();
     for (const auto& [canonical, aliases] : CHEMISTRY_ALIASES) {
         auto of = headers_of.find(canonical);
         if (of == headers_of.end()) continue;
@@ -297,16 +330,17 @@ void DatasetBuilder::settle_column_units()
             if (recipe_field_in_file_unit(canonical, header)) _file_unit_headers.insert(header);
             auto unit = given_units.find(header);
             given.push_back({header,
-                             unit != given_units.end() && !trimmed(unit->second).isEmpty()
-                                 ? std::optional<QString>(unit->second)
-                                 : unit_of_unit_form(header),
+                             unit_of_column(shown_header(header), canonical,
+                                            unit != given_units.end() && !trimmed(unit->second).isEmpty()
+                                                ? std::optional<QString>(unit->second)
+                                                : unit_of_unit_form(header)),
                              position.value(header)});
         }
         // The review's auxiliary fields are never the variable's: one the rule would read
         // leaves the choice to the others, and one it keeps apart is told of as such.
         detail::UnitSplit split;
         for (;;) {
-            split = detail::split_by_unit(canonical, given);
+            split = detail::split_by_unit(canonical, given, water);
             const auto before = given.size();
             for (auto i = split.read.rbegin(); i != split.read.rend(); ++i)
                 if (apart.contains(given[*i].header)) given.erase(given.begin() + static_cast<std::ptrdiff_t>(*i));
@@ -316,7 +350,7 @@ void DatasetBuilder::settle_column_units()
         for (std::size_t i : split.read) {
             read.append(given[i].header);
             if (!given[i].unit) continue;
-            ColumnUnit unit = column_unit(canonical, *given[i].unit);
+            ColumnUnit unit = column_unit(canonical, *given[i].unit, water);
             if (unit.named_apart() || !unit.same_as_variable()) settled.units.insert_or_assign(given[i].header, std::move(unit));
         }
         for (const auto& [i, column] : split.kept_apart) settled.kept_apart.push_back(column);

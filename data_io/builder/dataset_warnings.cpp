@@ -89,15 +89,21 @@ void DatasetBuilder::warn_file_name_units()
     if (_file_unit_headers.isEmpty()) return;
     // One line per way the file name's unit was taken: read and converted, or kept apart;
     // columns read in their variable's own unit need no word.
-    std::vector<std::pair<ColumnUnit, QStringList>> groups;
+    struct Group {
+        bool sheet;
+        ColumnUnit unit;
+        QStringList headers;
+    };
+    std::vector<Group> groups;
     const auto add = [&](const ColumnUnit& unit, const QString& header) {
-        for (auto& [known, headers] : groups)
-            if (known.unit == unit.unit && known.variable_unit == unit.variable_unit
-                && known.converts() == unit.converts()) {
-                headers.append(shown_header(header));
+        const bool sheet = _sheet_unit_headers.contains(header);
+        for (Group& known : groups)
+            if (known.sheet == sheet && known.unit.unit == unit.unit && known.unit.variable_unit == unit.variable_unit
+                && known.unit.converts() == unit.converts()) {
+                known.headers.append(shown_header(header));
                 return;
             }
-        groups.emplace_back(unit, QStringList{shown_header(header)});
+        groups.push_back({sheet, unit, QStringList{shown_header(header)}});
     };
     for (const QString& key : _table.keys()) {
         const QString header = trimmed(key);
@@ -112,7 +118,9 @@ void DatasetBuilder::warn_file_name_units()
                 break;
             }
     }
-    for (const auto& [unit, headers] : groups) warn(file_name_unit_warning(_file_name, unit, headers));
+    for (const Group& group : groups)
+        warn(file_name_unit_warning(group.sheet ? _sheet_name : _file_name, group.unit,
+                                    group.headers, group.sheet));
 }
 
 void DatasetBuilder::warn_other_sample_columns()

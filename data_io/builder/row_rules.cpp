@@ -5,7 +5,6 @@
 #include "core/text_utils.h"
 #include "data_io/builder/cell_table.h"
 #include "data_io/recognition/header_recognition.h"
-#include "data_io/vocabulary/bases.h"
 #include "data_io/vocabulary/statistics_marks.h"
 #include "data_io/vocabulary/units.h"
 
@@ -167,14 +166,19 @@ bool reads_as_unit(const QString& text)
     static const QSet<QString> units = [] {
         QSet<QString> out;
         for (const char16_t* unit : units_row_words()) out.insert(QString::fromUtf16(unit));
-        for (const KnownBasis& basis : known_bases())
-            for (const char16_t* unit : basis.units_row_words) out.insert(QString::fromUtf16(unit));
         return out;
     }();
     QString key;
     for (const QChar c : text.trimmed())
         if (!c.isSpace() && c != u'(' && c != u')' && c != u'[' && c != u']') key.append(c.toLower());
-    return !key.isEmpty() && units.contains(key);
+    if (key.isEmpty()) return false;
+    if (units.contains(key)) return true;
+    // Every unit the import converts, with its basis too ("g L-1", "mg/L as CaCO3", "as
+    // mg/L HCO3").
+    QString bare = text.trimmed();
+    if (bare.size() > 2 && ((bare.front() == u'(' && bare.back() == u')') || (bare.front() == u'[' && bare.back() == u']')))
+        bare = bare.mid(1, bare.size() - 2);
+    return bare.size() <= 24 && is_unit_text(bare);
 }
 
 // Whether a text stands for "nothing here" in a row of units ("-", "—").

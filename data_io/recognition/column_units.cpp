@@ -1,6 +1,7 @@
 // The units a chemistry column may be given in and how its values convert.
 
 #include "data_io/recognition/column_units.h"
+#include "data_io/vocabulary/bases.h"
 #include "data_io/vocabulary/units.h"
 
 #include "data_io/rows/import_rows.h"
@@ -144,8 +145,29 @@ const QSet<QString>& detail::unit_form_keys()
     return keys;
 }
 
+bool is_unit_text(const QString& text)
+{
+    const auto [rest, basis] = split_basis(trimmed(text));
+    const QString unit = with_units_as_quotients(trimmed(rest));
+    if (unit.isEmpty()) return !basis.isEmpty();
+    if (unit == u"%") return true;
+    const QString key = normalize_column(unit);
+    for (const auto& [ending, name] : unit_endings())
+        if (key == ending) return true;
+    for (const UnitPattern& entry : detail::UNIT_PATTERNS()) {
+        const QRegularExpressionMatch match = entry.pattern.match(unit);
+        if (match.hasMatch()) return match.capturedStart() == 0 && match.capturedLength() == unit.size();
+    }
+    return false;
+}
+
 QString canonical_unit(const QString& unit)
 {
+    // A basis stays with its unit ("mg/l as CaCO3" is "mg/L as CaCO3").
+    if (const auto [rest, basis] = split_basis(trimmed(unit)); !basis.isEmpty()) {
+        const QString plain = rest.isEmpty() ? QString() : canonical_unit(rest);
+        return plain.isEmpty() ? QStringLiteral("as ") + basis : plain + QStringLiteral(" as ") + basis;
+    }
     const QString text = trimmed(unit);
     if (text == u"%") return text;
     const QString key = normalize_column(text);
@@ -154,6 +176,10 @@ QString canonical_unit(const QString& unit)
         if ((lone.by_key ? key : text) == lone.spelling) return QString::fromUtf16(lone.unit);
     for (const auto& [ending, name] : unit_endings())
         if (key == ending) return name;
+    // Units no header key ends in ("g/L", "g m-3", "mg/dm3", "g/t", "weight %"), as the
+    // unit table names them.
+    if (is_unit_text(text))
+        if (std::optional<QString> named = unit_of_header_text(text)) return *named;
     return text;
 }
 
@@ -168,9 +194,37 @@ std::optional<QString> water_species(const QString& variable)
         {QStringLiteral("Ca"), QStringLiteral("Ca")},     {QStringLiteral("Mg"), QStringLiteral("Mg")},
         {QStringLiteral("Cl"), QStringLiteral("Cl")},     {QStringLiteral("SO4"), QStringLiteral("SO4")},
         {QStringLiteral("HCO3"), QStringLiteral("HCO3")}, {QStringLiteral("CO3"), QStringLiteral("CO3")},
-        {QStringLiteral("F-"), QStringLiteral("F")}};
+        {QStringLiteral("F-"), QStringLiteral("F")},      {QStringLiteral("NO3"), QStringLiteral("NO3")},
+        {QStringLiteral("NH4"), QStringLiteral("NH4")},   {QStringLiteral("PO4"), QStringLiteral("PO4")}};
     if (auto it = species.constFind(variable); it != species.constEnd()) return *it;
     return std::nullopt;
+}
+
+// The molar mass (g/mol) and charge of a water's ion: the nine the water diagrams read,
+// with the masses they read them by, and the nutrients.
+std::pair<double, double> ion_mass_and_charge(const QString& species)
+{
+    for (const NutrientIon& ion : nutrient_ions())
+        if (species == ion.species) return {ion.mass, static_cast<double>(ion.charge)};
+    return {molar_mass_table().at(species), static_cast<double>(ion_charge_table().at(species))};
+}
+
+// How many of a variable's ions one of a basis species stands for, and that species'
+// molar mass; none where the species is no basis of the variable.
+std::optional<std::pair<double, double>> ions_per_basis(const QString& variable, const QString& basis)
+{
+    for (const KnownBasis& known : known_bases())
+        if (variable == known.variable && basis == known.species)
+            return std::pair{known.ions_per_species,
+                             known.species_mass > 0.0 ? known.species_mass : molar_mass_table().at(basis)};
+    return std::nullopt;
+}
+
+std::pair<QString, QString> unit_and_basis(const QString& unit)
+{
+    const qsizetype at = unit.indexOf(QLatin1String("as "));
+    if (at < 0 || (at > 0 && unit[at - 1] != u' ')) return {unit, {}};
+    return {unit.left(at).trimmed(), unit.mid(at + 3).trimmed()};
 }
 
 // An oxide ("SiO2", "Fe2O3T", "Na2O + K2O") is read in wt.%.
@@ -238,8 +292,7 @@ std::optional<std::pair<double, double>> concentration_in_mg_per_litre(const QSt
     if (known != nullptr && known->measure == UnitMeasure::mass_per_litre)
         return std::pair{known->multiply, known->divide};
     if (!species) return std::nullopt;
-    const double mass = molar_mass_table().at(*species);
-    const double charge = static_cast<double>(ion_charge_table().at(*species));
+    const auto [mass, charge] = detail::ion_mass_and_charge(*species);
     if (known == nullptr) return std::nullopt;
     if (known->measure == UnitMeasure::molar_per_litre) return std::pair{mass * known->multiply, known->divide};
     // An equivalent per litre is the molar mass over the charge; a smaller one takes the
@@ -250,12 +303,41 @@ std::optional<std::pair<double, double>> concentration_in_mg_per_litre(const QSt
 
 }  // namespace
 
-ColumnUnit column_unit(const QString& variable, const QString& unit)
+ColumnUnit column_unit(const QString& variable, const QString& unit, bool in_water)
 {
     ColumnUnit out;
     out.unit = canonical_unit(unit);
+    // A basis: the species the figures are of. Of the ion itself it changes nothing; of
+    // another it converts by the ratio of the two, and a basis that is none of the ion's
+    // keeps the column apart.
+    if (const auto [plain, basis] = detail::unit_and_basis(out.unit); !basis.isEmpty()) {
+        const QString stated = plain.isEmpty() ? kMgPerLitre : plain;
+        if (basis == variable) return column_unit(variable, stated, in_water);
+        ColumnUnit base = column_unit(variable, stated, in_water);
+        base.unit = plain.isEmpty() ? stated + QStringLiteral(" as ") + basis : out.unit;
+        const std::optional<std::pair<double, double>> per = detail::ions_per_basis(variable, basis);
+        if (!per || !base.converts() || base.variable_unit != kMgPerLitre) {
+            base.multiply.reset();
+            base.divide.reset();
+            return base;
+        }
+        const auto measure_of = [](const QString& name) {
+            for (const KnownUnit& known : known_units())
+                if (name == known.unit) return known.measure;
+            return UnitMeasure::none;
+        };
+        const UnitMeasure measure = measure_of(stated);
+        if (measure == UnitMeasure::equivalents_per_litre) return base;  // an equivalent is one of any species
+        *base.multiply *= per->first;
+        if (measure == UnitMeasure::mass_per_litre) {
+            *base.multiply *= detail::ion_mass_and_charge(*water_species(variable)).first;
+            *base.divide *= per->second;
+        }
+        return base;
+    }
     const std::optional<QString> species = water_species(variable);
-    const bool trace = !species || variable == u"K";
+    // Potassium is a rock's trace element, in ppm, and a water's ion, in mg/L.
+    const bool trace = !species || (variable == u"K" && !in_water);
     const bool known = std::any_of(CHEMISTRY_ALIASES.begin(), CHEMISTRY_ALIASES.end(),
                                    [&](const auto& entry) { return entry.first == variable; });
     if (!known || mineral_variables().contains(variable)) {
@@ -291,6 +373,31 @@ ColumnUnit column_unit(const QString& variable, const QString& unit)
 
 namespace {
 
+// Whether a header names a water's alkalinity rather than its bicarbonate ion.
+bool names_alkalinity(const QString& header)
+{
+    const QString key = normalize_column(split_basis(header).first);
+    return key.contains(QLatin1String("alk")) || key.contains(QLatin1String("alcalinidad"));
+}
+
+}  // namespace
+
+std::optional<QString> unit_of_column(const QString& header, const QString& variable, const std::optional<QString>& stated)
+{
+    if (variable != u"HCO3" || !names_alkalinity(header)) return stated;
+    // A laboratory's alkalinity by mass is as CaCO3 unless it says of what; a titration's
+    // millimoles are its equivalents, of bicarbonate.
+    if (!stated) return QStringLiteral("mg/L as CaCO3");
+    const QString unit = canonical_unit(*stated);
+    const auto [plain, basis] = detail::unit_and_basis(unit);
+    if (!basis.isEmpty()) return unit;
+    for (const KnownUnit& known : known_units())
+        if (plain == known.unit && known.measure == UnitMeasure::mass_per_litre) return plain + QStringLiteral(" as CaCO3");
+    return unit;
+}
+
+namespace {
+
 QString plain_number(double value)
 {
     QString text = repr_double(value);
@@ -301,8 +408,8 @@ QString plain_number(double value)
 bool known_unit(const QString& unit)
 {
     if (unit == u"%") return true;
-    return std::any_of(unit_endings().begin(), unit_endings().end(),
-                       [&](const auto& ending) { return ending.second == unit; });
+    return std::any_of(known_units().begin(), known_units().end(),
+                       [&](const KnownUnit& known) { return unit == known.unit; });
 }
 
 }  // namespace
@@ -310,7 +417,13 @@ bool known_unit(const QString& unit)
 QString converted_column_warning(const QString& header, const QString& variable, const ColumnUnit& unit)
 {
     QString factor;
-    if (*unit.divide == 1.0) factor = QStringLiteral("\u00d7 ") + plain_number(*unit.multiply);
+    // A basis converts by a ratio of molar masses, shown to the five figures it is known to.
+    if (!detail::unit_and_basis(unit.unit).second.isEmpty()) {
+        char digits[32];
+        const auto written = std::to_chars(digits, digits + sizeof digits, *unit.multiply / *unit.divide,
+                                           std::chars_format::general, 5);
+        factor = QStringLiteral("\u00d7 ") + QString::fromLatin1(digits, static_cast<qsizetype>(written.ptr - digits));
+    } else if (*unit.divide == 1.0) factor = QStringLiteral("\u00d7 ") + plain_number(*unit.multiply);
     else if (*unit.multiply == 1.0) factor = QStringLiteral("\u00f7 ") + plain_number(*unit.divide);
     // A micro or nano form: its molar factor, then the thousands ("× 40.078 ÷ 1000").
     else if (*unit.divide >= 1000.0)
@@ -322,6 +435,11 @@ QString converted_column_warning(const QString& header, const QString& variable,
 
 QString kept_apart_warning(const ColumnKeptApart& column)
 {
+    if (const QString basis = detail::unit_and_basis(column.unit.unit).second;
+        !basis.isEmpty() && column.variable_header.isEmpty())
+        return QStringLiteral("Column %1 gives %2 as %3, which is no species %2 is read from: it was kept under its "
+                              "own name and not read as %2.")
+            .arg(quoted_text(column.header), column.variable, basis);
     if (!column.variable_header.isEmpty())
         return QStringLiteral("%1 is given in two units: column %2 in %3 is read as %1; column %4 in %5 was kept "
                               "under its own name.")
@@ -336,13 +454,15 @@ QString kept_apart_warning(const ColumnKeptApart& column)
         .arg(quoted_text(column.header), column.variable, column.unit.unit, column.unit.variable_unit);
 }
 
-detail::UnitSplit detail::split_by_unit(const QString& variable, const std::vector<VariableHeader>& headers)
+detail::UnitSplit detail::split_by_unit(const QString& variable, const std::vector<VariableHeader>& headers,
+                                        bool in_water)
 {
     UnitSplit split;
     std::vector<ColumnUnit> units;
     units.reserve(headers.size());
     for (const VariableHeader& h : headers) {
-        units.push_back(h.unit ? column_unit(variable, *h.unit) : ColumnUnit{QString(), QString(), 1.0, 1.0});
+        units.push_back(h.unit ? column_unit(variable, *h.unit, in_water)
+                               : ColumnUnit{QString(), column_unit(variable, QString(), in_water).variable_unit, 1.0, 1.0});
     }
     // A header without a unit gives the variable's own, which is the unit the other
     // column would have been converted to (potassium's mg/L beside a column of meq/L).
@@ -363,10 +483,21 @@ detail::UnitSplit detail::split_by_unit(const QString& variable, const std::vect
         for (std::size_t i = 0; i < headers.size(); ++i)
             if (units[i].converts() && (!chosen || headers[i].position < headers[*chosen].position)) chosen = i;
     }
+    // A basis is no other unit: alkalinity as CaCO3 in mg/L beside bicarbonate in mg/L
+    // is one variable given twice, each column converted to the ion.
+    const auto plain_unit = [&](std::size_t i) {
+        const QString plain = unit_and_basis(units[i].unit).first;
+        return plain.isEmpty() ? units[i].variable_unit : plain;
+    };
+    const auto differs_by_basis = [&](std::size_t i, std::size_t other) {
+        return (!unit_and_basis(units[i].unit).second.isEmpty() || !unit_and_basis(units[other].unit).second.isEmpty())
+               && plain_unit(i) == plain_unit(other);
+    };
     for (std::size_t i = 0; i < headers.size(); ++i) {
         const bool read = chosen && units[i].converts()
-                          && (units[*chosen].same_as_variable() ? units[i].same_as_variable()
-                                                                : units[i].unit == units[*chosen].unit);
+                          && ((units[*chosen].same_as_variable() ? units[i].same_as_variable()
+                                                                 : units[i].unit == units[*chosen].unit)
+                              || differs_by_basis(i, *chosen));
         if (read) {
             split.read.push_back(i);
             continue;

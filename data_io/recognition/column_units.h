@@ -59,12 +59,26 @@ struct ColumnKeptApart {
     bool operator==(const ColumnKeptApart&) const = default;
 };
 
+// Whether a text is a unit and nothing more ("g/l", "g L-1", "weight %", "ppmw", "mg/L
+// as S", "as mg/L HCO3"), as a bracket after a name or a units row's cell gives one.
+bool is_unit_text(const QString& text);
 // The unit a unit text stands for, as the import names it ("wt%" "wt.%", "ug/l"
-// "µg/L", "mg/kg"); the trimmed text itself when it names no unit the import knows.
+// "µg/L", "mg/kg", "mg/l as caco3" "mg/L as CaCO3"); the trimmed text itself when it
+// names no unit the import knows.
 QString canonical_unit(const QString& unit);
 // How a value of `variable` given in `unit` becomes a value in the unit the variable
 // is read in. A variable read in no unit (the modal minerals) takes any unit as it is.
-ColumnUnit column_unit(const QString& variable, const QString& unit);
+// A unit may name the species its figures are of ("mg/L as CaCO3", "mg/L as S", "as
+// N"): the ion's amount by the ratio of the two (vocabulary/bases); a basis that is
+// none of the ion's keeps the column apart. In a water's table (`in_water`) potassium
+// is an ion, and a mass fraction of it no mg/L.
+ColumnUnit column_unit(const QString& variable, const QString& unit, bool in_water = false);
+// The unit a column of `variable` headed `header` is read in, from the unit the
+// strongest place gives (`stated`: its header's words, else a units row, a sheet's or a
+// file's name; none: the variable's own): an alkalinity by mass is as CaCO3 unless it
+// names its basis.
+std::optional<QString> unit_of_column(const QString& header, const QString& variable,
+                                      const std::optional<QString>& stated);
 
 // What the import report says of a column read in another unit, of one kept apart,
 // and of a table of one result per line.
@@ -84,7 +98,7 @@ struct UnitSplit {
     std::vector<std::size_t> read;  // indices into `headers`, in their order
     std::vector<std::pair<std::size_t, ColumnKeptApart>> kept_apart;
 };
-UnitSplit split_by_unit(const QString& variable, const std::vector<VariableHeader>& headers);
+UnitSplit split_by_unit(const QString& variable, const std::vector<VariableHeader>& headers, bool in_water = false);
 // The keys of the unit forms that name a variable ("tipct", "cameql").
 const QSet<QString>& unit_form_keys();
 
@@ -108,6 +122,13 @@ const QString kMgPerLitre = QStringLiteral("mg/L");
 
 // The ion of a water a variable names, when it is one.
 std::optional<QString> water_species(const QString& variable);
+// Its molar mass (g/mol) and charge.
+std::pair<double, double> ion_mass_and_charge(const QString& species);
+// How many of a variable's ions one of a basis species stands for, and that species'
+// molar mass; none where the species is no basis of the variable.
+std::optional<std::pair<double, double>> ions_per_basis(const QString& variable, const QString& basis);
+// A unit text as its unit and its basis ("mg/L as S": "mg/L", "S"; "as N": "", "N").
+std::pair<QString, QString> unit_and_basis(const QString& unit);
 bool is_oxide(const QString& variable);
 // A mass fraction's unit as a multiplier and divisor to ppm.
 std::optional<std::pair<double, double>> mass_fraction_in_ppm(const QString& unit);

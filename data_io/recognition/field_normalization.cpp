@@ -1,5 +1,6 @@
 #include "data_io/recognition/field_normalization.h"
 
+#include "data_io/vocabulary/bases.h"
 #include "data_io/vocabulary/units.h"
 
 namespace varonite {
@@ -28,49 +29,147 @@ QString with_units_as_quotients(const QString& text)
     for (qsizetype i = 0; i + 1 < text.size() && !exponent; ++i) {
         const char16_t c = data[i].unicode();
         const char16_t next = data[i + 1].unicode();
-        exponent = ((c == u'-' || c == 0x2212) && next == u'1') || (c == 0x207b && next == 0x00b9);
+        exponent = ((c == u'-' || c == 0x2212) && (next == u'1' || next == u'3'))
+                   || (c == 0x207b && (next == 0x00b9 || next == 0x00b3));
     }
     if (!exponent) return text;
     static const QRegularExpression per(
-        QString::fromUtf16(u"(?<![A-Za-z])((?:[pnum\u00b5\u03bc]?(?:mol|eq|g)))[ \u00b7.*]*(kg|g|l|L)"
+        QString::fromUtf16(u"(?<![A-Za-z])((?:[pnum\u00b5\u03bc]?(?:mol|eq|g)))[ \u00b7.*]*(kg|g|l|L|t)"
                            u"\\s*(?:\\^?\\{?(?:-|\u2212)1\\}?|\u207b\u00b9)(?![0-9])"),
+        QRegularExpression::UseUnicodePropertiesOption);
+    // A mass per cubic metre or decimetre ("g m-3", "mg dm⁻³").
+    static const QRegularExpression per_volume(
+        QString::fromUtf16(u"(?<![A-Za-z])((?:[mu\u00b5\u03bc]?g))[ \u00b7.*]*(d?m)"
+                           u"\\s*(?:\\^?\\{?(?:-|\u2212)3\\}?|\u207b\u00b3)(?![0-9])"),
         QRegularExpression::UseUnicodePropertiesOption);
     QString out = text;
     out.replace(per, QStringLiteral("\\1/\\2"));
+    out.replace(per_volume, QStringLiteral("\\1/\\23"));
     return out;
+}
+
+std::pair<QString, QString> split_basis(const QString& text)
+{
+    // Most texts name no basis: "as" or "como" as a word, or a hyphen before a single
+    // N, S or P, is looked for without a pattern first.
+    bool words = false;
+    for (qsizetype i = 0; i + 2 < text.size() && !words; ++i) {
+        if (i > 0 && text[i - 1].isLetterOrNumber()) continue;
+        const char16_t a = text[i].toLower().unicode();
+        if (a == u'a') words = text[i + 1].toLower() == u's' && text[i + 2].isSpace();
+        else if (a == u'c' && i + 4 < text.size())
+            words = text.mid(i, 4).compare(QLatin1String("como"), Qt::CaseInsensitive) == 0 && text[i + 4].isSpace();
+    }
+    bool element = false;
+    for (qsizetype i = 1; i < text.size() && !element; ++i) {
+        const QChar c = text[i].toUpper();
+        if ((c == u'N' || c == u'S' || c == u'P') && (text[i - 1] == u'-' || text[i - 1] == u'_'))
+            element = i + 1 == text.size() || !text[i + 1].isLetterOrNumber();
+    }
+    if (!words && !element) return {text, {}};
+    // A basis is a species as chemists write it: any formula ("CaCO3", "S", "N"), so that
+    // one the import has no ratio for is still read as a basis, and its column kept apart.
+    static const QString bases = [] {
+        QStringList names;
+        for (const char16_t* species : basis_species()) names.append(QString::fromUtf16(species));
+        return names.join(u'|');
+    }();
+    static const QRegularExpression as_basis(
+        QStringLiteral("\\b(?:[Aa][Ss]|[Cc][Oo][Mm][Oo])\\s+(?:([^\\s()\\[\\]]*/[^\\s()\\[\\]]*)\\s+)?"
+                       "((?:%1)(?![A-Za-z0-9])|[A-Z][a-z]?(?:[0-9]+|[A-Z][a-z]?)*(?![A-Za-z0-9]))")
+            .arg(QString(bases).replace(QLatin1String("CaCO3"), QLatin1String("[Cc][Aa][Cc][Oo]3"))),
+        QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression ion_element = [] {
+        QStringList ions;
+        for (const char16_t* ion : ions_given_as_an_element()) ions.append(QString::fromUtf16(ion));
+        return QRegularExpression(QStringLiteral("(?<![A-Za-z0-9])(%1)\\s*[-_]\\s*(N|S|P)(?![A-Za-z0-9])").arg(ions.join(u'|')),
+                                  QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    }();
+    if (const QRegularExpressionMatch match = as_basis.match(text); match.hasMatch()) {
+        QString rest = text.left(match.capturedStart()) + match.captured(1) + text.mid(match.capturedEnd());
+        QString basis = match.captured(2);
+        // The formula as chemists write it, whatever the case it was typed in.
+        for (const QString& known : bases.split(u'|'))
+            if (basis.compare(known, Qt::CaseInsensitive) == 0) basis = known;
+        return {rest.trimmed(), basis};
+    }
+    if (const QRegularExpressionMatch match = ion_element.match(text); match.hasMatch()) {
+        QString rest = text.left(match.capturedEnd(1)) + text.mid(match.capturedEnd());
+        return {rest.trimmed(), match.captured(2).toUpper()};
+    }
+    return {text, {}};
 }
 
 std::optional<QString> unit_of_header_text(const QString& text)
 {
-    const QString quotients = with_units_as_quotients(text);
+    const auto [rest, basis] = split_basis(text);
+    const QString quotients = with_units_as_quotients(rest);
+    std::optional<QString> unit;
     for (const UnitPattern& entry : detail::UNIT_PATTERNS())
-        if (entry.pattern.match(quotients).hasMatch()) return entry.unit;
-    return std::nullopt;
+        if (entry.pattern.match(quotients).hasMatch()) {
+            unit = entry.unit;
+            break;
+        }
+    if (basis.isEmpty()) return unit;
+    return unit ? *unit + QStringLiteral(" as ") + basis : QStringLiteral("as ") + basis;
 }
+
+namespace {
+
+// A unit text as its unit and its basis ("mg/L as S": "mg/L" and "S"; "as N": none and "N").
+std::pair<QString, QString> unit_and_basis(const QString& unit)
+{
+    const qsizetype at = unit.indexOf(QLatin1String("as "));
+    if (at < 0 || (at > 0 && unit[at - 1] != u' ')) return {unit, {}};
+    return {unit.left(at).trimmed(), unit.mid(at + 3).trimmed()};
+}
+
+QString joined_unit(const QString& unit, const QString& basis)
+{
+    if (basis.isEmpty()) return unit;
+    return unit.isEmpty() ? QStringLiteral("as ") + basis : unit + QStringLiteral(" as ") + basis;
+}
+
+}  // namespace
 
 std::pair<std::optional<QString>, std::optional<QString>> detect_unit(const QStringList& header_parts)
 {
-    std::optional<QString> unit;
+    // The parts of a header may give the unit and the basis apart ("NO3-N" above "mg/L"):
+    // one of each at most, together one unit.
+    QString unit, basis;
     std::optional<QString> source;
     for (const QString& part : header_parts) {
         const std::optional<QString> found = unit_of_header_text(part);
         if (!found) continue;
-        if (!unit) {
-            unit = found;
-            source = part;
-        } else if (*unit != *found) {
+        const auto [its_unit, its_basis] = unit_and_basis(*found);
+        if ((!its_unit.isEmpty() && !unit.isEmpty() && its_unit != unit)
+            || (!its_basis.isEmpty() && !basis.isEmpty() && its_basis != basis))
             return {std::nullopt, std::nullopt};
-        }
+        if (!source || (unit.isEmpty() && !its_unit.isEmpty())) source = part;
+        if (!its_unit.isEmpty()) unit = its_unit;
+        if (!its_basis.isEmpty()) basis = its_basis;
     }
-    return {unit, source};
+    if (!source) return {std::nullopt, std::nullopt};
+    return {joined_unit(unit, basis), source};
 }
 
 std::set<QString> _units_in_parts(const QStringList& header_parts)
 {
-    std::set<QString> units;
+    std::set<QString> units, bases;
     for (const QString& part : header_parts)
-        if (std::optional<QString> found = unit_of_header_text(part)) units.insert(*found);
-    return units;
+        if (std::optional<QString> found = unit_of_header_text(part)) {
+            const auto [unit, basis] = unit_and_basis(*found);
+            if (!unit.isEmpty()) units.insert(unit);
+            if (!basis.isEmpty()) bases.insert(basis);
+        }
+    // One unit and one basis are one unit; two of either conflict.
+    if (units.size() <= 1 && bases.size() <= 1) {
+        if (units.empty() && bases.empty()) return {};
+        return {joined_unit(units.empty() ? QString() : *units.begin(), bases.empty() ? QString() : *bases.begin())};
+    }
+    std::set<QString> out = units;
+    for (const QString& basis : bases) out.insert(QStringLiteral("as ") + basis);
+    return out;
 }
 
 }  // namespace varonite

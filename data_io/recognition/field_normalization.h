@@ -34,7 +34,14 @@ const std::vector<UnitPattern>& UNIT_PATTERNS();
 // it is.
 QString with_units_as_quotients(const QString& text);
 
-// The unit one header text names, or none.
+// A text without the basis it names, and that basis: "mg/L as CaCO3", "mg/L como
+// CaCO3" and "as mg/L HCO3" give the basis after "as" (CaCO3, HCO3, SO4, NO3, NH4, PO4,
+// S, N, P); "NO3-N", "Sulfate-S" and "PO4_P" the element after the ion ("NO3",
+// "Sulfate", "PO4" stay). A text that names none comes back whole, with an empty basis.
+std::pair<QString, QString> split_basis(const QString& text);
+
+// The unit one header text names, or none; with the basis it names written after it
+// ("mg/L as CaCO3"), or the basis alone ("as N") where the text gives no unit.
 std::optional<QString> unit_of_header_text(const QString& text);
 
 // (unit, the first header text that named it) when the texts name exactly one

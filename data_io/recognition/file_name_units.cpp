@@ -82,8 +82,44 @@ std::optional<QString> unit_of_file_name_token(const QString& token)
 {
     if (token == u"%") return token;
     const QString key = normalize_column(token);
-    if (!unit_word_of_file_name(key)) return std::nullopt;
-    return canonical_unit(token);
+    if (unit_word_of_file_name(key)) return canonical_unit(token);
+    // A unit written with its slash or percent sign, as a name may hold it once a
+    // negative exponent is read as a quotient ("g/m3", "weight%"), and grams per litre
+    // with its capital ("brines_gL"; "gl" is as often a glass).
+    if ((token.contains(u'/') || token.contains(u'%')) && is_unit_text(token)) return canonical_unit(token);
+    if (token == u"gL") return QStringLiteral("g/L");
+    return std::nullopt;
+}
+
+bool mentions_a_unit(const QString& key)
+{
+    static const QSet<QString> words = [] {
+        QSet<QString> out;
+        for (const char16_t* word : file_name_unit_mentions()) out.insert(QString::fromUtf16(word));
+        return out;
+    }();
+    return words.contains(key);
+}
+
+std::optional<QString> group_of_word(const QString& key)
+{
+    for (const NameGroupWord& word : file_name_group_words())
+        if (key == word.key) return QString::fromUtf16(word.group);
+    return std::nullopt;
+}
+
+// Whether a variable belongs to a group a name ties its unit to.
+bool in_group(const QString& variable, const QString& group)
+{
+    if (group.isEmpty()) return true;
+    static const QSet<QString> rare_earths{
+        QStringLiteral("La"), QStringLiteral("Ce"), QStringLiteral("Pr"), QStringLiteral("Nd"), QStringLiteral("Sm"),
+        QStringLiteral("Eu"), QStringLiteral("Gd"), QStringLiteral("Tb"), QStringLiteral("Dy"), QStringLiteral("Ho"),
+        QStringLiteral("Er"), QStringLiteral("Tm"), QStringLiteral("Yb"), QStringLiteral("Lu"), QStringLiteral("Y")};
+    if (group == u"REE") return rare_earths.contains(variable);
+    if (group == u"major") return !water_species(variable) && is_oxide(variable);
+    if (group == u"trace") return !is_oxide(variable) && (!water_species(variable) || variable == u"K");
+    return false;  // the platinum-group elements are no variables of the tables
 }
 
 // The units a variable is given in by a file that names one: an oxide in a mass
@@ -104,6 +140,14 @@ bool takes_file_name_unit(const QString& variable, const QString& unit)
     if (per_litre) return true;
     if (unit == kWtPercent || unit == u"%") return false;
     return mass_fraction_in_ppm(unit).has_value() || molar_fraction_in_ppm(unit, variable).has_value();
+}
+
+// A basis a name gives takes only the variables it is a basis of: alkalinity's CaCO3
+// no calcium, sulphur sulphate, nitrogen nitrate and ammonium, phosphorus phosphate.
+bool takes_name_basis(const QString& variable, const QString& basis)
+{
+    if (basis == u"CaCO3") return variable == u"HCO3";
+    return basis == variable || detail::ions_per_basis(variable, basis).has_value();
 }
 
 // The unit a bare amount of a file name ("pmol") is, by the headers of the same file:
@@ -129,57 +173,134 @@ QString amount_by_headers(const QString& token, const QString& unit,
 
 }  // namespace
 
+NameUnits units_of_name(const QString& name, const std::function<QStringList()>& header_units)
+{
+    // A negative exponent as a quotient first, so that "g L-1" stays one unit.
+    const QString text = with_units_as_quotients(name);
+    static const QRegularExpression separators(QStringLiteral("[_\\-.\\s()\\[\\]]+"),
+                                               QRegularExpression::UseUnicodePropertiesOption);
+    const QStringList tokens = text.split(separators, Qt::SkipEmptyParts);
+    struct Found {
+        QString unit;
+        qsizetype first = 0, last = 0;  // the tokens it spans
+    };
+    std::vector<Found> units;
+    qsizetype mentions = 0;
+    QString basis;
+    std::vector<std::pair<QString, qsizetype>> groups;  // group, token
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        const QString key = normalize_column(tokens[i]);
+        if ((key == u"as" || key == u"como") && i + 1 < tokens.size() && basis.isEmpty()) {
+            const QString candidate = split_basis(QStringLiteral("as ") + tokens[i + 1]).second;
+            if (!candidate.isEmpty()) {
+                basis = candidate;
+                ++i;
+                continue;
+            }
+        }
+        if (std::optional<QString> group = group_of_word(key)) {
+            groups.emplace_back(*group, i);
+            continue;
+        }
+        if (i + 1 < tokens.size()) {
+            // Two words spell one unit, run together ("mg_L") or as a quotient ("g_l").
+            std::optional<QString> unit = unit_of_file_name_token(tokens[i] + tokens[i + 1]);
+            if (!unit && tokens[i].size() <= 3) unit = unit_of_file_name_token(tokens[i] + u'/' + tokens[i + 1]);
+            if (unit) {
+                units.push_back({*unit, i, i + 1});
+                ++i;
+                continue;
+            }
+        }
+        if (std::optional<QString> unit = unit_of_file_name_token(tokens[i])) {
+            units.push_back({amount_by_headers(tokens[i], *unit, header_units), i, i});
+            continue;
+        }
+        if (mentions_a_unit(key)) ++mentions;
+    }
+    // Each unit with the group it stands beside; a name of one unit ties it to its one
+    // group, wherever that stands ("REE_seawater_pmol"). Of several units, one that
+    // stands beside no group is no unit the name gives any column.
+    const auto beside = [&](const Found& found) -> std::optional<QString> {
+        for (const auto& [group, at] : groups)
+            if (at == found.first - 1 || at == found.last + 1) return group;
+        return std::nullopt;
+    };
+    QStringList distinct;
+    for (const Found& found : units)
+        if (!distinct.contains(found.unit)) distinct.append(found.unit);
+    NameUnits out;
+    const bool one = distinct.size() == 1 && mentions == 0;
+    for (const Found& found : units) {
+        std::optional<QString> group = beside(found);
+        if (!group && one && groups.size() == 1) group = groups.front().first;
+        if (!group && !one) continue;
+        NameUnit unit{found.unit, group.value_or(QString()), {}};
+        if (!basis.isEmpty()) unit.basis = basis;
+        if (std::none_of(out.begin(), out.end(), [&](const NameUnit& u) { return u == unit; })) out.push_back(unit);
+    }
+    // A basis without a unit is of the variables' own.
+    if (units.empty() && mentions == 0 && !basis.isEmpty())
+        out.push_back({QStringLiteral("mg/L"), groups.empty() ? QString() : groups.front().first, basis});
+    return out;
+}
+
 QStringList units_of_file_name(const QString& path, const std::function<QStringList()>& header_units)
 {
     QString name = QFileInfo(path).fileName();
     const qsizetype dot = name.lastIndexOf(u'.');
     if (dot > 0) name.truncate(dot);
-    static const QRegularExpression separators(QStringLiteral("[_\\-.\\s()\\[\\]]+"),
-                                               QRegularExpression::UseUnicodePropertiesOption);
-    const QStringList tokens = name.split(separators, Qt::SkipEmptyParts);
     QStringList units;
-    const auto add = [&](const QString& unit) {
-        if (!units.contains(unit)) units.append(unit);
-    };
-    for (qsizetype i = 0; i < tokens.size(); ++i) {
-        if (i + 1 < tokens.size())
-            if (std::optional<QString> unit = unit_of_file_name_token(tokens[i] + tokens[i + 1])) {
-                add(*unit);
-                ++i;
-                continue;
-            }
-        if (std::optional<QString> unit = unit_of_file_name_token(tokens[i]))
-            add(amount_by_headers(tokens[i], *unit, header_units));
-    }
+    for (const NameUnit& unit : units_of_name(name, header_units))
+        if (!units.contains(unit.unit)) units.append(unit.unit);
     return units;
 }
 
-std::optional<QString> file_name_unit_for(const QString& variable, const QStringList& file_units)
+NameUnits units_of_file_name_units(const QString& path, const std::function<QStringList()>& header_units)
+{
+    QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot > 0) name.truncate(dot);
+    return units_of_name(name, header_units);
+}
+
+std::optional<QString> name_unit_for(const QString& variable, const NameUnits& units)
 {
     std::optional<QString> taken;
-    for (const QString& unit : file_units) {
-        if (!takes_file_name_unit(variable, unit)) continue;
-        if (taken) return std::nullopt;  // two units of the name fit: neither is sure
-        taken = unit;
+    for (const NameUnit& unit : units) {
+        if (!in_group(variable, unit.group) || !takes_file_name_unit(variable, unit.unit)) continue;
+        const QString with_basis = !unit.basis.isEmpty() && takes_name_basis(variable, unit.basis)
+                                       ? unit.unit + QStringLiteral(" as ") + unit.basis
+                                       : unit.unit;
+        if (taken && *taken != with_basis) return std::nullopt;  // two units of the name fit: neither is sure
+        taken = with_basis;
     }
     return taken;
 }
 
-QString file_name_unit_warning(const QString& file_name, const ColumnUnit& unit, const QStringList& headers)
+std::optional<QString> file_name_unit_for(const QString& variable, const QStringList& file_units)
+{
+    NameUnits units;
+    for (const QString& unit : file_units) units.push_back({unit, {}, {}});
+    return name_unit_for(variable, units);
+}
+
+QString file_name_unit_warning(const QString& file_name, const ColumnUnit& unit, const QStringList& headers, bool sheet)
 {
     constexpr qsizetype kHeadersNamed = 20;
     QStringList named;
     for (qsizetype i = 0; i < headers.size() && i < kHeadersNamed; ++i) named.append(quoted_text(headers[i]));
     QString listed = named.join(QStringLiteral(", "));
     if (headers.size() > kHeadersNamed) listed += QStringLiteral(", \u2026");
+    const QString name = sheet ? QStringLiteral("The sheet name") : QStringLiteral("The file name");
     if (unit.converts())
-        return QStringLiteral("The file name %1 gives the unit %2: column(s) %3, which give no unit of their own, were "
+        return QStringLiteral("%5 %1 gives the unit %2: column(s) %3, which give no unit of their own, were "
                               "read in %2 and converted to %4.")
-            .arg(quoted_text(file_name), unit.unit, listed, unit.variable_unit);
-    return QStringLiteral("The file name %1 gives the unit %2: column(s) %3, which give no unit of their own, have no "
+            .arg(quoted_text(file_name), unit.unit, listed, unit.variable_unit, name);
+    return QStringLiteral("%5 %1 gives the unit %2: column(s) %3, which give no unit of their own, have no "
                           "exact conversion from %2 to %4: they were kept under their names with the unit added, "
                           "not read as their variables.")
-        .arg(quoted_text(file_name), unit.unit, listed, unit.variable_unit);
+        .arg(quoted_text(file_name), unit.unit, listed, unit.variable_unit, name);
 }
 
 }  // namespace varonite

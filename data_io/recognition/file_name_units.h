@@ -25,6 +25,25 @@ namespace varonite {
 // with such a name) write that amount per one thing only ("pmol/kg" in a sibling
 // column's header, of any column): then it is that.
 QStringList units_of_file_name(const QString& path, const std::function<QStringList()>& header_units = {});
+// What a file's or a sheet's name gives its bare columns: each unit with the group of
+// variables it is tied to ("REE", "PGE", "trace", "major"; empty: any of its kind) and
+// a basis the name gives with it ("aguas_mgL_as_S"). A name gives a unit only where it
+// names exactly one ("meq_and_mg" gives none), or, of several, the one that stands
+// beside a group ("REE_ppb_majors_wt"); "mantle_ppb_PGE" gives ppb to the
+// platinum-group elements alone.
+struct NameUnit {
+    QString unit;
+    QString group;
+    QString basis;
+    bool operator==(const NameUnit&) const = default;
+};
+using NameUnits = std::vector<NameUnit>;
+NameUnits units_of_name(const QString& name, const std::function<QStringList()>& header_units = {});
+NameUnits units_of_file_name_units(const QString& path, const std::function<QStringList()>& header_units = {});
+// The unit a bare column of `variable` takes from a name's units: the one unit of its
+// kind and group (with the name's basis where it is one of the variable's); none when
+// none or more than one fits.
+std::optional<QString> name_unit_for(const QString& variable, const NameUnits& units);
 // The unit of `file_units` that a column of `variable` whose header gives no unit takes:
 // the one unit that is a unit of the variable's kind (an oxide's mass percentage, a
 // trace element's mass fraction or molar amount, an ion's amount per litre); none when
@@ -32,6 +51,8 @@ QStringList units_of_file_name(const QString& path, const std::function<QStringL
 std::optional<QString> file_name_unit_for(const QString& variable, const QStringList& file_units);
 // What the import report says of the columns that took the file name's unit, all
 // alike converted or kept apart.
-QString file_name_unit_warning(const QString& file_name, const ColumnUnit& unit, const QStringList& headers);
+// `sheet`: the name is the sheet's.
+QString file_name_unit_warning(const QString& file_name, const ColumnUnit& unit, const QStringList& headers,
+                               bool sheet = false);
 
 }  // namespace varonite

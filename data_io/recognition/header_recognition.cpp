@@ -73,6 +73,14 @@ using detail::read_lone_iron_total_as_iron;
 
 std::optional<QString> unit_of_unit_form(const QString& header)
 {
+    // A basis after the variable ("NO3-N", "SO4 [mg/L as S]", "Alkalinity as CaCO3") is
+    // part of the unit: the unit the rest gives, of that species.
+    if (const auto [rest, basis] = split_basis(trimmed(header)); !basis.isEmpty() && !rest.isEmpty()) {
+        const auto owner = chemistry_of_key().constFind(recognition_key(rest));
+        if (owner == chemistry_of_key().constEnd() || is_modal_mineral(*owner)) return std::nullopt;
+        const std::optional<QString> unit = unit_of_unit_form(rest);
+        return unit ? *unit + QStringLiteral(" as ") + basis : QStringLiteral("as ") + basis;
+    }
     // A variable named inside a description or with a phase gives its unit as its short
     // form does ("Na mmol/L", "SiO2 (wt%)").
     QString text = in_plain_form(trimmed(header));
@@ -333,6 +341,21 @@ ColumnMap detect_columns_except(const QStringList& columns, const QSet<QString>&
             break;
         }
     }
+    // Whether the headers are a water's, as is_water_table judges the map they make:
+    // its potassium is an ion.
+    const bool water = [&] {
+        int anions = 0, cations = 0;
+        for (const auto& [canonical, names] : CHEMISTRY_ALIASES) {
+            const bool anion = canonical == u"Cl" || canonical == u"SO4" || canonical == u"HCO3" || canonical == u"CO3";
+            const bool cation = canonical == u"Na" || canonical == u"Ca" || canonical == u"Mg" || canonical == u"K";
+            if (!anion && !cation) continue;
+            const QStringList keys = _normalized_alias_names(names);
+            if (!std::any_of(keys.begin(), keys.end(), [&](const QString& key) { return normalized.find(key) != normalized.end(); }))
+                continue;
+            (anion ? anions : cations) += 1;
+        }
+        return anions >= 2 || (anions >= 1 && cations >= 3);
+    }();
     // Every header that gives a chemistry variable, in the order of its aliases: the
     // first is the variable's column, the others fill in where it holds no value. Of
     // headers in different units only those of one unit give the variable.
@@ -352,16 +375,16 @@ ColumnMap detect_columns_except(const QStringList& columns, const QSet<QString>&
         std::vector<detail::VariableHeader> given;
         bool any_unit = false;
         for (const QString& header : headers) {
-            given.push_back({header, unit_of_unit_form(header), position.value(header)});
+            given.push_back({header, unit_of_column(header, canonical, unit_of_unit_form(header)), position.value(header)});
             any_unit = any_unit || given.back().unit.has_value();
         }
         if (any_unit) {
-            const detail::UnitSplit split = detail::split_by_unit(canonical, given);
+            const detail::UnitSplit split = detail::split_by_unit(canonical, given, water);
             QStringList read;
             for (std::size_t i : split.read) {
                 read.append(headers[static_cast<qsizetype>(i)]);
                 if (given[i].unit) {
-                    ColumnUnit unit = column_unit(canonical, *given[i].unit);
+                    ColumnUnit unit = column_unit(canonical, *given[i].unit, water);
                     if (unit.named_apart()) map.units.insert_or_assign(headers[static_cast<qsizetype>(i)], std::move(unit));
                 }
             }

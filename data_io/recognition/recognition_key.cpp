@@ -101,7 +101,9 @@ std::optional<PhaseSplit> split_phase(const QString& text)
         const qsizetype at = head.lastIndexOf(open);
         if (at <= 0) break;
         const QString inside = trimmed(head.mid(at + 1, head.size() - at - 2));
-        if (!inside.isEmpty() && phase_words().contains(normalize_column(inside))) {
+        // A unit is read before a phase: "Cl (g/l)" is chloride in grams per litre, not
+        // chloride of a glass.
+        if (!inside.isEmpty() && !is_unit_text(inside) && phase_words().contains(normalize_column(inside))) {
             QString variable = trimmed(head.left(at));
             if (variable.isEmpty()) return std::nullopt;
             if (!unit.isEmpty()) variable += u' ' + unit;
@@ -249,6 +251,35 @@ bool divides_two_variables(const QString& header)
 
 }  // namespace
 
+namespace {
+
+// A header without a unit its key does not keep, written after the name in brackets or
+// as its last words ("Cl (g/l)", "Ba (ppmw)", "SiO2 (weight %)", "Mg g/m3"): none where
+// no unit ends it.
+std::optional<QString> without_trailing_unit(const QString& header)
+{
+    if (header.size() < 3 || header.size() > 80) return std::nullopt;
+    const QChar last = header.back();
+    if (last == u')' || last == u']') {
+        const qsizetype open = header.lastIndexOf(last == u')' ? u'(' : u'[');
+        if (open <= 0) return std::nullopt;
+        if (!is_unit_text(header.mid(open + 1, header.size() - open - 2))) return std::nullopt;
+        QString head = trimmed(header.left(open));
+        if (head.isEmpty()) return std::nullopt;
+        return head;
+    }
+    // The last word, or the last two ("weight %"), as a unit of its own.
+    qsizetype cut = header.size();
+    for (int words = 0; words < 2; ++words) {
+        cut = header.lastIndexOf(u' ', cut - 1);
+        if (cut <= 0) return std::nullopt;
+        if (is_unit_text(header.mid(cut + 1))) return trimmed(header.left(cut));
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 QString recognition_key(const QString& header)
 {
     // "La (pmol kg-1)" is "La (pmol/kg)", not a name ending in "kg1"; "La139_ppm" is
@@ -261,12 +292,21 @@ QString recognition_key(const QString& header)
         if (!key.endsWith(u'/')) key += u'/';
         return key;
     }
+    // A basis says of which species the figures are, not what the column is: "NO3-N" is
+    // nitrate, "Alkalinity (mg/L as CaCO3)" alkalinity.
+    if (const auto [rest, basis] = split_basis(header); !basis.isEmpty() && !rest.isEmpty() && rest != header)
+        return recognition_key(rest);
     const QString name = without_method(header);
     if (!name.isEmpty() && name.back().isDigit() != name.front().isDigit())
         if (std::optional<QString> element = measured_element(name)) return *element;
     QString key = normalize_column(name);
     const QHash<QString, UnitForm>& units = keys_with_units();
     if (auto it = units.constFind(key); it != units.constEnd()) return it->key;
+    if (!alias_keys().contains(key))
+        if (std::optional<QString> head = without_trailing_unit(name)) {
+            const QString variable = recognition_key(*head);
+            if (chemistry_of_key().contains(variable)) return variable;
+        }
     return key_of_other_forms(header, key);
 }
 

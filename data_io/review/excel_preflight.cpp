@@ -151,11 +151,14 @@ void attach_automatic_import_recipes(std::vector<Dataset>& datasets, const Simpl
         }
         // A unit the file's name gives is the unit the quick import read the fields of
         // variables in whose headers give none; the recipe records it.
-        const QStringList file_units = units_of_file_name(dataset.source_path, [&] { return sheet->columns; });
+        const NameUnits file_units = units_of_file_name_units(dataset.source_path, [&] { return sheet->columns; });
+        const NameUnits sheet_units = units_of_name(sheet->name, [&] { return sheet->columns; });
         for (qsizetype i = 0; i < sheet->columns.size(); ++i) {
             FieldImportRecipe field = _automatic_field_recipe(i + 1, sheet->columns[i]);
-            if (field.role == u"chemistry" && !field.unit && !unit_of_unit_form(field.source_header))
-                field.unit = file_name_unit_for(field.target_name, file_units);
+            if (field.role == u"chemistry" && !field.unit && !unit_of_unit_form(field.source_header)) {
+                field.unit = name_unit_for(field.target_name, sheet_units);
+                if (!field.unit) field.unit = name_unit_for(field.target_name, file_units);
+            }
             recipe.fields.push_back(std::move(field));
         }
         recipe.source_confidence = 1.0;

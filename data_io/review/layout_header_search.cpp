@@ -323,7 +323,7 @@ void forget_variables_of_rows_without_numbers(const std::vector<ContentCell>& ce
 // Whether a header cell's text is a unit ("wt%", "(ppm)", "mg/L", "µS/cm", "-").
 bool reads_as_unit(const QString& text)
 {
-    if (text.size() > 12) return false;
+    if (text.size() > 16) return false;
     if (unit_of_header_text(text)) return true;
     static const QSet<QString> others = [] {
         QSet<QString> out;

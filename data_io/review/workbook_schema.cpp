@@ -608,42 +608,50 @@ void read_phases_of_fields(std::vector<NormalizedField>& fields, std::vector<Imp
 
 namespace {
 
-// The fields of variables whose headers give no unit take the unit the workbook's file
-// name gives, as the quick roads read them; the review shows that unit in each field
-// and says once which fields took it.
+// The fields of variables whose headers give no unit take the unit the sheet's name
+// gives, else the workbook's file name's, as the quick roads read them; the review
+// shows that unit in each field and says once which fields took it.
 void take_file_name_units(NormalizedSheetSchema& schema, const QString& source_path)
 {
-    if (source_path.isEmpty()) return;
-    const QStringList file_units = units_of_file_name(source_path, [&] {
+    const auto header_units = [&] {
         QStringList units;
         for (const NormalizedField& field : schema.fields) {
             units.append(field.display_name);
             if (field.unit) units.append(*field.unit);
         }
         return units;
-    });
-    if (file_units.isEmpty()) return;
-    std::vector<std::pair<ColumnUnit, QStringList>> groups;
+    };
+    const NameUnits file_units = source_path.isEmpty() ? NameUnits() : units_of_file_name_units(source_path, header_units);
+    const NameUnits sheet_units = units_of_name(schema.sheet_name, header_units);
+    if (file_units.empty() && sheet_units.empty()) return;
+    struct Group {
+        bool sheet;
+        ColumnUnit unit;
+        QStringList headers;
+    };
+    std::vector<Group> groups;
     for (NormalizedField& field : schema.fields) {
         if (field.role != u"chemistry" || !field.canonical_name || field.unit) continue;
-        const std::optional<QString> unit = file_name_unit_for(*field.canonical_name, file_units);
+        std::optional<QString> unit = name_unit_for(*field.canonical_name, sheet_units);
+        const bool sheet = unit.has_value();
+        if (!unit) unit = name_unit_for(*field.canonical_name, file_units);
         if (!unit) continue;
         field.unit = *unit;
-        field.unit_source = QFileInfo(source_path).fileName();
-        const ColumnUnit how = column_unit(*field.canonical_name, *unit);
+        field.unit_source = sheet ? schema.sheet_name : QFileInfo(source_path).fileName();
+        const ColumnUnit how = column_unit(*field.canonical_name, *unit_of_column(field.display_name, *field.canonical_name, unit));
         if (!how.named_apart() && how.same_as_variable()) continue;
-        auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& known) {
-            return known.first.unit == how.unit && known.first.variable_unit == how.variable_unit
-                   && known.first.converts() == how.converts();
+        auto group = std::find_if(groups.begin(), groups.end(), [&](const Group& known) {
+            return known.sheet == sheet && known.unit.unit == how.unit && known.unit.variable_unit == how.variable_unit
+                   && known.unit.converts() == how.converts();
         });
-        if (group == groups.end()) group = groups.insert(groups.end(), {how, QStringList()});
-        group->second.append(field.display_name);
+        if (group == groups.end()) group = groups.insert(groups.end(), {sheet, how, QStringList()});
+        group->headers.append(field.display_name);
     }
-    for (const auto& [unit, headers] : groups)
-        schema.diagnostics.push_back(make_diagnostic(QStringLiteral("file_name_unit"),
-                                                     unit.converts() ? QStringLiteral("info") : QStringLiteral("warning"),
-                                                     file_name_unit_warning(QFileInfo(source_path).fileName(), unit,
-                                                                            headers)));
+    for (const Group& group : groups)
+        schema.diagnostics.push_back(make_diagnostic(
+            QStringLiteral("file_name_unit"), group.unit.converts() ? QStringLiteral("info") : QStringLiteral("warning"),
+            file_name_unit_warning(group.sheet ? schema.sheet_name : QFileInfo(source_path).fileName(), group.unit,
+                                   group.headers, group.sheet)));
 }
 
 // A header line that names no column and holds values like the record under it is the

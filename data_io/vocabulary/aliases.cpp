@@ -95,6 +95,11 @@ const AliasTable CHEMISTRY_ALIASES{
                    u"Carbonates", u"Carbonatos", u"C03", u"C03--"})},
     {QStringLiteral("F-"), L({u"F-", u"Fluoride", u"Fluoride dissolved", u"Fluoruro", u"Fluoruro disuelto", u"F (mg/L)",
                   u"Fluorides", u"Fluoruros", u"Fluoreto", u"Fluoretos"})},
+    // The nutrients of a water, given as the ion or as its nitrogen or phosphorus
+    // ("NO3-N", "PO4 as P"), read as the ion.
+    {QStringLiteral("NO3"), L({u"NO3", u"NO3-", u"Nitrate", u"Nitrates", u"Nitrato", u"Nitratos"})},
+    {QStringLiteral("NH4"), L({u"NH4", u"NH4+", u"Ammonium", u"Amonio"})},
+    {QStringLiteral("PO4"), L({u"PO4", u"PO4 3-", u"PO4---", u"Phosphate", u"Phosphates", u"Fosfato", u"Fosfatos"})},
     {QStringLiteral("Ti"), trace(u"Ti", nullptr, u"Titanium", u"Titanio", {u"Tit\u00e2nio"})},
     {QStringLiteral("Nb"), trace(u"Nb", u"NB", u"Niobium", u"Niobio")},
     {QStringLiteral("Th"), trace(u"Th", u"TH", u"Thorium", u"Torio")},

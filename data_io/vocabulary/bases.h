@@ -1,28 +1,55 @@
 #pragma once
 // The bases a concentration may be given on: the species its amount is written as
-// ("mg/L as CaCO3" for an alkalinity, "as N" for a nitrate), as a header or a row of
-// units writes it, and how a value on it becomes one of its variable. A basis without
-// a conversion is read as the value stands; builder/row_rules reads a units row's
-// spellings of each basis as units.
+// ("mg/L as CaCO3" for an alkalinity, "NO3-N" or "as N" for a nitrate), and how a value
+// on it becomes one of the ion the import reads. A header, a row of units, a sheet's or
+// a file's name writes a basis after "as" or "como", or as the element after the ion
+// ("SO4-S", "PO4_P"); recognition/field_normalization reads it there, and
+// recognition/column_units converts by these tables.
 
-#include <optional>
 #include <vector>
 
 namespace varonite {
 
-struct KnownBasis {
-    const char16_t* species;  // what the amount is written as: "CaCO3"
-    // The units of a row of units that give the basis, lower-cased and without white
-    // space or brackets, as units_row_words (units.h) are.
-    std::vector<const char16_t*> units_row_words;
-    // The variable a value on this basis is of, and the factors that make it one of that
-    // variable (value × multiply ÷ divide); none where the import reads the value as it
-    // stands.
-    const char16_t* variable = nullptr;
-    std::optional<double> multiply = std::nullopt;
-    std::optional<double> divide = std::nullopt;
-};
+// Standard atomic weights (CIAAW 2021, abridged to the digits the Commission gives) of
+// the elements a basis names and of those its ions are made of.
+inline constexpr double kHydrogenWeight = 1.008;
+inline constexpr double kNitrogenWeight = 14.007;
+inline constexpr double kOxygenWeight = 15.999;
+inline constexpr double kPhosphorusWeight = 30.973761998;
+inline constexpr double kSulphurWeight = 32.06;
 
+// A variable given as another species: how many of the variable's ions one of the
+// species stands for, and the species' molar mass (g/mol). Alkalinity as CaCO3 is two
+// bicarbonates to one carbonate of calcium; sulphate as S, nitrate and ammonium as N,
+// phosphate as P are one ion to one atom; a hardness as CaCO3 is one calcium or one
+// magnesium to a carbonate. A mass on the basis is the ion's by the ratio of the two
+// molar masses (HCO3 = 1.2193 × CaCO3, SO4 = 2.9963 × S, NO3 = 4.4266 × N, NH4 =
+// 1.2879 × N, PO4 = 3.0661 × P); a molar amount by the count alone; an equivalent is one
+// of any species.
+struct KnownBasis {
+    const char16_t* variable;
+    const char16_t* species;
+    double ions_per_species;
+    double species_mass;  // 0: the water table's mass of `species` (CaCO3)
+};
 const std::vector<KnownBasis>& known_bases();
+
+// The species a name may give as a basis, as chemists write them, tried before any
+// other formula: a formula the import has no ratio for is still read as a basis, and
+// its column kept apart.
+const std::vector<const char16_t*>& basis_species();
+
+// The ions written before the element they are given as ("NO3-N", "Sulfate-S",
+// "PO4_P"): the nitrogen, sulphur and phosphorus species, by formula and by name.
+const std::vector<const char16_t*>& ions_given_as_an_element();
+
+// The nutrient ions of a water, which the water diagrams do not read: molar mass
+// (g/mol) and charge, for a value given in meq/L or mmol/L.
+struct NutrientIon {
+    const char16_t* species;
+    double mass;
+    int charge;
+};
+const std::vector<NutrientIon>& nutrient_ions();
 
 }  // namespace varonite

@@ -8,11 +8,16 @@ const std::vector<KnownUnit>& known_units()
     // "u" stands for the micro sign as keyboards write it, and the Greek mu for it too.
     static const std::vector<KnownUnit> units{
         {u"wt.%",
-         {u"wtpercent", u"wtpct", u"wt"},
+         {u"wtpercent", u"wtpct", u"wt", u"weightpercent", u"weightpct"},
          {{uR"((?:\bwt\.?\s*%|%\s*wt\.?\b|\bweight\s*%|%\s*(?:peso|masa)\b))"}},
          M::mass_fraction, 10000.0, 1.0},
         {u"vol.%", {u"volpercent", u"volpct", u"vol"}, {{uR"((?:\bvol\.?\s*%|%\s*vol\.?\b|\bvolume\s*%))"}}},
-        {u"meq/L", {u"meql", u"meq"}, {{uR"(\bmeq\s*/\s*l\b)"}}, M::equivalents_per_litre, 1.0, 1.0},
+        // mval/l (German laboratories) and epm (equivalents per million of a dilute
+        // water) are meq/L.
+        {u"meq/L",
+         {u"meql", u"meq", u"mvall", u"mval", u"epm"},
+         {{uR"((?:\bm(?:eq|val)\s*/\s*l\b|\bmval\b|\bepm\b))"}},
+         M::equivalents_per_litre, 1.0, 1.0},
         {u"mmol/L", {u"mmoll", u"mmol"}, {{uR"(\bmmol\s*/\s*l\b)"}}, M::molar_per_litre, 1.0, 1.0},
         {u"\u00b5g/L", {u"ugl", u"\u03bcgl"}, {{u"(?:\\b(?:u|\u00b5|\u03bc)g\\s*/\\s*l\\b)"}}, M::mass_per_litre, 1.0,
          1000.0},
@@ -39,10 +44,17 @@ const std::vector<KnownUnit>& known_units()
         {u"mg/kg", {u"mgkg"}, {{uR"(\bmg\s*/\s*kg\b)"}}, M::mass_fraction, 1.0, 1.0},
         {u"\u00b5g/g", {u"ugg", u"\u03bcgg"}, {{u"(?:\\b(?:u|\u00b5|\u03bc)g\\s*/\\s*g\\b)"}}, M::mass_fraction, 1.0, 1.0},
         {u"ng/g", {u"ngg"}, {{uR"(\bng\s*/\s*g\b)"}}, M::mass_fraction, 1.0, 1000.0},
-        {u"mg/L", {u"mgl"}, {{uR"(\bmg\s*/\s*l\b)"}}, M::mass_per_litre, 1.0, 1.0},
+        // g/m3 and mg/dm3 are mg/L; g/L is a thousand of them. "gl" ends no key: after an
+        // oxide it is a glass ("SiO2_Gl").
+        {u"mg/L",
+         {u"mgl"},
+         {{u"(?:\\bmg\\s*/\\s*l\\b|\\bg\\s*/\\s*m(?:3|\u00b3)|\\bmg\\s*/\\s*dm(?:3|\u00b3))"}},
+         M::mass_per_litre, 1.0, 1.0},
+        {u"g/L", {}, {{uR"(\bg\s*/\s*l\b)"}}, M::mass_per_litre, 1000.0, 1.0},
         {u"mol/L", {u"moll"}, {{uR"(\bmol\s*/\s*l\b)"}}, M::molar_per_litre, 1000.0, 1.0},
         {u"ppb", {u"ppb"}, {{uR"(\bppb\b)"}}, M::mass_fraction, 1.0, 1000.0},
-        {u"ppm", {u"ppm"}, {{uR"(\bppm\b)"}}, M::mass_fraction, 1.0, 1.0},
+        // ppm by weight and grams per tonne are ppm. "gt" ends no key: a garnet's.
+        {u"ppm", {u"ppm", u"ppmw"}, {{uR"((?:\bppmw?\b|\bg\s*/\s*t\b))"}}, M::mass_fraction, 1.0, 1.0},
         {u"ppt", {u"ppt"}, {{uR"(\bppt\b)"}}, M::mass_fraction, 1.0, 1000000.0},
         // A percent sign without an ASCII letter right beside it.
         {u"%", {u"percent", u"pct"}, {{uR"((?<![A-Za-z])%(?![A-Za-z]))", true}}, M::mass_fraction, 10000.0, 1.0},
@@ -78,6 +90,22 @@ const std::vector<const char16_t*>& file_name_other_words()
     return words;
 }
 
+const std::vector<const char16_t*>& file_name_unit_mentions()
+{
+    static const std::vector<const char16_t*> words{u"mg", u"ug", u"\u00b5g", u"\u03bcg", u"ng", u"pg"};
+    return words;
+}
+
+const std::vector<NameGroupWord>& file_name_group_words()
+{
+    static const std::vector<NameGroupWord> words{
+        {u"ree", u"REE"},     {u"rees", u"REE"},      {u"pge", u"PGE"},       {u"pges", u"PGE"},
+        {u"hse", u"PGE"},     {u"trace", u"trace"},   {u"traces", u"trace"},  {u"major", u"major"},
+        {u"majors", u"major"}, {u"oxides", u"major"},
+    };
+    return words;
+}
+
 const std::vector<const char16_t*>& units_row_words()
 {
     static const std::vector<const char16_t*> words{
@@ -86,6 +114,7 @@ const std::vector<const char16_t*>& units_row_words()
         u"\u03bcg/g", u"ug/g", u"\u00b5g/kg", u"ug/kg", u"ng/l", u"ng/g", u"meq/l", u"mmol/l", u"\u00b5mol/l",
         u"umol/l", u"nmol/l", u"pmol/l", u"mol/l", u"mmol/kg", u"\u00b5mol/kg", u"\u03bcmol/kg", u"umol/kg",
         u"nmol/kg", u"pmol/kg", u"mol/kg", u"ppm", u"ppb", u"ppt", u"%", u"wt%", u"wt.%", u"wt", u"pct",
+        u"mval/l", u"epm", u"g/m3", u"mg/dm3", u"ppmw", u"weight%",
         u"mol%", u"at%", u"vol%", u"\u2030", u"permil",
         // Conductivity, lengths and heights, angles, flows, temperature, turbidity,
         // potentials, pH, counts.

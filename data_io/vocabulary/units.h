@@ -67,6 +67,21 @@ const std::vector<UnitSymbol>& description_unit_symbols();
 // file). A file's name gives no unit through them.
 const std::vector<const char16_t*>& file_name_other_words();
 
+// Words of a name that say a unit without one the import reads ("mg" alone: of a litre
+// or of a kilogram): they count among the name's units, so that a unit beside them is
+// not the name's one unit ("meq_and_mg").
+const std::vector<const char16_t*>& file_name_unit_mentions();
+
+// The words of a name that tie its unit to a group of variables ("REE_ppb",
+// "mantle_ppb_PGE", "ICP-MS trace (ppb)"), by their matching key, and the group: "REE"
+// (the rare earths and Y), "PGE" (the platinum-group elements, no variables of the
+// tables), "trace" (the trace elements) or "major" (the oxides).
+struct NameGroupWord {
+    const char16_t* key;
+    const char16_t* group;
+};
+const std::vector<NameGroupWord>& file_name_group_words();
+
 // The texts a laboratory writes in a row of units under a table's header, lower-cased
 // and without white space or brackets ("mg/L", "µS/cm", "wt%", "(meq/L)"): the
 // chemistry's units and those of the other columns (conductivity, depth, flow). The
