@@ -313,11 +313,19 @@ ColumnMap detect_columns_except(const QStringList& columns, const QSet<QString>&
         if (!wanted.contains(key)) continue;
         // The whole key tells apart headers that a method or a mass alone distinguishes.
         QString full_key = detail::spelling_key(header);
+        // Two spellings of one total of iron ("FeOT" and "FeO*", as a compilation merges
+        // them) give it alike: the second fills the first, sample by sample.
+        const bool iron_total = key == u"feot" || key == u"fe2o3t";
         std::vector<KeyedHeader>& headers = normalized[std::move(key)];
         auto same = std::find_if(headers.begin(), headers.end(),
                                  [&](const KeyedHeader& h) { return h.full_key == full_key; });
         if (same == headers.end()) {
             headers.push_back({std::move(full_key), header});
+        } else if (same->header != header && iron_total) {
+            KeyedHeader further{full_key + u'#' + QString::number(headers.size()), header};
+            // The column written as the variable's own name comes first.
+            if (is_canonical_spelling(header) && !is_canonical_spelling(same->header)) headers.insert(same, std::move(further));
+            else headers.push_back(std::move(further));
         } else if (same->header != header) {
             // The column written as the variable's own name gives it ("Ta" beside a
             // water laboratory's "TA", "FeOT" beside "FeO*"); otherwise the first does.

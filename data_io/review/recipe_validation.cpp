@@ -202,6 +202,16 @@ void number_repeated_header_targets(const NormalizedSheetSchema& schema, ImportR
         const bool same_key =
             !header.isEmpty() && !same_header && detail::spelling_key(first) == detail::spelling_key(header);
         if (!by_header && !same_header && !same_key) continue;
+        // A second spelling of a total of iron ("FeO*" beside "FeOT") fills the first,
+        // sample by sample, as on the quick roads: it is imported under its own header,
+        // which the import reads as the same total.
+        if (same_key && !by_header && schema.fields[i].canonical_name
+            && (*schema.fields[i].canonical_name == u"FeOT" || *schema.fields[i].canonical_name == u"Fe2O3T")
+            && !taken.contains(casefold(header))) {
+            field.target_name = header;
+            taken.insert(casefold(header));
+            continue;
+        }
         // Written again, a variable's header is numbered under the variable's name, as
         // the quick roads number it.
         const QString base = by_header ? field.target_name

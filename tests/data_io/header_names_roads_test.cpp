@@ -165,22 +165,22 @@ TEST(HeaderNamesRoads, TotalIronFormsAreTheTotalOnEveryRoad)
     check_cases(cases);
 }
 
-// One quantity given twice, by an exact header, another letter case or the mark of a
-// total: one column is the variable (the one written as the variable is named, else
-// the first), the other is kept apart under the variable's numbered name, with a
-// warning, on every road.
+// One quantity given twice, by an exact header or another letter case: one column is
+// the variable (the one written as the variable is named, else the first), the other
+// is kept apart under the variable's numbered name, with a warning, on every road. Two
+// spellings of a total of iron are one total: the second fills the first, sample by
+// sample (a compilation merges tables that wrote it either way).
 TEST(HeaderNamesRoads, AVariableGivenTwiceKeepsTheFirstColumn)
 {
     const QString words = QStringLiteral("Column %1 names the same variable as %2 (%3); it was imported as %4.");
+    const QString fills = QStringLiteral("%1 is given by more than one column; each sample takes the first of them that "
+                                         "holds a value: 'FeOT' (1), 'FeO*' (0).");
     check_cases({
         {"star_beside_total", "Sample,SiO2,MgO,FeOT,FeO*,Fe2O3,Na2O,K2O\nS1,50,7,9.7,9.1,3,3,1\n",
-         {{"FeOT", 9.7}, {"FeOT (2)", 9.1}, {"Fe2O3", 3.0}, {"FeO", std::nullopt}},
-         words.arg("'FeO*'", "'FeOT'", "FeOT", "'FeOT (2)'"), {}},
-        // Beside no other iron column the total is the samples' FeO; its twin still
-        // keeps the name of what it gives.
+         {{"FeOT", 9.7}, {"FeOT (2)", std::nullopt}, {"Fe2O3", 3.0}, {"FeO", std::nullopt}}, fills.arg("FeOT"), {}},
+        // Beside no other iron column the total is the samples' FeO.
         {"star_beside_lone_total", "Sample,SiO2,MgO,FeOT,FeO*,Na2O,K2O\nS1,50,7,9.7,9.1,3,1\n",
-         {{"FeO", 9.7}, {"FeOT (2)", 9.1}, {"FeOT", std::nullopt}},
-         words.arg("'FeO*'", "'FeOT'", "FeOT", "'FeOT (2)'"), {}},
+         {{"FeO", 9.7}, {"FeOT (2)", std::nullopt}, {"FeOT", std::nullopt}}, fills.arg("FeO"), {}},
         {"capitals_after", "Sample,SiO2,SIO2,MgO,Na2O,K2O\nS1,50,51,7,3,1\n",
          {{"SiO2", 50.0}, {"SiO2 (2)", 51.0}, {"SIO2", std::nullopt}},
          words.arg("'SIO2'", "'SiO2'", "SiO2", "'SiO2 (2)'"), {}},
@@ -193,8 +193,7 @@ TEST(HeaderNamesRoads, AVariableGivenTwiceKeepsTheFirstColumn)
          {{"Ta", 0.1}, {"Ta (2)", 12.5}, {"TA", std::nullopt}},
          words.arg("'TA'", "'Ta'", "Ta", "'Ta (2)'"), {}},
         {"star_before_total", "Sample,SiO2,MgO,FeO*,FeOT,Fe2O3,Na2O,K2O\nS1,50,7,9.1,9.7,3,3,1\n",
-         {{"FeOT", 9.7}, {"FeOT (2)", 9.1}, {"Fe2O3", 3.0}},
-         words.arg("'FeO*'", "'FeOT'", "FeOT", "'FeOT (2)'"), {}},
+         {{"FeOT", 9.7}, {"FeOT (2)", std::nullopt}, {"Fe2O3", 3.0}}, fills.arg("FeOT"), {}},
         {"exact_twice", "Sample,SiO2,SiO2,MgO,Na2O,K2O\nS1,50,51,7,3,1\n",
          {{"SiO2", 50.0}, {"SiO2 (2)", 51.0}},
          QStringLiteral("Column 'SiO2' appears more than once; the later column was imported as 'SiO2 (2)'."), {}},
