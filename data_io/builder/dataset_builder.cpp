@@ -595,9 +595,17 @@ void DatasetBuilder::plan_stored_values()
             if (it == _column_map.units.end() || it->second.same_as_variable()) return std::nullopt;
             return it->second;
         };
+        // A column's figures as its file wrote them are kept under its header where that
+        // is not the variable's name, so that what was converted can be told later (the
+        // water pages, an earlier project's values). A recipe's columns bear their
+        // variable's name: a converted one keeps them under the header the sheet shows.
+        const auto source_slot = [&](const QString& header) {
+            if (header != canonical) return extra_slot(header);
+            const QString shown = shown_header(header);
+            return shown != canonical && unit_of(header) ? extra_slot(shown) : -1;
+        };
         add_step(canonical, true);
-        _chemistry_columns.push_back(
-            {canonical, column, _table.column(column), column != canonical ? extra_slot(column) : -1});
+        _chemistry_columns.push_back({canonical, column, _table.column(column), source_slot(column)});
         _chemistry_columns.back().unit = unit_of(column);
         _chemistry_columns.back().net = column_net(canonical, unit_of(column));
         if (is_major_oxide(canonical)) {
@@ -611,8 +619,8 @@ void DatasetBuilder::plan_stored_values()
         if (alternatives == _column_map.chemistry_alternatives.end()) continue;
         ChemistryColumn& chemistry = _chemistry_columns.back();
         for (const QString& header : alternatives->second)
-            chemistry.alternatives.push_back({header, _table.column(header), header != canonical ? extra_slot(header) : -1,
-                                              unit_of(header), column_net(canonical, unit_of(header))});
+            chemistry.alternatives.push_back(
+                {header, _table.column(header), source_slot(header), unit_of(header), column_net(canonical, unit_of(header))});
         for (const ChemistrySource& source : chemistry.alternatives)
             if (chemistry.major != 0 && source.net.conversion.converts()) _converts_major_oxides = true;
         chemistry.supplied_slot = _supplied_slots;

@@ -63,13 +63,14 @@ const std::vector<WaterForm>& water_forms()
     return forms;
 }
 
-// Every road's one sample of each form.
+// Every road's one sample of each form (of those whose name holds `only`).
 template <class Check>
-void for_each_form_and_road(const Check& check)
+void for_each_form_and_road(const Check& check, const char* only = "")
 {
     QTemporaryDir dir;
     int n = 0;
     for (const WaterForm& form : water_forms()) {
+        if (std::string(form.name).find(only) == std::string::npos) continue;
         const Files files = write_table(dir, QStringLiteral("water%1").arg(++n), form.rows);
         for (const Road& road : every_road(files)) {
             const std::string what = std::string(form.name) + ", " + road.name + "\n" + all_warnings(road.dataset).toStdString();
@@ -119,12 +120,23 @@ TEST(WaterForms, TheAlkalinityReadingOfThePagesDoesNotConvertTheImportsBicarbona
     piper.carbonate_mode = STIFF_ALKALINITY_AS_CACO3;
     StiffConfig stiff;
     stiff.carbonate_mode = STIFF_ALKALINITY_AS_CACO3;
-    for_each_form_and_road([&](const Sample& sample, const std::string& what) {
-        expect_placed(piper_analysis(sample, piper), what);
-        const StiffAnalysisResult result = stiff_analysis(sample, stiff);
-        ASSERT_TRUE(result.first.has_value()) << what;
-        EXPECT_NEAR(result.first->bicarbonate_carbonate, 2.0, 1e-9) << what;
-    });
+    for_each_form_and_road(
+        [&](const Sample& sample, const std::string& what) {
+            expect_placed(piper_analysis(sample, piper), what);
+            const StiffAnalysisResult result = stiff_analysis(sample, stiff);
+            ASSERT_TRUE(result.first.has_value()) << what;
+            EXPECT_NEAR(result.first->bicarbonate_carbonate, 2.0, 1e-9) << what;
+        },
+        "alkalinity");
+    // A bicarbonate its file gave as the ion is read as the setting says: the user
+    // tells the page the column holds alkalinity as CaCO3.
+    for_each_form_and_road(
+        [&](const Sample& sample, const std::string& what) {
+            const StiffAnalysisResult result = stiff_analysis(sample, stiff);
+            ASSERT_TRUE(result.first.has_value()) << what;
+            EXPECT_NEAR(result.first->bicarbonate_carbonate, 122.0336 * 2.0 / 100.0869, 1e-9) << what;
+        },
+        "mg/L");
     // A column under another name holds the alkalinity as the file wrote it: read so.
     Sample kept;
     kept.name = QStringLiteral("W-2");
