@@ -331,6 +331,67 @@ QString shown_cell_text(std::string_view value)
 }
 
 
+std::optional<QString> shown_percentage(std::string_view stored)
+{
+    std::string_view text = stored;
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    if (text.empty() || text.size() > 64) return std::nullopt;
+    bool negative = false;
+    if (text.front() == '-' || text.front() == '+') {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    // The digits without their point, where the point stood, and the exponent.
+    std::string digits;
+    std::int64_t point = -1;
+    std::size_t at = 0;
+    for (; at < text.size() && text[at] != 'e' && text[at] != 'E'; ++at) {
+        const char c = text[at];
+        if (c == '.') {
+            if (point >= 0) return std::nullopt;
+            point = static_cast<std::int64_t>(digits.size());
+        } else if (c >= '0' && c <= '9') {
+            digits += c;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (digits.empty()) return std::nullopt;
+    if (point < 0) point = static_cast<std::int64_t>(digits.size());
+    std::int64_t exponent = 0;
+    if (at < text.size()) {
+        std::string_view rest = text.substr(at + 1);
+        if (!rest.empty() && rest.front() == '+') rest.remove_prefix(1);
+        const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), exponent);
+        if (error != std::errc() || end != rest.data() + rest.size() || exponent < -400 || exponent > 400)
+            return std::nullopt;
+    }
+    point += exponent + 2;
+    // Written out with its point where it now falls.
+    std::string out;
+    if (point <= 0) out = "0." + std::string(static_cast<std::size_t>(-point), '0') + digits;
+    else if (point >= static_cast<std::int64_t>(digits.size()))
+        out = digits + std::string(static_cast<std::size_t>(point) - digits.size(), '0');
+    else out = digits.substr(0, static_cast<std::size_t>(point)) + '.' + digits.substr(static_cast<std::size_t>(point));
+    if (out.find('.') != std::string::npos) {
+        while (out.back() == '0') out.pop_back();
+        if (out.back() == '.') out.pop_back();
+    }
+    std::size_t lead = 0;
+    while (lead + 1 < out.size() && out[lead] == '0' && out[lead + 1] != '.') ++lead;
+    out.erase(0, lead);
+    if (negative && out != "0") out.insert(out.begin(), '-');
+    return QString::fromLatin1(out.data(), static_cast<qsizetype>(out.size()));
+}
+
+QString percentage_cells_words(std::int64_t cells)
+{
+    return QStringLiteral("%1 populated cell(s) use an Excel percentage number format: they are read as the "
+                          "percentages they show (0.501 shown as 50.1% is read as 50.1).")
+        .arg(cells);
+}
+
 StyleIndexRule StyleIndexRule::unreadable(const QString& part, const QString& reason)
 {
     StyleIndexRule rule(part, 0);

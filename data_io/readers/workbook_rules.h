@@ -173,6 +173,14 @@ std::optional<bool> boolean_cell_value(std::string_view text);
 // A stored text as a warning shows it: quoted, and cut short when long.
 QString shown_cell_text(std::string_view value);
 
+// A number cell formatted as a percentage holds a fraction (0.501) and shows a hundred
+// times it (50.1 %): the number it shows, its decimal point moved two places so that no
+// digit changes ("1.2E-2" shows "1.2"); none for a text that is no plain number.
+std::optional<QString> shown_percentage(std::string_view stored);
+// What every road says of such cells: how many, and that the numbers they show were
+// read ("3 populated cell(s) use an Excel percentage number format: …").
+QString percentage_cells_words(std::int64_t cells);
+
 // True when "yy", "dd", "hh" or "ss" survives in the case-folded code once quoted
 // literals and bracketed blocks are removed.
 bool _number_format_is_date(const std::optional<QString>& number_format);

@@ -6,6 +6,7 @@
 #include "data_io/entry/geochem_import.h"
 #include "data_io/review/recipe_validation.h"
 #include "data_io/readers/workbook_object_model.h"
+#include "data_io/readers/workbook_rules.h"
 #include "data_io/review/workbook_layout.h"
 #include "platform/memory_allocator.h"
 #include "platform/thread_parts.h"
@@ -247,6 +248,8 @@ Dataset dataset_from_recipe(const QString& path, const SheetGrid& sheet, const I
     const std::size_t record_count = recipe.record_positions.size();
     const std::size_t stretch_count = stretches_for(record_count, kRecordsPerStretch);
     std::vector<OrderedMap<QString, std::int64_t>> stretch_uncached_counts(stretch_count);
+    std::vector<std::vector<std::int64_t>> stretch_percentage_counts(stretch_count,
+                                                                     std::vector<std::int64_t>(active.size(), 0));
     table.cells.resize(record_count * width);
     table.number_cells.assign(record_count * width, 0);
     std::vector<char> populated(record_count, 0);  // one byte a record: stretches write side by side
@@ -255,6 +258,7 @@ Dataset dataset_from_recipe(const QString& path, const SheetGrid& sheet, const I
     run_in_stretches(record_count, stretch_count, [&](std::size_t k, std::size_t begin, std::size_t end) {
         OrderedMap<QString, std::int64_t>& own_uncached_counts = stretch_uncached_counts[k];
         std::vector<DecimalMarkEvidence>& own_marks = stretch_marks[k];
+        std::vector<std::int64_t>& own_percentage_counts = stretch_percentage_counts[k];
         std::vector<RepeatedText> repeated(active.size());
         for (std::size_t r = begin; r < end; ++r) {
             if ((r - begin) % kRecordsPerTextCopy == 0) std::fill(repeated.begin(), repeated.end(), RepeatedText{});
@@ -278,13 +282,17 @@ Dataset dataset_from_recipe(const QString& path, const SheetGrid& sheet, const I
                     if (const std::optional<double> serial = early_date_serial(value, date_1904)) value = *serial;
                 const QString* text = std::get_if<QString>(&value);
                 if (!is_none(value) && !(text && text->isEmpty())) any = true;
-                const double scale = field->scale_factor();
-                if (scale != 1.0) {
-                    if (const std::int64_t* i = std::get_if<std::int64_t>(&value))
-                        value = static_cast<double>(*i) * scale;
-                    else if (const double* d = std::get_if<double>(&value))
-                        value = *d * scale;
-                }
+                // A cell shown as a percentage is the number it shows, its digits unchanged.
+                if (field->scale_factor() != 1.0 && cell && cell->uses_percentage_number_format()
+                    && (std::holds_alternative<std::int64_t>(value) || std::holds_alternative<double>(value)))
+                    if (std::optional<QString> shown = shown_percentage(_string_value(value).toStdString())) {
+                        // Still a number cell: the number it shows is written as a number's
+                        // bytes are, whatever the sheet's texts write.
+                        cells[column_of[f]] = *shown;
+                        table.number_cells[r * width + column_of[f]] = 1;
+                        ++own_percentage_counts[f];
+                        continue;
+                    }
                 cells[column_of[f]] = repeated[f].text_for(_string_value(value));
                 // A number cell is its number: no reading of texts reads it again, and it
                 // shows nothing of how the sheet's texts write numbers.
@@ -341,6 +349,14 @@ Dataset dataset_from_recipe(const QString& path, const SheetGrid& sheet, const I
     for (const QString& warning : sheet.warnings()) read_warnings.append(u'[' + recipe.sheet_name + QStringLiteral("] ") + warning);
     for (const QString& warning : header_warnings(sheet, recipe, active))
         read_warnings.append(u'[' + recipe.sheet_name + QStringLiteral("] ") + warning);
+    for (std::size_t f = 0; f < active.size(); ++f) {
+        std::int64_t shown = 0;
+        for (const std::vector<std::int64_t>& counts : stretch_percentage_counts) shown += counts[f];
+        if (shown > 0)
+            read_warnings.append(u'[' + recipe.sheet_name + QStringLiteral("] Column ")
+                                 + quoted_text(active[f]->source_header) + QStringLiteral(": ")
+                                 + percentage_cells_words(shown));
+    }
     // What the review showed is what is read: a field it lists as auxiliary is no
     // variable's column, and a variable's values are in the unit its field gives.
     QSet<QString> kept_apart;

@@ -267,7 +267,9 @@ ImportRecipe import_recipe_from_schema(const NormalizedSheetSchema& schema,
         out.role = identifier ? QStringLiteral("sample_identifier") : field.role;
         out.unit = field.unit;
         out.ignored = field.display_name.isEmpty();
-        out.percentage_handling = QStringLiteral("stored");
+        // Cells shown as percentages are read as the numbers they show, as on every road.
+        out.percentage_handling =
+            field.percentage_formatted_count > 0 ? QStringLiteral("displayed_percent") : QStringLiteral("stored");
         out.uncached_formula_handling = identifier ? QStringLiteral("block") : QStringLiteral("missing");
         recipe.fields.push_back(std::move(out));
     }

@@ -11,6 +11,7 @@
 #include "data_io/layout/table_layout_rules.h"
 #include "data_io/layout/two_column_analysis.h"
 #include "data_io/readers/workbook_grid.h"
+#include "data_io/readers/workbook_rules.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -309,9 +310,7 @@ NormalizedFieldResult normalize_field(const LayoutOrientation& orientation, cons
     }
     if (field.percentage_formatted_count > 0)
         raise(QStringLiteral("percentage_number_format"), QStringLiteral("warning"),
-              QString::number(field.percentage_formatted_count)
-                  + QStringLiteral(" populated cell(s) use an Excel percentage number format; scaling must be "
-                                   "confirmed before import."));
+              percentage_cells_words(field.percentage_formatted_count));
     field.diagnostics = diagnostics;
     return {std::move(field), std::move(diagnostics)};
 }

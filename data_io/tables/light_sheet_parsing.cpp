@@ -321,14 +321,47 @@ QString LightSheetHandler::cell_text(const std::vector<QString>& shared) const
     if (!_v_has_text) return {};
     if (_type == CellType::Shared) return shared[static_cast<std::size_t>(shared_index(shared))];
     if (std::optional<QString> date = date_text()) return *date;
+    if (std::optional<QString> shown = percentage_text()) return *shown;
     return QString::fromUtf8(_v.data(), static_cast<qsizetype>(_v.size()));
+}
+
+QString LightSheetHandler::percentage_cells_warning() const
+{
+    std::int64_t cells = 0;
+    QStringList columns;
+    for (std::size_t c = 0; c < percentage_cells.size(); ++c) {
+        if (percentage_cells[c] == 0) continue;
+        cells += percentage_cells[c];
+        if (columns.size() < 20) columns.append(_column_name(static_cast<std::int64_t>(c) + 1));
+    }
+    if (cells == 0) return {};
+    return QStringLiteral("Column(s) %1: ").arg(columns.join(QStringLiteral(", "))) + percentage_cells_words(cells);
+}
+
+std::optional<QString> LightSheetHandler::percentage_text() const
+{
+    if (date_styles == nullptr || _type != CellType::Other || !_number_type || !_v_has_text) return std::nullopt;
+    if (_style_index <= 0 || _style_index >= static_cast<std::int64_t>(date_styles->size())
+        || (*date_styles)[static_cast<std::size_t>(_style_index)] != kShownAsPercentage)
+        return std::nullopt;
+    std::optional<QString> shown = shown_percentage(std::string_view(_v.data(), _v.size()));
+    // A cell's text may be asked for more than once (as a header's second line, then as
+    // a record's): it is counted once.
+    if (shown && _column >= 0 && (_cell_row != _percentage_row || _column != _percentage_column)) {
+        _percentage_row = _cell_row;
+        _percentage_column = _column;
+        const auto column = static_cast<std::size_t>(_column);
+        if (percentage_cells.size() <= column) percentage_cells.resize(column + 1, 0);
+        ++percentage_cells[column];
+    }
+    return shown;
 }
 
 std::optional<QString> LightSheetHandler::date_text() const
 {
     if (date_styles == nullptr || _type != CellType::Other || !_number_type || !_v_has_text) return std::nullopt;
     if (_style_index <= 0 || _style_index >= static_cast<std::int64_t>(date_styles->size())
-        || !(*date_styles)[static_cast<std::size_t>(_style_index)])
+        || (*date_styles)[static_cast<std::size_t>(_style_index)] != kShownAsDate)
         return std::nullopt;
     double serial = 0.0;
     const auto [ptr, ec] = std::from_chars(_v.data(), _v.data() + _v.size(), serial);

@@ -59,11 +59,18 @@ public:
     {
         QStringList out;
         if (styles != nullptr && !styles->warning().isEmpty()) out.append(styles->warning());
-        return out + doubts.warnings() + merge_warnings;
+        out += doubts.warnings() + merge_warnings;
+        if (const QString shown = percentage_cells_warning(); !shown.isEmpty()) out.append(shown);
+        return out;
     }
-    // Which cell formats show dates (none: no cell is read as a date), and the date
-    // system: a number cell shown as a date is imported as the date's text, as the
-    // Excel review imports it.
+    // What the report says of the number cells read as the percentages they show.
+    QString percentage_cells_warning() const;
+    // What each cell format shows a number as (none: every number as it is held): a
+    // number cell shown as a date is imported as the date's text, as the Excel review
+    // imports it, and one shown as a percentage as the number it shows (0.501 as 50.1);
+    // and the date system.
+    static constexpr char kShownAsDate = 1;
+    static constexpr char kShownAsPercentage = 2;
     const std::vector<char>* date_styles = nullptr;
     bool date_1904 = false;
     // Set before the second reading: cells are gathered, then placed by replay().
@@ -104,6 +111,13 @@ protected:
     // Whether the cell is a number cell with a value: its bytes are the number, in the
     // form the file format writes numbers, whatever its sheet's texts write.
     bool holds_number() const { return _type == CellType::Other && _number_type && _v_has_text; }
+    // A number cell shown as a percentage: the number it shows.
+    std::optional<QString> percentage_text() const;
+    // How many number cells were read as the percentages they show, by column (counted
+    // from 0), for the report.
+    mutable std::vector<std::int64_t> percentage_cells;
+    mutable std::int64_t _percentage_row = -1;
+    mutable std::int64_t _percentage_column = -1;
     std::int64_t _style_index = 0;  // the cell's style, when dates are read
 
     std::int64_t _row = 0;  // worksheet number of the current (or last) row

@@ -52,10 +52,14 @@ StyleIndexRule workbook_style_rule(ZipPackage& archive, const WorkbookPackageMap
 {
     StyleIndexRule rule;
     const std::vector<QString> formats = _fast_number_formats(archive, map.styles_part, rule);
-    // Which cell formats show a date, as the grid readers judge them (a duration is no date).
+    // Which cell formats show a date, as the grid readers judge them (a duration is no
+    // date), and which a percentage.
     if (date_styles != nullptr)
         for (const QString& format : formats)
-            date_styles->push_back(_number_format_is_date(format) && !number_format_is_duration(format) ? 1 : 0);
+            date_styles->push_back(_number_format_is_date(format) && !number_format_is_duration(format)
+                                       ? LightSheetHandler::kShownAsDate
+                                   : number_format_uses_percentage(format) ? LightSheetHandler::kShownAsPercentage
+                                                                           : char{0});
     return rule;
 }
 
@@ -403,9 +407,9 @@ private:
             _table.inline_strings.push_back(std::move(text));
         } else if (_v_has_text && _type == CellType::Shared) {
             cell = {static_cast<std::uint32_t>(shared_index(*_table.shared_strings)), QuickSheetTable::kShared};
-        } else if (std::optional<QString> date = date_text()) {
+        } else if (std::optional<QString> shown = date_text() ? date_text() : percentage_text()) {
             cell = {static_cast<std::uint32_t>(_table.inline_strings.size()), QuickSheetTable::kInline};
-            _table.inline_strings.push_back(std::move(*date));
+            _table.inline_strings.push_back(std::move(*shown));
         } else if (_v_has_text) {
             if (!takes(_column)) return;
             if (_table.bytes.size() + _v.size() >= QuickSheetTable::kInline)

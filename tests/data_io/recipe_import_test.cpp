@@ -77,8 +77,9 @@ TEST(RecipeImport, RowsFixtureBecomesDatasetKeepingItsRecipe)
     const Sample& r1 = *d.samples[0];
     const Sample& r2 = *d.samples[1];
     EXPECT_EQ(r1.value(QStringLiteral("SiO2")), 48.5);
-    EXPECT_EQ(r1.value(QStringLiteral("MgO")), 0.0312 * 100.0);
-    EXPECT_EQ(r2.value(QStringLiteral("MgO")), 0.07 * 100.0);  // 7.000000000000001, not 7
+    EXPECT_EQ(r1.value(QStringLiteral("MgO")), 3.12);
+    // The numbers the cells show, their digits unchanged (not 0.07 × 100, 7.000000000000001).
+    EXPECT_EQ(r2.value(QStringLiteral("MgO")), 7.0);
     EXPECT_EQ(r2.value(QStringLiteral("TiO2")), 52.25 / 40.0);  // the stored formula result
     // Below-detection entry under the recipe's rule (half the limit).
     EXPECT_EQ(r2.value(QStringLiteral("Rb")), 0.25);

@@ -106,9 +106,11 @@ TEST(UnitsRows, CellsFormattedAsPercentagesAreTheNumbersTheyShowOnEveryRoad)
         ASSERT_NE(rock, nullptr) << what;
         expect_close(stored(*rock, QStringLiteral("SiO2")), 50.1, what);
         expect_close(stored(*rock, QStringLiteral("MgO")), 7.7, what);
+        // In the review's words on every road.
         bool told = false;
         for (const QString& warning : road.dataset.warnings)
-            told = told || (warning.contains(u"percent") && warning.contains(u"SiO2"));
+            told = told || warning.contains(QStringLiteral("use an Excel percentage number format: they are read as the "
+                                                           "percentages they show"));
         EXPECT_TRUE(told) << what;
     }
 }

@@ -161,8 +161,8 @@ TEST(WorkbookSchemaFields, CountsCachedFormulasAndPercentages)
     EXPECT_EQ(schema.fields[1].populated_value_count, 3);
     EXPECT_EQ(schema.fields[1].percentage_formatted_count, 3);
     EXPECT_EQ(schema.fields[1].diagnostics.front().message,
-              QStringLiteral("3 populated cell(s) use an Excel percentage number format; scaling must be confirmed "
-                             "before import."));
+              QStringLiteral("3 populated cell(s) use an Excel percentage number format: they are read as the "
+                             "percentages they show (0.501 shown as 50.1% is read as 50.1)."));
     EXPECT_EQ(schema.fields[2].diagnostics.front().message,
               QStringLiteral("3 formula cell(s) will use their stored Excel result."));
     EXPECT_EQ(schema.fields[2].diagnostics.front().severity, QStringLiteral("info"));

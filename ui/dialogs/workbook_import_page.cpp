@@ -357,7 +357,7 @@ void SheetRecipePage::_rebuild_candidate()
                 .include = !recipe.ignored,
                 .target = recipe.target_name,
                 .unit = recipe.unit.value_or(QString()),
-                .percentage_index = 0,
+                .percentage_index = recipe.percentage_handling == u"displayed_percent" ? 1 : 0,
                 .uncached_formula_index = recipe.uncached_formula_handling == u"block" ? 1 : 0,
                 .percentage_enabled = field.percentage_formatted_count > 0,
                 .uncached_formula_enabled = field.uncached_formula_count > 0,
