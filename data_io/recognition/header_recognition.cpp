@@ -284,6 +284,67 @@ bool is_canonical_spelling(const QString& header)
     return names.contains(header);
 }
 
+// The headers a reader numbered because they repeat an earlier one ("Ca (2)"): each is
+// kept under its numbered name, never read as the variable (nor as another whose alias
+// its key spells: "Ca (2)" is no "Ca2+"). A run of them, side by side and in the order
+// of the headers they repeat, is a table of its own beside the analyses (their
+// uncertainties, their limits), and the report says so.
+struct RepeatedHeaders {
+    QSet<QString> numbered;
+    qsizetype in_a_block = 0;
+    QString note;
+};
+
+RepeatedHeaders repeated_headers(const QStringList& columns)
+{
+    RepeatedHeaders out;
+    // Most tables repeat no header: a look at each one's last character tells.
+    if (std::none_of(columns.begin(), columns.end(), [](const QString& c) { return c.endsWith(u')'); })) return out;
+    static const QRegularExpression numbered(QStringLiteral("^(.+) \\(([0-9]+)\\)$"));
+    QHash<QString, qsizetype> place;  // of each header, among the headers that are not empty
+    QStringList headers;
+    for (const QString& column : columns) {
+        const QString header = trimmed(column);
+        if (header.isEmpty()) continue;
+        place.insert(header, headers.size());
+        headers.append(header);
+    }
+    struct Repeat {
+        qsizetype at;
+        QString header;
+        QString first;
+    };
+    std::vector<Repeat> repeats;
+    for (qsizetype i = 0; i < headers.size(); ++i) {
+        const QRegularExpressionMatch match = numbered.match(headers[i]);
+        if (!match.hasMatch()) continue;
+        const auto first = place.constFind(match.captured(1));
+        if (first == place.constEnd() || *first >= i) continue;
+        repeats.push_back({i, headers[i], match.captured(1)});
+    }
+    QStringList block;
+    for (std::size_t r = 0; r < repeats.size();) {
+        std::size_t end = r + 1;
+        while (end < repeats.size() && repeats[end].at == repeats[end - 1].at + 1
+               && place.value(repeats[end].first) > place.value(repeats[end - 1].first))
+            ++end;
+        for (std::size_t k = r; k < end; ++k) {
+            out.numbered.insert(repeats[k].header);
+            if (end - r < 2) continue;
+            ++out.in_a_block;
+            if (block.size() < 8) block.append(quoted_text(repeats[k].header));
+        }
+        r = end;
+    }
+    if (out.in_a_block > 0)
+        out.note = QStringLiteral("Columns %1 repeat the headers before them side by side: they are a table of their "
+                                  "own beside the analyses (such as their uncertainties or limits) and were kept under "
+                                  "their own names, never read as the variables.")
+                       .arg(block.join(QStringLiteral(", "))
+                            + (out.in_a_block > block.size() ? QStringLiteral(", \u2026") : QString()));
+    return out;
+}
+
 ColumnMap detect_columns_except(const QStringList& columns, const QSet<QString>& excluded)
 {
     // Headers are grouped by the key they are recognised by. Of the headers that share
@@ -302,6 +363,7 @@ ColumnMap detect_columns_except(const QStringList& columns, const QSet<QString>&
     OrderedMap<QString, std::vector<KeyedHeader>> normalized;
     // The columns of a phase the samples are not read from keep their own headers.
     const PhaseReading phases = read_phases(columns);
+    const RepeatedHeaders repeats = repeated_headers(columns);
     QHash<QString, qsizetype> position;  // of each kept header, in header order
     for (const QString& column : columns) {
         const QString header = trimmed(column);
@@ -309,6 +371,7 @@ ColumnMap detect_columns_except(const QStringList& columns, const QSet<QString>&
         // the key "f" would hide a fluoride column headed "F-" in the same table.
         if (header.isEmpty() || header == u"F" || excluded.contains(header)) continue;
         if (!phases.set_aside.isEmpty() && phases.set_aside.contains(header)) continue;
+        if (repeats.numbered.contains(header)) continue;
         QString key = recognition_key(header);
         if (!wanted.contains(key)) continue;
         // The whole key tells apart headers that a method or a mass alone distinguishes.
@@ -414,6 +477,7 @@ ColumnMap detect_columns_except(const QStringList& columns, const QSet<QString>&
     map.text = detect_alias_columns(first_header, TEXT_ALIASES);
     map.coordinates = detect_alias_columns(first_header, COORDINATE_ALIASES);
     if (!phases.note.isEmpty()) map.notes.append(phases.note);
+    if (!repeats.note.isEmpty()) map.notes.append(repeats.note);
     return map;
 }
 

@@ -156,8 +156,8 @@ TEST(SeveralColumns, ARepeatedHeaderInABlockOfUncertaintiesIsNeverTheVariable)
         // Spot-2 has no Ca: its 1 sigma is no value of it.
         EXPECT_FALSE(stored(*second, QStringLiteral("Ca"))) << what;
     }
-    // Without such a block, a header given twice is one variable given twice: the
-    // second column fills what the first leaves empty.
+    // A header given once again alone is kept under its numbered name, as "SiO2 (2)" is:
+    // "Ca (2)" is no "Ca2+", and fills no gap of Ca.
     const Files twice = write_table(dir, QStringLiteral("twice"), {{"Sample", "SiO2", "Ca", "Mg", "Ca"},
                                                                    {"R-1", "50.1", "120", "45", ""},
                                                                    {"R-2", "49.8", "", "44", "118"}});
@@ -165,6 +165,7 @@ TEST(SeveralColumns, ARepeatedHeaderInABlockOfUncertaintiesIsNeverTheVariable)
         const std::string what = road.name + "\n" + all_warnings(road.dataset).toStdString();
         const Sample* second = sample_named(road.dataset, QStringLiteral("R-2"));
         ASSERT_NE(second, nullptr) << what;
-        expect_close(stored(*second, QStringLiteral("Ca")), 118.0, what);
+        EXPECT_FALSE(stored(*second, QStringLiteral("Ca"))) << what;
+        expect_close(stored(*second, QStringLiteral("Ca (2)")), 118.0, what);
     }
 }
