@@ -250,6 +250,9 @@ private:
     bool repeats_header(std::size_t row) const;
     // The units of a row that gives the columns' units, in column order; empty for any
     // other row.
+    // The detection limits a row right under the header (or its units row) gives the
+    // variables' columns, written with their units; empty for any other row.
+    QStringList limits_of_row(std::size_t row) const;
     QStringList units_of_row(std::size_t row) const;
     // Whether a row numbers the columns it stands in ("1, 2, 3 …").
     bool numbers_columns(std::size_t row) const;

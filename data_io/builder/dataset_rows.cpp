@@ -473,6 +473,30 @@ QStringList DatasetBuilder::units_of_row(std::size_t row) const
     return units;
 }
 
+QStringList DatasetBuilder::limits_of_row(std::size_t row) const
+{
+    // Under each variable a limit with its unit or nothing, and no sample named; a word
+    // that says what the row is ("LOD", "DL") may stand beside them.
+    const QStringList& keys = _table.keys();
+    QSet<int> chemistry;
+    for (const ChemistryColumn& column : _chemistry_columns) chemistry.insert(column.index);
+    QStringList limits;
+    for (const int position : _imported_positions) {
+        if (cell_is_empty(row, position)) continue;
+        const QString text = trim_text(_table.cell(row, position, keys[position]));
+        if (reads_as_limit_with_unit(text)) {
+            if (!limits.contains(text)) limits.append(text);
+            continue;
+        }
+        if (chemistry.contains(position) || !std::isnan(parse_number(text))) return {};
+        static const QSet<QString> words{QStringLiteral("lod"), QStringLiteral("loq"), QStringLiteral("dl"),
+                                         QStringLiteral("mdl"), QStringLiteral("detectionlimit"),
+                                         QStringLiteral("detectionlimits")};
+        if (position == _identifier_index && !words.contains(normalize_column(text))) return {};
+    }
+    return limits.size() >= 2 ? limits : QStringList();
+}
+
 void DatasetBuilder::find_head_rows()
 {
     // Only the first few filled rows: the header given again, a row of units, or both.
@@ -494,7 +518,19 @@ void DatasetBuilder::find_head_rows()
             continue;
         }
         const QStringList units = units_of_row(row);
-        if (units.isEmpty()) break;
+        if (units.isEmpty()) {
+            // A row of detection limits under the units ("0.05 mg/L", "0.08 ppb") is no
+            // sample either.
+            const QStringList limits = limits_of_row(row);
+            if (limits.isEmpty()) break;
+            constexpr qsizetype kLimitsNamed = 4;
+            QString listed = limits.mid(0, kLimitsNamed).join(QStringLiteral(", "));
+            if (limits.size() > kLimitsNamed) listed += QStringLiteral(", …");
+            warn(QStringLiteral("Row %1 gives the columns' detection limits (%2) and was not read as a sample.")
+                     .arg(row_number(data_index), listed));
+            _data_from = row + 1;
+            continue;
+        }
         constexpr qsizetype kUnitsNamed = 6;
         QString listed = units.mid(0, kUnitsNamed).join(QStringLiteral(", "));
         if (units.size() > kUnitsNamed) listed += QStringLiteral(", …");

@@ -181,6 +181,24 @@ bool reads_as_unit(const QString& text)
     return bare.size() <= 24 && is_unit_text(bare);
 }
 
+bool reads_as_limit_with_unit(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.size() < 4 || t.size() > 32) return false;
+    qsizetype at = 0;
+    if (t[at] == u'<') ++at;
+    while (at < t.size() && t[at].isSpace()) ++at;
+    const qsizetype digits_from = at;
+    bool point = false;
+    while (at < t.size() && (t[at].isDigit() || ((t[at] == u'.' || t[at] == u',') && !point))) {
+        if (!t[at].isDigit()) point = true;
+        ++at;
+    }
+    if (at == digits_from || !t[digits_from].isDigit()) return false;
+    const QString unit = t.mid(at).trimmed();
+    return !unit.isEmpty() && reads_as_unit(unit);
+}
+
 // Whether a text stands for "nothing here" in a row of units ("-", "—").
 bool reads_as_no_unit(const QString& text)
 {

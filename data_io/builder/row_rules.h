@@ -28,6 +28,9 @@ bool may_read_as_statistics(QStringView text);
 bool reads_as_unit(const QString& text);
 // Whether a text stands for no unit in a row of units ("-").
 bool reads_as_no_unit(const QString& text);
+// Whether a text is a detection limit written with its unit, as a row of limits under
+// a units row gives one ("0.05 mg/L", "0.026mg/L", "0,008 mg/L", "<0.08 ppb").
+bool reads_as_limit_with_unit(const QString& text);
 // The rows above the summary statistics under a table, with the notes and blank rows
 // among them: the table's size when it ends with no statistics.
 std::size_t rows_above_statistics(const CellTable& table);

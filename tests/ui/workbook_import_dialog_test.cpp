@@ -325,7 +325,10 @@ TEST(SheetRecipePage, EditsReachTheRecipeOneChangeEach)
     QSignalSpy changed(&page, &SheetRecipePage::changed);
     FieldMappingModel& model = *page.field_model();
 
-    model.setData(cell(page, 7, FieldMappingModel::PercentageColumn), 1);
+    // Cells shown as percentages are proposed as the numbers they show; the user keeps
+    // the stored fractions instead.
+    EXPECT_EQ(cell(page, 7, FieldMappingModel::PercentageColumn).data(Qt::EditRole).toInt(), 1);
+    model.setData(cell(page, 7, FieldMappingModel::PercentageColumn), 0);
     model.setData(cell(page, 3, FieldMappingModel::UncachedFormulaColumn), 1);
     model.setData(cell(page, 5, FieldMappingModel::UnitColumn), QStringLiteral("   "));
     model.setData(cell(page, 5, FieldMappingModel::TargetColumn), QStringLiteral("  Rb  "));
@@ -336,7 +339,7 @@ TEST(SheetRecipePage, EditsReachTheRecipeOneChangeEach)
     EXPECT_EQ(changed.count(), 5);
 
     ImportRecipe recipe = *page.recipe();
-    EXPECT_EQ(field_at(recipe, 7).percentage_handling, QStringLiteral("displayed_percent"));
+    EXPECT_EQ(field_at(recipe, 7).percentage_handling, QStringLiteral("stored"));
     EXPECT_EQ(field_at(recipe, 3).uncached_formula_handling, QStringLiteral("block"));
     EXPECT_FALSE(field_at(recipe, 5).unit.has_value());
     EXPECT_EQ(field_at(recipe, 5).target_name, QStringLiteral("Rb"));
