@@ -7,6 +7,7 @@
 #include "core/measurements.h"
 #include "data_io/builder/cell_table.h"
 #include "data_io/numbers/censored_values.h"
+#include "data_io/recognition/field_normalization.h"
 #include "data_io/recognition/header_recognition.h"
 #include "data_io/numbers/missing_values.h"
 #include "data_io/builder/row_rules.h"
@@ -171,6 +172,7 @@ bool DatasetBuilder::choose_identifier()
     read_units_row();
     settle_column_units();
     keep_oxide_fractions_apart();
+    settle_alkalinity_basis();
     if (_column_map.sample) warn(QStringLiteral("Detected sample column: ") + *_column_map.sample);
     if (_column_map.sample) warn_other_sample_columns();
     // A recipe's columns bear their variables' names: which phase gave them is told by
@@ -361,6 +363,88 @@ void DatasetBuilder::settle_column_units()
     _column_map = std::move(settled);
 }
 
+void DatasetBuilder::settle_alkalinity_basis()
+{
+    const auto bicarbonate = _column_map.chemistry.find(QStringLiteral("HCO3"));
+    if (bicarbonate == _column_map.chemistry.end()) return;
+    const QString& header = bicarbonate->second;
+    const auto unit = _column_map.units.find(header);
+    if (unit == _column_map.units.end() || unit->second.unit != u"mg/L as CaCO3") return;
+    // Only where the basis was taken for the laboratory's custom, no place having named it.
+    const auto given = _arguments.column_units.find(header);
+    const std::optional<QString> stated = given != _arguments.column_units.end()
+                                              ? std::optional<QString>(given->second)
+                                          : _row_units.find(header) != _row_units.end()
+                                              ? std::optional<QString>(_row_units.find(header)->second)
+                                              : unit_of_unit_form(shown_header(header));
+    if (stated && !split_basis(*stated).second.isEmpty()) return;
+    // The major ions of each water, in meq/L; a row that lacks one is passed over.
+    struct Ion {
+        const char* variable;
+        bool cation;
+    };
+    static const Ion ions[] = {{"Ca", true}, {"Mg", true}, {"Na", true}, {"Cl", false}, {"SO4", false}};
+    // mg per meq, by the masses and charges the water diagrams read.
+    const auto per_meq = [](const char* species) {
+        const auto [mass, charge] = detail::ion_mass_and_charge(QString::fromLatin1(species));
+        return mass / charge;
+    };
+    std::vector<std::pair<int, std::optional<ColumnUnit>>> columns;
+    for (const Ion& ion : ions) {
+        const auto column = _column_map.chemistry.find(QString::fromLatin1(ion.variable));
+        if (column == _column_map.chemistry.end()) return;
+        const auto its_unit = _column_map.units.find(column->second);
+        columns.emplace_back(_table.column(column->second),
+                             its_unit == _column_map.units.end() ? std::nullopt : std::optional(its_unit->second));
+    }
+    const int alkalinity = _table.column(header);
+    const auto potassium = _column_map.chemistry.find(QStringLiteral("K"));
+    const QStringList& keys = _table.keys();
+    const auto value_at = [&](std::size_t row, int position, const std::optional<ColumnUnit>& its_unit) {
+        if (position < 0 || cell_is_empty(row, position)) return std::numeric_limits<double>::quiet_NaN();
+        const double number = read_number(trim_text(_table.cell(row, position, keys[position])), position).number;
+        return its_unit && !std::isnan(number) ? its_unit->apply(number) : number;
+    };
+    std::vector<double> as_bicarbonate, as_carbonate;
+    constexpr std::size_t kRowsLooked = 2000;
+    for (std::size_t row = _data_from; row < _table.size() && as_bicarbonate.size() < kRowsLooked; ++row) {
+        double cations = 0.0, anions = 0.0;
+        bool whole = true;
+        for (std::size_t i = 0; i < columns.size() && whole; ++i) {
+            const double value = value_at(row, columns[i].first, columns[i].second);
+            whole = std::isfinite(value) && value >= 0.0;
+            (ions[i].cation ? cations : anions) += value / per_meq(ions[i].variable);
+        }
+        const double figure = value_at(row, alkalinity, std::nullopt);
+        if (!whole || !std::isfinite(figure) || figure <= 0.0) continue;
+        if (potassium != _column_map.chemistry.end()) {
+            const double k = value_at(row, _table.column(potassium->second), std::nullopt);
+            if (std::isfinite(k) && k >= 0.0) cations += k / per_meq("K");
+        }
+        const auto error = [&](double bicarbonate_mg) {
+            const double all_anions = anions + bicarbonate_mg / per_meq("HCO3");
+            return std::abs(100.0 * (cations - all_anions) / (cations + all_anions));
+        };
+        as_bicarbonate.push_back(error(figure));
+        as_carbonate.push_back(error(unit->second.apply(figure)));
+    }
+    // A few waters say little: the laboratory's custom stands.
+    constexpr std::size_t kWatersNeeded = 10;
+    if (as_bicarbonate.size() < kWatersNeeded) return;
+    const auto median = [](std::vector<double> values) {
+        std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
+        return values[values.size() / 2];
+    };
+    const double bicarbonate_error = median(as_bicarbonate);
+    const double carbonate_error = median(as_carbonate);
+    if (!(bicarbonate_error < 0.8 * carbonate_error)) return;
+    _column_map.units.erase(unit);
+    warn(QStringLiteral("Column %1 names no basis of its alkalinity: its waters balance their charges when it is read as "
+                        "bicarbonate (a median error of %2 % against %3 % as CaCO3), so it was read as HCO3 as it "
+                        "stands.")
+             .arg(quoted_text(shown_header(header)), format_fixed(bicarbonate_error, 1), format_fixed(carbonate_error, 1)));
+}
+
 void DatasetBuilder::keep_oxide_fractions_apart()
 {
     // A confirmed recipe has said what each field is: the review proposed the fractions
@@ -494,9 +578,17 @@ void DatasetBuilder::plan_other_columns(const QSet<QString>& distance_columns)
         represented.insert(h);
         _chemistry_headers.insert(h);
     }
+    // An alkalinity beside a bicarbonate column is another quantity (it counts the
+    // carbonate too): it fills the bicarbonate where that is empty, and is kept under its
+    // own name besides, as the file gives it.
+    const auto names_alkalinity = [&](const QString& header) {
+        return unit_of_column(shown_header(header), QStringLiteral("HCO3"), std::nullopt).has_value();
+    };
+    const auto bicarbonate = _column_map.chemistry.find(QStringLiteral("HCO3"));
+    const bool beside_bicarbonate = bicarbonate != _column_map.chemistry.end() && !names_alkalinity(bicarbonate->second);
     for (const auto& [name, headers] : _column_map.chemistry_alternatives)
         for (const QString& h : headers) {
-            represented.insert(h);
+            if (!(beside_bicarbonate && name == u"HCO3" && names_alkalinity(h))) represented.insert(h);
             _chemistry_headers.insert(h);
         }
     for (const auto& [name, h] : _column_map.coordinates) represented.insert(h);

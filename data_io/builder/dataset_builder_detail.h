@@ -181,6 +181,9 @@ private:
     // the headers say; then what was converted and what kept apart, column by column.
     void settle_column_units();
     void keep_oxide_fractions_apart();
+    // An alkalinity whose basis no place gives is read as CaCO3, unless its waters
+    // balance their charges plainly better with it read as bicarbonate.
+    void settle_alkalinity_basis();
     // The units a row under the header gives the variables' columns ("meq/L" under
     // "Ca"), header -> unit: the same row find_head_rows later passes over. A header's
     // own unit form comes first.

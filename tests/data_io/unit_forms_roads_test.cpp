@@ -439,3 +439,33 @@ TEST(UnitForms, ANormalisedCopyIsReadWhereNoMeasuredColumnGivesItsVariable)
         expect_close(kept(*sample, QStringLiteral("SiO2 norm")), 50.9, road.name);
     }
 }
+
+TEST(UnitForms, TheWatersChargeBalanceTellsTheBasisOfAnAlkalinityNothingElseNames)
+{
+    // Twelve waters whose alkalinity is bicarbonate as it stands (2 meq of HCO3 against
+    // 2 meq of Ca): read as CaCO3 they would hold a fifth too much of it. The same
+    // figures times 100.0869 / 122.0336 are an alkalinity as CaCO3.
+    for (const bool as_caco3 : {false, true}) {
+        Rows rows{{"Sample", "Ca", "Mg", "Na", "K", "Cl", "SO4", "Alkalinity"}};
+        for (int i = 0; i < 12; ++i) {
+            const double scale = 1.0 + 0.1 * i;
+            const double bicarbonate = 122.0336 * scale;
+            const double figure = as_caco3 ? bicarbonate * 100.0869 / 122.0336 : bicarbonate;
+            rows.push_back({"W-" + std::to_string(i + 1), std::to_string(40.078 * scale), std::to_string(12.1525 * scale),
+                            std::to_string(22.98976928 * scale), std::to_string(3.90983 * scale),
+                            std::to_string(35.45 * scale), std::to_string(48.03 * scale), std::to_string(figure)});
+        }
+        QTemporaryDir dir;
+        const Files files = write_table(dir, as_caco3 ? QStringLiteral("as_caco3") : QStringLiteral("as_hco3"), rows);
+        for (const Road& road : every_road(files)) {
+            const std::string what = (as_caco3 ? "as CaCO3, " : "as HCO3, ") + road.name + "\n"
+                                     + all_warnings(road.dataset).toStdString();
+            const Sample* sample = sample_named(road.dataset, QStringLiteral("W-1"));
+            ASSERT_NE(sample, nullptr) << what;
+            const std::optional<double> hco3 = stored(*sample, QStringLiteral("HCO3"));
+            ASSERT_TRUE(hco3.has_value()) << what;
+            EXPECT_NEAR(*hco3, 122.0336, 1e-3) << what;
+            EXPECT_EQ(says_all(road, {QStringLiteral("balance their charges")}), !as_caco3) << what;
+        }
+    }
+}
