@@ -312,7 +312,7 @@ ColumnUnit column_unit(const QString& variable, const QString& unit, bool in_wat
     // keeps the column apart.
     if (const auto [plain, basis] = detail::unit_and_basis(out.unit); !basis.isEmpty()) {
         const QString stated = plain.isEmpty() ? kMgPerLitre : plain;
-        if (basis == variable) return column_unit(variable, stated, in_water);
+        if (basis == variable || basis == water_species(variable)) return column_unit(variable, stated, in_water);
         ColumnUnit base = column_unit(variable, stated, in_water);
         base.unit = plain.isEmpty() ? stated + QStringLiteral(" as ") + basis : out.unit;
         const std::optional<std::pair<double, double>> per = detail::ions_per_basis(variable, basis);

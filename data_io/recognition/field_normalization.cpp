@@ -66,7 +66,13 @@ std::pair<QString, QString> split_basis(const QString& text)
         if ((c == u'N' || c == u'S' || c == u'P') && (text[i - 1] == u'-' || text[i - 1] == u'_'))
             element = i + 1 == text.size() || !text[i + 1].isLetterOrNumber();
     }
-    if (!words && !element) return {text, {}};
+    // A mass of a species per volume, the species between them ("mg NO3/L", "mg
+    // CaCO3/L", "µg F/L"): a slash after a formula.
+    bool between = false;
+    for (qsizetype i = 2; i + 1 < text.size() && !between; ++i)
+        between = text[i] == u'/' && text[i - 1].isLetterOrNumber() && text.lastIndexOf(u'g', i) >= 0
+                  && text.lastIndexOf(u' ', i) > text.lastIndexOf(u'g', i);
+    if (!words && !element && !between) return {text, {}};
     // A basis is a species as chemists write it: any formula ("CaCO3", "S", "N"), so that
     // one the import has no ratio for is still read as a basis, and its column kept apart.
     static const QString bases = [] {
@@ -92,6 +98,14 @@ std::pair<QString, QString> split_basis(const QString& text)
         for (const QString& known : bases.split(u'|'))
             if (basis.compare(known, Qt::CaseInsensitive) == 0) basis = known;
         return {rest.trimmed(), basis};
+    }
+    static const QRegularExpression species_between(
+        QString::fromUtf16(u"(?<![A-Za-z])((?:[mun\u00b5\u03bc]?g))\\s+([A-Z][a-z]?(?:[0-9]+|[A-Z][a-z]?)*)\\s*/\\s*(l|L|kg)\\b"),
+        QRegularExpression::UseUnicodePropertiesOption);
+    if (const QRegularExpressionMatch match = species_between.match(text); match.hasMatch()) {
+        const QString rest = text.left(match.capturedStart()) + match.captured(1) + u'/' + match.captured(3)
+                             + text.mid(match.capturedEnd());
+        return {rest.trimmed(), match.captured(2)};
     }
     if (const QRegularExpressionMatch match = ion_element.match(text); match.hasMatch()) {
         QString rest = text.left(match.capturedEnd(1)) + text.mid(match.capturedEnd());

@@ -344,6 +344,9 @@ TEST(UnitForms, ABareAlkalinityInMgPerLitreIsAsCalciumCarbonateUnlessItSaysOther
         // The ion's own name is the ion.
         {"HCO3", nullptr, 100.0, false},
         {"HCO3", "mg/L as CaCO3", as_caco3, true},
+        // The species written between the mass and the volume, as a units row may.
+        {"Alkalinity", "mg CaCO3/L", as_caco3, true},
+        {"Alkalinity", "mg HCO3/L", 100.0, false},
     };
     int n = 0;
     for (const AlkalinityCase& c : cases) {
