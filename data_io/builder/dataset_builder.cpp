@@ -321,7 +321,7 @@ void DatasetBuilder::settle_column_units()
         ColumnMap all;
         for (const auto& [canonical, headers] : headers_of)
             if (!headers.isEmpty()) all.chemistry.insert_or_assign(canonical, headers.front());
-        return is_water_table(all);
+        return water_of_ions(all);
     }();
     for (const auto& [canonical, aliases] : CHEMISTRY_ALIASES) {
         auto of = headers_of.find(canonical);

@@ -126,6 +126,16 @@ ColumnMap detect_columns_except(const QStringList& columns, const QSet<QString>&
 
 }  // namespace
 
+bool water_of_ions(const ColumnMap& map)
+{
+    // A rock's compilation may name a water's ions among its volatiles ("CL(WT%)",
+    // "SO4(WT%)"): beside two oxides at least, it is a rock's table still.
+    const auto oxides = std::count_if(map.chemistry.begin(), map.chemistry.end(), [](const auto& entry) {
+        return !water_species(entry.first) && is_oxide(entry.first);
+    });
+    return is_water_table(map) && oxides < 2;
+}
+
 bool is_water_table(const ColumnMap& map)
 {
     int anions = 0, cations = 0;
@@ -412,20 +422,16 @@ ColumnMap detect_columns_except(const QStringList& columns, const QSet<QString>&
             break;
         }
     }
-    // Whether the headers are a water's, as is_water_table judges the map they make:
-    // its potassium is an ion.
+    // Whether the headers are a water's, as water_of_ions judges the map they make: its
+    // potassium is an ion.
     const bool water = [&] {
-        int anions = 0, cations = 0;
+        ColumnMap present;
         for (const auto& [canonical, names] : CHEMISTRY_ALIASES) {
-            const bool anion = canonical == u"Cl" || canonical == u"SO4" || canonical == u"HCO3" || canonical == u"CO3";
-            const bool cation = canonical == u"Na" || canonical == u"Ca" || canonical == u"Mg" || canonical == u"K";
-            if (!anion && !cation) continue;
             const QStringList keys = _normalized_alias_names(names);
-            if (!std::any_of(keys.begin(), keys.end(), [&](const QString& key) { return normalized.find(key) != normalized.end(); }))
-                continue;
-            (anion ? anions : cations) += 1;
+            if (std::any_of(keys.begin(), keys.end(), [&](const QString& key) { return normalized.find(key) != normalized.end(); }))
+                present.chemistry.insert_or_assign(canonical, QString());
         }
-        return anions >= 2 || (anions >= 1 && cations >= 3);
+        return water_of_ions(present);
     }();
     // Every header that gives a chemistry variable, in the order of its aliases: the
     // first is the variable's column, the others fill in where it holds no value. Of

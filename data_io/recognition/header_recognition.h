@@ -69,6 +69,9 @@ ColumnMap detect_columns(const QStringList& columns);
 // Whether a table of these recognised variables is one of waters: its ions, not a
 // rock's oxides and elements.
 bool is_water_table(const ColumnMap& map);
+// Whether it is a water's whose potassium is an ion: a water's table that gives no
+// rock's oxides (dissolved silica alone is one).
+bool water_of_ions(const ColumnMap& map);
 
 // The unit a header's unit form names ("Ti_pct" "%", "La_ppb" "ppb", "Ca (meq/L)"
 // "meq/L", "Ca_mg_kg" "mg/kg"), when the header names a variable through it, or that an

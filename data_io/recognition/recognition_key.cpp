@@ -304,8 +304,10 @@ QString recognition_key(const QString& header)
     if (auto it = units.constFind(key); it != units.constEnd()) return it->key;
     if (!alias_keys().contains(key))
         if (std::optional<QString> head = without_trailing_unit(name)) {
-            const QString variable = recognition_key(*head);
-            if (chemistry_of_key().contains(variable)) return variable;
+            // Only a name the tables hold as it stands: "CL2(WT%)" is no chlorine
+            // measured at a mass of 2.
+            const QString variable = normalize_column(*head);
+            if (alias_keys().contains(variable) && chemistry_of_key().contains(variable)) return variable;
         }
     return key_of_other_forms(header, key);
 }

@@ -413,6 +413,21 @@ TEST(UnitForms, WaterIonsInAMassFractionAreKeptApartPotassiumWithThem)
         ASSERT_NE(sample, nullptr) << road.name;
         expect_close(stored(*sample, QStringLiteral("K")), 9960.0, road.name);
     }
+    // A rock's compilation that names a water's ions among its volatiles is a rock's
+    // table still, and a numbered repeat ("CL2") is no chlorine.
+    const Files compilation =
+        write_table(dir, QStringLiteral("compilation"),
+                    {{"SAMPLE NAME", "SIO2(WT%)", "AL2O3(WT%)", "K2O(WT%)", "CL(WT%)", "CL2(WT%)", "SO4(WT%)", "K(PPM)"},
+                     {"R-2", "55.8", "19.25", "2.16", "0.1", "0.2", "0.3", "17900"}});
+    for (const Road& road : every_road(compilation)) {
+        const std::string what = road.name + "\n" + all_warnings(road.dataset).toStdString();
+        const Sample* sample = sample_named(road.dataset, QStringLiteral("R-2"));
+        ASSERT_NE(sample, nullptr) << what;
+        expect_close(stored(*sample, QStringLiteral("K")), 17900.0, what);
+        expect_close(kept(*sample, QStringLiteral("CL2(WT%)")), 0.2, what);
+        EXPECT_FALSE(says_all(road, {QStringLiteral("'CL2(WT%)' gives Cl")})) << what;
+        EXPECT_FALSE(says_all(road, {QStringLiteral("'K(PPM)'"), QStringLiteral("kept")})) << what;
+    }
 }
 
 TEST(UnitForms, ANormalisedCopyIsReadWhereNoMeasuredColumnGivesItsVariable)
