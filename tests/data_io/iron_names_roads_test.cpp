@@ -77,6 +77,16 @@ const std::vector<IronNames>& iron_names()
          iron_table({"FeO (total iron)", "Fe2O3 (total iron)"}, {{"9.7", ""}, {"", "10.78"}}),
          {{"S1", 9.7, std::nullopt}, {"S2", ferric_total, std::nullopt}}},
         {"FeO (total iron) beside FeO", iron_table({"FeO", "FeO (total iron)"}, {{"7", "9.7"}}), {{"S1", 9.7, 7.0}}},
+        // A lone total in the other spellings laboratories and compilations write.
+        {"Fe2O3T alone", iron_table({"Fe2O3T"}, {{"10.78"}}), {{"S1", ferric_total, std::nullopt}}},
+        {"Fe2O3* alone", iron_table({"Fe2O3*"}, {{"10.78"}}), {{"S1", ferric_total, std::nullopt}}},
+        {"Fe2O3(t) alone", iron_table({"Fe2O3(t)"}, {{"10.78"}}), {{"S1", ferric_total, std::nullopt}}},
+        {"Fe2O3tot alone", iron_table({"Fe2O3tot"}, {{"10.78"}}), {{"S1", ferric_total, std::nullopt}}},
+        {"FeO(T) alone", iron_table({"FeO(T)"}, {{"9.7"}}), {{"S1", 9.7, 9.7}}},
+        {"FeOtot alone", iron_table({"FeOtot"}, {{"9.7"}}), {{"S1", 9.7, 9.7}}},
+        {"FEOT(WT%) alone", iron_table({"FEOT(WT%)"}, {{"9.7"}}), {{"S1", 9.7, 9.7}}},
+        {"Fe2O3 total (wt%) beside FeO (wt%)", iron_table({"FeO (wt%)", "Fe2O3 total (wt%)"}, {{"7", "10.78"}}),
+         {{"S1", ferric_total, 7.0}}},
         // The forms read before, still read.
         {"FeO* beside FeO", iron_table({"FeO", "FeO*"}, {{"7", "9.7"}}), {{"S1", 9.7, 7.0}}},
         {"FeO and Fe2O3", iron_table({"FeO", "Fe2O3"}, {{"7", "3"}}), {{"S1", 7.0 + kFe2O3ToFeO * 3.0, 7.0}}},
@@ -136,6 +146,8 @@ TEST(IronNames, EveryNameOfATotalIsATotalOnEveryRoadAndPage)
         }
     }
     EXPECT_GT(figures, 0);
+    RecordProperty("figures", figures);
+    RecordProperty("wrong", static_cast<int>(wrong.size()));
     EXPECT_EQ(wrong.size(), 0) << wrong.size() << " of " << figures << " figures wrong:\n"
                                << wrong.join(QStringLiteral("\n\n")).toStdString();
 }
