@@ -59,6 +59,10 @@ const std::vector<WaterForm>& water_forms()
         {"bare alkalinity and sulphate-S",
          {{"Sample", "Ca", "Mg", "Na", "K", "Cl", "Sulfate-S", "Total Alkalinity"},
           {"W-1", "40.078", "12.1525", "22.98976928", "3.90983", "35.45", "16.03", "100.0869"}}},
+        {"as S and as CaCO3 in a units row",
+         {{"Sample", "Ca", "Mg", "Na", "K", "Cl", "SO4", "Alkalinity"},
+          {"", "mg/L", "mg/L", "mg/L", "mg/L", "mg/L", "mg/L as S", "mg/L as CaCO3"},
+          {"W-1", "40.078", "12.1525", "22.98976928", "3.90983", "35.45", "16.03", "100.0869"}}},
     };
     return forms;
 }
