@@ -35,6 +35,7 @@ QStringList unique_sheet_names(const QStringList& stored_names)
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 namespace varonite {
 
@@ -337,6 +338,15 @@ std::optional<QString> shown_percentage(std::string_view stored)
     while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
     while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
     if (text.empty() || text.size() > 64) return std::nullopt;
+    // A sheet shows a number to 15 significant digits, whatever digits its file keeps of
+    // the double ("0.07000000000000001" shows as 7 %): the figure is taken as shown.
+    char shown[32];
+    double number = 0.0;
+    if (const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+        error == std::errc() && end == text.data() + text.size() && std::isfinite(number)) {
+        const int length = std::snprintf(shown, sizeof shown, "%.15g", number);
+        if (length > 0 && length < static_cast<int>(sizeof shown)) text = std::string_view(shown, static_cast<std::size_t>(length));
+    }
     bool negative = false;
     if (text.front() == '-' || text.front() == '+') {
         negative = text.front() == '-';

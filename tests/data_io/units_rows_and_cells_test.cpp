@@ -113,6 +113,14 @@ TEST(UnitsRows, CellsFormattedAsPercentagesAreTheNumbersTheyShowOnEveryRoad)
                                                            "percentages they show"));
         EXPECT_TRUE(told) << what;
     }
+    // A file that keeps more digits of the double than a sheet shows (MgO written as
+    // 0.07000000000000001, shown as 7 %) is read as shown, on every road alike.
+    for (const Road& road : every_workbook_road(fixture("layouts_openpyxl.xlsx"))) {
+        if (road.sheet != u"Rows") continue;
+        const Sample* rock = sample_named(road.dataset, QStringLiteral("R-2"));
+        ASSERT_NE(rock, nullptr) << road.name;
+        EXPECT_EQ(stored(*rock, QStringLiteral("MgO")), std::optional<double>(7.0)) << road.name;
+    }
 }
 
 TEST(SeveralColumns, AMeasuredValueComesBeforeOneBelowDetection)

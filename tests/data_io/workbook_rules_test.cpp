@@ -233,3 +233,22 @@ TEST(WorkbookRules, EscapeDecodingAndTruthValuesOnTheirOwn)
     for (const char* neither : {"", "yes", "2", " 1", "t"})
         EXPECT_EQ(workbook_truth_value(QString::fromLatin1(neither)), std::nullopt) << neither;
 }
+
+TEST(WorkbookRules, APercentageIsTheNumberASheetShows)
+{
+    // The point moves two places in the digits as written, to the 15 significant digits a
+    // sheet shows: no product of doubles adds digits the sheet never showed.
+    const std::vector<std::pair<const char*, std::optional<QString>>> cases{
+        {"0.501", QStringLiteral("50.1")},
+        {"0.07000000000000001", QStringLiteral("7")},
+        {"1", QStringLiteral("100")},
+        {"-0.0325", QStringLiteral("-3.25")},
+        {"1E-3", QStringLiteral("0.1")},
+        {"2.5e-7", QStringLiteral("0.000025")},
+        {" 0.5 ", QStringLiteral("50")},
+        {"", std::nullopt},
+        {"abc", std::nullopt},
+        {"0.5.1", std::nullopt},
+    };
+    for (const auto& [stored, shown] : cases) EXPECT_EQ(shown_percentage(stored), shown) << stored;
+}
