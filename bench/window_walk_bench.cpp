@@ -66,6 +66,12 @@
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define VARONITE_BENCH_CALLGRIND 1
+#else
+#define VARONITE_BENCH_CALLGRIND 0
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -321,6 +327,35 @@ FreshOpen fresh_open(const QString& project)
     return result;
 }
 
+// Opens the project that VARONITE_FRESH_OPEN names in a freshly started program, as the
+// walk's "open in a freshly started program" step does, each round in a process of its
+// own: for timing the reopening of a large project (kept by VARONITE_WALK_KEEP_PROJECT)
+// without walking the window again. Registered only when that variable is set.
+void BM_FreshOpenProject(benchmark::State& state)
+{
+    const QString project = QString::fromLocal8Bit(std::getenv("VARONITE_FRESH_OPEN"));
+    double slowest = 0.0;
+    double peak = 0.0;
+    for (auto _ : state) {
+        const double load_before = load_average();
+        const FreshOpen fresh = fresh_open(project);
+        if (fresh.seconds < 0) return state.SkipWithError("the fresh program did not open the project");
+        std::fprintf(stderr, "open in a fresh program: %.2f s, peak %.0f MB (load %.2f at the start, %.2f after)\n",
+                     fresh.seconds, fresh.peak_mb, load_before, load_average());
+        slowest = std::max(slowest, fresh.seconds);
+        peak = std::max(peak, fresh.peak_mb);
+    }
+    state.counters["fresh_open_s"] = slowest;
+    state.counters["fresh_open_peak_MB"] = peak;
+    state.counters["load"] = load_average();
+}
+
+[[maybe_unused]] const bool g_fresh_open = [] {
+    if (!std::getenv("VARONITE_FRESH_OPEN") || std::getenv("VARONITE_OPEN_CHILD")) return false;
+    benchmark::RegisterBenchmark("BM_FreshOpenProject", BM_FreshOpenProject)->Iterations(1)->Unit(benchmark::kSecond);
+    return true;
+}();
+
 void BM_WindowWalk(benchmark::State& state)
 {
     bench::bench_application();
@@ -525,10 +560,31 @@ BENCHMARK(BM_CompilationToDatasets)
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 
+// The compilation of `rows` rows in `dir`; with VARONITE_COMPILATION_DIR, the one kept
+// in that folder (written there the first time), so that runs one after another read the
+// same file without writing a million rows again.
+QString kept_compilation_csv(const QTemporaryDir& dir, int rows, bool sparse)
+{
+    const QString kept = qEnvironmentVariable("VARONITE_COMPILATION_DIR");
+    if (kept.isEmpty())
+        return write_compilation_csv(dir.filePath(QStringLiteral("compilacion.csv")), rows, sparse ? 0.3 : 0.0);
+    const QString folder = kept + QStringLiteral("/%1-%2").arg(rows).arg(sparse ? 1 : 0);
+    const QString path = folder + QStringLiteral("/compilacion.csv");
+    if (QFileInfo::exists(path)) return path;
+    QDir().mkpath(folder);
+    return write_compilation_csv(path, rows, sparse ? 0.3 : 0.0);
+}
+
 // VARONITE_PERF_CONTROL names the control FIFO of a `perf record --control=fifo:...
 // -D -1` started around this process: the profile then holds only the timed step.
+// Under `valgrind --tool=callgrind --collect-atstart=no` VARONITE_CALLGRIND_STEP=1 does
+// the same for the instruction counts.
 void perf_control(const char* command)
 {
+#if VARONITE_BENCH_CALLGRIND
+    static const bool callgrind_step = std::getenv("VARONITE_CALLGRIND_STEP") != nullptr;
+    if (callgrind_step) CALLGRIND_TOGGLE_COLLECT;
+#endif
     const char* fifo = std::getenv("VARONITE_PERF_CONTROL");
     if (!fifo) return;
     if (std::FILE* control = std::fopen(fifo, "w")) {
@@ -541,18 +597,16 @@ void perf_control(const char* command)
 // One page of the "Diagramas" menu added as a tab to a window that imported the
 // compilation (outside the timing), until the event loop falls idle: the walk's page
 // step alone, for profiling, and the heap and resident memory the open page holds.
-// {rows, sparse, page}: the page's place in the registry. The pages slowest at a million
-// rows (Harker, Pearce 1984, REE, spider, the Pearce & Cann and Pearce (1996) template
-// pages) are timed there too, and two of the quickest (TAS, Peccerillo & Taylor), whose
-// time is mostly the window's own. "call_ms" is the time the window's call took,
+// {rows, sparse, page}: the page's place in the registry; every page is registered at
+// 300, 10,000, 100,000 and 1,000,000 rows, full and sparse, to be run by name, one
+// process each (a million rows take about 3 GB). "call_ms" is the time the window's call took,
 // "until_idle_ms" until the event loop fell idle after it, and "load" the 1-minute load
 // average when the page had shown.
 void BM_WindowCompilationPage(benchmark::State& state)
 {
     bench::bench_application();
     QTemporaryDir dir;
-    const QString csv = write_compilation_csv(dir.filePath(QStringLiteral("compilacion.csv")),
-                                              static_cast<int>(state.range(0)), state.range(1) != 0 ? 0.3 : 0.0);
+    const QString csv = kept_compilation_csv(dir, static_cast<int>(state.range(0)), state.range(1) != 0);
     const std::vector<DiagramRegistryEntry>& entries = diagram_registry_entries();
     const auto page = static_cast<std::size_t>(state.range(2));
     if (page >= entries.size() || !entries[page].factory) return state.SkipWithError("no such page");
@@ -585,6 +639,8 @@ void BM_WindowCompilationPage(benchmark::State& state)
         wait_until_settled(MATRIX_DATA_CACHE_HOLD_MS + MEMORY_SETTLE_DELAY_MS + 100.0);
         state.counters["page_heap_MB"] = (heap_in_use_bytes() - heap_before) / 1048576.0;
         state.counters["page_resident_MB"] = (resident_bytes() - resident_before) / 1048576.0;
+        // The process's highest resident memory: the import's, or the page's on top of it.
+        state.counters["peak_MB"] = status_bytes("VmHWM:") / 1048576.0;
         state.ResumeTiming();
         state.PauseTiming();
         // VARONITE_PAGE_SHOT names a PNG file: the window as the page first showed, to look at.
@@ -598,16 +654,8 @@ void BM_WindowCompilationPage(benchmark::State& state)
     set_official_template_directory(QString());
 }
 BENCHMARK(BM_WindowCompilationPage)
-    ->ArgsProduct({{10000, 100000}, {0, 1}, {0, 1, 2, 3, 4, 5, 6, 9, 10, 12, 13, 14, 15, 20, 21}})
-    ->Args({1000000, 0, 0})
-    ->Args({1000000, 0, 6})
-    ->Args({1000000, 0, 11})
-    ->Args({1000000, 0, 12})
-    ->Args({1000000, 0, 13})
-    ->Args({1000000, 0, 20})
-    ->Args({1000000, 0, 26})
-    ->Args({1000000, 0, 27})
-    ->Args({1000000, 0, 28})
+    // Every page, full and sparse: run them by name, one process each.
+    ->ArgsProduct({{300, 10000, 100000, 1000000}, {0, 1}, benchmark::CreateDenseRange(0, 28, 1)})
     ->ArgNames({"rows", "sparse", "page"})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
