@@ -89,14 +89,15 @@ void Project::_complete()
     const DatasetIdExpansions expansions = _ensure_unique_dataset_ids(datasets, {});
     _expand_legacy_dataset_references(expansions);
     ensure_group_style(DEFAULT_GROUP_NAME);
-    QSet<QString> existing;
-    for (const DatasetPtr& d : datasets)
-        for (const SamplePtr& s : d->samples) existing.insert(s->sample_id);
-    for (auto it = hidden_sample_ids.begin(); it != hidden_sample_ids.end();) {
-        if (existing.contains(*it))
-            ++it;
-        else
-            it = hidden_sample_ids.erase(it);
+    // Hidden ids of samples the project no longer holds are dropped. The few hidden ids
+    // are looked up by each sample, rather than a set of every sample's id built (a
+    // million insertions when a large project is opened, for none hidden at all).
+    if (!hidden_sample_ids.isEmpty()) {
+        QSet<QString> kept;
+        for (const DatasetPtr& d : datasets)
+            for (const SamplePtr& s : d->samples)
+                if (hidden_sample_ids.contains(s->sample_id)) kept.insert(s->sample_id);
+        if (kept.size() != hidden_sample_ids.size()) hidden_sample_ids = std::move(kept);
     }
     ensure_group_styles_for_samples();
     ensure_project_model_defaults();
