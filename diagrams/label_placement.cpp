@@ -1,4 +1,5 @@
 #include "diagrams/label_placement.h"
+#include "diagrams/label_placement_detail.h"
 
 #include "diagrams/text_metrics.h"
 
@@ -237,17 +238,8 @@ public:
         const LabelBox reach = grown_label_box(box, 0.5 * _reach);
         const Rect g = grown(r, 0.5 * _reach);
         const int x0 = column(g.left), x1 = column(g.right), y0 = row(g.top), y1 = row(g.bottom);
-        double total = 0.0;
-        for (int y = y0; y <= y1; ++y)
-            for (int x = x0; x <= x1; ++x) {
-                const double n = _counts[index(x, y)];
-                if (n <= 0.0) continue;
-                const Point middle{_bounds.left + (x + 0.5) * _cell, _bounds.top + (y + 0.5) * _cell};
-                if (!in_or_on_box(reach, middle)) continue;
-                total += n;
-                if (!(total < enough)) return total;
-            }
-        return total;
+        const detail::CentreRaster raster{_bounds.left, _bounds.top, _cell, _columns, _centres, _counts};
+        return detail::centres_in_turned_box(raster, reach, {x0, x1, y0, y1}, enough);
     }
     // Whether the box covers any marker, asking the few it reaches until one is covered.
     bool covers(const LabelBox& box) const { return cost(box, std::nextafter(NO_COVER, INFINITY)) > NO_COVER; }
@@ -354,6 +346,101 @@ LabelBox spaced_box(const LabelBox& box, const RenderText& text, const LabelPlac
 }
 
 }  // namespace
+
+namespace detail {
+
+namespace {
+
+// The centres in columns [first, last] of row y, from the running sums (sums of whole
+// counts, so exact in any order).
+double row_centres(const CentreRaster& raster, int y, int first, int last)
+{
+    const std::size_t w = static_cast<std::size_t>(raster.columns) + 1;
+    const auto at = [&](int x, int row) {
+        return raster.summed[static_cast<std::size_t>(row) * w + static_cast<std::size_t>(x)];
+    };
+    return at(last + 1, y + 1) - at(first, y + 1) - at(last + 1, y) + at(first, y);
+}
+
+Point cell_middle(const CentreRaster& raster, int x, int y)
+{
+    return {raster.left + (x + 0.5) * raster.cell, raster.top + (y + 0.5) * raster.cell};
+}
+
+}  // namespace
+
+double centres_in_turned_box(const CentreRaster& raster, const LabelBox& box, RasterCells cells, double enough)
+{
+    // Corners so far out that a cross product could overflow are asked one middle at a time.
+    const auto modest = [](Point p) { return std::abs(p.x) < 1e100 && std::abs(p.y) < 1e100; };
+    if (!std::ranges::all_of(box, modest) || !modest({raster.left, raster.top}))
+        return centres_in_turned_box_one_by_one(raster, box, cells, enough);
+    // Along a row the middles' x grows, and every operation of cross() keeps the order
+    // of its operands, so each edge's product moves one way only: the middles on or
+    // inside each edge are a run of columns, whose ends are found by halving.
+    const int x0 = cells.x0, x1 = cells.x1;
+    double total = 0.0;
+    for (int y = cells.y0; y <= cells.y1; ++y) {
+        // Columns where every edge's product is at least zero, and where every one is at
+        // most zero: in_or_on_box holds a middle in either.
+        int at_least_first = x0, at_least_last = x1, at_most_first = x0, at_most_last = x1;
+        for (std::size_t i = 0; i < 4; ++i) {
+            const Point a = box[i], b = box[(i + 1) % 4];
+            const auto product = [&](int x) { return cross(a, b, cell_middle(raster, x, y)); };
+            // The first column from which `holds` is true, `holds` being false and then true
+            // along the row; x1 + 1 when it never is.
+            const auto first_where = [&](auto holds) {
+                int low = x0, high = x1 + 1;
+                while (low < high) {
+                    const int mid = low + (high - low) / 2;
+                    if (holds(mid)) high = mid;
+                    else low = mid + 1;
+                }
+                return low;
+            };
+            // The product falls along the row where the edge runs down, and rises where it runs up.
+            if (b.y > a.y) {
+                at_least_last = std::min(at_least_last, first_where([&](int x) { return product(x) < 0.0; }) - 1);
+                at_most_first = std::max(at_most_first, first_where([&](int x) { return product(x) <= 0.0; }));
+            } else if (b.y < a.y) {
+                at_least_first = std::max(at_least_first, first_where([&](int x) { return product(x) >= 0.0; }));
+                at_most_last = std::min(at_most_last, first_where([&](int x) { return product(x) > 0.0; }) - 1);
+            } else {
+                const double same = product(x0);
+                if (!(same >= 0.0)) at_least_last = x0 - 1;
+                if (!(same <= 0.0)) at_most_last = x0 - 1;
+            }
+        }
+        const bool at_least = at_least_first <= at_least_last, at_most = at_most_first <= at_most_last;
+        if (at_least && at_most && at_least_first <= at_most_last + 1 && at_most_first <= at_least_last + 1) {
+            total += row_centres(raster, y, std::min(at_least_first, at_most_first),
+                                 std::max(at_least_last, at_most_last));
+        } else {
+            if (at_least) total += row_centres(raster, y, at_least_first, at_least_last);
+            if (at_most) total += row_centres(raster, y, at_most_first, at_most_last);
+        }
+        if (!(total < enough)) return total;
+    }
+    return total;
+}
+
+double centres_in_turned_box_one_by_one(const CentreRaster& raster, const LabelBox& box, RasterCells cells,
+                                        double enough)
+{
+    double total = 0.0;
+    for (int y = cells.y0; y <= cells.y1; ++y)
+        for (int x = cells.x0; x <= cells.x1; ++x) {
+            const double n = raster.counts[static_cast<std::size_t>(y) * static_cast<std::size_t>(raster.columns) +
+                                           static_cast<std::size_t>(x)];
+            if (n <= 0.0) continue;
+            if (!in_or_on_box(box, cell_middle(raster, x, y))) continue;
+            total += n;
+            if (!(total < enough)) return total;
+        }
+    return total;
+}
+
+}  // namespace detail
 
 std::vector<LabelMarker> label_markers(const RenderPointList& points)
 {
