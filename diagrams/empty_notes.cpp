@@ -108,6 +108,16 @@ void place_empty_notes(RenderedDiagram& rendered, std::span<const Rect> frames)
     const std::vector<LabelSegment> lines = label_segments(rendered, [](const QString& kind) {
         return !is_legend_kind(kind) && !kind.contains(QLatin1String("grid")) && !kind.contains(QLatin1String("tick"));
     });
+    // Each line's bounds, a hair wider than its ends: a note's place is tried against the
+    // lines that reach near it, not every line of every panel.
+    std::vector<Rect> line_bounds;
+    line_bounds.reserve(lines.size());
+    for (const LabelSegment& line : lines) {
+        const double hair = 1e-9 * (1.0 + std::max({std::abs(line.start.x), std::abs(line.start.y),
+                                                    std::abs(line.end.x), std::abs(line.end.y)}));
+        line_bounds.push_back({std::min(line.start.x, line.end.x) - hair, std::min(line.start.y, line.end.y) - hair,
+                               std::max(line.start.x, line.end.x) + hair, std::max(line.start.y, line.end.y) + hair});
+    }
     for (std::size_t index = 0; index < rendered.texts.size(); ++index) {
         RenderText& note = rendered.texts[index];
         if (note.kind != EMPTY_NOTE_KIND) continue;
@@ -122,8 +132,21 @@ void place_empty_notes(RenderedDiagram& rendered, std::span<const Rect> frames)
         auto fits = [&](const RenderText& candidate) {
             const LabelBox box = grown_label_box(label_box(candidate), 2.0);
             if (!std::ranges::all_of(box, [&](const Point& p) { return holds(*frame, p); })) return false;
-            if (std::ranges::any_of(lines, [&](const LabelSegment& line) { return label_box_crosses(box, line); }))
-                return false;
+            // Inside the frame, so its corners are numbers.
+            Rect reach{box[0].x, box[0].y, box[0].x, box[0].y};
+            for (const Point& p : box) {
+                reach.left = std::min(reach.left, p.x);
+                reach.top = std::min(reach.top, p.y);
+                reach.right = std::max(reach.right, p.x);
+                reach.bottom = std::max(reach.bottom, p.y);
+            }
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                const Rect& near = line_bounds[i];
+                if (near.left > reach.right || near.right < reach.left || near.top > reach.bottom ||
+                    near.bottom < reach.top)
+                    continue;
+                if (label_box_crosses(box, lines[i])) return false;
+            }
             return std::ranges::none_of(taken, [&](const LabelBox& other) { return label_boxes_overlap(box, other); });
         };
         // Every place of a grid over the frame, nearest the asked one first.
