@@ -387,8 +387,8 @@ QSet<QString> VaroniteMainWindow::_active_rendered_sample_ids() const
         rendered = diagram_page->diagram_view()->rendered();
     }
     if (!rendered) return ids;
-    for (const RenderPoint& point : rendered->points)
-        if (!point.sample_id.isEmpty()) ids.insert(point.sample_id);
+    for (std::size_t i = 0; i < rendered->points.size(); ++i)
+        if (const QString& id = rendered->points.sample_id(i); !id.isEmpty()) ids.insert(id);
     for (const RenderPolyline& line : rendered->polylines)
         if (line.kind == QLatin1String("sample_line") && !line.annotation_id.isEmpty()) ids.insert(line.annotation_id);
     // The REE and spider views keep their sample lines and markers flat, outside the lists above.

@@ -151,8 +151,9 @@ void GenericXYGraphicsView::_build_scene(const std::shared_ptr<RenderedGenericXY
 
     _sample_layers.place(scene(), _rendered_points, std::move(sample_points), record->canvas_bounds(),
                          selected_sample_ids);
-    for (const RenderPoint& point : record->points)
-        if (point.kind != QLatin1String("sample")) add_render_point(scene(), point);
+    // Only the legend's few points are made whole: a sample marker's kind is read in place.
+    for (std::size_t i = 0; i < record->points.size(); ++i)
+        if (record->points.kind(i) != QLatin1String("sample")) add_render_point(scene(), record->points[i]);
     for (const RenderText& text : record->texts) _add_text(text);
     _add_diagram_resize_handle(*record);
     update_linear_regression_summary(this, record->regression_results);

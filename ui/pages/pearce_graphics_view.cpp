@@ -134,8 +134,9 @@ void PearceGraphicsView::_show_record(const std::shared_ptr<RenderedPearceDiagra
     add_lines_above_samples(*record, [this](const std::vector<RenderPolyline>& polylines) {
         for (const RenderPolyline& polyline : polylines) _add_polyline(polyline);
     });
-    for (const RenderPoint& point : record->points)
-        if (point.kind != QLatin1String("sample")) add_render_point(scene(), point);
+    // Only the legend's few points are made whole: a sample marker's kind is read in place.
+    for (std::size_t i = 0; i < record->points.size(); ++i)
+        if (record->points.kind(i) != QLatin1String("sample")) add_render_point(scene(), record->points[i]);
     for (const RenderText& text : record->texts) _add_text(text);
     _add_diagram_resize_handle(*record);
 }
