@@ -536,10 +536,12 @@ void AfmRender::draw_samples(const std::vector<QString>& categories)
         const AfmComponents& c = _pairs[i].components;
         const std::optional<Point> position = afm_to_scene(c.a, c.f, c.m, _triangle);
         if (!position) continue;
-        _out.points.push_back(sample_render_point(sample, *position, markers.resolve(sample, categories[i]),
-                                                  _diagram_style, _style.sample_edge_color,
-                                                  !selected.isEmpty() && selected.contains(sample.sample_id)),
-                              sample);
+        const bool is_selected = !selected.isEmpty() && selected.contains(sample.sample_id);
+        const std::uint32_t look =
+            markers.look_of(_out.points, sample, categories[i], is_selected, [&](const ResolvedMarkerStyle& marker) {
+                return sample_render_point(sample, {}, marker, _diagram_style, _style.sample_edge_color, is_selected);
+            });
+        _out.points.push_back(*position, look, sample);
     }
 }
 

@@ -830,6 +830,16 @@ RenderPoint marker(const Sample& sample, Point position, const ResolvedMarkerSty
     return point;
 }
 
+// The look of the sample's marker in `points`, found once per category and selection.
+std::uint32_t marker_look(RenderPointList& points, SampleMarkerResolver& resolver, const Sample& sample,
+                          const QString& category, const CartesianMarkerMetrics& metrics, const Common& c)
+{
+    const bool selected = !c.selected.isEmpty() && c.selected.contains(sample.sample_id);
+    return resolver.look_of(points, sample, category, selected, [&](const ResolvedMarkerStyle& resolved) {
+        return marker(sample, {}, resolved, metrics, c);
+    });
+}
+
 // "Sample <name><phrase><reasons>.": the sample's name is read when the line is, the
 // rest is shared by every line with the same reasons.
 QString omission_detail(const QString& phrase, const QStringList& reasons)
@@ -959,7 +969,7 @@ RenderedCustomTemplateDiagram render_custom_ternary_template_diagram(const Diagr
     for (std::size_t i = 0; i < kept.size(); ++i) {
         const Sample& sample = *options.samples[kept[i]];
         const TemplatePoint p = ternary.data_to_scene(kept_points[i].x, kept_points[i].y);
-        out.points.push_back(marker(sample, {p.x, p.y}, resolver.resolve(sample, c.categories[kept[i]]), metrics, c),
+        out.points.push_back({p.x, p.y}, marker_look(out.points, resolver, sample, c.categories[kept[i]], metrics, c),
                              sample);
     }
     finish_record(out, c, plot_area, areas, std::move(legend_entries));
@@ -1152,9 +1162,8 @@ void add_template_samples(RenderedCustomTemplateDiagram& out, const Diagram& dia
     SampleMarkerResolver resolver(source);
     for (std::size_t i = 0; i < plotted.size(); ++i) {
         const Sample& sample = *samples[plotted[i]];
-        out.points.push_back(marker(sample, template_scene_point(xy, plotted_data[i].x, plotted_data[i].y),
-                                    resolver.resolve(sample, c.categories[plotted[i]]), metrics, c),
-                             sample);
+        out.points.push_back(template_scene_point(xy, plotted_data[i].x, plotted_data[i].y),
+                             marker_look(out.points, resolver, sample, c.categories[plotted[i]], metrics, c), sample);
     }
 
     std::vector<RegressionObservation> observations;

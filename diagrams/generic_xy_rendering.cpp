@@ -553,11 +553,12 @@ void GenericXYRender::draw_samples(const GroupStyleSource& style_source)
     for (const std::size_t i : _visible) {
         const Sample& sample = *_input[_resolved[i]];
         const Point data = _resolved_points[i];
-        const RenderPoint marker =
-            sample_render_point(sample, to_scene(data), markers.resolve(sample, _resolved_categories[i]),
-                                _diagram_style, _style.sample_edge_color,
-                                !selected.isEmpty() && selected.contains(sample.sample_id));
-        _out.points.push_back(marker, tooltips->add({sample.name, data}), sample);
+        const bool is_selected = !selected.isEmpty() && selected.contains(sample.sample_id);
+        const std::uint32_t look = markers.look_of(
+            _out.points, sample, _resolved_categories[i], is_selected, [&](const ResolvedMarkerStyle& marker) {
+                return sample_render_point(sample, {}, marker, _diagram_style, _style.sample_edge_color, is_selected);
+            });
+        _out.points.push_back(to_scene(data), look, tooltips->add({sample.name, data}), sample);
     }
 }
 

@@ -649,6 +649,23 @@ ResolvedMarkerStyle SampleMarkerResolver::resolve(const Sample& sample, const QS
     return marker;
 }
 
+std::uint32_t& SampleMarkerResolver::_known_look(const QString& category, bool selected)
+{
+    const auto& text = category.data_ptr();
+    for (const KnownLooks& known : _recent)
+        if (known.text.data_ptr().data() == text.data() && known.text.size() == text.size)
+            return _looks[known.slot][selected ? 1 : 0];
+    auto found = _slot_of.constFind(category);
+    if (found == _slot_of.cend()) {
+        found = _slot_of.insert(category, _looks.size());
+        _looks.push_back({NO_LOOK, NO_LOOK});
+    }
+    // A few dozen categories are recalled by address; past that, by their text.
+    constexpr std::size_t kRecalled = 32;
+    if (_recent.size() < kRecalled) _recent.push_back({category, *found});
+    return _looks[*found][selected ? 1 : 0];
+}
+
 ResolvedMarkerStyle SampleMarkerResolver::resolve(const Sample& sample)
 {
     if (_per_sample_overrides || sample.style_override) return resolve_sample_style(sample, &_styles);

@@ -12,6 +12,8 @@
 #include <QSet>
 #include <QString>
 
+#include <array>
+#include <cstdint>
 #include <iterator>
 #include <optional>
 #include <span>
@@ -247,10 +249,38 @@ public:
     ResolvedMarkerStyle resolve(const Sample& sample, const QString& category);
     ResolvedMarkerStyle resolve(const Sample& sample);
 
+    // The look in `points` (one list for all of a resolver's calls) of the marker that
+    // make(resolved marker) builds for the sample: where the marker follows the
+    // category, resolved and found once per category and selection, so that a million
+    // markers of a few looks are neither resolved nor hashed one by one.
+    template <class Make>
+    std::uint32_t look_of(RenderPointList& points, const Sample& sample, const QString& category, bool selected,
+                          Make&& make)
+    {
+        if (_per_sample_overrides || sample.style_override) return points.look_of(make(resolve(sample, category)));
+        std::uint32_t& known = _known_look(category, selected);
+        if (known == NO_LOOK) known = points.look_of(make(resolve(sample, category)));
+        return known;
+    }
+
 private:
+    static constexpr std::uint32_t NO_LOOK = UINT32_MAX;
+    // The place of the category's look, selected or not (NO_LOOK until found).
+    std::uint32_t& _known_look(const QString& category, bool selected);
+
     const GroupStyleSource& _styles;
     bool _per_sample_overrides = false;
     QHash<QString, ResolvedMarkerStyle> _by_category;
+    // Looks by category: the first categories met known by their text's address (the
+    // samples of a group share one text, which is held here so that its address stays
+    // its own), the others by their text.
+    struct KnownLooks {
+        QString text;
+        std::size_t slot = 0;
+    };
+    std::vector<KnownLooks> _recent;
+    QHash<QString, std::size_t> _slot_of;
+    std::vector<std::array<std::uint32_t, 2>> _looks;
 };
 
 // The marker of one plotted sample as every renderer draws it: kind "sample", the

@@ -494,10 +494,12 @@ void PearceRender::draw_samples(const GroupStyleSource& style_source)
     _out.points.refer_to_samples(_options.samples_owner);
     for (std::size_t i = 0; i < _visible_samples.size(); ++i) {
         const Sample& sample = *_visible_samples[i];
-        _out.points.push_back(sample_render_point(sample, to_scene(_visible_points[i]), markers.resolve(sample, _visible_categories[i]),
-                                                  _diagram_style, _style.sample_edge_color,
-                                                  !selected.isEmpty() && selected.contains(sample.sample_id)),
-                              sample);
+        const bool is_selected = !selected.isEmpty() && selected.contains(sample.sample_id);
+        const std::uint32_t look = markers.look_of(
+            _out.points, sample, _visible_categories[i], is_selected, [&](const ResolvedMarkerStyle& marker) {
+                return sample_render_point(sample, {}, marker, _diagram_style, _style.sample_edge_color, is_selected);
+            });
+        _out.points.push_back(to_scene(_visible_points[i]), look, sample);
     }
 }
 

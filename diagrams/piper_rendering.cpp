@@ -209,6 +209,10 @@ struct PiperCategory {
     QString name;
     bool drawn = false;
     std::optional<ResolvedMarkerStyle> marker{};  // for samples without a marker of their own
+    // The points' looks of such samples, by triangle or diamond and selected or not, once
+    // found: a million samples' three markers each are not hashed look by look.
+    static constexpr std::uint32_t NO_LOOK = UINT32_MAX;
+    std::array<std::array<std::uint32_t, 2>, 3> looks{{{NO_LOOK, NO_LOOK}, {NO_LOOK, NO_LOOK}, {NO_LOOK, NO_LOOK}}};
 };
 
 struct PiperPair {
@@ -526,19 +530,24 @@ void PiperRender::draw_samples(const GroupStyleSource& style_source)
         const std::pair<const QString*, Point> placed[] = {{&KIND_CATION_SAMPLE, cation_point},
                                                            {&KIND_ANION_SAMPLE, anion_point},
                                                            {&KIND_DIAMOND_SAMPLE, diamond_point}};
-        // Built in place: three markers per sample add up to hundreds of thousands.
-        for (const auto& [kind, position] : placed)
-            _out.points.push_back(RenderPoint{.kind = *kind,
-                                              .sample_id = sample.sample_id,
-                                              .position = position,
-                                              .radius = _ds.marker_size,
-                                              .fill_color = marker.marker_color,
-                                              .edge_color = _style.sample_edge_color,
-                                              .edge_width = _ds.marker_edge_width,
-                                              .shape = marker.marker_shape,
-                                              .selected = is_selected,
-                                              .opacity = _ds.marker_opacity},
-                                  sample, false);
+        // Three markers per sample add up to millions: each look is built and found once
+        // per category, unless the sample has a marker of its own.
+        for (std::size_t k = 0; k < std::size(placed); ++k) {
+            std::uint32_t* known = own ? nullptr : &category.looks[k][is_selected ? 1 : 0];
+            std::uint32_t look = known ? *known : PiperCategory::NO_LOOK;
+            if (look == PiperCategory::NO_LOOK) {
+                look = _out.points.look_of(RenderPoint{.kind = *placed[k].first,
+                                                       .radius = _ds.marker_size,
+                                                       .fill_color = marker.marker_color,
+                                                       .edge_color = _style.sample_edge_color,
+                                                       .edge_width = _ds.marker_edge_width,
+                                                       .shape = marker.marker_shape,
+                                                       .selected = is_selected,
+                                                       .opacity = _ds.marker_opacity});
+                if (known) *known = look;
+            }
+            _out.points.push_back(placed[k].second, look, sample, false);
+        }
     }
     // With no sample at all the page's banner says so; the frame stands alone.
     if (!_valid.empty() || _options.samples.empty()) return;

@@ -461,11 +461,12 @@ void QapRender::draw_samples(const std::vector<QString>& categories)
         const auto placed =
             ternary_to_triangle(a, upper_half ? q : f, p, upper_half ? _upper_triangle : _lower_triangle);
         if (!placed) continue;
-        const RenderPoint point =
-            sample_render_point(sample, Point{placed->x, placed->y}, markers.resolve(sample, categories[i]),
-                                _diagram_style, _style.sample_edge_color,
-                                !selected.isEmpty() && selected.contains(sample.sample_id));
-        _out.points.push_back(point, tooltips->add({sample.name, q, a, p, f}), sample);
+        const bool is_selected = !selected.isEmpty() && selected.contains(sample.sample_id);
+        const std::uint32_t look =
+            markers.look_of(_out.points, sample, categories[i], is_selected, [&](const ResolvedMarkerStyle& marker) {
+                return sample_render_point(sample, {}, marker, _diagram_style, _style.sample_edge_color, is_selected);
+            });
+        _out.points.push_back(Point{placed->x, placed->y}, look, tooltips->add({sample.name, q, a, p, f}), sample);
     }
 }
 

@@ -533,10 +533,13 @@ void QfrRender::draw_samples(const std::vector<QString>& categories)
             _two && mode == PETTIJOHN_WACKE ? _layout.triangles[1] : _layout.triangles[0];
         const std::optional<Point> position = qfr_to_scene({q, f, r}, triangle);
         if (!position) continue;
-        const RenderPoint point = sample_render_point(sample, *position, markers.resolve(sample, categories[i]), _ds,
-                                                _style.sample_edge_color,
-                                                !selected.isEmpty() && selected.contains(sample.sample_id));
-        _out.points.push_back(point, tooltips->add({sample.name, q, f, r, c.matrix, classification_of(c)}), sample);
+        const bool is_selected = !selected.isEmpty() && selected.contains(sample.sample_id);
+        const std::uint32_t look =
+            markers.look_of(_out.points, sample, categories[i], is_selected, [&](const ResolvedMarkerStyle& marker) {
+                return sample_render_point(sample, {}, marker, _ds, _style.sample_edge_color, is_selected);
+            });
+        _out.points.push_back(*position, look, tooltips->add({sample.name, q, f, r, c.matrix, classification_of(c)}),
+                              sample);
     }
 }
 

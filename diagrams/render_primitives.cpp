@@ -163,8 +163,17 @@ void RenderPointList::push_back(const RenderPoint& point, std::uint32_t tooltip_
         push_back(own, tooltip_key);
         return;
     }
-    _entries.push_back({point.position, look_index(point)});
-    store_sample_ref(_entries.size() - 1, reinterpret_cast<std::uintptr_t>(&sample));
+    push_back(point.position, look_index(point), tooltip_key, sample);
+}
+
+void RenderPointList::push_back(Point position, std::uint32_t look, std::uint32_t tooltip_key, const Sample& sample)
+{
+    if (!_sample_owner) {
+        push_back(position, look, sample.sample_id, QString());
+    } else {
+        _entries.push_back({position, look});
+        store_sample_ref(_entries.size() - 1, reinterpret_cast<std::uintptr_t>(&sample));
+    }
     if (_tooltip_keys.empty()) _tooltip_keys.reserve(_entries.capacity());
     _tooltip_keys.resize(_entries.size(), NO_KEY);
     _tooltip_keys.back() = tooltip_key;

@@ -182,6 +182,8 @@ public:
     // Appends `point` (its sample id and tooltip not read) for `sample`, whose id it
     // carries; its tooltip is made by the tooltip source from `tooltip_key`.
     void push_back(const RenderPoint& point, std::uint32_t tooltip_key, const Sample& sample);
+    // The same for a point of a look that look_of gave.
+    void push_back(Point position, std::uint32_t look, std::uint32_t tooltip_key, const Sample& sample);
     // The index of `point`'s look (stored when new), for points that share it: a
     // renderer with many markers in few looks resolves each look once.
     std::uint32_t look_of(const RenderPoint& point) { return look_index(point); }
