@@ -23,6 +23,7 @@
 #include <numeric>
 #include <optional>
 #include <thread>
+#include <type_traits>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -503,6 +504,16 @@ void SampleBatchItem::fill_markers(const Points& points, const Rect& bounds)
     _markers.clear();
     _markers.reserve(points.size());
     QHash<SymbolKey, std::uint32_t> symbols;
+    // A record's points share a few looks, kept once in the record: a look met before is
+    // known by its address, not by a key of its texts (a million markers of alternating
+    // groups would otherwise copy and hash three texts each).
+    constexpr bool shared_looks = std::is_same_v<Points, DrawnSamplePoints>;
+    QHash<const RenderPoint*, std::uint32_t> symbol_of_look;
+    const auto symbol_of_known_look = [&](const RenderPoint& look) -> const std::uint32_t* {
+        if constexpr (!shared_looks) return nullptr;
+        const auto found = symbol_of_look.constFind(&look);
+        return found == symbol_of_look.cend() ? nullptr : &*found;
+    };
     // Neighbouring markers mostly belong to one sample and look alike: a repeat of the
     // previous look needs no key and no hash.
     const RenderPoint* previous = nullptr;
@@ -511,8 +522,10 @@ void SampleBatchItem::fill_markers(const Points& points, const Rect& bounds)
         // The look (every field a symbol reads) lives as long as `points`.
         const RenderPoint& point = listed_look(points, i);
         std::uint32_t symbol = 0;
-        if (previous && same_symbol(*previous, point)) {
+        if (previous && (previous == &point || same_symbol(*previous, point))) {
             symbol = previous_symbol;
+        } else if (const std::uint32_t* known = symbol_of_known_look(point)) {
+            symbol = *known;
         } else {
             const SymbolKey key = symbol_key(point);
             auto found = symbols.constFind(key);
@@ -522,6 +535,7 @@ void SampleBatchItem::fill_markers(const Points& points, const Rect& bounds)
             } else {
                 symbol = *found;
             }
+            if (shared_looks) symbol_of_look.insert(&point, symbol);
         }
         previous = &point;
         previous_symbol = symbol;
