@@ -991,7 +991,17 @@ template <typename Map>
 bool same_names(const std::vector<QString>& names, const Map& map)
 {
     if (names.size() != map.size()) return false;
+    // Samples of one import share their header texts: when every key is the very text
+    // of its name (same characters, same length), one pass without a branch settles it.
+    bool shared = true;
     size_t i = 0;
+    for (const auto& entry : map) {
+        const auto& a = names[i++].data_ptr();
+        const auto& b = entry.first.data_ptr();
+        shared &= (a.data() == b.data()) & (a.size == b.size);
+    }
+    if (shared) return true;
+    i = 0;
     for (const auto& entry : map) {
         const QString& a = names[i++];
         const QString& b = entry.first;
