@@ -4,6 +4,7 @@
 #include "core/number_text.h"
 #include "core/text_utils.h"
 #include "platform/memory_allocator.h"
+#include "platform/thread_parts.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -15,6 +16,9 @@
 #include <sys/stat.h>
 #include <cmath>
 #include <cstring>
+#include <exception>
+#include <limits>
+#include <optional>
 #include <fcntl.h>
 #include <unistd.h>
 #include <string_view>
@@ -391,6 +395,16 @@ public:
         : _s{text.constData(), text.size()}, _options(options)
     {
     }
+    // A reader of one part of the same text from `at` on, whose failures are only told
+    // (QuietFailure): whether they count, and where, the reader of the whole decides.
+    Parser(const JsonText& text, const JsonReadOptions& options, qsizetype at)
+        : _s(text), _options(options), _pos(at), _quiet(true)
+    {
+    }
+    struct QuietFailure {
+        const char* what;
+        qsizetype at;
+    };
 
     Record parse_document();
 
@@ -445,9 +459,16 @@ private:
     // An array the reader takes; when it gives up, the array is read again as records.
     Record read_routed_array(int depth);
 
+    // Reads an array's elements into part `part` from the element at the cursor on, as
+    // walk_array reads them, until the element after a comma would begin at or past
+    // `stop` (the cursor then stands at it): false; or until the array closes: true,
+    // the cursor past its bracket.
+    bool elements_until(int depth, qsizetype stop, JsonArrayParts& parts, std::size_t part);
+
 public:
     // What JsonCursor hands on.
     char peek();
+    std::size_t cursor_array_in_parts(int depth, JsonArrayParts& parts, std::size_t most_parts, qsizetype smallest);
     void cursor_array(int depth, void (*element)(JsonCursor&, int, void*), void* context);
     void cursor_object(int depth, void (*member)(JsonCursor&, std::string&&, int, void*), void* context);
     Record cursor_value(int depth) { return parse_value(depth); }
@@ -515,6 +536,7 @@ private:
     const JsonText _s;
     JsonReadOptions _options;
     qsizetype _pos = 0;
+    bool _quiet = false;
 };
 
 Record Parser::parse_document()
@@ -549,6 +571,7 @@ QString filled_problem(const char* frame, qsizetype line, qsizetype column, cons
 
 [[noreturn]] void Parser::fail(const char* what) const
 {
+    if (_quiet) throw QuietFailure{what, _pos};
     // The place in the words a text editor shows: lines from 1, and columns counted in
     // characters (a UTF-8 sequence is one), from 1.
     qsizetype line = 1;
@@ -1072,6 +1095,125 @@ void Parser::cursor_object(int depth, void (*member)(JsonCursor&, std::string&&,
     walk_object(depth, [&](std::string&& key, int d) { member(cursor, std::move(key), d, context); });
 }
 
+bool Parser::elements_until(int depth, qsizetype stop, JsonArrayParts& parts, std::size_t part)
+{
+    JsonCursor cursor(this);
+    while (true) {
+        skip_ws();
+        parts.element(cursor, depth, part);
+        skip_ws();
+        if (_pos < _s.size() && _s[_pos] == ',') {
+            ++_pos;
+            skip_ws();
+            if (_pos >= stop) return false;
+            continue;
+        }
+        if (_pos < _s.size() && _s[_pos] == ']') { ++_pos; return true; }
+        fail("Expecting ',' delimiter");
+    }
+}
+
+namespace {
+
+constexpr bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The first brace in [from, limit) that opens a line and follows a comma, with only
+// white space between, or -1. A line break never stands inside a text (it would have
+// to be escaped), so neither the comma nor the brace does: the brace opens a value
+// after a comma that is no member name, an element of some array.
+qsizetype next_element_start(const JsonText& s, qsizetype from, qsizetype limit)
+{
+    while (from < limit) {
+        const void* found = std::memchr(s.bytes + from, '\n', static_cast<std::size_t>(limit - from));
+        if (!found) return -1;
+        const qsizetype line_break = static_cast<const char*>(found) - s.bytes;
+        qsizetype brace = line_break + 1;
+        while (brace < s.size() && is_blank(s[brace]) && s[brace] != '\n') ++brace;
+        if (brace < s.size() && s[brace] == '{') {
+            qsizetype before = line_break - 1;
+            while (before >= 0 && is_blank(s[before])) --before;
+            if (before >= 0 && s[before] == ',') return brace;
+        }
+        from = line_break + 1;
+    }
+    return -1;
+}
+
+}  // namespace
+
+std::size_t Parser::cursor_array_in_parts(int depth, JsonArrayParts& parts, std::size_t most_parts, qsizetype smallest)
+{
+    if (depth > _options.max_depth) fail("Nesting too deep at");
+    ++_pos;
+    skip_ws();
+    if (_pos < _s.size() && _s[_pos] == ']') { ++_pos; return 1; }
+    // The first element here, as walk_array reads it: the parts may learn from it.
+    if (elements_until(depth, _pos + 1, parts, 0)) return 1;
+    // Places where the text shows an element beginning, about evenly apart; each part
+    // reads from its place up to the next one.
+    const qsizetype first = _pos, rest = _s.size() - first;
+    const auto wanted = static_cast<qsizetype>(std::clamp<std::size_t>(
+        static_cast<std::size_t>(rest / std::max<qsizetype>(smallest, 1)), 1, std::max<std::size_t>(most_parts, 1)));
+    std::vector<qsizetype> starts{first};
+    for (qsizetype k = 1; k < wanted; ++k) {
+        const qsizetype at = next_element_start(_s, std::max(starts.back() + 1, first + rest / wanted * k),
+                                                std::min(_s.size(), first + rest / wanted * (k + 1)));
+        if (at > starts.back()) starts.push_back(at);
+    }
+    constexpr qsizetype kNoStop = std::numeric_limits<qsizetype>::max();
+    if (starts.size() == 1) {
+        elements_until(depth, kNoStop, parts, 0);
+        return 1;
+    }
+    parts.begin_parts(starts.size());
+    struct Outcome {
+        bool closed = false;
+        qsizetype end = 0;
+        std::optional<QuietFailure> failed;
+        std::optional<qsizetype> gave_up;  // where
+        std::exception_ptr thrown;
+    };
+    std::vector<Outcome> outcomes(starts.size());
+    run_parts_on_threads(starts.size(), [&](std::size_t k) {
+        Parser reader(_s, _options, starts[k]);
+        Outcome& outcome = outcomes[k];
+        try {
+            outcome.closed = reader.elements_until(depth, k + 1 < starts.size() ? starts[k + 1] : kNoStop, parts, k);
+            outcome.end = reader._pos;
+        } catch (const QuietFailure& failure) {
+            outcome.failed = failure;
+        } catch (const JsonCursor::GiveUp&) {
+            outcome.gave_up = reader._pos;
+        } catch (...) {
+            outcome.thrown = std::current_exception();
+        }
+    });
+    // Part k begins where an element begins when part k - 1 ended there: its outcome
+    // then counts, the first failure as the whole reading would meet it.
+    for (std::size_t k = 0; k < starts.size(); ++k) {
+        const Outcome& outcome = outcomes[k];
+        if (outcome.failed) {
+            _pos = outcome.failed->at;
+            fail(outcome.failed->what);
+        }
+        if (outcome.gave_up) {
+            _pos = *outcome.gave_up;
+            JsonCursor::give_up();
+        }
+        if (outcome.thrown) std::rethrow_exception(outcome.thrown);
+        if (outcome.closed) {
+            _pos = outcome.end;
+            return k + 1;
+        }
+        if (outcome.end == starts[k + 1]) continue;
+        // The next place lay inside this part's last element: the rest is read here.
+        _pos = outcome.end;
+        elements_until(depth, kNoStop, parts, k);
+        return k + 1;
+    }
+    return starts.size();  // not reached: the last part reads to the end of the array
+}
+
 }  // namespace
 
 char JsonCursor::peek() { return static_cast<Parser*>(_parser)->peek(); }
@@ -1093,6 +1235,12 @@ bool JsonCursor::read_number(double& value) { return static_cast<Parser*>(_parse
 bool JsonCursor::read_string(std::string& utf8) { return static_cast<Parser*>(_parser)->cursor_string(utf8); }
 
 void JsonCursor::give_up() { throw GiveUp(); }
+
+std::size_t JsonCursor::read_array_in_parts(int depth, JsonArrayParts& parts, std::size_t most_parts,
+                                            std::ptrdiff_t smallest_part)
+{
+    return static_cast<Parser*>(_parser)->cursor_array_in_parts(depth, parts, most_parts, smallest_part);
+}
 
 void JsonTextWriter::number(double d)
 {

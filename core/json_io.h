@@ -130,6 +130,7 @@ QByteArray canonical_json(const Record& value);
 QByteArray compact_json(const Record& value);
 
 class JsonArrayReader;
+class JsonArrayParts;
 
 struct JsonReadOptions {
     bool allow_non_finite = true;  // NaN, Infinity, -Infinity tokens
@@ -170,9 +171,31 @@ public:
     bool read_string(std::string& utf8);
     // Leaves the array to be read as records (from its start, by the ordinary reader).
     [[noreturn]] static void give_up();
+    // Reads the array at the cursor as read_array does, its elements shared among up to
+    // `most_parts` parts of the text read side by side: the first element, then the
+    // others from the places where the text shows an element beginning (a brace that
+    // opens a line after a comma), each place taken only once the part before it is
+    // found to end there. Gives the number of parts whose elements stand, in order;
+    // a later part's elements are to be dropped. Fails and gives up as read_array
+    // would, at the same place and with the same message. A part holds at least
+    // `smallest_part` bytes of the text.
+    std::size_t read_array_in_parts(int depth, JsonArrayParts& parts, std::size_t most_parts,
+                                    std::ptrdiff_t smallest_part);
 
 private:
     void* _parser;
+};
+
+// What read_array_in_parts reads each element into.
+class JsonArrayParts {
+public:
+    virtual ~JsonArrayParts() = default;
+    // Reads the element at the cursor into part `part`; parts other than the first are
+    // read on threads of their own, each part by one thread.
+    virtual void element(JsonCursor& cursor, int depth, std::size_t part) = 0;
+    // Called once the first element is read into part 0, before parts 1 … count - 1
+    // are read.
+    virtual void begin_parts(std::size_t count) = 0;
 };
 
 // Reads every array found at one place of a document straight into a model, instead

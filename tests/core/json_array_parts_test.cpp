@@ -1,0 +1,173 @@
+// An array read in parts of its text side by side gives what one reading from its
+// start gives: the same elements in order, the same failure at the same place.
+#include <gtest/gtest.h>
+
+#include "core/errors.h"
+#include "core/json_io.h"
+
+#include <QByteArray>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+using namespace varonite;
+
+namespace {
+
+// Reads the array at "items" into one text per element (its record, compactly written),
+// in parts of at least `smallest` bytes, or at once when `smallest` is none.
+struct Items final : JsonArrayReader, JsonArrayParts {
+    std::optional<std::ptrdiff_t> smallest;
+    std::vector<std::vector<std::string>> parts{1};
+    std::vector<std::string> read;
+    std::size_t parts_begun = 0;
+
+    const std::vector<std::string_view>& route() const override
+    {
+        static const std::vector<std::string_view> keys = {"items"};
+        return keys;
+    }
+    Record read_array(JsonCursor& cursor, int depth) override
+    {
+        parts.assign(1, {});
+        if (!smallest) {
+            cursor.read_array(depth, [](JsonCursor& c, int d, void* self) {
+                static_cast<Items*>(self)->element(c, d, 0);
+            }, this);
+            read = parts[0];
+            return Record(nullptr);
+        }
+        const std::size_t used = cursor.read_array_in_parts(depth, *this, 6, *smallest);
+        read.clear();
+        for (std::size_t k = 0; k < used; ++k) read.insert(read.end(), parts[k].begin(), parts[k].end());
+        return Record(nullptr);
+    }
+    void element(JsonCursor& cursor, int depth, std::size_t part) override
+    {
+        const Record value = cursor.read_value(depth);
+        // The element named "give up" leaves the array to the ordinary reader.
+        if (value.is_object() && value.contains("name") && value["name"] == "give up") JsonCursor::give_up();
+        parts[part].push_back(compact_json(value).toStdString());
+    }
+    void begin_parts(std::size_t count) override
+    {
+        parts.resize(count);
+        parts_begun = count;
+    }
+};
+
+// What reading the document gives: the elements, or the failure's message.
+struct Outcome {
+    std::vector<std::string> elements;
+    std::string failure;
+    bool gave_up = false;
+    std::size_t parts = 0;
+};
+
+Outcome read(const QByteArray& document, std::optional<std::ptrdiff_t> smallest)
+{
+    Items items;
+    items.smallest = smallest;
+    Outcome outcome;
+    try {
+        const Record whole = parse_json(document, {.array_reader = &items});
+        outcome.gave_up = whole.contains("items") && !whole["items"].is_null();
+        outcome.elements = outcome.gave_up ? std::vector<std::string>{} : items.read;
+        if (outcome.gave_up)
+            for (const Record& element : whole["items"]) outcome.elements.push_back(compact_json(element).toStdString());
+    } catch (const JsonSyntaxError& error) {
+        outcome.failure = error.message().toStdString();
+    }
+    outcome.parts = items.parts_begun;
+    return outcome;
+}
+
+// An array of `count` objects written as the project writer writes them, one member a
+// line; `element(i)` may give an element's text of its own.
+QByteArray document_of(int count, const std::function<std::string(int)>& element = {})
+{
+    std::string text = "{\n  \"before\": [1, 2],\n  \"items\": [\n";
+    for (int i = 0; i < count; ++i) {
+        std::string own = element ? element(i) : std::string();
+        if (own.empty())
+            own = "    {\n      \"name\": \"s" + std::to_string(i) + "\",\n      \"values\": {\n        \"a\": " +
+                  std::to_string(i) + ".5,\n        \"b\": null\n      }\n    }";
+        text += own + (i + 1 < count ? ",\n" : "\n");
+    }
+    text += "  ],\n  \"after\": {\"x\": [\n    {\"y\": 1}\n  ]}\n}\n";
+    return QByteArray::fromStdString(text);
+}
+
+void expect_same(const QByteArray& document, const char* what)
+{
+    const Outcome whole = read(document, std::nullopt);
+    for (const std::ptrdiff_t smallest : {std::ptrdiff_t(64), std::ptrdiff_t(700), std::ptrdiff_t(1) << 20}) {
+        const Outcome parts = read(document, smallest);
+        EXPECT_EQ(parts.elements, whole.elements) << what << ", parts of " << smallest << " bytes";
+        EXPECT_EQ(parts.failure, whole.failure) << what << ", parts of " << smallest << " bytes";
+        EXPECT_EQ(parts.gave_up, whole.gave_up) << what << ", parts of " << smallest << " bytes";
+    }
+}
+
+TEST(JsonArrayParts, PartsGiveTheElementsOfOneReading)
+{
+    const QByteArray plain = document_of(400);
+    expect_same(plain, "plain");
+    EXPECT_GT(read(plain, 700).parts, 1u);
+    expect_same(document_of(0), "empty");
+    expect_same(document_of(1), "one element");
+    expect_same(document_of(2), "two elements");
+    // Lines that look like an element's start inside elements: an array of objects in
+    // an element, braces and commas in texts, and line ends with carriage returns.
+    expect_same(document_of(300, [](int i) -> std::string {
+        if (i % 7 == 3)
+            return "    {\n      \"name\": \"n" + std::to_string(i) + "\",\n      \"list\": [\n        {\"z\": 1},\n" +
+                   "        {\"z\": 2},\n        {\n          \"z\": 3\n        }\n      ]\n    }";
+        if (i % 11 == 5) return "    {\"name\": \",\\n    {\\\"x\\\": 1}\", \"t\": \"{,}\"}";
+        if (i % 13 == 6) return "    {\r\n      \"name\": \"crlf\"\r\n    }";
+        return {};
+    }), "look-alike lines");
+    // Every element holding such lines: most places taken for a part lie inside one.
+    const auto nested = [](int i) {
+        return "    {\n      \"name\": \"n" + std::to_string(i) + "\",\n      \"list\": [\n        {\"z\": 1},\n" +
+               "        {\n          \"z\": 2\n        },\n        {\n          \"z\": 3\n        }\n      ]\n    }";
+    };
+    expect_same(document_of(300, nested), "look-alike lines in every element");
+    // Elements that are no objects between objects.
+    expect_same(document_of(200, [](int i) -> std::string {
+        if (i % 9 == 4) return "    [1, {\"q\": 2}]";
+        if (i % 9 == 5) return "    \"text\"";
+        return {};
+    }), "other values");
+}
+
+TEST(JsonArrayParts, AFailureIsTheOneReadingMeetsFirst)
+{
+    // A fault early and one late: the early one is told, with its line and column.
+    const QByteArray two_faults = document_of(300, [](int i) -> std::string {
+        if (i == 40) return "    {\"name\": \"s\", \"a\": 1.5.5}";
+        if (i == 250) return "    {\"name\" \"t\"}";
+        return {};
+    });
+    const Outcome whole = read(two_faults, std::nullopt);
+    ASSERT_FALSE(whole.failure.empty());
+    EXPECT_NE(whole.failure.find("line"), std::string::npos) << whole.failure;
+    expect_same(two_faults, "two faults");
+    // A fault in the last part only, a missing comma between elements, and a text cut short.
+    expect_same(document_of(300, [](int i) -> std::string { return i == 290 ? "    {\"name\": tru}" : ""; }),
+                "late fault");
+    QByteArray no_comma = document_of(300);
+    no_comma.replace(no_comma.indexOf("},\n    {\n      \"name\": \"s200\""), 2, "}\n");
+    expect_same(no_comma, "missing comma");
+    const QByteArray whole_text = document_of(300);
+    expect_same(whole_text.left(whole_text.size() * 2 / 3), "cut short");
+    // An element that gives up, early or late: the array is read as records.
+    for (const int at : {3, 150, 299})
+        expect_same(document_of(300, [at](int i) -> std::string { return i == at ? "    {\"name\": \"give up\"}" : ""; }),
+                    "given up");
+}
+
+}  // namespace
