@@ -5,10 +5,15 @@
 #include "core/errors.h"
 #include "core/json_io.h"
 #include "core/text_utils.h"
+#include "projects/project_file_detail.h"
 #include "projects/project_values.h"
 #include "platform/thread_parts.h"
 
+#include <QHash>
+
+#include <atomic>
 #include <bit>
+#include <iterator>
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
@@ -56,6 +61,16 @@ Record string_list(const QStringList& texts)
 // the read samples share their key texts).
 class KeyTexts {
 public:
+    KeyTexts() = default;
+    // Knows the keys the other knows (its slots point into its own table of them).
+    KeyTexts(const KeyTexts& other) : _keys(other._keys), _known(other._known)
+    {
+        _shared.reserve(other._shared.size());
+        for (const SharedSlot& slot : other._shared)
+            _shared.push_back({slot.utf8, slot.known ? &_known.find(slot.utf8)->second : nullptr, slot.own});
+    }
+    KeyTexts& operator=(const KeyTexts&) = delete;
+
     const std::string& utf8(std::size_t position, const QString& key)
     {
         if (position >= _keys.size()) _keys.resize(position + 1);
@@ -548,6 +563,29 @@ struct PreparedSample {
 // sharing saves).
 class SharedTexts {
 public:
+    SharedTexts() = default;
+    SharedTexts(const SharedTexts& other) : _slots(other._slots) {}
+    SharedTexts& operator=(const SharedTexts&) = delete;
+
+    // Where this table's texts stand beside `earlier`, a table filled from the text before:
+    // each text of this one that `earlier` holds too, by the address of its characters,
+    // and that one's text; a text `earlier` lacks is taken into it.
+    void map_onto(SharedTexts& earlier, QHash<const void*, QString>& replacing) const
+    {
+        if (_slots.empty()) return;
+        if (earlier._slots.empty()) earlier._slots.resize(SLOTS);
+        for (std::size_t i = 0; i < _slots.size(); ++i) {
+            const Slot& own = _slots[i];
+            Slot& before = earlier._slots[i];
+            if (own.text.isNull()) continue;
+            if (before.text.isNull()) {
+                before = own;
+            } else if (before.utf8 == own.utf8 && before.text.data_ptr().data() != own.text.data_ptr().data()) {
+                replacing.insert(own.text.data_ptr().data(), before.text);
+            }
+        }
+    }
+
     QString text(const std::string& utf8)
     {
         if (utf8.empty()) return QString();
@@ -614,10 +652,13 @@ public:
 
     Record read_array(JsonCursor& cursor, int depth) override
     {
-        std::vector<PreparedSample> samples;
-        State state{this, &samples};
-        cursor.read_array(depth, &read_element, &state);
-        _arrays.push_back(std::move(samples));
+        // A million samples are read in parts of the text side by side, each part with
+        // texts of its own that start as those the first sample left.
+        Parts parts(*this);
+        const std::size_t used =
+            cursor.read_array_in_parts(depth, parts, std::min<std::size_t>(processor_count(), kMostParts),
+                                       detail::sample_read_part_bytes());
+        _arrays.push_back(parts.joined(used));
         return Record::binary({}, static_cast<std::uint64_t>(_arrays.size() - 1));
     }
 
@@ -630,13 +671,101 @@ public:
     }
 
 private:
+    static constexpr std::size_t kMostParts = 8;
+
+    // What the reader of one part of the text keeps from sample to sample: the texts
+    // met so far, the room of the text being read and the maps' sizes.
+    struct Texts {
+        KeyTexts keys;
+        KeyTexts extra_keys;
+        // Kept texts repeat from sample to sample (a rock name, a site); numbers kept as
+        // text mostly do not, and past its limit the table stops remembering.
+        SharedTexts extra_texts;
+        SharedTexts by_member[11];  // by StreamedMember bit
+        std::string text;           // the text being read, its room reused
+        std::size_t chemistry_hint = 0;
+        std::size_t extra_hint = 0;
+        std::size_t read_since_batch = 0;
+    };
+
     struct State {
         SampleArrayReader* reader;
         std::vector<PreparedSample>* samples;
+        Texts* texts;
         PreparedSample* current = nullptr;
         bool chemistry_seen = false;
         bool extra_seen = false;
         std::size_t position = 0;
+    };
+
+    // The parts of one array: the first reads with the reader's own texts (kept from
+    // one array to the next), the others with copies of them.
+    class Parts final : public JsonArrayParts {
+    public:
+        explicit Parts(SampleArrayReader& reader) : _reader(reader)
+        {
+            _samples.emplace_back();
+            _states.push_back(State{&reader, nullptr, &reader._texts});
+        }
+        void element(JsonCursor& cursor, int depth, std::size_t part) override
+        {
+            State& state = _states[part];
+            state.samples = &_samples[part];
+            read_element(cursor, depth, &state);
+        }
+        void begin_parts(std::size_t count) override
+        {
+            _samples.resize(count);
+            _own_texts.reserve(count - 1);
+            for (std::size_t k = 1; k < count; ++k) {
+                _own_texts.push_back(std::make_unique<Texts>(_reader._texts));
+                _states.push_back(State{&_reader, nullptr, _own_texts.back().get()});
+            }
+        }
+        // The samples of the first `used` parts in order. A text another part met
+        // before the first did (a group that first appears there) is shared with the
+        // samples of the parts before it, as one reading from the start shares it.
+        std::vector<PreparedSample> joined(std::size_t used)
+        {
+            std::size_t total = 0;
+            for (std::size_t k = 0; k < used; ++k) total += _samples[k].size();
+            std::vector<PreparedSample> all = std::move(_samples[0]);
+            all.reserve(total);
+            std::vector<std::size_t> part_begin{0};
+            for (std::size_t k = 1; k < used; ++k) {
+                part_begin.push_back(all.size());
+                std::move(_samples[k].begin(), _samples[k].end(), std::back_inserter(all));
+            }
+            part_begin.push_back(all.size());
+            std::vector<QHash<const void*, QString>> replacing(used);
+            for (std::size_t k = 1; k < used; ++k) {
+                const Texts& own = *_own_texts[k - 1];
+                own.extra_texts.map_onto(_reader._texts.extra_texts, replacing[k]);
+                for (std::size_t bit = 0; bit < std::size(own.by_member); ++bit)
+                    own.by_member[bit].map_onto(_reader._texts.by_member[bit], replacing[k]);
+            }
+            run_parts_on_threads(used, [&](std::size_t k) {
+                if (replacing[k].isEmpty()) return;
+                const auto shared = [&](QString& text) {
+                    if (const auto found = replacing[k].constFind(text.data_ptr().data()); found != replacing[k].cend())
+                        text = *found;
+                };
+                for (std::size_t i = part_begin[k]; i < part_begin[k + 1]; ++i) {
+                    Sample& sample = *all[i].sample;
+                    for (QString* text : {&sample.dataset_id, &sample.unit, &sample.group, &sample.lithology,
+                                          &sample.reference, &sample.coordinate_source})
+                        shared(*text);
+                    for (auto& entry : sample.extra_values) shared(entry.second);
+                }
+            });
+            return all;
+        }
+
+    private:
+        SampleArrayReader& _reader;
+        std::vector<std::vector<PreparedSample>> _samples;
+        std::vector<State> _states;
+        std::vector<std::unique_ptr<Texts>> _own_texts;
     };
 
     static void read_element(JsonCursor& cursor, int depth, void* context)
@@ -645,13 +774,13 @@ private:
         if (cursor.peek() != '{') JsonCursor::give_up();
         state.samples->push_back({std::make_shared<Sample>(blank_sample()), Record()});
         state.current = &state.samples->back();
-        state.current->sample->chemistry.reserve(state.reader->_chemistry_hint);
+        state.current->sample->chemistry.reserve(state.texts->chemistry_hint);
         state.chemistry_seen = false;
         state.extra_seen = false;
         cursor.read_object(depth + 1, &read_member, context);
         SampleArrayReader& reader = *state.reader;
-        if (reader._after_each_batch && ++reader._read_since_batch == SAMPLE_READ_BATCH) {
-            reader._read_since_batch = 0;
+        if (reader._after_each_batch && ++state.texts->read_since_batch == SAMPLE_READ_BATCH) {
+            state.texts->read_since_batch = 0;
             reader._after_each_batch();
         }
     }
@@ -694,7 +823,7 @@ private:
             state.chemistry_seen = true;
             state.position = 0;
             cursor.read_object(depth + 1, &read_chemistry, context);
-            state.reader->_chemistry_hint = current.sample->chemistry.size();
+            state.texts->chemistry_hint = current.sample->chemistry.size();
             return;
         }
         if (key == "extra_values") {
@@ -703,9 +832,9 @@ private:
             if (state.extra_seen || cursor.peek() != '{') JsonCursor::give_up();
             state.extra_seen = true;
             state.position = 0;
-            current.sample->extra_values.reserve(state.reader->_extra_hint);
+            current.sample->extra_values.reserve(state.texts->extra_hint);
             cursor.read_object(depth + 1, &read_extra_value, context);
-            state.reader->_extra_hint = current.sample->extra_values.size();
+            state.texts->extra_hint = current.sample->extra_values.size();
             return;
         }
         const Usual usual = usual_member(key);
@@ -719,10 +848,10 @@ private:
         };
         if (usual.text && cursor.peek() == '"') {
             if (repeated_usual()) JsonCursor::give_up();
-            std::string& utf8 = state.reader->_text;
+            std::string& utf8 = state.texts->text;
             cursor.read_string(utf8);
-            (*current.sample).*usual.text =
-                usual.shared ? state.reader->_texts[std::countr_zero(usual.bit)].text(utf8) : QString::fromStdString(utf8);
+            (*current.sample).*usual.text = usual.shared ? state.texts->by_member[std::countr_zero(usual.bit)].text(utf8)
+                                                         : QString::fromStdString(utf8);
             current.streamed |= usual.bit;
             return;
         }
@@ -767,38 +896,40 @@ private:
         // sample is taken, as the record reader refuses it.
         if (std::isinf(stored)) state.current->infinite = true;
         // A repeated variable keeps its first position and takes the last value.
-        state.current->sample->chemistry[state.reader->_keys.shared(state.position++, key)] = stored;
+        state.current->sample->chemistry[state.texts->keys.shared(state.position++, key)] = stored;
     }
 
     static void read_extra_value(JsonCursor& cursor, std::string&& key, int depth, void* context)
     {
         auto& state = *static_cast<State*>(context);
         // Anything but a text gets the record reader's message.
-        std::string& text = state.reader->_text;
+        std::string& text = state.texts->text;
         if (!cursor.read_string(text)) {
             cursor.read_value(depth);
             JsonCursor::give_up();
         }
         // A repeated column keeps its first position and takes the last text.
-        state.current->sample->extra_values[state.reader->_extra_keys.text(state.position++, key)] =
-            state.reader->_extra_texts.text(text);
+        state.current->sample->extra_values[state.texts->extra_keys.text(state.position++, key)] =
+            state.texts->extra_texts.text(text);
     }
 
     std::vector<std::vector<PreparedSample>> _arrays;
-    KeyTexts _keys;
-    KeyTexts _extra_keys;
-    // Kept texts repeat from sample to sample (a rock name, a site); numbers kept as
-    // text mostly do not, and past its limit the table stops remembering.
-    SharedTexts _extra_texts;
-    std::size_t _extra_hint = 0;
-    SharedTexts _texts[11];  // by StreamedMember bit
-    std::string _text;       // the text being read, its room reused
-    std::size_t _chemistry_hint = 0;
+    Texts _texts;
     std::function<void()> _after_each_batch;
-    std::size_t _read_since_batch = 0;
 };
 
 }  // namespace
+
+namespace detail {
+
+namespace {
+std::atomic<std::ptrdiff_t> g_sample_read_part_bytes{std::ptrdiff_t(8) << 20};
+}  // namespace
+
+std::ptrdiff_t sample_read_part_bytes() { return g_sample_read_part_bytes.load(std::memory_order_relaxed); }
+void set_sample_read_part_bytes(std::ptrdiff_t bytes) { g_sample_read_part_bytes.store(bytes, std::memory_order_relaxed); }
+
+}  // namespace detail
 
 std::unique_ptr<JsonArrayReader> make_sample_array_reader(std::function<void()> after_each_batch)
 {

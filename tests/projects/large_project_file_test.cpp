@@ -11,12 +11,14 @@
 #include "core/project.h"
 #include "platform/memory_allocator.h"
 #include "projects/project_file.h"
+#include "projects/project_file_detail.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -176,6 +178,43 @@ TEST(LargeProjectFileTest, AFileTooLargeForThisMachinesMemoryIsNeitherOpenedNorW
     Project small = large_project(100);
     const QString fits = save_project(dir.filePath(QStringLiteral("fits")), small);
     EXPECT_EQ(load_project(fits).datasets[0]->samples.size(), 100u);
+}
+
+TEST(LargeProjectFileTest, ReadInPartsSideBySideItIsTheSameProject)
+{
+    QTemporaryDir dir;
+    Project project = large_project(6000);
+    // Kept texts, a rock name that appears only late, and samples of another layout.
+    for (std::size_t n = 0; n < 6000; ++n) {
+        Sample& sample = *project.datasets[0]->samples[n];
+        if (n % 3 == 0) sample.extra_values[QStringLiteral("Site")] = QStringLiteral("Site %1").arg(n % 4);
+        if (n > 5000) sample.lithology = QStringLiteral("Basalt");
+        if (n % 997 == 0) sample.chemistry[QStringLiteral("Late")] = 1.5;
+    }
+    const QString target = save_project(dir.filePath(QStringLiteral("parts")), project);
+    // What one reading from the start gives, saved again, against the same read in parts.
+    Project at_once = load_project(target);
+    save_project(dir.filePath(QStringLiteral("once")), at_once);
+    detail::set_sample_read_part_bytes(256 << 10);
+    Project in_parts = load_project(target);
+    detail::set_sample_read_part_bytes(std::ptrdiff_t(8) << 20);
+    ASSERT_EQ(in_parts.datasets.size(), 1u);
+    ASSERT_EQ(in_parts.datasets[0]->samples.size(), 6000u);
+    save_project(dir.filePath(QStringLiteral("parts again")), in_parts);
+    EXPECT_TRUE(read_all(dir.filePath(QStringLiteral("parts again.varonite"))) ==
+                read_all(dir.filePath(QStringLiteral("once.varonite"))));
+    // The samples share their repeated texts as one reading from the start shares them,
+    // whichever part read them: one text per group, rock name and kept site.
+    QSet<const void*> groups, lithologies, sites;
+    for (const SamplePtr& sample : in_parts.datasets[0]->samples) {
+        groups.insert(sample->group.constData());
+        if (!sample->lithology.isEmpty()) lithologies.insert(sample->lithology.constData());
+        if (const auto site = sample->extra_values.find(QStringLiteral("Site")); site != sample->extra_values.end())
+            sites.insert(site->second.constData());
+    }
+    EXPECT_EQ(groups.size(), 5);
+    EXPECT_EQ(lithologies.size(), 1);
+    EXPECT_EQ(sites.size(), 4);
 }
 
 }  // namespace
