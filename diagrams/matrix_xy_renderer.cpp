@@ -988,12 +988,14 @@ void MatrixRender::place_reference_labels()
 {
     // The size every panel's names fit at, then each panel at that size; a panel's
     // numbers have their key in that panel.
-    std::vector<LabelMarker> markers = label_markers(_out.points);
-    // A compact render keeps its markers apart from the points.
-    for (const MatrixSampleMarker& marker : _out.sample_markers) {
-        const RenderPoint& look = _out.sample_marker_looks.at(marker.look);
-        markers.push_back({marker.position, look.radius + std::max(look.edge_width, 0.0) / 2.0});
-    }
+    if (_panel_labels.empty()) return;
+    const std::vector<LabelMarker> point_markers = label_markers(_out.points);
+    // A compact render keeps its markers apart from the points: they are weighed where
+    // they are (millions over the panels), each look's reach taken once.
+    std::vector<double> look_reach;
+    look_reach.reserve(_out.sample_marker_looks.size());
+    for (const RenderPoint& look : _out.sample_marker_looks)
+        look_reach.push_back(look.radius + std::max(look.edge_width, 0.0) / 2.0);
     // The size every panel's names fit at comes from where the lines and names leave
     // room, which the markers do not change.
     double scale = 1.0;
@@ -1008,10 +1010,14 @@ void MatrixRender::place_reference_labels()
         const RenderText& first = _out.texts[panel.items.front().text_index];
         // Only the panel's own markers bear on its names.
         in_panel.clear();
-        for (const LabelMarker& m : markers)
+        const auto keep = [&](const LabelMarker& m) {
             if (m.centre.x + m.radius >= panel.plot.left && m.centre.x - m.radius <= panel.plot.right &&
                 m.centre.y + m.radius >= panel.plot.top && m.centre.y - m.radius <= panel.plot.bottom)
                 in_panel.push_back(m);
+        };
+        for (const LabelMarker& m : point_markers) keep(m);
+        for (const MatrixSampleMarker& marker : _out.sample_markers)
+            keep({marker.position, look_reach.at(marker.look)});
         place_numbered_field_labels(_out.texts, _out.lines, panel.items, panel.segments,
                                     {.frame = panel.plot,
                                      .fixed_scale = scale,
