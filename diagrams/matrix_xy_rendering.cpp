@@ -7,6 +7,7 @@
 #include "geochem/major_oxides.h"
 #include "geochem/pearce_granite.h"
 #include "geochem/whalen.h"
+#include "platform/thread_parts.h"
 
 #include <QSet>
 
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <mutex>
 
 namespace varonite {
 
@@ -537,7 +539,8 @@ MatrixXYDataCache build_matrix_xy_data_cache(const QString& diagram_type, std::s
             if (variables[i] == legacy_variable) legacy_values = read[i];
             for (double& value : read[i])
                 if (!std::isfinite(value)) value = unusable;
-            columns.insert(variables[i], std::move(read[i]));
+            // Moved in: a million values are not copied.
+            columns.emplace(variables[i], std::move(read[i]));
         }
     } else {
         legacy_values = major_oxide_values(samples, legacy_variable);
@@ -567,43 +570,56 @@ MatrixXYDataCache build_matrix_xy_data_cache(const QString& diagram_type, std::s
                 values.push_back(usable(v) ? *v : unusable);
             }
         }
-        return *columns.insert(variable, std::move(values));
+        return *columns.emplace(variable, std::move(values));
     };
 
-    // The omission lists name samples by position in one list that they share.
-    std::shared_ptr<const std::vector<SamplePtr>> shared_samples;
+    // Every panel's columns first: a column made later could move those already made.
     for (const MatrixPanel& panel : panels) {
-        MatrixPanelData data;
-        data.values.reserve(samples.size());
-        const std::vector<double>& xs = column(panel.x_variable);
-        const std::vector<double>& ys = column(panel.y_variable);
-        std::shared_ptr<PanelOmissionWarnings::Panel> omissions;
-        for (std::size_t i = 0; i < samples.size(); ++i) {
-            const double x = xs[i];
-            const double y = ys[i];
-            const bool x_ok = !std::isnan(x);
-            const bool y_ok = !std::isnan(y);
-            if (x_ok && y_ok) {
-                data.values.push_back({samples[i].get(), x, y, static_cast<std::int64_t>(i)});
-                continue;
-            }
-            if (!x_ok) ++data.missing_x;
-            if (!y_ok) ++data.missing_y;
-            ++data.omitted;
-            if (!omissions) {
-                if (!shared_samples) shared_samples = std::make_shared<const std::vector<SamplePtr>>(cache.samples);
-                omissions = std::make_shared<PanelOmissionWarnings::Panel>(PanelOmissionWarnings::Panel{
-                    .samples = shared_samples, .id = panel.id, .x_variable = panel.x_variable,
-                    .y_variable = panel.y_variable});
-            }
-            omissions->add(i, !x_ok, !y_ok);
-        }
-        if (omissions) {
-            omissions->entries.shrink_to_fit();
-            data.warnings.append(std::move(omissions));
-        }
-        cache.panel_data.insert_or_assign(panel.id, std::move(data));
+        column(panel.x_variable);
+        column(panel.y_variable);
     }
+    // The panels are then filled side by side. The omission lists name samples by
+    // position in one list that they share.
+    std::shared_ptr<const std::vector<SamplePtr>> shared_samples;
+    std::once_flag sharing;
+    std::vector<MatrixPanelData> filled(panels.size());
+    run_in_stretches(panels.size(), panels.size(), [&](std::size_t, std::size_t first, std::size_t last) {
+        for (std::size_t p = first; p < last; ++p) {
+            const MatrixPanel& panel = panels[p];
+            MatrixPanelData& data = filled[p];
+            data.values.reserve(samples.size());
+            const std::vector<double>& xs = *columns.constFind(panel.x_variable);
+            const std::vector<double>& ys = *columns.constFind(panel.y_variable);
+            std::shared_ptr<PanelOmissionWarnings::Panel> omissions;
+            for (std::size_t i = 0; i < samples.size(); ++i) {
+                const double x = xs[i];
+                const double y = ys[i];
+                const bool x_ok = !std::isnan(x);
+                const bool y_ok = !std::isnan(y);
+                if (x_ok && y_ok) {
+                    data.values.push_back({samples[i].get(), x, y, static_cast<std::int64_t>(i)});
+                    continue;
+                }
+                if (!x_ok) ++data.missing_x;
+                if (!y_ok) ++data.missing_y;
+                ++data.omitted;
+                if (!omissions) {
+                    std::call_once(sharing, [&] {
+                        shared_samples = std::make_shared<const std::vector<SamplePtr>>(cache.samples);
+                    });
+                    omissions = std::make_shared<PanelOmissionWarnings::Panel>(PanelOmissionWarnings::Panel{
+                        .samples = shared_samples, .id = panel.id, .x_variable = panel.x_variable,
+                        .y_variable = panel.y_variable});
+                }
+                omissions->add(i, !x_ok, !y_ok);
+            }
+            if (omissions) {
+                omissions->entries.shrink_to_fit();
+                data.warnings.append(std::move(omissions));
+            }
+        }
+    });
+    for (std::size_t p = 0; p < panels.size(); ++p) cache.panel_data.insert_or_assign(panels[p].id, std::move(filled[p]));
     return cache;
 }
 

@@ -3,6 +3,7 @@
 #include "core/sample.h"
 #include "core/text_utils.h"
 #include "geochem/total_iron.h"
+#include "platform/thread_parts.h"
 
 #include <cmath>
 #include <cstring>
@@ -61,6 +62,13 @@ std::optional<double> total_iron_as_feo_at_hint(const Sample& sample, IronHints&
     return iron->value;
 }
 
+namespace {
+
+// Fewer samples than this a stretch: threads would not pay for themselves.
+constexpr std::size_t kSamplesPerStretch = 16384;
+
+}  // namespace
+
 std::vector<std::vector<double>> major_oxide_columns(std::span<const std::shared_ptr<Sample>> samples,
                                                      std::span<const QString> variables)
 {
@@ -78,17 +86,23 @@ std::vector<std::vector<double>> major_oxide_columns(std::span<const std::shared
         const bool total_iron = name == QStringLiteral("FeO(t)");
         columns.push_back({std::move(name), total_iron});
     }
-    std::vector<std::vector<double>> values(columns.size());
-    for (std::vector<double>& column : values) column.reserve(samples.size());
-    // Sample by sample, so that each sample's chemistry is visited once for all columns.
-    for (const auto& sample : samples) {
-        for (std::size_t c = 0; c < columns.size(); ++c) {
-            Column& column = columns[c];
-            const auto value = column.total_iron ? total_iron_as_feo_at_hint(*sample, column.iron_hints)
-                                                 : chemistry_value_at_hint(*sample, column.name, column.hint);
-            values[c].push_back(value ? *value : none);
-        }
-    }
+    std::vector<std::vector<double>> values(columns.size(), std::vector<double>(samples.size()));
+    // Sample by sample, so that each sample's chemistry is visited once for all columns;
+    // a million samples in stretches side by side, each with hints of its own.
+    run_in_stretches(samples.size(), stretches_for(samples.size(), kSamplesPerStretch),
+                     [&](std::size_t, std::size_t begin, std::size_t end) {
+                         std::vector<Column> own = columns;
+                         for (std::size_t i = begin; i < end; ++i) {
+                             const Sample& sample = *samples[i];
+                             for (std::size_t c = 0; c < own.size(); ++c) {
+                                 Column& column = own[c];
+                                 const auto value = column.total_iron
+                                                        ? total_iron_as_feo_at_hint(sample, column.iron_hints)
+                                                        : chemistry_value_at_hint(sample, column.name, column.hint);
+                                 values[c][i] = value ? *value : none;
+                             }
+                         }
+                     });
     return values;
 }
 
