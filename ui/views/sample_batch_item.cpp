@@ -794,8 +794,14 @@ public:
     // column past the right edge may count as uncovered (the marker is then drawn).
     bool covered_bits(int y, int x, std::uint64_t bits) const
     {
-        if (y < 0 || y >= _height) return true;
-        if (x < 0 || x >= _width) return covered_slowly(y, x, bits);
+        if (y < 0 || y >= _height || x >= _width) return true;
+        // A stamp that begins left of the area (a tile's edge cuts most stamps): only its
+        // columns inside count, shifted to the area's first column.
+        if (x < 0) {
+            if (x <= -64) return true;
+            bits >>= -x;
+            x = 0;
+        }
         const std::uint64_t* row = _bits.data() + static_cast<std::size_t>(y) * _words + x / 64;
         const int bit = x % 64;
         const std::uint64_t here = bit ? (row[0] >> bit) | (row[1] << (64 - bit)) : row[0];
@@ -804,11 +810,11 @@ public:
 
     void cover_bits(int y, int x, std::uint64_t bits)
     {
-        if (y < 0 || y >= _height || bits == 0) return;
-        if (x < 0 || x >= _width) {
-            for (int k = 0; k < 64; ++k)
-                if (bits >> k & 1) cover(y, x + k, x + k);
-            return;
+        if (y < 0 || y >= _height || bits == 0 || x >= _width) return;
+        if (x < 0) {
+            if (x <= -64) return;
+            bits >>= -x;
+            x = 0;
         }
         std::uint64_t* row = _bits.data() + static_cast<std::size_t>(y) * _words + x / 64;
         const int bit = x % 64;
@@ -831,13 +837,6 @@ public:
     }
 
 private:
-    bool covered_slowly(int y, int x, std::uint64_t bits) const
-    {
-        for (int k = 0; k < 64; ++k)
-            if ((bits >> k & 1) && !covered(y, x + k, x + k)) return false;
-        return true;
-    }
-
     int _width;
     int _height;
     int _words;
