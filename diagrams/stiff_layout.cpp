@@ -1,5 +1,7 @@
 #include "diagrams/stiff_layout.h"
 
+#include "platform/thread_parts.h"
+
 #include <QHash>
 
 #include <algorithm>
@@ -9,18 +11,30 @@
 
 namespace varonite::detail {
 
+namespace {
+
+// Fewer samples than this a stretch: threads would not pay for themselves.
+constexpr std::size_t kSamplesPerStretch = 8192;
+
+}  // namespace
+
 StiffSelection stiff_selected_analyses(std::span<const SamplePtr> samples, const StiffConfig& config)
 {
     StiffSelection out;
-    QHash<QString, std::size_t> resolved;  // sample id -> index into `analysed`
+    // Whether each sample gives an analysis, worked out in stretches side by side (a
+    // million samples), each with an analyzer of its own. Only the few shown are kept;
+    // their analyses are worked out again below.
+    std::vector<char> valid(samples.size(), 0);
+    run_in_stretches(samples.size(), stretches_for(samples.size(), kSamplesPerStretch),
+                     [&](std::size_t, std::size_t begin, std::size_t end) {
+                         StiffAnalyzer analyze(config);
+                         for (std::size_t s = begin; s < end; ++s)
+                             if (samples[s] && analyze.analysis(*samples[s])) valid[s] = 1;
+                     });
+    // The last sample that gives an analysis under each id: a later sample with the
+    // same id stands in for the earlier ones.
+    QHash<QString, std::size_t> resolved;  // sample id -> index into `samples`
     resolved.reserve(static_cast<qsizetype>(samples.size()));
-    std::vector<StiffPair> analysed;
-    analysed.reserve(samples.size());
-    // Where each analysed sample's pair sits (a later sample with the same id replaces
-    // the pair in place, so the index stays right); others are looked up at the end.
-    constexpr std::size_t UNRESOLVED = static_cast<std::size_t>(-1);
-    std::vector<std::size_t> pair_of_sample(samples.size(), UNRESOLVED);
-    StiffAnalyzer analyze(config);
     // The maker keeps its own copy of the configuration: the lines outlive this call.
     out.warnings = SampleWarnings([config](const Sample& sample) {
         return stiff_analysis(sample, config).second.value_or(QString());
@@ -29,43 +43,29 @@ StiffSelection stiff_selected_analyses(std::span<const SamplePtr> samples, const
         const SamplePtr& sample = samples[s];
         if (!sample) continue;
         // Every sample left out has a warning; its text is spelled only when read.
-        std::optional<StiffAnalysis> analysis = analyze.analysis(*sample);
-        if (!analysis) {
+        if (!valid[s]) {
             out.warnings.add(sample);
             continue;
         }
-        // One hash look-up: a new id grows the table by one.
-        const qsizetype known = resolved.size();
-        std::size_t& slot = resolved[sample->sample_id];
-        if (resolved.size() != known) {
-            slot = analysed.size();
-            analysed.push_back({sample, std::move(*analysis)});
-        } else {
-            analysed[slot] = {sample, std::move(*analysis)};
-        }
-        pair_of_sample[s] = slot;
+        resolved[sample->sample_id] = s;
     }
 
-    std::vector<const StiffPair*> ordered;
+    std::vector<std::size_t> ordered;
     if (!config.selected_sample_ids.isEmpty()) {
         for (const QString& id : config.selected_sample_ids) {
             const auto it = resolved.constFind(id);
-            if (it != resolved.cend()) ordered.push_back(&analysed[*it]);
+            if (it != resolved.cend()) ordered.push_back(*it);
         }
     } else {
-        ordered.reserve(analysed.size());
+        ordered.reserve(resolved.size());
         for (std::size_t s = 0; s < samples.size(); ++s) {
             if (!samples[s]) continue;
-            if (pair_of_sample[s] != UNRESOLVED) {
-                ordered.push_back(&analysed[pair_of_sample[s]]);
-                continue;
-            }
             const auto it = resolved.constFind(samples[s]->sample_id);
-            if (it != resolved.cend()) ordered.push_back(&analysed[*it]);
+            if (it != resolved.cend()) ordered.push_back(*it);
         }
     }
 
-    out.valid_samples = analysed.size();
+    out.valid_samples = static_cast<std::size_t>(resolved.size());
     const int limit = std::max(1, std::min(MAX_STIFF_PANELS, config.max_panels));
     if (ordered.size() > static_cast<std::size_t>(limit))
         out.warnings.append(QStringLiteral("Stiff displays %1 of %2 valid samples; select visible samples or increase "
@@ -74,7 +74,11 @@ StiffSelection stiff_selected_analyses(std::span<const SamplePtr> samples, const
                                 .arg(ordered.size()));
     const std::size_t shown = std::min(ordered.size(), static_cast<std::size_t>(limit));
     out.pairs.reserve(shown);
-    for (std::size_t i = 0; i < shown; ++i) out.pairs.push_back(*ordered[i]);
+    StiffAnalyzer analyze(config);
+    for (std::size_t i = 0; i < shown; ++i) {
+        const SamplePtr& sample = samples[ordered[i]];
+        out.pairs.push_back({sample, *analyze.analysis(*sample)});
+    }
     return out;
 }
 
