@@ -204,6 +204,11 @@ public:
     // The look of point `index`: every field but position, sample id and tooltip.
     const RenderPoint& look(std::size_t index) const { return _looks[_entries[index].look]; }
     const QString& kind(std::size_t index) const { return look(index).kind; }
+    // The place of point `index`'s look among the list's looks, and the looks by place:
+    // a question about a look is asked once per look, not once per point.
+    std::uint32_t look_place(std::size_t index) const { return _entries[index].look; }
+    std::size_t look_count() const { return _looks.size(); }
+    const RenderPoint& look_at_place(std::uint32_t place) const { return _looks[place]; }
     const QString& sample_id(std::size_t index) const;
     QString tooltip(std::size_t index) const;
 

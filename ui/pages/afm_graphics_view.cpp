@@ -160,9 +160,10 @@ void AfmGraphicsView::show_record(RenderedDiagramPtr record)
                          selected_sample_ids);
     // The field boundaries stand over the markers.
     add_lines_above_samples(*record, [this](const std::vector<RenderPolyline>& polylines) { _add_polylines(polylines); });
-    // Only the legend's few points are made whole: a sample marker's kind is read in place.
+    // Only the legend's few points are made whole: a sample marker is known by its look.
+    const std::vector<char> markers = sample_marker_looks(record->points);
     for (std::size_t i = 0; i < record->points.size(); ++i)
-        if (!is_sample_marker_kind(record->points.kind(i))) _add_point(record->points[i]);
+        if (!markers[record->points.look_place(i)]) _add_point(record->points[i]);
     for (const RenderText& text : record->texts) _add_text(text);
     _add_diagram_resize_handle(*record);
 }

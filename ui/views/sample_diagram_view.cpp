@@ -91,12 +91,21 @@ void SampleDiagramView::collect_rendered_annotations(const RenderedDiagram& reco
         if (text.kind == QLatin1String("text_annotation")) _rendered_annotation_texts.push_back(text);
 }
 
+std::vector<char> SampleDiagramView::sample_marker_looks(const RenderPointList& points) const
+{
+    std::vector<char> markers(points.look_count());
+    for (std::uint32_t place = 0; place < markers.size(); ++place)
+        markers[place] = is_sample_marker_kind(points.look_at_place(place).kind) ? 1 : 0;
+    return markers;
+}
+
 DrawnSamplePoints SampleDiagramView::record_sample_points(const std::shared_ptr<const RenderedDiagram>& record) const
 {
     DrawnSamplePoints sample_points(record);
     sample_points.reserve(record->points.size());
+    const std::vector<char> markers = sample_marker_looks(record->points);
     for (std::size_t i = 0; i < record->points.size(); ++i)
-        if (is_sample_marker_kind(record->points.kind(i))) sample_points.refer(i);
+        if (markers[record->points.look_place(i)]) sample_points.refer(i);
     return sample_points;
 }
 

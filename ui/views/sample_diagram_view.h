@@ -134,6 +134,8 @@ public:
                                       bool (*is_annotation_line)(const QString& kind) = &is_annotation_line_kind);
     // The sample markers of a new record, as the sample layers draw and pick them.
     DrawnSamplePoints record_sample_points(const std::shared_ptr<const RenderedDiagram>& record) const;
+    // Whether each look of the list (by place) is a sample marker's look.
+    std::vector<char> sample_marker_looks(const RenderPointList& points) const;
     // The points a creation tool has placed, already mapped to the scene: a dashed open
     // chain with a dot at each point, in `color`.
     void add_draft_chain(const QPolygonF& scene_points, const QString& color);
