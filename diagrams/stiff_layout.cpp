@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
+#include <span>
 #include <string>
 
 namespace varonite::detail {
@@ -15,6 +17,59 @@ namespace {
 
 // Fewer samples than this a stretch: threads would not pay for themselves.
 constexpr std::size_t kSamplesPerStretch = 8192;
+
+// The samples that give an analysis by id, the last of each id standing for the
+// others: a table of places filled in sample order, each place holding a sample's
+// index, found by the hash of its id (worked out side by side) and compared by text
+// only where the hashes agree. A million ids of forty characters are hashed and
+// compared once each, not on every probe of a table keyed by text.
+class SampleIdTable {
+public:
+    static constexpr std::size_t NONE = std::numeric_limits<std::size_t>::max();
+
+    SampleIdTable(std::span<const SamplePtr> samples, const std::vector<char>& valid)
+        : _samples(samples), _hashes(samples.size(), 0)
+    {
+        std::size_t count = 0;
+        for (char v : valid) count += v ? 1 : 0;
+        std::size_t size = 16;
+        while (size < count * 2) size *= 2;
+        _places.assign(size, NONE);
+        run_in_stretches(samples.size(), stretches_for(samples.size(), kSamplesPerStretch),
+                         [&](std::size_t, std::size_t begin, std::size_t end) {
+                             for (std::size_t s = begin; s < end; ++s)
+                                 if (valid[s]) _hashes[s] = qHash(samples[s]->sample_id, kSeed);
+                         });
+        for (std::size_t s = 0; s < samples.size(); ++s) {
+            if (!valid[s]) continue;
+            std::size_t& place = _places[probe(samples[s]->sample_id, _hashes[s])];
+            if (place == NONE) ++_size;
+            place = s;
+        }
+    }
+
+    // The index of the last sample of `id` that gives an analysis, or NONE.
+    std::size_t find(const QString& id) const { return _places[probe(id, qHash(id, kSeed))]; }
+    std::size_t size() const { return _size; }
+
+private:
+    static constexpr std::size_t kSeed = 0x5a17u;
+
+    // The place that holds `id`, or the empty one where it would go.
+    std::size_t probe(const QString& id, std::size_t hash) const
+    {
+        const std::size_t mask = _places.size() - 1;
+        for (std::size_t place = hash & mask;; place = (place + 1) & mask) {
+            const std::size_t held = _places[place];
+            if (held == NONE || (_hashes[held] == hash && _samples[held]->sample_id == id)) return place;
+        }
+    }
+
+    std::span<const SamplePtr> _samples;
+    std::vector<std::size_t> _hashes;
+    std::vector<std::size_t> _places;
+    std::size_t _size = 0;
+};
 
 }  // namespace
 
@@ -33,45 +88,47 @@ StiffSelection stiff_selected_analyses(std::span<const SamplePtr> samples, const
                      });
     // The last sample that gives an analysis under each id: a later sample with the
     // same id stands in for the earlier ones.
-    QHash<QString, std::size_t> resolved;  // sample id -> index into `samples`
-    resolved.reserve(static_cast<qsizetype>(samples.size()));
+    const SampleIdTable resolved(samples, valid);
     // The maker keeps its own copy of the configuration: the lines outlive this call.
     out.warnings = SampleWarnings([config](const Sample& sample) {
         return stiff_analysis(sample, config).second.value_or(QString());
     });
-    for (std::size_t s = 0; s < samples.size(); ++s) {
-        const SamplePtr& sample = samples[s];
-        if (!sample) continue;
-        // Every sample left out has a warning; its text is spelled only when read.
-        if (!valid[s]) {
-            out.warnings.add(sample);
-            continue;
-        }
-        resolved[sample->sample_id] = s;
-    }
+    // Every sample left out has a warning; its text is spelled only when read.
+    for (std::size_t s = 0; s < samples.size(); ++s)
+        if (samples[s] && !valid[s]) out.warnings.add(samples[s]);
 
+    const int limit = std::max(1, std::min(MAX_STIFF_PANELS, config.max_panels));
+    // The samples in the order of their panels, each standing for the last sample of its
+    // id that gives an analysis; only the first `limit` are drawn, so past them only
+    // their number is counted.
     std::vector<std::size_t> ordered;
+    std::size_t ordered_count = 0;
     if (!config.selected_sample_ids.isEmpty()) {
-        for (const QString& id : config.selected_sample_ids) {
-            const auto it = resolved.constFind(id);
-            if (it != resolved.cend()) ordered.push_back(*it);
-        }
+        for (const QString& id : config.selected_sample_ids)
+            if (const std::size_t found = resolved.find(id); found != SampleIdTable::NONE) ordered.push_back(found);
+        ordered_count = ordered.size();
     } else {
-        ordered.reserve(resolved.size());
         for (std::size_t s = 0; s < samples.size(); ++s) {
             if (!samples[s]) continue;
-            const auto it = resolved.constFind(samples[s]->sample_id);
-            if (it != resolved.cend()) ordered.push_back(*it);
+            // A sample that gives an analysis has its id's place; another only when a
+            // sample of the same id gives one.
+            if (valid[s] && ordered.size() >= static_cast<std::size_t>(limit)) {
+                ++ordered_count;
+                continue;
+            }
+            const std::size_t found = resolved.find(samples[s]->sample_id);
+            if (found == SampleIdTable::NONE) continue;
+            ++ordered_count;
+            if (ordered.size() < static_cast<std::size_t>(limit)) ordered.push_back(found);
         }
     }
 
-    out.valid_samples = static_cast<std::size_t>(resolved.size());
-    const int limit = std::max(1, std::min(MAX_STIFF_PANELS, config.max_panels));
-    if (ordered.size() > static_cast<std::size_t>(limit))
+    out.valid_samples = resolved.size();
+    if (ordered_count > static_cast<std::size_t>(limit))
         out.warnings.append(QStringLiteral("Stiff displays %1 of %2 valid samples; select visible samples or increase "
                                            "the panel limit.")
                                 .arg(limit)
-                                .arg(ordered.size()));
+                                .arg(ordered_count));
     const std::size_t shown = std::min(ordered.size(), static_cast<std::size_t>(limit));
     out.pairs.reserve(shown);
     StiffAnalyzer analyze(config);

@@ -83,6 +83,19 @@ TEST(StiffSelection, SelectedIdsAndSharedIds)
     // Chosen ids that are all unusable give no pairs, though other samples are usable.
     chosen.selected_sample_ids = {"ghost"};
     EXPECT_TRUE(stiff_selected_analyses(samples, chosen).pairs.empty());
+
+    // An unusable sample whose id a usable one shares takes that one's panel, and counts
+    // among the samples the limit leaves out; each id counts once as valid.
+    const std::vector<SamplePtr> shared = {water("A", 22.98976928, "a"), water("Bad", std::nan(""), "a"),
+                                           water("B", 22.98976928, "b"), water("C", 22.98976928, "c")};
+    StiffConfig two;
+    two.max_panels = 2;
+    const StiffSelection limited = stiff_selected_analyses(shared, two);
+    EXPECT_EQ(names(limited), (QStringList{"A", "A"}));
+    EXPECT_EQ(limited.valid_samples, 3u);
+    EXPECT_EQ(limited.warnings,
+              (QStringList{"Sample Bad omitted from Stiff: missing Na (Na).",
+                           "Stiff displays 2 of 4 valid samples; select visible samples or increase the panel limit."}));
 }
 
 TEST(StiffPanels, Rectangles)
