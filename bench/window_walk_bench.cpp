@@ -42,6 +42,7 @@
 #include "custom_templates/official_catalog.h"
 #include "platform/memory_allocator.h"
 #include "ui/kit/color_combo.h"
+#include "ui/pages/diagram_page.h"
 #include "ui/pages/diagram_registry.h"
 #include "ui/pages/matrix_xy_graphics_view.h"
 #include "ui/panels/grouped_diagram_tabs.h"
@@ -646,6 +647,15 @@ void BM_WindowCompilationPage(benchmark::State& state)
         // VARONITE_PAGE_SHOT names a PNG file: the window as the page first showed, to look at.
         if (const QString shot = qEnvironmentVariable("VARONITE_PAGE_SHOT"); !shot.isEmpty())
             window->grab().save(shot);
+        // VARONITE_PAGE_SVG names an SVG file: the page exported as the menu exports it, to
+        // compare two builds' drawings byte for byte.
+        if (const QString svg = qEnvironmentVariable("VARONITE_PAGE_SVG"); !svg.isEmpty()) {
+            kit_dialogs().save_file = [svg](const SaveFileRequest&) { return svg; };
+            if (DiagramPage* shown = DiagramPage::of(window->diagram_tab_widget()->currentWidget()))
+                shown->export_svg();
+            else
+                state.SkipWithError("the page shown is no diagram page");
+        }
         window.reset();
         run_until_idle();
         state.ResumeTiming();
