@@ -2,7 +2,10 @@
 
 #include "csv_roads.h"
 #include "data_io/entry/geochem_import.h"
+#include "data_io/readers/workbook_fast_reader.h"
 #include "data_io/review/recipe_import.h"
+#include "data_io/review/recipe_validation.h"
+#include "data_io/review/workbook_schema.h"
 #include "package_builder.h"
 #include "qstring_printer.h"
 
@@ -39,32 +42,58 @@ bool plain_number(const std::string& text)
     return points <= 1 && text != ".";
 }
 
+// A number written with a leading apostrophe is stored as text, as a spreadsheet
+// program keeps it; the CSV file holds its digits alone.
+bool stored_as_text(const std::string& field) { return field.size() > 1 && field[0] == '\'' && plain_number(field.substr(1)); }
+
 std::string column_letter(std::size_t index) { return std::string(1, static_cast<char>('A' + index)); }
+
+}  // namespace
+
+namespace {
+
+std::string sheet_data_of(const Rows& rows)
+{
+    std::string sheet_data;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        std::string cells;
+        for (std::size_t c = 0; c < rows[r].size(); ++c) {
+            const std::string& field = rows[r][c];
+            const std::string ref = column_letter(c) + std::to_string(r + 1);
+            if (stored_as_text(field))
+                cells += "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + field.substr(1) + "</t></is></c>";
+            else if (plain_number(field)) cells += "<c r=\"" + ref + "\"><v>" + field + "</v></c>";
+            else cells += "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + varonite::testing::xml_escaped(field) + "</t></is></c>";
+        }
+        sheet_data += "<row r=\"" + std::to_string(r + 1) + "\">" + cells + "</row>";
+    }
+    return sheet_data;
+}
 
 }  // namespace
 
 Files write_table(const QTemporaryDir& dir, const QString& stem, const Rows& rows, const QString& sheet)
 {
     std::string csv;
-    std::string sheet_data;
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        std::string cells;
-        for (std::size_t c = 0; c < rows[r].size(); ++c) {
-            const std::string& field = rows[r][c];
-            csv += (c == 0 ? "" : ",") + csv_field(field);
-            const std::string ref = column_letter(c) + std::to_string(r + 1);
-            if (plain_number(field)) cells += "<c r=\"" + ref + "\"><v>" + field + "</v></c>";
-            else cells += "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + varonite::testing::xml_escaped(field) + "</t></is></c>";
-        }
+    for (const auto& row : rows) {
+        for (std::size_t c = 0; c < row.size(); ++c)
+            csv += (c == 0 ? "" : ",") + csv_field(stored_as_text(row[c]) ? row[c].substr(1) : row[c]);
         csv += '\n';
-        sheet_data += "<row r=\"" + std::to_string(r + 1) + "\">" + cells + "</row>";
     }
     Files files;
     files.csv = write_csv(dir, stem + QStringLiteral(".csv"), csv);
-    files.workbook = write_any_reader_workbook(dir, stem + QStringLiteral(".xlsx"),
-                                               {AnyReaderSheet{xml_escaped(sheet.toStdString()), worksheet_xml(sheet_data)}});
+    files.workbook = write_sheets(dir, stem + QStringLiteral(".xlsx"), {{sheet.toStdString(), rows}});
     files.sheet = sheet;
     return files;
+}
+
+QString write_sheets(const QTemporaryDir& dir, const QString& file_name,
+                     const std::vector<std::pair<std::string, Rows>>& sheets)
+{
+    std::vector<AnyReaderSheet> parts;
+    for (const auto& [name, rows] : sheets)
+        parts.push_back(AnyReaderSheet{varonite::testing::xml_escaped(name), worksheet_xml(sheet_data_of(rows))});
+    return write_any_reader_workbook(dir, file_name, parts);
 }
 
 // The window's CSV import, the file import, the rows built apart, the workbook's quick
@@ -90,6 +119,98 @@ std::vector<Road> every_road(const Files& files)
     EXPECT_TRUE(review.errors.isEmpty()) << review.errors.join(u'\n').toStdString();
     if (review.errors.isEmpty()) roads.push_back({"review", std::move(review.dataset), true, files.sheet});
     return roads;
+}
+
+namespace {
+
+// The answers the window proposes to its identifier questions: the first column offered,
+// or generated names where those come first or nothing else is offered.
+ImportOptions proposed_answers(const std::vector<IdentifierFallbackRequest>& requests)
+{
+    ImportOptions options;
+    for (const IdentifierFallbackRequest& request : requests) {
+        if (request.generated_names_first || request.candidate_columns.isEmpty())
+            options.generate_automatic_names_by_sheet.insert(request.sheet_name);
+        else
+            options.sample_identifier_column_override_by_sheet[request.sheet_name] = request.candidate_columns.front();
+    }
+    return options;
+}
+
+FileRoad review_as_the_window_opens(const QString& path)
+{
+    FileRoad road{"review", {}, true, {}, {}};
+    const WorkbookGrid grid = read_workbook_grid_fast(path);
+    const WorkbookStructureAnalysis analysis = analyze_workbook_structure(grid);
+    std::vector<ImportRecipe> recipes;
+    for (std::size_t i = 0; i < analysis.sheets.size() && i < grid.sheets.size(); ++i) {
+        const SheetStructureAnalysis& sheet = analysis.sheets[i];
+        const SheetGrid& cells = grid.sheets[i];
+        if (!sheet.schema || cells.is_hidden()) continue;
+        ImportRecipe recipe = import_recipe_from_schema(*sheet.schema);
+        if (const std::optional<QString> without = reading_without_analyses(recipe, cells)) {
+            road.left_out.append(sheet.sheet_name + QStringLiteral(": ") + *without);
+            continue;
+        }
+        const QStringList errors = validate_import_recipe(recipe, &cells);
+        if (!errors.isEmpty()) {
+            road.blocked.append(sheet.sheet_name + QStringLiteral(": ") + errors.join(QStringLiteral(" | ")));
+            continue;
+        }
+        const bool by_rows = recipe.orientation == u"samples_by_rows";
+        recipes.push_back(std::move(recipe));
+        if (!by_rows) continue;
+        for (const LayoutCandidate& table : sheet.layout.stacked_tables) {
+            ImportRecipe stacked = import_recipe_from_schema(normalize_layout_candidate(cells, table, path));
+            const QStringList stacked_errors = validate_import_recipe(stacked, &cells);
+            if (stacked_errors.isEmpty()) recipes.push_back(std::move(stacked));
+            else road.blocked.append(sheet.sheet_name + QStringLiteral(": ") + stacked_errors.join(u'|'));
+        }
+    }
+    if (!recipes.empty()) road.datasets = import_excel_with_recipes(path, recipes, {.workbook = &grid});
+    return road;
+}
+
+}  // namespace
+
+std::vector<FileRoad> every_road_of_file(const QString& path)
+{
+    std::vector<FileRoad> roads;
+    const QString suffix = path.section(u'.', -1).toLower();
+    const ImportOptions answers = proposed_answers(identifier_fallback_requests(path));
+    if (suffix == u"xlsx") {
+        roads.push_back({"workbook quick", datasets_from_xlsx(path, answers), true, {}, {}});
+        roads.push_back({"workbook rows", detail::datasets_from_xlsx_rows(path, answers), true, {}, {}});
+        roads.push_back(review_as_the_window_opens(path));
+        return roads;
+    }
+    QuickImportSource source(path);
+    roads.push_back({"csv window", source.datasets(proposed_answers(source.identifier_fallback_requests())), false, {}, {}});
+    roads.push_back({"csv file", import_geochem_datasets(path, answers), false, {}, {}});
+    const ReadTable table = read_csv_table(path);
+    DatasetFromRowsArguments arguments;
+    arguments.path = path;
+    arguments.dataset_name = path.section(u'/', -1).section(u'.', 0, -2);
+    arguments.leading_warnings = table.warnings;
+    arguments.row_numbers = table.row_numbers;
+    arguments.options = answers;
+    roads.push_back({"csv rows", {dataset_from_rows(table.rows, arguments)}, false, {}, {}});
+    return roads;
+}
+
+std::vector<const Sample*> samples_of(const FileRoad& road)
+{
+    std::vector<const Sample*> out;
+    for (const Dataset& dataset : road.datasets)
+        for (const auto& sample : dataset.samples) out.push_back(sample.get());
+    return out;
+}
+
+QStringList sample_names_of(const FileRoad& road)
+{
+    QStringList names;
+    for (const Sample* sample : samples_of(road)) names.append(sample->name);
+    return names;
 }
 
 std::optional<double> stored(const Sample& sample, const QString& key)

@@ -24,9 +24,15 @@ struct Files {
 };
 
 // Fields quoted where they must be; numbers written as plain ASCII digits become number
-// cells of the workbook, read without any locale. The workbook's one sheet is `sheet`.
+// cells of the workbook, read without any locale, and such a number written after an
+// apostrophe ("'50.1") a text cell of its digits (the CSV file holds the digits alone).
+// The workbook's one sheet is `sheet`.
 Files write_table(const QTemporaryDir& dir, const QString& stem, const Rows& rows,
                   const QString& sheet = QStringLiteral("Datos"));
+
+// A workbook of several sheets, each (name, rows) written as write_table writes its one.
+QString write_sheets(const QTemporaryDir& dir, const QString& file_name,
+                     const std::vector<std::pair<std::string, Rows>>& sheets);
 
 struct Road {
     std::string name;
@@ -36,6 +42,28 @@ struct Road {
 };
 
 std::vector<Road> every_road(const Files& files);
+
+// Every road of a file as a user takes it, with every dataset each gives: a CSV file
+// through the window's quick import, the file import and its rows built apart; a
+// workbook through the quick import, its general road, and the Excel review as the
+// window opens it (each sheet with a reading ticked unless that reading holds no
+// analyses, with the tables stacked under it). The identifier questions are answered
+// as the window proposes.
+struct FileRoad {
+    std::string name;
+    std::vector<Dataset> datasets;
+    bool workbook = false;
+    // The review only: the sheets it leaves out, with the reason given ("sheet: reason"),
+    // and the errors that block a ticked sheet.
+    QStringList left_out;
+    QStringList blocked;
+};
+std::vector<FileRoad> every_road_of_file(const QString& path);
+
+// The samples of every dataset of a road, in order.
+std::vector<const Sample*> samples_of(const FileRoad& road);
+// The names of a road's samples, in order.
+QStringList sample_names_of(const FileRoad& road);
 
 std::optional<double> stored(const Sample& sample, const QString& key);
 QString all_warnings(const Dataset& dataset);

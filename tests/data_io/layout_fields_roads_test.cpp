@@ -1,0 +1,223 @@
+// What names a field, on every road and in the review's first proposal alike: isotope
+// headers with the mass before or after the element and an instrument's gas mode, a
+// second column that names the samples in any language of the alias table, and one
+// analysis written down a column of variables beside a column of units.
+
+#include "table_roads.h"
+
+#include "core/sample.h"
+#include "data_io/recognition/header_recognition.h"
+#include "qstring_printer.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace varonite;
+using namespace varonite::testing::table_roads;
+
+namespace {
+
+QString all_warnings_of(const FileRoad& road)
+{
+    QStringList out;
+    for (const Dataset& dataset : road.datasets) out += dataset.warnings;
+    return (out + road.left_out + road.blocked).join(u'\n');
+}
+
+std::string traced(const FileRoad& road) { return road.name + "\n" + all_warnings_of(road).toStdString(); }
+
+}  // namespace
+
+TEST(LayoutFields, IsotopeHeadersNameTheirElementWhereverTheMassAndTheGasModeStand)
+{
+    struct Form {
+        const char* la;
+        const char* ce;
+    };
+    const Form forms[] = {
+        {"139  La  [ He ]", "140  Ce  [ He ]"},
+        {"139 La [ No Gas ]", "140 Ce [ No Gas ]"},
+        {"139La [He]", "140Ce [He]"},
+        {"La139 [ He ]", "Ce140 [ He ]"},
+        {"La 139", "Ce 140"},
+        {"139La", "140Ce"},
+        {"La-139", "Ce-140"},
+        // A mass shift written with an arrow, as a reaction cell's mode reports it.
+        {"139 -> 155  La  [ O2 ]", "140 -> 156  Ce  [ O2 ]"},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    int n = 0;
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.la);
+        const Files files = write_table(
+            dir, QStringLiteral("isotopes_%1").arg(++n),
+            {{"Sample", form.la, form.ce, "Nd"}, {"R-1", "20.5", "45.1", "22.0"}, {"R-2", "18.2", "40.3", "19.9"}});
+        for (const FileRoad& road : every_road_of_file(files.csv)) {
+            SCOPED_TRACE(traced(road));
+            ASSERT_EQ(sample_names_of(road), (QStringList{QStringLiteral("R-1"), QStringLiteral("R-2")}));
+            EXPECT_EQ(stored(*samples_of(road)[0], QStringLiteral("La")), 20.5);
+            EXPECT_EQ(stored(*samples_of(road)[1], QStringLiteral("Ce")), 40.3);
+        }
+        for (const FileRoad& road : every_road_of_file(files.workbook)) {
+            SCOPED_TRACE(traced(road));
+            ASSERT_EQ(sample_names_of(road), (QStringList{QStringLiteral("R-1"), QStringLiteral("R-2")}));
+            EXPECT_EQ(stored(*samples_of(road)[0], QStringLiteral("La")), 20.5);
+            EXPECT_EQ(stored(*samples_of(road)[1], QStringLiteral("Ce")), 40.3);
+        }
+    }
+}
+
+// An ICP-MS batch export: the isotopes head groups of columns on the first line, and
+// the line under it names the samples' column and what each column of a group holds,
+// the concentration (with its unit) and its relative deviation. Only the concentration
+// is the element, converted to ppm; the deviations are no values of it.
+TEST(LayoutFields, AnInstrumentExportReadsEachConcentrationUnderItsIsotopeOnEveryRoad)
+{
+    const Rows rows{
+        {"", "", "139  La  [ He ]", "", "140  Ce  [ He ]", "", "146  Nd  [ No Gas ]", ""},
+        {"Sample Name", "Type", "Conc. [ ppb ]", "Conc. RSD", "Conc. [ ppb ]", "Conc. RSD", "Conc. [ ppb ]", "Conc. RSD"},
+        {"W-1", "Sample", "512", "2.5", "1210", "2.1", "701", "1.9"},
+        {"W-2", "Sample", "731", "3.5", "1660", "2.2", "962", "2.0"},
+        {"W-3", "Sample", "1020", "4.5", "2310", "2.3", "1330", "2.4"},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const Files files = write_table(dir, QStringLiteral("batch_export"), rows);
+    for (const QString& path : {files.csv, files.workbook}) {
+        for (const FileRoad& road : every_road_of_file(path)) {
+            SCOPED_TRACE(traced(road));
+            EXPECT_TRUE(road.left_out.isEmpty());
+            EXPECT_TRUE(road.blocked.isEmpty());
+            ASSERT_EQ(sample_names_of(road),
+                      (QStringList{QStringLiteral("W-1"), QStringLiteral("W-2"), QStringLiteral("W-3")}));
+            const std::vector<const Sample*> samples = samples_of(road);
+            EXPECT_EQ(stored(*samples[0], QStringLiteral("La")), 0.512);
+            EXPECT_EQ(stored(*samples[1], QStringLiteral("Ce")), 1.66);
+            EXPECT_EQ(stored(*samples[2], QStringLiteral("Nd")), 1.33);
+            for (const Sample* sample : samples)
+                for (const auto& [key, value] : sample->chemistry)
+                    EXPECT_TRUE(key == u"La" || key == u"Ce" || key == u"Nd") << key.toStdString();
+        }
+    }
+}
+
+TEST(LayoutFields, ASecondColumnThatNamesTheSamplesIsKeptAsTextInEveryLanguage)
+{
+    const std::pair<const char*, const char*> pairs[] = {
+        {"Sample", "Muestra"}, {"Muestra", "Sample"}, {"Sample", "Sample Name"},
+        {"Codigo", "Muestra"}, {"Sample No", "Name"},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    int n = 0;
+    for (const auto& [first, second] : pairs) {
+        SCOPED_TRACE(std::string(first) + " beside " + second);
+        const Rows rows{{first, second, "Ca", "Mg", "Na", "Cl", "SO4", "HCO3"},
+                        {"L-101", "P-01", "61.2", "12.4", "25.1", "30.5", "41.0", "210"},
+                        {"L-102", "P-02", "55.8", "10.9", "31.4", "38.2", "35.6", "196"}};
+        // The column the detector takes names the samples on every road.
+        const std::optional<QString> naming =
+            detect_columns({QString::fromUtf8(first), QString::fromUtf8(second)}).sample;
+        ASSERT_TRUE(naming);
+        const bool first_names = *naming == QString::fromUtf8(first);
+        const QStringList names = first_names ? QStringList{QStringLiteral("L-101"), QStringLiteral("L-102")}
+                                              : QStringList{QStringLiteral("P-01"), QStringLiteral("P-02")};
+        const QString other = QString::fromUtf8(first_names ? second : first);
+        const Files files = write_table(dir, QStringLiteral("two_names_%1").arg(++n), rows);
+        for (const QString& path : {files.csv, files.workbook}) {
+            for (const FileRoad& road : every_road_of_file(path)) {
+                SCOPED_TRACE(traced(road));
+                EXPECT_TRUE(road.blocked.isEmpty());
+                ASSERT_EQ(sample_names_of(road), names);
+                const Sample& sample = *samples_of(road).front();
+                EXPECT_EQ(stored(sample, QStringLiteral("Ca")), 61.2);
+                const auto kept = sample.extra_values.find(other);
+                ASSERT_NE(kept, sample.extra_values.end());
+                EXPECT_EQ(kept->second, first_names ? QStringLiteral("P-01") : QStringLiteral("L-101"));
+            }
+        }
+    }
+}
+
+// A laboratory workbook whose sheets each name their waters twice is never blocked on it.
+TEST(LayoutFields, EverySheetThatNamesItsSamplesTwiceIsRead)
+{
+    const Rows header{{"Sample", "Muestra", "Ca", "Mg", "Na", "K", "Cl", "SO4", "HCO3"}};
+    Rows wells = header;
+    wells.push_back({"L-101", "P-01", "61.2", "12.4", "25.1", "3.2", "30.5", "41.0", "210"});
+    wells.push_back({"L-102", "P-02", "55.8", "10.9", "31.4", "2.9", "38.2", "35.6", "196"});
+    Rows springs = header;
+    springs.push_back({"L-201", "M-01", "42.1", "8.7", "12.3", "1.8", "14.9", "22.4", "160"});
+    springs.push_back({"L-202", "M-02", "47.5", "9.2", "15.0", "2.1", "18.3", "25.1", "171"});
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = write_sheets(dir, QStringLiteral("laboratorio.xlsx"), {{"Pozos", wells}, {"Manantiales", springs}});
+    for (const FileRoad& road : every_road_of_file(path)) {
+        SCOPED_TRACE(traced(road));
+        EXPECT_TRUE(road.blocked.isEmpty());
+        ASSERT_EQ(road.datasets.size(), 2u);
+        EXPECT_EQ(road.datasets[0].samples.size(), 2u);
+        EXPECT_EQ(road.datasets[1].samples.size(), 2u);
+    }
+}
+
+TEST(LayoutFields, OneAnalysisWithAUnitColumnIsOneSampleReadInItsUnits)
+{
+    struct Case {
+        const char* name;
+        Rows rows;
+    };
+    const std::vector<Case> cases{
+        {"English head",
+         {{"Element", "Value", "Unit"},
+          {"SiO2", "50.2", "wt%"},
+          {"Na2O", "3.1", "%"},
+          {"K2O", "0.9", "wt.%"},
+          {"La", "20", "ppm"},
+          {"Ce", "45000", "ppb"},
+          {"Yb", "2.1", "mg/kg"}}},
+        {"Spanish head",
+         {{"Elemento", "Valor", "Unidad"},
+          {"SiO2", "50.2", "%"},
+          {"Na2O", "3.1", "%"},
+          {"K2O", "0.9", "%"},
+          {"La", "20", "ppm"},
+          {"Ce", "45", "ppm"},
+          {"Yb", "2100", "ppb"}}},
+        {"a laboratory's words",
+         {{"Analyte", "Result", "Units"},
+          {"SiO2", "50.2", "wt%"},
+          {"Na2O", "3.1", "wt%"},
+          {"K2O", "0.9", "wt%"},
+          {"La", "20", "ppm"},
+          {"Ce", "45", "ppm"},
+          {"Yb", "2.1", "ppm"}}},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Files files = write_table(dir, QStringLiteral("unit_column_%1").arg(++n), c.rows);
+        for (const QString& path : {files.csv, files.workbook}) {
+            for (const FileRoad& road : every_road_of_file(path)) {
+                SCOPED_TRACE(traced(road));
+                const std::vector<const Sample*> samples = samples_of(road);
+                ASSERT_EQ(samples.size(), 1u);
+                EXPECT_EQ(stored(*samples[0], QStringLiteral("SiO2")), 50.2);
+                EXPECT_EQ(stored(*samples[0], QStringLiteral("Na2O")), 3.1);
+                EXPECT_EQ(stored(*samples[0], QStringLiteral("K2O")), 0.9);
+                EXPECT_EQ(stored(*samples[0], QStringLiteral("La")), 20.0);
+                EXPECT_EQ(stored(*samples[0], QStringLiteral("Ce")), 45.0);
+                EXPECT_EQ(stored(*samples[0], QStringLiteral("Yb")), 2.1);
+            }
+        }
+    }
+}

@@ -1,0 +1,197 @@
+// Which lines are records, on every road and in the review's first proposal alike: a
+// measured row without a name, a line of "NA" marks under a header of names over units,
+// a first record whose numbers were stored as text, and a table under a long title.
+
+#include "table_roads.h"
+
+#include "core/sample.h"
+#include "data_io/rows/sample_naming.h"
+#include "qstring_printer.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace varonite;
+using namespace varonite::testing::table_roads;
+
+namespace {
+
+QStringList all_warnings_of(const FileRoad& road)
+{
+    QStringList out;
+    for (const Dataset& dataset : road.datasets) out += dataset.warnings;
+    return out + road.left_out + road.blocked;
+}
+
+std::string traced(const FileRoad& road) { return road.name + "\n" + all_warnings_of(road).join(u'\n').toStdString(); }
+
+qsizetype warnings_holding(const FileRoad& road, const QString& words)
+{
+    const QStringList warnings = all_warnings_of(road);
+    return std::count_if(warnings.begin(), warnings.end(), [&](const QString& w) { return w.contains(words); });
+}
+
+}  // namespace
+
+// Spots of a microprobe database whose sample cell is left empty below the first.
+TEST(LayoutRecords, AMeasuredRowWithoutANameGetsAGeneratedNameSaidOnce)
+{
+    const Rows rows{
+        {"Sample", "Spot", "SiO2", "TiO2", "Al2O3", "FeO", "MgO", "CaO", "Na2O", "K2O"},
+        {"GL-1", "1", "50.12", "1.85", "14.2", "11.3", "6.8", "10.9", "2.91", "0.52"},
+        {"", "2", "50.34", "1.82", "14.1", "11.1", "6.9", "11.0", "2.87", "0.49"},
+        {"", "3", "49.98", "1.88", "14.3", "11.4", "6.7", "10.8", "2.95", "0.55"},
+        {"GL-2", "1", "55.60", "1.21", "15.9", "8.7", "4.1", "7.9", "3.62", "1.21"},
+        {"", "2", "55.41", "1.25", "16.0", "8.8", "4.0", "8.1", "3.58", "1.19"},
+        // A row of nothing but its spot number holds no analysis and names no sample.
+        {"", "3", "", "", "", "", "", "", "", ""},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const Files files = write_table(dir, QStringLiteral("spots"), rows);
+    for (const QString& path : {files.csv, files.workbook}) {
+        for (const FileRoad& road : every_road_of_file(path)) {
+            SCOPED_TRACE(traced(road));
+            const QString key = road.workbook ? QStringLiteral("Datos") : QStringLiteral("spots");
+            EXPECT_EQ(sample_names_of(road),
+                      (QStringList{QStringLiteral("GL-1"), generated_sample_name(key, 2), generated_sample_name(key, 3),
+                                   QStringLiteral("GL-2"), generated_sample_name(key, 5)}));
+            const std::vector<const Sample*> samples = samples_of(road);
+            ASSERT_EQ(samples.size(), 5u);
+            EXPECT_EQ(stored(*samples[1], QStringLiteral("SiO2")), 50.34);
+            EXPECT_EQ(stored(*samples[4], QStringLiteral("K2O")), 1.19);
+            EXPECT_EQ(warnings_holding(road, QStringLiteral("missing sample name")), 0);
+            EXPECT_EQ(warnings_holding(road, QStringLiteral("3 rows hold values but no sample name")), 1);
+        }
+    }
+}
+
+// A water agency's campaign workbook: each year's sheet names its variables over a
+// line of units, and its first stations have no result ("NA" everywhere, depth
+// included). Those stations are records on every road and in every sheet, and the
+// depth never becomes sodium ("NA").
+TEST(LayoutRecords, LinesOfMissingMarksUnderANamesAndUnitsHeaderAreRecords)
+{
+    const std::vector<std::string> header{"ESTACAO", "DATA",     "PROFUNDIDADE", "PH", "TURBIDEZ", "CA",
+                                          "MG",      "NA",       "K",            "CL", "SO4",      "HCO3"};
+    const std::vector<std::string> units{"", "", "m", "", "NTU", "mg/L", "mg/L", "mg/L", "mg/L", "mg/L", "mg/L", "mg/L"};
+    const auto year = [&](int first_station, int stations, const std::string& mark) {
+        Rows rows{header, units};
+        for (int i = 0; i < stations; ++i) {
+            const std::string station = "E-" + std::to_string(first_station + i);
+            if (i < 2) {
+                rows.push_back({station, "2019-03-1" + std::to_string(i), mark, mark, mark, mark, mark, mark, mark, mark,
+                                mark, mark});
+                continue;
+            }
+            const std::string k = std::to_string(i);
+            rows.push_back({station, "2019-05-1" + k, "8." + k, "7.1", "3.2", "38." + k, "9.5", "21." + k, "2.4", "28",
+                            "19", "150"});
+        }
+        return rows;
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const std::string mark : {"NA", "n.d.", "-"}) {
+        SCOPED_TRACE(mark);
+        const QString path = write_sheets(dir, QStringLiteral("campanha_%1.xlsx").arg(QString::fromStdString(mark).size()),
+                                          {{"2019", year(10, 6, mark)}, {"2020", year(20, 5, mark)}});
+        for (const FileRoad& road : every_road_of_file(path)) {
+            SCOPED_TRACE(traced(road));
+            EXPECT_TRUE(road.blocked.isEmpty());
+            ASSERT_EQ(road.datasets.size(), 2u);
+            ASSERT_EQ(road.datasets[0].samples.size(), 6u);
+            ASSERT_EQ(road.datasets[1].samples.size(), 5u);
+            for (const Dataset& dataset : road.datasets) {
+                EXPECT_EQ(stored(*dataset.samples[0], QStringLiteral("Na")), std::nullopt);
+                EXPECT_EQ(stored(*dataset.samples[2], QStringLiteral("Na")), 21.2);
+                EXPECT_EQ(stored(*dataset.samples[3], QStringLiteral("Ca")), 38.3);
+            }
+        }
+    }
+}
+
+// A small table whose first record's numbers were stored as text: the review reads
+// that record too, as the quick roads do.
+TEST(LayoutRecords, NumbersStoredAsTextNeverMakeARecordAHeaderLine)
+{
+    const std::vector<Rows> tables{
+        {{"Sample", "SiO2", "TiO2", "Al2O3", "MgO", "CaO", "Na2O", "K2O"},
+         {"T-1", "'50.1", "'1.2", "'15.3", "'7.9", "'10.8", "'2.9", "'0.6"},
+         {"T-2", "52.4", "1.1", "16.0", "6.1", "9.5", "3.2", "0.9"},
+         {"T-3", "55.0", "0.9", "16.6", "4.8", "8.1", "3.6", "1.3"},
+         {"T-4", "61.2", "0.7", "16.9", "2.9", "5.6", "4.0", "2.1"}},
+        // Two numbers as text are enough, and the other cells of the record are numbers.
+        {{"Sample", "SiO2", "TiO2", "Al2O3", "MgO", "CaO", "Na2O", "K2O"},
+         {"T-1", "'50.1", "1.2", "'15.3", "7.9", "10.8", "2.9", "0.6"},
+         {"T-2", "52.4", "1.1", "16.0", "6.1", "9.5", "3.2", "0.9"},
+         {"T-3", "55.0", "0.9", "16.6", "4.8", "8.1", "3.6", "1.3"}},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    int n = 0;
+    for (const Rows& rows : tables) {
+        SCOPED_TRACE(n);
+        const Files files = write_table(dir, QStringLiteral("small_%1").arg(++n), rows);
+        for (const QString& path : {files.csv, files.workbook}) {
+            for (const FileRoad& road : every_road_of_file(path)) {
+                SCOPED_TRACE(traced(road));
+                const std::vector<const Sample*> samples = samples_of(road);
+                ASSERT_EQ(samples.size(), rows.size() - 1);
+                EXPECT_EQ(samples[0]->name, QStringLiteral("T-1"));
+                EXPECT_EQ(stored(*samples[0], QStringLiteral("SiO2")), 50.1);
+                EXPECT_EQ(stored(*samples[0], QStringLiteral("Al2O3")), 15.3);
+            }
+        }
+    }
+}
+
+// A laboratory's report: lines of titles, addresses and notes above its table. The
+// table is found however many such lines stand above it.
+TEST(LayoutRecords, ATableUnderAnyNumberOfTitleLinesIsRead)
+{
+    const Rows header{{"Muestra", "SiO2", "TiO2", "Al2O3", "Fe2O3", "MgO", "CaO", "Na2O", "K2O"}};
+    Rows records;
+    for (int k = 0; k < 7; ++k)
+        records.push_back({"CU-0" + std::to_string(k + 1), std::to_string(48 + 3 * k) + ".2", "1.5", "15.1", "11.8",
+                           "7.1", "10.2", "2." + std::to_string(k + 2), "0.7"});
+    struct Case {
+        const char* name;
+        int lines;
+        bool pairs;  // titles written as a label and its value in two cells
+    };
+    const Case cases[] = {{"32 lines", 32, false}, {"60 lines", 60, false}, {"32 lines of labels and values", 32, true}};
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rows rows;
+        rows.push_back({"Laboratorio de Geoquímica"});
+        for (int i = 1; i < c.lines; ++i) {
+            if (i % 4 == 0) rows.push_back({});
+            else if (c.pairs) rows.push_back({"Nota " + std::to_string(i) + ":", "resultados de las muestras ensayadas"});
+            else rows.push_back({"Nota " + std::to_string(i) + ": los resultados se refieren a las muestras ensayadas."});
+        }
+        rows.insert(rows.end(), header.begin(), header.end());
+        rows.insert(rows.end(), records.begin(), records.end());
+        const Files files = write_table(dir, QStringLiteral("informe_%1").arg(++n), rows);
+        for (const QString& path : {files.csv, files.workbook}) {
+            for (const FileRoad& road : every_road_of_file(path)) {
+                SCOPED_TRACE(traced(road));
+                const std::vector<const Sample*> samples = samples_of(road);
+                ASSERT_EQ(samples.size(), 7u);
+                EXPECT_EQ(samples[0]->name, QStringLiteral("CU-01"));
+                EXPECT_EQ(stored(*samples[6], QStringLiteral("SiO2")), 66.2);
+                EXPECT_EQ(stored(*samples[6], QStringLiteral("Na2O")), 2.8);
+            }
+        }
+    }
+}

@@ -1,0 +1,211 @@
+// Which tables hold analyses, on every road and in the review alike: a table stacked
+// under another (or a second export pasted below the first) is a dataset of its own; a
+// sideways export's tables of uncertainties, limits and normalised values are never the
+// analysis's values; a correlation matrix is no table of samples.
+
+#include "table_roads.h"
+
+#include "core/interface_text.h"
+#include "core/sample.h"
+#include "qstring_printer.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace varonite;
+using namespace varonite::testing::table_roads;
+
+namespace {
+
+QStringList all_warnings_of(const FileRoad& road)
+{
+    QStringList out;
+    for (const Dataset& dataset : road.datasets) out += dataset.warnings;
+    return out + road.left_out + road.blocked;
+}
+
+std::string traced(const FileRoad& road) { return road.name + "\n" + all_warnings_of(road).join(u'\n').toStdString(); }
+
+bool says(const FileRoad& road, const QString& words)
+{
+    const QStringList warnings = all_warnings_of(road);
+    return std::any_of(warnings.begin(), warnings.end(), [&](const QString& w) { return w.contains(words); });
+}
+
+QStringList names_in(const Dataset& dataset)
+{
+    QStringList names;
+    for (const auto& sample : dataset.samples) names.append(sample->name);
+    return names;
+}
+
+const Rows kMajors{{"Sample", "SiO2", "TiO2", "Al2O3", "FeO", "MgO", "CaO", "Na2O", "K2O"},
+                   {"B-1", "48.9", "1.61", "15.3", "10.2", "8.1", "11.2", "2.71", "0.44"},
+                   {"B-2", "49.4", "1.58", "15.1", "10.0", "7.8", "11.0", "2.80", "0.47"},
+                   {"B-3", "50.1", "1.70", "15.6", "9.7", "7.2", "10.6", "2.95", "0.58"}};
+const Rows kRareEarths{{"Sample", "La", "Ce", "Pr", "Nd", "Sm", "Eu", "Gd", "Dy", "Er", "Yb", "Lu"},
+                       {"B-1", "8.1", "19.6", "2.8", "13.2", "3.6", "1.28", "4.1", "4.0", "2.35", "2.21", "0.33"},
+                       {"B-2", "8.4", "20.3", "2.9", "13.6", "3.7", "1.31", "4.2", "4.1", "2.41", "2.26", "0.34"},
+                       {"B-4", "9.7", "23.1", "3.3", "15.4", "4.1", "1.39", "4.6", "4.5", "2.60", "2.44", "0.36"}};
+
+Rows stacked(const Rows& upper, bool gap, const Rows& lower)
+{
+    Rows rows = upper;
+    if (gap) rows.push_back({});
+    rows.insert(rows.end(), lower.begin(), lower.end());
+    return rows;
+}
+
+}  // namespace
+
+TEST(LayoutTables, ATableStackedUnderAnotherIsADatasetOfItsOwnOnEveryRoad)
+{
+    struct Case {
+        const char* name;
+        Rows rows;
+    };
+    const std::vector<Case> cases{
+        {"after a blank line", stacked(kMajors, true, kRareEarths)},
+        {"a second export pasted straight below", stacked(kMajors, false, kRareEarths)},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Files files = write_table(dir, QStringLiteral("stacked_%1").arg(++n), c.rows);
+        for (const QString& path : {files.csv, files.workbook}) {
+            for (const FileRoad& road : every_road_of_file(path)) {
+                SCOPED_TRACE(traced(road));
+                // The rows built apart are one table's: the first, with the rows of the
+                // second named.
+                if (road.name == "csv rows") {
+                    ASSERT_EQ(road.datasets.size(), 1u);
+                    EXPECT_EQ(road.datasets[0].samples.size(), 3u);
+                    continue;
+                }
+                ASSERT_EQ(road.datasets.size(), 2u);
+                EXPECT_EQ(names_in(road.datasets[0]),
+                          (QStringList{QStringLiteral("B-1"), QStringLiteral("B-2"), QStringLiteral("B-3")}));
+                EXPECT_EQ(names_in(road.datasets[1]),
+                          (QStringList{QStringLiteral("B-1"), QStringLiteral("B-2"), QStringLiteral("B-4")}));
+                EXPECT_EQ(stored(*road.datasets[0].samples[2], QStringLiteral("SiO2")), 50.1);
+                EXPECT_EQ(stored(*road.datasets[1].samples[2], QStringLiteral("La")), 9.7);
+                EXPECT_EQ(stored(*road.datasets[1].samples[0], QStringLiteral("SiO2")), std::nullopt);
+                EXPECT_NE(road.datasets[0].name, road.datasets[1].name);
+            }
+        }
+    }
+}
+
+// A laser-ablation export laid out sideways: the isotopes down the first column, the
+// spots across, four tables one under the other.
+TEST(LayoutTables, ASidewaysExportsUncertaintiesLimitsAndNormalisedValuesAreNeverTheAnalysis)
+{
+    const std::vector<std::string> isotopes{"La139", "Ce140", "Nd146", "Sm147", "Eu153", "Gd157", "Yb172", "Lu175"};
+    const std::vector<std::vector<std::string>> tables{
+        {"Element concentrations (ppm)", "8.1", "19.6", "13.2", "3.6", "1.28", "4.1", "2.21", "0.33"},
+        {"1 sigma error (ppm)", "0.41", "0.98", "0.66", "0.18", "0.064", "0.21", "0.11", "0.017"},
+        {"Minimum detection limits (ppm)", "0.004", "0.005", "0.007", "0.008", "0.009", "0.01", "0.013", "0.014"},
+        {"Chondrite normalised", "34.2", "32.0", "28.9", "24.3", "22.7", "20.6", "13.7", "13.4"},
+    };
+    Rows rows;
+    for (const auto& table : tables) {
+        rows.push_back({table.front()});
+        rows.push_back({"Isotope", "Zrn-01", "Zrn-02", "Zrn-03"});
+        for (std::size_t i = 0; i < isotopes.size(); ++i) {
+            const double value = std::stod(table[i + 1]);
+            rows.push_back({isotopes[i], table[i + 1], std::to_string(value * 2).substr(0, 6),
+                            std::to_string(value * 3).substr(0, 6)});
+        }
+        rows.push_back({});
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const Files files = write_table(dir, QStringLiteral("laser_export"), rows);
+    for (const QString& path : {files.csv, files.workbook}) {
+        for (const FileRoad& road : every_road_of_file(path)) {
+            SCOPED_TRACE(traced(road));
+            const std::vector<const Sample*> samples = samples_of(road);
+            QStringList names;
+            for (const Sample* sample : samples) names.append(sample->name);
+            ASSERT_EQ(names, (QStringList{QStringLiteral("Zrn-01"), QStringLiteral("Zrn-02"), QStringLiteral("Zrn-03")}));
+            EXPECT_EQ(stored(*samples[0], QStringLiteral("La")), 8.1);
+            EXPECT_EQ(stored(*samples[0], QStringLiteral("Lu")), 0.33);
+            // Nothing of the three other tables is a value of the spots.
+            for (const Sample* sample : samples)
+                for (const auto& [key, value] : sample->chemistry)
+                    EXPECT_FALSE(key.contains(u'(') || key.contains(u'|')) << key.toStdString();
+            EXPECT_TRUE(says(road, QStringLiteral("1 sigma error (ppm)")));
+            EXPECT_TRUE(says(road, QStringLiteral("Chondrite normalised")));
+        }
+    }
+}
+
+TEST(LayoutTables, ACorrelationMatrixIsNoTableOfSamples)
+{
+    const std::vector<std::string> variables{"PH", "TURBIDEZ", "CA", "MG", "NA", "K", "CL", "SO4", "HCO3"};
+    Rows matrix{{""}};
+    for (const std::string& v : variables) matrix[0].push_back(v);
+    for (std::size_t i = 0; i < variables.size(); ++i) {
+        std::vector<std::string> row{variables[i]};
+        for (std::size_t j = 0; j < variables.size(); ++j) {
+            if (i == j) {
+                row.push_back("1");
+                continue;
+            }
+            const std::size_t a = std::min(i, j), b = std::max(i, j);
+            const int r = static_cast<int>((a * 7 + b * 3) % 17) - 8;
+            row.push_back((r < 0 ? "-0." : "0.") + std::to_string(std::abs(r)));
+        }
+        matrix.push_back(row);
+    }
+    Rows water{{"Station", "PH", "CA", "MG", "NA", "K", "CL", "SO4", "HCO3"},
+               {"E-1", "7.1", "38", "9.5", "21", "2.4", "28", "19", "150"},
+               {"E-2", "7.3", "41", "9.9", "23", "2.6", "30", "21", "155"}};
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const Files files = write_table(dir, QStringLiteral("correlacao"), matrix);
+    for (const QString& path : {files.csv, files.workbook}) {
+        for (const FileRoad& road : every_road_of_file(path)) {
+            SCOPED_TRACE(traced(road));
+            EXPECT_TRUE(samples_of(road).empty());
+            EXPECT_TRUE(says(road, QStringLiteral("correlation matrix")));
+        }
+    }
+    // Beside the campaign's sheet of waters, the matrix's sheet is left out with that
+    // reason, and the waters are read.
+    const QString campaign =
+        write_sheets(dir, QStringLiteral("campanha.xlsx"), {{"Campanha", water}, {"Correlacao", matrix}});
+    const std::vector<FileRoad> roads = every_road_of_file(campaign);
+    const FileRoad& review = roads.back();
+    ASSERT_EQ(review.name, "review");
+    ASSERT_EQ(review.datasets.size(), 1u);
+    EXPECT_EQ(review.datasets[0].samples.size(), 2u);
+    ASSERT_EQ(review.left_out.size(), 1);
+    EXPECT_TRUE(review.left_out[0].startsWith(QStringLiteral("Correlacao: ")));
+    EXPECT_TRUE(review.left_out[0].contains(QStringLiteral("correlation matrix")));
+}
+
+// Each new word of these cases reads in Spanish in the window.
+TEST(LayoutTables, TheWordsOfTheseCasesReadInSpanish)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const Files stacked_files = write_table(dir, QStringLiteral("pair"), stacked(kMajors, true, kRareEarths));
+    QStringList warnings;
+    for (const QString& path : {stacked_files.csv, stacked_files.workbook})
+        for (const FileRoad& road : every_road_of_file(path)) warnings += all_warnings_of(road);
+    ASSERT_FALSE(warnings.isEmpty());
+    for (const QString& warning : warnings) {
+        const QString bare = warning.startsWith(u'[') ? warning.mid(warning.indexOf(QStringLiteral("] ")) + 2) : warning;
+        EXPECT_NE(translate_text(bare, u"es"), bare) << bare.toStdString();
+    }
+}
