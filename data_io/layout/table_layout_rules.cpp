@@ -23,6 +23,53 @@ bool is_number(const QString& text) { return !text.isEmpty() && parse_number_tex
 
 }  // namespace
 
+std::optional<QStringList> grouped_two_line_header(const QStringList& upper, const QStringList& lower)
+{
+    const qsizetype width = std::max(upper.size(), lower.size());
+    const auto at = [](const QStringList& line, qsizetype c) { return c < line.size() ? trim_text(line[c]) : QString(); };
+    const auto names_variable = [](const QString& text) {
+        return !text.isEmpty() && names_a_column(text) && !detect_columns({text}).chemistry.empty();
+    };
+    QStringList combined;
+    combined.reserve(width);
+    QString group;  // the variable of the group the column lies in
+    qsizetype variables = 0;
+    bool wide_group = false;
+    bool names_below_blank = false;
+    for (qsizetype c = 0; c < width; ++c) {
+        const QString u = at(upper, c);
+        const QString l = at(lower, c);
+        if (is_number(l)) return std::nullopt;
+        if (!u.isEmpty()) {
+            group = names_variable(u) ? u : QString();
+            if (!group.isEmpty()) {
+                ++variables;
+                // Names of variables under variables are another header: a title over
+                // its variables, or a line of records.
+                if (names_variable(l)) return std::nullopt;
+            }
+            combined.append(group.isEmpty() || l.isEmpty() ? (l.isEmpty() ? u : l) : group + u' ' + l);
+            continue;
+        }
+        // A column the lower line names ends the group to its left.
+        if (!l.isEmpty() && names_known_column(l)) {
+            group.clear();
+            names_below_blank = true;
+            combined.append(l);
+            continue;
+        }
+        if (!group.isEmpty() && !l.isEmpty()) {
+            wide_group = true;
+            combined.append(group + u' ' + l);
+            continue;
+        }
+        if (l.isEmpty()) group.clear();
+        combined.append(l);
+    }
+    if (variables < 2 || (!wide_group && !names_below_blank)) return std::nullopt;
+    return combined;
+}
+
 bool reads_as_values(const QStringList& cells)
 {
     int numbers = 0;

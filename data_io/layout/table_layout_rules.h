@@ -16,6 +16,17 @@ namespace varonite::detail {
 // read turned, on any road.
 inline constexpr std::size_t SIDEWAYS_MAX_LINES = 4096;
 
+// A header of two lines as an instrument's batch export writes it: the upper line names
+// the variables over groups of columns ("139  La  [ He ]" over the first column of its
+// group), and the lower line names the columns outside the groups ("Sample Name") and
+// says what each column of a group holds ("Conc. [ ppb ]", "Conc. RSD", "CPS"). Each
+// column is named by its group's variable and what the lower line says of it ("139  La
+// [ He ] Conc. [ ppb ]"), a column outside the groups by its own text. None where the
+// two lines are no such header: the upper line must name two variables at least, the
+// lower one hold no number and no variable's name under them, and either a group span
+// more than one column or the lower line name a column the upper one leaves blank.
+std::optional<QStringList> grouped_two_line_header(const QStringList& upper, const QStringList& lower);
+
 // Whether a line reads as a record of values: more numbers than texts, two at least.
 bool reads_as_values(const QStringList& cells);
 

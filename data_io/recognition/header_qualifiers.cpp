@@ -71,6 +71,7 @@ namespace {
 
 // Defined with the qualifiers below.
 bool names_no_value(QStringView text);
+QStringList header_words(QStringView text);
 
 // A header without a trailing method in square brackets: "SIO2(WT%)[EMP (EPMA)]" is
 // SiO2 in wt% measured by microprobe, and the method says how, not what.
@@ -122,10 +123,73 @@ std::optional<QString> measured_element(const QString& header)
     return symbol;
 }
 
-// A header whose first word is an element with the mass it was measured at, followed by
-// more ("La139_ppm", "139La (ppm)", "Ti49 LAICPMS"), written with the mass as a word of
-// its own after the element ("La m139_ppm"), as the qualified forms read it; a unit with
-// a negative exponent as its quotient ("pmol kg-1" "pmol/kg"). Any other header as it is.
+}  // namespace detail
+
+namespace {
+
+// An isotope as an instrument's export heads it: the mass before the element and the
+// reaction cell's gas mode in brackets ("139  La  [ He ]", "7 Li [ No Gas ]", "139La
+// [He]"), a mass shift ("139 -> 155  La  [ O2 ]"), the mass after the element in
+// brackets ("La(139)") or before a gas mode ("La139 [ He ]"), and an internal standard
+// ("115  In ( ISTD )  [ He ]"). Written as the element and its mass tag ("La m139"): the
+// gas mode says how the isotope was measured, not what, and is left out; an internal
+// standard keeps its mark, which names no value of a sample. What the column holds may
+// follow, as a header of an isotope's group over its columns reads ("139  La  [ He ]
+// Conc. [ ppb ]"): a unit ("La m139 (ppb)"), a word of amount alone ("Conc."), or a
+// word of what else it holds ("La m139 Conc. RSD", "La m139 CPS"). None for any other
+// header. The explicit forms tell a mass from a charge, so light isotopes ("7 Li") are
+// read too.
+std::optional<QString> instrument_isotope(const QString& text)
+{
+    if (text.size() > 96 || text.isEmpty()) return std::nullopt;
+    static const QRegularExpression mass_first(
+        QStringLiteral("^\\s*([0-9]{1,3})(?:\\s*->\\s*[0-9]{1,3})?\\s*([A-Z][a-z]?)\\s*(\\(\\s*ISTD\\s*\\))?\\s*"
+                       "(\\[[^\\[\\]]*\\])?(?:\\s+(\\S.*?))?\\s*$"));
+    static const QRegularExpression element_first(
+        QStringLiteral("^\\s*([A-Z][a-z]?)\\s*(?:\\(\\s*([0-9]{1,3})\\s*\\)|([0-9]{1,3})\\s*(?=\\[))\\s*"
+                       "(\\[[^\\[\\]]*\\])?(?:\\s+(\\S.*?))?\\s*$"));
+    QString symbol;
+    QString mass;
+    QString tail;
+    bool standard = false;
+    bool explicit_form = false;
+    if (const QRegularExpressionMatch match = mass_first.match(text); match.hasMatch()) {
+        mass = match.captured(1);
+        symbol = match.captured(2);
+        standard = !match.captured(3).isEmpty();
+        tail = match.captured(5);
+        // Mass and element written together ("139La") need a gas mode or a space to be
+        // told from other short forms, which the forms below read.
+        explicit_form = standard || !match.captured(4).isEmpty() || text.trimmed().contains(u' ');
+    } else if (const QRegularExpressionMatch m = element_first.match(text); m.hasMatch()) {
+        symbol = m.captured(1);
+        mass = m.captured(2).isEmpty() ? m.captured(3) : m.captured(2);
+        tail = m.captured(5);
+        explicit_form = true;
+    }
+    if (!explicit_form) return std::nullopt;
+    // A bracketed number below six is a charge or a count, never an isotope's mass.
+    if (mass.toInt() < 6) return std::nullopt;
+    // An element the tables know by its symbol ("Li", "Fe", "La").
+    const auto known = chemistry_of_key().constFind(symbol.toLower());
+    if (known == chemistry_of_key().constEnd() || *known != symbol) return std::nullopt;
+    QString out = symbol + QStringLiteral(" m") + mass + (standard ? QStringLiteral(" ISTD") : QString());
+    if (tail.isEmpty()) return out;
+    if (names_no_value(tail)) return out + u' ' + tail;
+    if (const std::optional<QString> unit = unit_of_header_text(tail)) return out + QStringLiteral(" (") + *unit + u')';
+    static const QSet<QString> amount{QStringLiteral("conc"), QStringLiteral("concentration"), QStringLiteral("content"),
+                                      QStringLiteral("mean"), QStringLiteral("avg")};
+    const QStringList words = header_words(tail);
+    if (!words.isEmpty()
+        && std::all_of(words.begin(), words.end(), [](const QString& w) { return amount.contains(w.toLower()); }))
+        return out;
+    return std::nullopt;
+}
+
+}  // namespace
+
+namespace detail {
+
 namespace {
 
 // All iron given as one oxide, said in words after it ("Fe2O3 [total]", "FeO (total
@@ -147,10 +211,16 @@ QString with_iron_total_words(const QString& text)
 
 }  // namespace
 
+// A header whose first word is an element with the mass it was measured at, followed by
+// more ("La139_ppm", "139La (ppm)", "Ti49 LAICPMS"), written with the mass as a word of
+// its own after the element ("La m139_ppm"), as the qualified forms read it; an isotope
+// as an instrument's export heads it (instrument_isotope); a unit with a negative
+// exponent as its quotient ("pmol kg-1" "pmol/kg"). Any other header as it is.
 QString in_plain_form(const QString& header)
 {
     QString text = with_iron_total_words(with_units_as_quotients(header));
     if (text.size() < 4 || text.size() > 120) return text;
+    if (std::optional<QString> isotope = instrument_isotope(text)) return *std::move(isotope);
     // Most headers are done with at their first word: it mixes no letters and digits.
     qsizetype end = 0;
     bool digits = false;
@@ -423,5 +493,7 @@ std::optional<QualifiedForm> qualified_form(const QString& header)
 }
 
 }  // namespace detail
+
+bool detail::says_no_value(QStringView text) { return names_no_value(text); }
 
 }  // namespace varonite

@@ -36,6 +36,9 @@ std::optional<QString> measured_element(const QString& header);
 // written with the mass as a word of its own ("La m139_ppm"), a unit with a negative
 // exponent as its quotient; any other header as it is.
 QString in_plain_form(const QString& header);
+// Whether a header's words (or a bracket's) say its column holds something other than a
+// value: an uncertainty, a limit, counts, a flag ("Conc. RSD", "CPS", "2SE", "[DL]").
+bool says_no_value(QStringView text);
 }  // namespace detail
 
 }  // namespace varonite

@@ -5,6 +5,7 @@
 #include "core/text_utils.h"
 #include "data_io/numbers/censored_values.h"
 #include "data_io/recognition/field_normalization.h"
+#include "data_io/recognition/header_qualifiers.h"
 #include "data_io/recognition/header_recognition.h"
 #include "data_io/builder/row_rules.h"
 #include "data_io/entry/geochem_import.h"
@@ -176,6 +177,11 @@ CanonicalField _canonical_field(const QStringList& header_parts)
     };
     for (qsizetype i = header_parts.size() - 1; i >= 0; --i) {
         const ColumnMap map = _detect_header(header_parts[i]);
+        // A line under a variable's name that says what else its column holds ("Conc.
+        // RSD" or "CPS" under "139 La [ He ]") makes the column no value of it.
+        if (pairs.empty() && i > 0 && map.chemistry.empty() && !map.sample && map.text.empty()
+            && map.coordinates.empty() && detail::says_no_value(header_parts[i]))
+            return {std::nullopt, QStringLiteral("auxiliary"), {}};
         if (map.sample) add(QStringLiteral("Sample"), QStringLiteral("sample_identifier"));
         for (const auto& [name, header] : map.chemistry) add(name, QStringLiteral("chemistry"));
         for (const auto& [name, header] : map.text) add(name, QStringLiteral("text"));

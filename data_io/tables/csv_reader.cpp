@@ -224,6 +224,11 @@ QString sideways_warning()
 // turned (and a title above it left out), NUL bytes left out.
 void warn_reading_notes(const CsvDialect& dialect, QStringList& warnings)
 {
+    if (dialect.grouped_header_line > 0)
+        warnings.prepend(QStringLiteral("Lines %1 and %2 are the header: line %1 names the variables over groups of "
+                                        "columns, and line %2 what each column of a group holds.")
+                             .arg(grouped_count(dialect.grouped_header_line))
+                             .arg(grouped_count(dialect.grouped_header_line + 1)));
     if (dialect.nul_bytes > 0)
         warnings.prepend(QStringLiteral("The file holds %1 NUL byte(s), the first on line %2: such bytes are damage (a "
                                         "save or a copy cut short), not text, and were left out. Check the values "
@@ -500,6 +505,8 @@ void leave_out_damage(QByteArray& bytes, CsvDialect& dialect)
     while (!bytes.isEmpty() && bytes.back() == '\x1A') bytes.chop(1);
 }
 
+void join_grouped_header(QByteArray& bytes, CsvDialect& dialect);
+
 // The file's bytes, checked to be UTF-8, without a leading byte order mark, and its
 // delimiter.
 std::pair<QByteArray, CsvDialect> read_csv_bytes(const QString& path)
@@ -585,6 +592,7 @@ std::pair<QByteArray, CsvDialect> read_csv_bytes(const QString& path)
     // The delimiter is judged on the first 65,536 characters, as read from the text.
     const QString sample = QString::fromUtf8(bytes.left(65536 * 4)).left(65536);
     if (std::optional<QChar> delimiter = detect_delimiter(sample)) dialect.delimiter = *delimiter;
+    join_grouped_header(bytes, dialect);
     turn_two_column_analysis(path, bytes, dialect);
     turn_sideways_table(path, bytes, dialect);
     return {std::move(bytes), dialect};
@@ -731,6 +739,54 @@ HeaderPlace header_place(const QByteArray& bytes, const CsvDialect& dialect)
         return {};
     }
     return header_place_in_lines(records);
+}
+
+// An instrument's export names its isotopes over groups of columns on one line and
+// what each column holds on the next (grouped_two_line_header): the two lines are
+// written again as one header line over an empty line, so that the columns are named
+// by their group's variable and every line keeps its number. A file whose first lines
+// hold a quote is left as it is.
+void join_grouped_header(QByteArray& bytes, CsvDialect& dialect)
+{
+    const char* data = bytes.constData();
+    const std::size_t size = static_cast<std::size_t>(bytes.size());
+    std::size_t end = 0;
+    for (std::size_t lines = 0; lines < kTitleSearchRecords + 1 && end < size; ++lines) {
+        const char* lf = static_cast<const char*>(std::memchr(data + end, '\n', size - end));
+        end = lf ? static_cast<std::size_t>(lf - data) + 1 : size;
+    }
+    if (end > kTitleSearchBytes || std::memchr(data, static_cast<char>(dialect.quote.unicode()), end) != nullptr) return;
+    std::vector<QStringList> records;
+    std::vector<std::pair<std::size_t, std::size_t>> spans;  // of each record's cells in the bytes
+    std::string unescaped;
+    parse_csv(bytes, 0, end, dialect, unescaped, [&](const std::vector<CsvGrid::Cell>& record) {
+        QStringList cells;
+        if (!record_is_blank(bytes, unescaped, record))
+            for (const CsvGrid::Cell& cell : record) cells.append(detail::trimmed(cell_text(bytes, unescaped, cell)));
+        records.push_back(std::move(cells));
+        spans.emplace_back(record.empty() ? 0 : record.front().offset,
+                           record.empty() ? 0 : record.back().offset + record.back().size);
+    });
+    const HeaderPlace place = header_place_in_lines(records);
+    const auto k = static_cast<std::size_t>(place.records_before);
+    if (place.headerless || k + 1 >= records.size() || records[k].isEmpty() || records[k + 1].isEmpty()) return;
+    const std::optional<QStringList> names = detail::grouped_two_line_header(records[k], records[k + 1]);
+    if (!names) return;
+    std::size_t rest = spans[k + 1].second;
+    if (rest < size && data[rest] == '\r') ++rest;
+    if (rest < size && data[rest] == '\n') ++rest;
+    const QString delimiter(dialect.delimiter);
+    QStringList cells;
+    for (QString name : *names) {
+        if (name.contains(dialect.delimiter)) name = dialect.quote + name.replace(dialect.quote, QString(2, dialect.quote)) + dialect.quote;
+        cells.append(name);
+    }
+    QByteArray joined = bytes.left(static_cast<qsizetype>(spans[k].first));
+    joined += cells.join(delimiter).toUtf8();
+    joined += "\n\n";
+    joined += QByteArrayView(data + rest, static_cast<qsizetype>(size - rest));
+    bytes = std::move(joined);
+    dialect.grouped_header_line = static_cast<std::int64_t>(k) + 1;
 }
 
 // The header cut before a block beside the table.

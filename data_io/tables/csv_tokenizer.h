@@ -26,6 +26,8 @@ struct CsvDialect {
     std::int64_t title_lines_turned = 0;  // the title lines above a sideways table, left out of the turn
     std::int64_t nul_bytes = 0;           // NUL bytes left out of the text (damage)
     std::int64_t nul_line = 0;            // the line of the first of them
+    // The first of the two header lines joined into one (join_grouped_header), or 0.
+    std::int64_t grouped_header_line = 0;
 };
 
 // `begin` to `end` are read, which must be where records start and end.

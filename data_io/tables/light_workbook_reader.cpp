@@ -162,9 +162,36 @@ bool starts_stacked_table(const std::vector<QString>& texts)
 // columns than the header row does, two at least. Each column is then named by its text
 // in the lower row, or in the upper one where the lower has none (the samples' header
 // stands beside the group title). None when the lower row is no part of the header.
+// An instrument's export names its variables over groups of columns instead
+// (grouped_two_line_header): each column is named by its group's variable and what the
+// lower row says of it.
+struct TwoLineHeader {
+    std::map<std::int64_t, QString> names;
+    bool grouped = false;
+};
+
 template <class Upper, class Lower>
-std::optional<std::map<std::int64_t, QString>> two_line_header(const Upper& upper, const Lower& lower)
+std::optional<TwoLineHeader> two_line_header(const Upper& upper, const Lower& lower)
 {
+    {
+        std::int64_t width = 0;
+        for (const auto& [column, text] : upper) width = std::max(width, column + 1);
+        for (const auto& [column, text] : lower) width = std::max(width, column + 1);
+        if (width <= 4096) {
+            QStringList upper_line(static_cast<qsizetype>(width));
+            QStringList lower_line(static_cast<qsizetype>(width));
+            for (const auto& [column, text] : upper)
+                if (column >= 0) upper_line[static_cast<qsizetype>(column)] = text;
+            for (const auto& [column, text] : lower)
+                if (column >= 0) lower_line[static_cast<qsizetype>(column)] = text;
+            if (const std::optional<QStringList> grouped = detail::grouped_two_line_header(upper_line, lower_line)) {
+                TwoLineHeader out{{}, true};
+                for (qsizetype k = 0; k < grouped->size(); ++k)
+                    if (!(*grouped)[k].isEmpty()) out.names[k] = (*grouped)[k];
+                return out;
+            }
+        }
+    }
     QStringList upper_texts;
     QStringList lower_texts;
     for (const auto& [column, text] : upper) {
@@ -189,15 +216,20 @@ std::optional<std::map<std::int64_t, QString>> two_line_header(const Upper& uppe
     if (lower_texts.size() < 2) return std::nullopt;
     const std::size_t below = detect_columns(lower_texts).chemistry.size();
     if (below < 2 || below <= detect_columns(upper_texts).chemistry.size()) return std::nullopt;
-    std::map<std::int64_t, QString> combined;
-    for (const auto& [column, text] : upper) combined[column] = text;
+    TwoLineHeader combined;
+    for (const auto& [column, text] : upper) combined.names[column] = text;
     for (const auto& [column, text] : lower)
-        if (!trim_text(text).isEmpty()) combined[column] = text;
+        if (!trim_text(text).isEmpty()) combined.names[column] = text;
     return combined;
 }
 
-QString two_line_header_warning(std::int64_t upper, std::int64_t lower)
+QString two_line_header_warning(std::int64_t upper, std::int64_t lower, bool grouped)
 {
+    if (grouped)
+        return QStringLiteral("Rows %1 and %2 are the header: row %1 names the variables over groups of columns, and "
+                              "row %2 what each column of a group holds.")
+            .arg(upper)
+            .arg(lower);
     return QStringLiteral("Rows %1 and %2 are the header: a column is named by its text in row %2, or in row %1 "
                           "where row %2 has none.")
         .arg(upper)
@@ -448,7 +480,7 @@ private:
             }
             if (!_header_completed) {
                 _header_completed = true;
-                if (std::optional<std::map<std::int64_t, QString>> combined = two_line_header(_header_texts, _below_header)) {
+                if (std::optional<TwoLineHeader> combined = two_line_header(_header_texts, _below_header)) {
                     retake_two_line_header(std::move(*combined), width);
                     _below_header.clear();
                     return;
@@ -518,15 +550,15 @@ private:
     // Takes the header row as read at `row`, whatever row is being read now.
     // Reads the header again from both of its lines: the columns and the warnings of
     // the first reading are given up.
-    void retake_two_line_header(std::map<std::int64_t, QString> combined, std::int64_t width)
+    void retake_two_line_header(TwoLineHeader combined, std::int64_t width)
     {
         _table.keys.clear();
         _table.warnings = _warnings_before_header;
-        _table.warnings.append(two_line_header_warning(_header_row, _row));
+        _table.warnings.append(two_line_header_warning(_header_row, _row, combined.grouped));
         _key_columns.clear();
         _unheaded = detail::UnheadedColumns();
         _uncached.clear();
-        _header_cells = std::move(combined);
+        _header_cells = std::move(combined.names);
         take_header(std::max(width, _header_width));
         _last_row = _row;
     }
@@ -563,7 +595,7 @@ private:
         _header_cells = std::move(held.cells);
         take_header_of_row(held.row, held.width);
         _header_completed = true;
-        if (std::optional<std::map<std::int64_t, QString>> combined = two_line_header(_header_texts, current.cells)) {
+        if (std::optional<TwoLineHeader> combined = two_line_header(_header_texts, current.cells)) {
             retake_two_line_header(std::move(*combined), width);
             return;
         }
@@ -811,7 +843,8 @@ namespace {
 // `numbers` (the matrix's number cells), `number_cells` is filled as ReadTable's is.
 HeaderKeyedRows rows_under_header(const TextMatrix& matrix, std::size_t first, QStringList* warnings,
                                   const std::vector<std::int64_t>* row_numbers, bool two_lines = false,
-                                  const NumberMatrix* numbers = nullptr, std::vector<char>* number_cells = nullptr)
+                                  bool grouped = false, const NumberMatrix* numbers = nullptr,
+                                  std::vector<char>* number_cells = nullptr)
 {
     HeaderKeyedRows rows;
     if (matrix.empty()) return rows;
@@ -824,7 +857,7 @@ HeaderKeyedRows rows_under_header(const TextMatrix& matrix, std::size_t first, Q
     // A header of two lines starts on the row above `first`.
     const std::size_t top = two_lines ? first - 1 : first;
     if (top > 0) local_warnings.append(title_rows_warning(number(0), number(top - 1), number(top)));
-    if (two_lines) local_warnings.append(two_line_header_warning(number(top), number(first)));
+    if (two_lines) local_warnings.append(two_line_header_warning(number(top), number(first), grouped));
     const QStringList header = unique_header_names(trimmed, local_warnings);
     if (warnings != nullptr) warnings->append(local_warnings);
     rows.reserve(matrix.size() - 1 - first);
@@ -981,6 +1014,7 @@ void table_of_matrix(TextMatrix matrix, std::vector<std::int64_t> row_numbers, F
 {
     std::size_t header = header_row_index(matrix);
     bool two_lines = false;
+    bool grouped_lines = false;
     if (matrix_lies_sideways(matrix, header)) {
         // Turned, one sample per row; the title rows above it are told as on any sheet.
         if (header > 0) table.warnings.append(title_rows_warning(row_numbers.front(), row_numbers[header - 1], row_numbers[header]));
@@ -1018,10 +1052,11 @@ void table_of_matrix(TextMatrix matrix, std::vector<std::int64_t> row_numbers, F
             for (qsizetype k = 0; k < row.size(); ++k) cells[k] = row[k];
             return cells;
         };
-        if (std::optional<std::map<std::int64_t, QString>> combined =
+        if (std::optional<TwoLineHeader> combined =
                 two_line_header(by_column(matrix[header]), by_column(matrix[header + 1]))) {
             QStringList& lower = matrix[header + 1];
-            for (const auto& [column, text] : *combined) {
+            grouped_lines = combined->grouped;
+            for (const auto& [column, text] : combined->names) {
                 while (lower.size() <= column) lower.append(QString());
                 lower[static_cast<qsizetype>(column)] = text;
             }
@@ -1036,7 +1071,7 @@ void table_of_matrix(TextMatrix matrix, std::vector<std::int64_t> row_numbers, F
         const QString text = column < names.size() ? trim_text(names[static_cast<qsizetype>(column)]) : QString();
         if (!text.isEmpty()) table.uncached_formula_counts.emplace_back(text, count);
     }
-    table.rows = rows_under_header(matrix, header, &table.warnings, &row_numbers, two_lines,
+    table.rows = rows_under_header(matrix, header, &table.warnings, &row_numbers, two_lines, grouped_lines,
                                    numbers.size() == matrix.size() ? &numbers : nullptr, &table.number_cells);
     if (row_numbers.size() > header + 1)
         table.row_numbers.assign(row_numbers.begin() + static_cast<std::ptrdiff_t>(header) + 1,

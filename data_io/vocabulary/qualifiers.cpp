@@ -34,7 +34,9 @@ const std::vector<const char16_t*>& no_value_words()
         u"dl", u"lod", u"loq", u"lld", u"mdl", u"det", u"detection", u"lim", u"limit", u"detlim", u"dlim",
         // Counts, flags and remarks, ranges.
         u"n", u"npts", u"flag", u"flags", u"qualifier", u"qualifiers", u"qual", u"remark", u"remarks", u"comment",
-        u"comments", u"note", u"notes", u"min", u"max", u"range"};
+        u"comments", u"note", u"notes", u"min", u"max", u"range",
+        // An instrument's counts and its internal standard: no concentration.
+        u"cps", u"counts", u"istd"};
     return words;
 }
 

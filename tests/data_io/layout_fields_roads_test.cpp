@@ -101,9 +101,13 @@ TEST(LayoutFields, AnInstrumentExportReadsEachConcentrationUnderItsIsotopeOnEver
             EXPECT_EQ(stored(*samples[0], QStringLiteral("La")), 0.512);
             EXPECT_EQ(stored(*samples[1], QStringLiteral("Ce")), 1.66);
             EXPECT_EQ(stored(*samples[2], QStringLiteral("Nd")), 1.33);
+            // The deviations are kept under their own headers, never as a value of the
+            // element.
             for (const Sample* sample : samples)
                 for (const auto& [key, value] : sample->chemistry)
-                    EXPECT_TRUE(key == u"La" || key == u"Ce" || key == u"Nd") << key.toStdString();
+                    if (key != u"La" && key != u"Ce" && key != u"Nd") {
+                        EXPECT_TRUE(key.contains(QStringLiteral("RSD"))) << key.toStdString();
+                    }
         }
     }
 }
