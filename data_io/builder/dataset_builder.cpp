@@ -926,6 +926,7 @@ void DatasetBuilder::build_samples()
         if (tally.more(kind) > 0) _dataset.warnings.append(row_warning_summary(kind, tally.more(kind), tally.last_row(kind)));
     std::int64_t blank_rows = 0;
     for (const std::unique_ptr<RowWork>& work : works) blank_rows += work->blank_rows;
+    warn_unnamed_rows(works);
     warn_left_out_rows(blank_rows);
     warn_failed_formula_rows(works);
     for (const std::unique_ptr<RowWork>& work : works)
@@ -968,6 +969,15 @@ std::optional<QString> DatasetBuilder::row_name(RowWork& work, std::size_t row, 
         return std::nullopt;
     }
     if (!_identifier_is_override) {
+        // A measured row without a name is an analysis all the same (a microprobe's
+        // spots under their sample's first): it takes the name a row of a table without
+        // a name column takes, and the rows so named are told once.
+        if (holds_chemistry_value(row)) {
+            ++work.unnamed_rows;
+            work.first_unnamed_row = std::min(work.first_unnamed_row, row);
+            work.last_unnamed_row = std::max(work.last_unnamed_row, row);
+            return generated_sample_name(_generated_base, data_index);
+        }
         if (writes_warning(work, kMissingNameWarning, row))
             work.warnings->push_back({row, kMissingNameWarning,
                                       warning_text(QStringLiteral("Row ") + row_number(data_index)

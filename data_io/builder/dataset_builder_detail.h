@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -149,6 +150,10 @@ struct RowWork {
     std::vector<std::size_t> last_unwritten_row;
     // Rows that hold no value at all, left out.
     std::int64_t blank_rows = 0;
+    // Measured rows without a name, named as rows of a table without a name column are.
+    std::int64_t unnamed_rows = 0;
+    std::size_t first_unnamed_row = std::numeric_limits<std::size_t>::max();
+    std::size_t last_unnamed_row = 0;
     // Rows whose chemistry is nothing but the output of formulas that had no input.
     std::vector<std::size_t> formula_rows;
     // Per column of a variable given by several columns: the samples it supplied.
@@ -285,6 +290,10 @@ private:
     // Whether a row holds a value in an imported column other than `except`.
     bool row_holds_value_besides(std::size_t row, int except) const;
     bool cell_is_empty(std::size_t row, int column) const;
+    // Whether a row holds a value in a column of a variable.
+    bool holds_chemistry_value(std::size_t row) const;
+    // The line that counts the measured rows that were given generated names.
+    void warn_unnamed_rows(const std::vector<std::unique_ptr<RowWork>>& works);
     // The lines that count the rows left out: blank rows and notes.
     void warn_left_out_rows(std::int64_t blank_rows);
     // Whether a row's chemistry is only what failed formulas left: error values, or

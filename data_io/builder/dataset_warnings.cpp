@@ -228,6 +228,36 @@ void DatasetBuilder::warn_failed_formula_rows(const std::vector<std::unique_ptr<
                  .arg(grouped_digits(static_cast<std::int64_t>(rows.size())), first, last));
 }
 
+bool DatasetBuilder::holds_chemistry_value(std::size_t row) const
+{
+    for (const ChemistryColumn& column : _chemistry_columns)
+        if (!cell_is_empty(row, column.index)) return true;
+    return false;
+}
+
+void DatasetBuilder::warn_unnamed_rows(const std::vector<std::unique_ptr<RowWork>>& works)
+{
+    std::int64_t count = 0;
+    std::size_t first = std::numeric_limits<std::size_t>::max();
+    std::size_t last = 0;
+    for (const std::unique_ptr<RowWork>& work : works) {
+        count += work->unnamed_rows;
+        first = std::min(first, work->first_unnamed_row);
+        last = std::max(last, work->last_unnamed_row);
+    }
+    if (count == 0) return;
+    const auto index = [](std::size_t row) { return static_cast<std::int64_t>(row) + 1; };
+    if (count == 1) {
+        warn(QStringLiteral("Row %1 holds values but no sample name and was named %2.")
+                 .arg(row_number(index(first)), generated_sample_name(_generated_base, index(first))));
+        return;
+    }
+    warn(QStringLiteral("%1 rows hold values but no sample name and were given generated names, from %2 (row %3) to "
+                        "%4 (row %5).")
+             .arg(grouped_digits(count), generated_sample_name(_generated_base, index(first)), row_number(index(first)),
+                  generated_sample_name(_generated_base, index(last)), row_number(index(last))));
+}
+
 void DatasetBuilder::warn_left_out_rows(std::int64_t blank_rows)
 {
     // Blank rows among the notes are blank rows too.

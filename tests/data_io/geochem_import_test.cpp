@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "core/interface_text.h"
 #include "data_io/rows/csv_grid.h"
+#include "data_io/rows/sample_naming.h"
 #include "data_io/readers/package_reader.h"
 #include "data_io/readers/workbook_grid.h"
 #include "package_builder.h"
@@ -282,13 +283,16 @@ TEST(DatasetBuilder, NamesOverridesAndDuplicates)
                                         {QStringLiteral("A"), QStringLiteral("52")},
                                         {QStringLiteral("A__row_004"), QStringLiteral("53")}});
     const Dataset d = dataset_from_rows(rows);
-    ASSERT_EQ(d.samples.size(), 3u);
+    ASSERT_EQ(d.samples.size(), 4u);
     EXPECT_EQ(d.samples[0]->name, "A");
+    // A measured row without a name is named as a row of a table without a name column.
+    EXPECT_EQ(d.samples[1]->name, generated_sample_name(QStringLiteral("Imported dataset"), 2));
     // The suffix names the row the warning names.
-    EXPECT_EQ(d.samples[1]->name, "A__row_004");
+    EXPECT_EQ(d.samples[2]->name, "A__row_004");
     // A later row literally named like a resolved name still gets a name of its own.
-    EXPECT_EQ(d.samples[2]->name, "A__row_004__row_005");
-    EXPECT_TRUE(d.warnings.contains(QStringLiteral("Row 3: missing sample name.")));
+    EXPECT_EQ(d.samples[3]->name, "A__row_004__row_005");
+    EXPECT_TRUE(d.warnings.contains(QStringLiteral("Row 3 holds values but no sample name and was named %1.")
+                                        .arg(generated_sample_name(QStringLiteral("Imported dataset"), 2))));
     EXPECT_TRUE(d.warnings.contains(QStringLiteral("Row 4: duplicate identifier 'A' resolved as A__row_004.")));
     EXPECT_TRUE(d.warnings.contains(
         QStringLiteral("Row 5: duplicate identifier 'A__row_004' resolved as A__row_004__row_005.")));
@@ -380,13 +384,14 @@ TEST(DatasetBuilder, RowsBuiltInBlocksKeepTheOrderOfTheRows)
         records.push_back({name_of(r), silica_of(r), soda_of(r), group});
         csv += name_of(r).toUtf8() + "," + silica_of(r).toUtf8() + "," + soda_of(r).toUtf8() + "," + group.toUtf8() + "\n";
     }
-    // What reading the rows one after another gives.
+    // What reading the rows one after another gives. A row without a name is named as
+    // a row of a table without a name column, after its table.
     QStringList expected_rows;
     QStringList expected_names;
     for (int r = 0; r < kRows; ++r) {
         const QString row = QStringLiteral("Row %1: ").arg(r + 2);
         if (name_of(r).isEmpty()) {
-            expected_rows.append(row + QStringLiteral("missing sample name."));
+            expected_names.append(QStringLiteral("%_") + QString::number(r + 1));
             continue;
         }
         QString name = name_of(r);
@@ -404,17 +409,25 @@ TEST(DatasetBuilder, RowsBuiltInBlocksKeepTheOrderOfTheRows)
     const Dataset from_file = import_geochem_file(write_text(dir, "blocks.csv", csv));
     for (const Dataset* d : {&from_rows, &from_file}) {
         SCOPED_TRACE(d == &from_rows ? "rows" : "file");
+        const QString base = d == &from_rows ? QStringLiteral("Imported dataset") : QStringLiteral("blocks");
         QStringList names;
         for (const SamplePtr& sample : d->samples) names.append(sample->name);
-        EXPECT_EQ(names, expected_names);
+        QStringList expected;
+        for (const QString& name : expected_names)
+            expected.append(name.startsWith(u'%') ? generated_sample_name(base, name.section(u'_', -1).toInt()) : name);
+        EXPECT_EQ(names, expected);
         EXPECT_EQ(d->warnings.filter(QRegularExpression(QStringLiteral("^Row "))), expected_rows);
-        ASSERT_EQ(d->samples.size(), static_cast<std::size_t>(kRows - 2));
-        EXPECT_EQ(d->samples[1999]->value(QStringLiteral("SiO2")), 40.0 + 2000 % 30);  // row 2000, after a gap
-        // 30 censored cells of 2,998 populated ones (rows 10 and 2047 give no sample).
+        EXPECT_TRUE(d->warnings.contains(
+            QStringLiteral("2 rows hold values but no sample name and were given generated names, from %1 (row 12) to "
+                           "%2 (row 2049).")
+                .arg(generated_sample_name(base, 11), generated_sample_name(base, 2048))));
+        ASSERT_EQ(d->samples.size(), static_cast<std::size_t>(kRows));
+        EXPECT_EQ(d->samples[2000]->value(QStringLiteral("SiO2")), 40.0 + 2000 % 30);  // row 2000, after a gap
+        // 30 censored cells of 3,000 populated ones.
         EXPECT_TRUE(d->warnings.contains(QStringLiteral(
-            "Na2O: 30 of 2998 populated value(s) (1.0%) were reported below detection limits and handled as half the "
+            "Na2O: 30 of 3000 populated value(s) (1.0%) were reported below detection limits and handled as half the "
             "detection limit (L/2); original qualifiers and limits were preserved.")));
-        EXPECT_TRUE(d->warnings.last().startsWith(QStringLiteral("Na2O: 30 of 2998")));
+        EXPECT_TRUE(d->warnings.last().startsWith(QStringLiteral("Na2O: 30 of 3000")));
     }
     // Read from the file's bytes, the rows of a group share one text, whichever
     // thread built them.
@@ -445,7 +458,9 @@ TEST(DatasetBuilder, ManyRowWarningsOfAKindNameTheFirstAndCountTheRest)
     };
     const auto number = [](int r) { return QStringLiteral("S%1").arg(r); };
     const std::vector<Case> cases{
-        {"missing names", Q({u"Sample", u"SiO2"}), [](int) { return QStringList{QString(), QStringLiteral("50")}; },
+        // Rows of a spot's number alone: no name and no measurement.
+        {"missing names", Q({u"Sample", u"Spot", u"SiO2"}),
+         [](int r) { return QStringList{QString(), QString::number(r), QString()}; },
          [](int r) { return QStringLiteral("Row %1: missing sample name.").arg(r + 2); },
          QStringLiteral("… and 5,000 more rows missing a sample name, up to row 6001."),
          QStringLiteral("… y 5000 filas más sin nombre de muestra, hasta la fila 6001.")},

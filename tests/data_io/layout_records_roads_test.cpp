@@ -50,7 +50,8 @@ TEST(LayoutRecords, AMeasuredRowWithoutANameGetsAGeneratedNameSaidOnce)
         {"", "3", "49.98", "1.88", "14.3", "11.4", "6.7", "10.8", "2.95", "0.55"},
         {"GL-2", "1", "55.60", "1.21", "15.9", "8.7", "4.1", "7.9", "3.62", "1.21"},
         {"", "2", "55.41", "1.25", "16.0", "8.8", "4.0", "8.1", "3.58", "1.19"},
-        // A row of nothing but its spot number holds no analysis and names no sample.
+        // A row of nothing but its spot number holds no analysis: it gives no sample,
+        // and is told as a row without a name.
         {"", "3", "", "", "", "", "", "", "", ""},
     };
     QTemporaryDir dir;
@@ -67,7 +68,7 @@ TEST(LayoutRecords, AMeasuredRowWithoutANameGetsAGeneratedNameSaidOnce)
             ASSERT_EQ(samples.size(), 5u);
             EXPECT_EQ(stored(*samples[1], QStringLiteral("SiO2")), 50.34);
             EXPECT_EQ(stored(*samples[4], QStringLiteral("K2O")), 1.19);
-            EXPECT_EQ(warnings_holding(road, QStringLiteral("missing sample name")), 0);
+            EXPECT_EQ(warnings_holding(road, QStringLiteral("missing sample name")), 1);
             EXPECT_EQ(warnings_holding(road, QStringLiteral("3 rows hold values but no sample name")), 1);
         }
     }

@@ -237,9 +237,9 @@ TEST(TableShapes, RowKindsOnEveryRoad)
           "elements (REE) are listed at the right'."},
          {}},
         {"a number alone ends no table",
-         "Sample,SiO2,Na2O,K2O\nA,50,3,1\n,52,,\n",
-         {"A"},
-         {"Row 3: missing sample name."},
+         "Sample,SiO2,Na2O,K2O\nA,50,3,1\nB,52,,\n",
+         {"A", "B"},
+         {},
          {},
          {"notes"}},
     };
