@@ -116,6 +116,11 @@ void keep_one_identifier_field(const NormalizedSheetSchema& schema, ImportRecipe
         FieldImportRecipe& field = recipe.fields[indices[static_cast<std::size_t>(k)]];
         field.role = QStringLiteral("auxiliary");
         field.target_name = schema.fields[indices[static_cast<std::size_t>(k)]].display_name;
+        // A column headed "Sample" beside the one that names the samples ("Sample" beside
+        // "Muestra") cannot keep that target, the identifier's own: it is numbered, as a
+        // header given twice is.
+        if (casefold_equal(trim_text(field.target_name), QStringLiteral("Sample")))
+            field.target_name = trim_text(field.target_name) + QStringLiteral(" (2)");
         field.uncached_formula_handling = QStringLiteral("missing");
     }
 }

@@ -13,6 +13,7 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -142,9 +143,12 @@ TEST(LayoutFields, ASecondColumnThatNamesTheSamplesIsKeptAsTextInEveryLanguage)
                 ASSERT_EQ(sample_names_of(road), names);
                 const Sample& sample = *samples_of(road).front();
                 EXPECT_EQ(stored(sample, QStringLiteral("Ca")), 61.2);
-                const auto kept = sample.extra_values.find(other);
-                ASSERT_NE(kept, sample.extra_values.end());
-                EXPECT_EQ(kept->second, first_names ? QStringLiteral("P-01") : QStringLiteral("L-101"));
+                // The other column is kept as text (under its header, numbered where the
+                // review's identifier takes that header).
+                const QString other_name = first_names ? QStringLiteral("P-01") : QStringLiteral("L-101");
+                EXPECT_TRUE(std::any_of(sample.extra_values.begin(), sample.extra_values.end(), [&](const auto& entry) {
+                    return entry.first.startsWith(other) && entry.second == other_name;
+                }));
             }
         }
     }
