@@ -263,6 +263,12 @@ std::vector<std::vector<std::uint8_t>> header_flags_of(const SheetGrid& sheet,
                     // Written with its signs ("n.d."), a mark names nothing.
                     if (recognition_key(*shown).isEmpty()) continue;
                 }
+                // A number stored as text ("50.1" typed after an apostrophe) is a value,
+                // as every other road reads it, and never makes its line a header's.
+                else if (parse_number_text(trim_text(*shown))) {
+                    flags[i] |= kNumber;
+                    continue;
+                }
                 // An isotope's mass ("Na23") leaves a key no alias has, yet the header
                 // names its variable on every other road. So does a phase after a
                 // variable ("SiO2_Liq") or a method or unit in brackets: a header row
@@ -593,9 +599,11 @@ std::vector<LayoutCandidate> orientation_candidates(const SheetGrid& sheet, cons
             if (fields.size() < 2 || first_record == lines.end()) continue;
             // A block that starts on a record of a header above, or whose lower lines hold
             // records of its first ones, takes records for header lines.
+            // The lines above the block count too: a line of "NA" marks under a names
+            // line and its units line is a record, wherever a block would start.
             const bool takes_records =
                 repeats_header || (start > axis_min && reads_as_record_below(header_flags, variables, start, axis_min, axis_min))
-                || (depth > 1 && reads_as_record_below(header_flags, variables, data_start - 1, axis_min, start));
+                || (depth > 1 && reads_as_record_below(header_flags, variables, data_start - 1, axis_min, axis_min));
             if (depth > 1 && !holds_header_evidence(header_flags, shared_source->field_index, fields, start, depth, axis_min))
                 continue;
 
