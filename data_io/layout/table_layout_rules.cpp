@@ -23,6 +23,14 @@ bool is_number(const QString& text) { return !text.isEmpty() && parse_number_tex
 
 }  // namespace
 
+bool reads_as_title_line(const QStringList& cells)
+{
+    int filled = 0;
+    for (const QString& cell : cells)
+        if (!trim_text(cell).isEmpty() && ++filled > 1) return false;
+    return true;
+}
+
 std::optional<QStringList> grouped_two_line_header(const QStringList& upper, const QStringList& lower)
 {
     const qsizetype width = std::max(upper.size(), lower.size());

@@ -27,6 +27,13 @@ inline constexpr std::size_t SIDEWAYS_MAX_LINES = 4096;
 // more than one column or the lower line name a column the upper one leaves blank.
 std::optional<QStringList> grouped_two_line_header(const QStringList& upper, const QStringList& lower);
 
+// A line of a title block above a table: one filled cell at most (a title, a caption, a
+// note, or nothing). A title block that reaches past a road's header search (a
+// laboratory report's front matter) is passed over, however long, to
+// TITLE_LINES_PASSED_OVER lines, by every road.
+bool reads_as_title_line(const QStringList& cells);
+inline constexpr std::size_t TITLE_LINES_PASSED_OVER = 256;
+
 // Whether a line reads as a record of values: more numbers than texts, two at least.
 bool reads_as_values(const QStringList& cells);
 

@@ -157,6 +157,19 @@ LayoutAnalysis detect_layout_candidates(const SheetGrid& sheet, const LayoutLimi
     // first table's rows only, and each later table is read on its own rows.
     const LineList row_lines = lines_of(cells, true);
     const std::vector<std::int64_t> stack_starts = stacked_table_starts(sheet, row_lines.lines, recognition_cache);
+    // A title block of rows of one cell at most that reaches past the header search (a
+    // laboratory report's front matter) is passed over, as every road passes it over:
+    // the readings in rows start at the first wider row.
+    std::int64_t rows_top = bounds.min_row;
+    {
+        std::size_t titles = 0;
+        while (titles < row_lines.lines.size() && titles <= detail::TITLE_LINES_PASSED_OVER
+               && row_lines.lines[titles].populated <= 1)
+            ++titles;
+        if (titles < row_lines.lines.size() && titles <= detail::TITLE_LINES_PASSED_OVER
+            && titles >= static_cast<std::size_t>(limits.header_scan_limit))
+            rows_top = row_lines.lines[titles].axis;
+    }
     const auto cells_of_rows = [&](std::int64_t first, std::int64_t end, std::int64_t& last_row) {
         std::vector<ContentCell> block;
         last_row = first;
@@ -178,7 +191,7 @@ LayoutAnalysis detect_layout_candidates(const SheetGrid& sheet, const LayoutLimi
     std::vector<LayoutCandidate> candidates;
     std::optional<detail::SideBlock> block;
     if (stack_starts.empty()) {
-        candidates = orientation_candidates(sheet, cells, {ROWS, bounds.min_row, bounds.max_row, limits}, recognition_cache,
+        candidates = orientation_candidates(sheet, cells, {ROWS, rows_top, bounds.max_row, limits}, recognition_cache,
                                             &row_lines);
         // A block beside the table (ratios, constants after an empty column) adds no
         // field and no record: the readings in rows are made again without its cells.
@@ -189,13 +202,13 @@ LayoutAnalysis detect_layout_candidates(const SheetGrid& sheet, const LayoutLimi
                 if (c.column < block->first_column + 1) table_cells.push_back(c);
             std::int64_t last_row = bounds.min_row;
             for (const ContentCell& c : table_cells) last_row = std::max(last_row, c.row);
-            candidates = orientation_candidates(sheet, table_cells, {ROWS, bounds.min_row, last_row, limits},
+            candidates = orientation_candidates(sheet, table_cells, {ROWS, rows_top, last_row, limits},
                                                 recognition_cache);
         }
     } else {
         std::int64_t last_row = 0;
         const std::vector<ContentCell> first_table = cells_of_rows(bounds.min_row, stack_starts.front(), last_row);
-        candidates = orientation_candidates(sheet, first_table, {ROWS, bounds.min_row, last_row, limits}, recognition_cache);
+        candidates = orientation_candidates(sheet, first_table, {ROWS, rows_top, last_row, limits}, recognition_cache);
     }
     // A sheet of more lines than a sideways table holds, under a header that names its
     // variables, is read in rows only, as the quick roads read it: turned, it would make
@@ -243,7 +256,7 @@ LayoutAnalysis detect_layout_candidates(const SheetGrid& sheet, const LayoutLimi
     if (candidates.empty())
         return empty_analysis(sheet, QStringLiteral("No candidate contains both fields and data records."));
     put_rows_first_under_a_header_that_names_variables(sheet, candidates);
-    put_rows_under_a_top_header_first(candidates, bounds.min_row);
+    put_rows_under_a_top_header_first(candidates, rows_top);
     put_a_reading_without_records_in_the_header_first(candidates);
     if (two_column_analysis) put_sideways_reading_first(bounds, candidates);
 

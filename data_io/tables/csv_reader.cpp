@@ -710,35 +710,92 @@ void warn_lines_above_header(std::int64_t lines, bool title, QStringList& warnin
     warnings.prepend(warning);
 }
 
-HeaderPlace header_place(const QByteArray& bytes, const CsvDialect& dialect)
+// The lines the header search reads, each as its trimmed cells (a blank line an empty
+// list), with the span of each record's cells in the bytes. A title block of lines of
+// one cell at most that reaches past the search (a laboratory report's front matter)
+// is passed over, however long, to detail::TITLE_LINES_PASSED_OVER lines: the search
+// starts at the first wider line, and `title_lines` counts the lines passed over.
+struct SearchedLines {
+    std::vector<QStringList> records;
+    std::vector<std::pair<std::size_t, std::size_t>> spans;
+    std::size_t title_lines = 0;
+    bool quoted = false;  // a quote stands among the lines read
+};
+
+std::optional<SearchedLines> searched_lines(const QByteArray& bytes, const CsvDialect& dialect)
 {
-    // Only the first lines are parsed; a quoted field that runs past them leaves the
-    // header where the first filled line is.
     const char* data = bytes.constData();
     const std::size_t size = static_cast<std::size_t>(bytes.size());
     // The line under the last one searched is read too: a header is judged by what
     // lies under it.
     constexpr std::size_t kRead = kTitleSearchRecords + 1;
-    std::size_t end = 0;
-    for (std::size_t lines = 0; lines < kRead && end < size; ++lines) {
-        const char* lf = static_cast<const char*>(std::memchr(data + end, '\n', size - end));
-        end = lf ? static_cast<std::size_t>(lf - data) + 1 : size;
-    }
-    if (end > kTitleSearchBytes) return {};
-    std::vector<QStringList> records;
-    try {
+    const auto end_after = [&](std::size_t from, std::size_t count) {
+        std::size_t end = from;
+        for (std::size_t lines = 0; lines < count && end < size; ++lines) {
+            const char* lf = static_cast<const char*>(std::memchr(data + end, '\n', size - end));
+            end = lf ? static_cast<std::size_t>(lf - data) + 1 : size;
+        }
+        return end;
+    };
+    std::size_t end = end_after(0, kRead);
+    if (end > kTitleSearchBytes) return std::nullopt;
+    SearchedLines out;
+    const auto read = [&](std::size_t limit) {
+        out.records.clear();
+        out.spans.clear();
         std::string unescaped;
-        parse_csv(bytes, 0, end, dialect, unescaped, [&](const std::vector<CsvGrid::Cell>& record) {
-            if (records.size() >= kRead) return;
+        parse_csv(bytes, 0, limit, dialect, unescaped, [&](const std::vector<CsvGrid::Cell>& record) {
             QStringList cells;
             if (!record_is_blank(bytes, unescaped, record))
                 for (const CsvGrid::Cell& cell : record) cells.append(detail::trimmed(cell_text(bytes, unescaped, cell)));
-            records.push_back(std::move(cells));
+            out.records.push_back(std::move(cells));
+            out.spans.emplace_back(record.empty() ? 0 : record.front().offset,
+                                   record.empty() ? 0 : record.back().offset + record.back().size);
         });
+        out.quoted = std::memchr(data, static_cast<char>(dialect.quote.unicode()), limit) != nullptr;
+    };
+    try {
+        read(end);
+        const auto title_count = [&] {
+            std::size_t k = 0;
+            while (k < out.records.size() && detail::reads_as_title_line(out.records[k])) ++k;
+            return k;
+        };
+        std::size_t titles = title_count();
+        if (titles >= kTitleSearchRecords) {
+            // The title reaches past the search: the lines under it are read too.
+            end = end_after(0, detail::TITLE_LINES_PASSED_OVER + kRead);
+            if (end > kTitleSearchBytes) end = kTitleSearchBytes;
+            read(end);
+            titles = title_count();
+            if (titles < out.records.size() && titles >= kTitleSearchRecords) {
+                out.title_lines = titles;
+                out.records.erase(out.records.begin(), out.records.begin() + static_cast<std::ptrdiff_t>(titles));
+                out.spans.erase(out.spans.begin(), out.spans.begin() + static_cast<std::ptrdiff_t>(titles));
+            }
+        }
+        if (out.records.size() > kRead) {
+            out.records.resize(kRead);
+            out.spans.resize(kRead);
+        }
     } catch (const UnclosedQuote&) {
-        return {};
+        return std::nullopt;
     }
-    return header_place_in_lines(records);
+    return out;
+}
+
+HeaderPlace header_place(const QByteArray& bytes, const CsvDialect& dialect)
+{
+    // Only the first lines are parsed; a quoted field that runs past them leaves the
+    // header where the first filled line is.
+    const std::optional<SearchedLines> lines = searched_lines(bytes, dialect);
+    if (!lines) return {};
+    HeaderPlace place = header_place_in_lines(lines->records);
+    if (lines->title_lines > 0) {
+        place.records_before += static_cast<std::int64_t>(lines->title_lines);
+        place.below_title = true;
+    }
+    return place;
 }
 
 // An instrument's export names its isotopes over groups of columns on one line and
@@ -748,31 +805,17 @@ HeaderPlace header_place(const QByteArray& bytes, const CsvDialect& dialect)
 // hold a quote is left as it is.
 void join_grouped_header(QByteArray& bytes, CsvDialect& dialect)
 {
-    const char* data = bytes.constData();
-    const std::size_t size = static_cast<std::size_t>(bytes.size());
-    std::size_t end = 0;
-    for (std::size_t lines = 0; lines < kTitleSearchRecords + 1 && end < size; ++lines) {
-        const char* lf = static_cast<const char*>(std::memchr(data + end, '\n', size - end));
-        end = lf ? static_cast<std::size_t>(lf - data) + 1 : size;
-    }
-    if (end > kTitleSearchBytes || std::memchr(data, static_cast<char>(dialect.quote.unicode()), end) != nullptr) return;
-    std::vector<QStringList> records;
-    std::vector<std::pair<std::size_t, std::size_t>> spans;  // of each record's cells in the bytes
-    std::string unescaped;
-    parse_csv(bytes, 0, end, dialect, unescaped, [&](const std::vector<CsvGrid::Cell>& record) {
-        QStringList cells;
-        if (!record_is_blank(bytes, unescaped, record))
-            for (const CsvGrid::Cell& cell : record) cells.append(detail::trimmed(cell_text(bytes, unescaped, cell)));
-        records.push_back(std::move(cells));
-        spans.emplace_back(record.empty() ? 0 : record.front().offset,
-                           record.empty() ? 0 : record.back().offset + record.back().size);
-    });
+    const std::optional<SearchedLines> lines = searched_lines(bytes, dialect);
+    if (!lines || lines->quoted) return;
+    const std::vector<QStringList>& records = lines->records;
     const HeaderPlace place = header_place_in_lines(records);
     const auto k = static_cast<std::size_t>(place.records_before);
     if (place.headerless || k + 1 >= records.size() || records[k].isEmpty() || records[k + 1].isEmpty()) return;
     const std::optional<QStringList> names = detail::grouped_two_line_header(records[k], records[k + 1]);
     if (!names) return;
-    std::size_t rest = spans[k + 1].second;
+    const char* data = bytes.constData();
+    const std::size_t size = static_cast<std::size_t>(bytes.size());
+    std::size_t rest = lines->spans[k + 1].second;
     if (rest < size && data[rest] == '\r') ++rest;
     if (rest < size && data[rest] == '\n') ++rest;
     const QString delimiter(dialect.delimiter);
@@ -781,12 +824,12 @@ void join_grouped_header(QByteArray& bytes, CsvDialect& dialect)
         if (name.contains(dialect.delimiter)) name = dialect.quote + name.replace(dialect.quote, QString(2, dialect.quote)) + dialect.quote;
         cells.append(name);
     }
-    QByteArray joined = bytes.left(static_cast<qsizetype>(spans[k].first));
+    QByteArray joined = bytes.left(static_cast<qsizetype>(lines->spans[k].first));
     joined += cells.join(delimiter).toUtf8();
     joined += "\n\n";
     joined += QByteArrayView(data + rest, static_cast<qsizetype>(size - rest));
     bytes = std::move(joined);
-    dialect.grouped_header_line = static_cast<std::int64_t>(k) + 1;
+    dialect.grouped_header_line = static_cast<std::int64_t>(k + lines->title_lines) + 1;
 }
 
 // The header cut before a block beside the table.

@@ -76,16 +76,14 @@ namespace {
 // Rows above a worksheet's header that hold no more than one text (a title, a caption,
 // a blank row of formatted cells) are no header: where a row of two texts or more
 // follows among the first rows with cells, that row is the header, as the Excel review
-// finds it under a title block. Where none does, the first row is the header.
-constexpr std::size_t kTitleRows = 20;
+// finds it under a title block, however long (to detail::TITLE_LINES_PASSED_OVER rows).
+// Where none does, the first row is the header.
+constexpr std::size_t kTitleRows = detail::TITLE_LINES_PASSED_OVER;
 
 template <class Texts>
 bool holds_at_most_one_text(const Texts& texts)
 {
-    int count = 0;
-    for (const QString& text : texts)
-        if (!trim_text(text).isEmpty() && ++count > 1) return false;
-    return true;
+    return detail::reads_as_title_line(QStringList(texts.begin(), texts.end()));
 }
 
 std::size_t header_row_index(const std::vector<QStringList>& matrix)

@@ -112,19 +112,28 @@ TEST(WholeFileLosses, TheHeaderSearchReachesThirtyTwoLinesAndSaysSo)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const auto file_with_title = [](int lines) {
+    const auto file_with_title = [](int lines, bool labelled) {
         std::string text;
-        for (int k = 1; k <= lines; ++k) text += "Note " + std::to_string(k) + " of the laboratory's report\n";
+        for (int k = 1; k <= lines; ++k)
+            text += labelled ? "Note " + std::to_string(k) + ",of the laboratory's report\n"
+                             : "Note " + std::to_string(k) + " of the laboratory's report\n";
         return text + "Sample,SiO2,TiO2\nA-1,50.1,1.2\nA-2,51.3,1.1\n";
     };
     // A header on line 32 is the last the search reaches.
-    const auto found = through_csv_roads(write_csv(dir, QStringLiteral("t31.csv"), file_with_title(31)));
+    const auto found = through_csv_roads(write_csv(dir, QStringLiteral("t31.csv"), file_with_title(31, true)));
     expect_every_csv_road_gives(found, {QStringLiteral("A-1"), QStringLiteral("A-2")},
                                 {QStringLiteral("Lines 1 to 31 name no columns (a title) and were skipped; the header "
                                                 "was read from line 32.")},
                                 {QStringLiteral("No line among")});
-    // One line further down it is out of reach, and the answer says how far it looked.
-    const auto past = through_csv_roads(write_csv(dir, QStringLiteral("t32.csv"), file_with_title(32)));
+    // A title of lines of one cell is passed over however far it reaches.
+    const auto titled = through_csv_roads(write_csv(dir, QStringLiteral("t40.csv"), file_with_title(40, false)));
+    expect_every_csv_road_gives(titled, {QStringLiteral("A-1"), QStringLiteral("A-2")},
+                                {QStringLiteral("Lines 1 to 40 name no columns (a title) and were skipped; the header "
+                                                "was read from line 41.")},
+                                {QStringLiteral("No line among")});
+    // One line of labelled notes further down it is out of reach, and the answer says
+    // how far it looked.
+    const auto past = through_csv_roads(write_csv(dir, QStringLiteral("t32.csv"), file_with_title(32, true)));
     for (const Dataset* dataset : {&past.quick.front(), &past.import.front(), &past.rows}) {
         EXPECT_TRUE(dataset->warnings.contains(
             QStringLiteral("No line among the first 32 names the table's columns (they read as a title), so the first "
