@@ -154,10 +154,11 @@ TEST_F(ImportReportTest, TheReportListsEveryWarningOfItsOwnImport)
 TEST_F(ImportReportTest, ReportListsTheLineThatCountsRowsLeftUnnamed)
 {
     QByteArray invalid = "Sample,SiO2\n";
-    QByteArray unnamed = "Sample,SiO2\n";
+    // Rows of a spot's number alone: no name and no measurement.
+    QByteArray unnamed = "Sample,Spot,SiO2\n";
     for (int r = 1; r <= 1500; ++r) {
         invalid += "R" + QByteArray::number(r) + ",abc\n";
-        unnamed += ",50\n";
+        unnamed += "," + QByteArray::number(r) + ",\n";
     }
     const QString invalid_path = write_file(dir, QStringLiteral("invalid.csv"), invalid);
     const QString unnamed_path = write_file(dir, QStringLiteral("unnamed.csv"), unnamed);
