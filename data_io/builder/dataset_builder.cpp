@@ -1,5 +1,6 @@
 #include "data_io/builder/dataset_builder.h"
 #include "data_io/builder/dataset_builder_detail.h"
+#include "data_io/layout/table_layout_rules.h"
 
 #include "core/errors.h"
 #include "core/number_text.h"
@@ -140,6 +141,12 @@ Dataset DatasetBuilder::build()
         warn(QStringLiteral("Sheet skipped by user."));
         return std::move(_dataset);
     }
+    if (!_arguments.reads_correlation_matrices && holds_correlation_matrix()) {
+        warn(QStringLiteral("The table is a matrix of the correlations between its variables (its rows name the "
+                            "variables its columns name, its values lie between -1 and 1, with ones on the diagonal), "
+                            "not a table of samples: it was not imported."));
+        return std::move(_dataset);
+    }
     if (!choose_identifier()) return std::move(_dataset);
     plan_other_columns(distance_columns());
     plan_stored_values();
@@ -147,6 +154,22 @@ Dataset DatasetBuilder::build()
     build_samples();
     summarize_censored_values();
     return std::move(_dataset);
+}
+
+bool DatasetBuilder::holds_correlation_matrix() const
+{
+    const std::size_t rows = _table.size();
+    if (rows < 3 || rows > detail::CORRELATION_MATRIX_MOST || _imported_positions.size() > rows + 1) return false;
+    const QStringList& keys = _table.keys();
+    std::vector<QStringList> records;
+    records.reserve(rows);
+    for (std::size_t row = 0; row < rows; ++row) {
+        if (row_is_blank(row)) continue;
+        QStringList cells;
+        for (const int position : _imported_positions) cells.append(_table.cell(row, position, keys[position]));
+        records.push_back(std::move(cells));
+    }
+    return detail::reads_as_correlation_matrix(records);
 }
 
 void DatasetBuilder::read_censoring_options()

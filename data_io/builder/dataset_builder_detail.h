@@ -290,6 +290,8 @@ private:
     // Whether a row holds a value in an imported column other than `except`.
     bool row_holds_value_besides(std::size_t row, int except) const;
     bool cell_is_empty(std::size_t row, int column) const;
+    // Whether the table's values are a correlation matrix of its variables, no samples.
+    bool holds_correlation_matrix() const;
     // Whether a row holds a value in a column of a variable.
     bool holds_chemistry_value(std::size_t row) const;
     // The line that counts the measured rows that were given generated names.

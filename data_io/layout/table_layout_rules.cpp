@@ -23,6 +23,41 @@ bool is_number(const QString& text) { return !text.isEmpty() && parse_number_tex
 
 }  // namespace
 
+bool reads_as_correlation_matrix(const std::vector<QStringList>& records)
+{
+    const std::size_t n = records.size();
+    if (n < 3 || n > CORRELATION_MATRIX_MOST) return false;
+    qsizetype width = 0;
+    for (const QStringList& record : records) width = std::max(width, record.size());
+    if (width > static_cast<qsizetype>(CORRELATION_MATRIX_MOST) + 1) return false;
+    // The columns of numbers: every filled cell a number between -1 and 1.
+    std::vector<qsizetype> columns;
+    for (qsizetype c = 0; c < width; ++c) {
+        bool filled = false;
+        bool numbers = true;
+        for (const QStringList& record : records) {
+            const QString text = c < record.size() ? trim_text(record[c]) : QString();
+            if (text.isEmpty()) continue;
+            filled = true;
+            const std::optional<double> value = parse_number_text(text);
+            if (!value) {
+                numbers = false;
+                break;
+            }
+            if (!(*value >= -1.0 && *value <= 1.0)) return false;
+        }
+        if (filled && numbers) columns.push_back(c);
+    }
+    if (columns.size() != n) return false;
+    for (std::size_t r = 0; r < n; ++r) {
+        const QStringList& record = records[r];
+        const qsizetype c = columns[r];
+        const std::optional<double> diagonal = c < record.size() ? parse_number_text(trim_text(record[c])) : std::nullopt;
+        if (!diagonal || *diagonal != 1.0) return false;
+    }
+    return true;
+}
+
 bool reads_as_title_line(const QStringList& cells)
 {
     int filled = 0;

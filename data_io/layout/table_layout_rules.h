@@ -34,6 +34,15 @@ std::optional<QStringList> grouped_two_line_header(const QStringList& upper, con
 bool reads_as_title_line(const QStringList& cells);
 inline constexpr std::size_t TITLE_LINES_PASSED_OVER = 256;
 
+// Whether a table's values are a matrix of the correlations between its variables rather
+// than samples (a campaign's statistics sheet): as many records as columns of numbers,
+// three at least and at most CORRELATION_MATRIX_MOST, every value a number between -1
+// and 1 (one triangle may be left empty), and each record's own column holding 1, the
+// diagonal. `records`: each record's cells, column by column; a column that holds a
+// text other than a number (the variables' names down the first) is no column of values.
+bool reads_as_correlation_matrix(const std::vector<QStringList>& records);
+inline constexpr std::size_t CORRELATION_MATRIX_MOST = 512;
+
 // Whether a line reads as a record of values: more numbers than texts, two at least.
 bool reads_as_values(const QStringList& cells);
 

@@ -380,7 +380,8 @@ Dataset dataset_from_recipe(const QString& path, const SheetGrid& sheet, const I
                                                      .column_units = std::move(units),
                                                      .column_sources = std::move(sources),
                                                      .generated_names_base = generated_names_base,
-                                                     .read_file_name_units = false});
+                                                     .read_file_name_units = false,
+                                                     .reads_correlation_matrices = true});
     // A record the review proposed that gave no sample is told: the builder's words
     // name it by a row, which on a sheet of samples in columns is its column's number.
     const std::size_t records_read = table.rows;

@@ -1,4 +1,5 @@
 #include "data_io/review/recipe_validation.h"
+#include "data_io/layout/table_layout_rules.h"
 
 #include "core/text_utils.h"
 #include "data_io/entry/geochem_import.h"
@@ -290,8 +291,37 @@ ImportRecipe import_recipe_from_schema(const NormalizedSheetSchema& schema,
     return recipe;
 }
 
+namespace {
+
+// Whether the records of a reading are a matrix of correlations between its fields,
+// every field's cells read as the review shows them.
+bool reads_a_correlation_matrix(const ImportRecipe& recipe, const SheetGrid& sheet)
+{
+    if (recipe.record_positions.size() < 3 || recipe.record_positions.size() > detail::CORRELATION_MATRIX_MOST
+        || recipe.fields.size() > detail::CORRELATION_MATRIX_MOST + 1)
+        return false;
+    std::vector<QStringList> records;
+    records.reserve(recipe.record_positions.size());
+    for (const std::int64_t record : recipe.record_positions) {
+        QStringList cells;
+        bool any = false;
+        for (const FieldImportRecipe& field : recipe.fields) {
+            cells.append(_header_text(_observable_value(_oriented_cell(sheet, recipe.orientation, field.source_position, record))));
+            any = any || !cells.back().isEmpty();
+        }
+        if (any) records.push_back(std::move(cells));
+    }
+    return detail::reads_as_correlation_matrix(records);
+}
+
+}  // namespace
+
 std::optional<QString> reading_without_analyses(const ImportRecipe& recipe, const SheetGrid& sheet)
 {
+    if (reads_a_correlation_matrix(recipe, sheet))
+        return QStringLiteral("The sheet holds a matrix of the correlations between its variables (its rows name the "
+                              "variables its columns name, its values lie between -1 and 1, with ones on the "
+                              "diagonal), not samples.");
     std::vector<std::int64_t> chemistry;
     for (const FieldImportRecipe& field : recipe.fields)
         if (!field.ignored && field.role == u"chemistry") chemistry.push_back(field.source_position);

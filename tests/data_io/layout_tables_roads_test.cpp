@@ -7,6 +7,10 @@
 
 #include "core/interface_text.h"
 #include "core/sample.h"
+#include "data_io/readers/workbook_fast_reader.h"
+#include "data_io/review/recipe_import.h"
+#include "data_io/review/recipe_validation.h"
+#include "data_io/review/workbook_schema.h"
 #include "qstring_printer.h"
 
 #include <gtest/gtest.h>
@@ -177,7 +181,7 @@ TEST(LayoutTables, ACorrelationMatrixIsNoTableOfSamples)
         for (const FileRoad& road : every_road_of_file(path)) {
             SCOPED_TRACE(traced(road));
             EXPECT_TRUE(samples_of(road).empty());
-            EXPECT_TRUE(says(road, QStringLiteral("correlation matrix")));
+            EXPECT_TRUE(says(road, QStringLiteral("matrix of the correlations")));
         }
     }
     // Beside the campaign's sheet of waters, the matrix's sheet is left out with that
@@ -191,7 +195,17 @@ TEST(LayoutTables, ACorrelationMatrixIsNoTableOfSamples)
     EXPECT_EQ(review.datasets[0].samples.size(), 2u);
     ASSERT_EQ(review.left_out.size(), 1);
     EXPECT_TRUE(review.left_out[0].startsWith(QStringLiteral("Correlacao: ")));
-    EXPECT_TRUE(review.left_out[0].contains(QStringLiteral("correlation matrix")));
+    EXPECT_TRUE(review.left_out[0].contains(QStringLiteral("matrix of the correlations")));
+    // A user who ticks it imports it as the review proposes it.
+    const WorkbookGrid grid = read_workbook_grid_fast(campaign);
+    const WorkbookStructureAnalysis analysis = analyze_workbook_structure(grid);
+    ASSERT_EQ(analysis.sheets.size(), 2u);
+    ASSERT_TRUE(analysis.sheets[1].schema);
+    const ImportRecipe ticked = import_recipe_from_schema(*analysis.sheets[1].schema);
+    ASSERT_TRUE(validate_import_recipe(ticked, &grid.sheets[1]).isEmpty());
+    const std::vector<Dataset> imported = import_excel_with_recipes(campaign, {ticked}, {.workbook = &grid});
+    ASSERT_EQ(imported.size(), 1u);
+    EXPECT_EQ(imported[0].samples.size(), variables.size());
 }
 
 // Each new word of these cases reads in Spanish in the window.
