@@ -167,13 +167,20 @@ QString two_column_analysis_warning()
 }
 
 // A sheet of one analysis written down two columns ("Element | Concentration" over
-// "La | 37.5") as one sample, named by the head of its values or after the sheet, as
-// the review reads it; none for any other sheet. `lines`: the header's two names, then
-// each row's two cells.
+// "La | 37.5"), or three with the values' units ("Element | Value | Unit"), as one
+// sample, named by the head of its values or after the sheet, as the review reads it;
+// none for any other sheet. `lines`: the header's names, then each row's cells.
 std::optional<TextTable> two_column_analysis_table(const QString& sheet_name,
-                                                   const std::vector<std::pair<QString, QString>>& lines)
+                                                   const std::vector<std::array<QString, 3>>& lines, bool units)
 {
-    const std::optional<TwoColumnAnalysis> analysis = two_column_analysis(lines);
+    std::optional<TwoColumnAnalysis> analysis;
+    if (units) {
+        analysis = two_column_analysis(lines);
+    } else {
+        std::vector<std::pair<QString, QString>> pairs;
+        for (const auto& line : lines) pairs.emplace_back(line[0], line[1]);
+        analysis = two_column_analysis(pairs);
+    }
     if (!analysis) return std::nullopt;
     TextTable table;
     table.columns.append(QStringLiteral("Sample"));
@@ -181,8 +188,8 @@ std::optional<TextTable> two_column_analysis_table(const QString& sheet_name,
     QStringList warnings;
     QStringList names;
     for (std::size_t i = analysis->first_value_line(); i < lines.size(); ++i) {
-        names.append(analysis->variable_header(lines[i].first));
-        table.cells.push_back(lines[i].second);
+        names.append(analysis->header_of_line(i, lines[i][0]));
+        table.cells.push_back(lines[i][1]);
     }
     table.columns += unique_header_names(names, warnings);
     table.rows = 1;
@@ -203,21 +210,31 @@ Dataset two_column_analysis_dataset(const QString& path, const QString& sheet_na
 
 std::optional<TextTable> two_column_analysis_table(const QuickSheetTable& table)
 {
-    if (table.width() != 2 || table.rows > 4096) return std::nullopt;
-    std::vector<std::pair<QString, QString>> lines{{trim_text(table.keys[0]), trim_text(table.keys[1])}};
-    for (std::size_t r = 0; r < table.rows; ++r)
-        lines.emplace_back(trim_text(table.text(table.at(r, 0))), trim_text(table.text(table.at(r, 1))));
-    return two_column_analysis_table(table.sheet_name, lines);
+    const std::size_t width = table.width();
+    if (width < 2 || width > 3 || table.rows > 4096) return std::nullopt;
+    const auto key = [&](std::size_t c) { return c < width ? trim_text(table.keys[static_cast<qsizetype>(c)]) : QString(); };
+    std::vector<std::array<QString, 3>> lines{{key(0), key(1), key(2)}};
+    for (std::size_t r = 0; r < table.rows; ++r) {
+        const auto cell = [&](std::size_t c) { return c < width ? trim_text(table.text(table.at(r, c))) : QString(); };
+        lines.push_back({cell(0), cell(1), cell(2)});
+    }
+    return two_column_analysis_table(table.sheet_name, lines, width == 3);
 }
 
 std::optional<TextTable> two_column_analysis_table(const ReadTable& table)
 {
-    if (table.rows.empty() || table.rows.size() > 4096 || table.rows.front().size() != 2) return std::nullopt;
-    const QString first = table.rows.front().begin()->first;
-    const QString second = std::next(table.rows.front().begin())->first;
-    std::vector<std::pair<QString, QString>> lines{{trim_text(first), trim_text(second)}};
-    for (const HeaderKeyedRow& row : table.rows) lines.emplace_back(row_value(row, first), row_value(row, second));
-    return two_column_analysis_table(table.sheet_name, lines);
+    if (table.rows.empty() || table.rows.size() > 4096) return std::nullopt;
+    const std::size_t width = table.rows.front().size();
+    if (width < 2 || width > 3) return std::nullopt;
+    QStringList keys;
+    for (const auto& [key, value] : table.rows.front()) keys.append(key);
+    const auto key = [&](std::size_t c) { return c < width ? trim_text(keys[static_cast<qsizetype>(c)]) : QString(); };
+    std::vector<std::array<QString, 3>> lines{{key(0), key(1), key(2)}};
+    for (const HeaderKeyedRow& row : table.rows) {
+        const auto cell = [&](std::size_t c) { return c < width ? row_value(row, keys[static_cast<qsizetype>(c)]) : QString(); };
+        lines.push_back({cell(0), cell(1), cell(2)});
+    }
+    return two_column_analysis_table(table.sheet_name, lines, width == 3);
 }
 
 }  // namespace

@@ -38,7 +38,52 @@ bool gives_value(const QString& text)
     return reads_as_missing_value(text) || text.startsWith(u'<') || gives_number(text);
 }
 
+// Whether the head of a column says it holds units ("Unit", "Units", "Unidad").
+bool heads_units(const QString& text)
+{
+    QString word;
+    for (const QChar c : casefold(trim_text(text))) {
+        if (c.isLetter()) word += c;
+        else if (!word.isEmpty()) break;
+    }
+    static const QSet<QString> words{QStringLiteral("unit"), QStringLiteral("units"), QStringLiteral("unidad"),
+                                     QStringLiteral("unidades"), QStringLiteral("unidade"), QStringLiteral("uom")};
+    return words.contains(word);
+}
+
+bool gives_unit(const QString& text) { return !text.isEmpty() && (text == u"%" || unit_of_header_text(text).has_value()); }
+
 }  // namespace
+
+QString TwoColumnAnalysis::header_of_line(std::size_t i, const QString& name) const
+{
+    if (i >= units.size() || units[i].isEmpty()) return variable_header(name);
+    return name + QStringLiteral(" (") + units[i] + u')';
+}
+
+std::optional<TwoColumnAnalysis> two_column_analysis(const std::vector<std::array<QString, 3>>& lines)
+{
+    std::vector<std::pair<QString, QString>> pairs;
+    pairs.reserve(lines.size());
+    for (const auto& line : lines) pairs.emplace_back(line[0], line[1]);
+    std::optional<TwoColumnAnalysis> found = two_column_analysis(pairs);
+    if (!found) return std::nullopt;
+    if (found->header_line && !heads_units(lines[found->title_lines][2])) return std::nullopt;
+    std::size_t valued = 0;
+    std::size_t with_unit = 0;
+    found->units.assign(lines.size(), QString());
+    for (std::size_t i = found->first_value_line(); i < lines.size(); ++i) {
+        const QString& unit = lines[i][2];
+        if (!unit.isEmpty() && !gives_unit(unit)) return std::nullopt;
+        if (lines[i][1].isEmpty()) continue;
+        ++valued;
+        if (unit.isEmpty()) continue;
+        ++with_unit;
+        found->units[i] = unit;
+    }
+    if (valued == 0 || 3 * with_unit < 2 * valued) return std::nullopt;
+    return found;
+}
 
 bool heads_values_not_a_sample(const QString& text)
 {

@@ -20,6 +20,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -84,26 +85,39 @@ std::optional<std::int64_t> row_list_under_sideways_table(const SheetGrid& sheet
     return std::nullopt;
 }
 
-bool holds_two_column_analysis(const SheetGrid& sheet, const std::vector<LineContent>& rows, const ContentBounds& bounds)
+OneAnalysis holds_two_column_analysis(const SheetGrid& sheet, const std::vector<LineContent>& rows,
+                                      const ContentBounds& bounds)
 {
     constexpr std::size_t kMostLines = 4096;
-    if (bounds.max_column != bounds.min_column + 1 || rows.size() > kMostLines) return false;
+    const std::int64_t width = bounds.max_column - bounds.min_column + 1;
+    if (width < 2 || width > 3 || rows.size() > kMostLines) return OneAnalysis::None;
     const auto text_at = [&](std::int64_t row, std::int64_t column) {
         return _header_text(_observable_value(sheet.cell(row, column)));
     };
-    std::vector<std::pair<QString, QString>> lines;
+    std::vector<std::array<QString, 3>> lines;
     lines.reserve(rows.size());
     for (const LineContent& row : rows)
-        lines.emplace_back(text_at(row.axis, bounds.min_column), text_at(row.axis, bounds.max_column));
-    return two_column_analysis(lines).has_value();
+        lines.push_back({text_at(row.axis, bounds.min_column), text_at(row.axis, bounds.min_column + 1),
+                         width == 3 ? text_at(row.axis, bounds.max_column) : QString()});
+    if (width == 3) return two_column_analysis(lines) ? OneAnalysis::WithUnits : OneAnalysis::None;
+    std::vector<std::pair<QString, QString>> pairs;
+    pairs.reserve(lines.size());
+    for (const auto& line : lines) pairs.emplace_back(line[0], line[1]);
+    return two_column_analysis(pairs) ? OneAnalysis::TwoColumns : OneAnalysis::None;
 }
 
-void put_sideways_reading_first(const ContentBounds& bounds, std::vector<LayoutCandidate>& candidates)
+void put_sideways_reading_first(const ContentBounds& bounds, std::vector<LayoutCandidate>& candidates, bool units)
 {
     const auto sideways = std::find_if(candidates.begin(), candidates.end(), [&](const LayoutCandidate& c) {
         return c.orientation == COLUMNS && c.header_start == bounds.min_column && c.header_depth == 1;
     });
-    if (sideways != candidates.end()) std::rotate(candidates.begin(), sideways, sideways + 1);
+    if (sideways == candidates.end()) return;
+    if (units) {
+        // The column of units is no record: the values' column alone is.
+        sideways->record_positions = PositionList({bounds.min_column + 1});
+        sideways->units_position = bounds.max_column;
+    }
+    std::rotate(candidates.begin(), sideways, sideways + 1);
 }
 
 }  // namespace detail

@@ -236,7 +236,8 @@ LayoutAnalysis detect_layout_candidates(const SheetGrid& sheet, const LayoutLimi
         for (const QStringList& parts : c.header_parts) header.append(parts.isEmpty() ? QString() : parts.back());
         return long_table_columns(header).has_value();
     });
-    const bool two_column_analysis = holds_two_column_analysis(sheet, row_lines.lines, bounds);
+    const detail::OneAnalysis one_analysis = holds_two_column_analysis(sheet, row_lines.lines, bounds);
+    const bool two_column_analysis = one_analysis != detail::OneAnalysis::None;
     if (long_table && !two_column_analysis) by_columns.clear();
     for (LayoutCandidate& c : by_columns) candidates.push_back(std::move(c));
 
@@ -258,7 +259,8 @@ LayoutAnalysis detect_layout_candidates(const SheetGrid& sheet, const LayoutLimi
     put_rows_first_under_a_header_that_names_variables(sheet, candidates);
     put_rows_under_a_top_header_first(candidates, rows_top);
     put_a_reading_without_records_in_the_header_first(candidates);
-    if (two_column_analysis) put_sideways_reading_first(bounds, candidates);
+    if (two_column_analysis)
+        put_sideways_reading_first(bounds, candidates, one_analysis == detail::OneAnalysis::WithUnits);
 
     const LayoutCandidate& best = candidates.front();
     const LayoutCandidate* runner_up = candidates.size() > 1 ? &candidates[1] : nullptr;

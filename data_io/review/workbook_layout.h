@@ -171,6 +171,9 @@ struct LayoutCandidate {
     // again below records, which it would leave out. Such a reading is kept on offer
     // but never proposed first.
     bool takes_records = false;
+    // A line of the values' units beside the records (the third column of one analysis
+    // written down its rows, "SiO2 | 50.2 | wt%"): each field takes its unit from it.
+    std::optional<std::int64_t> units_position = std::nullopt;
 
     std::int64_t field_count() const { return static_cast<std::int64_t>(field_positions.size()); }
     std::int64_t record_count() const { return static_cast<std::int64_t>(record_positions.size()); }

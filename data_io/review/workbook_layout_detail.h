@@ -168,8 +168,14 @@ std::optional<std::int64_t> row_list_under_sideways_table(const SheetGrid& sheet
 // value on each, two_column_analysis). It is read sideways first, its one record the
 // column of values, though its head ("Element | Concentration") reads like a table of
 // one result per row.
-bool holds_two_column_analysis(const SheetGrid& sheet, const std::vector<LineContent>& rows, const ContentBounds& bounds);
-void put_sideways_reading_first(const ContentBounds& bounds, std::vector<LayoutCandidate>& candidates);
+// Whether a sheet of two columns holds one analysis down its rows, or a sheet of three
+// one whose third column gives the values' units (two_column_analysis); which, if any.
+enum class OneAnalysis { None, TwoColumns, WithUnits };
+OneAnalysis holds_two_column_analysis(const SheetGrid& sheet, const std::vector<LineContent>& rows,
+                                      const ContentBounds& bounds);
+// The reading with the variables down the first column first; with units, its one
+// record is the column of values and the third column the units' line.
+void put_sideways_reading_first(const ContentBounds& bounds, std::vector<LayoutCandidate>& candidates, bool units);
 
 }  // namespace detail
 

@@ -720,6 +720,18 @@ NormalizedSheetSchema normalize_layout_candidate(const SheetGrid& sheet, const L
         for (ImportDiagnostic& d : result.diagnostics) schema.diagnostics.push_back(std::move(d));
         schema.fields.push_back(std::move(result.field));
     }
+    // One analysis written down its rows gives each value's unit beside it.
+    if (candidate.units_position) {
+        for (NormalizedField& field : schema.fields) {
+            if (field.unit || field.role != u"chemistry") continue;
+            const QString text = _header_text(
+                _observable_value(_oriented_cell(sheet, candidate.orientation, field.field_position, *candidate.units_position)));
+            if (const std::optional<QString> unit = text.isEmpty() ? std::nullopt : unit_of_header_text(text)) {
+                field.unit = unit;
+                field.unit_source = text;
+            }
+        }
+    }
     // A header can name a variable by itself and none beside its neighbours (a "Y"
     // beside an "X", a water laboratory's "CE", a rock's "Alk"): the whole header decides, as on the
     // quick roads.

@@ -31,6 +31,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -399,8 +400,9 @@ void turn_sideways_table(const QString& path, QByteArray& bytes, CsvDialect& dia
 }
 
 // One analysis written down two columns (a variable and its value on each line, under
-// a head such as "Element,Concentration" or none) is one sample: its text is written
-// again as a header of its variables over one record. The sample is named by the head
+// a head such as "Element,Concentration" or none), or three with the values' units, is
+// one sample: its text is written again as a header of its variables (with their
+// units) over one record. The sample is named by the head
 // of the column of values, or where that says what the values are (or there is no
 // head), after the file, as the workbook review names it after its sheet.
 void turn_two_column_analysis(const QString& path, QByteArray& bytes, CsvDialect& dialect)
@@ -408,7 +410,8 @@ void turn_two_column_analysis(const QString& path, QByteArray& bytes, CsvDialect
     if (bytes.size() > kSidewaysMaxBytes) return;
     constexpr std::size_t kMostLines = 4096;
     std::string unescaped;
-    std::vector<std::pair<QString, QString>> lines;
+    std::vector<std::array<QString, 3>> lines;
+    bool third_column = false;  // a column of units beside the values
     std::vector<std::int64_t> line_numbers;  // of each filled line, counted as lines
     std::int64_t lines_seen = 0;
     struct NoTwoColumnAnalysis {};
@@ -418,21 +421,31 @@ void turn_two_column_analysis(const QString& path, QByteArray& bytes, CsvDialect
             bool filled = false;
             for (std::size_t i = 0; i < record.size(); ++i) {
                 if (blank_trimmed(cell_view(bytes, unescaped, record[i])).empty()) continue;
-                if (i >= 2) throw NoTwoColumnAnalysis{};
+                if (i >= 3) throw NoTwoColumnAnalysis{};
+                third_column = third_column || i == 2;
                 filled = true;
             }
             if (!filled) return;
             if (lines.size() >= kMostLines) throw NoTwoColumnAnalysis{};
             line_numbers.push_back(lines_seen);
-            lines.emplace_back(detail::trimmed(cell_text(bytes, unescaped, record[0])),
-                               record.size() > 1 ? detail::trimmed(cell_text(bytes, unescaped, record[1])) : QString());
+            const auto cell = [&](std::size_t i) {
+                return record.size() > i ? detail::trimmed(cell_text(bytes, unescaped, record[i])) : QString();
+            };
+            lines.push_back({cell(0), cell(1), cell(2)});
         });
     } catch (const NoTwoColumnAnalysis&) {
         return;
     } catch (const UnclosedQuote&) {
         return;  // the reading that follows says so
     }
-    const std::optional<TwoColumnAnalysis> analysis = two_column_analysis(lines);
+    std::optional<TwoColumnAnalysis> analysis;
+    if (third_column) {
+        analysis = two_column_analysis(lines);
+    } else {
+        std::vector<std::pair<QString, QString>> pairs;
+        for (const auto& line : lines) pairs.emplace_back(line[0], line[1]);
+        analysis = two_column_analysis(pairs);
+    }
     if (!analysis) return;
     const QString quote(dialect.quote);
     const auto quoted = [&](QString cell) {
@@ -446,8 +459,8 @@ void turn_two_column_analysis(const QString& path, QByteArray& bytes, CsvDialect
     QStringList record{
         quoted(analysis->sample_name.value_or(generated_sample_name(QFileInfo(path).completeBaseName(), 1)))};
     for (std::size_t i = analysis->first_value_line(); i < lines.size(); ++i) {
-        header.append(quoted(analysis->variable_header(lines[i].first)));
-        record.append(quoted(lines[i].second));
+        header.append(quoted(analysis->header_of_line(i, lines[i][0])));
+        record.append(quoted(lines[i][1]));
     }
     const QString delimiter(dialect.delimiter);
     bytes = (header.join(delimiter) + u'\n' + record.join(delimiter) + u'\n').toUtf8();
