@@ -65,6 +65,9 @@ struct DatasetFromRowsArguments {
     // Whether a matrix of correlations is read as rows of samples: a confirmed recipe
     // reads the sheet the user ticked; every other road leaves such a table out.
     bool reads_correlation_matrices = false;
+    // Where a road reads the rest of its source as a table of its own: set to the line
+    // (or worksheet row) at which another table starts under this one, when one does.
+    std::int64_t* another_table_at = nullptr;
 };
 
 // Builds one dataset from a table. Raises InvalidValueError only for an unknown

@@ -387,6 +387,18 @@ void DatasetBuilder::find_rows_among_records()
     if (_tables_from == row_count) return;
     const std::int64_t first_line = row_number_of(static_cast<std::int64_t>(_tables_from) + 1);
     const std::int64_t last_line = row_number_of(static_cast<std::int64_t>(row_count));
+    // A road that reads the rest of its source as a table of its own is told where it
+    // starts, and the rows are said to be read so.
+    if (_arguments.another_table_at != nullptr) {
+        *_arguments.another_table_at = first_line;
+        warn((_sheet_name.isEmpty() ? QStringLiteral("Lines %1 to %2 hold another table under its own header: it was "
+                                                     "read as a dataset of its own.")
+                                    : QStringLiteral("Rows %1 to %2 hold another table under its own header: it was "
+                                                     "read as a dataset of its own."))
+                 .arg(first_line)
+                 .arg(last_line));
+        return;
+    }
     if (_sheet_name.isEmpty()) {
         warn(first_line == last_line
                  ? QStringLiteral("Line %1 holds another table's header and was not read under the first table's "

@@ -90,19 +90,48 @@ QStringList sheet_warnings(const QStringList& warnings, const QString& sheet_pre
 
 namespace {
 
-// The datasets of one CSV grid: one dataset named after the file.
-std::vector<Dataset> datasets_of_grid(const QString& path, const CsvGrid& grid, const std::optional<ImportOptions>& options)
+// The name of the n-th table of a file or sheet (counted from 1): "Datos", "Datos (2)".
+QString table_name(const QString& name, std::size_t n)
 {
-    CellTable cells(grid);
-    Dataset dataset = dataset_from_table(cells, {.path = path,
-                                                 .dataset_name = path_stem(path),
-                                                 .sheet_name = QString(),
-                                                 .options = options,
-                                                 .leading_warnings = grid.warnings,
-                                                 .first_row_number = grid.header_line + 1,
-                                                 .row_numbers = grid.row_numbers});
+    return n == 1 ? name : name + QStringLiteral(" (") + QString::number(n) + u')';
+}
+
+// Options for a table stacked under another: the first table's, and generated names
+// where no column names its samples, as no question was asked of it.
+std::optional<ImportOptions> stacked_table_options(const std::optional<ImportOptions>& options, const QString& key)
+{
+    ImportOptions own = options.value_or(ImportOptions{});
+    own.generate_automatic_names_by_sheet.insert(key);
+    return own;
+}
+
+// At most this many tables are read from one file or sheet.
+constexpr std::size_t kMostStackedTables = 64;
+
+// The datasets of one CSV grid: one dataset named after the file, and one for each
+// table stacked under it, read from its own header on ("rocas (2)").
+std::vector<Dataset> datasets_of_grid(const QString& path, const CsvGrid& first, const std::optional<ImportOptions>& options)
+{
     std::vector<Dataset> out;
-    out.push_back(std::move(dataset));
+    const CsvGrid* grid = &first;
+    std::optional<CsvGrid> stacked;
+    for (std::size_t n = 1; grid != nullptr && n <= kMostStackedTables; ++n) {
+        std::int64_t another = 0;
+        const QString name = table_name(path_stem(path), n);
+        {
+            CellTable cells(*grid);
+            out.push_back(dataset_from_table(cells, {.path = path,
+                                                     .dataset_name = name,
+                                                     .sheet_name = QString(),
+                                                     .options = n == 1 ? options : stacked_table_options(options, name),
+                                                     .leading_warnings = grid->warnings,
+                                                     .first_row_number = grid->header_line + 1,
+                                                     .row_numbers = grid->row_numbers,
+                                                     .another_table_at = &another}));
+        }
+        grid = nullptr;
+        if (another > 0 && (stacked = detail::read_csv_grid_from_line(path, another))) grid = &*stacked;
+    }
     return out;
 }
 
@@ -237,6 +266,30 @@ std::optional<TextTable> two_column_analysis_table(const ReadTable& table)
     return two_column_analysis_table(table.sheet_name, lines, width == 3);
 }
 
+// The tables stacked under a sheet's first, from worksheet row `row` on, each a dataset
+// of its own ("Datos (2)"), read as the rows road reads a sheet.
+void append_stacked_sheet_tables(const QString& path, const QString& sheet, std::int64_t row,
+                                 const std::optional<ImportOptions>& options, std::vector<Dataset>& out)
+{
+    for (std::size_t n = 2; row > 0 && n <= kMostStackedTables; ++n) {
+        const std::optional<ReadTable> table = read_xlsx_sheet_table_from_row(path, sheet, row);
+        if (!table || table->rows.empty()) return;
+        std::int64_t another = 0;
+        const QString name = table_name(sheet, n);
+        Dataset dataset = dataset_from_rows(table->rows, {.path = path,
+                                                          .dataset_name = name,
+                                                          .sheet_name = sheet,
+                                                          .options = stacked_table_options(options, sheet),
+                                                          .leading_warnings = sheet_warnings(table->warnings, sheet),
+                                                          .row_numbers = table->row_numbers,
+                                                          .generated_names_base = name,
+                                                          .another_table_at = &another});
+        warn_uncached_formulas(dataset, sheet, table->uncached_formula_counts);
+        out.push_back(std::move(dataset));
+        row = another > 0 ? another : table->stacked_from;
+    }
+}
+
 }  // namespace
 
 std::vector<Dataset> datasets_from_xlsx(const QString& path, const std::optional<ImportOptions>& options)
@@ -252,14 +305,17 @@ std::vector<Dataset> datasets_from_xlsx(const QString& path, const std::optional
             out.push_back(two_column_analysis_dataset(path, table.sheet_name, *one, options, table.warnings));
         } else {
             CellTable cells(table);
+            std::int64_t another = 0;
             Dataset dataset = dataset_from_table(cells, {.path = path,
                                                          .dataset_name = table.sheet_name,
                                                          .sheet_name = table.sheet_name,
                                                          .options = options,
                                                          .leading_warnings = sheet_warnings(table.warnings, table.sheet_name),
-                                                         .row_numbers = table.row_numbers});
+                                                         .row_numbers = table.row_numbers,
+                                                         .another_table_at = &another});
             warn_uncached_formulas(dataset, table.sheet_name, table.uncached_formula_counts);
             out.push_back(std::move(dataset));
+            append_stacked_sheet_tables(path, table.sheet_name, another > 0 ? another : table.stacked_from, options, out);
         }
         table = QuickSheetTable{};  // its cells are no longer needed
     }
@@ -278,14 +334,17 @@ std::vector<Dataset> detail::datasets_from_xlsx_rows(const QString& path, const 
             out.push_back(two_column_analysis_dataset(path, table.sheet_name, *one, options, table.warnings));
             continue;
         }
+        std::int64_t another = 0;
         Dataset dataset = dataset_from_rows(table.rows, table.number_cells, {.path = path,
                                                          .dataset_name = table.sheet_name,
                                                          .sheet_name = table.sheet_name,
                                                          .options = options,
                                                          .leading_warnings = sheet_warnings(table.warnings, table.sheet_name),
-                                                         .row_numbers = table.row_numbers});
+                                                         .row_numbers = table.row_numbers,
+                                                         .another_table_at = &another});
         warn_uncached_formulas(dataset, table.sheet_name, table.uncached_formula_counts);
         out.push_back(std::move(dataset));
+        append_stacked_sheet_tables(path, table.sheet_name, another > 0 ? another : table.stacked_from, options, out);
     }
     return out;
 }

@@ -78,6 +78,9 @@ struct CsvGrid {
 // The file read whole, its header made unique. Raises InvalidValueError for a file
 // that is too large or no UTF-8 text.
 CsvGrid read_csv_grid(const QString& path);
+// The text of a file from `line` on (a table stacked under the first) read as a file of
+// its own, its lines numbered as in the file; none where the line is not found.
+std::optional<CsvGrid> read_csv_grid_from_line(const QString& path, std::int64_t line);
 // The header's keys as read_csv_table names them.
 QStringList read_csv_header_keys(const QString& path);
 

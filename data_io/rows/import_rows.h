@@ -51,6 +51,9 @@ struct ReadTable {
     // Of a worksheet: which cells are number cells, a row's entries after another in
     // the order of its keys (1: a number cell); empty when none is.
     std::vector<char> number_cells = {};
+    // Of a worksheet: the row at which another table starts under this one, its rows
+    // not read under this table's header; 0 when none does.
+    std::int64_t stacked_from = 0;
 };
 
 // A table whose rows all hold the same columns, as one block of cell texts row after

@@ -54,6 +54,9 @@ struct QuickSheetTable {
     // empty when the cells were not read so.
     std::vector<DecimalMarkEvidence> marks;
     QStringList warnings;  // the renamed headers
+    // The worksheet row at which another table starts under this one, its rows not read
+    // under this table's header; 0 when none does.
+    std::int64_t stacked_from = 0;
     // Per key, the formulas of its data rows that hold no stored result, in key order.
     std::vector<std::pair<QString, std::int64_t>> uncached_formula_counts;
 

@@ -1245,6 +1245,51 @@ CsvGrid read_csv_grid(const QString& path)
     return grid_of_text(path, std::move(bytes), dialect);
 }
 
+std::optional<CsvGrid> read_csv_grid_from_line(const QString& path, std::int64_t line)
+{
+    auto [bytes, dialect] = read_csv_bytes(path);
+    if (line < 2) return std::nullopt;
+    // The record the line starts, counted as the reader counts lines: one a record.
+    struct Found {};
+    std::int64_t records = 0;
+    std::optional<std::size_t> start;
+    std::size_t previous_end = 0;
+    std::string unescaped;
+    try {
+        parse_csv(bytes, dialect, unescaped, [&](const std::vector<CsvGrid::Cell>& record) {
+            if (++records < line) {
+                if (!record.empty() && (record.back().size & CsvGrid::kUnescaped) == 0)
+                    previous_end = record.back().offset + record.back().size;
+                else
+                    previous_end = 0;
+                return;
+            }
+            if (!record.empty() && (record.front().size & CsvGrid::kUnescaped) == 0) start = record.front().offset;
+            else if (previous_end > 0) start = previous_end;
+            throw Found{};
+        });
+    } catch (const Found&) {
+    } catch (const UnclosedQuote&) {
+        return std::nullopt;
+    }
+    if (!start) return std::nullopt;
+    // From the end of the line above, past its line break.
+    std::size_t at = *start;
+    const char* data = bytes.constData();
+    const auto size = static_cast<std::size_t>(bytes.size());
+    if (at == previous_end) {
+        if (at < size && data[at] == '\r') ++at;
+        if (at < size && data[at] == '\n') ++at;
+    }
+    QByteArray rest = bytes.mid(static_cast<qsizetype>(at));
+    CsvDialect own{dialect.delimiter, dialect.quote};
+    join_grouped_header(rest, own);
+    CsvGrid grid = grid_of_text(path, std::move(rest), own);
+    grid.header_line += line - 1;
+    for (std::int64_t& number : grid.row_numbers) number += line - 1;
+    return grid;
+}
+
 // The header's keys as read_csv_table names them. The whole file is still read and
 // checked (size, encoding), but only its first record is parsed.
 QStringList read_csv_header_keys(const QString& path)

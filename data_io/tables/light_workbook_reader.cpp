@@ -298,8 +298,8 @@ bool matrix_lies_sideways(const std::vector<QStringList>& matrix, std::size_t he
 
 QString stacked_table_warning(std::int64_t first, std::int64_t last)
 {
-    return QStringLiteral("Rows %1 to %2 hold another table under its own header and were not read under this "
-                          "table's header; the Excel review reads that table as a dataset of its own.")
+    return QStringLiteral("Rows %1 to %2 hold another table under its own header: it was read as a dataset of its "
+                          "own.")
         .arg(first)
         .arg(last);
 }
@@ -400,7 +400,9 @@ public:
     // Tells which rows of a stacked table were left out.
     void warn_stacked() const
     {
-        if (_stack_first != 0) _table.warnings.append(stacked_table_warning(_stack_first, _stack_last));
+        if (_stack_first == 0) return;
+        _table.warnings.append(stacked_table_warning(_stack_first, _stack_last));
+        _table.stacked_from = _stack_first;
     }
 
 private:
@@ -842,7 +844,7 @@ namespace {
 HeaderKeyedRows rows_under_header(const TextMatrix& matrix, std::size_t first, QStringList* warnings,
                                   const std::vector<std::int64_t>* row_numbers, bool two_lines = false,
                                   bool grouped = false, const NumberMatrix* numbers = nullptr,
-                                  std::vector<char>* number_cells = nullptr)
+                                  std::vector<char>* number_cells = nullptr, std::int64_t* stacked_from = nullptr)
 {
     HeaderKeyedRows rows;
     if (matrix.empty()) return rows;
@@ -900,6 +902,9 @@ HeaderKeyedRows rows_under_header(const TextMatrix& matrix, std::size_t first, Q
     if (warnings != nullptr) {
         unheaded.warn(*warnings);
         if (end < matrix.size()) warnings->append(stacked_table_warning((*row_numbers)[end], row_numbers->back()));
+    }
+    if (stacked_from != nullptr && end < matrix.size() && row_numbers != nullptr) {
+        *stacked_from = (*row_numbers)[end];
     }
     return rows;
 }
@@ -1070,7 +1075,8 @@ void table_of_matrix(TextMatrix matrix, std::vector<std::int64_t> row_numbers, F
         if (!text.isEmpty()) table.uncached_formula_counts.emplace_back(text, count);
     }
     table.rows = rows_under_header(matrix, header, &table.warnings, &row_numbers, two_lines, grouped_lines,
-                                   numbers.size() == matrix.size() ? &numbers : nullptr, &table.number_cells);
+                                   numbers.size() == matrix.size() ? &numbers : nullptr, &table.number_cells,
+                                   &table.stacked_from);
     if (row_numbers.size() > header + 1)
         table.row_numbers.assign(row_numbers.begin() + static_cast<std::ptrdiff_t>(header) + 1,
                                  row_numbers.begin() + static_cast<std::ptrdiff_t>(header + 1 + table.rows.size()));
@@ -1105,6 +1111,40 @@ std::vector<ReadTable> read_xlsx_tables_unwrapped(const QString& path)
 }
 
 }  // namespace
+
+std::optional<ReadTable> read_xlsx_sheet_table_from_row(const QString& path, const QString& sheet_name,
+                                                       std::int64_t first_row)
+{
+    try {
+        ZipPackage archive(path);
+        const WorkbookPackageMap map = read_workbook_package_map(archive);
+        const std::vector<QString> shared = _fast_shared_strings(archive, map.shared_strings_part, DEFAULT_MAX_GRID_CELLS);
+        std::vector<char> date_styles;
+        const StyleIndexRule styles = workbook_style_rule(archive, map, &date_styles);
+        const bool date_1904 = workbook_counts_from_1904(map);
+        CellBudget budget(DEFAULT_MAX_GRID_CELLS);
+        for (const auto& [name, part] : sheets_of(map)) {
+            if (name != sheet_name) continue;
+            ReadTable table;
+            table.sheet_name = name;
+            std::vector<std::int64_t> row_numbers;
+            FormulaCountMap uncached;
+            TextMatrix matrix = sheet_matrix(archive, name, part, shared, &uncached, budget, &row_numbers,
+                                             &table.warnings, &styles, &date_styles, date_1904);
+            if (row_numbers.size() != matrix.size()) return std::nullopt;
+            const auto from = std::lower_bound(row_numbers.begin(), row_numbers.end(), first_row);
+            const auto dropped = from - row_numbers.begin();
+            if (from == row_numbers.end()) return std::nullopt;
+            matrix.erase(matrix.begin(), matrix.begin() + dropped);
+            row_numbers.erase(row_numbers.begin(), from);
+            table_of_matrix(std::move(matrix), std::move(row_numbers), {}, table);
+            return table;
+        }
+    } catch (...) {
+        rethrow_as_workbook_error(QFileInfo(path).fileName());
+    }
+    return std::nullopt;
+}
 
 std::vector<std::pair<QString, HeaderKeyedRows>> read_xlsx_sheets(const QString& path)
 {

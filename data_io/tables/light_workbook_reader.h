@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -36,6 +37,11 @@ using FormulaCountMap = std::map<std::int64_t, std::int64_t>;
 std::vector<std::pair<QString, HeaderKeyedRows>> read_xlsx_sheets(const QString& path);
 // The same, with the reading warnings of each sheet.
 std::vector<ReadTable> read_xlsx_tables(const QString& path);
+// The table of one sheet from worksheet row `first_row` on (a table stacked under the
+// sheet's first), read as the rows road reads a sheet; none where the sheet has no such
+// row.
+std::optional<ReadTable> read_xlsx_sheet_table_from_row(const QString& path, const QString& sheet_name,
+                                                       std::int64_t first_row);
 std::vector<ExcelSheetSummary> inspect_excel_workbook(const QString& path);
 HeaderKeyedRows read_xlsx_sheet_rows(ZipPackage& archive, const QString& sheet_path,
                                      const std::vector<QString>& shared_strings, QStringList* warnings = nullptr);

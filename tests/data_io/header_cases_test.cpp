@@ -207,15 +207,13 @@ TEST(HeaderCases, EveryRoadReadsTheRecordsUnderTheLineThatNamesTheirColumns)
          "Sample,SiO2,TiO2,Na2O,K2O\nA-1,50.5,1.11,3.1,1.2\nA-2,51.5,1.21,3.2,1.3\n\nSample,TiO2,SiO2,K2O,Na2O\n"
          "B-1,1.2,48.0,1.5,2.9\n",
          texts({"A-1", "A-2"}),
-         texts({"Lines 5 to 6 hold another table under its own header and were not read under the first table's "
-                "header."}),
+         texts({"Lines 5 to 6 hold another table under its own header"}),
          texts({"invalid"}),
          "A-1", "SiO2", 50.5, false},
         {"a trace-element table pasted under a major-element table without a blank line",
          "Sample,SiO2,TiO2,Na2O,K2O\nA-1,50.5,1.11,3.1,1.2\nSample,La,Ce,Nd,Sm\nA-1,20,40,18,4\nA-2,21,41,19,4\n",
          texts({"A-1"}),
-         texts({"Lines 3 to 5 hold another table under its own header and were not read under the first table's "
-                "header."}),
+         texts({"Lines 3 to 5 hold another table under its own header"}),
          texts({"invalid"}),
          "A-1", "TiO2", 1.11, false},
         {"the header given again in capitals after a blank line",
@@ -243,16 +241,17 @@ TEST(HeaderCases, EveryRoadReadsTheRecordsUnderTheLineThatNamesTheirColumns)
                                         : QString();
         const QString csv_path = write_csv(dir, QStringLiteral("case%1.csv").arg(n), c.csv);
         const CsvRoads roads = through_csv_roads(csv_path);
-        ASSERT_EQ(roads.quick.size(), 1u);
-        ASSERT_EQ(roads.import.size(), 1u);
+        // A table stacked under the first is a dataset of its own; the first is judged here.
+        ASSERT_GE(roads.quick.size(), 1u);
+        ASSERT_EQ(roads.import.size(), roads.quick.size());
         EXPECT_EQ(roads.header_keys, roads.quick.front().imported_columns);
         std::vector<std::pair<const char*, const Dataset*>> datasets{
             {"quick", &roads.quick.front()}, {"import", &roads.import.front()}, {"rows", &roads.rows}};
         const QString xlsx_path = csv_as_workbook(dir, QStringLiteral("case%1.xlsx").arg(n), c.csv);
         const std::vector<Dataset> fast = datasets_from_xlsx(xlsx_path);
         const std::vector<Dataset> light = detail::datasets_from_xlsx_rows(xlsx_path, std::nullopt);
-        ASSERT_EQ(fast.size(), 1u);
-        ASSERT_EQ(light.size(), 1u);
+        ASSERT_GE(fast.size(), 1u);
+        ASSERT_EQ(light.size(), fast.size());
         datasets.push_back({"workbook quick", &fast.front()});
         datasets.push_back({"workbook rows", &light.front()});
         const FirstProposalImport review = import_first_proposal(xlsx_path);
@@ -365,10 +364,12 @@ TEST(HeaderCases, TheReviewReadsATablePastedUnderAnotherUnderItsOwnHeader)
     EXPECT_EQ(names_of(datasets[1]), texts({"B-1", "B-2"}));
     EXPECT_EQ(value_of(datasets[1], QStringLiteral("B-1"), QStringLiteral("SiO2")), 48.0);
     EXPECT_EQ(value_of(datasets[1], QStringLiteral("B-1"), QStringLiteral("Na2O")), 2.9);
-    // The quick workbook road reads the first table and names the rows it left.
+    // The quick workbook road reads the second table as a dataset of its own too.
     const std::vector<Dataset> quick = datasets_from_xlsx(path);
-    ASSERT_EQ(quick.size(), 1u);
+    ASSERT_EQ(quick.size(), 2u);
     EXPECT_EQ(names_of(quick.front()), texts({"A-1", "A-2"}));
+    EXPECT_EQ(names_of(quick.back()), texts({"B-1", "B-2"}));
+    EXPECT_EQ(value_of(quick.back(), QStringLiteral("B-1"), QStringLiteral("Na2O")), 2.9);
     EXPECT_TRUE(has_warning_containing(quick.front(), QStringLiteral("Rows 4 to 6 hold another table")))
         << all_warnings(quick.front()).toStdString();
 }

@@ -167,9 +167,9 @@ TEST(TableEdges, TwoRecipesOfOneSheetThatShareARowAreRefused)
 }
 
 // Under a blank row, a row of texts whose header names two known columns starts a table
-// of its own, on every road: the quick roads stop before it and say so, the review
-// imports it as a dataset of its own, so its MgO is never read as the first table's
-// SiO2. A row that names one known column starts none: its rows stay in the table.
+// of its own, on every road: the quick roads read it as a dataset of its own and say
+// so, as the review imports it, so its MgO is never read as the first table's SiO2. A
+// row that names one known column starts none: its rows stay in the table.
 TEST(TableEdges, ATableUnderABlankRowStartsWhereItsHeaderNamesTwoKnownColumnsNotOne)
 {
     struct Case {
@@ -185,8 +185,11 @@ TEST(TableEdges, ATableUnderABlankRowStartsWhereItsHeaderNamesTwoKnownColumnsNot
         const std::vector<Road> roads = workbook_roads(book);
         for (const Road& road : roads) {
             SCOPED_TRACE(road.name);
-            ASSERT_EQ(road.read.size(), 1u);
+            ASSERT_EQ(road.read.size(), c.starts_a_table ? 2u : 1u);
             const Dataset& read = road.read.front();
+            if (c.starts_a_table) {
+                EXPECT_EQ(value_of(road.read.back(), QStringLiteral("B-1"), "MgO"), 8.06);
+            }
             EXPECT_EQ(value_of(read, QStringLiteral("A-2"), "SiO2"), 51.2);
             EXPECT_EQ(has_warning_containing(read, QStringLiteral("Rows 5 to 7 ") + kStackedWarning), c.starts_a_table)
                 << read.warnings.join(u'\n').toStdString();

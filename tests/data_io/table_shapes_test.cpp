@@ -692,23 +692,26 @@ TEST(TableShapes, ACsvLaidOutSidewaysIsReadOneSamplePerRow)
 TEST(TableShapes, AStackedTableIsNeverReadUnderTheFirstTablesHeader)
 {
     // Blank rows, then a second table under its own header: the quick workbook roads
-    // read the first table and say which rows they left; the review reads both.
+    // read each table as a dataset of its own and say where the second starts, as the
+    // review reads both.
     const std::string csv = "Sample,SiO2,TiO2,Na2O,K2O\nA-1,50.1,1.1,3.1,0.4\nA-2,51.2,1.2,3.2,0.5\n,,,,\n,,,,\n"
                             "Sample,MgO,SiO2,Na2O,K2O\nB-1,8.06,50.5,2.8,0.4\nB-2,7.5,51.3,2.9,0.5\n";
     QTemporaryDir dir;
     const QString path = csv_as_workbook(dir, QStringLiteral("stacked.xlsx"), csv);
-    const QString told = QStringLiteral("Rows 6 to 8 hold another table under its own header and were not read under "
-                                        "this table's header; the Excel review reads that table as a dataset of its own.");
+    const QString told =
+        QStringLiteral("Rows 6 to 8 hold another table under its own header: it was read as a dataset of its own.");
     for (const std::vector<Dataset>& read : {datasets_from_xlsx(path), detail::datasets_from_xlsx_rows(path, std::nullopt)}) {
-        ASSERT_EQ(read.size(), 1u);
+        ASSERT_EQ(read.size(), 2u);
         EXPECT_EQ(names_of(read.front()), (QStringList{QStringLiteral("A-1"), QStringLiteral("A-2")}));
         EXPECT_TRUE(has_warning_containing(read.front(), told)) << read.front().warnings.join(u'\n').toStdString();
+        EXPECT_EQ(names_of(read.back()), (QStringList{QStringLiteral("B-1"), QStringLiteral("B-2")}));
+        EXPECT_EQ(read.back().name, QStringLiteral("Datos (2)"));
     }
     const WorkbookGrid grid = read_workbook_grid_fast(path);
     const LayoutAnalysis analysis = detect_layout_candidates(grid.sheets.front());
     ASSERT_EQ(analysis.stacked_tables.size(), 1u);
     EXPECT_EQ(analysis.stacked_tables.front().header_start, 6);
     EXPECT_EQ(translate_text(told, u"es"),
-              QStringLiteral("Las filas 6 a 8 tienen otra tabla bajo su propio encabezado y no se leyeron bajo el "
-                             "encabezado de esta tabla; la revisión de Excel lee esa tabla como un conjunto de datos propio."));
+              QStringLiteral("Las filas 6 a 8 tienen otra tabla bajo su propio encabezado: se leyó como un conjunto de "
+                             "datos propio."));
 }
