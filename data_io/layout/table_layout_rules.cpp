@@ -58,6 +58,93 @@ bool reads_as_correlation_matrix(const std::vector<QStringList>& records)
     return true;
 }
 
+namespace {
+
+SidewaysBlock::Kind kind_of_block(const QString& title)
+{
+    const QString text = casefold(title);
+    const auto has = [&](std::initializer_list<const char*> words) {
+        return std::any_of(words.begin(), words.end(), [&](const char* w) { return text.contains(QLatin1String(w)); });
+    };
+    if (has({"normali", "chondrite", "mantle", "/ci", "c1-norm", "n-morb"})) return SidewaysBlock::Kind::Normalised;
+    if (has({"detection", "limit", "lod", "mdl", "lld"})) return SidewaysBlock::Kind::Limits;
+    if (has({"sigma", "error", "uncertaint", "2se", "1se", "2sd", "1sd", "rsd", "+/-"}) || text.contains(QChar(0x03c3))
+        || text.contains(QChar(0x00b1)))
+        return SidewaysBlock::Kind::Uncertainties;
+    return SidewaysBlock::Kind::Analyses;
+}
+
+}  // namespace
+
+std::vector<SidewaysBlock> sideways_blocks_after_the_first(const std::vector<QStringList>& lines)
+{
+    std::vector<SidewaysBlock> blocks;
+    const auto filled = [](const QStringList& line) {
+        return std::count_if(line.begin(), line.end(), [](const QString& t) { return !trim_text(t).isEmpty(); });
+    };
+    // The runs of lines between blank lines; a run of a table holds two lines of two
+    // cells or more, and three lines at least (a title's lines, a note, are none).
+    std::size_t i = 0;
+    bool first_table_seen = false;
+    while (i < lines.size()) {
+        while (i < lines.size() && filled(lines[i]) == 0) ++i;
+        if (i >= lines.size()) break;
+        SidewaysBlock block;
+        block.first_line = i;
+        std::size_t wide = 0;
+        // A title of one cell, or the header line's first cell.
+        for (const QString& cell : lines[i])
+            if (!trim_text(cell).isEmpty()) {
+                block.title = trim_text(cell);
+                break;
+            }
+        for (; i < lines.size() && filled(lines[i]) > 0; ++i)
+            if (filled(lines[i]) >= 2) ++wide;
+        block.last_line = i - 1;
+        if (wide < 2 || block.last_line - block.first_line < 2) continue;
+        // The first run of a table is the table of the samples.
+        if (!first_table_seen) {
+            first_table_seen = true;
+            continue;
+        }
+        block.kind = kind_of_block(block.title);
+        blocks.push_back(std::move(block));
+    }
+    return blocks;
+}
+
+QString sideways_block_warning(const SidewaysBlock& block, std::int64_t first, std::int64_t last, bool rows)
+{
+    QString text;
+    switch (block.kind) {
+    case SidewaysBlock::Kind::Uncertainties:
+        text = rows ? QStringLiteral("Rows %1 to %2 hold the uncertainties of the analyses above (%3): they were not read "
+                                     "as values of the samples.")
+                    : QStringLiteral("Lines %1 to %2 hold the uncertainties of the analyses above (%3): they were not "
+                                     "read as values of the samples.");
+        break;
+    case SidewaysBlock::Kind::Limits:
+        text = rows ? QStringLiteral("Rows %1 to %2 hold the detection limits of the analyses above (%3): they were not "
+                                     "read as values of the samples.")
+                    : QStringLiteral("Lines %1 to %2 hold the detection limits of the analyses above (%3): they were "
+                                     "not read as values of the samples.");
+        break;
+    case SidewaysBlock::Kind::Normalised:
+        text = rows ? QStringLiteral("Rows %1 to %2 hold the normalised values of the analyses above (%3): they were not "
+                                     "read as values of the samples.")
+                    : QStringLiteral("Lines %1 to %2 hold the normalised values of the analyses above (%3): they were "
+                                     "not read as values of the samples.");
+        break;
+    case SidewaysBlock::Kind::Analyses:
+        text = rows ? QStringLiteral("Rows %1 to %2 hold another table under the analyses (%3): it was not read with "
+                                     "them.")
+                    : QStringLiteral("Lines %1 to %2 hold another table under the analyses (%3): it was not read with "
+                                     "them.");
+        break;
+    }
+    return text.arg(first).arg(last).arg(quoted_text(block.title));
+}
+
 bool reads_as_title_line(const QStringList& cells)
 {
     int filled = 0;

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -42,6 +43,27 @@ inline constexpr std::size_t TITLE_LINES_PASSED_OVER = 256;
 // text other than a number (the variables' names down the first) is no column of values.
 bool reads_as_correlation_matrix(const std::vector<QStringList>& records);
 inline constexpr std::size_t CORRELATION_MATRIX_MOST = 512;
+
+// A sideways export (elements down its first column, samples across) may hold several
+// tables one under the other, each after a blank line, under a title or a header line
+// of its own: the analyses, then their uncertainties ("1 sigma error"), their detection
+// limits, their normalised values ("Chondrite normalised"). The first run of lines that
+// holds a table (a title's lines above it are none) is the table of the samples; a
+// later one is never read as their values.
+struct SidewaysBlock {
+    enum class Kind { Uncertainties, Limits, Normalised, Analyses };
+    std::size_t first_line = 0;  // indices into the lines given
+    std::size_t last_line = 0;
+    QString title;  // its title line, or its header line's first cell
+    Kind kind = Kind::Analyses;
+};
+// `lines`: a sideways table's lines from its header line on, each its trimmed cells, a
+// blank line an empty list. The blocks after the first, in order; the first block ends
+// before the first of them.
+std::vector<SidewaysBlock> sideways_blocks_after_the_first(const std::vector<QStringList>& lines);
+// The warning for a block left out of a sideways table, its lines (or a sheet's rows)
+// numbered as a user sees them.
+QString sideways_block_warning(const SidewaysBlock& block, std::int64_t first, std::int64_t last, bool rows);
 
 // Whether a line reads as a record of values: more numbers than texts, two at least.
 bool reads_as_values(const QStringList& cells);

@@ -217,13 +217,42 @@ LayoutAnalysis detect_layout_candidates(const SheetGrid& sheet, const LayoutLimi
     const bool rows_only = row_lines.lines.size() > detail::SIDEWAYS_MAX_LINES && best_in_rows != candidates.end()
                            && header_names_variables_across(sheet, *best_in_rows);
     std::vector<LayoutCandidate> by_columns;
+    QStringList sideways_notes;
     if (!rows_only) {
         // Read sideways, a list in rows under the table (its first column repeating the
         // samples' names) is left out: its rows would be read as fields of the samples.
+        std::optional<std::int64_t> sideways_end = row_list_under_sideways_table(sheet, row_lines.lines);
+        // An export read sideways may hold further tables under its first, after blank
+        // rows (their uncertainties, limits, normalised values): no fields of its samples.
+        if (row_lines.lines.size() <= detail::SIDEWAYS_MAX_LINES) {
+            std::vector<QStringList> lines;
+            std::vector<std::int64_t> row_of_line;
+            for (std::size_t i = 0; i < row_lines.lines.size(); ++i) {
+                const auto& line = row_lines.lines[i];
+                if (i > 0 && line.axis > row_lines.lines[i - 1].axis + 1) {
+                    lines.emplace_back();
+                    row_of_line.push_back(line.axis);
+                }
+                QStringList texts;
+                for (std::int64_t column = bounds.min_column;
+                     column <= bounds.max_column && column - bounds.min_column < 4096; ++column)
+                    texts.append(_header_text(_observable_value(sheet.cell(line.axis, column))));
+                lines.push_back(std::move(texts));
+                row_of_line.push_back(line.axis);
+            }
+            const std::vector<detail::SidewaysBlock> blocks = detail::sideways_blocks_after_the_first(lines);
+            if (!blocks.empty()) {
+                const std::int64_t start = row_of_line[blocks.front().first_line];
+                sideways_end = sideways_end ? std::min(*sideways_end, start) : start;
+                for (const detail::SidewaysBlock& block : blocks)
+                    sideways_notes.append(detail::sideways_block_warning(block, row_of_line[block.first_line],
+                                                                         row_of_line[block.last_line], true));
+            }
+        }
         std::vector<ContentCell> sideways_cells;
-        if (const std::optional<std::int64_t> list_start = row_list_under_sideways_table(sheet, row_lines.lines)) {
+        if (sideways_end) {
             std::int64_t last_row = 0;
-            sideways_cells = cells_of_rows(bounds.min_row, *list_start, last_row);
+            sideways_cells = cells_of_rows(bounds.min_row, *sideways_end, last_row);
         }
         by_columns = orientation_candidates(sheet, sideways_cells.empty() ? cells : sideways_cells,
                                             {COLUMNS, bounds.min_column, bounds.max_column, limits}, recognition_cache);
@@ -278,6 +307,7 @@ LayoutAnalysis detect_layout_candidates(const SheetGrid& sheet, const LayoutLimi
     if (block)
         analysis.diagnostics.append(detail::side_block_warning(_column_name(block->first_column + 1),
                                                                _column_name(block->last_column + 1), block->first_text));
+    if (best.orientation == COLUMNS) analysis.diagnostics += sideways_notes;
     analysis.candidates = std::move(candidates);
     analysis.stacked_tables = std::move(stacked);
     return analysis;

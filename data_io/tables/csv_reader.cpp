@@ -237,6 +237,8 @@ void warn_reading_notes(const CsvDialect& dialect, QStringList& warnings)
                              .arg(grouped_count(dialect.nul_bytes))
                              .arg(grouped_count(dialect.nul_line)));
     if (!dialect.turned) return;
+    for (auto note = dialect.sideways_notes.crbegin(); note != dialect.sideways_notes.crend(); ++note)
+        warnings.prepend(*note);
     QString warning = sideways_warning();
     if (dialect.title_lines_turned == 1)
         warning += QStringLiteral(" Line 1 above the table names no columns (a title) and was skipped.");
@@ -259,6 +261,14 @@ constexpr std::size_t kSidewaysTitleLines = 32;
 // two chemistry columns, while its first column names at least three and more columns
 // than its first line does. The text is written again with the same delimiter, quoting
 // the cells that need it.
+QStringList trimmed_texts_of(const QStringList& cells)
+{
+    QStringList out;
+    out.reserve(cells.size());
+    for (const QString& cell : cells) out.append(detail::trimmed(cell));
+    return out;
+}
+
 void turn_sideways_table(const QString& path, QByteArray& bytes, CsvDialect& dialect)
 {
     // The first record and the first column are judged before any other cell is read.
@@ -365,19 +375,39 @@ void turn_sideways_table(const QString& path, QByteArray& bytes, CsvDialect& dia
                   .arg(megabytes_text(bytes.size(), Rounding::up))
                   .arg(megabytes_text(kSidewaysMaxBytes, Rounding::down)));
 
-    std::vector<QStringList> rows;
+    // The lines from the table's first on, blank lines kept: an export may hold further
+    // tables under the first (their uncertainties, limits, normalised values), which are
+    // no values of its samples.
+    std::vector<QStringList> lines;
+    std::vector<std::int64_t> line_numbers;
     unescaped.clear();
     std::size_t titles_left = title_lines;
+    std::int64_t line_number = 0;
     parse_csv(bytes, dialect, unescaped, [&](const std::vector<CsvGrid::Cell>& record) {
-        if (record.empty() || !filled(record)) return;
-        if (titles_left > 0) {
+        ++line_number;
+        const bool is_filled = !record.empty() && filled(record);
+        if (is_filled && titles_left > 0) {
             --titles_left;
             return;
         }
+        if (titles_left > 0 || (!is_filled && lines.empty())) return;
         QStringList cells;
-        for (const CsvGrid::Cell& cell : record) cells.append(cell_text(bytes, unescaped, cell));
-        rows.push_back(std::move(cells));
+        if (is_filled)
+            for (const CsvGrid::Cell& cell : record) cells.append(cell_text(bytes, unescaped, cell));
+        lines.push_back(std::move(cells));
+        line_numbers.push_back(line_number);
     });
+    std::vector<QStringList> trimmed_lines;
+    trimmed_lines.reserve(lines.size());
+    for (const QStringList& line : lines) trimmed_lines.push_back(trimmed_texts_of(line));
+    const std::vector<detail::SidewaysBlock> blocks = detail::sideways_blocks_after_the_first(trimmed_lines);
+    const std::size_t end = blocks.empty() ? lines.size() : blocks.front().first_line;
+    for (const detail::SidewaysBlock& block : blocks)
+        dialect.sideways_notes.append(
+            detail::sideways_block_warning(block, line_numbers[block.first_line], line_numbers[block.last_line], false));
+    std::vector<QStringList> rows;
+    for (std::size_t i = 0; i < end; ++i)
+        if (!lines[i].isEmpty()) rows.push_back(std::move(lines[i]));
     qsizetype width = 0;
     for (const QStringList& record : rows) width = std::max(width, record.size());
     const QString delimiter(dialect.delimiter);

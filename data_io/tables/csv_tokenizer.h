@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QChar>
+#include <QStringList>
 
 #include <cstddef>
 #include <cstdint>
@@ -28,6 +29,8 @@ struct CsvDialect {
     std::int64_t nul_line = 0;            // the line of the first of them
     // The first of the two header lines joined into one (join_grouped_header), or 0.
     std::int64_t grouped_header_line = 0;
+    // The tables under a sideways table's first left out of its turn, told as read.
+    QStringList sideways_notes = {};
 };
 
 // `begin` to `end` are read, which must be where records start and end.

@@ -1022,10 +1022,30 @@ void table_of_matrix(TextMatrix matrix, std::vector<std::int64_t> row_numbers, F
         // Turned, one sample per row; the title rows above it are told as on any sheet.
         if (header > 0) table.warnings.append(title_rows_warning(row_numbers.front(), row_numbers[header - 1], row_numbers[header]));
         table.warnings.append(sideways_sheet_warning());
+        // An export may hold further tables under the first, after blank rows: their
+        // uncertainties, limits and normalised values are no values of its samples.
+        std::size_t end = matrix.size();
+        if (row_numbers.size() == matrix.size()) {
+            std::vector<QStringList> lines;
+            std::vector<std::size_t> of_line;  // the matrix row of each line; blank lines take the next row's
+            for (std::size_t r = header; r < matrix.size(); ++r) {
+                if (r > header && row_numbers[r] > row_numbers[r - 1] + 1) {
+                    lines.emplace_back();
+                    of_line.push_back(r);
+                }
+                lines.push_back(trimmed_texts(matrix[r]));
+                of_line.push_back(r);
+            }
+            const std::vector<detail::SidewaysBlock> blocks = detail::sideways_blocks_after_the_first(lines);
+            if (!blocks.empty()) end = of_line[blocks.front().first_line];
+            for (const detail::SidewaysBlock& block : blocks)
+                table.warnings.append(detail::sideways_block_warning(block, row_numbers[of_line[block.first_line]],
+                                                                     row_numbers[of_line[block.last_line]], true));
+        }
         qsizetype width = 0;
-        for (std::size_t r = header; r < matrix.size(); ++r) width = std::max(width, matrix[r].size());
+        for (std::size_t r = header; r < end; ++r) width = std::max(width, matrix[r].size());
         TextMatrix turned(static_cast<std::size_t>(width));
-        for (std::size_t r = header; r < matrix.size(); ++r)
+        for (std::size_t r = header; r < end; ++r)
             for (qsizetype c = 0; c < width; ++c)
                 turned[static_cast<std::size_t>(c)].append(c < matrix[r].size() ? matrix[r][c] : QString());
         matrix = std::move(turned);

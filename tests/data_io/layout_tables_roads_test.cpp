@@ -32,7 +32,7 @@ QStringList all_warnings_of(const FileRoad& road)
 {
     QStringList out;
     for (const Dataset& dataset : road.datasets) out += dataset.warnings;
-    return out + road.left_out + road.blocked;
+    return out + road.left_out + road.blocked + road.diagnostics;
 }
 
 std::string traced(const FileRoad& road) { return road.name + "\n" + all_warnings_of(road).join(u'\n').toStdString(); }
@@ -214,11 +214,18 @@ TEST(LayoutTables, TheWordsOfTheseCasesReadInSpanish)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const Files stacked_files = write_table(dir, QStringLiteral("pair"), stacked(kMajors, true, kRareEarths));
+    const Files laser = write_table(dir, QStringLiteral("laser"),
+                                    {{"Concentrations (ppm)"}, {"Isotope", "Z-1", "Z-2"}, {"La139", "8.1", "9.2"},
+                                     {"Ce140", "19.6", "20.1"}, {"Nd146", "13.2", "13.9"}, {"Sm147", "3.6", "3.8"},
+                                     {}, {"1 sigma error (ppm)"}, {"Isotope", "Z-1", "Z-2"}, {"La139", "0.4", "0.5"},
+                                     {"Ce140", "0.9", "1.0"}, {"Nd146", "0.6", "0.7"}, {"Sm147", "0.2", "0.2"}});
     QStringList warnings;
-    for (const QString& path : {stacked_files.csv, stacked_files.workbook})
+    for (const QString& path : {stacked_files.csv, stacked_files.workbook, laser.csv, laser.workbook})
         for (const FileRoad& road : every_road_of_file(path)) warnings += all_warnings_of(road);
     ASSERT_FALSE(warnings.isEmpty());
-    for (const QString& warning : warnings) {
+    for (QString warning : warnings) {
+        // The review's words of a sheet are told after its name.
+        if (warning.startsWith(QStringLiteral("Datos: "))) warning = warning.mid(7);
         const QString bare = warning.startsWith(u'[') ? warning.mid(warning.indexOf(QStringLiteral("] ")) + 2) : warning;
         EXPECT_NE(translate_text(bare, u"es"), bare) << bare.toStdString();
     }

@@ -139,13 +139,15 @@ ImportOptions proposed_answers(const std::vector<IdentifierFallbackRequest>& req
 
 FileRoad review_as_the_window_opens(const QString& path)
 {
-    FileRoad road{"review", {}, true, {}, {}};
+    FileRoad road{"review", {}, true, {}, {}, {}};
     const WorkbookGrid grid = read_workbook_grid_fast(path);
     const WorkbookStructureAnalysis analysis = analyze_workbook_structure(grid);
     std::vector<ImportRecipe> recipes;
     for (std::size_t i = 0; i < analysis.sheets.size() && i < grid.sheets.size(); ++i) {
         const SheetStructureAnalysis& sheet = analysis.sheets[i];
         const SheetGrid& cells = grid.sheets[i];
+        for (const QString& diagnostic : sheet.layout.diagnostics)
+            road.diagnostics.append(sheet.sheet_name + QStringLiteral(": ") + diagnostic);
         if (!sheet.schema || cells.is_hidden()) continue;
         ImportRecipe recipe = import_recipe_from_schema(*sheet.schema);
         if (const std::optional<QString> without = reading_without_analyses(recipe, cells)) {
@@ -179,14 +181,14 @@ std::vector<FileRoad> every_road_of_file(const QString& path)
     const QString suffix = path.section(u'.', -1).toLower();
     const ImportOptions answers = proposed_answers(identifier_fallback_requests(path));
     if (suffix == u"xlsx") {
-        roads.push_back({"workbook quick", datasets_from_xlsx(path, answers), true, {}, {}});
-        roads.push_back({"workbook rows", detail::datasets_from_xlsx_rows(path, answers), true, {}, {}});
+        roads.push_back({"workbook quick", datasets_from_xlsx(path, answers), true, {}, {}, {}});
+        roads.push_back({"workbook rows", detail::datasets_from_xlsx_rows(path, answers), true, {}, {}, {}});
         roads.push_back(review_as_the_window_opens(path));
         return roads;
     }
     QuickImportSource source(path);
-    roads.push_back({"csv window", source.datasets(proposed_answers(source.identifier_fallback_requests())), false, {}, {}});
-    roads.push_back({"csv file", import_geochem_datasets(path, answers), false, {}, {}});
+    roads.push_back({"csv window", source.datasets(proposed_answers(source.identifier_fallback_requests())), false, {}, {}, {}});
+    roads.push_back({"csv file", import_geochem_datasets(path, answers), false, {}, {}, {}});
     const ReadTable table = read_csv_table(path);
     DatasetFromRowsArguments arguments;
     arguments.path = path;
@@ -194,7 +196,7 @@ std::vector<FileRoad> every_road_of_file(const QString& path)
     arguments.leading_warnings = table.warnings;
     arguments.row_numbers = table.row_numbers;
     arguments.options = answers;
-    roads.push_back({"csv rows", {dataset_from_rows(table.rows, arguments)}, false, {}, {}});
+    roads.push_back({"csv rows", {dataset_from_rows(table.rows, arguments)}, false, {}, {}, {}});
     return roads;
 }
 

@@ -57,6 +57,8 @@ struct FileRoad {
     // and the errors that block a ticked sheet.
     QStringList left_out;
     QStringList blocked;
+    // The review only: what the layout proposal of each sheet says ("sheet: text").
+    QStringList diagnostics;
 };
 std::vector<FileRoad> every_road_of_file(const QString& path);
 
