@@ -59,6 +59,11 @@ bool reads_as_symbol_and_mass(QStringView part)
         while (i < t.size() && i < 2 && t[i].isLetter() && t[i].unicode() < 0x80) ++i;
         if (i == 0) return false;
         if (i < t.size() && (t[i] == u'-' || t[i] == u'_' || t[i] == u' ')) ++i;
+        // The mass in brackets after the symbol ("La(139)").
+        if (i < t.size() && t[i] == u'(' && t.back() == u')') {
+            ++i;
+            t.chop(1);
+        }
         const qsizetype digits = t.size() - i;
         if (digits < 1 || digits > 3) return false;
         for (; i < t.size(); ++i)

@@ -106,6 +106,38 @@ OneAnalysis holds_two_column_analysis(const SheetGrid& sheet, const std::vector<
     return two_column_analysis(pairs) ? OneAnalysis::TwoColumns : OneAnalysis::None;
 }
 
+std::vector<std::int64_t> header_columns_given_again(const SheetGrid& sheet, const LayoutCandidate& candidate,
+                                                     const std::vector<LineContent>& columns)
+{
+    std::vector<std::int64_t> out;
+    if (candidate.orientation != COLUMNS || candidate.record_positions.empty()) return out;
+    // A sheet of samples in columns is a few hundred columns wide at most: a wider one
+    // is judged no further.
+    constexpr std::size_t kMostColumns = 4096;
+    if (candidate.record_positions.size() > kMostColumns || candidate.field_count() > 4096) return out;
+    const std::int64_t header = candidate.header_end();
+    QStringList header_texts;
+    header_texts.reserve(static_cast<qsizetype>(candidate.field_count()));
+    for (const std::int64_t row : candidate.field_positions)
+        header_texts.append(_header_text(_resolved_header_value(sheet, sheet.cell(row, header))));
+    for (const std::int64_t column : candidate.record_positions) {
+        const auto line = std::lower_bound(columns.begin(), columns.end(), column,
+                                           [](const LineContent& l, std::int64_t a) { return l.axis < a; });
+        if (line == columns.end() || line->axis != column || line->numeric > 0 || line->populated < 3) continue;
+        std::int64_t same = 0;
+        bool other = false;
+        for (std::size_t i = 0; i < candidate.field_positions.size() && !other; ++i) {
+            const QString text =
+                _header_text(_resolved_header_value(sheet, sheet.cell(candidate.field_positions[i], column)));
+            if (text.isEmpty()) continue;
+            if (casefold_equal(text, header_texts[static_cast<qsizetype>(i)])) ++same;
+            else other = true;
+        }
+        if (!other && same >= 3) out.push_back(column);
+    }
+    return out;
+}
+
 void put_sideways_reading_first(const ContentBounds& bounds, std::vector<LayoutCandidate>& candidates, bool units)
 {
     const auto sideways = std::find_if(candidates.begin(), candidates.end(), [&](const LayoutCandidate& c) {

@@ -218,6 +218,7 @@ LayoutAnalysis detect_layout_candidates(const SheetGrid& sheet, const LayoutLimi
                            && header_names_variables_across(sheet, *best_in_rows);
     std::vector<LayoutCandidate> by_columns;
     QStringList sideways_notes;
+    std::map<std::pair<std::int64_t, std::int64_t>, std::vector<std::int64_t>> headers_given_again;
     if (!rows_only) {
         // Read sideways, a list in rows under the table (its first column repeating the
         // samples' names) is left out: its rows would be read as fields of the samples.
@@ -256,6 +257,21 @@ LayoutAnalysis detect_layout_candidates(const SheetGrid& sheet, const LayoutLimi
         }
         by_columns = orientation_candidates(sheet, sideways_cells.empty() ? cells : sideways_cells,
                                             {COLUMNS, bounds.min_column, bounds.max_column, limits}, recognition_cache);
+        // Blocks of samples side by side, each beside the header column given again: the
+        // columns that give it again are no samples.
+        if (!by_columns.empty()) {
+            const LineList column_lines = lines_of(sideways_cells.empty() ? cells : sideways_cells, false);
+            for (LayoutCandidate& c : by_columns) {
+                const std::vector<std::int64_t> again = detail::header_columns_given_again(sheet, c, column_lines.lines);
+                if (again.empty()) continue;
+                std::vector<std::int64_t> records;
+                records.reserve(c.record_positions.size());
+                std::set_difference(c.record_positions.begin(), c.record_positions.end(), again.begin(), again.end(),
+                                    std::back_inserter(records));
+                c.record_positions = PositionList(std::move(records));
+                headers_given_again[{c.header_start, c.header_depth}] = again;
+            }
+        }
     }
     // A table of one result per row names its analytes down a column, yet each row is
     // a result, not a variable: it is never read turned.
@@ -307,7 +323,15 @@ LayoutAnalysis detect_layout_candidates(const SheetGrid& sheet, const LayoutLimi
     if (block)
         analysis.diagnostics.append(detail::side_block_warning(_column_name(block->first_column + 1),
                                                                _column_name(block->last_column + 1), block->first_text));
-    if (best.orientation == COLUMNS) analysis.diagnostics += sideways_notes;
+    if (best.orientation == COLUMNS) {
+        analysis.diagnostics += sideways_notes;
+        if (const auto again = headers_given_again.find({best.header_start, best.header_depth});
+            again != headers_given_again.end())
+            for (const std::int64_t column : again->second)
+                analysis.diagnostics.append(
+                    QStringLiteral("Column %1 gives the header column again and was not read as a sample.")
+                        .arg(_column_name(column)));
+    }
     analysis.candidates = std::move(candidates);
     analysis.stacked_tables = std::move(stacked);
     return analysis;

@@ -118,7 +118,7 @@ struct OrientationArguments {
 // Whether the key of a header text is the key of some alias spelling.
 bool has_alias_key(QStringView part);
 // Whether a text is an element's symbol and a mass, or a mass and a symbol ("Na23",
-// "La-139", "Ca_43", "139La"): the form an instrument's export heads its isotopes
+// "La-139", "Ca_43", "La(139)", "139La"): the form an instrument's export heads its isotopes
 // with. Told from its characters alone, as a sheet of samples in columns holds
 // millions of short names ("S-1234") that must not be judged by the detector.
 bool reads_as_symbol_and_mass(QStringView part);
@@ -173,6 +173,12 @@ std::optional<std::int64_t> row_list_under_sideways_table(const SheetGrid& sheet
 enum class OneAnalysis { None, TwoColumns, WithUnits };
 OneAnalysis holds_two_column_analysis(const SheetGrid& sheet, const std::vector<LineContent>& rows,
                                       const ContentBounds& bounds);
+// The columns of a reading of samples in columns that give its header column again
+// ("Element" over the same "Li(7)", "La(139)" down a second block of samples beside the
+// first): every filled cell on the reading's fields the header's own text, three at
+// least, no number. Such a column is the header's, never a sample.
+std::vector<std::int64_t> header_columns_given_again(const SheetGrid& sheet, const LayoutCandidate& candidate,
+                                                     const std::vector<LineContent>& columns);
 // The reading with the variables down the first column first; with units, its one
 // record is the column of values and the third column the units' line.
 void put_sideways_reading_first(const ContentBounds& bounds, std::vector<LayoutCandidate>& candidates, bool units);

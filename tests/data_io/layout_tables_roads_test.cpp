@@ -153,6 +153,70 @@ TEST(LayoutTables, ASidewaysExportsUncertaintiesLimitsAndNormalisedValuesAreNeve
     }
 }
 
+// A paper's supplement read sideways: the isotopes down the first column with their
+// masses in brackets ("La(139)"), under a title, the spots' names and a row that says
+// "Concentration (ppm)" under each; and blocks of spots side by side, each beside the
+// column of isotopes given again.
+TEST(LayoutTables, ASidewaysTableOfIsotopesInBracketsIsReadOnEveryRoadBlocksSideBySideToo)
+{
+    const std::vector<std::string> isotopes{"La(139)", "Ce(140)", "Nd(146)", "Sm(147)", "Eu(151)", "Yb(173)", "Lu(175)"};
+    const auto value = [](std::size_t spot, std::size_t i) {
+        return QString::number((1 + 0.1 * static_cast<double>(spot)) * (0.5 + 1.5 * static_cast<double>(i)));
+    };
+    Rows under_title{{"Table 2 - LA-ICPMS analysis of standards"}, {}, {"", "G-1", "G-2", "G-3"},
+                     {"", "Concentration (ppm)", "Concentration (ppm)", "Concentration (ppm)"}};
+    Rows side_by_side{{"Element", "P1 #1", "P1 #2", "P1 #3", "", "Element", "P2 #1", "P2 #2"}};
+    for (std::size_t i = 0; i < isotopes.size(); ++i) {
+        Rows::value_type line{isotopes[i]};
+        for (std::size_t spot = 0; spot < 3; ++spot) line.push_back(value(spot, i).toStdString());
+        under_title.push_back(line);
+        line.push_back("");
+        line.push_back(isotopes[i]);
+        for (std::size_t spot = 3; spot < 5; ++spot) line.push_back(value(spot, i).toStdString());
+        side_by_side.push_back(line);
+    }
+    struct Case {
+        const char* name;
+        const Rows& rows;
+        std::size_t spots;
+        QStringList names;  // none where the table names no spot on its first column's line
+    };
+    const std::vector<Case> cases{
+        {"under a title, over a row of units", under_title, 3, {}},
+        {"blocks side by side", side_by_side, 5,
+         {QStringLiteral("P1 #1"), QStringLiteral("P1 #2"), QStringLiteral("P1 #3"), QStringLiteral("P2 #1"),
+          QStringLiteral("P2 #2")}},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Files files = write_table(dir, QStringLiteral("sideways_%1").arg(++n), c.rows);
+        for (const QString& path : {files.csv, files.workbook}) {
+            for (const FileRoad& road : every_road_of_file(path)) {
+                SCOPED_TRACE(traced(road));
+                const std::vector<const Sample*> samples = samples_of(road);
+                ASSERT_EQ(samples.size(), c.spots);
+                if (!c.names.isEmpty()) {
+                    QStringList names;
+                    for (const Sample* sample : samples) names.append(sample->name);
+                    EXPECT_EQ(names, c.names);
+                    // The review says which column gave the header again.
+                    if (road.name == "review") {
+                        EXPECT_TRUE(says(road, QStringLiteral("Column F gives the header column again")));
+                    }
+                }
+                for (std::size_t spot = 0; spot < c.spots; ++spot)
+                    for (const auto& [isotope, i] : {std::pair{"La", 0}, std::pair{"Sm", 3}, std::pair{"Lu", 6}})
+                        EXPECT_NEAR(stored(*samples[spot], QString::fromLatin1(isotope)).value_or(-1),
+                                    value(spot, static_cast<std::size_t>(i)).toDouble(), 1e-9)
+                            << isotope << " of spot " << spot;
+            }
+        }
+    }
+}
+
 TEST(LayoutTables, ACorrelationMatrixIsNoTableOfSamples)
 {
     const std::vector<std::string> variables{"PH", "TURBIDEZ", "CA", "MG", "NA", "K", "CL", "SO4", "HCO3"};
@@ -214,13 +278,19 @@ TEST(LayoutTables, TheWordsOfTheseCasesReadInSpanish)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const Files stacked_files = write_table(dir, QStringLiteral("pair"), stacked(kMajors, true, kRareEarths));
+    const Files blocks = write_table(dir, QStringLiteral("blocks"),
+                                     {{"Element", "P1 #1", "P1 #2", "", "Element", "P2 #1"},
+                                      {"La(139)", "8.1", "9.2", "", "La(139)", "7.7"},
+                                      {"Ce(140)", "19.6", "20.1", "", "Ce(140)", "18.2"},
+                                      {"Nd(146)", "13.2", "13.9", "", "Nd(146)", "12.5"},
+                                      {"Sm(147)", "3.6", "3.8", "", "Sm(147)", "3.3"}});
     const Files laser = write_table(dir, QStringLiteral("laser"),
                                     {{"Concentrations (ppm)"}, {"Isotope", "Z-1", "Z-2"}, {"La139", "8.1", "9.2"},
                                      {"Ce140", "19.6", "20.1"}, {"Nd146", "13.2", "13.9"}, {"Sm147", "3.6", "3.8"},
                                      {}, {"1 sigma error (ppm)"}, {"Isotope", "Z-1", "Z-2"}, {"La139", "0.4", "0.5"},
                                      {"Ce140", "0.9", "1.0"}, {"Nd146", "0.6", "0.7"}, {"Sm147", "0.2", "0.2"}});
     QStringList warnings;
-    for (const QString& path : {stacked_files.csv, stacked_files.workbook, laser.csv, laser.workbook})
+    for (const QString& path : {stacked_files.csv, stacked_files.workbook, laser.csv, laser.workbook, blocks.workbook})
         for (const FileRoad& road : every_road_of_file(path)) warnings += all_warnings_of(road);
     ASSERT_FALSE(warnings.isEmpty());
     for (QString warning : warnings) {

@@ -217,6 +217,48 @@ def title_rows_32():
             out.write(",".join(str(round(v, 3)) if isinstance(v, float) else str(v) for v in record) + "\n")
 
 
+# A paper's supplement read sideways: a title, the spots' names over a row that says
+# "Concentration (ppm)" under each, and the isotopes down the first column with their
+# masses in brackets ("La(139)"), the cell left of the names blank.
+BRACKET_ISOTOPES = ["Li(7)", "Sc(45)", "La(139)", "Ce(140)", "Pr(141)", "Nd(146)", "Sm(147)", "Eu(151)",
+                    "Gd(157)", "Dy(163)", "Er(167)", "Yb(173)", "Lu(175)"]
+
+
+def bracket_values(spot):
+    return [round((1 + 0.1 * spot) * (0.5 + 1.5 * i), 3) for i in range(len(BRACKET_ISOTOPES))]
+
+
+def sideways_masses_in_brackets():
+    book = openpyxl.Workbook()
+    ws = book.active
+    ws.title = "Table 2"
+    spots = ["BCR-2G_1", "BCR-2G_2", "BCR-2G_3"]
+    rows = [["Table 2 - LA-ICPMS analysis of standards"], [], [""] + spots, [""] + ["Concentration (ppm)"] * 3]
+    for i, isotope in enumerate(BRACKET_ISOTOPES):
+        rows.append([isotope] + [bracket_values(k)[i] for k in range(3)])
+    write_rows(ws, rows)
+    save(book, "sideways_masses_in_brackets.xlsx")
+
+
+# Profiles across crystals read sideways in blocks side by side, each block beside the
+# column of isotopes given again, a blank column between them.
+def sideways_blocks_side_by_side():
+    book = openpyxl.Workbook()
+    ws = book.active
+    ws.title = "Table 4"
+    blocks = [["Px1 #1", "Px1 #2", "Px1 #3"], ["Px2 #1", "Px2 #2"]]
+    rows = [[], []]
+    rows[0] = ["Element"] + blocks[0] + [None] + ["Element"] + blocks[1]
+    k = 0
+    lines = [[] for _ in BRACKET_ISOTOPES]
+    for b, spots in enumerate(blocks):
+        for i, isotope in enumerate(BRACKET_ISOTOPES):
+            lines[i] += ([None] if b else []) + [isotope] + [bracket_values(k + s)[i] for s in range(len(spots))]
+        k += len(spots)
+    write_rows(ws, [rows[0]] + lines)
+    save(book, "sideways_blocks_side_by_side.xlsx")
+
+
 if __name__ == "__main__":
     icpms_mass_before_element()
     sample_and_muestra()
@@ -226,3 +268,5 @@ if __name__ == "__main__":
     laser_stacked_sideways()
     stacked_second_export()
     title_rows_32()
+    sideways_masses_in_brackets()
+    sideways_blocks_side_by_side()
