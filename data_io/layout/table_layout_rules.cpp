@@ -82,32 +82,56 @@ std::vector<SidewaysBlock> sideways_blocks_after_the_first(const std::vector<QSt
     const auto filled = [](const QStringList& line) {
         return std::count_if(line.begin(), line.end(), [](const QString& t) { return !trim_text(t).isEmpty(); });
     };
+    // Whether two lines name the same samples: the same texts after the first cell, two
+    // at least, none of them a number.
+    const auto same_names = [](const QStringList& a, const QStringList& b) {
+        int same = 0;
+        for (qsizetype c = 1; c < std::max(a.size(), b.size()); ++c) {
+            const QString x = c < a.size() ? trim_text(a[c]) : QString();
+            const QString y = c < b.size() ? trim_text(b[c]) : QString();
+            if (x.isEmpty() && y.isEmpty()) continue;
+            if (casefold(x) != casefold(y) || parse_number_text(x)) return false;
+            ++same;
+        }
+        return same >= 2;
+    };
     // The runs of lines between blank lines; a run of a table holds two lines of two
     // cells or more, and three lines at least (a title's lines, a note, are none).
     std::size_t i = 0;
-    bool first_table_seen = false;
+    std::optional<std::size_t> header;  // the first table's line that names its samples
     while (i < lines.size()) {
         while (i < lines.size() && filled(lines[i]) == 0) ++i;
         if (i >= lines.size()) break;
         SidewaysBlock block;
         block.first_line = i;
         std::size_t wide = 0;
+        std::optional<std::size_t> first_wide;
         // A title of one cell, or the header line's first cell.
         for (const QString& cell : lines[i])
             if (!trim_text(cell).isEmpty()) {
                 block.title = trim_text(cell);
                 break;
             }
+        const bool titled = filled(lines[i]) == 1;
         for (; i < lines.size() && filled(lines[i]) > 0; ++i)
-            if (filled(lines[i]) >= 2) ++wide;
+            if (filled(lines[i]) >= 2) {
+                if (!first_wide) first_wide = i;
+                ++wide;
+            }
         block.last_line = i - 1;
         if (wide < 2 || block.last_line - block.first_line < 2) continue;
         // The first run of a table is the table of the samples.
-        if (!first_table_seen) {
-            first_table_seen = true;
+        if (!header) {
+            header = first_wide;
             continue;
         }
+        // A later run is another table when it names the samples again under its own
+        // header line, or when its title says it holds their uncertainties, limits or
+        // normalised values. Any other run after a blank line (the trace elements under
+        // the majors, the isotopes) goes on the table of the samples.
         block.kind = kind_of_block(block.title);
+        const bool named_again = same_names(lines[*first_wide], lines[*header]);
+        if (!named_again && !(titled && block.kind != SidewaysBlock::Kind::Analyses)) continue;
         blocks.push_back(std::move(block));
     }
     return blocks;

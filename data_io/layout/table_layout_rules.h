@@ -49,7 +49,10 @@ inline constexpr std::size_t CORRELATION_MATRIX_MOST = 512;
 // of its own: the analyses, then their uncertainties ("1 sigma error"), their detection
 // limits, their normalised values ("Chondrite normalised"). The first run of lines that
 // holds a table (a title's lines above it are none) is the table of the samples; a
-// later one is never read as their values.
+// later one that names the samples again on a header line of its own, or whose title
+// says it holds uncertainties, limits or normalised values, is never read as their
+// values. A run that does neither (the traces under the majors after a blank line) is
+// more of the table of the samples.
 struct SidewaysBlock {
     enum class Kind { Uncertainties, Limits, Normalised, Analyses };
     std::size_t first_line = 0;  // indices into the lines given

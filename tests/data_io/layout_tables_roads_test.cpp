@@ -153,6 +153,49 @@ TEST(LayoutTables, ASidewaysExportsUncertaintiesLimitsAndNormalisedValuesAreNeve
     }
 }
 
+// A compilation laid out sideways parts its groups of variables by blank lines: the
+// sites' particulars, the majors, the rare earths (one group under a heading of its
+// own). The groups are one table, never a table under the analyses.
+TEST(LayoutTables, ASidewaysTableWhoseGroupsOfVariablesArePartedByBlankLinesIsReadWhole)
+{
+    const Rows rows{{"Table 1 Bulk composition of sediments"},
+                    {"Trench", "Tonga", "Java", "Peru"},
+                    {"Thickness (m)", "70", "300", "125"},
+                    {"Density (g/cc)", "1.31", "1.65", "1.47"},
+                    {},
+                    {"SiO2", "59.25", "55.52", "53.70"},
+                    {"Na2O", "3.96", "4.14", "1.28"},
+                    {"K2O", "2.11", "1.51", "1.89"},
+                    {},
+                    {"Rare earth elements (ppm)"},
+                    {"La", "115.6", "10.1", "29.8"},
+                    {"Ce", "179.7", "21.1", "74.5"},
+                    {"Nd", "135.2", "14.6", "25.4"},
+                    {"Sm", "30.2", "3.42", "5.71"},
+                    {"Yb", "14.5", "2.73", "2.43"},
+                    {},
+                    {"87Sr/86Sr", "0.70952", "0.70548", "0.71682"},
+                    {"143Nd/144Nd", "0.51234", "0.51291", "0.51216"},
+                    {"206Pb/204Pb", "18.763", "18.644", "18.990"}};
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const Files files = write_table(dir, QStringLiteral("trenches"), rows);
+    for (const QString& path : {files.csv, files.workbook}) {
+        for (const FileRoad& road : every_road_of_file(path)) {
+            SCOPED_TRACE(traced(road));
+            const std::vector<const Sample*> samples = samples_of(road);
+            QStringList names;
+            for (const Sample* sample : samples) names.append(sample->name);
+            ASSERT_EQ(names, (QStringList{QStringLiteral("Tonga"), QStringLiteral("Java"), QStringLiteral("Peru")}));
+            EXPECT_EQ(stored(*samples[0], QStringLiteral("SiO2")), 59.25);
+            EXPECT_EQ(stored(*samples[1], QStringLiteral("K2O")), 1.51);
+            EXPECT_EQ(stored(*samples[2], QStringLiteral("La")), 29.8);
+            EXPECT_EQ(stored(*samples[2], QStringLiteral("Yb")), 2.43);
+            EXPECT_FALSE(says(road, QStringLiteral("another table")));
+        }
+    }
+}
+
 // A paper's supplement read sideways: the isotopes down the first column with their
 // masses in brackets ("La(139)"), under a title, the spots' names and a row that says
 // "Concentration (ppm)" under each; and blocks of spots side by side, each beside the
