@@ -93,11 +93,37 @@ QString without_bracketed_method(const QString& header)
 
 }  // namespace
 
+namespace {
+
+// Whether a mass may be one of an element's isotopes: within a quarter of its atomic
+// weight (calcium's 48 is the farthest of the elements read so, at a fifth).
+bool a_mass_of(const QString& symbol, int mass)
+{
+    static const QHash<QString, double> weights = [] {
+        QHash<QString, double> out;
+        for (const auto& [element, weight] : atomic_weight_table()) out.insert(element.toLower(), weight);
+        // The light elements of the majors, which the trace elements' table leaves out.
+        out.insert(QStringLiteral("na"), 22.98977);
+        out.insert(QStringLiteral("mg"), 24.305);
+        out.insert(QStringLiteral("cl"), 35.45);
+        out.insert(QStringLiteral("ca"), 40.078);
+        return out;
+    }();
+    const auto weight = weights.constFind(symbol);
+    if (weight == weights.constEnd()) return true;
+    return std::abs(mass - *weight) <= 0.25 * *weight;
+}
+
+}  // namespace
+
 namespace detail {
 
 // An element with the mass it was measured at, as laser-ablation exports head their
 // columns ("La-139", "Ca43", "139La"): the element. Only the elements of the tables
-// are read so, never a mineral ("P31" is phosphorus, not plagioclase).
+// are read so, never a mineral ("P31" is phosphorus, not plagioclase), and only with a
+// mass one of its isotopes can have: within a quarter of its atomic weight. A sample
+// named "RB10" or "PB 15" is no rubidium or lead, and a header line of such names
+// never reads as a line of variables.
 std::optional<QString> measured_element(const QString& header)
 {
     static const QSet<QString> elements = [] {
@@ -111,15 +137,19 @@ std::optional<QString> measured_element(const QString& header)
     if (header.size() > 7 || header.isEmpty()) return std::nullopt;
     QRegularExpressionMatch match = mass_after.match(header);
     QString symbol;
+    int mass = 0;
     if (match.hasMatch()) {
         symbol = match.captured(1);
+        mass = match.captured(2).toInt();
     } else if ((match = mass_before.match(header)).hasMatch()) {
         symbol = match.captured(2);
+        mass = match.captured(1).toInt();
     } else {
         return std::nullopt;
     }
     symbol = symbol.toLower();
     if (!elements.contains(symbol)) return std::nullopt;
+    if (!a_mass_of(symbol, mass)) return std::nullopt;
     return symbol;
 }
 

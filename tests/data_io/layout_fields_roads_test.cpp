@@ -75,6 +75,38 @@ TEST(LayoutFields, IsotopeHeadersNameTheirElementWhereverTheMassAndTheGasModeSta
     }
 }
 
+// A survey's samples named by letters and a number ("RB10", "PB 15") across a sideways
+// table: no rubidium or lead, as no isotope of either has such a mass. The table is read
+// turned, each name a sample, on every road.
+TEST(LayoutFields, ASampleNamedByTheLettersOfAnElementAndANumberIsNoIsotope)
+{
+    const Rows rows{{"IDENT", "AK-1", "RB 2", "RB10", "PB 15", "PB 16b"},
+                    {"SiO2", "40.4", "48.6", "43.3", "59.4", "56.6"},
+                    {"TiO2", "0.425", "0.26", "0.33", "0.815", "0.88"},
+                    {"Na2O", "1.27", "1.34", "1.16", "2.33", "1.88"},
+                    {"K2O", "6.05", "1.67", "0.71", "3.39", "2.37"},
+                    {"La", "1200", "140", "285", "185", "130"},
+                    {"Ce", "2500", "275", "550", "500", "310"},
+                    {"Nd", "1100", "115", "220", "235", "140"},
+                    {"Yb", "1.45", "55", "15", "4.9", "7.5"}};
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const Files files = write_table(dir, QStringLiteral("survey"), rows);
+    for (const QString& path : {files.csv, files.workbook}) {
+        for (const FileRoad& road : every_road_of_file(path)) {
+            SCOPED_TRACE(traced(road));
+            ASSERT_EQ(sample_names_of(road), (QStringList{QStringLiteral("AK-1"), QStringLiteral("RB 2"),
+                                                          QStringLiteral("RB10"), QStringLiteral("PB 15"),
+                                                          QStringLiteral("PB 16b")}));
+            const std::vector<const Sample*> samples = samples_of(road);
+            EXPECT_EQ(stored(*samples[2], QStringLiteral("SiO2")), 43.3);
+            EXPECT_EQ(stored(*samples[3], QStringLiteral("K2O")), 3.39);
+            EXPECT_EQ(stored(*samples[4], QStringLiteral("Yb")), 7.5);
+            EXPECT_EQ(stored(*samples[1], QStringLiteral("Rb")), std::nullopt);
+        }
+    }
+}
+
 // An ICP-MS batch export: the isotopes head groups of columns on the first line, and
 // the line under it names the samples' column and what each column of a group holds,
 // the concentration (with its unit) and its relative deviation. Only the concentration

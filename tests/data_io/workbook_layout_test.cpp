@@ -575,9 +575,8 @@ TEST(WorkbookLayoutDetection, ElementSymbolsAmongTextDataAreNoHeaderLine)
 
 // A header row of variables written with their phase ("SiO2_Liq") or a trailing method
 // names them as the detector reads them: the reading in rows counts every one, and comes
-// before a turned reading of the run names down the first column, some of which spell an
-// element and a number ("B1", "K5"); the turned readings stay on offer after the
-// readings under that header row.
+// before a turned reading of the run names down the first column ("B1", "K2"); the
+// turned readings stay on offer after the readings under that header row.
 TEST(WorkbookLayoutDetection, VariablesWrittenWithAPhaseOrMethodAreRecognisedAcross)
 {
     const QStringList headers{"exp. identifier", "T_K", "logfO2", "SiO2_Liq", "TiO2_Liq", "Al2O3_Liq",
@@ -603,7 +602,7 @@ TEST(WorkbookLayoutDetection, VariablesWrittenWithAPhaseOrMethodAreRecognisedAcr
         const auto first_turned = std::find_if(a.candidates.begin(), a.candidates.end(),
                                                [](const LayoutCandidate& c) { return c.orientation == COLUMNS; });
         ASSERT_NE(first_turned, a.candidates.end());
-        EXPECT_TRUE(std::all_of(a.candidates.begin(), first_turned, [](const LayoutCandidate& c) {
+        EXPECT_TRUE(std::none_of(first_turned, a.candidates.end(), [](const LayoutCandidate& c) {
             return c.orientation == ROWS && c.header_start == 1;
         }));
     }
