@@ -276,7 +276,7 @@ void append_stacked_sheet_tables(const QString& path, const QString& sheet, std:
         if (!table || table->rows.empty()) return;
         std::int64_t another = 0;
         const QString name = table_name(sheet, n);
-        Dataset dataset = dataset_from_rows(table->rows, {.path = path,
+        Dataset dataset = dataset_from_rows(table->rows, table->number_cells, {.path = path,
                                                           .dataset_name = name,
                                                           .sheet_name = sheet,
                                                           .options = stacked_table_options(options, sheet),

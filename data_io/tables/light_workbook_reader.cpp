@@ -1149,15 +1149,20 @@ std::optional<ReadTable> read_xlsx_sheet_table_from_row(const QString& path, con
             table.sheet_name = name;
             std::vector<std::int64_t> row_numbers;
             FormulaCountMap uncached;
+            NumberMatrix numbers;
             TextMatrix matrix = sheet_matrix(archive, name, part, shared, &uncached, budget, &row_numbers,
-                                             &table.warnings, &styles, &date_styles, date_1904);
+                                             &table.warnings, &styles, &date_styles, date_1904, &numbers);
             if (row_numbers.size() != matrix.size()) return std::nullopt;
             const auto from = std::lower_bound(row_numbers.begin(), row_numbers.end(), first_row);
             const auto dropped = from - row_numbers.begin();
             if (from == row_numbers.end()) return std::nullopt;
             matrix.erase(matrix.begin(), matrix.begin() + dropped);
             row_numbers.erase(row_numbers.begin(), from);
-            table_of_matrix(std::move(matrix), std::move(row_numbers), {}, table);
+            if (numbers.size() == static_cast<std::size_t>(dropped) + matrix.size())
+                numbers.erase(numbers.begin(), numbers.begin() + dropped);
+            else
+                numbers.clear();
+            table_of_matrix(std::move(matrix), std::move(row_numbers), {}, table, std::move(numbers));
             return table;
         }
     } catch (...) {
