@@ -4,6 +4,8 @@
 #include "core/text_utils.h"
 #include "data_io/recognition/header_recognition.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 
 namespace varonite::detail {
@@ -186,8 +188,12 @@ std::optional<QStringList> grouped_two_line_header(const QStringList& upper, con
     };
     QStringList combined;
     combined.reserve(width);
+    // What a column holds and its unit in brackets ("Conc. [ ppb ]"): an instrument's
+    // line under its isotopes, one column to each, as under groups of columns.
+    static const QRegularExpression holds_in_unit(QStringLiteral("^[^\\[\\]]*[A-Za-z][^\\[\\]]*\\[[^\\]]+\\]$"));
     QString group;  // the variable of the group the column lies in
     qsizetype variables = 0;
+    qsizetype described = 0;  // variables whose lower cell says what they hold, in a unit
     bool wide_group = false;
     bool names_below_blank = false;
     for (qsizetype c = 0; c < width; ++c) {
@@ -201,6 +207,7 @@ std::optional<QStringList> grouped_two_line_header(const QStringList& upper, con
                 // Names of variables under variables are another header: a title over
                 // its variables, or a line of records.
                 if (names_variable(l)) return std::nullopt;
+                if (holds_in_unit.match(l).hasMatch()) ++described;
             }
             combined.append(group.isEmpty() || l.isEmpty() ? (l.isEmpty() ? u : l) : group + u' ' + l);
             continue;
@@ -220,7 +227,7 @@ std::optional<QStringList> grouped_two_line_header(const QStringList& upper, con
         if (l.isEmpty()) group.clear();
         combined.append(l);
     }
-    if (variables < 2 || (!wide_group && !names_below_blank)) return std::nullopt;
+    if (variables < 2 || (!wide_group && !names_below_blank && described < variables)) return std::nullopt;
     return combined;
 }
 

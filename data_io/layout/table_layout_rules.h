@@ -25,7 +25,9 @@ inline constexpr std::size_t SIDEWAYS_MAX_LINES = 4096;
 // [ He ] Conc. [ ppb ]"), a column outside the groups by its own text. None where the
 // two lines are no such header: the upper line must name two variables at least, the
 // lower one hold no number and no variable's name under them, and either a group span
-// more than one column or the lower line name a column the upper one leaves blank.
+// more than one column, the lower line name a column the upper one leaves blank, or
+// the lower line say under every variable what it holds in a unit ("Conc. [ ppb ]"
+// under each isotope, groups of one column).
 std::optional<QStringList> grouped_two_line_header(const QStringList& upper, const QStringList& lower);
 
 // A line of a title block above a table: one filled cell at most (a title, a caption, a

@@ -124,6 +124,30 @@ void put_a_reading_without_records_in_the_header_first(std::vector<LayoutCandida
     std::rotate(candidates.begin(), clean, clean + 1);
 }
 
+// An instrument's export says under each isotope what its column holds, in a unit
+// ("Conc. [ ppb ]"): that line is the header's, never a record, and its unit is the
+// values'. Where the best reading in rows takes it for its first record, the reading of
+// the same header one line deeper comes first (their scores differ by a record).
+void put_a_header_that_says_what_each_column_holds_first(const SheetGrid& sheet,
+                                                         std::vector<LayoutCandidate>& candidates)
+{
+    if (candidates.empty()) return;
+    const LayoutCandidate& best = candidates.front();
+    if (best.orientation != ROWS || static_cast<std::size_t>(best.field_count()) > kAcrossFieldsJudged) return;
+    QStringList upper;
+    QStringList lower;
+    for (const std::int64_t column : best.field_positions) {
+        upper.append(_header_text(_resolved_header_value(sheet, sheet.cell(best.header_end(), column))));
+        lower.append(_header_text(_resolved_header_value(sheet, sheet.cell(best.header_end() + 1, column))));
+    }
+    if (!detail::grouped_two_line_header(upper, lower)) return;
+    const auto deeper = std::find_if(candidates.begin() + 1, candidates.end(), [&](const LayoutCandidate& c) {
+        return c.orientation == ROWS && c.header_start == best.header_start && c.header_depth == best.header_depth + 1
+               && !c.takes_records;
+    });
+    if (deeper != candidates.end()) std::rotate(candidates.begin(), deeper, deeper + 1);
+}
+
 LayoutAnalysis empty_analysis(const SheetGrid& sheet, const QString& diagnostic)
 {
     LayoutAnalysis analysis;
@@ -304,6 +328,7 @@ LayoutAnalysis detect_layout_candidates(const SheetGrid& sheet, const LayoutLimi
     put_rows_first_under_a_header_that_names_variables(sheet, candidates);
     put_rows_under_a_top_header_first(candidates, rows_top);
     put_a_reading_without_records_in_the_header_first(candidates);
+    put_a_header_that_says_what_each_column_holds_first(sheet, candidates);
     if (two_column_analysis)
         put_sideways_reading_first(bounds, candidates, one_analysis == detail::OneAnalysis::WithUnits);
 

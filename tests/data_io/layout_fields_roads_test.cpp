@@ -107,40 +107,57 @@ TEST(LayoutFields, ASampleNamedByTheLettersOfAnElementAndANumberIsNoIsotope)
     }
 }
 
-// An ICP-MS batch export: the isotopes head groups of columns on the first line, and
-// the line under it names the samples' column and what each column of a group holds,
-// the concentration (with its unit) and its relative deviation. Only the concentration
-// is the element, converted to ppm; the deviations are no values of it.
+// An ICP-MS batch export: the isotopes head the columns on the first line, and the line
+// under it names the samples' column and what each column holds, the concentration
+// (with its unit) and, in groups of columns, its relative deviation. Only the
+// concentration is the element, converted to ppm; the deviations are no values of it,
+// and the line of what the columns hold is no record.
 TEST(LayoutFields, AnInstrumentExportReadsEachConcentrationUnderItsIsotopeOnEveryRoad)
 {
-    const Rows rows{
-        {"", "", "139  La  [ He ]", "", "140  Ce  [ He ]", "", "146  Nd  [ No Gas ]", ""},
-        {"Sample Name", "Type", "Conc. [ ppb ]", "Conc. RSD", "Conc. [ ppb ]", "Conc. RSD", "Conc. [ ppb ]", "Conc. RSD"},
-        {"W-1", "Sample", "512", "2.5", "1210", "2.1", "701", "1.9"},
-        {"W-2", "Sample", "731", "3.5", "1660", "2.2", "962", "2.0"},
-        {"W-3", "Sample", "1020", "4.5", "2310", "2.3", "1330", "2.4"},
+    struct Case {
+        const char* name;
+        Rows rows;
+    };
+    const std::vector<Case> cases{
+        {"groups of a concentration and its deviation",
+         {{"", "", "139  La  [ He ]", "", "140  Ce  [ He ]", "", "146  Nd  [ No Gas ]", ""},
+          {"Sample Name", "Type", "Conc. [ ppb ]", "Conc. RSD", "Conc. [ ppb ]", "Conc. RSD", "Conc. [ ppb ]",
+           "Conc. RSD"},
+          {"W-1", "Sample", "512", "2.5", "1210", "2.1", "701", "1.9"},
+          {"W-2", "Sample", "731", "3.5", "1660", "2.2", "962", "2.0"},
+          {"W-3", "Sample", "1020", "4.5", "2310", "2.3", "1330", "2.4"}}},
+        {"a concentration under each isotope",
+         {{"Sample", "139  La  [ No Gas ]", "140  Ce  [ No Gas ]", "146  Nd  [ No Gas ]"},
+          {"Sample Name", "Conc. [ ppb ]", "Conc. [ ppb ]", "Conc. [ ppb ]"},
+          {"W-1", "512", "1210", "701"},
+          {"W-2", "731", "1660", "962"},
+          {"W-3", "1020", "2310", "1330"}}},
     };
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const Files files = write_table(dir, QStringLiteral("batch_export"), rows);
-    for (const QString& path : {files.csv, files.workbook}) {
-        for (const FileRoad& road : every_road_of_file(path)) {
-            SCOPED_TRACE(traced(road));
-            EXPECT_TRUE(road.left_out.isEmpty());
-            EXPECT_TRUE(road.blocked.isEmpty());
-            ASSERT_EQ(sample_names_of(road),
-                      (QStringList{QStringLiteral("W-1"), QStringLiteral("W-2"), QStringLiteral("W-3")}));
-            const std::vector<const Sample*> samples = samples_of(road);
-            EXPECT_EQ(stored(*samples[0], QStringLiteral("La")), 0.512);
-            EXPECT_EQ(stored(*samples[1], QStringLiteral("Ce")), 1.66);
-            EXPECT_EQ(stored(*samples[2], QStringLiteral("Nd")), 1.33);
-            // The deviations are kept under their own headers, never as a value of the
-            // element.
-            for (const Sample* sample : samples)
-                for (const auto& [key, value] : sample->chemistry)
-                    if (key != u"La" && key != u"Ce" && key != u"Nd") {
-                        EXPECT_TRUE(key.contains(QStringLiteral("RSD"))) << key.toStdString();
-                    }
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Files files = write_table(dir, QStringLiteral("batch_export_%1").arg(++n), c.rows);
+        for (const QString& path : {files.csv, files.workbook}) {
+            for (const FileRoad& road : every_road_of_file(path)) {
+                SCOPED_TRACE(traced(road));
+                EXPECT_TRUE(road.left_out.isEmpty());
+                EXPECT_TRUE(road.blocked.isEmpty());
+                ASSERT_EQ(sample_names_of(road),
+                          (QStringList{QStringLiteral("W-1"), QStringLiteral("W-2"), QStringLiteral("W-3")}));
+                const std::vector<const Sample*> samples = samples_of(road);
+                EXPECT_EQ(stored(*samples[0], QStringLiteral("La")), 0.512);
+                EXPECT_EQ(stored(*samples[1], QStringLiteral("Ce")), 1.66);
+                EXPECT_EQ(stored(*samples[2], QStringLiteral("Nd")), 1.33);
+                // The deviations are kept under their own headers, never as a value of
+                // the element.
+                for (const Sample* sample : samples)
+                    for (const auto& [key, value] : sample->chemistry)
+                        if (key != u"La" && key != u"Ce" && key != u"Nd") {
+                            EXPECT_TRUE(key.contains(QStringLiteral("RSD"))) << key.toStdString();
+                        }
+            }
         }
     }
 }
