@@ -178,9 +178,11 @@ CanonicalField _canonical_field(const QStringList& header_parts)
     for (qsizetype i = header_parts.size() - 1; i >= 0; --i) {
         const ColumnMap map = _detect_header(header_parts[i]);
         // A line under a variable's name that says what else its column holds ("Conc.
-        // RSD" or "CPS" under "139 La [ He ]") makes the column no value of it.
+        // RSD" or "CPS" under "139 La [ He ]") makes the column no value of it; a unit
+        // and its basis ("mg/L as N") says what the value is in.
         if (pairs.empty() && i > 0 && map.chemistry.empty() && !map.sample && map.text.empty()
-            && map.coordinates.empty() && detail::says_no_value(header_parts[i]))
+            && map.coordinates.empty() && detail::says_no_value(header_parts[i])
+            && !unit_of_header_text(header_parts[i]))
             return {std::nullopt, QStringLiteral("auxiliary"), {}};
         if (map.sample) add(QStringLiteral("Sample"), QStringLiteral("sample_identifier"));
         for (const auto& [name, header] : map.chemistry) add(name, QStringLiteral("chemistry"));
