@@ -554,11 +554,13 @@ void DatasetBuilder::read_other_columns(RowWork& work, std::size_t row, Sample& 
         if (!raw.isEmpty()) ++work.other_populated[k];
         // A plain number read in place is what the text reads as, and no below-detection
         // record.
-        double value = plain_number(row, _other_columns[k].second);
+        const std::optional<ColumnUnit>& unit = _other_units[k];
+        double value = in_variable_unit(unit, plain_number(row, _other_columns[k].second));
         if (std::isnan(value)) {
             static const ColumnNet unjudged;
             SettledReading reading = read_value(row, raw, _other_columns[k].second, unjudged);
-            value = reading.reading.number;
+            convert_record(unit, reading.reading.record);
+            value = in_variable_unit(unit, reading.reading.number);
             if (reading.reading.record) count_censored(work, sample, column, *reading.reading.record, column);
         }
         work.step_values[_other_step + k] = value;

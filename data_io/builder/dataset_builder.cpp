@@ -192,10 +192,12 @@ bool DatasetBuilder::choose_identifier()
     if (always_generate) _column_map.sample.reset();
     if (std::optional<LongTableColumns> long_table = long_table_columns(_table.keys()))
         warn(long_table_warning(*long_table));
+    find_element_columns();
     read_units_row();
     settle_column_units();
     keep_oxide_fractions_apart();
     settle_alkalinity_basis();
+    settle_element_units();
     if (_column_map.sample) warn(QStringLiteral("Detected sample column: ") + *_column_map.sample);
     if (_column_map.sample) warn_other_sample_columns();
     // A recipe's columns bear their variables' names: which phase gave them is told by
@@ -218,6 +220,7 @@ bool DatasetBuilder::choose_identifier()
                 warn(converted_column_warning(shown_header(column), canonical, unit->second));
     }
     warn_file_name_units();
+    warn_element_units();
     for (ColumnKeptApart column : _column_map.kept_apart) {
         if (_file_unit_headers.contains(column.header) && column.variable_header.isEmpty()) continue;
         column.header = shown_header(column.header);
@@ -384,6 +387,73 @@ void DatasetBuilder::settle_column_units()
         if (read.size() > 1) settled.chemistry_alternatives.insert_or_assign(canonical, read.mid(1));
     }
     _column_map = std::move(settled);
+}
+
+void DatasetBuilder::find_element_columns()
+{
+    // Only a header that names nothing else: a variable's, a text's, a coordinate's, or one
+    // the table shows to be no variable (a northing "Y", a conductivity "CE").
+    QSet<QString> named(_column_map.not_variables.begin(), _column_map.not_variables.end());
+    if (_column_map.sample) named.insert(*_column_map.sample);
+    for (const auto& [canonical, header] : _column_map.chemistry) named.insert(header);
+    for (const auto& [canonical, headers] : _column_map.chemistry_alternatives)
+        for (const QString& header : headers) named.insert(header);
+    for (const auto& [field, header] : _column_map.text) named.insert(header);
+    for (const auto& [field, header] : _column_map.coordinates) named.insert(header);
+    for (const auto& [later, first] : _column_map.set_aside) named.insert(later);
+    for (const ColumnKeptApart& column : _column_map.kept_apart) named.insert(column.header);
+    for (const QString& column : _dataset.imported_columns)
+        if (!named.contains(column))
+            if (std::optional<ElementHeader> element = element_header(column)) _element_headers.insert(column, *element);
+}
+
+void DatasetBuilder::settle_element_units()
+{
+    if (_element_headers.isEmpty()) return;
+    const bool water = is_water_table(_column_map);
+    const auto header_units = [&] {
+        QStringList units = _table.keys();
+        for (const auto& [header, unit] : _row_units) units.append(unit);
+        for (const auto& [header, unit] : _element_row_units) units.append(unit);
+        return units;
+    };
+    std::optional<NameUnits> sheet_units, file_units;
+    // Its converted figures are stored under its symbol, as a trace element's are: under
+    // a header that names another unit they would belie it. Where another column has that
+    // name already, or another column of the element came first, it is kept as written.
+    QSet<QString> taken(_dataset.imported_columns.begin(), _dataset.imported_columns.end());
+    for (const auto& [canonical, header] : _column_map.chemistry) taken.insert(canonical);
+    for (const QString& column : _dataset.imported_columns) {
+        const auto element = _element_headers.constFind(column);
+        if (element == _element_headers.constEnd()) continue;
+        if (column != element->symbol && taken.contains(element->symbol)) continue;
+        std::optional<QString> unit = element->unit;
+        int name = 0;
+        if (!unit)
+            if (auto given = _arguments.column_units.find(column); given != _arguments.column_units.end()
+                && !trimmed(given->second).isEmpty())
+                unit = given->second;
+        if (!unit)
+            if (auto row = _element_row_units.find(column); row != _element_row_units.end()) unit = row->second;
+        // A lone letter is a column's letter or a flag as often as an element ("B", "W"),
+        // and a symbol in capitals a word or a code ("AS", "IN"): only its own cell or
+        // its units row says it is one.
+        if (!unit && element->symbol.size() > 1 && !element->bare_capitals) {
+            if (!sheet_units) sheet_units = _sheet_name.isEmpty() ? NameUnits() : units_of_name(_sheet_name, header_units);
+            if ((unit = name_unit_for_element(element->symbol, *sheet_units, water))) {
+                name = 2;
+            } else {
+                if (!file_units)
+                    file_units = _file_name.isEmpty() ? NameUnits() : units_of_file_name_units(_file_name, header_units);
+                if ((unit = name_unit_for_element(element->symbol, *file_units, water))) name = 1;
+            }
+        }
+        if (!unit) continue;
+        std::optional<ColumnUnit> converts = element_column_unit(*unit, water);
+        if (!converts || converts->same_as_variable()) continue;
+        taken.insert(element->symbol);
+        _element_units.insert_or_assign(column, ElementUnit{element->symbol, std::move(*converts), name});
+    }
 }
 
 void DatasetBuilder::settle_alkalinity_basis()
@@ -674,9 +744,18 @@ void DatasetBuilder::plan_other_columns(const QSet<QString>& distance_columns)
         if (column.isEmpty() || represented.contains(column)) continue;
         _other_columns.emplace_back(column, _imported_positions[static_cast<std::size_t>(c)]);
         _other_names.push_back(set_aside_names.value(column, column));
+        _other_sources.push_back(_other_names.back());
         // A northing or a conductivity stays a text value: stored among the chemistry
         // under its header it would read as the element its header spells.
         _other_distance.push_back(distance_columns.contains(column) || not_variables.contains(column));
+        // An element's converted figures, under its symbol (settle_element_units).
+        const auto element = _element_units.find(column);
+        if (element == _element_units.end() || _other_distance.back()) {
+            _other_units.emplace_back();
+            continue;
+        }
+        _other_units.emplace_back(element->second.unit);
+        _other_names.back() = element->second.symbol;
     }
     _other_populated.assign(_other_columns.size(), 0);
     // A cell may move on into the sample only when no other kept column reads it too
@@ -750,7 +829,7 @@ void DatasetBuilder::plan_stored_values()
     if (_identifier_number_stored) add_step(*_identifier_column, false);
     _other_step = _steps.size();
     for (std::size_t k = 0; k < _other_columns.size(); ++k) {
-        _other_extra_slots.push_back(extra_slot(_other_names[k]));
+        _other_extra_slots.push_back(extra_slot(_other_sources[k]));
         add_step(_other_names[k], false);
     }
 }

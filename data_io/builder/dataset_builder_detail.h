@@ -15,6 +15,7 @@
 #include "data_io/recognition/header_recognition.h"
 #include "data_io/rows/sample_naming.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -189,6 +190,14 @@ private:
     // An alkalinity whose basis no place gives is read as CaCO3, unless its waters
     // balance their charges plainly better with it read as bicarbonate.
     void settle_alkalinity_basis();
+    // The columns of elements that no variable reads ("Zn" under a units row's "ppb",
+    // "Cu (µg/L)") are stored in the unit of the table's trace elements, converted by
+    // their unit's factor: the unit their header gives, else a recipe's, their units
+    // row's, the sheet's name's or the file's name's. Where none gives one that converts,
+    // they are kept as written.
+    void find_element_columns();
+    void settle_element_units();
+    void warn_element_units();
     // The units a row under the header gives the variables' columns ("meq/L" under
     // "Ca"), header -> unit: the same row find_head_rows later passes over. A header's
     // own unit form comes first.
@@ -415,6 +424,8 @@ private:
     // aside beside a variable's column the variable's numbered name ("FeOT (2)").
     std::vector<QString> _other_names;
     std::vector<bool> _other_distance;
+    std::vector<std::optional<ColumnUnit>> _other_units;  // an element's column that converts
+    std::vector<QString> _other_sources;  // the header whose figures each keeps as written
     std::vector<std::int64_t> _other_populated;  // summed over the threads
     std::vector<char> _other_takes;
     std::vector<int> _imported_positions;  // of each imported column in the table
@@ -440,6 +451,17 @@ private:
     std::size_t _notes_from = 0;
     std::size_t _data_from = 0;  // rows above it repeat the header or give units
     OrderedMap<QString, QString> _row_units;  // of read_units_row
+    // The headers of elements that no variable reads, with what each header says.
+    QHash<QString, ElementHeader> _element_headers;
+    OrderedMap<QString, QString> _element_row_units;  // their units row's units
+    // Those whose values convert, with the unit they convert from and whether a sheet's
+    // name (2) or a file's name (1) gave it.
+    struct ElementUnit {
+        QString symbol;
+        ColumnUnit unit;
+        int name = 0;
+    };
+    OrderedMap<QString, ElementUnit> _element_units;
     // Headers that give no unit and were read in the unit the file's name gives.
     QSet<QString> _file_unit_headers;
     QSet<QString> _sheet_unit_headers;  // those of them whose unit the sheet's name gave

@@ -83,6 +83,11 @@ void DatasetBuilder::read_units_row()
     for (const auto& [canonical, headers] : _column_map.chemistry_alternatives) variable_headers += headers;
     for (const ColumnKeptApart& column : _column_map.kept_apart) variable_headers.append(column.header);
     if (variable_headers.isEmpty()) return;
+    // An element's bare column under the same row takes its unit from it too.
+    const auto bare_element = [&](const QString& header) {
+        const auto element = _element_headers.constFind(header);
+        return element != _element_headers.constEnd() && !element->unit;
+    };
     const QStringList& keys = _table.keys();
     const std::size_t row_count = _table.size();
     int filled = 0;
@@ -93,11 +98,13 @@ void DatasetBuilder::read_units_row()
         // No number anywhere; under each variable a unit, a no-unit mark or nothing, and
         // one unit at least.
         OrderedMap<QString, QString> units;
+        OrderedMap<QString, QString> element_units;
         for (const int position : _imported_positions) {
             if (cell_is_empty(row, position)) continue;
             const QString text = trim_text(_table.cell(row, position, keys[position]));
             if (!std::isnan(parse_number(text))) return;
             const QString header = trimmed(keys[position]);
+            if (bare_element(header) && reads_as_unit(text)) element_units.insert_or_assign(header, text);
             if (!variable_headers.contains(header)) continue;
             if (reads_as_unit(text)) {
                 if (!unit_of_unit_form(header)) units.insert_or_assign(header, text);
@@ -105,7 +112,10 @@ void DatasetBuilder::read_units_row()
                 return;
             }
         }
-        if (!units.empty()) _row_units = std::move(units);
+        if (!units.empty()) {
+            _row_units = std::move(units);
+            _element_row_units = std::move(element_units);
+        }
         return;
     }
 }

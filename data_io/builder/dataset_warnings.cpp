@@ -123,6 +123,32 @@ void DatasetBuilder::warn_file_name_units()
                                     group.headers, group.sheet));
 }
 
+void DatasetBuilder::warn_element_units()
+{
+    // In the words said of a trace element's column: its own unit column by column, a
+    // name's unit once for the columns that took it.
+    struct Group {
+        int name;
+        ColumnUnit unit;
+        QStringList headers;
+    };
+    std::vector<Group> groups;
+    for (const auto& [header, element] : _element_units) {
+        if (element.name == 0) {
+            warn(converted_column_warning(shown_header(header), element.symbol, element.unit));
+            continue;
+        }
+        const auto known = std::find_if(groups.begin(), groups.end(), [&](const Group& group) {
+            return group.name == element.name && group.unit == element.unit;
+        });
+        if (known != groups.end()) known->headers.append(shown_header(header));
+        else groups.push_back({element.name, element.unit, QStringList{shown_header(header)}});
+    }
+    for (const Group& group : groups)
+        warn(file_name_unit_warning(group.name == 2 ? _sheet_name : _file_name, group.unit, group.headers,
+                                    group.name == 2));
+}
+
 void DatasetBuilder::warn_other_sample_columns()
 {
     // Another header that names the samples too (a well beside its laboratory number,

@@ -1,6 +1,7 @@
 // The units a chemistry column may be given in and how its values convert.
 
 #include "data_io/recognition/column_units.h"
+#include "data_io/vocabulary/aliases.h"
 #include "data_io/vocabulary/bases.h"
 #include "data_io/vocabulary/units.h"
 
@@ -369,6 +370,78 @@ ColumnUnit column_unit(const QString& variable, const QString& unit, bool in_wat
         else if (const auto molar = molar_fraction_in_ppm(out.unit, variable)) std::tie(out.multiply, out.divide) = *molar;
     }
     return out;
+}
+
+namespace {
+
+// A unit text after an element's symbol ("ppb", "(ug/L)", "mg_kg"), as the import names it.
+std::optional<QString> unit_after_symbol(QString rest)
+{
+    rest = trimmed(rest);
+    if (rest.size() >= 2 && ((rest.front() == u'(' && rest.back() == u')') || (rest.front() == u'[' && rest.back() == u']')))
+        rest = trimmed(rest.mid(1, rest.size() - 2));
+    if (rest.isEmpty() || !is_unit_text(rest)) return std::nullopt;
+    return canonical_unit(rest);
+}
+
+}  // namespace
+
+std::optional<ElementHeader> element_header(const QString& header)
+{
+    static const QSet<QString> symbols = [] {
+        QSet<QString> out;
+        for (const char* symbol : NATURAL_ELEMENT_SYMBOLS) out.insert(QString::fromLatin1(symbol));
+        return out;
+    }();
+    const QString text = trimmed(header);
+    if (text.isEmpty() || text.size() > 48) return std::nullopt;
+    // A header written over several lines and joined: the symbol, then its unit and the
+    // row of limits under it ("Li | ppb | 0.08 ppb").
+    QStringList lines = text.split(QStringLiteral(" | "));
+    const QString head = trimmed(lines.takeFirst());
+    qsizetype letters = 0;
+    while (letters < head.size() && letters < 3 && head[letters].isLetter() && head[letters].unicode() < 128) ++letters;
+    if (letters == 0 || letters > 2) return std::nullopt;
+    const QString written = head.left(letters);
+    const QString rest = head.mid(letters);
+    std::optional<QString> unit;
+    if (!rest.isEmpty()) {
+        const QChar separator = rest.front();
+        if (separator != u' ' && separator != u'_' && separator != u'(' && separator != u'[') return std::nullopt;
+        QString after = rest;
+        while (!after.isEmpty() && after.front() == u'_') after.remove(0, 1);
+        if (!(unit = unit_after_symbol(after))) return std::nullopt;
+    }
+    for (const QString& line : lines) {
+        const QString part = trimmed(line);
+        if (!unit && (unit = unit_after_symbol(part))) continue;
+        // A limit under the unit: a figure with its unit.
+        if (!part.isEmpty() && (part.front().isDigit() || part.front() == u'<' || part.front() == u'.')) continue;
+        return std::nullopt;
+    }
+    QString symbol = written.left(1).toUpper() + written.mid(1).toLower();
+    const bool capitals = written != symbol;
+    if (capitals && (written != written.toUpper() || letters != 2)) return std::nullopt;
+    if (!symbols.contains(symbol)) return std::nullopt;
+    return ElementHeader{std::move(symbol), std::move(unit), capitals && !unit};
+}
+
+std::optional<ColumnUnit> element_column_unit(const QString& unit, bool in_water)
+{
+    ColumnUnit out;
+    out.unit = canonical_unit(unit);
+    for (const KnownUnit& known : known_units()) {
+        if (out.unit != known.unit) continue;
+        // A percentage of an element is a major element's (an electron probe's Si or Fe
+        // in wt.%): no trace's ppm.
+        if (known.measure == UnitMeasure::mass_fraction && known.multiply == 1.0) out.variable_unit = kPpm;
+        else if (in_water && known.measure == UnitMeasure::mass_per_litre) out.variable_unit = kMgPerLitre;
+        else return std::nullopt;
+        out.multiply = known.multiply;
+        out.divide = known.divide;
+        return out;
+    }
+    return std::nullopt;
 }
 
 namespace {

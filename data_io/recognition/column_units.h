@@ -80,6 +80,26 @@ ColumnUnit column_unit(const QString& variable, const QString& unit, bool in_wat
 std::optional<QString> unit_of_column(const QString& header, const QString& variable,
                                       const std::optional<QString>& stated);
 
+// A column whose header is a chemical element's symbol alone or with its unit ("Zn",
+// "Zn (ppb)", "Cu_ppb", "ZN [ug/L]", "Li | ppb | 0.08 ppb"), and the unit its header
+// writes (none: a bare symbol). The symbol is written as symbols are, or in capitals.
+// Any other words around it ("As received", "Zn 2SD", "Zn-66") make no element's column.
+struct ElementHeader {
+    QString symbol;
+    std::optional<QString> unit;
+    // A bare symbol in capitals: "AS" or "IN" alone is a word or a code as often, an
+    // element only where its own units row gives it a unit.
+    bool bare_capitals = false;
+    bool operator==(const ElementHeader&) const = default;
+};
+std::optional<ElementHeader> element_header(const QString& header);
+// How the values of an element that no variable of the tables reads, given in `unit`,
+// become the unit the table's trace elements are stored in: a mass fraction in ppm, and
+// in a water's table an amount per litre in mg/L too. None where the unit says more than
+// a factor of a mass (a molar amount, whose element's weight the import does not hold) or
+// where the figures would be an analysis's major element (a percentage).
+std::optional<ColumnUnit> element_column_unit(const QString& unit, bool in_water);
+
 // What the import report says of a column read in another unit, of one kept apart,
 // and of a table of one result per line.
 QString converted_column_warning(const QString& header, const QString& variable, const ColumnUnit& unit);

@@ -278,6 +278,20 @@ std::optional<QString> name_unit_for(const QString& variable, const NameUnits& u
     return taken;
 }
 
+std::optional<QString> name_unit_for_element(const QString& symbol, const NameUnits& units, bool in_water)
+{
+    static const QSet<QString> platinum_group{QStringLiteral("Ru"), QStringLiteral("Rh"), QStringLiteral("Pd"),
+                                              QStringLiteral("Os"), QStringLiteral("Ir"), QStringLiteral("Pt")};
+    std::optional<QString> taken;
+    for (const NameUnit& unit : units) {
+        const bool grouped = unit.group == u"PGE" ? platinum_group.contains(symbol) : in_group(symbol, unit.group);
+        if (!grouped || !unit.basis.isEmpty() || !element_column_unit(unit.unit, in_water)) continue;
+        if (taken && *taken != unit.unit) return std::nullopt;
+        taken = unit.unit;
+    }
+    return taken;
+}
+
 std::optional<QString> file_name_unit_for(const QString& variable, const QStringList& file_units)
 {
     NameUnits units;

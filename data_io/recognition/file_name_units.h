@@ -44,6 +44,10 @@ NameUnits units_of_file_name_units(const QString& path, const std::function<QStr
 // kind and group (with the name's basis where it is one of the variable's); none when
 // none or more than one fits.
 std::optional<QString> name_unit_for(const QString& variable, const NameUnits& units);
+// The unit a bare column of an element that no variable reads (element_header) takes
+// from a name's units: the one unit of the name that converts as element_column_unit
+// converts it, of a group the element is in ("PGE" for the platinum-group elements).
+std::optional<QString> name_unit_for_element(const QString& symbol, const NameUnits& units, bool in_water);
 // The unit of `file_units` that a column of `variable` whose header gives no unit takes:
 // the one unit that is a unit of the variable's kind (an oxide's mass percentage, a
 // trace element's mass fraction or molar amount, an ion's amount per litre); none when

@@ -1,0 +1,197 @@
+// The columns of elements that no variable of the tables reads (Zn, Cu, Li, B …) are
+// stored in the unit of the table's trace elements, converted by their unit's factor,
+// whichever place gives the unit (the header, a units row, the sheet's name, the file's
+// name) and on every road; a header that spells a symbol but names no element's figures
+// in a unit that converts is kept as it is.
+
+#include "data_io/recognition/column_units.h"
+#include "qstring_printer.h"
+#include "table_roads.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace varonite;
+using namespace varonite::testing::table_roads;
+
+namespace {
+
+const Sample* sample_named(const Dataset& dataset, const QString& name)
+{
+    for (const SamplePtr& sample : dataset.samples)
+        if (sample->name == name) return sample.get();
+    return nullptr;
+}
+
+struct ElementCase {
+    const char* name;
+    bool water;            // a water's ions beside it, else a rock's trace elements
+    const char* header;    // the element's column
+    const char* row_unit;  // a units row's text under it (the known columns get theirs); none: no units row
+    const char* sheet;     // the workbook's sheet
+    const char* stem;      // the files' name
+    const char* key;       // where its figure is stored
+    double stored;         // of the cell "120"
+    double limit;          // of the cell "<50": the limit as stored; 0: not read as a limit
+    const char* words;     // what every road says of it; none: nothing
+};
+
+const ElementCase kCases[] = {
+    {"ppb in the header", false, "Zn (ppb)", nullptr, "Datos", "rocks", "Zn", 0.12, 0.05,
+     "gives Zn in ppb: its values were converted to ppm (\u00f7 1000) and read as Zn."},
+    {"ppb as a key's ending, in capitals", false, "ZN_PPB", nullptr, "Datos", "rocks", "Zn", 0.12, 0.05,
+     "gives Zn in ppb"},
+    {"ppb in a units row", false, "Zn", "ppb", "Datos", "rocks", "Zn", 0.12, 0.05,
+     "gives Zn in ppb: its values were converted to ppm (\u00f7 1000) and read as Zn."},
+    {"ppb in a units row under capitals", false, "ZN", "ppb", "Datos", "rocks", "Zn", 0.12, 0.05,
+     "gives Zn in ppb"},
+    {"ppb in the sheet's name", false, "Ga", nullptr, "Trazas ppb", "rocks", "Ga", 0.12, 0.05,
+     "The sheet name 'Trazas ppb' gives the unit ppb: column(s) 'Ga', which give no unit of their own, were read "
+     "in ppb and converted to ppm."},
+    {"ppb in the file's name", false, "Ga", nullptr, "Datos", "rocks_ppb", "Ga", 0.12, 0.05,
+     "gives the unit ppb: column(s) 'Ga', which give no unit of their own, were read in ppb and converted to ppm."},
+    {"µg/L in a water's header", true, "Cu (\u00b5g/L)", nullptr, "Datos", "waters", "Cu", 0.12, 0.05,
+     "gives Cu in \u00b5g/L: its values were converted to mg/L (\u00f7 1000) and read as Cu."},
+    {"µg/L in a water's units row", true, "Cu", "ug/L", "Datos", "waters", "Cu", 0.12, 0.05,
+     "gives Cu in \u00b5g/L"},
+    {"ppm, the traces' own unit", false, "Zn (ppm)", nullptr, "Datos", "rocks", "Zn (ppm)", 120.0, 50.0, nullptr},
+    // A rock holds no litres, and the import does not weigh an element's moles.
+    {"µg/L in a rock's table", false, "Cu (\u00b5g/L)", nullptr, "Datos", "rocks", "Cu (\u00b5g/L)", 120.0, 50.0,
+     nullptr},
+    {"nmol/kg of an element", false, "Cu (nmol/kg)", nullptr, "Datos", "rocks", "Cu (nmol/kg)", 120.0, 50.0,
+     nullptr},
+    // A lone letter may be the column's letter or a flag: a name's unit is not its.
+    {"a lone letter under a file name's unit", false, "B", nullptr, "Datos", "rocks_ppb", "B", 120.0, 50.0, nullptr},
+    {"words beside the symbol", false, "Zn 2SD (ppb)", nullptr, "Datos", "rocks", "Zn 2SD (ppb)", 120.0, 50.0,
+     nullptr},
+    {"a symbol in capitals under a file name's unit", false, "AS", nullptr, "Datos", "rocks_ppb", "AS", 120.0, 50.0,
+     nullptr},
+};
+
+Rows table_of(const ElementCase& c)
+{
+    Rows rows = c.water ? Rows{{"Sample", "Ca (mg/L)", "Mg (mg/L)", "Na (mg/L)", "Cl (mg/L)", "SO4 (mg/L)", c.header},
+                               {"W-1", "40", "12", "20", "35", "48", "120"},
+                               {"W-2", "41", "11", "21", "36", "47", "<50"}}
+                        : Rows{{"Sample", "SiO2 (wt%)", "La (ppm)", "Rb (ppm)", c.header},
+                               {"W-1", "50.1", "12", "30", "120"},
+                               {"W-2", "49.9", "11", "31", "<50"}};
+    if (c.row_unit != nullptr) {
+        // The known columns give their units in the row too.
+        std::vector<std::string> units{""};
+        for (std::size_t k = 1; k + 1 < rows[0].size(); ++k) {
+            std::string& header = rows[0][k];
+            const std::size_t open = header.find(" (");
+            units.push_back(header.substr(open + 2, header.size() - open - 3));
+            header.resize(open);
+        }
+        units.push_back(c.row_unit);
+        rows.insert(rows.begin() + 1, units);
+    }
+    return rows;
+}
+
+void expect_close(std::optional<double> value, double expected, const std::string& what)
+{
+    ASSERT_TRUE(value.has_value()) << what;
+    EXPECT_NEAR(*value, expected, 1e-9 * std::max(1.0, std::abs(expected))) << what;
+}
+
+}  // namespace
+
+TEST(ElementColumns, AreStoredInTheTracesUnitFromEachPlaceOnEveryRoad)
+{
+    for (const ElementCase& c : kCases) {
+        QTemporaryDir dir;
+        const Files files = write_table(dir, QString::fromUtf8(c.stem), table_of(c), QString::fromUtf8(c.sheet));
+        const bool sheet_speaks = QString::fromUtf8(c.sheet) != u"Datos";
+        const QString key = QString::fromUtf8(c.key);
+        for (const Road& road : every_road(files)) {
+            // A sheet's name is a workbook's alone.
+            if (sheet_speaks && !road.workbook) continue;
+            const std::string what =
+                std::string(c.name) + ", " + road.name + "\n" + all_warnings(road.dataset).toStdString();
+            ASSERT_EQ(road.dataset.samples.size(), 2u) << what;
+            const Sample* measured = sample_named(road.dataset, QStringLiteral("W-1"));
+            const Sample* below = sample_named(road.dataset, QStringLiteral("W-2"));
+            ASSERT_NE(measured, nullptr) << what;
+            ASSERT_NE(below, nullptr) << what;
+            expect_close(stored(*measured, key), c.stored, what);
+            // Converted under its symbol, the header's own key holds no figure besides.
+            if (key != QString::fromUtf8(c.header)) {
+                EXPECT_FALSE(stored(*measured, QString::fromUtf8(c.header)).has_value()) << what;
+            }
+            // A limit converts with the figures it stands beside.
+            const auto limit = below->censored_values.find(key);
+            ASSERT_NE(limit, below->censored_values.end()) << what;
+            EXPECT_NEAR(limit->second.limit, c.limit, 1e-9 * c.limit) << what;
+            // The known traces beside it are read as before.
+            if (!c.water) expect_close(stored(*measured, QStringLiteral("La")), 12.0, what);
+            if (c.words != nullptr) {
+                EXPECT_TRUE(all_warnings(road.dataset).contains(QString::fromUtf8(c.words))) << what;
+            } else {
+                EXPECT_FALSE(all_warnings(road.dataset).contains(QStringLiteral("read as ") + key)) << what;
+            }
+        }
+    }
+}
+
+TEST(ElementColumns, AHeaderIsAnElementsOnlyWhereItsWordsAreASymbolAndAUnit)
+{
+    struct HeaderCase {
+        const char* header;
+        std::optional<ElementHeader> element;
+    };
+    const HeaderCase cases[] = {
+        {"Zn", ElementHeader{"Zn", std::nullopt}},
+        {"Cu [ug/L]", ElementHeader{"Cu", QStringLiteral("\u00b5g/L")}},
+        {"Ni_mg_kg", ElementHeader{"Ni", QStringLiteral("mg/kg")}},
+        {"AS(PPB)", ElementHeader{"As", QStringLiteral("ppb")}},
+        {"B", ElementHeader{"B", std::nullopt}},
+        {"AS", ElementHeader{"As", std::nullopt, true}},  // an element only under its units row
+        {"Li | ppb | 0.08 ppb", ElementHeader{"Li", QStringLiteral("ppb")}},
+        {"Li | ppb | Rb", std::nullopt},
+        {"As received", std::nullopt},  // prose
+        {"Zn-66", std::nullopt},        // an isotope's
+        {"Zn_err", std::nullopt},       // an uncertainty's
+        {"No", std::nullopt},           // a number's column: no element a laboratory reports
+        {"Xy (ppb)", std::nullopt},     // no element
+        {"Zinc", std::nullopt},
+    };
+    for (const HeaderCase& c : cases) EXPECT_EQ(element_header(QString::fromUtf8(c.header)), c.element) << c.header;
+}
+
+TEST(ElementColumns, AColumnOfAnElementAnotherColumnNamesAlreadyIsKeptAsWritten)
+{
+    struct TwiceCase {
+        const char* name;
+        Rows rows;
+        const char* converted;  // the header read under the symbol; none: neither
+        const char* kept;       // the header kept with its figure as written
+    };
+    const TwiceCase cases[] = {
+        {"two units", {{"Sample", "La (ppm)", "Zn (ppb)", "Zn (ppm)"}, {"W-1", "12", "120", "130"}}, "Zn (ppb)",
+         "Zn (ppm)"},
+        {"a bare column of its symbol", {{"Sample", "La (ppm)", "Zn (ppb)", "Zn"}, {"W-1", "12", "120", "130"}}, nullptr,
+         "Zn (ppb)"},
+    };
+    for (const TwiceCase& c : cases) {
+        QTemporaryDir dir;
+        const Files files = write_table(dir, QStringLiteral("rocks"), c.rows);
+        for (const Road& road : every_road(files)) {
+            const std::string what = std::string(c.name) + ", " + road.name + "\n" + all_warnings(road.dataset).toStdString();
+            ASSERT_EQ(road.dataset.samples.size(), 1u) << what;
+            const Sample& sample = *road.dataset.samples.front();
+            if (c.converted != nullptr) expect_close(stored(sample, QStringLiteral("Zn")), 0.12, what);
+            else expect_close(stored(sample, QStringLiteral("Zn")), 130.0, what);
+            const double written = QString::fromUtf8(c.kept).contains(u"ppb") ? 120.0 : 130.0;
+            expect_close(stored(sample, QString::fromUtf8(c.kept)), written, what);
+        }
+    }
+}
