@@ -185,7 +185,9 @@ void DatasetBuilder::read_censoring_options()
 
 bool DatasetBuilder::choose_identifier()
 {
-    _column_map = detect_columns(_table.keys());
+    _column_map = detect_columns_and_sample_headers(_table.keys());
+    _sample_headers = std::move(_column_map.sample_headers);
+    _column_map.sample_headers.clear();
     read_lone_iron_total_as_iron(_column_map);
     const bool always_generate = _options.always_generate_names_by_sheet.contains(_sheet_key);
     const std::optional<QString> displaced_identifier = always_generate ? _column_map.sample : std::nullopt;

@@ -414,6 +414,9 @@ private:
     Dataset _dataset;
 
     ColumnMap _column_map;
+    // Every header whose own key names the samples, as the table's first reading found
+    // them: a later reading of part of the table does not list them.
+    QStringList _sample_headers;
     std::optional<QString> _identifier_column;
     bool _generated_names = false;
     bool _identifier_is_override = false;

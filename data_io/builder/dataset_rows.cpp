@@ -181,6 +181,7 @@ bool DatasetBuilder::marks_statistics(std::size_t label) const
 
 bool DatasetBuilder::may_hold_statistics(std::size_t row, int first) const
 {
+    // An empty cell is no label: its cell is read once, by the label rule alone.
     const auto may = [&](int position) {
         if (const std::optional<std::string_view> bytes = _table.trimmed_bytes(row, position))
             return may_read_as_statistics(*bytes);
@@ -188,7 +189,7 @@ bool DatasetBuilder::may_hold_statistics(std::size_t row, int first) const
     };
     if (first >= 0 && may(first)) return true;
     return std::any_of(_label_positions.begin(), _label_positions.end(),
-                       [&](int position) { return position != first && !cell_is_empty(row, position) && may(position); });
+                       [&](int position) { return position != first && may(position); });
 }
 
 void DatasetBuilder::find_label_positions()

@@ -153,10 +153,10 @@ void DatasetBuilder::warn_other_sample_columns()
 {
     // Another header that names the samples too (a well beside its laboratory number,
     // "Sample" beside "Sample Name"): the first names them, the others are kept as
-    // text columns, as a variable given twice keeps its first column.
-    for (const QString& key : _table.keys()) {
-        const QString column = trimmed(key);
-        if (column.isEmpty() || column == *_column_map.sample || !names_a_column(column)) continue;
+    // text columns, as a variable given twice keeps its first column. Only a header
+    // whose own key names the samples can; the reading of the table listed them.
+    for (const QString& column : _sample_headers) {
+        if (column == *_column_map.sample || !names_a_column(column)) continue;
         const ColumnMap map = detect_columns({column});
         if (!map.sample || !map.chemistry.empty() || !map.text.empty() || !map.coordinates.empty()) continue;
         warn(QStringLiteral("Column %1 also names the samples: it was kept as a text column, and the names were read "

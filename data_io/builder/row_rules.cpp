@@ -112,20 +112,13 @@ const std::vector<std::string>& ascii_statistics_labels()
     return labels;
 }
 
-// Whether the letters and digits of a text, lower-cased, may form a label: `next`
-// hands out the text's characters (UTF-16 units or bytes) until it returns 0.
-template <class Next>
-bool may_be_label(Next next)
+// The longest key a label may have, and one more: a text of as many letters and digits
+// is no label.
+constexpr std::size_t kLabelKeySize = 24;
+
+// Whether the lower-cased letters and digits of an ASCII text are a label's.
+bool is_label_key(const char* key, std::size_t size)
 {
-    char key[24];
-    std::size_t size = 0;
-    for (char32_t c = next(); c != 0; c = next()) {
-        if (c >= 0x80) return true;
-        if ((c >= U'a' && c <= U'z') || (c >= U'0' && c <= U'9')) key[size++] = static_cast<char>(c);
-        else if (c >= U'A' && c <= U'Z') key[size++] = static_cast<char>(c + 32);
-        else continue;
-        if (size == sizeof key) return false;
-    }
     const std::vector<std::string>& labels = ascii_statistics_labels();
     // The first letter and the length of every label, so that most texts (a sample's
     // name, a group) are told apart by one look.
@@ -141,22 +134,48 @@ bool may_be_label(Next next)
                               [](std::string_view a, std::string_view b) { return a < b; });
 }
 
+// What each character below 0x80 gives a label's key: itself lower-cased for a letter
+// or a digit, nothing (0) for any other.
+constexpr std::array<char, 128> kLabelKeyOf = [] {
+    std::array<char, 128> out{};
+    for (int c = 0; c < 128; ++c) {
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) out[static_cast<std::size_t>(c)] = static_cast<char>(c);
+        else if (c >= 'A' && c <= 'Z') out[static_cast<std::size_t>(c)] = static_cast<char>(c + 32);
+    }
+    return out;
+}();
+
+// Whether the letters and digits of a text, lower-cased, may form a label. A character
+// beyond ASCII may be one of a label ("2σ", "Mínimo"): the caller reads the text in full.
+template <class Unit>
+bool may_be_label(const Unit* text, std::size_t length)
+{
+    char key[kLabelKeySize];
+    std::size_t size = 0;
+    for (std::size_t at = 0; at < length; ++at) {
+        const auto c = static_cast<std::uint32_t>(text[at]);
+        // A text ends at a NUL character; a cell's bytes read it as a space.
+        if constexpr (sizeof(Unit) > 1)
+            if (c == 0) break;
+        if (c >= 0x80) return true;
+        const char k = kLabelKeyOf[c];
+        if (k == 0) continue;
+        key[size++] = k;
+        if (size == kLabelKeySize) return false;
+    }
+    return is_label_key(key, size);
+}
+
 }  // namespace
 
 bool may_read_as_statistics(QStringView text)
 {
-    qsizetype at = 0;
-    return may_be_label([&]() -> char32_t { return at < text.size() ? text[at++].unicode() : 0; });
+    return may_be_label(text.utf16(), static_cast<std::size_t>(text.size()));
 }
 
 bool may_read_as_statistics(std::string_view bytes)
 {
-    std::size_t at = 0;
-    return may_be_label([&]() -> char32_t {
-        if (at >= bytes.size()) return 0;
-        const auto u = static_cast<unsigned char>(bytes[at++]);
-        return u == 0 ? U' ' : char32_t(u);
-    });
+    return may_be_label(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }
 
 // Whether a text is a unit a laboratory writes under a column's header ("mg/L",

@@ -122,7 +122,8 @@ bool names_a_column(const QString& header)
 
 namespace {
 
-ColumnMap detect_columns_except(const QStringList& columns, const QSet<QString>& excluded);
+ColumnMap detect_columns_except(const QStringList& columns, const QSet<QString>& excluded, bool sample_headers);
+ColumnMap detect_columns_listing(const QStringList& columns, bool sample_headers);
 
 }  // namespace
 
@@ -180,9 +181,15 @@ bool gives_a_rocks_oxides(const ColumnMap& map)
 
 }  // namespace
 
-ColumnMap detect_columns(const QStringList& columns)
+ColumnMap detect_columns(const QStringList& columns) { return detect_columns_listing(columns, false); }
+
+ColumnMap detect_columns_and_sample_headers(const QStringList& columns) { return detect_columns_listing(columns, true); }
+
+namespace {
+
+ColumnMap detect_columns_listing(const QStringList& columns, bool sample_headers)
 {
-    ColumnMap map = detect_columns_except(columns, {});
+    ColumnMap map = detect_columns_except(columns, {}, sample_headers);
     // In a rock's table "Alk" is no alkalinity of a water, and "C03" is carbonate only
     // in a water's: elsewhere such headers name no variable and stay columns of their own.
     QSet<QString> named_elsewhere;
@@ -197,11 +204,11 @@ ColumnMap detect_columns(const QStringList& columns)
             if (kind == WaterOnly::OnlyInAWater) only_in_a_water.insert(header);
         }
         if (!not_in_a_rock.isEmpty() || !only_in_a_water.isEmpty()) {
-            const ColumnMap rest = detect_columns_except(columns, not_in_a_rock + only_in_a_water);
+            const ColumnMap rest = detect_columns_except(columns, not_in_a_rock + only_in_a_water, false);
             if (gives_a_rocks_oxides(rest)) named_elsewhere += not_in_a_rock;
             // A header alone has no neighbours to tell: it is read as it spells.
             if (columns.size() > 1 && !is_water_table(rest)) named_elsewhere += only_in_a_water;
-            if (!named_elsewhere.isEmpty()) map = detect_columns_except(columns, named_elsewhere);
+            if (!named_elsewhere.isEmpty()) map = detect_columns_except(columns, named_elsewhere, sample_headers);
         }
     }
     // What a header names can depend on its neighbours: a "Y" beside a bare "X" is the
@@ -266,7 +273,7 @@ ColumnMap detect_columns(const QStringList& columns)
         if ((y_is_northing && key == u"y") || (water && capitals && (key == u"ce" || key == u"ta"))) excluded.insert(header);
     }
     if (excluded.isEmpty()) return map;
-    map = detect_columns_except(columns, excluded);
+    map = detect_columns_except(columns, excluded, sample_headers);
     // The easting goes with its northing: both stay the text of a projected position.
     QSet<QString> named;
     for (const QString& column : columns) {
@@ -279,8 +286,6 @@ ColumnMap detect_columns(const QStringList& columns)
     }
     return map;
 }
-
-namespace {
 
 // Whether a header is written exactly as a name of the tables ("SiO2", "Ta", "Sample").
 bool is_canonical_spelling(const QString& header)
@@ -355,7 +360,7 @@ RepeatedHeaders repeated_headers(const QStringList& columns)
     return out;
 }
 
-ColumnMap detect_columns_except(const QStringList& columns, const QSet<QString>& excluded)
+ColumnMap detect_columns_except(const QStringList& columns, const QSet<QString>& excluded, bool sample_headers)
 {
     // Headers are grouped by the key they are recognised by. Of the headers that share
     // their whole key, the one spelled as the variable is named, else the first, stands
@@ -375,15 +380,25 @@ ColumnMap detect_columns_except(const QStringList& columns, const QSet<QString>&
     const PhaseReading phases = read_phases(columns);
     const RepeatedHeaders repeats = repeated_headers(columns);
     QHash<QString, qsizetype> position;  // of each kept header, in header order
+    // The keys of the sample column's names, asked for by `sample_headers`.
+    static const QSet<QString>& sample_keys = *[] {
+        const QStringList keys = _normalized_alias_names(SAMPLE_COLUMN_ALIASES);
+        return new QSet<QString>(keys.begin(), keys.end());
+    }();
     for (const QString& column : columns) {
         const QString header = trimmed(column);
         // A bare "F" names no column (it is neither fluoride nor foid); letting it take
         // the key "f" would hide a fluoride column headed "F-" in the same table.
-        if (header.isEmpty() || header == u"F" || excluded.contains(header)) continue;
-        if (!phases.set_aside.isEmpty() && phases.set_aside.contains(header)) continue;
-        if (repeats.numbered.contains(header)) continue;
+        if (header.isEmpty() || header == u"F") continue;
+        // A header its neighbours set aside still names what its own key names when it
+        // is read alone.
+        const bool set_aside = excluded.contains(header)
+                               || (!phases.set_aside.isEmpty() && phases.set_aside.contains(header))
+                               || repeats.numbered.contains(header);
+        if (set_aside && !sample_headers) continue;
         QString key = recognition_key(header);
-        if (!wanted.contains(key)) continue;
+        if (sample_headers && sample_keys.contains(key)) map.sample_headers.append(header);
+        if (set_aside || !wanted.contains(key)) continue;
         // The whole key tells apart headers that a method or a mass alone distinguishes.
         QString full_key = detail::spelling_key(header);
         // Two spellings of one total of iron ("FeOT" and "FeO*", as a compilation merges

@@ -54,6 +54,11 @@ struct ColumnMap {
     OrderedMap<QString, ColumnUnit> units;
     // Headers that name a variable in a unit it is not read in, in header order.
     std::vector<ColumnKeptApart> kept_apart;
+    // Filled by detect_columns_and_sample_headers alone: every header whose own key is
+    // a sample column's (the chosen one's too, and those the table's neighbours set
+    // aside), in header order, so that a second header naming the samples is found
+    // without recognising the table's headers again.
+    QStringList sample_headers;
     bool operator==(const ColumnMap&) const = default;
 };
 
@@ -66,6 +71,8 @@ bool names_a_column(const QString& header);
 // first in header order that converts is. A unit without exact conversion keeps its
 // column apart.
 ColumnMap detect_columns(const QStringList& columns);
+// detect_columns, with `sample_headers` filled in.
+ColumnMap detect_columns_and_sample_headers(const QStringList& columns);
 // Whether a table of these recognised variables is one of waters: its ions, not a
 // rock's oxides and elements.
 bool is_water_table(const ColumnMap& map);
