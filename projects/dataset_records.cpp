@@ -35,11 +35,6 @@ namespace varonite {
 namespace {
 
 // Appends a key known to be new (the writers build each record key by key).
-inline void put(Record& object, const char* key, Record value)
-{
-    object.get_ref<Record::object_t&>().emplace_back(key, std::move(value));
-}
-
 inline Record text_record(const QString& text) { return Record(text.toStdString()); }
 
 const Record& null_record()

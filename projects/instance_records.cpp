@@ -22,11 +22,6 @@ namespace varonite {
 
 namespace {
 
-inline void put(Record& object, const char* key, Record value)
-{
-    object.get_ref<Record::object_t&>().emplace_back(key, std::move(value));
-}
-
 inline Record text_record(const QString& text) { return Record(text.toStdString()); }
 
 Record string_list(const QStringList& texts)

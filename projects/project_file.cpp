@@ -30,11 +30,6 @@ namespace varonite {
 
 namespace {
 
-inline void put(Record& object, const char* key, Record value)
-{
-    object.get_ref<Record::object_t&>().emplace_back(key, std::move(value));
-}
-
 inline Record text_record(const QString& text) { return Record(text.toStdString()); }
 
 template <typename Map>
@@ -402,7 +397,7 @@ Record project_document(Project& project, const std::optional<std::vector<Record
                         std::vector<const Dataset*>* streamed)
 {
     project.ensure_project_model_defaults();
-    Record data = new_object(17);
+    Record data = new_object(19);
     put(data, "name", text_record(project.name));
 
     Record datasets = Record::array();

@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/text_utils.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string_view>
@@ -364,6 +365,14 @@ Record new_object(std::size_t capacity)
     Record object = Record::object();
     object.get_ref<Record::object_t&>().reserve(capacity);
     return object;
+}
+
+void grow_object(Record::object_t& members)
+{
+    Record::object_t grown;
+    grown.reserve(std::max<std::size_t>(4, members.size() * 2));
+    for (auto& member : members) grown.emplace_back(member.first, std::move(member.second));
+    members.swap(grown);
 }
 
 const Record* first_present(const Record& record, std::initializer_list<const char*> keys)

@@ -14,6 +14,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace varonite {
 
@@ -93,6 +94,19 @@ void sanitize_json_in_place(Record& value);
 // a vector whose growth copies (not moves) every member, nested records included, so
 // writers size their objects up front.
 Record new_object(std::size_t capacity);
+
+// Gives a full object's members room to grow, moving each value and copying only its
+// key: a count of members that falls short of what a writer puts in then costs a copy
+// of the keys, never of the datasets or styles beneath them.
+void grow_object(Record::object_t& members);
+
+// Appends a member to an object (its key is not looked for first).
+inline void put(Record& object, const char* key, Record value)
+{
+    Record::object_t& members = object.get_ref<Record::object_t&>();
+    if (members.size() == members.capacity()) grow_object(members);
+    members.emplace_back(key, std::move(value));
+}
 
 // The value under the first of the keys present (a present null counts), or null.
 const Record* first_present(const Record& record, std::initializer_list<const char*> keys);

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
 
 namespace varonite {
 namespace {
@@ -102,6 +103,28 @@ TEST(ProjectValueChecks, PathKeysUseTheQuotedForm)
     EXPECT_EQ(path_key(u"SiO2"), QStringLiteral("['SiO2']"));
     EXPECT_EQ(path_key(u"O'Neil"), QStringLiteral("[\"O'Neil\"]"));
     EXPECT_EQ(path_key(u"a\tb\\"), QStringLiteral("['a\\tb\\\\']"));
+}
+
+// An object written past the room it was made with, as a writer that miscounts its
+// members would: every member stays, in the order put, and the records already in it
+// are moved to the larger room, not copied (a copy of a project's datasets and styles
+// doubled the memory of a save).
+TEST(ProjectRecordWriting, MembersPutPastAnObjectsRoomKeepTheirOrderAndAreNotCopied)
+{
+    for (const std::size_t room : {std::size_t{0}, std::size_t{1}, std::size_t{3}}) {
+        Record object = new_object(room);
+        put(object, "datasets", json(R"([{"name": "A", "samples": [1, 2]}, "B"])"));
+        const Record* first_dataset = &object.at("datasets")[0];
+        std::string expected = R"({"datasets":[{"name":"A","samples":[1,2]},"B"])";
+        for (int n = 0; n < 40; ++n) {
+            const std::string key = "key " + std::to_string(n);
+            put(object, key.c_str(), n % 2 ? Record(n) : json(R"({"nested": [true]})"));
+            expected += ",\"" + key + "\":" + (n % 2 ? std::to_string(n) : std::string(R"({"nested":[true]})"));
+        }
+        expected += "}";
+        EXPECT_EQ(object.dump(), expected) << "room " << room;
+        EXPECT_EQ(&object.at("datasets")[0], first_dataset) << "room " << room;
+    }
 }
 
 TEST(UiStateRecord, NormalisesEveryKeyToItsFixedShape)
