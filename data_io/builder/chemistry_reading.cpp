@@ -4,74 +4,7 @@
 
 #include "data_io/builder/dataset_builder_detail.h"
 
-#include "core/errors.h"
-#include "core/number_text.h"
-#include "core/text_utils.h"
-#include "core/measurements.h"
-#include "data_io/builder/cell_table.h"
-#include "data_io/numbers/censored_values.h"
-#include "data_io/recognition/header_recognition.h"
-#include "data_io/numbers/missing_values.h"
-#include "data_io/builder/row_rules.h"
-#include "data_io/builder/row_warnings.h"
-#include "data_io/rows/sample_naming.h"
-#include "data_io/readers/workbook_grid.h"
-#include "platform/memory_allocator.h"
-#include "platform/thread_parts.h"
-
-#include <QFile>
-#include <QFileInfo>
-#include <QHash>
-#include <QMutex>
-#include <QMutexLocker>
-#include <QRegularExpression>
-#include <QStringDecoder>
-
-#include <cstdint>
-#include <cstring>
-#include <string>
-#include <string_view>
-
-#include <unicode/uchar.h>
-#include <unicode/ustring.h>
-
-#include <algorithm>
-#include <array>
-#include <atomic>
-#include <map>
-#include <charconv>
-#include <deque>
-#include <cmath>
-#include <exception>
-#include <functional>
-#include <iterator>
-#include <limits>
-#include <memory>
-#include <mutex>
-#include <system_error>
-#include <thread>
-#include <unordered_map>
-#include <utility>
-
 namespace varonite {
-
-using detail::CellTable;
-using detail::check_censoring_options;
-using detail::fast_plain_number_ascii;
-using detail::trimmed;
-using detail::mentions_km;
-using detail::reads_as_note;
-using detail::reads_as_statistics;
-using detail::may_read_as_statistics;
-using detail::reads_as_unit;
-using detail::is_major_oxide;
-using detail::OxideSumScale;
-using detail::reads_as_no_unit;
-using detail::RowWarning;
-using detail::RowWarningBudget;
-using detail::RowWarningTally;
-using detail::kNamedWarning;
-using detail::read_lone_iron_total_as_iron;
 
 namespace detail {
 

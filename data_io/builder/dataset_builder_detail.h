@@ -30,6 +30,43 @@
 #include <utility>
 #include <vector>
 
+// What the builder's files read cells, headers and rows with.
+#include "core/errors.h"
+#include "core/measurements.h"
+#include "core/number_text.h"
+#include "core/text_utils.h"
+#include "data_io/builder/row_rules.h"
+#include "data_io/numbers/missing_values.h"
+#include "data_io/readers/workbook_grid.h"
+#include "platform/memory_allocator.h"
+#include "platform/thread_parts.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
+
 namespace varonite::detail {
 
 // A number stored in a sample's chemistry: under `key`, replacing (`assign`) or keeping
@@ -505,3 +542,26 @@ inline bool DatasetBuilder::row_holds_value_besides(std::size_t row, int except)
 }
 
 }  // namespace varonite::detail
+
+// The names of this detail the builder's files use unqualified.
+namespace varonite {
+
+using detail::CellTable;
+using detail::check_censoring_options;
+using detail::fast_plain_number_ascii;
+using detail::trimmed;
+using detail::mentions_km;
+using detail::reads_as_note;
+using detail::reads_as_statistics;
+using detail::may_read_as_statistics;
+using detail::reads_as_unit;
+using detail::is_major_oxide;
+using detail::OxideSumScale;
+using detail::reads_as_no_unit;
+using detail::RowWarning;
+using detail::RowWarningBudget;
+using detail::RowWarningTally;
+using detail::kNamedWarning;
+using detail::read_lone_iron_total_as_iron;
+
+}  // namespace varonite

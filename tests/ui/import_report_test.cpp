@@ -29,6 +29,9 @@
 namespace varonite {
 namespace {
 
+using testing_support::dataset_with_warnings;
+using testing_support::write_file;
+
 // Answers the file dialog with `open_answer` and keeps every box the import shows.
 class ReportRecorder {
 public:
@@ -53,30 +56,6 @@ public:
     std::vector<QString> critical;
     std::vector<ListedMessage> listed;
 };
-
-QString write_file(const QTemporaryDir& dir, const QString& name, const QByteArray& content)
-{
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(content);
-    return path;
-}
-
-// A dataset loaded before the import, with `warning_count` warnings of its own.
-DatasetPtr dataset_with_warnings(int sample_count, int warning_count)
-{
-    auto dataset = std::make_shared<Dataset>();
-    dataset->id = QStringLiteral("earlier");
-    dataset->name = QStringLiteral("earlier");
-    for (int i = 0; i < sample_count; ++i) {
-        auto sample = std::make_shared<Sample>();
-        sample->sample_id = QStringLiteral("E-%1").arg(i);
-        dataset->samples.push_back(sample);
-    }
-    for (int i = 1; i <= warning_count; ++i) dataset->warnings << QStringLiteral("aviso %1").arg(i);
-    return dataset;
-}
 
 class ImportReportTest : public ::testing::Test {
 protected:

@@ -4,12 +4,15 @@
 
 #include "app/main_window.h"
 #include "core/interface_text.h"
+#include "core/sample.h"
 #include "core/user_settings.h"
 
 #include <QAbstractItemView>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -78,6 +81,31 @@ inline void click_menu(QMainWindow& window, const QString& title, const QStringL
         QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(entry).center());
         if (next) menu = next;
     }
+}
+
+// Writes a file of `content` into `dir` and gives its path.
+inline QString write_file(const QTemporaryDir& dir, const QString& name, const QByteArray& content)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    return path;
+}
+
+// A dataset loaded before an import, with `warning_count` warnings of its own.
+inline DatasetPtr dataset_with_warnings(int sample_count, int warning_count)
+{
+    auto dataset = std::make_shared<Dataset>();
+    dataset->id = QStringLiteral("earlier");
+    dataset->name = QStringLiteral("earlier");
+    for (int i = 0; i < sample_count; ++i) {
+        auto sample = std::make_shared<Sample>();
+        sample->sample_id = QStringLiteral("E-%1").arg(i);
+        dataset->samples.push_back(sample);
+    }
+    for (int i = 1; i <= warning_count; ++i) dataset->warnings << QStringLiteral("aviso %1").arg(i);
+    return dataset;
 }
 
 }  // namespace varonite::testing_support
