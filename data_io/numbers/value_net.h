@@ -11,6 +11,7 @@
 // every value it reads.
 
 #include "data_io/numbers/censored_values.h"
+#include "data_io/numbers/decimal_scaling.h"
 
 #include <QString>
 
@@ -39,7 +40,7 @@ struct ValueConversion {
     double multiply = 1.0;
     double divide = 1.0;
     bool converts() const { return multiply != divide; }
-    double apply(double value) const { return converts() ? value * multiply / divide : value; }
+    double apply(double value) const { return converts() ? scaled_value(value, multiply, divide) : value; }
 };
 
 // A cell's reading, settled by the net, in the column's own unit; `refused` when a

@@ -4,6 +4,7 @@
 // elements' atomic weights) or why its column is kept apart, and what the report says
 // of either.
 
+#include "data_io/numbers/decimal_scaling.h"
 #include "data_io/recognition/matching_key.h"
 
 #include <QHash>
@@ -35,7 +36,10 @@ struct ColumnUnit {
     // Whether the values are the variable's as they stand (no unit, its own unit, or
     // one equal to it: mg/kg and µg/g are ppm).
     bool same_as_variable() const { return multiply == 1.0 && divide == 1.0; }
-    double apply(double value) const { return same_as_variable() ? value : value * *multiply / *divide; }
+    double apply(double value) const
+    {
+        return same_as_variable() ? value : detail::scaled_value(value, *multiply, *divide);
+    }
     // Whether the report says what was read: a unit given that is not the variable's
     // own ("%" is an oxide's wt.%).
     bool named_apart() const
