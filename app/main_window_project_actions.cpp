@@ -574,7 +574,17 @@ std::optional<Result> run_with_progress(QWidget* parent, const QString& label, s
     QTimer show_later;
     show_later.setSingleShot(true);
     show_later.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&show_later, &QTimer::timeout, &dialog, [&dialog] { dialog.show(); });
+    // Shown as the active window while the user's own window was, or none was: a desktop
+    // without a window manager gives the keyboard to no window it maps, and keys typed
+    // with the pointer off every window would reach none of the program's, so Escape
+    // could not cancel. A window of another program that is active keeps the keyboard;
+    // once the dialog is gone the window system gives it back as it gives it after any
+    // dialog.
+    QObject::connect(&show_later, &QTimer::timeout, &dialog, [&dialog, parent] {
+        const QWidget* active = QApplication::activeWindow();
+        dialog.show();
+        if (active == nullptr || (parent != nullptr && active == parent->window())) dialog.activateWindow();
+    });
     QEventLoop loop;
     // Told on this thread, so the wait below never misses an end that came early.
     bool finished = false;
