@@ -113,6 +113,8 @@ void DatasetBuilder::warn_missing_chemistry()
         if (_column_map.sample) known.insert(*_column_map.sample);
         // A column kept apart for its unit is told of on its own.
         for (const ColumnKeptApart& column : _column_map.kept_apart) known.insert(column.header);
+        // So are oxides kept apart as fractions: their headers were read.
+        for (const QString& header : _oxide_fraction_headers) known.insert(header);
         for (const auto* part : {&_column_map.text, &_column_map.coordinates})
             for (const auto& [name, header] : *part) known.insert(header);
         QStringList unknown;

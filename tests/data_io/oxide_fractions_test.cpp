@@ -148,6 +148,14 @@ TEST(OxideFractions, FractionsAreKeptApartAndTheWeightPercentGiveTheVariablesOnE
                 const QString warned = fractions_warning(*c.fractions);
                 EXPECT_TRUE(review ? review_findings(files.workbook).contains(warned) : says(road, warned))
                     << warned.toStdString();
+                // Their headers were read: no road names them among the headers it did not
+                // recognise (beside them the table's "T_K" is one).
+                for (const QString& warning : road.dataset.warnings) {
+                    if (!warning.contains(QStringLiteral("the headers not recognised"))) continue;
+                    for (const std::string& oxide : *c.fractions)
+                        EXPECT_FALSE(warning.contains(u'\'' + QString::fromStdString(oxide) + u'\''))
+                            << warning.toStdString();
+                }
             } else {
                 const QString told = review ? review_findings(files.workbook).join(u'\n') : all_warnings(road.dataset);
                 EXPECT_FALSE(told.contains(QStringLiteral("add up to about 1"))) << told.toStdString();
