@@ -31,18 +31,6 @@ using namespace varonite::testing::table_roads;
 
 namespace {
 
-std::optional<double> kept(const Sample& sample, const QString& key)
-{
-    if (auto value = stored(sample, key)) return value;
-    const auto it = sample.extra_values.find(key);
-    if (it == sample.extra_values.end()) return std::nullopt;
-    const std::string text = it->second.toStdString();
-    double value = 0.0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
 // The review tells of a sheet's fields in its findings, not in the dataset.
 QStringList review_findings(const QString& workbook)
 {

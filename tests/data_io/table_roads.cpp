@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <system_error>
 
 namespace varonite::testing::table_roads {
 
@@ -220,6 +222,18 @@ std::optional<double> stored(const Sample& sample, const QString& key)
     const auto it = sample.chemistry.find(key);
     if (it == sample.chemistry.end() || std::isnan(it->second)) return std::nullopt;
     return it->second;
+}
+
+std::optional<double> kept(const Sample& sample, const QString& key)
+{
+    if (auto value = stored(sample, key)) return value;
+    const auto it = sample.extra_values.find(key);
+    if (it == sample.extra_values.end()) return std::nullopt;
+    const std::string text = it->second.toStdString();
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
 }
 
 QString all_warnings(const Dataset& dataset) { return dataset.warnings.join(u'\n'); }

@@ -68,6 +68,8 @@ std::vector<const Sample*> samples_of(const FileRoad& road);
 QStringList sample_names_of(const FileRoad& road);
 
 std::optional<double> stored(const Sample& sample, const QString& key);
+// A value stored as the variable, or else kept under `key` as an extra column.
+std::optional<double> kept(const Sample& sample, const QString& key);
 QString all_warnings(const Dataset& dataset);
 // Whether a road's warnings hold these words (a workbook's under its sheet's name).
 bool says(const Road& road, const QString& words);

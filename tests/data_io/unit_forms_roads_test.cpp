@@ -27,19 +27,6 @@ using namespace varonite::testing::table_roads;
 
 namespace {
 
-// A value stored as the variable, or else kept under `key` as an extra column.
-std::optional<double> kept(const Sample& sample, const QString& key)
-{
-    if (auto value = stored(sample, key)) return value;
-    const auto it = sample.extra_values.find(key);
-    if (it == sample.extra_values.end()) return std::nullopt;
-    const std::string text = it->second.toStdString();
-    double value = 0.0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
 const Sample* sample_named(const Dataset& dataset, const QString& name)
 {
     for (const SamplePtr& sample : dataset.samples)
