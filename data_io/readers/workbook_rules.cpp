@@ -344,8 +344,11 @@ std::optional<QString> shown_percentage(std::string_view stored)
     double number = 0.0;
     if (const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
         error == std::errc() && end == text.data() + text.size() && std::isfinite(number)) {
-        const int length = std::snprintf(shown, sizeof shown, "%.15g", number);
-        if (length > 0 && length < static_cast<int>(sizeof shown)) text = std::string_view(shown, static_cast<std::size_t>(length));
+        // Written without the locale: a decimal comma of the user's settings is no
+        // digit the figure below is read from.
+        const std::to_chars_result written =
+            std::to_chars(shown, shown + sizeof shown, number, std::chars_format::general, 15);
+        if (written.ec == std::errc()) text = std::string_view(shown, static_cast<std::size_t>(written.ptr - shown));
     }
     bool negative = false;
     if (text.front() == '-' || text.front() == '+') {
