@@ -6,7 +6,7 @@ const std::vector<const char16_t*>& statistics_marks()
 {
     static const std::vector<const char16_t*> marks{
         // English.
-        u"minimum", u"maximum", u"min", u"max", u"average", u"avg", u"mean", u"median", u"sigma", u"1sigma",
+        u"minimum", u"maximum", u"min", u"max", u"average", u"ave", u"avg", u"mean", u"median", u"sigma", u"1sigma",
         u"2sigma", u"3sigma", u"1\u03c3", u"2\u03c3", u"3\u03c3", u"\u03c3", u"1sd", u"2sd", u"std", u"sd", u"stdev",
         u"stddev", u"stdeviation", u"standarddeviation", u"stderr", u"standarderror", u"rsd", u"rsdpercent",
         u"relstd", u"variance", u"total", u"totals", u"sum", u"count",

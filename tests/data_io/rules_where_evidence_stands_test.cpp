@@ -171,6 +171,24 @@ TEST(RulesWhereEvidenceStands, AStatisticsMarkCountsInTheNameColumnOrAColumnOfLa
          {"Row 4 gives a summary statistic ('Avg') and was not read as a sample.",
           "1 row below the last analysis gives a summary statistic and was skipped: 'Mean'."},
          {}},
+        // A laser-ablation export's blocks of spots, each closed by its average ("AVE")
+        // and standard deviation in the sample column, the spot's first cell empty.
+        {"laser_block_averages",
+         {{"Time", "Sample", "Si29", "Ca43", "La139"},
+          {"36.2", "UA-1", "1590000", "4266", "39.4"},
+          {"36.2", "UA-2", "1500000", "4540", "37.0"},
+          {"", "AVE", "1545000", "4403", "38.2"},
+          {"", "STDEV", "63640", "194", "1.7"},
+          {"36.2", "UT-1", "1550000", "3310", "36.5"},
+          {"36.2", "UT-2", "1495000", "2960", "38.8"},
+          {"", "AVE", "1522500", "3135", "37.65"},
+          {"", "STDEV", "38890", "247", "1.6"}},
+         {"UA-1", "UA-2", "UT-1", "UT-2"},
+         {{"UT-1", "La", 36.5}},
+         {"Row 4 gives a summary statistic ('AVE') and was not read as a sample.",
+          "Row 5 gives a summary statistic ('STDEV') and was not read as a sample.",
+          "2 rows below the last analysis give summary statistics and were skipped; the first: 'AVE'."},
+         {}},
     });
 }
 
