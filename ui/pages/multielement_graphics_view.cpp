@@ -495,6 +495,9 @@ void MultielementGraphicsView::_place_sample_markers(const Rect& canvas)
     std::vector<PackedMarker> placed;
     placed.reserve(_drawn_sample_point_count());
     advise_large_pages(placed.data(), placed.capacity() * sizeof(PackedMarker));
+    // Tens of millions of markers are hundreds of megabytes: faulted in on a few threads
+    // at once rather than page by page as the resize below walks them.
+    populate_pages(placed.data(), placed.capacity() * sizeof(PackedMarker));
     if (const RenderedMultielementDiagram* rendered = rendered_multielement()) {
         const MultielementMarkers& markers = rendered->sample_markers;
         looks.reserve(markers.runs.size() + _listed_sample_points.size());

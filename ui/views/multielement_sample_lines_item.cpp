@@ -557,10 +557,18 @@ struct StackedPieces {
         std::uint32_t count;
         std::uint32_t slot;
     };
+    // A point in the grid's pixels; left unset until its stretch writes it.
+    struct GridPoint {
+        float first;
+        float second;
+    };
     static constexpr std::uint32_t kSegments = PiecedPolylines::kSegments;
 
-    std::vector<Piece> pieces;
-    std::vector<std::pair<float, float>> points;
+    // Hundreds of megabytes for a million lines, every byte written by the stretches:
+    // filled first on one thread, they would be written twice, the first time alone.
+    std::unique_ptr<Piece[]> pieces;
+    std::unique_ptr<GridPoint[]> points;
+    std::size_t total = 0;
 
     StackedPieces(const StrokeCoverage::StrokeLook& mapping, const std::vector<StrokeCoverage::StackedLine>& lines)
     {
@@ -586,8 +594,9 @@ struct StackedPieces {
             piece_from[k + 1] += piece_from[k];
             point_from[k + 1] += point_from[k];
         }
-        pieces.resize(piece_from[stretches]);
-        points.resize(point_from[stretches]);
+        total = piece_from[stretches];
+        pieces = std::make_unique_for_overwrite<Piece[]>(total);
+        points = std::make_unique_for_overwrite<GridPoint[]>(point_from[stretches]);
         run_in_stretches(n, stretches, [&](std::size_t k, std::size_t begin, std::size_t end) {
             std::size_t next_piece = piece_from[k], next_point = point_from[k];
             for (std::size_t i = begin; i < end; ++i) {
@@ -608,7 +617,7 @@ struct StackedPieces {
         });
     }
 
-    std::size_t size() const { return pieces.size(); }
+    std::size_t size() const { return total; }
     bool may_reach(std::size_t piece, float radius, float top, float bottom) const
     {
         const Piece& p = pieces[piece];
@@ -618,7 +627,7 @@ struct StackedPieces {
     std::size_t slot(std::size_t piece) const { return pieces[piece].slot; }
     void at(std::size_t piece, std::size_t i, float& x, float& y) const
     {
-        const std::pair<float, float>& p = points[pieces[piece].first + i];
+        const GridPoint& p = points[pieces[piece].first + i];
         x = p.first;
         y = p.second;
     }

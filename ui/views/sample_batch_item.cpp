@@ -1,4 +1,5 @@
 #include "ui/views/sample_batch_item.h"
+#include "core/background_disposal.h"
 
 #include "platform/thread_parts.h"
 #include "platform/memory_allocator.h"
@@ -1153,7 +1154,7 @@ void SampleBatchItem::stamp_in_tiles(QPainter* painter, const QTransform& world,
     // Millions of entries, each written below: left unset here, and in large pages
     // rather than faulted in 4 KB at a time as they are written.
     const std::size_t entry_count = tile_start[tile_count];
-    const std::unique_ptr<Stamped[]> entry_block(new Stamped[entry_count]);
+    std::unique_ptr<Stamped[]> entry_block(new Stamped[entry_count]);
     advise_large_pages(entry_block.get(), entry_count * sizeof(Stamped));
     Stamped* const entries = entry_block.get();
     on_threads([&](unsigned w) {
@@ -1243,6 +1244,9 @@ void SampleBatchItem::stamp_in_tiles(QPainter* painter, const QTransform& world,
     last_stamped_count = laid;
     painter->setOpacity(1.0);
     painter->drawImage(QPointF(0.0, 0.0), layer);
+    // Hundreds of megabytes at a million markers, whose return to the system would hold
+    // up the first show: they are given back off the interface thread.
+    dispose_in_background(std::move(entry_block));
 }
 
 std::optional<std::size_t> SampleBatchItem::marker_at(const QPointF& scene_point, double view_scale) const
