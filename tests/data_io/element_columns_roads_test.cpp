@@ -22,13 +22,6 @@ using namespace varonite::testing::table_roads;
 
 namespace {
 
-const Sample* sample_named(const Dataset& dataset, const QString& name)
-{
-    for (const SamplePtr& sample : dataset.samples)
-        if (sample->name == name) return sample.get();
-    return nullptr;
-}
-
 struct ElementCase {
     const char* name;
     bool water;            // a water's ions beside it, else a rock's trace elements

@@ -77,13 +77,6 @@ bool review_finds(const QString& workbook, const QString& words)
     return std::any_of(found.begin(), found.end(), [&](const ImportDiagnostic& d) { return d.message == words; });
 }
 
-const Sample* sample_named(const Dataset& dataset, const QString& name)
-{
-    for (const auto& sample : dataset.samples)
-        if (sample->name == name) return sample.get();
-    return nullptr;
-}
-
 void expect_every_road_reads(const std::vector<Case>& cases)
 {
     QTemporaryDir dir;

@@ -217,6 +217,13 @@ QStringList sample_names_of(const FileRoad& road)
     return names;
 }
 
+const Sample* sample_named(const Dataset& dataset, const QString& name)
+{
+    for (const SamplePtr& sample : dataset.samples)
+        if (sample->name == name) return sample.get();
+    return nullptr;
+}
+
 std::optional<double> stored(const Sample& sample, const QString& key)
 {
     const auto it = sample.chemistry.find(key);

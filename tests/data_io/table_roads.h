@@ -67,6 +67,8 @@ std::vector<const Sample*> samples_of(const FileRoad& road);
 // The names of a road's samples, in order.
 QStringList sample_names_of(const FileRoad& road);
 
+// The sample of `dataset` named `name`, or none.
+const Sample* sample_named(const Dataset& dataset, const QString& name);
 std::optional<double> stored(const Sample& sample, const QString& key);
 // A value stored as the variable, or else kept under `key` as an extra column.
 std::optional<double> kept(const Sample& sample, const QString& key);

@@ -27,13 +27,6 @@ using namespace varonite::testing::table_roads;
 
 namespace {
 
-const Sample* sample_named(const Dataset& dataset, const QString& name)
-{
-    for (const SamplePtr& sample : dataset.samples)
-        if (sample->name == name) return sample.get();
-    return nullptr;
-}
-
 // Whether one warning of the road holds every fragment.
 bool says_all(const Road& road, const QStringList& fragments)
 {

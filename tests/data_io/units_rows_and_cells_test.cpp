@@ -29,13 +29,6 @@ namespace {
 
 QString fixture(const char* name) { return QStringLiteral(VARONITE_FIXTURES_DIR "/workbooks/") + QLatin1String(name); }
 
-const Sample* sample_named(const Dataset& dataset, const QString& name)
-{
-    for (const SamplePtr& sample : dataset.samples)
-        if (sample->name == name) return sample.get();
-    return nullptr;
-}
-
 void expect_close(std::optional<double> value, double expected, const std::string& what)
 {
     ASSERT_TRUE(value.has_value()) << what;

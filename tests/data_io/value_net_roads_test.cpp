@@ -26,13 +26,6 @@ using namespace varonite::testing::table_roads;
 
 namespace {
 
-const Sample* sample_named(const Dataset& dataset, const QString& name)
-{
-    for (const auto& sample : dataset.samples)
-        if (sample->name == name) return sample.get();
-    return nullptr;
-}
-
 // A value expected of one sample: none for a value left missing.
 struct Expected {
     const char* sample;
