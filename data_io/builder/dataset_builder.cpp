@@ -815,7 +815,8 @@ void DatasetBuilder::build_samples()
     const std::size_t row_count = _table.size();
     const std::size_t blocks = (row_count + kRowsPerBlock - 1) / kRowsPerBlock;
     const std::size_t workers =
-        std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), 8, std::max<std::size_t>(blocks, 1)});
+        std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), detail::kMostBuilderThreads,
+                               std::max<std::size_t>(blocks, 1)});
     // The samples and their maps are made together and kept together: they come from
     // pools of large chunks faulted in at once (in large pages where those pay off),
     // rather than from the heap a page at a time as they are filled. A sample with

@@ -69,6 +69,11 @@
 
 namespace varonite::detail {
 
+// The most threads the builder's passes over the rows run on. The samples are built
+// at memory's pace, not the processors': a thread more still shortens the pass where
+// the machine has the cores for it.
+inline constexpr std::size_t kMostBuilderThreads = 16;
+
 // A number stored in a sample's chemistry: under `key`, replacing (`assign`) or keeping
 // an earlier value.
 struct ChemistryStep {
