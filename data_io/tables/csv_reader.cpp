@@ -1153,25 +1153,22 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
         read.push_back(Piece{{}, 0, unheaded, nullptr, {}, std::vector<DecimalMarkEvidence>(positions.size())});
     // Each piece takes room at once for a cell under every key of each of its lines:
     // a helper that grew its list would leave the memory with its own thread's heap.
-    // Cells beyond the padding cost a byte of text each, which bounds the room. A piece
-    // long enough to need a large block takes its room on its own thread as it starts:
-    // such blocks are mapped apart from every heap, and the pieces' pages then come in
-    // side by side, not one piece after another (a fifth of the reading of a large
-    // file). A piece too short for one takes its room here, from this thread's heap.
+    // Cells beyond the padding cost a byte of text each, which bounds the room. Each
+    // piece takes its room on its own thread as it starts, so that the pieces' pages
+    // come in side by side, not one piece after another (a fifth of the reading of a
+    // large file): a room of 2 MB or more is a block mapped apart from every heap, and
+    // a smaller one (long lines of few cells) is one block of the thread's heap, never
+    // grown. A last line without its line end is a record too: the room counts it, or
+    // the piece's whole list would be copied into one twice its size for its cells.
     const auto take_room = [&](std::size_t p) {
-        const std::size_t lines = count_line_ends(data + starts[p], data + starts[p + 1]);
+        const std::size_t lines = count_line_ends(data + starts[p], data + starts[p + 1]) + 1;
         const std::size_t text_bound = starts[p + 1] - starts[p] + 1;
         const std::size_t width = positions.size();
         read[p].cells.reserve(width > 0 && lines > text_bound / width ? text_bound : lines * width);
     };
-    const auto room_is_small = [&](std::size_t p) {
-        return (starts[p + 1] - starts[p] + 1) * sizeof(Cell) < LargeBlockAllocator<Cell>::kSmallestBlock;
-    };
-    for (std::size_t p = 0; p < read.size(); ++p)
-        if (room_is_small(p)) take_room(p);
     const auto read_piece = [&](std::size_t p) {
         try {
-            if (!room_is_small(p)) take_room(p);
+            take_room(p);
             std::string unused;  // no quotes, so nothing is unescaped
             parse_csv(grid.bytes, starts[p], starts[p + 1], dialect, unused,
                       [&](const std::vector<Cell>& record) {
