@@ -4,6 +4,7 @@
 #include "core/text_utils.h"
 #include "data_io/recognition/header_recognition.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -183,8 +184,15 @@ std::optional<QStringList> grouped_two_line_header(const QStringList& upper, con
 {
     const qsizetype width = std::max(upper.size(), lower.size());
     const auto at = [](const QStringList& line, qsizetype c) { return c < line.size() ? trim_text(line[c]) : QString(); };
-    const auto names_variable = [](const QString& text) {
-        return !text.isEmpty() && names_a_column(text) && !detect_columns({text}).chemistry.empty();
+    // A line of one name given again and again (a header of 200,000 "Ba") asks of each
+    // text once.
+    QHash<QString, bool> named;
+    const auto names_variable = [&named](const QString& text) {
+        if (text.isEmpty()) return false;
+        if (const auto known = named.constFind(text); known != named.constEnd()) return *known;
+        const bool variable = names_a_column(text) && !detect_columns({text}).chemistry.empty();
+        named.insert(text, variable);
+        return variable;
     };
     QStringList combined;
     combined.reserve(width);

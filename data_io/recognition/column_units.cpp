@@ -148,6 +148,10 @@ const QSet<QString>& detail::unit_form_keys()
 
 bool is_unit_text(const QString& text)
 {
+    // Every unit is written with a letter or a sign: a number ("2" of a header given
+    // again, "Ba (2)") is none, without a pattern tried.
+    if (std::all_of(text.begin(), text.end(), [](QChar c) { return (c >= u'0' && c <= u'9') || c == u' '; }))
+        return false;
     const auto [rest, basis] = split_basis(trimmed(text));
     const QString unit = with_units_as_quotients(trimmed(rest));
     if (unit.isEmpty()) return !basis.isEmpty();

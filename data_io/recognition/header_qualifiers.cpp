@@ -118,6 +118,33 @@ bool a_mass_of(const QString& symbol, int mass)
 
 namespace detail {
 
+std::optional<std::pair<QString, int>> element_and_mass(const QString& header)
+{
+    if (header.size() > 7 || header.isEmpty()) return std::nullopt;
+    const auto letter = [](char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); };
+    const auto digit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+    const QChar* const text = header.constData();
+    qsizetype end = header.size();
+    // A final line end is passed over, as a pattern's end of text is.
+    if (text[end - 1] == u'\n') --end;
+    const auto run = [&](qsizetype from, const auto& of_kind) {
+        qsizetype to = from;
+        while (to < end && of_kind(text[to].unicode())) ++to;
+        return to;
+    };
+    const bool letters_first = letter(text[0].unicode());
+    const qsizetype first_end = letters_first ? run(0, letter) : run(0, digit);
+    qsizetype second = first_end;
+    if (second < end && (text[second] == u'-' || text[second] == u'_' || text[second] == u' ')) ++second;
+    const qsizetype second_end = letters_first ? run(second, digit) : run(second, letter);
+    const qsizetype letters = letters_first ? first_end : second_end - second;
+    const qsizetype digits = letters_first ? second_end - second : first_end;
+    if (second_end != end || letters < 1 || letters > 2 || digits < 1 || digits > 3) return std::nullopt;
+    int mass = 0;
+    for (qsizetype i = letters_first ? second : 0, n = 0; n < digits; ++i, ++n) mass = mass * 10 + (text[i].unicode() - u'0');
+    return std::pair{letters_first ? header.left(letters) : header.mid(second, letters), mass};
+}
+
 // An element with the mass it was measured at, as laser-ablation exports head their
 // columns ("La-139", "Ca43", "139La"): the element. Only the elements of the tables
 // are read so, never a mineral ("P31" is phosphorus, not plagioclase), and only with a
@@ -132,22 +159,10 @@ std::optional<QString> measured_element(const QString& header)
             out.insert(QString::fromLatin1(symbol).toLower());
         return out;
     }();
-    static const QRegularExpression mass_after(QStringLiteral("^([A-Za-z]{1,2})[-_ ]?([0-9]{1,3})$"));
-    static const QRegularExpression mass_before(QStringLiteral("^([0-9]{1,3})[-_ ]?([A-Za-z]{1,2})$"));
-    if (header.size() > 7 || header.isEmpty()) return std::nullopt;
-    QRegularExpressionMatch match = mass_after.match(header);
-    QString symbol;
-    int mass = 0;
-    if (match.hasMatch()) {
-        symbol = match.captured(1);
-        mass = match.captured(2).toInt();
-    } else if ((match = mass_before.match(header)).hasMatch()) {
-        symbol = match.captured(2);
-        mass = match.captured(1).toInt();
-    } else {
-        return std::nullopt;
-    }
-    symbol = symbol.toLower();
+    const std::optional<std::pair<QString, int>> written = element_and_mass(header);
+    if (!written) return std::nullopt;
+    const QString symbol = written->first.toLower();
+    const int mass = written->second;
     if (!elements.contains(symbol)) return std::nullopt;
     if (!a_mass_of(symbol, mass)) return std::nullopt;
     return symbol;
@@ -172,6 +187,16 @@ namespace {
 std::optional<QString> instrument_isotope(const QString& text)
 {
     if (text.size() > 96 || text.isEmpty()) return std::nullopt;
+    // Both forms start with the mass or with an element's capital, after any white
+    // space, and the element-first form brackets its mass or a gas mode: any other
+    // header is none of them without a pattern tried.
+    qsizetype start = 0;
+    while (start < text.size() && text[start].isSpace()) ++start;
+    if (start == text.size()) return std::nullopt;
+    const char16_t lead = text[start].unicode();
+    if (!(lead >= u'0' && lead <= u'9')
+        && !(lead >= u'A' && lead <= u'Z' && (text.contains(u'(') || text.contains(u'['))))
+        return std::nullopt;
     static const QRegularExpression mass_first(
         QStringLiteral("^\\s*([0-9]{1,3})(?:\\s*->\\s*[0-9]{1,3})?\\s*([A-Z][a-z]?)\\s*(\\(\\s*ISTD\\s*\\))?\\s*"
                        "(\\[[^\\[\\]]*\\])?(?:\\s+(\\S.*?))?\\s*$"));

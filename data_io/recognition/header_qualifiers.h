@@ -32,6 +32,11 @@ QString without_method(const QString& header);
 // An element with the mass it was measured at, as laser-ablation exports head their
 // columns ("La-139", "Ca43", "139La"): the element, lower-cased.
 std::optional<QString> measured_element(const QString& header);
+// The letters and the mass of a header written as one or two ASCII letters and one to
+// three digits, either first, with a hyphen, an underscore or a space between them at
+// most ("La-139", "139La", "Ca43"); none for any other header. Read by hand: a header
+// line of a million columns passes here once a column.
+std::optional<std::pair<QString, int>> element_and_mass(const QString& header);
 // A header whose first word is an element with the mass it was measured at ("La139_ppm")
 // written with the mass as a word of its own ("La m139_ppm"), a unit with a negative
 // exponent as its quotient; any other header as it is.

@@ -223,7 +223,7 @@ ColumnMap detect_columns_listing(const QStringList& columns, bool sample_headers
         QStringLiteral("xcoord"), QStringLiteral("easting"), QStringLiteral("este")};
     // The ASCII key of a short header, built on the stack, as one of `names`: no text
     // is made for the million headers that are none.
-    const auto ascii_key_in = [](const QString& header, std::initializer_list<const char*> names) {
+    const auto ascii_key_in = [](const QString& header, std::initializer_list<std::string_view> names) {
         char key[10];
         int n = 0;
         for (const QChar c : header) {
@@ -234,7 +234,7 @@ ColumnMap detect_columns_listing(const QStringList& columns, bool sample_headers
             if (n > 8) return false;
         }
         const std::string_view view(key, static_cast<std::size_t>(n));
-        return std::any_of(names.begin(), names.end(), [&](const char* name) { return view == name; });
+        return std::any_of(names.begin(), names.end(), [&](std::string_view name) { return view == name; });
     };
     const auto ascii_easting = [&](const QString& header) {
         return ascii_key_in(header, {"x", "xutm", "utmx", "coordx", "xcoord", "easting", "este"});

@@ -732,3 +732,12 @@ TEST(ColumnUnits, AUnitInTheFileNameIsTheUnitOfColumnsThatGiveNoneOnEveryRoad)
         }
     }
 }
+
+// A unit is written with a letter or a sign: the number a header given again carries in
+// its brackets ("Ba (2)") is none, and the units beside it stay units.
+TEST(ColumnUnits, ANumberNamesNoUnit)
+{
+    for (const char* text : {"2", "199999", " 45 ", "007"}) EXPECT_FALSE(is_unit_text(QString::fromLatin1(text))) << text;
+    for (const char* text : {"ppm", "wt%", "%", "mg/L", "mg/l as CaCO3", "g m-3"})
+        EXPECT_TRUE(is_unit_text(QString::fromLatin1(text))) << text;
+}

@@ -8,12 +8,14 @@
 #include "csv_roads.h"
 #include "table_roads.h"
 #include "data_io/entry/geochem_import.h"
+#include "data_io/recognition/header_qualifiers.h"
 #include "data_io/recognition/header_recognition.h"
 #include "package_builder.h"
 #include "qstring_printer.h"
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -289,4 +291,54 @@ TEST(HeaderQualifiers, AWatersAlkalinityInItsShortFormsIsItsBicarbonate)
     EXPECT_TRUE(detect_columns({QStringLiteral("Sample"), QStringLiteral("C01"), QStringLiteral("C02"),
                                 QStringLiteral("C03")})
                     .chemistry.empty());
+}
+
+// An element and its mass read by hand agree with the patterns they were read by
+// ("^([A-Za-z]{1,2})[-_ ]?([0-9]{1,3})$" and the mass first), over every header of up to
+// five characters of letters, digits, the separators and a line end; and the isotope
+// forms of an instrument's export, which are looked for only in headers that start with
+// a mass or a capital, still read the headers they read.
+TEST(HeaderQualifiers, AnElementAndItsMassAreReadAsTheirPatternsReadThem)
+{
+    const QRegularExpression mass_after(QStringLiteral("^([A-Za-z]{1,2})[-_ ]?([0-9]{1,3})$"));
+    const QRegularExpression mass_before(QStringLiteral("^([0-9]{1,3})[-_ ]?([A-Za-z]{1,2})$"));
+    const QString alphabet = QStringLiteral("aZ19-_ \n.");
+    std::vector<qsizetype> at;
+    for (qsizetype length = 1; length <= 5; ++length) {
+        at.assign(static_cast<std::size_t>(length), 0);
+        for (;;) {
+            QString header;
+            for (const qsizetype i : at) header += alphabet[i];
+            std::optional<std::pair<QString, int>> expected;
+            if (const QRegularExpressionMatch m = mass_after.match(header); m.hasMatch())
+                expected = std::pair{m.captured(1), m.captured(2).toInt()};
+            else if (const QRegularExpressionMatch b = mass_before.match(header); b.hasMatch())
+                expected = std::pair{b.captured(2), b.captured(1).toInt()};
+            ASSERT_EQ(detail::element_and_mass(header), expected) << header.toStdString();
+            std::size_t k = 0;
+            while (k < at.size() && ++at[k] == alphabet.size()) at[k++] = 0;
+            if (k == at.size()) break;
+        }
+    }
+    for (const char* header : {"La139", "139La", "Ca-43", "P 31", "Rb10", "La1390", "Lan139", "La--139"})
+        EXPECT_EQ(detail::element_and_mass(QString::fromLatin1(header)).has_value(),
+                  mass_after.match(QString::fromLatin1(header)).hasMatch()
+                      || mass_before.match(QString::fromLatin1(header)).hasMatch())
+            << header;
+    EXPECT_EQ(detail::measured_element(QStringLiteral("La-139")), QStringLiteral("la"));
+    EXPECT_EQ(detail::measured_element(QStringLiteral("139La")), QStringLiteral("la"));
+    EXPECT_FALSE(detail::measured_element(QStringLiteral("RB10")));
+    EXPECT_FALSE(detail::measured_element(QStringLiteral("c123")));
+    // Headers an instrument's export writes, and some it does not, in their plain form:
+    // the isotope forms read the first, and leave the others as written.
+    for (const auto& [header, plain] : std::vector<std::pair<const char*, const char*>>{
+             {"139  La  [ He ]", "La m139"},
+             {"  139La [He]", "La m139"},
+             {"7 Li [ No Gas ]", "7 Li [ No Gas ]"},
+             {"La(139)", "La m139"},
+             {"La139 [ He ]", "La m139"},
+             {"c123456", "c123456"},
+             {"sample (ppm)", "sample (ppm)"},
+             {"Sample", "Sample"}})
+        EXPECT_EQ(detail::in_plain_form(QString::fromLatin1(header)), QString::fromLatin1(plain)) << header;
 }
