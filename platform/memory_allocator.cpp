@@ -229,6 +229,7 @@ void advise_large_pages_for_heap_growth(std::size_t bytes, bool fault_in)
 
 namespace {
 constexpr std::size_t kLargePage = std::size_t(2) << 20;
+constexpr std::size_t kFewProcessors = 4;
 }
 
 void* allocate_pool_block(std::size_t bytes)
@@ -240,7 +241,10 @@ void* allocate_pool_block(std::size_t bytes)
         // processor running one of the process's threads flush its address cache).
         void* mapped = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (mapped == MAP_FAILED) throw std::bad_alloc();
-        populate_pages(mapped, length);
+        // Beside many others, a thread filling its blocks faults their pages in as it
+        // goes: each block faulted in at once would wait on the mappings of all the
+        // others. Among a few, faulting a block in at once still costs less.
+        if (!running_side_by_side() || processor_count() <= kFewProcessors) populate_pages(mapped, length);
         return mapped;
     }
     // Mapped with a large page to spare, then cut to start on a large-page boundary.

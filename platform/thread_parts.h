@@ -6,10 +6,30 @@
 
 namespace varonite {
 
-// Runs part(0) … part(parts - 1): the first on the calling thread, each other on a
-// thread of its own (or on the calling thread too, when no thread can be had), and
-// returns once every part has finished. A part must not throw.
+// Runs part(0) … part(parts - 1): the first on the calling thread, the others on
+// threads kept for the purpose (as many as the processors less one, fifteen at most)
+// or, those being busy or none to be had, on the calling thread too; returns once
+// every part has finished. Parts must not wait on each other, nor throw.
 void run_parts_on_threads(std::size_t parts, const std::function<void(std::size_t)>& part);
+
+// Whether the calling thread is one of several running side by side: a part of
+// run_parts_on_threads cut in more than one, or a thread that says so with
+// SideBySide. Such a thread leaves the pages of its fresh blocks to fault in as it
+// fills them: the others fault theirs in meanwhile, and faulting a block in at once
+// would wait on their mappings.
+bool running_side_by_side();
+
+// Marks the calling thread as running side by side with others while this lives.
+class SideBySide {
+public:
+    SideBySide();
+    ~SideBySide();
+    SideBySide(const SideBySide&) = delete;
+    SideBySide& operator=(const SideBySide&) = delete;
+
+private:
+    bool _was;
+};
 
 // The processors this program may run on, at least one. Read once per process: the
 // system's answer costs a file read each time, which work cut up per dataset of a

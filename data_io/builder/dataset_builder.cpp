@@ -815,7 +815,7 @@ void DatasetBuilder::build_samples()
     const std::size_t row_count = _table.size();
     const std::size_t blocks = (row_count + kRowsPerBlock - 1) / kRowsPerBlock;
     const std::size_t workers =
-        std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), detail::kMostBuilderThreads,
+        std::min<std::size_t>({processor_count(), detail::kMostBuilderThreads,
                                std::max<std::size_t>(blocks, 1)});
     // The samples and their maps are made together and kept together: they come from
     // pools of large chunks faulted in at once (in large pages where those pay off),

@@ -257,7 +257,7 @@ void DatasetBuilder::find_rows_among_records()
     const std::size_t first_row = _data_from;
     const std::size_t rows = row_count > first_row ? row_count - first_row : 0;
     const std::size_t stretches = std::min<std::size_t>(
-        {std::max(1u, std::thread::hardware_concurrency()), kMostBuilderThreads, std::max<std::size_t>(rows / 8192, 1)});
+        {processor_count(), kMostBuilderThreads, std::max<std::size_t>(rows / 8192, 1)});
     std::vector<Stretch> surveyed(stretches);
     run_parts_on_threads(stretches, [&](std::size_t part) {
         Stretch& stretch = surveyed[part];

@@ -20,6 +20,7 @@
 #include "core/number_text.h"
 #include "core/text_utils.h"
 #include "platform/memory_allocator.h"
+#include "platform/thread_parts.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -530,13 +531,19 @@ void refuse_other_kinds_of_file(const QString& path, const QByteArray& bytes)
 // NUL bytes are no text: a save or a copy cut short leaves them, before a record or
 // filling the end of the file. They are left out (and counted for the warning); an
 // end-of-file mark (Ctrl-Z) that old programs write is left out without a word.
-void leave_out_damage(QByteArray& bytes, CsvDialect& dialect)
+// `first_nul`: where the first NUL of the bytes as read lies (-1 for none), when the
+// read already looked.
+void leave_out_damage(QByteArray& bytes, CsvDialect& dialect, std::optional<qsizetype> first_nul)
 {
     while (!bytes.isEmpty() && bytes.back() == '\x1A') bytes.chop(1);
     const char* data = bytes.constData();
-    const void* first = std::memchr(data, '\0', static_cast<std::size_t>(bytes.size()));
-    if (first == nullptr) return;
-    const qsizetype at = static_cast<const char*>(first) - data;
+    qsizetype at = -1;
+    if (first_nul) {
+        at = *first_nul < bytes.size() ? *first_nul : -1;
+    } else if (const void* first = std::memchr(data, '\0', static_cast<std::size_t>(bytes.size()))) {
+        at = static_cast<const char*>(first) - data;
+    }
+    if (at < 0) return;
     dialect.nul_line = static_cast<std::int64_t>(count_lines(data, data + at)) + 1;
     const qsizetype before = bytes.size();
     qsizetype kept = at;
@@ -549,6 +556,129 @@ void leave_out_damage(QByteArray& bytes, CsvDialect& dialect)
 }
 
 void join_grouped_header(QByteArray& bytes, CsvDialect& dialect);
+
+// The first byte of [from, to) with its top bit set, or `to`: eight bytes at a time.
+qsizetype first_wide_byte(const char* data, qsizetype from, qsizetype to)
+{
+    qsizetype at = from;
+    for (std::uint64_t word = 0; at + 8 <= to; at += 8) {
+        std::memcpy(&word, data + at, 8);
+        if (word & 0x8080808080808080ull) break;
+    }
+    while (at < to && static_cast<unsigned char>(data[at]) < 0x80) ++at;
+    return at;
+}
+
+// Moves `at` back to where a character starts, over at most three continuation bytes
+// and never before `floor`.
+qsizetype character_start(const char* data, qsizetype at, qsizetype floor, qsizetype size)
+{
+    for (int back = 0; back < 3 && at < size && at > floor + 1 && (static_cast<unsigned char>(data[at]) & 0xC0) == 0x80;
+         ++back)
+        --at;
+    return at;
+}
+
+// Whether [from, to) decodes as UTF-8: in pieces that end where a character starts,
+// so each is decoded on its own and only the last can end in a cut sequence.
+bool valid_utf8_in(const char* data, qsizetype from, qsizetype to)
+{
+    std::vector<char16_t> scratch;
+    constexpr qsizetype kPiece = 1 << 16;
+    for (qsizetype at = from; at < to;) {
+        const qsizetype end = character_start(data, std::min(at + kPiece, to), at, to);
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QByteArrayView piece(data + at, end - at);
+        scratch.resize(static_cast<std::size_t>(decoder.requiredSpace(piece.size())));
+        decoder.appendToBuffer(reinterpret_cast<QChar*>(scratch.data()), piece);
+        if (decoder.hasError()) return false;
+        at = end;
+    }
+    return true;
+}
+
+// Files from this size up are read, and their text decoded, in parts side by side.
+constexpr qsizetype kPartedReadBytes = qsizetype(4) << 20;
+constexpr qsizetype kSmallestReadPart = qsizetype(2) << 20;
+
+std::size_t read_parts_for(qsizetype size)
+{
+    return std::min<std::size_t>({kMaxCsvPieces, processor_count(),
+                                  static_cast<std::size_t>(std::max<qsizetype>(size / kSmallestReadPart, 1))});
+}
+
+// Whether [from, size) is UTF-8: a large text in parts side by side, each starting
+// where a character starts.
+bool valid_utf8_from(const char* data, qsizetype from, qsizetype size)
+{
+    const qsizetype length = size - from;
+    const std::size_t parts = length >= kPartedReadBytes ? read_parts_for(length) : 1;
+    if (parts <= 1) return valid_utf8_in(data, from, size);
+    std::vector<qsizetype> cuts(parts + 1, size);
+    cuts[0] = from;
+    for (std::size_t p = 1; p < parts; ++p)
+        cuts[p] = std::max(cuts[p - 1],
+                           character_start(data, from + length / static_cast<qsizetype>(parts) * static_cast<qsizetype>(p),
+                                           cuts[p - 1], size));
+    std::atomic<bool> valid{true};
+    run_parts_on_threads(parts, [&](std::size_t p) {
+        if (valid.load(std::memory_order_relaxed) && !valid_utf8_in(data, cuts[p], cuts[p + 1]))
+            valid.store(false, std::memory_order_relaxed);
+    });
+    return valid.load();
+}
+
+// What reading a file in parts saw of its bytes on the way: where its first NUL and its
+// first byte with the top bit set lie (-1 and the size for none).
+struct BytesLookedAt {
+    qsizetype first_nul = -1;
+    qsizetype first_wide = 0;
+};
+
+// Reads a large file into `bytes`, sized to it, a part per thread, each through a
+// handle of its own and faulting in its own stretch of `bytes`, and looks at what each
+// read on the way. Nothing for a small file, or where a part could not be read whole
+// (the file shrank, or a handle failed): the caller then reads it from the start.
+std::optional<BytesLookedAt> read_in_parts(const QString& path, QByteArray& bytes)
+{
+    const qsizetype size = bytes.size();
+    if (size < kPartedReadBytes) return std::nullopt;
+    const std::size_t parts = read_parts_for(size);
+    if (parts <= 1) return std::nullopt;
+    struct Part {
+        qsizetype from = 0, to = 0;
+        qsizetype first_nul = -1, first_wide = 0;
+        bool whole = false;
+    };
+    std::vector<Part> read(parts);
+    for (std::size_t p = 0; p < parts; ++p) {
+        read[p].from = size / static_cast<qsizetype>(parts) * static_cast<qsizetype>(p);
+        read[p].to = p + 1 == parts ? size : size / static_cast<qsizetype>(parts) * static_cast<qsizetype>(p + 1);
+    }
+    char* data = bytes.data();
+    run_parts_on_threads(parts, [&](std::size_t p) {
+        Part& part = read[p];
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly) || !file.seek(part.from)) return;
+        qsizetype got = part.from;
+        while (got < part.to) {
+            const qint64 n = file.read(data + got, part.to - got);
+            if (n <= 0) return;
+            got += n;
+        }
+        const void* nul = std::memchr(data + part.from, '\0', static_cast<std::size_t>(part.to - part.from));
+        part.first_nul = nul ? static_cast<const char*>(nul) - data : -1;
+        part.first_wide = first_wide_byte(data, part.from, part.to);
+        part.whole = true;
+    });
+    BytesLookedAt looked{-1, size};
+    for (const Part& part : read) {
+        if (!part.whole) return std::nullopt;
+        if (looked.first_nul < 0 && part.first_nul >= 0) looked.first_nul = part.first_nul;
+        if (looked.first_wide == size && part.first_wide < part.to) looked.first_wide = part.first_wide;
+    }
+    return looked;
+}
 
 // The file's bytes, checked to be UTF-8, without a leading byte order mark, and its
 // delimiter.
@@ -578,55 +708,44 @@ std::pair<QByteArray, CsvDialect> read_csv_bytes(const QString& path)
     advise_large_pages_for_heap_growth(static_cast<std::size_t>(file.size()));
     QByteArray bytes(file.size(), Qt::Uninitialized);
     advise_large_pages(bytes.data(), static_cast<std::size_t>(bytes.size()));
-    populate_pages(bytes.data(), static_cast<std::size_t>(bytes.size()));
-    qint64 got = 0;
-    while (got < bytes.size()) {
-        const qint64 read = file.read(bytes.data() + got, bytes.size() - got);
-        if (read < 0)
-            throw OsError(QStringLiteral("Cannot read ") + quoted_text(path) + QStringLiteral(": ") + file_error_reason(file));
-        if (read == 0) break;
-        got += read;
+    std::optional<BytesLookedAt> looked = read_in_parts(path, bytes);
+    if (!looked) {
+        populate_pages(bytes.data(), static_cast<std::size_t>(bytes.size()));
+        qint64 got = 0;
+        while (got < bytes.size()) {
+            const qint64 read = file.read(bytes.data() + got, bytes.size() - got);
+            if (read < 0)
+                throw OsError(QStringLiteral("Cannot read ") + quoted_text(path) + QStringLiteral(": ")
+                              + file_error_reason(file));
+            if (read == 0) break;
+            got += read;
+        }
+        bytes.truncate(got);
+    } else if (!file.seek(bytes.size())) {
+        throw OsError(QStringLiteral("Cannot read ") + quoted_text(path) + QStringLiteral(": ") + file_error_reason(file));
     }
-    bytes.truncate(got);
-    bytes += file.readAll();
+    const QByteArray grown = file.readAll();
+    // What the file grew by since was not looked at.
+    if (!grown.isEmpty()) looked.reset();
+    bytes += grown;
     file.close();
     CsvDialect dialect;
     if (bytes.size() > CSV_MAX_BYTES)
         throw InvalidValueError(QStringLiteral("File ") + quoted_text(QFileInfo(path).fileName())
                                 + QStringLiteral(" is larger than 2 GB; split it into smaller files and import those."));
     refuse_other_kinds_of_file(path, bytes);
-    leave_out_damage(bytes, dialect);
+    const bool nul_free = looked && looked->first_nul < 0;
+    leave_out_damage(bytes, dialect, looked ? std::optional<qsizetype>(looked->first_nul) : std::nullopt);
     // ASCII needs no decoding; any other text is run through the decoder piece by
     // piece, only to learn whether it is valid UTF-8.
     const char* data = bytes.constData();
     const qsizetype size = bytes.size();
-    qsizetype first_wide = 0;
-    // Eight bytes at a time up to the first one with its top bit set.
-    for (std::uint64_t word = 0; first_wide + 8 <= size; first_wide += 8) {
-        std::memcpy(&word, data + first_wide, 8);
-        if (word & 0x8080808080808080ull) break;
-    }
-    while (first_wide < size && static_cast<unsigned char>(data[first_wide]) < 0x80) ++first_wide;
+    // Where the read looked, and nothing was left out, its answer stands: the end
+    // marks cut off are ASCII.
+    qsizetype first_wide = nul_free ? std::min(looked->first_wide, size) : first_wide_byte(data, 0, size);
     if (first_wide < size) {
-        // Pieces end where a character starts, so each is decoded on its own and only
-        // the last can end in a cut sequence.
-        std::vector<char16_t> scratch;
-        constexpr qsizetype kPiece = 1 << 16;
-        bool valid = true;
-        for (qsizetype at = 0; at < size && valid;) {
-            qsizetype end = std::min(at + kPiece, size);
-            for (int back = 0; back < 3 && end < size && end > at + 1
-                               && (static_cast<unsigned char>(data[end]) & 0xC0) == 0x80;
-                 ++back)
-                --end;
-            QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-            const QByteArrayView piece(data + at, end - at);
-            scratch.resize(static_cast<std::size_t>(decoder.requiredSpace(piece.size())));
-            decoder.appendToBuffer(reinterpret_cast<QChar*>(scratch.data()), piece);
-            valid = !decoder.hasError();
-            at = end;
-        }
-        if (!valid)
+        // Everything before the first wide byte is ASCII, so the decoder starts there.
+        if (!valid_utf8_from(data, first_wide, size))
             throw InvalidValueError(QStringLiteral("File ") + quoted_text(QFileInfo(path).fileName())
                                     + QStringLiteral(" is not valid UTF-8 text.") + encoding_hint(bytes));
     }
@@ -1013,7 +1132,7 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
     const std::size_t header_end =
         end_of_first_filled_line(data, size, static_cast<char>(dialect.delimiter.unicode()));
     const std::size_t pieces = std::min<std::size_t>(
-        {kMaxCsvPieces, std::max(1u, std::thread::hardware_concurrency()), (size - header_end) / kCsvPieceBytes});
+        {kMaxCsvPieces, processor_count(), (size - header_end) / kCsvPieceBytes});
     const char quote = static_cast<char>(dialect.quote.unicode());
     // A header below a title is found by parsing the file's start; such files are an
     // instrument's short exports, read in one run.
@@ -1167,6 +1286,8 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
         read[p].cells.reserve(width > 0 && lines > text_bound / width ? text_bound : lines * width);
     };
     const auto read_piece = [&](std::size_t p) {
+        std::optional<SideBySide> marked;
+        if (read.size() > 1) marked.emplace();
         try {
             take_room(p);
             std::string unused;  // no quotes, so nothing is unescaped

@@ -19,6 +19,7 @@
 
 using namespace varonite;
 using varonite::testing::expect_every_csv_road_gives;
+using varonite::testing::CsvRoads;
 using varonite::testing::has_warning_containing;
 using varonite::testing::names_of;
 using varonite::testing::through_csv_roads;
@@ -208,6 +209,52 @@ TEST(WholeFileLosses, NulBytesAreNamedAndAnEndMarkIsNoSample)
         expect_every_csv_road_gives(marked, samples, {}, {QStringLiteral("NUL"), QStringLiteral("invalid")});
         const auto on_line = through_csv_roads(write_text(dir, QStringLiteral("eof2.csv"), head + tail.chopped(1) + end));
         expect_every_csv_road_gives(on_line, samples, {}, {QStringLiteral("NUL"), QStringLiteral("invalid")});
+    }
+}
+
+// A file of several megabytes is read in parts side by side: what lies in its last part
+// (damage, a character beyond ASCII, a byte that is no UTF-8) is found there as in a
+// small file, the line of the damage counted from the file's start.
+TEST(WholeFileLosses, ALargeFileReadInPartsIsLookedAtToItsLastByte)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QByteArray body("Sample,SiO2,TiO2\n");
+    constexpr int kRows = 400000;  // about 8 MB
+    for (int r = 1; r <= kRows; ++r) body += "R-" + QByteArray::number(r) + ",50.1,1.2\n";
+    ASSERT_GT(body.size(), 6 << 20);
+    const auto every_road = [](const CsvRoads& roads, const std::function<void(const Dataset&)>& check) {
+        ASSERT_EQ(roads.quick.size(), 1u);
+        ASSERT_EQ(roads.import.size(), 1u);
+        for (const auto& [road, dataset] : {std::pair<const char*, const Dataset*>{"quick import", &roads.quick[0]},
+                                            {"file import", &roads.import[0]},
+                                            {"rows", &roads.rows}}) {
+            SCOPED_TRACE(road);
+            ASSERT_EQ(dataset->samples.size(), std::size_t(kRows + 1));
+            check(*dataset);
+        }
+    };
+
+    every_road(through_csv_roads(write_text(dir, QStringLiteral("nul.csv"), body + QByteArray(3, '\0') + "Z-1,49.0,1.0\n")),
+               [](const Dataset& dataset) {
+                   EXPECT_EQ(dataset.samples.back()->name, QStringLiteral("Z-1"));
+                   EXPECT_EQ(dataset.samples.back()->chemistry.at(QStringLiteral("SiO2")), 49.0);
+                   EXPECT_TRUE(has_warning_containing(
+                       dataset, QStringLiteral("The file holds 3 NUL byte(s), the first on line 400,002:")));
+               });
+    every_road(through_csv_roads(write_text(dir, QStringLiteral("wide.csv"), body + "Pe\xC3\xB1" "a-1,49.0,1.0\n")),
+               [](const Dataset& dataset) {
+                   EXPECT_EQ(dataset.samples.back()->name, QString::fromUtf16(u"Pe\u00f1a-1"));
+               });
+    for (const QByteArray& end : {QByteArray("Pe\xF1" "a-1,49.0,1.0\n"), QByteArray("Z-1,49.0,1.0\n\xC3")}) {
+        const QString path = write_text(dir, QStringLiteral("bad.csv"), body + end);
+        try {
+            import_geochem_datasets(path);
+            ADD_FAILURE() << "no refusal";
+        } catch (const InvalidValueError& error) {
+            EXPECT_TRUE(error.message().startsWith(QStringLiteral("File 'bad.csv' is not valid UTF-8 text.")))
+                << error.message().toStdString();
+        }
     }
 }
 

@@ -847,7 +847,7 @@ void StrokeCoverage::in_strips(const std::function<void(int, int)>& work, std::s
 unsigned StrokeCoverage::strip_threads(int items)
 {
     const unsigned most = std::min(kMostStripThreads, static_cast<unsigned>(std::max(items, 1)));
-    return std::clamp(std::thread::hardware_concurrency(), 1u, most);
+    return static_cast<unsigned>(std::clamp<std::size_t>(processor_count(), 1, most));
 }
 
 void StrokeCoverage::in_strip_parts(const std::function<void(int, int)>& work, int parts,

@@ -124,7 +124,7 @@ void MarkerSpatialIndex::build(std::span<const PackedMarker> markers, double rea
     // Many markers over few cells are counted and placed by a few threads, each on its
     // own slice of the markers with counts of its own; a slice's entries follow those
     // of the slices before it in every cell, so the entries are as one thread lays them.
-    const unsigned hardware = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    const unsigned hardware = static_cast<unsigned>(std::clamp<std::size_t>(processor_count(), 1, 8));
     const unsigned workers = _count >= MIN_MARKERS_INDEXED_ON_THREADS && cells * hardware <= _count ? hardware : 1u;
     const std::size_t slice = (_count + workers - 1) / workers;
     std::vector<std::uint32_t> slots(cells * workers, 0);  // [worker][cell]: a count, then a fill position
@@ -1121,7 +1121,7 @@ void SampleBatchItem::stamp_in_tiles(QPainter* painter, const QTransform& world,
     // The markers are cut in one slice per thread: each slice counts, then places, its
     // stamps per tile, after the stamps of the slices before it.
     const unsigned most = static_cast<unsigned>(std::clamp(tiles, 1, 16));
-    const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, most);
+    const unsigned workers = static_cast<unsigned>(std::clamp<std::size_t>(processor_count(), 1, most));
     const auto on_threads = [workers](const std::function<void(unsigned)>& work) {
         std::vector<std::thread> threads;
         for (unsigned w = 1; w < workers; ++w) threads.emplace_back(work, w);
