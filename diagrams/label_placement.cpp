@@ -4,6 +4,7 @@
 #include "diagrams/text_metrics.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -188,13 +189,24 @@ public:
         _rows = static_cast<int>(std::ceil(std::max(_bounds.height(), 1.0) / _cell)) + 1;
         std::vector<double> centres(static_cast<std::size_t>(_columns) * static_cast<std::size_t>(_rows), 0.0);
         _index_cell = std::max({_cell, _bounds.width() / INDEX_CELLS, _bounds.height() / INDEX_CELLS});
-        _index.resize(static_cast<std::size_t>(INDEX_CELLS * INDEX_CELLS));
+        // The index is one list of the markers by cell, each cell's in marker order:
+        // counted, then placed, rather than a growing list per cell.
+        constexpr std::size_t kIndexCells = static_cast<std::size_t>(INDEX_CELLS * INDEX_CELLS);
+        std::vector<std::uint32_t> cell_of(markers.size(), kNoCell);
+        _index_start.assign(kIndexCells + 1, 0);
         for (std::size_t i = 0; i < markers.size(); ++i) {
             const LabelMarker& m = markers[i];
             if (!usable(m)) continue;
             centres[index(column(m.centre.x), row(m.centre.y))] += 1.0;
-            _index[index_of(m.centre.x, m.centre.y)].push_back(i);
+            const auto cell = static_cast<std::uint32_t>(index_of(m.centre.x, m.centre.y));
+            cell_of[i] = cell;
+            ++_index_start[cell + 1];
         }
+        for (std::size_t c = 0; c < kIndexCells; ++c) _index_start[c + 1] += _index_start[c];
+        _index.resize(_index_start[kIndexCells]);
+        std::vector<std::size_t> fill(_index_start.begin(), _index_start.end() - 1);
+        for (std::size_t i = 0; i < markers.size(); ++i)
+            if (cell_of[i] != kNoCell) _index[fill[cell_of[i]]++] = i;
         _centres = summed(centres);
         _counts = std::move(centres);
     }
@@ -219,8 +231,10 @@ public:
             const auto [right, bottom] = index_cell(near.right, near.bottom);
             for (int y = top; y <= bottom; ++y)
                 for (int x = left; x <= right; ++x)
-                    for (std::size_t i : _index[static_cast<std::size_t>(y * INDEX_CELLS + x)]) {
-                        const LabelMarker& m = _markers[i];
+                    for (std::size_t at = _index_start[static_cast<std::size_t>(y * INDEX_CELLS + x)],
+                                     end = _index_start[static_cast<std::size_t>(y * INDEX_CELLS + x) + 1];
+                         at < end; ++at) {
+                        const LabelMarker& m = _markers[_index[at]];
                         if (m.centre.x >= near.left && m.centre.x <= near.right && m.centre.y >= near.top &&
                             m.centre.y <= near.bottom) {
                             total += marker_cover(box, m);
@@ -247,6 +261,7 @@ public:
 private:
     static constexpr double FEW = 48.0;
     static constexpr int INDEX_CELLS = 64;
+    static constexpr std::uint32_t kNoCell = 0xFFFFFFFFu;
     static bool usable(const LabelMarker& m) { return finite(m.centre) && std::isfinite(m.radius); }
     static Rect grown(const Rect& r, double by) { return {r.left - by, r.top - by, r.right + by, r.bottom + by}; }
     std::pair<int, int> index_cell(double x, double y) const
@@ -314,7 +329,8 @@ private:
     std::vector<double> _centres;
     std::vector<double> _counts;  // the centres in each raster cell
     double _index_cell = 1.0;
-    std::vector<std::vector<std::size_t>> _index;
+    std::vector<std::size_t> _index;        // the markers, cell by cell
+    std::vector<std::size_t> _index_start;  // where each cell's markers start in _index
 };
 
 // A figure of at most this many markers is a small set, each analysis of which a reader

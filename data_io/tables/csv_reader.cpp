@@ -173,7 +173,7 @@ QString encoding_hint(const QByteArray& bytes)
 
 // A large CSV file without quotes is read in up to this many pieces at once, each of
 // at least this many bytes.
-constexpr std::size_t kMaxCsvPieces = 8;
+constexpr std::size_t kMaxCsvPieces = 16;
 constexpr std::size_t kCsvPieceBytes = std::size_t(1) << 19;
 
 // The LF bytes from `first` to `last`. Lines run to hundreds of bytes, which the

@@ -24,7 +24,6 @@
 #include <functional>
 #include <memory>
 #include <cmath>
-#include <thread>
 #include <utility>
 #include <numeric>
 #include <optional>
@@ -872,10 +871,7 @@ void StrokeCoverage::in_strip_parts(const std::function<void(int, int)>& work, i
         for (int taken = next++; taken < items; taken = next++)
             work(order[static_cast<std::size_t>(taken / parts)], taken % parts);
     };
-    std::vector<std::thread> threads;
-    for (unsigned w = 1; w < workers; ++w) threads.emplace_back(run);
-    run();
-    for (std::thread& thread : threads) thread.join();
+    run_parts_on_threads(workers, [&run](std::size_t) { run(); });
 }
 
 template <class Source>

@@ -23,7 +23,6 @@
 #include <functional>
 #include <numeric>
 #include <optional>
-#include <thread>
 #include <type_traits>
 #include <utility>
 
@@ -133,10 +132,7 @@ void MarkerSpatialIndex::build(std::span<const PackedMarker> markers, double rea
             const std::size_t begin = std::min(_count, slice * w);
             work(begin, std::min(_count, begin + slice), slots.data() + w * cells);
         };
-        std::vector<std::thread> threads;
-        for (unsigned w = 1; w < workers; ++w) threads.emplace_back(run, w);
-        run(0);
-        for (std::thread& thread : threads) thread.join();
+        run_parts_on_threads(workers, [&run](std::size_t w) { run(static_cast<unsigned>(w)); });
     };
     on_slices([&](std::size_t begin, std::size_t end, std::uint32_t* counts) {
         for (std::size_t i = begin; i < end; ++i) ++counts[cell_index(markers[i].position())];
@@ -1123,10 +1119,7 @@ void SampleBatchItem::stamp_in_tiles(QPainter* painter, const QTransform& world,
     const unsigned most = static_cast<unsigned>(std::clamp(tiles, 1, 16));
     const unsigned workers = static_cast<unsigned>(std::clamp<std::size_t>(processor_count(), 1, most));
     const auto on_threads = [workers](const std::function<void(unsigned)>& work) {
-        std::vector<std::thread> threads;
-        for (unsigned w = 1; w < workers; ++w) threads.emplace_back(work, w);
-        work(0);
-        for (std::thread& thread : threads) thread.join();
+        run_parts_on_threads(workers, [&work](std::size_t w) { work(static_cast<unsigned>(w)); });
     };
     const std::size_t slice = (_markers.size() + workers - 1) / workers;
     const auto slice_of = [&](unsigned w) {
