@@ -3,6 +3,7 @@
 
 #include "data_io/rows/csv_grid.h"
 #include "data_io/layout/csv_header_search.h"
+#include "data_io/tables/csv_file_bytes.h"
 #include "data_io/tables/csv_tokenizer.h"
 #include "data_io/recognition/field_normalization.h"
 #include "data_io/tables/csv_reader.h"
@@ -38,6 +39,7 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <future>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,7 +53,11 @@ namespace varonite {
 
 using detail::CsvDialect;
 using detail::CsvGrid;
+using detail::BytesLookedAt;
 using detail::HeaderPlace;
+using detail::first_wide_byte;
+using detail::read_in_parts;
+using detail::valid_utf8_from;
 using detail::RowsInQuotes;
 using detail::UnclosedQuote;
 using detail::blank_trimmed;
@@ -557,127 +563,18 @@ void leave_out_damage(QByteArray& bytes, CsvDialect& dialect, std::optional<qsiz
 
 void join_grouped_header(QByteArray& bytes, CsvDialect& dialect);
 
-// The first byte of [from, to) with its top bit set, or `to`: eight bytes at a time.
-qsizetype first_wide_byte(const char* data, qsizetype from, qsizetype to)
+// The first file read in a process has header recognition's tables built beside
+// the reading of its bytes, before its header is looked for: nothing to wait for once
+// they are made.
+std::future<void> recognition_prepared_meanwhile()
 {
-    qsizetype at = from;
-    for (std::uint64_t word = 0; at + 8 <= to; at += 8) {
-        std::memcpy(&word, data + at, 8);
-        if (word & 0x8080808080808080ull) break;
+    static std::atomic<bool> asked{false};
+    if (asked.exchange(true)) return {};
+    try {
+        return std::async(std::launch::async, prepare_header_recognition);
+    } catch (const std::system_error&) {
+        return {};  // built on the way, when first asked
     }
-    while (at < to && static_cast<unsigned char>(data[at]) < 0x80) ++at;
-    return at;
-}
-
-// Moves `at` back to where a character starts, over at most three continuation bytes
-// and never before `floor`.
-qsizetype character_start(const char* data, qsizetype at, qsizetype floor, qsizetype size)
-{
-    for (int back = 0; back < 3 && at < size && at > floor + 1 && (static_cast<unsigned char>(data[at]) & 0xC0) == 0x80;
-         ++back)
-        --at;
-    return at;
-}
-
-// Whether [from, to) decodes as UTF-8: in pieces that end where a character starts,
-// so each is decoded on its own and only the last can end in a cut sequence.
-bool valid_utf8_in(const char* data, qsizetype from, qsizetype to)
-{
-    std::vector<char16_t> scratch;
-    constexpr qsizetype kPiece = 1 << 16;
-    for (qsizetype at = from; at < to;) {
-        const qsizetype end = character_start(data, std::min(at + kPiece, to), at, to);
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QByteArrayView piece(data + at, end - at);
-        scratch.resize(static_cast<std::size_t>(decoder.requiredSpace(piece.size())));
-        decoder.appendToBuffer(reinterpret_cast<QChar*>(scratch.data()), piece);
-        if (decoder.hasError()) return false;
-        at = end;
-    }
-    return true;
-}
-
-// Files from this size up are read, and their text decoded, in parts side by side.
-constexpr qsizetype kPartedReadBytes = qsizetype(4) << 20;
-constexpr qsizetype kSmallestReadPart = qsizetype(2) << 20;
-
-std::size_t read_parts_for(qsizetype size)
-{
-    return std::min<std::size_t>({kMaxCsvPieces, processor_count(),
-                                  static_cast<std::size_t>(std::max<qsizetype>(size / kSmallestReadPart, 1))});
-}
-
-// Whether [from, size) is UTF-8: a large text in parts side by side, each starting
-// where a character starts.
-bool valid_utf8_from(const char* data, qsizetype from, qsizetype size)
-{
-    const qsizetype length = size - from;
-    const std::size_t parts = length >= kPartedReadBytes ? read_parts_for(length) : 1;
-    if (parts <= 1) return valid_utf8_in(data, from, size);
-    std::vector<qsizetype> cuts(parts + 1, size);
-    cuts[0] = from;
-    for (std::size_t p = 1; p < parts; ++p)
-        cuts[p] = std::max(cuts[p - 1],
-                           character_start(data, from + length / static_cast<qsizetype>(parts) * static_cast<qsizetype>(p),
-                                           cuts[p - 1], size));
-    std::atomic<bool> valid{true};
-    run_parts_on_threads(parts, [&](std::size_t p) {
-        if (valid.load(std::memory_order_relaxed) && !valid_utf8_in(data, cuts[p], cuts[p + 1]))
-            valid.store(false, std::memory_order_relaxed);
-    });
-    return valid.load();
-}
-
-// What reading a file in parts saw of its bytes on the way: where its first NUL and its
-// first byte with the top bit set lie (-1 and the size for none).
-struct BytesLookedAt {
-    qsizetype first_nul = -1;
-    qsizetype first_wide = 0;
-};
-
-// Reads a large file into `bytes`, sized to it, a part per thread, each through a
-// handle of its own and faulting in its own stretch of `bytes`, and looks at what each
-// read on the way. Nothing for a small file, or where a part could not be read whole
-// (the file shrank, or a handle failed): the caller then reads it from the start.
-std::optional<BytesLookedAt> read_in_parts(const QString& path, QByteArray& bytes)
-{
-    const qsizetype size = bytes.size();
-    if (size < kPartedReadBytes) return std::nullopt;
-    const std::size_t parts = read_parts_for(size);
-    if (parts <= 1) return std::nullopt;
-    struct Part {
-        qsizetype from = 0, to = 0;
-        qsizetype first_nul = -1, first_wide = 0;
-        bool whole = false;
-    };
-    std::vector<Part> read(parts);
-    for (std::size_t p = 0; p < parts; ++p) {
-        read[p].from = size / static_cast<qsizetype>(parts) * static_cast<qsizetype>(p);
-        read[p].to = p + 1 == parts ? size : size / static_cast<qsizetype>(parts) * static_cast<qsizetype>(p + 1);
-    }
-    char* data = bytes.data();
-    run_parts_on_threads(parts, [&](std::size_t p) {
-        Part& part = read[p];
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly) || !file.seek(part.from)) return;
-        qsizetype got = part.from;
-        while (got < part.to) {
-            const qint64 n = file.read(data + got, part.to - got);
-            if (n <= 0) return;
-            got += n;
-        }
-        const void* nul = std::memchr(data + part.from, '\0', static_cast<std::size_t>(part.to - part.from));
-        part.first_nul = nul ? static_cast<const char*>(nul) - data : -1;
-        part.first_wide = first_wide_byte(data, part.from, part.to);
-        part.whole = true;
-    });
-    BytesLookedAt looked{-1, size};
-    for (const Part& part : read) {
-        if (!part.whole) return std::nullopt;
-        if (looked.first_nul < 0 && part.first_nul >= 0) looked.first_nul = part.first_nul;
-        if (looked.first_wide == size && part.first_wide < part.to) looked.first_wide = part.first_wide;
-    }
-    return looked;
 }
 
 // The file's bytes, checked to be UTF-8, without a leading byte order mark, and its
@@ -706,6 +603,7 @@ std::pair<QByteArray, CsvDialect> read_csv_bytes(const QString& path)
     // The heap this thread takes the text from is marked the same way, so that the
     // block's first and last large pages come in large as well.
     advise_large_pages_for_heap_growth(static_cast<std::size_t>(file.size()));
+    std::future<void> recognition = recognition_prepared_meanwhile();
     QByteArray bytes(file.size(), Qt::Uninitialized);
     advise_large_pages(bytes.data(), static_cast<std::size_t>(bytes.size()));
     std::optional<BytesLookedAt> looked = read_in_parts(path, bytes);
@@ -754,6 +652,7 @@ std::pair<QByteArray, CsvDialect> read_csv_bytes(const QString& path)
     // The delimiter is judged on the first 65,536 characters, as read from the text.
     const QString sample = QString::fromUtf8(bytes.left(65536 * 4)).left(65536);
     if (std::optional<QChar> delimiter = detect_delimiter(sample)) dialect.delimiter = *delimiter;
+    if (recognition.valid()) recognition.get();
     join_grouped_header(bytes, dialect);
     turn_two_column_analysis(path, bytes, dialect);
     turn_sideways_table(path, bytes, dialect);

@@ -1,0 +1,132 @@
+#include "data_io/tables/csv_file_bytes.h"
+
+#include "platform/thread_parts.h"
+
+#include <QByteArrayView>
+#include <QFile>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace varonite::detail {
+
+qsizetype first_wide_byte(const char* data, qsizetype from, qsizetype to)
+{
+    qsizetype at = from;
+    for (std::uint64_t word = 0; at + 8 <= to; at += 8) {
+        std::memcpy(&word, data + at, 8);
+        if (word & 0x8080808080808080ull) break;
+    }
+    while (at < to && static_cast<unsigned char>(data[at]) < 0x80) ++at;
+    return at;
+}
+
+namespace {
+
+// Moves `at` back to where a character starts, over at most three continuation bytes
+// and never before `floor`.
+qsizetype character_start(const char* data, qsizetype at, qsizetype floor, qsizetype size)
+{
+    for (int back = 0; back < 3 && at < size && at > floor + 1 && (static_cast<unsigned char>(data[at]) & 0xC0) == 0x80;
+         ++back)
+        --at;
+    return at;
+}
+
+// Whether [from, to) decodes as UTF-8: in pieces that end where a character starts,
+// so each is decoded on its own and only the last can end in a cut sequence.
+bool valid_utf8_in(const char* data, qsizetype from, qsizetype to)
+{
+    std::vector<char16_t> scratch;
+    constexpr qsizetype kPiece = 1 << 16;
+    for (qsizetype at = from; at < to;) {
+        const qsizetype end = character_start(data, std::min(at + kPiece, to), at, to);
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QByteArrayView piece(data + at, end - at);
+        scratch.resize(static_cast<std::size_t>(decoder.requiredSpace(piece.size())));
+        decoder.appendToBuffer(reinterpret_cast<QChar*>(scratch.data()), piece);
+        if (decoder.hasError()) return false;
+        at = end;
+    }
+    return true;
+}
+
+// Files from this size up are read, and their text decoded, in up to this many parts
+// side by side, each of at least this many bytes.
+constexpr qsizetype kPartedReadBytes = qsizetype(4) << 20;
+constexpr std::size_t kMostReadParts = 16;
+constexpr qsizetype kSmallestReadPart = qsizetype(2) << 20;
+
+std::size_t read_parts_for(qsizetype size)
+{
+    return std::min<std::size_t>({kMostReadParts, processor_count(),
+                                  static_cast<std::size_t>(std::max<qsizetype>(size / kSmallestReadPart, 1))});
+}
+
+}  // namespace
+
+bool valid_utf8_from(const char* data, qsizetype from, qsizetype size)
+{
+    const qsizetype length = size - from;
+    const std::size_t parts = length >= kPartedReadBytes ? read_parts_for(length) : 1;
+    if (parts <= 1) return valid_utf8_in(data, from, size);
+    std::vector<qsizetype> cuts(parts + 1, size);
+    cuts[0] = from;
+    for (std::size_t p = 1; p < parts; ++p)
+        cuts[p] = std::max(cuts[p - 1],
+                           character_start(data, from + length / static_cast<qsizetype>(parts) * static_cast<qsizetype>(p),
+                                           cuts[p - 1], size));
+    std::atomic<bool> valid{true};
+    run_parts_on_threads(parts, [&](std::size_t p) {
+        if (valid.load(std::memory_order_relaxed) && !valid_utf8_in(data, cuts[p], cuts[p + 1]))
+            valid.store(false, std::memory_order_relaxed);
+    });
+    return valid.load();
+}
+
+std::optional<BytesLookedAt> read_in_parts(const QString& path, QByteArray& bytes)
+{
+    const qsizetype size = bytes.size();
+    if (size < kPartedReadBytes) return std::nullopt;
+    const std::size_t parts = read_parts_for(size);
+    if (parts <= 1) return std::nullopt;
+    struct Part {
+        qsizetype from = 0, to = 0;
+        qsizetype first_nul = -1, first_wide = 0;
+        bool whole = false;
+    };
+    std::vector<Part> read(parts);
+    for (std::size_t p = 0; p < parts; ++p) {
+        read[p].from = size / static_cast<qsizetype>(parts) * static_cast<qsizetype>(p);
+        read[p].to = p + 1 == parts ? size : size / static_cast<qsizetype>(parts) * static_cast<qsizetype>(p + 1);
+    }
+    char* data = bytes.data();
+    run_parts_on_threads(parts, [&](std::size_t p) {
+        Part& part = read[p];
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly) || !file.seek(part.from)) return;
+        qsizetype got = part.from;
+        while (got < part.to) {
+            const qint64 n = file.read(data + got, part.to - got);
+            if (n <= 0) return;
+            got += n;
+        }
+        const void* nul = std::memchr(data + part.from, '\0', static_cast<std::size_t>(part.to - part.from));
+        part.first_nul = nul ? static_cast<const char*>(nul) - data : -1;
+        part.first_wide = first_wide_byte(data, part.from, part.to);
+        part.whole = true;
+    });
+    BytesLookedAt looked{-1, size};
+    for (const Part& part : read) {
+        if (!part.whole) return std::nullopt;
+        if (looked.first_nul < 0 && part.first_nul >= 0) looked.first_nul = part.first_nul;
+        if (looked.first_wide == size && part.first_wide < part.to) looked.first_wide = part.first_wide;
+    }
+    return looked;
+}
+
+}  // namespace varonite::detail

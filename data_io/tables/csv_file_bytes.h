@@ -1,0 +1,32 @@
+#pragma once
+// A CSV file's bytes read in parts side by side, and looked through on the way: for
+// NUL bytes left by damage and for text beyond ASCII, whose UTF-8 is then checked.
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace varonite::detail {
+
+// What reading a file in parts saw of its bytes on the way: where its first NUL and its
+// first byte with the top bit set lie (-1 and the size for none).
+struct BytesLookedAt {
+    qsizetype first_nul = -1;
+    qsizetype first_wide = 0;
+};
+
+// Reads a large file into `bytes`, sized to it, a part per thread, each through a
+// handle of its own and faulting in its own stretch of `bytes`, and looks at what each
+// read on the way. Nothing for a small file, or where a part could not be read whole
+// (the file shrank, or a handle failed): the caller then reads it from the start.
+std::optional<BytesLookedAt> read_in_parts(const QString& path, QByteArray& bytes);
+
+// The first byte of [from, to) with its top bit set, or `to`: eight bytes at a time.
+qsizetype first_wide_byte(const char* data, qsizetype from, qsizetype to);
+
+// Whether [from, size) is UTF-8: a large text in parts side by side, each starting
+// where a character starts.
+bool valid_utf8_from(const char* data, qsizetype from, qsizetype size);
+
+}  // namespace varonite::detail
