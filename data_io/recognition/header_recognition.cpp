@@ -183,14 +183,6 @@ bool gives_a_rocks_oxides(const ColumnMap& map)
 
 ColumnMap detect_columns(const QStringList& columns) { return detect_columns_listing(columns, false); }
 
-void prepare_header_recognition()
-{
-    const QStringList headers{QStringLiteral("Sample"),    QStringLiteral("Group"),     QStringLiteral("SiO2 (wt%)"),
-                              QStringLiteral("Na2O_pct"),  QStringLiteral("La ppm"),    QStringLiteral("Ce_ppb"),
-                              QStringLiteral("Ca (mg/L)"), QStringLiteral("HCO3 meq/L"), QStringLiteral("Latitude")};
-    for (const QString& header : headers) (void)names_a_column(header);
-    (void)detect_columns(headers);
-}
 
 ColumnMap detect_columns_and_sample_headers(const QStringList& columns) { return detect_columns_listing(columns, true); }
 

@@ -71,10 +71,6 @@ bool names_a_column(const QString& header);
 // first in header order that converts is. A unit without exact conversion keeps its
 // column apart.
 ColumnMap detect_columns(const QStringList& columns);
-// Builds the tables header recognition reads (the aliases with every unit they are
-// written with, the units' forms), which take several milliseconds the first time, by
-// recognising a few headers of the common kinds. Nothing else changes.
-void prepare_header_recognition();
 // detect_columns, with `sample_headers` filled in.
 ColumnMap detect_columns_and_sample_headers(const QStringList& columns);
 // Whether a table of these recognised variables is one of waters: its ions, not a

@@ -39,7 +39,6 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
-#include <future>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -563,20 +562,6 @@ void leave_out_damage(QByteArray& bytes, CsvDialect& dialect, std::optional<qsiz
 
 void join_grouped_header(QByteArray& bytes, CsvDialect& dialect);
 
-// The first file read in a process has header recognition's tables built beside
-// the reading of its bytes, before its header is looked for: nothing to wait for once
-// they are made.
-std::future<void> recognition_prepared_meanwhile()
-{
-    static std::atomic<bool> asked{false};
-    if (asked.exchange(true)) return {};
-    try {
-        return std::async(std::launch::async, prepare_header_recognition);
-    } catch (const std::system_error&) {
-        return {};  // built on the way, when first asked
-    }
-}
-
 // The file's bytes, checked to be UTF-8, without a leading byte order mark, and its
 // delimiter.
 std::pair<QByteArray, CsvDialect> read_csv_bytes(const QString& path)
@@ -603,7 +588,6 @@ std::pair<QByteArray, CsvDialect> read_csv_bytes(const QString& path)
     // The heap this thread takes the text from is marked the same way, so that the
     // block's first and last large pages come in large as well.
     advise_large_pages_for_heap_growth(static_cast<std::size_t>(file.size()));
-    std::future<void> recognition = recognition_prepared_meanwhile();
     QByteArray bytes(file.size(), Qt::Uninitialized);
     advise_large_pages(bytes.data(), static_cast<std::size_t>(bytes.size()));
     std::optional<BytesLookedAt> looked = read_in_parts(path, bytes);
@@ -652,7 +636,6 @@ std::pair<QByteArray, CsvDialect> read_csv_bytes(const QString& path)
     // The delimiter is judged on the first 65,536 characters, as read from the text.
     const QString sample = QString::fromUtf8(bytes.left(65536 * 4)).left(65536);
     if (std::optional<QChar> delimiter = detect_delimiter(sample)) dialect.delimiter = *delimiter;
-    if (recognition.valid()) recognition.get();
     join_grouped_header(bytes, dialect);
     turn_two_column_analysis(path, bytes, dialect);
     turn_sideways_table(path, bytes, dialect);
