@@ -84,9 +84,8 @@ void advise_large_pages_for_heap_growth(std::size_t bytes, bool fault_in = false
 // heap (where large pages pay off, on a large-page boundary and marked for them) and
 // faulted in at once (populate_pages), unless it is in small pages and the calling
 // thread runs side by side with others (running_side_by_side) on a machine of more
-// than four processors: it is meant to be
-// filled, and it leaves no gap in the heap for small blocks to fault in page by page.
-// Aligned to at least
+// than four processors: it is meant to be filled, and it leaves no gap in the heap for
+// small blocks to fault in page by page. Aligned to at least
 // __STDCPP_DEFAULT_NEW_ALIGNMENT__; throws std::bad_alloc when there is no memory.
 // Give it back with release_pool_block and the same size.
 void* allocate_pool_block(std::size_t bytes);

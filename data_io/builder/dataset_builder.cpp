@@ -818,8 +818,9 @@ void DatasetBuilder::build_samples()
         std::min<std::size_t>({processor_count(), detail::kMostBuilderThreads,
                                std::max<std::size_t>(blocks, 1)});
     // The samples and their maps are made together and kept together: they come from
-    // pools of large chunks faulted in at once (in large pages where those pay off),
-    // rather than from the heap a page at a time as they are filled. A sample with
+    // pools of large chunks (in large pages where those pay off; see
+    // allocate_pool_block for when they are faulted in at once) rather than from the
+    // heap, a gap of which would be faulted in a small page at a time. A sample with
     // its maps takes about 450 bytes plus 16 per value and 48 per kept text; the texts
     // themselves (name, id, kept texts) come from each thread's heap, which is one
     // large growth when it is the main one.

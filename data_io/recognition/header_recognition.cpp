@@ -183,7 +183,6 @@ bool gives_a_rocks_oxides(const ColumnMap& map)
 
 ColumnMap detect_columns(const QStringList& columns) { return detect_columns_listing(columns, false); }
 
-
 ColumnMap detect_columns_and_sample_headers(const QStringList& columns) { return detect_columns_listing(columns, true); }
 
 namespace {
