@@ -165,6 +165,16 @@ std::vector<RegressionObservation> regression_observations(std::span<const Sampl
     return observations;
 }
 
+std::vector<RegressionObservation> regression_observations(std::span<const Sample* const> samples,
+                                                           std::span<const Point> points)
+{
+    std::vector<RegressionObservation> observations;
+    observations.reserve(samples.size());
+    for (std::size_t i = 0; i < samples.size() && i < points.size(); ++i)
+        observations.push_back({samples[i], points[i].x, points[i].y});
+    return observations;
+}
+
 RegressionStyle regression_style(const Diagram& diagram, const QString& group_name,
                                  const GroupStyleSource* group_styles)
 {

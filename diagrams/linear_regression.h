@@ -120,6 +120,8 @@ struct RegressionObservation {
 // The observations of drawn samples at their data points, index for index.
 std::vector<RegressionObservation> regression_observations(std::span<const SamplePtr> samples,
                                                            std::span<const Point> points);
+std::vector<RegressionObservation> regression_observations(std::span<const Sample* const> samples,
+                                                           std::span<const Point> points);
 
 struct RegressionLineOptions {
     RegressionSettings settings{};

@@ -550,7 +550,8 @@ private:
     const FrameContext _frame;
     double _text_scale = 1.0;
 
-    std::vector<SamplePtr> _visible_samples;
+    // Held by the options' samples for the whole render: no count of their own.
+    std::vector<const Sample*> _visible_samples;
     std::vector<Point> _visible_points;
     std::vector<QString> _category_names;            // in order of first appearance
     std::vector<std::uint32_t> _visible_categories;  // indices into _category_names
@@ -693,7 +694,7 @@ void TasRender::sort_samples()
                 seen_visible[category_at] = true;
                 first_visible_of_category.push_back(sample);
             }
-            _visible_samples.push_back(sample);
+            _visible_samples.push_back(sample.get());
             _visible_points.push_back(*point);
             _visible_categories.push_back(category_at);
         }

@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/number_text.h"
 #include "core/text_utils.h"
+#include "platform/thread_parts.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -55,6 +56,46 @@ bool mentions_km(const QString& text)
     return false;
 }
 
+namespace {
+
+// [begin, end) of the text, the letter after a "k" at its end read past it.
+bool stretch_may_mention_km(std::string_view text, std::size_t begin, std::size_t end)
+{
+    std::size_t i = begin;
+    for (; i + 8 <= end; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        if (word & 0x8080808080808080ull) return true;
+    }
+    for (; i < end; ++i)
+        if (static_cast<unsigned char>(text[i]) >= 0x80) return true;
+    for (const char letter : {'k', 'K'}) {
+        const char* at = text.data() + begin;
+        const char* const stop = text.data() + end;
+        const char* const text_end = text.data() + text.size();
+        while ((at = static_cast<const char*>(std::memchr(at, letter, static_cast<std::size_t>(stop - at))))) {
+            ++at;
+            if (at < text_end && (*at | 0x20) == 'm') return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool text_may_mention_km(std::string_view text)
+{
+    // Below a few stretches' worth, threads cost more than they save.
+    constexpr std::size_t kStretch = std::size_t(1) << 20;
+    if (text.size() < 2 * kStretch) return stretch_may_mention_km(text, 0, text.size());
+    std::atomic<bool> found{false};
+    run_in_stretches(text.size(), stretches_for(text.size(), kStretch),
+                     [&](std::size_t, std::size_t begin, std::size_t end) {
+                         if (!found.load(std::memory_order_relaxed) && stretch_may_mention_km(text, begin, end))
+                             found.store(true, std::memory_order_relaxed);
+                     });
+    return found.load();
+}
 
 QString CellTable::row_value(const HeaderKeyedRow& row, const std::optional<QString>& column)
 {

@@ -26,6 +26,10 @@ namespace varonite::detail {
 // Whether the text holds "km" in any case. Plain ASCII text is scanned directly; any
 // other text takes Qt's case folding, which also folds the Kelvin sign to "k".
 bool mentions_km(const QString& text);
+// Whether the text may hold "km" in any case: it holds "k" followed by "m", or a byte
+// beyond ASCII (which only case folding reads). A large text is looked at in stretches
+// side by side.
+bool text_may_mention_km(std::string_view text);
 
 inline bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
@@ -115,9 +119,12 @@ public:
     {
         if (column < 0) return std::nullopt;
         std::string_view v;
+        const char* readable_end = nullptr;
         bool number_cell = false;
         if (_csv != nullptr) {
-            v = _csv->view(row, static_cast<std::size_t>(column));
+            const CsvGrid::Cell& cell = _csv->row_cells[row][static_cast<std::size_t>(column)];
+            v = _csv->view(cell);
+            readable_end = _csv->readable_end(cell);
         } else if (_sheet != nullptr) {
             const QuickSheetTable::Cell& cell = _sheet->at(row, static_cast<std::size_t>(column));
             const std::optional<std::string_view> bytes = _sheet->value_bytes(cell);
@@ -132,7 +139,8 @@ public:
         // "1,037" is 1.037 or 1037 by its column: the caller reads it with the column's
         // mark. A number cell is its number, however its text would read.
         char open = 0;
-        std::optional<double> value = short_decimal(v, number_cell ? nullptr : &open);
+        std::optional<double> value =
+            short_decimal(v, readable_end != nullptr ? readable_end : v.data() + v.size(), number_cell ? nullptr : &open);
         if (!value) {
             if (!number_cell && reading_depends_on_decimal_mark(v)) open = v.find(',') != std::string_view::npos ? ',' : '.';
             value = fast_plain_number_ascii(v);
@@ -247,20 +255,8 @@ public:
     bool may_mention_km() const
     {
         if (_csv == nullptr) return true;
-        const auto has_pair = [](std::string_view text) {
-            if (any_non_ascii(text)) return true;
-            for (const char letter : {'k', 'K'}) {
-                const char* at = text.data();
-                const char* end = text.data() + text.size();
-                while ((at = static_cast<const char*>(std::memchr(at, letter, static_cast<std::size_t>(end - at))))) {
-                    ++at;
-                    if (at < end && (*at | 0x20) == 'm') return true;
-                }
-            }
-            return false;
-        };
-        return has_pair(std::string_view(_csv->bytes.constData(), static_cast<std::size_t>(_csv->bytes.size())))
-               || has_pair(_csv->unescaped);
+        return text_may_mention_km(std::string_view(_csv->bytes.constData(), static_cast<std::size_t>(_csv->bytes.size())))
+               || text_may_mention_km(_csv->unescaped);
     }
 
     // Whether "km" stands in the cell, read in place. Trimming cannot change the answer:
@@ -291,18 +287,6 @@ private:
     {
         for (qsizetype k = 0; k < _keys.size(); ++k) _index.insert(_keys[k], static_cast<int>(k));
         _width = static_cast<int>(_keys.size());
-    }
-    static bool any_non_ascii(std::string_view text)
-    {
-        std::size_t i = 0;
-        for (; i + 8 <= text.size(); i += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, text.data() + i, 8);
-            if (word & 0x8080808080808080ull) return true;
-        }
-        for (; i < text.size(); ++i)
-            if (static_cast<unsigned char>(text[i]) >= 0x80) return true;
-        return false;
     }
     // UTF-8 bytes: ASCII is scanned in place; other text takes the full case folding.
     static bool bytes_mention_km(std::string_view v)

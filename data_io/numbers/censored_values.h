@@ -180,6 +180,9 @@ namespace detail {
 // of a text whose reading the column's mark decides ("1.037", "-12,345") is written
 // there, and 0 for any other.
 std::optional<double> short_decimal(std::string_view text, char* open = nullptr);
+// The same of a text whose bytes may be read on up to `readable_end` (a cell in a
+// file's bytes): a text of at most eight bytes is read eight bytes at once.
+std::optional<double> short_decimal(std::string_view text, const char* readable_end, char* open);
 // The same of a text (trimmed already).
 std::optional<double> short_decimal(const QString& text, char* open);
 // Plain ASCII decimals ("12.5", "-3", "48,5", "1e-3") read without making a text; none

@@ -91,20 +91,30 @@ const std::vector<std::pair<QString, QString>>& unit_endings()
 const QHash<QString, UnitForm>& keys_with_units()
 {
     static const QHash<QString, UnitForm> forms = [] {
-        QHash<QString, UnitForm> out;
-        QHash<QString, QString> owner;  // the variable of each form
-        QSet<QString> ambiguous;
+        const std::vector<std::pair<QString, QString>>& endings = unit_endings();
+        // The tables' every key with every ending: counted first, so that neither table
+        // grows (and rehashes) on the way.
+        std::vector<std::pair<const QString*, QStringList>> keys;
+        qsizetype count = 0;
         for (const auto& [canonical, names] : CHEMISTRY_ALIASES) {
             if (mineral_variables().contains(canonical)) continue;
-            for (const QString& key : _normalized_alias_names(names))
-                for (const auto& [ending, unit] : unit_endings()) {
+            keys.emplace_back(&canonical, _normalized_alias_names(names));
+            count += keys.back().second.size() * static_cast<qsizetype>(endings.size());
+        }
+        QHash<QString, UnitForm> out;
+        out.reserve(count);
+        QHash<QString, const QString*> owner;  // the variable of each form, in the alias table
+        owner.reserve(count);
+        QSet<QString> ambiguous;
+        for (const auto& [canonical, names] : keys)
+            for (const QString& key : names)
+                for (const auto& [ending, unit] : endings) {
                     const QString form = key + ending;
-                    if (auto it = owner.constFind(form); it != owner.constEnd() && *it != canonical)
-                        ambiguous.insert(form);
-                    owner.insert(form, canonical);
+                    const QString*& first = owner[form];
+                    if (first != nullptr && *first != *canonical) ambiguous.insert(form);
+                    first = canonical;
                     out.insert(form, UnitForm{key, unit});
                 }
-        }
         // A form two variables could give names neither, and a form that is an alias's own
         // key names that alias's variable.
         for (const QString& form : ambiguous) out.remove(form);
@@ -134,17 +144,6 @@ const QHash<QString, QString>& alias_units()
 }
 
 }  // namespace detail
-
-const QSet<QString>& detail::unit_form_keys()
-{
-    static const QSet<QString> keys = [] {
-        QSet<QString> out;
-        const QHash<QString, UnitForm>& units = keys_with_units();
-        for (auto it = units.constBegin(); it != units.constEnd(); ++it) out.insert(it.key());
-        return out;
-    }();
-    return keys;
-}
 
 bool is_unit_text(const QString& text)
 {

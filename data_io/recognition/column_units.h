@@ -123,8 +123,6 @@ struct UnitSplit {
     std::vector<std::pair<std::size_t, ColumnKeptApart>> kept_apart;
 };
 UnitSplit split_by_unit(const QString& variable, const std::vector<VariableHeader>& headers, bool in_water = false);
-// The keys of the unit forms that name a variable ("tipct", "cameql").
-const QSet<QString>& unit_form_keys();
 
 // The unit each unit ending of a key stands for.
 const std::vector<std::pair<QString, QString>>& unit_endings();

@@ -433,6 +433,8 @@ bool may_be_qualified(const QString& header)
     }();
     static const std::unordered_set<std::u16string>& names = *[] {
         auto* out = new std::unordered_set<std::u16string>;
+        // The unit forms are most of it: room for them at once.
+        out->reserve(static_cast<std::size_t>(keys_with_units().size()) * 5 / 4);
         for (const auto& [canonical, aliases] : CHEMISTRY_ALIASES) {
             if (is_modal_mineral(canonical)) continue;
             for (const QString& alias : aliases) {
@@ -440,7 +442,8 @@ bool may_be_qualified(const QString& header)
                 out->insert(normalize_column(alias).toStdU16String());
             }
         }
-        for (const QString& key : detail::unit_form_keys()) out->insert(key.toStdU16String());
+        const QHash<QString, UnitForm>& forms = keys_with_units();
+        for (auto key = forms.keyBegin(); key != forms.keyEnd(); ++key) out->insert(key->toStdU16String());
         return out;
     }();
     char16_t word[32];

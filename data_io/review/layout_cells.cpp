@@ -309,9 +309,10 @@ bool has_alias_key(QStringView part)
             views.insert(std::u16string_view(reinterpret_cast<const char16_t*>(key.utf16()),
                                              static_cast<std::size_t>(key.size())));
         // A variable written with its unit ("Ti_pct", "Ca (meq/L)") names it too.
-        for (const QString& key : detail::unit_form_keys())
-            views.insert(std::u16string_view(reinterpret_cast<const char16_t*>(key.utf16()),
-                                             static_cast<std::size_t>(key.size())));
+        const QHash<QString, detail::UnitForm>& forms = detail::keys_with_units();
+        for (auto key = forms.keyBegin(); key != forms.keyEnd(); ++key)
+            views.insert(std::u16string_view(reinterpret_cast<const char16_t*>(key->utf16()),
+                                             static_cast<std::size_t>(key->size())));
         return views;
     }();
     // What follows an ASCII start only lengthens the key: once that start's key is
@@ -320,7 +321,8 @@ bool has_alias_key(QStringView part)
     static const qsizetype longest = [] {
         qsizetype n = 0;
         for (const QString& key : _alias_keys()) n = std::max(n, key.size());
-        for (const QString& key : detail::unit_form_keys()) n = std::max(n, key.size());
+        const QHash<QString, detail::UnitForm>& forms = detail::keys_with_units();
+        for (auto key = forms.keyBegin(); key != forms.keyEnd(); ++key) n = std::max(n, key->size());
         return n;
     }();
     QVarLengthArray<QChar, 64> key;

@@ -68,6 +68,13 @@ struct CsvGrid {
         return std::string_view(bytes.constData() + cell.offset, cell.size);
     }
     std::string_view view(std::size_t row, std::size_t column) const { return view(row_cells[row][column]); }
+    // Where the bytes that hold the cell's text end: a reader may read on to there.
+    const char* readable_end(const Cell& cell) const
+    {
+        if (cell.offset == kMissing) return nullptr;
+        if (cell.size & kUnescaped) return unescaped.data() + unescaped.size();
+        return bytes.constData() + bytes.size();
+    }
     QString text(std::size_t row, std::size_t column) const
     {
         const std::string_view v = view(row, column);

@@ -10,6 +10,7 @@
 #include <QChar>
 #include <QStringList>
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -170,6 +171,22 @@ void parse_csv(const QByteArray& bytes, std::size_t begin, std::size_t end, cons
     std::size_t i = begin;
     std::vector<Cell> record;  // one list for all records: clearing keeps its room
     auto run_end = [&](std::size_t from) {
+        if constexpr (std::endian::native == std::endian::little) {
+            // Eight bytes at a time: a byte equal to a stop is a zero byte of the word
+            // xored with it, and the lowest byte flagged is the first stop (a flag above
+            // it may be false, never one below).
+            constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+            constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+            const std::uint64_t stops[3] = {kOnes * static_cast<unsigned char>(delimiter), kOnes * '\n', kOnes * '\r'};
+            const auto zero_bytes = [](std::uint64_t x) { return (x - kOnes) & ~x & kHigh; };
+            while (from + 8 <= n) {
+                std::uint64_t word;
+                std::memcpy(&word, data + from, 8);
+                const std::uint64_t hit = zero_bytes(word ^ stops[0]) | zero_bytes(word ^ stops[1]) | zero_bytes(word ^ stops[2]);
+                if (hit != 0) return from + static_cast<std::size_t>(std::countr_zero(hit) >> 3);
+                from += 8;
+            }
+        }
         while (from < n && data[from] != delimiter && data[from] != '\n' && data[from] != '\r') ++from;
         return from;
     };

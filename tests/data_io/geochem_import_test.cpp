@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "core/interface_text.h"
+#include "data_io/builder/cell_table.h"
 #include "data_io/rows/csv_grid.h"
 #include "data_io/rows/sample_naming.h"
 #include "data_io/readers/package_reader.h"
@@ -253,8 +254,73 @@ TEST(BelowDetection, ShortDecimalsReadAsFromChars)
     }
 }
 
+// A text read eight bytes at once, where the bytes after it may be read, reads as read
+// byte by byte: every text of up to five bytes over digits, both separators, a minus
+// and the bytes just outside the digits, and longer ones at random, each followed by
+// digits or by junk.
+TEST(BelowDetection, ShortDecimalsReadEightBytesAtOnceAsOneByOne)
+{
+    const std::string alphabet = {'0', '1', '5', '9', '.', ',', '-', '/', ':', 'e', ' ', '\xc3'};
+    const auto same_bits = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    std::string buffer(32, '\0');
+    const auto check = [&](const std::string& text, char after) {
+        std::fill(buffer.begin(), buffer.end(), after);
+        std::copy(text.begin(), text.end(), buffer.begin());
+        const std::string_view in_place(buffer.data(), text.size());
+        char open_in_place = 'x', open = 'x';
+        const std::optional<double> read = detail::short_decimal(in_place, buffer.data() + buffer.size(), &open_in_place);
+        const std::optional<double> expected = detail::short_decimal(text, &open);
+        ASSERT_EQ(read.has_value(), expected.has_value()) << text;
+        if (!read) return;
+        ASSERT_TRUE(same_bits(*read, *expected)) << text;
+        ASSERT_EQ(open_in_place, open) << text;
+    };
+    std::string text;
+    const std::function<void(std::size_t)> every = [&](std::size_t length) {
+        for (const char after : {'7', '.', '\0'}) check(text, after);
+        if (HasFatalFailure() || length == 0) return;
+        for (const char c : alphabet) {
+            text.push_back(c);
+            every(length - 1);
+            text.pop_back();
+            if (HasFatalFailure()) return;
+        }
+    };
+    every(5);
+    std::mt19937_64 random(11);
+    for (int k = 0; k < 300000 && !HasFatalFailure(); ++k) {
+        text.assign(6 + random() % 4, '0');
+        for (char& c : text) c = random() % 4 ? static_cast<char>('0' + random() % 10) : alphabet[random() % alphabet.size()];
+        check(text, random() % 2 ? '3' : 'x');
+    }
+    // Where fewer than eight bytes may be read, the text is read byte by byte.
+    char tail[3] = {'4', '.', '5'};
+    EXPECT_EQ(detail::short_decimal(std::string_view(tail, 3), tail + 3, nullptr), 4.5);
+}
+
 // ---------------------------------------------------------------------------------
 // Dataset builder
+
+// A large file's text is looked at for "km" in stretches side by side: a pair split
+// by any stretch's end is found, and a byte beyond ASCII at the very end counts too.
+TEST(DatasetBuilder, KmLookedForAcrossEveryStretchEnd)
+{
+    std::string text(std::size_t(5) << 20, 'a');
+    EXPECT_FALSE(detail::text_may_mention_km(text));
+    for (std::size_t stretches = 2; stretches <= 16; ++stretches)
+        for (std::size_t k = 1; k < stretches; ++k) {
+            const std::size_t end = text.size() * k / stretches;
+            text[end - 1] = 'K';
+            EXPECT_FALSE(detail::text_may_mention_km(text)) << stretches << " " << k;
+            text[end] = 'm';
+            EXPECT_TRUE(detail::text_may_mention_km(text)) << stretches << " " << k;
+            text[end - 1] = text[end] = 'a';
+        }
+    text.back() = 'k';
+    EXPECT_FALSE(detail::text_may_mention_km(text));
+    text.back() = '\xc3';
+    EXPECT_TRUE(detail::text_may_mention_km(text));
+}
 
 TEST(DatasetBuilder, EmptySkippedAndUnnamedTables)
 {

@@ -317,18 +317,24 @@ void LegendSchemesPanel::_capture_baseline()
     // the default legend keeps its categories in the samples' own groups.
     _baseline_groups.clear();
     if (_baseline->id != DEFAULT_LEGEND_SCHEME_ID) return;
-    const std::vector<SamplePtr> samples = project->all_samples();
-    _baseline_groups.reserve(samples.size());
-    for (const SamplePtr& sample : samples) _baseline_groups.emplace_back(sample->sample_id, sample->group);
+    keep_groups_of_samples();
+}
+
+void LegendSchemesPanel::keep_groups_of_samples()
+{
+    // Read through the datasets: a list of every sample would count each one up and down.
+    std::size_t count = 0;
+    for (const DatasetPtr& dataset : project->datasets) count += dataset->samples.size();
+    _baseline_groups.clear();
+    _baseline_groups.reserve(count);
+    for (const DatasetPtr& dataset : project->datasets)
+        for (const SamplePtr& sample : dataset->samples) _baseline_groups.emplace_back(sample->sample_id, sample->group);
 }
 
 void LegendSchemesPanel::keep_sample_groups()
 {
     if (!project || !_baseline || _baseline->id != DEFAULT_LEGEND_SCHEME_ID) return;
-    const std::vector<SamplePtr> samples = project->all_samples();
-    _baseline_groups.clear();
-    _baseline_groups.reserve(samples.size());
-    for (const SamplePtr& sample : samples) _baseline_groups.emplace_back(sample->sample_id, sample->group);
+    keep_groups_of_samples();
 }
 
 void LegendSchemesPanel::discard_current_changes()

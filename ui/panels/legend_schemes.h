@@ -110,6 +110,8 @@ Q_SIGNALS:
 
 private:
     void _capture_baseline();
+    // Every sample's group as it stands, for "Descartar" to give back.
+    void keep_groups_of_samples();
     bool _confirm_abandon_dirty();
     // Runs a button's action; an engine error is shown and the panel refreshed.
     void _guarded(const std::function<void()>& action);
