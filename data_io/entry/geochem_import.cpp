@@ -49,6 +49,7 @@ namespace varonite {
 using detail::CellTable;
 using detail::CsvGrid;
 using detail::read_csv_grid;
+using detail::release_grid;
 using detail::read_csv_header_keys;
 using detail::dataset_from_table;
 using detail::identifier_request_of;
@@ -141,7 +142,12 @@ std::vector<Dataset> import_geochem_datasets(const QString& path, const std::opt
 {
     const QString suffix = path_suffix(path);
     const QString lower = suffix.toLower();
-    if (lower == u".csv") return datasets_of_grid(path, read_csv_grid(path), options);
+    if (lower == u".csv") {
+        CsvGrid grid = read_csv_grid(path);
+        std::vector<Dataset> datasets = datasets_of_grid(path, grid, options);
+        release_grid(grid);
+        return datasets;
+    }
     if (lower == u".xlsx" || lower == u".xlsm") return datasets_from_xlsx(path, options);
     throw InvalidValueError(QStringLiteral("Unsupported geochemical data format: ") + suffix);
 }
@@ -407,7 +413,9 @@ std::vector<Dataset> QuickImportSource::datasets(const std::optional<ImportOptio
     if (!_csv) return import_geochem_datasets(_path, options);
     const std::unique_ptr<detail::CsvReading> reading = std::move(_csv);
     if (reading->grid_error) std::rethrow_exception(reading->grid_error);
-    return datasets_of_grid(_path, *reading->grid, options);
+    std::vector<Dataset> datasets = datasets_of_grid(_path, *reading->grid, options);
+    release_grid(*reading->grid);
+    return datasets;
 }
 
 std::vector<IdentifierFallbackRequest> identifier_fallback_requests(const QString& path)

@@ -82,6 +82,11 @@ struct CsvGrid {
     }
 };
 
+// Gives back the grid's storage, its pieces side by side: each is a mapping of its own,
+// which the system takes apart on several threads at once faster than on one. The grid
+// holds nothing after.
+void release_grid(CsvGrid& grid);
+
 // The file read whole, its header made unique. Raises InvalidValueError for a file
 // that is too large or no UTF-8 text.
 CsvGrid read_csv_grid(const QString& path);

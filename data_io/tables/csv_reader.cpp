@@ -1279,6 +1279,15 @@ QStringList header_keys_of_text(const QString& path, const QByteArray& bytes, co
 
 namespace detail {
 
+void release_grid(CsvGrid& grid)
+{
+    grid.row_cells = {};
+    grid.rows = 0;
+    if (grid.pieces.size() > 1)
+        run_parts_on_threads(grid.pieces.size(), [&](std::size_t piece) { CsvGrid::Cells().swap(grid.pieces[piece]); });
+    grid = CsvGrid();
+}
+
 CsvGrid read_csv_grid(const QString& path)
 {
     auto [bytes, dialect] = read_csv_bytes(path);
