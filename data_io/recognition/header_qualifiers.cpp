@@ -424,26 +424,33 @@ bool is_mass_tag(std::u16string_view word)
 // that are not ("col_1", "Sample 12 (ppm)", "sio2_pec_wt_17") costs one pass over each.
 bool may_be_qualified(const QString& header)
 {
-    static const std::unordered_set<std::u16string>& triggers = *[] {
-        auto* out = new std::unordered_set<std::u16string>;
+    // Views of texts that live as long as the program: the tables' own, and the
+    // normalized aliases kept beside them. A word is looked up without making a string.
+    const auto view = [](const QString& text) {
+        return std::u16string_view(reinterpret_cast<const char16_t*>(text.constData()), static_cast<std::size_t>(text.size()));
+    };
+    static const std::unordered_set<std::u16string_view>& triggers = *[&] {
+        auto* out = new std::unordered_set<std::u16string_view>;
         for (const QualifierPhrase& phrase : qualifier_phrases())
-            for (const QString& word : phrase.words) out->insert(word.toStdU16String());
-        for (const auto& [ending, unit] : unit_endings()) out->insert(ending.toStdU16String());
+            for (const QString& word : phrase.words) out->insert(view(word));
+        for (const auto& [ending, unit] : unit_endings()) out->insert(view(ending));
         return out;
     }();
-    static const std::unordered_set<std::u16string>& names = *[] {
-        auto* out = new std::unordered_set<std::u16string>;
+    static const std::unordered_set<std::u16string_view>& names = *[&] {
+        auto* out = new std::unordered_set<std::u16string_view>;
+        auto* kept = new std::deque<QString>;
         // The unit forms are most of it: room for them at once.
         out->reserve(static_cast<std::size_t>(keys_with_units().size()) * 5 / 4);
+        const auto keep = [&](QString text) { out->insert(view(kept->emplace_back(std::move(text)))); };
         for (const auto& [canonical, aliases] : CHEMISTRY_ALIASES) {
             if (is_modal_mineral(canonical)) continue;
             for (const QString& alias : aliases) {
-                for (const QString& word : header_words(alias)) out->insert(normalize_column(word).toStdU16String());
-                out->insert(normalize_column(alias).toStdU16String());
+                for (const QString& word : header_words(alias)) keep(normalize_column(word));
+                keep(normalize_column(alias));
             }
         }
         const QHash<QString, UnitForm>& forms = keys_with_units();
-        for (auto key = forms.keyBegin(); key != forms.keyEnd(); ++key) out->insert(key->toStdU16String());
+        for (auto key = forms.keyBegin(); key != forms.keyEnd(); ++key) out->insert(view(*key));
         return out;
     }();
     char16_t word[32];
@@ -455,7 +462,7 @@ bool may_be_qualified(const QString& header)
     const auto ends = [&] {
         if (long_word) other = true;
         if (n > 0 && !long_word) {
-            const std::u16string text(word, n);
+            const std::u16string_view text(word, n);
             const bool is_trigger = triggers.count(text) > 0 || is_mass_tag(text);
             const bool is_name = names.count(text) > 0;
             trigger = trigger || is_trigger;

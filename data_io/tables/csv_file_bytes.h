@@ -25,6 +25,9 @@ std::optional<BytesLookedAt> read_in_parts(const QString& path, QByteArray& byte
 // The first byte of [from, to) with its top bit set, or `to`: eight bytes at a time.
 qsizetype first_wide_byte(const char* data, qsizetype from, qsizetype to);
 
+// Whether the text holds `byte`: a large text in parts side by side.
+bool holds_byte(const char* data, qsizetype size, char byte);
+
 // Whether [from, size) is UTF-8: a large text in parts side by side, each starting
 // where a character starts.
 bool valid_utf8_from(const char* data, qsizetype from, qsizetype size);

@@ -1019,7 +1019,7 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
     // A header below a title is found by parsing the file's start; such files are an
     // instrument's short exports, read in one run.
     const HeaderPlace place = header_place(grid.bytes, dialect);
-    const bool in_one_run = pieces < 2 || place.below_title || std::memchr(data, quote, size) != nullptr;
+    const bool in_one_run = pieces < 2 || place.below_title || detail::holds_byte(data, static_cast<qsizetype>(size), quote);
     // Stored cells cost at least their delimiter each, so the text bounds them; the
     // empty cells that pad short lines cost nothing in the text and have a budget,
     // shared by the pieces read at once.

@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "data_io/tables/csv_reader.h"
+#include "data_io/tables/csv_file_bytes.h"
 #include "data_io/entry/geochem_import.h"
 #include "csv_roads.h"
 #include "package_builder.h"
@@ -215,6 +216,26 @@ TEST(WholeFileLosses, NulBytesAreNamedAndAnEndMarkIsNoSample)
 // A file of several megabytes is read in parts side by side: what lies in its last part
 // (damage, a character beyond ASCII, a byte that is no UTF-8) is found there as in a
 // small file, the line of the damage counted from the file's start.
+// A large text is looked through for a byte (a quote, which keeps a file from being
+// read in pieces) in stretches side by side: the byte is found at either end of any
+// stretch, and only there.
+TEST(WholeFileLosses, AByteIsFoundAtEveryStretchEnd)
+{
+    std::string text(std::size_t(5) << 20, 'a');
+    const auto holds = [&] { return detail::holds_byte(text.data(), static_cast<qsizetype>(text.size()), '"'); };
+    EXPECT_FALSE(holds());
+    for (std::size_t stretches = 2; stretches <= 16; ++stretches)
+        for (std::size_t k = 1; k < stretches; ++k)
+            for (const std::size_t at : {text.size() * k / stretches - 1, text.size() * k / stretches}) {
+                text[at] = '"';
+                EXPECT_TRUE(holds()) << stretches << " " << k << " " << at;
+                text[at] = 'a';
+            }
+    text.back() = '"';
+    EXPECT_TRUE(holds());
+    EXPECT_FALSE(detail::holds_byte(text.data(), static_cast<qsizetype>(text.size()) - 1, '"'));
+}
+
 TEST(WholeFileLosses, ALargeFileReadInPartsIsLookedAtToItsLastByte)
 {
     QTemporaryDir dir;
