@@ -123,6 +123,21 @@ public:
         bool number_cell = false;
         if (_csv != nullptr) {
             const CsvGrid::Cell& cell = _csv->row_cells[row][static_cast<std::size_t>(column)];
+            // Most cells are short plain decimals in the file's bytes ("62.194", "13054"):
+            // read eight bytes at once, with nothing to trim.
+            if (cell.size - 1u < 8u) {
+                const char* const at = _csv->bytes.constData() + cell.offset;
+                double value = 0.0;
+                char open = 0;
+                if (_csv->bytes.constData() + _csv->bytes.size() - at >= 8
+                    && short_decimal_in_word(at, cell.size, value, open)) {
+                    if (open != 0) {
+                        if (separator == nullptr) return std::nullopt;
+                        *separator = open;
+                    }
+                    return value;
+                }
+            }
             v = _csv->view(cell);
             readable_end = _csv->readable_end(cell);
         } else if (_sheet != nullptr) {

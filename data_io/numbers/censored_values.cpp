@@ -70,45 +70,14 @@ std::optional<double> short_decimal(std::string_view text, char* open)
 
 std::optional<double> short_decimal(std::string_view text, const char* readable_end, char* open)
 {
-    const std::size_t size = text.size();
-    if constexpr (std::endian::native != std::endian::little) return short_decimal(text, open);
-    if (size == 0 || size > 8 || readable_end - text.data() < 8 || text.front() == '-') return short_decimal(text, open);
-    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
-    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
-    std::uint64_t word;
-    std::memcpy(&word, text.data(), 8);
-    // The bytes past the text are dropped; their place is no digit.
-    const std::uint64_t kept = size == 8 ? ~std::uint64_t(0) : (std::uint64_t(1) << (8 * size)) - 1;
-    word &= kept;
-    if (word & kHigh) return std::nullopt;
-    // Per byte (all below 0x80 now), the high bit tells: at least '0', past '9'.
-    const std::uint64_t digit = (word + 0x50 * kOnes) & ~(word + 0x46 * kOnes) & kHigh;
-    const std::uint64_t other = ~digit & kHigh & (kHigh & kept);
-    std::size_t lead = size;
-    std::size_t decimals = 0;
+    double value = 0.0;
     char mark = 0;
-    std::uint64_t digits_word = word;
-    if (other != 0) {
-        lead = static_cast<std::size_t>(std::countr_zero(other)) / 8;
-        mark = text[lead];
-        if (mark != '.' && mark != ',') return std::nullopt;
-        // Every byte after the separator a digit.
-        if ((other & (other - 1)) != 0) return std::nullopt;
-        decimals = size - lead - 1;
-        // The separator taken out: the digits after it move down a byte.
-        const std::uint64_t below = lead == 0 ? 0 : (std::uint64_t(1) << (8 * lead)) - 1;
-        digits_word = (word & below) | ((word >> 8) & ~below);
+    if (!text.empty() && text.size() <= 8 && readable_end - text.data() >= 8
+        && short_decimal_in_word(text.data(), text.size(), value, mark)) {
+        if (open != nullptr) *open = mark;
+        return value;
     }
-    const std::size_t digits = lead + decimals;
-    if (digits == 0) return std::nullopt;
-    // The digits' values, the first highest, in the word's top bytes.
-    std::uint64_t v = (digits_word - 0x30 * kOnes) & (digits == 8 ? ~std::uint64_t(0) : (std::uint64_t(1) << (8 * digits)) - 1);
-    v <<= 8 * (8 - digits);
-    v = v * 10 + (v >> 8);
-    v = (((v & 0x000000FF000000FFull) * 0x000F424000000064ull) + (((v >> 16) & 0x000000FF000000FFull) * 0x0000271000000001ull)) >> 32;
-    if (open != nullptr) *open = decimals == 3 && lead >= 1 && lead <= 3 && text.front() != '0' ? mark : 0;
-    return static_cast<double>(v) / kPowers[decimals];
+    return short_decimal(text, open);
 }
 
 // Plain ASCII decimals ("12.5", "-3", "48,5", "1e-3") read without making a text. None

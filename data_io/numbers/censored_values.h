@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <bit>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -183,6 +185,55 @@ std::optional<double> short_decimal(std::string_view text, char* open = nullptr)
 // The same of a text whose bytes may be read on up to `readable_end` (a cell in a
 // file's bytes): a text of at most eight bytes is read eight bytes at once.
 std::optional<double> short_decimal(std::string_view text, const char* readable_end, char* open);
+
+// The reading of short_decimal of the text of `size` bytes (one to eight) at `data`,
+// where eight bytes from `data` may be read, when it is digits with at most one "." or
+// "," among them: its value and what short_decimal writes to `open`. False for any
+// other text (a minus, white space, an exponent), which short_decimal then reads.
+inline bool short_decimal_in_word(const char* data, std::size_t size, double& value, char& open)
+{
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+    if constexpr (std::endian::native != std::endian::little) return false;
+    std::uint64_t word;
+    std::memcpy(&word, data, 8);
+    // The bytes past the text are dropped; their place is no digit.
+    const std::uint64_t kept = size >= 8 ? ~std::uint64_t(0) : (std::uint64_t(1) << (8 * size)) - 1;
+    word &= kept;
+    if (word & kHigh) return false;
+    // Per byte (all below 0x80 now), the high bit tells: at least '0', past '9'.
+    const std::uint64_t digit = (word + 0x50 * kOnes) & ~(word + 0x46 * kOnes) & kHigh;
+    const std::uint64_t other = ~digit & kHigh & kept;
+    std::size_t lead = size;
+    std::size_t decimals = 0;
+    char mark = 0;
+    std::uint64_t digits_word = word;
+    if (other != 0) {
+        // One separator, every other byte a digit.
+        if ((other & (other - 1)) != 0) return false;
+        lead = static_cast<std::size_t>(std::countr_zero(other)) / 8;
+        mark = data[lead];
+        if (mark != '.' && mark != ',') return false;
+        decimals = size - lead - 1;
+        // The separator taken out: the digits after it move down a byte.
+        const std::uint64_t below = (std::uint64_t(1) << (8 * lead)) - 1;
+        digits_word = (word & below) | ((word >> 8) & ~below);
+    }
+    const std::size_t digits = lead + decimals;
+    if (digits == 0) return false;
+    // The digits' values, the first highest, in the word's top bytes, summed as one
+    // number of eight digits.
+    std::uint64_t v = (digits_word - 0x30 * kOnes) << (8 * (8 - digits));
+    v = v * 10 + (v >> 8);
+    v = (((v & 0x000000FF000000FFull) * 0x000F424000000064ull) + (((v >> 16) & 0x000000FF000000FFull) * 0x0000271000000001ull))
+        >> 32;
+    // One to three digits without a leading zero, the separator, three digits.
+    open = decimals == 3 && lead >= 1 && lead <= 3 && data[0] != '0' ? mark : 0;
+    // Both operands are exact: the one rounding of the division is the decimal's.
+    value = static_cast<double>(v) / kPowers[decimals];
+    return true;
+}
 // The same of a text (trimmed already).
 std::optional<double> short_decimal(const QString& text, char* open);
 // Plain ASCII decimals ("12.5", "-3", "48,5", "1e-3") read without making a text; none
