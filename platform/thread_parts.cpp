@@ -181,4 +181,14 @@ void run_in_stretches(std::size_t count, std::size_t stretches,
         if (failure) std::rethrow_exception(failure);
 }
 
+bool any_stretch(std::size_t count, std::size_t smallest, const std::function<bool(std::size_t begin, std::size_t end)>& found)
+{
+    if (count < 2 * smallest) return found(0, count);
+    std::atomic<bool> any{false};
+    run_in_stretches(count, stretches_for(count, smallest), [&](std::size_t, std::size_t begin, std::size_t end) {
+        if (!any.load(std::memory_order_relaxed) && found(begin, end)) any.store(true, std::memory_order_relaxed);
+    });
+    return any.load();
+}
+
 }  // namespace varonite

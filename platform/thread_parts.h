@@ -46,4 +46,9 @@ std::size_t stretches_for(std::size_t count, std::size_t smallest);
 void run_in_stretches(std::size_t count, std::size_t stretches,
                       const std::function<void(std::size_t stretch, std::size_t begin, std::size_t end)>& work);
 
+// Whether found(begin, end) holds for any stretch of [0, count): stretches of at least
+// `smallest` items looked at side by side (run_in_stretches), none once one was found;
+// fewer than two stretches' worth is looked at whole on the calling thread.
+bool any_stretch(std::size_t count, std::size_t smallest, const std::function<bool(std::size_t begin, std::size_t end)>& found);
+
 }  // namespace varonite

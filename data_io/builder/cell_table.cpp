@@ -86,15 +86,8 @@ bool stretch_may_mention_km(std::string_view text, std::size_t begin, std::size_
 bool text_may_mention_km(std::string_view text)
 {
     // Below a few stretches' worth, threads cost more than they save.
-    constexpr std::size_t kStretch = std::size_t(1) << 20;
-    if (text.size() < 2 * kStretch) return stretch_may_mention_km(text, 0, text.size());
-    std::atomic<bool> found{false};
-    run_in_stretches(text.size(), stretches_for(text.size(), kStretch),
-                     [&](std::size_t, std::size_t begin, std::size_t end) {
-                         if (!found.load(std::memory_order_relaxed) && stretch_may_mention_km(text, begin, end))
-                             found.store(true, std::memory_order_relaxed);
-                     });
-    return found.load();
+    return any_stretch(text.size(), std::size_t(1) << 20,
+                       [&](std::size_t begin, std::size_t end) { return stretch_may_mention_km(text, begin, end); });
 }
 
 QString CellTable::row_value(const HeaderKeyedRow& row, const std::optional<QString>& column)

@@ -438,7 +438,8 @@ bool may_be_qualified(const QString& header)
     }();
     static const std::unordered_set<std::u16string_view>& names = *[&] {
         auto* out = new std::unordered_set<std::u16string_view>;
-        auto* kept = new std::deque<QString>;
+        // Held by a static of its own, so that it stays reachable for as long as the views.
+        static std::deque<QString>* const kept = new std::deque<QString>;
         // The unit forms are most of it: room for them at once.
         out->reserve(static_cast<std::size_t>(keys_with_units().size()) * 5 / 4);
         const auto keep = [&](QString text) { out->insert(view(kept->emplace_back(std::move(text)))); };

@@ -132,16 +132,8 @@ std::optional<BytesLookedAt> read_in_parts(const QString& path, QByteArray& byte
 bool holds_byte(const char* data, qsizetype size, char byte)
 {
     // Below a few stretches' worth, threads cost more than they save.
-    constexpr qsizetype kStretch = qsizetype(1) << 20;
-    const auto length = static_cast<std::size_t>(std::max<qsizetype>(size, 0));
-    if (size < 2 * kStretch) return std::memchr(data, byte, length) != nullptr;
-    std::atomic<bool> found{false};
-    run_in_stretches(length, stretches_for(length, static_cast<std::size_t>(kStretch)),
-                     [&](std::size_t, std::size_t begin, std::size_t end) {
-                         if (!found.load(std::memory_order_relaxed) && std::memchr(data + begin, byte, end - begin) != nullptr)
-                             found.store(true, std::memory_order_relaxed);
-                     });
-    return found.load();
+    return any_stretch(static_cast<std::size_t>(std::max<qsizetype>(size, 0)), std::size_t(1) << 20,
+                       [&](std::size_t begin, std::size_t end) { return std::memchr(data + begin, byte, end - begin) != nullptr; });
 }
 
 }  // namespace varonite::detail
