@@ -155,24 +155,33 @@ RegressionSettings regression_settings(const Diagram& diagram)
     return {.enabled = diagram.linear_regression_enabled, .styles = &diagram.linear_regression_styles};
 }
 
-std::vector<RegressionObservation> regression_observations(std::span<const SamplePtr> samples,
-                                                           std::span<const Point> points)
+namespace {
+
+const Sample* sample_of(const SamplePtr& sample) { return sample.get(); }
+const Sample* sample_of(const Sample* sample) { return sample; }
+
+template <class Entry>
+std::vector<RegressionObservation> observations_at(std::span<const Entry> samples, std::span<const Point> points)
 {
     std::vector<RegressionObservation> observations;
     observations.reserve(samples.size());
     for (std::size_t i = 0; i < samples.size() && i < points.size(); ++i)
-        observations.push_back({samples[i].get(), points[i].x, points[i].y});
+        observations.push_back({sample_of(samples[i]), points[i].x, points[i].y});
     return observations;
+}
+
+}  // namespace
+
+std::vector<RegressionObservation> regression_observations(std::span<const SamplePtr> samples,
+                                                           std::span<const Point> points)
+{
+    return observations_at(samples, points);
 }
 
 std::vector<RegressionObservation> regression_observations(std::span<const Sample* const> samples,
                                                            std::span<const Point> points)
 {
-    std::vector<RegressionObservation> observations;
-    observations.reserve(samples.size());
-    for (std::size_t i = 0; i < samples.size() && i < points.size(); ++i)
-        observations.push_back({samples[i], points[i].x, points[i].y});
-    return observations;
+    return observations_at(samples, points);
 }
 
 RegressionStyle regression_style(const Diagram& diagram, const QString& group_name,
