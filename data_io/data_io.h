@@ -17,6 +17,7 @@
 // - field_normalization.h: detect_unit
 // - workbook_schema.h, recipe_validation.h, recipe_import.h: the Excel review's sheet
 //   schemas, its recipes proposed and checked, and their application
+// - review_proposal.h: what the review proposes as first opened and what blocks it
 
 #include "core/errors.h"
 #include "data_io/review/excel_preflight.h"
@@ -26,6 +27,7 @@
 #include "data_io/review/import_recipe.h"
 #include "data_io/review/recipe_import.h"
 #include "data_io/review/recipe_validation.h"
+#include "data_io/review/review_proposal.h"
 #include "data_io/review/workbook_schema.h"
 #include "data_io/readers/workbook_grid.h"
 #include "data_io/readers/workbook_object_model.h"

@@ -99,6 +99,7 @@ fi
 # One process a file, so that a file that stops a build stops only its own facts.
 read_all() {
   local program="$1" target="$2"
+  export VALUE_GATE_PAGE_RULE="${3:-}"
   rm -rf "$target.d" && mkdir -p "$target.d"
   local n=0
   while IFS= read -r file; do
@@ -110,7 +111,11 @@ read_all() {
   cat "$target.d"/*.tsv >"$target"
   rm -rf "$target.d"
 }
-read_all "$out/base_road_values" "$out/base.tsv"
+# A commit whose window decided the review itself: which rule its pages blocked by, for
+# the reading program's stand-in of that window.
+base_page_rule=headerless
+if grep -q as_proposed "$base_src/ui/dialogs/workbook_import_page.cpp" 2>/dev/null; then base_page_rule=schema; fi
+read_all "$out/base_road_values" "$out/base.tsv" "$base_page_rule"
 read_all "$tree_build/bench/varonite_road_values" "$out/tree.tsv"
 # Whether the tree's roads agree with each other on each file (written to OUT/roads.txt).
 python3 bench/value_gate/roads_agree.py "$out/tree.tsv" --details "$out/roads.txt"

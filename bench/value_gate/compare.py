@@ -7,8 +7,16 @@ Prints one line per file and road that differs, then the totals over every file 
 read. A value "changed" holds another number in the tree, a value "lost" is stored by the
 base and not by the tree, a value "new" is stored by the tree only. Differences past the
 ninth significant digit are counted apart, as "digits"; a value lost under one key and new
-under another of its sample, the same number, is counted "renamed" too. Exits 1 when a value changed or
-was lost, or a road's datasets or samples differ in number.
+under another of its sample, the same number, is counted "renamed" too.
+
+Then what a user loses, file by file and road by road, each named in a list of losses:
+samples (a road that imports fewer of them), sheets (a sheet the base's review read and
+the tree's does not), and variables (a variable or text column the base stored that the
+tree stores under no name, or under another name: "renamed"). Samples whose names
+changed are listed too ("names"), as a loss or a mend to be judged.
+
+Exits 1 when a value changed or was lost, a road's datasets differ in number, or a
+sample, a sheet or a variable was lost or renamed.
 """
 
 import argparse
@@ -25,6 +33,8 @@ def read(path):
         "roads": {},
         "errors": {},
         "sheets": {},
+        "names": collections.defaultdict(collections.Counter),
+        "keys": collections.defaultdict(dict),
     }
     with open(path, encoding="utf-8", errors="replace") as stream:
         for raw in stream:
@@ -44,6 +54,11 @@ def read(path):
                 facts["errors"][tuple(fields[1:3])] = "\t".join(fields[3:])
             elif kind == "S" and len(fields) >= 5:
                 facts["sheets"][(fields[1], fields[3])] = "\t".join(fields[4:])
+            elif kind == "N" and len(fields) == 5:
+                facts["names"][tuple(fields[1:3])][fields[4]] += 1
+            elif kind == "K" and len(fields) == 7:
+                variables = facts["keys"][tuple(fields[1:3])]
+                variables[(fields[5], fields[4])] = variables.get((fields[5], fields[4]), 0) + int(fields[6])
     return facts
 
 
@@ -147,19 +162,85 @@ def main():
             per_road[road]["sheet differs"] += 1
             details[road].append(f"sheet {key[1]}: {a} -> {b}")
 
+    losses = collections.defaultdict(list)
+    # Samples: a road that imports fewer, and the names that changed.
+    for key in set(base["names"]) | set(tree["names"]):
+        a, b = base["names"].get(key, collections.Counter()), tree["names"].get(key, collections.Counter())
+        gone, came = a - b, b - a
+        if gone or came:
+            per_road[key]["names"] += sum(gone.values())
+            details[key].append(f"names   {sum(gone.values())} gone, {sum(came.values())} new: "
+                                f"{', '.join(list(gone)[:8])}{' …' if len(gone) > 8 else ''} -> "
+                                f"{', '.join(list(came)[:8])}{' …' if len(came) > 8 else ''}")
+        fewer = sum(a.values()) - sum(b.values())
+        if fewer > 0:
+            per_road[key]["samples lost"] += fewer
+            losses[key].append(f"{fewer} sample(s) fewer ({sum(a.values())} -> {sum(b.values())})")
+    # Variables: one the base stored that the tree stores under no name or another name.
+    values_by_key = {}
+    for facts, label in ((base, "base"), (tree, "tree")):
+        grouped = collections.defaultdict(lambda: collections.defaultdict(list))
+        for (file, road, dataset, sample, key), value in facts["values"].items():
+            grouped[(file, road)][key].append((dataset, sample, value))
+        values_by_key[label] = grouped
+    for key in set(base["keys"]) | set(tree["keys"]):
+        a, b = base["keys"].get(key, {}), tree["keys"].get(key, {})
+        tree_names = {name for _, name in b}
+        came = [entry for entry in b if entry not in a]
+        # A variable the base read: lost where the tree stores it under no name, renamed
+        # where the same values stand under another. A column the base kept under its own
+        # header (numbers or texts) is no loss where the tree reads a new variable of as
+        # many samples in its place, or keeps the column under its header as another kind.
+        for kind, name in [entry for entry in a if entry not in b]:
+            if name in tree_names:
+                continue
+            moved = None
+            if kind in ("variable", "chemistry"):
+                old = sorted(values_by_key["base"][key].get(name, []))
+                for other_kind, other in came:
+                    if other_kind != "text" and sorted(values_by_key["tree"][key].get(other, [])) == old:
+                        moved = other
+                        break
+            if kind != "variable" and (moved or any(k == "variable" and b[(k, n)] >= a[(kind, name)]
+                                                    for k, n in came)):
+                continue
+            if moved:
+                per_road[key]["variables renamed"] += 1
+                losses[key].append(f"variable {name!r} renamed {moved!r}")
+            else:
+                per_road[key]["variables lost"] += 1
+                losses[key].append(f"{kind} {name!r} lost ({a[(kind, name)]} sample(s))")
+        base_variables = sum(1 for k, _ in a if k == "variable")
+        tree_variables = sum(1 for k, _ in b if k == "variable")
+        if tree_variables < base_variables:
+            per_road[key]["fewer variables"] += 1
+            losses[key].append(f"fewer variables ({base_variables} -> {tree_variables})")
+    # Sheets: one the base's review read that the tree's does not.
+    for (file, sheet), state in base["sheets"].items():
+        other = tree["sheets"].get((file, sheet))
+        if state.startswith("read") and not (other or "").startswith("read"):
+            per_road[(file, "review")]["sheets lost"] += 1
+            losses[(file, "review")].append(f"sheet {sheet!r} lost: {other}")
+    for (file, sheet), state in tree["sheets"].items():
+        if sheet == "*" and (file, sheet) not in base["sheets"]:
+            per_road[(file, "review")]["sheets lost"] += 1
+            losses[(file, "review")].append(f"the review imports nothing: {state}")
+
     columns = ["samples base", "samples tree", "compared", "changed", "lost", "new", "renamed", "digits",
-               "warning gone", "warning new"]
+               "warning gone", "warning new", "samples lost", "names", "variables lost", "variables renamed",
+               "fewer variables", "sheets lost"]
     files = sorted({f for f, _ in per_road})
     print(f"value gate: {args.base_name} against the working tree, {len(files)} files, "
           f"{sum(1 for c in per_road.values() if c['read'])} roads")
-    print(f"{'file':34} {'road':15} " + " ".join(f"{c:>12}" for c in columns))
+    print(f"{'file':34} {'road':15} " + " ".join(f"{c:>12}"[-12:] for c in columns))
     totals = collections.Counter()
     for key in sorted(per_road):
         counts = per_road[key]
         totals.update(counts)
         differs = any(counts[c] for c in ("changed", "lost", "new", "digits", "warning gone", "warning new",
                                           "datasets differ", "error differs", "sheet differs",
-                                          "text lost", "text new")) \
+                                          "text lost", "text new", "samples lost", "names", "variables lost",
+                                          "variables renamed", "fewer variables", "sheets lost")) \
             or counts["samples base"] != counts["samples tree"]
         if differs:
             print(f"{key[0][:34]:34} {key[1]:15} " + " ".join(f"{counts[c]:12d}" for c in columns))
@@ -169,6 +250,13 @@ def main():
           f"digits {totals['digits']}; "
           f"roads whose datasets differ {totals['datasets differ']}, errors that differ {totals['error differs']}, "
           f"review sheets that differ {totals['sheet differs']}")
+    print(f"what a user loses: samples {totals['samples lost']}, sheets {totals['sheets lost']}, "
+          f"variables {totals['variables lost']} lost and {totals['variables renamed']} renamed, "
+          f"roads with fewer variables {totals['fewer variables']}; "
+          f"samples renamed {totals['names']}")
+    for key in sorted(losses):
+        for entry in losses[key]:
+            print(f"  loss: {key[0]} [{key[1]}] {entry}")
     if args.details:
         with open(args.details, "w", encoding="utf-8") as stream:
             for key in sorted(details):
@@ -177,7 +265,8 @@ def main():
                     stream.write(f"  {entry}\n")
         print(f"every difference: {args.details}")
     regress = totals["changed"] or totals["lost"] or totals["datasets differ"] or \
-        totals["samples base"] != totals["samples tree"]
+        totals["samples lost"] or totals["sheets lost"] or totals["variables lost"] or totals["variables renamed"] or \
+        totals["fewer variables"]
     return 1 if regress else 0
 
 

@@ -1,5 +1,6 @@
 #include "data_io/builder/dataset_builder.h"
 #include "data_io/builder/dataset_builder_detail.h"
+#include "data_io/builder/identifier_proposal.h"
 #include "data_io/layout/table_layout_rules.h"
 
 #include "data_io/recognition/field_normalization.h"
@@ -123,6 +124,13 @@ bool DatasetBuilder::choose_identifier()
     _sample_headers = std::move(_column_map.sample_headers);
     _column_map.sample_headers.clear();
     read_lone_iron_total_as_iron(_column_map);
+    // A column without a header whose texts all differ names the samples where no header
+    // does (a table written by R keeps its row names there).
+    if (!_column_map.sample)
+        if (std::optional<QString> names = detail::unheaded_name_column(_table, _column_map)) {
+            _column_map.sample = names;
+            warn(detail::unheaded_names_warning(*names));
+        }
     const bool always_generate = _options.always_generate_names_by_sheet.contains(_sheet_key);
     const std::optional<QString> displaced_identifier = always_generate ? _column_map.sample : std::nullopt;
     if (always_generate) _column_map.sample.reset();
@@ -134,7 +142,7 @@ bool DatasetBuilder::choose_identifier()
     keep_oxide_fractions_apart();
     settle_alkalinity_basis();
     settle_element_units();
-    if (_column_map.sample) warn(QStringLiteral("Detected sample column: ") + *_column_map.sample);
+    if (_column_map.sample) warn(QStringLiteral("Detected sample column: ") + shown_header(*_column_map.sample));
     if (_column_map.sample) warn_other_sample_columns();
     // A recipe's columns bear their variables' names: which phase gave them is told by
     // the headers the worksheet shows, as the quick roads tell it.
@@ -759,10 +767,13 @@ void DatasetBuilder::plan_stored_values()
     _chemistry_populated.assign(_chemistry_columns.size(), 0);
     const bool identifier_number = _identifier_column && !_identifier_column->isEmpty()
                                    && !_chemistry_headers.contains(*_identifier_column);
-    // The identifier's number is stored only under a key the chemistry does not hold yet.
-    _identifier_number_stored = identifier_number && _column_map.chemistry.find(*_identifier_column) == _column_map.chemistry.end();
+    // The identifier's number is stored only under a key the chemistry does not hold yet,
+    // the header the sheet shows (a recipe names the column "Sample").
+    const QString identifier_key = identifier_number ? shown_header(*_identifier_column) : QString();
+    _identifier_number_stored = identifier_number && !identifier_key.isEmpty()
+                                && _column_map.chemistry.find(identifier_key) == _column_map.chemistry.end();
     _identifier_step = _steps.size();
-    if (_identifier_number_stored) add_step(*_identifier_column, false);
+    if (_identifier_number_stored) add_step(identifier_key, false);
     _other_step = _steps.size();
     for (std::size_t k = 0; k < _other_columns.size(); ++k) {
         _other_extra_slots.push_back(extra_slot(_other_sources[k]));
@@ -791,6 +802,8 @@ Member field_target(const QString& field, const std::pair<const char16_t*, Membe
 void DatasetBuilder::plan_fields()
 {
     _identifier_index = _table.column(_identifier_column);
+    if (_identifier_column && !_generated_names && !_identifier_is_override)
+        for (const QString& column : other_sample_columns()) _name_columns.emplace_back(column, _table.column(column));
     for (const auto& [field, column] : _column_map.text) {
         _text_fields.push_back({field, column, _table.column(column), field_target(field, TEXT_FIELD_TARGETS), nullptr});
         _shared_texts.push_back(std::make_unique<CellTable::SharedTextCache>());
@@ -832,6 +845,7 @@ void DatasetBuilder::build_samples()
                                                   _other_columns.size(), warning_kinds()));
         works.back()->pool.emplace(pool_bytes / workers, workers > 1 ? kThreadPoolChunk : detail::BlockPool::kLargestChunk);
         works.back()->supplied.assign(_supplied_slots, 0);
+        works.back()->named_from.resize(_name_columns.size());
     }
     _supplied.assign(_supplied_slots, 0);
     // The threads below read the marks side by side: settled here, once.
@@ -966,6 +980,7 @@ void DatasetBuilder::build_samples()
         if (tally.more(kind) > 0) _dataset.warnings.append(row_warning_summary(kind, tally.more(kind), tally.last_row(kind)));
     std::int64_t blank_rows = 0;
     for (const std::unique_ptr<RowWork>& work : works) blank_rows += work->blank_rows;
+    warn_named_from_other_columns(works);
     warn_unnamed_rows(works);
     warn_left_out_rows(blank_rows);
     warn_failed_formula_rows(works);
@@ -1007,6 +1022,18 @@ std::optional<QString> DatasetBuilder::row_name(RowWork& work, std::size_t row, 
     if (row_is_blank(row)) {
         ++work.blank_rows;
         return std::nullopt;
+    }
+    // Names split over two columns (a run's reference materials named in one, its
+    // samples in another): a row without a name in the identifier column takes the one
+    // a further column of names gives it.
+    for (std::size_t c = 0; c < _name_columns.size(); ++c) {
+        QString name = _table.cell(row, _name_columns[c].second, _name_columns[c].first);
+        if (name.isEmpty()) continue;
+        RowWork::NamedFrom& named = work.named_from[c];
+        ++named.rows;
+        named.first = std::min(named.first, row);
+        named.last = std::max(named.last, row);
+        return name;
     }
     if (!_identifier_is_override) {
         // A measured row without a name is an analysis all the same (a microprobe's

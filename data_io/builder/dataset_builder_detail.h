@@ -197,6 +197,14 @@ struct RowWork {
     std::int64_t unnamed_rows = 0;
     std::size_t first_unnamed_row = std::numeric_limits<std::size_t>::max();
     std::size_t last_unnamed_row = 0;
+    // Per further column that names the samples: the rows without a name in the
+    // identifier column that took theirs from it, the first and the last of them.
+    struct NamedFrom {
+        std::int64_t rows = 0;
+        std::size_t first = std::numeric_limits<std::size_t>::max();
+        std::size_t last = 0;
+    };
+    std::vector<NamedFrom> named_from;
     // Rows whose chemistry is nothing but the output of formulas that had no input.
     std::vector<std::size_t> formula_rows;
     // Per column of a variable given by several columns: the samples it supplied.
@@ -252,6 +260,11 @@ private:
     }
     // The warning for each other column whose header names the samples.
     void warn_other_sample_columns();
+    // The other columns that name the samples: a row without a name in the identifier
+    // column takes the first name they give, in header order.
+    QStringList other_sample_columns() const;
+    // The lines that say which rows took their names from another column.
+    void warn_named_from_other_columns(const std::vector<std::unique_ptr<RowWork>>& works);
     // What the report says of the columns read in the unit the file's name gives.
     void warn_file_name_units();
 
@@ -460,6 +473,8 @@ private:
     // them: a later reading of part of the table does not list them.
     QStringList _sample_headers;
     std::optional<QString> _identifier_column;
+    // The other columns that name the samples, and where each is read.
+    std::vector<std::pair<QString, int>> _name_columns;
     bool _generated_names = false;
     bool _identifier_is_override = false;
 

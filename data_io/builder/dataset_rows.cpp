@@ -164,12 +164,24 @@ void DatasetBuilder::find_notes()
     for (; row > _data_from; --row) {
         int values = 0;
         int only = -1;
+        int besides_name = -1;  // the one value besides the identifier's
         for (const int position : _imported_positions) {
             if (cell_is_empty(row - 1, position)) continue;
             only = position;
-            if (++values > 1) break;
+            if (position != _identifier_index) besides_name = position;
+            if (++values > 2) break;
         }
         if (values == 0) continue;
+        // A label and its note under the table ("Model" beside the reference it names)
+        // is a note as a lone text is: the label stands in the column of names.
+        if (values == 2 && !_generated_names && _identifier_index >= 0 && besides_name >= 0
+            && !cell_is_empty(row - 1, _identifier_index)) {
+            const QString text = _table.cell(row - 1, besides_name, _table.keys()[besides_name]);
+            if (std::isnan(parse_number(text)) && reads_as_note(text) && statistics_label(row - 1).isEmpty()) {
+                first_note = row - 1;
+                continue;
+            }
+        }
         if (values > 1) {
             if (statistics_label(row - 1).isEmpty()) break;
             statistics_rows.push_back(row - 1);

@@ -82,19 +82,52 @@ void DatasetBuilder::warn_element_units()
                                     group.name == 2));
 }
 
-void DatasetBuilder::warn_other_sample_columns()
+QStringList DatasetBuilder::other_sample_columns() const
 {
     // Another header that names the samples too (a well beside its laboratory number,
     // "Sample" beside "Sample Name"): the first names them, the others are kept as
     // text columns, as a variable given twice keeps its first column. Only a header
     // whose own key names the samples can; the reading of the table listed them.
+    QStringList out;
+    if (!_column_map.sample) return out;
     for (const QString& column : _sample_headers) {
         if (column == *_column_map.sample || !names_a_column(column)) continue;
         const ColumnMap map = detect_columns({column});
         if (!map.sample || !map.chemistry.empty() || !map.text.empty() || !map.coordinates.empty()) continue;
+        out.append(column);
+    }
+    return out;
+}
+
+void DatasetBuilder::warn_other_sample_columns()
+{
+    for (const QString& column : other_sample_columns())
         warn(QStringLiteral("Column %1 also names the samples: it was kept as a text column, and the names were read "
                             "from %2.")
-                 .arg(quoted_text(column), quoted_text(*_column_map.sample)));
+                 .arg(quoted_text(shown_header(column)), quoted_text(shown_header(*_column_map.sample))));
+}
+
+void DatasetBuilder::warn_named_from_other_columns(const std::vector<std::unique_ptr<RowWork>>& works)
+{
+    for (std::size_t c = 0; c < _name_columns.size(); ++c) {
+        RowWork::NamedFrom named;
+        for (const std::unique_ptr<RowWork>& work : works) {
+            if (c >= work->named_from.size()) continue;
+            named.rows += work->named_from[c].rows;
+            named.first = std::min(named.first, work->named_from[c].first);
+            named.last = std::max(named.last, work->named_from[c].last);
+        }
+        if (named.rows == 0) continue;
+        const auto index = [](std::size_t row) { return static_cast<std::int64_t>(row) + 1; };
+        const QString from = quoted_text(shown_header(_name_columns[c].first));
+        const QString identifier = quoted_text(shown_header(*_identifier_column));
+        if (named.rows == 1)
+            warn(QStringLiteral("Row %1 has no name in column %2 and took its name from column %3.")
+                     .arg(row_number(index(named.first)), identifier, from));
+        else
+            warn(QStringLiteral("%1 rows without a name in column %2 took their names from column %3 (rows %4 to %5).")
+                     .arg(grouped_digits(named.rows), identifier, from, row_number(index(named.first)),
+                          row_number(index(named.last))));
     }
 }
 

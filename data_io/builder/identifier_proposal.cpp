@@ -235,6 +235,32 @@ bool needs_identifier(const ColumnMap& column_map) { return !column_map.sample &
 
 }  // namespace
 
+std::optional<QString> detail::unheaded_name_column(const CellTable& table, const ColumnMap& column_map)
+{
+    // Only a table of analyses has samples to name.
+    if (column_map.sample || column_map.chemistry.empty() || table.size() == 0) return std::nullopt;
+    const QStringList& keys = table.keys();
+    std::optional<ColumnSurvey> survey;
+    const std::size_t rows = rows_above_statistics(table);
+    for (qsizetype k = 0; k < keys.size(); ++k) {
+        // A reader names a column under a blank header cell by its place.
+        if (keys[k] != QStringLiteral("Column %1").arg(k + 1)) continue;
+        if (!survey) survey.emplace(table.size());
+        const ColumnSurvey::Result read = survey->survey(table, static_cast<int>(k), keys[k], rows);
+        const bool numbers = read.numbers * 2 > read.sampled;
+        if (read.unique && !numbers && read.count > 0 && static_cast<std::size_t>(read.count) * 2 >= rows)
+            return keys[k];
+    }
+    return std::nullopt;
+}
+
+QString detail::unheaded_names_warning(const QString& column)
+{
+    return QStringLiteral("No header names the samples; column %1, which has no header, holds a different text in every "
+                          "row and gives the sample names.")
+        .arg(quoted_text(column));
+}
+
 bool detail::may_need_identifier(const QStringList& keys)
 {
     return needs_identifier(detect_columns(trimmed_columns(keys)));
@@ -246,6 +272,9 @@ std::optional<IdentifierFallbackRequest> detail::identifier_request_of(const Cel
     const QStringList columns = trimmed_columns(table.keys());
     const ColumnMap column_map = detect_columns(columns);
     if (!needs_identifier(column_map)) return std::nullopt;
+    // A column without a header whose texts all differ names the samples (the row names
+    // a table written by R keeps there): nothing is left to ask.
+    if (unheaded_name_column(table, column_map)) return std::nullopt;
     IdentifierFallbackRequest request;
     request.sheet_name = sheet_name;
     request.columns = columns;

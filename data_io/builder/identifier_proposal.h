@@ -40,6 +40,11 @@ class CellTable;
 // Whether a table with these header keys may ask which column names its samples: its
 // cells need be read only then.
 bool may_need_identifier(const QStringList& keys);
+// Where no header names the samples: a column a reader named by its place, its header
+// cell blank ("Column 1"), whose texts all differ and fill at least half the rows.
+std::optional<QString> unheaded_name_column(const CellTable& table, const ColumnMap& column_map);
+// The report's words for such a column taken as the sample names.
+QString unheaded_names_warning(const QString& column);
 // The question for one table, read through its cells: the rows are never made into maps.
 std::optional<IdentifierFallbackRequest> identifier_request_of(const CellTable& table, const QString& sheet_name);
 }  // namespace detail

@@ -167,15 +167,14 @@ std::pair<std::optional<QString>, std::optional<QString>> detect_unit(const QStr
     return {joined_unit(unit, basis), source};
 }
 
-std::set<QString> _units_in_parts(const QStringList& header_parts)
+std::set<QString> merged_units(const std::set<QString>& units_found)
 {
     std::set<QString> units, bases;
-    for (const QString& part : header_parts)
-        if (std::optional<QString> found = unit_of_header_text(part)) {
-            const auto [unit, basis] = unit_and_basis(*found);
-            if (!unit.isEmpty()) units.insert(unit);
-            if (!basis.isEmpty()) bases.insert(basis);
-        }
+    for (const QString& found : units_found) {
+        const auto [unit, basis] = unit_and_basis(found);
+        if (!unit.isEmpty()) units.insert(unit);
+        if (!basis.isEmpty()) bases.insert(basis);
+    }
     // One unit and one basis are one unit; two of either conflict.
     if (units.size() <= 1 && bases.size() <= 1) {
         if (units.empty() && bases.empty()) return {};
@@ -184,6 +183,14 @@ std::set<QString> _units_in_parts(const QStringList& header_parts)
     std::set<QString> out = units;
     for (const QString& basis : bases) out.insert(QStringLiteral("as ") + basis);
     return out;
+}
+
+std::set<QString> _units_in_parts(const QStringList& header_parts)
+{
+    std::set<QString> found;
+    for (const QString& part : header_parts)
+        if (std::optional<QString> unit = unit_of_header_text(part)) found.insert(*unit);
+    return merged_units(found);
 }
 
 }  // namespace varonite

@@ -48,6 +48,11 @@ std::optional<QString> unit_of_header_text(const QString& text);
 // distinct unit, else (none, none).
 std::pair<std::optional<QString>, std::optional<QString>> detect_unit(const QStringList& header_parts);
 
+// Units found in the texts of one header, each perhaps with its basis, as the distinct
+// units they name: one unit and one basis are one unit ("mg/L" and "as S" are "mg/L as
+// S"); two units or two bases conflict, and each is listed.
+std::set<QString> merged_units(const std::set<QString>& units_found);
+
 // The distinct units the header texts name.
 std::set<QString> _units_in_parts(const QStringList& header_parts);
 

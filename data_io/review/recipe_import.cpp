@@ -3,10 +3,12 @@
 #include "core/background_disposal.h"
 #include "core/errors.h"
 #include "core/text_utils.h"
+#include "data_io/builder/identifier_proposal.h"
 #include "data_io/entry/geochem_import.h"
 #include "data_io/review/recipe_validation.h"
 #include "data_io/readers/workbook_object_model.h"
 #include "data_io/readers/workbook_rules.h"
+#include "data_io/rows/unheaded_columns.h"
 #include "data_io/review/workbook_layout.h"
 #include "platform/memory_allocator.h"
 #include "platform/thread_parts.h"
@@ -82,6 +84,13 @@ namespace {
 // A header row given again under the first is read as a header of two rows, and a
 // header written twice gives its later field a numbered name: both are said, in the
 // words of the text readers, which leave the repeated row out and number the column.
+// The name of a field without a header on a sheet of samples in rows: its column's
+// number, as the text readers name such a column ("Column 1" for column A).
+QString unheaded_column_name(const FieldImportRecipe& field)
+{
+    return QStringLiteral("Column %1").arg(field.source_position);
+}
+
 QStringList header_warnings(const SheetGrid& sheet, const ImportRecipe& recipe,
                             const std::vector<const FieldImportRecipe*>& active)
 {
@@ -104,6 +113,13 @@ QStringList header_warnings(const SheetGrid& sheet, const ImportRecipe& recipe,
         }
         return repeated >= 2;
     };
+    // A field of values without a header is imported under the name of its place, as
+    // the quick roads name such a column.
+    for (const FieldImportRecipe* field : active)
+        if (field->source_header.isEmpty() && recipe.orientation == u"samples_by_rows") {
+            warnings.append(detail::unheaded_column_warning(field->source_position, unheaded_column_name(*field)));
+            if (_is_identifier_field(*field)) warnings.append(detail::unheaded_names_warning(unheaded_column_name(*field)));
+        }
     bool header_seen = false;
     for (std::int64_t line = std::max<std::int64_t>(1, recipe.header_start - 3);
          line < recipe.header_start + recipe.header_depth; ++line) {
@@ -364,7 +380,9 @@ Dataset dataset_from_recipe(const QString& path, const SheetGrid& sheet, const I
     OrderedMap<QString, QString> sources;
     for (const FieldImportRecipe* field : active) {
         const QString name = column_name(*field);
-        if (sources.find(name) == sources.end()) sources.insert_or_assign(name, field->source_header);
+        if (sources.find(name) == sources.end())
+            sources.insert_or_assign(name, field->source_header.isEmpty() && by_rows ? unheaded_column_name(*field)
+                                                                                     : field->source_header);
         if (field->role == u"auxiliary") kept_apart.insert(name);
         if ((field->role == u"chemistry" || field->role == u"auxiliary") && field->unit && !field->unit->isEmpty())
             units.insert_or_assign(name, *field->unit);

@@ -272,7 +272,9 @@ ImportRecipe import_recipe_from_schema(const NormalizedSheetSchema& schema,
             out.target_name = field.display_name;
         out.role = identifier ? QStringLiteral("sample_identifier") : field.role;
         out.unit = field.unit;
-        out.ignored = field.display_name.isEmpty();
+        // A field without a header is left out unless it holds values, which are kept
+        // under the name of its place.
+        out.ignored = field.display_name.isEmpty() && field.kept_name.isEmpty();
         // Cells shown as percentages are read as the numbers they show, as on every road.
         out.percentage_handling =
             field.percentage_formatted_count > 0 ? QStringLiteral("displayed_percent") : QStringLiteral("stored");

@@ -217,19 +217,34 @@ namespace {
 const HeaderReading& HeaderReadings::of(const QStringList& header_parts)
 {
     if (auto it = _known.constFind(header_parts); it != _known.constEnd()) return *it;
-    HeaderReading reading{header_parts.join(SEPARATOR), _canonical_field(header_parts), _units_in_parts(header_parts),
-                          detect_unit(header_parts), {}};
-    // The unit a unit form names is the unit the import applies; the header's other
-    // units still conflict with it.
+    HeaderReading reading{header_parts.join(SEPARATOR), _canonical_field(header_parts), {}, {std::nullopt, std::nullopt},
+                          {}};
+    // The units each line gives: those of the lines that name the field (its header's
+    // own words, "Ca (mg/L)") and those of lines that give a unit alone (a units line,
+    // "meq/L"). A unit form names the unit the import applies ("Ti_pct").
+    std::set<QString> own, lines;
+    QString own_source, line_source;
     for (const QString& part : header_parts) {
         const ColumnMap map = _detect_header(part);
         for (const ColumnKeptApart& column : map.kept_apart) reading.kept_apart.push_back(column);
-        if (std::optional<QString> unit = unit_of_unit_form(part)) {
-            reading.units.insert(*unit);
-            if (!reading.unit.first || *reading.unit.first != *unit) reading.unit = {unit, part};
-        }
+        const bool names_field = map.sample || !map.chemistry.empty() || !map.text.empty() || !map.coordinates.empty()
+                                 || !map.kept_apart.empty();
+        std::set<QString>& into = names_field ? own : lines;
+        QString& source = names_field ? own_source : line_source;
+        const std::size_t before = into.size();
+        if (std::optional<QString> unit = unit_of_header_text(part)) into.insert(*unit);
+        if (std::optional<QString> unit = unit_of_unit_form(part)) into.insert(*unit);
+        if (into.size() != before && source.isEmpty()) source = part;
     }
-    if (reading.units.size() > 1) reading.unit = {std::nullopt, std::nullopt};
+    // One unit and one basis, wherever each stands, are one unit ("as S" beside "mg/L as
+    // S"). Where the lines disagree, the header's own words come before a units line,
+    // as on every road; units that still disagree conflict.
+    std::set<QString> all = own;
+    all.insert(lines.begin(), lines.end());
+    reading.units = merged_units(all);
+    if (reading.units.size() > 1 && merged_units(own).size() == 1) reading.units = merged_units(own);
+    if (reading.units.size() == 1)
+        reading.unit = {*reading.units.begin(), own_source.isEmpty() ? line_source : own_source};
     if (reading.canonical.name && reading.canonical.role == u"chemistry" && reading.unit.first) {
         ColumnUnit unit = column_unit(*reading.canonical.name, *reading.unit.first);
         if (!unit.converts()) {
@@ -243,6 +258,15 @@ const HeaderReading& HeaderReadings::of(const QStringList& header_parts)
         return _unlisted;
     }
     return *_known.insert(header_parts, std::move(reading));
+}
+
+// The name a field without a header is imported under: its column's number on a sheet
+// of samples in rows ("Column 1" for column A, as the text readers name it), its row's
+// on a sheet of samples in columns.
+QString unheaded_field_name(const LayoutOrientation& orientation, std::int64_t field_position)
+{
+    return (orientation == u"samples_by_rows" ? QStringLiteral("Column ") : QStringLiteral("Row "))
+           + QString::number(field_position);
 }
 
 NormalizedFieldResult normalize_field(const LayoutOrientation& orientation, const LayoutCandidate& candidate,
@@ -264,11 +288,12 @@ NormalizedFieldResult normalize_field(const LayoutOrientation& orientation, cons
     const CanonicalField& canonical = reading.canonical;
     field.canonical_name = canonical.name;
     field.role = canonical.role;
+    // A header that no reading settles is imported all the same, under its own name:
+    // the user may settle it, and the sheet's other fields are not held back by it.
     if (!canonical.conflicts.isEmpty()) {
-        raise(QStringLiteral("conflicting_header_mapping"), QStringLiteral("error"),
-              QStringLiteral("Header ") + quoted_text(field.display_name)
-                  + QStringLiteral(" maps to conflicting variables: ") + canonical.conflicts.join(QStringLiteral(", "))
-                  + u'.');
+        raise(QStringLiteral("conflicting_header_mapping"), QStringLiteral("warning"),
+              QStringLiteral("Header %1 maps to conflicting variables: %2; it is imported under its own name.")
+                  .arg(quoted_text(field.display_name), canonical.conflicts.join(QStringLiteral(", "))));
         field.canonical_name.reset();
         field.role = QStringLiteral("auxiliary");
     }
@@ -283,11 +308,19 @@ NormalizedFieldResult normalize_field(const LayoutOrientation& orientation, cons
         std::vector<QString> sorted(units.begin(), units.end());
         std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) { return code_point_less(a, b); });
         QStringList listed(sorted.begin(), sorted.end());
-        raise(QStringLiteral("conflicting_units"), QStringLiteral("error"),
-              QStringLiteral("Header ") + quoted_text(field.display_name)
-                  + QStringLiteral(" contains conflicting units: ") + listed.join(QStringLiteral(", ")) + u'.');
+        // Read in neither unit: its values are kept apart under its own name, never
+        // stored as the variable in a unit the header does not settle.
+        raise(QStringLiteral("conflicting_units"), QStringLiteral("warning"),
+              QStringLiteral("Header %1 contains conflicting units: %2; it was kept under its own name, not read as a "
+                             "variable.")
+                  .arg(quoted_text(field.display_name), listed.join(QStringLiteral(", "))));
         field.unit.reset();
         field.unit_source.reset();
+        if (field.role == u"chemistry") {
+            field.kept_name = field.display_name;
+            field.canonical_name.reset();
+            field.role = QStringLiteral("auxiliary");
+        }
     }
 
     for (const ColumnKeptApart& column : reading.kept_apart)
@@ -298,10 +331,14 @@ NormalizedFieldResult normalize_field(const LayoutOrientation& orientation, cons
     field.uncached_formula_count = counts.uncached;
     field.percentage_formatted_count = counts.percentage;
 
-    if (header_parts.isEmpty() && field.populated_value_count > 0)
-        raise(QStringLiteral("blank_header"), QStringLiteral("error"),
-              QStringLiteral("Populated field at position ") + QString::number(field_position)
-                  + QStringLiteral(" has no header."));
+    // A field of values without a header is imported under the name of its place,
+    // as the text readers name such a column (and a field of names gives the names).
+    if (header_parts.isEmpty() && field.populated_value_count > 0) {
+        field.kept_name = unheaded_field_name(orientation, field_position);
+        raise(QStringLiteral("blank_header"), QStringLiteral("warning"),
+              QStringLiteral("Populated field at position %1 has no header: it is imported as %2.")
+                  .arg(QString::number(field_position), quoted_text(field.kept_name)));
+    }
     if (field.uncached_formula_count > 0) {
         const bool identifier = field.role == u"sample_identifier";
         raise(QStringLiteral("formula_without_cached_result"),
@@ -334,7 +371,11 @@ std::optional<std::int64_t> proposed_identifier(const SheetGrid& sheet, const La
     std::int64_t best_count = 0;
     const auto records = static_cast<std::int64_t>(layout.record_positions.size());
     for (const NormalizedField& field : fields) {
-        if (field.role != u"auxiliary" || field.display_name.isEmpty()) continue;
+        // A field without a header names the samples on a sheet of samples in rows (the
+        // row names a table written by R keeps there); on a sheet of samples in columns
+        // such lines are the samples' labels.
+        if (field.role != u"auxiliary" || (field.display_name.isEmpty() && layout.orientation != u"samples_by_rows"))
+            continue;
         if (field.populated_value_count * 2 < records || field.populated_value_count <= best_count) continue;
         QSet<QString> seen;
         std::int64_t count = 0, numbers = 0;
@@ -459,7 +500,8 @@ void _append_duplicate_diagnostics(const std::vector<NormalizedField>& fields,
         }
         QString role = key.first;
         role.replace(u'_', u' ');
-        diagnostics.push_back(make_diagnostic(QStringLiteral("duplicate_canonical_mapping"), QStringLiteral("error"),
+        // The proposal numbers the later fields ("Ta (2)"): a word, not a block.
+        diagnostics.push_back(make_diagnostic(QStringLiteral("duplicate_canonical_mapping"), QStringLiteral("warning"),
                                               QString::number(group.size()) + QStringLiteral(" fields map to the same ")
                                                   + role + u' ' + quoted_text(key.second) + u'.',
                                               std::nullopt, coordinates_of(group)));
@@ -471,7 +513,7 @@ void _append_duplicate_diagnostics(const std::vector<NormalizedField>& fields,
             return f->canonical_name && claimed[static_cast<std::size_t>(f - fields.data())] != 0;
         });
         if (all_claimed) continue;
-        diagnostics.push_back(make_diagnostic(QStringLiteral("duplicate_source_header"), QStringLiteral("error"),
+        diagnostics.push_back(make_diagnostic(QStringLiteral("duplicate_source_header"), QStringLiteral("warning"),
                                               QStringLiteral("Source header ")
                                                   + quoted_text(group.front()->display_name)
                                                   + QStringLiteral(" is duplicated."),
@@ -775,7 +817,7 @@ NormalizedSheetSchema normalize_layout_candidate(const SheetGrid& sheet, const L
             QStringLiteral("proposed_sample_identifier"), QStringLiteral("info"),
             QStringLiteral("No header names the samples; field %1 holds a different name in every record and is "
                            "proposed as the sample identifier.")
-                .arg(quoted_text(proposed->display_name)),
+                .arg(quoted_text(proposed->display_name.isEmpty() ? proposed->kept_name : proposed->display_name)),
             proposed->field_position));
     } else if (identifiers == 0)
         schema.diagnostics.push_back(make_diagnostic(
@@ -783,9 +825,10 @@ NormalizedSheetSchema normalize_layout_candidate(const SheetGrid& sheet, const L
             QStringLiteral("No sample identifier field was recognized; explicit selection or deterministic generated "
                            "identifiers will be required.")));
     else if (identifiers > 1)
-        schema.diagnostics.push_back(make_diagnostic(QStringLiteral("duplicate_sample_identifier"),
-                                                     QStringLiteral("error"),
-                                                     QStringLiteral("More than one sample identifier field was recognized.")));
+        schema.diagnostics.push_back(make_diagnostic(
+            QStringLiteral("duplicate_sample_identifier"), QStringLiteral("warning"),
+            QStringLiteral("More than one sample identifier field was recognized: the samples are named by the first "
+                           "of them, and a record without a name there by the next that gives one.")));
 
     std::int64_t errors = 0, warnings = 0;
     for (const ImportDiagnostic& d : schema.diagnostics) {

@@ -93,7 +93,8 @@ CsvGrid read_csv_grid(const QString& path);
 // The text of a file from `line` on (a table stacked under the first) read as a file of
 // its own, its lines numbered as in the file; none where the line is not found.
 std::optional<CsvGrid> read_csv_grid_from_line(const QString& path, std::int64_t line);
-// The header's keys as read_csv_table names them.
+// The header's keys as read_csv_table names them, but for the columns under blank
+// header cells, which only the records show to hold values ("Column 2").
 QStringList read_csv_header_keys(const QString& path);
 
 // A file read once for both steps of a quick import: the header's keys as

@@ -4,6 +4,8 @@
 // unseen.
 #pragma once
 
+#include "core/text_utils.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -40,6 +42,8 @@ public:
         return std::binary_search(_found.begin(), _found.end(), column);
     }
     bool empty() const { return _found.empty() && !_more; }
+    // The columns listed, lowest first (at most the first twenty).
+    const std::vector<std::int64_t>& listed() const { return _found; }
     void merge(const UnheadedColumns& other)
     {
         for (std::int64_t column : other._found) add(column);
@@ -59,5 +63,25 @@ private:
     std::vector<std::int64_t> _found;
     bool _more = false;
 };
+
+// The warning for a column read under the name of its place, its header cell blank.
+inline QString unheaded_column_warning(std::int64_t place, const QString& name)
+{
+    return QStringLiteral("Column %1 has no header: its values were imported under the name %2.")
+        .arg(QString::number(place), quoted_text(name));
+}
+
+// Names the blank cells at `named` (positions from 0) of a header by their places
+// ("Column 1"), each said once: the values under them are read as a column of that
+// name, as the columns of a file without any header row are named.
+inline void name_unheaded_columns(QStringList& trimmed_header, const std::vector<std::int64_t>& named,
+                                  QStringList& warnings)
+{
+    for (const std::int64_t k : named) {
+        if (k >= trimmed_header.size() || !trimmed_header[k].isEmpty()) continue;
+        trimmed_header[k] = QStringLiteral("Column %1").arg(k + 1);
+        warnings.append(unheaded_column_warning(k + 1, trimmed_header[k]));
+    }
+}
 
 }  // namespace varonite::detail

@@ -926,7 +926,10 @@ public:
         const auto size = static_cast<qsizetype>(record.size());
         for (qsizetype k : _blank) {
             if (k >= size) break;
-            if (holds_value(cell_view(bytes, unescaped, record[static_cast<std::size_t>(k)]))) columns.add(k);
+            if (holds_value(cell_view(bytes, unescaped, record[static_cast<std::size_t>(k)]))) {
+                columns.add(k);
+                under_blank_cells.add(k);
+            }
         }
         const qsizetype end = _ignored_from >= 0 ? std::min(size, _ignored_from) : size;
         for (qsizetype k = _width; k < end; ++k)
@@ -934,6 +937,8 @@ public:
     }
 
     detail::UnheadedColumns columns;
+    // Of those, the columns under a blank cell of the header (not past its end).
+    detail::UnheadedColumns under_blank_cells;
 
 private:
     static bool holds_value(std::string_view text)
@@ -1001,8 +1006,10 @@ std::vector<std::int64_t> row_lines_around_blanks(std::int64_t first_line, std::
     return lines;
 }
 
-// The grid of a file's checked text.
-CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& dialect)
+// The grid of a file's checked text. The columns of `named` (record positions), whose
+// header cells are blank, are read under the names of their places ("Column 1").
+CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& dialect,
+                     const std::vector<std::int64_t>& named = {})
 {
     using Cell = CsvGrid::Cell;
     CsvGrid grid;
@@ -1083,6 +1090,7 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
                     trimmed_header.append(detail::trimmed(cell_text(grid.bytes, grid.unescaped, h)));
                 cut_before_block(place, trimmed_header);
             }
+            detail::name_unheaded_columns(trimmed_header, named, grid.warnings);
             header = unique_header_names(trimmed_header, grid.warnings);
             for (qsizetype k = 0; k < header.size(); ++k) {
                 if (header[k].isEmpty()) continue;
@@ -1125,6 +1133,8 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
         } catch (const UnclosedQuote& unclosed) {
             throw_unclosed_quote(path, grid.bytes, unclosed);
         }
+        if (!place.headerless && named.empty() && !unheaded.under_blank_cells.empty())
+            return grid_of_text(path, std::move(grid.bytes), dialect, unheaded.under_blank_cells.listed());
         point_rows_at_cells(grid);
         warn_rows_in_quotes(path, grid.bytes, rows_in_quotes, grid.warnings);
         unheaded.columns.warn(grid.warnings);
@@ -1205,8 +1215,16 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
         for (const std::size_t before : piece.blanks) blanks.push_back(grid.rows + before);
         grid.rows += piece.rows;
         unheaded.columns.merge(piece.left_out.columns);
+        unheaded.under_blank_cells.merge(piece.left_out.under_blank_cells);
         grid.pieces.push_back(std::move(piece.cells));
         for (std::size_t j = 0; j < grid.marks.size() && j < piece.marks.size(); ++j) grid.marks[j] |= piece.marks[j];
+    }
+    // Values under a blank header cell are a column all the same: the file is read once
+    // more with that column named by its place. Only such files pay for it.
+    if (!place.headerless && named.empty() && !unheaded.under_blank_cells.empty()) {
+        read.clear();
+        grid.pieces.clear();
+        return grid_of_text(path, std::move(grid.bytes), dialect, unheaded.under_blank_cells.listed());
     }
     point_rows_at_cells(grid);
     unheaded.columns.warn(grid.warnings);
@@ -1366,13 +1384,12 @@ CsvReading read_csv_once(const QString& path)
 
 }  // namespace detail
 
-ReadTable read_csv_table(const QString& path)
+namespace {
+
+// The rows of a file's checked text; the columns of `named` as grid_of_text names them.
+ReadTable csv_table_of_text(const QString& path, const QByteArray& bytes, const CsvDialect& dialect,
+                            const std::vector<std::int64_t>& named)
 {
-    // Named members rather than a structured binding: the lambda below uses them, and
-    // some compilers still refuse to capture bindings.
-    auto read = read_csv_bytes(path);
-    const auto& bytes = read.first;
-    const auto& dialect = read.second;
     std::string unescaped;
     ReadTable table;
     // The records' cells under the keys are gathered first, eight bytes a cell, and the
@@ -1408,6 +1425,7 @@ ReadTable read_csv_table(const QString& path)
                         trimmed_header.append(detail::trimmed(cell_text(bytes, unescaped, h)));
                     cut_before_block(place, trimmed_header);
                 }
+                detail::name_unheaded_columns(trimmed_header, named, table.warnings);
                 header = unique_header_names(trimmed_header, table.warnings);
                 for (qsizetype k = 0; k < header.size(); ++k)
                     if (!header[k].isEmpty()) positions.push_back(k);
@@ -1430,6 +1448,8 @@ ReadTable read_csv_table(const QString& path)
     } catch (const UnclosedQuote& unclosed) {
         throw_unclosed_quote(path, bytes, unclosed);
     }
+    if (!place.headerless && named.empty() && !unheaded.under_blank_cells.empty())
+        return csv_table_of_text(path, bytes, dialect, unheaded.under_blank_cells.listed());
     warn_rows_in_quotes(path, bytes, rows_in_quotes, table.warnings);
     unheaded.columns.warn(table.warnings);
     if (place.headerless) table.warnings.prepend(headerless_warning(blank_lines + 1, header.size()));
@@ -1451,6 +1471,14 @@ ReadTable read_csv_table(const QString& path)
         table.rows.push_back(std::move(row));
     }
     return table;
+}
+
+}  // namespace
+
+ReadTable read_csv_table(const QString& path)
+{
+    const auto read = read_csv_bytes(path);
+    return csv_table_of_text(path, read.first, read.second, {});
 }
 
 HeaderKeyedRows read_csv_rows(const QString& path) { return std::move(read_csv_table(path).rows); }

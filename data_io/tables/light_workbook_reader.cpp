@@ -851,6 +851,16 @@ HeaderKeyedRows rows_under_header(const TextMatrix& matrix, std::size_t first, Q
     QStringList trimmed;
     for (const QString& h : matrix[first]) trimmed.append(trim_text(h));
     QStringList local_warnings;
+    // Values under a blank header cell are a column all the same, named by its place.
+    std::vector<std::int64_t> unheaded_named;
+    for (qsizetype k = 0; k < trimmed.size(); ++k) {
+        if (!trimmed[k].isEmpty()) continue;
+        for (std::size_t r = first + 1; r < matrix.size(); ++r)
+            if (k < matrix[r].size() && !trim_text(matrix[r][k]).isEmpty()) {
+                unheaded_named.push_back(k);
+                break;
+            }
+    }
     const auto number = [&](std::size_t i) {
         return row_numbers != nullptr && i < row_numbers->size() ? (*row_numbers)[i] : static_cast<std::int64_t>(i + 1);
     };
@@ -858,6 +868,7 @@ HeaderKeyedRows rows_under_header(const TextMatrix& matrix, std::size_t first, Q
     const std::size_t top = two_lines ? first - 1 : first;
     if (top > 0) local_warnings.append(title_rows_warning(number(0), number(top - 1), number(top)));
     if (two_lines) local_warnings.append(two_line_header_warning(number(top), number(first), grouped));
+    detail::name_unheaded_columns(trimmed, unheaded_named, local_warnings);
     const QStringList header = unique_header_names(trimmed, local_warnings);
     if (warnings != nullptr) warnings->append(local_warnings);
     rows.reserve(matrix.size() - 1 - first);

@@ -121,10 +121,11 @@ TEST(CsvHeaderSearch, TheHeaderIsTheLineThatBestNamesTheColumnsBelowIt)
          texts({"Station", "Cation", "Anion"}),
          {},
          {}},
-        // A line of values ends the search: a later line is no header of the table.
+        // A line of values ends the search: a later line is no header of the table. The
+        // values under its blank cells are columns named by their places.
         {"a later header below values",
          "Report,,\n1,2,3\n,,\n,,\nSample,SiO2,Na2O\n",
-         texts({"Report"}),
+         texts({"Report", "Column 2", "Column 3"}),
          {},
          {}},
         // Elements in rows, samples in columns: read turned, one sample per row, on
@@ -143,7 +144,11 @@ TEST(CsvHeaderSearch, TheHeaderIsTheLineThatBestNamesTheColumnsBelowIt)
         const QString path = write_csv(dir, QStringLiteral("header%1.csv").arg(++n), c.csv);
         const CsvRoads roads = through_csv_roads(path);
         EXPECT_EQ(roads.keys, c.keys);
-        EXPECT_EQ(roads.header_keys, c.keys);
+        // The header alone cannot tell which of its blank cells stand over values: its
+        // keys are those the header's own texts give.
+        QStringList named_by_header = c.keys;
+        named_by_header.removeIf([](const QString& key) { return key.startsWith(u"Column "); });
+        EXPECT_EQ(roads.header_keys, named_by_header);
         ASSERT_EQ(roads.quick.size(), 1u);
         ASSERT_EQ(roads.import.size(), 1u);
         for (const Dataset* dataset : {&roads.quick.front(), &roads.import.front(), &roads.rows}) {

@@ -709,12 +709,18 @@ TEST(CsvImport, ShapesOfSmallFiles)
     // A blank first line is passed over, and "A,1" is the header.
     EXPECT_EQ(blank.warnings, Q({u"Line 1 holds no values and was skipped; the header was read from line 2.",
                                  u"No rows found in imported file."}));
-    // Past the header's end, and under a blank header cell, alike; blank cells are no values.
+    // Under a blank header cell the values are a column named by its place; past the
+    // header's end they have no column, and the warning says so. Blank cells are no values.
     const QString past = write_text(dir, "past_header.csv", "Sample,,SiO2\nA, ,50,7\nB,x,51\n");
     const Dataset past_header = import_geochem_file(past);
-    EXPECT_TRUE(past_header.warnings.contains(QStringLiteral("Columns without a header hold values that were not imported: 2, 4.")))
+    EXPECT_TRUE(past_header.warnings.contains(QStringLiteral("Column 2 has no header: its values were imported under the name 'Column 2'.")))
+        << past_header.warnings.join(u'\n').toStdString();
+    EXPECT_TRUE(past_header.warnings.contains(QStringLiteral("Columns without a header hold values that were not imported: 4.")))
         << past_header.warnings.join(u'\n').toStdString();
     ASSERT_EQ(past_header.samples.size(), 2u);
+    const auto column_2 = past_header.samples[1]->extra_values.find(QStringLiteral("Column 2"));
+    ASSERT_NE(column_2, past_header.samples[1]->extra_values.end());
+    EXPECT_EQ(column_2->second, "x");
     const QString invalid = write_text(dir, "latin1.csv", QByteArray("Sample\nR\xe9\n"));
     EXPECT_TRUE(invalid_value_message([&] { read_csv_rows(invalid); })
                     .startsWith(QStringLiteral("File 'latin1.csv' is not valid UTF-8 text. It looks like text in an older encoding")));
@@ -1124,9 +1130,10 @@ TEST(LightWorkbookReader, MatrixRulesOnHandMadeSheets)
     // "SiO2" and "SiO2 " are one header after trimming: both survive, the later renamed.
     EXPECT_EQ(row_value(rows[0], QStringLiteral("SiO2")), "50");
     EXPECT_EQ(row_value(rows[0], QStringLiteral("SiO2 (2)")), "51");
-    // B5 holds a value under a blank header: it cannot be keyed, and the warning says so.
-    EXPECT_EQ(warnings, Q({u"Column 'SiO2' appears more than once; the later column was imported as 'SiO2 (2)'.",
-                           u"Columns without a header hold values that were not imported: 2."}));
+    // B5 holds a value under a blank header: it is keyed by its place, and said so.
+    EXPECT_EQ(row_value(rows[1], QStringLiteral("Column 2")), "1");
+    EXPECT_EQ(warnings, Q({u"Column 2 has no header: its values were imported under the name 'Column 2'.",
+                           u"Column 'SiO2' appears more than once; the later column was imported as 'SiO2 (2)'."}));
 
     const auto sheets = workbook_sheets(archive);
     ASSERT_EQ(sheets.size(), 2u);
@@ -1144,8 +1151,8 @@ TEST(LightWorkbookReader, MatrixRulesOnHandMadeSheets)
     ASSERT_GE(datasets[0].warnings.size(), 2);
     EXPECT_EQ(datasets[0].warnings[0], "[Data] sheet 'X' names the relationship 'rId7', which the workbook's "
                                        "relationships do not hold; it is left out, and the other sheets are read");
-    EXPECT_EQ(datasets[0].warnings[1],
-              "[Data] Column 'SiO2' appears more than once; the later column was imported as 'SiO2 (2)'.");
+    EXPECT_TRUE(datasets[0].warnings.contains(
+        QStringLiteral("[Data] Column 'SiO2' appears more than once; the later column was imported as 'SiO2 (2)'.")));
     EXPECT_EQ(parse_selected_excel_sheets(path, Q({u"Data"})).size(), 1u);
     EXPECT_TRUE(parse_selected_excel_sheets(path, Q({u"data"})).empty());
 

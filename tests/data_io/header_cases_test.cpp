@@ -568,15 +568,16 @@ TEST(HeaderCases, EachLayoutGivesTheSameSamplesOnEveryRoad)
          "A-3", "SiO2", 52.0,
          texts({"Ratios"}), false, nullptr, false, nullptr, "were left out of the table"},
         // A table beside it after an empty column, on fewer lines: under a header of
-        // known columns it is read with the table (the review asks which of two columns
-        // named Sample names the samples); under unknown words it is a block.
+        // known columns it is read with the table (the review names the samples by the
+        // first of the two columns named Sample, as every road does); under unknown words
+        // it is a block.
         {"besidesamples",
          "Sample,SiO2,Na2O,K2O,,Sample,MgO\nA,50.1,3.1,1.2,,A,8.1\nB,51.0,3.0,1.1,,B,7.9\nC,52.0,3.2,1.0,,,\n"
          "D,49.0,3.3,1.3,,,\n",
          texts({"A", "B", "C", "D"}),
          {},
          texts({"block beside", "missing sample name"}),
-         "B", "MgO", 7.9, {}, false, nullptr, true, "More than one sample identifier field"},
+         "B", "MgO", 7.9, {}, false, nullptr, true, nullptr},
         {"besidespots",
          "Sample,SiO2,Na2O,K2O,,Spot,MgO\nA,50.1,3.1,1.2,,1,8.1\nB,51.0,3.0,1.1,,2,7.9\nC,52.0,3.2,1.0,,,\n"
          "D,49.0,3.3,1.3,,,\n",

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -276,5 +277,111 @@ TEST(LayoutFields, OneAnalysisWithAUnitColumnIsOneSampleReadInItsUnits)
                 EXPECT_EQ(stored(*samples[0], QStringLiteral("Yb")), 2.1);
             }
         }
+    }
+}
+
+// Names from wherever the table gives them, on every road and in the review as the
+// window opens it, which blocks none of these sheets: a run naming its reference
+// materials in one column and its samples in another, a column of names under an
+// empty header cell (a table written by R keeps its row names so), and beside them the
+// readings the rules were written for.
+TEST(LayoutFields, NamesComeFromTheColumnThatGivesThemAndNoSheetIsBlockedForIt)
+{
+    struct Case {
+        const char* name;
+        Rows rows;
+        QStringList names;
+        const char* said;  // words of the report, on every road
+        const char* kept;  // a column kept as text, with the first sample's text in it
+        const char* kept_text;
+    };
+    const Case cases[] = {
+        // The standards have a name only in SampleNo; the samples in SampleID.
+        {"names split over two columns",
+         {{"Time", "SampleNo", "SampleID", "La", "Ce", "Nd"},
+          {"12:48", "WG-1", "", "61.2", "115", "48"},
+          {"13:01", "RUN-7", "20173120729", "6.14", "11.4", "5.57"}},
+         {"WG-1", "20173120729"},
+         "took its name from column 'SampleNo'",
+         "SampleNo",
+         "WG-1"},
+        // Both columns give every name: the detected one names them, the other is text.
+        {"both columns give every name",
+         {{"Time", "SampleNo", "SampleID", "La", "Ce", "Nd"},
+          {"12:48", "WG-1", "S-1", "61.2", "115", "48"},
+          {"13:01", "RUN-7", "S-2", "6.14", "11.4", "5.57"}},
+         {"S-1", "S-2"},
+         "also names the samples",
+         "SampleNo",
+         "WG-1"},
+        // Names in column A under an empty A1.
+        {"names under an empty header cell",
+         {{"", "SiO2", "TiO2", "Al2O3", "Na2O", "K2O"},
+          {"MI-1", "50.1", "1.2", "15.1", "3.1", "1.2"},
+          {"MI-2", "51.2", "1.1", "15.3", "3.2", "1.3"}},
+         {"MI-1", "MI-2"},
+         "which has no header, holds a different text in every row and gives the sample names",
+         nullptr,
+         nullptr},
+        // A header names the samples: the column without a header is kept under the name
+        // of its place, and names nothing.
+        {"an unheaded column beside a named one",
+         {{"Sample", "", "SiO2", "Na2O", "K2O"},
+          {"A-1", "rim", "50.1", "3.1", "1.2"},
+          {"A-2", "core", "51.2", "3.2", "1.3"}},
+         {"A-1", "A-2"},
+         "Column 2 has no header: its values were imported under the name 'Column 2'.",
+         "Column 2",
+         "rim"},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Files files = write_table(dir, QStringLiteral("names_%1").arg(++n), c.rows);
+        for (const QString& path : {files.csv, files.workbook}) {
+            for (const FileRoad& road : every_road_of_file(path)) {
+                SCOPED_TRACE(traced(road));
+                EXPECT_TRUE(road.blocked.isEmpty());
+                EXPECT_TRUE(road.left_out.isEmpty());
+                ASSERT_EQ(sample_names_of(road), c.names);
+                const Sample& first = *samples_of(road).front();
+                EXPECT_TRUE(first.value(QStringLiteral("SiO2")) || first.value(QStringLiteral("La")));
+                EXPECT_TRUE(all_warnings_of(road).contains(QString::fromUtf8(c.said)));
+                if (c.kept == nullptr) continue;
+                const auto kept = first.extra_values.find(QString::fromUtf8(c.kept));
+                ASSERT_NE(kept, first.extra_values.end());
+                EXPECT_EQ(kept->second, QString::fromUtf8(c.kept_text));
+            }
+        }
+    }
+}
+
+// A table written by R: the empty first header cell over its row names.
+TEST(LayoutFields, RowNamesOfATableWrittenByRNameTheSamples)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("r_table.csv"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("\"\",\"SiO2\",\"TiO2\",\"Al2O3\",\"Na2O\",\"K2O\"\n\"S-01\",50.1,1.2,15.1,3.1,1.2\n"
+               "\"S-02\",51.2,1.1,15.3,3.2,1.3\n");
+    file.close();
+    for (const FileRoad& road : every_road_of_file(path)) {
+        SCOPED_TRACE(traced(road));
+        EXPECT_EQ(sample_names_of(road), (QStringList{QStringLiteral("S-01"), QStringLiteral("S-02")}));
+        EXPECT_FALSE(all_warnings_of(road).contains(QStringLiteral("not imported")));
+    }
+    // Numbers under the empty cell (a row index) name nothing: the rows are named as
+    // those of a table without a name column are.
+    const Files numbered = write_table(dir, QStringLiteral("r_index"),
+                                       {{"", "SiO2", "Na2O", "K2O"}, {"1", "50.1", "3.1", "1.2"}, {"2", "51.2", "3.2", "1.3"}});
+    for (const FileRoad& road : every_road_of_file(numbered.csv)) {
+        SCOPED_TRACE(traced(road));
+        EXPECT_FALSE(all_warnings_of(road).contains(QStringLiteral("gives the sample names")));
+        ASSERT_EQ(samples_of(road).size(), 2u);
+        EXPECT_EQ(samples_of(road).front()->value(QStringLiteral("SiO2")), 50.1);
     }
 }

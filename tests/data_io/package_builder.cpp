@@ -2,6 +2,7 @@
 
 #include "data_io/review/recipe_import.h"
 #include "data_io/review/recipe_validation.h"
+#include "data_io/review/review_proposal.h"
 #include "data_io/readers/workbook_fast_reader.h"
 #include "data_io/review/workbook_schema.h"
 #include "support/number_text.h"
@@ -247,13 +248,14 @@ FirstProposalImport import_first_proposal(const QString& path)
 {
     FirstProposalImport out;
     const WorkbookGrid grid = read_workbook_grid_fast(path);
-    const WorkbookStructureAnalysis analysis = analyze_workbook_structure(grid);
-    EXPECT_EQ(analysis.sheets.size(), 1u);
-    if (analysis.sheets.empty() || !analysis.sheets.front().schema) return out;
-    const ImportRecipe recipe = import_recipe_from_schema(*analysis.sheets.front().schema);
-    out.errors = validate_import_recipe(recipe, &grid.sheets.front());
+    EXPECT_EQ(grid.sheets.size(), 1u);
+    if (grid.sheets.empty()) return out;
+    // The first proposal as the window judges it: what blocks it is the review's decision.
+    const SheetProposal proposal = propose_sheet(grid.sheets.front(), grid.source_path);
+    if (!proposal.recipe) return out;
+    out.errors = proposal_blocking_errors(proposal, grid.sheets.front());
     if (!out.errors.isEmpty()) return out;
-    std::vector<Dataset> reviewed = import_excel_with_recipes(path, {recipe}, {.workbook = &grid});
+    std::vector<Dataset> reviewed = import_excel_with_recipes(path, {*proposal.recipe}, {.workbook = &grid});
     EXPECT_EQ(reviewed.size(), 1u);
     if (!reviewed.empty()) out.dataset = std::move(reviewed.front());
     return out;

@@ -1130,7 +1130,7 @@ TEST(ReaderMessages, ARefusalReadsInSpanishWithOnlyItsDataLeftAsWritten)
         }
         const SheetGrid sheet = b.build();
         const std::vector<QStringList> headers{
-            {"Sample"}, {"sample"}, {"CaO wt%", "ppm"}, {"SiO2", "Lithology"}, {}, {"MgO"}, {"Al2O3"}, {"Na2O"},
+            {"Sample"}, {"sample"}, {"CaO wt%", "CaO ppm"}, {"SiO2", "Lithology"}, {}, {"MgO"}, {"Al2O3"}, {"Na2O"},
             {"TiO2"},   {"tio2"},   {"Lithology"},      {"litologia"},        {"Latitude"}, {"lat"}, {"Notes"}, {"notes"}};
         LayoutCandidate candidate;
         candidate.sheet_name = sheet.name();

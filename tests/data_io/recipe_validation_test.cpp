@@ -93,7 +93,8 @@ TEST(RecipeProposal, FieldsFollowTheSchema)
 
 TEST(RecipeProposal, GeneratedIdentifiersAndUnnamedFields)
 {
-    // No identifier header: generated names proposed; a headerless column is ignored.
+    // No identifier header: generated names proposed; a headerless column of values is
+    // kept under the name of its place, and one without values is left out.
     SheetBuilder b(QStringLiteral("Data"));
     b.row(1, 1, {text("SiO2"), text("MgO"), {}});
     b.row(2, 1, {real(50.5), real(4.5), {}});
@@ -103,9 +104,18 @@ TEST(RecipeProposal, GeneratedIdentifiersAndUnnamedFields)
     EXPECT_TRUE(recipe.generate_sample_identifiers);
     EXPECT_FALSE(proposal_for(sheet, false).generate_sample_identifiers);
     ASSERT_EQ(recipe.fields.size(), 3u);
-    EXPECT_TRUE(recipe.fields[2].ignored);
-    EXPECT_EQ(recipe.fields[2].target_name, QString());
+    EXPECT_FALSE(recipe.fields[2].ignored);
+    EXPECT_EQ(recipe.fields[2].target_name, QStringLiteral("Column 3"));
     EXPECT_EQ(validate_import_recipe(recipe, &sheet), QStringList{});
+
+    SheetBuilder e(QStringLiteral("Data"));
+    e.row(1, 1, {text("SiO2"), text("MgO"), {}, text("Note")});
+    e.row(2, 1, {real(50.5), real(4.5), {}, text("a")});
+    const SheetGrid empty_column = e.build();
+    const ImportRecipe without_values = proposal_for(empty_column);
+    for (const FieldImportRecipe& field : without_values.fields)
+        if (field.source_position == 3) EXPECT_TRUE(field.ignored);
+    EXPECT_EQ(validate_import_recipe(without_values, &empty_column), QStringList{});
 }
 
 TEST(RecipeProposal, RepeatedPlainHeadersGetNumberedTargets)

@@ -5,6 +5,7 @@
 #include "data_io/readers/workbook_fast_reader.h"
 #include "data_io/review/recipe_import.h"
 #include "data_io/review/recipe_validation.h"
+#include "data_io/review/review_proposal.h"
 #include "data_io/review/workbook_schema.h"
 #include "package_builder.h"
 #include "qstring_printer.h"
@@ -143,35 +144,21 @@ FileRoad review_as_the_window_opens(const QString& path)
 {
     FileRoad road{"review", {}, true, {}, {}, {}};
     const WorkbookGrid grid = read_workbook_grid_fast(path);
-    const WorkbookStructureAnalysis analysis = analyze_workbook_structure(grid);
-    std::vector<ImportRecipe> recipes;
-    for (std::size_t i = 0; i < analysis.sheets.size() && i < grid.sheets.size(); ++i) {
-        const SheetStructureAnalysis& sheet = analysis.sheets[i];
-        const SheetGrid& cells = grid.sheets[i];
-        for (const QString& diagnostic : sheet.layout.diagnostics)
-            road.diagnostics.append(sheet.sheet_name + QStringLiteral(": ") + diagnostic);
-        if (!sheet.schema || cells.is_hidden()) continue;
-        ImportRecipe recipe = import_recipe_from_schema(*sheet.schema);
-        if (const std::optional<QString> without = reading_without_analyses(recipe, cells)) {
-            road.left_out.append(sheet.sheet_name + QStringLiteral(": ") + *without);
-            continue;
-        }
-        const QStringList errors = validate_import_recipe(recipe, &cells);
-        if (!errors.isEmpty()) {
-            road.blocked.append(sheet.sheet_name + QStringLiteral(": ") + errors.join(QStringLiteral(" | ")));
-            continue;
-        }
-        const bool by_rows = recipe.orientation == u"samples_by_rows";
-        recipes.push_back(std::move(recipe));
-        if (!by_rows) continue;
-        for (const LayoutCandidate& table : sheet.layout.stacked_tables) {
-            ImportRecipe stacked = import_recipe_from_schema(normalize_layout_candidate(cells, table, path));
-            const QStringList stacked_errors = validate_import_recipe(stacked, &cells);
-            if (stacked_errors.isEmpty()) recipes.push_back(std::move(stacked));
-            else road.blocked.append(sheet.sheet_name + QStringLiteral(": ") + stacked_errors.join(u'|'));
-        }
+    const WorkbookProposal proposal = propose_workbook(grid);
+    for (std::size_t i = 0; i < proposal.sheets.size(); ++i) {
+        const SheetProposal& sheet = proposal.sheets[i];
+        const QString name = grid.sheets[i].name();
+        for (const QString& diagnostic : sheet.analysis.diagnostics)
+            road.diagnostics.append(name + QStringLiteral(": ") + diagnostic);
+        if (!sheet.recipe || grid.sheets[i].is_hidden()) continue;
+        if (sheet.without_analyses) road.left_out.append(name + QStringLiteral(": ") + *sheet.without_analyses);
+        const SheetReviewState& state = proposal.states[i];
+        if (!state.errors.isEmpty())
+            road.blocked.append(name + QStringLiteral(": ") + state.errors.join(QStringLiteral(" | ")));
     }
-    if (!recipes.empty()) road.datasets = import_excel_with_recipes(path, recipes, {.workbook = &grid});
+    for (const auto& [index, reason] : proposal.left_out_for_their_fields)
+        road.left_out.append(grid.sheets[index].name() + QStringLiteral(": ") + reason);
+    if (proposal.importable()) road.datasets = import_excel_with_recipes(path, proposal.recipes(), {.workbook = &grid});
     return road;
 }
 

@@ -574,7 +574,7 @@ TEST(TableShapes, LinesAboveAHeaderTheDetectorCannotTellStayTheHeader)
     // values names the columns below it better.
     const std::pair<const char*, QStringList> cases[] = {
         {"Station,Depth\nP-1,10\nP-2,12\n", {"Station", "Depth"}},
-        {"Report,,\n1,2,3\n,,\n,,\n,,\n,,\n,,\n,,\n,,\n,,\nSample,SiO2,Na2O\n", {"Report"}},
+        {"Report,,\n1,2,3\n,,\n,,\n,,\n,,\n,,\n,,\n,,\n,,\nSample,SiO2,Na2O\n", {"Report", "Column 2", "Column 3"}},
     };
     QTemporaryDir dir;
     int n = 0;

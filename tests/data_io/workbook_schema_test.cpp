@@ -88,7 +88,7 @@ TEST(WorkbookSchemaFields, DiagnosticsOfOneField)
     b.formula(5, 7, QStringLiteral("=B5"));
     const SheetGrid sheet = b.build();
     const LayoutCandidate c = candidate_for(sheet,
-                                            {{"Sample"}, {"CaO wt%", "ppm"}, {"SiO2", "Lithology"}, {"Cu ppm", "ICP-MS ppm"},
+                                            {{"Sample"}, {"CaO wt%", "CaO ppm"}, {"SiO2", "Lithology"}, {"Cu ppm", "ICP-MS ppm"},
                                              {}, {"Nb'"}, {}},
                                             2, {3, 4, 5});
     const NormalizedSheetSchema schema = normalize_layout_candidate(sheet, c);
@@ -102,14 +102,20 @@ TEST(WorkbookSchemaFields, DiagnosticsOfOneField)
     EXPECT_EQ(f[0].diagnostics.front().coordinates, (QStringList{"A1", "A2"}));
     EXPECT_EQ(f[0].diagnostics.front().field_position, 1);
 
-    EXPECT_EQ(f[1].display_name, QStringLiteral("CaO wt% | ppm"));
+    // Two units in the header's own words: read in neither, the field is kept apart.
+    EXPECT_EQ(f[1].display_name, QStringLiteral("CaO wt% | CaO ppm"));
     EXPECT_FALSE(f[1].unit.has_value());
+    EXPECT_EQ(f[1].diagnostics.front().severity, QStringLiteral("warning"));
     EXPECT_EQ(f[1].diagnostics.front().message,
-              QStringLiteral("Header 'CaO wt% | ppm' contains conflicting units: ppm, wt.%."));
+              QStringLiteral("Header 'CaO wt% | CaO ppm' contains conflicting units: ppm, wt.%; it was kept under its own "
+                             "name, not read as a variable."));
+    EXPECT_EQ(f[1].role, QStringLiteral("auxiliary"));
+    EXPECT_FALSE(f[1].canonical_name.has_value());
 
     EXPECT_EQ(codes(f[2].diagnostics), QStringList{QStringLiteral("conflicting_header_mapping")});
     EXPECT_EQ(f[2].diagnostics.front().message,
-              QStringLiteral("Header 'SiO2 | Lithology' maps to conflicting variables: Lithology, SiO2."));
+              QStringLiteral("Header 'SiO2 | Lithology' maps to conflicting variables: Lithology, SiO2; it is imported "
+                             "under its own name."));
     EXPECT_EQ(f[2].role, QStringLiteral("auxiliary"));
     EXPECT_EQ(f[2].mapping_confidence, 0.0);
 
@@ -118,7 +124,9 @@ TEST(WorkbookSchemaFields, DiagnosticsOfOneField)
     EXPECT_EQ(f[3].unit_source, QStringLiteral("Cu ppm"));
     EXPECT_TRUE(f[3].diagnostics.empty());
 
-    EXPECT_EQ(f[4].diagnostics.front().message, QStringLiteral("Populated field at position 5 has no header."));
+    EXPECT_EQ(f[4].diagnostics.front().message,
+              QStringLiteral("Populated field at position 5 has no header: it is imported as 'Column 5'."));
+    EXPECT_EQ(f[4].kept_name, QStringLiteral("Column 5"));
     EXPECT_EQ(f[4].mapping_confidence, 0.0);
 
     // One of three formulas lacks its result: only the missing-result warning, count 1.
@@ -252,10 +260,11 @@ TEST(WorkbookSchemaRecords, ConfidenceAndDerivedValues)
     EXPECT_EQ(empty.confidence, 0.315);
     EXPECT_TRUE(empty.canonical_fields().empty());
 
-    // Errors cap at 0.6, warnings at 0.2; the value never drops below 0.
+    // Fields given twice are words, not blocks: each lowers the confidence as a warning.
     const NormalizedSheetSchema bad = normalize_layout_candidate(
         sheet, candidate_for(sheet, {{"SiO2"}, {"SiO2"}, {"Sample"}, {"Sample"}}, 1, {}, 0.1));
-    EXPECT_EQ(bad.confidence, 0.0);
+    EXPECT_EQ(bad.confidence, 0.265);
+    EXPECT_FALSE(bad.blocking);
 
     const NormalizedSheetSchema shared =
         normalize_layout_candidate(sheet, candidate_for(sheet, {{"SiO2"}, {"Remark"}, {"SiO2"}}));

@@ -4,6 +4,7 @@
 
 #include "data_io/readers/workbook_grid.h"
 #include "data_io/readers/workbook_fast_reader.h"
+#include "data_io/review/recipe_import.h"
 #include "data_io/review/recipe_validation.h"
 #include "data_io/review/workbook_schema.h"
 #include "ui/dialogs/workbook_import_dialog.h"
@@ -978,7 +979,7 @@ TEST(WorkbookImportDialog, AWorksheetWithoutAHeaderRowIncludedByHandBlocksRather
 // A proposal the review's own findings block (a header given twice, which only the
 // user can settle) is not offered for import as it stands, though its recipe would
 // pass the recipe's check; once the user has settled the fields, it is.
-TEST(SheetRecipePage, AProposalTheReviewFindsBlockedIsNotOfferedUntilItsFieldsAreSettled)
+TEST(SheetRecipePage, AHeaderGivenTwiceIsImportedUnderANumberedNameAndSaidSo)
 {
     const testing_support::EnglishInterface english;
     const WorkbookGrid grid =
@@ -987,29 +988,27 @@ TEST(SheetRecipePage, AProposalTheReviewFindsBlockedIsNotOfferedUntilItsFieldsAr
     SheetRecipePage& page = *dialog.pages().front();
     page.materialize();
     ASSERT_TRUE(page.schema().has_value());
-    ASSERT_TRUE(page.schema()->blocking);
+    // The header given twice is a word: the proposal numbers the later field.
+    EXPECT_FALSE(page.schema()->blocking);
     ASSERT_TRUE(page.recipe().has_value());
     EXPECT_TRUE(validate_import_recipe(*page.recipe(), &grid.sheets.front()).isEmpty());
-    EXPECT_FALSE(page.review().errors.isEmpty());
-    EXPECT_FALSE(dialog.import_button()->isEnabled());
-    EXPECT_TRUE(page.diagnostics()->text().startsWith(QStringLiteral("Blocking:"))) << page.diagnostics()->text().toStdString();
-    EXPECT_TRUE(page.diagnostics()->text().contains(QStringLiteral("is duplicated"))) << page.diagnostics()->text().toStdString();
-    set_include(page, 6, false);
     EXPECT_TRUE(page.review().errors.isEmpty()) << page.review().errors.join(u'\n').toStdString();
     EXPECT_TRUE(dialog.import_button()->isEnabled());
+    EXPECT_TRUE(page.diagnostics()->text().startsWith(QStringLiteral("Ready after confirmation.")))
+        << page.diagnostics()->text().toStdString();
+    EXPECT_TRUE(page.diagnostics()->text().contains(QStringLiteral("is duplicated"))) << page.diagnostics()->text().toStdString();
+    const std::vector<Dataset> imported = import_excel_with_recipes(QString(), dialog.recipes(), {.workbook = &grid});
+    ASSERT_EQ(imported.size(), 1u);
+    ASSERT_EQ(imported.front().samples.size(), 2u);
+    const Sample& first = *imported.front().samples.front();
+    EXPECT_EQ(first.extra_values.find(QStringLiteral("Note"))->second, QStringLiteral("fresh"));
+    EXPECT_EQ(first.extra_values.find(QStringLiteral("note (2)"))->second, QStringLiteral("weathered"));
 
-    // A list of samples named like "n.d." marks, read turned, would make one sample of
-    // fields that all repeat one header ("Nd", "Nd (2)", ...): that reading blocks.
-    const WorkbookGrid marks = workbook_of(lines_sheet({"Sample,SiO2", "n..d.,50.1", "_n..d.,50.2", "/n..d.,50.3",
-                                                        "-n..d.,50.4", "(n..d.),50.5"}));
-    SheetRecipePage list(marks.sheets.front());
-    list.materialize();
-    EXPECT_TRUE(list.review().errors.isEmpty()) << list.review().errors.join(u'\n').toStdString();
-    int turned = -1;
-    for (std::size_t i = 0; i < list.analysis().candidates.size() && turned < 0; ++i)
-        if (list.analysis().candidates[i].orientation == u"samples_by_columns") turned = static_cast<int>(i);
-    ASSERT_GT(turned, 0);
-    list.candidate_combo()->setCurrentIndex(turned);
-    ASSERT_TRUE(list.schema() && list.schema()->blocking);
-    EXPECT_FALSE(list.review().errors.isEmpty());
+    // A reading that only a sheet's header line can mislead (a header line that is one
+    // of its records) still blocks: no choice of fields would keep that record.
+    const WorkbookGrid headerless = workbook_of(lines_sheet({"A-1,50.1,3.1,1.2", "A-2,50.2,3.0,1.1", "A-3,50.3,3.2,1.0"}));
+    WorkbookImportPreviewDialog none(headerless);
+    const SheetRecipePage& lines = *none.pages().front();
+    EXPECT_TRUE(lines.without_header());
+    EXPECT_FALSE(lines.is_included());
 }

@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/text_utils.h"
+#include "data_io/review/review_proposal.h"
 #include "ui/kit/i18n.h"
 #include "ui/kit/ui_text.h"
 #include "ui/dialogs/workbook_import_page.h"
@@ -188,31 +189,22 @@ void WorkbookImportPreviewDialog::_update_accept_enabled()
 
 void WorkbookImportPreviewDialog::_leave_out_blocked_sheets()
 {
-    // One worksheet whose proposal names its fields so that it cannot be imported as it
-    // stands (two fields under one name, two sample columns) must not hold back the
-    // others: it starts left out, named with its reason, and the user may include it
-    // again and settle its fields. A worksheet blocked by its data (sample names from
-    // formulas without results) stays included and asks, as does any worksheet of a
-    // workbook with no other to import.
-    const auto of_the_proposal = [](const QString& error) {
-        return error.startsWith(u"Imported target names must be unique")
-               || error == u"Only one sample identifier field may be selected."
-               || error.startsWith(u"\u2026 and ");
-    };
-    std::vector<std::pair<std::size_t, QString>> blocked;
-    bool others_ready = false;
-    for (std::size_t i = 0; i < _pages.size(); ++i) {
-        const SheetRecipePage* page = _pages[i];
-        if (!page->is_included()) continue;
-        const SheetRecipePage::Review review = page->review();
-        if (review.errors.isEmpty()) {
-            others_ready = others_ready || review.record_count > 0;
-            continue;
+    // Which sheets start left out for how their proposal names its fields is the
+    // import's decision; the dialog unticks them as the user would.
+    std::vector<SheetReviewState> states;
+    states.reserve(_pages.size());
+    for (const SheetRecipePage* page : _pages) {
+        SheetReviewState state;
+        state.included = page->is_included();
+        if (state.included) {
+            SheetRecipePage::Review review = page->review();
+            state.errors = std::move(review.errors);
+            state.record_count = review.record_count;
         }
-        if (std::all_of(review.errors.begin(), review.errors.end(), of_the_proposal))
-            blocked.emplace_back(i, review.errors.front());
+        states.push_back(std::move(state));
     }
-    if (blocked.empty() || !others_ready) return;
+    std::vector<std::pair<std::size_t, QString>> blocked = sheets_left_out_for_their_fields(states);
+    if (blocked.empty()) return;
     _left_out = std::move(blocked);
     // Unticked as the user would: the page says it is excluded and the dialog updates.
     for (const auto& [index, reason] : _left_out) _pages[index]->include_checkbox()->setChecked(false);

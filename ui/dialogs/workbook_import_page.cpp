@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/number_text.h"
 #include "data_io/review/recipe_validation.h"
+#include "data_io/review/review_proposal.h"
 #include "ui/kit/decimal_spin_box.h"
 #include "ui/kit/i18n.h"
 #include "ui/kit/ui_text.h"
@@ -158,7 +159,11 @@ QStringList condensed_schema_messages(const NormalizedSheetSchema* schema,
 SheetRecipePage::SheetRecipePage(const SheetGrid& sheet, const SheetRecipePageOptions& options)
     : QWidget(nullptr), _sheet(sheet), _source_path(options.source_path)
 {
-    _analysis = detect_layout_candidates(_sheet);
+    // What the review proposes for this sheet is decided by the import; the page shows it.
+    SheetProposal proposal = propose_sheet(_sheet, _source_path);
+    _analysis = std::move(proposal.analysis);
+    _stacked_recipes = std::move(proposal.stacked_recipes);
+    _stacked_errors = std::move(proposal.stacked_errors);
     const bool has_candidates = !_analysis.candidates.empty();
 
     auto* layout = new QVBoxLayout(this);
@@ -249,28 +254,16 @@ SheetRecipePage::SheetRecipePage(const SheetGrid& sheet, const SheetRecipePageOp
     connect(_censored_custom_fraction, &QDoubleSpinBox::valueChanged, this, &SheetRecipePage::_field_changed);
     connect(_field_model, &FieldMappingModel::field_edited, this, &SheetRecipePage::_field_changed);
 
-    // The tables stacked under the first are proposed as they are found.
-    for (const LayoutCandidate& table : _analysis.stacked_tables) {
-        ImportRecipe proposal = import_recipe_from_schema(normalize_layout_candidate(_sheet, table, _source_path));
-        const QString rows = QStringLiteral("Table of rows %1 to %2: ")
-                                 .arg(table.header_start)
-                                 .arg(table.record_positions.empty() ? table.header_end() : table.record_positions.back());
-        for (const QString& error : validate_import_recipe(proposal, &_sheet)) _stacked_errors.append(rows + error);
-        _stacked_recipes.push_back(std::move(proposal));
-    }
-
     if (has_candidates) {
-        _prepare_default_candidate();
-        if (_default_recipe) _without_analyses = reading_without_analyses(*_default_recipe, _sheet);
-        // Under no header, no column is named as a variable: the sheet's numbers are no
-        // fewer analyses for that, and the missing header is the reason to give.
-        if (_without_analyses && _schema)
-            for (const ImportDiagnostic& diagnostic : _schema->diagnostics)
-                if (diagnostic.code == u"headerless_sheet") {
-                    _without_analyses = diagnostic.message;
-                    _without_header = true;
-                }
-        if (_without_analyses) {
+        _schema = std::move(proposal.schema);
+        _default_recipe = std::move(proposal.recipe);
+        _without_analyses = std::move(proposal.without_analyses);
+        _without_header = proposal.without_header;
+        _shown_candidate = _candidate_combo->currentIndex();
+        if (const LayoutCandidate* candidate = selected_candidate()) _set_confidence_text(*candidate);
+        _refresh_diagnostics();
+        // A sheet the proposal leaves out starts unticked; what its reading says stays shown.
+        if (!proposal.starts_included) {
             const QSignalBlocker quiet(_include_checkbox);
             _include_checkbox->setChecked(false);
         }
@@ -299,19 +292,6 @@ void SheetRecipePage::_set_confidence_text(const LayoutCandidate& candidate)
     if (_analysis.ambiguous) text += QString::fromUtf16(u" \u2014 confirmation recommended");
     // Set again when another layout is chosen, after the page is shown.
     _confidence_label->setText(translate_text(text, active_ui_language()));
-}
-
-void SheetRecipePage::_prepare_default_candidate()
-{
-    const LayoutCandidate* candidate = selected_candidate();
-    if (!candidate) return;
-    NormalizedSheetSchema schema = normalize_layout_candidate(_sheet, *candidate, _source_path);
-    ImportRecipe proposal = import_recipe_from_schema(schema);
-    _schema = std::move(schema);
-    _default_recipe = std::move(proposal);
-    _shown_candidate = _candidate_combo->currentIndex();
-    _set_confidence_text(*candidate);
-    _refresh_diagnostics();
 }
 
 void SheetRecipePage::materialize()
@@ -492,25 +472,8 @@ QStringList SheetRecipePage::_errors_of(const std::optional<ImportRecipe>& recip
         _validated_recipe = recipe;
         _validated_errors = std::move(errors);
     }
-    // A reading whose header row is a record of the sheet blocks as the recipe's own
-    // errors do: the recipe alone cannot see it, and imported it would lose that record.
-    // The schema's other errors (a header given twice, conflicting units) block the
-    // reading it proposed where the recipe's own check finds nothing, while the fields
-    // are as proposed; once the user has settled the fields, the recipe's check judges
-    // them. Fields that give one variable are numbered by the proposal itself ("Ta",
-    // "Ta (2)"), which settles them.
-    QStringList errors = _validated_errors;
-    if (selected_candidate() && _schema) {
-        const bool as_proposed = _validated_errors.isEmpty() && _default_recipe && recipe->fields == _default_recipe->fields;
-        for (const ImportDiagnostic& diagnostic : _schema->diagnostics) {
-            if (diagnostic.severity != u"error" || errors.contains(diagnostic.message)) continue;
-            if (diagnostic.code == u"headerless_sheet"
-                || (as_proposed && diagnostic.code != u"duplicate_canonical_mapping"))
-                errors.append(diagnostic.message);
-        }
-    }
-    if (_reads_stacked_tables() && !_stacked_errors.isEmpty()) return errors + _stacked_errors;
-    return errors;
+    return review_blocking_errors(_validated_errors, selected_candidate() && _schema ? &*_schema : nullptr,
+                                  _reads_stacked_tables() ? &_stacked_errors : nullptr);
 }
 
 const LayoutCandidate* SheetRecipePage::_clean_alternative() const

@@ -109,7 +109,6 @@ Q_SIGNALS:
     void changed();
 
 private:
-    void _prepare_default_candidate();
     void _rebuild_candidate();
     void _candidate_changed();
     void _identifier_changed();
