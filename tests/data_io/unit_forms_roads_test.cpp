@@ -479,6 +479,8 @@ TEST(UnitForms, TheWatersChargeBalanceTellsTheBasisOfAnAlkalinityNothingElseName
         const char* row_unit;  // its units row; none: no units row
         double figure;         // of the first water, in mg/L
         bool read_as_it_stands;
+        const char* file = nullptr;   // the files' name; none: one of their own
+        const char* sheet = "Datos";  // the workbook's sheet
     };
     const BalanceCase cases[] = {
         {"balances as bicarbonate", "Alkalinity", nullptr, 122.0336, true},
@@ -487,6 +489,10 @@ TEST(UnitForms, TheWatersChargeBalanceTellsTheBasisOfAnAlkalinityNothingElseName
         // no balance of the values overrules.
         {"a header's stated basis", "Alkalinity (mg/L as CaCO3)", nullptr, 122.0336, false},
         {"a units row's stated basis", "Alkalinity", "mg/L as CaCO3", 122.0336, false},
+        {"a file's name's stated basis", "Alkalinity", nullptr, 122.0336, false, "aguas_mgL_as_CaCO3"},
+        {"a sheet's name's stated basis", "Alkalinity", nullptr, 122.0336, false, nullptr, "Muestreo mgL as CaCO3"},
+        // A name that gives the unit and no basis leaves the basis to the custom.
+        {"a file's name's unit", "Alkalinity", nullptr, 122.0336, true, "aguas_mgL"},
         // Only a plainly better balance (a median error under 0.8 of the other's) turns
         // the custom: 2.41 % against 2.68 % as CaCO3 (0.9 of it) is no such thing; 2.11
         // % against 3.01 % (0.7 of it) is.
@@ -505,8 +511,11 @@ TEST(UnitForms, TheWatersChargeBalanceTellsTheBasisOfAnAlkalinityNothingElseName
                             std::to_string(c.figure * scale)});
         }
         QTemporaryDir dir;
-        const Files files = write_table(dir, QStringLiteral("balance%1").arg(++n), rows);
+        const QString stem = c.file != nullptr ? QString::fromUtf8(c.file) : QStringLiteral("balance%1").arg(++n);
+        const Files files = write_table(dir, stem, rows, QString::fromUtf8(c.sheet));
         for (const Road& road : every_road(files)) {
+            // A sheet's name is a workbook's alone.
+            if (files.sheet != u"Datos" && !road.workbook) continue;
             const std::string what = std::string(c.name) + ", " + road.name + "\n" + all_warnings(road.dataset).toStdString();
             const Sample* sample = sample_named(road.dataset, QStringLiteral("W-1"));
             ASSERT_NE(sample, nullptr) << what;
