@@ -237,6 +237,7 @@ void DatasetBuilder::settle_column_units()
                 given_units.insert_or_assign(column, *unit);
                 _file_unit_headers.insert(column);
                 if (from_sheet) _sheet_unit_headers.insert(column);
+                if (!split_basis(*unit).second.isEmpty()) _name_basis_headers.insert(column);
             }
         }
     }
@@ -407,7 +408,9 @@ void DatasetBuilder::settle_alkalinity_basis()
     const QString& header = bicarbonate->second;
     const auto unit = _column_map.units.find(header);
     if (unit == _column_map.units.end() || unit->second.unit != u"mg/L as CaCO3") return;
-    // Only where the basis was taken for the laboratory's custom, no place having named it.
+    // Only where the basis was taken for the laboratory's custom, no place having named
+    // it: neither the header, its units row, a recipe, nor the sheet's or file's name.
+    if (_name_basis_headers.contains(header)) return;
     const auto given = _arguments.column_units.find(header);
     const std::optional<QString> stated = given != _arguments.column_units.end()
                                               ? std::optional<QString>(given->second)

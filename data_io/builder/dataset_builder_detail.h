@@ -525,6 +525,7 @@ private:
     // Headers that give no unit and were read in the unit the file's name gives.
     QSet<QString> _file_unit_headers;
     QSet<QString> _sheet_unit_headers;  // those of them whose unit the sheet's name gave
+    QSet<QString> _name_basis_headers;  // those of them whose basis a name gave ("as CaCO3")
     // Bare major-oxide headers whose rows add up to about 1: fractions, kept apart.
     QStringList _oxide_fraction_headers;
     std::size_t _tables_from = 0;  // another table starts here: no row from it on is read

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace varonite::detail {
@@ -55,24 +56,39 @@ bool valid_utf8_in(const char* data, qsizetype from, qsizetype to)
     return true;
 }
 
-// Files from this size up are read, and their text decoded, in up to this many parts
-// side by side, each of at least this many bytes.
-constexpr qsizetype kPartedReadBytes = qsizetype(4) << 20;
-constexpr std::size_t kMostReadParts = 16;
-constexpr qsizetype kSmallestReadPart = qsizetype(2) << 20;
+std::mutex g_test_cuts_mutex;
+std::optional<LargeFileCuts> g_test_cuts;
 
-std::size_t read_parts_for(qsizetype size)
+std::size_t read_parts_for(qsizetype size, const LargeFileCuts& cuts)
 {
-    return std::min<std::size_t>({kMostReadParts, processor_count(),
-                                  static_cast<std::size_t>(std::max<qsizetype>(size / kSmallestReadPart, 1))});
+    return std::min<std::size_t>(cuts.most_parts,
+                                 static_cast<std::size_t>(std::max<qsizetype>(size / cuts.smallest_read_part, 1)));
 }
 
 }  // namespace
 
+LargeFileCuts large_file_cuts()
+{
+    {
+        const std::lock_guard<std::mutex> lock(g_test_cuts_mutex);
+        if (g_test_cuts) return *g_test_cuts;
+    }
+    LargeFileCuts cuts;
+    cuts.most_parts = std::min(cuts.most_parts, processor_count());
+    return cuts;
+}
+
+void set_large_file_cuts_for_tests(std::optional<LargeFileCuts> cuts)
+{
+    const std::lock_guard<std::mutex> lock(g_test_cuts_mutex);
+    g_test_cuts = cuts;
+}
+
 bool valid_utf8_from(const char* data, qsizetype from, qsizetype size)
 {
     const qsizetype length = size - from;
-    const std::size_t parts = length >= kPartedReadBytes ? read_parts_for(length) : 1;
+    const LargeFileCuts large = large_file_cuts();
+    const std::size_t parts = length >= large.parted_read_bytes ? read_parts_for(length, large) : 1;
     if (parts <= 1) return valid_utf8_in(data, from, size);
     std::vector<qsizetype> cuts(parts + 1, size);
     cuts[0] = from;
@@ -91,8 +107,9 @@ bool valid_utf8_from(const char* data, qsizetype from, qsizetype size)
 std::optional<BytesLookedAt> read_in_parts(const QString& path, QByteArray& bytes)
 {
     const qsizetype size = bytes.size();
-    if (size < kPartedReadBytes) return std::nullopt;
-    const std::size_t parts = read_parts_for(size);
+    const LargeFileCuts cuts = large_file_cuts();
+    if (size < cuts.parted_read_bytes) return std::nullopt;
+    const std::size_t parts = read_parts_for(size, cuts);
     if (parts <= 1) return std::nullopt;
     struct Part {
         qsizetype from = 0, to = 0;

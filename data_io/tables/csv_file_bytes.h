@@ -5,9 +5,29 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstddef>
 #include <optional>
 
 namespace varonite::detail {
+
+// How a large file is cut to be read side by side.
+struct LargeFileCuts {
+    // A file's bytes are read, and its text checked to be UTF-8, in parts from this
+    // size up, each part at least this long.
+    qsizetype parted_read_bytes = qsizetype(4) << 20;
+    qsizetype smallest_read_part = qsizetype(2) << 20;
+    // A CSV text without quotes is parsed in pieces at least this long.
+    std::size_t smallest_piece = std::size_t(1) << 19;
+    // At most this many parts, or pieces, at once.
+    std::size_t most_parts = 16;
+};
+
+// The cuts this machine takes: those above, with no more parts than its processors.
+LargeFileCuts large_file_cuts();
+
+// Tests stand `cuts` in for the machine's, so that a file of a few kilobytes is cut as
+// one of many megabytes is; none puts the machine's back.
+void set_large_file_cuts_for_tests(std::optional<LargeFileCuts> cuts);
 
 // What reading a file in parts saw of its bytes on the way: where its first NUL and its
 // first byte with the top bit set lie (-1 and the size for none).

@@ -53,6 +53,7 @@ namespace varonite {
 using detail::CsvDialect;
 using detail::CsvGrid;
 using detail::BytesLookedAt;
+using detail::LargeFileCuts;
 using detail::HeaderPlace;
 using detail::first_wide_byte;
 using detail::read_in_parts;
@@ -175,11 +176,6 @@ QString encoding_hint(const QByteArray& bytes)
     return QStringLiteral(" It looks like text in an older encoding (such as Latin-1 or Windows-1252). Save it again as "
                           "\"CSV UTF-8\" and import that file.");
 }
-
-// A large CSV file without quotes is read in up to this many pieces at once, each of
-// at least this many bytes.
-constexpr std::size_t kMaxCsvPieces = 16;
-constexpr std::size_t kCsvPieceBytes = std::size_t(1) << 19;
 
 // The LF bytes from `first` to `last`. Lines run to hundreds of bytes, which the
 // library's memchr passes over many at a time; a byte-by-byte count is several times
@@ -1020,8 +1016,8 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
     const char* data = grid.bytes.constData();
     const std::size_t header_end =
         end_of_first_filled_line(data, size, static_cast<char>(dialect.delimiter.unicode()));
-    const std::size_t pieces = std::min<std::size_t>(
-        {kMaxCsvPieces, processor_count(), (size - header_end) / kCsvPieceBytes});
+    const LargeFileCuts cuts = detail::large_file_cuts();
+    const std::size_t pieces = std::min<std::size_t>(cuts.most_parts, (size - header_end) / cuts.smallest_piece);
     const char quote = static_cast<char>(dialect.quote.unicode());
     // A header below a title is found by parsing the file's start; such files are an
     // instrument's short exports, read in one run.

@@ -59,6 +59,9 @@ const ElementCase kCases[] = {
      nullptr},
     {"nmol/kg of an element", false, "Cu (nmol/kg)", nullptr, "Datos", "rocks", "Cu (nmol/kg)", 120.0, 50.0,
      nullptr},
+    // A percentage of an element is a major element's (an electron probe's): no figure
+    // of a trace's ppm.
+    {"wt.% of an element", false, "Cr (wt%)", nullptr, "Datos", "rocks", "Cr (wt%)", 120.0, 50.0, nullptr},
     // A lone letter may be the column's letter or a flag: a name's unit is not its.
     {"a lone letter under a file name's unit", false, "B", nullptr, "Datos", "rocks_ppb", "B", 120.0, 50.0, nullptr},
     {"words beside the symbol", false, "Zn 2SD (ppb)", nullptr, "Datos", "rocks", "Zn 2SD (ppb)", 120.0, 50.0,

@@ -50,6 +50,10 @@ TEST(LayoutRecords, AMeasuredRowWithoutANameGetsAGeneratedNameSaidOnce)
         {"", "3", "49.98", "1.88", "14.3", "11.4", "6.7", "10.8", "2.95", "0.55"},
         {"GL-2", "1", "55.60", "1.21", "15.9", "8.7", "4.1", "7.9", "3.62", "1.21"},
         {"", "2", "55.41", "1.25", "16.0", "8.8", "4.0", "8.1", "3.58", "1.19"},
+        // The spots of a spinel and a feldspar beside the glass: no SiO2 in one, no MgO
+        // in the other, each an analysis all the same.
+        {"", "3", "", "0.45", "62.1", "12.3", "18.9", "", "", ""},
+        {"", "4", "64.8", "", "18.4", "0.12", "", "0.35", "3.1", "12.6"},
         // A row of nothing but its spot number holds no analysis: it gives no sample,
         // and is told as a row without a name.
         {"", "3", "", "", "", "", "", "", "", ""},
@@ -63,13 +67,17 @@ TEST(LayoutRecords, AMeasuredRowWithoutANameGetsAGeneratedNameSaidOnce)
             const QString key = road.workbook ? QStringLiteral("Datos") : QStringLiteral("spots");
             EXPECT_EQ(sample_names_of(road),
                       (QStringList{QStringLiteral("GL-1"), generated_sample_name(key, 2), generated_sample_name(key, 3),
-                                   QStringLiteral("GL-2"), generated_sample_name(key, 5)}));
+                                   QStringLiteral("GL-2"), generated_sample_name(key, 5),
+                                   generated_sample_name(key, 6), generated_sample_name(key, 7)}));
             const std::vector<const Sample*> samples = samples_of(road);
-            ASSERT_EQ(samples.size(), 5u);
+            ASSERT_EQ(samples.size(), 7u);
             EXPECT_EQ(stored(*samples[1], QStringLiteral("SiO2")), 50.34);
             EXPECT_EQ(stored(*samples[4], QStringLiteral("K2O")), 1.19);
+            EXPECT_EQ(stored(*samples[5], QStringLiteral("Al2O3")), 62.1);
+            EXPECT_EQ(stored(*samples[5], QStringLiteral("SiO2")), std::nullopt);
+            EXPECT_EQ(stored(*samples[6], QStringLiteral("K2O")), 12.6);
             EXPECT_EQ(warnings_holding(road, QStringLiteral("missing sample name")), 1);
-            EXPECT_EQ(warnings_holding(road, QStringLiteral("3 rows hold values but no sample name")), 1);
+            EXPECT_EQ(warnings_holding(road, QStringLiteral("5 rows hold values but no sample name")), 1);
         }
     }
 }

@@ -92,6 +92,9 @@ const Form kForms[] = {
     // ion's by the ratio of their molar masses.
     {"as CaCO3", Table::Water, "Alkalinity (mg/L as CaCO3)", "Alkalinity", "mg/L as CaCO3", "Muestreo mgL as CaCO3",
      "aguas_mgL_as_CaCO3", "100.09", "HCO3", 100.09 * 2.0 * 61.0168 / 100.0869, "as CaCO3"},
+    // An equivalent is one of any species: a basis on it changes nothing.
+    {"meq/L as CaCO3", Table::Water, "Alkalinity (meq/L as CaCO3)", "Alkalinity", "meq/L as CaCO3",
+     "Muestreo meqL as CaCO3", "aguas_meqL_as_CaCO3", "2", "HCO3", 2.0 * 61.0168, "meq/L"},
     {"as S", Table::Water, "SO4 [mg/L as S]", "SO4", "mg/L as S", "Muestreo mgL as S", "aguas_mgL_as_S", "16.03",
      "SO4", 16.03 * 96.06 / 32.06, "as S"},
     {"-S", Table::Water, "Sulfate-S", "SO4", "mg/L as S", "Muestreo mgL as S", "aguas_mgL_as_S", "16.03", "SO4",
@@ -263,6 +266,31 @@ TEST(UnitForms, ANamesUnitConvertsOnlyTheBareColumnsOfItsOwnKind)
             const Sample* sample = sample_named(road.dataset, QString::fromUtf8(c.sample));
             ASSERT_NE(sample, nullptr) << what;
             expect_close(stored(*sample, QString::fromUtf8(c.variable)), c.stored, what);
+        }
+    }
+}
+
+TEST(UnitForms, ANamesBasisTakesOnlyTheVariablesItIsABasisOf)
+{
+    // A laboratory names its alkalinity's basis once for the whole file or sheet: the
+    // calcium and magnesium beside it are their own ions, in the name's mg/L.
+    const Rows rows{{"Sample", "Ca", "Mg", "Na", "Cl", "SO4", "Alkalinity"},
+                    {"W-1", "40.1", "12.2", "23", "35.45", "48.03", "100.09"}};
+    const double hco3 = 100.09 * 2.0 * 61.0168 / 100.0869;
+    for (const bool sheet_names_it : {false, true}) {
+        QTemporaryDir dir;
+        const Files files = write_table(dir, sheet_names_it ? QStringLiteral("aguas") : QStringLiteral("aguas_mgL_as_CaCO3"),
+                                        rows, sheet_names_it ? QStringLiteral("Muestreo mgL as CaCO3") : QStringLiteral("Datos"));
+        for (const Road& road : every_road(files)) {
+            if (sheet_names_it && !road.workbook) continue;
+            const std::string what = std::string(sheet_names_it ? "sheet, " : "file, ") + road.name + "\n"
+                                     + all_warnings(road.dataset).toStdString();
+            const Sample* sample = sample_named(road.dataset, QStringLiteral("W-1"));
+            ASSERT_NE(sample, nullptr) << what;
+            expect_close(stored(*sample, QStringLiteral("Ca")), 40.1, what);
+            expect_close(stored(*sample, QStringLiteral("Mg")), 12.2, what);
+            expect_close(stored(*sample, QStringLiteral("Na")), 23.0, what);
+            expect_close(stored(*sample, QStringLiteral("HCO3")), hco3, what);
         }
     }
 }
@@ -440,30 +468,62 @@ TEST(UnitForms, ANormalisedCopyIsReadWhereNoMeasuredColumnGivesItsVariable)
 
 TEST(UnitForms, TheWatersChargeBalanceTellsTheBasisOfAnAlkalinityNothingElseNames)
 {
-    // Twelve waters whose alkalinity is bicarbonate as it stands (2 meq of HCO3 against
-    // 2 meq of Ca): read as CaCO3 they would hold a fifth too much of it. The same
-    // figures times 100.0869 / 122.0336 are an alkalinity as CaCO3.
-    for (const bool as_caco3 : {false, true}) {
-        Rows rows{{"Sample", "Ca", "Mg", "Na", "K", "Cl", "SO4", "Alkalinity"}};
+    // Twelve waters of the same make-up at twelve strengths: Ca 2, Mg 1, Na 1, K 0.1
+    // meq of cations against Cl 1 and SO4 1 meq and the alkalinity. Read as it stands,
+    // an alkalinity of 122.0336 mg/L is 2 meq of bicarbonate; read as CaCO3, it would
+    // hold a fifth too much of it.
+    const double as_caco3 = 2.0 * 61.0168 / 100.0869;  // mg/L of HCO3 per mg/L as CaCO3
+    struct BalanceCase {
+        const char* name;
+        const char* header;    // the alkalinity's column
+        const char* row_unit;  // its units row; none: no units row
+        double figure;         // of the first water, in mg/L
+        bool read_as_it_stands;
+        const char* file = nullptr;   // the files' name; none: one of their own
+        const char* sheet = "Datos";  // the workbook's sheet
+    };
+    const BalanceCase cases[] = {
+        {"balances as bicarbonate", "Alkalinity", nullptr, 122.0336, true},
+        {"balances as CaCO3", "Alkalinity", nullptr, 100.0869, false},
+        // A basis the header or its units row states is the laboratory's word, which
+        // no balance of the values overrules.
+        {"a header's stated basis", "Alkalinity (mg/L as CaCO3)", nullptr, 122.0336, false},
+        {"a units row's stated basis", "Alkalinity", "mg/L as CaCO3", 122.0336, false},
+        {"a file's name's stated basis", "Alkalinity", nullptr, 122.0336, false, "aguas_mgL_as_CaCO3"},
+        {"a sheet's name's stated basis", "Alkalinity", nullptr, 122.0336, false, nullptr, "Muestreo mgL as CaCO3"},
+        // A name that gives the unit and no basis leaves the basis to the custom.
+        {"a file's name's unit", "Alkalinity", nullptr, 122.0336, true, "aguas_mgL"},
+        // Only a plainly better balance (a median error under 0.8 of the other's) turns
+        // the custom: 2.41 % against 2.68 % as CaCO3 (0.9 of it) is no such thing; 2.11
+        // % against 3.01 % (0.7 of it) is.
+        {"a little better as bicarbonate", "Alkalinity", nullptr, 116.37, false},
+        {"plainly better as bicarbonate", "Alkalinity", nullptr, 117.82, true},
+    };
+    int n = 0;
+    for (const BalanceCase& c : cases) {
+        Rows rows{{"Sample", "Ca", "Mg", "Na", "K", "Cl", "SO4", c.header}};
+        if (c.row_unit != nullptr) rows.push_back({"", "mg/L", "mg/L", "mg/L", "mg/L", "mg/L", "mg/L", c.row_unit});
         for (int i = 0; i < 12; ++i) {
             const double scale = 1.0 + 0.1 * i;
-            const double bicarbonate = 122.0336 * scale;
-            const double figure = as_caco3 ? bicarbonate * 100.0869 / 122.0336 : bicarbonate;
             rows.push_back({"W-" + std::to_string(i + 1), std::to_string(40.078 * scale), std::to_string(12.1525 * scale),
                             std::to_string(22.98976928 * scale), std::to_string(3.90983 * scale),
-                            std::to_string(35.45 * scale), std::to_string(48.03 * scale), std::to_string(figure)});
+                            std::to_string(35.45 * scale), std::to_string(48.03 * scale),
+                            std::to_string(c.figure * scale)});
         }
         QTemporaryDir dir;
-        const Files files = write_table(dir, as_caco3 ? QStringLiteral("as_caco3") : QStringLiteral("as_hco3"), rows);
+        const QString stem = c.file != nullptr ? QString::fromUtf8(c.file) : QStringLiteral("balance%1").arg(++n);
+        const Files files = write_table(dir, stem, rows, QString::fromUtf8(c.sheet));
         for (const Road& road : every_road(files)) {
-            const std::string what = (as_caco3 ? "as CaCO3, " : "as HCO3, ") + road.name + "\n"
-                                     + all_warnings(road.dataset).toStdString();
+            // A sheet's name is a workbook's alone.
+            if (files.sheet != u"Datos" && !road.workbook) continue;
+            const std::string what = std::string(c.name) + ", " + road.name + "\n" + all_warnings(road.dataset).toStdString();
             const Sample* sample = sample_named(road.dataset, QStringLiteral("W-1"));
             ASSERT_NE(sample, nullptr) << what;
-            const std::optional<double> hco3 = stored(*sample, QStringLiteral("HCO3"));
-            ASSERT_TRUE(hco3.has_value()) << what;
-            EXPECT_NEAR(*hco3, 122.0336, 1e-3) << what;
-            EXPECT_EQ(says_all(road, {QStringLiteral("balance their charges")}), !as_caco3) << what;
+            expect_close(stored(*sample, QStringLiteral("HCO3")), c.read_as_it_stands ? c.figure : c.figure * as_caco3,
+                         what);
+            EXPECT_EQ(says_all(road, {QStringLiteral("names no basis"), QStringLiteral("balance their charges")}),
+                      c.read_as_it_stands)
+                << what;
         }
     }
 }

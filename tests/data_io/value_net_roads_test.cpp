@@ -157,6 +157,36 @@ TEST(ValueNetRoads, AWorkbookNumberCellIsItsNumberBesideTextsWithDecimalCommas)
     }
 }
 
+// The same cells as a table stacked under a sheet's first one, which the quick roads
+// read again from its own header on: its number cells stay numbers too.
+TEST(ValueNetRoads, AStackedTableKeepsItsNumberCells)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const Rows rows{{"Sample", "SiO2", "TiO2", "Al2O3", "MgO", "CaO", "Na2O", "K2O"},
+                    {"B-1", "48.9", "1.61", "15.3", "8.1", "11.2", "2.71", "0.44"},
+                    {"B-2", "49.4", "1.58", "15.1", "7.8", "11.0", "2.80", "0.47"},
+                    {},
+                    {"Sample", "Ce", "Sn", "Sc", "V", "Ba"},
+                    {"W-1", "1.566", "<0,8", "2.596", "<0,8", "1037"},
+                    {"W-2", "<0,8", "1.902", "<0,8", "1.401", "1.037"},
+                    {"W-3", "3", "<0,8", "4", "<0,8", "250"}};
+    const Files files = write_table(dir, QStringLiteral("apiladas_coma"), rows);
+    for (const FileRoad& road : every_road_of_file(files.workbook)) {
+        SCOPED_TRACE(road.name);
+        ASSERT_EQ(road.datasets.size(), 2u);
+        const Dataset& lower = road.datasets[1];
+        expect_values(lower, {{"W-1", "Ce", 1.566},
+                              {"W-2", "Sn", 1.902},
+                              {"W-1", "Sc", 2.596},
+                              {"W-2", "V", 1.401},
+                              {"W-1", "Ba", 1037.0},
+                              {"W-2", "Ba", 1.037},
+                              {"W-3", "Ce", 3.0}});
+        EXPECT_FALSE(any_warning_holds(lower, QStringLiteral(" value '"))) << all_warnings(lower).toStdString();
+    }
+}
+
 // The same cells laid sideways (the elements down the first column, the samples
 // across), which the workbook roads read again as texts and turn: the number cells
 // stay numbers.
@@ -271,6 +301,39 @@ TEST(ValueNetRoads, AReadingNoValueCanHaveIsLeftMissingAndNamed)
           {"S2", "SiO2", 50.0}, {"S2", "Al2O3", 15.0}},
          {"Row 2: SiO2 value '700000' for sample S1 would make the row's major oxides add up to",
           "Row 2: Al2O3 value '600000' for sample S1"}},
+        // Both readings of a text impossible: read as its column's point shows, "123,456"
+        // is 123456 wt.%, and its other reading 123.456 wt.% is none either; so too where
+        // nothing shows the mark.
+        {"ambas_imposibles",
+         {{"Sample", "SiO2", "Al2O3"}, {"S1", "123,456", "15.2"}, {"S2", "45.5", "14.1"}},
+         ',',
+         {{"S1", "SiO2", std::nullopt}, {"S1", "Al2O3", 15.2}, {"S2", "SiO2", 45.5}},
+         {"Row 2: SiO2 value '123,456' for sample S1"}},
+        {"ambas_imposibles_sin_marca",
+         {{"Sample", "SiO2", "MgO"}, {"S1", "123,456", "3"}, {"S2", "45", "4"}},
+         ';',
+         {{"S1", "SiO2", std::nullopt}, {"S1", "MgO", 3.0}, {"S2", "SiO2", 45.0}},
+         {"Row 2: SiO2 value '123,456' for sample S1"}},
+        // A value at the bound itself is one the variable can have: 100 wt.% and a
+        // million ppm, converted or read as grouped thousands.
+        {"en_el_limite",
+         {{"Sample", "SiO2 (ppm)", "Ba (wt.%)", "Sr"}, {"S1", "1000000", "100", "1.000.000"}, {"S2", "500000", "0.05", "350"}},
+         ';',
+         {{"S1", "SiO2", 100.0}, {"S1", "Ba", 1e6}, {"S1", "Sr", 1e6}, {"S2", "SiO2", 50.0}},
+         {}},
+        // A ferrobasalt in ppm that gives FeO, Fe2O3 and their total FeOT: its major
+        // oxides add up to 102.5 % with its iron counted once, however many columns
+        // give it.
+        {"hierro_tres_columnas",
+         {{"Sample", "SiO2 (ppm)", "TiO2 (ppm)", "Al2O3 (ppm)", "FeO (ppm)", "Fe2O3 (ppm)", "FeOT (ppm)", "MnO (ppm)",
+           "MgO (ppm)", "CaO (ppm)", "Na2O (ppm)", "K2O (ppm)", "P2O5 (ppm)"},
+          {"FB-1", "450000", "35000", "120000", "180000", "60000", "233990", "3000", "50000", "90000", "26000", "6000",
+           "5000"}},
+         ',',
+         {{"FB-1", "SiO2", 45.0}, {"FB-1", "TiO2", 3.5}, {"FB-1", "Al2O3", 12.0}, {"FB-1", "FeO", 18.0},
+          {"FB-1", "Fe2O3", 6.0}, {"FB-1", "MnO", 0.3}, {"FB-1", "MgO", 5.0}, {"FB-1", "CaO", 9.0},
+          {"FB-1", "Na2O", 2.6}, {"FB-1", "K2O", 0.6}, {"FB-1", "P2O5", 0.5}},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -4,6 +4,7 @@
 // name, NUL bytes left by damage.
 
 #include "core/errors.h"
+#include "core/sample.h"
 #include "data_io/tables/csv_reader.h"
 #include "data_io/tables/csv_file_bytes.h"
 #include "data_io/entry/geochem_import.h"
@@ -15,7 +16,9 @@
 
 #include <QTemporaryDir>
 
+#include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 
 using namespace varonite;
@@ -277,6 +280,105 @@ TEST(WholeFileLosses, ALargeFileReadInPartsIsLookedAtToItsLastByte)
                 << error.message().toStdString();
         }
     }
+}
+
+// Cuts a file of a few hundred kilobytes as one of many megabytes is cut: read and
+// checked in up to eight parts, parsed in up to eight pieces, whatever the processors.
+struct CutLikeALargeFile {
+    CutLikeALargeFile()
+    {
+        detail::set_large_file_cuts_for_tests(detail::LargeFileCuts{.parted_read_bytes = qsizetype(64) << 10,
+                                                                    .smallest_read_part = qsizetype(16) << 10,
+                                                                    .smallest_piece = std::size_t(4) << 10,
+                                                                    .most_parts = 8});
+    }
+    ~CutLikeALargeFile() { detail::set_large_file_cuts_for_tests(std::nullopt); }
+    CutLikeALargeFile(const CutLikeALargeFile&) = delete;
+    CutLikeALargeFile& operator=(const CutLikeALargeFile&) = delete;
+};
+
+// Every CSV road of `roads` gives one dataset of `rows` samples, each checked.
+void expect_every_csv_road(const CsvRoads& roads, std::size_t rows, const std::function<void(const Dataset&)>& check)
+{
+    ASSERT_EQ(roads.quick.size(), 1u);
+    ASSERT_EQ(roads.import.size(), 1u);
+    for (const auto& [road, dataset] : {std::pair<const char*, const Dataset*>{"quick import", &roads.quick[0]},
+                                        {"file import", &roads.import[0]},
+                                        {"rows", &roads.rows}}) {
+        SCOPED_TRACE(road);
+        ASSERT_EQ(dataset->samples.size(), rows) << dataset->warnings.mid(0, 4).join(u'\n').toStdString();
+        check(*dataset);
+    }
+}
+
+// Text of two-, three- and four-byte characters nearly throughout: wherever the parts
+// of the UTF-8 check begin, and the stretches each part is decoded in, they begin
+// inside a character unless moved to its start.
+TEST(WholeFileLosses, AFileCheckedInPartsIsUtf8WhereverThePartsWouldCutACharacter)
+{
+    const CutLikeALargeFile cut;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QByteArray body("Sample,SiO2,Localidad\n");
+    constexpr int kRows = 8000;  // parts of more than the 64 KiB a part is decoded in at once
+    const QByteArray place = QString::fromUtf16(u"Pe\u00f1a \u20ac\u00e9\U0001F30B\u00e7\u20ac\u00f1\U0001F30B\u00fc").toUtf8();
+    for (int r = 1; r <= kRows; ++r) body += "R-" + QByteArray::number(r) + ",50.1," + place + place + place + "\n";
+    ASSERT_GT(body.size(), 8 * (80 << 10));
+    expect_every_csv_road(through_csv_roads(write_text(dir, QStringLiteral("utf8.csv"), body)), kRows,
+                          [&](const Dataset& dataset) {
+                              EXPECT_EQ(dataset.samples.back()->extra_values.at(QStringLiteral("Localidad")),
+                                        QString::fromUtf8(place + place + place));
+                          });
+}
+
+// A comma file whose decimal comma shows only in its first rows: the later rows write
+// "1,234", which reads either way. Read in pieces, every piece's evidence is the
+// file's, as it is when the file is read in one run.
+TEST(WholeFileLosses, ADecimalMarkShownInAFilesFirstPieceIsEveryPiecesMark)
+{
+    const CutLikeALargeFile cut;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QByteArray body("Sample;Ba;Sr\n");
+    constexpr int kRows = 4000;
+    constexpr int kShown = 400;  // the rows that show the mark: a tenth of the file
+    for (int r = 1; r <= kRows; ++r)
+        body += "B-" + QByteArray::number(r) + (r <= kShown ? ";350,5;120,25\n" : ";1,234;2,345\n");
+    expect_every_csv_road(through_csv_roads(write_text(dir, QStringLiteral("marca.csv"), body)), kRows,
+                          [](const Dataset& dataset) {
+                              EXPECT_EQ(dataset.samples.front()->chemistry.at(QStringLiteral("Ba")), 350.5);
+                              for (const std::size_t row : {std::size_t(kShown), std::size_t(kRows / 2), std::size_t(kRows - 1)}) {
+                                  SCOPED_TRACE(row);
+                                  const Sample& sample = *dataset.samples[row];
+                                  ASSERT_TRUE(sample.value(QStringLiteral("Ba")).has_value())
+                                      << dataset.warnings.mid(0, 4).join(u'\n').toStdString();
+                                  EXPECT_EQ(*sample.value(QStringLiteral("Ba")), 1.234);
+                                  EXPECT_EQ(sample.value(QStringLiteral("Sr")), std::optional<double>(2.345));
+                              }
+                          });
+}
+
+// Quoted notes of several lines in every row: most of the file's line ends lie inside
+// quotes, where no piece may begin. Such a file is read in one run.
+TEST(WholeFileLosses, LineBreaksInsideQuotesAreNeverWherePiecesBegin)
+{
+    const CutLikeALargeFile cut;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QByteArray body("Sample,SiO2,Notes\n");
+    constexpr int kRows = 3000;
+    for (int r = 1; r <= kRows; ++r)
+        body += "Q-" + QByteArray::number(r) + ",50.1,\"collected at dawn\nsplit in two\nsawn on the " +
+                QByteArray::number(r) + "th\"\n";
+    ASSERT_GT(body.size(), 128 << 10);
+    expect_every_csv_road(through_csv_roads(write_text(dir, QStringLiteral("notas.csv"), body)), kRows,
+                          [](const Dataset& dataset) {
+                              const Sample& last = *dataset.samples.back();
+                              EXPECT_EQ(last.name, QStringLiteral("Q-3000"));
+                              EXPECT_EQ(last.value(QStringLiteral("SiO2")), std::optional<double>(50.1));
+                              EXPECT_EQ(last.extra_values.at(QStringLiteral("Notes")),
+                                        QStringLiteral("collected at dawn\nsplit in two\nsawn on the 3000th"));
+                          });
 }
 
 }  // namespace

@@ -6,9 +6,12 @@
 #include "core/interface_text.h"
 #include "core/project.h"
 #include "core/sample.h"
+#include "data_io/readers/workbook_grid.h"
 #include "ui/kit/kit_dialogs.h"
 #include "ui/kit/ui_frame.h"
 #include "ui/kit/ui_text.h"
+#include "ui/dialogs/workbook_import_dialog.h"
+#include "data_io/package_builder.h"
 
 #include "main_window_test_support.h"
 
@@ -24,6 +27,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace varonite {
@@ -125,6 +131,52 @@ TEST_F(ImportReportTest, TheReportListsEveryWarningOfItsOwnImport)
     ASSERT_EQ(boxes.listed.size(), 1u);
     EXPECT_TRUE(boxes.listed.front().note.isEmpty());
     EXPECT_EQ(boxes.listed.front().lines.size(), own.size());
+}
+
+// A workbook of two sheets through the review, each with a doubtful value: the report
+// lists the warnings of every sheet, the first sheet's before the second's.
+TEST_F(ImportReportTest, AWorkbooksReportListsTheWarningsOfEverySheet)
+{
+    const auto text_cell = [](const std::string& ref, const std::string& text) {
+        return "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + text + "</t></is></c>";
+    };
+    const auto sheet = [&](const std::string& prefix, const std::vector<std::pair<std::string, std::string>>& rows) {
+        std::string data = "<row r=\"1\">" + text_cell("A1", "Sample") + text_cell("B1", "SiO2") + text_cell("C1", "MgO")
+                           + "</row>";
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const std::string n = std::to_string(i + 2);
+            const auto& [silica, magnesia] = rows[i];
+            data += "<row r=\"" + n + "\">" + text_cell("A" + n, prefix + std::to_string(i + 1))
+                    + (silica == "abc" ? text_cell("B" + n, silica) : "<c r=\"B" + n + "\"><v>" + silica + "</v></c>")
+                    + "<c r=\"C" + n + "\"><v>" + magnesia + "</v></c></row>";
+        }
+        return varonite::testing::worksheet_xml(data);
+    };
+    boxes.open_answer = varonite::testing::write_any_reader_workbook(
+        dir, QStringLiteral("dos_hojas.xlsx"),
+        {{"Basaltos", sheet("B-", {{"48.5", "8.1"}, {"abc", "7.9"}, {"49.2", "7.5"}})},
+         {"Andesitas", sheet("A-", {{"58.1", "3.2"}, {"59.0", "2.9"}, {"abc", "2.7"}})}});
+    auto window = fixture.make();
+    window->review_workbook = [](QWidget* parent, const WorkbookGrid& grid, const QString& title) {
+        WorkbookImportPreviewDialog dialog(grid, parent, {.title = title});
+        return dialog.recipes();
+    };
+    window->import_data();
+    ASSERT_TRUE(boxes.critical.empty()) << boxes.critical.front().toStdString();
+    ASSERT_EQ(window->current_project().datasets.size(), 2u);
+    ASSERT_EQ(boxes.listed.size(), 1u);
+    const QStringList all = window->current_project().all_warnings();
+    QStringList expected;
+    for (const QString& warning : all) expected << ui_text(warning);
+    EXPECT_EQ(boxes.listed.front().lines, expected);
+    // Each sheet's doubtful value is in it, named by its sheet.
+    for (const char* name : {"[Basaltos] Row 3: invalid SiO2", "[Andesitas] Row 4: invalid SiO2"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(std::count_if(all.begin(), all.end(),
+                                [&](const QString& line) { return line.startsWith(QString::fromLatin1(name)); }),
+                  1)
+            << all.join(u'\n').toStdString();
+    }
 }
 
 // A file with more doubtful rows of a kind than are named: the report lists every line,
