@@ -98,6 +98,14 @@ public:
         return std::nullopt;
     }
 
+    // Whether the table keeps which of its cells are a worksheet's number cells (a CSV
+    // file's never are).
+    bool may_hold_number_cells() const
+    {
+        return _sheet != nullptr || (_texts != nullptr && !_texts->number_cells.empty())
+               || (_number_cells != nullptr && !_number_cells->empty());
+    }
+
     // Whether the cell is a worksheet's number cell: its value is the number it holds,
     // and no reading of texts (decimal marks, thousands) reads it.
     bool number_cell(std::size_t row, int column) const

@@ -73,7 +73,21 @@ void DatasetBuilder::settle_marks()
         for (const QString& header : headers) judge(canonical, header);
     DecimalMarkEvidence file;
     for (const DecimalMarkEvidence& evidence : judged) file |= evidence;
+    // A worksheet holds its numbers as number cells: where none of its texts writes a
+    // decimal comma, a text "1,037" is a number written with a thousands comma, as the
+    // spreadsheet shows its numbers (the values' net still vetoes an impossible reading).
+    if (!file.comma && !file.point && file.open_comma && holds_number_cells()) file.point = true;
     for (std::size_t k = 0; k < width; ++k) _marks[k] = column_decimal_mark(shown[k], file);
+}
+
+bool DatasetBuilder::holds_number_cells() const
+{
+    if (!_table.may_hold_number_cells()) return false;
+    const auto width = static_cast<int>(_table.keys().size());
+    for (std::size_t r = 0; r < _table.size(); ++r)
+        for (int column = 0; column < width; ++column)
+            if (_table.number_cell(r, column)) return true;
+    return false;
 }
 
 double DatasetBuilder::plain_number(std::size_t row, int column)

@@ -150,7 +150,9 @@ bool DatasetBuilder::choose_identifier()
         QStringList shown;
         for (const QString& key : _table.keys()) shown.append(shown_header(trimmed(key)));
         _column_map.notes.clear();
-        if (const PhaseReading phases = read_phases(shown); !phases.note.isEmpty()) _column_map.notes.append(phases.note);
+        const PhaseReading phases = read_phases(shown);
+        for (const QString& note : {phases.note, phases.ratio_note})
+            if (!note.isEmpty()) _column_map.notes.append(note);
     }
     for (const QString& note : _column_map.notes) warn(note);
     warn_missing_chemistry();
@@ -201,6 +203,25 @@ bool DatasetBuilder::choose_identifier()
 
 void DatasetBuilder::settle_column_units()
 {
+    // A water's table by all its variables' columns, those kept apart for their unit too:
+    // its potassium is an ion. A column that holds no value is no evidence of what the
+    // table is (a rock's traces under empty "Cl" and "SO4" columns).
+    {
+        OrderedMap<QString, QStringList> columns_of;
+        for (const auto& [canonical, header] : _column_map.chemistry) columns_of[canonical].append(header);
+        for (const auto& [canonical, headers] : _column_map.chemistry_alternatives) columns_of[canonical] += headers;
+        for (const ColumnKeptApart& column : _column_map.kept_apart) columns_of[column.variable].append(column.header);
+        QHash<QString, int> position;
+        for (qsizetype k = 0; k < _table.keys().size(); ++k) position.insert(trimmed(_table.keys()[k]), static_cast<int>(k));
+        ColumnMap held;
+        for (const auto& [canonical, headers] : columns_of)
+            for (const QString& header : headers)
+                if (column_holds_value(position.value(header, -1))) {
+                    held.chemistry.insert_or_assign(canonical, header);
+                    break;
+                }
+        _water_table = water_of_ions(held);
+    }
     const QSet<QString>& apart = _arguments.columns_kept_apart;
     OrderedMap<QString, QString> given_units = _arguments.column_units;
     for (const auto& [header, unit] : _row_units)
@@ -286,14 +307,7 @@ void DatasetBuilder::settle_column_units()
     settled.chemistry_alternatives.clear();
     settled.units.clear();
     settled.kept_apart.clear();
-    // A water's table by all its variables' columns, those kept apart for their unit too:
-    // its potassium is an ion.
-    const bool water = [&] {
-        ColumnMap all;
-        for (const auto& [canonical, headers] : headers_of)
-            if (!headers.isEmpty()) all.chemistry.insert_or_assign(canonical, headers.front());
-        return water_of_ions(all);
-    }();
+    const bool water = _water_table;
     for (const auto& [canonical, aliases] : CHEMISTRY_ALIASES) {
         auto of = headers_of.find(canonical);
         if (of == headers_of.end()) continue;
@@ -352,10 +366,18 @@ void DatasetBuilder::find_element_columns()
             if (std::optional<ElementHeader> element = element_header(column)) _element_headers.insert(column, *element);
 }
 
+bool DatasetBuilder::column_holds_value(int column) const
+{
+    if (column < 0) return false;
+    for (std::size_t row = 0; row < _table.size(); ++row)
+        if (!cell_is_empty(row, column)) return true;
+    return false;
+}
+
 void DatasetBuilder::settle_element_units()
 {
     if (_element_headers.isEmpty()) return;
-    const bool water = is_water_table(_column_map);
+    const bool water = _water_table;
     const auto header_units = [&] {
         QStringList units = _table.keys();
         for (const auto& [header, unit] : _row_units) units.append(unit);

@@ -354,6 +354,8 @@ private:
     // Whether a row holds a value in an imported column other than `except`.
     bool row_holds_value_besides(std::size_t row, int except) const;
     bool cell_is_empty(std::size_t row, int column) const;
+    // Whether any row holds a value in the column.
+    bool column_holds_value(int column) const;
     // Whether the table's values are a correlation matrix of its variables, no samples.
     bool holds_correlation_matrix() const;
     // Whether a row holds a value in a column of a variable.
@@ -448,6 +450,8 @@ private:
     // thousands (an oxide's "1.037") showing its mark by the net. Settled before the
     // samples are built on several threads.
     void settle_marks();
+    // Whether any cell of the table is a worksheet's number cell.
+    bool holds_number_cells() const;
     // The net's sum of the row's major oxides: values converted from another unit that
     // make it more than any analysis's are left missing and named. (A number form of an
     // oxide has no other reading the sum could prefer: read as thousands, its value is
@@ -472,6 +476,8 @@ private:
     // Every header whose own key names the samples, as the table's first reading found
     // them: a later reading of part of the table does not list them.
     QStringList _sample_headers;
+    // Whether the table is one of waters, judged by the variables' columns that hold values.
+    bool _water_table = false;
     std::optional<QString> _identifier_column;
     // The other columns that name the samples, and where each is read.
     std::vector<std::pair<QString, int>> _name_columns;

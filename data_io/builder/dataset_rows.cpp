@@ -335,6 +335,14 @@ void DatasetBuilder::find_rows_among_records()
         for (; s < stretch.statistics.size(); ++s)
             if (stretch.statistics[s] > first_number) statistics.push_back(stretch.statistics[s]);
     }
+    // A mark of a statistic names a row of statistics only where it stands as such
+    // marks do: at the end of a block of analyses (the row under it is blank, or there is
+    // none), or beside other rows of statistics. A lone "Ave" among the analyses, with
+    // analyses right under it, is a sample's name.
+    if (statistics.size() == 1) {
+        const std::size_t row = statistics.front();
+        if (row + 1 < _tables_from && !row_is_blank(row + 1)) statistics.clear();
+    }
     // Rows of statistics at the table's end are the notes' (find_notes); those among
     // the records are named here, once the notes are known.
     std::merge(statistics.begin(), statistics.end(), headers.begin(), headers.end(), std::back_inserter(_left_out_rows));

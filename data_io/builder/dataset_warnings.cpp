@@ -174,7 +174,7 @@ void DatasetBuilder::warn_missing_chemistry()
         return _column_map.chemistry.find(oxide) != _column_map.chemistry.end();
     });
     // A water laboratory's dissolved silica or iron is no rock analysis either.
-    if (!rock || is_water_table(_column_map)) return;
+    if (!rock || _water_table) return;
     for (const QString& name : REQUIRED_CHEMISTRY)
         if (_column_map.chemistry.find(name) == _column_map.chemistry.end())
             warn(QStringLiteral("Missing ") + name + QStringLiteral(" column."));

@@ -2,6 +2,7 @@
 
 #include "core/number_text.h"
 #include "core/text_utils.h"
+#include "data_io/recognition/field_normalization.h"
 #include "data_io/recognition/header_recognition.h"
 
 #include <QHash>
@@ -210,6 +211,15 @@ std::optional<QStringList> grouped_two_line_header(const QStringList& upper, con
         if (is_number(l)) return std::nullopt;
         if (!u.isEmpty()) {
             group = names_variable(u) ? u : QString();
+            // An element no variable reads ("Al", "V" of a water laboratory's metals) over
+            // its unit is the element in that unit, as a variable over its unit is.
+            if (group.isEmpty() && !l.isEmpty() && unit_of_header_text(l) && !names_variable(l))
+                if (const std::optional<ElementHeader> element = element_header(u);
+                    element && !element->unit && !element->bare_capitals) {
+                    ++variables;
+                    combined.append(u + QStringLiteral(" (") + l + u')');
+                    continue;
+                }
             if (!group.isEmpty()) {
                 ++variables;
                 // Names of variables under variables are another header: a title over

@@ -398,6 +398,22 @@ std::optional<QString> shown_percentage(std::string_view stored)
     return QString::fromLatin1(out.data(), static_cast<qsizetype>(out.size()));
 }
 
+bool shows_more_than_whole(std::string_view stored)
+{
+    while (!stored.empty() && stored.front() == ' ') stored.remove_prefix(1);
+    while (!stored.empty() && stored.back() == ' ') stored.remove_suffix(1);
+    double number = 0.0;
+    const auto [end, error] = std::from_chars(stored.data(), stored.data() + stored.size(), number);
+    return error == std::errc() && end == stored.data() + stored.size() && std::isfinite(number) && std::abs(number) > 1.0;
+}
+
+QString percentage_over_whole_words(std::int64_t cells)
+{
+    return QStringLiteral("%1 populated cell(s) shown as percentages show more than 100 %, which no part of an "
+                          "analysis is: they are read as the numbers they store (4.55 shown as 455% is read as 4.55).")
+        .arg(cells);
+}
+
 QString percentage_cells_words(std::int64_t cells)
 {
     return QStringLiteral("%1 populated cell(s) use an Excel percentage number format: they are read as the "

@@ -180,6 +180,12 @@ std::optional<QString> shown_percentage(std::string_view stored);
 // What every road says of such cells: how many, and that the numbers they show were
 // read ("3 populated cell(s) use an Excel percentage number format: …").
 QString percentage_cells_words(std::int64_t cells);
+// Whether a number cell shown as a percentage shows more than 100 % (it stores more than
+// 1): no mass fraction of an analysis is, so the percentage is no reading of it, and the
+// cell is read as the number it stores.
+bool shows_more_than_whole(std::string_view stored);
+// What every road says of the cells read so.
+QString percentage_over_whole_words(std::int64_t cells);
 
 // True when "yy", "dd", "hh" or "ss" survives in the case-folded code once quoted
 // literals and bracketed blocks are removed.

@@ -498,6 +498,7 @@ ColumnMap detect_columns_except(const QStringList& columns, const QSet<QString>&
     map.text = detect_alias_columns(first_header, TEXT_ALIASES);
     map.coordinates = detect_alias_columns(first_header, COORDINATE_ALIASES);
     if (!phases.note.isEmpty()) map.notes.append(phases.note);
+    if (!phases.ratio_note.isEmpty()) map.notes.append(phases.ratio_note);
     if (!repeats.note.isEmpty()) map.notes.append(repeats.note);
     return map;
 }

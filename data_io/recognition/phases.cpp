@@ -1,6 +1,7 @@
 // The phases of a table's headers.
 
 #include "data_io/recognition/phases.h"
+#include "data_io/recognition/column_units.h"
 #include "data_io/recognition/matching_key.h"
 #include "data_io/recognition/recognition_key.h"
 
@@ -76,6 +77,7 @@ PhaseReading read_phases(const QStringList& headers)
         PhaseKind kind;
     };
     std::vector<Given> given;
+    QStringList ratios;      // trace elements' normalised columns
     QSet<QString> measured;  // variables a header gives without a phase
     // Phases in header order, by their key, with the first spelling of each.
     std::vector<std::pair<QString, QString>> phases;
@@ -102,9 +104,24 @@ PhaseReading read_phases(const QStringList& headers)
         const auto known = std::find_if(phases.begin(), phases.end(), [&](const auto& p) { return p.first == phase_key; });
         if (known == phases.end()) phases.emplace_back(phase_key, form->phase);
         else spelling = known->second;
-        given.push_back({header, *owner, spelling, phase_words().value(phase_key)});
+        const PhaseKind kind = phase_words().value(phase_key);
+        if (kind == PhaseKind::Normalised && !detail::is_oxide(*owner)) {
+            ratios.append(header);
+            continue;
+        }
+        given.push_back({header, *owner, spelling, kind});
     }
     PhaseReading reading;
+    if (!ratios.isEmpty()) {
+        reading.set_aside = ratios;
+        QStringList quoted;
+        for (const QString& header : ratios.mid(0, 3)) quoted.append(quoted_text(header));
+        reading.ratio_note = QStringLiteral("The normalised columns %1 give trace elements as ratios to a reference, "
+                                            "not as concentrations: they are kept under their own headers, not read "
+                                            "as the elements.")
+                                 .arg(quoted.join(QStringLiteral(", ")) + (ratios.size() > 3 ? QStringLiteral(", \u2026")
+                                                                                              : QString()));
+    }
     if (given.empty()) return reading;
     // The phase the samples are read from: the first liquid or whole rock; else the one
     // mineral, or the one normalised copy, a table gives alone.

@@ -26,9 +26,14 @@ std::optional<PhaseForm> phase_form(const QString& header);
 // whole rock) is the rock's; a table of one phase gives that phase. A variable that a
 // header also gives as measured, without a phase, is read from that header. Every
 // other phase column is set aside: kept under its own header, never the variable.
+// A trace element's normalised column ("La norm", a ratio to a reference such as the
+// chondrites) is no concentration: it is never the element, and is set aside with a
+// line of its own. A major oxide's normalised copy is its analysis recalculated (to 100
+// %, free of volatiles), and may give the oxide.
 struct PhaseReading {
     QStringList set_aside;  // trimmed headers
     QString note;           // one line for the report; empty when no header names a phase
+    QString ratio_note;     // the line for trace elements' normalised columns, if any
 };
 PhaseReading read_phases(const QStringList& headers);
 

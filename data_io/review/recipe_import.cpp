@@ -18,6 +18,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <numeric>
 #include <functional>
 #include <iterator>
 #include <vector>
@@ -266,6 +267,7 @@ Dataset dataset_from_recipe(const QString& path, const SheetGrid& sheet, const I
     std::vector<OrderedMap<QString, std::int64_t>> stretch_uncached_counts(stretch_count);
     std::vector<std::vector<std::int64_t>> stretch_percentage_counts(stretch_count,
                                                                      std::vector<std::int64_t>(active.size(), 0));
+    std::vector<std::int64_t> stretch_over_whole(stretch_count, 0);
     table.cells.resize(record_count * width);
     table.number_cells.assign(record_count * width, 0);
     std::vector<char> populated(record_count, 0);  // one byte a record: stretches write side by side
@@ -299,9 +301,13 @@ Dataset dataset_from_recipe(const QString& path, const SheetGrid& sheet, const I
                 const QString* text = std::get_if<QString>(&value);
                 if (!is_none(value) && !(text && text->isEmpty())) any = true;
                 // A cell shown as a percentage is the number it shows, its digits unchanged.
+                // More than 100 % is no part of an analysis: such a cell is its stored number.
                 if (field->scale_factor() != 1.0 && cell && cell->uses_percentage_number_format()
-                    && (std::holds_alternative<std::int64_t>(value) || std::holds_alternative<double>(value)))
-                    if (std::optional<QString> shown = shown_percentage(_string_value(value).toStdString())) {
+                    && (std::holds_alternative<std::int64_t>(value) || std::holds_alternative<double>(value))) {
+                    const std::string stored = _string_value(value).toStdString();
+                    if (shows_more_than_whole(stored)) {
+                        ++stretch_over_whole[k];
+                    } else if (std::optional<QString> shown = shown_percentage(stored)) {
                         // Still a number cell: the number it shows is written as a number's
                         // bytes are, whatever the sheet's texts write.
                         cells[column_of[f]] = *shown;
@@ -309,6 +315,7 @@ Dataset dataset_from_recipe(const QString& path, const SheetGrid& sheet, const I
                         ++own_percentage_counts[f];
                         continue;
                     }
+                }
                 cells[column_of[f]] = repeated[f].text_for(_string_value(value));
                 // A number cell is its number: no reading of texts reads it again, and it
                 // shows nothing of how the sheet's texts write numbers.
@@ -373,6 +380,8 @@ Dataset dataset_from_recipe(const QString& path, const SheetGrid& sheet, const I
                                  + quoted_text(active[f]->source_header) + QStringLiteral(": ")
                                  + percentage_cells_words(shown));
     }
+    if (const std::int64_t over = std::accumulate(stretch_over_whole.begin(), stretch_over_whole.end(), std::int64_t{0}))
+        read_warnings.append(u'[' + recipe.sheet_name + QStringLiteral("] ") + percentage_over_whole_words(over));
     // What the review showed is what is read: a field it lists as auxiliary is no
     // variable's column, and a variable's values are in the unit its field gives.
     QSet<QString> kept_apart;

@@ -649,18 +649,39 @@ void read_phases_of_fields(std::vector<NormalizedField>& fields, std::vector<Imp
         field.canonical_name.reset();
         field.role = QStringLiteral("auxiliary");
     }
-    if (!reading.note.isEmpty())
-        diagnostics.push_back(make_diagnostic(QStringLiteral("phase_columns"), QStringLiteral("info"), reading.note));
+    for (const QString& note : {reading.note, reading.ratio_note})
+        if (!note.isEmpty()) diagnostics.push_back(make_diagnostic(QStringLiteral("phase_columns"), QStringLiteral("info"), note));
 }
 
 }  // namespace
 
 namespace {
 
+// The fields whose unit the reading's first record gives, where that record is a row
+// of the columns' units ("Unit | ppm | ppm"), as the dataset builder reads such a row:
+// no number in it, and a unit under a variable's field.
+std::set<std::int64_t> fields_given_a_unit_by_the_first_record(const SheetGrid& sheet, const LayoutCandidate& candidate,
+                                                               const std::vector<NormalizedField>& fields)
+{
+    std::set<std::int64_t> out;
+    if (candidate.record_positions.empty()) return out;
+    const std::int64_t record = candidate.record_positions.front();
+    for (const NormalizedField& field : fields) {
+        const WorkbookScalar value = _observable_value(_oriented_cell(sheet, candidate.orientation, field.field_position, record));
+        if (_is_blank(value)) continue;
+        if (!std::holds_alternative<QString>(value)) return {};
+        const QString text = trim_text(std::get<QString>(value));
+        if (!std::isnan(parse_number(text))) return {};
+        if (field.role == u"chemistry" && detail::reads_as_unit(text)) out.insert(field.field_position);
+    }
+    return out;
+}
+
 // The fields of variables whose headers give no unit take the unit the sheet's name
 // gives, else the workbook's file name's, as the quick roads read them; the review
 // shows that unit in each field and says once which fields took it.
-void take_file_name_units(NormalizedSheetSchema& schema, const QString& source_path)
+void take_file_name_units(NormalizedSheetSchema& schema, const QString& source_path,
+                          const std::set<std::int64_t>& units_row_fields)
 {
     const auto header_units = [&] {
         QStringList units;
@@ -681,6 +702,8 @@ void take_file_name_units(NormalizedSheetSchema& schema, const QString& source_p
     std::vector<Group> groups;
     for (NormalizedField& field : schema.fields) {
         if (field.role != u"chemistry" || !field.canonical_name || field.unit) continue;
+        // A units row under the header comes before the sheet's and the file's names.
+        if (units_row_fields.count(field.field_position)) continue;
         std::optional<QString> unit = name_unit_for(*field.canonical_name, sheet_units);
         const bool sheet = unit.has_value();
         if (!unit) unit = name_unit_for(*field.canonical_name, file_units);
@@ -800,7 +823,7 @@ NormalizedSheetSchema normalize_layout_candidate(const SheetGrid& sheet, const L
     take_the_unit_of_the_values_head(sheet, candidate, schema.fields);
     keep_oxide_fractions_apart(sheet, candidate, schema.fields, schema.diagnostics);
     read_phases_of_fields(schema.fields, schema.diagnostics);
-    take_file_name_units(schema, source_path);
+    take_file_name_units(schema, source_path, fields_given_a_unit_by_the_first_record(sheet, candidate, schema.fields));
     keep_second_units_apart(schema);
     _append_duplicate_diagnostics(schema.fields, schema.diagnostics);
     append_headerless_diagnostic(sheet, candidate, schema.diagnostics);

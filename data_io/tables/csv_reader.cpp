@@ -324,6 +324,10 @@ void turn_sideways_table(const QString& path, QByteArray& bytes, CsvDialect& dia
                 // the line of two cells right above them names the sample. Whether a
                 // line of two cells is a title is known only from the line after it.
                 if (filled_cells <= kSidewaysTitleCells) {
+                    // A line that names the samples' column and a variable ("Sample,La")
+                    // is the header of a table of one variable, never a title: its lines
+                    // below are records, whatever their names read as.
+                    if (detail::names_variables_across(header)) throw NamedAcross{};
                     if (gives_variable_and_value(record)) {
                         have_header = true;
                         first_column.append(header.front());

@@ -338,21 +338,32 @@ QString LightSheetHandler::percentage_cells_warning() const
     return QStringLiteral("Column(s) %1: ").arg(columns.join(QStringLiteral(", "))) + percentage_cells_words(cells);
 }
 
+QString LightSheetHandler::percentage_over_whole_warning() const
+{
+    return percentage_over_whole == 0 ? QString() : percentage_over_whole_words(percentage_over_whole);
+}
+
 std::optional<QString> LightSheetHandler::percentage_text() const
 {
     if (date_styles == nullptr || _type != CellType::Other || !_number_type || !_v_has_text) return std::nullopt;
     if (_style_index <= 0 || _style_index >= static_cast<std::int64_t>(date_styles->size())
         || (*date_styles)[static_cast<std::size_t>(_style_index)] != kShownAsPercentage)
         return std::nullopt;
-    std::optional<QString> shown = shown_percentage(std::string_view(_v.data(), _v.size()));
+    const std::string_view stored(_v.data(), _v.size());
+    const bool over_whole = shows_more_than_whole(stored);
+    std::optional<QString> shown = over_whole ? std::nullopt : shown_percentage(stored);
     // A cell's text may be asked for more than once (as a header's second line, then as
     // a record's): it is counted once.
-    if (shown && _column >= 0 && (_cell_row != _percentage_row || _column != _percentage_column)) {
+    if ((shown || over_whole) && _column >= 0 && (_cell_row != _percentage_row || _column != _percentage_column)) {
         _percentage_row = _cell_row;
         _percentage_column = _column;
-        const auto column = static_cast<std::size_t>(_column);
-        if (percentage_cells.size() <= column) percentage_cells.resize(column + 1, 0);
-        ++percentage_cells[column];
+        if (over_whole) {
+            ++percentage_over_whole;
+        } else {
+            const auto column = static_cast<std::size_t>(_column);
+            if (percentage_cells.size() <= column) percentage_cells.resize(column + 1, 0);
+            ++percentage_cells[column];
+        }
     }
     return shown;
 }

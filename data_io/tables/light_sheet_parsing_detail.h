@@ -61,10 +61,12 @@ public:
         if (styles != nullptr && !styles->warning().isEmpty()) out.append(styles->warning());
         out += doubts.warnings() + merge_warnings;
         if (const QString shown = percentage_cells_warning(); !shown.isEmpty()) out.append(shown);
+        if (const QString over = percentage_over_whole_warning(); !over.isEmpty()) out.append(over);
         return out;
     }
     // What the report says of the number cells read as the percentages they show.
     QString percentage_cells_warning() const;
+    QString percentage_over_whole_warning() const;
     // What each cell format shows a number as (none: every number as it is held): a
     // number cell shown as a date is imported as the date's text, as the Excel review
     // imports it, and one shown as a percentage as the number it shows (0.501 as 50.1);
@@ -116,6 +118,8 @@ protected:
     // How many number cells were read as the percentages they show, by column (counted
     // from 0), for the report.
     mutable std::vector<std::int64_t> percentage_cells;
+    // Those shown as more than 100 %, read as the numbers they store.
+    mutable std::int64_t percentage_over_whole = 0;
     mutable std::int64_t _percentage_row = -1;
     mutable std::int64_t _percentage_column = -1;
     std::int64_t _style_index = 0;  // the cell's style, when dates are read

@@ -48,25 +48,26 @@ struct Form {
     // Where the workbook roads read S1's Ba otherwise: what they store, and their warning.
     std::optional<double> workbook = std::nullopt;
     const char* workbook_warning = nullptr;
+    std::optional<double> workbook_limit = std::nullopt;
 };
 
-const char* const kNoMarkShown = "and no other number of its column or the file shows whether";
 const char* const kNoBaValue = "which no Ba value can be";
 
 const std::vector<Form>& forms()
 {
     static const std::vector<Form> table{
         // A comma before three digits in a file of decimal points groups thousands. In
-        // the workbook the points are number cells', which show nothing of the texts.
-        {"1,037", "985", "12.5", ',', 1037.0, nullptr, std::nullopt, kMissing, kNoMarkShown},
-        {"12,345", "985", "12.5", ',', 12345.0, nullptr, std::nullopt, kMissing, kNoMarkShown},
+        // the workbook the points are number cells', and no text writes a decimal comma:
+        // the text is written as the sheet shows its numbers, with a thousands comma.
+        {"1,037", "985", "12.5", ',', 1037.0, nullptr},
+        {"12,345", "985", "12.5", ',', 12345.0, nullptr},
         // A lead of three digits groups as a lead of one does.
-        {"123,456", "985", "12.5", ',', 123456.0, nullptr, std::nullopt, kMissing, kNoMarkShown},
-        {"<1,000", "985", "12.5", ',', 500.0, nullptr, 1000.0, kMissing, "reads as <1.000 or as <1000"},
+        {"123,456", "985", "12.5", ',', 123456.0, nullptr},
+        {"<1,000", "985", "12.5", ',', 500.0, nullptr, 1000.0},
         {"234,567,000", "985", "12.5", ',', kMissing, kNoBaValue},
         {"1,234.5", "985", "12.5", ',', 1234.5, nullptr},
         // A minus is kept whichever mark groups: it has no other reading.
-        {"-1,037", "985", "12.5", ',', -1037.0, nullptr, std::nullopt, kMissing, kNoMarkShown},
+        {"-1,037", "985", "12.5", ',', -1037.0, nullptr},
         // Spaces that group digits, whatever the decimal mark.
         {"1 037", "985", "12.5", ',', 1037.0, nullptr},
         {"1\u00a0037", "985", "45,5", ';', 1037.0, nullptr},
@@ -86,10 +87,12 @@ const std::vector<Form>& forms()
         {"0,125", "985", "12.5", ',', 0.125, nullptr},
         {"1,2345", "985", "12.5", ',', 1.2345, nullptr},
         {"1234,567", "985", "12.5", ',', 1234.567, nullptr},
-        // Nothing shows the mark: the cell is named, not stored a thousand times off.
-        {"1,037", "985", "50", ',', kMissing, "reads as 1.037 or as 1037"},
-        {"<1,000", "985", "50", ',', kMissing, "reads as <1.000 or as <1000"},
-        {"123,456", "985", "50", ',', kMissing, "reads as 123.456 or as 123456"},
+        // Nothing in the file shows the mark: the cell is named, not stored a thousand
+        // times off. A workbook's numbers are number cells, and none of its texts writes
+        // a decimal comma: there the comma groups thousands.
+        {"1,037", "985", "50", ',', kMissing, "reads as 1.037 or as 1037", std::nullopt, 1037.0, nullptr},
+        {"<1,000", "985", "50", ',', kMissing, "reads as <1.000 or as <1000", std::nullopt, 500.0, nullptr, 1000.0},
+        {"123,456", "985", "50", ',', kMissing, "reads as 123.456 or as 123456", std::nullopt, 123456.0, nullptr},
         // Groups that are no groups.
         {"1,23,456", "985", "12.5", ',', kMissing, "invalid Ba value '1,23,456'"},
         {"1 03", "985", "12.5", ',', kMissing, "invalid Ba value '1 03'"},
@@ -155,6 +158,7 @@ void expect_form_read(const Dataset& dataset, Form form, const char* road, bool 
     if (workbook && form.workbook) {
         form.stored = *form.workbook;
         form.warning = form.workbook_warning;
+        if (form.workbook_limit) form.limit = form.workbook_limit;
         if (std::isnan(form.stored)) form.limit.reset();
     }
     const QString warnings = dataset.warnings.join(u'\n');

@@ -114,7 +114,9 @@ TEST(RecipeProposal, GeneratedIdentifiersAndUnnamedFields)
     const SheetGrid empty_column = e.build();
     const ImportRecipe without_values = proposal_for(empty_column);
     for (const FieldImportRecipe& field : without_values.fields)
-        if (field.source_position == 3) EXPECT_TRUE(field.ignored);
+        if (field.source_position == 3) {
+            EXPECT_TRUE(field.ignored);
+        }
     EXPECT_EQ(validate_import_recipe(without_values, &empty_column), QStringList{});
 }
 
