@@ -490,6 +490,8 @@ const InterfaceTextPair ROWS[] = {
     {u8"No record of this worksheet holds a number in its chemistry fields.", u8"Ningún registro de esta hoja tiene un número en sus campos químicos."},
     {u8"Worksheet %1 is left out of this import, as its proposal cannot be imported: %~2 Include it again once its fields are settled.", u8"La hoja %1 queda fuera de esta importación, porque su propuesta no se puede importar: %~2 Vuelva a incluirla cuando sus campos estén resueltos."},
     {u8"No sample identifier column was detected in sheet %1, but geochemical columns were found. Choose a column to identify each row.", u8"No se detectó ninguna columna identificadora de muestras en la hoja %1, pero se encontraron columnas geoquímicas. Elija una columna para identificar cada fila."},
+    {u8"No sample identifier column was detected in file %1, but geochemical columns were found. Choose a column to identify each row.", u8"No se detectó ninguna columna identificadora de muestras en el archivo %1, pero se encontraron columnas geoquímicas. Elija una columna para identificar cada fila."},
+    {u8"Skip file", u8"Omitir archivo"},
     {u8"<Generate automatic row names>", u8"<Generar nombres de fila automáticos>"},
 
     // The workbook review's formula column, export folders, page warnings and counted reports.
