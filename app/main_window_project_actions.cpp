@@ -839,14 +839,14 @@ void VaroniteMainWindow::import_excel_into_active_view()
     if (!instance || !is_view_diagram_instance(instance.get()) || !_instance_accepts_local_excel_import(instance.get()))
         return;
     const QString path = kit_dialogs().open_file({.parent = this,
-                                                  .caption = ui_text(QStringLiteral("Importar Excel en esta View")),
+                                                  .caption = ui_text(QStringLiteral("Importar Excel en esta vista")),
                                                   .directory = documents_directory(),
                                                   .filter = QStringLiteral("Excel Workbook (*.xlsx *.xlsm)")});
     if (path.isEmpty()) return;
     _settle_open_editors();
     const CloseAskedDuringStep close_after(*this);
     std::optional<std::vector<DatasetPtr>> datasets =
-        _confirmed_excel_datasets(path, QStringLiteral("Revisar Excel para View: ") + instance->name);
+        _confirmed_excel_datasets(path, ui_frame(QStringLiteral("Review Excel for View: %1"), {instance->name}));
     if (!datasets) return;
     // The page and the tables take the new data with input held off; the report follows.
     std::optional<InputHold> input(std::in_place);

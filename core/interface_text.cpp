@@ -360,7 +360,7 @@ QString map_scope(const QString& scope, bool to_english)
 {
     static const std::pair<const char*, const char*> SCOPES[] = {
         {"proyecto", "project"},
-        {"View actual", "current View"},
+        {"vista actual", "current View"},
         {"solo este diagrama", "this diagram only"},
     };
     for (const auto& [spanish, english] : SCOPES) {

@@ -117,7 +117,7 @@ TEST(InterfaceTextTest, ActiveLegendCaptions)
 {
     EXPECT_EQ(translate_text("Leyenda activa (proyecto): Rocas (2024)", u"en"), "Active legend (project): Rocas (2024)");
     EXPECT_EQ(translate_text("Leyenda activa (proyecto): Rocas", u"es"), "Leyenda activa (proyecto): Rocas");
-    EXPECT_EQ(translate_text("Active legend (current View): Basalts *", u"es"), "Leyenda activa (View actual): Basalts *");
+    EXPECT_EQ(translate_text("Active legend (current View): Basalts *", u"es"), "Leyenda activa (vista actual): Basalts *");
     EXPECT_EQ(translate_text("Active legend (this diagram only): X", u"es"), "Leyenda activa (solo este diagrama): X");
     EXPECT_EQ(translate_text("Active legend (elsewhere): X", u"es"), "Leyenda activa (elsewhere): X");
     // Greedy first group: runs to the last "): " that leaves a name after it.
@@ -264,7 +264,7 @@ TEST(InterfaceTextTest, EveryCountedMessageReadsBothWays)
         {"5 Stiff warning(s)", "5 advertencia(s) de Stiff"},
         {"Size: 12 x 9.2 cm  Aspect ratio: 1.30", "Tama\u00f1o: 12 x 9.2 cm  Relaci\u00f3n de aspecto: 1.30"},
         {"Custom #2ca02c", "Personalizado #2ca02c"},
-        {"Active legend (current View): Basalts", "Leyenda activa (View actual): Basalts"},
+        {"Active legend (current View): Basalts", "Leyenda activa (vista actual): Basalts"},
     };
     for (const auto& [english_text, spanish_text] : cases) {
         const QString english = QString::fromUtf8(english_text);

@@ -470,7 +470,7 @@ TEST_F(ProjectActionsTest, WorkbookIntoAViewPageStaysLocalToIt)
     boxes.information.clear();
     window->import_excel_into_active_view();
     ASSERT_TRUE(boxes.critical.empty()) << boxes.critical.front().toStdString();
-    ASSERT_EQ(titles, QStringList{QStringLiteral("Revisar Excel para View: ") + instance->name});
+    ASSERT_EQ(titles, QStringList{QStringLiteral("Revisar Excel para la vista: ") + instance->name});
     EXPECT_TRUE(window->current_project().datasets.empty());
     EXPECT_FALSE(instance->local_datasets.empty());
     for (const DatasetPtr& dataset : instance->local_datasets)
@@ -571,6 +571,42 @@ TEST(IdentifierColumnDialogTest, ListsCandidatesWithTheirPreviewAndAnswers)
     generate._use_selected();
     EXPECT_EQ(generate.choice, IdentifierFallbackChoice::GENERATE);
     EXPECT_FALSE(generate.selected_column.has_value());
+}
+
+// A CSV file has no sheets: its question names the file, in either language.
+TEST(IdentifierColumnDialogTest, ACsvFileIsAskedAboutAsAFile)
+{
+    IdentifierFallbackRequest request;
+    request.sheet_name = QStringLiteral("4_glitter_zircon_te");
+    request.candidate_columns = {QStringLiteral("Spot")};
+    request.csv_file = true;
+    const struct {
+        const char16_t* language;
+        QString question;
+        QString skip;
+    } cases[] = {
+        {u"es",
+         QString::fromUtf16(u"No se detect\u00f3 ninguna columna identificadora de muestras en el archivo "
+                            u"4_glitter_zircon_te, pero se encontraron columnas geoqu\u00edmicas. Elija una columna para "
+                            u"identificar cada fila."),
+         QStringLiteral("Omitir archivo")},
+        {u"en",
+         QStringLiteral("No sample identifier column was detected in file 4_glitter_zircon_te, but geochemical columns "
+                        "were found. Choose a column to identify each row."),
+         QStringLiteral("Skip file")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.language).toStdString());
+        set_active_ui_language(c.language);
+        IdentifierColumnDialog dialog(request);
+        const QLabel* question = dialog.findChild<QLabel*>();
+        ASSERT_NE(question, nullptr);
+        EXPECT_EQ(question->text(), c.question);
+        QStringList buttons;
+        for (const QPushButton* button : dialog.findChildren<QPushButton*>()) buttons << button->text();
+        EXPECT_TRUE(buttons.contains(c.skip)) << buttons.join(u'|').toStdString();
+    }
+    set_active_ui_language(u"es");
 }
 
 // The question reads wholly in the interface language, generated names included, and
