@@ -16,6 +16,7 @@
 #include "core/sample_filters.h"
 #include "core/value_conversions.h"
 #include "core/views.h"
+#include "data_io/builder/row_warnings.h"
 #include "data_io/entry/geochem_import.h"
 #include "data_io/readers/workbook_fast_reader.h"
 #include "data_io/review/recipe_import.h"
@@ -78,7 +79,8 @@ QStringList import_warnings(const std::vector<DatasetPtr>& datasets)
 }
 
 // An import's report: its summary, then the import's own warnings, all of them, in a
-// list the user can scroll and copy; a report without warnings is a plain box.
+// list the user can scroll and copy (the cells of one text that give no number in one
+// line); a report without warnings is a plain box.
 void show_import_report(QWidget* parent, const QString& summary, const QStringList& warnings, bool failed,
                         const QString& note = {})
 {
@@ -92,7 +94,7 @@ void show_import_report(QWidget* parent, const QString& summary, const QStringLi
                              .text = summary,
                              .list_title = ui_frame(QStringLiteral("Warnings of this import (%1):"),
                                                     {QString::number(warnings.size())}),
-                             .lines = warnings,
+                             .lines = grouped_warning_lines(warnings),
                              .note = note,
                              .critical = failed});
 }

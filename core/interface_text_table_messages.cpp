@@ -119,6 +119,8 @@ const InterfaceTextPair ROWS[] = {
     {u8"… and %#1 more empty row identifiers replaced, up to row %2.", u8"… y %#1 identificadores de fila vacíos más reemplazados, hasta la fila %2."},
     {u8"… and %#1 more duplicate identifiers resolved, up to row %2.", u8"… y %#1 identificadores duplicados más resueltos, hasta la fila %2."},
     {u8"… and %#1 more rows with invalid %2 values, up to row %3.", u8"… y %#1 filas más con valores de %2 no válidos, hasta la fila %3."},
+    {u8"%1 in %#2 cells of column %3; read as no value (rows %4 to %5).", u8"%1 en %#2 celdas de la columna %3; se leyeron sin valor (filas %4 a %5)."},
+    {u8"%1 in %#2 cells of %#3 columns: %4; read as no value (rows %5 to %6).", u8"%1 en %#2 celdas de %#3 columnas: %4; se leyeron sin valor (filas %5 a %6)."},
     {u8"%1: %2 of %3 populated value(s) (%4%) were reported below detection limits and handled as %~5; original qualifiers and limits were preserved.", u8"%1: %2 de %3 valor(es) informado(s) (%4%) estaban bajo el límite de detección y se trataron como %~5; se conservaron los calificadores y límites originales."},
     {u8"%1: censored values exceed 15% of populated results; simple substitution can bias statistics and ratios.", u8"%1: los valores censurados superan el 15% de los resultados informados; una sustitución simple puede sesgar estadísticas y cocientes."},
     {u8"half the detection limit (L/2)", u8"la mitad del límite de detección (L/2)"},

@@ -512,15 +512,20 @@ TEST_F(ProjectActionsTest, WorkbookIntoAViewCountsTheRowsOfASummaryLine)
     ASSERT_EQ(warnings.last(), QStringLiteral("[Data] … and 5,000 more rows with invalid SiO2 values, up to row 6001."));
     ASSERT_EQ(boxes.listed.size(), 1u);
     // Every line but the last is one warning (1,000 rows named one by one among them);
-    // the last counts 5,000 rows. The report lists them all, as the import gave them.
+    // the last counts 5,000 rows. The report lists them all, the 1,000 cells of one text
+    // in one line.
     const qsizetype expected = warnings.size() - 1 + 5000;
     EXPECT_GE(expected, 6000);
     const ListedMessage& report = boxes.listed.front();
     EXPECT_TRUE(report.text.endsWith(u'\n' + QString::number(expected) + QStringLiteral(" advertencias")))
         << report.text.toStdString();
     QStringList expected_lines;
-    for (const QString& warning : warnings) expected_lines << ui_text(warning);
+    for (const QString& warning : grouped_warning_lines(warnings)) expected_lines << ui_text(warning);
     EXPECT_EQ(report.lines, expected_lines);
+    EXPECT_EQ(report.lines.size(), warnings.size() - 999);
+    EXPECT_TRUE(report.lines.contains(
+        ui_text(QStringLiteral("[Data] 'abc' in 1,000 cells of column SiO2; read as no value (rows 2 to 1001)."))))
+        << report.lines.join(u'\n').toStdString();
 }
 
 TEST(IdentifierColumnDialogTest, ListsCandidatesWithTheirPreviewAndAnswers)
