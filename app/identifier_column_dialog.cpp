@@ -20,12 +20,14 @@ IdentifierColumnDialog::IdentifierColumnDialog(const IdentifierFallbackRequest& 
     // one's lines.
     setWindowTitle(ui_text(QStringLiteral("Select row identifier column")));
     auto* layout = new QVBoxLayout(this);
-    // The sheet name comes from the file: shown as plain text.
-    auto* label = new QLabel(ui_frame(QStringLiteral("No sample identifier column was detected in sheet %1, but "
-                                                     "geochemical columns were found. Choose a column to identify "
-                                                     "each row."),
-                                      {request.sheet_name}),
-                             this);
+    // The sheet name comes from the file: shown as plain text. A CSV file has no sheets:
+    // the question names the file.
+    const QString question =
+        request.csv_file ? QStringLiteral("No sample identifier column was detected in file %1, but geochemical "
+                                          "columns were found. Choose a column to identify each row.")
+                         : QStringLiteral("No sample identifier column was detected in sheet %1, but geochemical "
+                                          "columns were found. Choose a column to identify each row.");
+    auto* label = new QLabel(ui_frame(question, {request.sheet_name}), this);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     combo = new QComboBox(this);
@@ -48,7 +50,8 @@ IdentifierColumnDialog::IdentifierColumnDialog(const IdentifierFallbackRequest& 
     combo->setCurrentIndex(0);
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* use = buttons->addButton(ui_text(QStringLiteral("Use selected column")), QDialogButtonBox::AcceptRole);
-    QPushButton* skip = buttons->addButton(ui_text(QStringLiteral("Skip sheet")), QDialogButtonBox::DestructiveRole);
+    QPushButton* skip = buttons->addButton(
+        ui_text(request.csv_file ? QStringLiteral("Skip file") : QStringLiteral("Skip sheet")), QDialogButtonBox::DestructiveRole);
     QPushButton* cancel = buttons->addButton(ui_text(QStringLiteral("Cancel import")), QDialogButtonBox::RejectRole);
     connect(use, &QPushButton::clicked, this, &IdentifierColumnDialog::_use_selected);
     connect(skip, &QPushButton::clicked, this, &IdentifierColumnDialog::_skip_sheet);

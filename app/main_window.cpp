@@ -360,7 +360,7 @@ void VaroniteMainWindow::_build_table_controls()
     connect(specific_sample_filter_combo, &QComboBox::currentIndexChanged, this,
             &VaroniteMainWindow::_specific_sample_filter_changed);
     view_filter_snapshot_label =
-        new QLabel(QStringLiteral("Esta View conserva una copia independiente del filtro seleccionado."));
+        new QLabel(QStringLiteral("Esta vista conserva una copia independiente del filtro seleccionado."));
     view_filter_snapshot_label->setVisible(false);
     configure_sample_filters_button = new QPushButton(QStringLiteral("Configurar filtros..."));
     configure_sample_filters_button->setMinimumWidth(configure_sample_filters_button->sizeHint().width());

@@ -404,7 +404,7 @@ void VaroniteMainWindow::_sync_legend_panel_to_active_diagram()
         const std::vector<SamplePtr> samples = table_samples_of(*project, instance);
         groups_model->set_legend_context(local, samples);
         legend_schemes_panel->set_legend_context(
-            local, {.label = ui_text(QStringLiteral("Leyenda activa de esta View")), .is_view_context = true, .samples = samples});
+            local, {.label = ui_text(QStringLiteral("Leyenda activa de esta vista")), .is_view_context = true, .samples = samples});
         return;
     }
     const bool isolated = instance && instance->legend_mode == LEGEND_MODE_SPECIFIC;

@@ -16,6 +16,7 @@
 #include "core/sample_filters.h"
 #include "core/value_conversions.h"
 #include "core/views.h"
+#include "data_io/builder/row_warnings.h"
 #include "data_io/entry/geochem_import.h"
 #include "data_io/readers/workbook_fast_reader.h"
 #include "data_io/review/recipe_import.h"
@@ -78,7 +79,8 @@ QStringList import_warnings(const std::vector<DatasetPtr>& datasets)
 }
 
 // An import's report: its summary, then the import's own warnings, all of them, in a
-// list the user can scroll and copy; a report without warnings is a plain box.
+// list the user can scroll and copy (the cells of one text that give no number in one
+// line); a report without warnings is a plain box.
 void show_import_report(QWidget* parent, const QString& summary, const QStringList& warnings, bool failed,
                         const QString& note = {})
 {
@@ -92,7 +94,7 @@ void show_import_report(QWidget* parent, const QString& summary, const QStringLi
                              .text = summary,
                              .list_title = ui_frame(QStringLiteral("Warnings of this import (%1):"),
                                                     {QString::number(warnings.size())}),
-                             .lines = warnings,
+                             .lines = grouped_warning_lines(warnings),
                              .note = note,
                              .critical = failed});
 }
@@ -839,14 +841,14 @@ void VaroniteMainWindow::import_excel_into_active_view()
     if (!instance || !is_view_diagram_instance(instance.get()) || !_instance_accepts_local_excel_import(instance.get()))
         return;
     const QString path = kit_dialogs().open_file({.parent = this,
-                                                  .caption = ui_text(QStringLiteral("Importar Excel en esta View")),
+                                                  .caption = ui_text(QStringLiteral("Importar Excel en esta vista")),
                                                   .directory = documents_directory(),
                                                   .filter = QStringLiteral("Excel Workbook (*.xlsx *.xlsm)")});
     if (path.isEmpty()) return;
     _settle_open_editors();
     const CloseAskedDuringStep close_after(*this);
     std::optional<std::vector<DatasetPtr>> datasets =
-        _confirmed_excel_datasets(path, QStringLiteral("Revisar Excel para View: ") + instance->name);
+        _confirmed_excel_datasets(path, ui_frame(QStringLiteral("Review Excel for View: %1"), {instance->name}));
     if (!datasets) return;
     // The page and the tables take the new data with input held off; the report follows.
     std::optional<InputHold> input(std::in_place);

@@ -765,7 +765,7 @@ void VaroniteMainWindow::_sync_sample_filter_panel_to_active_diagram()
     const QString language = active_ui_language();
     if (global_sample_filter_caption)
         global_sample_filter_caption->setText(
-            translate_text(is_view ? QStringLiteral("Filtro de esta View") : QStringLiteral("Filtro global"), language));
+            translate_text(is_view ? QStringLiteral("Filtro de esta vista") : QStringLiteral("Filtro global"), language));
     if (specific_sample_filter_check) specific_sample_filter_check->setVisible(!is_view);
     if (specific_sample_filter_combo) specific_sample_filter_combo->setVisible(!is_view);
     if (view_filter_snapshot_label) view_filter_snapshot_label->setVisible(is_view);

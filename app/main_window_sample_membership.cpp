@@ -11,6 +11,7 @@
 #include "ui/pages/diagram_registry.h"
 #include "ui/panels/grouped_diagram_tabs.h"
 #include "ui/kit/kit_dialogs.h"
+#include "ui/kit/ui_frame.h"
 #include "ui/kit/ui_text.h"
 #include "ui/panels/views_panel.h"
 
@@ -292,14 +293,15 @@ void VaroniteMainWindow::remove_samples_from_active_view(const QString& instance
         if (listed.contains(id)) to_remove << id;
     if (to_remove.isEmpty()) return;
     std::sort(to_remove.begin(), to_remove.end());
-    const QString noun = to_remove.size() == 1 ? QStringLiteral(" muestra") : QStringLiteral(" muestras");
+    const QString question = to_remove.size() == 1 ? QStringLiteral("Remove %1 sample from this View?")
+                                                   : QStringLiteral("Remove %1 samples from this View?");
     if (!confirm_kit_destructive(
             {.parent = this,
-             .title = ui_text(QStringLiteral("Quitar de esta View")),
-             .text = QStringLiteral("¿Quitar ") + count_text(to_remove.size()) + noun + QStringLiteral(" de esta View?"),
-             .informative_text = QStringLiteral("Las muestras continuarán disponibles en el proyecto, en los "
-                                                "diagramas globales y en otras Views."),
-             .action_text = QStringLiteral("Quitar de esta View"),
+             .title = ui_text(QStringLiteral("Quitar de esta vista")),
+             .text = ui_frame(question, {count_text(to_remove.size())}),
+             .informative_text = ui_text(QStringLiteral("The samples stay available in the project, in the global "
+                                                        "diagrams and in other Views.")),
+             .action_text = ui_text(QStringLiteral("Quitar de esta vista")),
              .warning_icon = false}))
         return;
     remove_samples_from_local_diagram_instance(*instance, to_remove);

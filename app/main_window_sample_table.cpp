@@ -597,7 +597,7 @@ void VaroniteMainWindow::show_sample_search_dialog(const QString& kind, const st
         const std::shared_ptr<DiagramInstance> instance = page ? _diagram_instance_for_widget(page) : nullptr;
         const bool view_context = instance && is_view_diagram_instance(instance.get());
         label = ui_text(QStringLiteral("Buscar en todas las muestras de ") +
-                        (view_context ? QStringLiteral("esta View") : QStringLiteral("la tabla global")));
+                        (view_context ? QStringLiteral("esta vista") : QStringLiteral("la tabla global")));
     }
     if (!sample_search_dialog) {
         sample_search_dialog = new SampleSearchDialog(this);
@@ -909,11 +909,11 @@ QMenu* VaroniteMainWindow::_build_table_context_menu(const QPoint& position)
             add(QStringLiteral("Merge sheets"), "merge");
         add(QStringLiteral("Table Columns..."), "columns");
         menu->addSeparator();
-        if (accepts_import) add(QStringLiteral("Importar Excel en esta View…"), "import");
-        add(own_context ? QStringLiteral("Quitar de esta View") : QStringLiteral("Eliminar muestras del proyecto"),
+        if (accepts_import) add(QStringLiteral("Importar Excel en esta vista…"), "import");
+        add(own_context ? QStringLiteral("Quitar de esta vista") : QStringLiteral("Eliminar muestras del proyecto"),
             "delete");
     } else {
-        if (accepts_import) add(QStringLiteral("Importar Excel en esta View…"), "import");
+        if (accepts_import) add(QStringLiteral("Importar Excel en esta vista…"), "import");
         if (unified)
             add(QStringLiteral("Split by imported sheets"), "split")->setEnabled(several);
         else

@@ -476,8 +476,7 @@ bool VaroniteMainWindow::transform_diagram_widget_to_view(QWidget* widget)
     if (diagram_tabs->currentWidget() == widget) _sync_active_diagram_context_after_ui_ready();
     project_modified = true;
     update_window_title();
-    statusBar()->showMessage(QStringLiteral("'") + instance->name + QStringLiteral("' ahora es un diagrama tipo View."),
-                             3000);
+    statusBar()->showMessage(ui_frame(QStringLiteral("'%1' is now a View diagram."), {instance->name}), 3000);
     return true;
 }
 
@@ -557,15 +556,15 @@ QMenu* VaroniteMainWindow::_build_diagram_widget_context_menu(QWidget* widget)
     menu->addAction(QStringLiteral("Duplicar diagrama"), this, [this, page] {
         if (page) duplicate_diagram_widget(page);
     });
-    menu->addAction(QStringLiteral("Crear View vacía desde este diagrama"), this, [this, page] {
+    menu->addAction(QStringLiteral("Crear vista vacía desde este diagrama"), this, [this, page] {
         if (page) create_empty_view_diagram_widget(page);
     });
     if (!is_view_diagram_instance(instance.get()))
-        menu->addAction(QStringLiteral("Transformar en diagrama tipo View"), this, [this, page] {
+        menu->addAction(QStringLiteral("Transformar en diagrama de vista"), this, [this, page] {
             if (page) transform_diagram_widget_to_view(page);
         });
     if (_instance_accepts_local_excel_import(instance.get()))
-        menu->addAction(QStringLiteral("Importar Excel en esta View…"), this, [this, page] {
+        menu->addAction(QStringLiteral("Importar Excel en esta vista…"), this, [this, page] {
             if (!page) return;
             diagram_tabs->setCurrentWidget(page);
             import_excel_into_active_view();
@@ -651,8 +650,8 @@ void VaroniteMainWindow::delete_view(const QString& view_id)
     const auto found = project->views.find(view_id);
     if (found == project->views.end()) return;
     const QString name = found->second ? found->second->name : view_id;
-    if (!ask_kit_question_default_no(this, QStringLiteral("Eliminar vista"),
-                                     QStringLiteral("Eliminar la vista '") + name + QStringLiteral("'?")))
+    if (!ask_kit_question_default_no(this, ui_text(QStringLiteral("Eliminar vista")),
+                                     ui_frame(QStringLiteral("Delete the view '%1'?"), {name})))
         return;
     project->views.erase(view_id);
     if (views_panel) views_panel->refresh();

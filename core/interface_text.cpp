@@ -86,7 +86,9 @@ struct Tables {
     };
     std::vector<CountRule> count_rules;
     // A sentence frame of the table: "%1" stands for data shown as it is, "%~1" for an
-    // interface text that is shown in the language of the sentence around it.
+    // interface text that is shown in the language of the sentence around it, "%^1" for
+    // a part the program composed around data, "%@1" for such a part that lists names
+    // the import made (see composed_part_text).
     struct Frame {
         struct Side {
             QString frame;
@@ -96,7 +98,9 @@ struct Tables {
         };
         Side english;
         Side spanish;
-        QSet<int> nested;  // placeholders that are interface texts
+        QSet<int> nested;    // placeholders that are interface texts
+        QSet<int> composed;  // placeholders that are parts the program composed
+        QSet<int> made;      // those of them that list names the import made
         qsizetype literal_length = 0;
         bool opens_with_words = false;
     };
@@ -134,10 +138,13 @@ struct FramePiece {
     QString literal;
     int placeholder = 0;
     bool nested = false;
-    bool grouped = false;  // a whole number written in the language's digit grouping
+    bool grouped = false;   // a whole number written in the language's digit grouping
+    bool composed = false;  // a part the program composed around data
+    bool made = false;      // one that lists names the import made
 };
 
-// "%1", "%~1" and "%#1" are placeholders, "%%" a literal percent sign; any other "%" is text.
+// "%1", "%~1", "%#1", "%^1" and "%@1" are placeholders, "%%" a literal percent sign; any
+// other "%" is text.
 std::vector<FramePiece> parse_frame(const QString& frame)
 {
     std::vector<FramePiece> pieces;
@@ -147,10 +154,12 @@ std::vector<FramePiece> parse_frame(const QString& frame)
         if (c == u'%' && i + 1 < frame.size()) {
             const bool nested = frame[i + 1] == u'~';
             const bool grouped = frame[i + 1] == u'#';
-            const qsizetype digit = nested || grouped ? i + 2 : i + 1;
+            const bool made = frame[i + 1] == u'@';
+            const bool composed = made || frame[i + 1] == u'^';
+            const qsizetype digit = nested || grouped || composed ? i + 2 : i + 1;
             if (digit < frame.size() && frame[digit] >= u'1' && frame[digit] <= u'9') {
-                if (!literal.isEmpty()) pieces.push_back({std::exchange(literal, {}), 0, false, false});
-                pieces.push_back({{}, frame[digit].digitValue(), nested, grouped});
+                if (!literal.isEmpty()) pieces.push_back({std::exchange(literal, {}), 0, false, false, false, false});
+                pieces.push_back({{}, frame[digit].digitValue(), nested, grouped, composed, made});
                 i = digit;
                 continue;
             }
@@ -162,17 +171,17 @@ std::vector<FramePiece> parse_frame(const QString& frame)
         }
         literal += c;
     }
-    if (!literal.isEmpty()) pieces.push_back({literal, 0, false, false});
+    if (!literal.isEmpty()) pieces.push_back({literal, 0, false, false, false, false});
     return pieces;
 }
 
 bool is_frame(const QString& text)
 {
-    static const QRegularExpression placeholder(QStringLiteral("%[~#]?[1-9]"));
+    static const QRegularExpression placeholder(QStringLiteral("%[~#^@]?[1-9]"));
     return text.contains(placeholder);
 }
 
-Tables::Frame::Side frame_side(const QString& frame, QSet<int>& nested)
+Tables::Frame::Side frame_side(const QString& frame, QSet<int>& nested, QSet<int>& composed, QSet<int>& made)
 {
     Tables::Frame::Side side;
     side.frame = frame;
@@ -188,6 +197,8 @@ Tables::Frame::Side frame_side(const QString& frame, QSet<int>& nested)
         pattern += QStringLiteral("(.+?)");
         side.placeholders.push_back(piece.placeholder);
         if (piece.nested) nested.insert(piece.placeholder);
+        if (piece.composed) composed.insert(piece.placeholder);
+        if (piece.made) made.insert(piece.placeholder);
     }
     side.pattern = whole_text_pattern(pattern);
     return side;
@@ -256,8 +267,8 @@ Tables build_tables()
             t.lookup.insert(t.pairs.back().second, index);
             if (is_frame(t.pairs.back().first)) {
                 Tables::Frame frame;
-                frame.english = frame_side(t.pairs.back().first, frame.nested);
-                frame.spanish = frame_side(t.pairs.back().second, frame.nested);
+                frame.english = frame_side(t.pairs.back().first, frame.nested, frame.composed, frame.made);
+                frame.spanish = frame_side(t.pairs.back().second, frame.nested, frame.composed, frame.made);
                 frame.literal_length = literal_length(t.pairs.back().first);
                 frame.opens_with_words = parse_frame(t.pairs.back().first).front().placeholder == 0;
                 t.frames.push_back(std::move(frame));
@@ -349,7 +360,7 @@ QString map_scope(const QString& scope, bool to_english)
 {
     static const std::pair<const char*, const char*> SCOPES[] = {
         {"proyecto", "project"},
-        {"View actual", "current View"},
+        {"vista actual", "current View"},
         {"solo este diagrama", "this diagram only"},
     };
     for (const auto& [spanish, english] : SCOPES) {
@@ -375,8 +386,17 @@ QString fill_template(const QString& templ, const QRegularExpressionMatch& match
     return result;
 }
 
+QString composed_part_text(const QString& value, QStringView language, bool made_names);
+
+// The placeholders of a frame that are not shown as they are.
+struct FrameMarks {
+    const QSet<int>& nested;
+    const QSet<int>& composed;
+    const QSet<int>& made;
+};
+
 // Fills a frame with placeholder values; nested values are shown in the language.
-QString fill_frame(const QString& frame, const QHash<int, QString>& values, const QSet<int>& nested,
+QString fill_frame(const QString& frame, const QHash<int, QString>& values, const FrameMarks& marks,
                    QStringView language)
 {
     QString result;
@@ -390,7 +410,11 @@ QString fill_frame(const QString& frame, const QHash<int, QString>& values, cons
             result += grouped_number_text(value, language);
             continue;
         }
-        if (!nested.contains(piece.placeholder)) {
+        if (marks.composed.contains(piece.placeholder)) {
+            result += composed_part_text(value, language, marks.made.contains(piece.placeholder));
+            continue;
+        }
+        if (!marks.nested.contains(piece.placeholder)) {
             result += value;
             continue;
         }
@@ -425,7 +449,8 @@ std::optional<QString> read_by_side(const Tables::Frame& frame, const Tables::Fr
     QHash<int, QString> values;
     for (std::size_t i = 0; i < side.placeholders.size(); ++i)
         values.insert(side.placeholders[i], m.captured(int(i) + 1));
-    return fill_frame(english ? frame.english.frame : frame.spanish.frame, values, frame.nested, language);
+    return fill_frame(english ? frame.english.frame : frame.spanish.frame, values,
+                      {frame.nested, frame.composed, frame.made}, language);
 }
 
 std::optional<QString> read_by_side_number(const Tables& t, int side_number, const QString& source, bool english,
@@ -553,6 +578,127 @@ bool holds_mask(const QString& text, qsizetype spans)
 
 QString translate_unmasked(const QString& source, QStringView language);
 
+// The words the program puts between data in a part it composes, as the table gives
+// them in each language: the species a unit is given as ("mg/L as CaCO3"), the last
+// joint of a list of alternatives ("'FeOT' or 'FeO*'"), the mark of a column the import
+// keeps apart ("SiO2 (fraction)").
+struct ComposedWords {
+    std::pair<QString, QString> as;
+    std::pair<QString, QString> or_;
+    std::pair<QString, QString> fraction;
+};
+
+const ComposedWords& composed_words()
+{
+    static const ComposedWords words = [] {
+        const auto row = [](const char* english) {
+            const QString key = QString::fromLatin1(english);
+            const Tables& t = tables();
+            const auto it = t.lookup.constFind(key);
+            return it == t.lookup.constEnd() ? std::pair{key, key} : t.pairs[*it];
+        };
+        return ComposedWords{row("as"), row("or"), row("fraction")};
+    }();
+    return words;
+}
+
+// A unit with the species it is given as, the basis word in the language: "mg/L as
+// CaCO3" is "mg/L como CaCO3" in Spanish, a bare "as N" "como N". A species is written
+// with a capital letter first; the unit before it and the species stay as they are.
+QString unit_basis_in_language(const QString& text, bool english)
+{
+    const ComposedWords& words = composed_words();
+    static const QRegularExpression basis_word = [] {
+        const ComposedWords& w = composed_words();
+        return QRegularExpression(QStringLiteral("(^|[\\s(])(?:%1|%2) (?=\\p{Lu})")
+                                      .arg(QRegularExpression::escape(w.as.first),
+                                           QRegularExpression::escape(w.as.second)),
+                                  QRegularExpression::UseUnicodePropertiesOption);
+    }();
+    if (!text.contains(words.as.first) && !text.contains(words.as.second)) return text;
+    QString out = text;
+    out.replace(basis_word, QStringLiteral("\\1") + (english ? words.as.first : words.as.second) + u' ');
+    return out;
+}
+
+}  // namespace
+
+QString column_name_in_language(const QString& name, QStringView language)
+{
+    // Only the closing parenthesis the import adds is read: "(fraction)", or a unit with
+    // its basis ("HCO3 (mg/L as CaCO3)").
+    if (!name.endsWith(u')')) return name;
+    const qsizetype open = name.lastIndexOf(QStringLiteral(" ("));
+    if (open < 0) return name;
+    const bool english = normalize_language_code(language) == QLatin1String("en");
+    const ComposedWords& words = composed_words();
+    const QString inner = name.mid(open + 2, name.size() - open - 3);
+    QString shown;
+    if (inner == words.fraction.first || inner == words.fraction.second)
+        shown = english ? words.fraction.first : words.fraction.second;
+    else
+        shown = unit_basis_in_language(inner, english);
+    if (shown == inner) return name;
+    return name.left(open + 2) + shown + u')';
+}
+
+namespace {
+
+// A part of a sentence that the program composed around data, with its own words in the
+// language: a unit with its basis, a list of alternatives joined with "or", and, where
+// `made_names`, the names the import made for columns it keeps apart. Quoted data in it
+// stays as it is, apart from the mark the import added at the end of a name it made.
+QString composed_part_text(const QString& value, QStringView language, bool made_names)
+{
+    const bool english = normalize_language_code(language) == QLatin1String("en");
+    const ComposedWords& words = composed_words();
+    QString out = unit_basis_in_language(value, english);
+    const QStringList* spans = t_masked_spans;
+    if (spans == nullptr || !holds_mask(out, spans->size())) return out;
+    // Quoted data stands masked, one character a quoted text: a joining word between two
+    // of them is the program's.
+    const auto is_mask = [spans](QChar c) {
+        return c.unicode() >= kFirstMask && c.unicode() < kFirstMask + spans->size();
+    };
+    const QString joint_en = u' ' + words.or_.first + u' ';
+    const QString joint_es = u' ' + words.or_.second + u' ';
+    const QString& joint = english ? joint_en : joint_es;
+    QString joined;
+    joined.reserve(out.size());
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        if (i > 0 && is_mask(out[i - 1])) {
+            bool replaced = false;
+            for (const QString* other : {&joint_en, &joint_es}) {
+                const qsizetype end = i + other->size();
+                if (end < out.size() && is_mask(out[end]) && QStringView(out).sliced(i, other->size()) == *other) {
+                    joined += joint;
+                    i = end - 1;
+                    replaced = true;
+                    break;
+                }
+            }
+            if (replaced) continue;
+        }
+        joined += out[i];
+    }
+    if (!made_names) return joined;
+    // A name the import made, quoted: its mark in the language.
+    QString shown;
+    shown.reserve(joined.size());
+    for (const QChar c : joined) {
+        if (!is_mask(c)) {
+            shown += c;
+            continue;
+        }
+        const QString& span = (*spans)[c.unicode() - kFirstMask];
+        const QString inner = span.mid(1, span.size() - 2);
+        const QString named = column_name_in_language(inner, language);
+        if (named == inner) shown += c;
+        else shown += span.front() + named + span.back();
+    }
+    return shown;
+}
+
 }  // namespace
 
 QString translate_text(const QString& source, QStringView language)
@@ -658,13 +804,19 @@ QString translate_frame(const QString& english_frame, const QStringList& values,
     if (const auto it = t.frame_by_english.constFind(english_frame); it != t.frame_by_english.constEnd()) {
         const Tables::Frame& frame = t.frames[std::size_t(*it)];
         const bool english = normalize_language_code(language) == QLatin1String("en");
-        return fill_frame(english ? frame.english.frame : frame.spanish.frame, by_number, frame.nested, language);
+        return fill_frame(english ? frame.english.frame : frame.spanish.frame, by_number,
+                          {frame.nested, frame.composed, frame.made}, language);
     }
-    // A frame without a row: its nested values still follow the language.
+    // A frame without a row: its nested values and composed parts still follow the language.
     QSet<int> nested;
-    for (const FramePiece& piece : parse_frame(english_frame))
+    QSet<int> composed;
+    QSet<int> made;
+    for (const FramePiece& piece : parse_frame(english_frame)) {
         if (piece.nested) nested.insert(piece.placeholder);
-    return fill_frame(english_frame, by_number, nested, language);
+        if (piece.composed) composed.insert(piece.placeholder);
+        if (piece.made) made.insert(piece.placeholder);
+    }
+    return fill_frame(english_frame, by_number, {nested, composed, made}, language);
 }
 
 std::optional<QString> translate_by_frame(const QString& text, QStringView language, FrameSearch search)

@@ -23,6 +23,11 @@ QString translate_text(const QString& text, QStringView language);
 // translates as the empty text, any other as its text form.
 QString translate_value(const Record& text, QStringView language);
 
+// A column's name as the window shows it: the mark the import adds to the name of a
+// column it keeps apart ("SiO2 (fraction)", "HCO3 (mg/L as CaCO3)") in the language,
+// the rest as it is. The stored name keeps the English mark.
+QString column_name_in_language(const QString& name, QStringView language);
+
 // The interface language in use, "es" until the language manager sets another.
 QString active_ui_language();
 // Only the language manager calls this; the code is normalised first.

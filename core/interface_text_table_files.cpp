@@ -132,7 +132,7 @@ const InterfaceTextPair ROWS[] = {
     {u8"File %1 has a quote (\") that opens a field on line %2 and is never closed, so every line after it would be read into that one field. Close or remove the quote and import the file again.", u8"El archivo %1 tiene una comilla (\") que abre un campo en la línea %2 y nunca se cierra, así que todas las líneas siguientes se leerían en ese único campo. Cierre o quite la comilla e importe el archivo de nuevo."},
     {u8"File %1 would make more than %2 table cells (%3 columns in its header); split it into smaller files and import those.", u8"El archivo %1 formaría más de %2 celdas de tabla (%3 columnas en su encabezado); divídalo en archivos más pequeños e impórtelos."},
     {u8"Column %1 appears more than once; the later column was imported as %2.", u8"La columna %1 aparece más de una vez; la columna posterior se importó como %2."},
-    {u8"The major oxides %1 add up to about 1 in each row: they are fractions, not wt.%, and are kept under their own headers as %2 instead of being read as the variables.", u8"Los óxidos mayores %1 suman cerca de 1 en cada fila: son fracciones, no % en peso, y se guardan con sus propios encabezados como %2 en lugar de leerse como las variables."},
+    {u8"The major oxides %1 add up to about 1 in each row: they are fractions, not wt.%, and are kept under their own headers as %@2 instead of being read as the variables.", u8"Los óxidos mayores %1 suman cerca de 1 en cada fila: son fracciones, no % en peso, y se guardan con sus propios encabezados como %@2 en lugar de leerse como las variables."},
     {u8"Column %1 names the same variable as %2 (%3); it was imported as %4.", u8"La columna %1 nombra la misma variable que %2 (%3); se importó como %4."},
     {u8"… and %1 more columns that name a variable another column gives, each imported under the variable's numbered name.", u8"… y %1 columnas más que nombran una variable que ya da otra columna, cada una importada con el nombre numerado de la variable."},
     {u8"Empty sheet skipped.", u8"Hoja vacía omitida."},
@@ -490,6 +490,8 @@ const InterfaceTextPair ROWS[] = {
     {u8"No record of this worksheet holds a number in its chemistry fields.", u8"Ningún registro de esta hoja tiene un número en sus campos químicos."},
     {u8"Worksheet %1 is left out of this import, as its proposal cannot be imported: %~2 Include it again once its fields are settled.", u8"La hoja %1 queda fuera de esta importación, porque su propuesta no se puede importar: %~2 Vuelva a incluirla cuando sus campos estén resueltos."},
     {u8"No sample identifier column was detected in sheet %1, but geochemical columns were found. Choose a column to identify each row.", u8"No se detectó ninguna columna identificadora de muestras en la hoja %1, pero se encontraron columnas geoquímicas. Elija una columna para identificar cada fila."},
+    {u8"No sample identifier column was detected in file %1, but geochemical columns were found. Choose a column to identify each row.", u8"No se detectó ninguna columna identificadora de muestras en el archivo %1, pero se encontraron columnas geoquímicas. Elija una columna para identificar cada fila."},
+    {u8"Skip file", u8"Omitir archivo"},
     {u8"<Generate automatic row names>", u8"<Generar nombres de fila automáticos>"},
 
     // The workbook review's formula column, export folders, page warnings and counted reports.

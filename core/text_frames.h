@@ -4,7 +4,11 @@
 // "%1".."%9" for values shown as they are (numbers, sample and column names) and
 // "%~1".."%~9" for interface texts, which follow the language of the sentence around
 // them, and "%#1".."%#9" for whole numbers, shown in the language's digit grouping
-// (grouped_number_text: "536,870,912" and "536 870 912"; "%%" is a percent sign). translate_text reads such a sentence back in either
+// (grouped_number_text: "536,870,912" and "536 870 912"; "%%" is a percent sign);
+// "%^1".."%^9" for parts the program composed around data, whose own words follow the
+// language (a unit's basis, "mg/L as CaCO3"; the "or" of a list of quoted alternatives),
+// and "%@1".."%@9" for such parts that list names the import made (their mark,
+// "SiO2 (fraction)", in the language). translate_text reads such a sentence back in either
 // language, so the language manager can switch it later.
 
 #include <QString>

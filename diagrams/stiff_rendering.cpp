@@ -140,7 +140,10 @@ struct StiffPanelGeometry {
     double axis_right = 0.0;
     double center_x = 0.0;
     double half_axis = 1.0;
-    double header_side_offset = 0.0;
+    // Where the side headers stand, on the title's line: over the ion names of their
+    // side, or over the axis's end where the axis comes nearer the panel's edge.
+    double cations_header_x = 0.0;
+    double anions_header_x = 0.0;
     double value_size = 0.0;
 };
 
@@ -369,7 +372,14 @@ StiffPanelGeometry StiffRender::panel_geometry(const Rect& slot) const
     }
     g.center_x = (g.axis_left + g.axis_right) / 2.0;
     g.half_axis = std::max(1.0, (g.axis_right - g.axis_left) / 2.0);
-    g.header_side_offset = std::max(scaled(17.0), header_size * 1.45);
+    // The headers keep to their sides, so that the name between them has the panel's
+    // middle to itself.
+    const double header_side_offset = std::max(scaled(17.0), header_size * 1.45);
+    const double edge = scaled(4.0);
+    g.cations_header_x = std::min(g.axis_left - header_side_offset,
+                                  left + edge + drawn_text_width(STIFF_CATIONS_HEADER, ion_font()) / 2.0);
+    g.anions_header_x = std::max(g.axis_right + header_side_offset,
+                                 right - edge - drawn_text_width(STIFF_ANIONS_HEADER, ion_font()) / 2.0);
     return g;
 }
 
@@ -426,12 +436,10 @@ void StiffRender::draw_empty_frame(const Rect& slot)
 {
     const StiffPanelGeometry g = panel_geometry(slot);
     draw_axes(g);
-    _out.texts.push_back(plain_text(KIND_SIDE_HEADER, STIFF_CATIONS_HEADER,
-                                    {g.axis_left - g.header_side_offset, g.title_y}, _style.text_color,
-                                    _style.font_family, ion_font(), CENTER));
-    _out.texts.push_back(plain_text(KIND_SIDE_HEADER, STIFF_ANIONS_HEADER,
-                                    {g.axis_right + g.header_side_offset, g.title_y}, _style.text_color,
-                                    _style.font_family, ion_font(), CENTER));
+    _out.texts.push_back(plain_text(KIND_SIDE_HEADER, STIFF_CATIONS_HEADER, {g.cations_header_x, g.title_y},
+                                    _style.text_color, _style.font_family, ion_font(), CENTER));
+    _out.texts.push_back(plain_text(KIND_SIDE_HEADER, STIFF_ANIONS_HEADER, {g.anions_header_x, g.title_y},
+                                    _style.text_color, _style.font_family, ion_font(), CENTER));
     // Only samples that lack ions need a word: with none at all the page's banner says
     // so, and samples left out by the user's own choice are not a fault.
     const auto total = static_cast<qsizetype>(_options.samples.size());
@@ -482,8 +490,8 @@ double StiffRender::title_room(const StiffPanelGeometry& g) const
     // that it never runs into a header, and the placer need not push it down among the
     // rows' names. The room is measured as the placer and the writers measure text.
     const double title_x = (g.slot.left + g.slot.right) / 2.0;
-    const double inner_left = g.axis_left - g.header_side_offset + drawn_text_width(STIFF_CATIONS_HEADER, ion_font()) / 2.0;
-    const double inner_right = g.axis_right + g.header_side_offset - drawn_text_width(STIFF_ANIONS_HEADER, ion_font()) / 2.0;
+    const double inner_left = g.cations_header_x + drawn_text_width(STIFF_CATIONS_HEADER, ion_font()) / 2.0;
+    const double inner_right = g.anions_header_x - drawn_text_width(STIFF_ANIONS_HEADER, ion_font()) / 2.0;
     const double gap = scaled(TITLE_HEADER_GAP) + 1.0;
     return 2.0 * (std::min(title_x - inner_left, inner_right - title_x) - gap);
 }
@@ -510,8 +518,8 @@ void StiffRender::draw_titles(const StiffPanelGeometry& g, const Sample& sample)
     const QString& id = sample.sample_id;
     const QString cations = STIFF_CATIONS_HEADER;
     const QString anions = STIFF_ANIONS_HEADER;
-    const Point cations_at{g.axis_left - g.header_side_offset, g.title_y};
-    const Point anions_at{g.axis_right + g.header_side_offset, g.title_y};
+    const Point cations_at{g.cations_header_x, g.title_y};
+    const Point anions_at{g.anions_header_x, g.title_y};
     const Point title_at{(g.slot.left + g.slot.right) / 2.0, g.title_y};
     RenderText title = movable(id + QStringLiteral(":title"), KIND_PANEL_TITLE, _titles.value(id, sample.name),
                                title_at, _style.text_color, title_font(), true, CENTER);

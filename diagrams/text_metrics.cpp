@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <optional>
 
 namespace varonite {
 
@@ -347,32 +348,118 @@ qsizetype common_prefix_codes(const QList<uint>& a, const QList<uint>& b)
     return n;
 }
 
+bool is_space_code(uint code) { return QChar::isSpace(static_cast<char32_t>(code)); }
+
+// A text cut short as a start, an ellipsis and an end: codes [0, head) with the spaces
+// before the ellipsis dropped, and codes [tail, end) after it (after a space where the
+// text has one there); no end when tail is the text's size.
+struct Cut {
+    qsizetype head = 0;
+    qsizetype tail = 0;
+};
+
+QString cut_text(const QList<uint>& codes, const Cut& cut)
+{
+    qsizetype head = cut.head;
+    while (head > 0 && is_space_code(codes[head - 1])) --head;
+    QString out = from_codes(codes, 0, head) + QStringLiteral("\u2026");
+    if (cut.tail < codes.size()) {
+        if (cut.tail > 0 && is_space_code(codes[cut.tail - 1])) out += u' ';
+        out += from_codes(codes, cut.tail, codes.size() - cut.tail);
+    }
+    return out;
+}
+
+// Whether another text could be the one a cut stands for: it begins with the cut's
+// start and ends with its end, with room for them both.
+bool cut_fits(const QList<uint>& codes, const Cut& cut, const QList<uint>& other)
+{
+    qsizetype head = cut.head;
+    while (head > 0 && is_space_code(codes[head - 1])) --head;
+    const qsizetype tail = codes.size() - cut.tail;
+    if (other.size() < head + tail) return false;
+    for (qsizetype k = 0; k < head; ++k)
+        if (other[k] != codes[k]) return false;
+    for (qsizetype k = 0; k < tail; ++k)
+        if (other[other.size() - tail + k] != codes[cut.tail + k]) return false;
+    return true;
+}
+
 }  // namespace
 
 QStringList distinct_elided_texts(const QStringList& texts, const std::vector<double>& rooms, double font_size,
                                   bool bold, double (*width)(QStringView, double, bool))
 {
+    const auto room_of = [&rooms](qsizetype i) {
+        return static_cast<std::size_t>(i) < rooms.size() ? rooms[std::size_t(i)] : 0.0;
+    };
     QStringList shown;
     shown.reserve(texts.size());
-    for (qsizetype i = 0; i < texts.size(); ++i)
-        shown.append(elided_text(texts[i], static_cast<std::size_t>(i) < rooms.size() ? rooms[std::size_t(i)] : 0.0,
-                                 font_size, bold, width));
-    // A text cut short that reads like another text, itself cut short or whole, keeps
-    // the part after where it first leaves the nearest of them.
+    for (qsizetype i = 0; i < texts.size(); ++i) shown.append(elided_text(texts[i], room_of(i), font_size, bold, width));
     std::vector<QList<uint>> codes;
     codes.reserve(std::size_t(texts.size()));
     for (const QString& text : texts) codes.push_back(text.toUcs4());
+    // A cut that another of the texts could stand behind reads like it.
+    const auto stands_alone = [&](qsizetype i, const Cut& cut) {
+        for (qsizetype j = 0; j < texts.size(); ++j)
+            if (j != i && texts[j] != texts[i] && cut_fits(codes[std::size_t(i)], cut, codes[std::size_t(j)]))
+                return false;
+        return true;
+    };
+    // The cut keeping the end from `tail` on, with as much of the start as the room
+    // leaves; none when not even the first character and that end fit.
+    const auto widest_cut = [&](qsizetype i, qsizetype tail) -> std::optional<Cut> {
+        const QList<uint>& c = codes[std::size_t(i)];
+        const double room = room_of(i);
+        if (tail < 2 || !(width(cut_text(c, {1, tail}), font_size, bold) <= room)) return std::nullopt;
+        qsizetype low = 1;
+        qsizetype high = tail - 1;
+        while (low < high) {
+            const qsizetype middle = low + (high - low + 1) / 2;
+            if (width(cut_text(c, {middle, tail}), font_size, bold) <= room) low = middle;
+            else high = middle - 1;
+        }
+        return Cut{low, tail};
+    };
     QStringList distinct = shown;
     for (qsizetype i = 0; i < texts.size(); ++i) {
         if (shown[i] == texts[i]) continue;
+        const QList<uint>& c = codes[std::size_t(i)];
+        const qsizetype size = c.size();
+        if (size < 2) continue;
+        // As elided_text cuts it, when no other text could be behind that.
+        std::optional<Cut> chosen;
+        if (const std::optional<Cut> plain = widest_cut(i, size); plain && stands_alone(i, *plain)) chosen = plain;
+        // Else its start, an ellipsis (the middle left out) and its last words, as few
+        // as tell it from every other text: "Pozo prof… 2023-07 A" beside "Pozo profundo A".
+        for (qsizetype tail = size - 1; !chosen && tail > 0; --tail) {
+            if (!is_space_code(c[tail - 1]) || is_space_code(c[tail])) continue;
+            const std::optional<Cut> cut = widest_cut(i, tail);
+            if (!cut) break;  // a longer end is wider still
+            if (stands_alone(i, *cut)) chosen = cut;
+        }
+        if (chosen) {
+            distinct[i] = cut_text(c, *chosen);
+            continue;
+        }
+        // Else the part after where it leaves the nearest text that cuts alike.
         qsizetype kept_from = -1;
         for (qsizetype j = 0; j < texts.size(); ++j)
             if (j != i && shown[j] == shown[i] && texts[j] != texts[i])
-                kept_from = std::max(kept_from, common_prefix_codes(codes[std::size_t(i)], codes[std::size_t(j)]));
-        if (kept_from < 0 || kept_from >= codes[std::size_t(i)].size()) continue;
-        distinct[i] = elided_keeping_end(codes[std::size_t(i)], kept_from,
-                                         static_cast<std::size_t>(i) < rooms.size() ? rooms[std::size_t(i)] : 0.0,
-                                         font_size, bold, width);
+                kept_from = std::max(kept_from, common_prefix_codes(c, codes[std::size_t(j)]));
+        if (kept_from >= 0 && kept_from < size) {
+            distinct[i] = elided_keeping_end(c, kept_from, room_of(i), font_size, bold, width);
+            continue;
+        }
+        // Else the shortest end, within a word, that tells it apart.
+        for (qsizetype tail = size - 1; tail > 0; --tail) {
+            const std::optional<Cut> cut = widest_cut(i, tail);
+            if (!cut) break;
+            if (stands_alone(i, *cut)) {
+                distinct[i] = cut_text(c, *cut);
+                break;
+            }
+        }
     }
     return distinct;
 }

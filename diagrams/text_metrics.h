@@ -62,10 +62,14 @@ QString elided_text(const QString& text, double max_width, double font_size, boo
                     double (*width)(QStringView, double, bool));
 
 // The texts cut short as elided_text cuts them, each to its own room (`rooms[i]` for
-// `texts[i]`), so that two different texts never read alike: where two would, each
-// keeps the part that tells it from the other, after its first characters and an
-// ellipsis ("Pozo profundo A" and "Pozo profundo B" read "Pozo pro… A" and "Pozo pro… B",
-// not both "Pozo profun…"), cut short at its end too when even that is too wide.
+// `texts[i]`), so that two different texts never read alike: a cut that another of the
+// texts could stand behind (that text begins and ends as the cut shows) keeps its start
+// and, after an ellipsis where the middle is left out, its last words, as few as tell it
+// from every other ("Pozo profundo A" and "Pozo profundo B" read "Pozo pro… A" and
+// "Pozo pro… B", not both "Pozo profun…"; "Pozo profundo Estancia San Martín 2023-07 A"
+// beside "Pozo profundo A" reads "Pozo pro… 2023-07 A"). Where no last words fit, the
+// part from where it leaves the nearest text, cut short at its end too when even that
+// is too wide, or the fewest last characters that tell it apart.
 QStringList distinct_elided_texts(const QStringList& texts, const std::vector<double>& rooms, double font_size,
                                   bool bold, double (*width)(QStringView, double, bool));
 

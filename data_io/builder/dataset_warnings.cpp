@@ -324,7 +324,10 @@ void DatasetBuilder::warn_total_iron_columns()
         if (auto more = _column_map.chemistry_alternatives.find(name); more != _column_map.chemistry_alternatives.end())
             for (const QString& header : more->second) quoted.append(quoted_text(header));
         headers += static_cast<int>(quoted.size());
-        return quoted.size() == 1 ? quoted.front() : u'(' + quoted.join(QStringLiteral(" or ")) + u')';
+        if (quoted.size() == 1) return quoted.front();
+        // Alternatives as a list is written: commas, and "or" before the last.
+        const QString last = quoted.takeLast();
+        return u'(' + quoted.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last + u')';
     };
     const std::optional<QString> feot = columns_of(kFeOT);
     const std::optional<QString> fe2o3t = columns_of(kFe2O3T);

@@ -15,7 +15,7 @@
 namespace varonite {
 
 struct IdentifierFallbackRequest {
-    QString sheet_name;
+    QString sheet_name;  // a CSV file's: the file's name without its extension
     QStringList columns;
     QStringList chemistry_columns;
     QStringList candidate_columns;
@@ -23,6 +23,8 @@ struct IdentifierFallbackRequest {
     // No candidate names every row apart with a text (the columns repeat values or
     // hold numbers): generated row names are the better answer to propose.
     bool generated_names_first = false;
+    // The question is of a CSV file, which has no sheets.
+    bool csv_file = false;
     bool operator==(const IdentifierFallbackRequest&) const = default;
 };
 

@@ -27,6 +27,15 @@ std::optional<std::int64_t> rows_counted_by_warning_summary(const QString& warni
 // How many warnings a list gives: one a line, and as many as its rows for a counting line.
 std::int64_t warnings_given(const QStringList& warnings);
 
+// The warnings as a report lists them. The cells of one dataset that hold the same text
+// and give no number ("Row 12: invalid SiO2 value '-' for sample X.") are named in one
+// line, in the place of the first of them, when more than ROW_WARNINGS_LISTED_APART of
+// them would be named a line each: "'-' in 2,310 cells of 9 columns: SiO2, TiO2, …;
+// read as no value (rows 2 to 1239)." Every other line, and those of a text few cells
+// hold, stays as it is, in its order. The warnings themselves are kept whole.
+inline constexpr qsizetype ROW_WARNINGS_LISTED_APART = 3;
+QStringList grouped_warning_lines(const QStringList& warnings);
+
 namespace detail {
 
 // A row warning as a block of rows gives it, with its kind: the first warnings of each

@@ -382,7 +382,10 @@ std::vector<IdentifierFallbackRequest> csv_identifier_requests(const QString& pa
         grid = &*read;
     }
     const CellTable table(*grid);
-    if (auto request = identifier_request_of(table, path_stem(path))) out.push_back(std::move(*request));
+    if (auto request = identifier_request_of(table, path_stem(path))) {
+        request->csv_file = true;
+        out.push_back(std::move(*request));
+    }
     return out;
 }
 

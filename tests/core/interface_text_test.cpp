@@ -117,7 +117,7 @@ TEST(InterfaceTextTest, ActiveLegendCaptions)
 {
     EXPECT_EQ(translate_text("Leyenda activa (proyecto): Rocas (2024)", u"en"), "Active legend (project): Rocas (2024)");
     EXPECT_EQ(translate_text("Leyenda activa (proyecto): Rocas", u"es"), "Leyenda activa (proyecto): Rocas");
-    EXPECT_EQ(translate_text("Active legend (current View): Basalts *", u"es"), "Leyenda activa (View actual): Basalts *");
+    EXPECT_EQ(translate_text("Active legend (current View): Basalts *", u"es"), "Leyenda activa (vista actual): Basalts *");
     EXPECT_EQ(translate_text("Active legend (this diagram only): X", u"es"), "Leyenda activa (solo este diagrama): X");
     EXPECT_EQ(translate_text("Active legend (elsewhere): X", u"es"), "Leyenda activa (elsewhere): X");
     // Greedy first group: runs to the last "): " that leaves a name after it.
@@ -264,7 +264,7 @@ TEST(InterfaceTextTest, EveryCountedMessageReadsBothWays)
         {"5 Stiff warning(s)", "5 advertencia(s) de Stiff"},
         {"Size: 12 x 9.2 cm  Aspect ratio: 1.30", "Tama\u00f1o: 12 x 9.2 cm  Relaci\u00f3n de aspecto: 1.30"},
         {"Custom #2ca02c", "Personalizado #2ca02c"},
-        {"Active legend (current View): Basalts", "Leyenda activa (View actual): Basalts"},
+        {"Active legend (current View): Basalts", "Leyenda activa (vista actual): Basalts"},
     };
     for (const auto& [english_text, spanish_text] : cases) {
         const QString english = QString::fromUtf8(english_text);
@@ -476,6 +476,43 @@ TEST(InterfaceTextTest, TheImportsOwnSentencesReadInSpanish)
         {"[Data] Rows 1 and 2 are the header: a column is named by its text in row 2, or in row 1 where row 2 has none.",
          "[Data] Las filas 1 y 2 son el encabezado: una columna se nombra por su texto de la fila 2, o de la fila 1 "
          "donde la fila 2 no tiene ninguno."},
+        // Units with a basis inside sentences, and the sheet's name giving a unit.
+        {"HCO3 is given in two units: column 'HCO3' in mg/L is read as HCO3; column 'Alk' in meq/L as CaCO3 was kept "
+         "under its own name.",
+         "HCO3 se da en dos unidades: la columna 'HCO3' en mg/L se lee como HCO3; la columna 'Alk' en meq/L como "
+         "CaCO3 se conservó con su propio nombre."},
+        {"Column 'SO4 (mg/L as N)' gives SO4 as N, which is no species SO4 is read from: it was kept under its own name "
+         "and not read as SO4.",
+         "La columna 'SO4 (mg/L as N)' da SO4 como N, que no es una especie de la que se lea SO4: se conservó con su "
+         "propio nombre y no se leyó como SO4."},
+        {"The sheet name 'Muestreo meqL' gives the unit meq/L: column(s) 'Ca', 'Mg', which give no unit of their own, "
+         "were read in meq/L and converted to mg/L.",
+         "El nombre de la hoja 'Muestreo meqL' da la unidad meq/L: las columnas 'Ca', 'Mg', que no dan una unidad "
+         "propia, se leyeron en meq/L y se convirtieron a mg/L."},
+        {"Column 'alkalinity' names no basis of its alkalinity: its waters balance their charges when it is read as "
+         "bicarbonate (a median error of 1.0 % against 6.3 % as CaCO3), so it was read as HCO3 as it stands.",
+         "La columna 'alkalinity' no nombra la base de su alcalinidad: sus aguas equilibran sus cargas cuando se lee "
+         "como bicarbonato (un error mediano de 1.0 % frente a 6.3 % como CaCO3), así que se leyó como HCO3 tal como "
+         "está."},
+        // Values no variable can hold, rows and columns that are no analysis.
+        {"Row 2: Ba value '1.234.567' for sample S1 reads as 1234567 ppm, which no Ba value can be (more than 1000000 "
+         "ppm); it is left missing.",
+         "Fila 2: el valor '1.234.567' de Ba de la muestra S1 se lee como 1234567 ppm, un valor que Ba no puede tener "
+         "(más de 1000000 ppm); se deja vacío."},
+        {"Row 2: SiO2 value '700000' for sample S1 would make the row's major oxides add up to 227.6 wt.%, which no "
+         "analysis does; it is left missing.",
+         "Fila 2: el valor '700000' de SiO2 de la muestra S1 haría que los óxidos mayores de la fila sumaran 227.6 % "
+         "en peso, lo que ningún análisis da; se deja vacío."},
+        {"Row 3 gives the columns' detection limits (0.05 mg/L, 0.1 mg/L, …) and was not read as a sample.",
+         "La fila 3 da los límites de detección de las columnas (0.05 mg/L, 0.1 mg/L, …) y no se leyó como muestra."},
+        {"Columns 'Ca (2)', 'Ti (2)' repeat the headers before them side by side: they are a table of their own beside "
+         "the analyses (such as their uncertainties or limits) and were kept under their own names, never read as the "
+         "variables.",
+         "Las columnas 'Ca (2)', 'Ti (2)' repiten, una al lado de otra, los encabezados anteriores: son una tabla "
+         "propia junto a los análisis (como sus incertidumbres o límites) y se conservaron con sus propios nombres, "
+         "sin leerse nunca como las variables."},
+        {"The variables no other column gives were read from their normalised copies ('SiO2 norm').",
+         "Las variables que ninguna otra columna da se leyeron de sus copias normalizadas ('SiO2 norm')."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.english);

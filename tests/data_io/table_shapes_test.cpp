@@ -403,6 +403,9 @@ TEST(IdentifierQuestion, ProposesTextNamesBeforeNumbersAndGeneratedNamesWhenNone
             EXPECT_EQ(requests.front().candidate_columns, c.candidates);
             EXPECT_EQ(requests.front().generated_names_first, c.generated_first);
         }
+        // A CSV file's question names a file, a workbook's a sheet.
+        EXPECT_TRUE(identifier_fallback_requests(csv).front().csv_file);
+        EXPECT_FALSE(identifier_fallback_requests(workbook).front().csv_file);
     }
     // The chemistry columns and the iron column beside them are never candidates.
     const QString iron = write_text(dir, QStringLiteral("iron.csv"), "SiO2,Na2O,feo,feot,Site\n50,3,,9,A\n51,3,,8,B\n");

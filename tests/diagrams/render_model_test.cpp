@@ -178,6 +178,20 @@ TEST(TextMetrics, CutsShortTextsSoThatNoTwoReadAlike)
         {{"Río Tinto 1", "Río Tinto 2", "Río Odiel"}, 8.0, {"Río T" + e + " 1", "Río T" + e + " 2", "Río Odi" + e}},
         // The same name twice cannot be told apart: both as elided_text cuts them.
         {{"Pozo profundo", "Pozo profundo"}, 8.0, {"Pozo pr" + e, "Pozo pr" + e}},
+        // A cut that a shorter name could stand behind keeps its last words: the
+        // differing middle is left out, not the end.
+        {{"Pozo profundo A", "Pozo profundo B", "Pozo profundo Estancia San Martín 2023-07 A",
+          "Pozo profundo Estancia San Martín 2023-07 B", "Manantial termal Quebrada del Toro norte"},
+         20.0,
+         {"Pozo profundo A", "Pozo profundo B", "Pozo profundo Est" + e + " A", "Pozo profundo Est" + e + " B",
+          "Manantial termal Qu" + e}},
+        {{"Pozo profundo A", "Pozo profundo B", "Pozo profundo Estancia San Martín 2023-07 A",
+          "Pozo profundo Estancia San Martín 2023-07 B", "Manantial termal Quebrada del Toro norte"},
+         14.0,
+         {"Po" + e + " profundo A", "Po" + e + " profundo B", "Poz" + e + " 2023-07 A", "Poz" + e + " 2023-07 B",
+          "Manantial ter" + e}},
+        // A name shown whole that a cut could stand for: the cut keeps what the whole lacks.
+        {{"Río Tinto", "Río Tinto 2"}, 9.0, {"Río Tinto", "Río Ti" + e + " 2"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.texts.join(u'|').toStdString());

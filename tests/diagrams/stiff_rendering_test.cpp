@@ -447,3 +447,54 @@ TEST(StiffRendering, NamesCutShortStayDistinct)
     }
     EXPECT_GT(cut, 0);
 }
+
+// Five waters whose names begin alike, two pairs of them ending alike too: at the
+// default figure and larger ones, five titles that differ, and a title cut only where
+// its whole name would run into a header or out of its panel.
+TEST(StiffRendering, FiveNamesGiveFiveTitlesCutOnlyForWantOfRoom)
+{
+    testing_support::ensure_gui_application();
+    const char* names[] = {"Pozo profundo A", "Pozo profundo B", "Pozo profundo Estancia San Martín 2023-07 A",
+                           "Pozo profundo Estancia San Martín 2023-07 B", "Manantial termal Quebrada del Toro norte"};
+    std::vector<SamplePtr> wells;
+    for (const char* name : names) {
+        Sample s = *water(QString::number(wells.size() + 1));
+        s.name = QString::fromUtf8(name);
+        wells.push_back(make_sample(std::move(s)));
+    }
+    const StiffConfig config = meq();
+    int whole = 0;
+    for (const double width : {DEFAULT_FIGURE_WIDTH_CM, 15.0, 20.0, 30.0}) {
+        SCOPED_TRACE(width);
+        Diagram diagram = stiff_diagram();
+        diagram.figure_width = width;
+        diagram.figure_height = DEFAULT_FIGURE_HEIGHT_CM;
+        const RenderedStiffDiagram r = render_stiff_diagram(diagram, {.config = &config, .samples = wells});
+        QStringList titles;
+        for (const RenderText* title : of_kind(r, "stiff_panel_title")) {
+            titles << title->text;
+            const QString id = title->text_id.section(u':', 0, 0);
+            const auto well = std::ranges::find(wells, id, [](const SamplePtr& s) { return s->sample_id; });
+            ASSERT_NE(well, wells.end());
+            // The whole name where the title stands, with the few units a name keeps
+            // clear of each header.
+            RenderText full = *title;
+            full.text = (*well)->name;
+            const LabelBox box = grown_label_box(label_box(full), 5.0);
+            bool crowded = false;
+            for (const RenderText* header : of_kind(r, "stiff_side_header"))
+                if (header->text_id.startsWith(id + u':')) {
+                    EXPECT_FALSE(label_boxes_overlap(label_box(*title), label_box(*header))) << title->text.toStdString();
+                    crowded = crowded || label_boxes_overlap(box, label_box(*header));
+                }
+            const auto slot = std::ranges::find(r.panel_bounds, id, [](const auto& p) { return p.first; });
+            ASSERT_NE(slot, r.panel_bounds.end());
+            crowded = crowded || box[0].x < slot->second.left || box[2].x > slot->second.right;
+            if (title->text == full.text) ++whole;
+            else EXPECT_TRUE(crowded) << title->text.toStdString() << " is cut in a panel that has its room";
+        }
+        ASSERT_EQ(titles.size(), 5);
+        EXPECT_EQ(QSet<QString>(titles.begin(), titles.end()).size(), 5) << titles.join(u'|').toStdString();
+    }
+    EXPECT_GT(whole, 5);
+}

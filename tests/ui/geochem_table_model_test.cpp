@@ -106,11 +106,14 @@ void check_number_texts()
         const char* text;
     };
     const Case cases[] = {
-        {48.5, {}, "48.5"},         {1234567, {}, "1.23457e+06"}, {0.00001234, {}, "1.234e-05"},
+        {48.5, {}, "48.5"},         {1234567.8, {}, "1.23457e+06"}, {0.00001234, {}, "1.234e-05"},
         {5, {}, "5"},               {12.3456, 4, "12.35"},        {12345.6, 4, "1.235e+04"},
-        {-33.4569123, 7, "-33.45691"}, {845.2, 3, "845"},         {2450, 3, "2.45e+03"},
+        {-33.4569123, 7, "-33.45691"}, {845.2, 3, "845"},         {2450.5, 3, "2.45e+03"},
         {std::nullopt, {}, ""},     {kNan, {}, "nan"},            {-0.0, {}, "-0"},
         {-std::numeric_limits<double>::infinity(), {}, "-inf"},
+        // Whole numbers whole, whatever the digits asked: every digit is exact.
+        {2450, 3, "2450"},          {-3090, 3, "-3090"},          {1234567, {}, "1234567"},
+        {999999999999999.0, 3, "999999999999999"}, {1e15, 3, "1e+15"}, {-1e20, {}, "-1e+20"},
     };
     for (const Case& c : cases) EXPECT_EQ(format_optional_number(c.value, c.digits), QString(c.text)) << c.text;
 
@@ -265,7 +268,7 @@ TEST(GeochemTableDisplay, CellTextsOfEveryKindOfColumn)
     EXPECT_EQ(cell(m, 1, "Dataset"), "Sheet B");
     EXPECT_EQ(cell(m, 0, "Latitude"), "-33.45691");
     EXPECT_EQ(cell(m, 0, "Longitude"), "151.2");
-    EXPECT_EQ(cell(m, 0, "Elevation"), "2.45e+03");
+    EXPECT_EQ(cell(m, 0, "Elevation"), "2450");
     EXPECT_EQ(cell(m, 1, "Elevation"), "845");
     EXPECT_EQ(cell(m, 1, "Latitude"), "");
     // The project offers no "Na2O + K2O" of its own; a model without one shows the default column.
@@ -285,6 +288,36 @@ TEST(GeochemTableDisplay, CellTextsOfEveryKindOfColumn)
                                        })};
     m.set_context_columns(tas);
     EXPECT_EQ(cell(m, 0, "Na2O + K2O"), "4.445");  // a derived context column: 4 digits
+}
+
+// The names the import made for the columns it kept apart carry their mark in the
+// interface language; the key stays, and a header of the file itself reads as written.
+TEST(GeochemTableDisplay, HeadersTheImportMadeFollowTheLanguage)
+{
+    auto s = chem_sample("a", {{"SiO2 (fraction)", 0.5}, {"HCO3 (mg/L as CaCO3)", 120}, {"Pozo (fraction)", 1}});
+    auto dataset = dataset_of("ds1", {s});
+    dataset->imported_columns = {"Sample", "SiO2", "HCO3", "Pozo (fraction)"};
+    auto project = project_of({dataset});
+    GeochemTableModel m(project.get());
+    m.set_datasets(project->datasets, {.emit_samples_changed = false});
+    const auto header = [&m](const char* column) {
+        return m.headerData(column_of(m, column), Qt::Horizontal).toString();
+    };
+    struct Case {
+        const char* language;
+        const char* fraction;
+        const char* basis;
+    };
+    for (const Case& c : {Case{"es", "SiO2 (fracción)", "HCO3 (mg/L como CaCO3)"},
+                          Case{"en", "SiO2 (fraction)", "HCO3 (mg/L as CaCO3)"}}) {
+        SCOPED_TRACE(c.language);
+        set_active_ui_language(QString::fromLatin1(c.language));
+        EXPECT_EQ(header("SiO2 (fraction)"), QString::fromUtf8(c.fraction));
+        EXPECT_EQ(header("HCO3 (mg/L as CaCO3)"), QString::fromUtf8(c.basis));
+        EXPECT_EQ(header("Pozo (fraction)"), "Pozo (fraction)");
+        EXPECT_EQ(cell(m, 0, "SiO2 (fraction)"), "0.5");
+    }
+    set_active_ui_language(u"es");
 }
 
 TEST(GeochemTableDisplay, HiddenStyleAndCustomRoles)
@@ -456,7 +489,7 @@ TEST(GeochemTableEditing, UnreadableTextIsRefusedAndTheValueKept)
 TEST(GeochemTableEditing, CommittingTheShownTextChangesNothing)
 {
     auto s = chem_sample("a", {{"SiO2", 51.2345678}});
-    s->elevation = 2457;
+    s->elevation = 2457.25;
     s->censored_values.insert_or_assign("SiO2", CensoredMeasurement{.raw_text = "<60", .limit = 60});
     Fixture f({s});
     GeochemTableModel& m = *f.model;
@@ -467,11 +500,11 @@ TEST(GeochemTableEditing, CommittingTheShownTextChangesNothing)
     }
     EXPECT_EQ(s->chemistry.at("SiO2"), 51.2345678);
     EXPECT_TRUE(s->censored_values.contains("SiO2"));
-    EXPECT_EQ(s->elevation, 2457.0);
+    EXPECT_EQ(s->elevation, 2457.25);
     EXPECT_EQ(changed.count(), 0);
 
     EXPECT_TRUE(m.setData(m.index(0, column_of(m, "Elevation")), "2.46e+03"));  // the shown text: unchanged
-    EXPECT_EQ(s->elevation, 2457.0);
+    EXPECT_EQ(s->elevation, 2457.25);
     EXPECT_TRUE(m.setData(m.index(0, column_of(m, "Elevation")), "2460"));  // a new text is stored
     EXPECT_EQ(s->elevation, 2460.0);
     EXPECT_EQ(changed.count(), 1);

@@ -204,7 +204,11 @@ TEST_F(ImportReportTest, ReportListsTheLineThatCountsRowsLeftUnnamed)
         const QStringList all = window->current_project().all_warnings();
         const QString summary = QStringLiteral("… and 500 more rows with invalid SiO2 values, up to row 1501.");
         ASSERT_EQ(all.last(), summary);
-        EXPECT_EQ(boxes.listed[0].lines.size(), all.size());
+        // The 1,000 cells named, all of one text, in one line; the rest as they are.
+        EXPECT_EQ(boxes.listed[0].lines.size(), all.size() - 999);
+        EXPECT_TRUE(boxes.listed[0].lines.contains(
+            ui_text(QStringLiteral("'abc' in 1,000 cells of column SiO2; read as no value (rows 2 to 1001)."))))
+            << boxes.listed[0].lines.join(u'\n').toStdString();
         EXPECT_EQ(boxes.listed[0].lines.last(), ui_text(summary));
 
         boxes.listed.clear();

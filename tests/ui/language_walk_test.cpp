@@ -1149,3 +1149,59 @@ TEST(LanguageWalk, DISABLED_Screenshots)
         report.close();
     }
 }
+
+// Not a check: writes the window on the Stiff page of five waters whose names begin
+// alike, in both languages, at 1366 × 768 and 1100 × 760, to the folder named by
+// VARONITE_SHOTS_DIR, and prints the titles the panels draw (run with
+// --gtest_also_run_disabled_tests, on a real display or the offscreen platform).
+TEST(LanguageWalk, DISABLED_StiffPanelNames)
+{
+    const QString folder = qEnvironmentVariable("VARONITE_SHOTS_DIR");
+    if (folder.isEmpty()) GTEST_SKIP() << "VARONITE_SHOTS_DIR is not set";
+    MainWindowFixture fixture;
+    auto window = fixture.make();
+    window->show();
+    std::vector<SamplePtr> samples;
+    int n = 0;
+    for (const char* name : {"Pozo profundo A", "Pozo profundo B", "Pozo profundo Estancia San Martín 2023-07 A",
+                             "Pozo profundo Estancia San Martín 2023-07 B", "Manantial termal Quebrada del Toro norte"}) {
+        const QString id = QStringLiteral("W%1").arg(++n);
+        Sample made{.name = QString::fromUtf8(name), .sample_id = id, .dataset_id = "ds"};
+        const std::pair<const char*, double> ions[] = {{"Ca", 60.0 + 8 * n}, {"Mg", 12.0}, {"Na", 20.0 + 5 * n},
+                                                       {"K", 3.0},           {"HCO3", 180.0}, {"Cl", 30.0 + 6 * n},
+                                                       {"SO4", 25.0}};
+        for (const auto& [ion, value] : ions) made.chemistry.insert_or_assign(QString::fromLatin1(ion), value);
+        samples.push_back(make_sample(std::move(made)));
+    }
+    window->current_project().add_datasets({make_dataset(Dataset{.name = "ds", .id = "ds", .samples = samples})});
+    window->refresh_tas_samples();
+    window->add_diagram_instance(STIFF_DIAGRAM_TYPE);
+    const auto settle = [] {
+        for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+    };
+    settle();
+    GroupedDiagramTabs* tabs = window->diagram_tab_widget();
+    QWidget* stiff = nullptr;
+    for (int i = 0; i < tabs->count(); ++i)
+        if (const DiagramInstancePtr instance = window->_diagram_instance_for_widget(tabs->widget(i));
+            instance && instance->diagram_type == STIFF_DIAGRAM_TYPE)
+            stiff = tabs->widget(i);
+    ASSERT_NE(stiff, nullptr);
+    tabs->setCurrentWidget(stiff);
+    for (const QString& language : {QStringLiteral("es"), QStringLiteral("en")}) {
+        window->set_interface_language(language);
+        for (const QSize size : {QSize(1366, 768), QSize(1100, 760)}) {
+            window->resize(size);
+            settle();
+            QStringList titles;
+            DiagramPage* page = DiagramPage::of(stiff);
+            for (QGraphicsItem* item : page->diagram_view()->scene()->items())
+                if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && text->font().bold())
+                    titles << text->toPlainText();
+            std::printf("%s %dx%d: %s\n", qPrintable(language), size.width(), size.height(),
+                        qPrintable(titles.join(QStringLiteral(" | "))));
+            const QString path = folder + QStringLiteral("/stiff_%1_%2x%3.png").arg(language).arg(size.width()).arg(size.height());
+            EXPECT_TRUE(window->grab().save(path)) << path.toStdString();
+        }
+    }
+}

@@ -459,10 +459,10 @@ TEST(LegendSchemesPanel, ViewContextShowsTheLocalCopyAndNeverTouchesTheGlobalLeg
     local_record.source_scheme_id = rocks->id;
     const LegendSchemePtr local = make_legend_scheme(local_record);
     const std::vector<SamplePtr> samples{f.project->datasets.front()->samples.front()};
-    f.panel->set_legend_context(local, {.label = "Leyenda activa de esta View", .is_view_context = true, .samples = samples});
+    f.panel->set_legend_context(local, {.label = "Leyenda activa de esta vista", .is_view_context = true, .samples = samples});
     EXPECT_TRUE(f.panel->isolate_check->isHidden());
     EXPECT_EQ(f.panel->selected_scheme_id(), rocks->id);
-    EXPECT_TRUE(f.panel->active_label->text().startsWith("Leyenda activa (View actual): "));
+    EXPECT_TRUE(f.panel->active_label->text().startsWith("Leyenda activa (vista actual): "));
 
     f.panel->scheme_combo->setCurrentIndex(f.panel->scheme_combo->findData(other->id));
     EXPECT_EQ(f.project->active_legend_scheme_id, rocks->id);
@@ -474,7 +474,7 @@ TEST(LegendSchemesPanel, ViewContextShowsTheLocalCopyAndNeverTouchesTheGlobalLeg
     KitDialogRecorder recorder;
     f.panel->delete_selected_scheme();
     EXPECT_EQ(f.panel->scheme_combo->itemData(0).toString(), LOCAL_SCHEME_ITEM);
-    EXPECT_TRUE(f.panel->scheme_combo->itemText(0).endsWith(QString::fromUtf8(" — local de esta View")));
+    EXPECT_TRUE(f.panel->scheme_combo->itemText(0).endsWith(QString::fromUtf8(" — local de esta vista")));
     EXPECT_FALSE(f.panel->delete_scheme_button->isEnabled());
 }
 

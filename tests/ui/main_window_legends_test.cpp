@@ -225,7 +225,7 @@ TEST(MainWindowLegends, AViewPageGetsItsOwnLegendCopyAndOwnOverrides)
     // The panel and the category table edit the View's copy.
     EXPECT_EQ(w.legend_panel()->context_scheme, local);
     EXPECT_EQ(w.legend_table_model()->context_scheme, local);
-    EXPECT_TRUE(w.legend_panel()->active_label->text().startsWith("Leyenda activa (View actual): "));
+    EXPECT_TRUE(w.legend_panel()->active_label->text().startsWith("Leyenda activa (vista actual): "));
 
     // Samples styled on the View keep the project's samples as they were.
     w.select_sample_from_tas("a");

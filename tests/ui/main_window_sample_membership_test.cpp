@@ -124,8 +124,8 @@ TEST(MainWindowSampleMembership, RemovingOnAViewPageKeepsTheSamplesInTheProject)
     // Only ids the page lists count; the rest are ignored.
     window->remove_samples_from_active_view(copy->id, {"a", "b", "ghost"});
     ASSERT_EQ(prompts.confirmations.size(), 1u);
-    EXPECT_EQ(prompts.confirmations[0].text, QStringLiteral("¿Quitar 2 muestras de esta View?"));
-    EXPECT_EQ(prompts.confirmations[0].title, QStringLiteral("Quitar de esta View"));
+    EXPECT_EQ(prompts.confirmations[0].text, QStringLiteral("¿Quitar 2 muestras de esta vista?"));
+    EXPECT_EQ(prompts.confirmations[0].title, QStringLiteral("Quitar de esta vista"));
     EXPECT_EQ(project_ids(window->current_project()), (QStringList{"a", "b", "c"}));
     EXPECT_EQ(resolve_table_samples_for_diagram(window->current_project(), *copy).sample_ids, (QStringList{"c"}));
     // The original page still shows all three.
@@ -149,7 +149,7 @@ TEST(MainWindowSampleMembership, AddingTheSelectionToAnEmptyViewPageRedrawsItAnd
     // Without any target the user is told so.
     Q_EMIT window->tas_page()->view->sample_clicked("a", false);
     window->add_selected_samples_to_view_diagram();
-    EXPECT_EQ(prompts.information.back(), QStringLiteral("No hay diagramas View disponibles."));
+    EXPECT_EQ(prompts.information.back(), QStringLiteral("No hay diagramas de vista disponibles."));
 
     const DiagramInstancePtr empty = window->create_empty_view_diagram_widget(window->tas_page());
     ASSERT_TRUE(empty);
@@ -159,7 +159,7 @@ TEST(MainWindowSampleMembership, AddingTheSelectionToAnEmptyViewPageRedrawsItAnd
     window->set_project_modified(false);
     window->add_selected_samples_to_view_diagram();
     ASSERT_EQ(prompts.choices.size(), 1u);
-    EXPECT_EQ(prompts.choices[0].title, QStringLiteral("Agregar muestras a un diagrama View"));
+    EXPECT_EQ(prompts.choices[0].title, QStringLiteral("Agregar muestras a un diagrama de vista"));
     ASSERT_EQ(prompts.choices[0].items.size(), 1);
     EXPECT_TRUE(prompts.choices[0].items[0].startsWith(empty->name + QStringLiteral(" - ")));
     EXPECT_TRUE(prompts.choices[0].items[0].endsWith(QStringLiteral("(0 samples)")));
@@ -169,7 +169,7 @@ TEST(MainWindowSampleMembership, AddingTheSelectionToAnEmptyViewPageRedrawsItAnd
 
     // Adding the same samples again adds nothing and says so.
     window->add_selected_samples_to_view_diagram();
-    EXPECT_EQ(prompts.information.back(), QStringLiteral("Las muestras seleccionadas ya están en ese diagrama View."));
+    EXPECT_EQ(prompts.information.back(), QStringLiteral("Las muestras seleccionadas ya están en ese diagrama de vista."));
 
     // A cancelled choice changes nothing and shows nothing.
     prompts.pick = [](const QStringList&) { return std::nullopt; };

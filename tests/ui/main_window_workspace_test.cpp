@@ -433,8 +433,8 @@ TEST(DiagramWorkspace, TransformTurnsAPageIntoAViewOnceAndTheMenuFollows)
     std::unique_ptr<QMenu> menu(window->_build_diagram_widget_context_menu(tas));
     ASSERT_TRUE(menu);
     EXPECT_EQ(menu_texts(menu.get()),
-              QStringList({"Renombrar", "Duplicar diagrama", "Crear View vacía desde este diagrama",
-                           "Transformar en diagrama tipo View", "-", "Crear grupo con esta pestaña…",
+              QStringList({"Renombrar", "Duplicar diagrama", "Crear vista vacía desde este diagrama",
+                           "Transformar en diagrama de vista", "-", "Crear grupo con esta pestaña…",
                            "Mover a grupo", "-", "Cerrar"}));
 
     const int index = window->diagram_tab_widget()->indexOf(tas);
@@ -448,7 +448,7 @@ TEST(DiagramWorkspace, TransformTurnsAPageIntoAViewOnceAndTheMenuFollows)
 
     menu.reset(window->_build_diagram_widget_context_menu(tas));
     ASSERT_TRUE(menu);
-    EXPECT_FALSE(menu_texts(menu.get()).contains("Transformar en diagrama tipo View"));
+    EXPECT_FALSE(menu_texts(menu.get()).contains("Transformar en diagrama de vista"));
     QWidget stray;
     EXPECT_EQ(window->_build_diagram_widget_context_menu(&stray), nullptr);
 }
@@ -524,7 +524,15 @@ TEST(DiagramWorkspace, ViewsAreSavedOpenedAndDeleted)
     EXPECT_EQ(window->current_project().views.size(), 1u);
     ASSERT_FALSE(boxes.questions.empty());
     EXPECT_EQ(boxes.questions.back().title, "Eliminar vista");
+    EXPECT_EQ(boxes.questions.back().text, "¿Eliminar la vista 'TAS'?");
     EXPECT_TRUE(boxes.questions.back().default_no);
+    // The question is put together in the window's language, whole.
+    set_active_ui_language(u"en");
+    window->delete_view(view->id);
+    set_active_ui_language(u"es");
+    EXPECT_EQ(boxes.questions.back().title, "Delete view");
+    EXPECT_EQ(boxes.questions.back().text, "Delete the view 'TAS'?");
+    EXPECT_EQ(window->current_project().views.size(), 1u);
     boxes.answer_yes = true;
     window->delete_view(view->id);
     EXPECT_TRUE(window->current_project().views.empty());

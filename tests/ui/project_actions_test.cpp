@@ -470,7 +470,7 @@ TEST_F(ProjectActionsTest, WorkbookIntoAViewPageStaysLocalToIt)
     boxes.information.clear();
     window->import_excel_into_active_view();
     ASSERT_TRUE(boxes.critical.empty()) << boxes.critical.front().toStdString();
-    ASSERT_EQ(titles, QStringList{QStringLiteral("Revisar Excel para View: ") + instance->name});
+    ASSERT_EQ(titles, QStringList{QStringLiteral("Revisar Excel para la vista: ") + instance->name});
     EXPECT_TRUE(window->current_project().datasets.empty());
     EXPECT_FALSE(instance->local_datasets.empty());
     for (const DatasetPtr& dataset : instance->local_datasets)
@@ -512,15 +512,20 @@ TEST_F(ProjectActionsTest, WorkbookIntoAViewCountsTheRowsOfASummaryLine)
     ASSERT_EQ(warnings.last(), QStringLiteral("[Data] … and 5,000 more rows with invalid SiO2 values, up to row 6001."));
     ASSERT_EQ(boxes.listed.size(), 1u);
     // Every line but the last is one warning (1,000 rows named one by one among them);
-    // the last counts 5,000 rows. The report lists them all, as the import gave them.
+    // the last counts 5,000 rows. The report lists them all, the 1,000 cells of one text
+    // in one line.
     const qsizetype expected = warnings.size() - 1 + 5000;
     EXPECT_GE(expected, 6000);
     const ListedMessage& report = boxes.listed.front();
     EXPECT_TRUE(report.text.endsWith(u'\n' + QString::number(expected) + QStringLiteral(" advertencias")))
         << report.text.toStdString();
     QStringList expected_lines;
-    for (const QString& warning : warnings) expected_lines << ui_text(warning);
+    for (const QString& warning : grouped_warning_lines(warnings)) expected_lines << ui_text(warning);
     EXPECT_EQ(report.lines, expected_lines);
+    EXPECT_EQ(report.lines.size(), warnings.size() - 999);
+    EXPECT_TRUE(report.lines.contains(
+        ui_text(QStringLiteral("[Data] 'abc' in 1,000 cells of column SiO2; read as no value (rows 2 to 1001)."))))
+        << report.lines.join(u'\n').toStdString();
 }
 
 TEST(IdentifierColumnDialogTest, ListsCandidatesWithTheirPreviewAndAnswers)
@@ -571,6 +576,42 @@ TEST(IdentifierColumnDialogTest, ListsCandidatesWithTheirPreviewAndAnswers)
     generate._use_selected();
     EXPECT_EQ(generate.choice, IdentifierFallbackChoice::GENERATE);
     EXPECT_FALSE(generate.selected_column.has_value());
+}
+
+// A CSV file has no sheets: its question names the file, in either language.
+TEST(IdentifierColumnDialogTest, ACsvFileIsAskedAboutAsAFile)
+{
+    IdentifierFallbackRequest request;
+    request.sheet_name = QStringLiteral("4_glitter_zircon_te");
+    request.candidate_columns = {QStringLiteral("Spot")};
+    request.csv_file = true;
+    const struct {
+        const char16_t* language;
+        QString question;
+        QString skip;
+    } cases[] = {
+        {u"es",
+         QString::fromUtf16(u"No se detect\u00f3 ninguna columna identificadora de muestras en el archivo "
+                            u"4_glitter_zircon_te, pero se encontraron columnas geoqu\u00edmicas. Elija una columna para "
+                            u"identificar cada fila."),
+         QStringLiteral("Omitir archivo")},
+        {u"en",
+         QStringLiteral("No sample identifier column was detected in file 4_glitter_zircon_te, but geochemical columns "
+                        "were found. Choose a column to identify each row."),
+         QStringLiteral("Skip file")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.language).toStdString());
+        set_active_ui_language(c.language);
+        IdentifierColumnDialog dialog(request);
+        const QLabel* question = dialog.findChild<QLabel*>();
+        ASSERT_NE(question, nullptr);
+        EXPECT_EQ(question->text(), c.question);
+        QStringList buttons;
+        for (const QPushButton* button : dialog.findChildren<QPushButton*>()) buttons << button->text();
+        EXPECT_TRUE(buttons.contains(c.skip)) << buttons.join(u'|').toStdString();
+    }
+    set_active_ui_language(u"es");
 }
 
 // The question reads wholly in the interface language, generated names included, and

@@ -228,10 +228,10 @@ TEST(SampleFilterCatalog, ListsSectionsAndSelectsTheRightEntry)
     SampleFilterCatalogDialog local(users, nullptr,
                                     {.current_filter_id = QStringLiteral("filter-a"),
                                      .local_view_config = range("MgO", 1, 2)});
-    EXPECT_EQ(local.filter_list->item(0)->text(), QStringLiteral("Esta View — copia local"));
+    EXPECT_EQ(local.filter_list->item(0)->text(), QStringLiteral("Esta vista — copia local"));
     EXPECT_EQ(local._selected_id, LOCAL_VIEW_FILTER_ID);
-    EXPECT_EQ(local.name_edit->text(), QStringLiteral("Copia local de esta View"));
-    EXPECT_EQ(local.description_edit->text(), QStringLiteral("Configuración independiente guardada dentro de la View."));
+    EXPECT_EQ(local.name_edit->text(), QStringLiteral("Copia local de esta vista"));
+    EXPECT_EQ(local.description_edit->text(), QStringLiteral("Configuración independiente guardada dentro de la vista."));
     EXPECT_EQ(local.citation_label->text(), QStringLiteral("—"));
     EXPECT_FALSE(local.name_edit->isEnabled());
     EXPECT_TRUE(local.add_button->isEnabled());

@@ -41,7 +41,7 @@ TEST(SampleSearchDialog, StartsEmptyAndTracksScopeAndEdits)
     dialog.set_results({hit(1), hit(2)}, false);
     EXPECT_EQ(dialog.results->topLevelItemCount(), 2);
     EXPECT_EQ(dialog.status_label->text(), QStringLiteral("2 coincidencia(s) encontrada(s)."));
-    dialog.set_scope(SEARCH_SCOPE_ALL, std::nullopt, QStringLiteral("Buscar en todas las muestras de esta View"));
+    dialog.set_scope(SEARCH_SCOPE_ALL, std::nullopt, QStringLiteral("Buscar en todas las muestras de esta vista"));
     EXPECT_EQ(dialog.results->topLevelItemCount(), 2);
     dialog.set_scope(SEARCH_SCOPE_SHEET, QStringLiteral("d"), QStringLiteral("Buscar solamente en la hoja: Hoja 1"));
     EXPECT_EQ(dialog.results->topLevelItemCount(), 0);

@@ -49,8 +49,8 @@ namespace {
 const QString kTitleFilters = QStringLiteral("Filtros");
 const QString kBoundsWarning = QStringLiteral("El mínimo debe ser menor que el máximo.");
 const QString kDialogTitle = QStringLiteral("Configurar filtros de muestras");
-const QString kLocalViewName = QStringLiteral("Copia local de esta View");
-const QString kLocalViewDescription = QStringLiteral("Configuración independiente guardada dentro de la View.");
+const QString kLocalViewName = QStringLiteral("Copia local de esta vista");
+const QString kLocalViewDescription = QStringLiteral("Configuración independiente guardada dentro de la vista.");
 
 // Texts ordered by their full case folding, compared code point by code point.
 void sort_by_casefold(QStringList& texts)
@@ -437,7 +437,7 @@ void SampleFilterCatalogDialog::_rebuild_list(const std::optional<QString>& sele
     {
         const QSignalBlocker blocker(filter_list);
         filter_list->clear();
-        if (_local_view_config) _add_list_item(ui_text(QStringLiteral("Esta View — copia local")), LOCAL_VIEW_FILTER_ID);
+        if (_local_view_config) _add_list_item(ui_text(QStringLiteral("Esta vista — copia local")), LOCAL_VIEW_FILTER_ID);
         _add_heading(ui_text(QStringLiteral("Prediseñados")));
         for (const auto& entry : _builtins) _add_list_item(ui_text(entry.second.name), entry.second.id);
         _add_heading(ui_text(QStringLiteral("Mis filtros")));

@@ -258,7 +258,7 @@ void LegendSchemesPanel::refresh(bool reset_baseline)
     const bool source_available = _is_view_context && context_scheme && non_empty(_local_source_scheme_id) &&
                                   project->legend_schemes.contains(*_local_source_scheme_id);
     if (_is_view_context && context_scheme && !source_available)
-        scheme_combo->addItem(_display_name(*context_scheme) + ui_text(QString::fromUtf8(" \u2014 local de esta View")),
+        scheme_combo->addItem(_display_name(*context_scheme) + ui_text(QString::fromUtf8(" \u2014 local de esta vista")),
                               LOCAL_SCHEME_ITEM);
 
     std::vector<LegendSchemePtr> catalogue;
@@ -300,7 +300,7 @@ void LegendSchemesPanel::refresh(bool reset_baseline)
     isolate_check->setVisible(!_is_view_context);
     delete_scheme_button->setEnabled(in_use->id != DEFAULT_LEGEND_SCHEME_ID &&
                                      (!_is_view_context || non_empty(_local_source_scheme_id)));
-    const QString scope = _is_view_context ? QStringLiteral("View actual")
+    const QString scope = _is_view_context ? QStringLiteral("vista actual")
                           : _isolated      ? QStringLiteral("solo este diagrama")
                                            : QStringLiteral("proyecto");
     active_label->setText(ui_text(QStringLiteral("Leyenda activa (") + scope + QStringLiteral("): ") +

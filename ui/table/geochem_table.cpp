@@ -172,6 +172,8 @@ const QStringList& marker_shape_options()
 QString format_optional_number(std::optional<double> value, std::optional<int> significant_digits)
 {
     if (!value) return QString();
+    if (std::isfinite(*value) && *value == std::trunc(*value) && std::abs(*value) < 1e15 && *value != 0.0)
+        return QString::number(static_cast<qint64>(*value));
     return format_general(*value, significant_digits.value_or(6));
 }
 
@@ -553,6 +555,11 @@ GeochemTableModel::ColumnInfo GeochemTableModel::_column_info(const QString& col
     ColumnInfo info;
     info.role = _column_role(column);
     if (info.role == ColumnRole::Context) info.spec = &_context_column_specs.find(column)->second;
+    // The stored name carries the English mark, which the Spanish form differs from.
+    if (info.role == ColumnRole::Other && column_name_in_language(column, u"es") != column)
+        info.import_named = std::none_of(_datasets.begin(), _datasets.end(), [&column](const DatasetPtr& dataset) {
+            return dataset->imported_columns.contains(column);
+        });
     return info;
 }
 
@@ -683,6 +690,7 @@ QVariant GeochemTableModel::headerData(int section, Qt::Orientation orientation,
     const QString& column = _columns.at(section);
     if (role == Qt::DisplayRole) {
         QString title = translate_text(column, active_ui_language());
+        if (_column_infos[size_t(section)].import_named) title = column_name_in_language(column, active_ui_language());
         if (table_filter_is_active(column)) title += QStringLiteral(" [F]");
         return title;
     }

@@ -59,7 +59,9 @@ using SampleStyleOverrideMapPtr = std::shared_ptr<SampleStyleOverrideMap>;
 const QStringList& marker_shape_options();
 
 // --- numbers -------------------------------------------------------------------------------
-// "%.<p>g" with p = significant_digits (6 when none); no value gives the empty text.
+// "%.<p>g" with p = significant_digits (6 when none); no value gives the empty text. A
+// whole number of up to 15 digits is written whole ("-3090", not "-3.09e+03"): every
+// digit of it is exact, and a column of whole numbers reads as one.
 // Locale-free: never writes a decimal comma.
 QString format_optional_number(std::optional<double> value, std::optional<int> significant_digits = std::nullopt);
 
@@ -294,6 +296,9 @@ private:
     struct ColumnInfo {
         ColumnRole role = ColumnRole::Other;
         const TableColumnSpec* spec = nullptr;
+        // A name the import made for a column it kept apart ("SiO2 (fraction)"): its mark
+        // is shown in the interface language. A file's own header is shown as written.
+        bool import_named = false;
     };
     ColumnRole _column_role(const QString& column) const;
     std::function<ResolvedMarkerStyle(const Sample&)> _style_resolver() const;
