@@ -204,8 +204,9 @@ bool DatasetBuilder::choose_identifier()
 void DatasetBuilder::settle_column_units()
 {
     // A water's table by all its variables' columns, those kept apart for their unit too:
-    // its potassium is an ion. A column that holds no value is no evidence of what the
-    // table is (a rock's traces under empty "Cl" and "SO4" columns).
+    // its potassium is an ion. A column that holds a value in few of the rows is no
+    // evidence of what the table is (a rock's traces under empty "Cl" and "SO4" columns,
+    // a compilation's chlorine given for two rocks of thousands).
     {
         OrderedMap<QString, QStringList> columns_of;
         for (const auto& [canonical, header] : _column_map.chemistry) columns_of[canonical].append(header);
@@ -216,7 +217,7 @@ void DatasetBuilder::settle_column_units()
         ColumnMap held;
         for (const auto& [canonical, headers] : columns_of)
             for (const QString& header : headers)
-                if (column_holds_value(position.value(header, -1))) {
+                if (column_gives_its_rows(position.value(header, -1))) {
                     held.chemistry.insert_or_assign(canonical, header);
                     break;
                 }
@@ -366,11 +367,75 @@ void DatasetBuilder::find_element_columns()
             if (std::optional<ElementHeader> element = element_header(column)) _element_headers.insert(column, *element);
 }
 
-bool DatasetBuilder::column_holds_value(int column) const
+namespace {
+
+// Whether a header names an isotope of its element by its mass ("Pb204", "206Pb",
+// "Pb 207 [ He ]"): digits of a mass, not a reader's number of a repeated header.
+bool names_an_isotope(const QString& header)
+{
+    static const QRegularExpression mass(QStringLiteral("(?<![0-9])[0-9]{1,3}(?![0-9])"),
+                                         QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression numbered(QStringLiteral(" \\([0-9]+\\)$"));
+    QString text = header;
+    text.remove(numbered);
+    return mass.match(text).hasMatch();
+}
+
+}  // namespace
+
+void DatasetBuilder::rank_isotopes_by_their_measurements(ChemistryColumn& chemistry) const
+{
+    // Isotopes of one element measured side by side (a laser's 204Pb, 206Pb, 207Pb and
+    // 208Pb): the one measured in the most rows gives the samples' values and the others
+    // fill in where it holds none, so that an isotope measured above its limit in a few
+    // spots (204Pb) never stands for the element where the main one is measured. Equals
+    // keep their order.
+    // By the headers the sheet shows: a recipe names the first column by its variable.
+    if (chemistry.alternatives.empty() || detail::is_oxide(chemistry.canonical)
+        || !names_an_isotope(shown_header(chemistry.column)))
+        return;
+    for (const ChemistrySource& source : chemistry.alternatives)
+        if (!names_an_isotope(shown_header(source.column))) return;
+    std::vector<ChemistrySource> sources;
+    sources.push_back({chemistry.column, chemistry.index, chemistry.extra_slot, chemistry.unit, chemistry.net});
+    sources.insert(sources.end(), chemistry.alternatives.begin(), chemistry.alternatives.end());
+    std::vector<std::pair<std::int64_t, std::size_t>> ranked;
+    for (std::size_t s = 0; s < sources.size(); ++s) {
+        std::int64_t measured = 0;
+        for (std::size_t row = 0; row < _table.size(); ++row) {
+            if (cell_is_empty(row, sources[s].index)) continue;
+            if (_table.plain_number(row, sources[s].index, nullptr)) {
+                ++measured;
+                continue;
+            }
+            const QString text = trimmed(_table.cell(row, sources[s].index, sources[s].column));
+            if (!text.startsWith(u'<') && std::isfinite(parse_number(text))) ++measured;
+        }
+        ranked.emplace_back(-measured, s);
+    }
+    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (ranked.front().second == 0 && std::is_sorted(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
+            return a.second < b.second;
+        }))
+        return;
+    const ChemistrySource& first = sources[ranked.front().second];
+    chemistry.column = first.column;
+    chemistry.index = first.index;
+    chemistry.extra_slot = first.extra_slot;
+    chemistry.unit = first.unit;
+    chemistry.net = first.net;
+    chemistry.alternatives.clear();
+    for (std::size_t k = 1; k < ranked.size(); ++k) chemistry.alternatives.push_back(sources[ranked[k].second]);
+}
+
+bool DatasetBuilder::column_gives_its_rows(int column) const
 {
     if (column < 0) return false;
+    // A fifth of the rows, and at least one.
+    const std::size_t enough = std::max<std::size_t>(1, (_table.size() + 4) / 5);
+    std::size_t filled = 0;
     for (std::size_t row = 0; row < _table.size(); ++row)
-        if (!cell_is_empty(row, column)) return true;
+        if (!cell_is_empty(row, column) && ++filled >= enough) return true;
     return false;
 }
 
@@ -786,6 +851,7 @@ void DatasetBuilder::plan_stored_values()
                 {header, _table.column(header), source_slot(header), unit_of(header), column_net(canonical, unit_of(header))});
         for (const ChemistrySource& source : chemistry.alternatives)
             if (chemistry.major != 0 && source.net.conversion.converts()) _converts_major_oxides = true;
+        rank_isotopes_by_their_measurements(chemistry);
         chemistry.supplied_slot = _supplied_slots;
         _supplied_slots += 1 + chemistry.alternatives.size();
     }

@@ -354,8 +354,11 @@ private:
     // Whether a row holds a value in an imported column other than `except`.
     bool row_holds_value_besides(std::size_t row, int except) const;
     bool cell_is_empty(std::size_t row, int column) const;
-    // Whether any row holds a value in the column.
-    bool column_holds_value(int column) const;
+    // Of a variable given by several isotopes' columns, the one measured in the most
+    // rows first.
+    void rank_isotopes_by_their_measurements(ChemistryColumn& chemistry) const;
+    // Whether the column holds a value in a fifth of the rows at least (one at least).
+    bool column_gives_its_rows(int column) const;
     // Whether the table's values are a correlation matrix of its variables, no samples.
     bool holds_correlation_matrix() const;
     // Whether a row holds a value in a column of a variable.

@@ -509,6 +509,21 @@ std::optional<QualifiedForm> qualified_form(const QString& header)
     QStringList units;
     QStringList spelling;
     bool qualified = false;
+    // "La (ICP-MS)" is lanthanum by ICP-MS, not a laser's "LA-ICP" with "MS" left over:
+    // where a method takes every word after the first, the first is the variable's.
+    const bool variable_before_method = [&] {
+        if (lower.size() < 2 || !chemistry_of_key().contains(lower[0])) return false;
+        // "LA-ICP-MS" written as one hyphenated name is the laser's, whatever follows it.
+        const qsizetype first = header.indexOf(words[0]);
+        if (first >= 0 && first + words[0].size() < header.size() && header[first + words[0].size()] == u'-')
+            return false;
+        const auto starting = phrases_by_first_word().constFind(lower[1]);
+        if (starting == phrases_by_first_word().constEnd()) return false;
+        return std::any_of(starting->begin(), starting->end(), [&](const QualifierPhrase* phrase) {
+            return phrase->kind == QualifierKind::Method && 1 + phrase->words.size() == static_cast<std::size_t>(lower.size())
+                   && std::equal(phrase->words.cbegin(), phrase->words.cend(), lower.cbegin() + 1);
+        });
+    }();
     for (qsizetype i = 0; i < words.size();) {
         // "by XRF": the word before a method goes with it.
         const qsizetype at = (lower[i] == u"by" && i + 1 < words.size()) ? i + 1 : i;
@@ -517,10 +532,10 @@ std::optional<QualifiedForm> qualified_form(const QString& header)
             starting != phrases_by_first_word().constEnd())
             for (const QualifierPhrase* phrase : *starting) {
                 if (at + phrase->words.size() > lower.size()) continue;
-                if (std::equal(phrase->words.cbegin(), phrase->words.cend(), lower.cbegin() + at)) {
-                    found = phrase;
-                    break;
-                }
+                if (!std::equal(phrase->words.cbegin(), phrase->words.cend(), lower.cbegin() + at)) continue;
+                if (at == 0 && variable_before_method) continue;
+                found = phrase;
+                break;
             }
         if (found != nullptr && (at == i || found->kind == QualifierKind::Method)) {
             const qsizetype end = at + found->words.size();

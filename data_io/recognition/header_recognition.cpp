@@ -120,6 +120,16 @@ bool names_a_column(const QString& header)
     return alias_keys().contains(recognition_key(text));
 }
 
+bool detail::is_numbered_copy(const QString& header)
+{
+    if (!header.endsWith(u')')) return false;
+    const qsizetype open = header.lastIndexOf(QStringLiteral(" ("));
+    if (open < 1 || open + 3 >= header.size()) return false;
+    for (qsizetype k = open + 2; k + 1 < header.size(); ++k)
+        if (!header[k].isDigit()) return false;
+    return true;
+}
+
 namespace {
 
 ColumnMap detect_columns_except(const QStringList& columns, const QSet<QString>& excluded, bool sample_headers);
@@ -464,6 +474,10 @@ ColumnMap detect_columns_except(const QStringList& columns, const QSet<QString>&
                 if (!headers.contains(h.header)) headers.append(h.header);
         }
         if (headers.isEmpty()) continue;
+        // A copy a reader numbered for its repeated header ("Ca (2)") comes after the
+        // columns written as the variable is, whatever alias it matched.
+        std::stable_partition(headers.begin(), headers.end(),
+                              [](const QString& header) { return !detail::is_numbered_copy(header); });
         std::vector<detail::VariableHeader> given;
         bool any_unit = false;
         for (const QString& header : headers) {

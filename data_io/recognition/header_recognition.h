@@ -97,6 +97,9 @@ std::optional<LongTableColumns> long_table_columns(const QStringList& header);
 QString long_table_warning(const LongTableColumns& columns);
 
 namespace detail {
+// A header a reader numbered because it repeats another ("Ca (2)"): it comes after the
+// columns written as their variable is.
+bool is_numbered_copy(const QString& header);
 // The four iron variables: ferrous iron, all iron as FeO, ferric iron, all iron as
 // Fe2O3. The calculations take total iron from them by one rule (FeOT, else Fe2O3T
 // as FeO, else FeO + Fe2O3 as FeO).

@@ -33,7 +33,10 @@ std::pair<qsizetype, QString> alias_rank(const NormalizedField& field, const QSt
         const QStringList keys = _normalized_alias_names(aliases);
         for (qsizetype i = field.header_parts.size() - 1; i >= 0; --i) {
             const QString part = trim_text(field.header_parts[i]);
-            const qsizetype rank = keys.indexOf(recognition_key(part));
+            qsizetype rank = keys.indexOf(recognition_key(part));
+            // A reader's numbered copy of a repeated header ("Ca (2)") comes after every
+            // column written as the variable is.
+            if (rank >= 0 && detail::is_numbered_copy(part)) rank += keys.size();
             if (rank >= 0) return {rank, part};
         }
     }

@@ -128,12 +128,53 @@ TEST(SeveralColumns, AMeasuredValueComesBeforeOneBelowDetection)
         ASSERT_NE(measured, nullptr) << what;
         expect_close(stored(*measured, QStringLiteral("Pb")), 109.90, what);
         EXPECT_FALSE(measured->censored_values.contains(QStringLiteral("Pb"))) << what;
-        // With no measured value, the first limit is the variable's.
+        // With no measured value, the limit of the first isotope that gives one, the
+        // isotopes ranked by how many rows each measures (206Pb and 208Pb before the
+        // 204Pb that no row measures), is the variable's.
         const Sample* below = sample_named(road.dataset, QStringLiteral("Z-2"));
         ASSERT_NE(below, nullptr) << what;
         const auto limit = below->censored_values.find(QStringLiteral("Pb"));
         ASSERT_NE(limit, below->censored_values.end()) << what;
-        EXPECT_DOUBLE_EQ(limit->second.limit, 4.21) << what;
+        EXPECT_DOUBLE_EQ(limit->second.limit, 0.5) << what;
+    }
+}
+
+TEST(SeveralColumns, TheIsotopeMeasuredInMostRowsStandsForTheElement)
+{
+    // A laser measures 204Pb above its limit in a few spots only: where it does, the
+    // element is still the 206Pb every spot gives. Columns of one element by method keep
+    // their order, a measured value before a limit.
+    QTemporaryDir dir;
+    const Files isotopes = write_table(dir, QStringLiteral("zircon"), {{"Sample", "Pb204", "Pb206", "Pb207"},
+                                                                       {"Z-1", "5.94", "108.19", "7.34"},
+                                                                       {"Z-2", "<4.21", "109.90", "7.17"},
+                                                                       {"Z-3", "<4.08", "112.41", "7.30"}});
+    for (const Road& road : every_road(isotopes)) {
+        const std::string what = road.name + "\n" + all_warnings(road.dataset).toStdString();
+        const Sample* spot = sample_named(road.dataset, QStringLiteral("Z-1"));
+        ASSERT_NE(spot, nullptr) << what;
+        expect_close(stored(*spot, QStringLiteral("Pb")), 108.19, what);
+    }
+    const Files methods = write_table(dir, QStringLiteral("methods"), {{"Sample", "La (XRF)", "La (ICP-MS)", "Ce"},
+                                                                      {"S-1", "<5", "3.1", "8.2"},
+                                                                      {"S-2", "6.2", "3.3", "8.4"}});
+    for (const Road& road : every_road(methods)) {
+        const std::string what = road.name + "\n" + all_warnings(road.dataset).toStdString();
+        const Sample* limited = sample_named(road.dataset, QStringLiteral("S-1"));
+        const Sample* measured = sample_named(road.dataset, QStringLiteral("S-2"));
+        ASSERT_NE(limited, nullptr) << what;
+        ASSERT_NE(measured, nullptr) << what;
+        expect_close(stored(*limited, QStringLiteral("La")), 3.1, what);
+        expect_close(stored(*measured, QStringLiteral("La")), 6.2, what);
+    }
+    // A reader's numbered copy of a repeated header comes after the variable's own.
+    const Files copy = write_table(dir, QStringLiteral("copy"), {{"Sample", "Ca (mg/L)", "Ca (2)", "Mg", "Na", "Cl", "SO4"},
+                                                                {"W-1", "40", "41", "12", "20", "35", "48"}});
+    for (const Road& road : every_road(copy)) {
+        const std::string what = road.name + "\n" + all_warnings(road.dataset).toStdString();
+        const Sample* water = sample_named(road.dataset, QStringLiteral("W-1"));
+        ASSERT_NE(water, nullptr) << what;
+        expect_close(stored(*water, QStringLiteral("Ca")), 40.0, what);
     }
 }
 
