@@ -287,7 +287,7 @@ void DatasetBuilder::read_chemistry(RowWork& work, std::size_t row, std::int64_t
                 ++work.chemistry_populated[c];
                 work.step_values[c] = value;
                 work.step_present[c] = 1;
-                if (chemistry.major != 0 && _converts_major_oxides) {
+                if (chemistry.major != 0) {
                     const bool converted = chemistry.net.conversion.converts();
                     work.chemistry_converted[c] = converted;
                     work.major_upper += value;
@@ -295,6 +295,11 @@ void DatasetBuilder::read_chemistry(RowWork& work, std::size_t row, std::int64_t
                 }
                 if (chemistry.extra_slot >= 0)
                     extra_at(sample, chemistry.extra_slot) = _table.cell(row, chemistry.index, chemistry.column);
+                // Written so, a value no analysis holds is kept (a laboratory may mean it)
+                // and named.
+                if (!chemistry.net.bounds.possible(value))
+                    warn_kept_impossible(work, row, data_index, sample, c, _table.cell(row, chemistry.index, chemistry.column),
+                                         value);
                 continue;
             }
         }
@@ -306,8 +311,10 @@ void DatasetBuilder::read_chemistry(RowWork& work, std::size_t row, std::int64_t
         const double value = in_variable_unit(chemistry.unit, reading.number);
         work.step_values[c] = value;
         work.step_present[c] = 1;
+        if (!settled.refused && !reading.record && !std::isnan(value) && !chemistry.net.bounds.possible(value))
+            warn_kept_impossible(work, row, data_index, sample, c, raw, value);
         // A below-detection value is the rule's substitute, not a measure: the sum leaves it.
-        if (chemistry.major != 0 && _converts_major_oxides && !reading.record && !std::isnan(value)) {
+        if (chemistry.major != 0 && !reading.record && !std::isnan(value)) {
             const bool converted = chemistry.net.conversion.converts();
             work.chemistry_converted[c] = converted;
             work.major_upper += value;
@@ -328,7 +335,17 @@ void DatasetBuilder::read_chemistry(RowWork& work, std::size_t row, std::int64_t
         }
     }
     // Most rows add up to far less even counting iron twice: only the others are summed.
-    if (work.major_converted && work.major_upper > MAJOR_OXIDES_MOST) judge_major_oxides(work, row, data_index, sample);
+    if (work.major_upper > MAJOR_OXIDES_MOST) judge_major_oxides(work, row, data_index, sample);
+}
+
+void DatasetBuilder::warn_kept_impossible(RowWork& work, std::size_t row, std::int64_t data_index, const Sample& sample,
+                                          std::size_t column, const QString& raw, double value)
+{
+    const ChemistryColumn& chemistry = _chemistry_columns[column];
+    if (!writes_warning(work, chemistry_warning(column), row)) return;
+    work.warnings->push_back({row, chemistry_warning(column),
+                              warning_text(kept_impossible_warning(row_number(data_index), chemistry.canonical, raw,
+                                                                           sample.name, value, chemistry.net.bounds))});
 }
 
 void DatasetBuilder::judge_major_oxides(RowWork& work, std::size_t row, std::int64_t data_index, const Sample& sample)
@@ -352,6 +369,15 @@ void DatasetBuilder::judge_major_oxides(RowWork& work, std::size_t row, std::int
     }
     sum += parts ? iron_parts : total.value_or(0.0);
     if (!(sum > MAJOR_OXIDES_MOST)) return;
+    // Figures written so (none converted) are kept as the laboratory wrote them, and the
+    // row is named.
+    if (!work.major_converted) {
+        const std::size_t first = _major_oxide_columns.front();
+        if (writes_warning(work, chemistry_warning(first), row))
+            work.warnings->push_back({row, chemistry_warning(first),
+                                      warning_text(kept_row_sum_warning(row_number(data_index), sample.name, sum))});
+        return;
+    }
     for (const std::size_t c : _major_oxide_columns) {
         const ChemistryColumn& chemistry = _chemistry_columns[c];
         if (!work.chemistry_converted[c] || std::isnan(work.step_values[c])) continue;

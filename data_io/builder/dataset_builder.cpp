@@ -482,7 +482,8 @@ void DatasetBuilder::settle_element_units()
         }
         if (!unit) continue;
         std::optional<ColumnUnit> converts = element_column_unit(*unit, water);
-        if (!converts || converts->same_as_variable()) continue;
+        if (!converts) continue;
+        if (converts->same_as_variable()) continue;
         taken.insert(element->symbol);
         _element_units.insert_or_assign(column, ElementUnit{element->symbol, std::move(*converts), name});
     }

@@ -460,6 +460,9 @@ private:
     // oxide has no other reading the sum could prefer: read as thousands, its value is
     // over 100 wt.% already.)
     void judge_major_oxides(RowWork& work, std::size_t row, std::int64_t data_index, const Sample& sample);
+    // The warning of a value written so that no analysis holds (SiO2 145.2), kept as written.
+    void warn_kept_impossible(RowWork& work, std::size_t row, std::int64_t data_index, const Sample& sample,
+                              std::size_t column, const QString& raw, double value);
     // The warning of a chemistry cell that gave no number.
     QString unread_value_warning(std::int64_t data_index, const QString& canonical, const QString& raw,
                                  const Sample& sample, const ColumnNumberReading& reading) const;
@@ -540,6 +543,7 @@ private:
     std::size_t _tables_from = 0;  // another table starts here: no row from it on is read
     std::vector<std::size_t> _left_out_rows;  // among the records, ascending
     std::vector<std::size_t> _statistics_between;  // rows of statistics among the records
+    std::vector<std::size_t> _stray_cells;  // lone figures under the table, from the bottom up
     std::int64_t _note_count = 0;
     QString _first_note;
     std::int64_t _statistics_count = 0;

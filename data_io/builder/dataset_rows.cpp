@@ -188,14 +188,30 @@ void DatasetBuilder::find_notes()
             continue;
         }
         const QString text = _table.cell(row - 1, only, _table.keys()[only]);
-        if (!std::isnan(parse_number(text))) break;
+        if (!std::isnan(parse_number(text))) {
+            // A lone number without a name under the table, blank rows apart from it (a
+            // figure typed below the data), is a stray cell, not an analysis.
+            // Apart: a blank row above it, or rows the reader passed over as blank (the
+            // rows' numbers skip them).
+            const std::size_t at = row - 1;
+            const bool apart = at > _data_from
+                               && (row_is_blank(at - 1)
+                                   || row_number_of(static_cast<std::int64_t>(at) + 1)
+                                          > row_number_of(static_cast<std::int64_t>(at)) + 1);
+            if (only == _identifier_index || !apart) break;
+            _stray_cells.push_back(row - 1);
+            continue;
+        }
         if (!_generated_names && only == _identifier_index && !reads_as_note(text)) break;
         first_note = row - 1;
     }
     // A table of single texts holds no analysis: its rows are samples, notes none. That
     // holds too when the rows above the last lone texts are single texts themselves (a
     // column of names, whose last entry reads like a note).
-    if (row == _data_from || !holds_analysis_above(row)) return;
+    if (row == _data_from || !holds_analysis_above(row)) {
+        _stray_cells.clear();
+        return;
+    }
     _notes_from = row;
     _statistics_count = static_cast<std::int64_t>(statistics_rows.size());
     if (!statistics_rows.empty()) _first_statistics = statistics_label(statistics_rows.back());
@@ -203,6 +219,7 @@ void DatasetBuilder::find_notes()
         if (row_is_blank(r)) continue;
         // Gathered from the bottom up, so in falling order.
         if (std::binary_search(statistics_rows.begin(), statistics_rows.end(), r, std::greater<>())) continue;
+        if (std::binary_search(_stray_cells.begin(), _stray_cells.end(), r, std::greater<>())) continue;
         ++_note_count;
         if (r == first_note) {
             for (const int position : _imported_positions)

@@ -269,6 +269,21 @@ void DatasetBuilder::warn_left_out_rows(std::int64_t blank_rows)
         warn(QStringLiteral("%1 rows below the last analysis hold a single text and were read as notes, not samples; the "
                             "first: %2.")
                  .arg(grouped_digits(_note_count), quoted_text(_first_note)));
+    if (!_stray_cells.empty()) {
+        const std::size_t first = _stray_cells.back();
+        QString figure;
+        for (const int position : _imported_positions)
+            if (!cell_is_empty(first, position)) figure = _table.cell(first, position, _table.keys()[position]);
+        const QString row = row_number(static_cast<std::int64_t>(first) + 1);
+        if (_stray_cells.size() == 1)
+            warn(QStringLiteral("Row %1, below the table and apart from it, holds a single figure (%2) and no sample "
+                                "name: it was not read as a sample.")
+                     .arg(row, quoted_text(figure)));
+        else
+            warn(QStringLiteral("%1 rows below the table and apart from it hold a single figure each and no sample "
+                                "name, from row %2 (%3): they were not read as samples.")
+                     .arg(grouped_digits(static_cast<std::int64_t>(_stray_cells.size())), row, quoted_text(figure)));
+    }
     // Statistics among the analyses (an average under each group), named by their rows.
     constexpr std::size_t kStatisticsNamed = 5;
     std::size_t named = 0;

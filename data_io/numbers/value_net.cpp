@@ -106,4 +106,20 @@ QString refused_row_sum_warning(const QString& row, const QString& variable, con
         .arg(row, variable, quoted_text(raw), sample, format_fixed(sum, 1));
 }
 
+QString kept_impossible_warning(const QString& row, const QString& variable, const QString& raw, const QString& sample,
+                                double value, const ValueBounds& bounds)
+{
+    return QStringLiteral("Row %1: %2 value %3 for sample %4 is %5 %6, which no %2 value can be (%7); it was kept as "
+                          "written.")
+        .arg(row, variable, quoted_text(raw), sample, format_general(value, 12), bounds.unit,
+             impossible_value_reason(bounds, value));
+}
+
+QString kept_row_sum_warning(const QString& row, const QString& sample, double sum)
+{
+    return QStringLiteral("Row %1: the major oxides of sample %2 add up to %3 wt.%, which no analysis does; they were "
+                          "kept as written.")
+        .arg(row, sample, format_fixed(sum, 1));
+}
+
 }  // namespace varonite::detail

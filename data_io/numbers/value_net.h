@@ -70,5 +70,10 @@ QString refused_value_warning(const QString& row, const QString& variable, const
                               double value, const ValueBounds& bounds);
 QString refused_row_sum_warning(const QString& row, const QString& variable, const QString& raw, const QString& sample,
                                 double sum);
+// The words of the warnings about values written so that no analysis holds them, which
+// no reading chose and which are kept as written (a laboratory may mean them).
+QString kept_impossible_warning(const QString& row, const QString& variable, const QString& raw, const QString& sample,
+                                double value, const ValueBounds& bounds);
+QString kept_row_sum_warning(const QString& row, const QString& sample, double sum);
 
 }  // namespace varonite::detail

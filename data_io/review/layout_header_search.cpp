@@ -53,6 +53,19 @@ using detail::unknown_header_value;
 
 namespace {
 
+// Whether a text is a number written in a form only a column's decimal mark settles
+// ("1,037", "45,5", "1 037"): a value either way, never a header's word.
+bool reads_as_number_in_any_form(const QString& text)
+{
+    if (text.size() > 32 || !std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); })) return false;
+    const ColumnNumberReading reading = read_column_number(text, CensoringOptions{}, DecimalMark::unknown);
+    return reading.ambiguous.has_value() || (!reading.record && std::isfinite(reading.number));
+}
+
+}  // namespace
+
+namespace {
+
 QString whole_percentage(double ratio) { return format_fixed(ratio * 100.0, 0) + u'%'; }
 
 // Field positions per header start, from `axis_min` to `last_start`: the union of the
@@ -263,9 +276,10 @@ std::vector<std::vector<std::uint8_t>> header_flags_of(const SheetGrid& sheet,
                     // Written with its signs ("n.d."), a mark names nothing.
                     if (recognition_key(*shown).isEmpty()) continue;
                 }
-                // A number stored as text ("50.1" typed after an apostrophe) is a value,
-                // as every other road reads it, and never makes its line a header's.
-                else if (parse_number_text(trim_text(*shown))) {
+                // A number stored as text ("50.1" typed after an apostrophe, "1,037" with its
+                // thousands comma, "45,5" with a decimal comma) is a value, as every other
+                // road reads it, and never makes its line a header's.
+                else if (parse_number_text(trim_text(*shown)) || reads_as_number_in_any_form(*shown)) {
                     flags[i] |= kNumber;
                     continue;
                 }

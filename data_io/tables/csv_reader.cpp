@@ -238,6 +238,11 @@ void warn_reading_notes(const CsvDialect& dialect, QStringList& warnings)
                                         "around them.")
                              .arg(grouped_count(dialect.nul_bytes))
                              .arg(grouped_count(dialect.nul_line)));
+    if (dialect.nul_breaks > 0)
+        warnings.insert(1, QStringLiteral("%1 run(s) of NUL bytes stood where a line ended (their line held more fields "
+                                          "than the header): each was read as a line end, so that no record's values "
+                                          "pass into another's columns.")
+                               .arg(grouped_count(dialect.nul_breaks)));
     if (!dialect.turned) return;
     for (auto note = dialect.sideways_notes.crbegin(); note != dialect.sideways_notes.crend(); ++note)
         warnings.prepend(*note);
@@ -553,14 +558,53 @@ void leave_out_damage(QByteArray& bytes, CsvDialect& dialect, std::optional<qsiz
     const qsizetype before = bytes.size();
     qsizetype kept = at;
     char* out = bytes.data();
-    for (qsizetype i = at; i < before; ++i)
-        if (out[i] != '\0') out[kept++] = out[i];
+    constexpr std::size_t kRunsKept = 4096;
+    for (qsizetype i = at; i < before; ++i) {
+        if (out[i] != '\0') {
+            out[kept++] = out[i];
+            continue;
+        }
+        if ((i == at || out[i - 1] != '\0') && dialect.nul_runs.size() < kRunsKept) dialect.nul_runs.push_back(kept);
+    }
     bytes.truncate(kept);
     dialect.nul_bytes = before - kept;
     while (!bytes.isEmpty() && bytes.back() == '\x1A') bytes.chop(1);
 }
 
 void join_grouped_header(QByteArray& bytes, CsvDialect& dialect);
+
+// A run of NUL bytes may stand where a line ended and the next began (a record's end
+// and the next one's name overwritten): left out, it would join two records, and the
+// second's values would pass into the first's columns and past its header. Where the
+// line it stood in holds more fields than the header line and the run stands within
+// the header's width, it is read as a line end: each record keeps its own values.
+void break_records_at_damage(QByteArray& bytes, CsvDialect& dialect)
+{
+    if (dialect.nul_runs.empty() || bytes.contains('"')) return;
+    const char delimiter = static_cast<char>(dialect.delimiter.unicode());
+    const char* data = bytes.constData();
+    const qsizetype size = bytes.size();
+    // The header's width: the first line that holds anything.
+    qsizetype start = 0;
+    while (start < size && (data[start] == '\n' || data[start] == '\r')) ++start;
+    const qsizetype header_end = bytes.indexOf('\n', start) < 0 ? size : bytes.indexOf('\n', start);
+    const auto fields_in = [&](qsizetype from, qsizetype to) {
+        return std::count(data + from, data + to, delimiter) + 1;
+    };
+    const auto width = fields_in(start, header_end);
+    std::vector<qsizetype> breaks;
+    for (const qsizetype run : dialect.nul_runs) {
+        if (run <= header_end || run >= size) continue;
+        const qsizetype line_start = bytes.lastIndexOf('\n', run - 1) + 1;
+        qsizetype line_end = bytes.indexOf('\n', run);
+        if (line_end < 0) line_end = size;
+        if (run == line_start || run == line_end) continue;
+        if (fields_in(line_start, line_end) > width && fields_in(line_start, run) <= width) breaks.push_back(run);
+    }
+    // A lone CR ends a record, as old Macintosh text writes its line ends.
+    for (auto run = breaks.rbegin(); run != breaks.rend(); ++run) bytes.insert(*run, '\r');
+    dialect.nul_breaks = static_cast<std::int64_t>(breaks.size());
+}
 
 // The file's bytes, checked to be UTF-8, without a leading byte order mark, and its
 // delimiter.
@@ -636,6 +680,7 @@ std::pair<QByteArray, CsvDialect> read_csv_bytes(const QString& path)
     // The delimiter is judged on the first 65,536 characters, as read from the text.
     const QString sample = QString::fromUtf8(bytes.left(65536 * 4)).left(65536);
     if (std::optional<QChar> delimiter = detect_delimiter(sample)) dialect.delimiter = *delimiter;
+    break_records_at_damage(bytes, dialect);
     join_grouped_header(bytes, dialect);
     turn_two_column_analysis(path, bytes, dialect);
     turn_sideways_table(path, bytes, dialect);
@@ -1006,6 +1051,34 @@ std::vector<std::int64_t> row_lines_around_blanks(std::int64_t first_line, std::
     return lines;
 }
 
+// A last line without its line end that stops short of the header's width, under
+// complete records, was cut short (a copy or a download ended early): its last figure
+// may be cut too ("1.0" of "1.03"), and it is no record. The fields it held, or none
+// where it is a record.
+std::optional<std::size_t> cut_last_record(const CsvGrid::Cell* cells, std::size_t rows, std::size_t width,
+                                           const QByteArray& bytes)
+{
+    if (rows < 2 || width < 2 || bytes.isEmpty() || bytes.back() == '\n' || bytes.back() == '\r') return std::nullopt;
+    const CsvGrid::Cell* last = cells + (rows - 1) * width;
+    // An empty last field is a field: only a line that ends before the header's does.
+    if (last[width - 1].offset != CsvGrid::kMissing) return std::nullopt;
+    // A writer that leaves out the empty fields at a line's end writes other short lines
+    // too: only below lines that all reach the header's width is a short one cut.
+    for (const CsvGrid::Cell* cell = cells; cell != last; ++cell)
+        if (cell->offset == CsvGrid::kMissing) return std::nullopt;
+    std::size_t held = 0;
+    while (held < width && last[held].offset != CsvGrid::kMissing) ++held;
+    return held;
+}
+
+QString cut_last_record_warning(std::size_t held, std::size_t width)
+{
+    return QStringLiteral("The file's last line ends without a line end and holds %1 of the header's %2 fields: it was "
+                          "cut short (a copy or a download that ended early), and was not read as a record.")
+        .arg(held)
+        .arg(width);
+}
+
 // The grid of a file's checked text. The columns of `named` (record positions), whose
 // header cells are blank, are read under the names of their places ("Column 1").
 CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& dialect,
@@ -1135,6 +1208,11 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
         }
         if (!place.headerless && named.empty() && !unheaded.under_blank_cells.empty())
             return grid_of_text(path, std::move(grid.bytes), dialect, unheaded.under_blank_cells.listed());
+        if (const std::optional<std::size_t> held = cut_last_record(grid.cells.data(), grid.rows, positions.size(), grid.bytes)) {
+            grid.cells.resize((grid.rows - 1) * positions.size());
+            --grid.rows;
+            grid.warnings.append(cut_last_record_warning(*held, positions.size()));
+        }
         point_rows_at_cells(grid);
         warn_rows_in_quotes(path, grid.bytes, rows_in_quotes, grid.warnings);
         unheaded.columns.warn(grid.warnings);
@@ -1211,6 +1289,13 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
         if (piece.error) std::rethrow_exception(piece.error);
     // The pieces are kept as read: joining them would fault in and fill a second copy
     // of every cell.
+    if (!read.empty())
+        if (const std::optional<std::size_t> held =
+                cut_last_record(read.back().cells.data(), read.back().rows, positions.size(), grid.bytes)) {
+            read.back().cells.resize((read.back().rows - 1) * positions.size());
+            --read.back().rows;
+            grid.warnings.append(cut_last_record_warning(*held, positions.size()));
+        }
     for (Piece& piece : read) {
         for (const std::size_t before : piece.blanks) blanks.push_back(grid.rows + before);
         grid.rows += piece.rows;
@@ -1450,6 +1535,12 @@ ReadTable csv_table_of_text(const QString& path, const QByteArray& bytes, const 
     }
     if (!place.headerless && named.empty() && !unheaded.under_blank_cells.empty())
         return csv_table_of_text(path, bytes, dialect, unheaded.under_blank_cells.listed());
+    if (const std::optional<std::size_t> held = cut_last_record(cells.data(), rows, positions.size(), bytes)) {
+        cells.resize((rows - 1) * positions.size());
+        --rows;
+        table.row_numbers.pop_back();
+        table.warnings.append(cut_last_record_warning(*held, positions.size()));
+    }
     warn_rows_in_quotes(path, bytes, rows_in_quotes, table.warnings);
     unheaded.columns.warn(table.warnings);
     if (place.headerless) table.warnings.prepend(headerless_warning(blank_lines + 1, header.size()));

@@ -28,6 +28,10 @@ struct CsvDialect {
     std::int64_t title_lines_turned = 0;  // the title lines above a sideways table, left out of the turn
     std::int64_t nul_bytes = 0;           // NUL bytes left out of the text (damage)
     std::int64_t nul_line = 0;            // the line of the first of them
+    // Where each run of them stood in the text without them (the first few thousand),
+    // and how many of those runs stood where a line ended and were read as a line end.
+    std::vector<qsizetype> nul_runs;
+    std::int64_t nul_breaks = 0;
     // The first of the two header lines joined into one (join_grouped_header), or 0.
     std::int64_t grouped_header_line = 0;
     // The tables under a sideways table's first left out of its turn, told as read.
