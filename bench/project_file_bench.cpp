@@ -345,4 +345,21 @@ void BM_SaveWideExtraValues(benchmark::State& state)
 }
 BENCHMARK(BM_SaveWideExtraValues)->ArgsProduct({{25000, 100000}, {0, 1}})->Unit(benchmark::kMillisecond);
 
+// One load of the project file VARONITE_PROJECT_FILE names (a walk's saved compilation
+// of 100,000 or 1,000,000 analyses, say), freeing it included: the engine's part of an
+// open in the window, for comparing builds on the same bytes. Run one per process.
+void BM_LoadProjectFile(benchmark::State& state)
+{
+    const QByteArray path = qgetenv("VARONITE_PROJECT_FILE");
+    if (path.isEmpty()) return state.SkipWithError("set VARONITE_PROJECT_FILE to a project file");
+    std::size_t samples = 0;
+    for (auto _ : state) {
+        Project project = load_project(QString::fromLocal8Bit(path));
+        samples = project.all_samples().size();
+    }
+    state.counters["samples"] = static_cast<double>(samples);
+    state.counters["peak_MB"] = proc_status_kb("VmHWM") / 1024.0;
+}
+BENCHMARK(BM_LoadProjectFile)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -13,7 +13,8 @@
 // process:
 //   VARONITE_BENCH_DIR=/tmp/bench build/bench/varonite_bench
 //       --benchmark_filter='ReopenEveryPage/rows:1000000/sparse:0'
-// BM_ReopenProjectFile opens the project VARONITE_REOPEN_FILE names the same way.
+// BM_ReopenProjectFile opens the project VARONITE_REOPEN_FILE names the same way, and
+// BM_ImportKeptCompilation imports the compilation itself.
 // With VARONITE_REOPEN_EVERY_PAGE set, the child then shows every page brought back,
 // tab after tab, each until the window answers again: the wait until every page is
 // drawn ("every_page_s", from the open) and the slowest first show. With
@@ -377,5 +378,38 @@ void BM_ReopenProjectFile(benchmark::State& state)
     reopen_rounds(state, QString::fromLocal8Bit(path));
 }
 BENCHMARK(BM_ReopenProjectFile)->Iterations(1)->Unit(benchmark::kSecond);
+
+// "Importar datos" of the compilation of N rows (written once into VARONITE_BENCH_DIR,
+// so that every build reads the same file) in a fresh window, until the window answers;
+// one process per figure, beside the open and the save above.
+void BM_ImportKeptCompilation(benchmark::State& state)
+{
+    bench::bench_application();
+    const int rows = static_cast<int>(state.range(0));
+    const QString csv = QDir(bench_folder()).filePath(QStringLiteral("reopen-compilation-%1.csv").arg(rows));
+    if (!QFileInfo::exists(csv)) bench::write_compilation_csv(csv, rows, 0.0);
+    set_official_template_directory(QStringLiteral(VARONITE_SOURCE_DIR "/custom_templates/official_templates"));
+    bench::answer_dialogs_with(csv);
+    double answers_ms = 0.0;
+    std::size_t samples = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto window = bench::shown_window();
+        state.ResumeTiming();
+        const Clock::time_point start = Clock::now();
+        window->import_data();
+        const Settled settled = run_until_settled();
+        answers_ms = ms_between(start, settled.last_work);
+        state.PauseTiming();
+        samples = window->current_project().all_samples().size();
+        state.ResumeTiming();
+    }
+    state.counters["answers_s"] = answers_ms / 1000.0;
+    state.counters["samples"] = static_cast<double>(samples);
+    state.counters["peak_MB"] = status_mb("VmHWM:");
+    state.counters["load"] = load_average();
+    set_official_template_directory(QString());
+}
+BENCHMARK(BM_ImportKeptCompilation)->ArgName("rows")->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
