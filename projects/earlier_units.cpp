@@ -39,6 +39,11 @@ std::optional<HeaderReading> read_header(const QString& header)
 
 std::optional<double> plain_number(const QString& text)
 {
+    // Most kept texts are words: told apart by their first character without a copy.
+    const auto first = std::find_if(text.cbegin(), text.cend(), [](QChar c) { return !c.isSpace(); });
+    if (first == text.cend()) return std::nullopt;
+    const char16_t lead = first->unicode();
+    if (!((lead >= u'0' && lead <= u'9') || lead == u'-' || lead == u'.')) return std::nullopt;
     const std::string bytes = text.trimmed().toStdString();
     double value = 0.0;
     const auto [end, error] = std::from_chars(bytes.data(), bytes.data() + bytes.size(), value);
