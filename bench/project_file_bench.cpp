@@ -275,4 +275,91 @@ void BM_LoadManyDatasets(benchmark::State& state)
 }
 BENCHMARK(BM_LoadManyDatasets)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// A saved project whose first sample carries `extra` text values of columns of its own
+// (a file that gave that many text columns), the rest as make_project's, as this
+// version writes it (second argument 0) and as the version before wrote it (1: without
+// the mark that its sources' units were read, so the open reads them again). The open
+// must stay linear in what the file holds: a column's header is read at most once, and
+// only where its figure could still convert a value. Each file is written once and
+// kept in VARONITE_BENCH_DIR (default the temporary folder), so that every build reads
+// the same bytes:
+//   build/bench/varonite_bench --benchmark_filter='WideExtraValues/100000'
+// The window's own open of the same file: BM_ReopenProjectFile (bench/reopen_bench.cpp).
+QString wide_extra_path(int extra, bool earlier)
+{
+    const QByteArray dir = qgetenv("VARONITE_BENCH_DIR");
+    const QDir folder(dir.isEmpty() ? QDir::tempPath() : QString::fromLocal8Bit(dir));
+    return folder.filePath(QStringLiteral("varonite-bench-extra-%1%2.varonite").arg(extra).arg(earlier ? "-earlier" : ""));
+}
+
+Project make_wide_extra_project(int extra)
+{
+    Project project = make_project(1000);
+    Sample& first = *project.datasets.front()->samples.front();
+    first.extra_values.reserve(static_cast<std::size_t>(extra));
+    for (int n = 0; n < extra; ++n)
+        first.extra_values[QStringLiteral("Note %1").arg(n)] = QStringLiteral("text %1").arg(n);
+    return project;
+}
+
+QString wide_extra_file(int extra, bool earlier)
+{
+    const QString path = wide_extra_path(extra, earlier);
+    if (QFileInfo::exists(path)) return path;
+    const QString current = wide_extra_path(extra, false);
+    if (!QFileInfo::exists(current)) {
+        Project project = make_wide_extra_project(extra);
+        save_project(current, project);
+    }
+    if (earlier) {
+        QFile source(current);
+        QFile target(path);
+        if (!source.open(QIODevice::ReadOnly) || !target.open(QIODevice::WriteOnly | QIODevice::Truncate)) return {};
+        QByteArray text = source.readAll();
+        text.replace("    \"source_units_read\": true,\n", "");
+        target.write(text);
+    }
+    return path;
+}
+
+void BM_OpenWideExtraValues(benchmark::State& state)
+{
+    const int extra = static_cast<int>(state.range(0));
+    const QString path = wide_extra_file(extra, state.range(1) != 0);
+    for (auto _ : state) {
+        Project project = load_project(path);
+        benchmark::DoNotOptimize(project.datasets);
+    }
+    state.counters["file_MB"] = static_cast<double>(QFileInfo(path).size()) / 1e6;
+}
+BENCHMARK(BM_OpenWideExtraValues)->ArgsProduct({{25000, 100000}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+// Opened, then saved again: the save of what the open gave.
+void BM_SaveWideExtraValues(benchmark::State& state)
+{
+    const int extra = static_cast<int>(state.range(0));
+    Project project = load_project(wide_extra_file(extra, state.range(1) != 0));
+    const QString path = QDir::temp().filePath(QStringLiteral("varonite-bench-extra-saved.varonite"));
+    for (auto _ : state) save_project(path, project);
+    state.counters["file_MB"] = static_cast<double>(QFileInfo(path).size()) / 1e6;
+}
+BENCHMARK(BM_SaveWideExtraValues)->ArgsProduct({{25000, 100000}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+// One load of the project file VARONITE_PROJECT_FILE names (a walk's saved compilation
+// of 100,000 or 1,000,000 analyses, say), freeing it included: the engine's part of an
+// open in the window, for comparing builds on the same bytes. Run one per process.
+void BM_LoadProjectFile(benchmark::State& state)
+{
+    const QByteArray path = qgetenv("VARONITE_PROJECT_FILE");
+    if (path.isEmpty()) return state.SkipWithError("set VARONITE_PROJECT_FILE to a project file");
+    std::size_t samples = 0;
+    for (auto _ : state) {
+        Project project = load_project(QString::fromLocal8Bit(path));
+        samples = project.all_samples().size();
+    }
+    state.counters["samples"] = static_cast<double>(samples);
+    state.counters["peak_MB"] = proc_status_kb("VmHWM") / 1024.0;
+}
+BENCHMARK(BM_LoadProjectFile)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -484,6 +484,20 @@ public:
         if (_key) detail::release_key_text(_key);
     }
     bool is_null() const { return _key == nullptr; }
+    // For a holder that stores this key in many maps from several threads at once: `n`
+    // references taken in one step, each spent by a map's try_emplace_paid that adds an
+    // entry, and what is left given back in one step. Every reference is taken before
+    // the entry that holds it exists, so the count never falls below its holders; this
+    // key's own reference keeps it above what is given back. One shared counter bumped
+    // for every sample by every thread would bounce between their caches.
+    void take_references(std::uint32_t n) const noexcept
+    {
+        if (_key) _key->refs.fetch_add(n, std::memory_order_relaxed);
+    }
+    void give_back_references(std::uint32_t n) const noexcept
+    {
+        if (_key) _key->refs.fetch_sub(n, std::memory_order_relaxed);
+    }
     const QString& text() const
     {
         static const QString empty;
@@ -716,6 +730,14 @@ public:
         if (at != size()) return {begin() + static_cast<difference_type>(at), false};
         return {append(key, double(std::forward<Args>(args)...)), true};
     }
+    // As try_emplace, with the reference a new entry holds already taken by the caller
+    // (SharedKey::take_references): the second of the answer tells whether it was spent.
+    std::pair<iterator, bool> try_emplace_paid(const SharedKey& key, double value)
+    {
+        const size_type at = position_of(key);
+        if (at != size()) return {begin() + static_cast<difference_type>(at), false};
+        return {append(key, value, false), true};
+    }
     template <typename K>
     std::pair<iterator, bool> insert_or_assign(const K& key, double value)
     {
@@ -848,11 +870,11 @@ private:
         rebuild_index();
     }
 
-    iterator append(const SharedKey& key, double value)
+    iterator append(const SharedKey& key, double value, bool retain = true)
     {
         const size_type n = size();
         if (n == capacity()) reallocate(n < 2 ? 2 : n + n / 2 + 1);
-        detail::retain_key_text(key._key);
+        if (retain) detail::retain_key_text(key._key);
         Block::entries_of(_block)[n] = Entry{key._key, value};
         ++_block->size;
         if (Block::indexed(_block->capacity)) index_entry(n);

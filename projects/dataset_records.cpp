@@ -84,7 +84,49 @@ public:
     // The same as a key the chemistry maps share, made once per distinct key: samples
     // with empty cells left out shift their keys from one position to another, and
     // each key is found again instead of being made anew.
-    const SharedKey& shared(std::size_t position, const std::string& key)
+    const SharedKey& shared(std::size_t position, const std::string& key) { return paid(position, key).key; }
+
+    // Stores `value` under the key at `position` in `chemistry`, as chemistry[key] does:
+    // a repeated key keeps its first place and takes the last value. The entry's
+    // reference to the key is one of a batch taken ahead, so that parts of a file read
+    // side by side do not all bump the key's one counter for every sample.
+    void store(SmallOrderedMap<QString, double>& chemistry, std::size_t position, const std::string& key, double value)
+    {
+        PaidKey& held = paid(position, key);
+        if (held.credit == 0) {
+            held.key.take_references(kReferencesAhead);
+            held.credit = kReferencesAhead;
+        }
+        auto [entry, added] = chemistry.try_emplace_paid(held.key, value);
+        if (added) --held.credit;
+        else entry->second = value;
+    }
+
+private:
+    static constexpr std::size_t KNOWN_LIMIT = 65536;
+    static constexpr std::uint32_t kReferencesAhead = 4096;
+    // A key and the references taken for entries still to be made, given back when
+    // it goes (a copy starts with none).
+    struct PaidKey {
+        SharedKey key;
+        std::uint32_t credit = 0;
+        PaidKey() = default;
+        explicit PaidKey(SharedKey shared) : key(std::move(shared)) {}
+        PaidKey(const PaidKey& other) : key(other.key) {}
+        PaidKey(PaidKey&& other) noexcept : key(std::move(other.key)), credit(std::exchange(other.credit, 0)) {}
+        PaidKey& operator=(PaidKey other) noexcept
+        {
+            std::swap(key, other.key);
+            std::swap(credit, other.credit);
+            return *this;
+        }
+        ~PaidKey()
+        {
+            if (credit != 0) key.give_back_references(credit);
+        }
+        bool is_null() const { return key.is_null(); }
+    };
+    PaidKey& paid(std::size_t position, const std::string& key)
     {
         if (position >= _shared.size()) _shared.resize(position + 1);
         SharedSlot& slot = _shared[position];
@@ -95,27 +137,24 @@ public:
         if (known == _known.end()) {
             if (_known.size() >= KNOWN_LIMIT) {
                 // A file of ever new keys: each position keeps its own, as it comes.
-                slot.own = SharedKey(QString::fromStdString(key));
+                slot.own = PaidKey(SharedKey(QString::fromStdString(key)));
                 return slot.own;
             }
-            known = _known.emplace(key, SharedKey(QString::fromStdString(key))).first;
+            known = _known.emplace(key, PaidKey(SharedKey(QString::fromStdString(key)))).first;
         }
-        slot.own = SharedKey();
+        slot.own = PaidKey();
         slot.known = &known->second;
         return *slot.known;
     }
-
-private:
-    static constexpr std::size_t KNOWN_LIMIT = 65536;
     struct SharedSlot {
         std::string utf8;
-        const SharedKey* known = nullptr;  // an entry of `_known`, which stays put
-        SharedKey own;                     // else the slot's own key
-        const SharedKey& key() const { return known ? *known : own; }
+        PaidKey* known = nullptr;  // an entry of `_known`, which stays put
+        PaidKey own;               // else the slot's own key
+        PaidKey& key() { return known ? *known : own; }
     };
     std::vector<std::pair<QString, std::string>> _keys;
     std::vector<SharedSlot> _shared;
-    std::unordered_map<std::string, SharedKey> _known;
+    std::unordered_map<std::string, PaidKey> _known;
 };
 
 Record sample_record(const Sample& sample, KeyTexts& keys)
@@ -891,7 +930,7 @@ private:
         // sample is taken, as the record reader refuses it.
         if (std::isinf(stored)) state.current->infinite = true;
         // A repeated variable keeps its first position and takes the last value.
-        state.current->sample->chemistry[state.texts->keys.shared(state.position++, key)] = stored;
+        state.texts->keys.store(state.current->sample->chemistry, state.position++, key, stored);
     }
 
     static void read_extra_value(JsonCursor& cursor, std::string&& key, int depth, void* context)

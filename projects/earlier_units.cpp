@@ -6,11 +6,13 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace varonite::detail {
 
@@ -37,6 +39,11 @@ std::optional<HeaderReading> read_header(const QString& header)
 
 std::optional<double> plain_number(const QString& text)
 {
+    // Most kept texts are words: told apart by their first character without a copy.
+    const auto first = std::find_if(text.cbegin(), text.cend(), [](QChar c) { return !c.isSpace(); });
+    if (first == text.cend()) return std::nullopt;
+    const char16_t lead = first->unicode();
+    if (!((lead >= u'0' && lead <= u'9') || lead == u'-' || lead == u'.')) return std::nullopt;
     const std::string bytes = text.trimmed().toStdString();
     double value = 0.0;
     const auto [end, error] = std::from_chars(bytes.data(), bytes.data() + bytes.size(), value);
@@ -45,6 +52,46 @@ std::optional<double> plain_number(const QString& text)
 }
 
 bool same(double a, double b) { return a == b || std::abs(a - b) <= 1e-12 * std::max(std::abs(a), std::abs(b)); }
+
+// The figures a sample's chemistry holds, or held before a value was converted: a
+// source figure that is none of them converts nothing, and its header need not be read
+// (a sample may keep a hundred thousand text columns, and reading a header costs a
+// header recognition). Wide chemistry is looked up in order.
+class HeldFigures {
+public:
+    explicit HeldFigures(const Sample& sample)
+    {
+        for (const auto& [variable, value] : sample.chemistry)
+            if (!std::isnan(value)) _sorted.push_back(value);
+        if (_sorted.size() > kScanned) std::sort(_sorted.begin(), _sorted.end());
+    }
+    void add(double figure)
+    {
+        _added.push_back(figure);
+        if (_added.size() <= kScanned || _sorted.size() <= kScanned) return;
+        _sorted.insert(_sorted.end(), _added.begin(), _added.end());
+        _added.clear();
+        std::sort(_sorted.begin(), _sorted.end());
+    }
+    bool holds(double figure) const
+    {
+        const auto matches = [figure](double value) { return same(figure, value); };
+        if (std::any_of(_added.begin(), _added.end(), matches)) return true;
+        if (_sorted.size() <= kScanned) return std::any_of(_sorted.begin(), _sorted.end(), matches);
+        // same() accepts a value within a relative 1e-12 of the figure: every such value
+        // lies within twice that of it.
+        const double reach = 2e-12 * std::abs(figure);
+        for (auto at = std::lower_bound(_sorted.begin(), _sorted.end(), figure - reach);
+             at != _sorted.end() && *at <= figure + reach; ++at)
+            if (matches(*at)) return true;
+        return false;
+    }
+
+private:
+    static constexpr std::size_t kScanned = 32;
+    std::vector<double> _sorted;
+    std::vector<double> _added;
+};
 
 constexpr qsizetype kNamesTold = 8;
 
@@ -83,7 +130,38 @@ void read_units_of_an_earlier_version(const std::vector<DatasetPtr>& datasets, P
             if (!sample) continue;
             bool bare = false;  // a variable held under its own name, no source figure beside it
             QSet<QString> with_source;
+            // Which variables a header reading stands beside matters only where the
+            // source's name gives a unit to a variable the sample holds; elsewhere a
+            // header whose figure can convert nothing is passed over unread.
+            bool sources_counted = false;
+            if (!unit_name.isEmpty())
+                for (const auto& [variable, value] : sample->chemistry)
+                    if (!std::isnan(value) && name_unit_for(variable, name_units)) {
+                        sources_counted = true;
+                        break;
+                    }
+            std::optional<HeldFigures> held;
+            std::optional<QSet<QString>> limit_sources;  // the headers of wide censored values
+            const auto gave_a_limit = [&](const QString& header) {
+                const auto& censored_values = sample->censored_values;
+                if (censored_values.size() <= 16)
+                    return std::any_of(censored_values.begin(), censored_values.end(),
+                                       [&](const auto& entry) { return entry.second.source_column == header; });
+                if (!limit_sources) {
+                    limit_sources.emplace();
+                    for (const auto& [variable, censored] : censored_values) limit_sources->insert(censored.source_column);
+                }
+                return limit_sources->contains(header);
+            };
+            const auto may_convert = [&](const QString& header, const QString& text) {
+                if (gave_a_limit(header)) return true;
+                const std::optional<double> figure = plain_number(text);
+                if (!figure) return false;
+                if (!held) held.emplace(*sample);
+                return held->holds(*figure);
+            };
             for (const auto& [header, text] : sample->extra_values) {
+                if (!sources_counted && !may_convert(header, text)) continue;
                 const std::optional<HeaderReading>& reading = reading_of(header);
                 if (!reading) continue;
                 const auto value = sample->chemistry.find(reading->variable);
@@ -102,7 +180,9 @@ void read_units_of_an_earlier_version(const std::vector<DatasetPtr>& datasets, P
                     const std::optional<double> figure = plain_number(text);
                     if (!figure || !same(*figure, value->second)) continue;
                 }
-                sample->chemistry.insert_or_assign(reading->variable, reading->unit.apply(value->second));
+                const double converted = reading->unit.apply(value->second);
+                if (held) held->add(converted);
+                sample->chemistry.insert_or_assign(reading->variable, converted);
                 ++found.values_converted_from_source_units;
                 name_once(found.converted_source_headers, header);
             }

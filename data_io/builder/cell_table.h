@@ -308,7 +308,10 @@ private:
     // A flat grid's columns are its keys, in order.
     void index_keys()
     {
-        for (qsizetype k = 0; k < _keys.size(); ++k) _index.insert(_keys[k], static_cast<int>(k));
+        // Read through a const list: the keys are the reader's own list, shared, which a
+        // write access would copy whole (24 MB at a million columns).
+        const QStringList& keys = _keys;
+        for (qsizetype k = 0; k < keys.size(); ++k) _index.insert(keys[k], static_cast<int>(k));
         _width = static_cast<int>(_keys.size());
     }
     // UTF-8 bytes: ASCII is scanned in place; other text takes the full case folding.

@@ -527,7 +527,7 @@ void DatasetBuilder::read_other_columns(RowWork& work, std::size_t row, Sample& 
         if (!raw.isEmpty()) ++work.other_populated[k];
         // A plain number read in place is what the text reads as, and no below-detection
         // record.
-        const std::optional<ColumnUnit>& unit = _other_units[k];
+        const std::optional<ColumnUnit>& unit = other_unit(k);
         double value = in_variable_unit(unit, plain_number(row, _other_columns[k].second));
         if (std::isnan(value)) {
             static const ColumnNet unjudged;

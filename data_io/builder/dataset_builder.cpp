@@ -774,6 +774,13 @@ void DatasetBuilder::plan_other_columns(const QSet<QString>& distance_columns)
     for (const QString& header : _oxide_fraction_headers)
         set_aside_names.insert(header, header + QStringLiteral(" (fraction)"));
     const QSet<QString> not_variables(_column_map.not_variables.begin(), _column_map.not_variables.end());
+    // At most one entry a column: room for them all at once, not grown by half again.
+    const auto columns = static_cast<std::size_t>(_dataset.imported_columns.size());
+    _other_columns.reserve(columns);
+    _other_names.reserve(columns);
+    _other_sources.reserve(columns);
+    _other_distance.reserve(columns);
+    _other_unit_of.reserve(columns);
     for (qsizetype c = 0; c < _dataset.imported_columns.size(); ++c) {
         const QString& column = _dataset.imported_columns[c];
         if (column.isEmpty() || represented.contains(column)) continue;
@@ -786,10 +793,11 @@ void DatasetBuilder::plan_other_columns(const QSet<QString>& distance_columns)
         // An element's converted figures, under its symbol (settle_element_units).
         const auto element = _element_units.find(column);
         if (element == _element_units.end() || _other_distance.back()) {
-            _other_units.emplace_back();
+            _other_unit_of.push_back(0);
             continue;
         }
-        _other_units.emplace_back(element->second.unit);
+        _other_unit_of.push_back(static_cast<std::uint32_t>(_other_unit_list.size()));
+        _other_unit_list.emplace_back(element->second.unit);
         _other_names.back() = element->second.symbol;
     }
     _other_populated.assign(_other_columns.size(), 0);
@@ -867,10 +875,14 @@ void DatasetBuilder::plan_stored_values()
     _identifier_step = _steps.size();
     if (_identifier_number_stored) add_step(identifier_key, false);
     _other_step = _steps.size();
+    _other_extra_slots.reserve(_other_columns.size());
+    _steps.reserve(_steps.size() + _other_columns.size());
     for (std::size_t k = 0; k < _other_columns.size(); ++k) {
         _other_extra_slots.push_back(extra_slot(_other_sources[k]));
         add_step(_other_names[k], false);
     }
+    // Only the slots are read from here on.
+    std::vector<QString>().swap(_other_sources);
 }
 
 namespace {

@@ -496,7 +496,11 @@ private:
     // aside beside a variable's column the variable's numbered name ("FeOT (2)").
     std::vector<QString> _other_names;
     std::vector<bool> _other_distance;
-    std::vector<std::optional<ColumnUnit>> _other_units;  // an element's column that converts
+    // An element's column that converts: each column's place in _other_unit_list, 0 for
+    // none (a table of a million columns holds four bytes a column, not a unit's 88).
+    std::vector<std::uint32_t> _other_unit_of;
+    std::vector<std::optional<ColumnUnit>> _other_unit_list{std::nullopt};
+    const std::optional<ColumnUnit>& other_unit(std::size_t k) const { return _other_unit_list[_other_unit_of[k]]; }
     std::vector<QString> _other_sources;  // the header whose figures each keeps as written
     std::vector<std::int64_t> _other_populated;  // summed over the threads
     std::vector<char> _other_takes;

@@ -30,7 +30,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 
 namespace varonite {
 
@@ -321,21 +320,13 @@ public:
     bool keeps_numbers = false;
 
 private:
-    void row_started() override
-    {
-        _row_cells.clear();
-        _row_numbers.clear();
-    }
+    void row_started() override { _row_cells.clear(); }
 
     void cell_finished() override
     {
         // Only rows below the first count (the header row holds no data).
         if (_counts != nullptr && _has_f && !_v_has_text && _row > 1) ++(*_counts)[_column];
-        _row_cells[_column] = cell_text(_shared);
-        if (keeps_numbers) {
-            if (holds_number() && !date_text()) _row_numbers.insert(_column);
-            else _row_numbers.erase(_column);
-        }
+        _row_cells.push_back({_column, cell_text(_shared), keeps_numbers && holds_number() && !date_text()});
     }
 
     void row_finished(std::int64_t width) override
@@ -343,20 +334,28 @@ private:
         QStringList row;
         row.reserve(static_cast<qsizetype>(width));
         for (std::int64_t k = 0; k < width; ++k) row.append(QString());
-        for (const auto& [column, text] : _row_cells) row[static_cast<qsizetype>(column)] = text;
+        // In the order the cells came: a later cell of the same position replaces an
+        // earlier one, its text and whether it is a number.
+        for (RowCell& cell : _row_cells) row[static_cast<qsizetype>(cell.column)] = std::move(cell.text);
         matrix.push_back(std::move(row));
         row_numbers.push_back(_row);
         if (keeps_numbers) {
             std::vector<char> flags(static_cast<std::size_t>(width), 0);
-            for (const std::int64_t column : _row_numbers) flags[static_cast<std::size_t>(column)] = 1;
+            for (const RowCell& cell : _row_cells) flags[static_cast<std::size_t>(cell.column)] = cell.number ? 1 : 0;
             numbers.push_back(std::move(flags));
         }
     }
 
+    // A row's cells as they come, the room kept from row to row: a node of a map for
+    // each cell cost an allocation apiece.
+    struct RowCell {
+        std::int64_t column;
+        QString text;
+        bool number;
+    };
     const std::vector<QString>& _shared;
     FormulaCountMap* _counts;
-    std::map<std::int64_t, QString> _row_cells;
-    std::set<std::int64_t> _row_numbers;  // the row's number cells, by column
+    std::vector<RowCell> _row_cells;
 };
 
 // The quick import's table: the header row kept as texts, and each later row as one

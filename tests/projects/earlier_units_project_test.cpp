@@ -6,6 +6,7 @@
 // counted and named, and left as stored. A project saved now opens without a second
 // conversion.
 
+#include "core/json_io.h"
 #include "core/project.h"
 #include "core/sample.h"
 #include "data_io/qstring_printer.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <optional>
@@ -101,4 +103,80 @@ TEST(EarlierUnitProjects, AProjectSavedNowOpensWithoutASecondConversion)
     EXPECT_EQ(notes.values_converted_from_source_units, 0);
     EXPECT_EQ(notes.samples_in_units_not_read, 0);
     EXPECT_TRUE(project_read_notes_text(notes).isEmpty());
+}
+
+// A sample may keep thousands of text columns beside wide chemistry and many values
+// below detection: the open reads only the headers whose figure can still convert a
+// value, and must convert exactly what reading every header converts.
+TEST(EarlierUnitProjects, WideSamplesConvertWhatNarrowOnesDo)
+{
+    QFile file(fixture());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const Record fixture_document = parse_json(file.readAll());
+    static const char* const traces[] = {"Rb", "Sr", "Y",  "Zr", "Nb", "Cs", "Hf", "Ta", "Th", "U",
+                                         "Pb", "Sc", "V",  "Cr", "Co", "Ni", "Cu", "Zn", "Ga", "Sm"};
+    // Limits in ppb beside every sample's own values, in both files: more than a scan
+    // of a sample's limits handles.
+    const auto with_limits = [&](Record document, bool filler) {
+        for (Record& dataset : document["project"]["datasets"]) {
+            for (Record& sample : dataset["samples"]) {
+                for (const char* trace : traces) {
+                    const std::string header = std::string(trace) + " (ppb)";
+                    sample["chemistry"][trace] = 250.0;
+                    sample["censored_values"][trace] = {{"raw_text", "<500"},     {"qualifier", "<"},
+                                                        {"limit", 500.0},         {"handling", "half_limit"},
+                                                        {"effective_value", 250.0}, {"source_column", header}};
+                    sample["extra_values"][header] = "<500";
+                }
+                if (!filler) continue;
+                // Filler chemistry past what a scan of the held figures handles, and
+                // columns of words, of numbers no variable holds and of a figure the
+                // filler holds.
+                for (int n = 0; n < 60; ++n) sample["chemistry"]["Filler" + std::to_string(n)] = 1000.5 + n;
+                for (int n = 0; n < 900; ++n)
+                    sample["extra_values"]["Note " + std::to_string(n)] =
+                        n % 3 == 0 ? "text " + std::to_string(n) : n % 3 == 1 ? std::to_string(n) + ".125" : "1000.5";
+            }
+        }
+        return document;
+    };
+    QTemporaryDir dir;
+    const QString narrow_path = dir.filePath(QStringLiteral("narrow.varonite"));
+    const QString wide_path = dir.filePath(QStringLiteral("wide.varonite"));
+    write_file_atomically(narrow_path, dump_json(with_limits(fixture_document, false)));
+    write_file_atomically(wide_path, dump_json(with_limits(fixture_document, true)));
+
+    ProjectReadNotes fixture_notes;
+    ProjectReadNotes narrow_notes;
+    ProjectReadNotes wide_notes;
+    load_project(fixture(), nullptr, &fixture_notes);
+    const Project narrow = load_project(narrow_path, nullptr, &narrow_notes);
+    const Project wide = load_project(wide_path, nullptr, &wide_notes);
+    ASSERT_EQ(narrow.all_samples().size(), wide.all_samples().size());
+    for (std::size_t i = 0; i < narrow.all_samples().size(); ++i) {
+        const Sample& a = *narrow.all_samples()[i];
+        const Sample& b = *wide.all_samples()[i];
+        for (const auto& [variable, value] : a.chemistry) {
+            ASSERT_TRUE(b.chemistry.contains(variable)) << a.name.toStdString() << " " << variable.toStdString();
+            EXPECT_EQ(value, b.chemistry.at(variable)) << a.name.toStdString() << " " << variable.toStdString();
+        }
+        for (const auto& [variable, censored] : a.censored_values) {
+            ASSERT_TRUE(b.censored_values.contains(variable)) << a.name.toStdString();
+            EXPECT_EQ(censored, b.censored_values.at(variable)) << a.name.toStdString();
+        }
+        EXPECT_EQ(b.chemistry.at(QStringLiteral("Filler0")), 1000.5);
+    }
+    // The rock's limits in ppb are read in ppm, their values with them.
+    for (const Project* project : {&narrow, &wide}) {
+        const Sample* rock = sample_named(*project, "T-1");
+        ASSERT_NE(rock, nullptr);
+        EXPECT_NEAR(rock->censored_values.at(QStringLiteral("Rb")).limit, 0.5, 1e-12);
+        expect_close(rock->value("Sm"), 0.25, "T-1 Sm");
+        expect_close(rock->value("La"), 15.0, "T-1 La");
+    }
+    EXPECT_GT(narrow_notes.values_converted_from_source_units, fixture_notes.values_converted_from_source_units);
+    EXPECT_EQ(wide_notes.values_converted_from_source_units, narrow_notes.values_converted_from_source_units);
+    EXPECT_EQ(wide_notes.converted_source_headers, narrow_notes.converted_source_headers);
+    EXPECT_EQ(wide_notes.samples_in_units_not_read, narrow_notes.samples_in_units_not_read);
+    EXPECT_EQ(wide_notes.unit_names_not_read, narrow_notes.unit_names_not_read);
 }
