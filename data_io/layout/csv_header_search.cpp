@@ -32,6 +32,17 @@ int column_kind(const QString& text, ColumnKinds& kinds)
     return kind;
 }
 
+// Whether `below` gives the unit (and basis) of the variable `header` names: a unit
+// written with that variable's name or basis alone ("mg/L SO4-S" under "SO4").
+bool gives_the_unit_of(const QString& header, const QString& below)
+{
+    if (!unit_of_header_text(below)) return false;
+    const ColumnMap upper = detect_columns({header});
+    const ColumnMap lower = detect_columns({below});
+    if (upper.chemistry.empty() || lower.chemistry.empty()) return false;
+    return upper.chemistry.begin()->first == lower.chemistry.begin()->first;
+}
+
 // How many cells of line `k` name the column below them (see above). What stands below
 // a cell is the next filled cell of its column, on a line that does not repeat line
 // `k`: an empty cell of one record says nothing about the column. A variable's name over
@@ -55,7 +66,9 @@ std::size_t columns_named(const std::vector<QStringList>& records, std::size_t k
             // A variable's name stands over its values, or over its unit: over a name or
             // a word it is a value among names itself ("A" over "B").
             if (kind == 2 && !parse_number_text(*below) && !unit_of_header_text(*below)) continue;
-            if (column_kind(*below, kinds) == kind) continue;
+            // A unit and basis under the variable it gives ("mg/L SO4-S" under "SO4") is its
+            // column's unit line, not another name.
+            if (column_kind(*below, kinds) == kind && !(kind == 2 && gives_the_unit_of(line[c], *below))) continue;
         }
         ++named;
     }

@@ -145,13 +145,33 @@ const QHash<QString, QString>& alias_units()
 
 }  // namespace detail
 
+namespace {
+
+// A unit written with its ion and the element the ion is given as ("mg/L SO4-S", a
+// units row's words for sulphate as S) is the unit and that basis: the ion is no word
+// of the unit.
+QString without_ion_words(const QString& unit)
+{
+    static const QSet<QString> ions = [] {
+        QSet<QString> out;
+        for (const char16_t* ion : ions_given_as_an_element()) out.insert(QString::fromUtf16(ion).toLower());
+        return out;
+    }();
+    QStringList words = trimmed(unit).split(u' ', Qt::SkipEmptyParts);
+    words.removeIf([](const QString& word) { return ions.contains(word.toLower()); });
+    return words.join(u' ');
+}
+
+}  // namespace
+
 bool is_unit_text(const QString& text)
 {
     // Every unit is written with a letter or a sign: a number ("2" of a header given
     // again, "Ba (2)") is none, without a pattern tried.
     if (std::all_of(text.begin(), text.end(), [](QChar c) { return (c >= u'0' && c <= u'9') || c == u' '; }))
         return false;
-    const auto [rest, basis] = split_basis(trimmed(text));
+    auto [rest, basis] = split_basis(trimmed(text));
+    if (!basis.isEmpty()) rest = without_ion_words(rest);
     const QString unit = with_units_as_quotients(trimmed(rest));
     if (unit.isEmpty()) return !basis.isEmpty();
     if (unit == u"%") return true;
@@ -168,7 +188,8 @@ bool is_unit_text(const QString& text)
 QString canonical_unit(const QString& unit)
 {
     // A basis stays with its unit ("mg/l as CaCO3" is "mg/L as CaCO3").
-    if (const auto [rest, basis] = split_basis(trimmed(unit)); !basis.isEmpty()) {
+    if (const auto [written, basis] = split_basis(trimmed(unit)); !basis.isEmpty()) {
+        const QString rest = without_ion_words(written);
         const QString plain = rest.isEmpty() ? QString() : canonical_unit(rest);
         return plain.isEmpty() ? QStringLiteral("as ") + basis : plain + QStringLiteral(" as ") + basis;
     }

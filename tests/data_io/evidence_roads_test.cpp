@@ -135,6 +135,34 @@ TEST(EvidenceRoads, AUnitsRowBeforeTheNamesAndAnElementOverItsUnit)
     });
 }
 
+TEST(EvidenceRoads, ABasisInAUnitsRowOrInAHeaderIsApplied)
+{
+    check({
+        // A units row that gives the basis: sulphate as S, nitrate as N.
+        {"a units row with a basis",
+         {{"Sample", "SO4", "NO3"}, {"", "mg/L SO4-S", "mg/L NO3-N"}, {"W1", "16", "2"}},
+         {{"W1", "SO4", 47.94011228945727}, {"W1", "NO3", 8.853287641893338}},
+         nullptr},
+        {"a units row without a basis",
+         {{"Sample", "SO4", "NO3"}, {"", "mg/L", "mg/L"}, {"W1", "16", "2"}},
+         {{"W1", "SO4", 16.0}, {"W1", "NO3", 2.0}},
+         nullptr},
+        // The basis in a header's own words, on the review's road too.
+        {"a header's basis",
+         {{"Sample", "Ca_mg_L", "Mg_mg_L", "Na_mg_L", "Cl_mg_L", "SO4_S_mg_L", "HCO3_mg_L"},
+          {"W1", "40", "12", "23", "35", "16", "122"}},
+         {{"W1", "SO4", 47.94011228945727}, {"W1", "Ca", 40.0}},
+         nullptr},
+    });
+    // The units row is no sample on any road.
+    QTemporaryDir dir;
+    const Files files = write_table(dir, QStringLiteral("basis_row"),
+                                    {{"Sample", "SO4", "NO3"}, {"", "mg/L SO4-S", "mg/L NO3-N"}, {"W1", "16", "2"}, {"W2", "8", "1"}});
+    for (const QString& path : {files.csv, files.workbook})
+        for (const FileRoad& road : every_road_of_file(path))
+            EXPECT_EQ(sample_names_of(road), (QStringList{QStringLiteral("W1"), QStringLiteral("W2")})) << traced(road);
+}
+
 TEST(EvidenceRoads, AnElementOverItsUnitKeepsItsName)
 {
     // Aluminium, in the water's own mg/L, is kept under a header that names it (the
