@@ -459,6 +459,7 @@ const InterfaceTextPair ROWS[] = {
     {u8"%1 formula cell(s) in %2 have no stored Excel result and cannot safely identify samples.", u8"%1 celda(s) con fórmula en %2 no tienen un resultado de Excel guardado y no pueden identificar muestras con seguridad."},
     {u8"Header %1 maps to conflicting variables: %2; it is imported under its own name.", u8"El encabezado %1 corresponde a variables en conflicto: %2; se importa con su propio nombre."},
     {u8"Header %1 contains conflicting units: %2; it was kept under its own name, not read as a variable.", u8"El encabezado %1 contiene unidades en conflicto: %2; se conservó con su propio nombre, sin leerse como variable."},
+    {u8"Row %1 above the header gives the unit %2 of the fields under %3: %4.", u8"La fila %1, sobre el encabezado, da la unidad %2 de los campos bajo %3: %4."},
     {u8"Populated field at position %1 has no header: it is imported as %2.", u8"El campo con datos en la posición %1 no tiene encabezado: se importa como %2."},
     {u8"%1 formula cell(s) will use their stored Excel result.", u8"%1 celda(s) con fórmula usarán su resultado de Excel guardado."},
     {u8"%1 populated cell(s) use an Excel percentage number format: they are read as the percentages they show (0.501 shown as 50.1% is read as 50.1).", u8"%1 celda(s) con datos usan un formato numérico de porcentaje de Excel: se leen como los porcentajes que muestran (0.501 mostrado como 50.1% se lee como 50.1)."},

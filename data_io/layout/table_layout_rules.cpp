@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
 
 namespace varonite::detail {
 
@@ -27,7 +28,37 @@ bool is_number(const QString& text) { return !text.isEmpty() && parse_number_tex
 
 }  // namespace
 
+namespace {
+
+bool holds_matrix_of_correlations(const std::vector<QStringList>& records);
+
+}  // namespace
+
 bool reads_as_correlation_matrix(const std::vector<QStringList>& records)
+{
+    if (holds_matrix_of_correlations(records)) return true;
+    // A matrix over further blocks under it (the number of pairs each coefficient
+    // counts, under a title of its own): the records up to the first that holds no
+    // number or a text past its name.
+    const auto only_numbers_after_name = [](const QStringList& record) {
+        bool number = false;
+        for (qsizetype c = 1; c < record.size(); ++c) {
+            const QString text = trim_text(record[c]);
+            if (text.isEmpty()) continue;
+            if (!parse_number_text(text)) return false;
+            number = true;
+        }
+        return number;
+    };
+    std::size_t leading = 0;
+    while (leading < records.size() && only_numbers_after_name(records[leading])) ++leading;
+    return leading >= 3 && leading < records.size()
+           && holds_matrix_of_correlations(std::vector<QStringList>(records.begin(), records.begin() + static_cast<std::ptrdiff_t>(leading)));
+}
+
+namespace {
+
+bool holds_matrix_of_correlations(const std::vector<QStringList>& records)
 {
     const std::size_t n = records.size();
     if (n < 3 || n > CORRELATION_MATRIX_MOST) return false;
@@ -48,7 +79,9 @@ bool reads_as_correlation_matrix(const std::vector<QStringList>& records)
                 numbers = false;
                 break;
             }
-            if (!(*value >= -1.0 && *value <= 1.0)) return false;
+            // A coefficient computed in floating point may pass 1 in its last digit
+            // (1.0000000000000002).
+            if (!(std::abs(*value) <= 1.0 + 1e-9)) return false;
         }
         if (filled && numbers) columns.push_back(c);
     }
@@ -57,10 +90,12 @@ bool reads_as_correlation_matrix(const std::vector<QStringList>& records)
         const QStringList& record = records[r];
         const qsizetype c = columns[r];
         const std::optional<double> diagonal = c < record.size() ? parse_number_text(trim_text(record[c])) : std::nullopt;
-        if (!diagonal || *diagonal != 1.0) return false;
+        if (!diagonal || std::abs(*diagonal - 1.0) > 1e-9) return false;
     }
     return true;
 }
+
+}  // namespace
 
 namespace {
 

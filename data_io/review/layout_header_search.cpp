@@ -599,12 +599,40 @@ std::vector<LayoutCandidate> orientation_candidates(const SheetGrid& sheet, cons
     source->cells = std::move(header_cells);
     const std::shared_ptr<const HeaderPartList::Source> shared_source = std::move(source);
 
+    // A header line never holds a latitude or an easting: a number under a line's
+    // coordinate header is a record's, whatever the line's other cells spell ("NA"
+    // under a depth reads as sodium). The coordinate headers of each line, by field.
+    QHash<QString, bool> coordinate_texts;
+    const auto coordinate_fields_of = [&](std::int64_t line) {
+        std::vector<std::size_t> out;
+        if (!by_rows || line - axis_min >= static_cast<std::int64_t>(shared_source->cells.size())) return out;
+        const std::vector<const WorkbookCell*>& cells_of_line = shared_source->cells[static_cast<std::size_t>(line - axis_min)];
+        for (std::size_t i = 0; i < cells_of_line.size(); ++i) {
+            const WorkbookCell* cell = cells_of_line[i];
+            if (cell == nullptr) continue;
+            const WorkbookScalar value = observable_value_of(*cell);
+            const QString* text = std::get_if<QString>(&value);
+            if (text == nullptr || text->isEmpty() || text->size() > 40) continue;
+            auto known = coordinate_texts.constFind(*text);
+            if (known == coordinate_texts.constEnd())
+                known = coordinate_texts.insert(*text, !detect_columns({trim_text(*text)}).coordinates.empty());
+            if (*known) out.push_back(i);
+        }
+        return out;
+    };
     std::vector<LayoutCandidate> out;
     for (std::int64_t start = axis_min; start <= last_start; ++start) {
         const PositionList& fields = fields_by_start[static_cast<std::size_t>(start - axis_min)];
         // A reading under the first row's header given again among the records would
         // leave the records above it out.
         const bool repeats_header = by_rows && repeats_first_row_below_records(sheet, lines, start);
+        const std::vector<std::size_t> coordinates = coordinate_fields_of(start);
+        const auto number_under_a_coordinate = [&](std::int64_t line) {
+            const std::vector<std::uint8_t>& flags = header_flags[static_cast<std::size_t>(line - axis_min)];
+            return std::any_of(coordinates.begin(), coordinates.end(), [&](std::size_t i) {
+                return i < flags.size() && (flags[i] & kNumber) != 0 && (flags[i] & kMissing) == 0;
+            });
+        };
         for (std::int64_t depth = 1; depth <= max_depth; ++depth) {
             const std::int64_t data_start = start + depth;
             if (data_start > axis_max) continue;
@@ -617,7 +645,8 @@ std::vector<LayoutCandidate> orientation_candidates(const SheetGrid& sheet, cons
             // line and its units line is a record, wherever a block would start.
             const bool takes_records =
                 repeats_header || (start > axis_min && reads_as_record_below(header_flags, variables, start, axis_min, axis_min))
-                || (depth > 1 && reads_as_record_below(header_flags, variables, data_start - 1, axis_min, axis_min));
+                || (depth > 1 && reads_as_record_below(header_flags, variables, data_start - 1, axis_min, axis_min))
+                || (depth > 1 && !coordinates.empty() && number_under_a_coordinate(data_start - 1));
             if (depth > 1 && !holds_header_evidence(header_flags, shared_source->field_index, fields, start, depth, axis_min))
                 continue;
 

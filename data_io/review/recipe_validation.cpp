@@ -311,7 +311,11 @@ bool reads_a_correlation_matrix(const ImportRecipe& recipe, const SheetGrid& she
         QStringList cells;
         bool any = false;
         for (const FieldImportRecipe& field : recipe.fields) {
-            cells.append(_header_text(_observable_value(_oriented_cell(sheet, recipe.orientation, field.source_position, record))));
+            const WorkbookCell* cell = _oriented_cell(sheet, recipe.orientation, field.source_position, record);
+            // A formula without a stored result holds no value, only its formula's text.
+            cells.append(cell && cell->formula() && !cell->has_cached_formula_result()
+                             ? QString()
+                             : _header_text(_observable_value(cell)));
             any = any || !cells.back().isEmpty();
         }
         if (any) records.push_back(std::move(cells));

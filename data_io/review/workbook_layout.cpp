@@ -230,8 +230,25 @@ LayoutAnalysis detect_layout_candidates(const SheetGrid& sheet, const LayoutLimi
                                                 recognition_cache);
         }
     } else {
+        // The rows right above the next table's header that hold no number, past the
+        // blank rows under the first table's records (the next table's title, its group
+        // row), are that table's, never records of the first.
+        std::int64_t first_end = stack_starts.front();
+        {
+            auto at = std::lower_bound(row_lines.lines.begin(), row_lines.lines.end(), first_end,
+                                       [](const detail::LineContent& l, std::int64_t a) { return l.axis < a; });
+            while (at != row_lines.lines.begin()) {
+                const auto above = std::prev(at);
+                if (above->numeric > 0 || above->axis + 1 != at->axis) {
+                    // A blank row parts the lines above the header from the first table.
+                    if (above->axis + 1 != at->axis) first_end = at->axis;
+                    break;
+                }
+                at = above;
+            }
+        }
         std::int64_t last_row = 0;
-        const std::vector<ContentCell> first_table = cells_of_rows(bounds.min_row, stack_starts.front(), last_row);
+        const std::vector<ContentCell> first_table = cells_of_rows(bounds.min_row, first_end, last_row);
         candidates = orientation_candidates(sheet, first_table, {ROWS, rows_top, last_row, limits}, recognition_cache);
     }
     // A sheet of more lines than a sideways table holds, under a header that names its

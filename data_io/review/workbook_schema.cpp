@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <set>
 #include <tuple>
@@ -376,6 +377,8 @@ std::optional<std::int64_t> proposed_identifier(const SheetGrid& sheet, const La
         // such lines are the samples' labels.
         if (field.role != u"auxiliary" || (field.display_name.isEmpty() && layout.orientation != u"samples_by_rows"))
             continue;
+        // Formulas without stored results show their formulas' texts, which name no sample.
+        if (field.uncached_formula_count > 0) continue;
         if (field.populated_value_count * 2 < records || field.populated_value_count <= best_count) continue;
         QSet<QString> seen;
         std::int64_t count = 0, numbers = 0;
@@ -619,6 +622,69 @@ void take_the_unit_of_the_values_head(const SheetGrid& sheet, const LayoutCandid
     }
 }
 
+// A group row right above a table's header ("Anions | Cations | Molar concentration
+// (mol/l)" over the ions, on a sheet of tables stacked one under another) names the unit
+// of the columns under each of its texts, from that text's column to the next text's:
+// the unit of each variable there whose own header gives none, as a units row gives it.
+void take_the_units_of_a_group_row_above(const SheetGrid& sheet, const LayoutCandidate& candidate,
+                                        std::vector<NormalizedField>& fields, std::vector<ImportDiagnostic>& diagnostics)
+{
+    if (candidate.orientation != u"samples_by_rows" || candidate.header_start <= 1 || fields.size() < 2) return;
+    const std::int64_t row = candidate.header_start - 1;
+    // Only a table stacked under another's records: above its group row at most a few
+    // title lines, then blank rows, then numbers. Over a sheet's first table such a row
+    // is a title every road skips.
+    {
+        const auto line_holds = [&](std::int64_t line, bool& number) {
+            bool any = false;
+            number = false;
+            for (const NormalizedField& field : fields) {
+                const WorkbookScalar value =
+                    _observable_value(_oriented_cell(sheet, candidate.orientation, field.field_position, line));
+                if (_is_blank(value)) continue;
+                any = true;
+                if (!std::holds_alternative<QString>(value)) number = true;
+            }
+            return any;
+        };
+        std::int64_t line = row - 1;
+        bool number = false;
+        for (int titles = 0; line >= 1 && titles < 3 && line_holds(line, number) && !number; ++titles) --line;
+        int blanks = 0;
+        for (; line >= 1 && blanks < 10 && !line_holds(line, number); ++blanks) --line;
+        if (blanks == 0 || line < 1 || !line_holds(line, number) || !number) return;
+    }
+    // The group row's texts by column: fewer than the header's fields, no number.
+    std::vector<std::pair<std::int64_t, QString>> groups;
+    for (const NormalizedField& field : fields) {
+        const WorkbookScalar value = _observable_value(_oriented_cell(sheet, candidate.orientation, field.field_position, row));
+        if (_is_blank(value)) continue;
+        if (!std::holds_alternative<QString>(value)) return;
+        groups.emplace_back(field.field_position, trim_text(std::get<QString>(value)));
+    }
+    if (groups.empty() || groups.size() * 2 > fields.size()) return;
+    std::vector<QString> headers;
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        const std::optional<QString> unit = unit_of_header_text(groups[g].second);
+        if (!unit) continue;
+        const std::int64_t from = groups[g].first;
+        const std::int64_t to = g + 1 < groups.size() ? groups[g + 1].first : std::numeric_limits<std::int64_t>::max();
+        QStringList took;
+        for (NormalizedField& field : fields) {
+            if (field.field_position < from || field.field_position >= to) continue;
+            if (field.role != u"chemistry" || !field.canonical_name || field.unit) continue;
+            field.unit = *unit;
+            field.unit_source = groups[g].second;
+            took.append(quoted_text(field.display_name));
+        }
+        if (took.isEmpty()) continue;
+        diagnostics.push_back(make_diagnostic(
+            QStringLiteral("group_row_unit"), QStringLiteral("info"),
+            QStringLiteral("Row %1 above the header gives the unit %2 of the fields under %3: %4.")
+                .arg(QString::number(row), *unit, quoted_text(groups[g].second), took.join(QStringLiteral(", ")))));
+    }
+}
+
 // Fields are read one by one, so "SiO2_Liq" and "SiO2_Amp" would both be SiO2: the sheet
 // as a whole tells which phase gives the samples' variables, as every other road reads
 // it, and the fields of the other phases are kept under their own headers.
@@ -821,6 +887,7 @@ NormalizedSheetSchema normalize_layout_candidate(const SheetGrid& sheet, const L
         }
     }
     take_the_unit_of_the_values_head(sheet, candidate, schema.fields);
+    take_the_units_of_a_group_row_above(sheet, candidate, schema.fields, schema.diagnostics);
     keep_oxide_fractions_apart(sheet, candidate, schema.fields, schema.diagnostics);
     read_phases_of_fields(schema.fields, schema.diagnostics);
     take_file_name_units(schema, source_path, fields_given_a_unit_by_the_first_record(sheet, candidate, schema.fields));

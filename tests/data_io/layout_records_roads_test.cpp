@@ -202,3 +202,32 @@ TEST(LayoutRecords, ATableUnderAnyNumberOfTitleLinesIsRead)
         }
     }
 }
+
+// A station's depth written "NA" (not measured) spells sodium, but a line holding a
+// latitude is a record, never a line of the header, even among headers that name no
+// known variable: no station is left out of a reading, and no depth is read as sodium.
+TEST(LayoutRecords, ALineHoldingCoordinatesIsNeverALineOfTheHeader)
+{
+    const Rows rows{
+        {"RNQA", "HIDRO", "MUNICIPIO", "CORPODAGUA", "LATITUDE", "LONGITUDE", "CHOVEU", "PROFUNDIDADE",
+         "TEMPERATURA_AGUA", "PH", "TURBIDEZ", "Cloreto Total (mg/L de Cl)"},
+        {"MA-1", "33403000", "Lumiar", "Paciencia", "-2.47105", "-44.11901", "no", "0.78", "25.1", "7.02", "16.1", "20"},
+        {"MA-2", "33698050", "Rosario", "Itapecuru", "-3.05814", "-44.25304", "yes", "NA", "24.77", "6.74", "42.2", "15"},
+        {"MA-3", "33401000", "Sao Luis", "Calhau", "-2.49149", "-44.25874", "yes", "0.72", "24.6", "6.88", "17.8", "17"},
+        {"MA-4", "33693000", "Santa Rita", "Itapecuru", "-3.16104", "-44.865", "yes", "NA", "26.28", "6.9", "12.0", "14"}};
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const Files files = write_table(dir, QStringLiteral("stations"), rows);
+    for (const QString& path : {files.csv, files.workbook}) {
+        for (const FileRoad& road : every_road_of_file(path)) {
+            // No header here names a variable every road knows: a road imports all the
+            // stations or, saying why, none, and never a depth as sodium.
+            SCOPED_TRACE(road.name);
+            const QStringList names = sample_names_of(road);
+            if (!names.isEmpty())
+                EXPECT_EQ(names, (QStringList{QStringLiteral("MA-1"), QStringLiteral("MA-2"), QStringLiteral("MA-3"),
+                                              QStringLiteral("MA-4")}));
+            for (const Sample* sample : samples_of(road)) EXPECT_FALSE(stored(*sample, QStringLiteral("Na")));
+        }
+    }
+}

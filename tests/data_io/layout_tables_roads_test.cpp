@@ -343,3 +343,64 @@ TEST(LayoutTables, TheWordsOfTheseCasesReadInSpanish)
         EXPECT_NE(translate_text(bare, u"es"), bare) << bare.toStdString();
     }
 }
+
+// A matrix written by a statistics program: its diagonal may pass 1 in the last digit,
+// and the number of pairs each coefficient counts may stand in a block under it. It is
+// still no table of samples, on any road.
+TEST(LayoutTables, AMatrixOfCorrelationsOverItsCountsIsNoTableOfSamples)
+{
+    const std::vector<std::string> variables{"Ca", "Mg", "Na", "K", "Cl"};
+    Rows rows{{""}};
+    for (const std::string& v : variables) rows[0].push_back(v);
+    for (std::size_t i = 0; i < variables.size(); ++i) {
+        std::vector<std::string> row{variables[i]};
+        for (std::size_t j = 0; j < variables.size(); ++j)
+            row.push_back(i == j ? (i % 2 == 0 ? "1.0000000000000002" : "1") : "0." + std::to_string(10 + 7 * (i + j)));
+        rows.push_back(row);
+    }
+    rows.push_back({});
+    rows.push_back({"Number of pairs"});
+    for (const std::string& v : variables) rows.push_back({v, "48", "48", "47", "48", "46"});
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const Files files = write_table(dir, QStringLiteral("correlations"), rows);
+    for (const QString& path : {files.csv, files.workbook}) {
+        for (const FileRoad& road : every_road_of_file(path)) {
+            SCOPED_TRACE(traced(road));
+            EXPECT_TRUE(samples_of(road).empty());
+            EXPECT_TRUE(says(road, QStringLiteral("matrix of the correlations")));
+        }
+    }
+}
+
+// Two campaigns stacked on one sheet, each under its title and a group row over the
+// ions. The second's group row gives the unit of the ions under it, and the rows above
+// the second header are never a sample of the first.
+TEST(LayoutTables, AGroupRowAboveAStackedTableGivesItsIonsTheirUnit)
+{
+    const Rows rows{{"High water level"},
+                    {"", "Ions"},
+                    {"Name", "Ca", "Mg", "Na", "Cl", "SO4", "HCO3"},
+                    {"Lake-1", "40.1", "12.2", "25.3", "35.5", "48.0", "122"},
+                    {"Lake-2", "38.0", "11.9", "24.1", "33.2", "45.1", "118"},
+                    {},
+                    {},
+                    {"Low water level"},
+                    {"", "Molar concentration (mol/l)"},
+                    {"Name", "Ca", "Mg", "Na", "Cl", "SO4", "HCO3"},
+                    {"Lake-1", "0.001", "0.0005", "0.0011", "0.001", "0.0005", "0.002"},
+                    {"Lake-2", "0.0009", "0.0004", "0.001", "0.0009", "0.0004", "0.0019"}};
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const Files files = write_table(dir, QStringLiteral("lakes"), rows);
+    const std::vector<FileRoad> roads = every_road_of_file(files.workbook);
+    const FileRoad& review = roads.back();
+    ASSERT_EQ(review.name, "review");
+    SCOPED_TRACE(traced(review));
+    ASSERT_EQ(review.datasets.size(), 2u);
+    EXPECT_EQ(names_in(review.datasets[0]), (QStringList{QStringLiteral("Lake-1"), QStringLiteral("Lake-2")}));
+    EXPECT_EQ(names_in(review.datasets[1]), (QStringList{QStringLiteral("Lake-1"), QStringLiteral("Lake-2")}));
+    EXPECT_NEAR(stored(*review.datasets[0].samples[0], QStringLiteral("Ca")).value_or(-1), 40.1, 1e-9);
+    EXPECT_NEAR(stored(*review.datasets[1].samples[0], QStringLiteral("Ca")).value_or(-1), 0.001 * 40078, 1e-6);
+    EXPECT_NEAR(stored(*review.datasets[1].samples[0], QStringLiteral("HCO3")).value_or(-1), 0.002 * 61016.8, 1e-6);
+}

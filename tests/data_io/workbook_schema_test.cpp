@@ -315,3 +315,35 @@ TEST(WorkbookSchemaRecords, WorkbookStructureOfFixtures)
         analyze_workbook_structure(read_workbook_grid_fast(fixture("layouts_libreoffice.xlsx")));
     EXPECT_EQ(codes(saved.sheets[0].schema->diagnostics), (QStringList{"cached_formula_values", "percentage_number_format"}));
 }
+
+// Where no header names the samples, a column of formulas without stored results is no
+// column of names: its cells show the formulas' texts, different in every row, and a
+// review proposing it would block the sheet. A column of texts beside it names them.
+TEST(WorkbookSchemaRecords, FormulasWithoutStoredResultsAreNeverProposedAsTheSamplesNames)
+{
+    SheetBuilder b(QStringLiteral("S"));
+    b.row(1, 1, {text("Rotulo"), text("Ponto"), text("Ca"), text("Mg"), text("Cl")});
+    for (std::int64_t r = 2; r <= 5; ++r) {
+        b.formula(r, 1, QStringLiteral("=B%1&\"-\"&ROW()").arg(r));
+        b.set(r, 2, WorkbookScalar(QStringLiteral("MA-%1").arg(r)));
+        b.row(r, 3, {real(10.0 + r), real(3.0 + r), real(20.0 + r)});
+    }
+    const SheetGrid sheet = b.build();
+    const NormalizedSheetSchema schema =
+        normalize_layout_candidate(sheet, candidate_for(sheet, {{"Rotulo"}, {"Ponto"}, {"Ca"}, {"Mg"}, {"Cl"}}, 1, {2, 3, 4, 5}));
+    EXPECT_EQ(schema.proposed_identifier_position, 2);
+    EXPECT_FALSE(schema.blocking);
+
+    // Without the column of texts, no field is proposed at all.
+    SheetBuilder alone(QStringLiteral("S"));
+    alone.row(1, 1, {text("Rotulo"), text("Ca"), text("Mg")});
+    for (std::int64_t r = 2; r <= 4; ++r) {
+        alone.formula(r, 1, QStringLiteral("=\"P\"&ROW()+%1").arg(r));
+        alone.row(r, 2, {real(10.0 + r), real(3.0 + r)});
+    }
+    const SheetGrid lone = alone.build();
+    const NormalizedSheetSchema none =
+        normalize_layout_candidate(lone, candidate_for(lone, {{"Rotulo"}, {"Ca"}, {"Mg"}}, 1, {2, 3, 4}));
+    EXPECT_FALSE(none.proposed_identifier_position.has_value());
+    EXPECT_NE(find_code(none.diagnostics, "missing_sample_identifier"), nullptr);
+}
