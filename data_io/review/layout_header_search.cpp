@@ -607,9 +607,11 @@ std::vector<LayoutCandidate> orientation_candidates(const SheetGrid& sheet, cons
         std::vector<std::size_t> out;
         if (!by_rows || line - axis_min >= static_cast<std::int64_t>(shared_source->cells.size())) return out;
         const std::vector<const WorkbookCell*>& cells_of_line = shared_source->cells[static_cast<std::size_t>(line - axis_min)];
+        const std::vector<std::uint8_t>& flags = header_flags[static_cast<std::size_t>(line - axis_min)];
         for (std::size_t i = 0; i < cells_of_line.size(); ++i) {
             const WorkbookCell* cell = cells_of_line[i];
-            if (cell == nullptr) continue;
+            // A coordinate is a known header that names no measured quantity and no sample.
+            if (cell == nullptr || i >= flags.size() || (flags[i] & (kKnown | kChemistry | kSample)) != kKnown) continue;
             const WorkbookScalar value = observable_value_of(*cell);
             const QString* text = std::get_if<QString>(&value);
             if (text == nullptr || text->isEmpty() || text->size() > 40) continue;
@@ -626,10 +628,12 @@ std::vector<LayoutCandidate> orientation_candidates(const SheetGrid& sheet, cons
         // A reading under the first row's header given again among the records would
         // leave the records above it out.
         const bool repeats_header = by_rows && repeats_first_row_below_records(sheet, lines, start);
-        const std::vector<std::size_t> coordinates = coordinate_fields_of(start);
+        // Looked up only for a deeper block that nothing else shows to take records.
+        std::optional<std::vector<std::size_t>> coordinates;
         const auto number_under_a_coordinate = [&](std::int64_t line) {
+            if (!coordinates) coordinates = coordinate_fields_of(start);
             const std::vector<std::uint8_t>& flags = header_flags[static_cast<std::size_t>(line - axis_min)];
-            return std::any_of(coordinates.begin(), coordinates.end(), [&](std::size_t i) {
+            return std::any_of(coordinates->begin(), coordinates->end(), [&](std::size_t i) {
                 return i < flags.size() && (flags[i] & kNumber) != 0 && (flags[i] & kMissing) == 0;
             });
         };
@@ -643,12 +647,12 @@ std::vector<LayoutCandidate> orientation_candidates(const SheetGrid& sheet, cons
             // records of its first ones, takes records for header lines.
             // The lines above the block count too: a line of "NA" marks under a names
             // line and its units line is a record, wherever a block would start.
+            if (depth > 1 && !holds_header_evidence(header_flags, shared_source->field_index, fields, start, depth, axis_min))
+                continue;
             const bool takes_records =
                 repeats_header || (start > axis_min && reads_as_record_below(header_flags, variables, start, axis_min, axis_min))
                 || (depth > 1 && reads_as_record_below(header_flags, variables, data_start - 1, axis_min, axis_min))
-                || (depth > 1 && !coordinates.empty() && number_under_a_coordinate(data_start - 1));
-            if (depth > 1 && !holds_header_evidence(header_flags, shared_source->field_index, fields, start, depth, axis_min))
-                continue;
+                || (depth > 1 && number_under_a_coordinate(data_start - 1));
 
             LayoutCandidate candidate;
             candidate.sheet_name = sheet.name();
