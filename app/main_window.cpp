@@ -38,9 +38,11 @@
 #include <QCoreApplication>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QScreen>
 #include <QScrollBar>
 #include <QLabel>
 #include <QPushButton>
@@ -144,7 +146,12 @@ VaroniteMainWindow::VaroniteMainWindow(StartupProgress startup_progress, std::op
             &VaroniteMainWindow::_refresh_local_diagram_samples);
 
     setWindowTitle(QStringLiteral("Varonite"));
-    resize(1100, 760);
+    // Held within the screen it opens on, a title bar's and a panel's worth left over,
+    // so that the status bar and the sample table's last rows stay on a laptop's screen.
+    QSize initial(1100, 760);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        initial = initial.boundedTo((screen->availableGeometry().size() - QSize(16, 48)).expandedTo(QSize(760, 520)));
+    resize(initial);
     setMinimumSize(760, 520);
 
     ProjectFields fields;

@@ -26,6 +26,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include <vector>
 
 using namespace varonite;
@@ -78,7 +81,10 @@ TEST(MainWindowConstruction, StartsWithTheDefaultProjectTitleAndSize)
 
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Varonite — Varonite project"));
     EXPECT_EQ(window->minimumSize(), QSize(760, 520));
-    EXPECT_EQ(window->size(), QSize(1100, 760));
+    // 1100 x 760 where the screen has room, else within it (a title bar and a panel
+    // left over), never below the minimum.
+    const QSize available = QGuiApplication::primaryScreen()->availableGeometry().size();
+    EXPECT_EQ(window->size(), QSize(1100, 760).boundedTo((available - QSize(16, 48)).expandedTo(QSize(760, 520))));
     EXPECT_EQ(window->current_project().name, "Varonite project");
     EXPECT_FALSE(window->project_path().has_value());
     EXPECT_FALSE(window->has_unsaved_changes());

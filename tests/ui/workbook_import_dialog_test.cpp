@@ -251,6 +251,42 @@ TEST(WorkbookImportDialog, OpensWithinTheScreen)
     EXPECT_EQ(dialog.width(), std::min(1120, available.width() - 16));
 }
 
+// A workbook of thirty sheets of notes gives a line each in the summary, and a sheet of
+// a hundred unnamed columns a diagnostic each: the dialog's own layout still fits the
+// screen, its buttons in reach, the lines scrolled within their panels.
+TEST(WorkbookImportDialog, ManySheetsLeftOutAndManyDiagnosticsStayWithinTheScreen)
+{
+    using varonite::testing::real;
+    using varonite::testing::SheetBuilder;
+    using varonite::testing::text;
+    WorkbookGrid grid;
+    SheetBuilder data(QStringLiteral("Data"));
+    data.row(1, 1, {text("Sample"), text("SiO2"), text("Na2O"), text("K2O")});
+    for (std::int64_t c = 5; c <= 104; ++c) data.set(1, c, WorkbookScalar(QStringLiteral("Note %1").arg(c)));
+    for (std::int64_t r = 2; r <= 4; ++r) {
+        data.row(r, 1, {WorkbookScalar(QStringLiteral("R-%1").arg(r)), real(50.0 + r), real(3.0), real(1.0)});
+        // Unnamed columns beside them, each said apart.
+        for (std::int64_t c = 106; c <= 160; c += 2) data.set(r, c, real(static_cast<double>(c)));
+    }
+    grid.sheets.push_back(data.build());
+    for (int i = 1; i <= 30; ++i) {
+        SheetBuilder notes(QStringLiteral("Notes %1").arg(i));
+        notes.row(1, 1, {text("Sheet"), text("Reference")});
+        notes.row(2, 1, {text("Joy"), text("Author A (2011)")});
+        grid.sheets.push_back(notes.build());
+    }
+    WorkbookImportPreviewDialog dialog(grid);
+    ASSERT_FALSE(dialog.pages()[1]->is_included());
+    ASSERT_GE(dialog.summary()->text().count(u'\n'), 30);
+    const QSize available = QGuiApplication::primaryScreen()->availableGeometry().size();
+    EXPECT_LE(dialog.minimumSizeHint().height(), available.height());
+    EXPECT_LE(dialog.sizeHint().height(), available.height());
+    dialog.show();
+    EXPECT_LE(dialog.height(), available.height());
+    const QPoint buttons = dialog.import_button()->mapTo(&dialog, QPoint(0, dialog.import_button()->height()));
+    EXPECT_LE(buttons.y(), dialog.height());
+}
+
 TEST(WorkbookImportDialog, WorkbookTextsShowAsTheyAre)
 {
     const testing_support::EnglishInterface english;
@@ -750,6 +786,9 @@ TEST(SheetRecipePage, StackedTablesAreProposedAsDatasetsOfTheirOwnAndSaySo)
     EXPECT_TRUE(text.contains(QString::fromUtf16(u"This worksheet holds 2 tables, each under its own header and imported "
                                                  u"as a dataset of its own: rows 1\u20133, 6\u20138.")))
         << text.toStdString();
+    // The summary counts the records of both tables, as both are imported.
+    EXPECT_TRUE(dialog.summary()->text().startsWith(QStringLiteral("1 worksheet(s), 4 source record(s) ready")))
+        << dialog.summary()->text().toStdString();
     // Read sideways, the sheet has no stacked tables.
     for (int i = 0; i < page.candidate_combo()->count(); ++i)
         if (page.candidates()[static_cast<std::size_t>(i)].orientation == u"samples_by_columns") {

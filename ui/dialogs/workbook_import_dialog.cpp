@@ -4,6 +4,7 @@
 #include "core/text_utils.h"
 #include "data_io/review/review_proposal.h"
 #include "ui/kit/i18n.h"
+#include "ui/kit/scrolled_text.h"
 #include "ui/kit/ui_text.h"
 #include "ui/dialogs/workbook_import_page.h"
 
@@ -80,7 +81,9 @@ WorkbookImportPreviewDialog::WorkbookImportPreviewDialog(const WorkbookGrid& wor
     _summary = new QLabel(this);
     _summary->setWordWrap(true);
     _summary->setTextFormat(Qt::PlainText);
-    layout->addWidget(_summary);
+    // One line per worksheet left out: a workbook of many sheets would push the buttons
+    // off the screen.
+    layout->addWidget(scrolled_text(_summary, 5, this));
 
     _buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     _import_button = _buttons->button(QDialogButtonBox::Ok);

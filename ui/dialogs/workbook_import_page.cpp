@@ -7,6 +7,7 @@
 #include "data_io/review/review_proposal.h"
 #include "ui/kit/decimal_spin_box.h"
 #include "ui/kit/i18n.h"
+#include "ui/kit/scrolled_text.h"
 #include "ui/kit/ui_text.h"
 #include "ui/dialogs/workbook_import_fields.h"
 
@@ -240,7 +241,8 @@ SheetRecipePage::SheetRecipePage(const SheetGrid& sheet, const SheetRecipePageOp
     _diagnostics->setTextFormat(Qt::PlainText);  // it quotes worksheet texts
     _diagnostics->setWordWrap(true);
     _diagnostics->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addWidget(_diagnostics);
+    // A worksheet may give dozens of diagnostics; the field table keeps the room.
+    layout->addWidget(scrolled_text(_diagnostics, 8, this));
 
     // The rule's own box is shown only for the custom fraction.
     const bool custom = _censored_value_combo->currentData().toString() == u"custom_fraction";
@@ -525,6 +527,10 @@ SheetRecipePage::Review SheetRecipePage::review() const
     out.errors = _errors_of(current);
     out.warnings = _warnings_of(current);
     out.record_count = current ? static_cast<std::int64_t>(current->record_positions.size()) : 0;
+    // The tables stacked under it are imported with it, and counted with it.
+    if (current && _reads_stacked_tables())
+        for (const ImportRecipe& table : _stacked_recipes)
+            out.record_count += static_cast<std::int64_t>(table.record_positions.size());
     return out;
 }
 
