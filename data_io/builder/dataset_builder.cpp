@@ -151,6 +151,8 @@ bool DatasetBuilder::choose_identifier()
         for (const QString& key : _table.keys()) shown.append(shown_header(trimmed(key)));
         _column_map.notes.clear();
         if (const PhaseReading phases = read_phases(shown); !phases.note.isEmpty()) _column_map.notes.append(phases.note);
+        if (const QStringList hardness = total_hardness_headers(shown, is_water_table(_column_map)); !hardness.isEmpty())
+            _column_map.notes.append(total_hardness_note(hardness));
     }
     for (const QString& note : _column_map.notes) warn(note);
     warn_missing_chemistry();

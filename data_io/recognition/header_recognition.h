@@ -80,6 +80,12 @@ bool is_water_table(const ColumnMap& map);
 // rock's oxides (dissolved silica alone is one).
 bool water_of_ions(const ColumnMap& map);
 
+// A water's total hardness headed with thorium's letters ("T.H", "TH" beside a water's
+// ions, "TH as CaCO3"): the headers of `headers` that give it, in their order, and what
+// the report says of them.
+QStringList total_hardness_headers(const QStringList& headers, bool water);
+QString total_hardness_note(const QStringList& headers);
+
 // The unit a header's unit form names ("Ti_pct" "%", "La_ppb" "ppb", "Ca (meq/L)"
 // "meq/L", "Ca_mg_kg" "mg/kg"), when the header names a variable through it, or that an
 // alias written with its variable's own unit names ("La ppm" "ppm", "Na (mg/L)"
