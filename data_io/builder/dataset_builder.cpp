@@ -645,6 +645,7 @@ void DatasetBuilder::plan_other_columns(const QSet<QString>& distance_columns)
         // million spellings of one name cost a step each.
         QHash<QString, qsizetype> next_number;
         QHash<QString, QString> variable_of_key;
+        qsizetype kept_apart_told = 0;
         for (const auto& [later, first] : _column_map.set_aside) {
             if (set_aside_names.contains(later)) continue;
             // Named by what its own header names ("FeO*" is FeOT), whatever name a lone
@@ -655,7 +656,13 @@ void DatasetBuilder::plan_other_columns(const QSet<QString>& distance_columns)
                 const ColumnMap own = detect_columns({later});
                 known = variable_of_key.insert(key, own.chemistry.empty() ? QString() : own.chemistry.begin()->first);
             }
-            if (known->isEmpty()) continue;
+            if (known->isEmpty()) {
+                // Kept apart for its unit, as the header it repeats is: said alike.
+                if (kept_apart_told < kSetAsideColumnsNamed)
+                    for (const ColumnKeptApart& kept : detect_columns({later}).kept_apart)
+                        if (kept.header == later && ++kept_apart_told <= kSetAsideColumnsNamed) warn(kept_apart_warning(kept));
+                continue;
+            }
             const QString* variable = &*known;
             QString renamed;
             qsizetype& n = next_number[*variable];

@@ -107,3 +107,147 @@ TEST(WaterQuantities, ThoriumOfARockStaysThorium)
         EXPECT_EQ(stored(*well, QStringLiteral("Th")), 0.2) << what_of("Th of a water", road);
     }
 }
+
+namespace {
+
+struct MolarCase {
+    const char* header;
+    const char* cell;
+    const char* variable;  // where the figure is stored
+    double stored;         // exactly, to the last digit of the decimal product
+    const char* words;     // a fragment of what every road says of the column
+    // Kept apart, the review names the column by its unit as the import writes it.
+    const char* review_key = nullptr;
+};
+
+// The molar masses of the water pages: Ca 40.078, Mg 24.305, Na 22.98976928, Cl 35.45,
+// SO4 96.06.
+const MolarCase kMolar[] = {
+    {"Ca (uM)", "1250", "Ca", 50.0975, "Column 'Ca (uM)' gives Ca in \u00b5mol/L: its values were converted to mg/L"},
+    {"Mg [uM]", "500", "Mg", 12.1525, "gives Mg in \u00b5mol/L"},
+    {"Na (\u00b5M)", "1000", "Na", 22.98976928, "gives Na in \u00b5mol/L"},
+    {"Cl (mM)", "1", "Cl", 35.45, "Column 'Cl (mM)' gives Cl in mmol/L"},
+    {"Sulphate (SO4) (mM)", "0.5", "SO4", 48.03, "gives SO4 in mmol/L"},
+    {"Calcium(Ca) (mM)", "1.25", "Ca", 50.0975, "gives Ca in mmol/L"},
+    {"Ca (nM)", "1250000", "Ca", 50.0975, "gives Ca in nmol/L"},
+    {"Ca (me/l)", "2", "Ca", 40.078, "Column 'Ca (me/l)' gives Ca in meq/L: its values were converted to mg/L"},
+    {"Mg (me/L)", "1", "Mg", 12.1525, "gives Mg in meq/L"},
+    // Per kilogram, an ion's moles are a mass per kilogram, and a water's mg/L needs its
+    // density: kept apart, and said so.
+    {"Na (mmol/kg)", "1", "Na (mmol/kg)", 1.0, "gives Na in mmol/kg, which has no exact conversion to mg/L"},
+    {"K (umol/kg)", "100", "K (umol/kg)", 100.0, "gives K in \u00b5mol/kg, which has no exact conversion to mg/L",
+     "K (\u00b5mol/kg)"},
+};
+
+// A water's ions in mg/L, the case's column taking the place of its variable's.
+Rows water_with(const char* header, const char* cell, const char* replaces)
+{
+    Rows rows{{"Sample", "Ca", "Mg", "Na", "Cl", "SO4", "HCO3"}, {"W1", "40", "12", "23", "35", "48", "122"}};
+    for (std::size_t c = 1; c < rows[0].size(); ++c)
+        if (rows[0][c] == replaces) {
+            rows[0][c] = header;
+            rows[1][c] = cell;
+            return rows;
+        }
+    rows[0].push_back(header);
+    rows[1].push_back(cell);
+    return rows;
+}
+
+}  // namespace
+
+TEST(MolarUnits, EverySpellingOfAMolarUnitConvertsByTheIonsMolarMass)
+{
+    QTemporaryDir dir;
+    int n = 0;
+    for (const MolarCase& c : kMolar) {
+        const QString variable = QString::fromUtf8(c.variable);
+        const std::string replaces = variable.section(u' ', 0, 0).toStdString();
+        const Files files =
+            write_table(dir, QStringLiteral("molar%1").arg(++n), water_with(c.header, c.cell, replaces.c_str()));
+        for (const Road& road : every_road(files)) {
+            const std::string what = what_of(c.header, road);
+            const Sample* well = sample_named(road.dataset, QStringLiteral("W1"));
+            ASSERT_NE(well, nullptr) << what;
+            const QString key = c.review_key != nullptr && road.name == "review" ? QString::fromUtf8(c.review_key) : variable;
+            const std::optional<double> value = variable.contains(u'(') ? kept(*well, key) : stored(*well, key);
+            ASSERT_TRUE(value.has_value()) << what;
+            EXPECT_EQ(*value, c.stored) << what;
+            EXPECT_TRUE(any_warning_holds(road, QString::fromUtf8(c.words))) << what;
+        }
+    }
+}
+
+TEST(MolarUnits, ATraceElementInMolesPerLitreIsKeptApartBesideItsOwnUnit)
+{
+    QTemporaryDir dir;
+    // Strontium is read in ppm: its µmol/L would need the water's density. Beside a
+    // column in ppm it is kept under its own name; alone too, and said so.
+    const Files beside = write_table(dir, QStringLiteral("sr_beside"),
+                                     {{"Sample", "Ca", "Mg", "Na", "Cl", "SO4", "Sr (uM)", "Sr [uM]", "Sr (ppm)"},
+                                      {"W1", "40", "12", "23", "35", "48", "50", "50", "4.38"}});
+    for (const Road& road : every_road(beside)) {
+        const std::string what = what_of("Sr (uM) beside Sr (ppm)", road);
+        const Sample* well = sample_named(road.dataset, QStringLiteral("W1"));
+        ASSERT_NE(well, nullptr) << what;
+        EXPECT_EQ(stored(*well, QStringLiteral("Sr")), 4.38) << what;
+        EXPECT_EQ(kept(*well, QStringLiteral("Sr (uM)")), 50.0) << what;
+        EXPECT_EQ(kept(*well, QStringLiteral("Sr [uM]")), 50.0) << what;
+        for (const char* header : {"Sr (uM)", "Sr [uM]"})
+            EXPECT_TRUE(any_warning_holds(road, QStringLiteral("Column '%1' gives Sr in \u00b5mol/L, which has no exact "
+                                                               "conversion to ppm")
+                                                    .arg(QString::fromUtf8(header))))
+                << what << header;
+        EXPECT_FALSE(any_warning_holds(road, QStringLiteral("names the same variable"))) << what;
+    }
+    const Files alone = write_table(dir, QStringLiteral("sr_alone"),
+                                    {{"Sample", "Ca", "Mg", "Na", "Cl", "SO4", "Sr (uM)"}, {"W1", "40", "12", "23", "35", "48", "50"}});
+    for (const Road& road : every_road(alone)) {
+        const Sample* well = sample_named(road.dataset, QStringLiteral("W1"));
+        ASSERT_NE(well, nullptr) << road.name;
+        EXPECT_FALSE(well->chemistry.contains(QStringLiteral("Sr"))) << what_of("Sr (uM) alone", road);
+        EXPECT_EQ(kept(*well, QStringLiteral("Sr (uM)")), 50.0) << what_of("Sr (uM) alone", road);
+    }
+}
+
+TEST(MolarUnits, AUnitsRowOfMolarSymbolsAndOfMeLConverts)
+{
+    QTemporaryDir dir;
+    const Files files = write_table(dir, QStringLiteral("molar_units_row"),
+                                    {{"Sample", "Ca", "Mg", "Na", "Cl"}, {"", "mM", "uM", "me/l", "mg/L"}, {"W1", "1.25", "500", "1", "35"}});
+    for (const Road& road : every_road(files)) {
+        const std::string what = what_of("a units row of mM, uM and me/l", road);
+        ASSERT_EQ(road.dataset.samples.size(), 1u) << what;
+        const Sample& well = *road.dataset.samples.front();
+        EXPECT_EQ(stored(well, QStringLiteral("Ca")), 50.0975) << what;
+        EXPECT_EQ(stored(well, QStringLiteral("Mg")), 12.1525) << what;
+        EXPECT_EQ(stored(well, QStringLiteral("Na")), 22.98976928) << what;
+        EXPECT_EQ(stored(well, QStringLiteral("Cl")), 35.0) << what;
+    }
+}
+
+TEST(ReaderMessages, TheWordsOfHardnessAndOfMolarUnitsReadInSpanish)
+{
+    QTemporaryDir dir;
+    const Files files = write_table(
+        dir, QStringLiteral("words"),
+        {{"Sample", "Ca (uM)", "Mg (me/l)", "Na", "Cl", "SO4", "HCO3", "T.H", "TH", "Sr (uM)", "Sr (ppm)", "K (mmol/kg)"},
+         {"W1", "1250", "1", "23", "35", "48", "122", "150", "151", "50", "4.38", "1"}});
+    const Files lone = write_table(dir, QStringLiteral("lone_words"), {{"Sample", "T.H"}, {"W1", "150"}});
+    QStringList messages;
+    for (const Files* table : {&files, &lone})
+        for (const Road& road : every_road(*table))
+            for (const QString& warning : road.dataset.warnings)
+                if (!messages.contains(warning)) messages.append(warning);
+    ASSERT_FALSE(messages.isEmpty());
+    for (const QString& message : messages) {
+        SCOPED_TRACE(message.toStdString());
+        const QString spanish = translate_text(message, u"es");
+        EXPECT_NE(spanish, message);
+        static const QRegularExpression english(QStringLiteral("\\b(?:hardness|thorium|kept|under|converted|given|units?|"
+                                                               "Columns?|which|read|exact)\\b"));
+        EXPECT_FALSE(QString(spanish).remove(QRegularExpression(QStringLiteral("'[^']*'"))).contains(english))
+            << spanish.toStdString();
+        EXPECT_EQ(translate_text(spanish, u"en"), message);
+    }
+}
