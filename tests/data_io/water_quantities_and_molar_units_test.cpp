@@ -226,6 +226,51 @@ TEST(MolarUnits, AUnitsRowOfMolarSymbolsAndOfMeLConverts)
     }
 }
 
+TEST(IronTotals, ATotalOfIronWrittenAsTheOxideItIsGivenAsIsThatTotal)
+{
+    QTemporaryDir dir;
+    struct IronCase {
+        const char* name;
+        Rows rows;
+        const char* total;  // the variable the column is read as
+        double value;
+        double total_iron_as_feo;
+    };
+    const IronCase cases[] = {
+        // Alone, a total is the table's iron, as tables of one iron column always are.
+        {"Total Fe as FeO alone",
+         {{"Sample", "SiO2", "Al2O3", "Total Fe as FeO", "MgO", "Na2O", "K2O"}, {"S1", "50.1", "15.1", "10", "7.2", "3.1", "1.2"}},
+         "FeO", 10.0, 10.0},
+        {"Total iron as Fe2O3 (wt%) alone",
+         {{"Sample", "SiO2", "Al2O3", "Total iron as Fe2O3 (wt%)", "MgO", "Na2O", "K2O"},
+          {"S1", "50.1", "15.1", "11.11", "7.2", "3.1", "1.2"}},
+         "Fe2O3", 11.11, 0.89981 * 11.11},
+        // Beside ferrous iron, the total keeps its own name and gives total iron.
+        {"Total Fe as Fe2O3 beside FeO",
+         {{"Sample", "SiO2", "Al2O3", "FeO", "Total Fe as Fe2O3", "MgO", "Na2O", "K2O"},
+          {"S1", "50.1", "15.1", "6", "11.11", "7.2", "3.1", "1.2"}},
+         "Fe2O3T", 11.11, 0.89981 * 11.11},
+        {"Fe total como FeO beside FeO",
+         {{"Sample", "SiO2", "Al2O3", "FeO", "Fe total como FeO", "MgO", "Na2O", "K2O"},
+          {"S1", "50.1", "15.1", "6", "10", "7.2", "3.1", "1.2"}},
+         "FeOT", 10.0, 10.0},
+    };
+    int n = 0;
+    for (const IronCase& c : cases) {
+        const Files files = write_table(dir, QStringLiteral("iron%1").arg(++n), c.rows);
+        for (const Road& road : every_road(files)) {
+            const std::string what = what_of(c.name, road);
+            ASSERT_EQ(road.dataset.samples.size(), 1u) << what;
+            const Sample& rock = *road.dataset.samples.front();
+            EXPECT_EQ(stored(rock, QString::fromUtf8(c.total)), c.value) << what;
+            const std::optional<double> iron = total_iron_as_feo(rock);
+            ASSERT_TRUE(iron.has_value()) << what;
+            EXPECT_NEAR(*iron, c.total_iron_as_feo, 1e-3) << what;
+            EXPECT_FALSE(any_warning_holds(road, QStringLiteral("kept under its own name"))) << what;
+        }
+    }
+}
+
 TEST(ReaderMessages, TheWordsOfHardnessAndOfMolarUnitsReadInSpanish)
 {
     QTemporaryDir dir;
