@@ -357,7 +357,21 @@ void DatasetBuilder::find_element_columns()
 void DatasetBuilder::settle_element_units()
 {
     if (_element_headers.isEmpty()) return;
-    const bool water = is_water_table(_column_map);
+    // A water's table by its ions, or by its elements' own units: a laboratory's sheet of
+    // metals in µg/L beside its sheet of ions gives no ion to tell it by.
+    const bool water = is_water_table(_column_map) || [&] {
+        QStringList units;
+        for (const QString& column : _dataset.imported_columns) {
+            const auto element = _element_headers.constFind(column);
+            if (element == _element_headers.constEnd()) continue;
+            if (element->unit) units.append(*element->unit);
+            else if (auto given = _arguments.column_units.find(column); given != _arguments.column_units.end())
+                units.append(given->second);
+            else if (auto row = _element_row_units.find(column); row != _element_row_units.end())
+                units.append(row->second);
+        }
+        return units_of_a_water(units, _column_map);
+    }();
     const auto header_units = [&] {
         QStringList units = _table.keys();
         for (const auto& [header, unit] : _row_units) units.append(unit);

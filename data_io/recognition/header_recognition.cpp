@@ -4,6 +4,7 @@
 
 #include "data_io/recognition/header_recognition.h"
 #include "data_io/recognition/header_qualifiers.h"
+#include "data_io/vocabulary/units.h"
 
 #include "data_io/rows/import_rows.h"
 #include "data_io/recognition/field_normalization.h"
@@ -151,6 +152,25 @@ QStringList total_hardness_headers(const QStringList& headers, bool water)
             out.append(header);
     }
     return out;
+}
+
+bool units_of_a_water(const QStringList& element_units, const ColumnMap& map)
+{
+    if (element_units.isEmpty()) return false;
+    // A rock's oxide or trace element read beside them makes the table a rock's.
+    if (std::any_of(map.chemistry.begin(), map.chemistry.end(),
+                    [](const auto& entry) { return !water_species(entry.first); }))
+        return false;
+    static const QSet<QString> per_litre = [] {
+        QSet<QString> out;
+        for (const KnownUnit& known : known_units())
+            if (known.measure == UnitMeasure::mass_per_litre || known.measure == UnitMeasure::molar_per_litre
+                || known.measure == UnitMeasure::equivalents_per_litre)
+                out.insert(QString::fromUtf16(known.unit));
+        return out;
+    }();
+    return std::all_of(element_units.begin(), element_units.end(),
+                       [](const QString& unit) { return per_litre.contains(canonical_unit(unit)); });
 }
 
 bool water_of_ions(const ColumnMap& map)

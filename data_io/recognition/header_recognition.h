@@ -80,6 +80,12 @@ bool is_water_table(const ColumnMap& map);
 // rock's oxides (dissolved silica alone is one).
 bool water_of_ions(const ColumnMap& map);
 
+// Whether the elements no variable reads of a table that names no water's ions are a
+// water's by their units: every unit given them (`element_units`) an amount per litre,
+// and no rock's oxide or trace element read among the table's variables. A laboratory's
+// sheet of metals in µg/L beside its sheet of ions is one.
+bool units_of_a_water(const QStringList& element_units, const ColumnMap& map);
+
 // A water's total hardness headed with thorium's letters ("T.H", "TH" beside a water's
 // ions, "TH as CaCO3"): the headers of `headers` that give it, in their order, and what
 // the report says of them.

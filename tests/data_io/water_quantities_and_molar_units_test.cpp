@@ -271,6 +271,47 @@ TEST(IronTotals, ATotalOfIronWrittenAsTheOxideItIsGivenAsIsThatTotal)
     }
 }
 
+TEST(MetalsSheet, ALaboratorysSheetOfMetalsInMicrogramsPerLitreIsImported)
+{
+    QTemporaryDir dir;
+    const QString path = write_sheets(
+        dir, QStringLiteral("laboratory.xlsx"),
+        {{"ions", {{"Sample", "Ca", "Mg", "Na", "K", "Cl", "SO4", "HCO3"}, {"W1", "40", "12", "23", "3", "35", "48", "122"}}},
+         {"metals",
+          {{"Sample", "Fe", "Mn", "Zn", "Sr", "Ba", "Pb", "U"},
+           {"", "\u00b5g/L", "\u00b5g/L", "\u00b5g/L", "\u00b5g/L", "\u00b5g/L", "\u00b5g/L", "\u00b5g/L"},
+           {"W1", "120", "30", "5", "400", "50", "1", "2"},
+           {"W2", "121", "31", "6", "401", "51", "2", "3"}}}});
+    for (const FileRoad& road : every_road_of_file(path)) {
+        const std::string what = road.name + "\n" + road.left_out.join(u'\n').toStdString();
+        EXPECT_TRUE(road.left_out.isEmpty()) << what;
+        const Dataset* metals = nullptr;
+        for (const Dataset& dataset : road.datasets)
+            if (dataset.source_sheet_name == u"metals") metals = &dataset;
+        ASSERT_NE(metals, nullptr) << what;
+        const std::string words = all_warnings(*metals).toStdString();
+        ASSERT_EQ(metals->samples.size(), 2u) << what << words;
+        const Sample& well = *metals->samples.front();
+        // Elements no variable reads, in the water's mg/L.
+        EXPECT_EQ(stored(well, QStringLiteral("Fe")), 0.12) << what << words;
+        EXPECT_EQ(stored(well, QStringLiteral("Zn")), 0.005) << what << words;
+        // Strontium is read in ppm: its µg/L is kept apart, as its figures stand.
+        EXPECT_FALSE(well.chemistry.contains(QStringLiteral("Sr"))) << what << words;
+        EXPECT_TRUE(all_warnings(*metals).contains(QStringLiteral("gives Sr in \u00b5g/L, which has no exact conversion to ppm")))
+            << what << words;
+        EXPECT_FALSE(all_warnings(*metals).contains(QStringLiteral("No header names a chemistry variable"))) << what << words;
+    }
+    // A rock's trace elements beside an element per litre keep the rock's unit: the
+    // litres are no rock's, and the element is kept as written.
+    const Files rock = write_table(dir, QStringLiteral("rock_and_a_solution"),
+                                   {{"Sample", "La", "Ce", "Zn (\u00b5g/L)"}, {"R1", "20", "45", "120"}});
+    for (const Road& road : every_road(rock)) {
+        const Sample* sample = sample_named(road.dataset, QStringLiteral("R1"));
+        ASSERT_NE(sample, nullptr) << road.name;
+        EXPECT_FALSE(sample->chemistry.contains(QStringLiteral("Zn"))) << what_of("Zn per litre in a rock", road);
+    }
+}
+
 TEST(ReaderMessages, TheWordsOfHardnessAndOfMolarUnitsReadInSpanish)
 {
     QTemporaryDir dir;
