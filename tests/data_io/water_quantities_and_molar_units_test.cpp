@@ -312,6 +312,42 @@ TEST(MetalsSheet, ALaboratorysSheetOfMetalsInMicrogramsPerLitreIsImported)
     }
 }
 
+TEST(NumberForms, ACellThatIsNoNumberSaysNothingOfItsColumnsDecimalMark)
+{
+    QTemporaryDir dir;
+    struct MarkCase {
+        const char* name;
+        const char* junk;  // the third sample's cell
+        std::optional<double> first, second;
+    };
+    const MarkCase cases[] = {
+        {"two points, no groups", "5.0.", 1.037, 12.345},
+        {"a point and a comma, no groups", "1.2,3", 1.037, 12.345},
+        // Its neighbour: digits grouped by points do show the column's decimal comma.
+        {"digits grouped by points", "1.234.567", 1037.0, 12345.0},
+    };
+    int n = 0;
+    for (const MarkCase& c : cases) {
+        const Files files = write_table(dir, QStringLiteral("marks%1").arg(++n),
+                                        {{"Sample", "Ba"}, {"S1", "'1.037"}, {"S2", "'12.345"}, {"S3", c.junk}});
+        for (const Road& road : every_road(files)) {
+            const std::string what = what_of(c.name, road);
+            const Sample* first = sample_named(road.dataset, QStringLiteral("S1"));
+            const Sample* second = sample_named(road.dataset, QStringLiteral("S2"));
+            ASSERT_TRUE(first && second) << what;
+            EXPECT_EQ(stored(*first, QStringLiteral("Ba")), c.first) << what;
+            EXPECT_EQ(stored(*second, QStringLiteral("Ba")), c.second) << what;
+            if (c.first == 1.037) {
+                EXPECT_TRUE(any_warning_holds(road, QStringLiteral("invalid Ba value '%1'").arg(QString::fromUtf8(c.junk))))
+                    << what;
+            }
+        }
+    }
+    DecimalMarkEvidence evidence;
+    show_decimal_mark(evidence, QStringLiteral("5.0."));
+    EXPECT_EQ(evidence, DecimalMarkEvidence{});
+}
+
 TEST(ReaderMessages, TheWordsOfHardnessAndOfMolarUnitsReadInSpanish)
 {
     QTemporaryDir dir;
