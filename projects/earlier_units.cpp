@@ -303,7 +303,8 @@ void read_source_columns_of_an_earlier_version(const std::vector<DatasetPtr>& da
         std::vector<const QString*> kept_text(static_cast<std::size_t>(involved.size()));
         std::vector<QString> numbered_names(static_cast<std::size_t>(involved.size()));
         // Each header is named in the notes once: a project holds it on every sample.
-        std::vector<char> named_read(static_cast<std::size_t>(involved.size())), named_kept = named_read;
+        std::vector<char> named_converted(static_cast<std::size_t>(involved.size()));
+        std::vector<char> named_read = named_converted, named_kept = named_converted;
         const auto tell = [](QStringList& names, std::vector<char>& told, qsizetype at, const QString& header) {
             if (told[static_cast<std::size_t>(at)]) return;
             told[static_cast<std::size_t>(at)] = 1;
@@ -406,7 +407,7 @@ void read_source_columns_of_an_earlier_version(const std::vector<DatasetPtr>& da
                                                                          converted_record(*figure->censored, unit, header));
                         }
                         ++found.values_converted_from_source_units;
-                        tell(found.converted_source_headers, named_read, from->at, header);
+                        tell(found.converted_source_headers, named_converted, from->at, header);
                     } else if (!as_it_stands) {
                         doubt(header);
                     }

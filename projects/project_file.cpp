@@ -732,33 +732,38 @@ QStringList project_read_notes_text(const ProjectReadNotes& notes)
         if (count > names.size()) text += QStringLiteral(", \u2026");
         return text;
     };
+    // Columns are named up to eight: an ellipsis only where the list is full, not for
+    // every value beyond the columns' count.
+    const auto columns = [&](const QStringList& names) {
+        return listed(names, names.size() >= 8 ? static_cast<std::int64_t>(names.size()) + 1
+                                               : static_cast<std::int64_t>(names.size()));
+    };
     if (notes.values_converted_from_source_units > 0)
         parts.append(QStringLiteral("This project was saved by an earlier version, which kept %1 value(s) in the unit or "
                                     "basis their source column gives (%2). They were converted to the unit each variable "
                                     "is read in, as the import converts them now.")
                          .arg(notes.values_converted_from_source_units)
-                         .arg(listed(notes.converted_source_headers, notes.values_converted_from_source_units)));
+                         .arg(columns(notes.converted_source_headers)));
     if (notes.values_read_from_source_columns > 0)
         parts.append(QStringLiteral("This project was saved by an earlier version, which did not read %1 value(s) of the "
                                     "columns %2 as the variables they give. They were read from the figures the project "
                                     "kept, as the import reads them now.")
                          .arg(notes.values_read_from_source_columns)
-                         .arg(listed(notes.read_source_headers, notes.values_read_from_source_columns)));
+                         .arg(columns(notes.read_source_headers)));
     if (notes.values_kept_under_their_columns > 0)
         parts.append(QStringLiteral("This project was saved by an earlier version, which read %1 value(s) of the columns "
                                     "%2 as variables those columns do not give (a water's hardness as thorium, an amount "
                                     "in moles as a mass). They are kept under their columns' own names, as the import "
                                     "keeps them now.")
                          .arg(notes.values_kept_under_their_columns)
-                         .arg(listed(notes.headers_kept_under_their_names, notes.values_kept_under_their_columns)));
+                         .arg(columns(notes.headers_kept_under_their_names)));
     if (notes.samples_to_import_again > 0)
         parts.append(QStringLiteral("%1 sample(s) of this project, saved by an earlier version, hold values the import now "
                                     "reads otherwise from the columns %2, and the project does not keep what is needed to "
                                     "read them again (%3). The values are kept as stored. To read them as the import does "
                                     "now, import their source file again.")
                          .arg(notes.samples_to_import_again)
-                         .arg(listed(notes.headers_to_import_again,
-                                     static_cast<std::int64_t>(notes.headers_to_import_again.size())),
+                         .arg(columns(notes.headers_to_import_again),
                               listed(notes.samples_to_import_again_names, notes.samples_to_import_again)));
     if (notes.samples_in_units_not_read > 0)
         parts.append(QStringLiteral("%1 sample(s) of this project, saved by an earlier version, come from a file or sheet "
