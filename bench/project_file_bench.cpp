@@ -133,6 +133,46 @@ void BM_LoadProject(benchmark::State& state)
 }
 BENCHMARK(BM_LoadProject)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
+// A project of waters as an earlier version saved it: the laboratory's figures kept
+// unconverted beside their source headers (meq/L, "uM", "me/l", SO4-S, a hardness "T.H"
+// read as thorium), without the keys that say which reading its values follow, so that
+// opening it reads every value again from its source column.
+void BM_LoadEarlierWaterProject(benchmark::State& state)
+{
+    const int samples = static_cast<int>(state.range(0));
+    const QString path = QDir::temp().filePath(QStringLiteral("varonite-bench-earlier-waters-%1.varonite").arg(samples));
+    {
+        const QStringList headers{"Ca (meq/L)", "Mg (meq/L)", "Na (uM)", "Cl (me/l)", "SO4-S", "HCO3 (mmol/L)", "T.H"};
+        const QStringList read_as{"Ca", "Mg", "Na (uM)", "Cl (me/l)", "SO4-S", "HCO3", "Th"};
+        Dataset dataset{.name = QStringLiteral("Waters")};
+        dataset.imported_columns = QStringList{QStringLiteral("Sample")} + headers;
+        dataset.samples.reserve(static_cast<std::size_t>(samples));
+        for (int n = 0; n < samples; ++n) {
+            Sample s{.name = QStringLiteral("W-%1").arg(n)};
+            for (qsizetype c = 0; c < headers.size(); ++c) {
+                const double figure = 0.5 + ((n * 31 + static_cast<int>(c)) % 997) / 8.0;
+                s.chemistry[read_as[c]] = figure;
+                s.extra_values[headers[c]] = QString::number(figure, 'g', 17);
+            }
+            dataset.samples.push_back(make_sample(std::move(s)));
+        }
+        Project project({.datasets = {make_dataset(std::move(dataset))}});
+        save_project(path, project);
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        QByteArray text = file.readAll();
+        file.close();
+        for (const char* key : {"\"source_units_read\": true,", "\"source_columns_reading\": 2,"}) text.replace(key, "");
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        file.write(text);
+    }
+    for (auto _ : state) {
+        Project project = load_project(path);
+        benchmark::DoNotOptimize(project.datasets);
+    }
+}
+BENCHMARK(BM_LoadEarlierWaterProject)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // One load of the file BM_SaveProject left behind, and nothing else (the load a user
 // waits for on opening a project in a fresh program; the time includes freeing the
 // project again): run alone under

@@ -208,6 +208,30 @@ QString mixed_csv(int rows)
     return path;
 }
 
+// `rows` waters of 10 columns whose ions are given in other units and on other bases
+// (meq/L, mmol/L, µmol/L written "uM", me/l, as S, as CaCO3) beside a hardness "T.H":
+// every ion's figure is converted on its way in.
+QString water_units_csv(int rows)
+{
+    const QString path = bench_dir() + QStringLiteral("/water_units_%1.csv").arg(rows);
+    if (QFile::exists(path)) return path;
+    std::string text = "Sample,Ca (meq/L),Mg (meq/L),Na (mmol/L),K (uM),Cl (me/l),SO4-S,Alkalinity (mg/L as CaCO3),"
+                       "T.H,Sr (ppm)\n";
+    for (int r = 1; r <= rows; ++r) {
+        text += "W-" + std::to_string(r) + ",";
+        text += std::to_string(1 + r % 9) + "." + std::to_string(r % 100) + ",";
+        text += "0." + std::to_string(100 + r % 900) + ",";
+        text += std::to_string(r % 5) + ".25," + std::to_string(40 + r % 300) + ",";
+        text += std::to_string(1 + r % 20) + ".5," + std::to_string(3 + r % 40) + ".1,";
+        text += std::to_string(80 + r % 300) + "," + std::to_string(100 + r % 900) + ",";
+        text += (r % 50 == 0 ? std::string("<0.01") : "0." + std::to_string(r % 1000)) + "\n";
+    }
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(text.data(), static_cast<qint64>(text.size()));
+    return path;
+}
+
 // The table of mixed_csv(rows) as a workbook written the usual way: texts in the
 // shared-string table, numbers as numeric cells, "<0.01" as a text.
 QString mixed_import_workbook(int rows)
@@ -321,6 +345,12 @@ static void BM_CsvMixedToDatasets(benchmark::State& state)
     report_peak_memory(state);
 }
 BENCHMARK(BM_CsvMixedToDatasets)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+static void BM_CsvWaterUnitsToDatasets(benchmark::State& state)
+{
+    bench::time_csv_to_datasets(state, water_units_csv(static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_CsvWaterUnitsToDatasets)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The two halves of the CSV import apart: reading the text into header-keyed rows, and
 // building the dataset from rows already read (the rows are read once, outside the timing).

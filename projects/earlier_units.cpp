@@ -1,7 +1,10 @@
 #include "projects/earlier_units.h"
 
+#include "core/errors.h"
+#include "core/record.h"
 #include "data_io/numbers/censored_values.h"
 #include "data_io/recognition/header_recognition.h"
+#include "data_io/vocabulary/units.h"
 
 #include <QHash>
 #include <QSet>
@@ -9,6 +12,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -44,6 +48,25 @@ std::optional<double> plain_number(const QString& text)
     if (first == text.cend()) return std::nullopt;
     const char16_t lead = first->unicode();
     if (!((lead >= u'0' && lead <= u'9') || lead == u'-' || lead == u'.')) return std::nullopt;
+    // A short figure in ASCII is read from the stack: a project holds one per value.
+    if (text.size() <= 32) {
+        char buffer[32];
+        qsizetype n = 0;
+        for (const QChar c : text) {
+            if (c.unicode() >= 0x80) break;
+            buffer[n++] = static_cast<char>(c.unicode());
+        }
+        if (n == text.size()) {
+            const char* from = buffer;
+            const char* to = buffer + n;
+            while (from != to && (*from == ' ' || *from == '\t')) ++from;
+            while (to != from && (to[-1] == ' ' || to[-1] == '\t')) --to;
+            double value = 0.0;
+            const auto [end, error] = std::from_chars(from, to, value);
+            if (error != std::errc() || end != to || from == to || !std::isfinite(value)) return std::nullopt;
+            return value;
+        }
+    }
     const std::string bytes = text.trimmed().toStdString();
     double value = 0.0;
     const auto [end, error] = std::from_chars(bytes.data(), bytes.data() + bytes.size(), value);
@@ -196,6 +219,329 @@ void read_units_of_an_earlier_version(const std::vector<DatasetPtr>& datasets, P
             if (!bare) continue;
             ++found.samples_in_units_not_read;
             name_once(found.unit_names_not_read, unit_name);
+        }
+    }
+}
+
+namespace {
+
+// A figure the project kept of a source cell, as the import reads it: a number, or a
+// value below detection with its record; none for an empty cell or a text that is no
+// number (the import then takes the variable's next column).
+struct Figure {
+    double value = std::numeric_limits<double>::quiet_NaN();
+    std::optional<ParsedCensoredValue> censored;
+};
+
+std::optional<Figure> figure_of(const QString& text, const CensoredMeasurement* kept)
+{
+    const QString written = text.trimmed();
+    if (written.isEmpty()) return std::nullopt;
+    if (const std::optional<double> number = plain_number(written)) return Figure{*number, std::nullopt};
+    CensoringOptions options;
+    // The rule the dataset was read with, as its record of the cell shows it.
+    if (kept && !kept->handling.isEmpty()) {
+        options.handling = kept->handling;
+        if (kept->handling == u"custom_fraction" && kept->effective_value && kept->limit > 0.0)
+            options.custom_fraction = *kept->effective_value / kept->limit;
+    }
+    try {
+        auto [number, record] = parse_number_with_censoring(written, options);
+        if (record) return Figure{number, std::move(record)};
+        if (std::isfinite(number)) return Figure{number, std::nullopt};
+    } catch (const VaroniteError&) {
+    }
+    return std::nullopt;
+}
+
+bool same_or_both_missing(double a, double b) { return (std::isnan(a) && std::isnan(b)) || same(a, b); }
+
+CensoredMeasurement converted_record(const ParsedCensoredValue& parsed, const ColumnUnit* unit, const QString& header)
+{
+    const auto convert = [&](double value) { return unit ? unit->apply(value) : value; };
+    CensoredMeasurement out;
+    out.raw_text = parsed.raw_text;
+    out.qualifier = parsed.qualifier;
+    out.limit = convert(parsed.limit);
+    out.handling = parsed.handling;
+    if (parsed.effective_value) out.effective_value = convert(*parsed.effective_value);
+    out.source_column = header;
+    return out;
+}
+
+// Whether a unit counts amounts in moles or equivalents: a trace element given so is no
+// mass of it, whatever its figure.
+bool counts_moles(const QString& unit)
+{
+    const QString plain = detail::unit_and_basis(unit).first;
+    for (const KnownUnit& known : known_units())
+        if (plain == known.unit)
+            return known.measure == UnitMeasure::molar_per_litre || known.measure == UnitMeasure::molar_per_kilogram
+                   || known.measure == UnitMeasure::equivalents_per_litre;
+    return false;
+}
+
+// Whether the report of a dataset's import names a unit its headers do not hold: a
+// units row, or a file's or sheet's name. A bare column's figures may then have been
+// converted by it, which the project cannot show.
+bool units_beside_the_headers(const Dataset& dataset)
+{
+    // The review's recipe names a unit for a field from the sheet's line of units.
+    if (const Record* fields = dataset.import_recipe.is_object() ? record_find(dataset.import_recipe, "fields") : nullptr;
+        fields && fields->is_array())
+        for (const Record& field : *fields)
+            if (const Record* unit = field.is_object() ? record_find(field, "unit") : nullptr;
+                unit && unit->is_string() && !record_string(*unit).isEmpty())
+                return true;
+    return std::any_of(dataset.warnings.begin(), dataset.warnings.end(), [](const QString& warning) {
+        return warning.contains(QLatin1String("gives the columns' units")) || warning.contains(QLatin1String(" gives the unit "));
+    });
+}
+
+struct SourceReading {
+    QString variable;
+    QStringList headers;  // the variable's columns, in the order a sample takes them
+};
+
+}  // namespace
+
+void read_source_columns_of_an_earlier_version(const std::vector<DatasetPtr>& datasets, ProjectReadNotes& found)
+{
+    for (const DatasetPtr& dataset : datasets) {
+        if (!dataset || dataset->samples.empty()) continue;
+        QStringList headers;
+        for (const QString& column : dataset->imported_columns)
+            if (const QString header = column.trimmed(); !header.isEmpty() && !headers.contains(header)) headers.append(header);
+        if (headers.isEmpty()) continue;
+        // The header as the import reads it now, its lone total of iron as the table's iron.
+        ColumnMap now = detect_columns(headers);
+        read_lone_iron_total_as_iron(now);
+        std::vector<SourceReading> readings;
+        QSet<QString> read_now;
+        for (const auto& [variable, first] : now.chemistry) {
+            SourceReading reading{variable, {first}};
+            if (const auto more = now.chemistry_alternatives.find(variable); more != now.chemistry_alternatives.end())
+                reading.headers += more->second;
+            for (const QString& header : reading.headers) read_now.insert(header);
+            // A column headed with the variable's own name gives nothing to read again.
+            const bool bare = std::all_of(reading.headers.begin(), reading.headers.end(), [&](const QString& header) {
+                return header == variable && now.units.find(header) == now.units.end();
+            });
+            if (!bare) readings.push_back(std::move(reading));
+        }
+        // The columns no variable is read from now that an earlier version read as the one
+        // their letters spell: a water's quantities, and a trace element counted in moles.
+        struct NoLonger {
+            QString header;
+            QString variable;
+            bool kept_apart;
+        };
+        std::vector<NoLonger> no_longer;
+        for (const QString& header : headers) {
+            if (read_now.contains(header)) continue;
+            const bool quantity = now.not_variables.contains(header);
+            const bool moles = std::any_of(now.kept_apart.begin(), now.kept_apart.end(), [&](const ColumnKeptApart& kept) {
+                return kept.header == header && counts_moles(kept.unit.unit);
+            });
+            if (!quantity && !moles) continue;
+            const QString spelled = chemistry_of_key().value(recognition_key(header));
+            if (!spelled.isEmpty()) no_longer.push_back({header, spelled, !quantity});
+        }
+        if (readings.empty() && no_longer.empty()) continue;
+        const bool other_units = units_beside_the_headers(*dataset);
+        // What each header spells, for the numbered names of a second spelling: the
+        // headers of each variable in their order.
+        QHash<QString, QString> spelled_by;
+        QHash<QString, QStringList> spelling_alike;
+        for (const QString& header : headers) {
+            const QString spelled = chemistry_of_key().value(recognition_key(header));
+            spelled_by.insert(header, spelled);
+            if (!spelled.isEmpty()) spelling_alike[spelled].append(header);
+        }
+        QStringList involved;
+        for (const SourceReading& reading : readings)
+            for (const QString& header : reading.headers)
+                if (!involved.contains(header)) involved.append(header);
+        for (const NoLonger& column : no_longer)
+            if (!involved.contains(column.header)) involved.append(column.header);
+        // Each reading's columns by their place among `involved`, with the unit each gives.
+        struct Column {
+            qsizetype at;
+            const ColumnUnit* unit;  // none: the variable's own unit
+            bool own_name;           // headed with the variable's own name, no unit
+        };
+        std::vector<std::vector<Column>> reading_columns;
+        for (const SourceReading& reading : readings) {
+            std::vector<Column>& columns = reading_columns.emplace_back();
+            for (const QString& header : reading.headers) {
+                const auto unit = now.units.find(header);
+                const ColumnUnit* given = unit == now.units.end() ? nullptr : &unit->second;
+                columns.push_back({involved.indexOf(header), given, header == reading.variable && !given});
+            }
+        }
+        std::vector<const QString*> kept_under(static_cast<std::size_t>(involved.size()));
+        std::vector<const QString*> kept_text(static_cast<std::size_t>(involved.size()));
+        std::vector<QString> numbered_names(static_cast<std::size_t>(involved.size()));
+        // Each header is named in the notes once: a project holds it on every sample.
+        std::vector<char> named_converted(static_cast<std::size_t>(involved.size()));
+        std::vector<char> named_read = named_converted, named_kept = named_converted;
+        const auto tell = [](QStringList& names, std::vector<char>& told, qsizetype at, const QString& header) {
+            if (told[static_cast<std::size_t>(at)]) return;
+            told[static_cast<std::size_t>(at)] = 1;
+            name_once(names, header);
+        };
+
+        for (const SamplePtr& sample : dataset->samples) {
+            if (!sample) continue;
+            // The key the project kept each header's figures under: its own, or the numbered
+            // name of its variable an earlier version gave a later spelling of it, in the
+            // order of the headers that spell it ("FeOT (2)" for "FeO*", "Th (2)" for "TH").
+            const auto own_key = [&](const QString& header) {
+                return sample->extra_values.contains(header) || sample->chemistry.contains(header);
+            };
+            for (qsizetype i = 0; i < involved.size(); ++i) {
+                const QString& header = involved[i];
+                const auto slot = static_cast<std::size_t>(i);
+                kept_under[slot] = nullptr;
+                kept_text[slot] = nullptr;
+                if (const auto text = sample->extra_values.find(header); text != sample->extra_values.end()) {
+                    kept_under[slot] = &header;
+                    kept_text[slot] = &text->second;
+                    continue;
+                }
+                if (sample->chemistry.contains(header)) {
+                    kept_under[slot] = &header;
+                    continue;
+                }
+                const QString variable = spelled_by.value(header);
+                if (variable.isEmpty()) continue;
+                int n = 2;
+                for (const QString& alike : spelling_alike.value(variable)) {
+                    if (own_key(alike)) continue;
+                    QString numbered = variable + QStringLiteral(" (") + QString::number(n) + u')';
+                    const bool kept = sample->extra_values.contains(numbered) || sample->chemistry.contains(numbered);
+                    if (alike == header) {
+                        if (kept) {
+                            numbered_names[slot] = std::move(numbered);
+                            kept_under[slot] = &numbered_names[slot];
+                            if (const auto text = sample->extra_values.find(numbered_names[slot]);
+                                text != sample->extra_values.end())
+                                kept_text[slot] = &text->second;
+                        }
+                        break;
+                    }
+                    if (kept) ++n;
+                }
+            }
+            const auto record_of = [&](const QString& key) -> const CensoredMeasurement* {
+                if (sample->censored_values.empty()) return nullptr;
+                const auto it = sample->censored_values.find(key);
+                return it == sample->censored_values.end() ? nullptr : &it->second;
+            };
+            bool doubtful = false;
+            const auto doubt = [&](const QString& header) {
+                doubtful = true;
+                name_once(found.headers_to_import_again, header);
+            };
+            for (std::size_t r = 0; r < readings.size(); ++r) {
+                const QString& variable = readings[r].variable;
+                // The figure the import takes: the first of the variable's columns that
+                // holds one, as the project kept it.
+                std::optional<Figure> figure;
+                const Column* from = nullptr;
+                bool unknown = false;
+                for (const Column& column : reading_columns[r]) {
+                    const QString* key = kept_under[static_cast<std::size_t>(column.at)];
+                    const QString* text = kept_text[static_cast<std::size_t>(column.at)];
+                    if (!text) {
+                        // A column headed with the variable's name keeps its figure as the value.
+                        unknown = !column.own_name;
+                        break;
+                    }
+                    const CensoredMeasurement* kept = record_of(*key);
+                    if (!kept)
+                        if (const CensoredMeasurement* own = record_of(variable);
+                            own && own->source_column == involved[column.at])
+                            kept = own;
+                    if ((figure = figure_of(*text, kept))) {
+                        from = &column;
+                        break;
+                    }
+                }
+                if (unknown || !figure) continue;
+                const QString& header = involved[from->at];
+                const ColumnUnit* unit = from->unit;
+                const bool as_it_stands = !unit || unit->same_as_variable();
+                const double expected = as_it_stands || std::isnan(figure->value) ? figure->value : unit->apply(figure->value);
+                const auto stored_it = sample->chemistry.find(variable);
+                const bool stored = stored_it != sample->chemistry.end() && !std::isnan(stored_it->second);
+                if (stored) {
+                    const double current = stored_it->second;
+                    if (same(current, expected)) continue;
+                    // Kept as the figure it was given in: converted as the import converts it.
+                    if (!as_it_stands && same(current, figure->value)) {
+                        sample->chemistry.insert_or_assign(variable, expected);
+                        if (figure->censored) {
+                            if (const CensoredMeasurement* own = record_of(variable); own && own->source_column == header)
+                                sample->censored_values.insert_or_assign(variable,
+                                                                         converted_record(*figure->censored, unit, header));
+                        }
+                        ++found.values_converted_from_source_units;
+                        tell(found.converted_source_headers, named_converted, from->at, header);
+                    } else if (!as_it_stands) {
+                        doubt(header);
+                    }
+                    continue;
+                }
+                // Not read then: read now from the figure, where the header alone says how.
+                if (as_it_stands && other_units) {
+                    doubt(header);
+                    continue;
+                }
+                sample->chemistry.insert_or_assign(variable, expected);
+                if (figure->censored)
+                    sample->censored_values.insert_or_assign(variable, converted_record(*figure->censored, unit, header));
+                ++found.values_read_from_source_columns;
+                tell(found.read_source_headers, named_read, from->at, header);
+            }
+            for (const NoLonger& column : no_longer) {
+                const qsizetype at = involved.indexOf(column.header);
+                const QString* name = kept_under[static_cast<std::size_t>(at)];
+                if (!name) continue;
+                // Read as the variable its letters spell, or under that variable's numbered name.
+                const QString key = *name == column.header ? column.variable : *name;
+                if (key == column.variable && now.chemistry.find(column.variable) != now.chemistry.end()) continue;
+                const auto stored_it = sample->chemistry.find(key);
+                if (stored_it == sample->chemistry.end() || std::isnan(stored_it->second)) continue;
+                // Looked up again: an earlier column of this loop may have moved a text.
+                const auto written = sample->extra_values.find(*name);
+                const bool has_text = written != sample->extra_values.end();
+                const QString text = has_text ? written->second : QString();
+                const std::optional<Figure> figure = has_text ? figure_of(text, record_of(key)) : std::nullopt;
+                if (!figure || !same_or_both_missing(stored_it->second, figure->value)) {
+                    doubt(column.header);
+                    continue;
+                }
+                const QString stored_name = *name;
+                sample->chemistry.erase(key);
+                if (const CensoredMeasurement* record = record_of(key);
+                    record && (key == stored_name || record->source_column == column.header))
+                    sample->censored_values.erase(key);
+                if (stored_name != column.header) {
+                    if (!sample->extra_values.contains(column.header)) sample->extra_values.insert_or_assign(column.header, text);
+                    sample->extra_values.erase(stored_name);
+                }
+                // A column kept apart for its unit keeps its figures among the chemistry under
+                // its header, as the import keeps it; a water's quantity as its text.
+                if (column.kept_apart && !sample->chemistry.contains(column.header))
+                    sample->chemistry.insert_or_assign(column.header, figure->value);
+                ++found.values_kept_under_their_columns;
+                tell(found.headers_kept_under_their_names, named_kept, at, column.header);
+            }
+            if (doubtful) {
+                ++found.samples_to_import_again;
+                name_once(found.samples_to_import_again_names, sample->name);
+            }
         }
     }
 }

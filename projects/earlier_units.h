@@ -18,4 +18,17 @@ namespace varonite::detail {
 
 void read_units_of_an_earlier_version(const std::vector<DatasetPtr>& datasets, ProjectReadNotes& found);
 
+// Projects saved before the import read the columns it reads now: a basis or a unit it
+// did not know (SO4-S, "Ca (mval/l)", "Ca (uM)", "Na (me/l)"), a second spelling of a
+// total of iron kept apart as "FeOT (2)", a total written as the oxide it is given as
+// ("Total Fe as FeO"), a water's hardness read as thorium ("T.H") and an amount in moles
+// of a trace element read as its mass ("Sr (uM)"). The whole header of each dataset is
+// read as the import reads it now, and each sample's figures as the project kept them
+// (its source texts, and the columns kept under their own or numbered names): a variable
+// not read then is read from them, one kept as the figure it was given in is converted,
+// and one a column never gave is kept under that column's name instead. A value that
+// matches none of these (edited since, or read through a units row or a name the project
+// does not keep) stays as stored, and its sample is named to be imported again.
+void read_source_columns_of_an_earlier_version(const std::vector<DatasetPtr>& datasets, ProjectReadNotes& found);
+
 }  // namespace varonite::detail

@@ -199,6 +199,32 @@ void read_iron_of_an_earlier_version(ProjectFields& fields)
     }
 }
 
+// The reading of source columns a project's values follow: 2 reads a water's hardness
+// headed "T.H" as no thorium, molar symbols ("uM", "mM"), "me/l", iron totals "as FeO",
+// and the units, bases and spellings of a total of iron that came before them.
+constexpr int kSourceColumnsReading = 2;
+
+// Values an earlier version read otherwise than the import does now, read again from
+// the figures the project kept, and said once.
+void read_source_columns_again(ProjectFields& fields)
+{
+    ProjectReadNotes found;
+    detail::read_source_columns_of_an_earlier_version(fields.datasets, found);
+    if (!t_read_notes) return;
+    // The earlier units' reading may have converted values already: both are told as one.
+    t_read_notes->values_converted_from_source_units += found.values_converted_from_source_units;
+    for (const QString& header : found.converted_source_headers)
+        if (t_read_notes->converted_source_headers.size() < 8 && !t_read_notes->converted_source_headers.contains(header))
+            t_read_notes->converted_source_headers.append(header);
+    t_read_notes->values_read_from_source_columns = found.values_read_from_source_columns;
+    t_read_notes->read_source_headers = found.read_source_headers;
+    t_read_notes->values_kept_under_their_columns = found.values_kept_under_their_columns;
+    t_read_notes->headers_kept_under_their_names = found.headers_kept_under_their_names;
+    t_read_notes->samples_to_import_again = found.samples_to_import_again;
+    t_read_notes->samples_to_import_again_names = found.samples_to_import_again_names;
+    t_read_notes->headers_to_import_again = found.headers_to_import_again;
+}
+
 // `samples` is the reader that took the datasets' samples while the document was read.
 Project read_project_checked(const Record& document, Record* consumable, JsonArrayReader* samples = nullptr,
                      const std::atomic<bool>* cancelled = nullptr)
@@ -298,6 +324,9 @@ Project read_project_checked(const Record& document, Record* consumable, JsonArr
             t_read_notes->unit_names_not_read = found.unit_names_not_read;
         }
     }
+    if (const Record* reading = record_find(project_data, "source_columns_reading");
+        !reading || !reading->is_number() || reading->is_boolean() || reading->get<double>() < kSourceColumnsReading)
+        read_source_columns_again(fields);
     Project project(std::move(fields));
     stop_if_cancelled(cancelled, "project");
     return project;
@@ -447,6 +476,8 @@ Record project_document(Project& project, const std::optional<std::vector<Record
     // Every unit and basis a source header gives was read when its values were: a reader
     // need not read them again. Earlier versions pass over the key too.
     put(data, "source_units_read", true);
+    // Which reading of the source columns the values follow (kSourceColumnsReading).
+    put(data, "source_columns_reading", kSourceColumnsReading);
 
     // Each state goes through the JSON-safe copy as well: a state read from an older
     // file may hold NaN or Infinity, and must not make the project unsaveable.
@@ -701,12 +732,39 @@ QStringList project_read_notes_text(const ProjectReadNotes& notes)
         if (count > names.size()) text += QStringLiteral(", \u2026");
         return text;
     };
+    // Columns are named up to eight: an ellipsis only where the list is full, not for
+    // every value beyond the columns' count.
+    const auto columns = [&](const QStringList& names) {
+        return listed(names, names.size() >= 8 ? static_cast<std::int64_t>(names.size()) + 1
+                                               : static_cast<std::int64_t>(names.size()));
+    };
     if (notes.values_converted_from_source_units > 0)
         parts.append(QStringLiteral("This project was saved by an earlier version, which kept %1 value(s) in the unit or "
                                     "basis their source column gives (%2). They were converted to the unit each variable "
                                     "is read in, as the import converts them now.")
                          .arg(notes.values_converted_from_source_units)
-                         .arg(listed(notes.converted_source_headers, notes.values_converted_from_source_units)));
+                         .arg(columns(notes.converted_source_headers)));
+    if (notes.values_read_from_source_columns > 0)
+        parts.append(QStringLiteral("This project was saved by an earlier version, which did not read %1 value(s) of the "
+                                    "columns %2 as the variables they give. They were read from the figures the project "
+                                    "kept, as the import reads them now.")
+                         .arg(notes.values_read_from_source_columns)
+                         .arg(columns(notes.read_source_headers)));
+    if (notes.values_kept_under_their_columns > 0)
+        parts.append(QStringLiteral("This project was saved by an earlier version, which read %1 value(s) of the columns "
+                                    "%2 as variables those columns do not give (a water's hardness as thorium, an amount "
+                                    "in moles as a mass). They are kept under their columns' own names, as the import "
+                                    "keeps them now.")
+                         .arg(notes.values_kept_under_their_columns)
+                         .arg(columns(notes.headers_kept_under_their_names)));
+    if (notes.samples_to_import_again > 0)
+        parts.append(QStringLiteral("%1 sample(s) of this project, saved by an earlier version, hold values the import now "
+                                    "reads otherwise from the columns %2, and the project does not keep what is needed to "
+                                    "read them again (%3). The values are kept as stored. To read them as the import does "
+                                    "now, import their source file again.")
+                         .arg(notes.samples_to_import_again)
+                         .arg(columns(notes.headers_to_import_again),
+                              listed(notes.samples_to_import_again_names, notes.samples_to_import_again)));
     if (notes.samples_in_units_not_read > 0)
         parts.append(QStringLiteral("%1 sample(s) of this project, saved by an earlier version, come from a file or sheet "
                                     "whose name gives a unit (%2): that version may have kept their values as they stand. "

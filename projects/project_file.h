@@ -108,6 +108,17 @@ struct ProjectReadNotes {
     QStringList converted_source_headers;  // the first few, in the order met
     std::int64_t samples_in_units_not_read = 0;
     QStringList unit_names_not_read;       // the source files' or sheets' names
+    // Values of columns an earlier version did not read, read from their kept figures.
+    std::int64_t values_read_from_source_columns = 0;
+    QStringList read_source_headers;
+    // Values an earlier version read as a variable their column does not give (a water's
+    // hardness as thorium), kept under the column's own name.
+    std::int64_t values_kept_under_their_columns = 0;
+    QStringList headers_kept_under_their_names;
+    // Samples whose values the import now reads otherwise and the project cannot read again.
+    std::int64_t samples_to_import_again = 0;
+    QStringList samples_to_import_again_names;  // the first few
+    QStringList headers_to_import_again;
 };
 Project load_project(const QString& path, const std::atomic<bool>* cancelled, ProjectReadNotes* notes);
 Project project_from_dict(const Record& document, ProjectReadNotes* notes);

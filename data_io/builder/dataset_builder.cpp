@@ -153,6 +153,8 @@ bool DatasetBuilder::choose_identifier()
         const PhaseReading phases = read_phases(shown);
         for (const QString& note : {phases.note, phases.ratio_note})
             if (!note.isEmpty()) _column_map.notes.append(note);
+        if (const QStringList hardness = total_hardness_headers(shown, is_water_table(_column_map)); !hardness.isEmpty())
+            _column_map.notes.append(total_hardness_note(hardness));
     }
     for (const QString& note : _column_map.notes) warn(note);
     warn_missing_chemistry();
@@ -442,7 +444,21 @@ bool DatasetBuilder::column_gives_its_rows(int column) const
 void DatasetBuilder::settle_element_units()
 {
     if (_element_headers.isEmpty()) return;
-    const bool water = _water_table;
+    // A water's table by its ions, or by its elements' own units: a laboratory's sheet of
+    // metals in µg/L beside its sheet of ions gives no ion to tell it by.
+    const bool water = _water_table || [&] {
+        QStringList units;
+        for (const QString& column : _dataset.imported_columns) {
+            const auto element = _element_headers.constFind(column);
+            if (element == _element_headers.constEnd()) continue;
+            if (element->unit) units.append(*element->unit);
+            else if (auto given = _arguments.column_units.find(column); given != _arguments.column_units.end())
+                units.append(given->second);
+            else if (auto row = _element_row_units.find(column); row != _element_row_units.end())
+                units.append(row->second);
+        }
+        return units_of_a_water(units, _column_map);
+    }();
     const auto header_units = [&] {
         QStringList units = _table.keys();
         for (const auto& [header, unit] : _row_units) units.append(unit);
@@ -731,6 +747,7 @@ void DatasetBuilder::plan_other_columns(const QSet<QString>& distance_columns)
         // million spellings of one name cost a step each.
         QHash<QString, qsizetype> next_number;
         QHash<QString, QString> variable_of_key;
+        qsizetype kept_apart_told = 0;
         for (const auto& [later, first] : _column_map.set_aside) {
             if (set_aside_names.contains(later)) continue;
             // Named by what its own header names ("FeO*" is FeOT), whatever name a lone
@@ -741,7 +758,13 @@ void DatasetBuilder::plan_other_columns(const QSet<QString>& distance_columns)
                 const ColumnMap own = detect_columns({later});
                 known = variable_of_key.insert(key, own.chemistry.empty() ? QString() : own.chemistry.begin()->first);
             }
-            if (known->isEmpty()) continue;
+            if (known->isEmpty()) {
+                // Kept apart for its unit, as the header it repeats is: said alike.
+                if (kept_apart_told < kSetAsideColumnsNamed)
+                    for (const ColumnKeptApart& kept : detect_columns({later}).kept_apart)
+                        if (kept.header == later && ++kept_apart_told <= kSetAsideColumnsNamed) warn(kept_apart_warning(kept));
+                continue;
+            }
             const QString* variable = &*known;
             QString renamed;
             qsizetype& n = next_number[*variable];

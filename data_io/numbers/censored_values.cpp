@@ -572,16 +572,12 @@ void add_ascii_evidence(DecimalMarkEvidence& evidence, std::string_view ascii_te
     if (digits == 0 || points + commas == 0) return;
     const bool exponent = end != ascii_text.size();
     const char mark = ascii_text[last];
-    if (spaces > 0 || (points > 0 && commas > 0)) {
-        // Grouped digits before a decimal part: the last separator marks decimals,
-        // unless a space groups and no decimal part follows.
-        if (points > 0 && commas > 0 && (mark == '.' ? points : commas) != 1) return;
-        show_mark(evidence, mark);
-        return;
-    }
-    if (points + commas > 1) {
-        // Groups of one separator: the other is the decimal mark.
-        show_mark(evidence, mark == '.' ? ',' : '.');
+    if (spaces > 0 || points + commas > 1) {
+        // Grouped digits, with a decimal part or not: only a text that reads as such a
+        // number shows its mark. "5.0." and "1.2,3" are no numbers, and say nothing of
+        // how the column's "1.037" is written.
+        const WrittenNumber written = read_written(ascii_text, DecimalMark::unknown, false);
+        if (written.kind == WrittenNumber::Kind::number) evidence |= written.shows;
         return;
     }
     const std::size_t whole = last;

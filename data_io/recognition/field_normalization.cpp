@@ -94,6 +94,11 @@ std::pair<QString, QString> split_basis(const QString& text)
     if (const QRegularExpressionMatch match = as_basis.match(text); match.hasMatch()) {
         QString rest = text.left(match.capturedStart()) + match.captured(1) + text.mid(match.capturedEnd());
         QString basis = match.captured(2);
+        // An oxide of iron after "as" names the form a total of iron is written in ("Total
+        // Fe as Fe2O3"), the variable itself: no species of another's amount.
+        if (basis.compare(QLatin1String("FeO"), Qt::CaseInsensitive) == 0
+            || basis.compare(QLatin1String("Fe2O3"), Qt::CaseInsensitive) == 0)
+            return {text, {}};
         // The formula as chemists write it, whatever the case it was typed in.
         for (const QString& known : bases.split(u'|'))
             if (basis.compare(known, Qt::CaseInsensitive) == 0) basis = known;

@@ -248,20 +248,30 @@ namespace detail {
 namespace {
 
 // All iron given as one oxide, said in words after it ("Fe2O3 [total]", "FeO (total
-// iron)", "FeO total iron"): the total's own name, "FeOT" or "Fe2O3T", never a method
-// in brackets nor the ferrous or ferric part.
+// iron)", "FeO total iron") or as the oxide the total is written as ("Total Fe as
+// FeO", "Fe total as Fe2O3", "Hierro total como Fe2O3"): the total's own name, "FeOT"
+// or "Fe2O3T", never a method in brackets, a basis, nor the ferrous or ferric part.
 QString with_iron_total_words(const QString& text)
 {
-    if (text.size() < 8 || !text.contains(QLatin1String("fe"), Qt::CaseInsensitive)
-        || !text.contains(QLatin1String("tot"), Qt::CaseInsensitive))
+    if (text.size() < 8 || !text.contains(QLatin1String("tot"), Qt::CaseInsensitive)
+        || (!text.contains(QLatin1String("fe"), Qt::CaseInsensitive)
+            && !text.contains(QLatin1String("iron"), Qt::CaseInsensitive)))
         return text;
     static const QRegularExpression words(
         QStringLiteral("^\\s*(Fe2O3|FeO)\\s*(?:[\\[(]\\s*(?:total|tot)(?:[\\s_]+iron)?\\s*[\\])]|[\\s_]+total[\\s_]+"
                        "iron\\b)"),
         QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch match = words.match(text);
+    if (const QRegularExpressionMatch match = words.match(text); match.hasMatch())
+        return match.captured(1) + u'T' + text.mid(match.capturedEnd());
+    static const QRegularExpression as_oxide(
+        QStringLiteral("^\\s*(?:(?:total|tot\\.?)[\\s_]+(?:fe|iron|hierro)|(?:fe|iron|hierro)[\\s_]*(?:[\\[(]\\s*(?:total|tot)"
+                       "\\.?\\s*[\\])]|[\\s_]+(?:total|tot\\.?)))[\\s_]+(?:as|como)[\\s_]+(Fe2O3|FeO)(?![A-Za-z0-9])"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = as_oxide.match(text);
     if (!match.hasMatch()) return text;
-    return match.captured(1) + u'T' + text.mid(match.capturedEnd());
+    // The oxide as chemists write it, whatever the case it was typed in.
+    const QString oxide = match.captured(1).size() == 3 ? QStringLiteral("FeO") : QStringLiteral("Fe2O3");
+    return oxide + u'T' + text.mid(match.capturedEnd());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "data_io/recognition/header_recognition.h"
 #include "data_io/recognition/header_qualifiers.h"
+#include "data_io/vocabulary/units.h"
 
 #include "data_io/rows/import_rows.h"
 #include "data_io/recognition/field_normalization.h"
@@ -134,8 +135,53 @@ namespace {
 
 ColumnMap detect_columns_except(const QStringList& columns, const QSet<QString>& excluded, bool sample_headers);
 ColumnMap detect_columns_listing(const QStringList& columns, bool sample_headers);
+const WaterQuantityLetters* water_quantity_of(const QString& header, bool water);
 
 }  // namespace
+
+QString total_hardness_note(const QStringList& headers)
+{
+    QStringList quoted;
+    for (const QString& header : headers) quoted.append(quoted_text(header));
+    if (quoted.size() == 1)
+        return QStringLiteral("Column %1 gives the water's total hardness, not thorium: it was kept under its own name "
+                              "and not read as Th.")
+            .arg(quoted.front());
+    return QStringLiteral("Columns %1 give the water's total hardness, not thorium: they were kept under their own "
+                          "names and not read as Th.")
+        .arg(quoted.join(QStringLiteral(", ")));
+}
+
+QStringList total_hardness_headers(const QStringList& headers, bool water)
+{
+    QStringList out;
+    for (const QString& column : headers) {
+        const QString header = trimmed(column);
+        if (const WaterQuantityLetters* quantity = water_quantity_of(header, water);
+            quantity && quantity->hardness && !out.contains(header))
+            out.append(header);
+    }
+    return out;
+}
+
+bool units_of_a_water(const QStringList& element_units, const ColumnMap& map)
+{
+    if (element_units.isEmpty()) return false;
+    // A rock's oxide or trace element read beside them makes the table a rock's.
+    if (std::any_of(map.chemistry.begin(), map.chemistry.end(),
+                    [](const auto& entry) { return !water_species(entry.first); }))
+        return false;
+    static const QSet<QString> per_litre = [] {
+        QSet<QString> out;
+        for (const KnownUnit& known : known_units())
+            if (known.measure == UnitMeasure::mass_per_litre || known.measure == UnitMeasure::molar_per_litre
+                || known.measure == UnitMeasure::equivalents_per_litre)
+                out.insert(QString::fromUtf16(known.unit));
+        return out;
+    }();
+    return std::all_of(element_units.begin(), element_units.end(),
+                       [](const QString& unit) { return per_litre.contains(canonical_unit(unit)); });
+}
 
 bool water_of_ions(const ColumnMap& map)
 {
@@ -176,6 +222,42 @@ WaterOnly water_only_spelling(const QString& header)
     if (alkalinity.contains(key)) return WaterOnly::NotInARock;
     if (key == u"c03") return WaterOnly::OnlyInAWater;
     return WaterOnly::No;
+}
+
+// The quantity of a water a header names with the letters of an element's symbol
+// (WATER_QUANTITY_LETTERS), or none: in a water's table the letters alone in capitals
+// ("CE", "T.A"); the total hardness also with its letters apart in any table ("T.H",
+// "T_H (mg/L)"), in capitals with a unit beside a water's ions ("TH (mg/L)"), and on a
+// basis of calcium carbonate ("TH as CaCO3"). A first letter tells most headers apart.
+const WaterQuantityLetters* water_quantity_of(const QString& header, bool water)
+{
+    if (header.size() < 2 || header.size() > 40) return nullptr;
+    // The two letters, apart or together: most headers are told apart by them alone.
+    const auto separator = [](QChar c) { return c == u'.' || c == u' ' || c == u'_' || c == u'-'; };
+    qsizetype second = 1;
+    while (second < header.size() && separator(header[second])) ++second;
+    if (second >= header.size()) return nullptr;
+    const char16_t first_letter = header.front().toLower().unicode();
+    const char16_t second_letter = header[second].toLower().unicode();
+    if (!std::any_of(std::begin(WATER_QUANTITY_LETTERS), std::end(WATER_QUANTITY_LETTERS), [&](const WaterQuantityLetters& q) {
+            return q.key[0] == first_letter && q.key[1] == second_letter;
+        }))
+        return nullptr;
+    const QString key = normalize_column(header);
+    const bool capitals = header == header.toUpper();
+    for (const WaterQuantityLetters& quantity : WATER_QUANTITY_LETTERS) {
+        const QStringView letters(quantity.key);
+        if (water && capitals && key == letters) return &quantity;
+        if (!quantity.hardness || !key.startsWith(letters)) continue;
+        // Then a unit, a basis or nothing more.
+        if (header[second].toLower() != letters[1]) continue;
+        if (second + 1 < header.size() && header[second + 1].isLetterOrNumber()) continue;
+        if (recognition_key(header) != letters) continue;
+        const bool apart = second > 1;
+        const bool written_in_capitals = header.front().isUpper() && header[second].isUpper();
+        if (apart || (water && written_in_capitals) || split_basis(header).second == u"CaCO3") return &quantity;
+    }
+    return nullptr;
 }
 
 // Whether the recognised variables are a rock's: two oxides at least, and no water's
@@ -273,17 +355,27 @@ ColumnMap detect_columns_listing(const QStringList& columns, bool sample_headers
     }
     const bool y_is_northing = bare_x && !northing;
     const bool water = is_water_table(map);
-    if (!easting && !water && named_elsewhere.isEmpty()) return map;
+    // A hardness written with its letters apart or on its basis is one in any table.
+    const bool hardness = std::any_of(columns.begin(), columns.end(), [&](const QString& column) {
+        const QChar lead = column.isEmpty() ? QChar() : column.front();
+        return (lead == u'T' || lead == u't') && water_quantity_of(trimmed(column), false) != nullptr;
+    });
+    if (!easting && !water && !hardness && named_elsewhere.isEmpty()) return map;
     QSet<QString> excluded = named_elsewhere;
+    QStringList hardness_headers;
     for (const QString& column : columns) {
-        if (!short_header(column)) continue;
         const QString header = trimmed(column);
-        const QString key = normalize_column(header);
-        const bool capitals = header == header.toUpper();
-        if ((y_is_northing && key == u"y") || (water && capitals && (key == u"ce" || key == u"ta"))) excluded.insert(header);
+        if (const WaterQuantityLetters* quantity = water_quantity_of(header, water)) {
+            excluded.insert(header);
+            if (quantity->hardness && !hardness_headers.contains(header)) hardness_headers.append(header);
+            continue;
+        }
+        if (!short_header(column)) continue;
+        if (y_is_northing && normalize_column(header) == u"y") excluded.insert(header);
     }
     if (excluded.isEmpty()) return map;
     map = detect_columns_except(columns, excluded, sample_headers);
+    if (!hardness_headers.isEmpty()) map.notes.append(total_hardness_note(hardness_headers));
     // The easting goes with its northing: both stay the text of a projected position.
     QSet<QString> named;
     for (const QString& column : columns) {

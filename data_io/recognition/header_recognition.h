@@ -80,6 +80,18 @@ bool is_water_table(const ColumnMap& map);
 // rock's oxides (dissolved silica alone is one).
 bool water_of_ions(const ColumnMap& map);
 
+// Whether the elements no variable reads of a table that names no water's ions are a
+// water's by their units: every unit given them (`element_units`) an amount per litre,
+// and no rock's oxide or trace element read among the table's variables. A laboratory's
+// sheet of metals in µg/L beside its sheet of ions is one.
+bool units_of_a_water(const QStringList& element_units, const ColumnMap& map);
+
+// A water's total hardness headed with thorium's letters ("T.H", "TH" beside a water's
+// ions, "TH as CaCO3"): the headers of `headers` that give it, in their order, and what
+// the report says of them.
+QStringList total_hardness_headers(const QStringList& headers, bool water);
+QString total_hardness_note(const QStringList& headers);
+
 // The unit a header's unit form names ("Ti_pct" "%", "La_ppb" "ppb", "Ca (meq/L)"
 // "meq/L", "Ca_mg_kg" "mg/kg"), when the header names a variable through it, or that an
 // alias written with its variable's own unit names ("La ppm" "ppm", "Na (mg/L)"

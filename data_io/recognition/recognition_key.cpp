@@ -280,6 +280,29 @@ std::optional<QString> without_trailing_unit(const QString& header)
 
 }  // namespace
 
+namespace {
+
+// A name with its variable's symbol or formula in brackets after it ("Calcium(Ca)",
+// "Sodium (Na+)", "Sulphate [SO4]"): the name's key, when both name one variable.
+std::optional<QString> name_with_its_symbol(const QString& text)
+{
+    if (text.size() < 5 || text.size() > 60) return std::nullopt;
+    const QChar last = text.back();
+    if (last != u')' && last != u']') return std::nullopt;
+    const qsizetype open = text.lastIndexOf(last == u')' ? u'(' : u'[');
+    if (open <= 0) return std::nullopt;
+    const QString name = normalize_column(text.left(open));
+    const QString symbol = normalize_column(text.mid(open + 1, text.size() - open - 2));
+    if (name.isEmpty() || symbol.isEmpty() || name == symbol) return std::nullopt;
+    const auto variable = chemistry_of_key().constFind(name);
+    if (variable == chemistry_of_key().constEnd() || is_modal_mineral(*variable)) return std::nullopt;
+    const auto its_symbol = chemistry_of_key().constFind(symbol);
+    if (its_symbol == chemistry_of_key().constEnd() || *its_symbol != *variable) return std::nullopt;
+    return name;
+}
+
+}  // namespace
+
 QString recognition_key(const QString& header)
 {
     // "La (pmol kg-1)" is "La (pmol/kg)", not a name ending in "kg1"; "La139_ppm" is
@@ -302,13 +325,16 @@ QString recognition_key(const QString& header)
     QString key = normalize_column(name);
     const QHash<QString, UnitForm>& units = keys_with_units();
     if (auto it = units.constFind(key); it != units.constEnd()) return it->key;
-    if (!alias_keys().contains(key))
+    if (!alias_keys().contains(key)) {
         if (std::optional<QString> head = without_trailing_unit(name)) {
             // Only a name the tables hold as it stands: "CL2(WT%)" is no chlorine
             // measured at a mass of 2.
             const QString variable = normalize_column(*head);
             if (alias_keys().contains(variable) && chemistry_of_key().contains(variable)) return variable;
+            if (std::optional<QString> named = name_with_its_symbol(*head)) return *named;
         }
+        if (std::optional<QString> named = name_with_its_symbol(name)) return *named;
+    }
     return key_of_other_forms(header, key);
 }
 

@@ -141,8 +141,13 @@ QStringList header_warnings(const SheetGrid& sheet, const ImportRecipe& recipe,
         const QString& header = field->source_header;
         // A header that reads as an earlier variable's ("sio2" after "SiO2") was given
         // that variable's numbered name.
+        // Only a number in the brackets: "Sr (uM)" is a header kept under its own name.
+        const auto numbered = [&](qsizetype open) {
+            const QStringView number = QStringView(renamed).mid(open + 2, renamed.size() - open - 3);
+            return !number.isEmpty() && std::all_of(number.begin(), number.end(), [](QChar c) { return c.isDigit(); });
+        };
         if (const qsizetype open = renamed.lastIndexOf(QStringLiteral(" (")); open > 0 && renamed.endsWith(u')')
-            && !header.isEmpty()) {
+            && !header.isEmpty() && numbered(open)) {
             const QString variable = renamed.left(open);
             const FieldImportRecipe* first = by_target.value(variable, nullptr);
             const QString spelling = detail::spelling_key(header);

@@ -331,9 +331,20 @@ std::optional<QString> reading_without_analyses(const ImportRecipe& recipe, cons
         return QStringLiteral("The sheet holds a matrix of the correlations between its variables (its rows name the "
                               "variables its columns name, its values lie between -1 and 1, with ones on the "
                               "diagonal), not samples.");
+    // A column of an element no variable reads, in a unit its figures convert from ("Fe
+    // (µg/L)" of a laboratory's sheet of metals), is chemistry too: the import stores it.
+    const auto element_field = [](const FieldImportRecipe& field) {
+        if (field.role == u"sample_identifier") return false;
+        const std::optional<ElementHeader> element = element_header(field.source_header);
+        if (!element) return false;
+        std::optional<QString> unit = element->unit;
+        if (!unit && field.unit && !field.unit->isEmpty()) unit = field.unit;
+        return unit && element_column_unit(*unit, true).has_value();
+    };
     std::vector<std::int64_t> chemistry;
     for (const FieldImportRecipe& field : recipe.fields)
-        if (!field.ignored && field.role == u"chemistry") chemistry.push_back(field.source_position);
+        if (!field.ignored && (field.role == u"chemistry" || element_field(field)))
+            chemistry.push_back(field.source_position);
     if (chemistry.empty())
         return QStringLiteral("No field of this worksheet names a chemistry variable (an element, an oxide, an ion).");
     const auto holds_number = [](const WorkbookScalar& value) {

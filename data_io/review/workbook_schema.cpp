@@ -866,12 +866,13 @@ NormalizedSheetSchema normalize_layout_candidate(const SheetGrid& sheet, const L
         }
     }
     // A header can name a variable by itself and none beside its neighbours (a "Y"
-    // beside an "X", a water laboratory's "CE", a rock's "Alk"): the whole header decides, as on the
-    // quick roads.
+    // beside an "X", a water laboratory's "CE", a rock's "Alk", a water's hardness "T.H"): the whole header
+    // decides, as on the quick roads.
     {
         const bool doubtful = std::any_of(schema.fields.begin(), schema.fields.end(), [](const NormalizedField& f) {
             return f.canonical_name && (*f.canonical_name == u"Y" || *f.canonical_name == u"Ce" || *f.canonical_name == u"Ta"
-                                        || *f.canonical_name == u"HCO3" || *f.canonical_name == u"CO3");
+                                        || *f.canonical_name == u"Th" || *f.canonical_name == u"HCO3"
+                                        || *f.canonical_name == u"CO3");
         });
         QStringList names;
         if (doubtful)

@@ -26,6 +26,23 @@ extern const QStringList REQUIRED_CHEMISTRY;
 // after one would read a mineral's amount as a composition).
 extern const QStringList MODAL_MINERALS;
 
+// The quantities of a water its laboratory heads with the letters of an element's
+// symbol, never the element: beside a water's ions, written in capitals, its
+// conductivity ("CE", Spanish "conductividad eléctrica"), its total alkalinity ("TA")
+// and its total hardness ("TH"); the hardness also with its letters apart in any table
+// ("T.H", "T H", "T_H", "T.H.", with a unit or not) and on a basis of calcium
+// carbonate ("TH as CaCO3"), which no element is given on.
+struct WaterQuantityLetters {
+    const char16_t* key;      // the matching key the letters make
+    const char16_t* element;  // the element they spell
+    bool hardness;            // read apart and on its basis too
+};
+inline constexpr WaterQuantityLetters WATER_QUANTITY_LETTERS[] = {
+    {u"ce", u"Ce", false},
+    {u"ta", u"Ta", false},
+    {u"th", u"Th", true},
+};
+
 // The elements of the tables, by their symbols.
 inline constexpr const char* ELEMENT_SYMBOLS[] = {"La", "Sm", "Ba", "Ta", "Gd", "Tb", "Ce", "Pr", "Nd", "Eu", "Dy",
                                                   "Ho", "Er", "Tm", "Lu", "Rb", "Cs", "U",  "Pb", "Sr", "Zr", "Hf",

@@ -12,25 +12,32 @@ const std::vector<KnownUnit>& known_units()
          {{uR"((?:\bwt\.?\s*%|%\s*wt\.?\b|\bweight\s*%|%\s*(?:peso|masa)\b))"}},
          M::mass_fraction, 10000.0, 1.0},
         {u"vol.%", {u"volpercent", u"volpct", u"vol"}, {{uR"((?:\bvol\.?\s*%|%\s*vol\.?\b|\bvolume\s*%))"}}},
-        // mval/l (German laboratories) and epm (equivalents per million of a dilute
-        // water) are meq/L.
+        // mval/l (German laboratories), me/l (as Spanish and Italian tables abridge it)
+        // and epm (equivalents per million of a dilute water) are meq/L.
         {u"meq/L",
          {u"meql", u"meq", u"mvall", u"mval", u"epm"},
-         {{uR"((?:\bm(?:eq|val)\s*/\s*l\b|\bmval\b|\bepm\b))"}},
+         {{uR"((?:\bm(?:eq|val|e)\s*/\s*l\b|\bmval\b|\bepm\b))"}},
          M::equivalents_per_litre, 1.0, 1.0},
-        {u"mmol/L", {u"mmoll", u"mmol"}, {{uR"(\bmmol\s*/\s*l\b)"}}, M::molar_per_litre, 1.0, 1.0},
+        // A molar concentration's symbol ("mM", "uM", "nM") is one alone in its cell or in
+        // the brackets after a name ("Ca (mM)", "Sr [uM]"), written in its own case: "MM"
+        // and "um" are no molar units.
+        {u"mmol/L",
+         {u"mmoll", u"mmol"},
+         {{uR"(\bmmol\s*/\s*l\b)"}, {uR"((?:^|[(\[])\s*mM\s*(?:$|[)\]]))", true}},
+         M::molar_per_litre, 1.0, 1.0},
         {u"\u00b5g/L", {u"ugl", u"\u03bcgl"}, {{u"(?:\\b(?:u|\u00b5|\u03bc)g\\s*/\\s*l\\b)"}}, M::mass_per_litre, 1.0,
          1000.0},
         // "uM" is no key ending: "Sum" would read as sulphur in µmol/L. Alone in its cell
         // a molar concentration's symbol is one ("µM", "nM"), never "um" or "nm".
         {u"\u00b5mol/L",
          {u"umoll", u"\u03bcmoll", u"umol", u"\u03bcmol", u"\u03bcm"},
-         {{u"(?:\\b(?:u|\u00b5|\u03bc)mol\\s*/\\s*l\\b)"}, {u"(?:^\\s*(?:u|\u00b5|\u03bc)M\\s*$)", true}},
+         {{u"(?:\\b(?:u|\u00b5|\u03bc)mol\\s*/\\s*l\\b)"},
+          {u"(?:(?:^|[(\\[])\\s*(?:u|\u00b5|\u03bc)M\\s*(?:$|[)\\]]))", true}},
          M::molar_per_litre, 1.0, 1000.0},
         {u"\u00b5eq/L", {u"ueql", u"\u03bceql", u"ueq", u"\u03bceq"}, {{u"(?:\\b(?:u|\u00b5|\u03bc)eq\\s*/\\s*l\\b)"}},
          M::equivalents_per_litre, 1.0, 1000.0},
         // Case matters only for the cell of one symbol: "NM" is no nanomolar.
-        {u"nmol/L", {u"nmoll", u"nmol", u"nm"}, {{uR"((?:\b[nN]mol\s*/\s*[lL]\b|^\s*nM\s*$))", true}},
+        {u"nmol/L", {u"nmoll", u"nmol", u"nm"}, {{uR"((?:\b[nN]mol\s*/\s*[lL]\b|(?:^|[(\[])\s*nM\s*(?:$|[)\]])))", true}},
          M::molar_per_litre, 1.0, 1000000.0},
         // Molar amounts per kilogram, as sea water's trace elements are given.
         {u"mmol/kg", {u"mmolkg"}, {{uR"(\bmmol\s*/\s*kg\b)"}}, M::molar_per_kilogram, 1.0, 1.0},
@@ -111,7 +118,7 @@ const std::vector<const char16_t*>& units_row_words()
     static const std::vector<const char16_t*> words{
         // Concentrations and amounts.
         u"mg/l", u"mg/kg", u"mg/g", u"g/l", u"g/t", u"g/kg", u"\u00b5g/l", u"\u03bcg/l", u"ug/l", u"\u00b5g/g",
-        u"\u03bcg/g", u"ug/g", u"\u00b5g/kg", u"ug/kg", u"ng/l", u"ng/g", u"meq/l", u"mmol/l", u"\u00b5mol/l",
+        u"\u03bcg/g", u"ug/g", u"\u00b5g/kg", u"ug/kg", u"ng/l", u"ng/g", u"meq/l", u"me/l", u"mmol/l", u"\u00b5mol/l",
         u"umol/l", u"nmol/l", u"pmol/l", u"mol/l", u"mmol/kg", u"\u00b5mol/kg", u"\u03bcmol/kg", u"umol/kg",
         u"nmol/kg", u"pmol/kg", u"mol/kg", u"ppm", u"ppb", u"ppt", u"%", u"wt%", u"wt.%", u"wt", u"pct",
         u"mval/l", u"epm", u"g/m3", u"mg/dm3", u"ppmw", u"weight%",

@@ -1,6 +1,6 @@
 // A figure converted by a power of ten is the figure as written with its decimal point
 // moved: 1.566 ppb is 0.001566 ppm to the last digit, on every road and for a limit too;
-// any other factor is the product of the two numbers.
+// any other factor is the product of the two decimals as written, rounded once.
 
 #include "data_io/numbers/decimal_scaling.h"
 #include "qstring_printer.h"
@@ -34,8 +34,15 @@ TEST(DecimalScaling, APowerOfTenMovesTheDecimalPointOfTheFigureAsWritten)
         {0.501, 100.0, 1.0, 50.1},
         {1.1, 1000.0, 10.0, 110.0},
         {0.0, 1.0, 1000.0, 0.0},
-        // Another factor is the product as it was: no decimal of the factor is shifted.
-        {100.09, 1.2193, 1.0, 100.09 * 1.2193},
+        // Another factor times the figure is the product of the two decimals as written,
+        // rounded once (a molar mass: 1250 µmol/L of Ca is 50.0975 mg/L, where two
+        // roundings give 50.09750000000001); a divisor that is no power of ten divides
+        // the plain product.
+        {1250.0, 40.078, 1000.0, 50.0975},
+        {0.1, 39.0983, 1.0, 3.90983},
+        {20.7182413830788, 40.078, 1000.0, 0.8303456781510321},
+        {-3.0, 40.078, 1.0, -120.234},
+        {100.09, 1.2193, 1.0, 122.039737},
         {2.0, 40.078, 2.0, 2.0 * 40.078 / 2.0},
         {1.0, 1.0, 3.0, 1.0 / 3.0},
     };
@@ -44,6 +51,8 @@ TEST(DecimalScaling, APowerOfTenMovesTheDecimalPointOfTheFigureAsWritten)
             << c.value << " x " << c.multiply << " / " << c.divide;
     }
     EXPECT_NE(1.566 / 1000.0, 0.001566) << "the case above no longer shows the binary quotient's slip";
+    EXPECT_NE(1250.0 * 40.078 / 1000.0, 50.0975) << "the case above no longer shows the two roundings' slip";
+    EXPECT_EQ(detail::scaled_value(1e308, 40.078, 1.0), std::numeric_limits<double>::infinity());
     // Numbers at the ends of the doubles' range go as the plain product goes.
     EXPECT_EQ(detail::scaled_value(1e308, 1000.0, 1.0), std::numeric_limits<double>::infinity());
     EXPECT_EQ(detail::scaled_value(5e-324, 1.0, 10.0), 5e-324 / 10.0);

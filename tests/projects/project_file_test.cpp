@@ -204,8 +204,8 @@ TEST_F(ProjectFileTest, AFilledProjectSavesLoadsAndSavesAgainByteIdentical)
     for (auto it = data.begin(); it != data.end(); ++it) keys.append(QString::fromStdString(it.key()));
     EXPECT_EQ(keys, QString("name datasets group_styles normal_table_layout sample_filter_config sample_filter_presets "
                             "active_sample_filter_preset_id customDerivedVariables hidden_sample_ids ui_state "
-                            "active_legend_scheme_id total_iron_kept_apart source_units_read diagrams legend_schemes saved_legends "
-                            "diagram_instances views styles")
+                            "active_legend_scheme_id total_iron_kept_apart source_units_read source_columns_reading "
+                            "diagrams legend_schemes saved_legends diagram_instances views styles")
                         .split(u' '));
     EXPECT_EQ(data["saved_legends"], Record::object());
     EXPECT_EQ(data["hidden_sample_ids"], json(R"(["s-2"])"));

@@ -66,8 +66,27 @@ def units_row_on_every_sheet():
     save(book, "units_row_every_sheet.xlsx")
 
 
+def metals_sheet():
+    # A laboratory's ions on one sheet and its metals in µg/L on another, the unit in a
+    # line under the symbols: the elements no variable reads are a water's mg/L, and
+    # the trace elements read in ppm are kept apart.
+    book = Workbook()
+    ions = book.active
+    ions.title = "ions"
+    ions.append(["Sample", "Ca", "Mg", "Na", "K", "Cl", "SO4", "HCO3"])
+    ions.append(["W-1", 40, 12, 23, 3, 35, 48, 122])
+    ions.append(["W-2", 80, 24, 46, 6, 70, 96, 244])
+    metals = book.create_sheet("metals")
+    metals.append(["Sample", "Fe", "Mn", "Zn", "Sr", "Ba", "Pb", "U"])
+    metals.append([None] + ["\u00b5g/L"] * 7)
+    metals.append(["W-1", 120, 30, 5, 400, 50, 1, 2])
+    metals.append(["W-2", 121, 31, 6, 401, 51, 2, 3])
+    save(book, "metals_sheet_ugl.xlsx")
+
+
 if __name__ == "__main__":
     sheet_named_unit()
     sheet_unit_before_file_unit()
     percent_cells()
     units_row_on_every_sheet()
+    metals_sheet()
