@@ -66,6 +66,7 @@ public:
 
 private:
     struct Call {
+        Call(const std::function<void(std::size_t)>& part_, std::size_t parts_) : part(part_), parts(parts_) {}
         const std::function<void(std::size_t)>& part;
         std::size_t parts;
         std::atomic<std::size_t> next{1};  // the first is the caller's own

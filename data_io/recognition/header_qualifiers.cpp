@@ -530,7 +530,7 @@ std::optional<QualifiedForm> qualified_form(const QString& header)
         const auto starting = phrases_by_first_word().constFind(lower[1]);
         if (starting == phrases_by_first_word().constEnd()) return false;
         return std::any_of(starting->begin(), starting->end(), [&](const QualifierPhrase* phrase) {
-            return phrase->kind == QualifierKind::Method && 1 + phrase->words.size() == static_cast<std::size_t>(lower.size())
+            return phrase->kind == QualifierKind::Method && 1 + phrase->words.size() == lower.size()
                    && std::equal(phrase->words.cbegin(), phrase->words.cend(), lower.cbegin() + 1);
         });
     }();

@@ -1434,7 +1434,9 @@ std::optional<CsvGrid> read_csv_grid_from_line(const QString& path, std::int64_t
         if (at < size && data[at] == '\n') ++at;
     }
     QByteArray rest = bytes.mid(static_cast<qsizetype>(at));
-    CsvDialect own{dialect.delimiter, dialect.quote};
+    CsvDialect own;
+    own.delimiter = dialect.delimiter;
+    own.quote = dialect.quote;
     join_grouped_header(rest, own);
     CsvGrid grid = grid_of_text(path, std::move(rest), own);
     grid.header_line += line - 1;
