@@ -216,14 +216,15 @@ void DatasetBuilder::settle_column_units()
         for (const ColumnKeptApart& column : _column_map.kept_apart) columns_of[column.variable].append(column.header);
         QHash<QString, int> position;
         for (qsizetype k = 0; k < _table.keys().size(); ++k) position.insert(trimmed(_table.keys()[k]), static_cast<int>(k));
-        ColumnMap held;
-        for (const auto& [canonical, headers] : columns_of)
-            for (const QString& header : headers)
-                if (column_gives_its_rows(position.value(header, -1))) {
-                    held.chemistry.insert_or_assign(canonical, header);
-                    break;
-                }
-        _water_table = water_of_ions(held);
+        std::vector<QString> variables;
+        for (const auto& [canonical, headers] : columns_of) variables.push_back(canonical);
+        // Each column's rows are counted only where the answer turns on them: a wide
+        // compilation's forty traces never are.
+        _water_table = water_of_held_ions(variables, [&](const QString& canonical) {
+            for (const QString& header : columns_of.find(canonical)->second)
+                if (column_gives_its_rows(position.value(header, -1))) return true;
+            return false;
+        });
     }
     const QSet<QString>& apart = _arguments.columns_kept_apart;
     OrderedMap<QString, QString> given_units = _arguments.column_units;
@@ -436,8 +437,11 @@ bool DatasetBuilder::column_gives_its_rows(int column) const
     // A fifth of the rows, and at least one.
     const std::size_t enough = std::max<std::size_t>(1, (_table.size() + 4) / 5);
     std::size_t filled = 0;
-    for (std::size_t row = 0; row < _table.size(); ++row)
+    for (std::size_t row = 0; row < _table.size(); ++row) {
         if (!cell_is_empty(row, column) && ++filled >= enough) return true;
+        // The rows left could no longer make up the count.
+        if (filled + (_table.size() - row - 1) < enough) return false;
+    }
     return false;
 }
 

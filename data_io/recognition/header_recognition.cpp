@@ -193,6 +193,20 @@ bool water_of_ions(const ColumnMap& map)
     return is_water_table(map) && oxides < 2;
 }
 
+bool water_of_held_ions(const std::vector<QString>& variables, const std::function<bool(const QString&)>& held)
+{
+    int oxides = 0;
+    for (const QString& variable : variables)
+        if (!water_species(variable) && is_oxide(variable) && held(variable) && ++oxides >= 2) return false;
+    static const QSet<QString> ions{QStringLiteral("Cl"), QStringLiteral("SO4"), QStringLiteral("HCO3"),
+                                    QStringLiteral("CO3"), QStringLiteral("Na"), QStringLiteral("Ca"),
+                                    QStringLiteral("Mg"), QStringLiteral("K")};
+    ColumnMap map;
+    for (const QString& variable : variables)
+        if (ions.contains(variable) && held(variable)) map.chemistry.insert_or_assign(variable, variable);
+    return is_water_table(map);
+}
+
 bool is_water_table(const ColumnMap& map)
 {
     int anions = 0, cations = 0;

@@ -79,6 +79,10 @@ bool is_water_table(const ColumnMap& map);
 // Whether it is a water's whose potassium is an ion: a water's table that gives no
 // rock's oxides (dissolved silica alone is one).
 bool water_of_ions(const ColumnMap& map);
+// water_of_ions of the variables among `variables` that `held` gives, asking `held`
+// only of those the answer turns on, and only until it is settled: a rock's oxides
+// first (two of them settle it), then a water's major ions.
+bool water_of_held_ions(const std::vector<QString>& variables, const std::function<bool(const QString&)>& held);
 
 // Whether the elements no variable reads of a table that names no water's ions are a
 // water's by their units: every unit given them (`element_units`) an amount per litre,
