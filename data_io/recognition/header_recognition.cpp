@@ -546,7 +546,16 @@ ColumnMap detect_columns_except(const QStringList& columns, const QSet<QString>&
     }
     OrderedMap<QString, QString> first_header;
     for (const auto& [key, headers] : normalized) first_header.insert_or_assign(key, headers.front().header);
-    for (const QString& key : _normalized_alias_names(SAMPLE_COLUMN_ALIASES)) {
+    static const QStringList sample_key_order = _normalized_alias_names(SAMPLE_COLUMN_ALIASES);
+    // The keys of every variable's aliases, in the table's order: made once, for a file's
+    // header search reads one line after another through here.
+    static const std::vector<QStringList> chemistry_keys = [] {
+        std::vector<QStringList> keys;
+        keys.reserve(CHEMISTRY_ALIASES.size());
+        for (const auto& [canonical, names] : CHEMISTRY_ALIASES) keys.push_back(_normalized_alias_names(names));
+        return keys;
+    }();
+    for (const QString& key : sample_key_order) {
         auto it = first_header.find(key);
         if (it != first_header.end()) {
             map.sample = it->second;
@@ -557,8 +566,9 @@ ColumnMap detect_columns_except(const QStringList& columns, const QSet<QString>&
     // potassium is an ion.
     const bool water = [&] {
         ColumnMap present;
-        for (const auto& [canonical, names] : CHEMISTRY_ALIASES) {
-            const QStringList keys = _normalized_alias_names(names);
+        for (std::size_t v = 0; v < CHEMISTRY_ALIASES.size(); ++v) {
+            const QString& canonical = CHEMISTRY_ALIASES[v].first;
+            const QStringList& keys = chemistry_keys[v];
             if (std::any_of(keys.begin(), keys.end(), [&](const QString& key) { return normalized.find(key) != normalized.end(); }))
                 present.chemistry.insert_or_assign(canonical, QString());
         }
@@ -568,10 +578,11 @@ ColumnMap detect_columns_except(const QStringList& columns, const QSet<QString>&
     // first is the variable's column, the others fill in where it holds no value. Of
     // headers in different units only those of one unit give the variable.
     std::vector<std::pair<qsizetype, ColumnKeptApart>> kept_apart;
-    for (const auto& [canonical, names] : CHEMISTRY_ALIASES) {
+    for (std::size_t v = 0; v < CHEMISTRY_ALIASES.size(); ++v) {
+        const QString& canonical = CHEMISTRY_ALIASES[v].first;
         QStringList headers;
         QStringList keys_seen;
-        for (const QString& key : _normalized_alias_names(names)) {
+        for (const QString& key : chemistry_keys[v]) {
             if (keys_seen.contains(key)) continue;
             keys_seen.append(key);
             auto it = normalized.find(key);
