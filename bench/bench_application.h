@@ -3,6 +3,8 @@
 // platform unless another is chosen. Never destroyed: shown windows leave input
 // devices whose teardown after a static application's destructor crashes at exit.
 
+#include "app/launcher.h"
+
 #include <QApplication>
 
 #include <cstdlib>
@@ -27,6 +29,18 @@ inline bool ensure_application()
 {
     bench_application();
     return true;
+}
+
+// A child process's whole program, as a user starts it: the launcher's hooks do the
+// child's work and set `ok`, and the process ends with its answer, skipping the exit
+// handlers a shown window's teardown would crash in.
+[[noreturn]] inline void run_child_program(const bool& ok)
+{
+    int argc = 1;
+    char name[] = "varonite";
+    char* argv[] = {name, nullptr};
+    run_application(argc, argv);
+    std::_Exit(ok ? 0 : 1);
 }
 
 }  // namespace varonite::bench

@@ -252,11 +252,7 @@ void open_in_fresh_program(benchmark::State& state)
         std::fflush(stdout);
         return 0;
     };
-    int argc = 1;
-    char name[] = "varonite";
-    char* argv[] = {name, nullptr};
-    run_application(argc, argv);
-    std::_Exit(opened ? 0 : 1);
+    varonite::bench::run_child_program(opened);
 }
 
 [[maybe_unused]] const bool g_children = [] {

@@ -26,15 +26,6 @@ using namespace varonite::testing::table_roads;
 
 namespace {
 
-QString words_of(const FileRoad& road)
-{
-    QStringList out;
-    for (const Dataset& dataset : road.datasets) out += dataset.warnings;
-    return (out + road.left_out + road.blocked).join(u'\n');
-}
-
-std::string traced(const FileRoad& road) { return road.name + "\n" + words_of(road).toStdString(); }
-
 const Sample* named(const FileRoad& road, const char* name)
 {
     for (const Sample* sample : samples_of(road))
@@ -87,7 +78,7 @@ void check(const std::vector<Case>& cases)
                     EXPECT_NEAR(*stored, *e.value, 1e-9 * std::max(1.0, std::abs(*e.value))) << e.key;
                 }
                 if (c.said) {
-                    EXPECT_TRUE(words_of(road).contains(QString::fromUtf8(c.said))) << c.said;
+                    EXPECT_TRUE(says(road, QString::fromUtf8(c.said))) << c.said;
                 }
             }
         }
@@ -295,7 +286,7 @@ TEST(EvidenceRoads, APercentageOverTheWholeIsNoReading)
         EXPECT_EQ(named(road, "S1")->value(QStringLiteral("SiO2")), 4.55);
         EXPECT_EQ(named(road, "S2")->value(QStringLiteral("SiO2")), 50.1);
         EXPECT_EQ(named(road, "S3")->value(QStringLiteral("SiO2")), 100.0);
-        EXPECT_TRUE(words_of(road).contains(QStringLiteral("1 populated cell(s) shown as percentages show more than 100 %")));
+        EXPECT_TRUE(says(road, QStringLiteral("1 populated cell(s) shown as percentages show more than 100 %")));
     }
 }
 
@@ -334,7 +325,7 @@ TEST(EvidenceRoads, NoRecordIsMadeOfALineCutShortOrOfNulBytesOverALineEnd)
             if (cut.s3_tio2) {
                 EXPECT_EQ(named(road, "S3")->value(QStringLiteral("TiO2")), cut.s3_tio2);
             }
-            EXPECT_EQ(words_of(road).contains(QStringLiteral("was cut short")), !cut.s3_tio2.has_value());
+            EXPECT_EQ(says(road, QStringLiteral("was cut short")), !cut.s3_tio2.has_value());
         }
     }
     // NUL bytes over S2's last figure, its line end and S3's name: S3's values stay in a
@@ -351,7 +342,7 @@ TEST(EvidenceRoads, NoRecordIsMadeOfALineCutShortOrOfNulBytesOverALineEnd)
         ASSERT_EQ(samples.size(), 4u);
         EXPECT_EQ(samples[2]->value(QStringLiteral("SiO2")), 46.5);
         EXPECT_EQ(samples[3]->name, QStringLiteral("S4"));
-        EXPECT_TRUE(words_of(road).contains(QStringLiteral("was read as a line end")));
+        EXPECT_TRUE(says(road, QStringLiteral("was read as a line end")));
     }
 }
 
@@ -388,7 +379,7 @@ TEST(EvidenceRoads, AStrayFigureUnderATableIsNoSampleAndImpossibleValuesAreNamed
                                      {"S3", "60", "2", "20", "12", "10", "10", "4", "3", "400"},
                                      {"S4", "45", "1.2", "15.1", "8", "7.2", "10.1", "3.1", "1.2", "300"}});
     for (const FileRoad& road : every_road_of_file(files.csv)) {
-        const QString words = words_of(road);
+        const QString words = lines_said(road).join(u'\n');
         EXPECT_TRUE(words.contains(QStringLiteral("Ba value '2500000' for sample S2 is 2500000 ppm"))) << traced(road);
         EXPECT_TRUE(words.contains(QStringLiteral("the major oxides of sample S3 add up to 121.0 wt.%"))) << traced(road);
         EXPECT_FALSE(words.contains(QStringLiteral("sample S4"))) << traced(road);

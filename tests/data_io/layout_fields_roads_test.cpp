@@ -25,15 +25,6 @@ using namespace varonite::testing::table_roads;
 
 namespace {
 
-QString all_warnings_of(const FileRoad& road)
-{
-    QStringList out;
-    for (const Dataset& dataset : road.datasets) out += dataset.warnings;
-    return (out + road.left_out + road.blocked).join(u'\n');
-}
-
-std::string traced(const FileRoad& road) { return road.name + "\n" + all_warnings_of(road).toStdString(); }
-
 }  // namespace
 
 TEST(LayoutFields, IsotopeHeadersNameTheirElementWhereverTheMassAndTheGasModeStand)
@@ -348,7 +339,7 @@ TEST(LayoutFields, NamesComeFromTheColumnThatGivesThemAndNoSheetIsBlockedForIt)
                 ASSERT_EQ(sample_names_of(road), c.names);
                 const Sample& first = *samples_of(road).front();
                 EXPECT_TRUE(first.value(QStringLiteral("SiO2")) || first.value(QStringLiteral("La")));
-                EXPECT_TRUE(all_warnings_of(road).contains(QString::fromUtf8(c.said)));
+                EXPECT_TRUE(says(road, QString::fromUtf8(c.said)));
                 if (c.kept == nullptr) continue;
                 const auto kept = first.extra_values.find(QString::fromUtf8(c.kept));
                 ASSERT_NE(kept, first.extra_values.end());
@@ -372,7 +363,7 @@ TEST(LayoutFields, RowNamesOfATableWrittenByRNameTheSamples)
     for (const FileRoad& road : every_road_of_file(path)) {
         SCOPED_TRACE(traced(road));
         EXPECT_EQ(sample_names_of(road), (QStringList{QStringLiteral("S-01"), QStringLiteral("S-02")}));
-        EXPECT_FALSE(all_warnings_of(road).contains(QStringLiteral("not imported")));
+        EXPECT_FALSE(says(road, QStringLiteral("not imported")));
     }
     // Numbers under the empty cell (a row index) name nothing: the rows are named as
     // those of a table without a name column are.
@@ -380,7 +371,7 @@ TEST(LayoutFields, RowNamesOfATableWrittenByRNameTheSamples)
                                        {{"", "SiO2", "Na2O", "K2O"}, {"1", "50.1", "3.1", "1.2"}, {"2", "51.2", "3.2", "1.3"}});
     for (const FileRoad& road : every_road_of_file(numbered.csv)) {
         SCOPED_TRACE(traced(road));
-        EXPECT_FALSE(all_warnings_of(road).contains(QStringLiteral("gives the sample names")));
+        EXPECT_FALSE(says(road, QStringLiteral("gives the sample names")));
         ASSERT_EQ(samples_of(road).size(), 2u);
         EXPECT_EQ(samples_of(road).front()->value(QStringLiteral("SiO2")), 50.1);
     }

@@ -23,18 +23,10 @@ using namespace varonite::testing::table_roads;
 
 namespace {
 
-QStringList all_warnings_of(const FileRoad& road)
-{
-    QStringList out;
-    for (const Dataset& dataset : road.datasets) out += dataset.warnings;
-    return out + road.left_out + road.blocked;
-}
-
-std::string traced(const FileRoad& road) { return road.name + "\n" + all_warnings_of(road).join(u'\n').toStdString(); }
 
 qsizetype warnings_holding(const FileRoad& road, const QString& words)
 {
-    const QStringList warnings = all_warnings_of(road);
+    const QStringList warnings = lines_said(road);
     return std::count_if(warnings.begin(), warnings.end(), [&](const QString& w) { return w.contains(words); });
 }
 

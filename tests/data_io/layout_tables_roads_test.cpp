@@ -28,20 +28,6 @@ using namespace varonite::testing::table_roads;
 
 namespace {
 
-QStringList all_warnings_of(const FileRoad& road)
-{
-    QStringList out;
-    for (const Dataset& dataset : road.datasets) out += dataset.warnings;
-    return out + road.left_out + road.blocked + road.diagnostics;
-}
-
-std::string traced(const FileRoad& road) { return road.name + "\n" + all_warnings_of(road).join(u'\n').toStdString(); }
-
-bool says(const FileRoad& road, const QString& words)
-{
-    const QStringList warnings = all_warnings_of(road);
-    return std::any_of(warnings.begin(), warnings.end(), [&](const QString& w) { return w.contains(words); });
-}
 
 QStringList names_in(const Dataset& dataset)
 {
@@ -334,7 +320,7 @@ TEST(LayoutTables, TheWordsOfTheseCasesReadInSpanish)
                                      {"Ce140", "0.9", "1.0"}, {"Nd146", "0.6", "0.7"}, {"Sm147", "0.2", "0.2"}});
     QStringList warnings;
     for (const QString& path : {stacked_files.csv, stacked_files.workbook, laser.csv, laser.workbook, blocks.workbook})
-        for (const FileRoad& road : every_road_of_file(path)) warnings += all_warnings_of(road);
+        for (const FileRoad& road : every_road_of_file(path)) warnings += lines_said(road);
     ASSERT_FALSE(warnings.isEmpty());
     for (QString warning : warnings) {
         // The review's words of a sheet are told after its name.

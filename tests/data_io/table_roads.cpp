@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <system_error>
@@ -231,6 +232,21 @@ std::optional<double> kept(const Sample& sample, const QString& key)
 }
 
 QString all_warnings(const Dataset& dataset) { return dataset.warnings.join(u'\n'); }
+
+QStringList lines_said(const FileRoad& road)
+{
+    QStringList out;
+    for (const Dataset& dataset : road.datasets) out += dataset.warnings;
+    return out + road.left_out + road.blocked + road.diagnostics;
+}
+
+bool says(const FileRoad& road, const QString& words)
+{
+    const QStringList lines = lines_said(road);
+    return std::any_of(lines.begin(), lines.end(), [&](const QString& line) { return line.contains(words); });
+}
+
+std::string traced(const FileRoad& road) { return road.name + "\n" + lines_said(road).join(u'\n').toStdString(); }
 
 bool says(const Road& road, const QString& words)
 {

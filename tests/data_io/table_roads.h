@@ -61,6 +61,13 @@ struct FileRoad {
     QStringList diagnostics;
 };
 std::vector<FileRoad> every_road_of_file(const QString& path);
+// Every line a road gives of a file: its datasets' warnings, the sheets it left out and
+// blocked, and the review's diagnostics.
+QStringList lines_said(const FileRoad& road);
+// Whether one of those lines holds `words`.
+bool says(const FileRoad& road, const QString& words);
+// The road's name over those lines, to trace a failing check.
+std::string traced(const FileRoad& road);
 
 // The samples of every dataset of a road, in order.
 std::vector<const Sample*> samples_of(const FileRoad& road);
