@@ -46,6 +46,48 @@ using detail::stacked_table_starts;
 
 namespace {
 
+// The names a reading's fields take for their variables, each field by the last of its
+// header's parts that names one, and whether two fields take one: the sample-type line
+// ("A", "A", "G") under the sample names of a turned sheet names no variable of its
+// columns.
+struct FieldNames {
+    qsizetype distinct = 0;
+    bool shared = false;
+};
+
+FieldNames field_names(const LayoutCandidate& reading)
+{
+    QSet<QString> names;
+    bool shared = false;
+    for (const QStringList& parts : reading.header_parts)
+        for (qsizetype k = parts.size() - 1; k >= 0; --k) {
+            if (!names_a_column(parts[k])) continue;
+            const QString key = recognition_key(parts[k]);
+            shared = shared || names.contains(key);
+            names.insert(key);
+            break;
+        }
+    return {names.size(), shared};
+}
+
+bool fields_share_a_name(const LayoutCandidate& reading) { return field_names(reading).shared; }
+
+// A best reading in rows whose fields would import as one variable (a turned sheet's
+// sample-type line read as its header) gives way to a turned reading that names as many
+// variables and none twice.
+void put_a_turned_reading_first_over_fields_of_one_name(std::vector<LayoutCandidate>& candidates)
+{
+    // A header that takes a record ("NA" under every ion) is another rule's to judge.
+    if (candidates.empty() || candidates.front().orientation != ROWS || candidates.front().takes_records) return;
+    const FieldNames rows = field_names(candidates.front());
+    if (!rows.shared) return;
+    const std::int64_t named = rows.distinct;
+    const auto turned = std::find_if(candidates.begin(), candidates.end(), [&](const LayoutCandidate& c) {
+        return c.orientation == COLUMNS && !c.takes_records && c.recognized_field_count >= named && !fields_share_a_name(c);
+    });
+    if (turned != candidates.end()) std::rotate(candidates.begin(), turned, turned + 1);
+}
+
 // How much less sure than a transposed reading a reading in rows under a top header
 // may be and still come first.
 constexpr double kAlikeConfidence = 0.1;
@@ -67,6 +109,9 @@ void put_rows_under_a_top_header_first(std::vector<LayoutCandidate>& candidates,
         return c.orientation == ROWS && c.header_start == first_row
                && (c.recognized_field_count > 0 || (none_known && c.header_depth == 1));
     });
+    // A header that would import two fields as one variable is no header of the
+    // analyses' variables: the turned reading stays first.
+    if (top != candidates.end() && top->recognized_field_count > 0 && fields_share_a_name(*top)) return;
     if (top == candidates.end() || top->confidence < best - kAlikeConfidence) return;
     std::rotate(candidates.begin(), top, top + 1);
 }
@@ -105,7 +150,7 @@ void put_rows_first_under_a_header_that_names_variables(const SheetGrid& sheet,
         return;
     const auto rows = std::find_if(candidates.begin(), candidates.end(),
                                    [](const LayoutCandidate& c) { return c.orientation == ROWS; });
-    if (rows == candidates.end() || !header_names_variables_across(sheet, *rows)) return;
+    if (rows == candidates.end() || !header_names_variables_across(sheet, *rows) || fields_share_a_name(*rows)) return;
     const std::int64_t start = rows->header_start;
     std::stable_partition(candidates.begin(), candidates.end(), [start](const LayoutCandidate& c) {
         return c.orientation == ROWS && c.header_start == start;
@@ -344,6 +389,7 @@ LayoutAnalysis detect_layout_candidates(const SheetGrid& sheet, const LayoutLimi
         return empty_analysis(sheet, QStringLiteral("No candidate contains both fields and data records."));
     put_rows_first_under_a_header_that_names_variables(sheet, candidates);
     put_rows_under_a_top_header_first(candidates, rows_top);
+    put_a_turned_reading_first_over_fields_of_one_name(candidates);
     put_a_reading_without_records_in_the_header_first(candidates);
     put_a_header_that_says_what_each_column_holds_first(sheet, candidates);
     if (two_column_analysis)

@@ -182,6 +182,36 @@ TEST(LayoutTables, ASidewaysTableWhoseGroupsOfVariablesArePartedByBlankLinesIsRe
     }
 }
 
+// A supplement's sheet of samples in columns under three lines that name them: their
+// names, their islands and their types, whose letters ("A", "G") name variables
+// elsewhere. Read with those lines as a header in rows, every sample would import as
+// one of two variables and the sheet would block.
+TEST(LayoutTables, ASidewaysSheetUnderLinesOfSampleTypesIsReadTurnedOnEveryRoad)
+{
+    const Rows rows{{"Sample", "E-11-03", "E-11-06", "E-11-10"},
+                    {"Island", "Emae", "Emae", "Emae"},
+                    {"Sample type", "A", "A", "G"},
+                    {"SiO2", "70.1", "49.6", "50.2"},
+                    {"TiO2", "0.3", "0.77", "0.68"},
+                    {"Al2O3", "13.9", "15.2", "15"},
+                    {"MgO", "0.25", "7.58", "8.33"},
+                    {"CaO", "1.7", "10.9", "11.6"},
+                    {"Na2O", "4.1", "2.3", "2.4"},
+                    {"K2O", "3.1", "0.4", "0.5"}};
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const Files files = write_table(dir, QStringLiteral("supplement"), rows, QStringLiteral("Table S2"));
+    for (const FileRoad& road : every_road_of_file(files.workbook)) {
+        SCOPED_TRACE(traced(road));
+        ASSERT_EQ(sample_names_of(road),
+                  (QStringList{QStringLiteral("E-11-03"), QStringLiteral("E-11-06"), QStringLiteral("E-11-10")}));
+        const std::vector<const Sample*> samples = samples_of(road);
+        EXPECT_EQ(stored(*samples[0], QStringLiteral("SiO2")), 70.1);
+        EXPECT_EQ(stored(*samples[2], QStringLiteral("K2O")), 0.5);
+        EXPECT_TRUE(road.blocked.isEmpty());
+    }
+}
+
 // A paper's supplement read sideways: the isotopes down the first column with their
 // masses in brackets ("La(139)"), under a title, the spots' names and a row that says
 // "Concentration (ppm)" under each; and blocks of spots side by side, each beside the
