@@ -46,6 +46,10 @@ using detail::stacked_table_starts;
 
 namespace {
 
+// How many fields of a reading in rows tell whether its header names variables across:
+// a header that names its variables names some of them among its first columns.
+constexpr std::size_t kAcrossFieldsJudged = 256;
+
 // The names a reading's fields take for their variables, each field by the last of its
 // header's parts that names one, and whether two fields take one: the sample-type line
 // ("A", "A", "G") under the sample names of a turned sheet names no variable of its
@@ -59,7 +63,10 @@ FieldNames field_names(const LayoutCandidate& reading)
 {
     QSet<QString> names;
     bool shared = false;
-    for (const QStringList& parts : reading.header_parts)
+    // Judged on the first fields, as whether a header names variables across is.
+    const std::size_t judged = std::min(reading.header_parts.size(), kAcrossFieldsJudged);
+    for (std::size_t f = 0; f < judged; ++f) {
+        const QStringList& parts = reading.header_parts[f];
         for (qsizetype k = parts.size() - 1; k >= 0; --k) {
             if (!names_a_column(parts[k])) continue;
             const QString key = recognition_key(parts[k]);
@@ -67,6 +74,7 @@ FieldNames field_names(const LayoutCandidate& reading)
             names.insert(key);
             break;
         }
+    }
     return {names.size(), shared};
 }
 
@@ -115,10 +123,6 @@ void put_rows_under_a_top_header_first(std::vector<LayoutCandidate>& candidates,
     if (top == candidates.end() || top->confidence < best - kAlikeConfidence) return;
     std::rotate(candidates.begin(), top, top + 1);
 }
-
-// How many fields of a reading in rows tell whether its header names variables across:
-// a header that names its variables names some of them among its first columns.
-constexpr std::size_t kAcrossFieldsJudged = 256;
 
 // Where a line of the best reading in rows' header names variables across (two
 // chemistry columns or more, as every road judges a header line), the lines under it
