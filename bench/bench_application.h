@@ -6,8 +6,11 @@
 #include "app/launcher.h"
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <cstdlib>
+#include <fstream>
 
 namespace varonite::bench {
 
@@ -29,6 +32,29 @@ inline bool ensure_application()
 {
     bench_application();
     return true;
+}
+
+// The 1-minute load average, printed beside every figure.
+inline double load_average()
+{
+    std::ifstream loadavg("/proc/loadavg");
+    double one = 0.0;
+    loadavg >> one;
+    return one;
+}
+
+// Runs the action as a menu command runs: from inside the event loop, so what it
+// hands to deleteLater (the pages of the project it replaces) is deleted when control
+// returns to the loop, within the step's time, as in the program.
+template <class F>
+void from_event_loop(F&& action)
+{
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&] {
+        action();
+        loop.quit();
+    });
+    loop.exec();
 }
 
 // A child process's whole program, as a user starts it: the launcher's hooks do the

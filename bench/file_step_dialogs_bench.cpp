@@ -50,13 +50,7 @@ namespace {
 
 constexpr int CLICK_AT_MS = 500;
 
-double load_average()
-{
-    std::ifstream loadavg("/proc/loadavg");
-    double one = 0.0;
-    loadavg >> one;
-    return one;
-}
+using varonite::bench::load_average;
 
 // Notes every progress dialog that shows or hides, with the time since the step began.
 class DialogWatch : public QObject {

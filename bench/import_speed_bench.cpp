@@ -55,13 +55,7 @@ QString compilation_file(int rows)
     return path;
 }
 
-double load_average()
-{
-    std::ifstream in("/proc/loadavg");
-    double one = 0.0;
-    in >> one;
-    return one;
-}
+using varonite::bench::load_average;
 
 // pandas' read_csv of `path` (the best of three reads), once per file and process;
 // none unless VARONITE_BENCH_PANDAS is set, or without a python3 that has pandas.

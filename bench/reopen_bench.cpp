@@ -80,25 +80,9 @@ double status_mb(const char* key)
     return 0.0;
 }
 
-double load_average()
-{
-    std::ifstream loadavg("/proc/loadavg");
-    double one = 0.0;
-    loadavg >> one;
-    return one;
-}
+using varonite::bench::load_average;
 
-// Runs the action from inside the event loop, as a menu command runs.
-template <class F>
-void from_event_loop(F&& action)
-{
-    QEventLoop loop;
-    QTimer::singleShot(0, &loop, [&] {
-        action();
-        loop.quit();
-    });
-    loop.exec();
-}
+using varonite::bench::from_event_loop;
 
 struct Settled {
     Clock::time_point last_work;  // the end of the last step that did anything

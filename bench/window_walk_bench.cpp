@@ -123,28 +123,9 @@ double status_bytes(const char* key)
 
 double resident_bytes() { return status_bytes("VmRSS:"); }
 
-// Runs the action as a menu command runs: from inside the event loop, so what it
-// hands to deleteLater (the pages of the project it replaces) is deleted when control
-// returns to the loop, within the step's time, as in the program.
-template <class F>
-void from_event_loop(F&& action)
-{
-    QEventLoop loop;
-    QTimer::singleShot(0, &loop, [&] {
-        action();
-        loop.quit();
-    });
-    loop.exec();
-}
+using varonite::bench::from_event_loop;
 
-// The 1-minute load average, printed beside every figure.
-double load_average()
-{
-    std::ifstream loadavg("/proc/loadavg");
-    double one = 0.0;
-    loadavg >> one;
-    return one;
-}
+using varonite::bench::load_average;
 
 struct StepLine {
     std::string name;
