@@ -78,8 +78,6 @@ FieldNames field_names(const LayoutCandidate& reading)
     return {names.size(), shared};
 }
 
-bool fields_share_a_name(const LayoutCandidate& reading) { return field_names(reading).shared; }
-
 // A best reading in rows whose fields would import as one variable (a turned sheet's
 // sample-type line read as its header) gives way to a turned reading that names as many
 // variables and none twice.
@@ -91,7 +89,7 @@ void put_a_turned_reading_first_over_fields_of_one_name(std::vector<LayoutCandid
     if (!rows.shared) return;
     const std::int64_t named = rows.distinct;
     const auto turned = std::find_if(candidates.begin(), candidates.end(), [&](const LayoutCandidate& c) {
-        return c.orientation == COLUMNS && !c.takes_records && c.recognized_field_count >= named && !fields_share_a_name(c);
+        return c.orientation == COLUMNS && !c.takes_records && c.recognized_field_count >= named && !field_names(c).shared;
     });
     if (turned != candidates.end()) std::rotate(candidates.begin(), turned, turned + 1);
 }
@@ -117,9 +115,6 @@ void put_rows_under_a_top_header_first(std::vector<LayoutCandidate>& candidates,
         return c.orientation == ROWS && c.header_start == first_row
                && (c.recognized_field_count > 0 || (none_known && c.header_depth == 1));
     });
-    // A header that would import two fields as one variable is no header of the
-    // analyses' variables: the turned reading stays first.
-    if (top != candidates.end() && top->recognized_field_count > 0 && fields_share_a_name(*top)) return;
     if (top == candidates.end() || top->confidence < best - kAlikeConfidence) return;
     std::rotate(candidates.begin(), top, top + 1);
 }
@@ -154,7 +149,7 @@ void put_rows_first_under_a_header_that_names_variables(const SheetGrid& sheet,
         return;
     const auto rows = std::find_if(candidates.begin(), candidates.end(),
                                    [](const LayoutCandidate& c) { return c.orientation == ROWS; });
-    if (rows == candidates.end() || !header_names_variables_across(sheet, *rows) || fields_share_a_name(*rows)) return;
+    if (rows == candidates.end() || !header_names_variables_across(sheet, *rows)) return;
     const std::int64_t start = rows->header_start;
     std::stable_partition(candidates.begin(), candidates.end(), [start](const LayoutCandidate& c) {
         return c.orientation == ROWS && c.header_start == start;
