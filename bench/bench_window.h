@@ -4,6 +4,7 @@
 
 #include "rock_csv.h"
 
+#include "app/launcher.h"
 #include "app/main_window.h"
 #include "core/user_settings.h"
 #include "ui/kit/kit_dialogs.h"
@@ -38,6 +39,18 @@ inline std::unique_ptr<VaroniteMainWindow> shown_window()
     window->ask_unsaved_changes = [](QWidget*) { return UnsavedChangesAnswer::Discard; };
     run_until_idle();
     return window;
+}
+
+// A child's program makes its window as the program does, at 1366 x 768 and with
+// settings of its own; `window` is pointed at it once made.
+inline void make_child_window_into(VaroniteMainWindow*& window)
+{
+    launcher_hooks().make_window = [&window](StartupProgress report, std::optional<QString> feed) {
+        auto made = std::make_unique<VaroniteMainWindow>(report, feed, std::make_shared<MemorySettingsBackend>());
+        made->resize(1366, 768);
+        window = made.get();
+        return made;
+    };
 }
 
 }  // namespace varonite::bench

@@ -236,12 +236,7 @@ void run_open_child(benchmark::State& state)
     set_official_template_directory(QStringLiteral(VARONITE_SOURCE_DIR "/custom_templates/official_templates"));
     const QString path = QString::fromLocal8Bit(project);
     VaroniteMainWindow* window = nullptr;
-    launcher_hooks().make_window = [&window](StartupProgress report, std::optional<QString> feed) {
-        auto made = std::make_unique<VaroniteMainWindow>(report, feed, std::make_shared<MemorySettingsBackend>());
-        made->resize(1366, 768);
-        window = made.get();
-        return made;
-    };
+    bench::make_child_window_into(window);
     bool opened = false;
     launcher_hooks().exec = [&] {
         KitDialogs& dialogs = kit_dialogs();
