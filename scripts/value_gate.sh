@@ -3,29 +3,37 @@
 # commit and in the working tree, compared value by value. Run it before landing any
 # change to reading: a value that was right and changes is a regression.
 #
-# Usage: scripts/value_gate.sh [--base COMMIT] [--corpus DIR] [--out DIR] [FILE...]
+# Usage: scripts/value_gate.sh [--base COMMIT] [--corpus DIR]... [--truth DIR]... [--out DIR] [FILE...]
 #   --base    the commit to compare with (default: HEAD, the last one landed here)
 #   --corpus  a folder of public files (../shared/corpus/extract.sh fills one); default
-#             $VARONITE_CORPUS. Every file in it is read.
+#             $VARONITE_CORPUS. Every file in it is read. May be given more than once.
+#   --truth   a folder of column truths (default: bench/value_gate/truth); every file read
+#             that has a truth there is judged against it too
 #   --out     where the facts and the report go (default: build/value_gate)
 #   FILE...   more files to read; the suite's fixtures and the gate's own cases
 #             (bench/value_gate/cases) are always read.
 # Prints the comparison by file and road (bench/value_gate/compare.py) and writes every
 # difference to OUT/differences.txt; also whether the tree's roads agree with each other
-# on each file (bench/value_gate/roads_agree.py, OUT/roads.txt). Exits 1 when a value
-# differs from the earlier commit's, 0 otherwise.
+# on each file (bench/value_gate/roads_agree.py, OUT/roads.txt); then each file against
+# its column truth, in the tree and in the earlier commit (bench/value_gate/truth_check.py,
+# OUT/truth.txt). Exits 1 when a value differs from the earlier commit's, when a column is
+# read as another variable, or when something the truth holds right in the earlier commit
+# is no more; 0 otherwise.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$here"
 
 base=HEAD
-corpus="${VARONITE_CORPUS:-}"
+corpora=()
+[[ -n ${VARONITE_CORPUS:-} ]] && corpora+=("$VARONITE_CORPUS")
+truths=()
 out="${VARONITE_BUILD_DIR:-build}/value_gate"
 extra=()
 while (($#)); do
   case "$1" in
     --base) base="$2"; shift 2 ;;
-    --corpus) corpus="$2"; shift 2 ;;
+    --corpus) corpora+=("$2"); shift 2 ;;
+    --truth) truths+=("$(realpath "$2")"); shift 2 ;;
     --out) out="$2"; shift 2 ;;
     -h|--help) sed -n '2,15p' "$0"; exit 0 ;;
     *) extra+=("$(realpath "$1")"); shift ;;
@@ -82,17 +90,17 @@ tree_build="${VARONITE_BUILD_DIR:-build}"
 # Every file: the corpus, the fixtures, the gate's cases and those named.
 list="$out/files.txt"
 {
-  if [[ -n $corpus ]]; then
+  for corpus in "${corpora[@]}"; do
     [[ -d $corpus ]] || { echo "value gate: no corpus folder $corpus" >&2; exit 2; }
     find "$(realpath "$corpus")" -maxdepth 1 -type f \( -iname '*.csv' -o -iname '*.txt' -o -iname '*.tsv' -o -iname '*.xlsx' -o -iname '*.xlsm' \)
-  fi
+  done
   for folder in "$here/tests/fixtures" "$here/bench/value_gate/cases"; do
     [[ -d $folder ]] || continue
     find "$folder" -type f \( -iname '*.csv' -o -iname '*.txt' -o -iname '*.tsv' -o -iname '*.xlsx' -o -iname '*.xlsm' \)
   done
   for file in "${extra[@]}"; do echo "$file"; done
 } | sort -u >"$list"
-if [[ -z $corpus ]]; then
+if ((${#corpora[@]} == 0)); then
   echo "value gate: no corpus given (--corpus or VARONITE_CORPUS): only the fixtures and the cases are read" >&2
 fi
 
@@ -119,5 +127,18 @@ read_all "$out/base_road_values" "$out/base.tsv" "$base_page_rule"
 read_all "$tree_build/bench/varonite_road_values" "$out/tree.tsv"
 # Whether the tree's roads agree with each other on each file (written to OUT/roads.txt).
 python3 bench/value_gate/roads_agree.py "$out/tree.tsv" --details "$out/roads.txt"
+status=0
 python3 bench/value_gate/compare.py "$out/base.tsv" "$out/tree.tsv" \
-  --base-name "$(git log -1 --format=%h "$base_sha")" --details "$out/differences.txt"
+  --base-name "$(git log -1 --format=%h "$base_sha")" --details "$out/differences.txt" || status=1
+# Each file against its column truth, where it has one.
+((${#truths[@]})) || truths=("$here/bench/value_gate/truth")
+truth_args=()
+for folder in "${truths[@]}"; do [[ -d $folder ]] && truth_args+=(--truth "$folder"); done
+for corpus in "${corpora[@]}"; do truth_args+=(--files "$(realpath "$corpus")"); done
+for file in "${extra[@]}"; do truth_args+=(--files "$(dirname "$file")"); done
+if ((${#corpora[@]} + ${#extra[@]})) && [[ " ${truth_args[*]} " == *" --truth "* ]]; then
+  echo
+  python3 bench/value_gate/truth_check.py "$out/tree.tsv" --base "$out/base.tsv" "${truth_args[@]}" \
+    --details "$out/truth.txt" || status=1
+fi
+exit $status

@@ -1,0 +1,786 @@
+#!/usr/bin/env python3
+"""The value gate against the column truth: what each road stored of a file, judged by what the
+file holds (bench/value_gate/truth/README.md), not by what an earlier build stored.
+
+usage: truth_check.py FACTS.tsv --truth DIR [--truth DIR ...] --files DIR [--files DIR ...]
+                      [--base FACTS.tsv] [--details FILE] [--only NAME ...]
+
+For each file that has a truth and facts, and each road that read it, the file's own cells
+(bench/value_gate/sources.py) are lined up with the samples the road stored: a row's sample is the
+one that holds the most of its numbers, in the order of the rows. Then it counts
+  - analyses: the truth's analyses, those a sample stands for ("taken"), and those none does ("lost");
+  - rows that are no analyses but became samples ("not analyses"), and samples that stand for no
+    row of the file at all ("from nowhere");
+  - columns, over the analyses taken: "right" where the truth's variable holds the cell's value in
+    the unit the variable is stored in; "wrong" where another variable holds it (a column read as
+    another variable, or a column that is no chemistry stored as one); "unread" where no variable
+    does (kept under its own header, or not kept), and whether a warning of the dataset names it.
+With --base, the same for an earlier build's facts, and what was right there and is no more.
+
+Exits 1 when a column is read as another variable, or (with --base) when something right in the
+base is no more.
+"""
+
+import argparse
+import collections
+import math
+import os
+import re
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import sources  # noqa: E402
+
+# ---------------------------------------------------------------------------------------------
+# Chemistry: the masses, charges and units by which a cell's figure becomes the stored value.
+
+ATOMIC_WEIGHTS = {
+    "H": 1.008, "He": 4.0026, "Li": 6.94, "Be": 9.0122, "B": 10.81, "C": 12.011, "N": 14.007, "O": 15.999,
+    "F": 18.998, "Ne": 20.180, "Na": 22.990, "Mg": 24.305, "Al": 26.982, "Si": 28.085, "P": 30.974,
+    "S": 32.06, "Cl": 35.45, "Ar": 39.948, "K": 39.098, "Ca": 40.078, "Sc": 44.956, "Ti": 47.867,
+    "V": 50.942, "Cr": 51.996, "Mn": 54.938, "Fe": 55.845, "Co": 58.933, "Ni": 58.693, "Cu": 63.546,
+    "Zn": 65.38, "Ga": 69.723, "Ge": 72.630, "As": 74.922, "Se": 78.971, "Br": 79.904, "Kr": 83.798,
+    "Rb": 85.468, "Sr": 87.62, "Y": 88.906, "Zr": 91.224, "Nb": 92.906, "Mo": 95.95, "Tc": 98.0,
+    "Ru": 101.07, "Rh": 102.91, "Pd": 106.42, "Ag": 107.87, "Cd": 112.41, "In": 114.82, "Sn": 118.71,
+    "Sb": 121.76, "Te": 127.60, "I": 126.90, "Xe": 131.29, "Cs": 132.91, "Ba": 137.33, "La": 138.91,
+    "Ce": 140.12, "Pr": 140.91, "Nd": 144.24, "Pm": 145.0, "Sm": 150.36, "Eu": 151.96, "Gd": 157.25,
+    "Tb": 158.93, "Dy": 162.50, "Ho": 164.93, "Er": 167.26, "Tm": 168.93, "Yb": 173.05, "Lu": 174.97,
+    "Hf": 178.49, "Ta": 180.95, "W": 183.84, "Re": 186.21, "Os": 190.23, "Ir": 192.22, "Pt": 195.08,
+    "Au": 196.97, "Hg": 200.59, "Tl": 204.38, "Pb": 207.2, "Bi": 208.98, "Po": 209.0, "At": 210.0,
+    "Rn": 222.0, "Fr": 223.0, "Ra": 226.0, "Ac": 227.0, "Th": 232.04, "Pa": 231.04, "U": 238.03,
+}
+ELEMENTS = set(ATOMIC_WEIGHTS)
+# The charge of an ion a water's table gives in equivalents.
+CHARGES = {"Ca": 2, "Mg": 2, "Na": 1, "K": 1, "Cl": 1, "SO4": 2, "HCO3": 1, "CO3": 2, "NO3": 1, "NO2": 1,
+           "F-": 1, "F": 1, "NH4": 1, "PO4": 3, "Sr": 2, "Ba": 2, "Li": 1, "Mn": 2, "Fe": 2, "Br": 1, "Al": 3,
+           "H": 1, "OH": 1}
+# The species the amount of an ion may be given as: (the ion, the basis) -> ions of the
+# variable one of the basis stands for.
+BASES = {("HCO3", "CaCO3"): 2.0, ("CO3", "CaCO3"): 1.0, ("Ca", "CaCO3"): 1.0, ("Mg", "CaCO3"): 1.0,
+         ("NO3", "N"): 1.0, ("NO2", "N"): 1.0, ("NH4", "N"): 1.0, ("PO4", "P"): 1.0, ("SO4", "S"): 1.0,
+         ("HCO3", "HCO3"): 1.0, ("CO3", "CO3"): 1.0, ("SiO2", "Si"): 1.0, ("Si", "SiO2"): 1.0}
+WATER_IONS = {"HCO3", "CO3", "SO4", "NO3", "NO2", "NH4", "PO4", "Cl", "F-", "Br", "OH"}
+# Stored under another key by the import's convention: a table's only iron column.
+LONE_IRON = {"FeOT": "FeO", "Fe2O3T": "Fe2O3"}
+
+
+def formula_mass(formula):
+    formula = {"F-": "F", "FeOT": "FeO", "Fe2O3T": "Fe2O3"}.get(formula, formula)
+    mass, found = 0.0, False
+    for symbol, count in re.findall(r"([A-Z][a-z]?)(\d*)", formula):
+        if symbol not in ATOMIC_WEIGHTS:
+            return None
+        mass += ATOMIC_WEIGHTS[symbol] * (int(count) if count else 1)
+        found = True
+    return mass if found else None
+
+
+def is_oxide(var):
+    return bool(re.fullmatch(r"(?:[A-Z][a-z]?\d*)+O\d*T?", var)) and var not in WATER_IONS or \
+        var in ("LOI", "H2O", "H2O+", "H2O-", "CO2", "SO3")
+
+
+def is_chemistry_key(key):
+    """Whether a stored key names an element, an oxide or an ion (a variable a diagram reads)."""
+    key = key.strip()
+    if key in ELEMENTS or key in WATER_IONS or key in ("FeOT", "Fe2O3T", "LOI", "Mg#", "Fe#"):
+        return True
+    return bool(re.fullmatch(r"(?:[A-Z][a-z]?\d*){1,3}O\d*T?", key)) and all(
+        s in ELEMENTS for s in re.findall(r"[A-Z][a-z]?", key))
+
+
+MASS_UNITS = {"wt%": 1e4, "%": 1e4, "ppm": 1.0, "mg/kg": 1.0, "ug/g": 1.0, "g/t": 1.0, "ppb": 1e-3,
+              "ug/kg": 1e-3, "ng/g": 1e-3, "ppt": 1e-6, "ng/kg": 1e-6, "pg/g": 1e-6, "fraction": 1e6,
+              "g/kg": 1e3, "mg/g": 1e3}
+# Per-litre units of a water, as mg/L; "ppm" and "ppb" of a water are its mg/L and ug/L.
+VOLUME_UNITS = {"mg/L": 1.0, "ug/L": 1e-3, "ng/L": 1e-6, "g/L": 1e3, "ppm": 1.0, "ppb": 1e-3, "mg/kg": 1.0,
+                "ug/g": 1.0, "ppt": 1e-6, "ug/kg": 1e-3}
+MOLAR_UNITS = {"mol/L": 1e3, "mmol/L": 1.0, "umol/L": 1e-3, "nmol/L": 1e-6, "mmol/kg": 1.0, "umol/kg": 1e-3,
+               "mM": 1.0, "uM": 1e-3, "nM": 1e-6, "M": 1e3}
+EQUIVALENT_UNITS = {"eq/L": 1e3, "meq/L": 1.0, "ueq/L": 1e-3, "meq/kg": 1.0}
+
+
+def unit_key(unit):
+    u = unit.strip().replace("µ", "u").replace("μ", "u")
+    low = u.lower()
+    for table in (MASS_UNITS, VOLUME_UNITS, MOLAR_UNITS, EQUIVALENT_UNITS):
+        for name in table:
+            if name.lower() == low and not (name in ("mM", "uM", "nM", "M") and u != name):
+                return name
+    return {"wt.%": "wt%", "weight%": "wt%", "mg/l": "mg/L", "mmol/l": "mmol/L"}.get(low, u)
+
+
+class Truth:
+    """What a column is: ('var', VAR, unit, basis), ('name',), ('text', why), ('coord', which),
+    ('other', what), ('skip', why)."""
+
+    def __init__(self, text):
+        self.text = text.strip()
+        words = self.text.split(None, 1)
+        head = words[0] if words else ""
+        if head in ("name", "text", "coord", "other", "skip"):
+            self.kind, self.what = head, (words[1] if len(words) > 1 else "")
+            self.var = self.unit = self.basis = None
+            return
+        self.kind = "var"
+        m = re.fullmatch(r"(\S+)\s+(.+?)(?:\s+as\s+(\S+))?", self.text)
+        if not m:
+            raise ValueError(f"a truth names a variable and its unit: {text!r}")
+        self.var, self.unit, self.basis = m.group(1), unit_key(m.group(2)), m.group(3)
+        self.what = ""
+
+
+def stored_factor(truth, kind):
+    """How a figure of the column becomes the stored value of its variable (None: unknown), and
+    whether the factor is exact (a power of ten) or rests on atomic weights."""
+    var, unit, basis = truth.var, truth.unit, truth.basis
+    water = kind == "water"
+    mass = formula_mass(var)
+    factor, exact = 1.0, True
+    if basis:
+        ions = BASES.get((var, basis))
+        basis_mass = formula_mass(basis)
+        if ions is None or mass is None or basis_mass is None:
+            return None, False
+        factor, exact = ions * mass / basis_mass, False
+    if unit in EQUIVALENT_UNITS:
+        charge = CHARGES.get(var)
+        if charge is None or mass is None:
+            return None, False
+        return factor * EQUIVALENT_UNITS[unit] * mass / charge, False
+    if unit in MOLAR_UNITS:
+        if mass is None:
+            return None, False
+        return factor * MOLAR_UNITS[unit] * mass, False
+    if water and (var in WATER_IONS or not is_oxide(var) or var == "SiO2"):
+        if unit in VOLUME_UNITS:
+            return factor * VOLUME_UNITS[unit], exact
+        if unit in ("wt%", "%"):
+            return None, False
+        return (factor, exact) if unit in ("", "-") else (None, False)
+    if unit not in MASS_UNITS:
+        return None, False
+    in_ppm = MASS_UNITS[unit]
+    if is_oxide(var):
+        return factor * in_ppm / 1e4, exact
+    return factor * in_ppm, exact
+
+
+# ---------------------------------------------------------------------------------------------
+# The truth files.
+
+class Table:
+    def __init__(self, label):
+        self.label = label
+        self.sheet = None
+        self.none = None
+        self.orientation = "rows"
+        self.header = []
+        self.analyses = []
+        self.kind = None
+        self.columns = []  # (place or None, header text, Truth)
+        self.layout = "wide"
+        self.sample = []
+        self.parameter = self.value = self.unit = None
+        self.params = {}
+
+
+class FileTruth:
+    def __init__(self, path):
+        self.path = path
+        self.name = None
+        self.delimiter = None
+        self.encoding = None
+        self.decimal = "."
+        self.kind = "rock"
+        self.tables = []
+        self.problems = []
+        table = None
+        with open(path, encoding="utf-8") as stream:
+            for number, raw in enumerate(stream, start=1):
+                line = raw.rstrip("\n").rstrip("\r")
+                if not line.strip() or line.lstrip().startswith("#"):
+                    continue
+                fields = line.split("\t")
+                key = fields[0].strip().lower()
+                rest = [f.strip() for f in fields[1:]]
+                value = rest[0] if rest else ""
+                try:
+                    if key == "file":
+                        self.name = value
+                    elif key == "delimiter":
+                        self.delimiter = value
+                    elif key == "encoding":
+                        self.encoding = value
+                    elif key == "decimal":
+                        self.decimal = value
+                    elif key == "kind" and table is None:
+                        self.kind = value
+                    elif key == "table":
+                        table = Table(value)
+                        self.tables.append(table)
+                    elif table is None:
+                        self.problems.append(f"line {number}: {key!r} before any table")
+                    elif key == "kind":
+                        table.kind = value
+                    elif key == "sheet":
+                        table.sheet = value
+                    elif key == "none":
+                        table.none = value or "no analyses"
+                    elif key == "orientation":
+                        table.orientation = value
+                    elif key == "layout":
+                        table.layout = value
+                    elif key == "header":
+                        table.header = sources.parse_range(value, columns=table.orientation == "columns")
+                    elif key == "analyses":
+                        table.analyses = sources.parse_range(value, columns=table.orientation == "columns")
+                    elif key == "sample":
+                        table.sample = [s.strip() for s in value.split(",") if s.strip()]
+                    elif key in ("parameter", "value", "unit"):
+                        setattr(table, key, value)
+                    elif key == "param":
+                        table.params[value] = Truth(rest[1])
+                    elif key == "col":
+                        place, text = None, value
+                        m = re.fullmatch(r"@([A-Za-z]+|\d+)(?:\s+(.*))?", value)
+                        if m:
+                            place = sources.column_number(m.group(1)) if not m.group(1).isdigit() \
+                                else int(m.group(1))
+                            text = m.group(2) or ""
+                        table.columns.append((place, text, Truth(rest[1])))
+                    else:
+                        self.problems.append(f"line {number}: unknown key {key!r}")
+                except (ValueError, IndexError) as error:
+                    self.problems.append(f"line {number}: {error}")
+        if self.name is None:
+            self.name = os.path.basename(path)[:-len(".truth")]
+
+
+# ---------------------------------------------------------------------------------------------
+# The facts a build stored.
+
+class Road:
+    def __init__(self):
+        self.datasets = []  # (dataset label, [samples], [warnings])
+        self.error = None
+        self.variables = set()  # the keys the import reads as a variable it knows
+
+
+def read_facts(path, wanted=None):
+    roads = collections.defaultdict(Road)
+    current = None
+    with open(path, encoding="utf-8", errors="replace") as stream:
+        for raw in stream:
+            fields = raw.rstrip("\n").split("\t")
+            kind = fields[0]
+            if len(fields) < 3 or (wanted is not None and fields[1] not in wanted):
+                continue
+            road = roads[(fields[1], fields[2])]
+            if kind == "D" and len(fields) == 6:
+                road.datasets.append((fields[3], [], []))
+            elif kind == "W" and len(fields) == 5 and road.datasets:
+                road.datasets[-1][2].append(fields[4])
+            elif kind == "N" and len(fields) == 5 and road.datasets:
+                current = {"name": fields[4], "values": {}, "texts": {}}
+                road.datasets[-1][1].append(current)
+            elif kind == "V" and len(fields) == 7 and current is not None:
+                current["values"][fields[5]] = float(fields[6])
+            elif kind == "T" and len(fields) == 7 and current is not None:
+                current["texts"][fields[5]] = fields[6]
+            elif kind == "E" and len(fields) >= 4:
+                road.error = "\t".join(fields[3:])
+            elif kind == "K" and len(fields) == 7 and fields[5] == "variable":
+                road.variables.add(fields[4])
+    return roads
+
+
+# ---------------------------------------------------------------------------------------------
+# Judging.
+
+NUMBER = re.compile(r"[+-]?(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?")
+
+
+def number_of(cell, decimal="."):
+    if cell is None:
+        return None
+    if isinstance(cell, float):
+        return cell if math.isfinite(cell) else None
+    text = str(cell).strip().replace("\u2212", "-").replace("\u2013", "-")
+    if decimal == ",":
+        text = text.replace(".", "").replace(",", ".") if re.fullmatch(r"[+-]?\d{1,3}(\.\d{3})+(,\d+)?", text) \
+            else text.replace(",", ".")
+    if NUMBER.fullmatch(text):
+        value = float(text)
+        return value if math.isfinite(value) else None
+    return None
+
+
+def value_key(value):
+    return f"{value:.9g}"
+
+
+def close(a, b, exact=True):
+    if a == b:
+        return True
+    scale = max(abs(a), abs(b))
+    return abs(a - b) <= (1e-7 if exact else 6e-3) * scale
+
+
+class TableView:
+    """A table's cells as records: orientation columns reads the grid turned."""
+
+    def __init__(self, grid, table):
+        self.grid = grid
+        self.turned = table.orientation == "columns"
+        self.limit = grid.max_col if self.turned else grid.max_row
+        self.width = grid.max_row if self.turned else grid.max_col
+
+    def cell(self, record, field):
+        return self.grid.get(field, record) if self.turned else self.grid.get(record, field)
+
+
+def place_columns(view, table):
+    """Each truth column's place (its column, or its row when turned)."""
+    header_rows = table.header or [1]
+    texts = collections.defaultdict(list)
+    for field in range(1, view.width + 1):
+        for h in header_rows:
+            cell = view.cell(h, field)
+            if cell is not None and str(cell).strip():
+                text = sources.shown(cell).strip()
+                texts[text].append(field)
+                texts[re.sub(r"\s+", " ", text)].append(field)
+    placed, problems, used = [], [], collections.Counter()
+    for place, text, truth in table.columns:
+        if place is None:
+            fields = sorted(set(texts.get(text, []) or texts.get(re.sub(r"\s+", " ", text), [])))
+            if not fields:
+                problems.append(f"no column headed {text!r}")
+                continue
+            place = fields[min(used[text], len(fields) - 1)]
+            used[text] += 1
+        placed.append((place, text or f"@{place}", truth))
+    return placed, problems
+
+
+def records_of(view, table, truth_file):
+    """Every record of the table's span, with its numbers: (record, is analysis, cells) where cells
+    are (place, raw, expected, exact) for the numeric cells."""
+    start = (max(table.header) + 1) if table.header else 1
+    analyses = set(table.analyses)
+    end = max([view.limit] + list(analyses))
+    return start, end, analyses
+
+
+def judge_table(truth_file, table, grid, road_samples, warnings, variables=frozenset()):
+    """The counts of one table on one road."""
+    view = TableView(grid, table)
+    kind = table.kind or truth_file.kind
+    result = collections.Counter()
+    details = []
+    placed, problems = place_columns(view, table)
+    for p in problems:
+        details.append(f"truth: {p}")
+    by_place = {place: (text, truth) for place, text, truth in placed}
+    factors = {}
+    for place, text, truth in placed:
+        if truth.kind == "var":
+            factors[place] = stored_factor(truth, kind)
+            if factors[place][0] is None:
+                details.append(f"truth: no factor known for {text!r} ({truth.text})")
+    start, end, analyses = records_of(view, table, truth_file)
+    records = []
+    for record in range(start, end + 1):
+        cells = []
+        has_any = False
+        for field in range(1, view.width + 1):
+            raw_cell = view.cell(record, field)
+            if raw_cell is None or str(raw_cell).strip() == "":
+                continue
+            has_any = True
+            value = number_of(raw_cell, truth_file.decimal)
+            if value is None:
+                continue
+            factor, exact = factors.get(field, (None, True))
+            expected = value * factor if factor is not None else None
+            cells.append((field, value, expected, exact))
+        if has_any or record in analyses:
+            records.append((record, record in analyses, cells))
+    # The samples, their numbers indexed.
+    samples = road_samples
+    index = collections.defaultdict(set)
+    for s, sample in enumerate(samples):
+        for v in sample["values"].values():
+            index[value_key(v)].add(s)
+        for field in ("latitude", "longitude", "elevation"):
+            if field in sample["texts"]:
+                try:
+                    index[value_key(float(sample["texts"][field]))].add(s)
+                except ValueError:
+                    pass
+    crowded = max(50, len(samples) // 5)
+    matched = {}
+    taken = set()
+    last = -1
+    for record, is_analysis, cells in records:
+        if not cells:
+            continue
+        counts = collections.Counter()
+        usable = 0
+        for _, value, expected, _ in cells:
+            keys = {value_key(value)}
+            if expected is not None:
+                keys.add(value_key(expected))
+            hits = set()
+            for k in keys:
+                hits |= index.get(k, set())
+            if len(hits) > crowded:
+                continue
+            usable += 1
+            for s in hits:
+                if s not in taken:
+                    counts[s] += 1
+        if not counts:
+            continue
+        need = max(1, math.ceil(0.5 * usable)) if usable else 1
+        best = max(counts.values())
+        if best < need:
+            continue
+        candidates = [s for s, c in counts.items() if c == best]
+        after = [s for s in candidates if s > last]
+        s = min(after) if after else min(candidates)
+        matched[record] = s
+        taken.add(s)
+        last = s
+    # Analyses and rows.
+    n_analyses = len(analyses)
+    result["analyses"] = n_analyses
+    result["samples"] = len(samples)
+    not_analyses = []
+    for record, is_analysis, cells in records:
+        if record in matched:
+            if is_analysis:
+                result["taken"] += 1
+            else:
+                result["not analyses"] += 1
+                first = next((sources.shown(view.cell(record, f)) for f in range(1, view.width + 1)
+                              if view.cell(record, f) is not None and number_of(view.cell(record, f)) is None), "")
+                not_analyses.append(f"{record}{' ' + first[:30] if first else ''}")
+    result["lost"] = n_analyses - result["taken"]
+    result["from nowhere"] = len(samples) - len(taken)
+    if not_analyses:
+        details.append(f"rows taken as analyses that are none ({len(not_analyses)}): " +
+                       ", ".join(not_analyses[:12]) + (" …" if len(not_analyses) > 12 else ""))
+    if result["from nowhere"]:
+        names = [samples[s]["name"] for s in range(len(samples)) if s not in taken]
+        details.append(f"samples that stand for no row ({len(names)}): " + ", ".join(names[:8]) +
+                       (" …" if len(names) > 8 else ""))
+    lost = [r for r, a, _ in records if a and r not in matched]
+    if lost:
+        details.append(f"analyses lost ({len(lost)}): rows " + compress(lost))
+    # Columns, over the analyses taken.
+    lone_iron = {}
+    iron_columns = [t.var for _, _, t in placed if t.kind == "var" and t.var in ("FeO", "FeOT", "Fe2O3", "Fe2O3T")]
+    for total, plain in LONE_IRON.items():
+        if iron_columns.count(total) == 1 and len(iron_columns) == 1:
+            lone_iron[total] = plain
+    per_column = collections.defaultdict(collections.Counter)
+    wrong_keys = collections.defaultdict(collections.Counter)
+    kept_keys = collections.defaultdict(collections.Counter)
+    for record, is_analysis, cells in records:
+        if not is_analysis or record not in matched:
+            continue
+        sample = samples[matched[record]]
+        values = sample["values"]
+        # What the truth says each key of this row should hold.
+        owned = collections.defaultdict(list)
+        for field, value, expected, exact in cells:
+            text, truth = by_place.get(field, (None, None))
+            if truth is not None and truth.kind == "var" and expected is not None:
+                owned[truth.var].append(expected)
+                if truth.var in lone_iron:
+                    owned[lone_iron[truth.var]].append(expected)
+        for field, value, expected, exact in cells:
+            if field not in by_place:
+                continue
+            text, truth = by_place[field]
+            if truth.kind in ("skip", "name"):
+                continue
+            counts = per_column[field]
+            counts["numbers"] += 1
+            if truth.kind == "var":
+                keys = [truth.var] + ([lone_iron[truth.var]] if truth.var in lone_iron else [])
+                if expected is not None and any(k in values and close(values[k], expected, exact) for k in keys):
+                    counts["right"] += 1
+                    continue
+            if value == 0:
+                counts["zero"] += 1
+                continue
+            if truth.kind == "var" and expected is not None and not close(value, expected, exact) and any(
+                    k in values and k in variables and close(values[k], value, True) for k in keys):
+                # The variable holds the figure as written, where the unit says another.
+                counts["unit"] += 1
+                continue
+            targets = {value}
+            if expected is not None:
+                targets.add(expected)
+            holders = [k for k, v in values.items() if any(close(v, t, False) for t in targets)]
+            wrong = [k for k in holders if (k in variables or is_chemistry_key(k)) and (truth.kind != "var" or k != truth.var)
+                     and not any(close(values[k], o, False) for o in owned.get(k, []))]
+            if wrong:
+                counts["wrong"] += 1
+                for k in wrong:
+                    wrong_keys[field][k] += 1
+            elif truth.kind == "var":
+                counts["unread"] += 1
+                for k in holders or ["(not kept)"]:
+                    kept_keys[field][k] += 1
+    for field in sorted(per_column):
+        text, truth = by_place[field]
+        c = per_column[field]
+        judged = c["numbers"] - c["zero"]
+        if judged <= 0:
+            continue
+        wrong = c["wrong"]
+        if c["unit"] and c["unit"] >= 0.5 * judged:
+            result["columns wrong unit"] += 1
+            details.append(f"UNIT   {text!r} ({truth.text}) stored as written under {truth.var} in {c['unit']} of "
+                           f"{judged} analyses")
+        elif wrong and (wrong >= 3 or wrong == judged) and wrong >= 0.2 * judged:
+            result["columns wrong"] += 1
+            keys = ", ".join(f"{k} ({n})" for k, n in wrong_keys[field].most_common(3))
+            details.append(f"WRONG  {text!r} ({truth.text}) read as {keys} in {wrong} of {judged} analyses")
+        elif truth.kind == "var":
+            if c["right"] >= 0.5 * judged:
+                result["columns right"] += 1
+            else:
+                result["columns unread"] += 1
+                keys = ", ".join(f"{k}" for k, _ in kept_keys[field].most_common(2))
+                named = any(text in w or (truth.var and f"'{truth.var}" in w and text in w) for w in warnings)
+                result["unread named" if named else "unread silent"] += 1
+                details.append(f"unread {text!r} ({truth.text}): right in {c['right']} of {judged}; "
+                               f"kept as {keys or '-'}; {'named in a warning' if named else 'no word'}")
+    return result, details
+
+
+def compress(numbers):
+    numbers = sorted(numbers)
+    out, start, prev = [], None, None
+    for n in numbers + [None]:
+        if start is None:
+            start = prev = n
+        elif n is not None and n == prev + 1:
+            prev = n
+        else:
+            out.append(f"{start}" if start == prev else f"{start}-{prev}")
+            start = prev = n
+    return ", ".join(out[:10]) + (" …" if len(out) > 10 else "")
+
+
+def judge_long(truth_file, table, grid, samples, warnings):
+    """A table of one result per line: its analyses are its distinct samples."""
+    result = collections.Counter()
+    details = []
+    header = table.header[0] if table.header else 1
+    heads = {sources.shown(grid.get(header, c)).strip(): c for c in range(1, grid.max_col + 1)
+             if grid.get(header, c) is not None}
+    try:
+        key_cols = [heads[s] for s in table.sample]
+        p_col, v_col = heads[table.parameter], heads[table.value]
+    except KeyError as missing:
+        return result, [f"truth: no column headed {missing}"]
+    kind = table.kind or truth_file.kind
+    analyses = collections.OrderedDict()
+    for r in range(header + 1, grid.max_row + 1):
+        param = grid.get(r, p_col)
+        if param is None:
+            continue
+        truth = table.params.get(sources.shown(param).strip())
+        if truth is None or truth.kind != "var":
+            continue
+        value = number_of(grid.get(r, v_col))
+        key = tuple(sources.shown(grid.get(r, c)) for c in key_cols)
+        entry = analyses.setdefault(key, [])
+        if value is not None:
+            factor, exact = stored_factor(truth, kind)
+            entry.append((truth, value, value * factor if factor is not None else None, exact))
+    result["analyses"] = len(analyses)
+    result["samples"] = len(samples)
+    if len(samples) > 1.5 * max(1, len(analyses)):
+        details.append(f"{len(samples)} samples for {len(analyses)} analyses: a sample per line")
+    index = collections.defaultdict(set)
+    for s, sample in enumerate(samples):
+        for v in sample["values"].values():
+            index[value_key(v)].add(s)
+    taken = set()
+    right = collections.Counter()
+    judged = collections.Counter()
+    for key, cells in analyses.items():
+        counts = collections.Counter()
+        for truth, value, expected, _ in cells:
+            hits = set()
+            for v in (value, expected):
+                if v is not None:
+                    hits |= index.get(value_key(v), set())
+            for s in hits - taken:
+                counts[s] += 1
+        if not counts:
+            continue
+        s, best = counts.most_common(1)[0]
+        if best < max(1, math.ceil(0.5 * len(cells))):
+            continue
+        taken.add(s)
+        result["taken"] += 1
+        values = samples[s]["values"]
+        for truth, value, expected, exact in cells:
+            judged[truth.var] += 1
+            if expected is not None and truth.var in values and close(values[truth.var], expected, exact):
+                right[truth.var] += 1
+    result["lost"] = result["analyses"] - result["taken"]
+    result["from nowhere"] = len(samples) - len(taken)
+    for var in sorted(judged):
+        if right[var] >= 0.5 * judged[var]:
+            result["columns right"] += 1
+        else:
+            result["columns unread"] += 1
+            details.append(f"unread parameter {var}: right in {right[var]} of {judged[var]}")
+    return result, details
+
+
+def judge_file(truth_file, roads, file_path):
+    """{road: (Counter, [details])} for one file."""
+    out = {}
+    sheets = None
+    grids = None
+    file_roads = {road: data for (name, road), data in roads.items() if name == truth_file.name}
+    if not file_roads:
+        return out
+    try:
+        grids = sources.read_file(file_path, truth_file.delimiter, truth_file.encoding)
+    except Exception as error:  # a file the gate's reader cannot read is reported, not judged
+        return {road: (collections.Counter(), [f"truth: the file could not be read: {error}"])
+                for road in file_roads}
+    for road, data in file_roads.items():
+        total = collections.Counter()
+        details = []
+        if data.error:
+            details.append(f"the road stopped: {data.error[:160]}")
+        for table in truth_file.tables:
+            sheet = table.sheet if table.sheet is not None else next(iter(grids))
+            if sheet not in grids:
+                details.append(f"truth: no sheet {sheet!r}")
+                continue
+            grid = grids[sheet]
+            chosen = [d for d in data.datasets if table.sheet is None or d[0] == sheet or d[0].startswith(sheet + " / ")]
+            samples = [s for d in chosen for s in d[1]]
+            warnings = [w for d in chosen for w in d[2]]
+            if table.none:
+                counts = collections.Counter()
+                # A sheet of no analyses whose samples all belong to another table of it is
+                # judged by that table; a sheet that is only this, by its samples.
+                if not any(t.sheet == table.sheet and not t.none for t in truth_file.tables) and samples:
+                    counts["from nowhere"] += len(samples)
+                    details.append(f"[{table.label}] {len(samples)} samples from a table of no analyses "
+                                   f"({table.none})")
+                total.update(counts)
+                continue
+            if table.layout == "long":
+                counts, table_details = judge_long(truth_file, table, grid, samples, warnings)
+            else:
+                counts, table_details = judge_table(truth_file, table, grid, samples, warnings, data.variables)
+            total.update(counts)
+            details.extend(f"[{table.label}] {d}" for d in table_details)
+        out[road] = (total, details)
+    return out
+
+
+COLUMNS = ["analyses", "samples", "taken", "lost", "not analyses", "from nowhere", "columns right",
+           "columns wrong", "columns wrong unit", "columns unread", "unread silent"]
+
+
+def judge_all(facts_path, truths, files, only):
+    wanted = {t.name for t in truths}
+    roads = read_facts(facts_path, wanted)
+    judged = {}
+    for truth in truths:
+        if only and truth.name not in only:
+            continue
+        path = files.get(truth.name)
+        if path is None:
+            continue
+        for road, (counts, details) in judge_file(truth, roads, path).items():
+            judged[(truth.name, road)] = (counts, details)
+    return judged
+
+
+def report(judged, label, stream):
+    print(f"column truth: {label}, {len({f for f, _ in judged})} files, {len(judged)} roads", file=stream)
+    print(f"{'file':36} {'road':15} " + " ".join(f"{c:>13}"[-13:] for c in COLUMNS), file=stream)
+    totals = collections.Counter()
+    for key in sorted(judged):
+        counts, _ = judged[key]
+        totals.update(counts)
+        print(f"{key[0][:36]:36} {key[1]:15} " + " ".join(f"{counts[c]:13d}" for c in COLUMNS), file=stream)
+    print(f"{'all':36} {'':15} " + " ".join(f"{totals[c]:13d}" for c in COLUMNS), file=stream)
+    return totals
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("facts")
+    parser.add_argument("--truth", action="append", default=[])
+    parser.add_argument("--files", action="append", default=[])
+    parser.add_argument("--base")
+    parser.add_argument("--details")
+    parser.add_argument("--only", action="append", default=[])
+    args = parser.parse_args()
+    truths = []
+    for folder in args.truth:
+        for name in sorted(os.listdir(folder)):
+            if name.endswith(".truth"):
+                truth = FileTruth(os.path.join(folder, name))
+                truths.append(truth)
+                for p in truth.problems:
+                    print(f"truth {name}: {p}", file=sys.stderr)
+    files = {}
+    for folder in args.files:
+        for name in os.listdir(folder):
+            files.setdefault(name, os.path.join(folder, name))
+    tree = judge_all(args.facts, truths, files, set(args.only))
+    totals = report(tree, "the working tree", sys.stdout)
+    status = 1 if totals["columns wrong"] or totals["columns wrong unit"] else 0
+    regressions = []
+    if args.base:
+        base = judge_all(args.base, truths, files, set(args.only))
+        print(file=sys.stdout)
+        report(base, "the base", sys.stdout)
+        for key in sorted(set(base) | set(tree)):
+            a = base.get(key, (collections.Counter(), []))[0]
+            b = tree.get(key, (collections.Counter(), []))[0]
+            for measure, worse in (("taken", b["taken"] < a["taken"]), ("columns right", b["columns right"] < a["columns right"]),
+                                   ("columns wrong", b["columns wrong"] > a["columns wrong"]),
+                                   ("columns wrong unit", b["columns wrong unit"] > a["columns wrong unit"]),
+                                   ("not analyses", b["not analyses"] > a["not analyses"]),
+                                   ("from nowhere", b["from nowhere"] > a["from nowhere"])):
+                if worse:
+                    regressions.append(f"  worse: {key[0]} [{key[1]}] {measure} {a[measure]} -> {b[measure]}")
+        print("\n".join(regressions) if regressions else "nothing right in the base is wrong or gone in the tree")
+        if regressions:
+            status = 1
+    if args.details:
+        with open(args.details, "w", encoding="utf-8") as stream:
+            for key in sorted(tree):
+                counts, details = tree[key]
+                stream.write(f"== {key[0]} [{key[1]}]\n")
+                for d in details:
+                    stream.write(f"  {d}\n")
+        print(f"every finding: {args.details}")
+    wrong = [(k, d) for k, (c, ds) in sorted(tree.items()) for d in ds if d.startswith("[") and ("WRONG" in d or "UNIT" in d)]
+    for (name, road), d in wrong:
+        print(f"  wrong: {name} [{road}] {d}")
+    return status
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,173 @@
+#!/usr/bin/env python3
+"""The value gate against the column truth (bench/value_gate/truth_check.py), on a small file, its
+truth and facts written here: a column read as another variable fails the gate, a figure stored as
+written under a variable whose unit is another fails it, a column that is no chemistry stored as
+an element fails it; analyses lost, rows that are no analyses and samples from nowhere are counted;
+and with a base, what was right there and is no more fails it.
+
+usage: value_gate_truth_test.py TRUTH_CHECK_PY
+"""
+
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+CHECK = None
+
+# A glass table: SiO2 and Na2O in wt%, the element Na in wt% of the element (a probe's element
+# mode), a pressure P and a temperature T, the deviation of SiO2, and a mean row under it.
+FILE = (
+    "Sample,SiO2,Na2O,Na,P,T,SD\n"
+    "A1,47.61,2.43,1.8026,200,1020,0.2505\n"
+    "A2,50.12,3.10,2.2997,300,1100,0.3101\n"
+    "A3,55.40,3.90,2.8932,250,1050,0.2202\n"
+    "Mean,51.04,3.14,2.3318,250,1056.7,0.2603\n"
+)
+TRUTH = "\n".join([
+    "# the gate's own case",
+    "file\tglass.csv",
+    "kind\tglass",
+    "table\tglasses",
+    "header\t1",
+    "analyses\t2-4",
+    "col\tSample\tname",
+    "col\tSiO2\tSiO2 wt%",
+    "col\tNa2O\tNa2O wt%",
+    "col\tNa\tNa wt%",
+    "col\tP\tother pressure (MPa)",
+    "col\tT\tother temperature (C)",
+    "col\tSD\tother standard deviation of SiO2",
+]) + "\n"
+
+ROWS = {
+    "A1": {"SiO2": 47.61, "Na2O": 2.43, "Na": 18026.0, "Pressure": 200.0, "T": 1020.0, "SD": 0.2505},
+    "A2": {"SiO2": 50.12, "Na2O": 3.10, "Na": 22997.0, "Pressure": 300.0, "T": 1100.0, "SD": 0.3101},
+    "A3": {"SiO2": 55.40, "Na2O": 3.90, "Na": 28932.0, "Pressure": 250.0, "T": 1050.0, "SD": 0.2202},
+}
+VARIABLES = ("SiO2", "Na2O", "Na")
+
+
+def facts(samples, road="csv window"):
+    """The facts a road stored, in the form of bench/value_gate/road_values.cpp."""
+    lines = [f"R\tglass.csv\t{road}\tdatasets\t1", f"D\tglass.csv\t{road}\tglass\tsamples\t{len(samples)}"]
+    keys = []
+    for name, values in samples.items():
+        lines.append(f"N\tglass.csv\t{road}\tglass\t{name}")
+        for key, value in values.items():
+            lines.append(f"V\tglass.csv\t{road}\tglass\t{name}\t{key}\t{value!r}")
+            if key not in keys:
+                keys.append(key)
+    for key in keys:
+        kind = "variable" if key in VARIABLES else "chemistry"
+        lines.append(f"K\tglass.csv\t{road}\tglass\t{key}\t{kind}\t{len(samples)}")
+    return "\n".join(lines) + "\n"
+
+
+def changed(rows, **columns):
+    """The rows with some keys renamed or given other values: key=(new key, factor) or key=None."""
+    out = {}
+    for name, values in rows.items():
+        row = {}
+        for key, value in values.items():
+            if key in columns:
+                if columns[key] is None:
+                    continue
+                new_key, factor = columns[key]
+                row[new_key] = value * factor
+            else:
+                row[key] = value
+        out[name] = row
+    return out
+
+
+class TruthCheck(unittest.TestCase):
+    def run_check(self, tree, base=None):
+        with tempfile.TemporaryDirectory() as folder:
+            files, truths = os.path.join(folder, "files"), os.path.join(folder, "truth")
+            os.makedirs(files)
+            os.makedirs(truths)
+            with open(os.path.join(files, "glass.csv"), "w") as stream:
+                stream.write(FILE)
+            with open(os.path.join(truths, "glass.csv.truth"), "w") as stream:
+                stream.write(TRUTH)
+            paths = []
+            for label, text in (("tree", tree), ("base", base)):
+                if text is None:
+                    continue
+                path = os.path.join(folder, f"{label}.tsv")
+                with open(path, "w") as stream:
+                    stream.write(text)
+                paths.append(path)
+            command = [sys.executable, CHECK, paths[0], "--truth", truths, "--files", files,
+                       "--details", os.path.join(folder, "details.txt")]
+            if base is not None:
+                command += ["--base", paths[1]]
+            run = subprocess.run(command, capture_output=True, text=True)
+            with open(os.path.join(folder, "details.txt")) as stream:
+                details = stream.read()
+        return run.returncode, run.stdout, details
+
+    def counts(self, output):
+        header = next(line for line in output.splitlines() if line.startswith("file"))
+        names = [n.strip() for n in header[53:].split("  ") if n.strip()]
+        row = next(line for line in output.splitlines() if line.startswith("glass.csv"))
+        return dict(zip(["analyses", "samples", "taken", "lost", "not analyses", "from nowhere", "columns right",
+                         "columns wrong", "columns wrong unit", "columns unread", "unread silent"],
+                        map(int, row[53:].split()))) if names else {}
+
+    def test_a_sound_reading_passes(self):
+        status, output, details = self.run_check(facts(ROWS))
+        self.assertEqual(status, 0, output + details)
+        counts = self.counts(output)
+        self.assertEqual((counts["analyses"], counts["taken"], counts["lost"]), (3, 3, 0))
+        self.assertEqual((counts["columns right"], counts["columns wrong"], counts["columns unread"]), (3, 0, 0))
+
+    def test_readings_that_store_a_value_under_a_variable_it_is_not_fail(self):
+        cases = [
+            # what, the tree's rows, the finding
+            ("the deviations stored as the oxide, the oxide kept apart",
+             changed(ROWS, SiO2=("SiO2_Liq", 1.0), SD=("SiO2", 1.0)), "'SD' (other standard deviation of SiO2) read as SiO2"),
+            ("a pressure stored as phosphorus", changed(ROWS, Pressure=("P", 1.0)), "'P' (other pressure (MPa)) read as P"),
+            ("a temperature stored as an oxide", changed(ROWS, T=("CaO", 1.0)), "read as CaO"),
+            ("an element in wt% stored as written under a variable in ppm", changed(ROWS, Na=("Na", 1e-4)),
+             "UNIT   'Na' (Na wt%)"),
+            ("an oxide read as another oxide", changed(ROWS, Na2O=("K2O", 1.0)), "'Na2O' (Na2O wt%) read as K2O"),
+        ]
+        for what, rows, finding in cases:
+            with self.subTest(what):
+                status, output, details = self.run_check(facts(rows))
+                self.assertEqual(status, 1, output + details)
+                self.assertIn(finding, details)
+
+    def test_a_column_kept_under_its_header_is_unread_not_wrong(self):
+        status, output, details = self.run_check(facts(changed(ROWS, Na2O=("Na2O (fraction)", 1.0))))
+        self.assertEqual(status, 0, output + details)
+        self.assertEqual(self.counts(output)["columns unread"], 1)
+        self.assertIn("unread 'Na2O' (Na2O wt%): right in 0 of 3; kept as Na2O (fraction); no word", details)
+
+    def test_rows_are_counted_by_what_the_file_holds(self):
+        with_mean = dict(ROWS)
+        with_mean["Mean"] = {"SiO2": 51.04, "Na2O": 3.14, "Na": 23318.0, "Pressure": 250.0, "T": 1056.7,
+                             "SD": 0.2603}
+        with_mean["Column 1"] = {}
+        del with_mean["A2"]
+        status, output, details = self.run_check(facts(with_mean))
+        counts = self.counts(output)
+        self.assertEqual((counts["taken"], counts["lost"], counts["not analyses"], counts["from nowhere"]),
+                         (2, 1, 1, 1), details)
+        self.assertIn("rows taken as analyses that are none (1): 5 Mean", details)
+        self.assertIn("analyses lost (1): rows 3", details)
+
+    def test_the_base_right_and_the_tree_not_fails(self):
+        status, output, details = self.run_check(facts(changed(ROWS, SiO2=None)), base=facts(ROWS))
+        self.assertEqual(status, 1, output)
+        self.assertIn("worse: glass.csv [csv window] columns right 3 -> 2", output)
+        status, output, _ = self.run_check(facts(ROWS), base=facts(changed(ROWS, SiO2=None)))
+        self.assertEqual(status, 0, output)
+
+
+if __name__ == "__main__":
+    CHECK = sys.argv.pop(1)
+    unittest.main()
