@@ -22,8 +22,10 @@ base is no more.
 """
 
 import argparse
+import bisect
 import collections
 import math
+import multiprocessing
 import os
 import re
 import sys
@@ -58,7 +60,7 @@ CHARGES = {"Ca": 2, "Mg": 2, "Na": 1, "K": 1, "Cl": 1, "SO4": 2, "HCO3": 1, "CO3
 # variable one of the basis stands for.
 BASES = {("HCO3", "CaCO3"): 2.0, ("CO3", "CaCO3"): 1.0, ("Ca", "CaCO3"): 1.0, ("Mg", "CaCO3"): 1.0,
          ("NO3", "N"): 1.0, ("NO2", "N"): 1.0, ("NH4", "N"): 1.0, ("PO4", "P"): 1.0, ("SO4", "S"): 1.0,
-         ("HCO3", "HCO3"): 1.0, ("CO3", "CO3"): 1.0, ("SiO2", "Si"): 1.0, ("Si", "SiO2"): 1.0}
+         ("HCO3", "HCO3"): 1.0, ("CO3", "CO3"): 1.0, ("OH", "CaCO3"): 2.0, ("SiO2", "Si"): 1.0, ("Si", "SiO2"): 1.0}
 WATER_IONS = {"HCO3", "CO3", "SO4", "NO3", "NO2", "NH4", "PO4", "Cl", "F-", "Br", "OH"}
 # Stored under another key by the import's convention: a table's only iron column.
 LONE_IRON = {"FeOT": "FeO", "Fe2O3T": "Fe2O3"}
@@ -83,7 +85,7 @@ def is_oxide(var):
 def is_chemistry_key(key):
     """Whether a stored key names an element, an oxide or an ion (a variable a diagram reads)."""
     key = key.strip()
-    if key in ELEMENTS or key in WATER_IONS or key in ("FeOT", "Fe2O3T", "LOI", "Mg#", "Fe#"):
+    if key in ELEMENTS or key in WATER_IONS or key in ("FeOT", "Fe2O3T", "LOI"):
         return True
     return bool(re.fullmatch(r"(?:[A-Z][a-z]?\d*){1,3}O\d*T?", key)) and all(
         s in ELEMENTS for s in re.findall(r"[A-Z][a-z]?", key))
@@ -152,6 +154,9 @@ def stored_factor(truth, kind):
         if mass is None:
             return None, False
         return factor * MOLAR_UNITS[unit] * mass, False
+    if unit in ("mg/L", "ug/L", "ng/L", "g/L"):
+        # Per litre, whatever the table: stored in mg/L.
+        return factor * VOLUME_UNITS[unit], exact
     if water and (var in WATER_IONS or not is_oxide(var) or var == "SiO2"):
         if unit in VOLUME_UNITS:
             return factor * VOLUME_UNITS[unit], exact
@@ -224,7 +229,8 @@ class FileTruth:
                     elif key == "kind":
                         table.kind = value
                     elif key == "sheet":
-                        table.sheet = value
+                        # A worksheet's name as written, its spaces too.
+                        table.sheet = fields[1] if len(fields) > 1 else ""
                     elif key == "none":
                         table.none = value or "no analyses"
                     elif key == "orientation":
@@ -267,31 +273,43 @@ class Road:
         self.variables = set()  # the keys the import reads as a variable it knows
 
 
-def read_facts(path, wanted=None):
-    roads = collections.defaultdict(Road)
-    current = None
+def facts_by_file(path, wanted=None):
+    """The facts' lines, by the file they are of."""
+    lines = collections.defaultdict(list)
     with open(path, encoding="utf-8", errors="replace") as stream:
         for raw in stream:
-            fields = raw.rstrip("\n").split("\t")
-            kind = fields[0]
-            if len(fields) < 3 or (wanted is not None and fields[1] not in wanted):
-                continue
-            road = roads[(fields[1], fields[2])]
-            if kind == "D" and len(fields) == 6:
-                road.datasets.append((fields[3], [], []))
-            elif kind == "W" and len(fields) == 5 and road.datasets:
-                road.datasets[-1][2].append(fields[4])
-            elif kind == "N" and len(fields) == 5 and road.datasets:
-                current = {"name": fields[4], "values": {}, "texts": {}}
-                road.datasets[-1][1].append(current)
-            elif kind == "V" and len(fields) == 7 and current is not None:
-                current["values"][fields[5]] = float(fields[6])
-            elif kind == "T" and len(fields) == 7 and current is not None:
-                current["texts"][fields[5]] = fields[6]
-            elif kind == "E" and len(fields) >= 4:
-                road.error = "\t".join(fields[3:])
-            elif kind == "K" and len(fields) == 7 and fields[5] == "variable":
-                road.variables.add(fields[4])
+            first = raw.find("\t")
+            second = raw.find("\t", first + 1)
+            name = raw[first + 1:second]
+            if wanted is None or name in wanted:
+                lines[name].append(raw)
+    return lines
+
+
+def read_facts(lines):
+    roads = collections.defaultdict(Road)
+    current = None
+    for raw in lines:
+        fields = raw.rstrip("\n").split("\t")
+        kind = fields[0]
+        if len(fields) < 3:
+            continue
+        road = roads[(fields[1], fields[2])]
+        if kind == "D" and len(fields) == 6:
+            road.datasets.append((fields[3], [], []))
+        elif kind == "W" and len(fields) == 5 and road.datasets:
+            road.datasets[-1][2].append(fields[4])
+        elif kind == "N" and len(fields) == 5 and road.datasets:
+            current = {"name": fields[4], "values": {}, "texts": {}}
+            road.datasets[-1][1].append(current)
+        elif kind == "V" and len(fields) == 7 and current is not None:
+            current["values"][fields[5]] = float(fields[6])
+        elif kind == "T" and len(fields) == 7 and current is not None:
+            current["texts"][fields[5]] = fields[6]
+        elif kind == "E" and len(fields) >= 4:
+            road.error = "\t".join(fields[3:])
+        elif kind == "K" and len(fields) == 7 and fields[5] == "variable":
+            road.variables.add(fields[4])
     return roads
 
 
@@ -314,6 +332,22 @@ def number_of(cell, decimal="."):
         value = float(text)
         return value if math.isfinite(value) else None
     return None
+
+
+def holders_of(sample, targets):
+    """The keys of a sample whose value is one of the targets (within the looser tolerance)."""
+    ordered = sample.get("ordered")
+    if ordered is None:
+        ordered = sample["ordered"] = sorted((v, k) for k, v in sample["values"].items())
+    found = []
+    for t in targets:
+        tol = 6e-3 * abs(t)
+        i = bisect.bisect_left(ordered, (t - tol, ""))
+        while i < len(ordered) and ordered[i][0] <= t + tol:
+            if close(ordered[i][0], t, False) and ordered[i][1] not in found:
+                found.append(ordered[i][1])
+            i += 1
+    return found
 
 
 def value_key(value):
@@ -407,52 +441,69 @@ def judge_table(truth_file, table, grid, road_samples, warnings, variables=froze
             cells.append((field, value, expected, exact))
         if has_any or record in analyses:
             records.append((record, record in analyses, cells))
-    # The samples, their numbers indexed.
+    # The samples, their numbers indexed. A row's sample is most often the one after the sample
+    # of the row before; only where it is not are the samples searched by the row's numbers.
     samples = road_samples
-    index = collections.defaultdict(set)
+    index = collections.defaultdict(list)
+    value_sets = []
     for s, sample in enumerate(samples):
-        for v in sample["values"].values():
-            index[value_key(v)].add(s)
+        keys = {value_key(v) for v in sample["values"].values()}
         for field in ("latitude", "longitude", "elevation"):
             if field in sample["texts"]:
                 try:
-                    index[value_key(float(sample["texts"][field]))].add(s)
+                    keys.add(value_key(float(sample["texts"][field])))
                 except ValueError:
                     pass
-    crowded = max(50, len(samples) // 5)
+        value_sets.append(keys)
+        for k in keys:
+            index[k].append(s)
+    crowded = 30
     matched = {}
     taken = set()
     last = -1
     for record, is_analysis, cells in records:
         if not cells:
             continue
-        counts = collections.Counter()
-        usable = 0
+        cell_keys = []
         for _, value, expected, _ in cells:
             keys = {value_key(value)}
             if expected is not None:
                 keys.add(value_key(expected))
-            hits = set()
-            for k in keys:
-                hits |= index.get(k, set())
-            if len(hits) > crowded:
-                continue
-            usable += 1
-            for s in hits:
-                if s not in taken:
-                    counts[s] += 1
-        if not counts:
+            cell_keys.append(keys)
+        need = max(1, math.ceil(0.5 * len(cell_keys)))
+
+        def score(s):
+            held = value_sets[s]
+            return sum(1 for keys in cell_keys if not keys.isdisjoint(held))
+
+        chosen = None
+        for s in range(last + 1, min(last + 4, len(samples))):
+            if s not in taken and score(s) >= need:
+                chosen = s
+                break
+        if chosen is None:
+            counts = collections.Counter()
+            for keys in cell_keys:
+                hits = set()
+                for k in keys:
+                    found = index.get(k, ())
+                    if len(found) <= crowded:
+                        hits.update(found)
+                for s in hits:
+                    if s not in taken:
+                        counts[s] += 1
+            if counts:
+                best = max(counts.values())
+                candidates = [s for s, c in counts.items() if c == best]
+                after = [s for s in candidates if s > last]
+                s = min(after) if after else min(candidates)
+                if score(s) >= need:
+                    chosen = s
+        if chosen is None:
             continue
-        need = max(1, math.ceil(0.5 * usable)) if usable else 1
-        best = max(counts.values())
-        if best < need:
-            continue
-        candidates = [s for s, c in counts.items() if c == best]
-        after = [s for s in candidates if s > last]
-        s = min(after) if after else min(candidates)
-        matched[record] = s
-        taken.add(s)
-        last = s
+        matched[record] = chosen
+        taken.add(chosen)
+        last = chosen
     # Analyses and rows.
     n_analyses = len(analyses)
     result["analyses"] = n_analyses
@@ -525,8 +576,11 @@ def judge_table(truth_file, table, grid, road_samples, warnings, variables=froze
             targets = {value}
             if expected is not None:
                 targets.add(expected)
-            holders = [k for k, v in values.items() if any(close(v, t, False) for t in targets)]
-            wrong = [k for k in holders if (k in variables or is_chemistry_key(k)) and (truth.kind != "var" or k != truth.var)
+            holders = holders_of(sample, targets)
+            # A key the import reads as a variable it knows, or one that names an element, an
+            # oxide or an ion other than the column's own header kept as it stands.
+            wrong = [k for k in holders if (k in variables or (is_chemistry_key(k) and k != text))
+                     and (truth.kind != "var" or k != truth.var)
                      and not any(close(values[k], o, False) for o in owned.get(k, []))]
             if wrong:
                 counts["wrong"] += 1
@@ -699,18 +753,21 @@ COLUMNS = ["analyses", "samples", "taken", "lost", "not analyses", "from nowhere
            "columns wrong", "columns wrong unit", "columns unread", "unread silent"]
 
 
+def _judge_one(job):
+    truth, lines, path = job
+    return truth.name, judge_file(truth, read_facts(lines), path)
+
+
 def judge_all(facts_path, truths, files, only):
-    wanted = {t.name for t in truths}
-    roads = read_facts(facts_path, wanted)
+    chosen = [t for t in truths if (not only or t.name in only) and t.name in files]
+    lines = facts_by_file(facts_path, {t.name for t in chosen})
+    jobs = [(t, lines.get(t.name, []), files[t.name]) for t in chosen if t.name in lines]
     judged = {}
-    for truth in truths:
-        if only and truth.name not in only:
-            continue
-        path = files.get(truth.name)
-        if path is None:
-            continue
-        for road, (counts, details) in judge_file(truth, roads, path).items():
-            judged[(truth.name, road)] = (counts, details)
+    # One file a process: the files are judged apart.
+    with multiprocessing.Pool(min(len(jobs), os.cpu_count() or 1) or 1) as pool:
+        for name, by_road in pool.imap_unordered(_judge_one, jobs):
+            for road, (counts, details) in by_road.items():
+                judged[(name, road)] = (counts, details)
     return judged
 
 

@@ -46,10 +46,11 @@ ROWS = {
     "A2": {"SiO2": 50.12, "Na2O": 3.10, "Na": 22997.0, "Pressure": 300.0, "T": 1100.0, "SD": 0.3101},
     "A3": {"SiO2": 55.40, "Na2O": 3.90, "Na": 28932.0, "Pressure": 250.0, "T": 1050.0, "SD": 0.2202},
 }
-VARIABLES = ("SiO2", "Na2O", "Na")
+# The keys the road reads as variables it knows ("P" among them: a modal plagioclase).
+VARIABLES = ("SiO2", "Na2O", "Na", "P", "K2O", "CaO")
 
 
-def facts(samples, road="csv window"):
+def facts(samples, road="csv window", variables=VARIABLES):
     """The facts a road stored, in the form of bench/value_gate/road_values.cpp."""
     lines = [f"R\tglass.csv\t{road}\tdatasets\t1", f"D\tglass.csv\t{road}\tglass\tsamples\t{len(samples)}"]
     keys = []
@@ -60,7 +61,7 @@ def facts(samples, road="csv window"):
             if key not in keys:
                 keys.append(key)
     for key in keys:
-        kind = "variable" if key in VARIABLES else "chemistry"
+        kind = "variable" if key in variables else "chemistry"
         lines.append(f"K\tglass.csv\t{road}\tglass\t{key}\t{kind}\t{len(samples)}")
     return "\n".join(lines) + "\n"
 
@@ -146,6 +147,12 @@ class TruthCheck(unittest.TestCase):
         self.assertEqual(status, 0, output + details)
         self.assertEqual(self.counts(output)["columns unread"], 1)
         self.assertIn("unread 'Na2O' (Na2O wt%): right in 0 of 3; kept as Na2O (fraction); no word", details)
+        # A pressure kept under its own header, where the road reads no variable "P", is no
+        # phosphorus; under a key of another element it is.
+        status, output, details = self.run_check(facts(changed(ROWS, Pressure=("P", 1.0)), variables=("SiO2",)))
+        self.assertEqual(status, 0, output + details)
+        status, output, details = self.run_check(facts(changed(ROWS, Pressure=("Pb", 1.0)), variables=("SiO2",)))
+        self.assertEqual(status, 1, output + details)
 
     def test_rows_are_counted_by_what_the_file_holds(self):
         with_mean = dict(ROWS)
