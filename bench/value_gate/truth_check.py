@@ -531,11 +531,7 @@ def judge_table(truth_file, table, grid, road_samples, warnings, variables=froze
     if lost:
         details.append(f"analyses lost ({len(lost)}): rows " + compress(lost))
     # Columns, over the analyses taken.
-    lone_iron = {}
-    iron_columns = [t.var for _, _, t in placed if t.kind == "var" and t.var in ("FeO", "FeOT", "Fe2O3", "Fe2O3T")]
-    for total, plain in LONE_IRON.items():
-        if iron_columns.count(total) == 1 and len(iron_columns) == 1:
-            lone_iron[total] = plain
+    iron = ("FeO", "FeOT", "Fe2O3", "Fe2O3T")
     per_column = collections.defaultdict(collections.Counter)
     wrong_keys = collections.defaultdict(collections.Counter)
     kept_keys = collections.defaultdict(collections.Counter)
@@ -544,6 +540,11 @@ def judge_table(truth_file, table, grid, road_samples, warnings, variables=froze
             continue
         sample = samples[matched[record]]
         values = sample["values"]
+        # A row's only iron figure, a total, is stored as the iron of the sample (FeOT as FeO,
+        # Fe2O3T as Fe2O3), as the import has always stored a lone iron column.
+        irons = sorted({by_place[f][1].var for f, v, _, _ in cells
+                        if f in by_place and by_place[f][1].kind == "var" and by_place[f][1].var in iron and v != 0})
+        lone_iron = {irons[0]: LONE_IRON[irons[0]]} if len(irons) == 1 and irons[0] in LONE_IRON else {}
         # What the truth says each key of this row should hold.
         owned = collections.defaultdict(list)
         for field, value, expected, exact in cells:
