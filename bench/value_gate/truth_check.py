@@ -533,6 +533,7 @@ def judge_table(truth_file, table, grid, road_samples, warnings, variables=froze
     # Columns, over the analyses taken.
     iron = ("FeO", "FeOT", "Fe2O3", "Fe2O3T")
     per_column = collections.defaultdict(collections.Counter)
+    column_values = collections.defaultdict(list)
     wrong_keys = collections.defaultdict(collections.Counter)
     kept_keys = collections.defaultdict(collections.Counter)
     for record, is_analysis, cells in records:
@@ -545,6 +546,11 @@ def judge_table(truth_file, table, grid, road_samples, warnings, variables=froze
         irons = sorted({by_place[f][1].var for f, v, _, _ in cells
                         if f in by_place and by_place[f][1].kind == "var" and by_place[f][1].var in iron and v != 0})
         lone_iron = {irons[0]: LONE_IRON[irons[0]]} if len(irons) == 1 and irons[0] in LONE_IRON else {}
+        # Keys whose own column holds a text in this row (a limit, "n.d."): what they store is
+        # that text's reading, which may equal another column's figure by chance.
+        by_text = {t.var for f, (_, t) in by_place.items()
+                   if t.kind == "var" and view.cell(record, f) is not None
+                   and str(view.cell(record, f)).strip() and number_of(view.cell(record, f), truth_file.decimal) is None}
         # What the truth says each key of this row should hold.
         owned = collections.defaultdict(list)
         for field, value, expected, exact in cells:
@@ -561,6 +567,7 @@ def judge_table(truth_file, table, grid, road_samples, warnings, variables=froze
                 continue
             counts = per_column[field]
             counts["numbers"] += 1
+            column_values[field].append(value)
             if truth.kind == "var":
                 keys = [truth.var] + ([lone_iron[truth.var]] if truth.var in lone_iron else [])
                 if expected is not None and any(k in values and close(values[k], expected, exact) for k in keys):
@@ -581,7 +588,7 @@ def judge_table(truth_file, table, grid, road_samples, warnings, variables=froze
             # A key the import reads as a variable it knows, or one that names an element, an
             # oxide or an ion other than the column's own header kept as it stands.
             wrong = [k for k in holders if (k in variables or (is_chemistry_key(k) and k != text))
-                     and (truth.kind != "var" or k != truth.var)
+                     and (truth.kind != "var" or k != truth.var) and k not in by_text
                      and not any(close(values[k], o, False) for o in owned.get(k, []))]
             if wrong:
                 counts["wrong"] += 1
@@ -598,11 +605,13 @@ def judge_table(truth_file, table, grid, road_samples, warnings, variables=froze
         if judged <= 0:
             continue
         wrong = c["wrong"]
+        # A figure another variable holds by chance in a row or two is no reading.
         if c["unit"] and c["unit"] >= 0.5 * judged:
             result["columns wrong unit"] += 1
             details.append(f"UNIT   {text!r} ({truth.text}) stored as written under {truth.var} in {c['unit']} of "
                            f"{judged} analyses")
-        elif wrong and (wrong >= 3 or wrong == judged) and wrong >= 0.2 * judged:
+        elif wrong >= 3 and wrong >= 0.2 * judged or wrong >= 1 and wrong == judged and judged <= 2 and \
+                all(abs(v) >= 1 or v != round(v, 2) for v in column_values[field]):
             result["columns wrong"] += 1
             keys = ", ".join(f"{k} ({n})" for k, n in wrong_keys[field].most_common(3))
             details.append(f"WRONG  {text!r} ({truth.text}) read as {keys} in {wrong} of {judged} analyses")
