@@ -6,15 +6,6 @@
 
 namespace varonite {
 
-namespace {
-
-bool reads_stacked_tables(const SheetProposal& proposal)
-{
-    return proposal.recipe && proposal.recipe->orientation == u"samples_by_rows" && !proposal.stacked_recipes.empty();
-}
-
-}  // namespace
-
 SheetProposal propose_sheet(const SheetGrid& sheet, const QString& source_path)
 {
     SheetProposal out;
@@ -68,7 +59,9 @@ QStringList proposal_blocking_errors(const SheetProposal& proposal, const SheetG
     if (!proposal.recipe) return {QStringLiteral("No table layout is selected.")};
     return review_blocking_errors(validate_import_recipe(*proposal.recipe, &sheet),
                                   proposal.schema ? &*proposal.schema : nullptr,
-                                  reads_stacked_tables(proposal) ? &proposal.stacked_errors : nullptr);
+                                  reads_stacked_tables(proposal.recipe->orientation, proposal.stacked_recipes)
+                                      ? &proposal.stacked_errors
+                                      : nullptr);
 }
 
 std::vector<std::pair<std::size_t, QString>> sheets_left_out_for_their_fields(const std::vector<SheetReviewState>& sheets)
@@ -94,10 +87,23 @@ std::vector<std::pair<std::size_t, QString>> sheets_left_out_for_their_fields(co
     return blocked;
 }
 
-bool WorkbookProposal::importable() const
+bool reads_stacked_tables(const QString& orientation, const std::vector<ImportRecipe>& stacked_recipes)
+{
+    return orientation == u"samples_by_rows" && !stacked_recipes.empty();
+}
+
+std::vector<ImportRecipe> sheet_recipes(const ImportRecipe& recipe, const std::vector<ImportRecipe>& stacked_recipes)
+{
+    std::vector<ImportRecipe> out{recipe};
+    if (reads_stacked_tables(recipe.orientation, stacked_recipes))
+        out.insert(out.end(), stacked_recipes.begin(), stacked_recipes.end());
+    return out;
+}
+
+bool review_importable(const std::vector<SheetReviewState>& sheets)
 {
     bool any = false;
-    for (const SheetReviewState& state : states) {
+    for (const SheetReviewState& state : sheets) {
         if (!state.included) continue;
         if (!state.errors.isEmpty()) return false;
         any = true;
@@ -105,14 +111,14 @@ bool WorkbookProposal::importable() const
     return any;
 }
 
+bool WorkbookProposal::importable() const { return review_importable(states); }
+
 std::vector<ImportRecipe> WorkbookProposal::recipes() const
 {
     std::vector<ImportRecipe> out;
     for (std::size_t i = 0; i < sheets.size() && i < states.size(); ++i) {
         if (!states[i].included || !sheets[i].recipe) continue;
-        out.push_back(*sheets[i].recipe);
-        if (reads_stacked_tables(sheets[i]))
-            out.insert(out.end(), sheets[i].stacked_recipes.begin(), sheets[i].stacked_recipes.end());
+        for (ImportRecipe& recipe : sheet_recipes(*sheets[i].recipe, sheets[i].stacked_recipes)) out.push_back(std::move(recipe));
     }
     return out;
 }

@@ -70,6 +70,18 @@ struct SheetReviewState {
     std::int64_t record_count = 0;
 };
 
+// Whether a reading of `orientation` imports the tables stacked under the sheet's first
+// with it: a reading in rows does, a sideways reading has no such tables.
+bool reads_stacked_tables(const QString& orientation, const std::vector<ImportRecipe>& stacked_recipes);
+
+// The recipes "Import confirmed sheets" imports of one ticked sheet: its reading's, then
+// those of the tables stacked under it where that reading reads them.
+std::vector<ImportRecipe> sheet_recipes(const ImportRecipe& recipe, const std::vector<ImportRecipe>& stacked_recipes);
+
+// The import can be confirmed: a sheet is ticked and no ticked sheet is blocked. The
+// window's review and the value gate read this one answer.
+bool review_importable(const std::vector<SheetReviewState>& sheets);
+
 // The ticked sheets whose only errors come from how their proposal names fields (two
 // fields under one target, two sample columns), where another ticked sheet is ready to
 // import: each with its first error. The review leaves them out so that they do not
@@ -84,10 +96,10 @@ struct WorkbookProposal {
     std::vector<SheetReviewState> states;
     std::vector<std::pair<std::size_t, QString>> left_out_for_their_fields;
 
-    // The import can be confirmed: a sheet is ticked and no ticked sheet is blocked.
+    // review_importable of the sheets as proposed.
     bool importable() const;
-    // The recipes "Import confirmed sheets" imports: each ticked sheet's, then its
-    // stacked tables', in sheet order.
+    // The recipes "Import confirmed sheets" imports: each ticked sheet's sheet_recipes,
+    // in sheet order.
     std::vector<ImportRecipe> recipes() const;
 };
 WorkbookProposal propose_workbook(const WorkbookGrid& workbook);

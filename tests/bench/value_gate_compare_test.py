@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """The value gate's comparer (bench/value_gate/compare.py) on two small facts files: it
 fails the tree that lost or changed a value, or whose roads give other datasets or
-samples, and passes one that only gained values or differs past the ninth digit.
+samples, and passes one that only gained values or differs past the ninth digit. What a
+user loses is counted from the samples by name (two analyses of one name are two), the
+keys each dataset holds and the review's sheets: a sample, a sheet or a column lost fails,
+a column read as a new variable of as many samples in its place passes.
 
 usage: value_gate_compare_test.py COMPARE_PY
 """
@@ -14,24 +17,43 @@ import unittest
 
 COMPARE = None
 
-# One workbook read by two roads, one dataset of two samples each.
+# One workbook read by two roads. The quick road gives two samples and a text column of
+# rock types; the review three, two of them analyses of B-1 (a repeat), from its sheet
+# "Datos", and leaves its sheet "Notas" out.
 BASE = [
     "R\tbasaltos.xlsx\tworkbook quick\tdatasets\t1",
     "R\tbasaltos.xlsx\treview\tdatasets\t1",
     "D\tbasaltos.xlsx\tworkbook quick\tDatos\tsamples\t2",
-    "D\tbasaltos.xlsx\treview\tDatos\tsamples\t2",
+    "D\tbasaltos.xlsx\treview\tDatos\tsamples\t3",
     "V\tbasaltos.xlsx\tworkbook quick\tDatos\tB-1\tSiO2\t48.5",
     "V\tbasaltos.xlsx\tworkbook quick\tDatos\tB-1\tBa\t350.0",
     "V\tbasaltos.xlsx\tworkbook quick\tDatos\tB-2\tSiO2\t49.2",
     "V\tbasaltos.xlsx\treview\tDatos\tB-1\tSiO2\t48.5",
     "V\tbasaltos.xlsx\treview\tDatos\tB-2\tSiO2\t49.2",
     "W\tbasaltos.xlsx\treview\tDatos\t[Datos] Detected sample column: Sample",
+    "N\tbasaltos.xlsx\tworkbook quick\tDatos\tB-1",
+    "N\tbasaltos.xlsx\tworkbook quick\tDatos\tB-2",
+    "N\tbasaltos.xlsx\treview\tDatos\tB-1",
+    "N\tbasaltos.xlsx\treview\tDatos\tB-1",
+    "N\tbasaltos.xlsx\treview\tDatos\tB-2",
+    "K\tbasaltos.xlsx\tworkbook quick\tDatos\tSiO2\tvariable\t2",
+    "K\tbasaltos.xlsx\tworkbook quick\tDatos\tBa\tvariable\t1",
+    "K\tbasaltos.xlsx\tworkbook quick\tDatos\tRock type\ttext\t2",
+    "K\tbasaltos.xlsx\treview\tDatos\tSiO2\tvariable\t3",
+    "S\tbasaltos.xlsx\treview\tDatos\tread: by rows header 1+1",
+    "S\tbasaltos.xlsx\treview\tNotas\tleft out: no analyses",
 ]
+
+ROCK_TYPE = "K\tbasaltos.xlsx\tworkbook quick\tDatos\tRock type\ttext\t2"
+DATOS_READ = "S\tbasaltos.xlsx\treview\tDatos\tread: by rows header 1+1"
 
 
 def without(lines, line):
+    """The lines without the first of `line`: of two alike, one stays."""
     assert line in lines, line
-    return [l for l in lines if l != line]
+    out = list(lines)
+    out.remove(line)
+    return out
 
 
 def replaced(lines, old, new):
@@ -40,21 +62,54 @@ def replaced(lines, old, new):
 
 
 CASES = [
-    # (what, the tree's facts, the exit status)
-    ("the same facts", BASE, 0),
-    ("a value lost", without(BASE, "V\tbasaltos.xlsx\tworkbook quick\tDatos\tB-1\tBa\t350.0"), 1),
+    # (what, the tree's facts, the exit status, words the comparer says, or None)
+    ("the same facts", BASE, 0, None),
+    ("a value lost", without(BASE, "V\tbasaltos.xlsx\tworkbook quick\tDatos\tB-1\tBa\t350.0"), 1, None),
     ("a value changed", replaced(BASE, "V\tbasaltos.xlsx\treview\tDatos\tB-2\tSiO2\t49.2",
-                                 "V\tbasaltos.xlsx\treview\tDatos\tB-2\tSiO2\t4.92"), 1),
+                                 "V\tbasaltos.xlsx\treview\tDatos\tB-2\tSiO2\t4.92"), 1, None),
     ("a sample lost with its values",
-     replaced(without(BASE, "V\tbasaltos.xlsx\treview\tDatos\tB-2\tSiO2\t49.2"),
-              "D\tbasaltos.xlsx\treview\tDatos\tsamples\t2", "D\tbasaltos.xlsx\treview\tDatos\tsamples\t1"), 1),
+     replaced(without(without(BASE, "V\tbasaltos.xlsx\treview\tDatos\tB-2\tSiO2\t49.2"),
+                      "N\tbasaltos.xlsx\treview\tDatos\tB-2"),
+              "D\tbasaltos.xlsx\treview\tDatos\tsamples\t3", "D\tbasaltos.xlsx\treview\tDatos\tsamples\t2"), 1,
+     "1 sample(s) fewer (3 -> 2)"),
     ("a road's datasets", replaced(BASE, "R\tbasaltos.xlsx\treview\tdatasets\t1",
-                                   "R\tbasaltos.xlsx\treview\tdatasets\t2"), 1),
-    ("a value new", BASE + ["V\tbasaltos.xlsx\treview\tDatos\tB-1\tBa\t350.0"], 0),
+                                   "R\tbasaltos.xlsx\treview\tdatasets\t2"), 1, None),
+    ("a value new", BASE + ["V\tbasaltos.xlsx\treview\tDatos\tB-1\tBa\t350.0"], 0, None),
     ("a value past its ninth digit", replaced(BASE, "V\tbasaltos.xlsx\treview\tDatos\tB-1\tSiO2\t48.5",
-                                              "V\tbasaltos.xlsx\treview\tDatos\tB-1\tSiO2\t48.50000000001"), 0),
+                                              "V\tbasaltos.xlsx\treview\tDatos\tB-1\tSiO2\t48.50000000001"), 0, None),
     ("a warning said no more", without(BASE, "W\tbasaltos.xlsx\treview\tDatos\t[Datos] Detected sample column: Sample"),
-     0),
+     0, None),
+    # Samples are counted by their analyses, not by their distinct names: one of two
+    # analyses of B-1 lost, every value kept (both give the same keys), is a sample fewer;
+    # B-2 named B-1 is no sample fewer, only a name to judge.
+    ("one of two analyses of one name lost",
+     replaced(without(BASE, "N\tbasaltos.xlsx\treview\tDatos\tB-1"),
+              "D\tbasaltos.xlsx\treview\tDatos\tsamples\t3", "D\tbasaltos.xlsx\treview\tDatos\tsamples\t2"), 1,
+     "1 sample(s) fewer (3 -> 2)"),
+    ("a sample renamed as its neighbour",
+     replaced(BASE, "N\tbasaltos.xlsx\treview\tDatos\tB-2", "N\tbasaltos.xlsx\treview\tDatos\tB-1"), 0,
+     "samples renamed 1"),
+    # A sheet the base's review read and the tree's does not, or a review that imports
+    # nothing, is lost; a sheet read another way is no loss.
+    ("a sheet lost", replaced(BASE, DATOS_READ, "S\tbasaltos.xlsx\treview\tDatos\tblocked: a header line is a record"),
+     1, "sheet 'Datos' lost: blocked"),
+    ("a sheet no longer read", without(BASE, DATOS_READ), 1, "sheet 'Datos' lost: None"),
+    ("the review imports nothing", BASE + ["S\tbasaltos.xlsx\treview\t*\tno import: a ticked sheet blocks"], 1,
+     "the review imports nothing"),
+    ("a sheet read another way", replaced(BASE, DATOS_READ, "S\tbasaltos.xlsx\treview\tDatos\tread: by columns header 1+1"),
+     0, None),
+    # A text column lost is a loss, unless a new variable of as many samples stands in
+    # its place (the column now read); one of fewer samples, or a new text column, is not
+    # its place.
+    ("a text column lost", without(BASE, ROCK_TYPE), 1, "text 'Rock type' lost (2 sample(s))"),
+    ("a text column read as a variable of as many samples",
+     replaced(BASE, ROCK_TYPE, "K\tbasaltos.xlsx\tworkbook quick\tDatos\tMg#\tvariable\t2"), 0, None),
+    ("a text column lost beside a new variable of fewer samples",
+     replaced(BASE, ROCK_TYPE, "K\tbasaltos.xlsx\tworkbook quick\tDatos\tMg#\tvariable\t1"), 1,
+     "text 'Rock type' lost (2 sample(s))"),
+    ("a text column lost beside a new text column",
+     replaced(BASE, ROCK_TYPE, "K\tbasaltos.xlsx\tworkbook quick\tDatos\tRock\ttext\t2"), 1,
+     "text 'Rock type' lost (2 sample(s))"),
 ]
 
 
@@ -74,10 +129,12 @@ class ValueGateCompare(unittest.TestCase):
                 return run, stream.read()
 
     def test_each_case(self):
-        for what, tree, status in CASES:
+        for what, tree, status, said in CASES:
             with self.subTest(what):
                 run, _ = self.compare(BASE, tree)
                 self.assertEqual(run.returncode, status, run.stdout + run.stderr)
+                if said:
+                    self.assertIn(said, run.stdout)
 
     def test_a_loss_is_named_with_its_sample_and_key(self):
         run, details = self.compare(BASE, CASES[1][1])

@@ -145,13 +145,35 @@ TEST(EvidenceRoads, ABasisInAUnitsRowOrInAHeaderIsApplied)
          {{"W1", "SO4", 47.94011228945727}, {"W1", "Ca", 40.0}},
          nullptr},
     });
-    // The units row is no sample on any road.
+    // The units row is no sample on any road, and no second line of names: under its
+    // variables alone too, without a column of names, each unit and basis stands under
+    // the variable it gives.
     QTemporaryDir dir;
-    const Files files = write_table(dir, QStringLiteral("basis_row"),
-                                    {{"Sample", "SO4", "NO3"}, {"", "mg/L SO4-S", "mg/L NO3-N"}, {"W1", "16", "2"}, {"W2", "8", "1"}});
-    for (const QString& path : {files.csv, files.workbook})
-        for (const FileRoad& road : every_road_of_file(path))
-            EXPECT_EQ(sample_names_of(road), (QStringList{QStringLiteral("W1"), QStringLiteral("W2")})) << traced(road);
+    const Rows named{{"Sample", "SO4", "NO3"}, {"", "mg/L SO4-S", "mg/L NO3-N"}, {"W1", "16", "2"}, {"W2", "8", "1"}};
+    const Rows alone{{"SO4", "NO3"}, {"mg/L SO4-S", "mg/L NO3-N"}, {"16", "2"}, {"8", "1"}};
+    for (const auto& [stem, rows] : {std::pair{"basis_row", &named}, std::pair{"basis_row_alone", &alone}}) {
+        const Files files = write_table(dir, QString::fromUtf8(stem), *rows);
+        for (const QString& path : {files.csv, files.workbook})
+            for (const FileRoad& road : every_road_of_file(path)) {
+                SCOPED_TRACE(std::string(stem) + " " + traced(road));
+                const std::vector<const Sample*> samples = samples_of(road);
+                ASSERT_EQ(samples.size(), 2u);
+                if (rows == &named) {
+                    EXPECT_EQ(sample_names_of(road), (QStringList{QStringLiteral("W1"), QStringLiteral("W2")}));
+                }
+                EXPECT_NEAR(samples[0]->value(QStringLiteral("SO4")).value_or(-1), 47.94011228945727, 1e-9);
+                EXPECT_NEAR(samples[1]->value(QStringLiteral("NO3")).value_or(-1), 4.426643820946669, 1e-9);
+                for (const Sample* sample : samples)
+                    for (const auto& [key, value] : sample->chemistry) EXPECT_FALSE(key.contains(u'/')) << key.toStdString();
+                // The line of names is the header, never a title over a header of units
+                // (the review joins the two lines as one header of each column).
+                EXPECT_FALSE(says(road, QStringLiteral("(a title)")));
+                EXPECT_FALSE(says(road, QStringLiteral("Column 'mg/L SO4-S'")));
+                if (road.name != "review") {
+                    EXPECT_TRUE(says(road, QStringLiteral("Column 'SO4' gives SO4 in mg/L as S")));
+                }
+            }
+    }
 }
 
 TEST(EvidenceRoads, AnElementOverItsUnitKeepsItsName)
@@ -186,6 +208,20 @@ TEST(EvidenceRoads, AWaterIsJudgedByTheColumnsThatHoldValues)
           {"B2", "4100", "9.6", "311", "121", "8.2", "19.6", "", ""}},
          {{"B1", "K", 4068.0}},
          nullptr,
+         "Datos",
+         "trace_ppm"},
+        // Anions that fill the last fifth of the rows, and no more, hold values enough:
+        // the table is a water's, whose potassium is an ion and no rock's trace in the ppm
+        // of the file's name: kept under its name with that unit, and said so.
+        {"anions in the last fifth of the rows",
+         {{"Sample", "Ca", "Mg", "Na", "K", "Cl", "SO4"},
+          {"W1", "40", "12", "23", "3", "", ""},
+          {"W2", "41", "12", "24", "3.1", "", ""},
+          {"W3", "42", "13", "25", "3.2", "", ""},
+          {"W4", "43", "13", "26", "3.3", "", ""},
+          {"W5", "44", "14", "27", "3.4", "35", "48"}},
+         {{"W1", "K", std::nullopt}, {"W1", "K (ppm)", 3.0}, {"W1", "Ca", 40.0}, {"W5", "Cl", 35.0}},
+         "have no exact conversion from ppm to mg/L",
          "Datos",
          "trace_ppm"},
         // The same columns holding a water's values: its potassium is an ion.
@@ -328,21 +364,58 @@ TEST(EvidenceRoads, NoRecordIsMadeOfALineCutShortOrOfNulBytesOverALineEnd)
             EXPECT_EQ(says(road, QStringLiteral("was cut short")), !cut.s3_tio2.has_value());
         }
     }
-    // NUL bytes over S2's last figure, its line end and S3's name: S3's values stay in a
-    // record of their own, and S2 keeps no figure of S3's.
-    const QString damaged = write("damaged.csv", QByteArray("Sample,SiO2,TiO2,Al2O3,MgO\nS1,50.1,1.2,15.1,7.2\nS2,51.1,1.1,15.2")
-                                                     + QByteArray(10, '\0')
-                                                     + QByteArray(",46.5,1.03,14.3,2.4\nS4,49.1,1.3,15.0,7.0\n"));
-    for (const FileRoad& road : every_road_of_file(damaged)) {
-        SCOPED_TRACE(traced(road));
-        const Sample* s2 = named(road, "S2");
-        ASSERT_NE(s2, nullptr);
-        EXPECT_FALSE(s2->value(QStringLiteral("MgO")).has_value());
-        const std::vector<const Sample*> samples = samples_of(road);
-        ASSERT_EQ(samples.size(), 4u);
-        EXPECT_EQ(samples[2]->value(QStringLiteral("SiO2")), 46.5);
-        EXPECT_EQ(samples[3]->name, QStringLiteral("S4"));
-        EXPECT_TRUE(says(road, QStringLiteral("was read as a line end")));
+    // NUL bytes where a line ended: each run that stands within the header's width in a
+    // line of more fields than the header is read as a line end, so each record keeps its
+    // own values; a run inside a line of the header's width is no line end.
+    const QByteArray header = "Sample,SiO2,TiO2,Al2O3,MgO\nS1,50.1,1.2,15.1,7.2\n";
+    const QByteArray nul(10, '\0');
+    struct Damage {
+        const char* name;
+        QByteArray bytes;
+        std::vector<std::pair<const char*, std::vector<std::optional<double>>>> samples;  // each named sample's figures
+        std::size_t count;  // every sample, named or not
+        bool broken;        // a run was read as a line end
+    };
+    const Damage damages[] = {
+        // Over S2's last figure, its line end and S3's name: S3's values stay in a record
+        // of their own, and S2 keeps no figure of S3's.
+        {"one run over a line end",
+         header + "S2,51.1,1.1,15.2" + nul + ",46.5,1.03,14.3,2.4\nS4,49.1,1.3,15.0,7.0\n",
+         {{"S2", {51.1, 1.1, 15.2, std::nullopt}}, {"S4", {49.1, 1.3, 15.0, 7.0}}},
+         4,
+         true},
+        // Inside S2's line, between its figures: S2 keeps every figure.
+        {"a run inside a sound line",
+         header + "S2,51.1,1.1" + nul + ",15.2,7.1\nS3,49.1,1.3,15.0,7.0\n",
+         {{"S2", {51.1, 1.1, 15.2, 7.1}}, {"S3", {49.1, 1.3, 15.0, 7.0}}},
+         3,
+         false},
+        // Two runs, each over a line end: each line end stands where its run stood.
+        {"two runs over two line ends",
+         header + "S2,51.1,1.1,15.2" + nul + ",46.5,1.03,14.3,2.4\nS4,49.1,1.3,15.0,7.0\nS5,48.2,1.4,15.5" + nul
+             + ",47.0,1.2,14.9,6.8\nS7,50.3,1.1,15.3,7.3\n",
+         {{"S2", {51.1, 1.1, 15.2, std::nullopt}}, {"S5", {48.2, 1.4, 15.5, std::nullopt}}, {"S7", {50.3, 1.1, 15.3, 7.3}}},
+         7,
+         true},
+    };
+    const char* const oxides[] = {"SiO2", "TiO2", "Al2O3", "MgO"};
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.name);
+        for (const FileRoad& road : every_road_of_file(write("damaged.csv", damage.bytes))) {
+            SCOPED_TRACE(traced(road));
+            EXPECT_EQ(samples_of(road).size(), damage.count);
+            for (const auto& [name, figures] : damage.samples) {
+                const Sample* sample = named(road, name);
+                ASSERT_NE(sample, nullptr) << name;
+                for (std::size_t i = 0; i < figures.size(); ++i)
+                    EXPECT_EQ(sample->value(QString::fromLatin1(oxides[i])), figures[i]) << name << " " << oxides[i];
+            }
+            // No record is named by a figure of another.
+            for (const Sample* sample : samples_of(road)) {
+                EXPECT_FALSE(sample->name.isEmpty() || sample->name.front().isDigit()) << sample->name.toStdString();
+            }
+            EXPECT_EQ(says(road, QStringLiteral("was read as a line end")), damage.broken);
+        }
     }
 }
 

@@ -347,6 +347,27 @@ TEST(LayoutFields, NamesComeFromTheColumnThatGivesThemAndNoSheetIsBlockedForIt)
             }
         }
     }
+    // Texts that repeat under an empty header cell (each row's rock type) name no
+    // samples, and nothing says they differ in every row: the column is kept as text.
+    const Files repeated = write_table(dir, QStringLiteral("names_repeated"),
+                                       {{"", "SiO2", "Na2O", "K2O"},
+                                        {"basalt", "50.1", "3.1", "1.2"},
+                                        {"basalt", "51.2", "3.2", "1.3"},
+                                        {"andesite", "58.3", "3.6", "1.9"}});
+    for (const QString& path : {repeated.csv, repeated.workbook}) {
+        for (const FileRoad& road : every_road_of_file(path)) {
+            SCOPED_TRACE(traced(road));
+            EXPECT_TRUE(road.blocked.isEmpty());
+            const std::vector<const Sample*> samples = samples_of(road);
+            ASSERT_EQ(samples.size(), 3u);
+            for (const Sample* sample : samples) {
+                EXPECT_FALSE(sample->name.contains(QStringLiteral("basalt")) || sample->name.contains(QStringLiteral("andesite")))
+                    << sample->name.toStdString();
+            }
+            EXPECT_EQ(samples[2]->value(QStringLiteral("SiO2")), 58.3);
+            EXPECT_FALSE(says(road, QStringLiteral("holds a different text in every row")));
+        }
+    }
 }
 
 // A table written by R: the empty first header cell over its row names.

@@ -362,29 +362,36 @@ TEST(LayoutTables, TheWordsOfTheseCasesReadInSpanish)
 
 // A matrix written by a statistics program: its diagonal may pass 1 in the last digit,
 // and the number of pairs each coefficient counts may stand in a block under it. It is
-// still no table of samples, on any road.
+// still no table of samples, on any road, with as few as three variables too.
 TEST(LayoutTables, AMatrixOfCorrelationsOverItsCountsIsNoTableOfSamples)
 {
-    const std::vector<std::string> variables{"Ca", "Mg", "Na", "K", "Cl"};
-    Rows rows{{""}};
-    for (const std::string& v : variables) rows[0].push_back(v);
-    for (std::size_t i = 0; i < variables.size(); ++i) {
-        std::vector<std::string> row{variables[i]};
-        for (std::size_t j = 0; j < variables.size(); ++j)
-            row.push_back(i == j ? (i % 2 == 0 ? "1.0000000000000002" : "1") : "0." + std::to_string(10 + 7 * (i + j)));
-        rows.push_back(row);
-    }
-    rows.push_back({});
-    rows.push_back({"Number of pairs"});
-    for (const std::string& v : variables) rows.push_back({v, "48", "48", "47", "48", "46"});
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const Files files = write_table(dir, QStringLiteral("correlations"), rows);
-    for (const QString& path : {files.csv, files.workbook}) {
-        for (const FileRoad& road : every_road_of_file(path)) {
-            SCOPED_TRACE(traced(road));
-            EXPECT_TRUE(samples_of(road).empty());
-            EXPECT_TRUE(says(road, QStringLiteral("matrix of the correlations")));
+    for (const std::vector<std::string>& variables :
+         {std::vector<std::string>{"Ca", "Mg", "Na", "K", "Cl"}, std::vector<std::string>{"Ca", "Mg", "Na"}}) {
+        SCOPED_TRACE(variables.size());
+        Rows rows{{""}};
+        for (const std::string& v : variables) rows[0].push_back(v);
+        for (std::size_t i = 0; i < variables.size(); ++i) {
+            std::vector<std::string> row{variables[i]};
+            for (std::size_t j = 0; j < variables.size(); ++j)
+                row.push_back(i == j ? (i % 2 == 0 ? "1.0000000000000002" : "1") : "0." + std::to_string(10 + 7 * (i + j)));
+            rows.push_back(row);
+        }
+        rows.push_back({});
+        rows.push_back({"Number of pairs"});
+        for (const std::string& v : variables) {
+            std::vector<std::string> counts{v};
+            for (std::size_t j = 0; j < variables.size(); ++j) counts.push_back(std::to_string(46 + j % 3));
+            rows.push_back(counts);
+        }
+        const Files files = write_table(dir, QStringLiteral("correlations_%1").arg(variables.size()), rows);
+        for (const QString& path : {files.csv, files.workbook}) {
+            for (const FileRoad& road : every_road_of_file(path)) {
+                SCOPED_TRACE(traced(road));
+                EXPECT_TRUE(samples_of(road).empty());
+                EXPECT_TRUE(says(road, QStringLiteral("matrix of the correlations")));
+            }
         }
     }
 }

@@ -119,7 +119,7 @@ QString write_any_reader_workbook(const QTemporaryDir& dir, const QString& file_
                 + ".xml\"/>";
         members["xl/worksheets/sheet" + n + ".xml"] = sheets[i].xml;
         entries += "<sheet" + (sheets[i].name ? " name=\"" + *sheets[i].name + "\"" : std::string()) + " sheetId=\"" + n
-                   + "\" r:id=\"rId" + n + "\"/>";
+                   + "\"" + (sheets[i].hidden ? " state=\"hidden\"" : "") + " r:id=\"rId" + n + "\"/>";
     }
     if (!shared_items.empty()) {
         rels += "<Relationship Id=\"rIdS\" Type=\"" + rel_ns + "/sharedStrings\" Target=\"sharedStrings.xml\"/>";

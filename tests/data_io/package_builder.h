@@ -50,6 +50,7 @@ namespace varonite::testing {
 struct AnyReaderSheet {
     std::optional<std::string> name;
     std::string xml;
+    bool hidden = false;  // listed with state="hidden", as a laboratory hides its QC sheet
 };
 QString write_any_reader_workbook(const QTemporaryDir& dir, const QString& file_name,
                                   const std::vector<AnyReaderSheet>& sheets, const std::string& shared_items = {},

@@ -2,7 +2,9 @@
 // table of analyses in rows (with a text column of mineral names, under a title block,
 // with a units row), two tables stacked on one sheet, and tables laid out sideways.
 // Each sheet goes through the review's first proposal (the first layout, its schema,
-// its proposed recipe and the recipes of the tables stacked under it) and is imported.
+// its proposed recipe and the recipes of the tables stacked under it) and is imported;
+// a workbook of several sheets as the window opens it: which sheets start left out, and
+// which hold the import.
 
 #include "core/errors.h"
 #include "core/interface_text.h"
@@ -14,6 +16,7 @@
 #include "package_builder.h"
 #include "qstring_printer.h"
 #include "sheet_builder.h"
+#include "table_roads.h"
 #include "support/number_text.h"
 
 #include <gtest/gtest.h>
@@ -419,4 +422,87 @@ TEST(SheetProposal, ARecordOfSamplesInColumnsThatGivesNoSampleIsToldByItsColumn)
               QString::fromUtf16(u"1 de los 3 registros propuestos en esta hoja de muestras en columnas no se leyeron "
                                  u"como muestras; las advertencias anteriores nombran cada uno por el número de su "
                                  u"columna (la columna B es la 2)."));
+}
+
+// A workbook of several sheets as the review first proposes it: a hidden sheet (a
+// laboratory's QC runs) starts left out; a sheet whose proposal only names two fields
+// alike is left out, with its reason, where another sheet is ready; a sheet blocked by
+// its data (names that are formulas without stored results) stays ticked and holds the
+// whole import, a field named twice beside it or not, since the window then offers none.
+TEST(SheetProposal, AHiddenSheetStartsLeftOutAndABlockedSheetHoldsTheImport)
+{
+    namespace roads = varonite::testing::table_roads;
+    using roads::FileRoad;
+    using roads::Rows;
+    const Rows rocks{{"Sample", "SiO2", "Na2O", "K2O"}, {"R-1", "50.1", "3.1", "1.2"}, {"R-2", "60.2", "4.1", "2.2"}};
+    const Rows qc{{"Sample", "SiO2", "Na2O", "K2O"},
+                  {"BHVO-2", "49.9", "2.22", "0.52"},
+                  {"BHVO-2", "50.0", "2.23", "0.51"},
+                  {"Blank", "0.01", "0.0", "0.0"}};
+    // Two columns that each give the lithology: the proposal imports both as one.
+    const Rows lithologies{{"Sample", "SiO2", "Lithology", "Litologia"},
+                           {"W-1", "50.0", "basalt", "basalto"},
+                           {"W-2", "51.0", "andesite", "andesita"}};
+    Rows formulas = lithologies, formulas_alone{{"Sample", "SiO2", "Na2O"}, {"", "50.0", "3.0"}, {"", "51.0", "3.1"}};
+    for (Rows* rows : {&formulas, &formulas_alone}) {
+        (*rows)[1][0] = "=\"W-\"&1";
+        (*rows)[2][0] = "=\"W-\"&2";
+    }
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, Rows>> sheets;
+        QStringList hidden;
+        QStringList imported;  // the sheets of the datasets the review imports
+        QStringList left_out;  // the sheets it leaves out with a reason
+        QStringList blocked;   // the ticked sheets that block
+        const char* reason;    // words of the reason a sheet is left out or blocks
+    };
+    const Case cases[] = {
+        {"a hidden sheet of QC runs", {{"Rocas", rocks}, {"QC", qc}}, {"QC"}, {"Rocas"}, {}, {}, nullptr},
+        {"a sheet whose proposal names two fields alike, beside a ready one",
+         {{"Rocas", rocks}, {"Pozos", lithologies}},
+         {},
+         {"Rocas"},
+         {"Pozos"},
+         {},
+         "Imported target names must be unique"},
+        {"a sheet that blocks by its data, beside a ready one",
+         {{"Rocas", rocks}, {"Pozos", formulas_alone}},
+         {},
+         {},
+         {},
+         {"Pozos"},
+         "without cached results"},
+        {"a sheet that blocks by its data and names two fields alike, beside a ready one",
+         {{"Rocas", rocks}, {"Pozos", formulas}},
+         {},
+         {},
+         {},
+         {"Pozos"},
+         "without cached results"},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = roads::write_sheets(dir, QStringLiteral("book_%1.xlsx").arg(++n), c.sheets, c.hidden);
+        const std::vector<FileRoad> file_roads = roads::every_road_of_file(path);
+        const FileRoad& review = file_roads.back();
+        ASSERT_EQ(review.name, "review");
+        SCOPED_TRACE(roads::traced(review));
+        QStringList imported;
+        for (const Dataset& dataset : review.datasets) imported.append(dataset.source_sheet_name);
+        EXPECT_EQ(imported.join(u',').toStdString(), c.imported.join(u',').toStdString());
+        const auto sheets_of = [](const QStringList& lines) {
+            QStringList sheets;
+            for (const QString& line : lines) sheets.append(line.section(QStringLiteral(": "), 0, 0));
+            return sheets;
+        };
+        EXPECT_EQ(sheets_of(review.left_out).join(u',').toStdString(), c.left_out.join(u',').toStdString());
+        EXPECT_EQ(sheets_of(review.blocked).join(u',').toStdString(), c.blocked.join(u',').toStdString());
+        if (c.reason) {
+            EXPECT_TRUE((review.left_out + review.blocked).join(u'\n').contains(QString::fromUtf8(c.reason)));
+        }
+    }
 }

@@ -66,6 +66,8 @@ std::string sheet_data_of(const Rows& rows)
             const std::string ref = column_letter(c) + std::to_string(r + 1);
             if (stored_as_text(field))
                 cells += "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + field.substr(1) + "</t></is></c>";
+            else if (field.size() > 1 && field[0] == '=')
+                cells += "<c r=\"" + ref + "\"><f>" + varonite::testing::xml_escaped(field.substr(1)) + "</f></c>";
             else if (plain_number(field)) cells += "<c r=\"" + ref + "\"><v>" + field + "</v></c>";
             else cells += "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + varonite::testing::xml_escaped(field) + "</t></is></c>";
         }
@@ -92,11 +94,12 @@ Files write_table(const QTemporaryDir& dir, const QString& stem, const Rows& row
 }
 
 QString write_sheets(const QTemporaryDir& dir, const QString& file_name,
-                     const std::vector<std::pair<std::string, Rows>>& sheets)
+                     const std::vector<std::pair<std::string, Rows>>& sheets, const QStringList& hidden)
 {
     std::vector<AnyReaderSheet> parts;
     for (const auto& [name, rows] : sheets)
-        parts.push_back(AnyReaderSheet{varonite::testing::xml_escaped(name), worksheet_xml(sheet_data_of(rows))});
+        parts.push_back(AnyReaderSheet{varonite::testing::xml_escaped(name), worksheet_xml(sheet_data_of(rows)),
+                                       hidden.contains(QString::fromStdString(name))});
     return write_any_reader_workbook(dir, file_name, parts);
 }
 
@@ -153,8 +156,9 @@ FileRoad review_as_the_window_opens(const QString& path)
             road.diagnostics.append(name + QStringLiteral(": ") + diagnostic);
         if (!sheet.recipe || grid.sheets[i].is_hidden()) continue;
         if (sheet.without_analyses) road.left_out.append(name + QStringLiteral(": ") + *sheet.without_analyses);
+        // A sheet left out for its fields blocks nothing: only a ticked sheet does.
         const SheetReviewState& state = proposal.states[i];
-        if (!state.errors.isEmpty())
+        if (state.included && !state.errors.isEmpty())
             road.blocked.append(name + QStringLiteral(": ") + state.errors.join(QStringLiteral(" | ")));
     }
     for (const auto& [index, reason] : proposal.left_out_for_their_fields)

@@ -7,6 +7,7 @@
 #include "core/sample.h"
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <optional>
@@ -25,14 +26,17 @@ struct Files {
 
 // Fields quoted where they must be; numbers written as plain ASCII digits become number
 // cells of the workbook, read without any locale, and such a number written after an
-// apostrophe ("'50.1") a text cell of its digits (the CSV file holds the digits alone).
-// The workbook's one sheet is `sheet`.
+// apostrophe ("'50.1") a text cell of its digits (the CSV file holds the digits alone). A
+// field written as a formula ("=A1&\"-1\"") is a formula cell without a stored result, as
+// a program that never calculated the workbook saves it. The workbook's one sheet is
+// `sheet`.
 Files write_table(const QTemporaryDir& dir, const QString& stem, const Rows& rows,
                   const QString& sheet = QStringLiteral("Datos"));
 
-// A workbook of several sheets, each (name, rows) written as write_table writes its one.
+// A workbook of several sheets, each (name, rows) written as write_table writes its one;
+// those named in `hidden` are hidden sheets.
 QString write_sheets(const QTemporaryDir& dir, const QString& file_name,
-                     const std::vector<std::pair<std::string, Rows>>& sheets);
+                     const std::vector<std::pair<std::string, Rows>>& sheets, const QStringList& hidden = {});
 
 struct Road {
     std::string name;

@@ -210,6 +210,28 @@ TEST(MolarUnits, ATraceElementInMolesPerLitreIsKeptApartBesideItsOwnUnit)
     }
 }
 
+// A molar symbol is one in its own case only: "MM" and "mm" in a rock's table are no
+// millimoles per litre, and the columns keep their headers, beside "(mM)" converted.
+TEST(MolarUnits, ASymbolWrittenInAnotherCaseIsNoMolarUnit)
+{
+    QTemporaryDir dir;
+    const Files files = write_table(dir, QStringLiteral("rock_cases"),
+                                    {{"Sample", "SiO2", "Na2O", "K2O", "Ca (MM)", "Mg (mm)", "Cl (mM)"},
+                                     {"R1", "50.1", "3.1", "1.2", "3.1", "2.0", "1"}});
+    for (const Road& road : every_road(files)) {
+        const std::string what = what_of("(MM) and (mm) beside (mM)", road);
+        const Sample* rock = sample_named(road.dataset, QStringLiteral("R1"));
+        ASSERT_NE(rock, nullptr) << what;
+        EXPECT_FALSE(rock->chemistry.contains(QStringLiteral("Ca"))) << what;
+        EXPECT_FALSE(rock->chemistry.contains(QStringLiteral("Mg"))) << what;
+        EXPECT_EQ(kept(*rock, QStringLiteral("Ca (MM)")), 3.1) << what;
+        EXPECT_EQ(kept(*rock, QStringLiteral("Mg (mm)")), 2.0) << what;
+        EXPECT_EQ(stored(*rock, QStringLiteral("Cl")), 35.45) << what;
+        EXPECT_FALSE(any_warning_holds(road, QStringLiteral("gives Ca in"))) << what;
+        EXPECT_FALSE(any_warning_holds(road, QStringLiteral("gives Mg in"))) << what;
+    }
+}
+
 TEST(MolarUnits, AUnitsRowOfMolarSymbolsAndOfMeLConverts)
 {
     QTemporaryDir dir;

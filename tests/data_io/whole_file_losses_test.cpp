@@ -358,6 +358,33 @@ TEST(WholeFileLosses, ADecimalMarkShownInAFilesFirstPieceIsEveryPiecesMark)
                           });
 }
 
+// A large file whose copy ended early: its last line, read in the last piece, stops in
+// TiO2's "1.03" short of the header's width. It is no record, and said so; the same line
+// ended whole is one.
+TEST(WholeFileLosses, ALargeFilesLastRecordCutShortIsNoRecordInItsLastPiece)
+{
+    const CutLikeALargeFile cut;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QByteArray body("Sample,SiO2,TiO2,Al2O3\n");
+    constexpr int kRows = 4000;
+    for (int r = 1; r <= kRows; ++r) body += "C-" + QByteArray::number(r) + ",50.1,1.03,15.2\n";
+    ASSERT_GT(body.size(), 8 * (4 << 10));
+    const QByteArray last = "C-" + QByteArray::number(kRows + 1) + ",49.8,1.03,15.4";
+    expect_every_csv_road(through_csv_roads(write_text(dir, QStringLiteral("cut.csv"), body + last.left(last.size() - 8))),
+                          kRows, [](const Dataset& dataset) {
+                              EXPECT_EQ(dataset.samples.back()->name, QStringLiteral("C-4000"));
+                              EXPECT_TRUE(has_warning_containing(
+                                  dataset, QStringLiteral("The file's last line ends without a line end and holds 3 of "
+                                                          "the header's 4 fields: it was cut short")));
+                          });
+    expect_every_csv_road(through_csv_roads(write_text(dir, QStringLiteral("whole.csv"), body + last)), kRows + 1,
+                          [](const Dataset& dataset) {
+                              EXPECT_EQ(dataset.samples.back()->value(QStringLiteral("TiO2")), 1.03);
+                              EXPECT_FALSE(has_warning_containing(dataset, QStringLiteral("cut short")));
+                          });
+}
+
 // Quoted notes of several lines in every row: most of the file's line ends lie inside
 // quotes, where no piece may begin. Such a file is read in one run.
 TEST(WholeFileLosses, LineBreaksInsideQuotesAreNeverWherePiecesBegin)

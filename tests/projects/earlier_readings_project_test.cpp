@@ -203,6 +203,66 @@ TEST(EarlierReadingProjects, AValueEditedSinceIsKeptAndItsSampleNamedToBeImporte
     EXPECT_TRUE(words.contains(QStringLiteral("import their source file again"))) << words.toStdString();
 }
 
+// A column the import now reads in its variable's own unit ("La (ICP-MS)"), whose figure
+// the project kept where the earlier version read no value: where the dataset's review
+// recipe names a unit for it (from the sheet's line of units), the figure may be given in
+// that unit ("3100" ppb is 3.1 ppm), so it is not read as it stands, and its sample is
+// named to be imported again; where nothing beside the header names one, the figure is
+// read as it stands.
+TEST(EarlierReadingProjects, AFigureKeptUnderAUnitBesideItsHeaderIsNeverReadAsItStands)
+{
+    struct Case {
+        const char* dataset;
+        const char* sample;
+        const char* figure;
+        Record recipe;  // the dataset's import recipe
+        std::optional<double> la;
+    };
+    const Case cases[] = {
+        {"review_ppb", "P-1", "3100",
+         Record{{"sheet_name", "Traces"},
+                {"fields", Record::array({Record{{"source_position", 1}, {"source_header", "Sample"}, {"target_name", "Sample"}},
+                                          Record{{"source_position", 2},
+                                                 {"source_header", "La (ICP-MS)"},
+                                                 {"target_name", "La (ICP-MS)"},
+                                                 {"unit", "ppb"}}})}},
+         std::nullopt},
+        {"as_it_stands", "R-1", "3.1", Record::object(), 3.1},
+    };
+    Record document = document_of(fixture("previous_version.varonite"));
+    Record& datasets = document["project"]["datasets"];
+    const Record model = datasets[0];
+    int n = 0;
+    for (const Case& c : cases) {
+        Record dataset = model;
+        dataset["id"] = c.dataset;
+        dataset["name"] = c.dataset;
+        dataset["source_file_name"] = std::string(c.dataset) + ".xlsx";
+        dataset["imported_columns"] = Record::array({"Sample", "La (ICP-MS)"});
+        if (!c.recipe.empty()) dataset["import_recipe"] = c.recipe;
+        Record sample = model["samples"][0];
+        sample["sample_id"] = "sample-ppb-" + std::to_string(++n);
+        sample["name"] = c.sample;
+        sample["dataset_id"] = c.dataset;
+        sample["chemistry"] = Record{{"SiO2", 50.1}};
+        sample["extra_values"] = Record{{"La (ICP-MS)", c.figure}};
+        dataset["samples"] = Record::array({sample});
+        datasets.push_back(dataset);
+    }
+    ProjectReadNotes notes;
+    const Project project = project_from_dict(document, &notes);
+    const QString words = project_read_notes_text(notes).join(u'\n');
+    SCOPED_TRACE(words.toStdString());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dataset);
+        EXPECT_EQ(value_of(project, c.dataset, c.sample, "La"), c.la);
+        EXPECT_EQ(text_of(project, c.dataset, c.sample, "La (ICP-MS)"), QString::fromUtf8(c.figure));
+        EXPECT_EQ(notes.samples_to_import_again_names.contains(QString::fromUtf8(c.sample)), !c.la.has_value());
+    }
+    EXPECT_EQ(notes.samples_to_import_again, 1);
+    EXPECT_TRUE(words.contains(QStringLiteral("import their source file again")));
+}
+
 TEST(EarlierReadingProjects, AProjectSavedNowOpensAsItWasSaved)
 {
     for (const char* file : {"units_unread.varonite", "previous_version.varonite"}) {

@@ -9,6 +9,7 @@
 #include "core/json_io.h"
 #include "core/project.h"
 #include "core/sample.h"
+#include "data_io/numbers/censored_values.h"
 #include "data_io/qstring_printer.h"
 #include "geochem/piper_analysis.h"
 #include "projects/project_file.h"
@@ -103,6 +104,37 @@ TEST(EarlierUnitProjects, AProjectSavedNowOpensWithoutASecondConversion)
     EXPECT_EQ(notes.values_converted_from_source_units, 0);
     EXPECT_EQ(notes.samples_in_units_not_read, 0);
     EXPECT_TRUE(project_read_notes_text(notes).isEmpty());
+}
+
+// A figure the project kept is read as the import read the cell it came from: written
+// without a leading zero (".1"), with a point and no decimals ("1.") or with its sign
+// ("+2", which the quick reading of kept figures passes over and the import's own
+// reading of them takes), it is the value the earlier version stored, and converted.
+TEST(EarlierUnitProjects, AFigureWrittenAsTheImportReadsItIsConverted)
+{
+    QFile file(fixture());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    Record document = parse_json(file.readAll());
+    struct Written {
+        const char* header;
+        const char* text;
+        double stored;  // W-1's value, as the import reads the text
+    };
+    const Written written[] = {{"K (meq/L)", ".1", 0.1}, {"Na (meq/L)", "1.", 1.0}, {"Ca (meq/L)", "+2", 2.0}};
+    for (const Written& w : written) EXPECT_EQ(parse_number_with_censoring(QString::fromUtf8(w.text)).first, w.stored) << w.text;
+    for (Record& dataset : document["project"]["datasets"])
+        for (Record& sample : dataset["samples"])
+            if (sample["name"] == "W-1")
+                for (const Written& w : written) {
+                    EXPECT_EQ(sample["chemistry"][std::string(w.header).substr(0, std::string(w.header).find(' '))], w.stored);
+                    sample["extra_values"][w.header] = w.text;
+                }
+    ProjectReadNotes notes;
+    const Project project = project_from_dict(document, &notes);
+    expect_close(value_of(project, "W-1", "K"), 3.90983, "W-1 K from '.1'");
+    expect_close(value_of(project, "W-1", "Na"), 22.98976928, "W-1 Na from '1.'");
+    expect_close(value_of(project, "W-1", "Ca"), 40.078, "W-1 Ca from '+2'");
+    expect_close(value_of(project, "W-2", "Ca"), 80.156, "W-2 Ca beside it");
 }
 
 // A sample may keep thousands of text columns beside wide chemistry and many values

@@ -111,11 +111,12 @@ QString WorkbookImportPreviewDialog::tab_text(char16_t mark, const QString& shee
 
 std::vector<ImportRecipe> WorkbookImportPreviewDialog::recipes() const
 {
+    // What a ticked sheet imports is the import's answer, as the value gate reads it.
     std::vector<ImportRecipe> out;
     for (const SheetRecipePage* page : _pages) {
         if (!page->is_included()) continue;
-        if (std::optional<ImportRecipe> recipe = page->recipe()) out.push_back(std::move(*recipe));
-        for (ImportRecipe& stacked : page->stacked_recipes()) out.push_back(std::move(stacked));
+        if (std::optional<ImportRecipe> recipe = page->recipe())
+            for (ImportRecipe& each : sheet_recipes(*recipe, page->stacked_recipes())) out.push_back(std::move(each));
     }
     return out;
 }
@@ -141,6 +142,7 @@ void WorkbookImportPreviewDialog::_update_accept_enabled()
     qsizetype error_count = 0;
     std::int64_t record_count = 0;
     _first_error_index = -1;
+    std::vector<SheetReviewState> states(_pages.size());
     for (std::size_t i = 0; i < _pages.size(); ++i) {
         const SheetRecipePage* page = _pages[i];
         char16_t mark = MARK_EXCLUDED;
@@ -149,6 +151,7 @@ void WorkbookImportPreviewDialog::_update_accept_enabled()
             ++included;
             // An excluded worksheet is never validated.
             const SheetRecipePage::Review review = page->review();
+            states[i] = {.included = true, .errors = review.errors, .record_count = review.record_count};
             page_errors = review.errors.size();
             error_count += page_errors;
             record_count += review.record_count;
@@ -161,7 +164,8 @@ void WorkbookImportPreviewDialog::_update_accept_enabled()
         }
         _tabs->setTabText(static_cast<int>(i), escape_mnemonics(tab_text(mark, page->sheet().name(), page_errors)));
     }
-    _import_button->setEnabled(included > 0 && error_count == 0);
+    // Whether the import can be confirmed is the import's answer, as the value gate reads it.
+    _import_button->setEnabled(review_importable(states));
     QString summary;
     if (included == 0) {
         summary = QStringLiteral("Select at least one worksheet to import.");

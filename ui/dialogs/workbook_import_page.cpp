@@ -457,7 +457,7 @@ std::optional<ImportRecipe> SheetRecipePage::recipe() const
 bool SheetRecipePage::_reads_stacked_tables() const
 {
     const LayoutCandidate* candidate = selected_candidate();
-    return candidate && candidate->orientation == u"samples_by_rows" && !_stacked_recipes.empty();
+    return candidate && reads_stacked_tables(candidate->orientation, _stacked_recipes);
 }
 
 std::vector<ImportRecipe> SheetRecipePage::stacked_recipes() const
