@@ -171,7 +171,8 @@ SheetRecipePage::SheetRecipePage(const SheetGrid& sheet, const SheetRecipePageOp
 
     auto* top = new QHBoxLayout;
     _include_checkbox = new QCheckBox(QStringLiteral("Import this worksheet"), this);
-    _include_checkbox->setChecked(!_sheet.is_hidden() && has_candidates);
+    // Ticked as the import proposes (a hidden sheet, or one without analyses, starts unticked).
+    _include_checkbox->setChecked(has_candidates && proposal.starts_included);
     _include_checkbox->setEnabled(has_candidates);
     _confidence_label = new QLabel(this);
     _confidence_label->setTextFormat(Qt::PlainText);
