@@ -139,7 +139,7 @@ bool DatasetBuilder::choose_identifier()
     find_element_columns();
     read_units_row();
     settle_column_units();
-    keep_oxide_fractions_apart();
+    judge_major_oxides();
     settle_alkalinity_basis();
     settle_element_units();
     if (_column_map.sample) warn(QStringLiteral("Detected sample column: ") + shown_header(*_column_map.sample));
@@ -147,10 +147,19 @@ bool DatasetBuilder::choose_identifier()
     // A recipe's columns bear their variables' names: which phase gave them is told by
     // the headers the worksheet shows, as the quick roads tell it.
     if (!_arguments.column_sources.empty()) {
+        // As the review read the phases, of the fields that give variables: a bare column
+        // the recipe keeps apart (no amounts of its oxide, a unit not read) is no
+        // measured column beside the phases.
         QStringList shown;
-        for (const QString& key : _table.keys()) shown.append(shown_header(trimmed(key)));
+        QStringList phased;
+        for (const QString& key : _table.keys()) {
+            const QString column = trimmed(key);
+            const QString header = shown_header(column);
+            shown.append(header);
+            if (!_arguments.columns_kept_apart.contains(column) || phase_form(header)) phased.append(header);
+        }
         _column_map.notes.clear();
-        const PhaseReading phases = read_phases(shown);
+        const PhaseReading phases = read_phases(phased);
         for (const QString& note : {phases.note, phases.ratio_note})
             if (!note.isEmpty()) _column_map.notes.append(note);
         if (const QStringList hardness = total_hardness_headers(shown, is_water_table(_column_map)); !hardness.isEmpty())
@@ -593,7 +602,7 @@ void DatasetBuilder::settle_alkalinity_basis()
              .arg(quoted_text(shown_header(header)), format_fixed(bicarbonate_error, 1), format_fixed(carbonate_error, 1)));
 }
 
-void DatasetBuilder::keep_oxide_fractions_apart()
+void DatasetBuilder::judge_major_oxides()
 {
     // A confirmed recipe has said what each field is: the review proposed the fractions
     // apart, and a user who made them the variables again is taken at their word.
@@ -602,70 +611,90 @@ void DatasetBuilder::keep_oxide_fractions_apart()
     // at its word. A file's name is no such word here: its "wt" says as much of a
     // weight fraction as of a weight percentage.
     QStringList headers;
-    std::vector<int> summed;
-    std::vector<char> frames;  // of each summed column: SiO2 or Al2O3
-    bool iron_summed = false;
+    std::vector<OxideColumn> columns;
     for (const auto& [canonical, header] : _column_map.chemistry) {
         if (!is_major_oxide(canonical) || _column_map.units.find(header) != _column_map.units.end()
             || _row_units.find(header) != _row_units.end() || unit_of_unit_form(header))
             continue;
         headers.append(header);
-        if (canonical.startsWith(u"Fe")) {
-            if (iron_summed) continue;
-            iron_summed = true;
-        }
-        summed.push_back(_table.column(header));
-        frames.push_back(OxideSumScale::frames_a_rock(canonical) ? 1 : 0);
+        columns.push_back({_table.column(header), canonical});
     }
-    if (summed.size() < static_cast<std::size_t>(OxideSumScale::kMinOxidesPerRow)
-        || std::count(frames.begin(), frames.end(), 1) < 2)
-        return;
+    if (columns.size() < static_cast<std::size_t>(OxideSums::kMinOxidesPerRow)) return;
     const QStringList& keys = _table.keys();
-    OxideSumScale scale;
-    for (std::size_t row = 0; row < _table.size() && !scale.done(); ++row) {
-        double sum = 0.0;
-        int given = 0;
-        int framed = 0;
-        for (std::size_t k = 0; k < summed.size(); ++k) {
-            const int position = summed[k];
-            if (position < 0 || cell_is_empty(row, position)) continue;
-            // Read as the column's values are ("0,487" in a file of decimal commas).
-            double value = plain_number(row, position);
-            if (std::isnan(value)) value = read_number(trim_text(_table.cell(row, position, keys[position])), position).number;
-            if (std::isnan(value)) continue;
-            sum += value;
-            ++given;
-            framed += frames[k];
-        }
-        scale.add_row(sum, given, framed);
-    }
-    if (!scale.fractions()) return;
+    const ReadNumber number = [&](std::size_t row, std::int64_t position) {
+        const int column = static_cast<int>(position);
+        if (column < 0 || cell_is_empty(row, column)) return std::numeric_limits<double>::quiet_NaN();
+        // Read as the column's values are ("0,487" in a file of decimal commas).
+        const double value = plain_number(row, column);
+        if (!std::isnan(value)) return value;
+        return read_number(trim_text(_table.cell(row, column, keys[column])), column).number;
+    };
     // Read without those columns, the table's other oxide columns (a liquid's wt.% as
-    // "SiO2_Liq") give the variables, as they would had the fractions not been there.
+    // "SiO2_Liq") give the variables, as they would had the bare columns not been there.
     // Named in the table's order.
     const QSet<QString> apart(headers.begin(), headers.end());
-    headers.clear();
     QStringList rest;
+    QStringList ordered;
     for (const QString& key : keys) {
         const QString header = trimmed(key);
         if (!apart.contains(header)) rest.append(key);
-        else if (!headers.contains(header)) headers.append(header);
+        else if (!ordered.contains(header)) ordered.append(header);
     }
-    _oxide_fraction_headers = headers;
+    std::optional<ColumnMap> other_map;
+    const auto other_reading = [&] {
+        other_map = detect_columns(rest);
+        read_lone_iron_total_as_iron(*other_map);
+        std::vector<OxideColumn> out;
+        for (const auto& [canonical, header] : other_map->chemistry)
+            if (is_major_oxide(canonical) && other_map->units.find(header) == other_map->units.end())
+                out.push_back({_table.column(header), canonical});
+        return out;
+    };
+    const OxideJudgment judgment = detail::judge_major_oxides(columns, 0, _table.size(), number, other_reading);
+    QStringList shown;
+    for (const QString& header : ordered) shown.append(shown_header(header));
+    // The column right before them may label them ("S.D.").
+    std::optional<QString> mark;
+    if (const int first = ordered.isEmpty() ? -1 : _table.column(ordered.front()); first > 0)
+        if (const QString before = trimmed(keys[first - 1]); heads_uncertainties(shown_header(before)))
+            mark = shown_header(before);
+    switch (judgment.verdict) {
+    case OxideJudgment::Verdict::stands:
+        return;
+    case OxideJudgment::Verdict::kept_named:
+        warn(oxides_kept_named_words(shown, judgment.median, mark));
+        return;
+    case OxideJudgment::Verdict::fractions:
+    case OxideJudgment::Verdict::give_way:
+        break;
+    }
+    const bool fractions = judgment.verdict == OxideJudgment::Verdict::fractions;
+    if (fractions) _oxide_fraction_headers = ordered;
+    // Under their bare headers they would be read as the oxides again: each is kept
+    // under its header with the label of its block, or numbered as a header given twice.
+    else
+        for (const QString& header : ordered)
+            _oxide_apart_names.insert_or_assign(
+                header, header + QStringLiteral(" (") + (mark ? *mark : QStringLiteral("2")) + u')');
     const std::optional<QString> sample = _column_map.sample;
-    _column_map = detect_columns(rest);
-    read_lone_iron_total_as_iron(_column_map);
+    if (other_map) _column_map = std::move(*other_map);
+    else {
+        _column_map = detect_columns(rest);
+        read_lone_iron_total_as_iron(_column_map);
+    }
     _column_map.sample = sample;
     settle_column_units();
-    QStringList quoted;
-    QStringList renamed;
-    for (const QString& header : headers) {
-        quoted.append(quoted_text(shown_header(header)));
-        renamed.append(quoted_text(shown_header(header) + QStringLiteral(" (fraction)")));
+    if (fractions) {
+        QStringList renamed;
+        for (const QString& header : shown) renamed.append(header + QStringLiteral(" (fraction)"));
+        warn(oxide_fractions_words(shown, renamed));
+        return;
     }
-    warn(QStringLiteral("The major oxides %1 add up to about 1 in each row: they are fractions, not wt.%, and are "
-                        "kept under their own headers as %2 instead of being read as the variables.")
-             .arg(quoted.join(QStringLiteral(", ")), renamed.join(QStringLiteral(", "))));
+    QStringList others;
+    for (const QString& key : keys)
+        for (const auto& [canonical, header] : _column_map.chemistry)
+            if (header == trimmed(key) && is_major_oxide(canonical)) others.append(shown_header(header));
+    warn(oxides_give_way_words(shown, judgment.median, mark, others, judgment.other_median));
 }
 
 QSet<QString> DatasetBuilder::distance_columns()
@@ -800,6 +829,7 @@ void DatasetBuilder::plan_other_columns(const QSet<QString>& distance_columns)
     // Under its bare header a fraction would be read as its variable again.
     for (const QString& header : _oxide_fraction_headers)
         set_aside_names.insert(header, header + QStringLiteral(" (fraction)"));
+    for (const auto& [header, name] : _oxide_apart_names) set_aside_names.insert(header, name);
     const QSet<QString> not_variables(_column_map.not_variables.begin(), _column_map.not_variables.end());
     // At most one entry a column: room for them all at once, not grown by half again.
     const auto columns = static_cast<std::size_t>(_dataset.imported_columns.size());
@@ -871,8 +901,8 @@ void DatasetBuilder::plan_stored_values()
         add_step(canonical, true);
         _chemistry_columns.push_back({canonical, column, _table.column(column), source_slot(column)});
         _chemistry_columns.back().unit = unit_of(column);
-        _chemistry_columns.back().net = column_net(canonical, unit_of(column));
-        if (is_major_oxide(canonical)) {
+        _chemistry_columns.back().net = column_net(canonical, unit_of(column), _water_table);
+        if (is_major_oxide(canonical) && summed_as_rock_oxide(canonical, _water_table)) {
             const bool total = canonical == kFeOT || canonical == kFe2O3T;
             const bool part = canonical == kFeO || canonical == kFe2O3;
             _chemistry_columns.back().major = total ? 3 : part ? 2 : 1;
@@ -884,7 +914,8 @@ void DatasetBuilder::plan_stored_values()
         ChemistryColumn& chemistry = _chemistry_columns.back();
         for (const QString& header : alternatives->second)
             chemistry.alternatives.push_back(
-                {header, _table.column(header), source_slot(header), unit_of(header), column_net(canonical, unit_of(header))});
+                {header, _table.column(header), source_slot(header), unit_of(header),
+                 column_net(canonical, unit_of(header), _water_table)});
         for (const ChemistrySource& source : chemistry.alternatives)
             if (chemistry.major != 0 && source.net.conversion.converts()) _converts_major_oxides = true;
         rank_isotopes_by_their_measurements(chemistry);
