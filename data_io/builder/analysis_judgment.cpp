@@ -107,6 +107,32 @@ OxideJudgment judge_major_oxides(const std::vector<OxideColumn>& columns, std::s
     return judgment;
 }
 
+bool iron_given_twice(std::int64_t feo, std::int64_t fe2o3, std::size_t first_row, std::size_t rows,
+                      const ReadNumber& number)
+{
+    // FeO per Fe2O3 of one iron: 2 × 71.844 / 159.687.
+    constexpr double kFeOPerFe2O3 = 0.8998;
+    constexpr int kRowsLooked = 2000;
+    int both = 0;
+    int same = 0;
+    for (std::size_t row = first_row; row < rows && both < kRowsLooked; ++row) {
+        const double ferrous = number(row, feo);
+        const double ferric = number(row, fe2o3);
+        if (!(ferrous > 0.0) || !(ferric > 0.0)) continue;
+        ++both;
+        // To the rounding of the figures written (a hundredth of a per cent of either).
+        if (std::abs(ferrous - kFeOPerFe2O3 * ferric) <= 0.006 + 0.002 * ferrous) ++same;
+    }
+    return both >= 3 && same * 5 >= both * 4;
+}
+
+QString iron_given_twice_words(const QString& feo, const QString& fe2o3)
+{
+    return QStringLiteral("Columns %1 and %2 give one total of iron twice (FeO is 0.8998 × Fe2O3 in the rows that give "
+                          "both): they were read as FeOT and Fe2O3T, not as ferrous and ferric iron.")
+        .arg(quoted_text(feo), quoted_text(fe2o3));
+}
+
 QString judged_unit_of(const QString& variable, const QString& variable_unit, bool water_table)
 {
     if (water_table && variable == u"SiO2") return QStringLiteral("mg/L");

@@ -114,6 +114,14 @@ QString oxides_give_way_words(const QStringList& headers, double median, const s
                               const QStringList& other, double other_median);
 QString oxides_kept_named_words(const QStringList& headers, double median, const std::optional<QString>& mark);
 
+// Whether a reading's FeO and Fe2O3 columns give one total of iron twice: in four rows
+// in five of those that give both (three at least), FeO is 0.8998 × Fe2O3 to a
+// rounding (a compilation's recomputation). Both are then totals, FeOT and Fe2O3T,
+// never a ferrous part beside a ferric one that a calculation would add.
+bool iron_given_twice(std::int64_t feo, std::int64_t fe2o3, std::size_t first_row, std::size_t rows,
+                      const ReadNumber& number);
+QString iron_given_twice_words(const QString& feo, const QString& fe2o3);
+
 // The unit a variable's values are judged in by the bounds of value_net: its own unit,
 // but a water's dissolved silica in mg/L, no rock's oxide in wt.%.
 QString judged_unit_of(const QString& variable, const QString& variable_unit, bool water_table);

@@ -140,6 +140,7 @@ bool DatasetBuilder::choose_identifier()
     read_units_row();
     settle_column_units();
     judge_major_oxides();
+    judge_iron_given_twice();
     settle_alkalinity_basis();
     settle_element_units();
     if (_column_map.sample) warn(QStringLiteral("Detected sample column: ") + shown_header(*_column_map.sample));
@@ -522,9 +523,14 @@ void DatasetBuilder::settle_alkalinity_basis()
 {
     const auto bicarbonate = _column_map.chemistry.find(QStringLiteral("HCO3"));
     if (bicarbonate == _column_map.chemistry.end()) return;
-    const QString& header = bicarbonate->second;
+    const QString header = bicarbonate->second;
     const auto unit = _column_map.units.find(header);
-    if (unit == _column_map.units.end() || unit->second.unit != u"mg/L as CaCO3") return;
+    // Read as CaCO3 by the laboratory's custom (an alkalinity), or as bicarbonate as it
+    // stands (a column headed HCO3 in mg/L, or in no unit at all).
+    const bool as_carbonate = unit != _column_map.units.end() && unit->second.unit == u"mg/L as CaCO3";
+    const bool as_bicarbonate =
+        unit == _column_map.units.end() || (unit->second.same_as_variable() && unit->second.unit == u"mg/L");
+    if (!as_carbonate && !as_bicarbonate) return;
     // Only where the basis was taken for the laboratory's custom, no place having named
     // it: neither the header, its units row, a recipe, nor the sheet's or file's name.
     if (_name_basis_headers.contains(header)) return;
@@ -562,9 +568,26 @@ void DatasetBuilder::settle_alkalinity_basis()
         const double number = read_number(trim_text(_table.cell(row, position, keys[position])), position).number;
         return its_unit && !std::isnan(number) ? its_unit->apply(number) : number;
     };
-    std::vector<double> as_bicarbonate, as_carbonate;
+    const ColumnUnit carbonate = column_unit(QStringLiteral("HCO3"), QStringLiteral("mg/L as CaCO3"), true);
+    const ColumnUnit carbonate_co3 = column_unit(QStringLiteral("CO3"), QStringLiteral("mg/L as CaCO3"), true);
+    // A column written without a unit of its own, in mg/L.
+    const auto plain_column = [&](const char* variable) -> std::optional<std::pair<int, std::optional<ColumnUnit>>> {
+        const auto column = _column_map.chemistry.find(QString::fromLatin1(variable));
+        if (column == _column_map.chemistry.end()) return std::nullopt;
+        const auto its_unit = _column_map.units.find(column->second);
+        if (its_unit != _column_map.units.end() && its_unit->second.unit != u"mg/L") return std::nullopt;
+        return std::pair{_table.column(column->second), std::optional<ColumnUnit>()};
+    };
+    std::vector<std::pair<const char*, std::pair<int, std::optional<ColumnUnit>>>> minor_anions;
+    for (const auto& [variable, species] : {std::pair{"NO3", "NO3"}, std::pair{"F-", "F"}})
+        if (const auto column = plain_column(variable)) minor_anions.emplace_back(species, *column);
+    const int carbonate_column = [&] {
+        const auto column = plain_column("CO3");
+        return column ? column->first : -1;
+    }();
+    std::vector<double> bicarbonate_errors, carbonate_errors;
     constexpr std::size_t kRowsLooked = 2000;
-    for (std::size_t row = _data_from; row < _table.size() && as_bicarbonate.size() < kRowsLooked; ++row) {
+    for (std::size_t row = _data_from; row < _table.size() && bicarbonate_errors.size() < kRowsLooked; ++row) {
         double cations = 0.0, anions = 0.0;
         bool whole = true;
         for (std::size_t i = 0; i < columns.size() && whole; ++i) {
@@ -578,28 +601,101 @@ void DatasetBuilder::settle_alkalinity_basis()
             const double k = value_at(row, _table.column(potassium->second), std::nullopt);
             if (std::isfinite(k) && k >= 0.0) cations += k / per_meq("K");
         }
-        const auto error = [&](double bicarbonate_mg) {
-            const double all_anions = anions + bicarbonate_mg / per_meq("HCO3");
+        // The minor anions where the water gives them; its carbonate is written as its
+        // bicarbonate is.
+        for (const auto& [variable, column] : minor_anions) {
+            const double value = value_at(row, column.first, column.second);
+            if (std::isfinite(value) && value >= 0.0) anions += value / per_meq(variable);
+        }
+        const double carbonate_figure = carbonate_column < 0 ? 0.0 : value_at(row, carbonate_column, std::nullopt);
+        const double co3 = std::isfinite(carbonate_figure) && carbonate_figure > 0.0 ? carbonate_figure : 0.0;
+        const auto error = [&](double bicarbonate_mg, double carbonate_mg) {
+            const double all_anions = anions + bicarbonate_mg / per_meq("HCO3") + carbonate_mg / per_meq("CO3");
             return std::abs(100.0 * (cations - all_anions) / (cations + all_anions));
         };
-        as_bicarbonate.push_back(error(figure));
-        as_carbonate.push_back(error(unit->second.apply(figure)));
+        bicarbonate_errors.push_back(error(figure, as_bicarbonate ? co3 : 0.0));
+        carbonate_errors.push_back(error(carbonate.apply(figure), as_bicarbonate ? carbonate_co3.apply(co3) : 0.0));
     }
     // A few waters say little: the laboratory's custom stands.
     constexpr std::size_t kWatersNeeded = 10;
-    if (as_bicarbonate.size() < kWatersNeeded) return;
+    if (bicarbonate_errors.size() < kWatersNeeded) return;
     const auto median = [](std::vector<double> values) {
         std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
         return values[values.size() / 2];
     };
-    const double bicarbonate_error = median(as_bicarbonate);
-    const double carbonate_error = median(as_carbonate);
+    const double bicarbonate_error = median(bicarbonate_errors);
+    const double carbonate_error = median(carbonate_errors);
+    if (as_bicarbonate) {
+        // A bicarbonate's figure is taken as written unless its waters balance far
+        // better with it read as CaCO3 (a state survey's alkalinity under "HCO3"): then
+        // the water's carbonate beside it, written alike, is CaCO3 too.
+        constexpr double kBalancedWell = 2.0;  // % of the ions' charges
+        if (!(bicarbonate_error > kBalancedWell && carbonate_error < 0.5 * bicarbonate_error)) return;
+        QStringList read;
+        for (const char* variable : {"HCO3", "CO3"}) {
+            const auto column = _column_map.chemistry.find(QString::fromLatin1(variable));
+            if (column == _column_map.chemistry.end()) continue;
+            const auto its_unit = _column_map.units.find(column->second);
+            if (its_unit != _column_map.units.end() && !its_unit->second.same_as_variable()) continue;
+            _column_map.units.insert_or_assign(
+                column->second, column_unit(QString::fromLatin1(variable), QStringLiteral("mg/L as CaCO3"), true));
+            read.append(quoted_text(shown_header(column->second)));
+        }
+        if (read.isEmpty()) return;
+        warn(QStringLiteral("Columns %1 name no basis: the waters balance their charges when they are read as CaCO3 (a "
+                            "median error of %2 % against %3 % as written), so they were read as mg/L as CaCO3.")
+                 .arg(read.join(QStringLiteral(", ")), format_fixed(carbonate_error, 1),
+                      format_fixed(bicarbonate_error, 1)));
+        return;
+    }
     if (!(bicarbonate_error < 0.8 * carbonate_error)) return;
     _column_map.units.erase(unit);
     warn(QStringLiteral("Column %1 names no basis of its alkalinity: its waters balance their charges when it is read as "
                         "bicarbonate (a median error of %2 % against %3 % as CaCO3), so it was read as HCO3 as it "
                         "stands.")
              .arg(quoted_text(shown_header(header)), format_fixed(bicarbonate_error, 1), format_fixed(carbonate_error, 1)));
+}
+
+double DatasetBuilder::judged_number(std::size_t row, std::int64_t position)
+{
+    const int column = static_cast<int>(position);
+    if (column < 0 || cell_is_empty(row, column)) return std::numeric_limits<double>::quiet_NaN();
+    // Read as the column's values are ("0,487" in a file of decimal commas).
+    const double value = plain_number(row, column);
+    if (!std::isnan(value)) return value;
+    return read_number(trim_text(_table.cell(row, column, _table.keys()[column])), column).number;
+}
+
+void DatasetBuilder::judge_iron_given_twice()
+{
+    const auto feo = _column_map.chemistry.find(kFeO);
+    const auto fe2o3 = _column_map.chemistry.find(kFe2O3);
+    if (feo == _column_map.chemistry.end() || fe2o3 == _column_map.chemistry.end()
+        || _column_map.chemistry.find(kFeOT) != _column_map.chemistry.end()
+        || _column_map.chemistry.find(kFe2O3T) != _column_map.chemistry.end())
+        return;
+    // Figures in wt.% as written: a converted column is judged by no such ratio.
+    for (const QString& header : {feo->second, fe2o3->second})
+        if (const auto unit = _column_map.units.find(header);
+            unit != _column_map.units.end() && unit->second.converts())
+            return;
+    const ReadNumber number = [&](std::size_t row, std::int64_t position) { return judged_number(row, position); };
+    if (!iron_given_twice(_table.column(feo->second), _table.column(fe2o3->second), _data_from, _table.size(), number))
+        return;
+    const QString feo_header = feo->second;
+    const QString fe2o3_header = fe2o3->second;
+    // Renamed in place: the map keeps its order.
+    const auto renamed = [](const QString& variable) {
+        return variable == kFeO ? kFeOT : variable == kFe2O3 ? kFe2O3T : variable;
+    };
+    OrderedMap<QString, QString> chemistry;
+    for (const auto& [canonical, header] : _column_map.chemistry) chemistry.insert_or_assign(renamed(canonical), header);
+    _column_map.chemistry = std::move(chemistry);
+    OrderedMap<QString, QStringList> alternatives;
+    for (const auto& [canonical, headers] : _column_map.chemistry_alternatives)
+        alternatives.insert_or_assign(renamed(canonical), headers);
+    _column_map.chemistry_alternatives = std::move(alternatives);
+    warn(iron_given_twice_words(shown_header(feo_header), shown_header(fe2o3_header)));
 }
 
 void DatasetBuilder::judge_major_oxides()
@@ -621,14 +717,7 @@ void DatasetBuilder::judge_major_oxides()
     }
     if (columns.size() < static_cast<std::size_t>(OxideSums::kMinOxidesPerRow)) return;
     const QStringList& keys = _table.keys();
-    const ReadNumber number = [&](std::size_t row, std::int64_t position) {
-        const int column = static_cast<int>(position);
-        if (column < 0 || cell_is_empty(row, column)) return std::numeric_limits<double>::quiet_NaN();
-        // Read as the column's values are ("0,487" in a file of decimal commas).
-        const double value = plain_number(row, column);
-        if (!std::isnan(value)) return value;
-        return read_number(trim_text(_table.cell(row, column, keys[column])), column).number;
-    };
+    const ReadNumber number = [&](std::size_t row, std::int64_t position) { return judged_number(row, position); };
     // Read without those columns, the table's other oxide columns (a liquid's wt.% as
     // "SiO2_Liq") give the variables, as they would had the bare columns not been there.
     // Named in the table's order.

@@ -241,6 +241,10 @@ private:
     // oxides that add up to about 1, or to a few per cent, give way to the table's other
     // oxide columns; a few per cent that nothing else replaces are read and named.
     void judge_major_oxides();
+    // FeO and Fe2O3 that give one total twice are read as FeOT and Fe2O3T.
+    void judge_iron_given_twice();
+    // A cell's number as the judgments read it: as its column's values are read.
+    double judged_number(std::size_t row, std::int64_t position);
     // An alkalinity whose basis no place gives is read as CaCO3, unless its waters
     // balance their charges plainly better with it read as bicarbonate.
     void settle_alkalinity_basis();
@@ -606,6 +610,8 @@ using detail::OxideColumn;
 using detail::OxideJudgment;
 using detail::ReadNumber;
 using detail::heads_uncertainties;
+using detail::iron_given_twice;
+using detail::iron_given_twice_words;
 using detail::judged_unit_of;
 using detail::summed_as_rock_oxide;
 using detail::oxide_fractions_words;
