@@ -138,6 +138,7 @@ bool DatasetBuilder::choose_identifier()
         warn(long_table_warning(*long_table));
     find_element_columns();
     read_units_row();
+    read_note_units();
     settle_column_units();
     judge_major_oxides();
     judge_iron_given_twice();
@@ -167,6 +168,7 @@ bool DatasetBuilder::choose_identifier()
             _column_map.notes.append(total_hardness_note(hardness));
     }
     for (const QString& note : _column_map.notes) warn(note);
+    for (const QString& words : _note_unit_words) warn(words);
     warn_missing_chemistry();
     for (const auto& [canonical, header] : _column_map.chemistry) {
         QStringList headers{header};
@@ -239,6 +241,10 @@ void DatasetBuilder::settle_column_units()
     const QSet<QString>& apart = _arguments.columns_kept_apart;
     OrderedMap<QString, QString> given_units = _arguments.column_units;
     for (const auto& [header, unit] : _row_units)
+        if (given_units.find(header) == given_units.end()) given_units.insert_or_assign(header, unit);
+    // A note under the table speaks after the units row, before the sheet's and the
+    // file's names.
+    for (const auto& [header, unit] : _note_units)
         if (given_units.find(header) == given_units.end()) given_units.insert_or_assign(header, unit);
     // A unit the file's name gives is the unit of the variables' columns that give none
     // of their own (in their header, a units row or a recipe). A confirmed recipe gives
@@ -626,11 +632,12 @@ void DatasetBuilder::settle_alkalinity_basis()
     const double bicarbonate_error = median(bicarbonate_errors);
     const double carbonate_error = median(carbonate_errors);
     if (as_bicarbonate) {
-        // A bicarbonate's figure is taken as written unless its waters balance far
-        // better with it read as CaCO3 (a state survey's alkalinity under "HCO3"): then
-        // the water's carbonate beside it, written alike, is CaCO3 too.
-        constexpr double kBalancedWell = 2.0;  // % of the ions' charges
-        if (!(bicarbonate_error > kBalancedWell && carbonate_error < 0.5 * bicarbonate_error)) return;
+        // A bicarbonate's figure is taken as written unless its waters balance soundly
+        // with it read as CaCO3, and far better than as written (a state survey's
+        // alkalinity under "HCO3"): then the water's carbonate beside it, written alike,
+        // is CaCO3 too. Dilute waters that balance loosely either way keep the header's word.
+        constexpr double kBalancedSoundly = 2.0;  // % of the ions' charges
+        if (!(carbonate_error <= kBalancedSoundly && carbonate_error < 0.5 * bicarbonate_error)) return;
         QStringList read;
         for (const char* variable : {"HCO3", "CO3"}) {
             const auto column = _column_map.chemistry.find(QString::fromLatin1(variable));

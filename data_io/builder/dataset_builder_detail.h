@@ -260,6 +260,11 @@ private:
     // "Ca"), header -> unit: the same row find_head_rows later passes over. A header's
     // own unit form comes first.
     void read_units_row();
+    // The units a note under the table gives columns whose header and units row give none
+    // ("F, Cl, and SO3 are reported in weight percent"), header -> unit, and its words.
+    void read_note_units();
+    OrderedMap<QString, QString> _note_units;
+    QStringList _note_unit_words;
     // A column as the report names it: by the header it had in the worksheet.
     QString shown_header(const QString& column) const
     {

@@ -177,6 +177,26 @@ TEST(EvidenceRoads, ABasisInAUnitsRowOrInAHeaderIsApplied)
         }
 }
 
+TEST(EvidenceRoads, ANoteUnderTheTableGivesTheUnitOfTheColumnsItNames)
+{
+    // A thesis's majors with its volatiles: the note under the table says chlorine is in
+    // wt.% (0.016 wt.% is 160 ppm), and bromine in ppm, as the columns' bare figures stand.
+    const Rows rows{{"Sample ID", "SiO2", "Al2O3", "Na2O", "K2O", "Cl", "Br"},
+                    {"R-1", "53.97", "15.86", "3.39", "1.53", "0.016", "2"},
+                    {"R-2", "55.52", "18.43", "3.66", "2.46", "0.012", "3"},
+                    {"", "", "", "", "", "", ""},
+                    {"Notes:", "", "", "", "", "", ""},
+                    {"Volatiles are reported as greater than or equal to the value listed. F, Cl, and SO3 are reported in "
+                     "weight percent while Br and As are listed in parts per million.",
+                     "", "", "", "", "", ""}};
+    check({
+        {"a note's units", rows, {{"R-1", "Cl", 160.0}, {"R-2", "Cl", 120.0}, {"R-1", "Br", 2.0}, {"R-1", "SiO2", 53.97}},
+         "gives the unit of 'Cl': wt.%."},
+        // Without the note the figures are read as the header gives them.
+        {"no note", Rows(rows.begin(), rows.begin() + 3), {{"R-1", "Cl", 0.016}}},
+    });
+}
+
 TEST(EvidenceRoads, AnElementOverItsUnitKeepsItsName)
 {
     // Aluminium, in the water's own mg/L, is kept under a header that names it (the

@@ -503,6 +503,9 @@ TEST(UnitForms, TheWatersChargeBalanceTellsTheBasisOfAnAlkalinityNothingElseName
         // survey's alkalinity under "HCO3". Its carbonate beside it is read alike.
         {"bicarbonate that balances as it stands", "HCO3", nullptr, 122.0336, true},
         {"bicarbonate that balances as CaCO3", "HCO3", nullptr, 100.0869, false},
+        // 7.5 % as written against 3.0 % as CaCO3: no sound balance either way, and the
+        // header's word stands.
+        {"bicarbonate that balances loosely either way", "HCO3", nullptr, 93.13, true},
         {"bicarbonate in mg/L that balances as CaCO3", "HCO3 (mg/L)", nullptr, 100.0869, false},
         {"bicarbonate as HCO3 that balances as CaCO3", "HCO3 (mg/L as HCO3)", nullptr, 100.0869, true},
     };
