@@ -364,9 +364,8 @@ ColumnUnit column_unit(const QString& variable, const QString& unit, bool in_wat
         return base;
     }
     const std::optional<QString> species = water_species(variable);
-    // Potassium and chlorine are a rock's trace elements, in ppm, and a water's ions, in
-    // mg/L.
-    const bool trace = !species || ((variable == u"K" || variable == u"Cl") && !in_water);
+    // Potassium is a rock's trace element, in ppm, and a water's ion, in mg/L.
+    const bool trace = !species || (variable == u"K" && !in_water);
     const bool known = std::any_of(CHEMISTRY_ALIASES.begin(), CHEMISTRY_ALIASES.end(),
                                    [&](const auto& entry) { return entry.first == variable; });
     if (!known || mineral_variables().contains(variable)) {

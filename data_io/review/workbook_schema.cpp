@@ -666,9 +666,10 @@ void take_the_units_of_a_group_row_above(const SheetGrid& sheet, const LayoutCan
 {
     if (candidate.orientation != u"samples_by_rows" || candidate.header_start <= 1 || fields.size() < 2) return;
     const std::int64_t row = candidate.header_start - 1;
-    // Only a table stacked under another's records: above its group row at most a few
-    // title lines, then blank rows, then numbers. Over a sheet's first table such a row
-    // is a title every road skips.
+    // A table stacked under another's records: above its group row at most a few title
+    // lines, then blank rows, then numbers. Over a sheet's first table a row of one text
+    // is a title every road skips; a row of two groups or more is a group row there too.
+    bool stacked = true;
     {
         const auto line_holds = [&](std::int64_t line, bool& number) {
             bool any = false;
@@ -687,7 +688,7 @@ void take_the_units_of_a_group_row_above(const SheetGrid& sheet, const LayoutCan
         for (int titles = 0; line >= 1 && titles < 3 && line_holds(line, number) && !number; ++titles) --line;
         int blanks = 0;
         for (; line >= 1 && blanks < 10 && !line_holds(line, number); ++blanks) --line;
-        if (blanks == 0 || line < 1 || !line_holds(line, number) || !number) return;
+        if (blanks == 0 || line < 1 || !line_holds(line, number) || !number) stacked = false;
     }
     // The group row's texts by column: fewer than the header's fields, no number.
     std::vector<std::pair<std::int64_t, QString>> groups;
@@ -697,7 +698,7 @@ void take_the_units_of_a_group_row_above(const SheetGrid& sheet, const LayoutCan
         if (!std::holds_alternative<QString>(value)) return;
         groups.emplace_back(field.field_position, trim_text(std::get<QString>(value)));
     }
-    if (groups.empty() || groups.size() * 2 > fields.size()) return;
+    if (groups.empty() || groups.size() * 2 > fields.size() || (!stacked && groups.size() < 2)) return;
     std::vector<QString> headers;
     for (std::size_t g = 0; g < groups.size(); ++g) {
         const std::optional<QString> unit = unit_of_header_text(groups[g].second);
@@ -708,6 +709,9 @@ void take_the_units_of_a_group_row_above(const SheetGrid& sheet, const LayoutCan
         for (NormalizedField& field : fields) {
             if (field.field_position < from || field.field_position >= to) continue;
             if (field.role != u"chemistry" || !field.canonical_name || field.unit) continue;
+            // Over a sheet's first table, only a unit its variable is read from, as the
+            // quick roads read a row of groups.
+            if (!stacked && !column_unit(*field.canonical_name, *unit).converts()) continue;
             field.unit = *unit;
             field.unit_source = groups[g].second;
             took.append(quoted_text(field.display_name));

@@ -180,7 +180,9 @@ TEST(EvidenceRoads, ABasisInAUnitsRowOrInAHeaderIsApplied)
 TEST(EvidenceRoads, ANoteUnderTheTableGivesTheUnitOfTheColumnsItNames)
 {
     // A thesis's majors with its volatiles: the note under the table says chlorine is in
-    // wt.% (0.016 wt.% is 160 ppm), and bromine in ppm, as the columns' bare figures stand.
+    // wt.%, and bromine in ppm, as the columns' bare figures stand. Chlorine is read in
+    // mg/L, so a wt.% of it is kept under its own name with its unit, never as 0.016 of
+    // the variable.
     const Rows rows{{"Sample ID", "SiO2", "Al2O3", "Na2O", "K2O", "Cl", "Br"},
                     {"R-1", "53.97", "15.86", "3.39", "1.53", "0.016", "2"},
                     {"R-2", "55.52", "18.43", "3.66", "2.46", "0.012", "3"},
@@ -190,7 +192,8 @@ TEST(EvidenceRoads, ANoteUnderTheTableGivesTheUnitOfTheColumnsItNames)
                      "weight percent while Br and As are listed in parts per million.",
                      "", "", "", "", "", ""}};
     check({
-        {"a note's units", rows, {{"R-1", "Cl", 160.0}, {"R-2", "Cl", 120.0}, {"R-1", "Br", 2.0}, {"R-1", "SiO2", 53.97}},
+        {"a note's units", rows,
+         {{"R-1", "Cl", std::nullopt}, {"R-1", "Cl (wt.%)", 0.016}, {"R-1", "Br", 2.0}, {"R-1", "SiO2", 53.97}},
          "gives the unit of 'Cl': wt.%."},
         // Without the note the figures are read as the header gives them.
         {"no note", Rows(rows.begin(), rows.begin() + 3), {{"R-1", "Cl", 0.016}}},
