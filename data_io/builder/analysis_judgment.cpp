@@ -112,10 +112,11 @@ bool iron_given_twice(std::int64_t feo, std::int64_t fe2o3, std::size_t first_ro
 {
     // FeO per Fe2O3 of one iron: 2 × 71.844 / 159.687.
     constexpr double kFeOPerFe2O3 = 0.8998;
-    constexpr int kRowsLooked = 2000;
+    // The first rows tell: a compilation that recomputed its iron did so throughout.
+    constexpr std::size_t kRowsLooked = 2000;
     int both = 0;
     int same = 0;
-    for (std::size_t row = first_row; row < rows && both < kRowsLooked; ++row) {
+    for (std::size_t row = first_row; row < rows && row - first_row < kRowsLooked; ++row) {
         const double ferrous = number(row, feo);
         const double ferric = number(row, fe2o3);
         if (!(ferrous > 0.0) || !(ferric > 0.0)) continue;

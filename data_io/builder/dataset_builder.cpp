@@ -534,8 +534,11 @@ void DatasetBuilder::settle_alkalinity_basis()
     // Read as CaCO3 by the laboratory's custom (an alkalinity), or as bicarbonate as it
     // stands (a column headed HCO3 in mg/L, or in no unit at all).
     const bool as_carbonate = unit != _column_map.units.end() && unit->second.unit == u"mg/L as CaCO3";
+    // Only a water's table is judged by its balance so: a rock's compilation that heads
+    // a column HCO3 is no water.
     const bool as_bicarbonate =
-        unit == _column_map.units.end() || (unit->second.same_as_variable() && unit->second.unit == u"mg/L");
+        _water_table
+        && (unit == _column_map.units.end() || (unit->second.same_as_variable() && unit->second.unit == u"mg/L"));
     if (!as_carbonate && !as_bicarbonate) return;
     // Only where the basis was taken for the laboratory's custom, no place having named
     // it: neither the header, its units row, a recipe, nor the sheet's or file's name.
@@ -568,10 +571,8 @@ void DatasetBuilder::settle_alkalinity_basis()
     }
     const int alkalinity = _table.column(header);
     const auto potassium = _column_map.chemistry.find(QStringLiteral("K"));
-    const QStringList& keys = _table.keys();
     const auto value_at = [&](std::size_t row, int position, const std::optional<ColumnUnit>& its_unit) {
-        if (position < 0 || cell_is_empty(row, position)) return std::numeric_limits<double>::quiet_NaN();
-        const double number = read_number(trim_text(_table.cell(row, position, keys[position])), position).number;
+        const double number = judged_number(row, position);
         return its_unit && !std::isnan(number) ? its_unit->apply(number) : number;
     };
     const ColumnUnit carbonate = column_unit(QStringLiteral("HCO3"), QStringLiteral("mg/L as CaCO3"), true);
