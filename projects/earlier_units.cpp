@@ -2,10 +2,13 @@
 
 #include "core/errors.h"
 #include "core/record.h"
+#include "data_io/entry/geochem_import.h"
 #include "data_io/numbers/censored_values.h"
 #include "data_io/recognition/header_recognition.h"
 #include "data_io/vocabulary/units.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 
@@ -541,6 +544,82 @@ void read_source_columns_of_an_earlier_version(const std::vector<DatasetPtr>& da
             if (doubtful) {
                 ++found.samples_to_import_again;
                 name_once(found.samples_to_import_again_names, sample->name);
+            }
+        }
+    }
+}
+
+void read_units_rows_of_an_earlier_version(const std::vector<DatasetPtr>& datasets, const QString& project_folder,
+                                           ProjectReadNotes& found)
+{
+    // A source larger than this is not read again on opening.
+    constexpr qint64 kSourceReadMost = qint64(64) << 20;
+    for (const DatasetPtr& dataset : datasets) {
+        if (!dataset || dataset->samples.size() < 2 || dataset->source_path.isEmpty()) continue;
+        // The row of units: a sample the import named itself, without a value.
+        const auto empty = [](const SamplePtr& sample) {
+            return sample && !sample->chemistry.empty()
+                   && std::none_of(sample->chemistry.begin(), sample->chemistry.end(),
+                                   [](const auto& entry) { return std::isfinite(entry.second); });
+        };
+        const auto units_row = std::find_if(dataset->samples.begin(), dataset->samples.end(), empty);
+        if (units_row == dataset->samples.end()) continue;
+        QFileInfo source(dataset->source_path);
+        if (source.isRelative() && !project_folder.isEmpty()) source = QFileInfo(QDir(project_folder), dataset->source_path);
+        const QString suffix = source.suffix().toLower();
+        if (!source.isFile() || source.size() > kSourceReadMost || (suffix != u"csv" && suffix != u"txt")) continue;
+        std::vector<Dataset> fresh;
+        try {
+            fresh = import_geochem_datasets(source.absoluteFilePath());
+        } catch (const std::exception&) {
+            continue;
+        }
+        if (fresh.size() != 1) continue;
+        QHash<QString, const Sample*> now;
+        for (const SamplePtr& sample : fresh.front().samples)
+            if (sample) now.insert(sample->name, sample.get());
+        // Read now, the row is no sample and every other sample is there.
+        if (now.contains((*units_row)->name) || now.size() + 1 != static_cast<qsizetype>(dataset->samples.size())) continue;
+        bool all_there = true;
+        // Each variable's factor from the figures the project kept to the values read now.
+        OrderedMap<QString, double> factors;
+        QSet<QString> disagree;
+        for (const SamplePtr& sample : dataset->samples) {
+            if (sample == *units_row) continue;
+            const Sample* read = now.value(sample->name);
+            if (!read) {
+                all_there = false;
+                break;
+            }
+            for (const auto& [variable, kept] : sample->chemistry) {
+                if (!std::isfinite(kept)) continue;
+                const std::optional<double> value = read->value(variable);
+                if (!value) {
+                    disagree.insert(variable);
+                    continue;
+                }
+                if (kept == 0.0) {
+                    if (*value != 0.0) disagree.insert(variable);
+                    continue;
+                }
+                const double factor = *value / kept;
+                const auto known = factors.find(variable);
+                if (known == factors.end()) factors.insert_or_assign(variable, factor);
+                else if (std::abs(known->second - factor) > 1e-9 * std::abs(factor)) disagree.insert(variable);
+            }
+        }
+        if (!all_there) continue;
+        name_once(found.units_rows_left_out_names, dataset->name);
+        ++found.units_rows_left_out;
+        dataset->samples.erase(units_row);
+        for (const SamplePtr& sample : dataset->samples) {
+            for (const auto& [variable, factor] : factors) {
+                if (disagree.contains(variable) || std::abs(factor - 1.0) <= 1e-12) continue;
+                const auto value = sample->chemistry.find(variable);
+                if (value == sample->chemistry.end() || !std::isfinite(value->second)) continue;
+                sample->chemistry.insert_or_assign(variable, *now.value(sample->name)->value(variable));
+                ++found.values_converted_from_source_units;
+                name_once(found.converted_source_headers, variable);
             }
         }
     }

@@ -31,4 +31,16 @@ void read_units_of_an_earlier_version(const std::vector<DatasetPtr>& datasets, P
 // does not keep) stays as stored, and its sample is named to be imported again.
 void read_source_columns_of_an_earlier_version(const std::vector<DatasetPtr>& datasets, ProjectReadNotes& found);
 
+// Projects saved before a units row was read in every spelling a header's unit is read
+// ("mg SO4-S/L", "mg/l as SO4-S", "mg-S/L", "mg/L S", "mg/L Cl"): the row became a
+// nameless sample without a value, and the columns' figures stayed unconverted. The
+// project keeps none of the row's texts: where the dataset's source file is still
+// readable (a regular CSV file under a size cap, by its path or beside the project in
+// `project_folder`), it is read as the import reads it now, and where that reading
+// leaves the row out and gives each of the project's samples its figures times one
+// factor a column, the figures are converted so and the row is left out. Otherwise
+// nothing changes.
+void read_units_rows_of_an_earlier_version(const std::vector<DatasetPtr>& datasets, const QString& project_folder,
+                                           ProjectReadNotes& found);
+
 }  // namespace varonite::detail

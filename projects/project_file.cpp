@@ -16,6 +16,7 @@
 #include <QByteArrayView>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <cerrno>
 #include <cstdint>
@@ -137,6 +138,9 @@ void rename_chemistry(Sample& sample, const QString& from, const QString& to)
 
 // The notes of the read under way on this thread, when its caller asked for them.
 thread_local ProjectReadNotes* t_read_notes = nullptr;
+// The folder of the project file being read on this thread, where a path names one:
+// a dataset's source named relative to it is looked for there.
+thread_local QString t_project_folder;
 
 struct ReadNotesScope {
     explicit ReadNotesScope(ProjectReadNotes* notes) : _previous(std::exchange(t_read_notes, notes)) {}
@@ -202,13 +206,16 @@ void read_iron_of_an_earlier_version(ProjectFields& fields)
 // The reading of source columns a project's values follow: 2 reads a water's hardness
 // headed "T.H" as no thorium, molar symbols ("uM", "mM"), "me/l", iron totals "as FeO",
 // and the units, bases and spellings of a total of iron that came before them.
-constexpr int kSourceColumnsReading = 2;
+// 3 reads a units row in every spelling a header's unit is read, where an earlier
+// version made a nameless sample of it.
+constexpr int kSourceColumnsReading = 3;
 
 // Values an earlier version read otherwise than the import does now, read again from
 // the figures the project kept, and said once.
 void read_source_columns_again(ProjectFields& fields)
 {
     ProjectReadNotes found;
+    detail::read_units_rows_of_an_earlier_version(fields.datasets, t_project_folder, found);
     detail::read_source_columns_of_an_earlier_version(fields.datasets, found);
     if (!t_read_notes) return;
     // The earlier units' reading may have converted values already: both are told as one.
@@ -223,6 +230,8 @@ void read_source_columns_again(ProjectFields& fields)
     t_read_notes->samples_to_import_again = found.samples_to_import_again;
     t_read_notes->samples_to_import_again_names = found.samples_to_import_again_names;
     t_read_notes->headers_to_import_again = found.headers_to_import_again;
+    t_read_notes->units_rows_left_out = found.units_rows_left_out;
+    t_read_notes->units_rows_left_out_names = found.units_rows_left_out_names;
 }
 
 // `samples` is the reader that took the datasets' samples while the document was read.
@@ -765,6 +774,12 @@ QStringList project_read_notes_text(const ProjectReadNotes& notes)
                          .arg(notes.samples_to_import_again)
                          .arg(columns(notes.headers_to_import_again),
                               listed(notes.samples_to_import_again_names, notes.samples_to_import_again)));
+    if (notes.units_rows_left_out > 0)
+        parts.append(QStringLiteral("This project was saved by an earlier version, which read the row of units of %1 "
+                                    "dataset(s) (%2) as a sample without values. That row is no sample and was left "
+                                    "out; the units it gives were applied as the import applies them now.")
+                         .arg(notes.units_rows_left_out)
+                         .arg(listed(notes.units_rows_left_out_names, notes.units_rows_left_out)));
     if (notes.samples_in_units_not_read > 0)
         parts.append(QStringLiteral("%1 sample(s) of this project, saved by an earlier version, come from a file or sheet "
                                     "whose name gives a unit (%2): that version may have kept their values as they stand. "
@@ -776,6 +791,8 @@ QStringList project_read_notes_text(const ProjectReadNotes& notes)
 
 Project load_project(const QString& path, const std::atomic<bool>* cancelled)
 {
+    const QString previous_folder = std::exchange(t_project_folder, QFileInfo(path).absolutePath());
+    const auto restore = qScopeGuard([&] { t_project_folder = previous_folder; });
     // A regular file is read through a read-only mapping: copying 200 MB into a fresh
     // buffer costs more in new pages than the parse itself. The bytes are the same;
     // anything the mapping cannot give is read as before.

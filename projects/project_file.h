@@ -119,6 +119,9 @@ struct ProjectReadNotes {
     std::int64_t samples_to_import_again = 0;
     QStringList samples_to_import_again_names;  // the first few
     QStringList headers_to_import_again;
+    // Rows of units an earlier version read as nameless samples, left out now.
+    std::int64_t units_rows_left_out = 0;
+    QStringList units_rows_left_out_names;  // their datasets' names
 };
 Project load_project(const QString& path, const std::atomic<bool>* cancelled, ProjectReadNotes* notes);
 Project project_from_dict(const Record& document, ProjectReadNotes* notes);

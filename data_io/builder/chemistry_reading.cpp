@@ -24,9 +24,9 @@ void convert_record(const std::optional<ColumnUnit>& unit, std::optional<ParsedC
 
 }  // namespace
 
-ColumnNet column_net(const QString& variable, const std::optional<ColumnUnit>& unit)
+ColumnNet column_net(const QString& variable, const std::optional<ColumnUnit>& unit, bool water_table)
 {
-    ColumnNet net{value_bounds_in(column_unit(variable, QString()).variable_unit), {}};
+    ColumnNet net{value_bounds_in(judged_unit_of(variable, column_unit(variable, QString()).variable_unit, water_table)), {}};
     if (unit && unit->converts()) net.conversion = {*unit->multiply, *unit->divide};
     return net;
 }
@@ -62,7 +62,8 @@ void DatasetBuilder::settle_marks()
         if (column < 0) return;
         const auto unit = _column_map.units.find(header);
         const ColumnNet net =
-            column_net(variable, unit == _column_map.units.end() ? std::nullopt : std::optional<ColumnUnit>(unit->second));
+            column_net(variable, unit == _column_map.units.end() ? std::nullopt : std::optional<ColumnUnit>(unit->second),
+                       _water_table);
         if (!net.bounds.concentration || net.bounds.possible(net.conversion.apply(1000.0))) return;
         DecimalMarkEvidence& evidence = judged[static_cast<std::size_t>(column)];
         if (evidence.open_point) evidence.point = true;

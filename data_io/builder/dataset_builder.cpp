@@ -138,8 +138,10 @@ bool DatasetBuilder::choose_identifier()
         warn(long_table_warning(*long_table));
     find_element_columns();
     read_units_row();
+    read_note_units();
     settle_column_units();
-    keep_oxide_fractions_apart();
+    judge_major_oxides();
+    judge_iron_given_twice();
     settle_alkalinity_basis();
     settle_element_units();
     if (_column_map.sample) warn(QStringLiteral("Detected sample column: ") + shown_header(*_column_map.sample));
@@ -147,16 +149,26 @@ bool DatasetBuilder::choose_identifier()
     // A recipe's columns bear their variables' names: which phase gave them is told by
     // the headers the worksheet shows, as the quick roads tell it.
     if (!_arguments.column_sources.empty()) {
+        // As the review read the phases, of the fields that give variables: a bare column
+        // the recipe keeps apart (no amounts of its oxide, a unit not read) is no
+        // measured column beside the phases.
         QStringList shown;
-        for (const QString& key : _table.keys()) shown.append(shown_header(trimmed(key)));
+        QStringList phased;
+        for (const QString& key : _table.keys()) {
+            const QString column = trimmed(key);
+            const QString header = shown_header(column);
+            shown.append(header);
+            if (!_arguments.columns_kept_apart.contains(column) || phase_form(header)) phased.append(header);
+        }
         _column_map.notes.clear();
-        const PhaseReading phases = read_phases(shown);
+        const PhaseReading phases = read_phases(phased);
         for (const QString& note : {phases.note, phases.ratio_note})
             if (!note.isEmpty()) _column_map.notes.append(note);
         if (const QStringList hardness = total_hardness_headers(shown, is_water_table(_column_map)); !hardness.isEmpty())
             _column_map.notes.append(total_hardness_note(hardness));
     }
     for (const QString& note : _column_map.notes) warn(note);
+    for (const QString& words : _note_unit_words) warn(words);
     warn_missing_chemistry();
     for (const auto& [canonical, header] : _column_map.chemistry) {
         QStringList headers{header};
@@ -229,6 +241,10 @@ void DatasetBuilder::settle_column_units()
     const QSet<QString>& apart = _arguments.columns_kept_apart;
     OrderedMap<QString, QString> given_units = _arguments.column_units;
     for (const auto& [header, unit] : _row_units)
+        if (given_units.find(header) == given_units.end()) given_units.insert_or_assign(header, unit);
+    // A note under the table speaks after the units row, before the sheet's and the
+    // file's names.
+    for (const auto& [header, unit] : _note_units)
         if (given_units.find(header) == given_units.end()) given_units.insert_or_assign(header, unit);
     // A unit the file's name gives is the unit of the variables' columns that give none
     // of their own (in their header, a units row or a recipe). A confirmed recipe gives
@@ -513,9 +529,17 @@ void DatasetBuilder::settle_alkalinity_basis()
 {
     const auto bicarbonate = _column_map.chemistry.find(QStringLiteral("HCO3"));
     if (bicarbonate == _column_map.chemistry.end()) return;
-    const QString& header = bicarbonate->second;
+    const QString header = bicarbonate->second;
     const auto unit = _column_map.units.find(header);
-    if (unit == _column_map.units.end() || unit->second.unit != u"mg/L as CaCO3") return;
+    // Read as CaCO3 by the laboratory's custom (an alkalinity), or as bicarbonate as it
+    // stands (a column headed HCO3 in mg/L, or in no unit at all).
+    const bool as_carbonate = unit != _column_map.units.end() && unit->second.unit == u"mg/L as CaCO3";
+    // Only a water's table is judged by its balance so: a rock's compilation that heads
+    // a column HCO3 is no water.
+    const bool as_bicarbonate =
+        _water_table
+        && (unit == _column_map.units.end() || (unit->second.same_as_variable() && unit->second.unit == u"mg/L"));
+    if (!as_carbonate && !as_bicarbonate) return;
     // Only where the basis was taken for the laboratory's custom, no place having named
     // it: neither the header, its units row, a recipe, nor the sheet's or file's name.
     if (_name_basis_headers.contains(header)) return;
@@ -547,15 +571,30 @@ void DatasetBuilder::settle_alkalinity_basis()
     }
     const int alkalinity = _table.column(header);
     const auto potassium = _column_map.chemistry.find(QStringLiteral("K"));
-    const QStringList& keys = _table.keys();
     const auto value_at = [&](std::size_t row, int position, const std::optional<ColumnUnit>& its_unit) {
-        if (position < 0 || cell_is_empty(row, position)) return std::numeric_limits<double>::quiet_NaN();
-        const double number = read_number(trim_text(_table.cell(row, position, keys[position])), position).number;
+        const double number = judged_number(row, position);
         return its_unit && !std::isnan(number) ? its_unit->apply(number) : number;
     };
-    std::vector<double> as_bicarbonate, as_carbonate;
+    const ColumnUnit carbonate = column_unit(QStringLiteral("HCO3"), QStringLiteral("mg/L as CaCO3"), true);
+    const ColumnUnit carbonate_co3 = column_unit(QStringLiteral("CO3"), QStringLiteral("mg/L as CaCO3"), true);
+    // A column written without a unit of its own, in mg/L.
+    const auto plain_column = [&](const char* variable) -> std::optional<std::pair<int, std::optional<ColumnUnit>>> {
+        const auto column = _column_map.chemistry.find(QString::fromLatin1(variable));
+        if (column == _column_map.chemistry.end()) return std::nullopt;
+        const auto its_unit = _column_map.units.find(column->second);
+        if (its_unit != _column_map.units.end() && its_unit->second.unit != u"mg/L") return std::nullopt;
+        return std::pair{_table.column(column->second), std::optional<ColumnUnit>()};
+    };
+    std::vector<std::pair<const char*, std::pair<int, std::optional<ColumnUnit>>>> minor_anions;
+    for (const auto& [variable, species] : {std::pair{"NO3", "NO3"}, std::pair{"F-", "F"}})
+        if (const auto column = plain_column(variable)) minor_anions.emplace_back(species, *column);
+    const int carbonate_column = [&] {
+        const auto column = plain_column("CO3");
+        return column ? column->first : -1;
+    }();
+    std::vector<double> bicarbonate_errors, carbonate_errors;
     constexpr std::size_t kRowsLooked = 2000;
-    for (std::size_t row = _data_from; row < _table.size() && as_bicarbonate.size() < kRowsLooked; ++row) {
+    for (std::size_t row = _data_from; row < _table.size() && bicarbonate_errors.size() < kRowsLooked; ++row) {
         double cations = 0.0, anions = 0.0;
         bool whole = true;
         for (std::size_t i = 0; i < columns.size() && whole; ++i) {
@@ -569,22 +608,54 @@ void DatasetBuilder::settle_alkalinity_basis()
             const double k = value_at(row, _table.column(potassium->second), std::nullopt);
             if (std::isfinite(k) && k >= 0.0) cations += k / per_meq("K");
         }
-        const auto error = [&](double bicarbonate_mg) {
-            const double all_anions = anions + bicarbonate_mg / per_meq("HCO3");
+        // The minor anions where the water gives them; its carbonate is written as its
+        // bicarbonate is.
+        for (const auto& [variable, column] : minor_anions) {
+            const double value = value_at(row, column.first, column.second);
+            if (std::isfinite(value) && value >= 0.0) anions += value / per_meq(variable);
+        }
+        const double carbonate_figure = carbonate_column < 0 ? 0.0 : value_at(row, carbonate_column, std::nullopt);
+        const double co3 = std::isfinite(carbonate_figure) && carbonate_figure > 0.0 ? carbonate_figure : 0.0;
+        const auto error = [&](double bicarbonate_mg, double carbonate_mg) {
+            const double all_anions = anions + bicarbonate_mg / per_meq("HCO3") + carbonate_mg / per_meq("CO3");
             return std::abs(100.0 * (cations - all_anions) / (cations + all_anions));
         };
-        as_bicarbonate.push_back(error(figure));
-        as_carbonate.push_back(error(unit->second.apply(figure)));
+        bicarbonate_errors.push_back(error(figure, as_bicarbonate ? co3 : 0.0));
+        carbonate_errors.push_back(error(carbonate.apply(figure), as_bicarbonate ? carbonate_co3.apply(co3) : 0.0));
     }
     // A few waters say little: the laboratory's custom stands.
     constexpr std::size_t kWatersNeeded = 10;
-    if (as_bicarbonate.size() < kWatersNeeded) return;
+    if (bicarbonate_errors.size() < kWatersNeeded) return;
     const auto median = [](std::vector<double> values) {
         std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
         return values[values.size() / 2];
     };
-    const double bicarbonate_error = median(as_bicarbonate);
-    const double carbonate_error = median(as_carbonate);
+    const double bicarbonate_error = median(bicarbonate_errors);
+    const double carbonate_error = median(carbonate_errors);
+    if (as_bicarbonate) {
+        // A bicarbonate's figure is taken as written unless its waters balance soundly
+        // with it read as CaCO3, and far better than as written (a state survey's
+        // alkalinity under "HCO3"): then the water's carbonate beside it, written alike,
+        // is CaCO3 too. Dilute waters that balance loosely either way keep the header's word.
+        constexpr double kBalancedSoundly = 2.0;  // % of the ions' charges
+        if (!(carbonate_error <= kBalancedSoundly && carbonate_error < 0.5 * bicarbonate_error)) return;
+        QStringList read;
+        for (const char* variable : {"HCO3", "CO3"}) {
+            const auto column = _column_map.chemistry.find(QString::fromLatin1(variable));
+            if (column == _column_map.chemistry.end()) continue;
+            const auto its_unit = _column_map.units.find(column->second);
+            if (its_unit != _column_map.units.end() && !its_unit->second.same_as_variable()) continue;
+            _column_map.units.insert_or_assign(
+                column->second, column_unit(QString::fromLatin1(variable), QStringLiteral("mg/L as CaCO3"), true));
+            read.append(quoted_text(shown_header(column->second)));
+        }
+        if (read.isEmpty()) return;
+        warn(QStringLiteral("Columns %1 name no basis: the waters balance their charges when they are read as CaCO3 (a "
+                            "median error of %2 % against %3 % as written), so they were read as mg/L as CaCO3.")
+                 .arg(read.join(QStringLiteral(", ")), format_fixed(carbonate_error, 1),
+                      format_fixed(bicarbonate_error, 1)));
+        return;
+    }
     if (!(bicarbonate_error < 0.8 * carbonate_error)) return;
     _column_map.units.erase(unit);
     warn(QStringLiteral("Column %1 names no basis of its alkalinity: its waters balance their charges when it is read as "
@@ -593,7 +664,49 @@ void DatasetBuilder::settle_alkalinity_basis()
              .arg(quoted_text(shown_header(header)), format_fixed(bicarbonate_error, 1), format_fixed(carbonate_error, 1)));
 }
 
-void DatasetBuilder::keep_oxide_fractions_apart()
+double DatasetBuilder::judged_number(std::size_t row, std::int64_t position)
+{
+    const int column = static_cast<int>(position);
+    if (column < 0 || cell_is_empty(row, column)) return std::numeric_limits<double>::quiet_NaN();
+    // Read as the column's values are ("0,487" in a file of decimal commas).
+    const double value = plain_number(row, column);
+    if (!std::isnan(value)) return value;
+    return read_number(trim_text(_table.cell(row, column, _table.keys()[column])), column).number;
+}
+
+void DatasetBuilder::judge_iron_given_twice()
+{
+    const auto feo = _column_map.chemistry.find(kFeO);
+    const auto fe2o3 = _column_map.chemistry.find(kFe2O3);
+    if (feo == _column_map.chemistry.end() || fe2o3 == _column_map.chemistry.end()
+        || _column_map.chemistry.find(kFeOT) != _column_map.chemistry.end()
+        || _column_map.chemistry.find(kFe2O3T) != _column_map.chemistry.end())
+        return;
+    // Figures in wt.% as written: a converted column is judged by no such ratio.
+    for (const QString& header : {feo->second, fe2o3->second})
+        if (const auto unit = _column_map.units.find(header);
+            unit != _column_map.units.end() && unit->second.converts())
+            return;
+    const ReadNumber number = [&](std::size_t row, std::int64_t position) { return judged_number(row, position); };
+    if (!iron_given_twice(_table.column(feo->second), _table.column(fe2o3->second), _data_from, _table.size(), number))
+        return;
+    const QString feo_header = feo->second;
+    const QString fe2o3_header = fe2o3->second;
+    // Renamed in place: the map keeps its order.
+    const auto renamed = [](const QString& variable) {
+        return variable == kFeO ? kFeOT : variable == kFe2O3 ? kFe2O3T : variable;
+    };
+    OrderedMap<QString, QString> chemistry;
+    for (const auto& [canonical, header] : _column_map.chemistry) chemistry.insert_or_assign(renamed(canonical), header);
+    _column_map.chemistry = std::move(chemistry);
+    OrderedMap<QString, QStringList> alternatives;
+    for (const auto& [canonical, headers] : _column_map.chemistry_alternatives)
+        alternatives.insert_or_assign(renamed(canonical), headers);
+    _column_map.chemistry_alternatives = std::move(alternatives);
+    warn(iron_given_twice_words(shown_header(feo_header), shown_header(fe2o3_header)));
+}
+
+void DatasetBuilder::judge_major_oxides()
 {
     // A confirmed recipe has said what each field is: the review proposed the fractions
     // apart, and a user who made them the variables again is taken at their word.
@@ -602,70 +715,83 @@ void DatasetBuilder::keep_oxide_fractions_apart()
     // at its word. A file's name is no such word here: its "wt" says as much of a
     // weight fraction as of a weight percentage.
     QStringList headers;
-    std::vector<int> summed;
-    std::vector<char> frames;  // of each summed column: SiO2 or Al2O3
-    bool iron_summed = false;
+    std::vector<OxideColumn> columns;
     for (const auto& [canonical, header] : _column_map.chemistry) {
         if (!is_major_oxide(canonical) || _column_map.units.find(header) != _column_map.units.end()
             || _row_units.find(header) != _row_units.end() || unit_of_unit_form(header))
             continue;
         headers.append(header);
-        if (canonical.startsWith(u"Fe")) {
-            if (iron_summed) continue;
-            iron_summed = true;
-        }
-        summed.push_back(_table.column(header));
-        frames.push_back(OxideSumScale::frames_a_rock(canonical) ? 1 : 0);
+        columns.push_back({_table.column(header), canonical});
     }
-    if (summed.size() < static_cast<std::size_t>(OxideSumScale::kMinOxidesPerRow)
-        || std::count(frames.begin(), frames.end(), 1) < 2)
-        return;
+    if (columns.size() < static_cast<std::size_t>(OxideSums::kMinOxidesPerRow)) return;
     const QStringList& keys = _table.keys();
-    OxideSumScale scale;
-    for (std::size_t row = 0; row < _table.size() && !scale.done(); ++row) {
-        double sum = 0.0;
-        int given = 0;
-        int framed = 0;
-        for (std::size_t k = 0; k < summed.size(); ++k) {
-            const int position = summed[k];
-            if (position < 0 || cell_is_empty(row, position)) continue;
-            // Read as the column's values are ("0,487" in a file of decimal commas).
-            double value = plain_number(row, position);
-            if (std::isnan(value)) value = read_number(trim_text(_table.cell(row, position, keys[position])), position).number;
-            if (std::isnan(value)) continue;
-            sum += value;
-            ++given;
-            framed += frames[k];
-        }
-        scale.add_row(sum, given, framed);
-    }
-    if (!scale.fractions()) return;
+    const ReadNumber number = [&](std::size_t row, std::int64_t position) { return judged_number(row, position); };
     // Read without those columns, the table's other oxide columns (a liquid's wt.% as
-    // "SiO2_Liq") give the variables, as they would had the fractions not been there.
+    // "SiO2_Liq") give the variables, as they would had the bare columns not been there.
     // Named in the table's order.
     const QSet<QString> apart(headers.begin(), headers.end());
-    headers.clear();
     QStringList rest;
+    QStringList ordered;
     for (const QString& key : keys) {
         const QString header = trimmed(key);
         if (!apart.contains(header)) rest.append(key);
-        else if (!headers.contains(header)) headers.append(header);
+        else if (!ordered.contains(header)) ordered.append(header);
     }
-    _oxide_fraction_headers = headers;
+    std::optional<ColumnMap> other_map;
+    const auto other_reading = [&] {
+        other_map = detect_columns(rest);
+        read_lone_iron_total_as_iron(*other_map);
+        std::vector<OxideColumn> out;
+        for (const auto& [canonical, header] : other_map->chemistry)
+            if (is_major_oxide(canonical) && other_map->units.find(header) == other_map->units.end())
+                out.push_back({_table.column(header), canonical});
+        return out;
+    };
+    const OxideJudgment judgment = detail::judge_major_oxides(columns, 0, _table.size(), number, other_reading);
+    QStringList shown;
+    for (const QString& header : ordered) shown.append(shown_header(header));
+    // The column right before them may label them ("S.D.").
+    std::optional<QString> mark;
+    if (const int first = ordered.isEmpty() ? -1 : _table.column(ordered.front()); first > 0)
+        if (const QString before = trimmed(keys[first - 1]); heads_uncertainties(shown_header(before)))
+            mark = shown_header(before);
+    switch (judgment.verdict) {
+    case OxideJudgment::Verdict::stands:
+        return;
+    case OxideJudgment::Verdict::kept_named:
+        warn(oxides_kept_named_words(shown, judgment.median, mark));
+        return;
+    case OxideJudgment::Verdict::fractions:
+    case OxideJudgment::Verdict::give_way:
+        break;
+    }
+    const bool fractions = judgment.verdict == OxideJudgment::Verdict::fractions;
+    if (fractions) _oxide_fraction_headers = ordered;
+    // Under their bare headers they would be read as the oxides again: each is kept
+    // under its header with the label of its block, or numbered as a header given twice.
+    else
+        for (const QString& header : ordered)
+            _oxide_apart_names.insert_or_assign(
+                header, header + QStringLiteral(" (") + (mark ? *mark : QStringLiteral("2")) + u')');
     const std::optional<QString> sample = _column_map.sample;
-    _column_map = detect_columns(rest);
-    read_lone_iron_total_as_iron(_column_map);
+    if (other_map) _column_map = std::move(*other_map);
+    else {
+        _column_map = detect_columns(rest);
+        read_lone_iron_total_as_iron(_column_map);
+    }
     _column_map.sample = sample;
     settle_column_units();
-    QStringList quoted;
-    QStringList renamed;
-    for (const QString& header : headers) {
-        quoted.append(quoted_text(shown_header(header)));
-        renamed.append(quoted_text(shown_header(header) + QStringLiteral(" (fraction)")));
+    if (fractions) {
+        QStringList renamed;
+        for (const QString& header : shown) renamed.append(header + QStringLiteral(" (fraction)"));
+        warn(oxide_fractions_words(shown, renamed));
+        return;
     }
-    warn(QStringLiteral("The major oxides %1 add up to about 1 in each row: they are fractions, not wt.%, and are "
-                        "kept under their own headers as %2 instead of being read as the variables.")
-             .arg(quoted.join(QStringLiteral(", ")), renamed.join(QStringLiteral(", "))));
+    QStringList others;
+    for (const QString& key : keys)
+        for (const auto& [canonical, header] : _column_map.chemistry)
+            if (header == trimmed(key) && is_major_oxide(canonical)) others.append(shown_header(header));
+    warn(oxides_give_way_words(shown, judgment.median, mark, others, judgment.other_median));
 }
 
 QSet<QString> DatasetBuilder::distance_columns()
@@ -800,6 +926,7 @@ void DatasetBuilder::plan_other_columns(const QSet<QString>& distance_columns)
     // Under its bare header a fraction would be read as its variable again.
     for (const QString& header : _oxide_fraction_headers)
         set_aside_names.insert(header, header + QStringLiteral(" (fraction)"));
+    for (const auto& [header, name] : _oxide_apart_names) set_aside_names.insert(header, name);
     const QSet<QString> not_variables(_column_map.not_variables.begin(), _column_map.not_variables.end());
     // At most one entry a column: room for them all at once, not grown by half again.
     const auto columns = static_cast<std::size_t>(_dataset.imported_columns.size());
@@ -871,8 +998,8 @@ void DatasetBuilder::plan_stored_values()
         add_step(canonical, true);
         _chemistry_columns.push_back({canonical, column, _table.column(column), source_slot(column)});
         _chemistry_columns.back().unit = unit_of(column);
-        _chemistry_columns.back().net = column_net(canonical, unit_of(column));
-        if (is_major_oxide(canonical)) {
+        _chemistry_columns.back().net = column_net(canonical, unit_of(column), _water_table);
+        if (is_major_oxide(canonical) && summed_as_rock_oxide(canonical, _water_table)) {
             const bool total = canonical == kFeOT || canonical == kFe2O3T;
             const bool part = canonical == kFeO || canonical == kFe2O3;
             _chemistry_columns.back().major = total ? 3 : part ? 2 : 1;
@@ -884,7 +1011,8 @@ void DatasetBuilder::plan_stored_values()
         ChemistryColumn& chemistry = _chemistry_columns.back();
         for (const QString& header : alternatives->second)
             chemistry.alternatives.push_back(
-                {header, _table.column(header), source_slot(header), unit_of(header), column_net(canonical, unit_of(header))});
+                {header, _table.column(header), source_slot(header), unit_of(header),
+                 column_net(canonical, unit_of(header), _water_table)});
         for (const ChemistrySource& source : chemistry.alternatives)
             if (chemistry.major != 0 && source.net.conversion.converts()) _converts_major_oxides = true;
         rank_isotopes_by_their_measurements(chemistry);

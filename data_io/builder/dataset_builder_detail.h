@@ -7,6 +7,7 @@
 #include "core/ordered_map.h"
 #include "core/sample.h"
 #include "core/small_ordered_map.h"
+#include "data_io/builder/analysis_judgment.h"
 #include "data_io/builder/cell_table.h"
 #include "data_io/builder/dataset_builder.h"
 #include "data_io/builder/row_warnings.h"
@@ -105,7 +106,7 @@ struct ColumnNet {
     ValueBounds bounds;
     ValueConversion conversion;
 };
-ColumnNet column_net(const QString& variable, const std::optional<ColumnUnit>& unit);
+ColumnNet column_net(const QString& variable, const std::optional<ColumnUnit>& unit, bool water_table);
 
 // A further column that gives a recognised chemistry variable, and where it is read.
 struct ChemistrySource {
@@ -236,7 +237,14 @@ private:
     // The units a recipe gives its columns and the columns it keeps apart, over what
     // the headers say; then what was converted and what kept apart, column by column.
     void settle_column_units();
-    void keep_oxide_fractions_apart();
+    // The reading judged by the analyses it makes (analysis_judgment.h): bare major
+    // oxides that add up to about 1, or to a few per cent, give way to the table's other
+    // oxide columns; a few per cent that nothing else replaces are read and named.
+    void judge_major_oxides();
+    // FeO and Fe2O3 that give one total twice are read as FeOT and Fe2O3T.
+    void judge_iron_given_twice();
+    // A cell's number as the judgments read it: as its column's values are read.
+    double judged_number(std::size_t row, std::int64_t position);
     // An alkalinity whose basis no place gives is read as CaCO3, unless its waters
     // balance their charges plainly better with it read as bicarbonate.
     void settle_alkalinity_basis();
@@ -252,6 +260,11 @@ private:
     // "Ca"), header -> unit: the same row find_head_rows later passes over. A header's
     // own unit form comes first.
     void read_units_row();
+    // The units a note under the table gives columns whose header and units row give none
+    // ("F, Cl, and SO3 are reported in weight percent"), header -> unit, and its words.
+    void read_note_units();
+    OrderedMap<QString, QString> _note_units;
+    QStringList _note_unit_words;
     // A column as the report names it: by the header it had in the worksheet.
     QString shown_header(const QString& column) const
     {
@@ -544,6 +557,9 @@ private:
     QSet<QString> _name_basis_headers;  // those of them whose basis a name gave ("as CaCO3")
     // Bare major-oxide headers whose rows add up to about 1: fractions, kept apart.
     QStringList _oxide_fraction_headers;
+    // Bare major-oxide headers whose rows add up to a few per cent, beside other columns
+    // that give the oxides: kept apart under these names.
+    OrderedMap<QString, QString> _oxide_apart_names;
     std::size_t _tables_from = 0;  // another table starts here: no row from it on is read
     std::vector<std::size_t> _left_out_rows;  // among the records, ascending
     std::vector<std::size_t> _statistics_between;  // rows of statistics among the records
@@ -594,7 +610,18 @@ using detail::reads_as_statistics;
 using detail::may_read_as_statistics;
 using detail::reads_as_unit;
 using detail::is_major_oxide;
-using detail::OxideSumScale;
+using detail::OxideSums;
+using detail::OxideColumn;
+using detail::OxideJudgment;
+using detail::ReadNumber;
+using detail::heads_uncertainties;
+using detail::iron_given_twice;
+using detail::iron_given_twice_words;
+using detail::judged_unit_of;
+using detail::summed_as_rock_oxide;
+using detail::oxide_fractions_words;
+using detail::oxides_give_way_words;
+using detail::oxides_kept_named_words;
 using detail::reads_as_no_unit;
 using detail::RowWarning;
 using detail::RowWarningBudget;

@@ -53,6 +53,74 @@ void DatasetBuilder::read_units_row()
     }
 }
 
+namespace {
+
+// The columns a note's sentence gives a unit ("F, Cl, and SO3 are reported in weight
+// percent while Br and As are listed in parts per million"): each clause that names
+// headers and then says they are reported, given or listed in a unit.
+std::vector<std::pair<QStringList, QString>> units_a_note_gives(const QString& note)
+{
+    static const QRegularExpression clauses(QStringLiteral("[.;]\\s|[.;]$|\\s(?:while|whereas|but)\\s"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression given(
+        QStringLiteral("^(.+?)\\s+(?:is|are)\\s+(?:reported|given|listed|expressed|presented|shown)\\s+in\\s+(.+?)\\s*$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression list(QStringLiteral("\\s*(?:,\\s*(?:and\\s+)?|\\s+and\\s+)\\s*"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    std::vector<std::pair<QString, QString>> none;
+    std::vector<std::pair<QStringList, QString>> out;
+    for (const QString& clause : note.split(clauses, Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch match = given.match(clause.trimmed());
+        if (!match.hasMatch()) continue;
+        const QString unit = match.captured(2);
+        if (!reads_as_unit(unit) && !is_unit_text(unit)) continue;
+        out.emplace_back(match.captured(1).split(list, Qt::SkipEmptyParts), canonical_unit(unit));
+    }
+    return out;
+}
+
+}  // namespace
+
+void DatasetBuilder::read_note_units()
+{
+    // The single texts under the table, from its last row up.
+    constexpr int kNotesLooked = 30;
+    QStringList notes;
+    const QStringList& keys = _table.keys();
+    int looked = 0;
+    for (std::size_t row = _table.size(); row > 0 && looked < kNotesLooked; --row) {
+        QString text;
+        int values = 0;
+        for (const int position : _imported_positions) {
+            if (cell_is_empty(row - 1, position)) continue;
+            if (++values > 1) break;
+            text = trim_text(_table.cell(row - 1, position, keys[position]));
+        }
+        if (values == 0) continue;
+        if (values > 1 || !std::isnan(parse_number(text)) || !reads_as_note(text)) break;
+        ++looked;
+        notes.append(text);
+    }
+    if (notes.isEmpty()) return;
+    QHash<QString, QString> variable_headers;
+    for (const auto& [canonical, header] : _column_map.chemistry) variable_headers.insert(header, header);
+    for (const ColumnKeptApart& column : _column_map.kept_apart) variable_headers.insert(column.header, column.header);
+    for (const QString& note : notes)
+        for (const auto& [headers, unit] : units_a_note_gives(note)) {
+            QStringList took;
+            for (const QString& named : headers) {
+                const QString header = variable_headers.value(named.trimmed());
+                // Only a column whose header and units row give no unit of its own.
+                if (header.isEmpty() || _row_units.find(header) != _row_units.end() || unit_of_unit_form(header)) continue;
+                _note_units.insert_or_assign(header, unit);
+                took.append(quoted_text(header));
+            }
+            if (!took.isEmpty())
+                _note_unit_words.append(QStringLiteral("A note under the table (%1) gives the unit of %2: %3.")
+                                            .arg(quoted_text(note), took.join(QStringLiteral(", ")), unit));
+        }
+}
+
 QString DatasetBuilder::statistics_label(std::size_t row) const
 {
     for (const int position : _imported_positions) {

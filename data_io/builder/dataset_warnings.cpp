@@ -151,6 +151,7 @@ void DatasetBuilder::warn_missing_chemistry()
         for (const ColumnKeptApart& column : _column_map.kept_apart) known.insert(column.header);
         // So are oxides kept apart as fractions: their headers were read.
         for (const QString& header : _oxide_fraction_headers) known.insert(header);
+        for (const auto& [header, name] : _oxide_apart_names) known.insert(header);
         for (const auto* part : {&_column_map.text, &_column_map.coordinates})
             for (const auto& [name, header] : *part) known.insert(header);
         QStringList unknown;

@@ -261,17 +261,6 @@ bool is_major_oxide(const QString& variable)
     return oxides.contains(variable);
 }
 
-bool OxideSumScale::frames_a_rock(const QString& variable) { return variable == u"SiO2" || variable == u"Al2O3"; }
-
-void OxideSumScale::add_row(double sum, int oxides, int frames)
-{
-    if (oxides < kMinOxidesPerRow || frames < 2 || done() || !(sum > 0.0)) return;
-    ++_rows;
-    if (sum >= 0.85 && sum <= 1.15) ++_near_one;
-}
-
-bool OxideSumScale::fractions() const { return _rows > 0 && _near_one * 5 >= _rows * 4; }
-
 }  // namespace detail
 
 }  // namespace varonite

@@ -38,28 +38,5 @@ std::size_t rows_above_statistics(const CellTable& table);
 // Whether a variable is one of a rock's major oxides, whose wt.% add up to about 100
 // (one iron oxide counted: FeOT, FeO, Fe2O3T or Fe2O3, the first given).
 bool is_major_oxide(const QString& variable);
-// Major oxides given as mole or mass fractions: a rock's add up to about 1 in a row,
-// never to about 100 as wt.% do. Only a rock's major oxides tell: silica and alumina
-// among them (minor oxides in wt.%, "TiO2, MnO, P2O5, K2O", may add up to about 1 too),
-// so a row counts only where it gives both. Fed the sum of each row's major oxides that
-// holds at least `kMinOxidesPerRow` of them, `fractions()` tells whether most such rows
-// (four in five of the first kRowsLooked at) sum to 0.85–1.15. A handful of rows settle
-// it, so the look stops there, and sooner where none of the first rows sums near 1.
-class OxideSumScale {
-public:
-    static constexpr int kMinOxidesPerRow = 4;
-    static constexpr int kRowsLooked = 256;
-    // Whether a variable is one of the two oxides a row's sum must give: SiO2, Al2O3.
-    static bool frames_a_rock(const QString& variable);
-    // `frames`: how many of SiO2 and Al2O3 the row's sum holds.
-    void add_row(double sum, int oxides, int frames);
-    static constexpr int kRowsToFirstFraction = 16;
-    bool done() const { return _rows >= kRowsLooked || (_rows >= kRowsToFirstFraction && _near_one == 0); }
-    bool fractions() const;
-
-private:
-    int _rows = 0;
-    int _near_one = 0;
-};
 
 }  // namespace varonite::detail

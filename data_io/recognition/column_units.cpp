@@ -172,6 +172,7 @@ bool is_unit_text(const QString& text)
         return false;
     auto [rest, basis] = split_basis(trimmed(text));
     if (!basis.isEmpty()) rest = without_ion_words(rest);
+    else if (const auto given = unit_then_species(trimmed(text))) return is_unit_text(given->first);
     const QString unit = with_units_as_quotients(trimmed(rest));
     if (unit.isEmpty()) return !basis.isEmpty();
     if (unit == u"%") return true;
@@ -193,6 +194,8 @@ QString canonical_unit(const QString& unit)
         const QString plain = rest.isEmpty() ? QString() : canonical_unit(rest);
         return plain.isEmpty() ? QStringLiteral("as ") + basis : plain + QStringLiteral(" as ") + basis;
     }
+    if (const auto given = unit_then_species(trimmed(unit)); given && is_unit_text(given->first))
+        return canonical_unit(given->first) + QStringLiteral(" as ") + given->second;
     const QString text = trimmed(unit);
     if (text == u"%") return text;
     const QString key = normalize_column(text);

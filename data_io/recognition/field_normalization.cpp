@@ -1,5 +1,6 @@
 #include "data_io/recognition/field_normalization.h"
 
+#include "data_io/vocabulary/aliases.h"
 #include "data_io/vocabulary/bases.h"
 #include "data_io/vocabulary/units.h"
 
@@ -91,6 +92,21 @@ std::pair<QString, QString> split_basis(const QString& text)
         return QRegularExpression(QStringLiteral("(?<![A-Za-z0-9])(%1)\\s*[-_]\\s*(N|S|P)(?![A-Za-z0-9])").arg(ions.join(u'|')),
                                   QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     }();
+    // An ion given as its element after "as" ("mg/l as SO4-S", "as NO3-N"): the element
+    // is the basis, as it is of "NO3-N" alone.
+    static const QRegularExpression as_ion_element = [] {
+        QStringList ions;
+        for (const char16_t* ion : ions_given_as_an_element()) ions.append(QString::fromUtf16(ion));
+        return QRegularExpression(
+            QStringLiteral("\\b(?:as|como)\\s+(?:([^\\s()\\[\\]]*/[^\\s()\\[\\]]*)\\s+)?(?:%1)\\s*[-_]\\s*(N|S|P)"
+                           "(?![A-Za-z0-9])")
+                .arg(ions.join(u'|')),
+            QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    }();
+    if (const QRegularExpressionMatch match = as_ion_element.match(text); match.hasMatch()) {
+        const QString rest = text.left(match.capturedStart()) + match.captured(1) + text.mid(match.capturedEnd());
+        return {rest.trimmed(), match.captured(2).toUpper()};
+    }
     if (const QRegularExpressionMatch match = as_basis.match(text); match.hasMatch()) {
         QString rest = text.left(match.capturedStart()) + match.captured(1) + text.mid(match.capturedEnd());
         QString basis = match.captured(2);
@@ -104,9 +120,17 @@ std::pair<QString, QString> split_basis(const QString& text)
             if (basis.compare(known, Qt::CaseInsensitive) == 0) basis = known;
         return {rest.trimmed(), basis};
     }
-    static const QRegularExpression species_between(
-        QString::fromUtf16(u"(?<![A-Za-z])((?:[mun\u00b5\u03bc]?g))\\s+([A-Z][a-z]?(?:[0-9]+|[A-Z][a-z]?)*)\\s*/\\s*(l|L|kg)\\b"),
-        QRegularExpression::UseUnicodePropertiesOption);
+    // The species may follow the mass after a hyphen ("mg-S/L"), and be an ion given as
+    // its element ("mg SO4-S/L"): the element is the basis.
+    static const QRegularExpression species_between = [] {
+        QStringList ions;
+        for (const char16_t* ion : ions_given_as_an_element()) ions.append(QString::fromUtf16(ion));
+        return QRegularExpression(
+            QString::fromUtf16(u"(?<![A-Za-z])((?:[mun\u00b5\u03bc]?g))(?:\\s+|\\s*-\\s*)(?:(?:%1)\\s*[-_]\\s*)?"
+                               u"([A-Z][a-z]?(?:[0-9]+|[A-Z][a-z]?)*)\\s*/\\s*(l|L|kg)\\b")
+                .arg(ions.join(u'|')),
+            QRegularExpression::UseUnicodePropertiesOption);
+    }();
     if (const QRegularExpressionMatch match = species_between.match(text); match.hasMatch()) {
         const QString rest = text.left(match.capturedStart()) + match.captured(1) + u'/' + match.captured(3)
                              + text.mid(match.capturedEnd());
@@ -119,6 +143,29 @@ std::pair<QString, QString> split_basis(const QString& text)
     return {text, {}};
 }
 
+// A unit followed by the species its figures are of ("mg/L S" under sulphate, "mg/L Cl"
+// under chloride, a units row that writes every unit with its species): the unit and
+// that species. The species is a formula of natural elements ("S", "Cl", "SO4", "CaCO3").
+std::optional<std::pair<QString, QString>> unit_then_species(const QString& text)
+{
+    const qsizetype space = text.lastIndexOf(u' ');
+    if (space <= 0 || space + 1 >= text.size() || !text[space + 1].isUpper()) return std::nullopt;
+    static const QRegularExpression formula(QStringLiteral("^(?:([A-Z][a-z]?)[0-9]*)+$"));
+    const QString species = text.mid(space + 1);
+    if (!formula.match(species).hasMatch()) return std::nullopt;
+    static const QSet<QString> elements = [] {
+        QSet<QString> out;
+        for (const char* symbol : NATURAL_ELEMENT_SYMBOLS) out.insert(QString::fromLatin1(symbol));
+        return out;
+    }();
+    static const QRegularExpression symbol(QStringLiteral("[A-Z][a-z]?"));
+    for (QRegularExpressionMatchIterator it = symbol.globalMatch(species); it.hasNext();)
+        if (!elements.contains(it.next().captured())) return std::nullopt;
+    const QString unit = text.left(space).trimmed();
+    if (unit.isEmpty() || !split_basis(unit).second.isEmpty()) return std::nullopt;
+    return std::pair{unit, species};
+}
+
 std::optional<QString> unit_of_header_text(const QString& text)
 {
     const auto [rest, basis] = split_basis(text);
@@ -129,7 +176,13 @@ std::optional<QString> unit_of_header_text(const QString& text)
             unit = entry.unit;
             break;
         }
-    if (basis.isEmpty()) return unit;
+    if (basis.isEmpty()) {
+        // A units row's unit with the species after it ("mg/L S").
+        if (const auto given = unit_then_species(text.trimmed()); unit && given)
+            if (const std::optional<QString> plain = unit_of_header_text(given->first); plain == unit)
+                return *unit + QStringLiteral(" as ") + given->second;
+        return unit;
+    }
     return unit ? *unit + QStringLiteral(" as ") + basis : QStringLiteral("as ") + basis;
 }
 

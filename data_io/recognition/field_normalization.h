@@ -40,6 +40,11 @@ QString with_units_as_quotients(const QString& text);
 // "Sulfate", "PO4" stay). A text that names none comes back whole, with an empty basis.
 std::pair<QString, QString> split_basis(const QString& text);
 
+// A unit followed by the species its figures are of ("mg/L S" under sulphate, "mg/L Cl"
+// under chloride, a units row that writes every unit with its species): the unit's
+// text and the species, a formula of natural elements ("S", "Cl", "SO4", "CaCO3").
+std::optional<std::pair<QString, QString>> unit_then_species(const QString& text);
+
 // The unit one header text names, or none; with the basis it names written after it
 // ("mg/L as CaCO3"), or the basis alone ("as N") where the text gives no unit.
 std::optional<QString> unit_of_header_text(const QString& text);

@@ -622,9 +622,31 @@ std::vector<LayoutCandidate> orientation_candidates(const SheetGrid& sheet, cons
         }
         return out;
     };
+    // A line of values is never a header: a start line that holds a number under a
+    // coordinate header of a line above it (a station's record, its latitude -2.484
+    // under "LATITUDE", its "NA" flags reading as sodium) is a record of that table.
+    std::vector<std::optional<std::vector<std::size_t>>> coordinates_of_line;
+    const auto record_under_coordinates_above = [&](std::int64_t start) {
+        if (!by_rows || start <= axis_min) return false;
+        const std::size_t line = static_cast<std::size_t>(start - axis_min);
+        if (line >= header_flags.size()) return false;
+        const std::vector<std::uint8_t>& flags = header_flags[line];
+        coordinates_of_line.resize(std::max(coordinates_of_line.size(), line));
+        for (std::int64_t above = axis_min; above < start; ++above) {
+            std::optional<std::vector<std::size_t>>& known = coordinates_of_line[static_cast<std::size_t>(above - axis_min)];
+            if (!known) known = coordinate_fields_of(above);
+            if (std::any_of(known->begin(), known->end(), [&](std::size_t i) {
+                    return i < flags.size() && (flags[i] & kNumber) != 0 && (flags[i] & kMissing) == 0;
+                }))
+                return true;
+        }
+        return false;
+    };
     std::vector<LayoutCandidate> out;
     for (std::int64_t start = axis_min; start <= last_start; ++start) {
         const PositionList& fields = fields_by_start[static_cast<std::size_t>(start - axis_min)];
+        // Looked up once a start, where a block from it is made.
+        std::optional<bool> under_coordinates;
         // A reading under the first row's header given again among the records would
         // leave the records above it out.
         const bool repeats_header = by_rows && repeats_first_row_below_records(sheet, lines, start);
@@ -649,8 +671,10 @@ std::vector<LayoutCandidate> orientation_candidates(const SheetGrid& sheet, cons
             // line and its units line is a record, wherever a block would start.
             if (depth > 1 && !holds_header_evidence(header_flags, shared_source->field_index, fields, start, depth, axis_min))
                 continue;
+            if (!under_coordinates) under_coordinates = record_under_coordinates_above(start);
             const bool takes_records =
-                repeats_header || (start > axis_min && reads_as_record_below(header_flags, variables, start, axis_min, axis_min))
+                repeats_header || *under_coordinates
+                || (start > axis_min && reads_as_record_below(header_flags, variables, start, axis_min, axis_min))
                 || (depth > 1 && reads_as_record_below(header_flags, variables, data_start - 1, axis_min, axis_min))
                 || (depth > 1 && number_under_a_coordinate(data_start - 1));
 

@@ -7,6 +7,7 @@
 #include "data_io/recognition/field_normalization.h"
 #include "data_io/recognition/header_qualifiers.h"
 #include "data_io/recognition/header_recognition.h"
+#include "data_io/builder/analysis_judgment.h"
 #include "data_io/builder/row_rules.h"
 #include "data_io/entry/geochem_import.h"
 #include "data_io/layout/table_layout_rules.h"
@@ -526,71 +527,105 @@ void _append_duplicate_diagnostics(const std::vector<NormalizedField>& fields,
 
 namespace {
 
-// Bare major oxides of a rock (silica and alumina among them, OxideSumScale) whose
-// records add up to about 1 are fractions, not wt.%: their fields are kept apart, as
-// the quick roads keep their columns, so that a liquid's phase-qualified wt.% fields,
-// where the sheet has them, give the variables.
-void keep_oxide_fractions_apart(const SheetGrid& sheet, const LayoutCandidate& candidate,
-                                std::vector<NormalizedField>& fields, std::vector<ImportDiagnostic>& diagnostics)
+// The reading's major oxides judged by the analyses they make (analysis_judgment.h), as
+// the quick roads judge their columns: bare oxides whose records add up to about 1 are
+// fractions, not wt.%, and those that add up to a few per cent are no amounts; their
+// fields are kept apart, so that a liquid's phase-qualified wt.% fields, where the
+// sheet has them, give the variables. A few per cent that no other field replaces are
+// read as written and named.
+void judge_major_oxides_of_fields(const SheetGrid& sheet, const LayoutCandidate& candidate,
+                                  std::vector<NormalizedField>& fields, std::vector<ImportDiagnostic>& diagnostics)
 {
+    const auto phase_text = [](const NormalizedField& field) -> std::optional<QString> {
+        for (const QString& part : field.header_parts)
+            if (phase_form(part)) return part;
+        return std::nullopt;
+    };
     std::vector<std::size_t> oxides;
-    std::vector<std::int64_t> summed;
-    std::vector<char> frames;  // of each summed field: SiO2 or Al2O3
-    bool iron_summed = false;
+    std::vector<detail::OxideColumn> columns;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const NormalizedField& field = fields[i];
         if (field.role != u"chemistry" || !field.canonical_name || !detail::is_major_oxide(*field.canonical_name)
             || field.unit)
             continue;
         const QString text = detail::trimmed(field.header_parts.isEmpty() ? field.display_name : field.header_parts.back());
-        if (unit_of_unit_form(text)
-            || std::any_of(field.header_parts.begin(), field.header_parts.end(),
-                           [](const QString& part) { return phase_form(part).has_value(); }))
-            continue;
+        if (unit_of_unit_form(text) || phase_text(field)) continue;
         oxides.push_back(i);
-        if (field.canonical_name->startsWith(u"Fe")) {
-            if (iron_summed) continue;
-            iron_summed = true;
-        }
-        summed.push_back(field.field_position);
-        frames.push_back(detail::OxideSumScale::frames_a_rock(*field.canonical_name) ? 1 : 0);
+        columns.push_back({field.field_position, *field.canonical_name});
     }
-    if (summed.size() < static_cast<std::size_t>(detail::OxideSumScale::kMinOxidesPerRow)
-        || std::count(frames.begin(), frames.end(), 1) < 2)
+    if (columns.size() < static_cast<std::size_t>(detail::OxideSums::kMinOxidesPerRow)) return;
+    const detail::ReadNumber number = [&](std::size_t row, std::int64_t position) {
+        const WorkbookScalar value =
+            _observable_value(_oriented_cell(sheet, candidate.orientation, position, candidate.record_positions[row]));
+        if (_is_blank(value)) return std::numeric_limits<double>::quiet_NaN();
+        return parse_number(trim_text(_header_text(value)));
+    };
+    // The other reading: the fields of the phase the sheet's other columns give, as
+    // read_phases_of_fields takes them once the bare oxides are apart.
+    QStringList other_headers;
+    const auto other_reading = [&] {
+        QStringList texts;
+        std::vector<std::size_t> owners;
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            const NormalizedField& field = fields[i];
+            if (field.role != u"chemistry"
+                || std::find(oxides.begin(), oxides.end(), i) != oxides.end())
+                continue;
+            texts.append(phase_text(field).value_or(field.header_parts.isEmpty() ? field.display_name
+                                                                                  : field.header_parts.back()));
+            owners.push_back(i);
+        }
+        const PhaseReading reading = read_phases(texts);
+        std::vector<detail::OxideColumn> out;
+        for (qsizetype k = 0; k < texts.size(); ++k) {
+            const NormalizedField& field = fields[owners[static_cast<std::size_t>(k)]];
+            if (reading.set_aside.contains(detail::trimmed(texts[k])) || !field.canonical_name
+                || !detail::is_major_oxide(*field.canonical_name) || field.unit)
+                continue;
+            out.push_back({field.field_position, *field.canonical_name});
+            other_headers.append(field.display_name);  // in the sheet's order
+        }
+        return out;
+    };
+    const detail::OxideJudgment judgment =
+        detail::judge_major_oxides(columns, 0, candidate.record_positions.size(), number, other_reading);
+    QStringList shown;
+    for (const std::size_t i : oxides) shown.append(fields[i].display_name);
+    // The field right before them may label them ("S.D.").
+    std::optional<QString> mark;
+    for (std::size_t i = 1; i < fields.size(); ++i)
+        if (i == oxides.front()) {
+            if (detail::heads_uncertainties(fields[i - 1].display_name)) mark = fields[i - 1].display_name;
+            break;
+        }
+    switch (judgment.verdict) {
+    case detail::OxideJudgment::Verdict::stands:
         return;
-    detail::OxideSumScale scale;
-    for (const std::int64_t record : candidate.record_positions) {
-        if (scale.done()) break;
-        double sum = 0.0;
-        int given = 0;
-        int framed = 0;
-        for (std::size_t k = 0; k < summed.size(); ++k) {
-            const WorkbookScalar value = _observable_value(_oriented_cell(sheet, candidate.orientation, summed[k], record));
-            if (_is_blank(value)) continue;
-            const double number = parse_number(trim_text(_header_text(value)));
-            if (std::isnan(number)) continue;
-            sum += number;
-            ++given;
-            framed += frames[k];
-        }
-        scale.add_row(sum, given, framed);
+    case detail::OxideJudgment::Verdict::kept_named:
+        diagnostics.push_back(make_diagnostic(QStringLiteral("oxides_few_percent"), QStringLiteral("warning"),
+                                              detail::oxides_kept_named_words(shown, judgment.median, mark)));
+        return;
+    case detail::OxideJudgment::Verdict::fractions:
+    case detail::OxideJudgment::Verdict::give_way:
+        break;
     }
-    if (!scale.fractions()) return;
-    QStringList quoted;
+    const bool fractions = judgment.verdict == detail::OxideJudgment::Verdict::fractions;
     QStringList renamed;
     for (const std::size_t i : oxides) {
         NormalizedField& field = fields[i];
         field.canonical_name.reset();
         field.role = QStringLiteral("auxiliary");
-        field.kept_name = field.display_name + QStringLiteral(" (fraction)");
-        quoted.append(quoted_text(field.display_name));
-        renamed.append(quoted_text(field.kept_name));
+        field.kept_name = field.display_name + QStringLiteral(" (")
+                          + (fractions ? QStringLiteral("fraction") : mark.value_or(QStringLiteral("2"))) + u')';
+        renamed.append(field.kept_name);
     }
-    diagnostics.push_back(make_diagnostic(
-        QStringLiteral("oxide_fractions"), QStringLiteral("warning"),
-        QStringLiteral("The major oxides %1 add up to about 1 in each row: they are fractions, not wt.%, and are "
-                       "kept under their own headers as %2 instead of being read as the variables.")
-            .arg(quoted.join(QStringLiteral(", ")), renamed.join(QStringLiteral(", ")))));
+    if (fractions)
+        diagnostics.push_back(make_diagnostic(QStringLiteral("oxide_fractions"), QStringLiteral("warning"),
+                                              detail::oxide_fractions_words(shown, renamed)));
+    else
+        diagnostics.push_back(make_diagnostic(
+            QStringLiteral("oxides_few_percent"), QStringLiteral("warning"),
+            detail::oxides_give_way_words(shown, judgment.median, mark, other_headers, judgment.other_median)));
 }
 
 // One analysis down two columns, read sideways with its one record the column of
@@ -631,9 +666,10 @@ void take_the_units_of_a_group_row_above(const SheetGrid& sheet, const LayoutCan
 {
     if (candidate.orientation != u"samples_by_rows" || candidate.header_start <= 1 || fields.size() < 2) return;
     const std::int64_t row = candidate.header_start - 1;
-    // Only a table stacked under another's records: above its group row at most a few
-    // title lines, then blank rows, then numbers. Over a sheet's first table such a row
-    // is a title every road skips.
+    // A table stacked under another's records: above its group row at most a few title
+    // lines, then blank rows, then numbers. Over a sheet's first table a row of one text
+    // is a title every road skips; a row of two groups or more is a group row there too.
+    bool stacked = true;
     {
         const auto line_holds = [&](std::int64_t line, bool& number) {
             bool any = false;
@@ -652,7 +688,7 @@ void take_the_units_of_a_group_row_above(const SheetGrid& sheet, const LayoutCan
         for (int titles = 0; line >= 1 && titles < 3 && line_holds(line, number) && !number; ++titles) --line;
         int blanks = 0;
         for (; line >= 1 && blanks < 10 && !line_holds(line, number); ++blanks) --line;
-        if (blanks == 0 || line < 1 || !line_holds(line, number) || !number) return;
+        if (blanks == 0 || line < 1 || !line_holds(line, number) || !number) stacked = false;
     }
     // The group row's texts by column: fewer than the header's fields, no number.
     std::vector<std::pair<std::int64_t, QString>> groups;
@@ -662,7 +698,7 @@ void take_the_units_of_a_group_row_above(const SheetGrid& sheet, const LayoutCan
         if (!std::holds_alternative<QString>(value)) return;
         groups.emplace_back(field.field_position, trim_text(std::get<QString>(value)));
     }
-    if (groups.empty() || groups.size() * 2 > fields.size()) return;
+    if (groups.empty() || groups.size() * 2 > fields.size() || (!stacked && groups.size() < 2)) return;
     std::vector<QString> headers;
     for (std::size_t g = 0; g < groups.size(); ++g) {
         const std::optional<QString> unit = unit_of_header_text(groups[g].second);
@@ -673,6 +709,9 @@ void take_the_units_of_a_group_row_above(const SheetGrid& sheet, const LayoutCan
         for (NormalizedField& field : fields) {
             if (field.field_position < from || field.field_position >= to) continue;
             if (field.role != u"chemistry" || !field.canonical_name || field.unit) continue;
+            // Over a sheet's first table, only a unit its variable is read from, as the
+            // quick roads read a row of groups.
+            if (!stacked && !column_unit(*field.canonical_name, *unit).converts()) continue;
             field.unit = *unit;
             field.unit_source = groups[g].second;
             took.append(quoted_text(field.display_name));
@@ -889,7 +928,7 @@ NormalizedSheetSchema normalize_layout_candidate(const SheetGrid& sheet, const L
     }
     take_the_unit_of_the_values_head(sheet, candidate, schema.fields);
     take_the_units_of_a_group_row_above(sheet, candidate, schema.fields, schema.diagnostics);
-    keep_oxide_fractions_apart(sheet, candidate, schema.fields, schema.diagnostics);
+    judge_major_oxides_of_fields(sheet, candidate, schema.fields, schema.diagnostics);
     read_phases_of_fields(schema.fields, schema.diagnostics);
     take_file_name_units(schema, source_path, fields_given_a_unit_by_the_first_record(sheet, candidate, schema.fields));
     keep_second_units_apart(schema);

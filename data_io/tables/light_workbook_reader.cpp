@@ -6,6 +6,7 @@
 #include "data_io/tables/light_workbook_reader.h"
 #include "data_io/tables/light_sheet_parsing_detail.h"
 #include "data_io/recognition/header_recognition.h"
+#include "data_io/recognition/field_normalization.h"
 #include "data_io/readers/workbook_shared_parts.h"
 
 #include "core/errors.h"
@@ -217,6 +218,27 @@ std::optional<TwoLineHeader> two_line_header(const Upper& upper, const Lower& lo
     for (const auto& [column, text] : upper) combined.names[column] = text;
     for (const auto& [column, text] : lower)
         if (!trim_text(text).isEmpty()) combined.names[column] = text;
+    // A row of groups over the names ("Molar concentration (mol/l)" and "concentration
+    // g/l" over the same ions): each group's unit is the unit of the variables under it,
+    // from its column to the next group's, whose names give none of their own, as the
+    // review reads such a row.
+    std::vector<std::pair<std::int64_t, std::optional<QString>>> groups;
+    for (const auto& [column, text] : upper)
+        if (const QString group = trim_text(text); !group.isEmpty()) groups.emplace_back(column, unit_of_header_text(group));
+    if (groups.size() >= 2 && std::any_of(groups.begin(), groups.end(), [](const auto& g) { return g.second.has_value(); }))
+        for (const auto& [column, text] : lower) {
+            const QString name = trim_text(text);
+            if (name.isEmpty() || unit_of_unit_form(name)) continue;
+            const ColumnMap named = detect_columns({name});
+            if (named.chemistry.empty()) continue;
+            const auto group = std::find_if(groups.rbegin(), groups.rend(), [&](const auto& g) { return g.first <= column; });
+            // Only a unit its variable is read from: one that would keep it apart says
+            // less of the block than its bare name does.
+            if (group == groups.rend() || !group->second
+                || !column_unit(named.chemistry.begin()->first, *group->second).converts())
+                continue;
+            combined.names[column] = name + QStringLiteral(" (") + *group->second + u')';
+        }
     return combined;
 }
 

@@ -6,6 +6,7 @@ const std::vector<KnownBasis>& known_bases()
 {
     static const std::vector<KnownBasis> bases{
         {u"HCO3", u"CaCO3", 2.0, 0.0},
+        {u"CO3", u"CaCO3", 1.0, 0.0},
         {u"SO4", u"S", 1.0, kSulphurWeight},
         {u"NO3", u"N", 1.0, kNitrogenWeight},
         {u"NH4", u"N", 1.0, kNitrogenWeight},

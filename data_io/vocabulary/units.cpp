@@ -59,9 +59,9 @@ const std::vector<KnownUnit>& known_units()
          M::mass_per_litre, 1.0, 1.0},
         {u"g/L", {}, {{uR"(\bg\s*/\s*l\b)"}}, M::mass_per_litre, 1000.0, 1.0},
         {u"mol/L", {u"moll"}, {{uR"(\bmol\s*/\s*l\b)"}}, M::molar_per_litre, 1000.0, 1.0},
-        {u"ppb", {u"ppb"}, {{uR"(\bppb\b)"}}, M::mass_fraction, 1.0, 1000.0},
+        {u"ppb", {u"ppb", u"partsperbillion"}, {{uR"(\bppb\b)"}}, M::mass_fraction, 1.0, 1000.0},
         // ppm by weight and grams per tonne are ppm. "gt" ends no key: a garnet's.
-        {u"ppm", {u"ppm", u"ppmw"}, {{uR"((?:\bppmw?\b|\bg\s*/\s*t\b))"}}, M::mass_fraction, 1.0, 1.0},
+        {u"ppm", {u"ppm", u"ppmw", u"partspermillion"}, {{uR"((?:\bppmw?\b|\bg\s*/\s*t\b))"}}, M::mass_fraction, 1.0, 1.0},
         {u"ppt", {u"ppt"}, {{uR"(\bppt\b)"}}, M::mass_fraction, 1.0, 1000000.0},
         // A percent sign without an ASCII letter right beside it.
         {u"%", {u"percent", u"pct"}, {{uR"((?<![A-Za-z])%(?![A-Za-z]))", true}}, M::mass_fraction, 10000.0, 1.0},

@@ -134,10 +134,27 @@ TEST(EvidenceRoads, ABasisInAUnitsRowOrInAHeaderIsApplied)
          {{"Sample", "SO4", "NO3"}, {"", "mg/L SO4-S", "mg/L NO3-N"}, {"W1", "16", "2"}},
          {{"W1", "SO4", 47.94011228945727}, {"W1", "NO3", 8.853287641893338}},
          nullptr},
+        // Every spelling of sulphate as S a units row writes, as a header's would be read.
+        {"a basis between the mass and the volume", {{"Sample", "SO4"}, {"", "mg SO4-S/L"}, {"W1", "16"}},
+         {{"W1", "SO4", 47.94011228945727}}, nullptr},
+        {"an ion as its element after as", {{"Sample", "SO4"}, {"", "mg/l as SO4-S"}, {"W1", "16"}},
+         {{"W1", "SO4", 47.94011228945727}}, nullptr},
+        {"the element after the mass", {{"Sample", "SO4"}, {"", "mg-S/L"}, {"W1", "16"}},
+         {{"W1", "SO4", 47.94011228945727}}, nullptr},
+        {"the element after the unit", {{"Sample", "SO4"}, {"", "mg/L S"}, {"W1", "16"}},
+         {{"W1", "SO4", 47.94011228945727}}, nullptr},
+        // A units row that writes every unit with its species, chloride's its own: a
+        // units row, whatever its first cell says.
+        {"every unit with its species",
+         {{"Sample", "SO4", "NO3", "Cl"}, {"units", "mg/L SO4-S", "mg/L NO3-N", "mg/L Cl"}, {"W1", "16", "2", "20"}},
+         {{"W1", "SO4", 47.94011228945727}, {"W1", "NO3", 8.853287641893338}, {"W1", "Cl", 20.0}},
+         nullptr},
         {"a units row without a basis",
          {{"Sample", "SO4", "NO3"}, {"", "mg/L", "mg/L"}, {"W1", "16", "2"}},
          {{"W1", "SO4", 16.0}, {"W1", "NO3", 2.0}},
          nullptr},
+        // A word after the unit is no species: the figures are read as they stand.
+        {"a unit then a word", {{"Sample", "SO4"}, {"", "mg/L total"}, {"W1", "16"}}, {{"W1", "SO4", 16.0}}, nullptr},
         // The basis in a header's own words, on the review's road too.
         {"a header's basis",
          {{"Sample", "Ca_mg_L", "Mg_mg_L", "Na_mg_L", "Cl_mg_L", "SO4_S_mg_L", "HCO3_mg_L"},
@@ -174,6 +191,42 @@ TEST(EvidenceRoads, ABasisInAUnitsRowOrInAHeaderIsApplied)
                 }
             }
     }
+    // The units row is no sample on any road, in any spelling of its basis.
+    QTemporaryDir spellings;
+    int n = 0;
+    for (const char* first : {"", "units"})
+        for (const char* sulphate : {"mg/L SO4-S", "mg SO4-S/L", "mg/l as SO4-S", "mg-S/L", "mg/L S"}) {
+            const Files files = write_table(spellings, QStringLiteral("basis_row_%1").arg(++n),
+                                            {{"Sample", "SO4", "NO3"}, {first, sulphate, "mg/L NO3-N"}, {"W1", "16", "2"},
+                                             {"W2", "8", "1"}});
+            for (const QString& path : {files.csv, files.workbook})
+                for (const FileRoad& road : every_road_of_file(path))
+                    EXPECT_EQ(sample_names_of(road), (QStringList{QStringLiteral("W1"), QStringLiteral("W2")}))
+                        << sulphate << ' ' << first << ' ' << traced(road);
+        }
+}
+
+TEST(EvidenceRoads, ANoteUnderTheTableGivesTheUnitOfTheColumnsItNames)
+{
+    // A thesis's majors with its volatiles: the note under the table says chlorine is in
+    // wt.%, and bromine in ppm, as the columns' bare figures stand. Chlorine is read in
+    // mg/L, so a wt.% of it is kept under its own name with its unit, never as 0.016 of
+    // the variable.
+    const Rows rows{{"Sample ID", "SiO2", "Al2O3", "Na2O", "K2O", "Cl", "Br"},
+                    {"R-1", "53.97", "15.86", "3.39", "1.53", "0.016", "2"},
+                    {"R-2", "55.52", "18.43", "3.66", "2.46", "0.012", "3"},
+                    {"", "", "", "", "", "", ""},
+                    {"Notes:", "", "", "", "", "", ""},
+                    {"Volatiles are reported as greater than or equal to the value listed. F, Cl, and SO3 are reported in "
+                     "weight percent while Br and As are listed in parts per million.",
+                     "", "", "", "", "", ""}};
+    check({
+        {"a note's units", rows,
+         {{"R-1", "Cl", std::nullopt}, {"R-1", "Cl (wt.%)", 0.016}, {"R-1", "Br", 2.0}, {"R-1", "SiO2", 53.97}},
+         "gives the unit of 'Cl': wt.%."},
+        // Without the note the figures are read as the header gives them.
+        {"no note", Rows(rows.begin(), rows.begin() + 3), {{"R-1", "Cl", 0.016}}},
+    });
 }
 
 TEST(EvidenceRoads, AnElementOverItsUnitKeepsItsName)
@@ -457,4 +510,18 @@ TEST(EvidenceRoads, AStrayFigureUnderATableIsNoSampleAndImpossibleValuesAreNamed
         EXPECT_TRUE(words.contains(QStringLiteral("the major oxides of sample S3 add up to 121.0 wt.%"))) << traced(road);
         EXPECT_FALSE(words.contains(QStringLiteral("sample S4"))) << traced(road);
     }
+    // A water's dissolved silica in mg/L is no rock's oxide: its 130.5 is stored as
+    // written, and no bound of a wt.% judges it, on any road.
+    const Files water = write_table(dir, QStringLiteral("silica"),
+                                    {{"Sample", "Ca", "Mg", "Na", "K", "Cl", "SO4", "HCO3", "SiO2"},
+                                     {"W1", "40", "10", "20", "2", "30", "20", "150", "130.5"},
+                                     {"W2", "30", "8", "15", "1", "20", "10", "120", "25"}});
+    for (const QString& path : {water.csv, water.workbook})
+        for (const FileRoad& road : every_road_of_file(path)) {
+            const Sample* w1 = named(road, "W1");
+            ASSERT_NE(w1, nullptr) << traced(road);
+            EXPECT_EQ(w1->value(QStringLiteral("SiO2")), 130.5) << traced(road);
+            const QString words = lines_said(road).join(u'\n');
+            EXPECT_FALSE(words.contains(QStringLiteral("wt.%"))) << traced(road);
+        }
 }

@@ -207,19 +207,40 @@ TEST(LayoutRecords, ALineHoldingCoordinatesIsNeverALineOfTheHeader)
         {"MA-2", "33698050", "Rosario", "Itapecuru", "-3.05814", "-44.25304", "yes", "NA", "24.77", "6.74", "42.2", "15"},
         {"MA-3", "33401000", "Sao Luis", "Calhau", "-2.49149", "-44.25874", "yes", "0.72", "24.6", "6.88", "17.8", "17"},
         {"MA-4", "33693000", "Santa Rita", "Itapecuru", "-3.16104", "-44.865", "yes", "NA", "26.28", "6.9", "12.0", "14"}};
+    // A campaign's sheet whose anions were not measured: "NA" in eight cells of most
+    // stations, a transparency of 0.15 m where it was read. A station's record, its
+    // latitude under "LATITUDE", is never the header, however many of its cells spell
+    // sodium.
+    const std::vector<std::string> anions{"TRANSPARENCIA_AGUA",         "Cloreto Total (mg/L de Cl)",
+                                          "Fluoreto Total (mg/L de F)", "Brometo Total (mg/L de Br)",
+                                          "Nitrato (mg/L de N)",        "Sulfato (mg/L de S)",
+                                          "Fosfato Total (mg/L de P)",  "Nitrito Total (mg/L de N)"};
+    Rows campaign{{"RNQA", "HIDRO", "MUNICIPIO", "LATITUDE", "LONGITUDE", "PH", "ALCALINIDADE"}};
+    campaign.front().insert(campaign.front().end(), anions.begin(), anions.end());
+    const char* transparency[] = {"0.15", "NA", "NA", "0.15", "NA"};
+    for (int i = 0; i < 5; ++i) {
+        std::vector<std::string> record{"MA-" + std::to_string(i + 1), "3340300" + std::to_string(i), "Lumiar",
+                                        "-2.4" + std::to_string(i + 1), "-44.2" + std::to_string(i + 1), "6.6", "100",
+                                        transparency[i]};
+        record.insert(record.end(), anions.size() - 1, "NA");
+        campaign.push_back(record);
+    }
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const Files files = write_table(dir, QStringLiteral("stations"), rows);
-    for (const QString& path : {files.csv, files.workbook}) {
-        for (const FileRoad& road : every_road_of_file(path)) {
-            // No header here names a variable every road knows: a road imports all the
-            // stations or, saying why, none, and never a depth as sodium.
-            SCOPED_TRACE(road.name);
-            const QStringList names = sample_names_of(road);
-            if (!names.isEmpty())
-                EXPECT_EQ(names, (QStringList{QStringLiteral("MA-1"), QStringLiteral("MA-2"), QStringLiteral("MA-3"),
-                                              QStringLiteral("MA-4")}));
-            for (const Sample* sample : samples_of(road)) EXPECT_FALSE(stored(*sample, QStringLiteral("Na")));
+    int n = 0;
+    for (const Rows* table : std::vector<const Rows*>{&rows, &campaign}) {
+        const Files files = write_table(dir, QStringLiteral("stations_%1").arg(++n), *table);
+        QStringList stations;
+        for (std::size_t r = 1; r < table->size(); ++r) stations.append(QString::fromStdString((*table)[r][0]));
+        for (const QString& path : {files.csv, files.workbook}) {
+            for (const FileRoad& road : every_road_of_file(path)) {
+                // No header here names a variable every road knows: a road imports all the
+                // stations or, saying why, none, and never a depth or a transparency as sodium.
+                SCOPED_TRACE(road.name + " " + std::to_string(n));
+                const QStringList names = sample_names_of(road);
+                if (!names.isEmpty()) EXPECT_EQ(names, stations);
+                for (const Sample* sample : samples_of(road)) EXPECT_FALSE(stored(*sample, QStringLiteral("Na")));
+            }
         }
     }
 }

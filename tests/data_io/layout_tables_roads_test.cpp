@@ -396,6 +396,36 @@ TEST(LayoutTables, AMatrixOfCorrelationsOverItsCountsIsNoTableOfSamples)
     }
 }
 
+// A row of groups over one table's names, each group's unit over its block of ions
+// ("Molar concentration (mol/l)", then "concentration g/l" over the same ions): every
+// workbook road reads each block in its group's unit, the molar one as the ions (Cl
+// 0.01 mol/L is 354.5 mg/L) and the other kept apart; a row of one text over a first
+// table stays a title.
+TEST(LayoutTables, ARowOfGroupsGivesEachBlockItsUnitOnEveryRoad)
+{
+    const Rows groups{{"", "", "Molar concentration (mol/l)", "", "", "concentration g/l", "", ""},
+                      {"Name", "N", "Cl", "SO4", "HCO3", "Cl", "SO4", "HCO3"},
+                      {"Lake-1", "1", "0.01", "0.002", "0.003", "0.3545", "0.192", "0.183"},
+                      {"Lake-2", "2", "0.02", "0.004", "0.006", "0.709", "0.384", "0.366"}};
+    const Rows title{{"", "Analyses (mol/l)", "", ""},
+                     {"Name", "Cl", "SO4", "HCO3"},
+                     {"Lake-1", "35.45", "19.2", "18.3"},
+                     {"Lake-2", "70.9", "38.4", "36.6"}};
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    int n = 0;
+    for (const auto& [rows, chloride] : {std::pair{&groups, 354.5}, std::pair{&title, 35.45}}) {
+        const Files files = write_table(dir, QStringLiteral("group_row_%1").arg(++n), *rows);
+        for (const FileRoad& road : every_road_of_file(files.workbook)) {
+            SCOPED_TRACE(traced(road));
+            const std::vector<const Sample*> samples = samples_of(road);
+            ASSERT_EQ(samples.size(), 2u);
+            EXPECT_EQ(samples[0]->name, QStringLiteral("Lake-1"));
+            EXPECT_NEAR(stored(*samples[0], QStringLiteral("Cl")).value_or(-1), chloride, 1e-6);
+        }
+    }
+}
+
 // Two campaigns stacked on one sheet, each under its title and a group row over the
 // ions. The second's group row gives the unit of the ions under it, and the rows above
 // the second header are never a sample of the first.

@@ -44,6 +44,8 @@ QStringList review_findings(const QString& workbook)
 const std::vector<std::string> kOxides{"SiO2", "TiO2", "Al2O3", "FeOt", "MgO", "CaO", "Na2O", "K2O"};
 const std::vector<std::string> kWeightPercent{"49.1", "1.5", "15.2", "9.8", "7.6", "10.9", "4.28", "1.3"};
 const std::vector<std::string> kMoleFractions{"0.487", "0.011", "0.089", "0.082", "0.113", "0.116", "0.069", "0.014"};
+// A supplement's standard deviations of each oxide, under the oxides' bare names.
+const std::vector<std::string> kDeviations{"0.45", "0.07", "0.22", "0.42", "0.18", "0.25", "0.30", "0.13"};
 
 // The fewest major oxides a row's sum is judged on, and one fewer: fractions of a
 // liquid's main oxides that add up to 1.
@@ -56,6 +58,7 @@ struct Block {
     std::string suffix;                    // appended to each oxide's name ("_Liq", or bare)
     const std::vector<std::string>* cells;
     const std::vector<std::string>* oxides = &kOxides;
+    std::string label;                     // a column before the block, holding nothing ("S.D.")
 };
 
 Rows table_of(const std::vector<Block>& blocks)
@@ -64,12 +67,15 @@ Rows table_of(const std::vector<Block>& blocks)
     rows[0] = {"Sample", "T_K"};
     rows[1] = {"R-1", "1473"};
     rows[2] = {"R-2", "1423"};
-    for (const Block& block : blocks)
+    for (const Block& block : blocks) {
+        if (!block.label.empty())
+            for (std::size_t r = 0; r < rows.size(); ++r) rows[r].push_back(r == 0 ? block.label : "");
         for (std::size_t k = 0; k < block.oxides->size(); ++k) {
             rows[0].push_back((*block.oxides)[k] + block.suffix);
             rows[1].push_back((*block.cells)[k]);
             rows[2].push_back((*block.cells)[k]);
         }
+    }
     return rows;
 }
 
@@ -99,6 +105,11 @@ TEST(OxideFractions, FractionsAreKeptApartAndTheWeightPercentGiveTheVariablesOnE
         // The oxides kept apart as fractions, with the warning; their SiO2 as kept.
         const std::vector<std::string>* fractions = nullptr;
         double silica_fraction = 0.0;
+        // Bare oxides that add up to a few per cent kept apart as "SiO2 (<label>)", and
+        // their SiO2 as kept; or read as written and named.
+        const char* apart_as = nullptr;
+        double silica_apart = 0.0;
+        bool few_named = false;
     };
     const std::vector<Case> cases{
         {"wt.% of the liquid, then bare fractions", {{"_Liq", &kWeightPercent}, {"", &kMoleFractions}}, 49.1, 4.28,
@@ -112,6 +123,16 @@ TEST(OxideFractions, FractionsAreKeptApartAndTheWeightPercentGiveTheVariablesOnE
         // Four oxides are the fewest a row's sum is judged on; three are read as written.
         {"four bare fractions", {{"", &kFourFractions, &kFourOxides}}, std::nullopt, std::nullopt, &kFourOxides, 0.5},
         {"three bare oxides adding up to 1", {{"", &kThreeFractions, &kThreeOxides}}, 0.5, std::nullopt},
+        // Deviations after an "S.D." column, under the oxides' bare names: the liquid's
+        // wt.% give the variables, the deviations are kept under the block's label.
+        {"wt.% of the liquid, then deviations after S.D.",
+         {{"_Liq", &kWeightPercent}, {"", &kDeviations, &kOxides, "S.D."}}, 49.1, 4.28, nullptr, 0.0, "S.D.", 0.45},
+        {"deviations, then wt.% of the liquid", {{"", &kDeviations}, {"_Liq", &kWeightPercent}}, 49.1, 4.28, nullptr,
+         0.0, "2", 0.45},
+        // No other column gives the oxides: read as written, and named.
+        {"bare deviations alone", {{"", &kDeviations, &kOxides, "S.D."}}, 0.45, 0.30, nullptr, 0.0, nullptr, 0.0, true},
+        // The liquid's deviations keep their headers beside the bare wt.%.
+        {"bare wt.%, then deviations of the liquid", {{"", &kWeightPercent}, {"_Liq", &kDeviations}}, 49.1, 4.28},
     };
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -132,6 +153,26 @@ TEST(OxideFractions, FractionsAreKeptApartAndTheWeightPercentGiveTheVariablesOnE
                 }
             }
             const bool review = road.name == "review";
+            const QString told = review ? review_findings(files.workbook).join(u'\n') : all_warnings(road.dataset);
+            if (c.apart_as) {
+                for (const auto& sample : road.dataset.samples)
+                    EXPECT_EQ(kept(*sample, QStringLiteral("SiO2 (%1)").arg(QString::fromUtf8(c.apart_as))),
+                              c.silica_apart);
+                EXPECT_TRUE(told.contains(QStringLiteral("which no analysis does: they are no amounts of the oxides")))
+                    << told.toStdString();
+                EXPECT_TRUE(told.contains(QStringLiteral("the oxides were read from 'SiO2_Liq', 'TiO2_Liq', "
+                                                         "'Al2O3_Liq', …, which add up to 99.7 wt.%.")))
+                    << told.toStdString();
+            }
+            if (c.few_named) {
+                EXPECT_TRUE(told.contains(QStringLiteral("The columns 'SiO2', 'TiO2', 'Al2O3', … after 'S.D.' add up "
+                                                         "to 2.0 wt.% in the median row, which no analysis does")))
+                    << told.toStdString();
+            }
+            // No deviation is ever called a measured value.
+            if (c.apart_as || c.few_named) {
+                EXPECT_FALSE(told.contains(QStringLiteral("measured"))) << told.toStdString();
+            }
             if (c.fractions) {
                 const QString warned = fractions_warning(*c.fractions);
                 EXPECT_TRUE(review ? review_findings(files.workbook).contains(warned) : says(road, warned))
@@ -145,7 +186,6 @@ TEST(OxideFractions, FractionsAreKeptApartAndTheWeightPercentGiveTheVariablesOnE
                             << warning.toStdString();
                 }
             } else {
-                const QString told = review ? review_findings(files.workbook).join(u'\n') : all_warnings(road.dataset);
                 EXPECT_FALSE(told.contains(QStringLiteral("add up to about 1"))) << told.toStdString();
             }
         }

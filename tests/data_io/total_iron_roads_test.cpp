@@ -59,6 +59,9 @@ const IronCase kCases[] = {
     {"fe2o3_only", "S1", 0.8998 * 3.0, std::nullopt, false},
     {"fe2o3t_only", "S1", 0.8998 * 11.0, std::nullopt, false},
     {"star_only", "S1", 9.70, 9.70, false},
+    // FeO that is 0.8998 × Fe2O3 in every row gives one total twice: no ferrous iron,
+    // and never the two added.
+    {"one_total_twice", "S1", 8.998, std::nullopt, true},
 };
 
 using Road = std::function<std::vector<Dataset>(const QString& table)>;

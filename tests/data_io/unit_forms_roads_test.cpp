@@ -498,6 +498,16 @@ TEST(UnitForms, TheWatersChargeBalanceTellsTheBasisOfAnAlkalinityNothingElseName
         // % against 3.01 % (0.7 of it) is.
         {"a little better as bicarbonate", "Alkalinity", nullptr, 116.37, false},
         {"plainly better as bicarbonate", "Alkalinity", nullptr, 117.82, true},
+        // A column headed as bicarbonate is read as it stands, unless its waters balance
+        // far better read as CaCO3 (a median error under half the other's): a state
+        // survey's alkalinity under "HCO3". Its carbonate beside it is read alike.
+        {"bicarbonate that balances as it stands", "HCO3", nullptr, 122.0336, true},
+        {"bicarbonate that balances as CaCO3", "HCO3", nullptr, 100.0869, false},
+        // 7.5 % as written against 3.0 % as CaCO3: no sound balance either way, and the
+        // header's word stands.
+        {"bicarbonate that balances loosely either way", "HCO3", nullptr, 93.13, true},
+        {"bicarbonate in mg/L that balances as CaCO3", "HCO3 (mg/L)", nullptr, 100.0869, false},
+        {"bicarbonate as HCO3 that balances as CaCO3", "HCO3 (mg/L as HCO3)", nullptr, 100.0869, true},
     };
     int n = 0;
     for (const BalanceCase& c : cases) {
@@ -521,6 +531,12 @@ TEST(UnitForms, TheWatersChargeBalanceTellsTheBasisOfAnAlkalinityNothingElseName
             ASSERT_NE(sample, nullptr) << what;
             expect_close(stored(*sample, QStringLiteral("HCO3")), c.read_as_it_stands ? c.figure : c.figure * as_caco3,
                          what);
+            if (QString::fromUtf8(c.header).startsWith(QStringLiteral("HCO3"))) {
+                EXPECT_EQ(says_all(road, {QStringLiteral("name no basis"), QStringLiteral("read as mg/L as CaCO3")}),
+                          !c.read_as_it_stands)
+                    << what;
+                continue;
+            }
             EXPECT_EQ(says_all(road, {QStringLiteral("names no basis"), QStringLiteral("balance their charges")}),
                       c.read_as_it_stands)
                 << what;

@@ -293,3 +293,51 @@ TEST(EarlierReadingProjects, TheNotesReadInSpanish)
         EXPECT_EQ(translate_text(spanish, u"en"), sentence);
     }
 }
+
+// A project saved before a units row was read in every spelling a header's unit is read
+// (units_row_basis.csv: sulphate "mg SO4-S/L" under SO4): its units row a nameless
+// sample, its sulphate 16 as written. Opening it reads the source beside it again as the
+// import reads it now, converts the figures and leaves the row out, and says so once,
+// in either language; saved again, it opens as saved. Without its source nothing changes.
+TEST(EarlierReadingProjects, AUnitsRowReadAsASampleIsLeftOutAndItsUnitsApplied)
+{
+    Record document = document_of(fixture("units_row_basis.varonite"));
+    EXPECT_EQ(sample_record(document, "units_row_basis", "W1")["chemistry"]["SO4"], 16.0);
+    ProjectReadNotes notes;
+    Project project = load_project(fixture("units_row_basis.varonite"), nullptr, &notes);
+    QStringList names;
+    for (const SamplePtr& sample : project.all_samples()) names.append(sample->name);
+    EXPECT_EQ(names, (QStringList{QStringLiteral("W1"), QStringLiteral("W2")}));
+    expect_close(value_of(project, "units_row_basis", "W1", "SO4"), 47.94011228945727, "W1 SO4 as S");
+    expect_close(value_of(project, "units_row_basis", "W2", "SO4"), 23.970056144728634, "W2 SO4 as S");
+    // The whole row was no units row then: its nitrate as N is converted too; chloride
+    // in mg/L stands.
+    expect_close(value_of(project, "units_row_basis", "W1", "NO3"), 8.853287641893338, "W1 NO3 as N");
+    expect_close(value_of(project, "units_row_basis", "W1", "Cl"), 20.0, "W1 Cl");
+    EXPECT_EQ(notes.units_rows_left_out, 1);
+    const QStringList sentences = project_read_notes_text(notes);
+    const QString words = sentences.join(u'\n');
+    EXPECT_TRUE(words.contains(QStringLiteral("read the row of units of 1 dataset(s) ('units_row_basis')")))
+        << words.toStdString();
+    EXPECT_TRUE(words.contains(QStringLiteral("kept 4 value(s) in the unit or basis their source column gives ('SO4', 'NO3')")))
+        << words.toStdString();
+    for (const QString& sentence : sentences) {
+        const QString spanish = translate_text(sentence, u"es");
+        EXPECT_NE(spanish, sentence);
+        EXPECT_EQ(translate_text(spanish, u"en"), sentence);
+    }
+    QTemporaryDir dir;
+    const QString path = save_project(dir.filePath(QStringLiteral("saved.varonite")), project);
+    ProjectReadNotes again;
+    const Project reopened = load_project(path, nullptr, &again);
+    expect_close(value_of(reopened, "units_row_basis", "W1", "SO4"), 47.94011228945727, "saved again");
+    EXPECT_TRUE(project_read_notes_text(again).isEmpty()) << project_read_notes_text(again).join(u'\n').toStdString();
+    // The project alone, its source gone: kept as stored.
+    QTemporaryDir alone;
+    const QString moved = alone.filePath(QStringLiteral("moved.varonite"));
+    ASSERT_TRUE(QFile::copy(fixture("units_row_basis.varonite"), moved));
+    ProjectReadNotes none;
+    const Project kept = load_project(moved, nullptr, &none);
+    expect_close(value_of(kept, "units_row_basis", "W1", "SO4"), 16.0, "without its source");
+    EXPECT_EQ(none.units_rows_left_out, 0);
+}

@@ -1,0 +1,206 @@
+// A reading judged by the analyses it makes (analysis_judgment.h).
+
+#include "data_io/builder/analysis_judgment.h"
+
+#include "data_io/vocabulary/qualifiers.h"
+
+#include "core/number_text.h"
+#include "core/text_utils.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace varonite::detail {
+
+bool OxideSums::frames_a_rock(const QString& variable) { return variable == u"SiO2" || variable == u"Al2O3"; }
+
+void OxideSums::add_row(double sum, int oxides, int frames)
+{
+    if (oxides < kMinOxidesPerRow || frames < 2 || done() || !(sum > 0.0)) return;
+    _sums.push_back(sum);
+    if (sum >= 0.85 && sum <= 1.15) ++_near_one;
+    // A few per cent: more than any fraction's 1.15, less than the least oxides a
+    // rock's analysis gives beside silica and alumina.
+    else if (sum > 1.15 && sum < 20.0) ++_few;
+    else if (sum >= 80.0 && sum <= 120.0) ++_whole;
+}
+
+bool OxideSums::done() const
+{
+    const auto rows = static_cast<int>(_sums.size());
+    return rows >= kRowsLooked || (rows >= kRowsToSettle && _whole == rows);
+}
+
+OxideFigures OxideSums::figures() const
+{
+    const auto rows = static_cast<int>(_sums.size());
+    if (rows == 0) return OxideFigures::undecided;
+    const auto most = [&](int count) { return count * 5 >= rows * 4; };
+    if (most(_near_one)) return OxideFigures::fractions;
+    if (most(_few)) return OxideFigures::few_percent;
+    if (most(_whole)) return OxideFigures::analyses;
+    return OxideFigures::other;
+}
+
+double OxideSums::median() const
+{
+    if (_sums.empty()) return 0.0;
+    std::vector<double> sums = _sums;
+    const auto middle = sums.begin() + static_cast<std::ptrdiff_t>(sums.size() / 2);
+    std::nth_element(sums.begin(), middle, sums.end());
+    return *middle;
+}
+
+OxideSums sum_major_oxides(const std::vector<OxideColumn>& columns, std::size_t first_row, std::size_t rows,
+                           const ReadNumber& number)
+{
+    // Iron once: the first iron column in the reading's order.
+    std::vector<std::int64_t> summed;
+    std::vector<char> frames;
+    bool iron = false;
+    for (const OxideColumn& column : columns) {
+        if (column.position < 0) continue;
+        if (column.variable.startsWith(u"Fe")) {
+            if (iron) continue;
+            iron = true;
+        }
+        summed.push_back(column.position);
+        frames.push_back(OxideSums::frames_a_rock(column.variable) ? 1 : 0);
+    }
+    OxideSums sums;
+    if (summed.size() < static_cast<std::size_t>(OxideSums::kMinOxidesPerRow)
+        || std::count(frames.begin(), frames.end(), 1) < 2)
+        return sums;
+    for (std::size_t row = first_row; row < rows && !sums.done(); ++row) {
+        double sum = 0.0;
+        int given = 0;
+        int framed = 0;
+        for (std::size_t k = 0; k < summed.size(); ++k) {
+            const double value = number(row, summed[k]);
+            if (std::isnan(value)) continue;
+            sum += value;
+            ++given;
+            framed += frames[k];
+        }
+        sums.add_row(sum, given, framed);
+    }
+    return sums;
+}
+
+OxideJudgment judge_major_oxides(const std::vector<OxideColumn>& columns, std::size_t first_row, std::size_t rows,
+                                 const ReadNumber& number, const std::function<std::vector<OxideColumn>()>& other)
+{
+    OxideJudgment judgment;
+    const OxideSums sums = sum_major_oxides(columns, first_row, rows, number);
+    const OxideFigures figures = sums.figures();
+    judgment.median = sums.median();
+    if (figures == OxideFigures::fractions) {
+        judgment.verdict = OxideJudgment::Verdict::fractions;
+        return judgment;
+    }
+    if (figures != OxideFigures::few_percent) return judgment;
+    // No amounts: another reading of the same cells is taken where it gives analyses.
+    const OxideSums others = sum_major_oxides(other(), first_row, rows, number);
+    judgment.other_median = others.median();
+    judgment.verdict = others.figures() == OxideFigures::analyses ? OxideJudgment::Verdict::give_way
+                                                                  : OxideJudgment::Verdict::kept_named;
+    return judgment;
+}
+
+bool iron_given_twice(std::int64_t feo, std::int64_t fe2o3, std::size_t first_row, std::size_t rows,
+                      const ReadNumber& number)
+{
+    // FeO per Fe2O3 of one iron: 2 × 71.844 / 159.687.
+    constexpr double kFeOPerFe2O3 = 0.8998;
+    // The first rows tell: a compilation that recomputed its iron did so throughout.
+    constexpr std::size_t kRowsLooked = 2000;
+    int both = 0;
+    int same = 0;
+    for (std::size_t row = first_row; row < rows && row - first_row < kRowsLooked; ++row) {
+        const double ferrous = number(row, feo);
+        const double ferric = number(row, fe2o3);
+        if (!(ferrous > 0.0) || !(ferric > 0.0)) continue;
+        ++both;
+        // To the rounding of the figures written (a hundredth of a per cent of either).
+        if (std::abs(ferrous - kFeOPerFe2O3 * ferric) <= 0.006 + 0.002 * ferrous) ++same;
+    }
+    return both >= 3 && same * 5 >= both * 4;
+}
+
+QString iron_given_twice_words(const QString& feo, const QString& fe2o3)
+{
+    return QStringLiteral("Columns %1 and %2 give one total of iron twice (FeO is 0.8998 × Fe2O3 in the rows that give "
+                          "both): they were read as FeOT and Fe2O3T, not as ferrous and ferric iron.")
+        .arg(quoted_text(feo), quoted_text(fe2o3));
+}
+
+QString judged_unit_of(const QString& variable, const QString& variable_unit, bool water_table)
+{
+    if (water_table && variable == u"SiO2") return QStringLiteral("mg/L");
+    return variable_unit;
+}
+
+bool summed_as_rock_oxide(const QString& variable, bool water_table) { return !(water_table && variable == u"SiO2"); }
+
+bool heads_uncertainties(const QString& header)
+{
+    QString key;
+    for (const QChar c : header)
+        if (c.isLetterOrNumber() || c == QChar(0x03c3)) key.append(c.toLower());
+    if (key.isEmpty() || key == u"n") return false;
+    for (const char16_t* word : no_value_words())
+        if (key == QStringView(word)) return word != std::u16string_view(u"n");
+    return false;
+}
+
+QString first_headers_listed(const QStringList& headers)
+{
+    constexpr qsizetype kNamed = 3;
+    QStringList quoted;
+    for (const QString& header : headers.mid(0, kNamed)) quoted.append(quoted_text(header));
+    QString text = quoted.join(QStringLiteral(", "));
+    if (headers.size() > kNamed) text += QStringLiteral(", \u2026");
+    return text;
+}
+
+QString oxide_fractions_words(const QStringList& headers, const QStringList& kept_as)
+{
+    QStringList quoted;
+    QStringList renamed;
+    for (const QString& header : headers) quoted.append(quoted_text(header));
+    for (const QString& name : kept_as) renamed.append(quoted_text(name));
+    return QStringLiteral("The major oxides %1 add up to about 1 in each row: they are fractions, not wt.%, and are "
+                          "kept under their own headers as %2 instead of being read as the variables.")
+        .arg(quoted.join(QStringLiteral(", ")), renamed.join(QStringLiteral(", ")));
+}
+
+QString oxides_give_way_words(const QStringList& headers, double median, const std::optional<QString>& mark,
+                              const QStringList& other, double other_median)
+{
+    if (mark)
+        return QStringLiteral("The columns %1 after %2 add up to %3 wt.% in the median row, which no analysis does: "
+                              "they are no amounts of the oxides but a figure of each beside them, and are kept under "
+                              "their own headers; the oxides were read from %4, which add up to %5 wt.%.")
+            .arg(first_headers_listed(headers), quoted_text(*mark), format_fixed(median, 1), first_headers_listed(other),
+                 format_fixed(other_median, 1));
+    return QStringLiteral("The columns %1 add up to %2 wt.% in the median row, which no analysis does: they are no "
+                          "amounts of the oxides but a figure of each beside them, and are kept under their own "
+                          "headers; the oxides were read from %3, which add up to %4 wt.%.")
+        .arg(first_headers_listed(headers), format_fixed(median, 1), first_headers_listed(other),
+             format_fixed(other_median, 1));
+}
+
+QString oxides_kept_named_words(const QStringList& headers, double median, const std::optional<QString>& mark)
+{
+    if (mark)
+        return QStringLiteral("The columns %1 after %2 add up to %3 wt.% in the median row, which no analysis does: "
+                              "they may be a figure of each oxide rather than its amount. No other column gives the "
+                              "oxides, and they were read as written.")
+            .arg(first_headers_listed(headers), quoted_text(*mark), format_fixed(median, 1));
+    return QStringLiteral("The columns %1 add up to %2 wt.% in the median row, which no analysis does: they may be a "
+                          "figure of each oxide rather than its amount. No other column gives the oxides, and they "
+                          "were read as written.")
+        .arg(first_headers_listed(headers), format_fixed(median, 1));
+}
+
+}  // namespace varonite::detail

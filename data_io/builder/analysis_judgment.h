@@ -1,0 +1,135 @@
+#pragma once
+// A reading of a table is judged by the analyses it makes, as a geologist judges a
+// table, in one place and one order for every road: the dataset builder (the CSV and
+// workbook quick roads) and the review's proposal call these same judgments on the
+// cells of their reading.
+//
+//  1. The major oxides, by what each row's add up to (iron counted once): about 1 are
+//     fractions, a few per cent are no amounts at all (an uncertainty of each oxide, a
+//     supplement's "S.D." block), about 100 are analyses. A reading whose oxides are
+//     fractions or a few per cent gives way to another reading of the same cells that
+//     gives analyses (the phase columns beside them); where no other reading does, the
+//     few per cent are read as written and named, once for the table.
+//  2. Iron given twice in one row, as FeO and as Fe2O3 with FeO = 0.8998 × Fe2O3 (a
+//     compilation's recomputation of one total): both columns are totals, never a
+//     ferrous part beside a ferric one.
+//  3. A water's alkalinity, by how its ions balance: a figure whose basis no place
+//     names is read on the basis that balances the water's charges, where that basis
+//     balances them clearly better.
+//  4. Each value by the bounds of its variable in its unit (numbers/value_net): an
+//     oxide over 100 wt.%, a row's major oxides over 120 wt.%, kept as written and named
+//     where the file writes them so. A water's dissolved silica in mg/L is no rock's
+//     oxide in wt.%: no bound of a wt.% judges it.
+
+#include <QString>
+#include <QStringList>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace varonite::detail {
+
+// One major oxide's column of a reading: its place in the table and the variable it gives.
+struct OxideColumn {
+    std::int64_t position = -1;
+    QString variable;
+};
+
+// What the rows of a reading's major oxides add up to.
+enum class OxideFigures {
+    undecided,    // too few rows give a rock's frame (silica and alumina) and enough oxides
+    analyses,     // about 100 wt.%
+    fractions,    // about 1
+    few_percent,  // a few per cent: no amounts of the oxides
+    other,        // none of these kinds in most rows
+};
+
+// The sums of a reading's rows. A row counts where it gives at least kMinOxidesPerRow
+// major oxides, silica and alumina among them (minor oxides in wt.%, "TiO2, MnO, P2O5,
+// K2O", may add up to about 1 or to a few per cent too). Four rows in five of one kind
+// settle it. A handful of rows settle the common case, so the look stops at
+// kRowsLooked, and at kRowsToSettle where each of the first rows adds up to about 100.
+class OxideSums {
+public:
+    static constexpr int kMinOxidesPerRow = 4;
+    static constexpr int kRowsLooked = 256;
+    static constexpr int kRowsToSettle = 16;
+    // Whether a variable is one of the two oxides a row's sum must give: SiO2, Al2O3.
+    static bool frames_a_rock(const QString& variable);
+    // `frames`: how many of SiO2 and Al2O3 the row's sum holds.
+    void add_row(double sum, int oxides, int frames);
+    bool done() const;
+    OxideFigures figures() const;
+    // The median of the rows' sums (0 where no row counted).
+    double median() const;
+
+private:
+    std::vector<double> _sums;
+    int _near_one = 0;
+    int _few = 0;
+    int _whole = 0;
+};
+
+// The number a reading reads at (row, position), NaN where it reads none.
+using ReadNumber = std::function<double(std::size_t row, std::int64_t position)>;
+
+// The sums of `columns` (iron counted once: the first iron column given) over the rows
+// from `first_row` to `rows`.
+OxideSums sum_major_oxides(const std::vector<OxideColumn>& columns, std::size_t first_row, std::size_t rows,
+                           const ReadNumber& number);
+
+// What the judgment of a reading's major oxides decides.
+struct OxideJudgment {
+    enum class Verdict {
+        stands,       // analyses, or nothing the oxides' sums settle
+        fractions,    // kept apart as fractions; another reading gives the variables if any
+        give_way,     // a few per cent: kept apart, another reading gives the variables
+        kept_named,   // a few per cent, and no other reading gives analyses: read as written, named
+    };
+    Verdict verdict = Verdict::stands;
+    double median = 0.0;        // of the reading judged
+    double other_median = 0.0;  // of the other reading, where one was judged
+};
+
+// Judges the major oxides `columns` of a reading; `other` gives the major oxides
+// another reading of the same cells would take in their place (its phase columns),
+// asked only where the reading gives no analyses.
+OxideJudgment judge_major_oxides(const std::vector<OxideColumn>& columns, std::size_t first_row, std::size_t rows,
+                                 const ReadNumber& number,
+                                 const std::function<std::vector<OxideColumn>()>& other);
+
+// Whether a header says its column holds no amount of a variable beside it ("S.D.",
+// "2σ", "Error"): the label of a block of uncertainties that follows it.
+bool heads_uncertainties(const QString& header);
+
+// The words of each verdict, the same on every road. `headers` are the oxides'
+// headers as the sheet shows them; `kept_as` the names they are kept under.
+QString oxide_fractions_words(const QStringList& headers, const QStringList& kept_as);
+// `mark`: the header of the column right before them that labels them (an "S.D."),
+// if any; `other`: the headers that give the variables instead.
+QString oxides_give_way_words(const QStringList& headers, double median, const std::optional<QString>& mark,
+                              const QStringList& other, double other_median);
+QString oxides_kept_named_words(const QStringList& headers, double median, const std::optional<QString>& mark);
+
+// Whether a reading's FeO and Fe2O3 columns give one total of iron twice: in four rows
+// in five of those that give both (three at least), FeO is 0.8998 × Fe2O3 to a
+// rounding (a compilation's recomputation). Both are then totals, FeOT and Fe2O3T,
+// never a ferrous part beside a ferric one that a calculation would add.
+bool iron_given_twice(std::int64_t feo, std::int64_t fe2o3, std::size_t first_row, std::size_t rows,
+                      const ReadNumber& number);
+QString iron_given_twice_words(const QString& feo, const QString& fe2o3);
+
+// The unit a variable's values are judged in by the bounds of value_net: its own unit,
+// but a water's dissolved silica in mg/L, no rock's oxide in wt.%.
+QString judged_unit_of(const QString& variable, const QString& variable_unit, bool water_table);
+// Whether a table's variable is one of the rock's major oxides a row's sum adds up: not
+// a water's dissolved silica.
+bool summed_as_rock_oxide(const QString& variable, bool water_table);
+
+// The headers listed as the words list them: the first three, then "…".
+QString first_headers_listed(const QStringList& headers);
+
+}  // namespace varonite::detail
