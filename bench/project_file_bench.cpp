@@ -13,10 +13,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 #include <string>
 
@@ -388,17 +390,32 @@ BENCHMARK(BM_SaveWideExtraValues)->ArgsProduct({{25000, 100000}, {0, 1}})->Unit(
 // One load of the project file VARONITE_PROJECT_FILE names (a walk's saved compilation
 // of 100,000 or 1,000,000 analyses, say), freeing it included: the engine's part of an
 // open in the window, for comparing builds on the same bytes. Run one per process.
+// read_ms and free_ms give the read and the freeing apart.
 void BM_LoadProjectFile(benchmark::State& state)
 {
     const QByteArray path = qgetenv("VARONITE_PROJECT_FILE");
     if (path.isEmpty()) return state.SkipWithError("set VARONITE_PROJECT_FILE to a project file");
     std::size_t samples = 0;
+    double read_ms = 0.0, free_ms = 0.0;
+    using Clock = std::chrono::steady_clock;
+    const auto ms = [](Clock::time_point a, Clock::time_point b) {
+        return std::chrono::duration<double, std::milli>(b - a).count();
+    };
     for (auto _ : state) {
-        Project project = load_project(QString::fromLocal8Bit(path));
-        samples = project.all_samples().size();
+        const Clock::time_point start = Clock::now();
+        std::optional<Project> project(load_project(QString::fromLocal8Bit(path)));
+        const Clock::time_point read = Clock::now();
+        samples = project->all_samples().size();
+        const Clock::time_point counted = Clock::now();
+        project.reset();
+        read_ms = ms(start, read);
+        free_ms = ms(counted, Clock::now());
     }
     state.counters["samples"] = static_cast<double>(samples);
     state.counters["peak_MB"] = proc_status_kb("VmHWM") / 1024.0;
+    // The read and the freeing apart: the time above is both.
+    state.counters["read_ms"] = read_ms;
+    state.counters["free_ms"] = free_ms;
 }
 BENCHMARK(BM_LoadProjectFile)->Iterations(1)->Unit(benchmark::kMillisecond);
 

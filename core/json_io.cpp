@@ -28,6 +28,10 @@
 #include <unordered_map>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace varonite {
 
 namespace {
@@ -439,6 +443,9 @@ private:
     }
     // The same into `out`, whose room is reused.
     void parse_string(std::string& out);
+    // The text of the member name at the cursor: the bytes of the document themselves
+    // when the name is plain ASCII without escapes, else its decoded text in `room`.
+    std::string_view parse_key(std::string& room);
 
     // The grammar of an array: `element(depth)` reads each element at the cursor.
     template <typename Element>
@@ -471,6 +478,8 @@ public:
     std::size_t cursor_array_in_parts(int depth, JsonArrayParts& parts, std::size_t most_parts, qsizetype smallest);
     void cursor_array(int depth, void (*element)(JsonCursor&, int, void*), void* context);
     void cursor_object(int depth, void (*member)(JsonCursor&, std::string&&, int, void*), void* context);
+    void cursor_number_object(int depth, void (*number)(std::string_view, double, void*),
+                              void (*member)(JsonCursor&, std::string&&, int, void*), void* context);
     Record cursor_value(int depth) { return parse_value(depth); }
     bool cursor_string(std::string& utf8)
     {
@@ -481,7 +490,7 @@ public:
     bool cursor_number(double& value)
     {
         if (_pos < _s.size() && _s[_pos] == 'n' && match("null")) {
-            value = std::nan("");
+            value = std::numeric_limits<double>::quiet_NaN();
             return true;
         }
         return plain_number(value, true);
@@ -656,6 +665,24 @@ void Parser::skip_ws()
     const char* const end = _s.bytes + _s.length;
     // Most calls stand at a value or a delimiter already.
     if (p == end || static_cast<unsigned char>(*p) > ' ') return;
+#if defined(__SSE2__)
+    // A line break and its indentation (a project's samples: fourteen spaces before
+    // every value) in sixteen bytes at a time, the first byte that is no white space
+    // found by its bit.
+    const __m128i space = _mm_set1_epi8(' '), line = _mm_set1_epi8('\n'), tab = _mm_set1_epi8('\t'),
+                  ret = _mm_set1_epi8('\r');
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i blank = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, line)),
+                                           _mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, ret)));
+        const unsigned others = ~static_cast<unsigned>(_mm_movemask_epi8(blank)) & 0xFFFFu;
+        if (others != 0) {
+            _pos = p + std::countr_zero(others) - _s.bytes;
+            return;
+        }
+        p += 16;
+    }
+#endif
     while (p != end) {
         if constexpr (std::endian::native == std::endian::little) {
             // Indentation comes in runs of spaces: eight bytes at a time, the first
@@ -1095,6 +1122,57 @@ void Parser::cursor_object(int depth, void (*member)(JsonCursor&, std::string&&,
     walk_object(depth, [&](std::string&& key, int d) { member(cursor, std::move(key), d, context); });
 }
 
+std::string_view Parser::parse_key(std::string& room)
+{
+    const char* const start = _s.bytes + _pos + 1;
+    const char* const end = _s.bytes + _s.length;
+    const char* p = start;
+    while (p != end) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') break;
+        ++p;
+    }
+    if (p != end && *p == '"') {
+        _pos = p + 1 - _s.bytes;
+        return {start, static_cast<std::size_t>(p - start)};
+    }
+    parse_string(room);
+    return room;
+}
+
+void Parser::cursor_number_object(int depth, void (*number)(std::string_view, double, void*),
+                                  void (*member)(JsonCursor&, std::string&&, int, void*), void* context)
+{
+    // walk_object's grammar, checks and messages, member by member.
+    if (depth > _options.max_depth) fail("Nesting too deep at");
+    ++_pos;
+    skip_ws();
+    if (_pos < _s.size() && _s[_pos] == '}') { ++_pos; return; }
+    JsonCursor cursor(this);
+    std::string room;
+    while (true) {
+        skip_ws();
+        if (_pos >= _s.size() || _s[_pos] != '"') fail("Expecting property name enclosed in double quotes");
+        const std::string_view key = parse_key(room);
+        if (_pos < _s.size() && _s[_pos] == ':') {
+            ++_pos;
+        } else {
+            skip_ws();
+            if (_pos >= _s.size() || _s[_pos] != ':') fail("Expecting ':' delimiter");
+            ++_pos;
+        }
+        skip_ws();
+        double value;
+        if (cursor_number(value)) number(key, value, context);
+        else member(cursor, std::string(key), depth, context);
+        if (_pos < _s.size() && _s[_pos] == ',') { ++_pos; continue; }
+        skip_ws();
+        if (_pos < _s.size() && _s[_pos] == ',') { ++_pos; continue; }
+        if (_pos < _s.size() && _s[_pos] == '}') { ++_pos; return; }
+        fail("Expecting ',' delimiter");
+    }
+}
+
 bool Parser::elements_until(int depth, qsizetype stop, JsonArrayParts& parts, std::size_t part)
 {
     JsonCursor cursor(this);
@@ -1226,6 +1304,13 @@ void JsonCursor::read_array(int depth, void (*element)(JsonCursor&, int, void*),
 void JsonCursor::read_object(int depth, void (*member)(JsonCursor&, std::string&&, int, void*), void* context)
 {
     static_cast<Parser*>(_parser)->cursor_object(depth, member, context);
+}
+
+void JsonCursor::read_number_object(int depth, void (*number)(std::string_view key, double value, void* context),
+                                    void (*member)(JsonCursor&, std::string&& key, int depth, void* context),
+                                    void* context)
+{
+    static_cast<Parser*>(_parser)->cursor_number_object(depth, number, member, context);
 }
 
 Record JsonCursor::read_value(int depth) { return static_cast<Parser*>(_parser)->cursor_value(depth); }

@@ -162,6 +162,11 @@ public:
     void read_array(int depth, void (*element)(JsonCursor&, int depth, void* context), void* context);
     void read_object(int depth, void (*member)(JsonCursor&, std::string&& key, int depth, void* context),
                      void* context);
+    // The object at the cursor as read_object reads it, its members whose values
+    // read_number takes handed to `number` (the name as a view, valid during the call)
+    // and the others to `member`, which reads the value at the cursor.
+    void read_number_object(int depth, void (*number)(std::string_view key, double value, void* context),
+                            void (*member)(JsonCursor&, std::string&& key, int depth, void* context), void* context);
     // Any value, as a record.
     Record read_value(int depth);
     // A plain number (no exponent, at most 18 digits) or null (NaN), read without a
