@@ -127,11 +127,21 @@ private:
         }
         bool is_null() const { return key.is_null(); }
     };
+    // Names are a few letters: compared byte by byte, without a call.
+    static bool same_text(const std::string& held, std::string_view key)
+    {
+        if (held.size() != key.size()) return false;
+        const char* a = held.data();
+        const char* b = key.data();
+        for (std::size_t i = 0; i < key.size(); ++i)
+            if (a[i] != b[i]) return false;
+        return true;
+    }
     PaidKey& paid(std::size_t position, std::string_view key)
     {
         if (position >= _shared.size()) _shared.resize(position + 1);
         SharedSlot& slot = _shared[position];
-        if ((slot.known || !slot.own.is_null()) && slot.utf8 == key) return slot.key();
+        if ((slot.known || !slot.own.is_null()) && same_text(slot.utf8, key)) return slot.key();
         slot.utf8 = key;
         slot.known = nullptr;
         auto known = _known.find(slot.utf8);
@@ -718,6 +728,9 @@ private:
         SharedTexts extra_texts;
         SharedTexts by_member[11];  // by StreamedMember bit
         std::string text;           // the text being read, its room reused
+        // How the chemistry before was written: the next, mostly written alike, is
+        // read by its bytes.
+        JsonCursor::ObjectLayout chemistry_layout;
         std::size_t chemistry_hint = 0;
         std::size_t extra_hint = 0;
         std::size_t read_since_batch = 0;
@@ -857,7 +870,8 @@ private:
             if (state.chemistry_seen || cursor.peek() != '{') JsonCursor::give_up();
             state.chemistry_seen = true;
             state.position = 0;
-            cursor.read_number_object(depth + 1, &read_chemistry_number, &read_chemistry, context);
+            cursor.read_number_object(depth + 1, &read_chemistry_number, &read_chemistry, context,
+                                      &state.texts->chemistry_layout);
             state.texts->chemistry_hint = current.sample->chemistry.size();
             return;
         }

@@ -78,6 +78,15 @@ struct ChemistryCase {
     QString expected;
 };
 
+// The first sample's chemistry as the writer lays it out, with other values, another
+// second name or more members after the second.
+QByteArray laid_out(const QByteArray& first, const QByteArray& second, const QByteArray& second_name = "MgO",
+                    const QByteArray& more = "")
+{
+    return "{\n              \"SiO2\": " + first + ",\n              \"" + second_name + "\": " + second + more +
+           "\n            }";
+}
+
 QByteArray deep_list(int depth) { return QByteArray(depth, '[') + QByteArray(depth, ']'); }
 
 QByteArray wide_object()
@@ -130,6 +139,17 @@ TEST(SampleChemistryReading, EveryRoadReadsEachValueNameAndFaultAlike)
         {"a control character in a name", "{\"Si\tO2\": 1}", "holds a line break or another control character at line 21"},
         {"bytes that are no UTF-8 in a name", "{\"Si\xff\": 1}", "the bytes at line 21, column 30 are not UTF-8 text"},
         {"an unpaired surrogate in a name", "{\"\\ud83e\": 1}", "names only half of a character pair"},
+        // Written as the sample before it, up to what differs: its names are read by
+        // their bytes where the bytes are the same.
+        {"laid out as the sample before", laid_out("47.5", "8.25"), "SiO2=47.5;MgO=8.25"},
+        {"laid out alike, a value beyond the range", laid_out("Infinity", "8.25"),
+         "holds a value for 'SiO2' beyond the range of numbers"},
+        {"laid out alike, more white space before a value", laid_out("   5", "\t6"), "SiO2=5.0;MgO=6.0"},
+        {"laid out alike, a name one letter longer", laid_out("1", "2", "MgOx"), "SiO2=1.0;MgOx=2.0"},
+        {"laid out alike, then the name again", laid_out("1", "2", "MgO", ",\n              \"MgO\": 3"),
+         "SiO2=1.0;MgO=3.0"},
+        {"laid out alike, then a colon missing", laid_out("1", "2", "MgO", ",\n              \"CaO\" 3"),
+         "a colon should follow the name at line 24"},
     };
     QTemporaryDir dir;
     for (const ChemistryCase& c : cases) {
