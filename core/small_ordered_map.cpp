@@ -8,7 +8,6 @@
 #include <new>
 #include <mutex>
 #include <unordered_map>
-#include <utility>
 
 namespace varonite::detail {
 
@@ -47,12 +46,9 @@ SharedKeyText* acquire_key_text(const QString& text)
     return it->second.get();
 }
 
-namespace {
-
-// One reference given back: above one, a plain decrement (no other holder can see zero);
-// the last under the lock, which then frees the name.
-void release_one(SharedKeyText* key) noexcept
+void release_key_text(SharedKeyText* key) noexcept
 {
+    // Above one reference, a plain decrement: no other holder can see zero.
     std::uint32_t refs = key->refs.load(std::memory_order_relaxed);
     while (refs > 1)
         if (key->refs.compare_exchange_weak(refs, refs - 1, std::memory_order_acq_rel, std::memory_order_relaxed)) return;
@@ -62,75 +58,6 @@ void release_one(SharedKeyText* key) noexcept
     // Found first: the key text must not be erased while it is the argument.
     const auto it = table.texts.find(key->text);
     if (it != table.texts.end() && it->second.get() == key) table.texts.erase(it);
-}
-
-// `n` references given back in one step where that leaves one at least, else one by one.
-void release_many(SharedKeyText* key, std::uint32_t n) noexcept
-{
-    std::uint32_t refs = key->refs.load(std::memory_order_relaxed);
-    while (refs > n)
-        if (key->refs.compare_exchange_weak(refs, refs - n, std::memory_order_acq_rel, std::memory_order_relaxed)) return;
-    for (std::uint32_t i = 0; i < n; ++i) release_one(key);
-}
-
-// The references a thread gives back, held for a while and given in one step: samples
-// freed one after another give back the same few dozen names, each a step on one
-// shared counter for every value (a million samples of fifty values: fifty million
-// such steps). A name whose references are held lives that much longer; it is never
-// freed while a map holds it, since every count held is one its holders still pay.
-// The slots are plain data, so that a map freed after the thread's own objects (a
-// static one at exit) still finds them, and then gives its references back at once.
-struct HeldReleases {
-    static constexpr std::size_t kSlots = 64;
-    static constexpr std::uint32_t kMost = 4096;
-    struct Slot {
-        SharedKeyText* key;
-        std::uint32_t count;
-    };
-    Slot slots[kSlots];
-    bool flushing_at_exit;  // the thread's end will give them back
-    bool gone;              // the thread's objects are gone: nothing is held any more
-};
-
-thread_local HeldReleases t_held_releases{};
-
-void give_back_held(HeldReleases& held) noexcept
-{
-    for (HeldReleases::Slot& slot : held.slots)
-        if (slot.key) release_many(std::exchange(slot.key, nullptr), std::exchange(slot.count, 0));
-}
-
-struct GiveBackAtThreadEnd {
-    void arm() {}
-    ~GiveBackAtThreadEnd()
-    {
-        give_back_held(t_held_releases);
-        t_held_releases.gone = true;
-    }
-};
-
-thread_local GiveBackAtThreadEnd t_give_back_at_end;
-
-}  // namespace
-
-void release_key_text(SharedKeyText* key) noexcept
-{
-    HeldReleases& held = t_held_releases;
-    if (held.gone) return release_one(key);
-    if (!held.flushing_at_exit) {
-        t_give_back_at_end.arm();
-        held.flushing_at_exit = true;
-    }
-    HeldReleases::Slot& slot = held.slots[(reinterpret_cast<std::uintptr_t>(key) >> 4) % HeldReleases::kSlots];
-    if (slot.key == key) {
-        if (++slot.count < HeldReleases::kMost) return;
-        release_many(std::exchange(slot.key, nullptr), slot.count);
-        slot.count = 0;
-        return;
-    }
-    if (slot.key) release_many(slot.key, slot.count);
-    slot.key = key;
-    slot.count = 1;
 }
 
 struct BlockPool::Chunk {

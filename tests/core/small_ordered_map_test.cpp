@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdint>
 #include <cstring>
 #include <cmath>
 #include <limits>
@@ -137,36 +136,6 @@ TEST(SmallOrderedMap, ChemistryNamesSurviveConcurrentUse)
         });
     for (std::thread& thread : threads) thread.join();
     EXPECT_EQ(wrong.load(), 0);
-}
-
-// A thread gives the references of the maps it frees back a batch at a time: by its
-// end every one is given back, wherever the batches stood (names freed in runs, names
-// freed once, more than a batch of one name), and a name another thread still holds
-// keeps its text.
-TEST(SmallOrderedMap, NamesFreedOnAThreadAreAllGivenBackByItsEnd)
-{
-    const auto references = [](const QString& name) {
-        detail::SharedKeyText* key = detail::acquire_key_text(name);
-        const std::uint32_t count = key->refs.load() - 1;
-        detail::release_key_text(key);
-        return count;
-    };
-    const SharedKey kept(QStringLiteral("Held elsewhere"));
-    std::thread freeing([] {
-        for (int round = 0; round < 10000; ++round) {
-            SmallOrderedMap<QString, double> m;
-            for (int i = 0; i < 100; ++i) m[QStringLiteral("Freed %1").arg(i)] = round;
-            m[QStringLiteral("Held elsewhere")] = 1.0;
-            if (round % 1000 == 0) m[QStringLiteral("Once %1").arg(round)] = 2.0;
-        }
-    });
-    freeing.join();
-    // The main thread's own batches hold none of these.
-    EXPECT_EQ(references(QStringLiteral("Freed 0")), 0u);
-    EXPECT_EQ(references(QStringLiteral("Freed 99")), 0u);
-    EXPECT_EQ(references(QStringLiteral("Once 3000")), 0u);
-    EXPECT_EQ(references(QStringLiteral("Held elsewhere")), 1u);
-    EXPECT_EQ(kept.text(), QStringLiteral("Held elsewhere"));
 }
 
 TEST(SmallOrderedMap, EmptyMapsHoldNoBlock)
