@@ -6,6 +6,7 @@
 
 #include "core/project.h"
 #include "projects/project_file.h"
+#include "projects/project_file_detail.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,10 +14,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 #include <string>
 
@@ -388,17 +391,47 @@ BENCHMARK(BM_SaveWideExtraValues)->ArgsProduct({{25000, 100000}, {0, 1}})->Unit(
 // One load of the project file VARONITE_PROJECT_FILE names (a walk's saved compilation
 // of 100,000 or 1,000,000 analyses, say), freeing it included: the engine's part of an
 // open in the window, for comparing builds on the same bytes. Run one per process.
+// read_ms and free_ms give the read and the freeing apart; parsed_ms is the text parsed
+// (the samples read as it is), datasets_ms the datasets taken from it, both from the start.
 void BM_LoadProjectFile(benchmark::State& state)
 {
     const QByteArray path = qgetenv("VARONITE_PROJECT_FILE");
     if (path.isEmpty()) return state.SkipWithError("set VARONITE_PROJECT_FILE to a project file");
     std::size_t samples = 0;
+    double read_ms = 0.0, free_ms = 0.0;
+    using Clock = std::chrono::steady_clock;
+    const auto ms = [](Clock::time_point a, Clock::time_point b) {
+        return std::chrono::duration<double, std::milli>(b - a).count();
+    };
+    // When the read first looked whether it was cancelled in each phase: the text
+    // parsed by "document", the datasets taken by "sections", the project made by
+    // "project" (the last look of all, after its sections were read).
+    static std::map<std::string, Clock::time_point> first_look;
+    detail::set_load_check_observer([](const char* phase) {
+        if (!first_look.count(phase)) first_look[phase] = Clock::now();
+    });
     for (auto _ : state) {
-        Project project = load_project(QString::fromLocal8Bit(path));
-        samples = project.all_samples().size();
+        first_look.clear();
+        const Clock::time_point start = Clock::now();
+        std::optional<Project> project(load_project(QString::fromLocal8Bit(path)));
+        const auto since_start = [&](const char* phase) {
+            return first_look.count(phase) ? ms(start, first_look[phase]) : -1.0;
+        };
+        state.counters["parsed_ms"] = since_start("document");
+        state.counters["datasets_ms"] = since_start("sections");
+        const Clock::time_point read = Clock::now();
+        samples = project->all_samples().size();
+        const Clock::time_point counted = Clock::now();
+        project.reset();
+        read_ms = ms(start, read);
+        free_ms = ms(counted, Clock::now());
     }
+    detail::set_load_check_observer(nullptr);
     state.counters["samples"] = static_cast<double>(samples);
     state.counters["peak_MB"] = proc_status_kb("VmHWM") / 1024.0;
+    // The read and the freeing apart: the time above is both.
+    state.counters["read_ms"] = read_ms;
+    state.counters["free_ms"] = free_ms;
 }
 BENCHMARK(BM_LoadProjectFile)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -17,7 +17,8 @@
 // BM_ImportKeptCompilation imports the compilation itself.
 // With VARONITE_REOPEN_EVERY_PAGE set, the child then shows every page brought back,
 // tab after tab, each until the window answers again: the wait until every page is
-// drawn ("every_page_s", from the open) and the slowest first show. With
+// drawn ("every_page_s", from the open), the slowest first show, and each page's
+// first show on a line of its own. With
 // VARONITE_REOPEN_SAVE_TO naming a file, the child then saves the project there
 // through the window, timed until the window answers again ("save_s").
 // Figures: bench/window_walk.md.
@@ -208,6 +209,8 @@ void open_in_fresh_program(benchmark::State& state)
                 const double ms = ms_between(show, drawn.last_work);
                 pages_ms += ms;
                 ++shown;
+                // Each page's first show, one a line, for the parent to print.
+                std::printf("page_ms %s=%.1f\n", qPrintable(tabs->tabText(i).simplified().replace(u' ', u'_')), ms);
                 if (ms > slowest_ms) {
                     slowest_ms = ms;
                     // One word, as the parent reads the lines.
@@ -281,6 +284,10 @@ void reopen_rounds(benchmark::State& state, const QString& path)
             const QList<QByteArray> parts = line.split(' ');
             if (parts.size() != 2) continue;
             const std::string key = parts[0].toStdString();
+            if (key == "page_ms") {
+                std::fprintf(stderr, "first show %s ms\n", parts[1].constData());
+                continue;
+            }
             if (key == "slowest_page") {
                 slowest_page = parts[1].toStdString();
             } else if (key == "started" || key == "answered") {
@@ -340,6 +347,7 @@ void BM_ReopenEveryPage(benchmark::State& state)
 }
 BENCHMARK(BM_ReopenEveryPage)
     ->ArgNames({"rows", "sparse"})
+    ->Args({10000, 0})
     ->Args({100000, 0})
     ->Args({1000000, 0})
     ->Args({1000000, 1})

@@ -28,6 +28,10 @@
 #include <unordered_map>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace varonite {
 
 namespace {
@@ -439,6 +443,9 @@ private:
     }
     // The same into `out`, whose room is reused.
     void parse_string(std::string& out);
+    // The text of the member name at the cursor: the bytes of the document themselves
+    // when the name is plain ASCII without escapes, else its decoded text in `room`.
+    std::string_view parse_key(std::string& room);
 
     // The grammar of an array: `element(depth)` reads each element at the cursor.
     template <typename Element>
@@ -471,6 +478,9 @@ public:
     std::size_t cursor_array_in_parts(int depth, JsonArrayParts& parts, std::size_t most_parts, qsizetype smallest);
     void cursor_array(int depth, void (*element)(JsonCursor&, int, void*), void* context);
     void cursor_object(int depth, void (*member)(JsonCursor&, std::string&&, int, void*), void* context);
+    void cursor_number_object(int depth, void (*number)(std::string_view, double, void*),
+                              void (*member)(JsonCursor&, std::string&&, int, void*), void* context,
+                              JsonCursor::ObjectLayout* layout);
     Record cursor_value(int depth) { return parse_value(depth); }
     bool cursor_string(std::string& utf8)
     {
@@ -481,7 +491,7 @@ public:
     bool cursor_number(double& value)
     {
         if (_pos < _s.size() && _s[_pos] == 'n' && match("null")) {
-            value = std::nan("");
+            value = std::numeric_limits<double>::quiet_NaN();
             return true;
         }
         return plain_number(value, true);
@@ -656,6 +666,24 @@ void Parser::skip_ws()
     const char* const end = _s.bytes + _s.length;
     // Most calls stand at a value or a delimiter already.
     if (p == end || static_cast<unsigned char>(*p) > ' ') return;
+#if defined(__SSE2__)
+    // A line break and its indentation (a project's samples: fourteen spaces before
+    // every value) in sixteen bytes at a time, the first byte that is no white space
+    // found by its bit.
+    const __m128i space = _mm_set1_epi8(' '), line = _mm_set1_epi8('\n'), tab = _mm_set1_epi8('\t'),
+                  ret = _mm_set1_epi8('\r');
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i blank = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, line)),
+                                           _mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, ret)));
+        const unsigned others = ~static_cast<unsigned>(_mm_movemask_epi8(blank)) & 0xFFFFu;
+        if (others != 0) {
+            _pos = p + std::countr_zero(others) - _s.bytes;
+            return;
+        }
+        p += 16;
+    }
+#endif
     while (p != end) {
         if constexpr (std::endian::native == std::endian::little) {
             // Indentation comes in runs of spaces: eight bytes at a time, the first
@@ -688,28 +716,40 @@ bool Parser::plain_number(double& value, bool integers)
 {
     const char* p = _s.bytes + _pos;
     const char* const end = _s.bytes + _s.length;
+    const auto digit = [](char c) { return static_cast<unsigned>(static_cast<unsigned char>(c) - '0'); };
     const bool negative = p != end && *p == '-';
     if (negative) ++p;
-    if (p == end || !is_digit(*p)) return false;
+    if (p == end || digit(*p) > 9) return false;
     // Unsigned, so that a long run of digits wraps harmlessly before it is refused.
     std::uint64_t mantissa = 0;
-    int digits = 0;
-    int exponent = 0;
+    // The digits counted: those of the whole part (none for a leading zero, which
+    // stands alone) and of the fraction.
+    std::ptrdiff_t digits = 0;
     if (*p == '0') {
         ++p;
     } else {
-        for (; p != end && is_digit(*p); ++p, ++digits) mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+        const char* const first = p;
+        do {
+            mantissa = mantissa * 10 + digit(*p);
+            ++p;
+        } while (p != end && digit(*p) <= 9);
+        digits = p - first;
     }
-    bool integral = true;
+    std::ptrdiff_t decimals = 0;
     if (p != end && *p == '.') {
-        if (p + 1 == end || !is_digit(p[1])) return false;
-        integral = false;
-        for (++p; p != end && is_digit(*p); ++p, ++digits, --exponent)
-            mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+        ++p;
+        const char* const first = p;
+        while (p != end && digit(*p) <= 9) {
+            mantissa = mantissa * 10 + digit(*p);
+            ++p;
+        }
+        decimals = p - first;
+        if (decimals == 0) return false;
+        digits += decimals;
     }
     if (p != end && (*p == 'e' || *p == 'E')) return false;
     if (digits > 18) return false;
-    if (integral) {
+    if (decimals == 0) {
         if (!integers) return false;
         // As the integer it is read as, then converted: "-0" gives 0.0.
         const auto whole = static_cast<long long>(mantissa);
@@ -717,8 +757,8 @@ bool Parser::plain_number(double& value, bool integers)
     } else {
         // Both operands exact, so the one rounding of the division is the correctly
         // rounded value of the text.
-        if (mantissa > (std::uint64_t(1) << 53) || exponent < -22) return false;
-        const double magnitude = static_cast<double>(mantissa) / kExactPowersOfTen[-exponent];
+        if (mantissa > (std::uint64_t(1) << 53) || decimals > 22) return false;
+        const double magnitude = static_cast<double>(mantissa) / kExactPowersOfTen[decimals];
         value = negative ? -magnitude : magnitude;
     }
     _pos = p - _s.bytes;
@@ -1095,6 +1135,99 @@ void Parser::cursor_object(int depth, void (*member)(JsonCursor&, std::string&&,
     walk_object(depth, [&](std::string&& key, int d) { member(cursor, std::move(key), d, context); });
 }
 
+std::string_view Parser::parse_key(std::string& room)
+{
+    const char* const start = _s.bytes + _pos + 1;
+    const char* const end = _s.bytes + _s.length;
+    const char* p = start;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: the first quote, reverse solidus, control or non-ASCII
+    // byte (negative as a signed byte, so below a space too) found by its bit.
+    const __m128i quote = _mm_set1_epi8('"'), solidus = _mm_set1_epi8('\\'), space = _mm_set1_epi8(' ');
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const unsigned special = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, solidus)), _mm_cmplt_epi8(v, space))));
+        if (special != 0) {
+            p += std::countr_zero(special);
+            break;
+        }
+        p += 16;
+    }
+#endif
+    while (p != end) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') break;
+        ++p;
+    }
+    if (p != end && *p == '"') {
+        _pos = p + 1 - _s.bytes;
+        return {start, static_cast<std::size_t>(p - start)};
+    }
+    parse_string(room);
+    return room;
+}
+
+void Parser::cursor_number_object(int depth, void (*number)(std::string_view, double, void*),
+                                  void (*member)(JsonCursor&, std::string&&, int, void*), void* context,
+                                  JsonCursor::ObjectLayout* layout)
+{
+    // walk_object's grammar, checks and messages, member by member.
+    if (depth > _options.max_depth) fail("Nesting too deep at");
+    ++_pos;
+    skip_ws();
+    if (_pos < _s.size() && _s[_pos] == '}') { ++_pos; return; }
+    JsonCursor cursor(this);
+    std::string room;
+    for (std::size_t place = 0;; ++place) {
+        const qsizetype start = _pos;
+        std::string_view key;
+        bool known = false;
+        if (layout && place < layout->members.size()) {
+            // White space, the quoted name, the colon and white space, byte for byte
+            // as the member before at this place: read as they were then.
+            const JsonCursor::ObjectLayout::Member& kept = layout->members[place];
+            const auto size = static_cast<qsizetype>(kept.text.size());
+            if (size > 0 && _s.size() - _pos >= size && std::memcmp(_s.bytes + _pos, kept.text.data(), kept.text.size()) == 0) {
+                key = std::string_view(_s.bytes + _pos + kept.key_at, kept.key_size);
+                _pos += size;
+                skip_ws();
+                known = true;
+            }
+        }
+        if (!known) {
+            skip_ws();
+            if (_pos >= _s.size() || _s[_pos] != '"') fail("Expecting property name enclosed in double quotes");
+            const qsizetype quote = _pos;
+            key = parse_key(room);
+            if (_pos < _s.size() && _s[_pos] == ':') {
+                ++_pos;
+            } else {
+                skip_ws();
+                if (_pos >= _s.size() || _s[_pos] != ':') fail("Expecting ':' delimiter");
+                ++_pos;
+            }
+            skip_ws();
+            // A name read as it stands in the text is kept with its place's layout.
+            if (layout && key.data() == _s.bytes + quote + 1 && _pos - start < (qsizetype(1) << 16)) {
+                if (layout->members.size() <= place) layout->members.resize(place + 1);
+                JsonCursor::ObjectLayout::Member& kept = layout->members[place];
+                kept.text.assign(_s.bytes + start, static_cast<std::size_t>(_pos - start));
+                kept.key_at = static_cast<std::uint32_t>(quote + 1 - start);
+                kept.key_size = static_cast<std::uint32_t>(key.size());
+            }
+        }
+        double value;
+        if (cursor_number(value)) number(key, value, context);
+        else member(cursor, std::string(key), depth, context);
+        if (_pos < _s.size() && _s[_pos] == ',') { ++_pos; continue; }
+        skip_ws();
+        if (_pos < _s.size() && _s[_pos] == ',') { ++_pos; continue; }
+        if (_pos < _s.size() && _s[_pos] == '}') { ++_pos; return; }
+        fail("Expecting ',' delimiter");
+    }
+}
+
 bool Parser::elements_until(int depth, qsizetype stop, JsonArrayParts& parts, std::size_t part)
 {
     JsonCursor cursor(this);
@@ -1226,6 +1359,13 @@ void JsonCursor::read_array(int depth, void (*element)(JsonCursor&, int, void*),
 void JsonCursor::read_object(int depth, void (*member)(JsonCursor&, std::string&&, int, void*), void* context)
 {
     static_cast<Parser*>(_parser)->cursor_object(depth, member, context);
+}
+
+void JsonCursor::read_number_object(int depth, void (*number)(std::string_view key, double value, void* context),
+                                    void (*member)(JsonCursor&, std::string&& key, int depth, void* context),
+                                    void* context, ObjectLayout* layout)
+{
+    static_cast<Parser*>(_parser)->cursor_number_object(depth, number, member, context, layout);
 }
 
 Record JsonCursor::read_value(int depth) { return static_cast<Parser*>(_parser)->cursor_value(depth); }

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -162,6 +163,26 @@ public:
     void read_array(int depth, void (*element)(JsonCursor&, int depth, void* context), void* context);
     void read_object(int depth, void (*member)(JsonCursor&, std::string&& key, int depth, void* context),
                      void* context);
+    // What read_number_object keeps of the objects it read, so that one written as the
+    // one before (the same names in the same order, laid out alike) is read faster:
+    // for each member's place, the text from its start (after the brace or comma) to
+    // its value, and where its name stands in that text.
+    struct ObjectLayout {
+        struct Member {
+            std::string text;
+            std::uint32_t key_at = 0;
+            std::uint32_t key_size = 0;
+        };
+        std::vector<Member> members;
+    };
+    // The object at the cursor as read_object reads it, its members whose values
+    // read_number takes handed to `number` (the name as a view, valid during the call)
+    // and the others to `member`, which reads the value at the cursor. With a layout, a
+    // member whose text up to its value is the text the layout keeps for its place is
+    // taken as it stands: the same bytes read the same way.
+    void read_number_object(int depth, void (*number)(std::string_view key, double value, void* context),
+                            void (*member)(JsonCursor&, std::string&& key, int depth, void* context), void* context,
+                            ObjectLayout* layout = nullptr);
     // Any value, as a record.
     Record read_value(int depth);
     // A plain number (no exponent, at most 18 digits) or null (NaN), read without a

@@ -10,6 +10,7 @@
 #include <QLoggingCategory>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <mutex>
@@ -83,6 +84,12 @@ bool Project::operator==(const Project& o) const
 // --- construction ---------------------------------------------------------------
 
 Project::Project(ProjectFields fields) : ProjectFields(std::move(fields)) { _complete(); }
+
+std::uint64_t Project::Identity::next() noexcept
+{
+    static std::atomic<std::uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 void Project::_complete()
 {
@@ -319,7 +326,7 @@ namespace {
 // datasets are held weakly, so a dataset that died cannot be mistaken for a new one
 // built at its address.
 struct TableColumnsCache {
-    const void* project = nullptr;
+    std::uint64_t project = 0;
     std::int64_t generation = -1;
     struct DatasetKey {
         std::weak_ptr<const Dataset> dataset;
@@ -331,7 +338,7 @@ struct TableColumnsCache {
     std::vector<const Sample*> samples;
     QStringList columns;
 
-    bool matches(const void* owner, std::int64_t current_generation, const std::vector<DatasetPtr>& current) const
+    bool matches(std::uint64_t owner, std::int64_t current_generation, const std::vector<DatasetPtr>& current) const
     {
         if (owner != project || current_generation != generation || current.size() != datasets.size()) return false;
         std::size_t next = 0;
@@ -364,10 +371,10 @@ QStringList Project::available_table_columns() const
     {
         const std::lock_guard lock(table_columns_cache_mutex);
         const TableColumnsCache& cache = table_columns_cache();
-        if (cache.matches(this, _legend_cache_generation, datasets)) return cache.columns;
+        if (cache.matches(_identity.value(), _legend_cache_generation, datasets)) return cache.columns;
     }
     TableColumnsCache fresh;
-    fresh.project = this;
+    fresh.project = _identity.value();
     fresh.generation = _legend_cache_generation;
     for (const DatasetPtr& dataset : datasets) {
         if (!dataset) continue;

@@ -172,6 +172,31 @@ private:
     };
 
     std::int64_t _legend_cache_generation = 0;
+    // Tells this project from every other for the caches kept beside it (the table's
+    // columns): a moved project keeps its own, so that what was worked out while it
+    // was read still holds once it is moved into the window; a copy gets a new one.
+    class Identity {
+    public:
+        Identity() : _value(next()) {}
+        Identity(const Identity&) : _value(next()) {}
+        Identity(Identity&& other) noexcept : _value(std::exchange(other._value, next())) {}
+        Identity& operator=(const Identity&)
+        {
+            _value = next();
+            return *this;
+        }
+        Identity& operator=(Identity&& other) noexcept
+        {
+            if (this != &other) _value = std::exchange(other._value, next());
+            return *this;
+        }
+        std::uint64_t value() const { return _value; }
+
+    private:
+        static std::uint64_t next() noexcept;
+        std::uint64_t _value;
+    };
+    Identity _identity;
     // What the last walk over every sample's group saw, while a SampleGroupsSettled is held.
     struct SettledGroupsWalk {
         std::int64_t generation;

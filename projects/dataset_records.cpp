@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -84,13 +85,13 @@ public:
     // The same as a key the chemistry maps share, made once per distinct key: samples
     // with empty cells left out shift their keys from one position to another, and
     // each key is found again instead of being made anew.
-    const SharedKey& shared(std::size_t position, const std::string& key) { return paid(position, key).key; }
+    const SharedKey& shared(std::size_t position, std::string_view key) { return paid(position, key).key; }
 
     // Stores `value` under the key at `position` in `chemistry`, as chemistry[key] does:
     // a repeated key keeps its first place and takes the last value. The entry's
     // reference to the key is one of a batch taken ahead, so that parts of a file read
     // side by side do not all bump the key's one counter for every sample.
-    void store(SmallOrderedMap<QString, double>& chemistry, std::size_t position, const std::string& key, double value)
+    void store(SmallOrderedMap<QString, double>& chemistry, std::size_t position, std::string_view key, double value)
     {
         PaidKey& held = paid(position, key);
         if (held.credit == 0) {
@@ -126,21 +127,31 @@ private:
         }
         bool is_null() const { return key.is_null(); }
     };
-    PaidKey& paid(std::size_t position, const std::string& key)
+    // Names are a few letters: compared byte by byte, without a call.
+    static bool same_text(const std::string& held, std::string_view key)
+    {
+        if (held.size() != key.size()) return false;
+        const char* a = held.data();
+        const char* b = key.data();
+        for (std::size_t i = 0; i < key.size(); ++i)
+            if (a[i] != b[i]) return false;
+        return true;
+    }
+    PaidKey& paid(std::size_t position, std::string_view key)
     {
         if (position >= _shared.size()) _shared.resize(position + 1);
         SharedSlot& slot = _shared[position];
-        if ((slot.known || !slot.own.is_null()) && slot.utf8 == key) return slot.key();
+        if ((slot.known || !slot.own.is_null()) && same_text(slot.utf8, key)) return slot.key();
         slot.utf8 = key;
         slot.known = nullptr;
-        auto known = _known.find(key);
+        auto known = _known.find(slot.utf8);
         if (known == _known.end()) {
             if (_known.size() >= KNOWN_LIMIT) {
                 // A file of ever new keys: each position keeps its own, as it comes.
-                slot.own = PaidKey(SharedKey(QString::fromStdString(key)));
+                slot.own = PaidKey(SharedKey(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()))));
                 return slot.own;
             }
-            known = _known.emplace(key, PaidKey(SharedKey(QString::fromStdString(key)))).first;
+            known = _known.emplace(slot.utf8, PaidKey(SharedKey(QString::fromStdString(slot.utf8)))).first;
         }
         slot.own = PaidKey();
         slot.known = &known->second;
@@ -477,7 +488,7 @@ Sample read_sample(const Record& value, const QString& dataset_id, const QString
         for (auto it = chemistry->begin(); it != chemistry->end(); ++it) {
             const SharedKey& variable = keys.shared(position++, it.key());
             const Record& number = it.value();
-            double stored = std::nan("");
+            double stored = std::numeric_limits<double>::quiet_NaN();
             if (number.is_number()) stored = number.get<double>();
             else if (!number.is_null())
                 fail_value(prefix + QStringLiteral(".chemistry") + path_key(variable.text()), " must be numeric or null.");
@@ -717,6 +728,9 @@ private:
         SharedTexts extra_texts;
         SharedTexts by_member[11];  // by StreamedMember bit
         std::string text;           // the text being read, its room reused
+        // How the chemistry before was written: the next, mostly written alike, is
+        // read by its bytes.
+        JsonCursor::ObjectLayout chemistry_layout;
         std::size_t chemistry_hint = 0;
         std::size_t extra_hint = 0;
         std::size_t read_since_batch = 0;
@@ -856,7 +870,8 @@ private:
             if (state.chemistry_seen || cursor.peek() != '{') JsonCursor::give_up();
             state.chemistry_seen = true;
             state.position = 0;
-            cursor.read_object(depth + 1, &read_chemistry, context);
+            cursor.read_number_object(depth + 1, &read_chemistry_number, &read_chemistry, context,
+                                      &state.texts->chemistry_layout);
             state.texts->chemistry_hint = current.sample->chemistry.size();
             return;
         }
@@ -917,10 +932,19 @@ private:
         members.emplace_back(std::move(key), std::move(value));
     }
 
+    // A member whose value read_number took: a plain number, or null (NaN).
+    static void read_chemistry_number(std::string_view key, double value, void* context)
+    {
+        auto& state = *static_cast<State*>(context);
+        if (std::isinf(value)) state.current->infinite = true;
+        // A repeated variable keeps its first position and takes the last value.
+        state.texts->keys.store(state.current->sample->chemistry, state.position++, key, value);
+    }
+
     static void read_chemistry(JsonCursor& cursor, std::string&& key, int depth, void* context)
     {
         auto& state = *static_cast<State*>(context);
-        double stored = std::nan("");
+        double stored = std::numeric_limits<double>::quiet_NaN();
         if (!cursor.read_number(stored)) {
             const Record number = cursor.read_value(depth);
             if (number.is_number()) stored = number.get<double>();
