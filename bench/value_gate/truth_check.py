@@ -62,6 +62,9 @@ BASES = {("HCO3", "CaCO3"): 2.0, ("CO3", "CaCO3"): 1.0, ("Ca", "CaCO3"): 1.0, ("
          ("NO3", "N"): 1.0, ("NO2", "N"): 1.0, ("NH4", "N"): 1.0, ("PO4", "P"): 1.0, ("SO4", "S"): 1.0,
          ("HCO3", "HCO3"): 1.0, ("CO3", "CO3"): 1.0, ("OH", "CaCO3"): 2.0, ("SiO2", "Si"): 1.0, ("Si", "SiO2"): 1.0}
 WATER_IONS = {"HCO3", "CO3", "SO4", "NO3", "NO2", "NH4", "PO4", "Cl", "F-", "Br", "OH"}
+# Numbers derived from an analysis under names of their own: a column that gives one is no
+# column read as another variable.
+DERIVED = {"Mg#", "Fe#"}
 # Stored under another key by the import's convention: a table's only iron column.
 LONE_IRON = {"FeOT": "FeO", "Fe2O3T": "Fe2O3"}
 
@@ -557,6 +560,9 @@ def judge_table(truth_file, table, grid, road_samples, warnings, variables=froze
             text, truth = by_place.get(field, (None, None))
             if truth is not None and truth.kind == "var" and expected is not None:
                 owned[truth.var].append(expected)
+                # Fluoride is the element's column too: "F" holds what "F-" gives.
+                if truth.var in ("F-", "F"):
+                    owned["F" if truth.var == "F-" else "F-"].append(expected)
                 if truth.var in lone_iron:
                     owned[lone_iron[truth.var]].append(expected)
         for field, value, expected, exact in cells:
@@ -587,7 +593,7 @@ def judge_table(truth_file, table, grid, road_samples, warnings, variables=froze
             holders = holders_of(sample, targets)
             # A key the import reads as a variable it knows, or one that names an element, an
             # oxide or an ion other than the column's own header kept as it stands.
-            wrong = [k for k in holders if (k in variables or (is_chemistry_key(k) and k != text))
+            wrong = [k for k in holders if k not in DERIVED and (k in variables or (is_chemistry_key(k) and k != text))
                      and (truth.kind != "var" or k != truth.var) and k not in by_text
                      and not any(close(values[k], o, False) for o in owned.get(k, []))]
             if wrong:
