@@ -131,11 +131,32 @@ HeaderPlace header_place(const QByteArray& bytes, const CsvDialect& dialect)
     const std::optional<SearchedLines> lines = searched_lines(bytes, dialect);
     if (!lines) return {};
     HeaderPlace place = header_place_in_lines(lines->records);
+    if (!place.headerless && !place.block) {
+        const auto at = static_cast<std::size_t>(place.records_before);
+        if (at < lines->records.size())
+            place.short_by_one = detail::header_short_by_one(
+                lines->records[at], std::vector<QStringList>(lines->records.begin() + static_cast<std::ptrdiff_t>(at) + 1,
+                                                             lines->records.end()));
+    }
     if (lines->title_lines > 0) {
         place.records_before += static_cast<std::int64_t>(lines->title_lines);
         place.below_title = true;
     }
     return place;
+}
+
+void name_fields_of_short_header(const HeaderPlace& place, QStringList& trimmed_header)
+{
+    if (place.short_by_one) trimmed_header.prepend(QString());
+}
+
+void warn_short_header(const HeaderPlace& place, std::int64_t header_line, QStringList& warnings)
+{
+    if (!place.short_by_one) return;
+    warnings.append(QStringLiteral("Line %1 names one field fewer than the records under it, as a table written with "
+                                   "its row names does: the first field of each record was read as a column without a "
+                                   "header.")
+                        .arg(grouped_count(header_line)));
 }
 
 // An instrument's export names its isotopes over groups of columns on one line and

@@ -34,6 +34,11 @@ HeaderPlace header_place(const QByteArray& bytes, const CsvDialect& dialect);
 // hold a quote is left as it is.
 void join_grouped_header(QByteArray& bytes, CsvDialect& dialect);
 
+// A header one field short (HeaderPlace::short_by_one) gets a blank cell before its
+// first, for the records' first field; and its warning, naming the header's line.
+void name_fields_of_short_header(const HeaderPlace& place, QStringList& trimmed_header);
+void warn_short_header(const HeaderPlace& place, std::int64_t header_line, QStringList& warnings);
+
 // The header cut before a block beside the table.
 void cut_before_block(const HeaderPlace& place, QStringList& trimmed_header);
 

@@ -134,6 +134,7 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
                 for (const CsvGrid::Cell& h : record)
                     trimmed_header.append(detail::trimmed(cell_text(grid.bytes, grid.unescaped, h)));
                 cut_before_block(place, trimmed_header);
+                name_fields_of_short_header(place, trimmed_header);
             }
             detail::name_unheaded_columns(trimmed_header, named, grid.warnings);
             header = unique_header_names(trimmed_header, grid.warnings);
@@ -167,6 +168,7 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
         else warn_lines_above_header(blank_lines, place.below_title, grid.warnings);
         warn_header_past_search(place, grid.warnings);
         warn_block(place, grid.warnings);
+        warn_short_header(place, blank_lines + 1, grid.warnings);
         warn_reading_notes(dialect, grid.warnings);
         grid.header_line = place.headerless ? blank_lines : blank_lines + 1;
         grid.row_numbers = row_lines_around_blanks(grid.header_line + 1, grid.rows, blanks);
@@ -176,6 +178,11 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
         try {
             parse_csv(grid.bytes, dialect, grid.unescaped, on_record, &rows_in_quotes);
         } catch (const UnclosedQuote& unclosed) {
+            // A last record cut inside its quoted field is left out, and the text read
+            // without it.
+            CsvDialect cut = dialect;
+            if (const std::optional<std::size_t> start = record_cut_in_quotes(grid.bytes, unclosed, cut))
+                return grid_of_text(path, grid.bytes.left(static_cast<qsizetype>(*start)), cut, named);
             throw_unclosed_quote(path, grid.bytes, unclosed);
         }
         if (!place.headerless && named.empty() && !unheaded.under_blank_cells.empty())
@@ -185,6 +192,7 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
             --grid.rows;
             grid.warnings.append(cut_last_record_warning(*held, positions.size()));
         }
+        if (dialect.cut_quoted_line > 0) grid.warnings.append(cut_quoted_record_warning(dialect, positions.size()));
         point_rows_at_cells(grid);
         warn_rows_in_quotes(path, grid.bytes, rows_in_quotes, grid.warnings);
         unheaded.columns.warn(grid.warnings);
@@ -324,6 +332,7 @@ QStringList header_keys_of_text(const QString& path, const QByteArray& bytes, co
             } else {
                 for (const CsvGrid::Cell& cell : record) trimmed.append(detail::trimmed(cell_text(text, unescaped, cell)));
                 cut_before_block(place, trimmed);
+                name_fields_of_short_header(place, trimmed);
             }
             QStringList warnings;
             for (const QString& key : unique_header_names(trimmed, warnings))
@@ -346,6 +355,9 @@ QStringList header_keys_of_text(const QString& path, const QByteArray& bytes, co
     try {
         return header_of(bytes, &complete);
     } catch (const UnclosedQuote& unclosed) {
+        CsvDialect cut = dialect;
+        if (const std::optional<std::size_t> start = record_cut_in_quotes(bytes, unclosed, cut))
+            return header_keys_of_text(path, bytes.left(static_cast<qsizetype>(*start)), cut);
         throw_unclosed_quote(path, bytes, unclosed);
     }
 }
@@ -483,6 +495,7 @@ ReadTable csv_table_of_text(const QString& path, const QByteArray& bytes, const 
                     for (const CsvGrid::Cell& h : record)
                         trimmed_header.append(detail::trimmed(cell_text(bytes, unescaped, h)));
                     cut_before_block(place, trimmed_header);
+                    name_fields_of_short_header(place, trimmed_header);
                 }
                 detail::name_unheaded_columns(trimmed_header, named, table.warnings);
                 header = unique_header_names(trimmed_header, table.warnings);
@@ -505,6 +518,9 @@ ReadTable csv_table_of_text(const QString& path, const QByteArray& bytes, const 
             table.row_numbers.push_back(line);
         }, &rows_in_quotes);
     } catch (const UnclosedQuote& unclosed) {
+        CsvDialect cut = dialect;
+        if (const std::optional<std::size_t> start = record_cut_in_quotes(bytes, unclosed, cut))
+            return csv_table_of_text(path, bytes.left(static_cast<qsizetype>(*start)), cut, named);
         throw_unclosed_quote(path, bytes, unclosed);
     }
     if (!place.headerless && named.empty() && !unheaded.under_blank_cells.empty())
@@ -515,12 +531,14 @@ ReadTable csv_table_of_text(const QString& path, const QByteArray& bytes, const 
         table.row_numbers.pop_back();
         table.warnings.append(cut_last_record_warning(*held, positions.size()));
     }
+    if (dialect.cut_quoted_line > 0) table.warnings.append(cut_quoted_record_warning(dialect, positions.size()));
     warn_rows_in_quotes(path, bytes, rows_in_quotes, table.warnings);
     unheaded.columns.warn(table.warnings);
     if (place.headerless) table.warnings.prepend(headerless_warning(blank_lines + 1, header.size()));
     else warn_lines_above_header(blank_lines, place.below_title, table.warnings);
     warn_header_past_search(place, table.warnings);
     warn_block(place, table.warnings);
+    warn_short_header(place, blank_lines + 1, table.warnings);
     warn_reading_notes(dialect, table.warnings);
     table.rows.reserve(rows);
     const std::size_t width = positions.size();

@@ -154,4 +154,36 @@ QString cut_last_record_warning(std::size_t held, std::size_t width)
         .arg(width);
 }
 
+std::optional<std::size_t> record_cut_in_quotes(const QByteArray& bytes, const UnclosedQuote& unclosed,
+                                                CsvDialect& dialect)
+{
+    const char* data = bytes.constData();
+    const std::size_t size = static_cast<std::size_t>(bytes.size());
+    // A record below the header: the header itself cut is no table.
+    if (unclosed.record == 0 || unclosed.record > unclosed.opening || unclosed.opening >= size) return std::nullopt;
+    std::size_t end = size;
+    while (end > unclosed.opening + 1 && (data[end - 1] == '\n' || data[end - 1] == '\r')) --end;
+    if (std::memchr(data + unclosed.opening, '\n', end - unclosed.opening) != nullptr
+        || std::memchr(data + unclosed.opening, '\r', end - unclosed.opening) != nullptr)
+        return std::nullopt;
+    // The fields before the open quote, and the cut one.
+    std::size_t fields = 0;
+    std::string unescaped;
+    parse_csv(bytes, unclosed.record, unclosed.opening, dialect, unescaped,
+              [&](const std::vector<CsvGrid::Cell>& record) { fields = std::max(fields, record.size()); });
+    dialect.cut_quoted_line = static_cast<std::int64_t>(count_lines(data, data + unclosed.record)) + 1;
+    dialect.cut_quoted_fields = std::max<std::size_t>(fields, 1);
+    return unclosed.record;
+}
+
+QString cut_quoted_record_warning(const CsvDialect& dialect, std::size_t width)
+{
+    return QStringLiteral("The file's last line (line %1) ends inside a quoted field that is never closed and holds %2 "
+                          "of the header's %3 fields: it was cut short (a copy or a download that ended early), and "
+                          "was not read as a record.")
+        .arg(grouped_count(dialect.cut_quoted_line))
+        .arg(dialect.cut_quoted_fields)
+        .arg(width);
+}
+
 }  // namespace varonite::detail::csv

@@ -94,4 +94,14 @@ std::optional<std::size_t> cut_last_record(const CsvGrid::Cell* cells, std::size
                                            const QByteArray& bytes);
 QString cut_last_record_warning(std::size_t held, std::size_t width);
 
+// A quote never closed that opens a field of the file's last line, with no line end
+// after it but at the text's very end, is a last record cut short inside its quoted
+// field, as a copy or a download that ended early leaves it: where the record starts,
+// and `dialect` noted with its line and the fields it held, for the text to be read
+// without it. None for any other quote left open, which refuses the file.
+std::optional<std::size_t> record_cut_in_quotes(const QByteArray& bytes, const UnclosedQuote& unclosed,
+                                                CsvDialect& dialect);
+// The warning for that record: after the records, as for a record cut outside quotes.
+QString cut_quoted_record_warning(const CsvDialect& dialect, std::size_t width);
+
 }  // namespace varonite::detail::csv

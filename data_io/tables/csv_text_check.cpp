@@ -85,8 +85,52 @@ std::optional<QChar> detect_delimiter(const QString& sample)
             best = k;
         }
     }
-    if (best < 0) return std::nullopt;
-    return candidates[best];
+    if (best >= 0) return candidates[best];
+    // A table written with spaces between its fields (R's write.table, named .csv):
+    // only where no other delimiter stands, its first line quotes its names as such a
+    // writer does, and its lines of three fields or more hold as many spaces outside
+    // quotes.
+    {
+        qsizetype start = 0;
+        while (start < sample.size() && (sample[start] == u'\n' || sample[start] == u'\r')) ++start;
+        qsizetype end = start;
+        while (end < sample.size() && sample[end] != u'\n' && sample[end] != u'\r') ++end;
+        if (!QStringView(sample).mid(start, end - start).trimmed().startsWith(u'"')) return std::nullopt;
+    }
+    std::map<int, int> spaces;
+    int counted = 0;
+    {
+        bool in_quotes = false;
+        int on_line = 0;
+        bool filled = false;
+        for (qsizetype i = 0; i <= sample.size() && counted < 50; ++i) {
+            const QChar c = i < sample.size() ? sample[i] : QChar(u'\n');
+            if (c == u'"') {
+                in_quotes = !in_quotes;
+                filled = true;
+                continue;
+            }
+            if (!in_quotes && (c == u'\n' || c == u'\r')) {
+                if (filled) {
+                    ++spaces[on_line];
+                    ++counted;
+                }
+                on_line = 0;
+                filled = false;
+                continue;
+            }
+            if (in_quotes) continue;
+            if (c == u' ') ++on_line;
+            else filled = true;
+        }
+    }
+    if (counted < 2) return std::nullopt;
+    const auto mode = std::max_element(spaces.begin(), spaces.end(),
+                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+    // A header one field short (a table with its row names) holds one space fewer.
+    const int fewer = spaces.count(mode->first - 1) ? spaces.at(mode->first - 1) : 0;
+    if (mode->first >= 2 && (mode->second + fewer) * 10 >= counted * 9) return QChar(u' ');
+    return std::nullopt;
 }
 
 // What the bytes of a text that is no UTF-8 most likely are, for the message.
@@ -122,6 +166,12 @@ void warn_reading_notes(const CsvDialect& dialect, QStringList& warnings)
                                         "around them.")
                              .arg(grouped_count(dialect.nul_bytes))
                              .arg(grouped_count(dialect.nul_line)));
+    if (dialect.nul_in_numbers > 0)
+        warnings.insert(1, QStringLiteral("%1 run(s) of NUL bytes stood inside a number, between its figures (the first on "
+                                          "line %2): each was read as '?', so that the damaged cell is named as a "
+                                          "value that cannot be read, not read as its figures joined.")
+                               .arg(grouped_count(dialect.nul_in_numbers))
+                               .arg(grouped_count(dialect.nul_in_number_line)));
     if (dialect.nul_breaks > 0)
         warnings.insert(1, QStringLiteral("%1 run(s) of NUL bytes stood where a line ended (their line held more fields "
                                           "than the header): each was read as a line end, so that no record's values "
@@ -190,15 +240,34 @@ void leave_out_damage(QByteArray& bytes, CsvDialect& dialect, std::optional<qsiz
     qsizetype kept = at;
     char* out = bytes.data();
     constexpr std::size_t kRunsKept = 4096;
+    // A run between two figures of a number ("4", NUL, "8.5") left out would join them
+    // into another number (48.5): the cell is damaged, and is written so ("4?8.5"), for
+    // its column to name it as a value it cannot read.
+    const auto of_a_number = [](char c) { return (c >= '0' && c <= '9') || c == '.'; };
+    std::int64_t nuls = 0;
     for (qsizetype i = at; i < before; ++i) {
         if (out[i] != '\0') {
             out[kept++] = out[i];
             continue;
         }
-        if ((i == at || out[i - 1] != '\0') && dialect.nul_runs.size() < kRunsKept) dialect.nul_runs.push_back(kept);
+        ++nuls;
+        if (i != at && out[i - 1] == '\0') continue;
+        qsizetype next = i;
+        while (next < before && out[next] == '\0') ++next;
+        const char previous = kept > 0 ? out[kept - 1] : '\0';
+        const char following = next < before ? out[next] : '\0';
+        if (of_a_number(previous) && of_a_number(following) && (previous != '.' || following != '.')) {
+            if (dialect.nul_in_numbers++ == 0)
+                dialect.nul_in_number_line = static_cast<std::int64_t>(count_lines(out, out + kept)) + 1;
+            nuls += next - i - 1;
+            i = next - 1;
+            out[kept++] = '?';
+            continue;
+        }
+        if (dialect.nul_runs.size() < kRunsKept) dialect.nul_runs.push_back(kept);
     }
     bytes.truncate(kept);
-    dialect.nul_bytes = before - kept;
+    dialect.nul_bytes = nuls;
     while (!bytes.isEmpty() && bytes.back() == '\x1A') bytes.chop(1);
 }
 
