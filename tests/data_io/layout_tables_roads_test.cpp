@@ -420,3 +420,171 @@ TEST(LayoutTables, AGroupRowAboveAStackedTableGivesItsIonsTheirUnit)
     EXPECT_NEAR(stored(*review.datasets[1].samples[0], QStringLiteral("Ca")).value_or(-1), 0.001 * 40078, 1e-6);
     EXPECT_NEAR(stored(*review.datasets[1].samples[0], QStringLiteral("HCO3")).value_or(-1), 0.002 * 61016.8, 1e-6);
 }
+
+namespace {
+
+// A matrix of coefficients between `variables`, `rows` of them down an unheaded first
+// column, with `diagonal` on the diagonal and a symmetric rest.
+Rows correlation_matrix(const std::vector<std::string>& variables, std::size_t rows, const std::string& diagonal)
+{
+    Rows out{{""}};
+    for (const std::string& v : variables) out[0].push_back(v);
+    for (std::size_t i = 0; i < rows; ++i) {
+        std::vector<std::string> row{variables[i]};
+        for (std::size_t j = 0; j < variables.size(); ++j) {
+            if (i == j) {
+                row.push_back(diagonal);
+                continue;
+            }
+            const std::size_t a = std::min(i, j), b = std::max(i, j);
+            const int r = static_cast<int>((a * 7 + b * 3) % 17) - 8;
+            row.push_back((r < 0 ? "-0." : "0.") + std::to_string(std::abs(r)));
+        }
+        out.push_back(row);
+    }
+    return out;
+}
+
+}  // namespace
+
+// Matrices of every shape a statistics program or a spreadsheet writes are no table of
+// samples: more variables across than down, a diagonal of coefficients of ranks (0.98),
+// a row of counts "n" right under it, a lone sheet of one, two side by side.
+TEST(LayoutTables, AMatrixOfCorrelationsOfAnyShapeIsNoTableOfSamples)
+{
+    const std::vector<std::string> oxides{"SiO2", "TiO2", "Al2O3", "MgO", "CaO", "K2O"};
+    Rows counted = correlation_matrix({"SiO2", "TiO2", "Al2O3", "MgO"}, 4, "1");
+    counted.push_back({"n", "20", "20", "19", "20"});
+    Rows side_by_side = correlation_matrix({"SiO2", "TiO2", "Al2O3", "MgO", "CaO"}, 5, "1");
+    const Rows second = side_by_side;
+    for (std::size_t i = 0; i < side_by_side.size(); ++i) {
+        side_by_side[i].push_back("");
+        side_by_side[i].insert(side_by_side[i].end(), second[i].begin(), second[i].end());
+    }
+    const std::vector<std::pair<std::string, Rows>> cases{
+        {"3 x 4, names down an unheaded column", correlation_matrix({"SiO2", "TiO2", "Al2O3", "MgO"}, 3, "1")},
+        {"5 x 6", correlation_matrix(oxides, 5, "1")},
+        {"a diagonal of 0.98", correlation_matrix({"SiO2", "TiO2", "Al2O3", "MgO", "CaO"}, 5, "0.98")},
+        {"over a row of counts", counted},
+        {"two side by side", side_by_side},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const auto& [what, rows] : cases) {
+        SCOPED_TRACE(what);
+        const Files files = write_table(dir, QStringLiteral("matrix"), rows);
+        for (const QString& path : {files.csv, files.workbook}) {
+            for (const FileRoad& road : every_road_of_file(path)) {
+                SCOPED_TRACE(traced(road));
+                EXPECT_TRUE(samples_of(road).empty());
+                EXPECT_TRUE(says(road, QStringLiteral("matrix of the correlations")));
+            }
+        }
+    }
+    // Beside a data sheet, the data sheet's samples are read and the matrices' are none.
+    Rows data{{"Sample", "SiO2", "TiO2", "Al2O3", "MgO", "CaO"}};
+    for (int s = 1; s <= 20; ++s)
+        data.push_back({"R-" + std::to_string(s), std::to_string(48 + s % 5), "1." + std::to_string(s % 9),
+                        std::to_string(14 + s % 3), "7." + std::to_string(s % 7), std::to_string(10 + s % 4)});
+    const QString workbook = write_sheets(dir, QStringLiteral("campaign.xlsx"), {{"Data", data}, {"Matrices", side_by_side}});
+    for (const FileRoad& road : every_road_of_file(workbook)) {
+        SCOPED_TRACE(traced(road));
+        EXPECT_EQ(samples_of(road).size(), 20u);
+    }
+    // A table of fractions whose first cells near 1 are no diagonal of a symmetric
+    // matrix: its rows are samples.
+    const Files fractions = write_table(dir, QStringLiteral("fractions"),
+                                        {{"Sample", "Fo", "Fa", "Tep"},
+                                         {"OL-1", "0.97", "0.02", "0.01"},
+                                         {"OL-2", "0.31", "0.96", "0.02"},
+                                         {"OL-3", "0.40", "0.10", "0.95"}});
+    for (const FileRoad& road : every_road_of_file(fractions.csv)) {
+        SCOPED_TRACE(traced(road));
+        EXPECT_EQ(samples_of(road).size(), 3u);
+    }
+}
+
+// A model's coefficients (the terms down column A, their estimate, error, t and p
+// values across) are no table of samples, and are never read turned; a sideways table of
+// samples beside it still is.
+TEST(LayoutTables, AModelsCoefficientsAreNoTableOfSamples)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const Files files = write_table(dir, QStringLiteral("model"),
+                                    {{"", "Value", "Std. Error", "t value", "p value"},
+                                     {"(Intercept)", "2.31", "0.41", "5.6", "<0.001"},
+                                     {"SiO2", "0.61", "0.05", "12.2", "0.0005"},
+                                     {"TiO2", "-1.2", "0.3", "-4.0", "0.002"},
+                                     {"MgO", "0.33", "0.1", "3.3", "0.01"},
+                                     {"CaO", "0.12", "0.08", "1.5", "0.14"}});
+    for (const QString& path : {files.csv, files.workbook}) {
+        for (const FileRoad& road : every_road_of_file(path)) {
+            SCOPED_TRACE(traced(road));
+            EXPECT_TRUE(samples_of(road).empty());
+            EXPECT_TRUE(says(road, QStringLiteral("a model's coefficients")));
+        }
+    }
+    const Files sideways = write_table(dir, QStringLiteral("sideways"),
+                                       {{"Sample", "BAS-1", "BAS-2"}, {"SiO2", "49.1", "48.7"}, {"TiO2", "1.2", "1.3"},
+                                        {"Al2O3", "15.1", "15.3"}, {"MgO", "7.1", "7.4"}});
+    for (const QString& path : {sideways.csv, sideways.workbook}) {
+        for (const FileRoad& road : every_road_of_file(path)) {
+            SCOPED_TRACE(traced(road));
+            EXPECT_EQ(sample_names_of(road), (QStringList{QStringLiteral("BAS-1"), QStringLiteral("BAS-2")}));
+        }
+    }
+}
+
+// A table of one result per line is one analysis per sample on every road, its
+// parameters read as headers with their units: "NA" for a parameter is none (never
+// sodium), a parameter no header reads (an organic compound) gives no column, and a
+// sample of such results alone no analysis. Where no parameter reads as a header would,
+// nothing is imported, and every road says so.
+TEST(LayoutTables, ATableOfOneResultPerLineIsOneAnalysisPerSample)
+{
+    const Rows rows{{"Sample_ID", "Region", "Parameter", "Result", "Units", "MDL", "Qualifier"},
+                    {"S-1", "Inner Bay", "SiO2", "50.1", "wt%", "0.01", "NA"},
+                    {"S-1", "Inner Bay", "Na2O", "2.8", "wt%", "0.01", "NA"},
+                    {"S-1", "Inner Bay", "La", "12.1", "ppm", "0.1", "NA"},
+                    {"S-1", "Inner Bay", "PCB 101", "0.2", "ng/g", "0.1", "U"},
+                    {"S-2", "Outer Bay", "SiO2", "49.1", "wt%", "0.01", "NA"},
+                    {"S-2", "Outer Bay", "NA", "", "", "", "NA"},
+                    {"S-2", "Outer Bay", "La", "11.2", "ppm", "0.1", "NA"},
+                    {"S-3", "Outer Bay", "PCB 101", "0.3", "ng/g", "0.1", "NA"}};
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const Files files = write_table(dir, QStringLiteral("results"), rows);
+    for (const QString& path : {files.csv, files.workbook}) {
+        for (const FileRoad& road : every_road_of_file(path)) {
+            SCOPED_TRACE(traced(road));
+            ASSERT_EQ(sample_names_of(road), (QStringList{QStringLiteral("S-1"), QStringLiteral("S-2")}));
+            const std::vector<const Sample*> samples = samples_of(road);
+            EXPECT_EQ(stored(*samples[0], QStringLiteral("SiO2")), 50.1);
+            EXPECT_EQ(stored(*samples[0], QStringLiteral("La")), 12.1);
+            EXPECT_EQ(stored(*samples[1], QStringLiteral("La")), 11.2);
+            EXPECT_EQ(stored(*samples[1], QStringLiteral("Na")), std::nullopt);
+            // What one column says of each sample comes with it; what varies from one
+            // result to the next (a limit) does not.
+            const auto region = samples[1]->extra_values.find(QStringLiteral("Region"));
+            ASSERT_NE(region, samples[1]->extra_values.end());
+            EXPECT_EQ(region->second, QStringLiteral("Outer Bay"));
+            EXPECT_EQ(samples[1]->extra_values.find(QStringLiteral("MDL")), samples[1]->extra_values.end());
+            EXPECT_TRUE(says(road, QStringLiteral("it was read as one analysis per sample, 2 of them")));
+            EXPECT_TRUE(says(road, QStringLiteral("1 parameter(s) name no chemistry variable as a header would")));
+            EXPECT_TRUE(says(road, QStringLiteral("1 sample(s) give no chemistry result")));
+        }
+    }
+    const Files unread = write_table(dir, QStringLiteral("organics"),
+                                     {{"Sample_ID", "Parameter", "Result", "Units"},
+                                      {"S-1", "PCB 101", "0.2", "ng/g"},
+                                      {"S-1", "Benzo(a)pyrene", "12", "ng/g"},
+                                      {"S-2", "PCB 101", "0.3", "ng/g"}});
+    for (const QString& path : {unread.csv, unread.workbook}) {
+        for (const FileRoad& road : every_road_of_file(path)) {
+            SCOPED_TRACE(traced(road));
+            EXPECT_TRUE(samples_of(road).empty());
+            EXPECT_TRUE(says(road, QStringLiteral("none of its parameters names a chemistry variable as a header would")));
+        }
+    }
+}
