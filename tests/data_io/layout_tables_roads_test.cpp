@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -586,5 +587,85 @@ TEST(LayoutTables, ATableOfOneResultPerLineIsOneAnalysisPerSample)
             EXPECT_TRUE(samples_of(road).empty());
             EXPECT_TRUE(says(road, QStringLiteral("none of its parameters names a chemistry variable as a header would")));
         }
+    }
+}
+
+// The words of lines that hold no analysis, of a table of one result per line and of a
+// model's coefficients read in Spanish in the window.
+TEST(LayoutTables, TheWordsOfLinesThatAreNoAnalysesReadInSpanish)
+{
+    // What a road says of the file: its datasets' warnings and the sheets it leaves out.
+    const auto words_of = [](const FileRoad& road) {
+        QStringList out = road.left_out;
+        for (const Dataset& dataset : road.datasets) out += dataset.warnings;
+        return out;
+    };
+    const std::vector<Rows> tables{
+        {{"", "SiO2", "TiO2", "MgO"}, {"0", "50.1", "1.2", "7.1"}, {"1", "", "", ""}, {"2", "49.9", "1.1", "7.3"}},
+        {{"Analyte Symbol", "SiO2", "Al2O3", "MgO"},
+         {"Detection Limit", "0.01", "0.01", "0.01"},
+         {"Analysis Method", "FUS-ICP", "FUS-ICP", "FUS-ICP"},
+         {"On-peak count time", "7", "7", "7"},
+         {"R-1", "50.1", "15.1", "7.1"},
+         {"R-2", "51.1", "15.3", "6.9"}},
+        {{"Station", "Ca", "Mg", "Na", "Cl"},
+         {"W-1", "38", "9.5", "21", "28"},
+         {"W-2", "0", "0", "0", "0"},
+         {"W-3", "41", "-1", "-1", "30"}},
+        {{"Sample", "SiO2", "TiO2", "MgO"},
+         {"Basalts"},
+         {"B-1", "50.1", "1.2", "7.1"},
+         {"B-2", "50.3", "1.3", "7.0"},
+         {"Analysed at the university laboratory in 2019", "3"}},
+        {{"IntStd", "Sample", "La", "Ce"},
+         {"33.7", "N-1", "36.4", "39.2"},
+         {"33.7", "N-2", "35.2", "37.0"},
+         {"", "AVE", "35.8", "38.1"},
+         {"", "STDEV", "0.8", "1.5"},
+         {"", "Working values", "35.8", "38.7"}},
+        {{"Specimen", "S-1", "S-2", "Constant", "Spec1*Constant"},
+         {"SiO2", "47.7", "52.1", "0.0961", "4.58"},
+         {"TiO2", "0.04", "0.01", "0.3648", "0.0146"},
+         {"Al2O3", "1.67", "0.84", "0.0877", "0.146"},
+         {"MgO", "40.7", "37.7", "0.0788", "3.21"}},
+        {{"Sample_ID", "Parameter", "Result", "Units"},
+         {"S-1", "SiO2", "50.1", "wt%"},
+         {"S-1", "PCB 101", "0.2", "ng/g"},
+         {"S-2", "SiO2", "49.1", "wt%"},
+         {"S-2", "SiO2", "49.3", "wt%"},
+         {"S-3", "PCB 101", "0.3", "ng/g"}},
+        {{"Sample_ID", "Parameter", "Result"}, {"S-1", "PCB 101", "0.2"}},
+        {{"", "Value", "Std. Error", "t value"}, {"SiO2", "0.61", "0.05", "12.2"}, {"TiO2", "-1.2", "0.3", "-4.0"}},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QStringList warnings;
+    int n = 0;
+    for (const Rows& rows : tables) {
+        const Files files = write_table(dir, QStringLiteral("words_%1").arg(++n), rows);
+        for (const QString& path : {files.csv, files.workbook})
+            for (const FileRoad& road : every_road_of_file(path)) warnings += words_of(road);
+    }
+    // The CSV reader's words of a record cut in its quoted field, a NUL inside a number
+    // and a header one field short.
+    const auto write = [&](const char* name, const QByteArray& bytes) {
+        const QString path = dir.filePath(QString::fromUtf8(name));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    };
+    for (const QString& path :
+         {write("cut.csv", "Sample,SiO2,Note\nS1,50.1,ok\nS2,51.1,\"alte"),
+          write("nul.csv", QByteArray("Sample,SiO2\nS1,\"4") + QByteArray(1, '\0') + QByteArray("8.5\"\nS2,50.3\n")),
+          write("short.csv", "\"SiO2\" \"TiO2\"\n\"S-1\" 50.1 1.2\n\"S-2\" 51.2 1.1\n")})
+        for (const FileRoad& road : every_road_of_file(path)) warnings += words_of(road);
+    ASSERT_FALSE(warnings.isEmpty());
+    for (QString warning : warnings) {
+        const qsizetype colon = warning.indexOf(QStringLiteral(": "));
+        if (warning.startsWith(QStringLiteral("Datos: ")) || (colon > 0 && warning.startsWith(QStringLiteral("Datos"))))
+            warning = warning.mid(colon + 2);
+        const QString bare = warning.startsWith(u'[') ? warning.mid(warning.indexOf(QStringLiteral("] ")) + 2) : warning;
+        EXPECT_NE(translate_text(bare, u"es"), bare) << bare.toStdString();
     }
 }
