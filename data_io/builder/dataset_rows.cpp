@@ -653,22 +653,33 @@ namespace detail {
 
 namespace {
 
-// A label's key from ASCII bytes (letters and digits, lower-cased), or none where the
-// text holds a character beyond ASCII or runs too long to be a label.
-template <class Unit>
-std::optional<std::string> ascii_label_key(const Unit* text, std::size_t length)
+// The longest key a label may have.
+constexpr std::size_t kLongestLabelKey = 48;
+
+// A label's key from ASCII bytes (letters and digits, lower-cased) written into `key`,
+// its size; -1 where the text holds a character beyond ASCII, 0 where it runs too long to
+// be a label or holds a figure and no multiplication sign (a sample's name, "B-12"; a
+// label names no number, a formula of names "Spec1*Constant" aside).
+long ascii_label_key(const unsigned char* text, std::size_t length, char (&key)[kLongestLabelKey])
 {
-    constexpr std::size_t kLongest = 48;
-    std::string key;
+    std::size_t size = 0;
+    bool digit = false;
+    bool star = false;
     for (std::size_t at = 0; at < length; ++at) {
-        const auto c = static_cast<std::uint32_t>(text[at]);
-        if (c >= 0x80) return std::nullopt;
-        if (c >= 'A' && c <= 'Z') key.push_back(static_cast<char>(c + 32));
-        else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) key.push_back(static_cast<char>(c));
-        else continue;
-        if (key.size() > kLongest) return std::string();
+        const unsigned char c = text[at];
+        if (c >= 0x80) return -1;
+        if (c >= 'A' && c <= 'Z') {
+            if (size == kLongestLabelKey) return 0;
+            key[size++] = static_cast<char>(c + 32);
+        } else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+            if (size == kLongestLabelKey) return 0;
+            digit = digit || c <= '9';
+            key[size++] = static_cast<char>(c);
+        } else if (c == '*') {
+            star = true;
+        }
     }
-    return key;
+    return digit && !star ? 0 : static_cast<long>(size);
 }
 
 }  // namespace
@@ -684,9 +695,11 @@ std::optional<DatasetBuilder::NoAnalysis> DatasetBuilder::label_kind(std::size_t
         if (bytes->empty()) return std::nullopt;
         const char c = bytes->front();
         if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) && static_cast<unsigned char>(c) < 0x80) return std::nullopt;
-        if (const std::optional<std::string> key =
-                ascii_label_key(reinterpret_cast<const unsigned char*>(bytes->data()), bytes->size())) {
-            switch (label_kind_of_ascii_key(*key)) {
+        char key[kLongestLabelKey];
+        const long size = ascii_label_key(reinterpret_cast<const unsigned char*>(bytes->data()), bytes->size(), key);
+        if (size == 0) return std::nullopt;
+        if (size > 0) {
+            switch (label_kind_of_ascii_key(std::string_view(key, static_cast<std::size_t>(size)))) {
             case RecordLabel::limits: return NoAnalysis::limits;
             case RecordLabel::methods: return NoAnalysis::methods;
             case RecordLabel::settings: return NoAnalysis::settings;
@@ -703,6 +716,9 @@ std::optional<DatasetBuilder::NoAnalysis> DatasetBuilder::label_kind(std::size_t
     } else {
         text = trim_text(_table.cell(row, first, _table.keys()[first]));
         if (text.isEmpty() || !text.front().isLetter()) return std::nullopt;
+        // A figure in it and no multiplication sign: a sample's name, no label.
+        if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); }) && !text.contains(u'*'))
+            return std::nullopt;
     }
     if (reads_as_limit_label(text)) return NoAnalysis::limits;
     if (reads_as_method_label(text)) return NoAnalysis::methods;
@@ -714,7 +730,11 @@ std::optional<DatasetBuilder::NoAnalysis> DatasetBuilder::label_kind(std::size_t
 double DatasetBuilder::cell_number(std::size_t row, int column) const
 {
     if (cell_is_empty(row, column)) return std::numeric_limits<double>::quiet_NaN();
-    if (const std::optional<double> value = _table.plain_number(row, column)) return *value;
+    // A figure whose reading the column's decimal mark decides ("52.123") is read as a
+    // decimal: the rules that ask here tell only a figure from none, and zero or a code
+    // from any other figure, which either reading does alike.
+    char separator = 0;
+    if (const std::optional<double> value = _table.plain_number(row, column, &separator)) return *value;
     return parse_number(trim_text(_table.cell(row, column, _table.keys()[column])));
 }
 
@@ -974,21 +994,27 @@ void DatasetBuilder::find_missing_codes()
     static constexpr std::array<double, 6> kCodes{-1.0, -9.0, -99.0, -999.0, -9999.0, -99999.0};
     constexpr std::size_t kRowsLooked = 8192;
     const std::size_t rows = std::min(_table.size(), kRowsLooked);
-    std::array<int, kCodes.size()> columns{};
-    for (const int position : _chemistry_positions) {
-        std::array<bool, kCodes.size()> seen{};
-        for (std::size_t row = 0; row < rows; ++row) {
-            if (const std::optional<std::string_view> bytes = _table.trimmed_bytes(row, position)) {
-                if (bytes->empty() || bytes->front() != '-') continue;
-            } else if (!_table.cell(row, position, _table.keys()[position]).startsWith(u'-')) {
-                continue;
+    // Each column looked through on a thread of its own.
+    std::vector<std::array<bool, kCodes.size()>> seen(_chemistry_positions.size());
+    const std::size_t parts = std::min<std::size_t>({processor_count(), kMostBuilderThreads, seen.size()});
+    run_parts_on_threads(parts, [&](std::size_t part) {
+        for (std::size_t c = part; c < seen.size(); c += parts) {
+            const int position = _chemistry_positions[c];
+            for (std::size_t row = 0; row < rows; ++row) {
+                if (const std::optional<std::string_view> bytes = _table.trimmed_bytes(row, position)) {
+                    if (bytes->empty() || bytes->front() != '-') continue;
+                } else if (!_table.cell(row, position, _table.keys()[position]).startsWith(u'-')) {
+                    continue;
+                }
+                const double value = cell_number(row, position);
+                for (std::size_t k = 0; k < kCodes.size(); ++k)
+                    if (value == kCodes[k]) seen[c][k] = true;
             }
-            const double value = cell_number(row, position);
-            for (std::size_t k = 0; k < kCodes.size(); ++k)
-                if (value == kCodes[k]) seen[k] = true;
         }
-        for (std::size_t k = 0; k < kCodes.size(); ++k) columns[k] += seen[k] ? 1 : 0;
-    }
+    });
+    std::array<int, kCodes.size()> columns{};
+    for (const auto& column : seen)
+        for (std::size_t k = 0; k < kCodes.size(); ++k) columns[k] += column[k] ? 1 : 0;
     for (std::size_t k = 0; k < kCodes.size(); ++k)
         if (columns[k] >= 2) _missing_codes.push_back(kCodes[k]);
     if (_missing_codes.empty()) return;

@@ -269,16 +269,30 @@ RecordLabel label_kind_of_ascii_key(std::string_view key)
     static const std::vector<std::string> methods = ascii_keys(method_labels());
     static const std::vector<std::string> settings = ascii_keys(instrument_setting_marks());
     static const std::vector<std::string> calculations = ascii_keys(calculation_labels());
-    if (key.empty() || key.size() > 48) return RecordLabel::none;
+    if (key.size() < 2 || key.size() > 48) return RecordLabel::none;
     const auto holds = [](const std::vector<std::string>& keys, std::string_view k) {
         return std::binary_search(keys.begin(), keys.end(), k, [](std::string_view a, std::string_view b) { return a < b; });
     };
     if (holds(limits, key)) return RecordLabel::limits;
-    for (const std::string& label : limits)
-        if (label.size() >= 8 && key.substr(0, label.size()) == label) return RecordLabel::limits;
+    // A limit's long label with its unit after it ("detectionlimitppm"), from its first letter.
+    static const std::array<bool, 128> starts_long_limit = [] {
+        std::array<bool, 128> out{};
+        for (const std::string& label : limits)
+            if (label.size() >= 8) out[static_cast<unsigned char>(label[0]) & 0x7f] = true;
+        return out;
+    }();
+    if (key.size() >= 8 && starts_long_limit[static_cast<unsigned char>(key[0]) & 0x7f])
+        for (const std::string& label : limits)
+            if (label.size() >= 8 && key.substr(0, label.size()) == label) return RecordLabel::limits;
     if (holds(methods, key)) return RecordLabel::methods;
-    for (const std::string& mark : settings)
-        if (key.find(mark) != std::string_view::npos) return RecordLabel::settings;
+    static const std::size_t shortest_setting = [] {
+        std::size_t out = std::numeric_limits<std::size_t>::max();
+        for (const std::string& mark : settings) out = std::min(out, mark.size());
+        return out;
+    }();
+    if (key.size() >= shortest_setting)
+        for (const std::string& mark : settings)
+            if (key.find(mark) != std::string_view::npos) return RecordLabel::settings;
     if (holds(calculations, key)) return RecordLabel::calculations;
     return RecordLabel::none;
 }

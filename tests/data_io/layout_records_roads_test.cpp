@@ -353,6 +353,17 @@ TEST(LayoutRecords, LinesThatHoldNoAnalysisAreLeftOutAndNamedOncePerKind)
          {"NIST612 - 1", "NIST612 - 2", "NIST612 - 3", "UA1 - 1", "UA1 - 2", "UA2 - 1", "UA2 - 2"},
          {"3 rows under blocks' summary statistics give reference values or their deviations, the first row 7 "
           "('Working')"}},
+        {"an XRF form's samples in columns beside its columns of zeros and its calculation",
+         {{"Specimen", "23C-06B", "23C-06C", "23C-07A", "", "", "Constant", "Spec1*Constant", "Spec2*Constant"},
+          {"SiO2", "47.69", "52.12", "45.06", "", "", "0.0961", "4.583", "5.008"},
+          {"TiO2", "0.04", "0.01", "0.05", "", "", "0.3648", "0.0146", "0.0036"},
+          {"Al2O3", "1.67", "0.84", "2.06", "", "", "0.0877", "0.1465", "0.0737"},
+          {"MgO", "40.71", "37.71", "41.25", "", "", "0.0788", "3.2079", "2.9715"},
+          {"CaO", "0.16", "0.08", "0.23", "", "", "0.3314", "0.053", "0.0265"},
+          {"Total", "90.27", "90.76", "88.65", "0", "0", "Constant", "Spec1*Constant", "Spec2*Constant"},
+          {"Fe2O3", "8.31", "7.82", "9.06", "0", "0", "", "", ""}},
+         {"23C-06B", "23C-06C", "23C-07A"},
+         {"3 rows hold calculations beside the analyses", "2 rows give no measured value"}},
     };
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
