@@ -333,8 +333,8 @@ private:
         figure_note   // a sentence and one figure below the last analysis
     };
     // The kind a row's label gives it, if any: its first filled cell's text, read in
-    // place where the table keeps the bytes.
-    std::optional<NoAnalysis> label_kind(std::size_t row, int first) const;
+    // place where the table keeps the bytes (`bytes`, when the caller has them).
+    std::optional<NoAnalysis> label_kind(std::size_t row, int first, std::optional<std::string_view> bytes = {}) const;
     // Whether every chemistry cell of a row is empty, 0 or the table's code for no value,
     // one of them at least not empty unless `blank` allows a row of none.
     bool holds_only_zeros(std::size_t row, bool blank) const;
@@ -617,6 +617,7 @@ private:
     std::vector<double> _missing_codes;  // the table's codes for no value
     std::vector<char> _other_reads_codes;  // per other column: a chemistry column, which reads them
     std::vector<int> _chemistry_positions;  // every column of a chemistry variable or element
+    std::vector<char> _chemistry_at;        // by table column: whether it is one of them
     std::vector<int> _unheaded_positions;   // columns a reader named by their place
     std::int64_t _note_count = 0;
     QString _first_note;

@@ -340,33 +340,46 @@ void DatasetBuilder::find_rows_among_records()
         for (std::size_t row = from; row < to; ++row) {
             // The first filled cell of a row of statistics holds its label.
             int first = -1;
+            std::optional<std::string_view> first_bytes;
             bool number = false;
+            // Whether the row's first number is a chemistry figure other than 0 or a
+            // code: the row is then no row of zeros.
+            bool measured = false;
+            const auto measures = [&](int position, double value) {
+                return value != 0.0 && !is_missing_code(value) && position < static_cast<int>(_chemistry_at.size())
+                       && _chemistry_at[static_cast<std::size_t>(position)];
+            };
             for (const int position : _imported_positions) {
                 // Read in place where the table keeps the bytes: most rows settle on
                 // their first cells without a text made.
                 if (const std::optional<std::string_view> bytes = _table.trimmed_bytes(row, position)) {
                     if (bytes->empty()) continue;
-                    if (first < 0) first = position;
+                    if (first < 0) {
+                        first = position;
+                        first_bytes = bytes;
+                    }
                     const char c = bytes->front();
                     // Text that starts with a letter is no number.
                     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) continue;
                     if (const std::optional<double> value = fast_plain_number_ascii(*bytes);
                         value && std::isfinite(*value)) {
                         number = true;
+                        measured = measures(position, *value);
                         break;
                     }
                 } else {
                     if (cell_is_empty(row, position)) continue;
                     if (first < 0) first = position;
                 }
-                if (!std::isnan(parse_number(_table.cell(row, position, keys[position])))) {
+                if (const double value = parse_number(_table.cell(row, position, keys[position])); !std::isnan(value)) {
                     number = true;
+                    measured = measures(position, value);
                     break;
                 }
             }
             if (first < 0) continue;
             // A row whose label says what it holds instead (limits, methods, settings).
-            if (const std::optional<NoAnalysis> kind = label_kind(row, first);
+            if (const std::optional<NoAnalysis> kind = label_kind(row, first, first_bytes);
                 kind && (*kind != NoAnalysis::methods || !number)) {
                 stretch.no_analysis.emplace_back(row, *kind);
                 continue;
@@ -381,7 +394,8 @@ void DatasetBuilder::find_rows_among_records()
             }
             // A row of a table without names that holds no chemistry value at all
             // (a pore water's leg, site and depth alone) is told of with those of zeros.
-            if (!_chemistry_positions.empty() && holds_only_zeros(row, _generated_names)) stretch.zeros.push_back(row);
+            if (!measured && !_chemistry_positions.empty() && holds_only_zeros(row, _generated_names))
+                stretch.zeros.push_back(row);
             if (may_hold_statistics(row, first) && !statistics_label(row).isEmpty()) stretch.statistics.push_back(row);
             else if (stretch.first_number > row) stretch.first_number = row;
         }
@@ -684,17 +698,23 @@ long ascii_label_key(const unsigned char* text, std::size_t length, char (&key)[
 
 }  // namespace
 
-std::optional<DatasetBuilder::NoAnalysis> DatasetBuilder::label_kind(std::size_t row, int first) const
+std::optional<DatasetBuilder::NoAnalysis> DatasetBuilder::label_kind(std::size_t row, int first,
+                                                                     std::optional<std::string_view> bytes) const
 {
     if (first < 0) return std::nullopt;
     // A label starts with a letter; most first cells (a name "B-12", a figure) are told
     // apart by their bytes, and an ASCII text by its key, without a text made.
-    const std::optional<std::string_view> bytes = _table.trimmed_bytes(row, first);
+    if (!bytes) bytes = _table.trimmed_bytes(row, first);
     QString text;
     if (bytes) {
         if (bytes->empty()) return std::nullopt;
         const char c = bytes->front();
         if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) && static_cast<unsigned char>(c) < 0x80) return std::nullopt;
+        // A figure and no multiplication sign: a sample's name, found by its first
+        // figure ("S-12", "NIST612 - 1").
+        if (std::memchr(bytes->data(), '*', bytes->size()) == nullptr
+            && std::any_of(bytes->begin(), bytes->end(), [](char b) { return b >= '0' && b <= '9'; }))
+            return std::nullopt;
         char key[kLongestLabelKey];
         const long size = ascii_label_key(reinterpret_cast<const unsigned char*>(bytes->data()), bytes->size(), key);
         if (size == 0) return std::nullopt;
@@ -979,6 +999,8 @@ void DatasetBuilder::find_positions_of_rows()
     chemistry.remove(-1);
     _chemistry_positions.assign(chemistry.begin(), chemistry.end());
     std::sort(_chemistry_positions.begin(), _chemistry_positions.end());
+    _chemistry_at.assign(static_cast<std::size_t>(_table.keys().size()), 0);
+    for (const int position : _chemistry_positions) _chemistry_at[static_cast<std::size_t>(position)] = 1;
     // A reader names a column under a blank header cell by its place ("Column 3").
     static const QRegularExpression place(QStringLiteral("^Column [1-9][0-9]*$"));
     for (std::size_t k = 0; k < _imported_positions.size(); ++k) {
