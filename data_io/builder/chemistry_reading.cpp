@@ -282,6 +282,16 @@ void DatasetBuilder::read_chemistry(RowWork& work, std::size_t row, std::int64_t
         char separator = 0;
         if (const std::optional<double> number = _table.plain_number(row, chemistry.index, &separator);
             number && (separator == 0 || reads_as_decimal(chemistry.index, separator))) {
+            // The table's code for no value is none.
+            if (!_missing_codes.empty() && separator == 0 && is_missing_code(*number)) {
+                ++work.missing_codes[c];
+                work.step_values[c] = std::numeric_limits<double>::quiet_NaN();
+                work.step_present[c] = 1;
+                if (chemistry.major != 0) work.chemistry_converted[c] = 0;
+                if (chemistry.extra_slot >= 0)
+                    extra_at(sample, chemistry.extra_slot) = _table.cell(row, chemistry.index, chemistry.column);
+                continue;
+            }
             const bool formed = separator != 0;
             const double value = chemistry.unit ? chemistry.unit->apply(*number) : *number;
             if (!(formed || chemistry.net.conversion.converts()) || chemistry.net.bounds.possible(value)) {
@@ -308,6 +318,15 @@ void DatasetBuilder::read_chemistry(RowWork& work, std::size_t row, std::int64_t
         if (!raw.isEmpty()) ++work.chemistry_populated[c];
         SettledReading settled = read_value(row, raw, chemistry.index, chemistry.net);
         ColumnNumberReading& reading = settled.reading;
+        if (!_missing_codes.empty() && !reading.record && is_missing_code(reading.number)) {
+            ++work.missing_codes[c];
+            reading.number = std::numeric_limits<double>::quiet_NaN();
+            work.step_values[c] = reading.number;
+            work.step_present[c] = 1;
+            if (chemistry.major != 0) work.chemistry_converted[c] = 0;
+            if (chemistry.extra_slot >= 0) extra_at(sample, chemistry.extra_slot) = raw;
+            continue;
+        }
         convert_record(chemistry.unit, reading.record);
         const double value = in_variable_unit(chemistry.unit, reading.number);
         work.step_values[c] = value;
@@ -428,6 +447,10 @@ void DatasetBuilder::read_chemistry_of_columns(RowWork& work, std::size_t row, s
             char separator = 0;
             if (const std::optional<double> number = _table.plain_number(row, index, &separator);
                 number && (separator == 0 || reads_as_decimal(index, separator))) {
+                if (!_missing_codes.empty() && separator == 0 && is_missing_code(*number)) {
+                    ++work.missing_codes[c];
+                    continue;
+                }
                 const double converted = unit ? unit->apply(*number) : *number;
                 if (!(separator != 0 || net.conversion.converts()) || net.bounds.possible(converted)) {
                     chosen = s;
@@ -441,6 +464,10 @@ void DatasetBuilder::read_chemistry_of_columns(RowWork& work, std::size_t row, s
         if (slot >= 0) extra_at(sample, slot) = raw;
         if (raw.isEmpty() || chosen) continue;
         SettledReading reading = read_value(row, raw, index, net);
+        if (!_missing_codes.empty() && !reading.reading.record && is_missing_code(reading.reading.number)) {
+            ++work.missing_codes[c];
+            continue;
+        }
         if (reading.reading.record) {
             if (first_limit) continue;
             first_limit = s;
@@ -530,6 +557,16 @@ void DatasetBuilder::read_other_columns(RowWork& work, std::size_t row, Sample& 
         // record.
         const std::optional<ColumnUnit>& unit = other_unit(k);
         double value = in_variable_unit(unit, plain_number(row, _other_columns[k].second));
+        // An element's column, or a variable's kept apart, reads the table's code for no
+        // value as none, as the variables' columns do.
+        if (!_other_reads_codes.empty() && _other_reads_codes[k] && !raw.isEmpty()
+            && is_missing_code(parse_number(trim_text(raw)))) {
+            ++work.other_missing_codes[k];
+            work.step_values[_other_step + k] = std::numeric_limits<double>::quiet_NaN();
+            work.step_present[_other_step + k] = 0;
+            extra_at(sample, _other_extra_slots[k]) = std::move(raw);
+            continue;
+        }
         if (std::isnan(value)) {
             static const ColumnNet unjudged;
             SettledReading reading = read_value(row, raw, _other_columns[k].second, unjudged);

@@ -1,6 +1,7 @@
 #include "data_io/builder/dataset_builder.h"
 #include "data_io/builder/dataset_builder_detail.h"
 #include "data_io/builder/identifier_proposal.h"
+#include "data_io/builder/long_table.h"
 #include "data_io/layout/table_layout_rules.h"
 
 #include "data_io/recognition/field_normalization.h"
@@ -82,6 +83,37 @@ Dataset DatasetBuilder::build()
                             "not a table of samples: it was not imported."));
         return std::move(_dataset);
     }
+    {
+        QStringList across;
+        for (const QString& column : _dataset.imported_columns) across.append(shown_header(column));
+        if (detail::reads_as_model_coefficients(across)) {
+            warn(QStringLiteral("The table holds a model's coefficients (its columns name each term's estimate, its "
+                                "standard error and its t or p value), not samples: it was not imported."));
+            return std::move(_dataset);
+        }
+    }
+    // A table of one result per line is read as one analysis per sample, or not at all.
+    if (const std::optional<LongTableColumns> long_table = long_table_columns(_table.keys())) {
+        QString why;
+        std::optional<LongTablePivot> pivot = pivot_long_table(
+            _table, *long_table, [&](std::size_t row) { return row_number_of(static_cast<std::int64_t>(row) + 1); },
+            [&](const QString& column) { return shown_header(column); }, why);
+        if (pivot) {
+            DatasetFromRowsArguments arguments = _arguments;
+            arguments.leading_warnings = _dataset.warnings;
+            for (const QString& warning : pivot->warnings) arguments.leading_warnings.append(warning_text(warning));
+            arguments.row_numbers = std::move(pivot->row_numbers);
+            // A recipe's fields are the lines' columns, not the analyses' parameters.
+            arguments.columns_kept_apart.clear();
+            arguments.column_units = {};
+            arguments.column_sources = {};
+            return dataset_from_text_table(pivot->table, arguments);
+        }
+        if (!why.isEmpty()) {
+            warn(why);
+            return std::move(_dataset);
+        }
+    }
     if (!choose_identifier()) return std::move(_dataset);
     plan_other_columns(distance_columns());
     plan_stored_values();
@@ -94,7 +126,9 @@ Dataset DatasetBuilder::build()
 bool DatasetBuilder::holds_correlation_matrix() const
 {
     const std::size_t rows = _table.size();
-    if (rows < 3 || rows > detail::CORRELATION_MATRIX_MOST || _imported_positions.size() > rows + 1) return false;
+    if (rows < 3 || rows > detail::CORRELATION_MATRIX_MOST
+        || _imported_positions.size() > 2 * detail::CORRELATION_MATRIX_MOST + 2)
+        return false;
     const QStringList& keys = _table.keys();
     std::vector<QStringList> records;
     records.reserve(rows);
@@ -102,6 +136,12 @@ bool DatasetBuilder::holds_correlation_matrix() const
         if (row_is_blank(row)) continue;
         QStringList cells;
         for (const int position : _imported_positions) cells.append(_table.cell(row, position, keys[position]));
+        // A table whose first record holds a figure no coefficient can be is read no
+        // further.
+        if (records.empty())
+            for (const QString& text : cells)
+                if (const std::optional<double> value = parse_number_text(trim_text(text)); value && std::abs(*value) > 1.0 + 1e-9)
+                    return false;
         records.push_back(std::move(cells));
     }
     return detail::reads_as_correlation_matrix(records);
@@ -1104,12 +1144,16 @@ void DatasetBuilder::build_samples()
                                                   _other_columns.size(), warning_kinds()));
         works.back()->pool.emplace(pool_bytes / workers, workers > 1 ? kThreadPoolChunk : detail::BlockPool::kLargestChunk);
         works.back()->supplied.assign(_supplied_slots, 0);
+        works.back()->missing_codes.assign(_chemistry_columns.size(), 0);
+        works.back()->other_missing_codes.assign(_other_columns.size(), 0);
         works.back()->named_from.resize(_name_columns.size());
     }
     _supplied.assign(_supplied_slots, 0);
     // The threads below read the marks side by side: settled here, once.
     if (!_marks_settled) settle_marks();
     find_label_positions();
+    find_positions_of_rows();
+    find_missing_codes();
     find_head_rows();
     find_rows_among_records();
     find_notes();
@@ -1242,6 +1286,8 @@ void DatasetBuilder::build_samples()
     warn_named_from_other_columns(works);
     warn_unnamed_rows(works);
     warn_left_out_rows(blank_rows);
+    warn_rows_of_no_analysis();
+    warn_missing_codes(works);
     warn_failed_formula_rows(works);
     for (const std::unique_ptr<RowWork>& work : works)
         for (std::size_t slot = 0; slot < _supplied.size(); ++slot) _supplied[slot] += work->supplied[slot];
@@ -1262,6 +1308,7 @@ std::optional<QString> DatasetBuilder::row_name(RowWork& work, std::size_t row, 
     if (row >= _notes_from || row < _data_from) return std::nullopt;
     if (!_left_out_rows.empty() && std::binary_search(_left_out_rows.begin(), _left_out_rows.end(), row))
         return std::nullopt;
+    if (!_no_analysis.empty() && holds_no_analysis(row)) return std::nullopt;
     if (_generated_names) {
         if (row_is_blank(row)) {
             ++work.blank_rows;

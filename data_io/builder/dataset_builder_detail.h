@@ -210,6 +210,10 @@ struct RowWork {
     std::vector<std::size_t> formula_rows;
     // Per column of a variable given by several columns: the samples it supplied.
     std::vector<std::int64_t> supplied;
+    // Per chemistry column, and per other column of chemistry: the cells that held the
+    // table's code for no value, read as missing.
+    std::vector<std::int64_t> missing_codes;
+    std::vector<std::int64_t> other_missing_codes;
 };
 
 // Builds one dataset from a table in named steps: the dataset's own fields, the
@@ -328,6 +332,61 @@ private:
     // analyses, the header given again, and a table pasted under this one (its header and
     // every row below it), each warned about by its row.
     void find_rows_among_records();
+    // Rows among the records that hold no analysis, by what they hold or what their label
+    // says, each kind named once with its rows (warn_rows_of_no_analysis).
+    enum class NoAnalysis : std::uint8_t {
+        limits,      // the columns' detection limits ("Detection Limit")
+        methods,     // the columns' methods ("Analysis Method")
+        settings,    // an instrument's settings ("On-peak count time")
+        calculations,  // a calculation beside the analyses ("Constant", "Spec1*Constant")
+        references,  // reference values and their deviations under a block's statistics
+        zeros,       // 0, or the table's code for no value, in every chemistry column
+        unheaded,    // nothing but figures in columns without a header (a row index)
+        group_title,  // one text above the records under it, not of their names' kind
+        figure_note   // a sentence and one figure below the last analysis
+    };
+    // The kind a row's label gives it, if any: its first filled cell's text, read in
+    // place where the table keeps the bytes (`bytes`, when the caller has them).
+    std::optional<NoAnalysis> label_kind(std::size_t row, int first, std::optional<std::string_view> bytes = {}) const;
+    // Whether every chemistry cell of a row is empty, 0 or the table's code for no value,
+    // one of them at least not empty unless `blank` allows a row of none.
+    bool holds_only_zeros(std::size_t row, bool blank) const;
+    // Whether every filled cell of a row stands in a column without a header and holds a
+    // figure.
+    bool holds_only_unheaded_figures(std::size_t row) const;
+    // Of rows whose chemistry is all zeros, those that measure nothing else either: their
+    // other numbers stand only in columns every row fills (a leg, a site, a depth), not
+    // in one of measurements (a pH).
+    void keep_zero_rows_that_measure_nothing(std::vector<std::size_t>& rows) const;
+    // Whether a lone row of statistics among the records gives a statistic of the rows
+    // above it (their mean, median, least, most, or deviation), column by column.
+    bool summarises_rows_above(std::size_t row) const;
+    // The rows under a block's statistics that give reference values or their
+    // deviations, up to the last so labelled before a blank row, and the unnamed rows
+    // of figures right under that.
+    void find_reference_rows(const std::vector<std::size_t>& statistics);
+    // Rows that hold only one text above records of another kind of name.
+    bool reads_as_group_title(std::size_t row) const;
+    // The first text a row holds, or its identifier's, for the words.
+    QString first_text_of(std::size_t row) const;
+    // The identifier's text of the nearest row above (or below) that holds more than its
+    // name, for the shape of the analyses' names.
+    QString name_of_analysis_near(std::size_t row, bool above) const;
+    void warn_rows_of_no_analysis();
+    // The table's codes for no value (a negative figure such as -1 or -999 written in
+    // several chemistry columns): each chemistry column reads it as missing, and each
+    // column that held it is named once.
+    void find_missing_codes();
+    // The columns the row rules read: every chemistry column (the variables', those kept
+    // apart, the elements'), and the columns a reader named by their place.
+    void find_positions_of_rows();
+    bool is_missing_code(double value) const
+    {
+        return std::find(_missing_codes.begin(), _missing_codes.end(), value) != _missing_codes.end();
+    }
+    void warn_missing_codes(const std::vector<std::unique_ptr<RowWork>>& works);
+    // A cell's number, read in place where the table keeps the bytes; NaN for none.
+    double cell_number(std::size_t row, int column) const;
     // Whether a row that holds no number names the columns of another table: known
     // names (two at least, a third of its cells) where the rows above hold numbers.
     bool starts_another_table(std::size_t row) const;
@@ -564,6 +623,18 @@ private:
     std::vector<std::size_t> _left_out_rows;  // among the records, ascending
     std::vector<std::size_t> _statistics_between;  // rows of statistics among the records
     std::vector<std::size_t> _stray_cells;  // lone figures under the table, from the bottom up
+    std::vector<std::pair<std::size_t, NoAnalysis>> _no_analysis;  // ascending rows, each once
+    bool holds_no_analysis(std::size_t row) const
+    {
+        const auto at = std::lower_bound(_no_analysis.begin(), _no_analysis.end(), row,
+                                         [](const auto& entry, std::size_t r) { return entry.first < r; });
+        return at != _no_analysis.end() && at->first == row;
+    }
+    std::vector<double> _missing_codes;  // the table's codes for no value
+    std::vector<char> _other_reads_codes;  // per other column: a chemistry column, which reads them
+    std::vector<int> _chemistry_positions;  // every column of a chemistry variable or element
+    std::vector<char> _chemistry_at;        // by table column: whether it is one of them
+    std::vector<int> _unheaded_positions;   // columns a reader named by their place
     std::int64_t _note_count = 0;
     QString _first_note;
     std::int64_t _statistics_count = 0;

@@ -229,7 +229,17 @@ void DatasetBuilder::find_notes()
     std::size_t row = row_count;
     std::size_t first_note = row_count;
     std::vector<std::size_t> statistics_rows;
+    // Whether the name of the row at hand is of the kind of the analyses' names above it
+    // ("S-20" under "S-19"): such a row is a sample, whatever its other cell says.
+    std::vector<std::pair<std::size_t, NoAnalysis>> figure_notes;  // from the bottom up
+    const auto named_as_the_analyses = [&](std::size_t at) {
+        const QString above = name_of_analysis_near(at, true);
+        return !above.isEmpty()
+               && name_shape(trim_text(_table.cell(at, _identifier_index, _identifier_column))) == name_shape(above);
+    };
     for (; row > _data_from; --row) {
+        // Rows no analysis by their labels or cells are told of apart.
+        if (!_no_analysis.empty() && holds_no_analysis(row - 1)) continue;
         int values = 0;
         int only = -1;
         int besides_name = -1;  // the one value besides the identifier's
@@ -241,12 +251,37 @@ void DatasetBuilder::find_notes()
         }
         if (values == 0) continue;
         // A label and its note under the table ("Model" beside the reference it names)
-        // is a note as a lone text is: the label stands in the column of names.
+        // is a note as a lone text is: the label stands in the column of names. A name of
+        // the analyses' kind beside a note ("S-20", "not analysed") is a sample's row.
         if (values == 2 && !_generated_names && _identifier_index >= 0 && besides_name >= 0
             && !cell_is_empty(row - 1, _identifier_index)) {
             const QString text = _table.cell(row - 1, besides_name, _table.keys()[besides_name]);
-            if (std::isnan(parse_number(text)) && reads_as_note(text) && statistics_label(row - 1).isEmpty()) {
+            if (std::isnan(parse_number(text)) && reads_as_note(text) && statistics_label(row - 1).isEmpty()
+                && !named_as_the_analyses(row - 1)) {
                 first_note = row - 1;
+                continue;
+            }
+            // A sentence under the table with a figure beside it ("Samples analysed in
+            // 2019", "3") is a note too, where the analyses hold more than one figure.
+            const QString name = _table.cell(row - 1, _identifier_index, _identifier_column);
+            if (!std::isnan(parse_number(text)) && reads_as_note(name) && !named_as_the_analyses(row - 1)
+                && holds_analysis_above(row - 1)) {
+                figure_notes.emplace_back(row - 1, NoAnalysis::figure_note);
+                continue;
+            }
+        }
+        // So too in a table whose rows have no names of their own.
+        if (values == 2 && (_generated_names || _identifier_index < 0)) {
+            QString sentence;
+            bool figure = false;
+            for (const int position : _imported_positions) {
+                if (cell_is_empty(row - 1, position)) continue;
+                const QString text = trim_text(_table.cell(row - 1, position, _table.keys()[position]));
+                if (!std::isnan(parse_number(text))) figure = true;
+                else sentence = text;
+            }
+            if (figure && reads_as_note(sentence) && holds_analysis_above(row - 1)) {
+                figure_notes.emplace_back(row - 1, NoAnalysis::figure_note);
                 continue;
             }
         }
@@ -280,11 +315,18 @@ void DatasetBuilder::find_notes()
         _stray_cells.clear();
         return;
     }
+    if (!figure_notes.empty()) {
+        std::reverse(figure_notes.begin(), figure_notes.end());
+        std::vector<std::pair<std::size_t, NoAnalysis>> merged;
+        std::merge(_no_analysis.begin(), _no_analysis.end(), figure_notes.begin(), figure_notes.end(),
+                   std::back_inserter(merged), [](const auto& a, const auto& b) { return a.first < b.first; });
+        _no_analysis = std::move(merged);
+    }
     _notes_from = row;
     _statistics_count = static_cast<std::int64_t>(statistics_rows.size());
     if (!statistics_rows.empty()) _first_statistics = statistics_label(statistics_rows.back());
     for (std::size_t r = row; r < row_count; ++r) {
-        if (row_is_blank(r)) continue;
+        if (row_is_blank(r) || holds_no_analysis(r)) continue;
         // Gathered from the bottom up, so in falling order.
         if (std::binary_search(statistics_rows.begin(), statistics_rows.end(), r, std::greater<>())) continue;
         if (std::binary_search(_stray_cells.begin(), _stray_cells.end(), r, std::greater<>())) continue;
@@ -350,6 +392,9 @@ void DatasetBuilder::find_rows_among_records()
         std::size_t first_number = std::numeric_limits<std::size_t>::max();
         std::vector<std::size_t> statistics;
         std::vector<std::size_t> without_number;
+        // Rows no analysis by their label or their cells, and rows of zeros.
+        std::vector<std::pair<std::size_t, NoAnalysis>> no_analysis;
+        std::vector<std::size_t> zeros;
     };
     const std::size_t first_row = _data_from;
     const std::size_t rows = row_count > first_row ? row_count - first_row : 0;
@@ -363,35 +408,62 @@ void DatasetBuilder::find_rows_among_records()
         for (std::size_t row = from; row < to; ++row) {
             // The first filled cell of a row of statistics holds its label.
             int first = -1;
+            std::optional<std::string_view> first_bytes;
             bool number = false;
+            // Whether the row's first number is a chemistry figure other than 0 or a
+            // code: the row is then no row of zeros.
+            bool measured = false;
+            const auto measures = [&](int position, double value) {
+                return value != 0.0 && !is_missing_code(value) && position < static_cast<int>(_chemistry_at.size())
+                       && _chemistry_at[static_cast<std::size_t>(position)];
+            };
             for (const int position : _imported_positions) {
                 // Read in place where the table keeps the bytes: most rows settle on
                 // their first cells without a text made.
                 if (const std::optional<std::string_view> bytes = _table.trimmed_bytes(row, position)) {
                     if (bytes->empty()) continue;
-                    if (first < 0) first = position;
+                    if (first < 0) {
+                        first = position;
+                        first_bytes = bytes;
+                    }
                     const char c = bytes->front();
                     // Text that starts with a letter is no number.
                     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) continue;
                     if (const std::optional<double> value = fast_plain_number_ascii(*bytes);
                         value && std::isfinite(*value)) {
                         number = true;
+                        measured = measures(position, *value);
                         break;
                     }
                 } else {
                     if (cell_is_empty(row, position)) continue;
                     if (first < 0) first = position;
                 }
-                if (!std::isnan(parse_number(_table.cell(row, position, keys[position])))) {
+                if (const double value = parse_number(_table.cell(row, position, keys[position])); !std::isnan(value)) {
                     number = true;
+                    measured = measures(position, value);
                     break;
                 }
             }
             if (first < 0) continue;
+            // A row whose label says what it holds instead (limits, methods, settings).
+            if (const std::optional<NoAnalysis> kind = label_kind(row, first, first_bytes);
+                kind && (*kind != NoAnalysis::methods || !number)) {
+                stretch.no_analysis.emplace_back(row, *kind);
+                continue;
+            }
             if (!number) {
                 stretch.without_number.push_back(row);
                 continue;
             }
+            if (!_unheaded_positions.empty() && holds_only_unheaded_figures(row)) {
+                stretch.no_analysis.emplace_back(row, NoAnalysis::unheaded);
+                continue;
+            }
+            // A row of a table without names that holds no chemistry value at all
+            // (a pore water's leg, site and depth alone) is told of with those of zeros.
+            if (!measured && !_chemistry_positions.empty() && holds_only_zeros(row, _generated_names))
+                stretch.zeros.push_back(row);
             if (may_hold_statistics(row, first) && !statistics_label(row).isEmpty()) stretch.statistics.push_back(row);
             else if (stretch.first_number > row) stretch.first_number = row;
         }
@@ -420,14 +492,51 @@ void DatasetBuilder::find_rows_among_records()
         for (; s < stretch.statistics.size(); ++s)
             if (stretch.statistics[s] > first_number) statistics.push_back(stretch.statistics[s]);
     }
+    // The rows no analysis by their labels or their cells, in row order.
+    for (const Stretch& stretch : surveyed)
+        for (const auto& entry : stretch.no_analysis)
+            if (entry.first < _tables_from) _no_analysis.push_back(entry);
+    {
+        std::vector<std::size_t> zeros;
+        for (const Stretch& stretch : surveyed)
+            for (const std::size_t row : stretch.zeros)
+                if (row < _tables_from) zeros.push_back(row);
+        keep_zero_rows_that_measure_nothing(zeros);
+        std::vector<std::pair<std::size_t, NoAnalysis>> rows;
+        for (const std::size_t row : zeros) rows.emplace_back(row, NoAnalysis::zeros);
+        // A group's title above its records, wherever it stands.
+        for (const Stretch& stretch : surveyed)
+            for (const std::size_t row : stretch.without_number)
+                if (row < _tables_from && !std::binary_search(headers.begin(), headers.end(), row)
+                    && reads_as_group_title(row))
+                    rows.emplace_back(row, NoAnalysis::group_title);
+        std::sort(rows.begin(), rows.end());
+        std::vector<std::pair<std::size_t, NoAnalysis>> merged;
+        std::merge(_no_analysis.begin(), _no_analysis.end(), rows.begin(), rows.end(), std::back_inserter(merged),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+        _no_analysis = std::move(merged);
+    }
+    // Rows of zeros among the statistics are the statistics'.
+    if (!_no_analysis.empty())
+        statistics.erase(std::remove_if(statistics.begin(), statistics.end(),
+                                        [&](std::size_t row) { return holds_no_analysis(row); }),
+                         statistics.end());
     // A mark of a statistic names a row of statistics only where it stands as such
     // marks do: at the end of a block of analyses (the row under it is blank, or there is
-    // none), or beside other rows of statistics. A lone "Ave" among the analyses, with
-    // analyses right under it, is a sample's name.
-    if (statistics.size() == 1) {
-        const std::size_t row = statistics.front();
-        if (row + 1 < _tables_from && !row_is_blank(row + 1)) statistics.clear();
+    // none), beside other rows of statistics, or where its figures are a statistic of
+    // the rows above it. A lone "Ave" among the analyses, with analyses right under it
+    // and figures of its own, is a sample's name.
+    {
+        std::vector<std::size_t> kept;
+        for (std::size_t i = 0; i < statistics.size(); ++i) {
+            const std::size_t row = statistics[i];
+            const bool in_run = (i > 0 && statistics[i - 1] + 1 == row) || (i + 1 < statistics.size() && statistics[i + 1] == row + 1);
+            const bool ends_block = row + 1 >= _tables_from || row_is_blank(row + 1) || holds_no_analysis(row + 1);
+            if (in_run || ends_block || summarises_rows_above(row)) kept.push_back(row);
+        }
+        statistics = std::move(kept);
     }
+    find_reference_rows(statistics);
     // Rows of statistics at the table's end are the notes' (find_notes); those among
     // the records are named here, once the notes are known.
     std::merge(statistics.begin(), statistics.end(), headers.begin(), headers.end(), std::back_inserter(_left_out_rows));
@@ -614,6 +723,488 @@ bool DatasetBuilder::holds_analysis_above(std::size_t rows) const
         if (values == 1 && !std::isnan(parse_number(_table.cell(r, only, _table.keys()[only])))) return true;
     }
     return false;
+}
+
+}  // namespace detail
+
+}  // namespace varonite
+
+namespace varonite {
+
+namespace detail {
+
+namespace {
+
+// The longest key a label may have.
+constexpr std::size_t kLongestLabelKey = 48;
+
+// A label's key from ASCII bytes (letters and digits, lower-cased) written into `key`,
+// its size; -1 where the text holds a character beyond ASCII, 0 where it runs too long to
+// be a label or holds a figure and no multiplication sign (a sample's name, "B-12"; a
+// label names no number, a formula of names "Spec1*Constant" aside).
+long ascii_label_key(const unsigned char* text, std::size_t length, char (&key)[kLongestLabelKey])
+{
+    std::size_t size = 0;
+    bool digit = false;
+    bool star = false;
+    for (std::size_t at = 0; at < length; ++at) {
+        const unsigned char c = text[at];
+        if (c >= 0x80) return -1;
+        if (c >= 'A' && c <= 'Z') {
+            if (size == kLongestLabelKey) return 0;
+            key[size++] = static_cast<char>(c + 32);
+        } else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+            if (size == kLongestLabelKey) return 0;
+            digit = digit || c <= '9';
+            key[size++] = static_cast<char>(c);
+        } else if (c == '*') {
+            star = true;
+        }
+    }
+    return digit && !star ? 0 : static_cast<long>(size);
+}
+
+}  // namespace
+
+std::optional<DatasetBuilder::NoAnalysis> DatasetBuilder::label_kind(std::size_t row, int first,
+                                                                     std::optional<std::string_view> bytes) const
+{
+    if (first < 0) return std::nullopt;
+    // A label starts with a letter; most first cells (a name "B-12", a figure) are told
+    // apart by their bytes, and an ASCII text by its key, without a text made.
+    if (!bytes) bytes = _table.trimmed_bytes(row, first);
+    QString text;
+    if (bytes) {
+        if (bytes->empty()) return std::nullopt;
+        const char c = bytes->front();
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) && static_cast<unsigned char>(c) < 0x80) return std::nullopt;
+        // A figure and no multiplication sign: a sample's name, found by its first
+        // figure ("S-12", "NIST612 - 1").
+        if (std::memchr(bytes->data(), '*', bytes->size()) == nullptr
+            && std::any_of(bytes->begin(), bytes->end(), [](char b) { return b >= '0' && b <= '9'; }))
+            return std::nullopt;
+        char key[kLongestLabelKey];
+        const long size = ascii_label_key(reinterpret_cast<const unsigned char*>(bytes->data()), bytes->size(), key);
+        if (size == 0) return std::nullopt;
+        if (size > 0) {
+            switch (label_kind_of_ascii_key(std::string_view(key, static_cast<std::size_t>(size)))) {
+            case RecordLabel::limits: return NoAnalysis::limits;
+            case RecordLabel::methods: return NoAnalysis::methods;
+            case RecordLabel::settings: return NoAnalysis::settings;
+            case RecordLabel::calculations: return NoAnalysis::calculations;
+            case RecordLabel::none:
+                // A formula of names holds its multiplication sign.
+                if (bytes->find('*') == std::string_view::npos) return std::nullopt;
+                return reads_as_calculation_label(QString::fromLatin1(bytes->data(), static_cast<qsizetype>(bytes->size())))
+                           ? std::optional<NoAnalysis>(NoAnalysis::calculations)
+                           : std::nullopt;
+            }
+        }
+        text = QString::fromUtf8(bytes->data(), static_cast<qsizetype>(bytes->size()));
+    } else {
+        text = trim_text(_table.cell(row, first, _table.keys()[first]));
+        if (text.isEmpty() || !text.front().isLetter()) return std::nullopt;
+        // A figure in it and no multiplication sign: a sample's name, no label.
+        if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); }) && !text.contains(u'*'))
+            return std::nullopt;
+    }
+    if (reads_as_limit_label(text)) return NoAnalysis::limits;
+    if (reads_as_method_label(text)) return NoAnalysis::methods;
+    if (reads_as_setting_label(text)) return NoAnalysis::settings;
+    if (reads_as_calculation_label(text)) return NoAnalysis::calculations;
+    return std::nullopt;
+}
+
+double DatasetBuilder::cell_number(std::size_t row, int column) const
+{
+    if (cell_is_empty(row, column)) return std::numeric_limits<double>::quiet_NaN();
+    // A figure whose reading the column's decimal mark decides ("52.123") is read as a
+    // decimal: the rules that ask here tell only a figure from none, and zero or a code
+    // from any other figure, which either reading does alike.
+    char separator = 0;
+    if (const std::optional<double> value = _table.plain_number(row, column, &separator)) return *value;
+    return parse_number(trim_text(_table.cell(row, column, _table.keys()[column])));
+}
+
+bool DatasetBuilder::holds_only_zeros(std::size_t row, bool blank) const
+{
+    bool zero = blank;
+    for (const int position : _chemistry_positions) {
+        if (cell_is_empty(row, position)) continue;
+        const double value = cell_number(row, position);
+        if (value != 0.0 && !is_missing_code(value)) return false;
+        zero = true;
+    }
+    return zero;
+}
+
+bool DatasetBuilder::holds_only_unheaded_figures(std::size_t row) const
+{
+    bool figure = false;
+    std::size_t u = 0;
+    for (const int position : _imported_positions) {
+        const bool unheaded = u < _unheaded_positions.size() && _unheaded_positions[u] == position;
+        if (unheaded) ++u;
+        if (cell_is_empty(row, position)) continue;
+        if (!unheaded || std::isnan(cell_number(row, position))) return false;
+        figure = true;
+    }
+    return figure;
+}
+
+void DatasetBuilder::keep_zero_rows_that_measure_nothing(std::vector<std::size_t>& rows) const
+{
+    if (rows.empty()) return;
+    // Only the columns of numbers that are no chemistry, no name and no field.
+    QSet<int> named(_chemistry_positions.begin(), _chemistry_positions.end());
+    named.insert(_identifier_index);
+    for (const FieldColumn& field : _text_fields) named.insert(field.index);
+    for (const FieldColumn& field : _coordinate_fields) named.insert(field.index);
+    std::vector<int> others;
+    for (const int position : _imported_positions)
+        if (!named.contains(position)) others.push_back(position);
+    // Whether a column gives a number in every row: a sample's place, not a measurement.
+    QHash<int, bool> every_row;
+    const auto fills_every_row = [&](int position) {
+        auto known = every_row.constFind(position);
+        if (known != every_row.constEnd()) return *known;
+        bool filled = true;
+        for (std::size_t r = _data_from; r < _tables_from && filled; ++r)
+            if (!row_is_blank(r) && cell_is_empty(r, position)) filled = false;
+        every_row.insert(position, filled);
+        return filled;
+    };
+    rows.erase(std::remove_if(rows.begin(), rows.end(),
+                              [&](std::size_t row) {
+                                  // A row of failed formulas ("#NUM!" beside zeros) is
+                                  // told of as such.
+                                  for (const int position : _imported_positions)
+                                      if (!cell_is_empty(row, position)
+                                          && trim_text(_table.cell(row, position, _table.keys()[position])).startsWith(u'#'))
+                                          return true;
+                                  for (const int position : others) {
+                                      const double value = cell_number(row, position);
+                                      if (std::isnan(value) || value == 0.0 || is_missing_code(value)) continue;
+                                      if (!fills_every_row(position)) return true;
+                                  }
+                                  return false;
+                              }),
+               rows.end());
+}
+
+bool DatasetBuilder::summarises_rows_above(std::size_t row) const
+{
+    // The rows of its block: up from it to a blank row, a row left out or the head.
+    std::vector<std::size_t> block;
+    for (std::size_t r = row; r > _data_from;) {
+        --r;
+        if (row_is_blank(r) || holds_no_analysis(r)
+            || std::binary_search(_left_out_rows.begin(), _left_out_rows.end(), r))
+            break;
+        block.push_back(r);
+    }
+    if (block.size() < 2) return false;
+    int compared = 0;
+    int matched = 0;
+    for (const ChemistryColumn& chemistry : _chemistry_columns) {
+        const QString raw = trim_text(_table.cell(row, chemistry.index, chemistry.column));
+        const double value = parse_number(raw);
+        if (!std::isfinite(value)) continue;
+        std::vector<double> values;
+        for (const std::size_t r : block) {
+            const double v = cell_number(r, chemistry.index);
+            if (std::isfinite(v)) values.push_back(v);
+        }
+        if (values.size() < 2) continue;
+        ++compared;
+        // Within the rounding the row writes its figure with.
+        const qsizetype point = raw.indexOf(u'.');
+        int decimals = 0;
+        if (point >= 0)
+            for (qsizetype k = point + 1; k < raw.size() && raw[k].isDigit(); ++k) ++decimals;
+        const double rounding = 0.5 * std::pow(10.0, -decimals) + 1e-9;
+        const auto near = [&](double statistic) {
+            return std::abs(value - statistic) <= std::max(rounding, 0.005 * std::abs(statistic));
+        };
+        std::sort(values.begin(), values.end());
+        const double count = static_cast<double>(values.size());
+        double sum = 0.0;
+        for (const double v : values) sum += v;
+        const double mean = sum / count;
+        double squares = 0.0;
+        for (const double v : values) squares += (v - mean) * (v - mean);
+        const std::size_t half = values.size() / 2;
+        const double median = values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2.0;
+        if (near(mean) || near(median) || near(values.front()) || near(values.back())
+            || near(std::sqrt(squares / (count - 1.0))) || near(std::sqrt(squares / count)))
+            ++matched;
+    }
+    return compared >= 2 && matched * 5 >= compared * 4;
+}
+
+QString DatasetBuilder::first_text_of(std::size_t row) const
+{
+    for (const int position : _imported_positions) {
+        if (cell_is_empty(row, position)) continue;
+        const QString text = trim_text(_table.cell(row, position, _table.keys()[position]));
+        if (std::isnan(parse_number(text))) return text;
+    }
+    return {};
+}
+
+void DatasetBuilder::find_reference_rows(const std::vector<std::size_t>& statistics)
+{
+    const std::size_t end = _tables_from;
+    std::vector<std::pair<std::size_t, NoAnalysis>> found;
+    for (std::size_t s = 0; s < statistics.size(); ++s) {
+        // From the last row of each run of statistics.
+        if (s + 1 < statistics.size() && statistics[s + 1] == statistics[s] + 1) continue;
+        std::vector<std::size_t> run;
+        std::size_t last_labelled = 0;
+        bool labelled = false;
+        // Up to a blank row, or the statistics of the next block (whose spots came
+        // right under this block's rows, no blank row between).
+        for (std::size_t r = statistics[s] + 1; r < end && !row_is_blank(r); ++r) {
+            if (std::binary_search(statistics.begin(), statistics.end(), r)) break;
+            run.push_back(r);
+            if (reads_as_reference_label(first_text_of(r))) {
+                labelled = true;
+                last_labelled = run.size();
+            }
+        }
+        if (!labelled) continue;
+        // The unnamed rows of figures right under the last labelled one (its deviations).
+        std::size_t taken = last_labelled;
+        while (taken < run.size() && first_text_of(run[taken]).isEmpty()) ++taken;
+        for (std::size_t k = 0; k < taken; ++k)
+            if (!holds_no_analysis(run[k])) found.emplace_back(run[k], NoAnalysis::references);
+    }
+    if (found.empty()) return;
+    std::vector<std::pair<std::size_t, NoAnalysis>> merged;
+    std::merge(_no_analysis.begin(), _no_analysis.end(), found.begin(), found.end(), std::back_inserter(merged),
+               [](const auto& a, const auto& b) { return a.first < b.first; });
+    merged.erase(std::unique(merged.begin(), merged.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+                 merged.end());
+    _no_analysis = std::move(merged);
+}
+
+QString DatasetBuilder::name_of_analysis_near(std::size_t row, bool above) const
+{
+    constexpr int kRowsLooked = 8;
+    int looked = 0;
+    for (std::size_t r = row; looked < kRowsLooked;) {
+        if (above) {
+            if (r <= _data_from) break;
+            --r;
+        } else {
+            if (r + 1 >= _tables_from) break;
+            ++r;
+        }
+        if (row_is_blank(r)) continue;
+        ++looked;
+        if (_identifier_index < 0 || cell_is_empty(r, _identifier_index)) continue;
+        // An analysis: a figure besides its name (a note beside a label is none).
+        bool figure = false;
+        for (const int position : _imported_positions)
+            if (position != _identifier_index && !cell_is_empty(r, position) && std::isfinite(cell_number(r, position))) {
+                figure = true;
+                break;
+            }
+        if (figure) return trim_text(_table.cell(r, _identifier_index, _identifier_column));
+    }
+    return {};
+}
+
+bool DatasetBuilder::reads_as_group_title(std::size_t row) const
+{
+    // One text, and nothing else.
+    int filled = -1;
+    for (const int position : _imported_positions) {
+        if (cell_is_empty(row, position)) continue;
+        if (filled >= 0) return false;
+        filled = position;
+    }
+    if (filled < 0) return false;
+    const QString text = trim_text(_table.cell(row, filled, _table.keys()[filled]));
+    if (!std::isnan(parse_number(text))) return false;
+    // Above records: the next filled row holds a number.
+    std::size_t next = row + 1;
+    while (next < _tables_from && row_is_blank(next)) ++next;
+    if (next >= _tables_from) return false;
+    bool number = false;
+    for (const int position : _imported_positions)
+        if (!cell_is_empty(next, position) && std::isfinite(cell_number(next, position))) {
+            number = true;
+            break;
+        }
+    if (!number) return false;
+    // Rows without names of their own take none from it.
+    if (_generated_names || _identifier_index < 0) return true;
+    if (filled != _identifier_index) return false;
+    // A title is of another kind than the names of the analyses beside it: "Basalts"
+    // over "B-1", never "S-4" (a sample without values) among "S-3" and "S-5".
+    const QString shape = name_shape(text);
+    const QString below = name_of_analysis_near(row, false);
+    const QString above = name_of_analysis_near(row, true);
+    if (below.isEmpty()) return false;
+    return shape != name_shape(below) && (above.isEmpty() || shape != name_shape(above));
+}
+
+void DatasetBuilder::find_positions_of_rows()
+{
+    QHash<QString, int> position_of;
+    for (std::size_t k = 0; k < _imported_positions.size(); ++k)
+        position_of.insert(_dataset.imported_columns[static_cast<qsizetype>(k)], _imported_positions[k]);
+    QSet<int> chemistry;
+    for (const ChemistryColumn& column : _chemistry_columns) {
+        chemistry.insert(column.index);
+        for (const ChemistrySource& source : column.alternatives) chemistry.insert(source.index);
+    }
+    for (const ColumnKeptApart& column : _column_map.kept_apart)
+        if (const auto at = position_of.constFind(column.header); at != position_of.constEnd()) chemistry.insert(*at);
+    for (auto element = _element_headers.constBegin(); element != _element_headers.constEnd(); ++element)
+        if (const auto at = position_of.constFind(element.key()); at != position_of.constEnd()) chemistry.insert(*at);
+    chemistry.remove(-1);
+    _chemistry_positions.assign(chemistry.begin(), chemistry.end());
+    std::sort(_chemistry_positions.begin(), _chemistry_positions.end());
+    _chemistry_at.assign(static_cast<std::size_t>(_table.keys().size()), 0);
+    for (const int position : _chemistry_positions) _chemistry_at[static_cast<std::size_t>(position)] = 1;
+    // A reader names a column under a blank header cell by its place ("Column 3").
+    static const QRegularExpression place(QStringLiteral("^Column [1-9][0-9]*$"));
+    for (std::size_t k = 0; k < _imported_positions.size(); ++k) {
+        const QString& column = _dataset.imported_columns[static_cast<qsizetype>(k)];
+        if (place.match(shown_header(column)).hasMatch()) _unheaded_positions.push_back(_imported_positions[k]);
+    }
+}
+
+void DatasetBuilder::find_missing_codes()
+{
+    // The codes a database or a program writes for a value not measured: no
+    // concentration is negative, and a code stands in many of the table's columns.
+    static constexpr std::array<double, 6> kCodes{-1.0, -9.0, -99.0, -999.0, -9999.0, -99999.0};
+    constexpr std::size_t kRowsLooked = 8192;
+    const std::size_t rows = std::min(_table.size(), kRowsLooked);
+    // Each column looked through on a thread of its own.
+    std::vector<std::array<bool, kCodes.size()>> seen(_chemistry_positions.size());
+    const std::size_t parts = std::min<std::size_t>({processor_count(), kMostBuilderThreads, seen.size()});
+    run_parts_on_threads(parts, [&](std::size_t part) {
+        for (std::size_t c = part; c < seen.size(); c += parts) {
+            const int position = _chemistry_positions[c];
+            for (std::size_t row = 0; row < rows; ++row) {
+                if (const std::optional<std::string_view> bytes = _table.trimmed_bytes(row, position)) {
+                    if (bytes->empty() || bytes->front() != '-') continue;
+                } else if (!_table.cell(row, position, _table.keys()[position]).startsWith(u'-')) {
+                    continue;
+                }
+                const double value = cell_number(row, position);
+                for (std::size_t k = 0; k < kCodes.size(); ++k)
+                    if (value == kCodes[k]) seen[c][k] = true;
+            }
+        }
+    });
+    std::array<int, kCodes.size()> columns{};
+    for (const auto& column : seen)
+        for (std::size_t k = 0; k < kCodes.size(); ++k) columns[k] += column[k] ? 1 : 0;
+    for (std::size_t k = 0; k < kCodes.size(); ++k)
+        if (columns[k] >= 2) _missing_codes.push_back(kCodes[k]);
+    if (_missing_codes.empty()) return;
+    _other_reads_codes.assign(_other_columns.size(), 0);
+    for (std::size_t k = 0; k < _other_columns.size(); ++k)
+        _other_reads_codes[k] = std::binary_search(_chemistry_positions.begin(), _chemistry_positions.end(),
+                                                   _other_columns[k].second)
+                                    ? 1
+                                    : 0;
+}
+
+void DatasetBuilder::warn_missing_codes(const std::vector<std::unique_ptr<RowWork>>& works)
+{
+    if (_missing_codes.empty()) return;
+    QStringList codes;
+    for (const double code : _missing_codes) codes.append(QString::number(code));
+    const QString written = codes.join(QStringLiteral(", "));
+    const auto say = [&](const QString& column, std::int64_t cells) {
+        if (cells == 0) return;
+        warn(QStringLiteral("Column %1: %2 cell(s) hold %3, the table's code for no value (written in several of its "
+                            "chemistry columns, where no concentration is negative): they were read as missing values.")
+                 .arg(quoted_text(shown_header(column)), grouped_digits(cells), written));
+    };
+    for (std::size_t c = 0; c < _chemistry_columns.size(); ++c) {
+        std::int64_t cells = 0;
+        for (const std::unique_ptr<RowWork>& work : works) cells += work->missing_codes[c];
+        say(_chemistry_columns[c].column, cells);
+    }
+    for (std::size_t k = 0; k < _other_columns.size(); ++k) {
+        std::int64_t cells = 0;
+        for (const std::unique_ptr<RowWork>& work : works) cells += work->other_missing_codes[k];
+        say(_other_columns[k].first, cells);
+    }
+}
+
+void DatasetBuilder::warn_rows_of_no_analysis()
+{
+    struct Kind {
+        std::int64_t rows = 0;
+        std::size_t first = 0;
+    };
+    std::array<Kind, 9> kinds{};
+    for (const auto& [row, kind] : _no_analysis) {
+        if (row < _data_from || row >= _tables_from) continue;
+        Kind& k = kinds[static_cast<std::size_t>(kind)];
+        if (k.rows++ == 0) k.first = row;
+    }
+    const auto say = [&](NoAnalysis kind, const QString& one, const QString& many) {
+        const Kind& k = kinds[static_cast<std::size_t>(kind)];
+        if (k.rows == 0) return;
+        const QString row = row_number(static_cast<std::int64_t>(k.first) + 1);
+        QString label = first_text_of(k.first);
+        if (kind == NoAnalysis::unheaded || kind == NoAnalysis::zeros) {
+            for (const int position : _imported_positions)
+                if (!cell_is_empty(k.first, position)) {
+                    label = trim_text(_table.cell(k.first, position, _table.keys()[position]));
+                    if (kind == NoAnalysis::unheaded) label = trimmed(_table.keys()[position]) + QStringLiteral(": ") + label;
+                    break;
+                }
+        }
+        if (k.rows == 1) warn(one.arg(row, quoted_text(label)));
+        else warn(many.arg(grouped_digits(k.rows), row, quoted_text(label)));
+    };
+    say(NoAnalysis::limits, QStringLiteral("Row %1 gives the columns' detection limits (%2) and was not read as a sample."),
+        QStringLiteral("%1 rows give the columns' detection limits, the first row %2 (%3): they were not read as "
+                       "samples."));
+    say(NoAnalysis::methods, QStringLiteral("Row %1 names the columns' methods (%2) and was not read as a sample."),
+        QStringLiteral("%1 rows name the columns' methods, the first row %2 (%3): they were not read as samples."));
+    say(NoAnalysis::settings,
+        QStringLiteral("Row %1 gives the instrument's settings (%2) and was not read as a sample."),
+        QStringLiteral("%1 rows give the instrument's settings, the first row %2 (%3): they were not read as samples."));
+    say(NoAnalysis::calculations,
+        QStringLiteral("Row %1 holds a calculation beside the analyses (%2) and was not read as a sample."),
+        QStringLiteral("%1 rows hold calculations beside the analyses, the first row %2 (%3): they were not read as "
+                       "samples."));
+    say(NoAnalysis::references,
+        QStringLiteral("Row %1, under a block's summary statistics, gives reference values or their deviations (%2) "
+                       "and was not read as a sample."),
+        QStringLiteral("%1 rows under blocks' summary statistics give reference values or their deviations, the first "
+                       "row %2 (%3): they were not read as samples."));
+    say(NoAnalysis::zeros,
+        QStringLiteral("Row %1 gives no measured value (%2; its chemistry cells hold 0, the code for no value, or "
+                       "nothing) and was not read as a sample."),
+        QStringLiteral("%1 rows give no measured value (their chemistry cells hold 0, the code for no value, or "
+                       "nothing), the first row %2 (%3): they were not read as samples."));
+    say(NoAnalysis::unheaded,
+        QStringLiteral("Row %1 holds nothing but a figure in a column without a header (%2: a row index or a stray "
+                       "figure) and was not read as a sample."),
+        QStringLiteral("%1 rows hold nothing but figures in columns without a header (a row index or stray figures), "
+                       "the first row %2 (%3): they were not read as samples."));
+    say(NoAnalysis::figure_note,
+        QStringLiteral("Row %1, below the last analysis, holds a sentence and one figure (%2): a note, not read as a "
+                       "sample."),
+        QStringLiteral("%1 rows below the last analysis hold a sentence and one figure each, the first row %2 (%3): "
+                       "notes, not read as samples."));
+    say(NoAnalysis::group_title,
+        QStringLiteral("Row %1 holds one text above the records under it (%2, a group's title) and was not read as a "
+                       "sample."),
+        QStringLiteral("%1 rows hold one text above the records under them (groups' titles), the first row %2 (%3): "
+                       "they were not read as samples."));
 }
 
 }  // namespace detail

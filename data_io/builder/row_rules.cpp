@@ -5,6 +5,7 @@
 #include "core/text_utils.h"
 #include "data_io/builder/cell_table.h"
 #include "data_io/recognition/header_recognition.h"
+#include "data_io/vocabulary/record_marks.h"
 #include "data_io/vocabulary/statistics_marks.h"
 #include "data_io/vocabulary/units.h"
 
@@ -223,6 +224,142 @@ bool reads_as_no_unit(const QString& text)
 {
     const QString t = text.trimmed();
     return t == u"-" || t == u"\u2013" || t == u"\u2014" || t == u"--";
+}
+
+namespace {
+
+// A label's matching key: its letters and digits, case-folded.
+QString label_key(const QString& text)
+{
+    QString key;
+    for (const QChar c : casefold(text))
+        if (c.isLetterOrNumber()) key.append(c);
+    return key;
+}
+
+QSet<QString> key_set(const std::vector<const char16_t*>& keys)
+{
+    QSet<QString> out;
+    for (const char16_t* key : keys) out.insert(QString::fromUtf16(key));
+    return out;
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> ascii_keys(const std::vector<const char16_t*>& keys)
+{
+    std::vector<std::string> out;
+    for (const char16_t* key : keys) {
+        const QString text = QString::fromUtf16(key);
+        bool ascii = true;
+        for (const QChar c : text) ascii = ascii && c.unicode() < 0x80;
+        if (ascii) out.push_back(text.toStdString());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+}  // namespace
+
+RecordLabel label_kind_of_ascii_key(std::string_view key)
+{
+    static const std::vector<std::string> limits = ascii_keys(detection_limit_labels());
+    static const std::vector<std::string> methods = ascii_keys(method_labels());
+    static const std::vector<std::string> settings = ascii_keys(instrument_setting_marks());
+    static const std::vector<std::string> calculations = ascii_keys(calculation_labels());
+    if (key.size() < 2 || key.size() > 48) return RecordLabel::none;
+    const auto holds = [](const std::vector<std::string>& keys, std::string_view k) {
+        return std::binary_search(keys.begin(), keys.end(), k, [](std::string_view a, std::string_view b) { return a < b; });
+    };
+    if (holds(limits, key)) return RecordLabel::limits;
+    // A limit's long label with its unit after it ("detectionlimitppm"), from its first letter.
+    static const std::array<bool, 128> starts_long_limit = [] {
+        std::array<bool, 128> out{};
+        for (const std::string& label : limits)
+            if (label.size() >= 8) out[static_cast<unsigned char>(label[0]) & 0x7f] = true;
+        return out;
+    }();
+    if (key.size() >= 8 && starts_long_limit[static_cast<unsigned char>(key[0]) & 0x7f])
+        for (const std::string& label : limits)
+            if (label.size() >= 8 && key.substr(0, label.size()) == label) return RecordLabel::limits;
+    if (holds(methods, key)) return RecordLabel::methods;
+    static const std::size_t shortest_setting = [] {
+        std::size_t out = std::numeric_limits<std::size_t>::max();
+        for (const std::string& mark : settings) out = std::min(out, mark.size());
+        return out;
+    }();
+    if (key.size() >= shortest_setting)
+        for (const std::string& mark : settings)
+            if (key.find(mark) != std::string_view::npos) return RecordLabel::settings;
+    if (holds(calculations, key)) return RecordLabel::calculations;
+    return RecordLabel::none;
+}
+
+bool reads_as_limit_label(const QString& text)
+{
+    static const QSet<QString> labels = key_set(detection_limit_labels());
+    const QString key = label_key(text);
+    if (key.isEmpty() || key.size() > 40) return false;
+    if (labels.contains(key)) return true;
+    // A limit's label with its unit or its method after it ("Detection Limit (ppm)").
+    for (const char16_t* label : detection_limit_labels()) {
+        const QString whole = QString::fromUtf16(label);
+        if (whole.size() >= 8 && key.startsWith(whole)) return true;
+    }
+    return false;
+}
+
+bool reads_as_method_label(const QString& text)
+{
+    static const QSet<QString> labels = key_set(method_labels());
+    return labels.contains(label_key(text));
+}
+
+bool reads_as_setting_label(const QString& text)
+{
+    const QString key = label_key(text);
+    if (key.isEmpty() || key.size() > 48) return false;
+    for (const char16_t* mark : instrument_setting_marks())
+        if (key.contains(QString::fromUtf16(mark))) return true;
+    return false;
+}
+
+bool reads_as_calculation_label(const QString& text)
+{
+    static const QSet<QString> labels = key_set(calculation_labels());
+    if (labels.contains(label_key(text))) return true;
+    static const QRegularExpression formula(QStringLiteral("^[\\p{L}][\\p{L}\\p{N}_.]*\\s*[*\u00d7]\\s*[\\p{L}\\p{N}_.]+$"),
+                                            QRegularExpression::UseUnicodePropertiesOption);
+    return text.size() <= 48 && formula.match(text.trimmed()).hasMatch();
+}
+
+bool reads_as_reference_label(const QString& text)
+{
+    static const QSet<QString> words = key_set(reference_value_words());
+    QString word;
+    const QString folded = casefold(text);
+    for (qsizetype i = 0; i <= folded.size(); ++i) {
+        if (i < folded.size() && folded[i].isLetter()) {
+            word.append(folded[i]);
+            continue;
+        }
+        if (words.contains(word)) return true;
+        word.clear();
+    }
+    return false;
+}
+
+QString name_shape(const QString& name)
+{
+    QString shape;
+    for (const QChar c : name.trimmed()) {
+        const QChar kind = c.isLetter() ? QChar(u'a') : c.isDigit() ? QChar(u'9') : c;
+        if ((kind == u'a' || kind == u'9') && !shape.isEmpty() && shape.back() == kind) continue;
+        shape.append(kind);
+    }
+    return shape;
 }
 
 // The rows above the summary statistics under a table ("Average", "Sigma"), with the

@@ -31,6 +31,28 @@ bool reads_as_no_unit(const QString& text);
 // Whether a text is a detection limit written with its unit, as a row of limits under
 // a units row gives one ("0.05 mg/L", "0.026mg/L", "0,008 mg/L", "<0.08 ppb").
 bool reads_as_limit_with_unit(const QString& text);
+// Whether a row's label says what the row holds instead of an analysis: the columns'
+// detection limits ("Detection Limit", "LOD (ppm)"), their methods ("Analysis Method"),
+// an instrument's settings ("On-peak count time", "Primary standards"), or reference
+// values and their deviations under a block's statistics ("Working values", "Percent
+// deviation from GeoReM"); by the tables of vocabulary/record_marks.
+bool reads_as_limit_label(const QString& text);
+bool reads_as_method_label(const QString& text);
+bool reads_as_setting_label(const QString& text);
+// A calculation beside the analyses: "Constant", "Factor", or a formula of names
+// ("Spec1*Constant": an operand, a multiplication sign, an operand).
+bool reads_as_calculation_label(const QString& text);
+bool reads_as_reference_label(const QString& text);
+// The same of an ASCII label's key (its letters and digits, lower-cased), without a
+// text made: which of the first three it is, if any.
+enum class RecordLabel { none, limits, methods, settings, calculations };
+RecordLabel label_kind_of_ascii_key(std::string_view key);
+// The shape of a sample's name: each run of letters one letter, each run of digits one
+// digit, the marks between them as written ("ET-01" and "B-7" read alike as "a-9",
+// "Basalts" as "a"). Names of one table's analyses share a shape; a group's title
+// above them or a note under them has another.
+QString name_shape(const QString& name);
+
 // The rows above the summary statistics under a table, with the notes and blank rows
 // among them: the table's size when it ends with no statistics.
 std::size_t rows_above_statistics(const CellTable& table);

@@ -52,10 +52,17 @@ bool gives_the_unit_of(const QString& header, const QString& below)
 std::size_t columns_named(const std::vector<QStringList>& records, std::size_t k, ColumnKinds& kinds)
 {
     const QStringList& line = records[k];
+    // A mark of no value given in several cells of the line ("NA" under a limit, a
+    // flag, a guideline of each result) is a record's, never a header naming sodium
+    // more than once.
+    QHash<QString, int> marks;
+    for (const QString& text : line)
+        if (!text.isEmpty() && reads_as_missing_value(text)) ++marks[text];
     std::size_t named = 0;
     for (qsizetype c = 0; c < line.size(); ++c) {
         const int kind = column_kind(line[c], kinds);
         if (kind == 0) continue;
+        if (marks.value(line[c]) > 1) continue;
         const QString* below = nullptr;
         for (std::size_t b = k + 1; b < records.size() && below == nullptr; ++b) {
             const QStringList& next = records[b];
@@ -157,6 +164,12 @@ HeaderPlace header_place_in_lines(const std::vector<QStringList>& records)
         for (std::size_t b = k + 1; b < records.size() && !below; ++b) below = !records[b].isEmpty() && records[b] != line;
         // A line with nothing under it names no column of values.
         if (!below) break;
+        // A line that names the columns of a table of one result per line is its header:
+        // the parameters down its lines name variables, and no line of them is a header.
+        if (long_table_columns(line)) {
+            best = k;
+            break;
+        }
         const std::size_t named = columns_named(records, k, kinds);
         if (named > best_named) {
             best = k;
@@ -202,6 +215,19 @@ void warn_header_past_search(const HeaderPlace& place, QStringList& warnings)
                                     "the first line was read as the header. The header is looked for in the first %1 "
                                     "lines only: remove the lines above it and import the file again.")
                          .arg(kTitleSearchRecords));
+}
+
+bool header_short_by_one(const QStringList& header, const std::vector<QStringList>& below)
+{
+    if (header.size() < 2 || header.front().isEmpty()) return false;
+    constexpr int kLinesJudged = 8;
+    int judged = 0;
+    for (const QStringList& line : below) {
+        if (line.isEmpty()) continue;
+        if (line.size() != header.size() + 1 || line.back().isEmpty() || line.front().isEmpty()) return false;
+        if (++judged == kLinesJudged) break;
+    }
+    return judged > 0;
 }
 
 }  // namespace varonite::detail

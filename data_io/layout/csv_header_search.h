@@ -34,7 +34,15 @@ struct HeaderPlace {
     bool past_search = false;         // no line of the search names a column, and the file goes on
     // A block beside the table (ratios, constants), left out of it: its first column.
     std::optional<detail::SideBlock> block;
+    // Whether the header names every field of its records but the first, as a table
+    // written with its row names does (R's write.table): that field is a column of its
+    // own, without a header.
+    bool short_by_one = false;
 };
+
+// Whether the lines under a header (each its trimmed cells, a blank line empty) show it
+// one field short: each of the first filled ones holds one field more, its last filled.
+bool header_short_by_one(const QStringList& header, const std::vector<QStringList>& below);
 
 constexpr std::size_t kTitleSearchRecords = 32;
 constexpr std::size_t kTitleSearchBytes = 1 << 20;

@@ -4,11 +4,13 @@
 #include "core/text_utils.h"
 #include "data_io/recognition/field_normalization.h"
 #include "data_io/recognition/header_recognition.h"
+#include "data_io/vocabulary/record_marks.h"
 
 #include <QHash>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace varonite::detail {
@@ -37,21 +39,23 @@ bool holds_matrix_of_correlations(const std::vector<QStringList>& records);
 bool reads_as_correlation_matrix(const std::vector<QStringList>& records)
 {
     if (holds_matrix_of_correlations(records)) return true;
-    // A matrix over further blocks under it (the number of pairs each coefficient
-    // counts, under a title of its own): the records up to the first that holds no
-    // number or a text past its name.
-    const auto only_numbers_after_name = [](const QStringList& record) {
+    // A matrix over further lines under it (the number of pairs each coefficient counts,
+    // a row "n" right under the matrix or a block under a title of its own): the records
+    // up to the first that holds a text past its name, no number, or a number no
+    // coefficient can be.
+    const auto coefficients_after_name = [](const QStringList& record) {
         bool number = false;
         for (qsizetype c = 1; c < record.size(); ++c) {
             const QString text = trim_text(record[c]);
             if (text.isEmpty()) continue;
-            if (!parse_number_text(text)) return false;
+            const std::optional<double> value = parse_number_text(text);
+            if (!value || !(std::abs(*value) <= 1.0 + 1e-9)) return false;
             number = true;
         }
         return number;
     };
     std::size_t leading = 0;
-    while (leading < records.size() && only_numbers_after_name(records[leading])) ++leading;
+    while (leading < records.size() && coefficients_after_name(records[leading])) ++leading;
     return leading >= 3 && leading < records.size()
            && holds_matrix_of_correlations(std::vector<QStringList>(records.begin(), records.begin() + static_cast<std::ptrdiff_t>(leading)));
 }
@@ -64,7 +68,7 @@ bool holds_matrix_of_correlations(const std::vector<QStringList>& records)
     if (n < 3 || n > CORRELATION_MATRIX_MOST) return false;
     qsizetype width = 0;
     for (const QStringList& record : records) width = std::max(width, record.size());
-    if (width > static_cast<qsizetype>(CORRELATION_MATRIX_MOST) + 1) return false;
+    if (width > 2 * static_cast<qsizetype>(CORRELATION_MATRIX_MOST) + 2) return false;
     // The columns of numbers: every filled cell a number between -1 and 1.
     std::vector<qsizetype> columns;
     for (qsizetype c = 0; c < width; ++c) {
@@ -85,17 +89,55 @@ bool holds_matrix_of_correlations(const std::vector<QStringList>& records)
         }
         if (filled && numbers) columns.push_back(c);
     }
-    if (columns.size() != n) return false;
-    for (std::size_t r = 0; r < n; ++r) {
+    // Each record's variable among the columns, in their order: a square matrix, one of
+    // more variables across than down (the first variables' rows of a larger one), or
+    // two matrices side by side (the first tells).
+    if (columns.size() < n) return false;
+    const auto cell = [&](std::size_t r, std::size_t k) -> std::optional<double> {
         const QStringList& record = records[r];
-        const qsizetype c = columns[r];
-        const std::optional<double> diagonal = c < record.size() ? parse_number_text(trim_text(record[c])) : std::nullopt;
-        if (!diagonal || std::abs(*diagonal - 1.0) > 1e-9) return false;
+        const qsizetype c = columns[k];
+        return c < record.size() ? parse_number_text(trim_text(record[c])) : std::nullopt;
+    };
+    // The diagonal holds 1, or a value near it (a coefficient of ranks, of rounded
+    // figures: 0.98, 0.99) where the matrix is symmetric, as a matrix of coefficients is.
+    bool ones = true;
+    for (std::size_t r = 0; r < n; ++r) {
+        const std::optional<double> diagonal = cell(r, r);
+        if (!diagonal || *diagonal > 1.0 + 1e-9 || *diagonal < 0.95) return false;
+        ones = ones && std::abs(*diagonal - 1.0) <= 1e-9;
     }
-    return true;
+    if (ones) return true;
+    int pairs = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = i + 1; j < n; ++j) {
+            const std::optional<double> upper = cell(i, j);
+            const std::optional<double> lower = cell(j, i);
+            if (!upper || !lower) continue;
+            if (std::abs(*upper - *lower) > 0.005) return false;
+            ++pairs;
+        }
+    return pairs > 0;
 }
 
 }  // namespace
+
+bool reads_as_model_coefficients(const QStringList& across)
+{
+    static const QHash<QString, int> labels = [] {
+        QHash<QString, int> out;
+        for (const auto& [label, kind] : model_statistic_labels()) out.insert(QString::fromUtf16(label), kind);
+        return out;
+    }();
+    std::array<bool, 4> kinds{};
+    for (const QString& text : across) {
+        QString key;
+        for (const QChar c : casefold(text))
+            if (c.isLetterOrNumber()) key.append(c);
+        const auto kind = labels.constFind(key);
+        if (kind != labels.constEnd()) kinds[static_cast<std::size_t>(*kind)] = true;
+    }
+    return kinds[0] && kinds[1] && (kinds[2] || kinds[3]);
+}
 
 namespace {
 
@@ -335,6 +377,8 @@ bool names_variables_across(const QStringList& across) { return names_variables(
 
 bool lies_sideways(const QStringList& across, const QStringList& down)
 {
+    // A model's coefficients name its terms down their first column: no samples across.
+    if (reads_as_model_coefficients(across)) return false;
     const ColumnMap named_across = detect_columns(across);
     if (names_variables(across, named_across)) return false;
     const ColumnMap named_down = detect_columns(down);

@@ -38,13 +38,24 @@ bool reads_as_title_line(const QStringList& cells);
 inline constexpr std::size_t TITLE_LINES_PASSED_OVER = 256;
 
 // Whether a table's values are a matrix of the correlations between its variables rather
-// than samples (a campaign's statistics sheet): as many records as columns of numbers,
-// three at least and at most CORRELATION_MATRIX_MOST, every value a number between -1
-// and 1 (one triangle may be left empty), and each record's own column holding 1, the
-// diagonal. `records`: each record's cells, column by column; a column that holds a
-// text other than a number (the variables' names down the first) is no column of values.
+// than samples (a campaign's statistics sheet): three records at least and at most
+// CORRELATION_MATRIX_MOST, as many columns of numbers or more (a matrix of more
+// variables across than down, two matrices side by side), every value a number between
+// -1 and 1 (one triangle may be left empty), and each record's own column, in order,
+// holding 1, the diagonal, or near 1 (0.95 and over) where the matrix is symmetric. Lines
+// under the matrix (the counts "n" of each coefficient, a block under its own title) are
+// no samples either. `records`: each record's cells, column by column; a column that
+// holds a text other than a number (the variables' names down the first) is no column
+// of values.
 bool reads_as_correlation_matrix(const std::vector<QStringList>& records);
 inline constexpr std::size_t CORRELATION_MATRIX_MOST = 512;
+
+// Whether a table's header names the statistics of a model's terms rather than samples
+// or variables (a regression's coefficients: "Value", "Std. Error", "t value", "p value"
+// across, the terms down its first column): three kinds of them at least, the estimate
+// and its error among them. Such a table is no table of samples, on any road, and is
+// never read turned.
+bool reads_as_model_coefficients(const QStringList& across);
 
 // A sideways export (elements down its first column, samples across) may hold several
 // tables one under the other, each after a blank line, under a title or a header line

@@ -659,9 +659,26 @@ std::vector<LayoutCandidate> orientation_candidates(const SheetGrid& sheet, cons
                 return i < flags.size() && (flags[i] & kNumber) != 0 && (flags[i] & kMissing) == 0;
             });
         };
+        // A line that names the columns of a table of one result per line is its whole
+        // header: the lines under it are results, whatever variables they name.
+        std::optional<bool> long_table;
+        const auto names_long_table = [&] {
+            if (long_table) return *long_table;
+            long_table = false;
+            if (!by_rows || start - axis_min >= static_cast<std::int64_t>(shared_source->cells.size())) return false;
+            QStringList texts;
+            for (const WorkbookCell* cell : shared_source->cells[static_cast<std::size_t>(start - axis_min)]) {
+                if (cell == nullptr) continue;
+                const WorkbookScalar value = observable_value_of(*cell);
+                if (const QString* text = std::get_if<QString>(&value)) texts.append(trim_text(*text));
+            }
+            long_table = long_table_columns(texts).has_value();
+            return *long_table;
+        };
         for (std::int64_t depth = 1; depth <= max_depth; ++depth) {
             const std::int64_t data_start = start + depth;
             if (data_start > axis_max) continue;
+            if (depth > 1 && names_long_table()) continue;
             auto first_record = std::lower_bound(lines.begin(), lines.end(), data_start,
                                                  [](const LineContent& l, std::int64_t a) { return l.axis < a; });
             if (fields.size() < 2 || first_record == lines.end()) continue;

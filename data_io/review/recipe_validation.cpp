@@ -1,4 +1,6 @@
 #include "data_io/review/recipe_validation.h"
+
+#include "data_io/builder/long_table.h"
 #include "data_io/layout/table_layout_rules.h"
 
 #include "core/text_utils.h"
@@ -341,6 +343,55 @@ std::optional<QString> reading_without_analyses(const ImportRecipe& recipe, cons
         if (!unit && field.unit && !field.unit->isEmpty()) unit = field.unit;
         return unit && element_column_unit(*unit, true).has_value();
     };
+    // A model's coefficients (a regression's terms down the sheet's first column, their
+    // estimate, error, t and p values across its first row), whichever way the reading
+    // lies.
+    {
+        QStringList first_row;
+        for (std::int64_t row = 1; row <= sheet.max_row() && first_row.isEmpty(); ++row)
+            for (std::int64_t column = 1; column <= sheet.max_column() && column <= 64; ++column) {
+                const QString text = trim_text(_header_text(_observable_value(sheet.cell(row, column))));
+                if (!text.isEmpty() || !first_row.isEmpty()) first_row.append(text);
+            }
+        if (detail::reads_as_model_coefficients(first_row))
+            return QStringLiteral("The sheet holds a model's coefficients (its columns name each term's estimate, its "
+                                  "standard error and its t or p value), not samples.");
+    }
+    // A table of one result per line holds its analyses in its lines' parameters: the
+    // import reads it as one analysis per sample where a parameter reads as a chemistry
+    // variable (builder/long_table), as every road does.
+    {
+        QStringList headers;
+        for (const FieldImportRecipe& field : recipe.fields) headers.append(field.source_header);
+        if (const std::optional<LongTableColumns> long_table = long_table_columns(headers)) {
+            const auto position_of = [&](const QString& header) -> std::optional<std::int64_t> {
+                for (const FieldImportRecipe& field : recipe.fields)
+                    if (field.source_header == header) return field.source_position;
+                return std::nullopt;
+            };
+            const std::optional<std::int64_t> analyte = position_of(long_table->analyte);
+            const std::optional<std::int64_t> unit = long_table->unit ? position_of(*long_table->unit) : std::nullopt;
+            QStringList parameters;
+            QSet<QString> seen;
+            constexpr qsizetype kParametersRead = 4096;
+            if (analyte)
+                for (const std::int64_t record : recipe.record_positions) {
+                    const QString parameter =
+                        _header_text(_observable_value(_oriented_cell(sheet, recipe.orientation, *analyte, record)));
+                    const QString unit_text =
+                        unit ? _header_text(_observable_value(_oriented_cell(sheet, recipe.orientation, *unit, record)))
+                             : QString();
+                    const std::optional<QString> header = detail::long_table_header(parameter, unit_text);
+                    if (!header || seen.contains(*header)) continue;
+                    seen.insert(*header);
+                    parameters.append(*header);
+                    if (parameters.size() >= kParametersRead) break;
+                }
+            if (!detail::long_table_chemistry(parameters).isEmpty()) return std::nullopt;
+            return QStringLiteral("The sheet holds one result per row, and none of its parameters names a chemistry "
+                                  "variable as a header would: it holds no analyses the import reads.");
+        }
+    }
     std::vector<std::int64_t> chemistry;
     for (const FieldImportRecipe& field : recipe.fields)
         if (!field.ignored && (field.role == u"chemistry" || element_field(field)))

@@ -32,8 +32,16 @@ struct CsvDialect {
     // and how many of those runs stood where a line ended and were read as a line end.
     std::vector<qsizetype> nul_runs;
     std::int64_t nul_breaks = 0;
+    // The runs of them that stood inside a number, each written as '?', and the line of
+    // the first.
+    std::int64_t nul_in_numbers = 0;
+    std::int64_t nul_in_number_line = 0;
     // The first of the two header lines joined into one (join_grouped_header), or 0.
     std::int64_t grouped_header_line = 0;
+    // A last record cut inside a quoted field, left out: its line, and the fields it
+    // held (the cut one counted).
+    std::int64_t cut_quoted_line = 0;
+    std::size_t cut_quoted_fields = 0;
     // The tables under a sideways table's first left out of its turn, told as read.
     QStringList sideways_notes = {};
 };
@@ -70,6 +78,7 @@ void parse_csv(const QByteArray& bytes, const CsvDialect& dialect, std::string& 
 // the format allows, it would swallow every later line into one cell.
 struct UnclosedQuote {
     std::size_t opening = 0;  // byte offset of the opening quote
+    std::size_t record = 0;   // byte offset where the record that holds it starts
 };
 
 // The text without the blanks (space, tab, CR) at either end.
@@ -196,6 +205,7 @@ void parse_csv(const QByteArray& bytes, std::size_t begin, std::size_t end, cons
     };
     while (i < n) {
         record.clear();
+        const std::size_t record_start = i;
         if (data[i] == '\n' || data[i] == '\r') {  // blank line
             i += (data[i] == '\r' && i + 1 < n && data[i + 1] == '\n') ? 2 : 1;
             on_record(std::as_const(record));
@@ -208,7 +218,7 @@ void parse_csv(const QByteArray& bytes, std::size_t begin, std::size_t end, cons
                 ++i;
                 const std::size_t first = i;
                 while (i < n && data[i] != quote) ++i;
-                if (i >= n) throw UnclosedQuote{opening};
+                if (i >= n) throw UnclosedQuote{opening, record_start};
                 const bool closed_plainly = i < n && !(i + 1 < n && data[i + 1] == quote);
                 if (i >= n || (closed_plainly && (i + 1 >= n || data[i + 1] == delimiter || data[i + 1] == '\n'
                                                   || data[i + 1] == '\r'))) {
@@ -220,7 +230,7 @@ void parse_csv(const QByteArray& bytes, std::size_t begin, std::size_t end, cons
                     const std::size_t start = unescaped.size();
                     unescaped.append(data + first, i - first);
                     for (;;) {
-                        if (i >= n) throw UnclosedQuote{opening};
+                        if (i >= n) throw UnclosedQuote{opening, record_start};
                         if (i + 1 < n && data[i + 1] == quote) {
                             unescaped.push_back(quote);
                             i += 2;

@@ -512,31 +512,34 @@ TEST(ColumnUnits, ARecipeUnitIsTheUnitItsFieldIsReadIn)
         << warnings_of(datasets.front());
 }
 
-TEST(ColumnUnits, ALongTableIsReadAsItStandsOnEveryRoad)
+// A long table's analytes are read as a table's headers with their units: one analysis
+// per sample, converted as any column in its unit is.
+TEST(ColumnUnits, ALongTableIsOneAnalysisPerSampleOnEveryRoad)
 {
     const std::string csv =
         "Analyte,Result,Units,Sample\n"
         "Ca,40,mg/L,W1\nNa,25,mg/L,W1\nMg,12,mg/L,W1\nCl,30,mg/L,W1\nSO4,20,mg/L,W1\nHCO3,150,mg/L,W1\n"
-        "Ca,55,mg/L,W2\nNa,18,mg/L,W2\n";
+        "Ca,2.5,meq/L,W2\nNa,18,mg/L,W2\n";
     const QString words = QStringLiteral(
-        "The table holds one result per row: column 'Analyte' names the analyte, 'Result' the result, 'Units' its unit "
-        "and 'Sample' the sample. It is read as it stands, one sample per row; the analytes are not made into columns.");
+        "The table holds one result per row (column 'Analyte' names the parameter, 'Result' the result and 'Sample' "
+        "the sample): it was read as one analysis per sample, 2 of them, each parameter a column headed with its unit "
+        "('Ca (mg/L)', 'Na (mg/L)', 'Mg (mg/L)', 'Cl (mg/L)', …).");
     QTemporaryDir dir;
     for (const RoadDataset& road : through_every_road(dir, QStringLiteral("long"), csv)) {
         const std::string what = road.road + "\n" + warnings_of(road.dataset);
         EXPECT_TRUE(road.dataset.warnings.contains(road.prefix + words)) << what;
         EXPECT_FALSE(has_warning_containing(road.dataset, QStringLiteral("read turned"))) << what;
-        ASSERT_EQ(road.dataset.samples.size(), 8u) << what;
-        for (const SamplePtr& sample : road.dataset.samples) {
-            EXPECT_TRUE(sample->name.startsWith(QStringLiteral("W"))) << what << " " << sample->name.toStdString();
-            EXPECT_TRUE(sample->chemistry.find(QStringLiteral("Ca")) == sample->chemistry.end()) << what;
-        }
-        EXPECT_EQ(road.dataset.samples.front()->extra_values.at(QStringLiteral("Analyte")), QStringLiteral("Ca")) << what;
+        ASSERT_EQ(road.dataset.samples.size(), 2u) << what;
+        EXPECT_EQ(road.dataset.samples[0]->name, QStringLiteral("W1")) << what;
+        EXPECT_EQ(road.dataset.samples[0]->value(QStringLiteral("Ca")), 40.0) << what;
+        EXPECT_EQ(road.dataset.samples[0]->value(QStringLiteral("HCO3")), 150.0) << what;
+        EXPECT_EQ(road.dataset.samples[1]->value(QStringLiteral("Na")), 18.0) << what;
     }
     EXPECT_EQ(translate_text(words, u"es"),
-              QString::fromUtf8("La tabla tiene un resultado por fila: la columna 'Analyte' nombra el analito, 'Result' el "
-                                "resultado, 'Units' su unidad y 'Sample' la muestra. Se lee tal como está, una muestra por "
-                                "fila; los analitos no se convierten en columnas."));
+              QString::fromUtf8("La tabla tiene un resultado por fila (la columna 'Analyte' nombra el parámetro, 'Result' el "
+                                "resultado y 'Sample' la muestra): se leyó como un análisis por muestra, 2 en total, cada "
+                                "parámetro una columna encabezada con su unidad ('Ca (mg/L)', 'Na (mg/L)', 'Mg (mg/L)', "
+                                "'Cl (mg/L)', …)."));
 }
 
 TEST(ColumnUnits, AUnitsRowUnderTheHeaderGivesItsColumnsUnitsOnEveryRoad)

@@ -41,21 +41,17 @@ TEST(CsvReaderAgreement, AQuoteThatNeverClosesIsRefusedNamingItsLine)
     };
     QByteArray many = "Sample,SiO2,Notes\nS1,50,\"open\n";
     for (int i = 2; i < 1000; ++i) many += "S" + QByteArray::number(i) + ",51,x\n";
+    // A quote that opens on the file's last line and runs to its end is a record cut
+    // short, not refused (ARecordCutInsideItsQuotedFieldIsLeftOutAndNamed).
     const std::vector<Case> cases{
-        {"the last field of the file", "Sample,SiO2\nS1,50\nS2,\"51", "line 3"},
         {"a quote before a thousand lines", many, "line 2"},
-        {"a field after an escaped quote", "Sample,SiO2,Notes\nS1,50,\"say \"\"hi\n", "line 2"},
+        {"a quote two lines above the end", "Sample,SiO2,Notes\nS1,50,\"open\nS2,51,x\nS3,52,y\n", "line 2"},
         {"in the header", "Sample,\"SiO2\nS1,50\n", "line 1"},
         // Lines are counted as records end: an old Macintosh text ends them with CR
         // alone, a Windows one with CR LF, and a file may mix them.
-        {"CR line ends", "Sample,SiO2\rS1,50\rS2,\"51", "line 3"},
         {"CR line ends, in the header", "Sample,SiO2,\"Notes\rS1,50\r", "line 1"},
-        // The CR that ends the line before the quote is the last byte counted.
-        {"CR line ends, at the start of a line", "Sample,SiO2,Notes\rS1,50,x\r\"S2,51,x", "line 3"},
-        {"CR LF line ends", "Sample,SiO2\r\nS1,50\r\nS2,51\r\nS3,\"52", "line 4"},
+        {"CR line ends, above the last line", "Sample,SiO2,Notes\rS1,50,x\r\"S2,51,x\rS3,52,y", "line 3"},
         {"mixed line ends", "Sample,SiO2\r\nS1,50\rS2,51\nS3,52\rS4,\"53\r\nS5,54\r", "line 5"},
-        {"after a closed field holding CR line ends",
-         "Sample,SiO2,Notes\rS1,50,\"a\rb\"\rS2,51,x\rS3,52,\"open\r", "line 5"},
         // Read last: the check below reads the file it leaves.
         {"closed on a later line", "Sample,SiO2,Notes\nS1,50,\"two\nlines\"\nS2,51,x\n", nullptr},
     };
@@ -98,6 +94,56 @@ TEST(CsvReaderAgreement, AQuoteThatNeverClosesIsRefusedNamingItsLine)
     // What closes on a later line is one field holding the line end.
     const QString path = dir.filePath(QStringLiteral("quote.csv"));
     EXPECT_EQ(read_csv_table(path).rows.size(), 2u);
+}
+
+// A last record cut short inside its quoted field (a copy or a download that ended
+// early) is left out and named, as one cut outside quotes is: the complete records above
+// it are read on every road. Its line is counted as records end (LF, CR, CR LF).
+TEST(CsvReaderAgreement, ARecordCutInsideItsQuotedFieldIsLeftOutAndNamed)
+{
+    QTemporaryDir dir;
+    struct Case {
+        const char* what;
+        QByteArray text;
+        std::size_t records;
+        const char* said;
+    };
+    const std::vector<Case> cases{
+        {"the last field of the file", "Sample,SiO2\nS1,50\nS2,\"51", 1, "(line 3) ends inside a quoted field"},
+        {"a note after an escaped quote, a line end after it", "Sample,SiO2,Notes\nS1,50,x\nS2,50,\"say \"\"hi\n", 1,
+         "(line 3) ends inside a quoted field that is never closed and holds 3 of the header's 3 fields"},
+        {"CR line ends", "Sample,SiO2\rS1,50\rS2,\"51", 1, "(line 3) ends inside a quoted field"},
+        {"CR line ends, at the start of a line", "Sample,SiO2,Notes\rS1,50,x\r\"S2,51,x", 1,
+         "(line 3) ends inside a quoted field that is never closed and holds 1 of the header's 3 fields"},
+        {"CR LF line ends", "Sample,SiO2\r\nS1,50\r\nS2,51\r\nS3,\"52", 2, "(line 4) ends inside a quoted field"},
+        {"after a closed field holding CR line ends", "Sample,SiO2,Notes\rS1,50,\"a\rb\"\rS2,51,x\rS3,52,\"open\r", 2,
+         "(line 5) ends inside a quoted field"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.filePath(QStringLiteral("cut.csv"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.text);
+        file.close();
+        const auto said = [&](const QStringList& warnings) {
+            return std::count_if(warnings.begin(), warnings.end(),
+                                 [&](const QString& w) { return w.contains(QString::fromUtf8(c.said)); });
+        };
+        const ReadTable table = read_csv_table(path);
+        EXPECT_EQ(table.rows.size(), c.records);
+        EXPECT_EQ(said(table.warnings), 1);
+        const std::vector<Dataset> imported = import_geochem_datasets(path);
+        ASSERT_EQ(imported.size(), 1u);
+        EXPECT_EQ(imported.front().samples.size(), c.records);
+        EXPECT_EQ(said(imported.front().warnings), 1);
+        QuickImportSource source(path);
+        source.identifier_fallback_requests();
+        const std::vector<Dataset> quick = source.datasets();
+        ASSERT_EQ(quick.size(), 1u);
+        EXPECT_EQ(quick.front().samples.size(), c.records);
+        EXPECT_EQ(said(quick.front().warnings), 1);
+    }
 }
 
 // Every CSV road reads the file at `path` into `samples` records and gives, of its

@@ -470,6 +470,27 @@ TEST(EvidenceRoads, NoRecordIsMadeOfALineCutShortOrOfNulBytesOverALineEnd)
             EXPECT_EQ(says(road, QStringLiteral("was read as a line end")), damage.broken);
         }
     }
+    // A last record cut inside its quoted note is left out and named as one cut outside
+    // quotes is; the complete records above it are read.
+    const QString quoted_cut = write("quoted_cut.csv", QByteArray("Sample,SiO2,TiO2,Note\nS1,50.1,1.2,\"fresh, glassy\"\n"
+                                                                  "S2,51.1,1.1,ok\nS3,46.5,1.03,\"alte"));
+    for (const FileRoad& road : every_road_of_file(quoted_cut)) {
+        SCOPED_TRACE(traced(road));
+        EXPECT_EQ(sample_names_of(road), (QStringList{QStringLiteral("S1"), QStringLiteral("S2")}));
+        EXPECT_TRUE(says(road, QStringLiteral("(line 4) ends inside a quoted field that is never closed")));
+    }
+    // A NUL byte inside a number damages that cell: it is no value (never 48.5, the
+    // figures around it joined), and the damage is named.
+    const QString damaged_number = write("damaged_number.csv", QByteArray("Sample,SiO2,TiO2\nS1,\"4") + QByteArray(1, '\0')
+                                                                   + QByteArray("8.5\",1.2\nS2,50.3,1.3\n"));
+    for (const FileRoad& road : every_road_of_file(damaged_number)) {
+        SCOPED_TRACE(traced(road));
+        ASSERT_EQ(samples_of(road).size(), 2u);
+        EXPECT_FALSE(named(road, "S1")->value(QStringLiteral("SiO2")).has_value());
+        EXPECT_EQ(named(road, "S1")->value(QStringLiteral("TiO2")), 1.2);
+        EXPECT_TRUE(says(road, QStringLiteral("stood inside a number, between its figures (the first on line 2)")));
+        EXPECT_TRUE(says(road, QStringLiteral("invalid SiO2 value '4?8.5'")));
+    }
 }
 
 TEST(EvidenceRoads, AStrayFigureUnderATableIsNoSampleAndImpossibleValuesAreNamed)

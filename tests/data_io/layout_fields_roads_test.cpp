@@ -386,6 +386,31 @@ TEST(LayoutFields, RowNamesOfATableWrittenByRNameTheSamples)
         EXPECT_EQ(sample_names_of(road), (QStringList{QStringLiteral("S-01"), QStringLiteral("S-02")}));
         EXPECT_FALSE(says(road, QStringLiteral("not imported")));
     }
+    // R's write.table writes spaces between its fields and, with the row names, a header
+    // one field short: the names are the first field of each record.
+    const QString spaced = dir.filePath(QStringLiteral("r_spaced.csv"));
+    QFile spaced_file(spaced);
+    ASSERT_TRUE(spaced_file.open(QIODevice::WriteOnly));
+    spaced_file.write("\"SiO2\" \"TiO2\" \"Al2O3\" \"Na2O\" \"K2O\"\n\"S-01\" 50.1 1.2 15.1 3.1 1.2\n"
+                      "\"S-02\" 51.2 1.1 15.3 3.2 1.3\n");
+    spaced_file.close();
+    // Without the row names, the header names every field.
+    const QString plain = dir.filePath(QStringLiteral("r_plain.csv"));
+    QFile plain_file(plain);
+    ASSERT_TRUE(plain_file.open(QIODevice::WriteOnly));
+    plain_file.write("\"Sample\" \"SiO2\" \"TiO2\" \"Al2O3\" \"Na2O\" \"K2O\" \"locality\"\n"
+                     "\"S-01\" 50.1 1.2 15.1 3.1 1.2 \"Dee valley\"\n\"S-02\" 51.2 1.1 15.3 3.2 1.3 \"Don\"\n");
+    plain_file.close();
+    for (const QString& file_path : {spaced, plain}) {
+        for (const FileRoad& road : every_road_of_file(file_path)) {
+            SCOPED_TRACE(traced(road));
+            EXPECT_EQ(sample_names_of(road), (QStringList{QStringLiteral("S-01"), QStringLiteral("S-02")}));
+            ASSERT_EQ(samples_of(road).size(), 2u);
+            EXPECT_EQ(samples_of(road)[1]->value(QStringLiteral("SiO2")), 51.2);
+            EXPECT_EQ(samples_of(road)[1]->value(QStringLiteral("K2O")), 1.3);
+            EXPECT_EQ(says(road, QStringLiteral("names one field fewer than the records under it")), file_path == spaced);
+        }
+    }
     // Numbers under the empty cell (a row index) name nothing: the rows are named as
     // those of a table without a name column are.
     const Files numbered = write_table(dir, QStringLiteral("r_index"),

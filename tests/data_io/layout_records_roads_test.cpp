@@ -244,3 +244,197 @@ TEST(LayoutRecords, ALineHoldingCoordinatesIsNeverALineOfTheHeader)
         }
     }
 }
+
+namespace {
+
+// A table of lines that are no analysis beside the analyses they stand among, what every
+// road must give of it, and the words it must say.
+struct NoAnalysisCase {
+    const char* what;
+    Rows rows;
+    // The samples, as the CSV file names them; the workbook's names its generated ones
+    // after its sheet.
+    std::vector<std::string> samples;
+    std::vector<std::string> words;
+};
+
+QStringList expected_names(const std::vector<std::string>& names, bool workbook)
+{
+    QStringList out;
+    for (const std::string& name : names) {
+        QString text = QString::fromStdString(name);
+        if (workbook && text.startsWith(QStringLiteral("case_"))) text.replace(0, 4, QStringLiteral("Datos"));
+        out.append(text);
+    }
+    return out;
+}
+
+}  // namespace
+
+// A record is a line that holds an analysis of the table's kind: a line that says it is
+// something else (a limit, a method, an instrument's setting, a reference value under a
+// block's statistics, a calculation, a group's title, a note), or whose cells hold none
+// (only a row index, only zeros or the table's code for no value), is left out and named
+// once per kind, on every road, while the analyses beside it, a real zero and a sample
+// named like a statistic among them, are read.
+TEST(LayoutRecords, LinesThatHoldNoAnalysisAreLeftOutAndNamedOncePerKind)
+{
+    const std::vector<NoAnalysisCase> cases{
+        {"a data frame's index on its empty lines",
+         {{"", "SiO2", "TiO2", "Al2O3", "MgO"},
+          {"0", "50.1", "1.2", "15.1", "7.1"},
+          {"1", "", "", "", ""},
+          {"2", "", "", "", ""},
+          {"3", "49.9", "1.1", "14.9", "7.3"},
+          {"4", "", "", "", ""},
+          {"5", "51.2", "1.3", "15.3", "6.9"}},
+         {"case_001", "case_004", "case_006"},
+         {"3 rows hold nothing but figures in columns without a header"}},
+        {"stray figures in a column without a header, names generated",
+         {{"SiO2", "TiO2", "Al2O3", "FeO", "MgO", "CaO", "Na2O", "K2O", ""},
+          {"50.1", "1.2", "15.1", "9.1", "7.1", "11.2", "2.8", "0.5", ""},
+          {"50.3", "1.3", "15.2", "9.0", "7.0", "11.1", "2.7", "0.6", ""},
+          {"49.8", "1.1", "15.0", "9.2", "7.2", "11.3", "2.9", "0.4", ""},
+          {},
+          {"", "", "", "", "", "", "", "", "12.5"},
+          {"", "", "", "", "", "", "", "", "13.1"}},
+         {"case_001", "case_002", "case_003"},
+         {"2 rows hold nothing but figures in columns without a header"}},
+        {"a laboratory's limits and methods under its units",
+         {{"Analyte Symbol", "SiO2", "Al2O3", "MgO", "Ba", "La"},
+          {"Unit Symbol", "%", "%", "%", "ppm", "ppm"},
+          {"Detection Limit", "0.01", "0.01", "0.01", "2", "0.05"},
+          {"Analysis Method", "FUS-ICP", "FUS-ICP", "FUS-ICP", "FUS-MS", "FUS-MS"},
+          {"R-1", "50.1", "15.1", "7.1", "250", "12.1"},
+          {"R-2", "51.1", "15.3", "6.9", "260", "13.0"}},
+         {"R-1", "R-2"},
+         {"Row 3 gives the columns' detection limits ('Detection Limit')",
+          "Row 4 names the columns' methods ('Analysis Method')"}},
+        {"a probe's settings among its standards",
+         {{"Material", "SiO2", "TiO2", "Al2O3", "FeO", "MgO"},
+          {"VG2", "51.2", "1.85", "14.06", "11.7", "6.94"},
+          {"On-peak count time", "7", "7", "7", "7", "7"},
+          {"Background count time", "3", "3", "3", "3", "3"},
+          {"Kakanui augite", "50.4", "0.80", "8.19", "6.32", "16.6"}},
+         {"VG2", "Kakanui augite"},
+         {"2 rows give the instrument's settings, the first row 3 ('On-peak count time')"}},
+        {"zeros and a code for no value in a water table",
+         {{"Station", "Ca", "Mg", "Na", "Cl", "SO4", "pH"},
+          {"W-1", "38", "9.5", "21", "28", "19", "7.1"},
+          {"W-2", "0", "0", "0", "0", "0", ""},
+          {"W-3", "41", "-1", "-1", "30", "-1", "7.3"},
+          {"W-4", "0", "0", "0", "0", "0", "7.5"},
+          {"W-5", "40", "0", "22", "29", "20", "7.2"}},
+         // A pH measured beside the zeros is a measurement: W-4 stays.
+         {"W-1", "W-3", "W-4", "W-5"},
+         {"Row 3 gives no measured value", "Column 'Mg': 1 cell(s) hold -1, the table's code for no value"}},
+        {"groups' titles, notes and samples without values",
+         {{"Sample", "SiO2", "TiO2", "Al2O3", "MgO", "Comment"},
+          {"Basalts"},
+          {"B-1", "50.1", "1.2", "15.1", "7.1", ""},
+          {"B-2", "50.3", "1.3", "15.2", "7.0", ""},
+          {"B-3", "", "", "", "", "not analysed"},
+          {"Andesites"},
+          {"A-1", "59.8", "0.8", "17.0", "3.2", ""},
+          {"A-2", "60.8", "0.7", "17.1", "3.0", ""},
+          {"A-3", "", "", "", "", "sample lost in transit"},
+          {"Analysed at the university laboratory in 2019", "3"}},
+         {"B-1", "B-2", "B-3", "A-1", "A-2", "A-3"},
+         {"2 rows hold one text above the records under them (groups' titles), the first row 2 ('Basalts')",
+          "Row 10, below the last analysis, holds a sentence and one figure"}},
+        {"statistics among the analyses and samples named like them",
+         {{"Sample", "SiO2", "TiO2", "Al2O3", "MgO"},
+          {"S-1", "50.0", "1.0", "15.0", "7.0"},
+          {"S-2", "52.0", "1.4", "15.4", "7.4"},
+          {"Average", "51.0", "1.2", "15.2", "7.2"},
+          {"S-3", "49.8", "1.1", "15.0", "7.2"},
+          {"Mean", "47.3", "0.8", "16.1", "8.9"},
+          {"S-5", "49.2", "1.1", "15.1", "7.3"},
+          {"Max", "55.2", "1.9", "13.1", "4.1"},
+          {"S-7", "49.9", "1.2", "14.8", "7.1"}},
+         {"S-1", "S-2", "S-3", "Mean", "S-5", "Max", "S-7"},
+         {"Row 4 gives a summary statistic ('Average')"}},
+        {"a laser export's reference values under each block's statistics",
+         {{"IntStd", "Sample", "Na", "Ca", "La", "Ce"},
+          {"33.7", "NIST612 - 1", "98500", "83800", "36.4", "39.2"},
+          {"33.7", "NIST612 - 2", "104700", "85500", "35.2", "37.0"},
+          {"33.7", "NIST612 - 3", "102600", "85900", "36.0", "38.6"},
+          {"", "AVE", "101933", "85067", "35.9", "38.3"},
+          {"", "STDEV", "3155", "1153", "0.6", "1.1"},
+          {"", "Working", "GeoReM", "85100", "35.8", "38.7"},
+          {"", "values", "", "", "0.7", "1.5"},
+          {"", "Percent deviation from GEOREM", "", "", "100", "99"},
+          {},
+          {"35.8", "UA1 - 1", "28110", "3830", "41.2", "80.3"},
+          {"35.8", "UA1 - 2", "28380", "3750", "40.9", "79.8"},
+          {"", "AVE", "28245", "3790", "41.1", "80.1"},
+          {"", "STDEV", "191", "57", "0.2", "0.4"},
+          {"35.8", "UA2 - 1", "27350", "3910", "39.9", "77.1"},
+          {"35.8", "UA2 - 2", "27420", "3880", "40.1", "77.6"}},
+         {"NIST612 - 1", "NIST612 - 2", "NIST612 - 3", "UA1 - 1", "UA1 - 2", "UA2 - 1", "UA2 - 2"},
+         {"3 rows under blocks' summary statistics give reference values or their deviations, the first row 7 "
+          "('Working')"}},
+        {"an XRF form's samples in columns beside its columns of zeros and its calculation",
+         {{"Specimen", "23C-06B", "23C-06C", "23C-07A", "", "", "Constant", "Spec1*Constant", "Spec2*Constant"},
+          {"SiO2", "47.69", "52.12", "45.06", "", "", "0.0961", "4.583", "5.008"},
+          {"TiO2", "0.04", "0.01", "0.05", "", "", "0.3648", "0.0146", "0.0036"},
+          {"Al2O3", "1.67", "0.84", "2.06", "", "", "0.0877", "0.1465", "0.0737"},
+          {"MgO", "40.71", "37.71", "41.25", "", "", "0.0788", "3.2079", "2.9715"},
+          {"CaO", "0.16", "0.08", "0.23", "", "", "0.3314", "0.053", "0.0265"},
+          {"Total", "90.27", "90.76", "88.65", "0", "0", "Constant", "Spec1*Constant", "Spec2*Constant"},
+          {"Fe2O3", "8.31", "7.82", "9.06", "0", "0", "", "", ""}},
+         {"23C-06B", "23C-06C", "23C-07A"},
+         {"3 rows hold calculations beside the analyses", "2 rows give no measured value"}},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const NoAnalysisCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Files files = write_table(dir, QStringLiteral("case"), c.rows);
+        for (const QString& path : {files.csv, files.workbook}) {
+            for (const FileRoad& road : every_road_of_file(path)) {
+                SCOPED_TRACE(traced(road));
+                EXPECT_EQ(sample_names_of(road), expected_names(c.samples, road.workbook));
+                for (const std::string& words : c.words) {
+                    EXPECT_TRUE(says(road, QString::fromStdString(words))) << words;
+                    EXPECT_EQ(warnings_holding(road, QString::fromStdString(words)), 1) << words;
+                }
+            }
+        }
+    }
+}
+
+// The values beside those lines: a code for no value is none, never a negative figure
+// converted, and a real zero of an analysis stays a zero.
+TEST(LayoutRecords, ACodeForNoValueIsMissingAndARealZeroIsKept)
+{
+    const Rows rows{{"SiteName", "Ca", "Mg", "Na", "Cl", "SO4", "NO3-N"},
+                    {"BH1", "438", "260", "9", "24", "2120", "0.1"},
+                    {"BH2", "42", "23", "-1", "-1", "15", "-1"},
+                    {"BH3", "62", "0", "25", "15", "226", "0.3"}};
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const Files files = write_table(dir, QStringLiteral("boreholes"), rows);
+    for (const QString& path : {files.csv, files.workbook}) {
+        for (const FileRoad& road : every_road_of_file(path)) {
+            SCOPED_TRACE(traced(road));
+            const std::vector<const Sample*> samples = samples_of(road);
+            ASSERT_EQ(samples.size(), 3u);
+            EXPECT_EQ(stored(*samples[1], QStringLiteral("Ca")), 42.0);
+            EXPECT_EQ(stored(*samples[1], QStringLiteral("Na")), std::nullopt);
+            EXPECT_EQ(stored(*samples[1], QStringLiteral("Cl")), std::nullopt);
+            EXPECT_EQ(stored(*samples[1], QStringLiteral("NO3")), std::nullopt);
+            EXPECT_EQ(stored(*samples[2], QStringLiteral("Mg")), 0.0);
+            EXPECT_TRUE(says(road, QStringLiteral("Column 'Na': 1 cell(s) hold -1, the table's code for no value")));
+        }
+    }
+    // One negative figure in one column is no table's code: kept as written.
+    const Files once = write_table(dir, QStringLiteral("blank_corrected"),
+                                   {{"SiteName", "Ca", "Mg", "Na"}, {"BH1", "438", "260", "9"}, {"BH2", "42", "-1", "11"}});
+    for (const FileRoad& road : every_road_of_file(once.csv)) {
+        SCOPED_TRACE(traced(road));
+        ASSERT_EQ(samples_of(road).size(), 2u);
+        EXPECT_EQ(stored(*samples_of(road)[1], QStringLiteral("Mg")), -1.0);
+        EXPECT_FALSE(says(road, QStringLiteral("code for no value")));
+    }
+}

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -456,4 +457,252 @@ TEST(LayoutTables, AGroupRowAboveAStackedTableGivesItsIonsTheirUnit)
     EXPECT_NEAR(stored(*review.datasets[0].samples[0], QStringLiteral("Ca")).value_or(-1), 40.1, 1e-9);
     EXPECT_NEAR(stored(*review.datasets[1].samples[0], QStringLiteral("Ca")).value_or(-1), 0.001 * 40078, 1e-6);
     EXPECT_NEAR(stored(*review.datasets[1].samples[0], QStringLiteral("HCO3")).value_or(-1), 0.002 * 61016.8, 1e-6);
+}
+
+namespace {
+
+// A matrix of coefficients between `variables`, `rows` of them down an unheaded first
+// column, with `diagonal` on the diagonal and a symmetric rest.
+Rows correlation_matrix(const std::vector<std::string>& variables, std::size_t rows, const std::string& diagonal)
+{
+    Rows out{{""}};
+    for (const std::string& v : variables) out[0].push_back(v);
+    for (std::size_t i = 0; i < rows; ++i) {
+        std::vector<std::string> row{variables[i]};
+        for (std::size_t j = 0; j < variables.size(); ++j) {
+            if (i == j) {
+                row.push_back(diagonal);
+                continue;
+            }
+            const std::size_t a = std::min(i, j), b = std::max(i, j);
+            const int r = static_cast<int>((a * 7 + b * 3) % 17) - 8;
+            row.push_back((r < 0 ? "-0." : "0.") + std::to_string(std::abs(r)));
+        }
+        out.push_back(row);
+    }
+    return out;
+}
+
+}  // namespace
+
+// Matrices of every shape a statistics program or a spreadsheet writes are no table of
+// samples: more variables across than down, a diagonal of coefficients of ranks (0.98),
+// a row of counts "n" right under it, a lone sheet of one, two side by side.
+TEST(LayoutTables, AMatrixOfCorrelationsOfAnyShapeIsNoTableOfSamples)
+{
+    const std::vector<std::string> oxides{"SiO2", "TiO2", "Al2O3", "MgO", "CaO", "K2O"};
+    Rows counted = correlation_matrix({"SiO2", "TiO2", "Al2O3", "MgO"}, 4, "1");
+    counted.push_back({"n", "20", "20", "19", "20"});
+    Rows side_by_side = correlation_matrix({"SiO2", "TiO2", "Al2O3", "MgO", "CaO"}, 5, "1");
+    const Rows second = side_by_side;
+    for (std::size_t i = 0; i < side_by_side.size(); ++i) {
+        side_by_side[i].push_back("");
+        side_by_side[i].insert(side_by_side[i].end(), second[i].begin(), second[i].end());
+    }
+    const std::vector<std::pair<std::string, Rows>> cases{
+        {"3 x 4, names down an unheaded column", correlation_matrix({"SiO2", "TiO2", "Al2O3", "MgO"}, 3, "1")},
+        {"5 x 6", correlation_matrix(oxides, 5, "1")},
+        {"a diagonal of 0.98", correlation_matrix({"SiO2", "TiO2", "Al2O3", "MgO", "CaO"}, 5, "0.98")},
+        {"over a row of counts", counted},
+        {"two side by side", side_by_side},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const auto& [what, rows] : cases) {
+        SCOPED_TRACE(what);
+        const Files files = write_table(dir, QStringLiteral("matrix"), rows);
+        for (const QString& path : {files.csv, files.workbook}) {
+            for (const FileRoad& road : every_road_of_file(path)) {
+                SCOPED_TRACE(traced(road));
+                EXPECT_TRUE(samples_of(road).empty());
+                EXPECT_TRUE(says(road, QStringLiteral("matrix of the correlations")));
+            }
+        }
+    }
+    // Beside a data sheet, the data sheet's samples are read and the matrices' are none.
+    Rows data{{"Sample", "SiO2", "TiO2", "Al2O3", "MgO", "CaO"}};
+    for (int s = 1; s <= 20; ++s)
+        data.push_back({"R-" + std::to_string(s), std::to_string(48 + s % 5), "1." + std::to_string(s % 9),
+                        std::to_string(14 + s % 3), "7." + std::to_string(s % 7), std::to_string(10 + s % 4)});
+    const QString workbook = write_sheets(dir, QStringLiteral("campaign.xlsx"), {{"Data", data}, {"Matrices", side_by_side}});
+    for (const FileRoad& road : every_road_of_file(workbook)) {
+        SCOPED_TRACE(traced(road));
+        EXPECT_EQ(samples_of(road).size(), 20u);
+    }
+    // A table of fractions whose first cells near 1 are no diagonal of a symmetric
+    // matrix: its rows are samples.
+    const Files fractions = write_table(dir, QStringLiteral("fractions"),
+                                        {{"Sample", "Fo", "Fa", "Tep"},
+                                         {"OL-1", "0.97", "0.02", "0.01"},
+                                         {"OL-2", "0.31", "0.96", "0.02"},
+                                         {"OL-3", "0.40", "0.10", "0.95"}});
+    for (const FileRoad& road : every_road_of_file(fractions.csv)) {
+        SCOPED_TRACE(traced(road));
+        EXPECT_EQ(samples_of(road).size(), 3u);
+    }
+}
+
+// A model's coefficients (the terms down column A, their estimate, error, t and p
+// values across) are no table of samples, and are never read turned; a sideways table of
+// samples beside it still is.
+TEST(LayoutTables, AModelsCoefficientsAreNoTableOfSamples)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const Files files = write_table(dir, QStringLiteral("model"),
+                                    {{"", "Value", "Std. Error", "t value", "p value"},
+                                     {"(Intercept)", "2.31", "0.41", "5.6", "<0.001"},
+                                     {"SiO2", "0.61", "0.05", "12.2", "0.0005"},
+                                     {"TiO2", "-1.2", "0.3", "-4.0", "0.002"},
+                                     {"MgO", "0.33", "0.1", "3.3", "0.01"},
+                                     {"CaO", "0.12", "0.08", "1.5", "0.14"}});
+    for (const QString& path : {files.csv, files.workbook}) {
+        for (const FileRoad& road : every_road_of_file(path)) {
+            SCOPED_TRACE(traced(road));
+            EXPECT_TRUE(samples_of(road).empty());
+            EXPECT_TRUE(says(road, QStringLiteral("a model's coefficients")));
+        }
+    }
+    const Files sideways = write_table(dir, QStringLiteral("sideways"),
+                                       {{"Sample", "BAS-1", "BAS-2"}, {"SiO2", "49.1", "48.7"}, {"TiO2", "1.2", "1.3"},
+                                        {"Al2O3", "15.1", "15.3"}, {"MgO", "7.1", "7.4"}});
+    for (const QString& path : {sideways.csv, sideways.workbook}) {
+        for (const FileRoad& road : every_road_of_file(path)) {
+            SCOPED_TRACE(traced(road));
+            EXPECT_EQ(sample_names_of(road), (QStringList{QStringLiteral("BAS-1"), QStringLiteral("BAS-2")}));
+        }
+    }
+}
+
+// A table of one result per line is one analysis per sample on every road, its
+// parameters read as headers with their units: "NA" for a parameter is none (never
+// sodium), a parameter no header reads (an organic compound) gives no column, and a
+// sample of such results alone no analysis. Where no parameter reads as a header would,
+// nothing is imported, and every road says so.
+TEST(LayoutTables, ATableOfOneResultPerLineIsOneAnalysisPerSample)
+{
+    const Rows rows{{"Sample_ID", "Region", "Parameter", "Result", "Units", "MDL", "Qualifier"},
+                    {"S-1", "Inner Bay", "SiO2", "50.1", "wt%", "0.01", "NA"},
+                    {"S-1", "Inner Bay", "Na2O", "2.8", "wt%", "0.01", "NA"},
+                    {"S-1", "Inner Bay", "La", "12.1", "ppm", "0.1", "NA"},
+                    {"S-1", "Inner Bay", "PCB 101", "0.2", "ng/g", "0.1", "U"},
+                    {"S-2", "Outer Bay", "SiO2", "49.1", "wt%", "0.01", "NA"},
+                    {"S-2", "Outer Bay", "NA", "", "", "", "NA"},
+                    {"S-2", "Outer Bay", "La", "11.2", "ppm", "0.1", "NA"},
+                    {"S-3", "Outer Bay", "PCB 101", "0.3", "ng/g", "0.1", "NA"}};
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const Files files = write_table(dir, QStringLiteral("results"), rows);
+    for (const QString& path : {files.csv, files.workbook}) {
+        for (const FileRoad& road : every_road_of_file(path)) {
+            SCOPED_TRACE(traced(road));
+            ASSERT_EQ(sample_names_of(road), (QStringList{QStringLiteral("S-1"), QStringLiteral("S-2")}));
+            const std::vector<const Sample*> samples = samples_of(road);
+            EXPECT_EQ(stored(*samples[0], QStringLiteral("SiO2")), 50.1);
+            EXPECT_EQ(stored(*samples[0], QStringLiteral("La")), 12.1);
+            EXPECT_EQ(stored(*samples[1], QStringLiteral("La")), 11.2);
+            EXPECT_EQ(stored(*samples[1], QStringLiteral("Na")), std::nullopt);
+            // What one column says of each sample comes with it; what varies from one
+            // result to the next (a limit) does not.
+            const auto region = samples[1]->extra_values.find(QStringLiteral("Region"));
+            ASSERT_NE(region, samples[1]->extra_values.end());
+            EXPECT_EQ(region->second, QStringLiteral("Outer Bay"));
+            EXPECT_EQ(samples[1]->extra_values.find(QStringLiteral("MDL")), samples[1]->extra_values.end());
+            EXPECT_TRUE(says(road, QStringLiteral("it was read as one analysis per sample, 2 of them")));
+            EXPECT_TRUE(says(road, QStringLiteral("1 parameter(s) name no chemistry variable as a header would")));
+            EXPECT_TRUE(says(road, QStringLiteral("1 sample(s) give no chemistry result")));
+        }
+    }
+    const Files unread = write_table(dir, QStringLiteral("organics"),
+                                     {{"Sample_ID", "Parameter", "Result", "Units"},
+                                      {"S-1", "PCB 101", "0.2", "ng/g"},
+                                      {"S-1", "Benzo(a)pyrene", "12", "ng/g"},
+                                      {"S-2", "PCB 101", "0.3", "ng/g"}});
+    for (const QString& path : {unread.csv, unread.workbook}) {
+        for (const FileRoad& road : every_road_of_file(path)) {
+            SCOPED_TRACE(traced(road));
+            EXPECT_TRUE(samples_of(road).empty());
+            EXPECT_TRUE(says(road, QStringLiteral("none of its parameters names a chemistry variable as a header would")));
+        }
+    }
+}
+
+// The words of lines that hold no analysis, of a table of one result per line and of a
+// model's coefficients read in Spanish in the window.
+TEST(LayoutTables, TheWordsOfLinesThatAreNoAnalysesReadInSpanish)
+{
+    // What a road says of the file: its datasets' warnings and the sheets it leaves out.
+    const auto words_of = [](const FileRoad& road) {
+        QStringList out = road.left_out;
+        for (const Dataset& dataset : road.datasets) out += dataset.warnings;
+        return out;
+    };
+    const std::vector<Rows> tables{
+        {{"", "SiO2", "TiO2", "MgO"}, {"0", "50.1", "1.2", "7.1"}, {"1", "", "", ""}, {"2", "49.9", "1.1", "7.3"}},
+        {{"Analyte Symbol", "SiO2", "Al2O3", "MgO"},
+         {"Detection Limit", "0.01", "0.01", "0.01"},
+         {"Analysis Method", "FUS-ICP", "FUS-ICP", "FUS-ICP"},
+         {"On-peak count time", "7", "7", "7"},
+         {"R-1", "50.1", "15.1", "7.1"},
+         {"R-2", "51.1", "15.3", "6.9"}},
+        {{"Station", "Ca", "Mg", "Na", "Cl"},
+         {"W-1", "38", "9.5", "21", "28"},
+         {"W-2", "0", "0", "0", "0"},
+         {"W-3", "41", "-1", "-1", "30"}},
+        {{"Sample", "SiO2", "TiO2", "MgO"},
+         {"Basalts"},
+         {"B-1", "50.1", "1.2", "7.1"},
+         {"B-2", "50.3", "1.3", "7.0"},
+         {"Analysed at the university laboratory in 2019", "3"}},
+        {{"IntStd", "Sample", "La", "Ce"},
+         {"33.7", "N-1", "36.4", "39.2"},
+         {"33.7", "N-2", "35.2", "37.0"},
+         {"", "AVE", "35.8", "38.1"},
+         {"", "STDEV", "0.8", "1.5"},
+         {"", "Working values", "35.8", "38.7"}},
+        {{"Specimen", "S-1", "S-2", "Constant", "Spec1*Constant"},
+         {"SiO2", "47.7", "52.1", "0.0961", "4.58"},
+         {"TiO2", "0.04", "0.01", "0.3648", "0.0146"},
+         {"Al2O3", "1.67", "0.84", "0.0877", "0.146"},
+         {"MgO", "40.7", "37.7", "0.0788", "3.21"}},
+        {{"Sample_ID", "Parameter", "Result", "Units"},
+         {"S-1", "SiO2", "50.1", "wt%"},
+         {"S-1", "PCB 101", "0.2", "ng/g"},
+         {"S-2", "SiO2", "49.1", "wt%"},
+         {"S-2", "SiO2", "49.3", "wt%"},
+         {"S-3", "PCB 101", "0.3", "ng/g"}},
+        {{"Sample_ID", "Parameter", "Result"}, {"S-1", "PCB 101", "0.2"}},
+        {{"", "Value", "Std. Error", "t value"}, {"SiO2", "0.61", "0.05", "12.2"}, {"TiO2", "-1.2", "0.3", "-4.0"}},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QStringList warnings;
+    int n = 0;
+    for (const Rows& rows : tables) {
+        const Files files = write_table(dir, QStringLiteral("words_%1").arg(++n), rows);
+        for (const QString& path : {files.csv, files.workbook})
+            for (const FileRoad& road : every_road_of_file(path)) warnings += words_of(road);
+    }
+    // The CSV reader's words of a record cut in its quoted field, a NUL inside a number
+    // and a header one field short.
+    const auto write = [&](const char* name, const QByteArray& bytes) {
+        const QString path = dir.filePath(QString::fromUtf8(name));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    };
+    for (const QString& path :
+         {write("cut.csv", "Sample,SiO2,Note\nS1,50.1,ok\nS2,51.1,\"alte"),
+          write("nul.csv", QByteArray("Sample,SiO2\nS1,\"4") + QByteArray(1, '\0') + QByteArray("8.5\"\nS2,50.3\n")),
+          write("short.csv", "\"SiO2\" \"TiO2\"\n\"S-1\" 50.1 1.2\n\"S-2\" 51.2 1.1\n")})
+        for (const FileRoad& road : every_road_of_file(path)) warnings += words_of(road);
+    ASSERT_FALSE(warnings.isEmpty());
+    for (QString warning : warnings) {
+        const qsizetype colon = warning.indexOf(QStringLiteral(": "));
+        if (warning.startsWith(QStringLiteral("Datos: ")) || (colon > 0 && warning.startsWith(QStringLiteral("Datos"))))
+            warning = warning.mid(colon + 2);
+        const QString bare = warning.startsWith(u'[') ? warning.mid(warning.indexOf(QStringLiteral("] ")) + 2) : warning;
+        EXPECT_NE(translate_text(bare, u"es"), bare) << bare.toStdString();
+    }
 }

@@ -348,20 +348,21 @@ TEST(FormulaErrorValues, AreNamedInTheWarningsAndNeverStored)
 
 // Rows of a model sheet whose formulas had no input: zeros where the inputs were empty
 // and error values where the formulas divided by them. Such a row, and one whose
-// chemistry is nothing but error values, is no sample, on every road; a measured 0 and
-// a row of zeros without any error stay samples.
+// chemistry is nothing but error values, is no sample, on every road; a measured 0 stays
+// a sample, and a row of zeros without any error gives no measured value and is told of
+// as such.
 TEST(FormulaErrorValues, RowsOfFailedFormulasAreNoSamples)
 {
     const std::vector<std::vector<std::string>> rows{
         {"Sample", "SiO2", "Na2O", "K2O", "H2O calc"},
         {"A", "50.1", "3.0", "1.0", "4.2"},
         {"M", "0", "3.0", "1.0", "4.0"},   // a measured 0
-        {"N", "0", "0", "0", "0"},         // zeros alone: kept as measured
+        {"N", "0", "0", "0", "0"},         // zeros alone: nothing measured
         {"F1", "0", "0", "0", "#NUM!"},    // formulas without input
         {"F2", "0", "", "0", "#DIV/0!"},
         {"E", "#VALUE!", "#REF!", "", ""},  // no chemistry value left
     };
-    const QStringList kept{"A", "M", "N"};
+    const QStringList kept{"A", "M"};
     const QString note = QStringLiteral("3 rows hold no analysis: their chemistry is only error values of failed "
                                         "formulas, or zeros beside them (rows 5 to 7), and they were not read as "
                                         "samples.");
@@ -403,6 +404,8 @@ TEST(FormulaErrorValues, RowsOfFailedFormulasAreNoSamples)
         for (const SamplePtr& sample : datasets.front().samples) names.append(sample->name);
         EXPECT_EQ(names, kept) << road;
         EXPECT_TRUE(any_warning_contains(datasets.front(), note))
+            << road << "\n" << datasets.front().warnings.join(u'\n').toStdString();
+        EXPECT_TRUE(any_warning_contains(datasets.front(), QStringLiteral("Row 4 gives no measured value")))
             << road << "\n" << datasets.front().warnings.join(u'\n').toStdString();
     }
 }

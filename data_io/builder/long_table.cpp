@@ -1,0 +1,233 @@
+#include "data_io/builder/long_table.h"
+
+#include "core/text_utils.h"
+#include "data_io/builder/cell_table.h"
+#include "data_io/numbers/missing_values.h"
+#include "data_io/readers/workbook_grid.h"
+#include "data_io/recognition/column_units.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+
+namespace varonite::detail {
+
+namespace {
+
+// The names of a list, the first few, for a warning.
+QString first_names(const QStringList& names)
+{
+    constexpr qsizetype kNamed = 4;
+    QStringList quoted;
+    for (qsizetype k = 0; k < names.size() && k < kNamed; ++k) quoted.append(quoted_text(names[k]));
+    QString text = quoted.join(QStringLiteral(", "));
+    if (names.size() > kNamed) text += QStringLiteral(", …");
+    return text;
+}
+
+}  // namespace
+
+std::optional<QString> long_table_header(const QString& parameter, const QString& unit)
+{
+    const QString name = trim_text(parameter);
+    if (name.isEmpty() || reads_as_missing_value(name)) return std::nullopt;
+    const QString written = trim_text(unit);
+    if (written.isEmpty() || reads_as_missing_value(written)) return name;
+    return name + QStringLiteral(" (") + written + u')';
+}
+
+QSet<QString> long_table_chemistry(const QStringList& headers)
+{
+    const ColumnMap map = detect_columns(headers);
+    QSet<QString> chemistry;
+    for (const auto& [canonical, header] : map.chemistry) chemistry.insert(header);
+    for (const auto& [canonical, more] : map.chemistry_alternatives)
+        for (const QString& header : more) chemistry.insert(header);
+    for (const ColumnKeptApart& column : map.kept_apart) chemistry.insert(column.header);
+    for (const QString& header : headers)
+        if (!chemistry.contains(header) && element_header(header)) chemistry.insert(header);
+    return chemistry;
+}
+
+std::optional<LongTablePivot> pivot_long_table(const CellTable& table, const LongTableColumns& columns,
+                                               const std::function<std::int64_t(std::size_t)>& row_number,
+                                               const std::function<QString(const QString&)>& shown, QString& why)
+{
+    const QString analyte_words = quoted_text(shown(columns.analyte));
+    const QString result_words = quoted_text(shown(columns.result));
+    const QString sample_words = columns.sample ? quoted_text(shown(*columns.sample)) : QString();
+    const QStringList& keys = table.keys();
+    const auto position_of = [&](const QString& header) {
+        for (qsizetype k = 0; k < keys.size(); ++k)
+            if (trimmed(keys[k]) == header) return static_cast<int>(k);
+        return -1;
+    };
+    const int analyte = position_of(columns.analyte);
+    const int result = position_of(columns.result);
+    const int unit = columns.unit ? position_of(*columns.unit) : -1;
+    const int sample = columns.sample ? position_of(*columns.sample) : -1;
+    if (analyte < 0 || result < 0) return std::nullopt;
+    if (sample < 0) {
+        why = QStringLiteral("The table holds one result per row (column %1 names the parameter, %2 the result), but no "
+                             "column names the sample each result belongs to: no analysis can be made of it, and "
+                             "nothing was imported.")
+                  .arg(analyte_words, result_words);
+        return std::nullopt;
+    }
+    // Each line's parameter, headed with its unit, and its sample.
+    struct Line {
+        std::size_t row;
+        int sample;
+        int header;
+    };
+    std::vector<Line> lines;
+    QStringList headers;
+    QHash<QString, int> header_index;
+    QStringList samples;
+    QHash<QString, int> sample_index;
+    std::int64_t without_parameter = 0;
+    for (std::size_t row = 0; row < table.size(); ++row) {
+        const QString parameter = table.cell(row, analyte, keys[analyte]);
+        const QString name = trim_text(table.cell(row, sample, keys[sample]));
+        const std::optional<QString> read_under =
+            long_table_header(parameter, unit >= 0 ? table.cell(row, unit, keys[unit]) : QString());
+        if (!read_under || name.isEmpty()) {
+            if (!trim_text(parameter).isEmpty() || !name.isEmpty()) ++without_parameter;
+            continue;
+        }
+        const QString& header = *read_under;
+        auto h = header_index.constFind(header);
+        if (h == header_index.constEnd()) {
+            h = header_index.insert(header, static_cast<int>(headers.size()));
+            headers.append(header);
+        }
+        auto s = sample_index.constFind(name);
+        if (s == sample_index.constEnd()) {
+            s = sample_index.insert(name, static_cast<int>(samples.size()));
+            samples.append(name);
+        }
+        lines.push_back({row, *s, *h});
+    }
+    // The parameters that read as a chemistry variable, or an element, as headers do.
+    const QSet<QString> chemistry = long_table_chemistry(headers);
+    if (chemistry.isEmpty()) {
+        why = QStringLiteral("The table holds one result per row (column %1 names the parameter, %2 the result and %3 "
+                             "the sample), and none of its parameters names a chemistry variable as a header would (%4): "
+                             "nothing was imported.")
+                  .arg(analyte_words, result_words, sample_words, first_names(headers));
+        return std::nullopt;
+    }
+    // The columns of the analyses: the chemistry parameters in the order the lines first
+    // give them; the other parameters are named.
+    std::vector<int> column_of(headers.size(), -1);
+    QStringList read;
+    QStringList passed_over;
+    for (qsizetype h = 0; h < headers.size(); ++h) {
+        if (chemistry.contains(headers[h])) {
+            column_of[static_cast<std::size_t>(h)] = static_cast<int>(read.size());
+            read.append(headers[h]);
+        } else {
+            passed_over.append(headers[h]);
+        }
+    }
+    // The samples with a chemistry result, in the order of their first such line.
+    std::vector<int> analysis_of(static_cast<std::size_t>(samples.size()), -1);
+    std::vector<std::size_t> first_row;
+    for (const Line& line : lines) {
+        if (column_of[static_cast<std::size_t>(line.header)] < 0) continue;
+        int& analysis = analysis_of[static_cast<std::size_t>(line.sample)];
+        if (analysis >= 0) continue;
+        analysis = static_cast<int>(first_row.size());
+        first_row.push_back(line.row);
+    }
+    // The other columns that say one thing of each analysis (its place, its date, its
+    // survey) come with it; those that vary from one result to the next (a limit, a flag,
+    // a guideline value) belong to the results.
+    std::vector<int> fields;
+    for (qsizetype k = 0; k < keys.size(); ++k) {
+        const int position = static_cast<int>(k);
+        if (position == analyte || position == result || position == unit || position == sample
+            || trimmed(keys[k]).isEmpty())
+            continue;
+        std::vector<QString> seen(first_row.size());
+        std::vector<char> set(first_row.size(), 0);
+        bool constant = true;
+        bool filled = false;
+        for (const Line& line : lines) {
+            const int analysis = analysis_of[static_cast<std::size_t>(line.sample)];
+            if (analysis < 0) continue;
+            const QString text = trim_text(table.cell(line.row, position, keys[k]));
+            filled = filled || !text.isEmpty();
+            if (!set[static_cast<std::size_t>(analysis)]) {
+                set[static_cast<std::size_t>(analysis)] = 1;
+                seen[static_cast<std::size_t>(analysis)] = text;
+            } else if (seen[static_cast<std::size_t>(analysis)] != text) {
+                constant = false;
+                break;
+            }
+        }
+        if (constant && filled) fields.push_back(position);
+    }
+    LongTablePivot pivot;
+    TextTable& out = pivot.table;
+    out.columns.append(trimmed(keys[sample]));
+    for (const int position : fields) out.columns.append(trimmed(keys[position]));
+    const std::size_t values_from = static_cast<std::size_t>(out.columns.size());
+    out.columns += read;
+    const std::size_t width = static_cast<std::size_t>(out.columns.size());
+    out.rows = first_row.size();
+    out.cells.assign(out.rows * width, QString());
+    const bool numbers = table.may_hold_number_cells();
+    if (numbers) out.number_cells.assign(out.rows * width, 0);
+    std::vector<char> given(out.rows * width, 0);
+    std::int64_t repeated = 0;
+    std::size_t first_repeated = 0;
+    for (const Line& line : lines) {
+        const int analysis = analysis_of[static_cast<std::size_t>(line.sample)];
+        const int column = column_of[static_cast<std::size_t>(line.header)];
+        if (analysis < 0 || column < 0) continue;
+        const std::size_t at = static_cast<std::size_t>(analysis) * width + values_from + static_cast<std::size_t>(column);
+        if (given[at]) {
+            if (repeated++ == 0) first_repeated = line.row;
+            continue;
+        }
+        given[at] = 1;
+        out.cells[at] = table.cell(line.row, result, keys[result]);
+        if (numbers) out.number_cells[at] = table.number_cell(line.row, result) ? 1 : 0;
+    }
+    for (std::size_t a = 0; a < out.rows; ++a) {
+        const std::size_t row = first_row[a];
+        out.cells[a * width] = table.cell(row, sample, keys[sample]);
+        for (std::size_t f = 0; f < fields.size(); ++f) {
+            const int position = fields[f];
+            out.cells[a * width + 1 + f] = table.cell(row, position, keys[position]);
+            if (numbers) out.number_cells[a * width + 1 + f] = table.number_cell(row, position) ? 1 : 0;
+        }
+        pivot.row_numbers.push_back(row_number(row));
+    }
+    const qsizetype dropped = samples.size() - static_cast<qsizetype>(out.rows);
+    pivot.warnings.append(
+        QStringLiteral("The table holds one result per row (column %1 names the parameter, %2 the result and %3 the "
+                       "sample): it was read as one analysis per sample, %4 of them, each parameter a column headed "
+                       "with its unit (%5).")
+            .arg(analyte_words, result_words, sample_words, grouped_digits(static_cast<std::int64_t>(out.rows)),
+                 first_names(read)));
+    if (!passed_over.isEmpty())
+        pivot.warnings.append(QStringLiteral("%1 parameter(s) name no chemistry variable as a header would and were not "
+                                             "read: %2.")
+                                  .arg(grouped_digits(passed_over.size()), first_names(passed_over)));
+    if (dropped > 0)
+        pivot.warnings.append(QStringLiteral("%1 sample(s) give no chemistry result and were not read as analyses.")
+                                  .arg(grouped_digits(dropped)));
+    if (repeated > 0)
+        pivot.warnings.append(QStringLiteral("%1 row(s) give a result their sample already had for that parameter, the "
+                                             "first row %2: the first result was kept.")
+                                  .arg(grouped_digits(repeated), QString::number(row_number(first_repeated))));
+    if (without_parameter > 0)
+        pivot.warnings.append(QStringLiteral("%1 row(s) name no parameter or no sample and were not read.")
+                                  .arg(grouped_digits(without_parameter)));
+    return pivot;
+}
+
+}  // namespace varonite::detail

@@ -1,0 +1,60 @@
+#include "data_io/vocabulary/record_marks.h"
+
+namespace varonite {
+
+const std::vector<const char16_t*>& detection_limit_labels()
+{
+    static const std::vector<const char16_t*> labels{
+        // English.
+        u"detectionlimit", u"detectionlimits", u"limitofdetection", u"limitsofdetection", u"lod", u"loq", u"dl",
+        u"mdl", u"lld", u"lowerlimitofdetection", u"methoddetectionlimit", u"reportinglimit", u"quantitationlimit",
+        u"quantificationlimit", u"limitofquantification", u"limitofquantitation",
+        // Spanish and Portuguese.
+        u"limitededeteccion", u"limitedeteccion", u"limitedequantificacao", u"limitededeteccao"};
+    return labels;
+}
+
+const std::vector<const char16_t*>& method_labels()
+{
+    static const std::vector<const char16_t*> labels{u"analysismethod", u"analyticalmethod", u"method", u"methods",
+                                                     u"analysistechnique", u"technique", u"metodo", u"metodoanalitico"};
+    return labels;
+}
+
+const std::vector<const char16_t*>& instrument_setting_marks()
+{
+    static const std::vector<const char16_t*> marks{
+        u"counttime", u"countingtime", u"onpeak", u"offpeak", u"dwelltime", u"peaktime", u"backgroundtime",
+        u"beamcurrent", u"beamsize", u"beamdiameter", u"spotsize", u"acceleratingvoltage", u"primarystandard",
+        u"calibrationstandard", u"peakposition", u"backgroundposition"};
+    return marks;
+}
+
+const std::vector<const char16_t*>& calculation_labels()
+{
+    static const std::vector<const char16_t*> labels{u"constant", u"constants", u"factor", u"factors",
+                                                     u"conversionfactor", u"multiplier", u"constante"};
+    return labels;
+}
+
+const std::vector<std::pair<const char16_t*, int>>& model_statistic_labels()
+{
+    static const std::vector<std::pair<const char16_t*, int>> labels{
+        {u"value", 0},      {u"estimate", 0},    {u"estimates", 0},     {u"coefficient", 0}, {u"coefficients", 0},
+        {u"coef", 0},       {u"beta", 0},        {u"stderror", 1},      {u"standarderror", 1}, {u"pt", 3},
+        {u"stderr", 1},     {u"error", 1},       {u"tvalue", 2},        {u"t", 2},           {u"tstat", 2},
+        {u"tstatistic", 2}, {u"zvalue", 2},      {u"pvalue", 3},        {u"prt", 3},         {u"prz", 3},
+        {u"p", 3},          {u"pz", 3},          {u"sig", 3},         {u"significance", 3}};
+    return labels;
+}
+
+const std::vector<const char16_t*>& reference_value_words()
+{
+    static const std::vector<const char16_t*> words{
+        u"values", u"value", u"deviation", u"deviations", u"working", u"georem", u"preferred", u"recommended",
+        u"certified", u"accepted", u"reference", u"published", u"literature", u"averages", u"means", u"valores",
+        u"desviacion", u"referencia"};
+    return words;
+}
+
+}  // namespace varonite

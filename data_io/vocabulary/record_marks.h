@@ -1,0 +1,33 @@
+#pragma once
+// The labels of rows that are no analysis, by what their label says: the detection
+// limits a laboratory writes under its header ("Detection Limit", "LOD"), the methods
+// ("Analysis Method"), an instrument's settings ("On-peak count time", "Primary
+// standards"), and the reference values and their deviations an export writes under
+// the statistics of a reference material's spots ("Working values (GeoReM)", "Percent
+// deviation"). A label is compared by its matching key: its letters and digits,
+// lower-cased ("Detection Limit" and "detection-limit" read alike). Read by
+// builder/row_rules, for every road.
+
+#include <utility>
+#include <vector>
+
+namespace varonite {
+
+// Keys a detection limit's label is, or begins with ("Detection Limit (ppm)").
+const std::vector<const char16_t*>& detection_limit_labels();
+// Keys a label of the methods' row is.
+const std::vector<const char16_t*>& method_labels();
+// Keys an instrument setting's label holds ("On-peak count time" holds "counttime").
+const std::vector<const char16_t*>& instrument_setting_marks();
+// Keys a label of a calculation's row or column beside the analyses is ("Constant",
+// "Factor"); a formula of names ("Spec1*Constant") is one too.
+const std::vector<const char16_t*>& calculation_labels();
+// Keys of the columns of a model's coefficients (a regression's table: each term's
+// estimate, its standard error, its t and p values), by what each gives: 0 the
+// estimate, 1 its error, 2 the t statistic, 3 the p value.
+const std::vector<std::pair<const char16_t*, int>>& model_statistic_labels();
+// Words (lower-cased) of a label of reference values or their deviations. Read only
+// on the rows right under a block's statistics, where they sum the spots up.
+const std::vector<const char16_t*>& reference_value_words();
+
+}  // namespace varonite
