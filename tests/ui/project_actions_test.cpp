@@ -326,6 +326,24 @@ TEST_F(ProjectActionsTest, IdentifierQuestionAnswersDecideTheImport)
             EXPECT_EQ(window->current_project().all_samples().front()->name, QStringLiteral("L1"));
         }
     }
+    // Said of a file, in the window's language, whichever it speaks.
+    for (const auto& [language, words] :
+         {std::pair{u"es", u"Se omitió el archivo 'lab.csv', como se eligió: no se importó nada y el proyecto no cambió."},
+          std::pair{u"en", u"File 'lab.csv' was skipped, as chosen: nothing was imported and the project was not changed."}}) {
+        auto window = fixture.make();
+        set_active_ui_language(QStringView(language));  // after the window took its language from its settings
+        window->ask_identifier_column = [](QWidget*, const IdentifierFallbackRequest&) {
+            return std::make_pair(IdentifierFallbackChoice::SKIP, std::optional<QString>());
+        };
+        boxes.critical.clear();
+        boxes.information.clear();
+        boxes.open_answer = csv;
+        window->import_data();
+        EXPECT_TRUE(boxes.critical.empty());
+        ASSERT_EQ(boxes.information.size(), 1u);
+        EXPECT_EQ(boxes.information.front(), QString::fromUtf16(words)) << boxes.information.front().toStdString();
+    }
+    set_active_ui_language(u"es");
 }
 
 TEST_F(ProjectActionsTest, CancelDuringTheImportProgressLeavesEverythingAsItWas)

@@ -8,7 +8,12 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace varonite {
 
@@ -53,6 +58,15 @@ TableColumnsDialog::TableColumnsDialog(const TableLayout& layout, const QStringL
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     main->addWidget(buttons);
     _rebuild_tree();
+    // Wide enough for the names and their categories whole, in either language, within
+    // the screen; a name longer than that is cut, its category never.
+    tree->header()->resizeSections(QHeaderView::ResizeToContents);
+    const int names = tree->header()->sectionSize(0) + tree->header()->sectionSize(1);
+    const int chrome = width() - tree->viewport()->width() + tree->verticalScrollBar()->sizeHint().width();
+    int wanted = std::max(width(), names + chrome);
+    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        wanted = std::min(wanted, screen->availableGeometry().width() * 9 / 10);
+    resize(wanted, height());
 }
 
 void TableColumnsDialog::_rebuild_tree()
