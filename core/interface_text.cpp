@@ -175,10 +175,16 @@ std::vector<FramePiece> parse_frame(const QString& frame)
     return pieces;
 }
 
+// Whether a text holds a place-holder ("%1", "%~1", "%#1", "%^1", "%@1"). A scan, not a
+// pattern: the import's threads ask it of the sentences they make.
 bool is_frame(const QString& text)
 {
-    static const QRegularExpression placeholder(QStringLiteral("%[~#^@]?[1-9]"));
-    return text.contains(placeholder);
+    const auto digit = [&text](qsizetype at) { return at < text.size() && text[at] >= u'1' && text[at] <= u'9'; };
+    for (qsizetype i = text.indexOf(u'%'); i >= 0; i = text.indexOf(u'%', i + 1)) {
+        if (digit(i + 1)) return true;
+        if (i + 1 < text.size() && QStringView(u"~#^@").contains(text[i + 1]) && digit(i + 2)) return true;
+    }
+    return false;
 }
 
 Tables::Frame::Side frame_side(const QString& frame, QSet<int>& nested, QSet<int>& composed, QSet<int>& made)
