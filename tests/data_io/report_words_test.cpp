@@ -62,7 +62,7 @@ TEST(ReportWords, EachCaseReadsTrueInEitherLanguage)
         QString absent = {};  // words no line holds, in English
     };
     const std::string many_dashes = rock_table("Sample,SiO2,FeO,MnO,MgO", 1300, [](int r) {
-        return "S" + std::to_string(r) + ",50," + (r % 2 == 0 ? "??" : "??") + ",??,7";
+        return "S" + std::to_string(r) + ",50," + "err" + ",err,7";
     });
     const std::string many_sums = rock_table("Sample,SiO2,Al2O3,FeO,MgO,CaO,Na2O,K2O", 1100, [](int r) {
         return "S" + std::to_string(r) + ",60,30,20,20,20,5,5";
@@ -120,8 +120,8 @@ TEST(ReportWords, EachCaseReadsTrueInEitherLanguage)
                         "conservaron como están escritos.")},
         // Grouped lines count every cell and row they stand for, past the rows named.
         {"one text in many cells", many_dashes,
-         QStringLiteral("'??' in 2,600 cells of 2 columns: FeO, MnO; read as no value (rows 2 to 1301)."),
-         QStringLiteral("'??' en 2600 celdas de 2 columnas: FeO, MnO; se leyeron sin valor (filas 2 a 1301)."),
+         QStringLiteral("'err' in 2,600 cells of 2 columns: FeO, MnO; read as no value (rows 2 to 1301)."),
+         QStringLiteral("'err' en 2600 celdas de 2 columnas: FeO, MnO; se leyeron sin valor (filas 2 a 1301)."),
          QStringLiteral("more rows with invalid")},
         {"many rows whose oxides add up to too much", many_sums,
          QStringLiteral("The major oxides of 1,100 rows add up to more than 120 wt.%, which no analysis does; they were "
@@ -141,7 +141,9 @@ TEST(ReportWords, EachCaseReadsTrueInEitherLanguage)
             const QStringList spanish = report_lines(findings, u"es");
             EXPECT_TRUE(english.contains(c.english)) << joined(english).toStdString();
             EXPECT_TRUE(spanish.contains(c.spanish)) << joined(spanish).toStdString();
-            if (!c.absent.isEmpty()) EXPECT_FALSE(joined(english).contains(c.absent)) << joined(english).toStdString();
+            if (!c.absent.isEmpty()) {
+                EXPECT_FALSE(joined(english).contains(c.absent)) << joined(english).toStdString();
+            }
             // Each line reads back into the other language, as the window switches it.
             EXPECT_EQ(translate_text(c.english, u"es"), c.spanish);
             EXPECT_EQ(translate_text(c.spanish, u"en"), c.english);
@@ -156,7 +158,7 @@ TEST(ReportWords, FindingsCountEveryRowTheyStandFor)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const std::string csv = rock_table("Sample,SiO2,FeO", 1500, [](int r) {
-        return "S" + std::to_string(r) + ",50," + (r <= 1200 ? "??" : "bad");
+        return "S" + std::to_string(r) + ",50," + (r <= 1200 ? "err" : "bad");
     });
     const Dataset dataset = import_geochem_file(write_csv(dir, QStringLiteral("counted.csv"), csv));
     const std::vector<ImportFinding> findings = findings_of(dataset);
@@ -164,7 +166,7 @@ TEST(ReportWords, FindingsCountEveryRowTheyStandFor)
     EXPECT_EQ(dataset.warnings.filter(QStringLiteral(": invalid FeO value '")).size(), 1000);
     EXPECT_EQ(findings_given(findings), dataset.warnings.size() - 1 + 500);
     const QStringList lines = report_lines(findings, u"en");
-    EXPECT_TRUE(lines.contains(QStringLiteral("'??' in 1,200 cells of column FeO; read as no value (rows 2 to 1201).")))
+    EXPECT_TRUE(lines.contains(QStringLiteral("'err' in 1,200 cells of column FeO; read as no value (rows 2 to 1201).")))
         << joined(lines).toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("'bad' in 300 cells of column FeO; read as no value (rows 1202 to 1501).")))
         << joined(lines).toStdString();
@@ -174,10 +176,10 @@ TEST(ReportWords, FindingsCountEveryRowTheyStandFor)
     EXPECT_EQ(report_lines(findings_of(few), u"en").filter(QStringLiteral("invalid SiO2")).size(), 2);
     // A line of other reasons among the counted rows stays, counting only those.
     std::string mixed = "Sample,SiO2\n";
-    for (int r = 1; r <= 1100; ++r) mixed += "S" + std::to_string(r) + "," + (r > 1050 ? "500" : "??") + "\n";
+    for (int r = 1; r <= 1100; ++r) mixed += "S" + std::to_string(r) + "," + (r > 1050 ? "500" : "err") + "\n";
     const Dataset some_refused = import_geochem_file(write_csv(dir, QStringLiteral("mixed.csv"), mixed));
     const QStringList mixed_lines = report_lines(findings_of(some_refused), u"en");
-    EXPECT_TRUE(mixed_lines.contains(QStringLiteral("'??' in 1,050 cells of column SiO2; read as no value (rows 2 to 1051).")))
+    EXPECT_TRUE(mixed_lines.contains(QStringLiteral("'err' in 1,050 cells of column SiO2; read as no value (rows 2 to 1051).")))
         << joined(mixed_lines).toStdString();
     EXPECT_TRUE(mixed_lines.contains(QStringLiteral("… and 50 more rows with invalid SiO2 values, up to row 1101.")))
         << joined(mixed_lines).toStdString();

@@ -316,11 +316,12 @@ TEST_F(ProjectActionsTest, IdentifierQuestionAnswersDecideTheImport)
         if (c.choice == IdentifierFallbackChoice::CANCEL) {
             EXPECT_TRUE(boxes.information.empty());
         }
-        if (c.choice == IdentifierFallbackChoice::SKIP)
+        if (c.choice == IdentifierFallbackChoice::SKIP) {
             EXPECT_EQ(boxes.information,
                       std::vector<QString>{ui_frame(QStringLiteral("File %1 was skipped, as chosen: nothing was imported "
                                                                    "and the project was not changed."),
                                                     {QStringLiteral("'lab.csv'")})});
+        }
         if (c.choice == IdentifierFallbackChoice::USE_COLUMN) {
             ASSERT_EQ(c.samples_after, 2u);
             EXPECT_EQ(window->current_project().all_samples().front()->name, QStringLiteral("L1"));

@@ -135,8 +135,9 @@ TEST(ReviewWords, TargetsUnitsAndBlocksReadInTheWindowsLanguageAndDecideAlike)
         headerless.include_checkbox()->setChecked(true);
         const QString reason = headerless.diagnostics()->text();
         EXPECT_TRUE(reason.contains(QString::fromUtf8(c.blocked))) << reason.toStdString();
-        if (QLatin1String(c.language) == QLatin1String("es"))
+        if (QLatin1String(c.language) == QLatin1String("es")) {
             EXPECT_FALSE(reason.contains(QStringLiteral("names no columns"))) << reason.toStdString();
+        }
         EXPECT_EQ(headerless.review().errors.size(), 1);
         headerless.include_checkbox()->setChecked(false);
         const std::vector<ImportRecipe> recipes = dialog.recipes();
