@@ -14,6 +14,7 @@
 #include "core/project.h"
 #include "core/project_records.h"
 #include "core/sample_filters.h"
+#include "core/text_utils.h"
 #include "core/value_conversions.h"
 #include "core/views.h"
 #include "data_io/builder/row_warnings.h"
@@ -69,34 +70,53 @@ namespace varonite {
 
 namespace {
 
-// The words of one import: every warning its datasets gave, dataset by dataset.
-QStringList import_warnings(const std::vector<DatasetPtr>& datasets)
+// The findings of one import: every warning its datasets gave, dataset by dataset.
+std::vector<ImportFinding> import_findings(const std::vector<DatasetPtr>& datasets)
 {
-    QStringList warnings;
-    for (const DatasetPtr& dataset : datasets)
-        if (dataset) warnings << dataset->warnings;
-    return warnings;
+    std::vector<ImportFinding> findings;
+    for (const DatasetPtr& dataset : datasets) {
+        if (!dataset) continue;
+        std::vector<ImportFinding> own = findings_of(*dataset);
+        findings.insert(findings.end(), std::make_move_iterator(own.begin()), std::make_move_iterator(own.end()));
+    }
+    return findings;
 }
 
 // An import's report: its summary, then the import's own warnings, all of them, in a
-// list the user can scroll and copy (the cells of one text that give no number in one
-// line); a report without warnings is a plain box.
-void show_import_report(QWidget* parent, const QString& summary, const QStringList& warnings, bool failed,
-                        const QString& note = {})
+// list the user can scroll and copy, worded in the window's language (the cells of one
+// text that give no number in one line); a report without warnings is a plain box. The
+// heading counts every warning the lines stand for, and the lines where they are fewer.
+void show_import_report(QWidget* parent, const QString& summary, const std::vector<ImportFinding>& findings,
+                        bool failed, const QString& note = {})
 {
-    if (warnings.isEmpty()) {
+    if (findings.empty()) {
         const QString text = note.isEmpty() ? summary : summary + QStringLiteral("\n\n") + note;
         if (failed) show_kit_critical(parent, text);
         else show_kit_information(parent, text);
         return;
     }
+    QStringList lines = report_lines(findings, active_ui_language());
+    const std::int64_t given = findings_given(findings);
+    const QString title =
+        given == lines.size()
+            ? ui_frame(QStringLiteral("Warnings of this import (%#1):"), {QString::number(given)})
+            : ui_frame(QStringLiteral("Warnings of this import (%#1, in %#2 lines):"),
+                       {QString::number(given), QString::number(lines.size())});
     show_kit_listed_message({.parent = parent,
                              .text = summary,
-                             .list_title = ui_frame(QStringLiteral("Warnings of this import (%1):"),
-                                                    {QString::number(warnings.size())}),
-                             .lines = grouped_warning_lines(warnings),
+                             .list_title = title,
+                             .lines = std::move(lines),
                              .note = note,
                              .critical = failed});
+}
+
+// Whether an import that gave no samples gave none because the user skipped every
+// table it read: a choice, not a fault.
+bool skipped_by_user(const std::vector<DatasetPtr>& datasets)
+{
+    return !datasets.empty() && std::all_of(datasets.begin(), datasets.end(), [](const DatasetPtr& dataset) {
+        return dataset && dataset->samples.empty() && holds_finding(*dataset, FindingCode::SkippedByUser);
+    });
 }
 
 QString error_text(const std::exception_ptr& error)
@@ -653,17 +673,32 @@ bool VaroniteMainWindow::_add_imported_datasets(std::vector<DatasetPtr> datasets
     long long imported = 0;
     for (const DatasetPtr& dataset : datasets)
         if (dataset) imported += static_cast<long long>(dataset->samples.size());
-    const QStringList new_warnings = import_warnings(datasets);
+    if (imported == 0 && skipped_by_user(datasets)) {
+        // The user's own answer to the identifier question: said plainly, no fault.
+        QStringList skipped;
+        for (const DatasetPtr& dataset : datasets)
+            skipped.append(quoted_text(dataset->source_sheet_name.isEmpty() ? dataset->source_file_name
+                                                                           : dataset->source_sheet_name));
+        const bool file = datasets.front()->source_sheet_name.isEmpty();
+        show_kit_information(
+            this, ui_frame(file ? QStringLiteral("File %1 was skipped, as chosen: nothing was imported and the project "
+                                                 "was not changed.")
+                                : QStringLiteral("Sheet(s) %1 skipped, as chosen: nothing was imported and the project "
+                                                 "was not changed."),
+                           {skipped.join(QStringLiteral(", "))}));
+        return false;
+    }
+    const std::vector<ImportFinding> new_findings = import_findings(datasets);
     if (imported == 0) {
         show_import_report(this, QStringLiteral("No se importaron muestras. El proyecto no fue modificado."),
-                           new_warnings, true);
+                           new_findings, true);
         return false;
     }
     const long long previous_count = static_cast<long long>(project->datasets.size());
     // The warnings the project held before stay with their datasets; the report counts
     // them after this import's own.
-    qsizetype earlier_warnings = 0;
-    for (const DatasetPtr& dataset : project->datasets) earlier_warnings += dataset->warnings.size();
+    std::int64_t earlier_warnings = 0;
+    for (const DatasetPtr& dataset : project->datasets) earlier_warnings += findings_given(findings_of(*dataset));
     const long long new_count = static_cast<long long>(datasets.size());
     // The page, the tables and the project's lists take a few hundred bytes a sample
     // in arrays of one entry a sample: heap pages marked for large pages now spare
@@ -712,7 +747,7 @@ bool VaroniteMainWindow::_add_imported_datasets(std::vector<DatasetPtr> datasets
                                 ? QString()
                                 : ui_frame(QStringLiteral("Earlier imports left %1 warning(s) in the project."),
                                            {QString::number(earlier_warnings)});
-    show_import_report(this, text, new_warnings, false, earlier);
+    show_import_report(this, text, new_findings, false, earlier);
     return true;
 }
 
@@ -858,7 +893,7 @@ void VaroniteMainWindow::import_excel_into_active_view()
     _set_widget_group_styles(page);
     long long warnings = 0;
     for (const DatasetPtr& dataset : *datasets)
-        if (dataset) warnings += warnings_given(dataset->warnings);
+        if (dataset) warnings += findings_given(findings_of(*dataset));
     // The page's local data is saved with the project: closing must not lose it unasked.
     project_modified = true;
     update_window_title();
@@ -869,7 +904,7 @@ void VaroniteMainWindow::import_excel_into_active_view()
                                    ui_frame(QStringLiteral("%1 samples added"), {QString::number(sample_count)}),
                                    ui_frame(QStringLiteral("%1 warnings"), {QString::number(warnings)})}
                            .join(u'\n'),
-                       import_warnings(*datasets), false);
+                       import_findings(*datasets), false);
 }
 
 // ---- open ----------------------------------------------------------------------------------

@@ -369,6 +369,7 @@ DatasetPtr VaroniteMainWindow::_dataset_projection(const Dataset& dataset, const
     for (const SamplePtr& sample : dataset.samples)
         if (sample && sample_ids.contains(sample->sample_id)) projected->samples.push_back(sample);
     projected->warnings = dataset.warnings;
+    projected->findings = dataset.findings;
     projected->source_path = dataset.source_path;
     projected->source_file_name = dataset.source_file_name;
     projected->source_sheet_name = dataset.source_sheet_name;
@@ -564,7 +565,8 @@ void VaroniteMainWindow::show_table_columns_dialog()
         }
         TableColumnsDialog dialog(
             *state.diagram_table_layout, available, diagram_table_layout(columns),
-            QStringLiteral("Diagram table layout. Columns required by the active diagram cannot be hidden."), this);
+            QStringLiteral("Diagram table layout. Columns required by the active diagram cannot be hidden."), this,
+            [model = table_model](const QString& column) { return model->shown_column_name(column); });
         if (dialog.exec() != QDialog::Accepted) return;
         state_of(*this).diagram_table_layout = dialog.layout_state;
         refresh_table_columns();
@@ -575,7 +577,7 @@ void VaroniteMainWindow::show_table_columns_dialog()
     TableColumnsDialog dialog(
         project->normal_table_layout, available, TableLayout::default_layout(),
         QStringLiteral("Normal table layout. These visible columns and their order are saved with the project."),
-        this);
+        this, [model = table_model](const QString& column) { return model->shown_column_name(column); });
     if (dialog.exec() != QDialog::Accepted) return;
     project->normal_table_layout = dialog.layout_state;
     refresh_table_columns();

@@ -91,6 +91,7 @@ std::vector<DatasetPtr> filtered_datasets_for_ids(const Project& project, const 
         copy->source_sheet_name = source->source_sheet_name;
         copy->active = source->active;
         copy->warnings = source->warnings;
+        copy->findings = source->findings;
         copy->imported_columns = source->imported_columns;
         copy->samples = std::move(kept);
         copies.push_back(std::move(copy));
@@ -204,7 +205,7 @@ namespace {
 // import recipe).
 bool same_copied_fields(const Dataset& copy, const Dataset& source)
 {
-    return copy.name == source.name && copy.id == source.id && copy.warnings == source.warnings &&
+    return copy.name == source.name && copy.id == source.id && copy.warnings == source.warnings && copy.findings == source.findings &&
            copy.source_path == source.source_path && copy.source_file_name == source.source_file_name &&
            copy.source_sheet_name == source.source_sheet_name && copy.imported_columns == source.imported_columns &&
            copy.active == source.active;

@@ -175,10 +175,16 @@ std::vector<FramePiece> parse_frame(const QString& frame)
     return pieces;
 }
 
+// Whether a text holds a place-holder ("%1", "%~1", "%#1", "%^1", "%@1"). A scan, not a
+// pattern: the import's threads ask it of the sentences they make.
 bool is_frame(const QString& text)
 {
-    static const QRegularExpression placeholder(QStringLiteral("%[~#^@]?[1-9]"));
-    return text.contains(placeholder);
+    const auto digit = [&text](qsizetype at) { return at < text.size() && text[at] >= u'1' && text[at] <= u'9'; };
+    for (qsizetype i = text.indexOf(u'%'); i >= 0; i = text.indexOf(u'%', i + 1)) {
+        if (digit(i + 1)) return true;
+        if (i + 1 < text.size() && QStringView(u"~#^@").contains(text[i + 1]) && digit(i + 2)) return true;
+    }
+    return false;
 }
 
 Tables::Frame::Side frame_side(const QString& frame, QSet<int>& nested, QSet<int>& composed, QSet<int>& made)
@@ -586,6 +592,7 @@ struct ComposedWords {
     std::pair<QString, QString> as;
     std::pair<QString, QString> or_;
     std::pair<QString, QString> fraction;
+    std::pair<QString, QString> column;
 };
 
 const ComposedWords& composed_words()
@@ -597,7 +604,7 @@ const ComposedWords& composed_words()
             const auto it = t.lookup.constFind(key);
             return it == t.lookup.constEnd() ? std::pair{key, key} : t.pairs[*it];
         };
-        return ComposedWords{row("as"), row("or"), row("fraction")};
+        return ComposedWords{row("as"), row("or"), row("fraction"), row("Column")};
     }();
     return words;
 }
@@ -623,8 +630,40 @@ QString unit_basis_in_language(const QString& text, bool english)
 
 }  // namespace
 
+namespace {
+
+// The place of a column the import named by it ("Column 3", "Columna 3"); 0 for any
+// other name.
+qsizetype place_of_column_name(const QString& name)
+{
+    const ComposedWords& words = composed_words();
+    for (const QString* word : {&words.column.first, &words.column.second}) {
+        if (name.size() <= word->size() + 1 || !name.startsWith(*word) || name[word->size()] != u' ') continue;
+        const QStringView digits = QStringView(name).sliced(word->size() + 1);
+        if (digits.front() == u'0') return 0;
+        bool number = true;
+        for (const QChar c : digits) number = number && c >= u'0' && c <= u'9';
+        if (number) return digits.size() <= 9 ? digits.toLongLong() : 0;
+    }
+    return 0;
+}
+
+}  // namespace
+
+bool is_place_column_name(const QString& name) { return place_of_column_name(name) > 0; }
+
+QString unit_in_language(const QString& unit, QStringView language)
+{
+    return unit_basis_in_language(unit, normalize_language_code(language) == QLatin1String("en"));
+}
+
 QString column_name_in_language(const QString& name, QStringView language)
 {
+    if (const qsizetype place = place_of_column_name(name); place > 0) {
+        const bool english = normalize_language_code(language) == QLatin1String("en");
+        const ComposedWords& words = composed_words();
+        return (english ? words.column.first : words.column.second) + u' ' + QString::number(place);
+    }
     // Only the closing parenthesis the import adds is read: "(fraction)", or a unit with
     // its basis ("HCO3 (mg/L as CaCO3)").
     if (!name.endsWith(u')')) return name;
@@ -654,7 +693,15 @@ QString composed_part_text(const QString& value, QStringView language, bool made
     const ComposedWords& words = composed_words();
     QString out = unit_basis_in_language(value, english);
     const QStringList* spans = t_masked_spans;
-    if (spans == nullptr || !holds_mask(out, spans->size())) return out;
+    if (spans == nullptr) {
+        // A part filled in from its values (translate_frame), not read from a sentence:
+        // its quoted data stands masked here the same way.
+        QuotedSpans local = mask_quoted(out);
+        if (local.spans.isEmpty()) return out;
+        const MaskedReading reading(&local.spans);
+        return unmasked(composed_part_text(local.masked, language, made_names), local.spans);
+    }
+    if (!holds_mask(out, spans->size())) return out;
     // Quoted data stands masked, one character a quoted text: a joining word between two
     // of them is the program's.
     const auto is_mask = [spans](QChar c) {
@@ -798,6 +845,8 @@ QString translate_unmasked(const QString& source, QStringView language)
 
 QString translate_frame(const QString& english_frame, const QStringList& values, QStringView language)
 {
+    // A sentence without place-holders is a text of the table as it stands.
+    if (!is_frame(english_frame)) return translate_text(english_frame, language);
     const Tables& t = tables();
     QHash<int, QString> by_number;
     for (qsizetype i = 0; i < values.size(); ++i) by_number.insert(int(i) + 1, values[i]);

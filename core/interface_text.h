@@ -24,9 +24,16 @@ QString translate_text(const QString& text, QStringView language);
 QString translate_value(const Record& text, QStringView language);
 
 // A column's name as the window shows it: the mark the import adds to the name of a
-// column it keeps apart ("SiO2 (fraction)", "HCO3 (mg/L as CaCO3)") in the language,
-// the rest as it is. The stored name keeps the English mark.
+// column it keeps apart ("SiO2 (fraction)", "HCO3 (mg/L as CaCO3)") and the name it
+// gives a column without a header ("Column 3") in the language, the rest as it is. The
+// stored name keeps the English words.
 QString column_name_in_language(const QString& name, QStringView language);
+// Whether a name is one the import gives a column without a header: "Column" and its
+// place, in either language.
+bool is_place_column_name(const QString& name);
+// A unit as the window shows it: the species it is given as after the language's word
+// ("mg/L as S" is "mg/L como S" in Spanish). Either language's form reads back.
+QString unit_in_language(const QString& unit, QStringView language);
 
 // The interface language in use, "es" until the language manager sets another.
 QString active_ui_language();

@@ -3,6 +3,7 @@
 
 #include "core/boxed_optional.h"
 #include "core/ids.h"
+#include "core/import_findings.h"
 #include "core/record.h"
 #include "core/small_ordered_map.h"
 #include "core/symbols.h"
@@ -113,7 +114,10 @@ struct Dataset {
     QString name;
     QString id;  // an empty id takes the name (complete_id)
     std::vector<SamplePtr> samples;
+    // The import's warnings as English sentences, and the findings behind those it gave
+    // as a code and parts (core/import_findings.h), which the window words in its language.
     QStringList warnings;
+    std::vector<ImportFinding> findings;
     QString source_path;
     QString source_file_name;
     QString source_sheet_name;

@@ -296,9 +296,7 @@ bool units_beside_the_headers(const Dataset& dataset)
             if (const Record* unit = field.is_object() ? record_find(field, "unit") : nullptr;
                 unit && unit->is_string() && !record_string(*unit).isEmpty())
                 return true;
-    return std::any_of(dataset.warnings.begin(), dataset.warnings.end(), [](const QString& warning) {
-        return warning.contains(QLatin1String("gives the columns' units")) || warning.contains(QLatin1String(" gives the unit "));
-    });
+    return holds_finding(dataset, FindingCode::UnitsRow) || holds_finding(dataset, FindingCode::NameGivesUnit);
 }
 
 struct SourceReading {

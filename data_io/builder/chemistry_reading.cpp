@@ -153,14 +153,24 @@ QString invalid_value_warning(const QString& row, const QString& variable, const
            + quoted_text(raw) + QStringLiteral(" for sample ") + sample + u'.';
 }
 
+// The text of a cell that gives no number and is told as such (not a value no variable
+// can have, nor a number whose mark is in doubt, nor a failed formula): the report names
+// the cells of one text together.
+const QString* unread_text(const QString& raw, const SettledReading& settled)
+{
+    if (settled.refused || settled.reading.ambiguous || is_spreadsheet_error(raw)) return nullptr;
+    return &raw;
+}
+
 }  // namespace
 
-QString DatasetBuilder::unread_value_warning(std::int64_t data_index, const QString& canonical, const QString& raw,
-                                             const Sample& sample, const ColumnNumberReading& reading) const
+ImportFinding DatasetBuilder::unread_value_warning(std::int64_t data_index, const QString& canonical,
+                                                   const QString& raw, const Sample& sample,
+                                                   const ColumnNumberReading& reading) const
 {
     if (reading.ambiguous) {
         const QChar separator = raw.contains(u',') ? u',' : u'.';
-        return warning_text(QStringLiteral("Row ") + row_number(data_index) + QStringLiteral(": ") + canonical
+        return row_sentence(QStringLiteral("Row ") + row_number(data_index) + QStringLiteral(": ") + canonical
                             + QStringLiteral(" value ") + quoted_text(raw) + QStringLiteral(" for sample ")
                             + sample.name + QStringLiteral(" reads as ") + reading.ambiguous->first
                             + QStringLiteral(" or as ") + reading.ambiguous->second
@@ -168,10 +178,47 @@ QString DatasetBuilder::unread_value_warning(std::int64_t data_index, const QStr
                             + quoted_text(QString(separator))
                             + QStringLiteral(" marks decimals or thousands; it is left missing."));
     }
-    return warning_text(invalid_value_warning(row_number(data_index), canonical, raw, sample.name));
+    if (is_spreadsheet_error(raw)) return row_sentence(invalid_value_warning(row_number(data_index), canonical, raw, sample.name));
+    return invalid_value_finding(data_index, canonical, raw, sample.name);
+}
+
+ImportFinding DatasetBuilder::invalid_value_finding(std::int64_t data_index, const QString& variable,
+                                                    const QString& raw, const QString& sample, bool coordinate) const
+{
+    ImportFinding finding;
+    finding.code = FindingCode::InvalidValue;
+    // A coordinate field is named by a word, shown in the language.
+    finding.frame = coordinate ? QStringLiteral("Row %1: invalid %~2 value %3 for sample %4.")
+                               : QStringLiteral("Row %1: invalid %2 value %3 for sample %4.");
+    const QString row = row_number(data_index);
+    finding.values = {row, variable, quoted_text(raw), sample};
+    finding.column = variable;
+    finding.text = raw;
+    finding.row = row_number_of(data_index);
+    finding.last_row = finding.row;
+    return table_finding(std::move(finding));
+}
+
+ImportFinding DatasetBuilder::table_finding(ImportFinding finding) const
+{
+    finding.sheet = _sheet_name;
+    finding.said = finding.english();
+    return finding;
 }
 
 void DatasetBuilder::warn(const QString& message) { _dataset.warnings.append(warning_text(message)); }
+
+void DatasetBuilder::warn(ImportFinding finding)
+{
+    finding.sheet = _sheet_name;
+    add_finding(_dataset, std::move(finding));
+}
+
+void DatasetBuilder::add_row_warning(ImportFinding finding)
+{
+    _dataset.warnings.append(finding.said);
+    if (finding.code != FindingCode::Sentence) _dataset.findings.push_back(std::move(finding));
+}
 
 QString DatasetBuilder::warning_text(const QString& message) const
 {
@@ -188,11 +235,12 @@ QString DatasetBuilder::warning_text(const QString& message) const
     return text;
 }
 
-bool DatasetBuilder::writes_warning(RowWork& work, std::size_t kind, std::size_t row)
+bool DatasetBuilder::writes_warning(RowWork& work, std::size_t kind, std::size_t row, const QString* unread_text)
 {
     if (work.budget->writes(work.block, kind)) return true;
     ++work.unwritten_warnings[kind];
     work.last_unwritten_row[kind] = std::max(work.last_unwritten_row[kind], row);
+    count_unwritten_cell(work.unwritten_cells[kind], unread_text, static_cast<std::int64_t>(row));
     return false;
 }
 
@@ -345,12 +393,13 @@ void DatasetBuilder::read_chemistry(RowWork& work, std::size_t row, std::int64_t
         if (chemistry.extra_slot >= 0) extra_at(sample, chemistry.extra_slot) = raw;
         if (reading.record) {
             count_censored(work, sample, chemistry.canonical, *reading.record, chemistry.column);
-        } else if (!raw.isEmpty() && std::isnan(value) && writes_warning(work, chemistry_warning(c), row)) {
+        } else if (!raw.isEmpty() && std::isnan(value)
+                   && writes_warning(work, chemistry_warning(c), row, unread_text(raw, settled))) {
             work.warnings->push_back(
                 {row, chemistry_warning(c),
-                 settled.refused ? warning_text(refused_value_warning(row_number(data_index), chemistry.canonical,
-                                                                               raw, sample.name, settled.refused_value,
-                                                                               chemistry.net.bounds))
+                 settled.refused ? row_sentence(refused_value_warning(row_number(data_index), chemistry.canonical,
+                                                                      raw, sample.name, settled.refused_value,
+                                                                      chemistry.net.bounds))
                                  : unread_value_warning(data_index, chemistry.canonical, raw, sample, reading)});
         }
     }
@@ -364,8 +413,8 @@ void DatasetBuilder::warn_kept_impossible(RowWork& work, std::size_t row, std::i
     const ChemistryColumn& chemistry = _chemistry_columns[column];
     if (!writes_warning(work, chemistry_warning(column), row)) return;
     work.warnings->push_back({row, chemistry_warning(column),
-                              warning_text(kept_impossible_warning(row_number(data_index), chemistry.canonical, raw,
-                                                                           sample.name, value, chemistry.net.bounds))});
+                              row_sentence(kept_impossible_warning(row_number(data_index), chemistry.canonical, raw,
+                                                                   sample.name, value, chemistry.net.bounds))});
 }
 
 void DatasetBuilder::judge_major_oxides(RowWork& work, std::size_t row, std::int64_t data_index, const Sample& sample)
@@ -392,10 +441,12 @@ void DatasetBuilder::judge_major_oxides(RowWork& work, std::size_t row, std::int
     // Figures written so (none converted) are kept as the laboratory wrote them, and the
     // row is named.
     if (!work.major_converted) {
-        const std::size_t first = _major_oxide_columns.front();
-        if (writes_warning(work, chemistry_warning(first), row))
-            work.warnings->push_back({row, chemistry_warning(first),
-                                      warning_text(kept_row_sum_warning(row_number(data_index), sample.name, sum))});
+        if (writes_warning(work, kRowSumWarning, row)) {
+            ImportFinding kept = kept_row_sum_finding(row_number(data_index), sample.name, sum);
+            kept.row = row_number_of(data_index);
+            kept.last_row = kept.row;
+            work.warnings->push_back({row, kRowSumWarning, table_finding(std::move(kept))});
+        }
         return;
     }
     for (const std::size_t c : _major_oxide_columns) {
@@ -409,8 +460,8 @@ void DatasetBuilder::judge_major_oxides(RowWork& work, std::size_t row, std::int
                                         : _table.cell(row, chemistry.alternatives[source - 1].index,
                                                       chemistry.alternatives[source - 1].column);
         work.warnings->push_back({row, chemistry_warning(c),
-                                  warning_text(refused_row_sum_warning(row_number(data_index), chemistry.canonical,
-                                                                               raw, sample.name, sum))});
+                                  row_sentence(refused_row_sum_warning(row_number(data_index), chemistry.canonical,
+                                                                       raw, sample.name, sum))});
     }
 }
 
@@ -510,13 +561,14 @@ void DatasetBuilder::read_chemistry_of_columns(RowWork& work, std::size_t row, s
     const QString& column = *chosen == 0 ? chemistry.column : chemistry.alternatives[*chosen - 1].column;
     if (record) {
         count_censored(work, sample, chemistry.canonical, *record, column);
-    } else if (std::isnan(value) && writes_warning(work, chemistry_warning(c), row)) {
+    } else if (std::isnan(value)
+               && writes_warning(work, chemistry_warning(c), row, unread_text(chosen_raw, first_reading))) {
         const ColumnNet& net = *chosen == 0 ? chemistry.net : chemistry.alternatives[*chosen - 1].net;
         work.warnings->push_back(
             {row, chemistry_warning(c),
              first_reading.refused
-                 ? warning_text(refused_value_warning(row_number(data_index), chemistry.canonical, chosen_raw,
-                                                              sample.name, first_reading.refused_value, net.bounds))
+                 ? row_sentence(refused_value_warning(row_number(data_index), chemistry.canonical, chosen_raw,
+                                                      sample.name, first_reading.refused_value, net.bounds))
                  : unread_value_warning(data_index, chemistry.canonical, chosen_raw, sample, first_reading.reading)});
     }
 }
@@ -535,12 +587,9 @@ void DatasetBuilder::read_fields(RowWork& work, std::size_t row, std::int64_t da
         // Coordinates are plain numbers: a below-detection text is no position.
         const double number = parse_plain_number(raw);
         const std::optional<double> coordinate = std::isnan(number) ? std::nullopt : std::optional<double>(number);
-        if (!raw.isEmpty() && std::isnan(number) && writes_warning(work, coordinate_warning(f), row))
-            work.warnings->push_back({row, coordinate_warning(f),
-                                      warning_text(QStringLiteral("Row ") + row_number(data_index)
-                                                   + QStringLiteral(": invalid ") + field + QStringLiteral(" value ")
-                                                   + quoted_text(raw) + QStringLiteral(" for sample ") + sample.name
-                                                   + u'.')});
+        if (!raw.isEmpty() && std::isnan(number) && writes_warning(work, coordinate_warning(f), row, &raw))
+            work.warnings->push_back(
+                {row, coordinate_warning(f), invalid_value_finding(data_index, field, raw, sample.name, true)});
         if (coordinate_column.coordinate) sample.*coordinate_column.coordinate = coordinate;
     }
 }

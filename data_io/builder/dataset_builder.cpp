@@ -74,7 +74,13 @@ Dataset DatasetBuilder::build()
     }
     read_censoring_options();
     if (_options.skip_sheets.contains(_sheet_key)) {
-        warn(QStringLiteral("Sheet skipped by user."));
+        // A user's choice, which the window tells apart from a fault by its code; a CSV
+        // file has no sheets.
+        ImportFinding skipped;
+        skipped.code = FindingCode::SkippedByUser;
+        skipped.frame = _sheet_name.isEmpty() ? QStringLiteral("File skipped by user.")
+                                              : QStringLiteral("Sheet skipped by user.");
+        warn(std::move(skipped));
         return std::move(_dataset);
     }
     if (!_arguments.reads_correlation_matrices && holds_correlation_matrix()) {
@@ -1209,8 +1215,7 @@ void DatasetBuilder::build_samples()
     std::vector<RowWarning> name_warnings;
     for (std::vector<RowWarning>& warnings : block_warnings) {
         for (RowWarning& warning : warnings)
-            if (tally.names(warning.kind, warning.row))
-                name_warnings.push_back({warning.row, kNamedWarning, std::move(warning.text)});
+            if (tally.names(warning)) name_warnings.push_back({warning.row, kNamedWarning, std::move(warning.finding)});
         std::vector<RowWarning>().swap(warnings);
     }
     // Then made unique, in row order. Nearly always every name differs, which one pass
@@ -1224,9 +1229,9 @@ void DatasetBuilder::build_samples()
             const std::int64_t data_index = static_cast<std::int64_t>(row) + 1;
             // The suffix names the row as the warning does.
             QString unique = unique_sample_name(names[row], row_number_of(data_index), _used);
-            if (unique != names[row] && tally.names(kDuplicateIdentifierWarning, row))
+            if (unique != names[row] && tally.names({row, kDuplicateIdentifierWarning, {}}))
                 duplicates.push_back({row, kNamedWarning,
-                                      warning_text(QStringLiteral("Row ") + row_number(data_index)
+                                      row_sentence(QStringLiteral("Row ") + row_number(data_index)
                                                    + QStringLiteral(": duplicate identifier ") + quoted_text(names[row])
                                                    + QStringLiteral(" resolved as ") + unique + u'.')});
             names[row] = std::move(unique);
@@ -1272,15 +1277,18 @@ void DatasetBuilder::build_samples()
     // handles are not held twice over.
     for (std::vector<RowWarning>& warnings : block_warnings) {
         for (RowWarning& warning : warnings)
-            if (tally.names(warning.kind, warning.row)) _dataset.warnings.append(std::move(warning.text));
+            if (tally.names(warning)) add_row_warning(std::move(warning.finding));
         std::vector<RowWarning>().swap(warnings);
     }
     for (const std::unique_ptr<RowWork>& work : works)
         for (std::size_t kind = 0; kind < tally.kinds(); ++kind)
-            if (work->unwritten_warnings[kind] > 0)
+            if (work->unwritten_warnings[kind] > 0) {
                 tally.count(kind, work->unwritten_warnings[kind], work->last_unwritten_row[kind]);
+                tally.count_cells(kind, work->unwritten_cells[kind]);
+            }
     for (std::size_t kind = 0; kind < tally.kinds(); ++kind)
-        if (tally.more(kind) > 0) _dataset.warnings.append(row_warning_summary(kind, tally.more(kind), tally.last_row(kind)));
+        if (tally.more(kind) > 0)
+            add_row_warning(row_warning_summary(kind, tally.more(kind), tally.last_row(kind), tally.cells(kind)));
     std::int64_t blank_rows = 0;
     for (const std::unique_ptr<RowWork>& work : works) blank_rows += work->blank_rows;
     warn_named_from_other_columns(works);
@@ -1320,7 +1328,7 @@ std::optional<QString> DatasetBuilder::row_name(RowWork& work, std::size_t row, 
     if (!identifier_text.isEmpty()) {
         if (!row_holds_value_besides(row, _identifier_index) && writes_warning(work, kNoValuesWarning, row))
             work.warnings->push_back({row, kNoValuesWarning,
-                                      warning_text(QStringLiteral("Row ") + row_number(data_index)
+                                      row_sentence(QStringLiteral("Row ") + row_number(data_index)
                                                    + QStringLiteral(": sample ") + quoted_text(identifier_text)
                                                    + QStringLiteral(" holds no values."))});
         return identifier_text;
@@ -1353,14 +1361,14 @@ std::optional<QString> DatasetBuilder::row_name(RowWork& work, std::size_t row, 
         }
         if (writes_warning(work, kMissingNameWarning, row))
             work.warnings->push_back({row, kMissingNameWarning,
-                                      warning_text(QStringLiteral("Row ") + row_number(data_index)
+                                      row_sentence(QStringLiteral("Row ") + row_number(data_index)
                                                    + QStringLiteral(": missing sample name."))});
         return std::nullopt;
     }
     QString name = generated_sample_name(_generated_base, data_index);
     if (writes_warning(work, kReplacedIdentifierWarning, row))
         work.warnings->push_back({row, kReplacedIdentifierWarning,
-                                  warning_text(QStringLiteral("Row ") + row_number(data_index)
+                                  row_sentence(QStringLiteral("Row ") + row_number(data_index)
                                                + QStringLiteral(": empty row identifier replaced with ") + name + u'.')});
     return name;
 }

@@ -153,7 +153,8 @@ struct RowWork {
           other_populated(other_columns, 0),
           censored_counts(censored_key_less),
           unwritten_warnings(warning_kinds, 0),
-          last_unwritten_row(warning_kinds, 0)
+          last_unwritten_row(warning_kinds, 0),
+          unwritten_cells(warning_kinds)
     {
     }
     RowWork(const RowWork&) = delete;
@@ -192,6 +193,8 @@ struct RowWork {
     // By kind: the warnings not written out, and the last row of those.
     std::vector<std::int64_t> unwritten_warnings;
     std::vector<std::size_t> last_unwritten_row;
+    // By kind: those of them that are cells giving no number, by their text.
+    std::vector<UnwrittenCells> unwritten_cells;
     // Rows that hold no value at all, left out.
     std::int64_t blank_rows = 0;
     // Measured rows without a name, named as rows of a table without a name column are.
@@ -227,6 +230,10 @@ public:
 
 private:
     void warn(const QString& message);
+    // A finding of the table (its sheet set here) added to the dataset's warnings.
+    void warn(ImportFinding finding);
+    // A row warning added to the dataset's warnings, its finding with it where it has a code.
+    void add_row_warning(ImportFinding finding);
     // A warning as the dataset lists it.
     QString warning_text(const QString& message) const;
 
@@ -452,13 +459,15 @@ private:
     // `identifier_text`: the identifier cell when the name is read from it.
     std::optional<QString> row_name(RowWork& work, std::size_t row, std::int64_t data_index, QString& identifier_text);
 
-    // The kinds of row warnings: three about names, then one for each chemistry column
-    // and one for each coordinate field.
+    // The kinds of row warnings: four about names, one of rows whose major oxides add up
+    // to more than any analysis, then one for each chemistry column and one for each
+    // coordinate field.
     static constexpr std::size_t kMissingNameWarning = 0;
     static constexpr std::size_t kReplacedIdentifierWarning = 1;
     static constexpr std::size_t kDuplicateIdentifierWarning = 2;
     static constexpr std::size_t kNoValuesWarning = 3;
-    static constexpr std::size_t kNameWarningKinds = 4;
+    static constexpr std::size_t kRowSumWarning = 4;
+    static constexpr std::size_t kNameWarningKinds = 5;
     std::size_t chemistry_warning(std::size_t column) const { return kNameWarningKinds + column; }
     std::size_t coordinate_warning(std::size_t field) const
     {
@@ -467,11 +476,20 @@ private:
     std::size_t warning_kinds() const { return kNameWarningKinds + _chemistry_columns.size() + _coordinate_fields.size(); }
 
     // Whether the block at hand writes out a warning of `kind` about `row`; one it does
-    // not write is counted.
-    static bool writes_warning(RowWork& work, std::size_t kind, std::size_t row);
+    // not write is counted, by `unread_text` where it is a cell that gives no number.
+    static bool writes_warning(RowWork& work, std::size_t kind, std::size_t row, const QString* unread_text = nullptr);
 
-    // The line that counts the warnings of a kind past the named ones.
-    QString row_warning_summary(std::size_t kind, std::int64_t more, std::size_t last_row) const;
+    // The finding that counts the warnings of a kind past the named ones; `cells`, of a
+    // column's kind, those of them that give no number, by text (rows from 0).
+    ImportFinding row_warning_summary(std::size_t kind, std::int64_t more, std::size_t last_row,
+                                      const UnwrittenCells& cells) const;
+    // A finding worded where it is found, as the dataset's warnings hold it.
+    ImportFinding row_sentence(const QString& message) const { return sentence_finding(warning_text(message)); }
+    // A coded finding of this table: its sheet set and its sentence made.
+    ImportFinding table_finding(ImportFinding finding) const;
+    // A cell that gives no number (`coordinate`: of a coordinate field, whose name is a word).
+    ImportFinding invalid_value_finding(std::int64_t data_index, const QString& variable, const QString& raw,
+                                        const QString& sample, bool coordinate = false) const;
 
     SamplePtr build_sample(RowWork& work, std::size_t row, std::int64_t data_index, const QString& name,
                            const QString& identifier_text);
@@ -536,7 +554,7 @@ private:
     void warn_kept_impossible(RowWork& work, std::size_t row, std::int64_t data_index, const Sample& sample,
                               std::size_t column, const QString& raw, double value);
     // The warning of a chemistry cell that gave no number.
-    QString unread_value_warning(std::int64_t data_index, const QString& canonical, const QString& raw,
+    ImportFinding unread_value_warning(std::int64_t data_index, const QString& canonical, const QString& raw,
                                  const Sample& sample, const ColumnNumberReading& reading) const;
 
     CellTable& _table;

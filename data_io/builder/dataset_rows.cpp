@@ -704,8 +704,12 @@ void DatasetBuilder::find_head_rows()
         constexpr qsizetype kUnitsNamed = 6;
         QString listed = units.mid(0, kUnitsNamed).join(QStringLiteral(", "));
         if (units.size() > kUnitsNamed) listed += QStringLiteral(", …");
-        warn(QStringLiteral("Row %1 gives the columns' units (%2) and was not read as a sample.")
-                 .arg(row_number(data_index), listed));
+        ImportFinding units_row;
+        units_row.code = FindingCode::UnitsRow;
+        units_row.frame = QStringLiteral("Row %1 gives the columns' units (%2) and was not read as a sample.");
+        units_row.values = {row_number(data_index), listed};
+        units_row.row = row_number_of(data_index);
+        warn(std::move(units_row));
         _data_from = row + 1;
     }
 }

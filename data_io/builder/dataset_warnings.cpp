@@ -52,7 +52,7 @@ void DatasetBuilder::warn_file_name_units()
             }
     }
     for (const Group& group : groups)
-        warn(file_name_unit_warning(group.sheet ? _sheet_name : _file_name, group.unit,
+        warn(file_name_unit_finding(group.sheet ? _sheet_name : _file_name, group.unit,
                                     group.headers, group.sheet));
 }
 
@@ -78,7 +78,7 @@ void DatasetBuilder::warn_element_units()
         else groups.push_back({element.name, element.unit, QStringList{shown_header(header)}});
     }
     for (const Group& group : groups)
-        warn(file_name_unit_warning(group.name == 2 ? _sheet_name : _file_name, group.unit, group.headers,
+        warn(file_name_unit_finding(group.name == 2 ? _sheet_name : _file_name, group.unit, group.headers,
                                     group.name == 2));
 }
 
@@ -184,27 +184,42 @@ void DatasetBuilder::warn_missing_chemistry()
             warn(QStringLiteral("Missing ") + name + QStringLiteral(" column."));
 }
 
-QString DatasetBuilder::row_warning_summary(std::size_t kind, std::int64_t more, std::size_t last_row) const
+ImportFinding DatasetBuilder::row_warning_summary(std::size_t kind, std::int64_t more, std::size_t last_row,
+                                                  const UnwrittenCells& cells) const
 {
-    const QString rows = grouped_digits(more);
-    const QString last = row_number(static_cast<std::int64_t>(last_row) + 1);
-    QString message;
+    ImportFinding finding;
+    finding.code = FindingCode::RowsNotNamed;
+    finding.count = more;
+    finding.last_row = row_number_of(static_cast<std::int64_t>(last_row) + 1);
+    const QString rows = QString::number(more);
+    const QString last = QString::number(finding.last_row);
+    finding.values = {rows, last};
     if (kind == kMissingNameWarning)
-        message = QStringLiteral("… and %1 more rows missing a sample name, up to row %2.").arg(rows, last);
+        finding.frame = QStringLiteral("… and %#1 more rows missing a sample name, up to row %2.");
     else if (kind == kReplacedIdentifierWarning)
-        message = QStringLiteral("… and %1 more empty row identifiers replaced, up to row %2.").arg(rows, last);
+        finding.frame = QStringLiteral("… and %#1 more empty row identifiers replaced, up to row %2.");
     else if (kind == kDuplicateIdentifierWarning)
-        message = QStringLiteral("… and %1 more duplicate identifiers resolved, up to row %2.").arg(rows, last);
+        finding.frame = QStringLiteral("… and %#1 more duplicate identifiers resolved, up to row %2.");
     else if (kind == kNoValuesWarning)
-        message = QStringLiteral("… and %1 more samples without values, up to row %2.").arg(rows, last);
-    else {
+        finding.frame = QStringLiteral("… and %#1 more samples without values, up to row %2.");
+    else if (kind == kRowSumWarning) {
+        finding.code = FindingCode::RowSumsNotNamed;
+        finding.frame = QStringLiteral("… and %#1 more rows whose major oxides add up to more than %2 wt.%, which no "
+                                       "analysis does, kept as written, up to row %3.");
+        finding.values = {rows, format_general(MAJOR_OXIDES_MOST, 12), last};
+    } else {
         const std::size_t column = kind - chemistry_warning(0);
-        const QString& name = column < _chemistry_columns.size()
-                                  ? _chemistry_columns[column].canonical
-                                  : _coordinate_fields[column - _chemistry_columns.size()].field;
-        message = QStringLiteral("… and %1 more rows with invalid %2 values, up to row %3.").arg(rows, name, last);
+        const bool coordinate = column >= _chemistry_columns.size();
+        finding.column = coordinate ? _coordinate_fields[column - _chemistry_columns.size()].field
+                                    : _chemistry_columns[column].canonical;
+        finding.frame = coordinate ? QStringLiteral("… and %#1 more rows with invalid %~2 values, up to row %3.")
+                                   : QStringLiteral("… and %#1 more rows with invalid %2 values, up to row %3.");
+        finding.values = {rows, finding.column, last};
+        // The cells among them by their text, rows as the user sees them.
+        for (const ImportFinding::TextCells& c : cells)
+            finding.texts.push_back({c.text, c.count, row_number_of(c.first_row + 1), row_number_of(c.last_row + 1)});
     }
-    return warning_text(message);
+    return table_finding(std::move(finding));
 }
 
 void DatasetBuilder::warn_failed_formula_rows(const std::vector<std::unique_ptr<RowWork>>& works)

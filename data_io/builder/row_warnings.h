@@ -6,8 +6,11 @@
 // kind and gives its last row ("… and 1,200 more rows with invalid SiO2 values, up to
 // row 2201."). No value is lost: only the messages are left out.
 
+#include "core/import_findings.h"
+
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <algorithm>
 #include <atomic>
@@ -22,28 +25,27 @@ namespace varonite {
 
 inline constexpr std::int64_t ROW_WARNINGS_NAMED_PER_KIND = 1000;
 
-// The rows one of those counting lines stands for; nothing for any other warning.
-std::optional<std::int64_t> rows_counted_by_warning_summary(const QString& warning);
-// How many warnings a list gives: one a line, and as many as its rows for a counting line.
-std::int64_t warnings_given(const QStringList& warnings);
-
-// The warnings as a report lists them. The cells of one dataset that hold the same text
-// and give no number ("Row 12: invalid SiO2 value '-' for sample X.") are named in one
-// line, in the place of the first of them, when more than ROW_WARNINGS_LISTED_APART of
-// them would be named a line each: "'-' in 2,310 cells of 9 columns: SiO2, TiO2, …;
-// read as no value (rows 2 to 1239)." Every other line, and those of a text few cells
-// hold, stays as it is, in its order. The warnings themselves are kept whole.
+// The findings as a report lists them, in the language. The cells of one dataset that
+// hold the same text and give no number ("Row 12: invalid SiO2 value '-' for sample X.")
+// are named in one line, in the place of the first of them, when more than
+// ROW_WARNINGS_LISTED_APART of them would be named a line each or some were only
+// counted: "'-' in 3,733 cells of 5 columns: SiO2, TiO2, …; read as no value (rows 2 to
+// 1239)." The line that counts a column's rows past those named then counts only those
+// no such line holds. Rows whose major oxides add up to more than any analysis, kept as
+// written, are one line the same way. Every other finding is a line of its own, in its
+// order. The findings themselves are kept whole.
 inline constexpr qsizetype ROW_WARNINGS_LISTED_APART = 3;
-QStringList grouped_warning_lines(const QStringList& warnings);
+QStringList report_lines(const std::vector<ImportFinding>& findings, QStringView language);
 
 namespace detail {
 
 // A row warning as a block of rows gives it, with its kind: the first warnings of each
-// kind in row order are named, the rest counted.
+// kind in row order are named, the rest counted. Its finding holds the sentence the
+// dataset's warnings take (`said`); one of code `Sentence` is that sentence alone.
 struct RowWarning {
     std::size_t row;
     std::size_t kind;
-    QString text;
+    ImportFinding finding;
 };
 
 // The kind of a row warning that is named whatever the count: one already counted.
@@ -93,21 +95,53 @@ private:
     std::vector<std::atomic<std::size_t>> _full_from;       // by kind: the first block that need not write
 };
 
+// The cells of a kind of row warning not written out, by the text of those that give no
+// number (an empty text for the others): a column's cells hold few texts, and past
+// kMostTextsCounted more are counted as others.
+using UnwrittenCells = std::vector<ImportFinding::TextCells>;
+inline constexpr std::size_t kMostTextsCounted = 32;
+inline void count_unwritten_cell(UnwrittenCells& cells, const QString* text, std::int64_t row, std::int64_t count = 1,
+                                 std::int64_t first_row = -1)
+{
+    const QString& key = text != nullptr ? *text : QString();
+    if (first_row < 0) first_row = row;
+    auto it = std::find_if(cells.begin(), cells.end(), [&](const ImportFinding::TextCells& c) { return c.text == key; });
+    if (it == cells.end() && !key.isEmpty() && cells.size() >= kMostTextsCounted) {
+        count_unwritten_cell(cells, nullptr, row, count, first_row);
+        return;
+    }
+    if (it == cells.end()) {
+        cells.push_back({key, count, first_row, row});
+        return;
+    }
+    it->count += count;
+    it->first_row = std::min(it->first_row, first_row);
+    it->last_row = std::max(it->last_row, row);
+}
+
 // The row warnings of each kind counted in row order: the first are named, the rest
-// counted with the last row among them.
+// counted with the last row among them, and by their text where they are cells that give
+// no number.
 class RowWarningTally {
 public:
-    explicit RowWarningTally(std::size_t kinds) : _named(kinds, 0), _more(kinds, 0), _last_row(kinds, 0) {}
+    explicit RowWarningTally(std::size_t kinds)
+        : _named(kinds, 0), _more(kinds, 0), _last_row(kinds, 0), _cells(kinds)
+    {
+    }
 
     // Whether the warning is named; one that is not is counted.
-    bool names(std::size_t kind, std::size_t row)
+    bool names(const RowWarning& warning)
     {
+        const std::size_t kind = warning.kind;
         if (kind == kNamedWarning) return true;
         if (_named[kind] < ROW_WARNINGS_NAMED_PER_KIND) {
             ++_named[kind];
             return true;
         }
-        count(kind, 1, row);
+        count(kind, 1, warning.row);
+        const bool unread = warning.finding.code == FindingCode::InvalidValue;
+        count_unwritten_cell(_cells[kind], unread ? &warning.finding.text : nullptr,
+                             static_cast<std::int64_t>(warning.row));
         return false;
     }
 
@@ -116,15 +150,23 @@ public:
         _more[kind] += rows;
         _last_row[kind] = std::max(_last_row[kind], last_row);
     }
+    void count_cells(std::size_t kind, const UnwrittenCells& cells)
+    {
+        for (const ImportFinding::TextCells& c : cells)
+            count_unwritten_cell(_cells[kind], c.text.isEmpty() ? nullptr : &c.text, c.last_row, c.count, c.first_row);
+    }
 
     std::size_t kinds() const { return _more.size(); }
     std::int64_t more(std::size_t kind) const { return _more[kind]; }
     std::size_t last_row(std::size_t kind) const { return _last_row[kind]; }
+    // The cells counted of the kind, by text, rows from 0; the texts in the order met.
+    const UnwrittenCells& cells(std::size_t kind) const { return _cells[kind]; }
 
 private:
     std::vector<std::int64_t> _named;
     std::vector<std::int64_t> _more;
     std::vector<std::size_t> _last_row;
+    std::vector<UnwrittenCells> _cells;
 };
 
 

@@ -135,6 +135,37 @@ bool names_below(const std::vector<QStringList>& records, std::size_t first, Col
     return false;
 }
 
+// The words or figures of a field divided by white space.
+qsizetype space_divided_parts(const QString& field)
+{
+    qsizetype parts = 0;
+    bool in_part = false;
+    for (const QChar c : field) {
+        const bool space = c.isSpace();
+        if (!space && !in_part) ++parts;
+        in_part = !space;
+    }
+    return parts;
+}
+
+// Whether the first filled line and the next are each one field of as many parts between
+// spaces (three at least, one fewer on the header where it names no row names): a table
+// written with spaces between its fields ("\"SampleCode\" \"Li\" \"Be\"").
+bool reads_as_space_separated(const std::vector<QStringList>& records, std::size_t first)
+{
+    if (records[first].size() != 1) return false;
+    for (std::size_t b = first + 1; b < records.size(); ++b) {
+        if (records[b].isEmpty()) continue;
+        if (records[b].size() != 1) return false;
+        // A quoted header word may hold a space of its own ("upstream_area km2"), and a
+        // line of values may start with a row's name the header does not name.
+        const qsizetype header = space_divided_parts(records[first].front());
+        const qsizetype below = space_divided_parts(records[b].front());
+        return header >= 3 && below >= 3 && std::abs(header - below) <= std::max<qsizetype>(2, header / 10);
+    }
+    return false;
+}
+
 }  // namespace
 
 HeaderPlace header_place_in_lines(const std::vector<QStringList>& records)
@@ -146,6 +177,7 @@ HeaderPlace header_place_in_lines(const std::vector<QStringList>& records)
     if (first >= records.size()) return {};
     std::size_t best = first;
     std::size_t best_named = 0;
+    std::vector<std::size_t> named_by_line(records.size(), 0);
     ColumnKinds kinds;
     bool values_seen = false;
     for (std::size_t k = first; k < records.size() && k < kTitleSearchRecords; ++k) {
@@ -171,6 +203,7 @@ HeaderPlace header_place_in_lines(const std::vector<QStringList>& records)
             break;
         }
         const std::size_t named = columns_named(records, k, kinds);
+        named_by_line[k] = named;
         if (named > best_named) {
             best = k;
             best_named = named;
@@ -190,12 +223,26 @@ HeaderPlace header_place_in_lines(const std::vector<QStringList>& records)
         none.past_search = !none.headerless && !values_seen && records.size() == kRead
                            && std::none_of(records[first].begin(), records[first].end(),
                                            [&](const QString& text) { return column_kind(text, kinds) != 0; });
+        none.named = best_named;
+        none.space_separated = reads_as_space_separated(records, first);
         if (!none.headerless) none.block = block_under(first);
         return none;
     }
     HeaderPlace place;
     place.records_before = static_cast<std::int64_t>(best);
     place.below_title = true;
+    place.named = best_named;
+    // A title's lines hold a caption, or a label and its value: at most two cells each,
+    // as a sideways table's title is judged. Wider lines that name no column may as well
+    // be a header in words the import does not know over its records.
+    constexpr qsizetype kTitleCells = 2;
+    place.title_above = true;
+    for (std::size_t k = first; k < best; ++k) {
+        place.named_above = std::max(place.named_above, named_by_line[k]);
+        const auto filled = std::count_if(records[k].begin(), records[k].end(),
+                                          [](const QString& cell) { return !cell.isEmpty(); });
+        if (filled > kTitleCells) place.title_above = false;
+    }
     place.block = block_under(best);
     return place;
 }
@@ -207,13 +254,21 @@ void warn_block(const HeaderPlace& place, QStringList& warnings)
                                                QString::number(place.block->last_column + 1), place.block->first_text));
 }
 
-// The warning of a title that runs past the header search.
+// The warning of a search in which no line names a column the import knows. Where the
+// lines are each one field of words between spaces, that is why; otherwise nothing shows
+// whether a title runs past the search or the file names its columns in words the import
+// does not know, and the warning says only what was done.
 void warn_header_past_search(const HeaderPlace& place, QStringList& warnings)
 {
+    if (place.space_separated) {
+        warnings.prepend(QStringLiteral("The file's fields are divided by spaces, which the import does not read as a "
+                                        "separator: each line was read as one field. Save the file with commas, "
+                                        "semicolons or tabs between its fields and import it again."));
+        return;
+    }
     if (!place.past_search) return;
-    warnings.prepend(QStringLiteral("No line among the first %1 names the table's columns (they read as a title), so "
-                                    "the first line was read as the header. The header is looked for in the first %1 "
-                                    "lines only: remove the lines above it and import the file again.")
+    warnings.prepend(QStringLiteral("None of the first %1 lines names a column the import knows, so the first line was "
+                                    "read as the header (the header is looked for in the first %1 lines).")
                          .arg(kTitleSearchRecords));
 }
 

@@ -32,6 +32,15 @@ struct HeaderPlace {
     // columns are named by their place ("Column 1", ...).
     bool headerless = false;
     bool past_search = false;         // no line of the search names a column, and the file goes on
+    // The columns the header names, and the most any line above it names: none where
+    // the lines above are a title's, some where the header only names more.
+    std::size_t named = 0;
+    std::size_t named_above = 0;
+    // Whether every filled line above the header holds at most two cells: a title's lines.
+    bool title_above = false;
+    // Whether the first lines are each one field of several words or figures between
+    // spaces: a table whose fields are divided by spaces, which no dialect reads.
+    bool space_separated = false;
     // A block beside the table (ratios, constants), left out of it: its first column.
     std::optional<detail::SideBlock> block;
     // Whether the header names every field of its records but the first, as a table
@@ -53,7 +62,8 @@ HeaderPlace header_place_in_lines(const std::vector<QStringList>& records);
 
 // The warning of a block beside the table, left out of it.
 void warn_block(const HeaderPlace& place, QStringList& warnings);
-// The warning of a title that runs past the header search.
+// The warning of a search in which no line names a column: why no reading was made
+// where that is known (fields divided by spaces), what was done otherwise.
 void warn_header_past_search(const HeaderPlace& place, QStringList& warnings);
 
 }  // namespace varonite::detail

@@ -115,11 +115,14 @@ QString kept_impossible_warning(const QString& row, const QString& variable, con
              impossible_value_reason(bounds, value));
 }
 
-QString kept_row_sum_warning(const QString& row, const QString& sample, double sum)
+ImportFinding kept_row_sum_finding(const QString& row, const QString& sample, double sum)
 {
-    return QStringLiteral("Row %1: the major oxides of sample %2 add up to %3 wt.%, which no analysis does; they were "
-                          "kept as written.")
-        .arg(row, sample, format_fixed(sum, 1));
+    ImportFinding finding;
+    finding.code = FindingCode::RowSumKept;
+    finding.frame = QStringLiteral("Row %1: the major oxides of sample %2 add up to %3 wt.%, which no analysis does; "
+                                   "they were kept as written.");
+    finding.values = {row, sample, format_fixed(sum, 1)};
+    return finding;
 }
 
 }  // namespace varonite::detail

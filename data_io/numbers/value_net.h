@@ -13,6 +13,8 @@
 #include "data_io/numbers/censored_values.h"
 #include "data_io/numbers/decimal_scaling.h"
 
+#include "core/import_findings.h"
+
 #include <QString>
 
 #include <limits>
@@ -74,6 +76,6 @@ QString refused_row_sum_warning(const QString& row, const QString& variable, con
 // no reading chose and which are kept as written (a laboratory may mean them).
 QString kept_impossible_warning(const QString& row, const QString& variable, const QString& raw, const QString& sample,
                                 double value, const ValueBounds& bounds);
-QString kept_row_sum_warning(const QString& row, const QString& sample, double sum);
+ImportFinding kept_row_sum_finding(const QString& row, const QString& sample, double sum);
 
 }  // namespace varonite::detail

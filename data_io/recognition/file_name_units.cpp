@@ -299,22 +299,37 @@ std::optional<QString> file_name_unit_for(const QString& variable, const QString
     return name_unit_for(variable, units);
 }
 
-QString file_name_unit_warning(const QString& file_name, const ColumnUnit& unit, const QStringList& headers, bool sheet)
+ImportFinding file_name_unit_finding(const QString& file_name, const ColumnUnit& unit, const QStringList& headers,
+                                     bool sheet)
 {
     constexpr qsizetype kHeadersNamed = 20;
     QStringList named;
     for (qsizetype i = 0; i < headers.size() && i < kHeadersNamed; ++i) named.append(quoted_text(headers[i]));
     QString listed = named.join(QStringLiteral(", "));
     if (headers.size() > kHeadersNamed) listed += QStringLiteral(", \u2026");
-    const QString name = sheet ? QStringLiteral("The sheet name") : QStringLiteral("The file name");
+    ImportFinding finding;
+    finding.code = FindingCode::NameGivesUnit;
+    finding.unit = unit.unit;
+    finding.count = 1;
     if (unit.converts())
-        return QStringLiteral("%5 %1 gives the unit %2: column(s) %3, which give no unit of their own, were "
-                              "read in %2 and converted to %4.")
-            .arg(quoted_text(file_name), unit.unit, listed, unit.variable_unit, name);
-    return QStringLiteral("%5 %1 gives the unit %2: column(s) %3, which give no unit of their own, have no "
-                          "exact conversion from %2 to %4: they were kept under their names with the unit added, "
-                          "not read as their variables.")
-        .arg(quoted_text(file_name), unit.unit, listed, unit.variable_unit, name);
+        finding.frame = sheet ? QStringLiteral("The sheet name %1 gives the unit %^2: column(s) %3, which give no unit "
+                                               "of their own, were read in %^2 and converted to %^4.")
+                              : QStringLiteral("The file name %1 gives the unit %^2: column(s) %3, which give no unit "
+                                               "of their own, were read in %^2 and converted to %^4.");
+    else
+        finding.frame = sheet ? QStringLiteral("The sheet name %1 gives the unit %^2: column(s) %3, which give no unit "
+                                               "of their own, have no exact conversion from %^2 to %^4: they were kept "
+                                               "under their names with the unit added, not read as their variables.")
+                              : QStringLiteral("The file name %1 gives the unit %^2: column(s) %3, which give no unit "
+                                               "of their own, have no exact conversion from %^2 to %^4: they were kept "
+                                               "under their names with the unit added, not read as their variables.");
+    finding.values = {quoted_text(file_name), unit.unit, listed, unit.variable_unit};
+    return finding;
+}
+
+QString file_name_unit_warning(const QString& file_name, const ColumnUnit& unit, const QStringList& headers, bool sheet)
+{
+    return file_name_unit_finding(file_name, unit, headers, sheet).english();
 }
 
 }  // namespace varonite

@@ -1,6 +1,7 @@
 #pragma once
 // The units a file's name gives the columns whose headers give none.
 
+#include "core/import_findings.h"
 #include "data_io/recognition/column_units.h"
 
 #include <QSet>
@@ -56,6 +57,9 @@ std::optional<QString> file_name_unit_for(const QString& variable, const QString
 // What the import report says of the columns that took the file name's unit, all
 // alike converted or kept apart.
 // `sheet`: the name is the sheet's.
+// The same, as a finding of its code.
+ImportFinding file_name_unit_finding(const QString& file_name, const ColumnUnit& unit, const QStringList& headers,
+                                     bool sheet);
 QString file_name_unit_warning(const QString& file_name, const ColumnUnit& unit, const QStringList& headers,
                                bool sheet = false);
 

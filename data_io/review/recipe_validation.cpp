@@ -450,11 +450,23 @@ QString field_label(const FieldImportRecipe& field)
 
 }  // namespace
 
-QStringList validate_import_recipe(const ImportRecipe& recipe, const SheetGrid* sheet)
+std::vector<ImportFinding> recipe_faults(const ImportRecipe& recipe, const SheetGrid* sheet)
 {
-    QStringList messages;
-    auto add = [&](const QString& message) {
-        if (!messages.contains(message)) messages.append(message);
+    std::vector<ImportFinding> faults;
+    QSet<QString> said;
+    auto add_fault = [&](ImportFinding fault) {
+        fault.said = fault.english();
+        if (said.contains(fault.said)) return;
+        said.insert(fault.said);
+        faults.push_back(std::move(fault));
+    };
+    auto add = [&](const QString& message) { add_fault(sentence_finding(message)); };
+    const auto coded = [](FindingCode code, const QString& frame, const QStringList& values) {
+        ImportFinding fault;
+        fault.code = code;
+        fault.frame = frame;
+        fault.values = values;
+        return fault;
     };
 
     if (!_censored_value_handlings().contains(recipe.censored_value_handling))
@@ -509,18 +521,22 @@ QStringList validate_import_recipe(const ImportRecipe& recipe, const SheetGrid* 
     // Each clash names the sheet, both fields and the target, so that the user finds
     // what to rename in the field list.
     for (const auto& [first, later] : shared_targets)
-        add(QStringLiteral("Imported target names must be unique: on sheet %1, the fields %2 and %3 are both imported as "
-                           "%4.")
-                .arg(quoted_text(recipe.sheet_name), field_label(*first), field_label(*later),
-                     quoted_text(later->target_name)));
+        add_fault(coded(FindingCode::SharedTarget,
+                        QStringLiteral("Imported target names must be unique: on sheet %1, the fields %~2 and %~3 are "
+                                       "both imported as %4."),
+                        {quoted_text(recipe.sheet_name), field_label(*first), field_label(*later),
+                         quoted_text(later->target_name)}));
     if (more_shared_targets > 0)
-        add(QStringLiteral("… and %1 more fields whose target another field already has.").arg(more_shared_targets));
+        add_fault(coded(FindingCode::MoreOfTheSame,
+                        QStringLiteral("… and %1 more fields whose target another field already has."),
+                        {QString::number(more_shared_targets)}));
     if (empty_target) add(QStringLiteral("Every imported field requires a target name."));
-    if (identifiers > 1) add(QStringLiteral("Only one sample identifier field may be selected."));
+    if (identifiers > 1)
+        add_fault(coded(FindingCode::TwoIdentifiers, QStringLiteral("Only one sample identifier field may be selected."), {}));
     if (identifiers == 0 && !recipe.generate_sample_identifiers)
         add(QStringLiteral("Select a sample identifier field or enable generated identifiers."));
 
-    if (!sheet) return messages;
+    if (!sheet) return faults;
 
     if (sheet->name() != recipe.sheet_name)
         add(QStringLiteral("Recipe targets ") + quoted_text(recipe.sheet_name) + QStringLiteral(", not ")
@@ -555,6 +571,13 @@ QStringList validate_import_recipe(const ImportRecipe& recipe, const SheetGrid* 
             + QString::number(coordinates.size()) + QStringLiteral(" formula(s) without cached results (") + listed
             + QStringLiteral(")."));
     }
+    return faults;
+}
+
+QStringList validate_import_recipe(const ImportRecipe& recipe, const SheetGrid* sheet)
+{
+    QStringList messages;
+    for (const ImportFinding& fault : recipe_faults(recipe, sheet)) messages.append(fault.said);
     return messages;
 }
 

@@ -8,6 +8,7 @@
 // detection (merged cells included), so a proposal always passes its own check on an
 // unchanged worksheet.
 
+#include "core/import_findings.h"
 #include "data_io/review/import_recipe.h"
 #include "data_io/readers/workbook_grid.h"
 
@@ -30,6 +31,9 @@ ImportRecipe import_recipe_from_schema(const NormalizedSheetSchema& schema,
 // for a valid recipe. With a sheet the used range, header texts and formulas without
 // stored results are checked too. Never raises for a faulty recipe.
 QStringList validate_import_recipe(const ImportRecipe& recipe, const SheetGrid* sheet = nullptr);
+// The same faults as findings, the ones the review decides by with their codes (two
+// fields under one target, two sample fields, a count of more of those).
+std::vector<ImportFinding> recipe_faults(const ImportRecipe& recipe, const SheetGrid* sheet = nullptr);
 
 // Why a reading of a worksheet holds no analyses, so that the review leaves the sheet
 // out unless the user includes it: no active field names a chemistry variable (a list

@@ -13,10 +13,19 @@ SheetProposal propose_sheet(const SheetGrid& sheet, const QString& source_path)
     // The tables stacked under the first are proposed as they are found.
     for (const LayoutCandidate& table : out.analysis.stacked_tables) {
         ImportRecipe proposal = import_recipe_from_schema(normalize_layout_candidate(sheet, table, source_path));
-        const QString rows = QStringLiteral("Table of rows %1 to %2: ")
-                                 .arg(table.header_start)
-                                 .arg(table.record_positions.empty() ? table.header_end() : table.record_positions.back());
-        for (const QString& error : validate_import_recipe(proposal, &sheet)) out.stacked_errors.append(rows + error);
+        const std::int64_t last = table.record_positions.empty() ? table.header_end() : table.record_positions.back();
+        for (const ImportFinding& error : recipe_faults(proposal, &sheet)) {
+            // The table's rows, then its fault in the words the fault has.
+            ImportFinding fault;
+            fault.code = FindingCode::StackedTableFault;
+            fault.frame = QStringLiteral("Table of rows %1 to %2: %~3");
+            fault.values = {QString::number(table.header_start), QString::number(last), error.said};
+            fault.row = table.header_start;
+            fault.last_row = last;
+            fault.said = fault.english();
+            out.stacked_errors.append(fault.said);
+            out.stacked_faults.push_back(std::move(fault));
+        }
         out.stacked_recipes.push_back(std::move(proposal));
     }
     const LayoutCandidate* first = out.analysis.best();
@@ -36,41 +45,69 @@ SheetProposal propose_sheet(const SheetGrid& sheet, const QString& source_path)
     return out;
 }
 
-QStringList review_blocking_errors(const QStringList& validation_errors, const NormalizedSheetSchema* schema,
-                                   const QStringList* stacked_errors)
+std::vector<ImportFinding> review_blocking_faults(const std::vector<ImportFinding>& validation_faults,
+                                                 const NormalizedSheetSchema* schema,
+                                                 const std::vector<ImportFinding>* stacked_faults)
 {
     // A reading whose header row is a record of the sheet blocks as the recipe's own
-    // errors do: the recipe alone cannot see it, and imported it would lose that record.
+    // faults do: the recipe alone cannot see it, and imported it would lose that record.
     // The schema's other findings (a header given twice, two columns of names, a column
     // without a header, units that conflict) are settled by the proposal, which numbers,
     // names or keeps apart the fields concerned, and are words, not blocks.
-    QStringList errors = validation_errors;
+    std::vector<ImportFinding> faults = validation_faults;
+    const auto holds = [&faults](const QString& said) {
+        return std::any_of(faults.begin(), faults.end(), [&](const ImportFinding& f) { return f.said == said; });
+    };
     if (schema)
         for (const ImportDiagnostic& diagnostic : schema->diagnostics)
-            if (diagnostic.severity == u"error" && diagnostic.code == u"headerless_sheet"
-                && !errors.contains(diagnostic.message))
-                errors.append(diagnostic.message);
-    if (stacked_errors) errors += *stacked_errors;
+            if (diagnostic.severity == u"error" && diagnostic.code == u"headerless_sheet" && !holds(diagnostic.message))
+                faults.push_back(sentence_finding(diagnostic.message));
+    if (stacked_faults) faults.insert(faults.end(), stacked_faults->begin(), stacked_faults->end());
+    return faults;
+}
+
+QStringList review_blocking_errors(const QStringList& validation_errors, const NormalizedSheetSchema* schema,
+                                   const QStringList* stacked_errors)
+{
+    std::vector<ImportFinding> validation;
+    for (const QString& error : validation_errors) validation.push_back(sentence_finding(error));
+    std::vector<ImportFinding> stacked;
+    if (stacked_errors)
+        for (const QString& error : *stacked_errors) stacked.push_back(sentence_finding(error));
+    QStringList errors;
+    for (const ImportFinding& fault : review_blocking_faults(validation, schema, stacked_errors ? &stacked : nullptr))
+        errors.append(fault.said);
     return errors;
+}
+
+std::vector<ImportFinding> proposal_blocking_faults(const SheetProposal& proposal, const SheetGrid& sheet)
+{
+    if (!proposal.recipe) return {sentence_finding(QStringLiteral("No table layout is selected."))};
+    return review_blocking_faults(recipe_faults(*proposal.recipe, &sheet), proposal.schema ? &*proposal.schema : nullptr,
+                                  reads_stacked_tables(proposal.recipe->orientation, proposal.stacked_recipes)
+                                      ? &proposal.stacked_faults
+                                      : nullptr);
 }
 
 QStringList proposal_blocking_errors(const SheetProposal& proposal, const SheetGrid& sheet)
 {
-    if (!proposal.recipe) return {QStringLiteral("No table layout is selected.")};
-    return review_blocking_errors(validate_import_recipe(*proposal.recipe, &sheet),
-                                  proposal.schema ? &*proposal.schema : nullptr,
-                                  reads_stacked_tables(proposal.recipe->orientation, proposal.stacked_recipes)
-                                      ? &proposal.stacked_errors
-                                      : nullptr);
+    QStringList errors;
+    for (const ImportFinding& fault : proposal_blocking_faults(proposal, sheet)) errors.append(fault.said);
+    return errors;
+}
+
+bool faults_of_the_proposal(const std::vector<ImportFinding>& faults)
+{
+    // How the proposal names fields, which the user settles in the field list: two
+    // fields under one target (and the count of more such), two sample fields.
+    return !faults.empty() && std::all_of(faults.begin(), faults.end(), [](const ImportFinding& fault) {
+        return fault.code == FindingCode::SharedTarget || fault.code == FindingCode::TwoIdentifiers
+               || fault.code == FindingCode::MoreOfTheSame;
+    });
 }
 
 std::vector<std::pair<std::size_t, QString>> sheets_left_out_for_their_fields(const std::vector<SheetReviewState>& sheets)
 {
-    const auto of_the_proposal = [](const QString& error) {
-        return error.startsWith(u"Imported target names must be unique")
-               || error == u"Only one sample identifier field may be selected."
-               || error.startsWith(u"\u2026 and ");
-    };
     std::vector<std::pair<std::size_t, QString>> blocked;
     bool others_ready = false;
     for (std::size_t i = 0; i < sheets.size(); ++i) {
@@ -80,8 +117,7 @@ std::vector<std::pair<std::size_t, QString>> sheets_left_out_for_their_fields(co
             others_ready = others_ready || sheet.record_count > 0;
             continue;
         }
-        if (std::all_of(sheet.errors.begin(), sheet.errors.end(), of_the_proposal))
-            blocked.emplace_back(i, sheet.errors.front());
+        if (faults_of_the_proposal(sheet.faults)) blocked.emplace_back(i, sheet.errors.front());
     }
     if (!others_ready) return {};
     return blocked;
@@ -133,7 +169,10 @@ WorkbookProposal propose_workbook(const WorkbookGrid& workbook)
         SheetReviewState state;
         state.included = proposal.starts_included;
         // A sheet left out is never validated.
-        if (state.included) state.errors = proposal_blocking_errors(proposal, sheet);
+        if (state.included) {
+            state.faults = proposal_blocking_faults(proposal, sheet);
+            for (const ImportFinding& fault : state.faults) state.errors.append(fault.said);
+        }
         if (proposal.recipe) state.record_count = static_cast<std::int64_t>(proposal.recipe->record_positions.size());
         out.sheets.push_back(std::move(proposal));
         out.states.push_back(std::move(state));

@@ -36,6 +36,7 @@ struct SheetProposal {
     // blocks any of them ("Table of rows 40 to 52: …").
     std::vector<ImportRecipe> stacked_recipes;
     QStringList stacked_errors;
+    std::vector<ImportFinding> stacked_faults;  // the same, with their codes
     // Why the first reading holds no analyses (a list of references, a matrix of
     // correlations, a sheet without a header): such a sheet starts left out, and the
     // user may include it.
@@ -58,15 +59,25 @@ SheetProposal propose_sheet(const SheetGrid& sheet, const QString& source_path =
 // sheet), then, where the stacked tables are read with it, theirs. Empty: it imports.
 QStringList review_blocking_errors(const QStringList& validation_errors, const NormalizedSheetSchema* schema,
                                    const QStringList* stacked_errors = nullptr);
+// The same, as findings: the faults of recipe_faults keep their codes.
+std::vector<ImportFinding> review_blocking_faults(const std::vector<ImportFinding>& validation_faults,
+                                                 const NormalizedSheetSchema* schema,
+                                                 const std::vector<ImportFinding>* stacked_faults = nullptr);
 
 // The blocking errors of the sheet's first proposal and its stacked tables.
 QStringList proposal_blocking_errors(const SheetProposal& proposal, const SheetGrid& sheet);
+std::vector<ImportFinding> proposal_blocking_faults(const SheetProposal& proposal, const SheetGrid& sheet);
 
-// A sheet of the review as it stands: ticked or not, what blocks it, how many records
-// its recipe reads.
+// Whether every fault comes from how a proposal names fields (two fields under one
+// target, two sample fields), which the user settles in the field list: by their codes.
+bool faults_of_the_proposal(const std::vector<ImportFinding>& faults);
+
+// A sheet of the review as it stands: ticked or not, what blocks it (as sentences and as
+// the findings behind them), how many records its recipe reads.
 struct SheetReviewState {
     bool included = false;
     QStringList errors;
+    std::vector<ImportFinding> faults;
     std::int64_t record_count = 0;
 };
 
@@ -82,10 +93,11 @@ std::vector<ImportRecipe> sheet_recipes(const ImportRecipe& recipe, const std::v
 // window's review and the value gate read this one answer.
 bool review_importable(const std::vector<SheetReviewState>& sheets);
 
-// The ticked sheets whose only errors come from how their proposal names fields (two
+// The ticked sheets whose only faults come from how their proposal names fields (two
 // fields under one target, two sample columns), where another ticked sheet is ready to
 // import: each with its first error. The review leaves them out so that they do not
-// hold the others back; a sheet blocked by its data stays ticked and asks.
+// hold the others back; a sheet blocked by its data, or whose faults came without their
+// codes, stays ticked and asks.
 std::vector<std::pair<std::size_t, QString>> sheets_left_out_for_their_fields(
     const std::vector<SheetReviewState>& sheets);
 

@@ -31,18 +31,44 @@ void warn_leading_blank_lines(std::int64_t lines, QStringList& warnings)
 }  // namespace
 
 // The warning for the lines above the header that were passed over: blank lines
-// alone, or a title among them.
-void warn_lines_above_header(std::int64_t lines, bool title, QStringList& warnings)
+// alone, a title among them, or lines that name fewer of the columns than the header.
+void warn_lines_above_header(std::int64_t lines, const HeaderPlace& place, QStringList& warnings)
 {
-    if (!title) {
+    if (!place.below_title) {
         warn_leading_blank_lines(lines, warnings);
         return;
     }
-    const QString warning =
-        lines == 1 ? QStringLiteral("Line 1 names no columns (a title) and was skipped; the header was read from line 2.")
-                   : QStringLiteral("Lines 1 to %1 name no columns (a title) and were skipped; the header was read from line %2.")
-                         .arg(grouped_count(lines))
-                         .arg(grouped_count(lines + 1));
+    QString warning;
+    const QString named = grouped_count(static_cast<std::int64_t>(place.named));
+    if (place.named_above == 0 && !place.title_above)
+        // Lines of several cells that name no column the import knows: whether they are a
+        // title or a header in words it does not know, nothing shows.
+        warning = lines == 1 ? QStringLiteral("Line 1 names no column the import knows and was skipped; the header was "
+                                              "read from line 2, which names %1 column(s) the import knows.")
+                                   .arg(named)
+                             : QStringLiteral("Lines 1 to %1 name no column the import knows and were skipped; the "
+                                              "header was read from line %2, which names %3 column(s) the import knows.")
+                                   .arg(grouped_count(lines), grouped_count(lines + 1), named);
+    else if (place.named_above == 0)
+        warning = lines == 1
+                      ? QStringLiteral("Line 1 names no columns (a title) and was skipped; the header was read from line 2.")
+                      : QStringLiteral("Lines 1 to %1 name no columns (a title) and were skipped; the header was read "
+                                       "from line %2.")
+                            .arg(grouped_count(lines))
+                            .arg(grouped_count(lines + 1));
+    else
+        // The lines above name columns too: what decided is only that the header names more.
+        warning = lines == 1
+                      ? QStringLiteral("The header was read from line 2, which names %1 columns the import knows, "
+                                       "more than line 1 (%2); line 1 was skipped.")
+                            .arg(grouped_count(static_cast<std::int64_t>(place.named)))
+                            .arg(grouped_count(static_cast<std::int64_t>(place.named_above)))
+                      : QStringLiteral("The header was read from line %1, which names %2 columns the import knows, "
+                                       "more than any line above it (%3 at most); lines 1 to %4 were skipped.")
+                            .arg(grouped_count(lines + 1))
+                            .arg(grouped_count(static_cast<std::int64_t>(place.named)))
+                            .arg(grouped_count(static_cast<std::int64_t>(place.named_above)))
+                            .arg(grouped_count(lines));
     warnings.prepend(warning);
 }
 
@@ -139,6 +165,9 @@ HeaderPlace header_place(const QByteArray& bytes, const CsvDialect& dialect)
                                                              lines->records.end()));
     }
     if (lines->title_lines > 0) {
+        // Lines passed over as a title's: with none read under them, they are all the
+        // lines above the header.
+        if (place.records_before == 0) place.title_above = true;
         place.records_before += static_cast<std::int64_t>(lines->title_lines);
         place.below_title = true;
     }

@@ -21,8 +21,8 @@
 namespace varonite::detail::csv {
 
 // The warning for the lines above the header that were passed over: blank lines
-// alone, or a title among them.
-void warn_lines_above_header(std::int64_t lines, bool title, QStringList& warnings);
+// alone, a title among them, or lines that name fewer of the columns than the header.
+void warn_lines_above_header(std::int64_t lines, const HeaderPlace& place, QStringList& warnings);
 
 // Where the text's header is, judged on its first lines.
 HeaderPlace header_place(const QByteArray& bytes, const CsvDialect& dialect);

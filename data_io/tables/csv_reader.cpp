@@ -165,7 +165,7 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
     // The warnings about the lines above the first row, and the rows' lines.
     const auto finish = [&]() {
         if (place.headerless) grid.warnings.prepend(headerless_warning(blank_lines + 1, header.size()));
-        else warn_lines_above_header(blank_lines, place.below_title, grid.warnings);
+        else warn_lines_above_header(blank_lines, place, grid.warnings);
         warn_header_past_search(place, grid.warnings);
         warn_block(place, grid.warnings);
         warn_short_header(place, blank_lines + 1, grid.warnings);
@@ -535,7 +535,7 @@ ReadTable csv_table_of_text(const QString& path, const QByteArray& bytes, const 
     warn_rows_in_quotes(path, bytes, rows_in_quotes, table.warnings);
     unheaded.columns.warn(table.warnings);
     if (place.headerless) table.warnings.prepend(headerless_warning(blank_lines + 1, header.size()));
-    else warn_lines_above_header(blank_lines, place.below_title, table.warnings);
+    else warn_lines_above_header(blank_lines, place, table.warnings);
     warn_header_past_search(place, table.warnings);
     warn_block(place, table.warnings);
     warn_short_header(place, blank_lines + 1, table.warnings);

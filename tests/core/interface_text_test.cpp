@@ -162,7 +162,7 @@ TEST(InterfaceTextTest, SentenceFramesKeepTheirDataAndReadBackBothWays)
         // A literal percent sign after a placeholder.
         {"MgO: 2 of 9 populated value(s) (22.2%) were reported below detection limits and handled as half the "
          "detection limit (L/2); original qualifiers and limits were preserved.",
-         "MgO: 2 de 9 valor(es) informado(s) (22.2%) estaban bajo el límite de detección y se trataron como la "
+         "MgO: 2 de 9 valor(es) informado(s) (22.2 %) estaban bajo el límite de detección y se trataron como la "
          "mitad del límite de detección (L/2); se conservaron los calificadores y límites originales."},
         // Frames that span lines.
         {"Unalterable official diagram\nEwart (1982), Andesites\nDefinition version 1",
@@ -361,7 +361,7 @@ TEST(InterfaceTextTest, ComboTextsAndActiveLanguage)
 {
     EXPECT_TRUE(is_combo_translatable("Visible"));
     EXPECT_TRUE(is_combo_translatable("Hacia dentro"));
-    EXPECT_TRUE(is_combo_translatable("Heredado: l\u00edmite de detecci\u00f3n \u2212 0,01"));
+    EXPECT_TRUE(is_combo_translatable("Heredado: l\u00edmite de detecci\u00f3n \u2212 0.01"));
     EXPECT_FALSE(is_combo_translatable("File"));
     EXPECT_FALSE(is_combo_translatable("Archivo"));
 
@@ -501,8 +501,8 @@ TEST(InterfaceTextTest, TheImportsOwnSentencesReadInSpanish)
          "(más de 1000000 ppm); se deja vacío."},
         {"Row 2: SiO2 value '700000' for sample S1 would make the row's major oxides add up to 227.6 wt.%, which no "
          "analysis does; it is left missing.",
-         "Fila 2: el valor '700000' de SiO2 de la muestra S1 haría que los óxidos mayores de la fila sumaran 227.6 % "
-         "en peso, lo que ningún análisis da; se deja vacío."},
+         "Fila 2: el valor '700000' de SiO2 de la muestra S1 haría que los óxidos mayores de la fila sumaran 227.6 "
+         "wt.%, lo que ningún análisis da; se deja vacío."},
         {"Row 3 gives the columns' detection limits (0.05 mg/L, 0.1 mg/L, …) and was not read as a sample.",
          "La fila 3 da los límites de detección de las columnas (0.05 mg/L, 0.1 mg/L, …) y no se leyó como muestra."},
         {"Columns 'Ca (2)', 'Ti (2)' repeat the headers before them side by side: they are a table of their own beside "

@@ -91,12 +91,15 @@ TEST(CsvHeaderSearch, TheHeaderIsTheLineThatBestNamesTheColumnsBelowIt)
          "Table 2 major elements,Group\nSample,SiO2,Na2O,K2O\nA,50,3,1\n",
          texts({"Sample", "SiO2", "Na2O", "K2O"}),
          texts({"A"}),
-         texts({"Line 1 names no columns (a title) and was skipped; the header was read from line 2."})},
+         texts({"The header was read from line 2, which names 4 columns the import knows, more than line 1 (1); line 1 "
+                "was skipped."})},
+        // A line that names a column, under fewer than the header: what decided is said.
         {"a report line naming a sample and a date",
          "Microprobe report,Sample,2024-05-17\nName,SiO2,Na2O,K2O\nS1,46.0,3,1\nS2,47.5,3,1\n",
          texts({"Name", "SiO2", "Na2O", "K2O"}),
          texts({"S1", "S2"}),
-         texts({"Line 1 names no columns (a title) and was skipped; the header was read from line 2."})},
+         texts({"The header was read from line 2, which names 4 columns the import knows, more than line 1 (1); line 1 "
+                "was skipped."})},
         {"a known word over a line that repeats it is a title",
          "Sample,Notes\nSample,SiO2,Na2O\nA,50,3\n",
          texts({"Sample", "SiO2", "Na2O"}),

@@ -334,7 +334,10 @@ TEST(DatasetBuilder, EmptySkippedAndUnnamedTables)
     EXPECT_EQ(dataset_from_rows(lab).warnings.last(), "Missing sample name column.");
     ImportOptions skip;
     skip.skip_sheets.insert(QStringLiteral("Imported dataset"));
-    EXPECT_EQ(dataset_from_rows(lab, {.options = skip}).warnings, Q({u"Sheet skipped by user."}));
+    // A table of no worksheet is a file's, skipped as one; the finding says it was the user's choice.
+    const Dataset skipped = dataset_from_rows(lab, {.options = skip});
+    EXPECT_EQ(skipped.warnings, Q({u"File skipped by user."}));
+    EXPECT_TRUE(holds_finding(skipped, FindingCode::SkippedByUser));
     // Invalid settings fail even for a skipped table.
     skip.censored_custom_fraction_by_sheet.insert({QStringLiteral("Imported dataset"), 1.5});
     EXPECT_EQ(invalid_value_message([&] { dataset_from_rows(lab, {.options = skip}); }),
@@ -558,7 +561,7 @@ TEST(DatasetBuilder, ManyRowWarningsOfAKindNameTheFirstAndCountTheRest)
                                : QString();
          },
          QStringLiteral("… and 200 more rows with invalid latitude values, up to row 6000."),
-         QStringLiteral("… y 200 filas más con valores de latitude no válidos, hasta la fila 6000.")},
+         QStringLiteral("… y 200 filas más con valores de latitud no válidos, hasta la fila 6000.")},
         // One past the bound, and the bound itself.
         {"one invalid SiO2 too many", Q({u"Sample", u"SiO2"}),
          [=](int r) { return QStringList{number(r), r <= 1000 ? QStringLiteral("abc") : QStringLiteral("50")}; },
@@ -599,12 +602,18 @@ TEST(DatasetBuilder, ManyRowWarningsOfAKindNameTheFirstAndCountTheRest)
         ASSERT_EQ(counted, QStringList{c.summary});
         // After the rows it counts on from.
         EXPECT_GT(d.warnings.indexOf(c.summary), d.warnings.indexOf(rows.last()));
-        EXPECT_EQ(rows_counted_by_warning_summary(c.summary), every_warning.size() - ROW_WARNINGS_NAMED_PER_KIND);
-        EXPECT_EQ(warnings_given(d.warnings), d.warnings.size() - 1 + every_warning.size() - ROW_WARNINGS_NAMED_PER_KIND);
+        // The finding behind it counts the rows it stands for, and the whole report counts them.
+        const std::vector<ImportFinding> findings = findings_of(d);
+        const auto summary = std::find_if(findings.begin(), findings.end(), [](const ImportFinding& finding) {
+            return finding.code == FindingCode::RowsNotNamed;
+        });
+        ASSERT_NE(summary, findings.end());
+        EXPECT_EQ(summary->english(), c.summary);
+        EXPECT_EQ(summary->count, every_warning.size() - ROW_WARNINGS_NAMED_PER_KIND);
+        EXPECT_EQ(findings_given(findings), d.warnings.size() - 1 + every_warning.size() - ROW_WARNINGS_NAMED_PER_KIND);
         EXPECT_EQ(translate_text(c.summary, u"es"), c.spanish);
         EXPECT_EQ(translate_text(c.spanish, u"en"), c.summary);
     }
-    EXPECT_FALSE(rows_counted_by_warning_summary(QStringLiteral("Row 2: invalid SiO2 value 'abc' for sample S0.")));
 }
 
 // Two kinds in the same rows are bounded each on its own, their rows still interleaved

@@ -400,7 +400,7 @@ TEST(HeaderCases, TheNewWarningsReadInSpanish)
         {u"Line 1 names no columns and holds values like the lines below it: the file has no header row, so no record "
          u"was taken for one. Its columns were named 'Column 1' to 'Column 5'.",
          u"La línea 1 no nombra columnas y tiene valores como las líneas de debajo: el archivo no tiene fila de "
-         u"encabezado, así que no se tomó ningún registro por él. Sus columnas se nombraron 'Column 1' a 'Column 5'."},
+         u"encabezado, así que no se tomó ningún registro por él. Sus columnas se nombraron 'Columna 1' a 'Columna 5'."},
         {u"Lines 5 to 6 hold another table under its own header and were not read under the first table's header.",
          u"Las líneas 5 a 6 tienen otra tabla bajo su propio encabezado y no se leyeron bajo el encabezado de la primera "
          u"tabla."},
@@ -409,7 +409,7 @@ TEST(HeaderCases, TheNewWarningsReadInSpanish)
         {u"Row 1 names no columns and holds values like the rows below it: the sheet has no header row, so no record "
          u"was taken for one. Its columns were named 'Column 1' to 'Column 5'.",
          u"La fila 1 no nombra columnas y tiene valores como las filas de debajo: la hoja no tiene fila de encabezado, "
-         u"así que no se tomó ningún registro por él. Sus columnas se nombraron 'Column 1' a 'Column 5'."},
+         u"así que no se tomó ningún registro por él. Sus columnas se nombraron 'Columna 1' a 'Columna 5'."},
         {u"Columns 7 to 8 hold a block beside the table, after an empty column (its first text: 'Ratios'): they were "
          u"left out of the table, and no sample was read from them.",
          u"Las columnas 7 a 8 tienen un bloque junto a la tabla, tras una columna vacía (su primer texto: 'Ratios'): "

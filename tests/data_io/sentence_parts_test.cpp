@@ -149,7 +149,7 @@ TEST(SentenceParts, TheNamesTheImportMakesAreShownInTheLanguage)
                                       "'K2O (fraction)' instead of being read as the variables."));
     expect_both_ways(english,
                      "Los óxidos mayores 'SiO2', 'TiO2', 'Al2O3', 'FeOt', 'MgO', 'CaO', 'Na2O', 'K2O' suman cerca de 1 "
-                     "en cada fila: son fracciones, no % en peso, y se guardan con sus propios encabezados como "
+                     "en cada fila: son fracciones, no wt.%, y se guardan con sus propios encabezados como "
                      "'SiO2 (fracción)', 'TiO2 (fracción)', 'Al2O3 (fracción)', 'FeOt (fracción)', 'MgO (fracción)', "
                      "'CaO (fracción)', 'Na2O (fracción)', 'K2O (fracción)' en lugar de leerse como las variables.");
 
@@ -172,46 +172,3 @@ TEST(SentenceParts, TheNamesTheImportMakesAreShownInTheLanguage)
     }
 }
 
-// A report of many cells that give no number groups them by dataset and text, one line
-// each where the first of them stood; every line that names something else stays.
-TEST(SentenceParts, CellsOfOneTextAreReportedInOneLine)
-{
-    QStringList warnings{QStringLiteral("[Glass] Detected sample column: Sample")};
-    for (int row = 2; row <= 6; ++row)
-        for (const char* column : {"FeO", "Fe2O3"})
-            warnings << QStringLiteral("[Glass] Row %1: invalid %2 value '-' for sample G%1.")
-                            .arg(row)
-                            .arg(QString::fromLatin1(column));
-    warnings << QStringLiteral("[Glass] Row 7: invalid P2O5 value '<' for sample G7.")
-             << QStringLiteral("[Glass] Row 8: duplicate identifier 'G7' resolved as G7__row_8.");
-    for (int row = 2; row <= 5; ++row)
-        warnings << QStringLiteral("[Olivine] Row %1: invalid TiO2 value '-' for sample O'%1.").arg(row);
-    warnings << QStringLiteral("[Glass] … and 238 more rows with invalid FeO values, up to row 1239.");
-    const QStringList grouped = grouped_warning_lines(warnings);
-    EXPECT_EQ(grouped,
-              QStringList({QStringLiteral("[Glass] Detected sample column: Sample"),
-                           QStringLiteral("[Glass] '-' in 10 cells of 2 columns: FeO, Fe2O3; read as no value (rows 2 "
-                                          "to 6)."),
-                           // A text in few cells keeps its lines, which name the rows and samples.
-                           QStringLiteral("[Glass] Row 7: invalid P2O5 value '<' for sample G7."),
-                           QStringLiteral("[Glass] Row 8: duplicate identifier 'G7' resolved as G7__row_8."),
-                           QStringLiteral("[Olivine] '-' in 4 cells of column TiO2; read as no value (rows 2 to 5)."),
-                           QStringLiteral("[Glass] … and 238 more rows with invalid FeO values, up to row 1239.")}));
-    EXPECT_EQ(grouped_warning_lines({}), QStringList());
-
-    struct Case {
-        const char* english;
-        const char* spanish;
-    };
-    // Spanish groups the digits of five figures or more, with a no-break space.
-    for (const Case& c :
-         {Case{"[Glass] '-' in 12,310 cells of 9 columns: SiO2, TiO2, Al2O3, FeO, MnO, MgO, CaO, Na2O, K2O; read as no "
-               "value (rows 2 to 1239).",
-               "[Glass] '-' en 12\u00a0310 celdas de 9 columnas: SiO2, TiO2, Al2O3, FeO, MnO, MgO, CaO, Na2O, K2O; se leyeron "
-               "sin valor (filas 2 a 1239)."},
-          Case{"'<' in 443 cells of column TiO2; read as no value (rows 2 to 787).",
-               "'<' en 443 celdas de la columna TiO2; se leyeron sin valor (filas 2 a 787)."}}) {
-        SCOPED_TRACE(c.english);
-        expect_both_ways(QString::fromUtf8(c.english), c.spanish);
-    }
-}

@@ -469,7 +469,9 @@ TEST(TableShapes, ATitleAboveTheHeaderAndStatisticsUnderTheTable)
         {"a title above the header",
          "Weight percent,Group : 20240101,Sample : 20240101_0001_QNT,Page,1,\n,,,\nSample,SiO2,Na2O,K2O\nA,50,3,1\nB,51,3,1\n",
          {"A", "B"},
-         {"Lines 1 to 2 name no columns (a title) and were skipped; the header was read from line 3."},
+         // A line of five cells may as well be a header the import cannot read: only what was done is said.
+         {"Lines 1 to 2 name no column the import knows and were skipped; the header was read from line 3, which names "
+          "4 column(s) the import knows."},
          {"hold no values", "missing sample name", "Missing SiO2"}},
         {"a title on the first line",
          "Analyses of 2024\nSample,SiO2,Na2O,K2O\nA,50,3,1\n",
@@ -539,8 +541,9 @@ TEST(TableShapes, AnInstrumentExportWithTitleAndStatisticsImportsItsAnalyses)
         EXPECT_TRUE(requests.front().candidate_columns.contains(QStringLiteral("No.")));
         EXPECT_FALSE(requests.front().generated_names_first);
     }
-    const QString title = QStringLiteral("Lines 1 to 3 name no columns (a title) and were skipped; the header was read "
-                                         "from line 4.");
+    // The export's title lines hold five cells: they may be a title or a header the import cannot read.
+    const QString title = QStringLiteral("Lines 1 to 3 name no column the import knows and were skipped; the header was "
+                                         "read from line 4, which names 4 column(s) the import knows.");
     const QString statistics =
         QStringLiteral("4 rows below the last analysis give summary statistics and were skipped; the first: 'Minimum'.");
     ImportOptions by_comment;

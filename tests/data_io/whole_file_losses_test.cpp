@@ -129,21 +129,20 @@ TEST(WholeFileLosses, TheHeaderSearchReachesThirtyTwoLinesAndSaysSo)
     expect_every_csv_road_gives(found, {QStringLiteral("A-1"), QStringLiteral("A-2")},
                                 {QStringLiteral("Lines 1 to 31 name no columns (a title) and were skipped; the header "
                                                 "was read from line 32.")},
-                                {QStringLiteral("No line among")});
+                                {QStringLiteral("None of the first")});
     // A title of lines of one cell is passed over however far it reaches.
     const auto titled = through_csv_roads(write_csv(dir, QStringLiteral("t40.csv"), file_with_title(40, false)));
     expect_every_csv_road_gives(titled, {QStringLiteral("A-1"), QStringLiteral("A-2")},
                                 {QStringLiteral("Lines 1 to 40 name no columns (a title) and were skipped; the header "
                                                 "was read from line 41.")},
-                                {QStringLiteral("No line among")});
+                                {QStringLiteral("None of the first")});
     // One line of labelled notes further down it is out of reach, and the answer says
     // how far it looked.
     const auto past = through_csv_roads(write_csv(dir, QStringLiteral("t32.csv"), file_with_title(32, true)));
     for (const Dataset* dataset : {&past.quick.front(), &past.import.front(), &past.rows}) {
         EXPECT_TRUE(dataset->warnings.contains(
-            QStringLiteral("No line among the first 32 names the table's columns (they read as a title), so the first "
-                           "line was read as the header. The header is looked for in the first 32 lines only: remove "
-                           "the lines above it and import the file again.")))
+            QStringLiteral("None of the first 32 lines names a column the import knows, so the first line was read as "
+                           "the header (the header is looked for in the first 32 lines).")))
             << dataset->warnings.join(u'\n').toStdString();
         EXPECT_FALSE(names_of(*dataset).contains(QStringLiteral("A-1")));
     }

@@ -7,9 +7,14 @@
 #include "core/normalization.h"
 #include "core/project.h"
 #include "ui/table/geochem_table.h"
+#include "ui/table/table_columns_dialog.h"
 #include "ui/table/table_column_context.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QHeaderView>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
@@ -291,12 +296,17 @@ TEST(GeochemTableDisplay, CellTextsOfEveryKindOfColumn)
 }
 
 // The names the import made for the columns it kept apart carry their mark in the
-// interface language; the key stays, and a header of the file itself reads as written.
+// interface language, and so does the name of a column without a header and where the
+// coordinates came from; the key stays, and a header of the file itself reads as
+// written. The columns dialog names them as the header does, its type column whole.
 TEST(GeochemTableDisplay, HeadersTheImportMadeFollowTheLanguage)
 {
-    auto s = chem_sample("a", {{"SiO2 (fraction)", 0.5}, {"HCO3 (mg/L as CaCO3)", 120}, {"Pozo (fraction)", 1}});
+    auto s = chem_sample("a", {{"SiO2 (fraction)", 0.5}, {"HCO3 (mg/L as CaCO3)", 120}, {"Pozo (fraction)", 1},
+                               {"Column 3", 7}});
+    s->latitude = 40.5;
+    s->coordinate_source = QStringLiteral("imported");
     auto dataset = dataset_of("ds1", {s});
-    dataset->imported_columns = {"Sample", "SiO2", "HCO3", "Pozo (fraction)"};
+    dataset->imported_columns = {"Sample", "SiO2", "HCO3", "Pozo (fraction)", "Column 3"};
     auto project = project_of({dataset});
     GeochemTableModel m(project.get());
     m.set_datasets(project->datasets, {.emit_samples_changed = false});
@@ -307,15 +317,37 @@ TEST(GeochemTableDisplay, HeadersTheImportMadeFollowTheLanguage)
         const char* language;
         const char* fraction;
         const char* basis;
+        const char* place;
+        const char* source;
     };
-    for (const Case& c : {Case{"es", "SiO2 (fracción)", "HCO3 (mg/L como CaCO3)"},
-                          Case{"en", "SiO2 (fraction)", "HCO3 (mg/L as CaCO3)"}}) {
+    for (const Case& c : {Case{"es", "SiO2 (fracción)", "HCO3 (mg/L como CaCO3)", "Columna 3", "importadas"},
+                          Case{"en", "SiO2 (fraction)", "HCO3 (mg/L as CaCO3)", "Column 3", "imported"}}) {
         SCOPED_TRACE(c.language);
         set_active_ui_language(QString::fromLatin1(c.language));
         EXPECT_EQ(header("SiO2 (fraction)"), QString::fromUtf8(c.fraction));
         EXPECT_EQ(header("HCO3 (mg/L as CaCO3)"), QString::fromUtf8(c.basis));
         EXPECT_EQ(header("Pozo (fraction)"), "Pozo (fraction)");
+        EXPECT_EQ(header("Column 3"), QString::fromUtf8(c.place));
         EXPECT_EQ(cell(m, 0, "SiO2 (fraction)"), "0.5");
+        ASSERT_GE(column_of(m, "Coordinate source"), 0) << m.columns().join(u',').toStdString();
+        EXPECT_EQ(cell(m, 0, "Coordinate source"), QString::fromUtf8(c.source));
+        EXPECT_EQ(cell(m, 0, "Coordinate source", Qt::EditRole), "imported");
+
+        const QStringList available = m.available_columns();
+        TableColumnsDialog dialog(TableLayout::default_layout(), available, TableLayout::default_layout(),
+                                  QStringLiteral("Columns"), nullptr,
+                                  [&m](const QString& column) { return m.shown_column_name(column); });
+        QStringList shown;
+        for (QTreeWidgetItemIterator it(dialog.tree); *it; ++it)
+            if ((*it)->data(0, Qt::UserRole).isValid()) shown.append((*it)->text(0));
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(c.fraction))) << shown.join(u',').toStdString();
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(c.place))) << shown.join(u',').toStdString();
+        EXPECT_TRUE(shown.contains(QStringLiteral("Pozo (fraction)")));
+        dialog.show();
+        QApplication::processEvents();
+        // The category column is never cut at the dialog's width.
+        EXPECT_GE(dialog.tree->columnWidth(1), dialog.tree->header()->sectionSizeHint(1));
+        EXPECT_LE(dialog.tree->columnWidth(0) + dialog.tree->columnWidth(1), dialog.tree->viewport()->width());
     }
     set_active_ui_language(u"es");
 }

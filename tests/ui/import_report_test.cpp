@@ -106,9 +106,9 @@ TEST_F(ImportReportTest, TheReportListsEveryWarningOfItsOwnImport)
         QStringList expected;
         for (const QString& warning : own) expected << ui_text(warning);
         EXPECT_EQ(report.lines, expected);
-        EXPECT_EQ(report.list_title, ui_frame(QStringLiteral("Warnings of this import (%1):"),
+        EXPECT_EQ(report.list_title, ui_frame(QStringLiteral("Warnings of this import (%#1):"),
                                               {QString::number(own.size())}));
-        EXPECT_EQ(report.note, ui_frame(QStringLiteral("Earlier imports left %1 warning(s) in the project."), {QStringLiteral("8")}));
+        EXPECT_EQ(report.note, ui_frame(QStringLiteral("Earlier imports left %#1 warning(s) in the project."), {QStringLiteral("8")}));
         EXPECT_TRUE(report.text.startsWith(ui_text(QStringLiteral("Datos importados: 12 muestras en 1 conjunto(s) de "
                                                                   "datos nuevo(s).\nTotal del proyecto: 13 muestras "
                                                                   "en 2 conjunto(s) de datos."))))
@@ -204,12 +204,15 @@ TEST_F(ImportReportTest, ReportListsTheLineThatCountsRowsLeftUnnamed)
         const QStringList all = window->current_project().all_warnings();
         const QString summary = QStringLiteral("… and 500 more rows with invalid SiO2 values, up to row 1501.");
         ASSERT_EQ(all.last(), summary);
-        // The 1,000 cells named, all of one text, in one line; the rest as they are.
-        EXPECT_EQ(boxes.listed[0].lines.size(), all.size() - 999);
-        EXPECT_TRUE(boxes.listed[0].lines.contains(
-            ui_text(QStringLiteral("'abc' in 1,000 cells of column SiO2; read as no value (rows 2 to 1001)."))))
+        // The 1,500 cells of one text, named and counted, in one line, which holds the
+        // counting line's rows too; the heading counts every warning and the lines.
+        EXPECT_EQ(boxes.listed[0].lines.size(), all.size() - 1000);
+        EXPECT_EQ(boxes.listed[0].lines.last(),
+                  ui_text(QStringLiteral("'abc' in 1,500 cells of column SiO2; read as no value (rows 2 to 1501).")))
             << boxes.listed[0].lines.join(u'\n').toStdString();
-        EXPECT_EQ(boxes.listed[0].lines.last(), ui_text(summary));
+        EXPECT_EQ(boxes.listed[0].list_title,
+                  ui_frame(QStringLiteral("Warnings of this import (%#1, in %#2 lines):"),
+                           {QString::number(all.size() - 1 + 500), QString::number(all.size() - 1000)}));
 
         boxes.listed.clear();
         boxes.open_answer = unnamed_path;

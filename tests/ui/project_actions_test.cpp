@@ -1,6 +1,7 @@
 // The window's file actions: importing data, saving a project with every page's state,
 // opening it again, and the failures that must leave the open project as it was.
 
+#include "ui/kit/ui_frame.h"
 #include "ui/kit/ui_text.h"
 #include "app/identifier_column_dialog.h"
 #include "app/main_window.h"
@@ -290,9 +291,10 @@ TEST_F(ProjectActionsTest, IdentifierQuestionAnswersDecideTheImport)
         std::size_t samples_after;
         bool no_samples_box;
     };
+    // Skipping the file is the user's answer, not a fault: no error box.
     const Case cases[] = {
         {IdentifierFallbackChoice::CANCEL, std::nullopt, 0, false},
-        {IdentifierFallbackChoice::SKIP, std::nullopt, 0, true},
+        {IdentifierFallbackChoice::SKIP, std::nullopt, 0, false},
         {IdentifierFallbackChoice::GENERATE, std::nullopt, 2, false},
         {IdentifierFallbackChoice::USE_COLUMN, QStringLiteral("Lab"), 2, false},
     };
@@ -314,11 +316,35 @@ TEST_F(ProjectActionsTest, IdentifierQuestionAnswersDecideTheImport)
         if (c.choice == IdentifierFallbackChoice::CANCEL) {
             EXPECT_TRUE(boxes.information.empty());
         }
+        if (c.choice == IdentifierFallbackChoice::SKIP) {
+            EXPECT_EQ(boxes.information,
+                      std::vector<QString>{ui_frame(QStringLiteral("File %1 was skipped, as chosen: nothing was imported "
+                                                                   "and the project was not changed."),
+                                                    {QStringLiteral("'lab.csv'")})});
+        }
         if (c.choice == IdentifierFallbackChoice::USE_COLUMN) {
             ASSERT_EQ(c.samples_after, 2u);
             EXPECT_EQ(window->current_project().all_samples().front()->name, QStringLiteral("L1"));
         }
     }
+    // Said of a file, in the window's language, whichever it speaks.
+    for (const auto& [language, words] :
+         {std::pair{u"es", u"Se omitió el archivo 'lab.csv', como se eligió: no se importó nada y el proyecto no cambió."},
+          std::pair{u"en", u"File 'lab.csv' was skipped, as chosen: nothing was imported and the project was not changed."}}) {
+        auto window = fixture.make();
+        set_active_ui_language(QStringView(language));  // after the window took its language from its settings
+        window->ask_identifier_column = [](QWidget*, const IdentifierFallbackRequest&) {
+            return std::make_pair(IdentifierFallbackChoice::SKIP, std::optional<QString>());
+        };
+        boxes.critical.clear();
+        boxes.information.clear();
+        boxes.open_answer = csv;
+        window->import_data();
+        EXPECT_TRUE(boxes.critical.empty());
+        ASSERT_EQ(boxes.information.size(), 1u);
+        EXPECT_EQ(boxes.information.front(), QString::fromUtf16(words)) << boxes.information.front().toStdString();
+    }
+    set_active_ui_language(u"es");
 }
 
 TEST_F(ProjectActionsTest, CancelDuringTheImportProgressLeavesEverythingAsItWas)
@@ -512,20 +538,22 @@ TEST_F(ProjectActionsTest, WorkbookIntoAViewCountsTheRowsOfASummaryLine)
     ASSERT_EQ(warnings.last(), QStringLiteral("[Data] … and 5,000 more rows with invalid SiO2 values, up to row 6001."));
     ASSERT_EQ(boxes.listed.size(), 1u);
     // Every line but the last is one warning (1,000 rows named one by one among them);
-    // the last counts 5,000 rows. The report lists them all, the 1,000 cells of one text
-    // in one line.
+    // the last counts 5,000 rows. The report lists them all, the 6,000 cells of one text,
+    // named and counted, in one line.
     const qsizetype expected = warnings.size() - 1 + 5000;
     EXPECT_GE(expected, 6000);
     const ListedMessage& report = boxes.listed.front();
     EXPECT_TRUE(report.text.endsWith(u'\n' + QString::number(expected) + QStringLiteral(" advertencias")))
         << report.text.toStdString();
     QStringList expected_lines;
-    for (const QString& warning : grouped_warning_lines(warnings)) expected_lines << ui_text(warning);
+    for (const QString& line : report_lines(findings_of(*instance->local_datasets.front()), active_ui_language()))
+        expected_lines << ui_text(line);
     EXPECT_EQ(report.lines, expected_lines);
-    EXPECT_EQ(report.lines.size(), warnings.size() - 999);
+    EXPECT_EQ(report.lines.size(), warnings.size() - 1000);
     EXPECT_TRUE(report.lines.contains(
-        ui_text(QStringLiteral("[Data] 'abc' in 1,000 cells of column SiO2; read as no value (rows 2 to 1001)."))))
+        ui_text(QStringLiteral("[Data] 'abc' in 6,000 cells of column SiO2; read as no value (rows 2 to 6001)."))))
         << report.lines.join(u'\n').toStdString();
+    EXPECT_FALSE(report.lines.join(u'\n').contains(QStringLiteral("5,000 more")));
 }
 
 TEST(IdentifierColumnDialogTest, ListsCandidatesWithTheirPreviewAndAnswers)

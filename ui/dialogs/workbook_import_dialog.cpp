@@ -206,6 +206,7 @@ void WorkbookImportPreviewDialog::_leave_out_blocked_sheets()
         if (state.included) {
             SheetRecipePage::Review review = page->review();
             state.errors = std::move(review.errors);
+            state.faults = std::move(review.faults);
             state.record_count = review.record_count;
         }
         states.push_back(std::move(state));

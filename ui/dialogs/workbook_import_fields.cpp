@@ -66,12 +66,55 @@ FieldRole target_role(const QString& target_name)
     return lookup.value(target_name, QStringLiteral("auxiliary"));
 }
 
+QString target_shown(const QString& target)
+{
+    if (is_place_column_name(target)) return column_name_in_language(target, active_ui_language());
+    const FieldRole role = target_role(target);
+    if (role == u"chemistry" || role == u"auxiliary") return target;
+    return translate_text(target, active_ui_language());
+}
+
+QString target_stored(const QString& shown)
+{
+    if (is_place_column_name(shown)) return column_name_in_language(shown, u"en");
+    // The names of the fields a word names, in both languages.
+    static const QHash<QString, QString> stored = [] {
+        QHash<QString, QString> out;
+        for (const auto& [name, role] : target_roles()) {
+            if (role == u"chemistry") continue;
+            for (const QStringView language : {QStringView(u"es"), QStringView(u"en")}) {
+                const QString word = translate_text(name, language);
+                if (word != name && target_role(word) == u"auxiliary") out.insert(word, name);
+            }
+        }
+        return out;
+    }();
+    return stored.value(shown, shown);
+}
+
+namespace {
+
+// The target names in the language: the stored names stay in the list, as every editor
+// and the names a user adds share it.
+class TargetNamesModel : public QStringListModel {
+public:
+    using QStringListModel::QStringListModel;
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        const QVariant value = QStringListModel::data(index, role);
+        if (role != Qt::DisplayRole && role != Qt::EditRole) return value;
+        return target_shown(value.toString());
+    }
+};
+
+}  // namespace
+
 QStringListModel* shared_target_model()
 {
     static QStringListModel* model = [] {
         QStringList names;
         for (const auto& entry : target_roles()) names.append(entry.first);
-        return new QStringListModel(names);  // lives until the program ends, as every editor may hold it
+        return new TargetNamesModel(names);  // lives until the program ends, as every editor may hold it
     }();
     return model;
 }
@@ -168,7 +211,7 @@ QString FieldMappingModel::shared_target_note(int row) const
                                                  active_ui_language())
                                : with.source_header;
     return translate_frame(QStringLiteral("The field %1 is imported as %2 too; imported target names must be unique."),
-                           {quoted_text(header), quoted_text(field.target.trimmed())}, active_ui_language());
+                           {quoted_text(header), quoted_text(target_shown(field.target.trimmed()))}, active_ui_language());
 }
 
 void FieldMappingModel::set_target_text(int row, const QString& text)
@@ -206,12 +249,13 @@ QVariant FieldMappingModel::data(const QModelIndex& index, int role) const
                        : row.source_header;
         return {};
     case TargetColumn:
-        if (role == Qt::DisplayRole || role == Qt::EditRole) return row.target;
+        // Shown and edited in the language; the row keeps the stored name.
+        if (role == Qt::DisplayRole || role == Qt::EditRole) return target_shown(row.target);
         if (role == Qt::ForegroundRole && _shared_with[r] >= 0) return QBrush(kSharedTargetColor);
         if (role == Qt::ToolTipRole && _shared_with[r] >= 0) return shared_target_note(index.row());
         return {};
     case UnitColumn:
-        if (role == Qt::DisplayRole || role == Qt::EditRole) return row.unit;
+        if (role == Qt::DisplayRole || role == Qt::EditRole) return unit_in_language(row.unit, active_ui_language());
         return {};
     case PercentageColumn:
         if (role == Qt::DisplayRole) return translate_text(percentage_texts().value(row.percentage_index), active_ui_language());
@@ -283,7 +327,9 @@ bool FieldMappingModel::setData(const QModelIndex& index, const QVariant& value,
     case UnitColumn: {
         if (role != Qt::EditRole) return false;
         QString& slot = index.column() == TargetColumn ? row.target : row.unit;
-        const QString text = value.toString();
+        // A shown name or unit is stored in the words the recipe keeps.
+        const QString text = index.column() == TargetColumn ? target_stored(value.toString())
+                                                            : unit_in_language(value.toString(), u"en");
         changed = slot != text;
         slot = text;
         break;

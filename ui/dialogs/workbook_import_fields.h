@@ -35,9 +35,16 @@ const QStringList& unit_options();
 // keys. Names are matched exactly; any other name is "auxiliary".
 const std::vector<std::pair<QString, FieldRole>>& target_roles();
 FieldRole target_role(const QString& target_name);
+// A target as the page shows it: the names of the sample, text and coordinate fields and
+// of a column named by its place in the interface language, a variable's as it is. The
+// recipe keeps the stored name; target_stored reads a shown name (in either language)
+// back to it, and leaves any other text as typed.
+QString target_shown(const QString& target);
+QString target_stored(const QString& shown);
 // The one list of target names that every target editor of every page offers. Created
 // on first use with the keys of target_roles(); a name the user confirms with Enter is
-// appended and offered from then on. Lives until the program ends (GUI thread only).
+// appended and offered from then on. Its names are shown as target_shown shows them.
+// Lives until the program ends (GUI thread only).
 QStringListModel* shared_target_model();
 
 // The cell at a field position and a record position under the candidate's orientation.

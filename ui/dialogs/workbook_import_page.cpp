@@ -164,7 +164,7 @@ SheetRecipePage::SheetRecipePage(const SheetGrid& sheet, const SheetRecipePageOp
     SheetProposal proposal = propose_sheet(_sheet, _source_path);
     _analysis = std::move(proposal.analysis);
     _stacked_recipes = std::move(proposal.stacked_recipes);
-    _stacked_errors = std::move(proposal.stacked_errors);
+    _stacked_faults = std::move(proposal.stacked_faults);
     const bool has_candidates = !_analysis.candidates.empty();
 
     auto* layout = new QVBoxLayout(this);
@@ -467,16 +467,23 @@ std::vector<ImportRecipe> SheetRecipePage::stacked_recipes() const
     return _stacked_recipes;
 }
 
+std::vector<ImportFinding> SheetRecipePage::_faults_of(const std::optional<ImportRecipe>& recipe) const
+{
+    if (!recipe) return {sentence_finding(QStringLiteral("No table layout is selected."))};
+    if (!_validated_recipe || !(*_validated_recipe == *recipe)) {
+        std::vector<ImportFinding> faults = recipe_faults(*recipe, &_sheet);
+        _validated_recipe = recipe;
+        _validated_faults = std::move(faults);
+    }
+    return review_blocking_faults(_validated_faults, selected_candidate() && _schema ? &*_schema : nullptr,
+                                  _reads_stacked_tables() ? &_stacked_faults : nullptr);
+}
+
 QStringList SheetRecipePage::_errors_of(const std::optional<ImportRecipe>& recipe) const
 {
-    if (!recipe) return {QStringLiteral("No table layout is selected.")};
-    if (!_validated_recipe || !(*_validated_recipe == *recipe)) {
-        QStringList errors = validate_import_recipe(*recipe, &_sheet);
-        _validated_recipe = recipe;
-        _validated_errors = std::move(errors);
-    }
-    return review_blocking_errors(_validated_errors, selected_candidate() && _schema ? &*_schema : nullptr,
-                                  _reads_stacked_tables() ? &_stacked_errors : nullptr);
+    QStringList errors;
+    for (const ImportFinding& fault : _faults_of(recipe)) errors.append(fault.said);
+    return errors;
 }
 
 const LayoutCandidate* SheetRecipePage::_clean_alternative() const
@@ -525,7 +532,8 @@ SheetRecipePage::Review SheetRecipePage::review() const
 {
     const std::optional<ImportRecipe> current = recipe();
     Review out;
-    out.errors = _errors_of(current);
+    out.faults = _faults_of(current);
+    for (const ImportFinding& fault : out.faults) out.errors.append(fault.said);
     out.warnings = _warnings_of(current);
     out.record_count = current ? static_cast<std::int64_t>(current->record_positions.size()) : 0;
     // The tables stacked under it are imported with it, and counted with it.
@@ -542,7 +550,7 @@ void SheetRecipePage::_refresh_diagnostics()
         return;
     }
     const std::optional<ImportRecipe> current = recipe();
-    const QStringList errors = _errors_of(current);
+    const std::vector<ImportFinding> faults = _faults_of(current);
     const std::set<std::int64_t> active = active_positions_of(current);
     const NormalizedSheetSchema* schema = selected_candidate() && _schema ? &*_schema : nullptr;
     const QStringList messages = condensed_schema_messages(schema, &active);
@@ -565,26 +573,31 @@ void SheetRecipePage::_refresh_diagnostics()
                           .arg(tables.join(QStringLiteral(", "))));
     }
     QString text;
-    if (!errors.isEmpty()) {
-        QStringList shown = errors;
+    const QString language = active_ui_language();
+    // Read line by line: the headings and each listed reason follow the interface language.
+    for (QString& note : notes) note = translate_text(note, language);
+    if (!faults.empty()) {
+        // Each fault worded from its code and parts.
+        QStringList shown;
+        for (const ImportFinding& fault : faults) shown.append(fault.sentence(language));
         // A first proposal that blocks where another reading would not says which.
-        const bool duplicates = std::any_of(errors.begin(), errors.end(), [](const QString& error) {
-            return error.startsWith(u"Imported target names must be unique")
-                   || error.contains(u"is duplicated.");
+        const bool duplicates = std::any_of(faults.begin(), faults.end(), [](const ImportFinding& fault) {
+            return fault.code == FindingCode::SharedTarget || fault.code == FindingCode::MoreOfTheSame;
         });
         if (duplicates && _candidate_combo->currentIndex() == 0)
             if (const LayoutCandidate* other = _clean_alternative())
-                shown.append(QStringLiteral("Another reading imports this worksheet without repeated fields: ")
-                             + candidate_text(*other) + u'.');
-        text = QStringLiteral("Blocking:") + bullet + shown.join(bullet);
-        if (!notes.isEmpty()) text += QStringLiteral("\n\nOther diagnostics:") + bullet + notes.join(bullet);
+                shown.append(translate_text(QStringLiteral("Another reading imports this worksheet without repeated fields: ")
+                                                + candidate_text(*other) + u'.',
+                                            language));
+        text = translate_text(QStringLiteral("Blocking:"), language) + bullet + shown.join(bullet);
+        if (!notes.isEmpty())
+            text += QStringLiteral("\n\n") + translate_text(QStringLiteral("Other diagnostics:"), language) + bullet
+                    + notes.join(bullet);
     } else if (!notes.isEmpty()) {
-        text = QStringLiteral("Ready after confirmation.\n\nDiagnostics:") + bullet + notes.join(bullet);
+        text = translate_text(QStringLiteral("Ready after confirmation.\n\nDiagnostics:"), language) + bullet
+               + notes.join(bullet);
     }
-    if (!text.isEmpty()) {
-        // Read line by line: the headings and each listed reason follow the interface language.
-        text = translate_text(text, active_ui_language());
-    } else {
+    if (text.isEmpty()) {
         // Set after the page is shown as well: it follows the interface language.
         text = translate_text(QStringLiteral("Ready for confirmed import."), active_ui_language());
     }

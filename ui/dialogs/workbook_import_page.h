@@ -100,6 +100,7 @@ public:
     // asks of every page after each change).
     struct Review {
         QStringList errors;
+        std::vector<ImportFinding> faults;  // the same, with their codes
         int warnings = 0;
         std::int64_t record_count = 0;
     };
@@ -118,6 +119,7 @@ private:
     void _refresh_diagnostics();
     void _set_confidence_text(const LayoutCandidate& candidate);
     QStringList _errors_of(const std::optional<ImportRecipe>& recipe) const;
+    std::vector<ImportFinding> _faults_of(const std::optional<ImportRecipe>& recipe) const;
     int _warnings_of(const std::optional<ImportRecipe>& recipe) const;
     bool _reads_stacked_tables() const;
     // Where the first proposal blocks with fields that import as one name: the first
@@ -135,7 +137,7 @@ private:
     bool _updating = false;
     int _shown_candidate = -1;
     std::vector<ImportRecipe> _stacked_recipes;
-    QStringList _stacked_errors;
+    std::vector<ImportFinding> _stacked_faults;
     mutable std::optional<int> _clean_alternative_index;
 
     QCheckBox* _include_checkbox = nullptr;
@@ -151,7 +153,7 @@ private:
 
     // Validation reads the whole worksheet; an unchanged recipe reuses its answer.
     mutable std::optional<ImportRecipe> _validated_recipe;
-    mutable QStringList _validated_errors;
+    mutable std::vector<ImportFinding> _validated_faults;
 };
 
 }  // namespace varonite

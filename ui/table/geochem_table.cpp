@@ -555,11 +555,14 @@ GeochemTableModel::ColumnInfo GeochemTableModel::_column_info(const QString& col
     ColumnInfo info;
     info.role = _column_role(column);
     if (info.role == ColumnRole::Context) info.spec = &_context_column_specs.find(column)->second;
-    // The stored name carries the English mark, which the Spanish form differs from.
+    // The stored name carries the English mark, which the Spanish form differs from. A
+    // column without a header is imported under its place's name ("Column 3"), which is
+    // among the dataset's columns as the reader named it.
     if (info.role == ColumnRole::Other && column_name_in_language(column, u"es") != column)
-        info.import_named = std::none_of(_datasets.begin(), _datasets.end(), [&column](const DatasetPtr& dataset) {
-            return dataset->imported_columns.contains(column);
-        });
+        info.import_named = is_place_column_name(column)
+                            || std::none_of(_datasets.begin(), _datasets.end(), [&column](const DatasetPtr& dataset) {
+                                   return dataset->imported_columns.contains(column);
+                               });
     return info;
 }
 
@@ -595,6 +598,19 @@ QString GeochemTableModel::_group_text(const Sample& sample) const
 }
 
 // --- display ---------------------------------------------------------------------------------
+
+namespace {
+
+// Where a sample's coordinates came from, as the table shows it: the import's and the
+// map's keys in the language, any other text as it is.
+QString coordinate_source_text(const QString& source)
+{
+    if (source == u"imported") return ui_text(QStringLiteral("imported"));
+    if (source == u"manual_map_pick") return ui_text(QStringLiteral("picked on the map"));
+    return source;
+}
+
+}  // namespace
 
 QVariant GeochemTableModel::data(const QModelIndex& index, int role) const
 {
@@ -632,7 +648,9 @@ QVariant GeochemTableModel::data(const QModelIndex& index, int role) const
         case ColumnRole::Latitude: return format_optional_number(sample.latitude, 7);
         case ColumnRole::Longitude: return format_optional_number(sample.longitude, 7);
         case ColumnRole::Elevation: return format_optional_number(sample.elevation, 3);
-        case ColumnRole::CoordinateSource: return sample.coordinate_source;
+        case ColumnRole::CoordinateSource:
+            // The stored word is a key; the cell shows what it means in the language.
+            return role == Qt::DisplayRole ? coordinate_source_text(sample.coordinate_source) : sample.coordinate_source;
         case ColumnRole::Other: {
             if (sample.chemistry.contains(column)) return format_optional_number(sample.value(column));
             const auto it = sample.extra_values.find(column);
@@ -680,6 +698,12 @@ QVariant GeochemTableModel::data(const QModelIndex& index, int role) const
     }
 }
 
+QString GeochemTableModel::shown_column_name(const QString& column) const
+{
+    return _column_info(column).import_named ? column_name_in_language(column, active_ui_language())
+                                             : translate_text(column, active_ui_language());
+}
+
 QVariant GeochemTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation == Qt::Vertical) {
@@ -689,8 +713,8 @@ QVariant GeochemTableModel::headerData(int section, Qt::Orientation orientation,
     if (section < 0 || section >= columnCount()) return {};
     const QString& column = _columns.at(section);
     if (role == Qt::DisplayRole) {
-        QString title = translate_text(column, active_ui_language());
-        if (_column_infos[size_t(section)].import_named) title = column_name_in_language(column, active_ui_language());
+        QString title = _column_infos[size_t(section)].import_named ? column_name_in_language(column, active_ui_language())
+                                                                    : translate_text(column, active_ui_language());
         if (table_filter_is_active(column)) title += QStringLiteral(" [F]");
         return title;
     }

@@ -129,6 +129,9 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    // A column's name as the header shows it, in the interface language: the system's
+    // own columns and the names the import made in the language, the file's as imported.
+    QString shown_column_name(const QString& column) const;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     // A committed cell edit (edit role) or the "Hidden" check box (check-state role).
     // An unreadable number or an out-of-range coordinate is refused (false) and the

@@ -8,17 +8,24 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace varonite {
 
 TableColumnsDialog::TableColumnsDialog(const TableLayout& layout, const QStringList& available,
-                                       const TableLayout& restore, const QString& title, QWidget* parent)
+                                       const TableLayout& restore, const QString& title, QWidget* parent,
+                                       ShownName shown_name)
     : QDialog(parent),
       layout_state(layout.merged_with_available(available)),
       available_columns(available),
       restore_layout(restore),
-      _offered(available.begin(), available.end())
+      _offered(available.begin(), available.end()),
+      _shown_name(std::move(shown_name))
 {
     setWindowTitle(ui_text(QStringLiteral("Table Columns...")));
     resize(440, 560);
@@ -28,6 +35,10 @@ TableColumnsDialog::TableColumnsDialog(const TableLayout& layout, const QStringL
     main->addWidget(label);
     tree = new QTreeWidget(this);
     tree->setHeaderLabels({ui_text(QStringLiteral("Visible / Column")), ui_text(QStringLiteral("Type"))});
+    // The column's name takes the room left once its category is shown whole.
+    tree->header()->setStretchLastSection(false);
+    tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    tree->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     connect(tree, &QTreeWidget::itemChanged, this, &TableColumnsDialog::_item_changed);
     main->addWidget(tree, 1);
     auto* row = new QHBoxLayout();
@@ -47,6 +58,15 @@ TableColumnsDialog::TableColumnsDialog(const TableLayout& layout, const QStringL
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     main->addWidget(buttons);
     _rebuild_tree();
+    // Wide enough for the names and their categories whole, in either language, within
+    // the screen; a name longer than that is cut, its category never.
+    tree->header()->resizeSections(QHeaderView::ResizeToContents);
+    const int names = tree->header()->sectionSize(0) + tree->header()->sectionSize(1);
+    const int chrome = width() - tree->viewport()->width() + tree->verticalScrollBar()->sizeHint().width();
+    int wanted = std::max(width(), names + chrome);
+    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        wanted = std::min(wanted, screen->availableGeometry().width() * 9 / 10);
+    resize(wanted, height());
 }
 
 void TableColumnsDialog::_rebuild_tree()
@@ -65,10 +85,10 @@ void TableColumnsDialog::_rebuild_tree()
             group->setExpanded(true);
             groups.insert(category, group);
         }
-        // Shown as the table's header shows it: the system's own column names in the
-        // interface language, the user's as they were imported. The label itself stays
-        // in the item's data, for the layout.
-        auto* item = new QTreeWidgetItem({ui_text(label), category});
+        // Shown as the table's header shows it: the system's own column names and the
+        // names the import made in the interface language, the user's as they were
+        // imported. The label itself stays in the item's data, for the layout.
+        auto* item = new QTreeWidgetItem({_shown_name ? _shown_name(label) : ui_text(label), category});
         Qt::ItemFlags flags = item->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable | Qt::ItemIsEnabled;
         const bool locked = layout_state.locked_columns.contains(label);
         if (locked) {
@@ -81,7 +101,6 @@ void TableColumnsDialog::_rebuild_tree()
         group->addChild(item);
     }
     tree->expandAll();
-    tree->resizeColumnToContents(0);
     _syncing = false;
 }
 

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class QTreeWidget;
@@ -20,8 +21,12 @@ namespace varonite {
 class TableColumnsDialog : public QDialog {
     Q_OBJECT
 public:
+    // `shown_name`: a column's name as the table's header shows it (by default the
+    // interface text of the label).
+    using ShownName = std::function<QString(const QString&)>;
     TableColumnsDialog(const TableLayout& layout, const QStringList& available_columns,
-                       const TableLayout& restore_layout, const QString& title, QWidget* parent = nullptr);
+                       const TableLayout& restore_layout, const QString& title, QWidget* parent = nullptr,
+                       ShownName shown_name = {});
 
     void _rebuild_tree();
     void _item_changed(QTreeWidgetItem* item, int column_index);
@@ -36,6 +41,7 @@ public:
 
 private:
     bool _syncing = false;
+    ShownName _shown_name;
     // The available columns as a set: the tree asks of each column of the layout
     // whether it is offered, and a table may have a million.
     QSet<QString> _offered;

@@ -1,0 +1,270 @@
+// What the import's report says of a file, in either language, through the code that
+// composes it: why no reading was made or what was done instead, the words and names the
+// program makes, one way of writing numbers and units, and grouped lines that count
+// every cell and row they stand for. And every sentence the import composes of the
+// suite's own files has its Spanish form.
+
+#include "core/import_findings.h"
+#include "core/interface_text.h"
+#include "data_io/builder/dataset_builder.h"
+#include "data_io/builder/row_warnings.h"
+#include "data_io/entry/geochem_import.h"
+#include "data_io/readers/workbook_fast_reader.h"
+#include "data_io/review/recipe_import.h"
+#include "data_io/review/review_proposal.h"
+#include "csv_roads.h"
+#include "qstring_printer.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <string>
+
+using namespace varonite;
+using namespace varonite::testing;
+
+namespace {
+
+// A table of rock analyses, `rows` of them, each row's cells given by `row` (from 1).
+std::string rock_table(const std::string& header, int rows, const std::function<std::string(int)>& row)
+{
+    std::string text = header + "\n";
+    for (int r = 1; r <= rows; ++r) text += row(r) + "\n";
+    return text;
+}
+
+QString joined(const QStringList& lines) { return lines.join(u'\n'); }
+
+// Whether a sentence reads the same in both languages only because it holds no words
+// of either (a bare name or figure).
+bool holds_words(const QString& sentence)
+{
+    static const QRegularExpression word(QStringLiteral("[A-Za-z]{3,}"));
+    return sentence.contains(word);
+}
+
+}  // namespace
+
+// Each case as the report lists it in English and in Spanish, beside its sound
+// neighbour where one shows what the rule leaves alone. Every CSV road words it alike.
+TEST(ReportWords, EachCaseReadsTrueInEitherLanguage)
+{
+    struct Case {
+        const char* what;
+        std::string csv;
+        QString english;  // a line of the report
+        QString spanish;
+        QString absent = {};  // words no line holds, in English
+    };
+    const std::string many_dashes = rock_table("Sample,SiO2,FeO,MnO,MgO", 1300, [](int r) {
+        return "S" + std::to_string(r) + ",50," + "err" + ",err,7";
+    });
+    const std::string many_sums = rock_table("Sample,SiO2,Al2O3,FeO,MgO,CaO,Na2O,K2O", 1100, [](int r) {
+        return "S" + std::to_string(r) + ",60,30,20,20,20,5,5";
+    });
+    const Case cases[] = {
+        // A table written with spaces between its fields and no quoted names that tell
+        // them from the words of a title: the separator is why.
+        {"fields divided by spaces",
+         "Sample SiO2 MgO Na2O\nA-1 50.1 8.2 3.1\nA-2 51.3 7.9 3.0\n",
+         QStringLiteral("The file's fields are divided by spaces, which the import does not read as a separator: each "
+                        "line was read as one field. Save the file with commas, semicolons or tabs between its fields "
+                        "and import it again."),
+         QStringLiteral("Los campos del archivo están separados por espacios, que la importación no lee como separador: "
+                        "cada línea se leyó como un solo campo. Guarde el archivo con comas, puntos y coma o "
+                        "tabuladores entre sus campos e impórtelo de nuevo."),
+         QStringLiteral("a title")},
+        // A wide line of words the import does not know over the header: a title or a
+        // header of its own, nothing shows which.
+        {"a wide line that names no known column",
+         "Batch,Rig,Day,Crew\nSample,SiO2,Na2O,K2O\nA,50,3,1\nB,51,3,1\n",
+         QStringLiteral("Line 1 names no column the import knows and was skipped; the header was read from line 2, "
+                        "which names 4 column(s) the import knows."),
+         QStringLiteral("La línea 1 no nombra ninguna columna que la importación conozca y se omitió; el encabezado se "
+                        "leyó de la línea 2, que nombra 4 columna(s) que la importación conoce."),
+         QStringLiteral("a title")},
+        // Its neighbour: a caption of one cell is a title.
+        {"a caption over the header", "Analyses of 2024\nSample,SiO2,Na2O,K2O\nA,50,3,1\n",
+         QStringLiteral("Line 1 names no columns (a title) and was skipped; the header was read from line 2."),
+         QStringLiteral("La línea 1 no nombra columnas (es un título) y se omitió; el encabezado se leyó de la línea 2.")},
+        // A line that names a column, over a header that names more.
+        {"a line that names fewer columns", "Report of,Sample,2024\nName,SiO2,Na2O,K2O\nS1,46.0,3,1\nS2,47.5,3,1\n",
+         QStringLiteral("The header was read from line 2, which names 4 columns the import knows, more than line 1 (1); "
+                        "line 1 was skipped."),
+         QStringLiteral("El encabezado se leyó de la línea 2, que nombra 4 columnas que la importación conoce, más que "
+                        "la línea 1 (1); la línea 1 se omitió.")},
+        // Words the program makes: a coordinate field's name, a column named by its place.
+        {"an invalid latitude", "Sample,SiO2,Latitude\nA,50,N40\nB,51,40\n",
+         QStringLiteral("Row 2: invalid latitude value 'N40' for sample A."),
+         QStringLiteral("Fila 2: valor de latitud no válido 'N40' para la muestra A.")},
+        {"an invalid SiO2 beside it", "Sample,SiO2,Latitude\nA,x,40\nB,51,40\n",
+         QStringLiteral("Row 2: invalid SiO2 value 'x' for sample A."),
+         QStringLiteral("Fila 2: valor de SiO2 no válido 'x' para la muestra A.")},
+        {"a column without a header", "Sample,SiO2,,MgO\nA,50,7,8\nB,51,7,8\n",
+         QStringLiteral("Column 3 has no header: its values were imported under the name 'Column 3'."),
+         QStringLiteral("La columna 3 no tiene encabezado: sus valores se importaron con el nombre 'Columna 3'.")},
+        // One way of writing a unit: wt.% in both sentences of one report.
+        {"an impossible value and a row's sum", "Sample,SiO2,Al2O3,MgO\nA,145,20,16\nB,50,15,8\n",
+         QStringLiteral("Row 2: SiO2 value '145' for sample A is 145 wt.%, which no SiO2 value can be (more than 100 "
+                        "wt.%); it was kept as written."),
+         QStringLiteral("Fila 2: el valor '145' de SiO2 de la muestra A es 145 wt.%, un valor que SiO2 no puede tener "
+                        "(más de 100 wt.%); se conservó como está escrito.")},
+        {"a row's sum beside it", "Sample,SiO2,Al2O3,MgO\nA,145,20,16\nB,50,15,8\n",
+         QStringLiteral("Row 2: the major oxides of sample A add up to 181.0 wt.%, which no analysis does; they were "
+                        "kept as written."),
+         QStringLiteral("Fila 2: los óxidos mayores de la muestra A suman 181.0 wt.%, lo que ningún análisis suma; se "
+                        "conservaron como están escritos.")},
+        // Grouped lines count every cell and row they stand for, past the rows named.
+        {"one text in many cells", many_dashes,
+         QStringLiteral("'err' in 2,600 cells of 2 columns: FeO, MnO; read as no value (rows 2 to 1301)."),
+         QStringLiteral("'err' en 2600 celdas de 2 columnas: FeO, MnO; se leyeron sin valor (filas 2 a 1301)."),
+         QStringLiteral("more rows with invalid")},
+        {"many rows whose oxides add up to too much", many_sums,
+         QStringLiteral("The major oxides of 1,100 rows add up to more than 120 wt.%, which no analysis does; they were "
+                        "kept as written (rows 2 to 1101)."),
+         QStringLiteral("Los óxidos mayores de 1100 filas suman más de 120 wt.%, lo que ningún análisis suma; se "
+                        "conservaron como están escritos (filas 2 a 1101)."),
+         QStringLiteral("Row 5:")},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CsvRoads roads = through_csv_roads(write_csv(dir, QStringLiteral("words.csv"), c.csv));
+        for (const Dataset* dataset : {&roads.quick.front(), &roads.import.front(), &roads.rows}) {
+            const std::vector<ImportFinding> findings = findings_of(*dataset);
+            const QStringList english = report_lines(findings, u"en");
+            const QStringList spanish = report_lines(findings, u"es");
+            EXPECT_TRUE(english.contains(c.english)) << joined(english).toStdString();
+            EXPECT_TRUE(spanish.contains(c.spanish)) << joined(spanish).toStdString();
+            if (!c.absent.isEmpty()) {
+                EXPECT_FALSE(joined(english).contains(c.absent)) << joined(english).toStdString();
+            }
+            // Each line reads back into the other language, as the window switches it.
+            EXPECT_EQ(translate_text(c.english, u"es"), c.spanish);
+            EXPECT_EQ(translate_text(c.spanish, u"en"), c.english);
+        }
+    }
+}
+
+// The counts a report's heading gives: every warning its lines stand for, the cells and
+// rows only counted among them.
+TEST(ReportWords, FindingsCountEveryRowTheyStandFor)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string csv = rock_table("Sample,SiO2,FeO", 1500, [](int r) {
+        return "S" + std::to_string(r) + ",50," + (r <= 1200 ? "err" : "bad");
+    });
+    const Dataset dataset = import_geochem_file(write_csv(dir, QStringLiteral("counted.csv"), csv));
+    const std::vector<ImportFinding> findings = findings_of(dataset);
+    // 1,000 FeO cells named, 500 counted on one line, by their text.
+    EXPECT_EQ(dataset.warnings.filter(QStringLiteral(": invalid FeO value '")).size(), 1000);
+    EXPECT_EQ(findings_given(findings), dataset.warnings.size() - 1 + 500);
+    const QStringList lines = report_lines(findings, u"en");
+    EXPECT_TRUE(lines.contains(QStringLiteral("'err' in 1,200 cells of column FeO; read as no value (rows 2 to 1201).")))
+        << joined(lines).toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("'bad' in 300 cells of column FeO; read as no value (rows 1202 to 1501).")))
+        << joined(lines).toStdString();
+    EXPECT_FALSE(joined(lines).contains(QStringLiteral("more rows"))) << joined(lines).toStdString();
+    // A text in few cells, all named, keeps its lines, which name the rows and samples.
+    const Dataset few = import_geochem_file(write_csv(dir, QStringLiteral("few.csv"), "Sample,SiO2\nA,x\nB,x\nC,50\n"));
+    EXPECT_EQ(report_lines(findings_of(few), u"en").filter(QStringLiteral("invalid SiO2")).size(), 2);
+    // A line of other reasons among the counted rows stays, counting only those.
+    std::string mixed = "Sample,SiO2\n";
+    for (int r = 1; r <= 1100; ++r) mixed += "S" + std::to_string(r) + "," + (r > 1050 ? "500" : "err") + "\n";
+    const Dataset some_refused = import_geochem_file(write_csv(dir, QStringLiteral("mixed.csv"), mixed));
+    const QStringList mixed_lines = report_lines(findings_of(some_refused), u"en");
+    EXPECT_TRUE(mixed_lines.contains(QStringLiteral("'err' in 1,050 cells of column SiO2; read as no value (rows 2 to 1051).")))
+        << joined(mixed_lines).toStdString();
+    EXPECT_TRUE(mixed_lines.contains(QStringLiteral("… and 50 more rows with invalid SiO2 values, up to row 1101.")))
+        << joined(mixed_lines).toStdString();
+}
+
+// The user's choice to skip a table is said as one, of a file or of a sheet, and the
+// window tells it from a fault by its code.
+TEST(ReportWords, ASkippedTableIsTheUsersChoice)
+{
+    const HeaderKeyedRows rows{{{QStringLiteral("Lab"), QStringLiteral("L1")}, {QStringLiteral("SiO2"), QStringLiteral("50")}}};
+    ImportOptions skip;
+    skip.skip_sheets = {QStringLiteral("lab"), QStringLiteral("Hoja1")};
+    struct Case {
+        QString sheet;
+        QString english;
+        QString spanish;
+    };
+    for (const Case& c : {Case{QString(), QStringLiteral("File skipped by user."), QStringLiteral("Archivo omitido por el usuario.")},
+                          Case{QStringLiteral("Hoja1"), QStringLiteral("[Hoja1] Sheet skipped by user."),
+                               QStringLiteral("[Hoja1] Hoja omitida por el usuario.")}}) {
+        SCOPED_TRACE(c.english.toStdString());
+        const Dataset skipped =
+            dataset_from_rows(rows, {.dataset_name = QStringLiteral("lab"), .sheet_name = c.sheet, .options = skip});
+        EXPECT_TRUE(skipped.samples.empty());
+        EXPECT_TRUE(holds_finding(skipped, FindingCode::SkippedByUser));
+        EXPECT_EQ(report_lines(findings_of(skipped), u"en"), QStringList{c.english});
+        EXPECT_EQ(report_lines(findings_of(skipped), u"es"), QStringList{c.spanish});
+    }
+}
+
+// Every sentence the import composes of the suite's own files, on every road, has its
+// Spanish form: a new warning without its row in the interface text table fails here.
+TEST(ReportWords, EverySentenceOfTheSuitesFilesHasItsSpanish)
+{
+    QStringList files;
+    for (const QString& folder : {QStringLiteral(VARONITE_FIXTURES_DIR), QStringLiteral(VARONITE_SOURCE_DIR "/bench/value_gate/cases")}) {
+        QDirIterator it(folder, {QStringLiteral("*.csv"), QStringLiteral("*.xlsx")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) files.append(it.next());
+    }
+    files.sort();
+    ASSERT_GT(files.size(), 40);
+    QStringList untranslated;
+    int sentences = 0;
+    const auto check = [&](const QString& file, const QString& english, const QString& spanish) {
+        ++sentences;
+        if (spanish == english && holds_words(english))
+            untranslated.append(QDir(QStringLiteral(VARONITE_SOURCE_DIR)).relativeFilePath(file) + QStringLiteral(": ") + english);
+    };
+    for (const QString& file : files) {
+        std::vector<Dataset> datasets;
+        try {
+            datasets = import_geochem_datasets(file, std::nullopt);
+        } catch (const VaroniteError&) {
+            continue;  // a file the suite holds to be refused: its error is the window's words
+        }
+        for (const Dataset& dataset : datasets)
+            for (const ImportFinding& finding : findings_of(dataset)) check(file, finding.english(), finding.sentence(u"es"));
+        if (!file.endsWith(QStringLiteral(".xlsx"))) continue;
+        // The Excel review: what each sheet's reading says, what leaves it out or blocks it,
+        // and the warnings of what it imports.
+        WorkbookGrid grid;
+        try {
+            grid = read_workbook_grid_fast(file);
+        } catch (const VaroniteError&) {
+            continue;
+        }
+        const WorkbookProposal proposal = propose_workbook(grid);
+        for (std::size_t i = 0; i < proposal.sheets.size(); ++i) {
+            const SheetProposal& sheet = proposal.sheets[i];
+            for (const QString& diagnostic : sheet.analysis.diagnostics) check(file, diagnostic, translate_text(diagnostic, u"es"));
+            if (sheet.schema)
+                for (const ImportDiagnostic& diagnostic : sheet.schema->diagnostics)
+                    check(file, diagnostic.message, translate_text(diagnostic.message, u"es"));
+            if (sheet.without_analyses) check(file, *sheet.without_analyses, translate_text(*sheet.without_analyses, u"es"));
+            for (const ImportFinding& fault : proposal.states[i].faults) check(file, fault.english(), fault.sentence(u"es"));
+        }
+        if (!proposal.importable()) continue;
+        try {
+            for (const Dataset& dataset : import_excel_with_recipes(file, proposal.recipes(), {.workbook = &grid}))
+                for (const ImportFinding& finding : findings_of(dataset)) check(file, finding.english(), finding.sentence(u"es"));
+        } catch (const VaroniteError&) {
+        }
+    }
+    EXPECT_GT(sentences, 200);
+    EXPECT_TRUE(untranslated.isEmpty()) << untranslated.size() << " sentence(s) without Spanish:\n"
+                                        << untranslated.join(u'\n').toStdString();
+}
