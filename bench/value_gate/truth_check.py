@@ -191,6 +191,7 @@ class Table:
         self.sample = []
         self.parameter = self.value = self.unit = None
         self.params = {}
+        self.missing = set()  # figures the table writes for "not measured" ("-1", "0")
 
 
 class FileTruth:
@@ -248,6 +249,8 @@ class FileTruth:
                         table.sample = [s.strip() for s in value.split(",") if s.strip()]
                     elif key in ("parameter", "value", "unit"):
                         setattr(table, key, value)
+                    elif key == "missing":
+                        table.missing.update(float(v) for v in value.split(",") if v.strip())
                     elif key == "param":
                         table.params[value] = Truth(rest[1])
                     elif key == "col":
@@ -428,6 +431,7 @@ def judge_table(truth_file, table, grid, road_samples, warnings, variables=froze
                 details.append(f"truth: no factor known for {text!r} ({truth.text})")
     start, end, analyses = records_of(view, table, truth_file)
     records = []
+    codes = []  # (record, field, figure, its reading in the stored unit): "not measured" codes
     for record in range(start, end + 1):
         cells = []
         has_any = False
@@ -441,9 +445,17 @@ def judge_table(truth_file, table, grid, road_samples, warnings, variables=froze
                 continue
             factor, exact = factors.get(field, (None, True))
             expected = value * factor if factor is not None else None
+            if value in table.missing:
+                codes.append((record, field, value, expected))
+                continue
             cells.append((field, value, expected, exact))
+        # A row whose every measured figure (chemistry and the other quantities beside it) is 0
+        # measured nothing: a table's code for "not measured" written in each cell, no analysis.
+        chemistry = [value for field, value, _, _ in cells
+                     if field in by_place and by_place[field][1].kind in ("var", "other")]
+        is_analysis = record in analyses and not (chemistry and all(v == 0 for v in chemistry))
         if has_any or record in analyses:
-            records.append((record, record in analyses, cells))
+            records.append((record, is_analysis, cells))
     # The samples, their numbers indexed. A row's sample is most often the one after the sample
     # of the row before; only where it is not are the samples searched by the row's numbers.
     samples = road_samples
@@ -463,8 +475,20 @@ def judge_table(truth_file, table, grid, road_samples, warnings, variables=froze
     crowded = 30
     matched = {}
     taken = set()
+    # The analyses claim their samples first, so that a row that is none (a limit, a blank)
+    # whose figures a sample shares takes no analysis's sample from it.
+    ordered = [r for r in records if r[1]] + [None] + [r for r in records if not r[1]]
     last = -1
-    for record, is_analysis, cells in records:
+    placed_records = None  # in the second pass: the records matched, in file order
+    for entry in ordered:
+        if entry is None:
+            placed_records = sorted(matched)
+            continue
+        record, is_analysis, cells = entry
+        if placed_records is not None:
+            # Such a row's sample most often follows the sample of the row above it.
+            at = bisect.bisect_left(placed_records, record)
+            last = matched[placed_records[at - 1]] if at > 0 else -1
         if not cells:
             continue
         cell_keys = []
@@ -507,8 +531,10 @@ def judge_table(truth_file, table, grid, road_samples, warnings, variables=froze
         matched[record] = chosen
         taken.add(chosen)
         last = chosen
+        if placed_records is not None:
+            bisect.insort(placed_records, record)
     # Analyses and rows.
-    n_analyses = len(analyses)
+    n_analyses = sum(1 for _, is_analysis, _ in records if is_analysis)
     result["analyses"] = n_analyses
     result["samples"] = len(samples)
     not_analyses = []
@@ -553,7 +579,9 @@ def judge_table(truth_file, table, grid, road_samples, warnings, variables=froze
         # that text's reading, which may equal another column's figure by chance.
         by_text = {t.var for f, (_, t) in by_place.items()
                    if t.kind == "var" and view.cell(record, f) is not None
-                   and str(view.cell(record, f)).strip() and number_of(view.cell(record, f), truth_file.decimal) is None}
+                   and str(view.cell(record, f)).strip()
+                   and (number_of(view.cell(record, f), truth_file.decimal) is None
+                        or number_of(view.cell(record, f), truth_file.decimal) in table.missing)}
         # What the truth says each key of this row should hold.
         owned = collections.defaultdict(list)
         for field, value, expected, exact in cells:
@@ -604,6 +632,19 @@ def judge_table(truth_file, table, grid, road_samples, warnings, variables=froze
                 counts["unread"] += 1
                 for k in holders or ["(not kept)"]:
                     kept_keys[field][k] += 1
+    # A code for "not measured" stored as a figure of its variable.
+    stored_codes = collections.Counter()
+    for record, field, value, expected in codes:
+        if record not in matched or field not in by_place or by_place[field][1].kind != "var":
+            continue
+        held = samples[matched[record]]["values"].get(by_place[field][1].var)
+        if held is not None and (close(held, value, True) or (expected is not None and close(held, expected, False))):
+            stored_codes[field] += 1
+    for field, n in sorted(stored_codes.items()):
+        text, truth = by_place[field]
+        result["columns wrong"] += 1
+        details.append(f"WRONG  {text!r} ({truth.text}): the code for no value stored as {truth.var} in {n} "
+                       f"analyses")
     for field in sorted(per_column):
         text, truth = by_place[field]
         c = per_column[field]

@@ -84,15 +84,15 @@ def changed(rows, **columns):
 
 
 class TruthCheck(unittest.TestCase):
-    def run_check(self, tree, base=None):
+    def run_check(self, tree, base=None, file_text=FILE, truth_text=TRUTH):
         with tempfile.TemporaryDirectory() as folder:
             files, truths = os.path.join(folder, "files"), os.path.join(folder, "truth")
             os.makedirs(files)
             os.makedirs(truths)
             with open(os.path.join(files, "glass.csv"), "w") as stream:
-                stream.write(FILE)
+                stream.write(file_text)
             with open(os.path.join(truths, "glass.csv.truth"), "w") as stream:
-                stream.write(TRUTH)
+                stream.write(truth_text)
             paths = []
             for label, text in (("tree", tree), ("base", base)):
                 if text is None:
@@ -166,6 +166,27 @@ class TruthCheck(unittest.TestCase):
                          (2, 1, 1, 1), details)
         self.assertIn("rows taken as analyses that are none (1): 5 Mean", details)
         self.assertIn("analyses lost (1): rows 3", details)
+
+    def test_codes_for_no_value_and_rows_of_zeros_are_no_figures(self):
+        # Row 2 measured nothing (every figure 0); row 3, a standard no analysis, shares A1's
+        # figures and comes first; the table writes -1 where nothing was measured.
+        file_text = "Sample,SiO2,Na2O\nZ1,0,0\nStd,47.61,2.43\nA1,47.61,2.43\nA2,-1,3.10\n"
+        truth_text = "\n".join(["file\tglass.csv", "table\tglasses", "header\t1", "analyses\t2, 4-5",
+                                "missing\t-1", "col\tSample\tname", "col\tSiO2\tSiO2 wt%",
+                                "col\tNa2O\tNa2O wt%"]) + "\n"
+        sound = {"A1": {"SiO2": 47.61, "Na2O": 2.43}, "A2": {"Na2O": 3.10}}
+        status, output, details = self.run_check(facts(sound), file_text=file_text, truth_text=truth_text)
+        self.assertEqual(status, 0, output + details)
+        counts = self.counts(output)
+        self.assertEqual((counts["analyses"], counts["taken"], counts["lost"], counts["not analyses"]),
+                         (2, 2, 0, 0), details)
+        self.assertEqual((counts["columns right"], counts["columns wrong"]), (2, 0), details)
+        # The code kept as a figure of SiO2 fails; the row of zeros taken is a row that is none.
+        coded = {"Z1": {"SiO2": 0.0, "Na2O": 0.0}, "A1": {"SiO2": 47.61, "Na2O": 2.43},
+                 "A2": {"SiO2": -1.0, "Na2O": 3.10}}
+        status, output, details = self.run_check(facts(coded), file_text=file_text, truth_text=truth_text)
+        self.assertEqual(status, 1, output + details)
+        self.assertIn("the code for no value stored as SiO2 in 1 analyses", details)
 
     def test_the_base_right_and_the_tree_not_fails(self):
         status, output, details = self.run_check(facts(changed(ROWS, SiO2=None)), base=facts(ROWS))
