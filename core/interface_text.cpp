@@ -586,6 +586,7 @@ struct ComposedWords {
     std::pair<QString, QString> as;
     std::pair<QString, QString> or_;
     std::pair<QString, QString> fraction;
+    std::pair<QString, QString> hardness;
 };
 
 const ComposedWords& composed_words()
@@ -597,7 +598,7 @@ const ComposedWords& composed_words()
             const auto it = t.lookup.constFind(key);
             return it == t.lookup.constEnd() ? std::pair{key, key} : t.pairs[*it];
         };
-        return ComposedWords{row("as"), row("or"), row("fraction")};
+        return ComposedWords{row("as"), row("or"), row("fraction"), row("hardness")};
     }();
     return words;
 }
@@ -636,6 +637,8 @@ QString column_name_in_language(const QString& name, QStringView language)
     QString shown;
     if (inner == words.fraction.first || inner == words.fraction.second)
         shown = english ? words.fraction.first : words.fraction.second;
+    else if (inner == words.hardness.first || inner == words.hardness.second)
+        shown = english ? words.hardness.first : words.hardness.second;
     else
         shown = unit_basis_in_language(inner, english);
     if (shown == inner) return name;

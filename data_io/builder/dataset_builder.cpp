@@ -138,6 +138,7 @@ bool DatasetBuilder::choose_identifier()
         warn(long_table_warning(*long_table));
     find_element_columns();
     read_units_row();
+    read_element_mode();
     settle_column_units();
     keep_oxide_fractions_apart();
     settle_alkalinity_basis();
@@ -153,7 +154,9 @@ bool DatasetBuilder::choose_identifier()
         const PhaseReading phases = read_phases(shown);
         for (const QString& note : {phases.note, phases.ratio_note})
             if (!note.isEmpty()) _column_map.notes.append(note);
-        if (const QStringList hardness = total_hardness_headers(shown, is_water_table(_column_map)); !hardness.isEmpty())
+        if (const QStringList hardness =
+                total_hardness_headers(shown, is_water_table(_column_map), is_rock_table(_column_map));
+            !hardness.isEmpty())
             _column_map.notes.append(total_hardness_note(hardness));
     }
     for (const QString& note : _column_map.notes) warn(note);
@@ -164,7 +167,8 @@ bool DatasetBuilder::choose_identifier()
             headers += more->second;
         for (const QString& column : headers)
             if (auto unit = _column_map.units.find(column); unit != _column_map.units.end()
-                && !_file_unit_headers.contains(column))
+                && !_file_unit_headers.contains(column)
+                && !(unit->second.by_density && unit->second.same_as_variable()))
                 warn(converted_column_warning(shown_header(column), canonical, unit->second));
     }
     warn_file_name_units();
@@ -470,15 +474,27 @@ void DatasetBuilder::settle_element_units()
         return units;
     };
     std::optional<NameUnits> sheet_units, file_units;
-    // Its converted figures are stored under its symbol, as a trace element's are: under
-    // a header that names another unit they would belie it. Where another column has that
-    // name already, or another column of the element came first, it is kept as written.
+    // Its figures are stored under its symbol (an oxide's under its formula) in the unit of
+    // the table's trace elements (an oxide's in wt.%), as a variable's are under its name:
+    // under a header that names another unit they would belie it, and under a header in
+    // other words no reading would find them. Where another column has that name already,
+    // or another column of the element came first, it is kept as written and named.
     QSet<QString> taken(_dataset.imported_columns.begin(), _dataset.imported_columns.end());
     for (const auto& [canonical, header] : _column_map.chemistry) taken.insert(canonical);
+    QHash<QString, QString> taken_by;  // the column each symbol's figures came from
     for (const QString& column : _dataset.imported_columns) {
         const auto element = _element_headers.constFind(column);
         if (element == _element_headers.constEnd()) continue;
-        if (column != element->symbol && taken.contains(element->symbol)) continue;
+        if (column == element->symbol) taken_by.insert(element->symbol, column);
+    }
+    for (const QString& column : _dataset.imported_columns) {
+        const auto element = _element_headers.constFind(column);
+        if (element == _element_headers.constEnd()) continue;
+        if (column != element->symbol && taken.contains(element->symbol)) {
+            if (const auto by = taken_by.constFind(element->symbol); by != taken_by.constEnd())
+                _element_columns_kept.push_back({column, *by, element->symbol});
+            continue;
+        }
         std::optional<QString> unit = element->unit;
         int name = 0;
         if (!unit)
@@ -500,13 +516,90 @@ void DatasetBuilder::settle_element_units()
                 if ((unit = name_unit_for_element(element->symbol, *file_units, water))) name = 1;
             }
         }
+        // A bare oxide is in wt.% as the oxides of the tables are; a water's in mg/L.
+        if (!unit && element->oxide && column != element->symbol) unit = water ? kMgPerLitre : kWtPercent;
         if (!unit) continue;
-        std::optional<ColumnUnit> converts = element_column_unit(*unit, water);
-        if (!converts) continue;
-        if (converts->same_as_variable()) continue;
+        std::optional<ColumnUnit> converts = element_column_unit(*unit, water, element->symbol, element->oxide);
+        if (!converts) {
+            // Kept as written, and said why: a unit of no exact conversion (µg/L of a rock,
+            // vol.%, a molar amount of an oxide) or one the import does not know.
+            ColumnUnit apart;
+            apart.unit = canonical_unit(*unit);
+            apart.variable_unit = element->oxide ? kWtPercent : water ? kMgPerLitre : kPpm;
+            _element_columns_apart.push_back({column, element->symbol, std::move(apart), QString(), QString()});
+            continue;
+        }
+        if (converts->same_as_variable() && !converts->by_density && column == element->symbol) continue;
         taken.insert(element->symbol);
+        taken_by.insert(element->symbol, column);
         _element_units.insert_or_assign(column, ElementUnit{element->symbol, std::move(*converts), name});
     }
+}
+
+void DatasetBuilder::read_element_mode()
+{
+    // Only where no stronger place gives the elements a unit: their headers, a units row,
+    // a recipe, the sheet's or the file's name.
+    if (!_arguments.read_file_name_units) return;
+    static const QSet<QString> symbols = [] {
+        QSet<QString> out;
+        for (const char* symbol : NATURAL_ELEMENT_SYMBOLS) out.insert(QString::fromLatin1(symbol));
+        return out;
+    }();
+    // Every bare symbol's column: an element no variable reads, or a variable that is an
+    // element ("Na", "Mg", "Ti"), headed with nothing but its symbol.
+    QStringList bare;
+    bool oxygen = false;
+    for (const QString& column : _dataset.imported_columns) {
+        if (!symbols.contains(column) || _row_units.find(column) != _row_units.end()
+            || _element_row_units.find(column) != _element_row_units.end()
+            || _arguments.column_units.find(column) != _arguments.column_units.end())
+            continue;
+        const auto element = _element_headers.constFind(column);
+        const bool variable = std::any_of(_column_map.chemistry.begin(), _column_map.chemistry.end(),
+                                          [&](const auto& entry) { return entry.second == column; });
+        if (!variable && (element == _element_headers.constEnd() || element->unit || element->oxide)) continue;
+        bare.append(column);
+        oxygen = oxygen || column == u"O";
+    }
+    // An electron probe's element mode measures the oxygen too: with it the elements of a
+    // spot add up to about 100 wt.%, less the water a hydrous mineral holds.
+    if (!oxygen || bare.size() < 4) return;
+    const QStringList& keys = _table.keys();
+    std::vector<int> positions;
+    for (const QString& column : bare) positions.push_back(_table.column(column));
+    std::vector<double> sums;
+    constexpr std::size_t kRowsLooked = 2000;
+    for (std::size_t row = _data_from; row < _table.size() && sums.size() < kRowsLooked; ++row) {
+        double sum = 0.0;
+        int given = 0;
+        for (const int position : positions) {
+            if (position < 0 || cell_is_empty(row, position)) continue;
+            double value = plain_number(row, position);
+            if (std::isnan(value)) value = read_number(trim_text(_table.cell(row, position, keys[position])), position).number;
+            if (std::isnan(value)) continue;
+            sum += value;
+            ++given;
+        }
+        if (given >= 3) sums.push_back(sum);
+    }
+    if (sums.size() < 2) return;
+    std::nth_element(sums.begin(), sums.begin() + static_cast<std::ptrdiff_t>(sums.size() / 2), sums.end());
+    const double median = sums[sums.size() / 2];
+    // Hydrous minerals leave their hydrogen unmeasured (a serpentine's spots add up to
+    // about 85); a table in ppm adds up to thousands.
+    if (median < 70.0 || median > 105.0) return;
+    QStringList quoted;
+    for (const QString& column : bare) {
+        if (_element_headers.contains(column)) _element_row_units.insert_or_assign(column, kWtPercent);
+        else _row_units.insert_or_assign(column, kWtPercent);
+        if (quoted.size() < 8) quoted.append(quoted_text(shown_header(column)));
+    }
+    warn(QStringLiteral("Columns %1 give no unit; with the oxygen measured their figures add up to no more than about "
+                        "100 in each analysis (a median of %2), as an electron probe's element wt.% do: they were read "
+                        "in wt.%.")
+             .arg(quoted.join(QStringLiteral(", ")) + (bare.size() > quoted.size() ? QStringLiteral(", \u2026") : QString()),
+                  format_fixed(median, 1)));
 }
 
 void DatasetBuilder::settle_alkalinity_basis()
@@ -765,8 +858,16 @@ void DatasetBuilder::plan_other_columns(const QSet<QString>& distance_columns)
             if (known->isEmpty()) {
                 // Kept apart for its unit, as the header it repeats is: said alike.
                 if (kept_apart_told < kSetAsideColumnsNamed)
-                    for (const ColumnKeptApart& kept : detect_columns({later}).kept_apart)
-                        if (kept.header == later && ++kept_apart_told <= kSetAsideColumnsNamed) warn(kept_apart_warning(kept));
+                    for (const ColumnKeptApart& kept : detect_columns({later}).kept_apart) {
+                        if (kept.header != later || ++kept_apart_told > kSetAsideColumnsNamed) continue;
+                        // Alone it has no neighbours to tell a water by: in this table its
+                        // unit may convert, and it is then the other column's variable again.
+                        if (column_unit(kept.variable, kept.unit.unit, _water_table).converts())
+                            warn(QStringLiteral("Column %1 names the same variable as %2 (%3); it was imported as %4.")
+                                     .arg(quoted_text(later), quoted_text(first), kept.variable, quoted_text(later)));
+                        else
+                            warn(kept_apart_warning(kept));
+                    }
                 continue;
             }
             const QString* variable = &*known;
@@ -800,7 +901,13 @@ void DatasetBuilder::plan_other_columns(const QSet<QString>& distance_columns)
     // Under its bare header a fraction would be read as its variable again.
     for (const QString& header : _oxide_fraction_headers)
         set_aside_names.insert(header, header + QStringLiteral(" (fraction)"));
-    const QSet<QString> not_variables(_column_map.not_variables.begin(), _column_map.not_variables.end());
+    // A hardness headed with thorium's letters is a number under a name no reading takes
+    // for thorium ("TH (hardness)").
+    QSet<QString> not_variables(_column_map.not_variables.begin(), _column_map.not_variables.end());
+    for (const QString& header : _column_map.hardness) {
+        not_variables.remove(header);
+        set_aside_names.insert(header, header + QStringLiteral(" (hardness)"));
+    }
     // At most one entry a column: room for them all at once, not grown by half again.
     const auto columns = static_cast<std::size_t>(_dataset.imported_columns.size());
     _other_columns.reserve(columns);

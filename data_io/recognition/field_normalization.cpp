@@ -21,8 +21,30 @@ const std::vector<UnitPattern>& detail::UNIT_PATTERNS()
     return patterns;
 }
 
-QString with_units_as_quotients(const QString& text)
+namespace {
+
+// A quotient written in words ("mg per L", "meq per litre") as its slash: none where the
+// text writes no "per" between two words.
+QString with_per_as_slash(const QString& text)
 {
+    if (text.size() < 7 || !text.contains(QLatin1String(" per "), Qt::CaseInsensitive)) return text;
+    static const QRegularExpression per_litre(
+        QString::fromUtf16(u"(?<=[A-Za-z\u00b5\u03bc])\\s+per\\s+(?:litre|liter|l)\\b"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression per_mass(
+        QString::fromUtf16(u"(?<=[A-Za-z\u00b5\u03bc])\\s+per\\s+(kg|g)\\b"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    QString out = text;
+    out.replace(per_litre, QStringLiteral("/L"));
+    out.replace(per_mass, QStringLiteral("/\\1"));
+    return out;
+}
+
+}  // namespace
+
+QString with_units_as_quotients(const QString& written)
+{
+    const QString text = with_per_as_slash(written);
     // Most headers hold no exponent at all and cost one scan.
     bool exponent = false;
     const QChar* data = text.constData();
@@ -48,6 +70,23 @@ QString with_units_as_quotients(const QString& text)
     return out;
 }
 
+namespace {
+
+// A species named before the element it is given as, as its ion: ammonia as N is
+// ammonium as N ("Ammonia as N", "N-NH3"); any other name as it is.
+QString species_given_as(const QString& rest, const QString& basis)
+{
+    for (const NamedBasis& known : species_as_their_ion()) {
+        const QString name = QString::fromUtf16(known.name);
+        if (basis != QString::fromUtf16(known.basis) || !rest.startsWith(name, Qt::CaseInsensitive)) continue;
+        if (rest.size() > name.size() && rest[name.size()].isLetterOrNumber()) continue;
+        return QString::fromUtf16(known.ion) + rest.mid(name.size());
+    }
+    return rest;
+}
+
+}  // namespace
+
 std::pair<QString, QString> split_basis(const QString& text)
 {
     // Most texts name no basis: "as" or "como" as a word, or a hyphen before a single
@@ -66,13 +105,35 @@ std::pair<QString, QString> split_basis(const QString& text)
         if ((c == u'N' || c == u'S' || c == u'P') && (text[i - 1] == u'-' || text[i - 1] == u'_'))
             element = i + 1 == text.size() || !text[i + 1].isLetterOrNumber();
     }
+    // The element first ("N-NO3", "P_PO4", "S-SO4"): N, S or P alone, a hyphen or an
+    // underscore, then a letter.
+    bool element_first = false;
+    for (qsizetype i = 0; i + 2 < text.size() && !element_first; ++i) {
+        const char16_t c = text[i].unicode();
+        element_first = (c == u'N' || c == u'S' || c == u'P') && (i == 0 || !text[i - 1].isLetterOrNumber())
+                        && (text[i + 1] == u'-' || text[i + 1] == u'_') && text[i + 2].isLetter();
+    }
     // A mass of a species per volume, the species between them ("mg NO3/L", "mg
-    // CaCO3/L", "µg F/L"): a slash after a formula.
+    // CaCO3/L", "µg F/L"): a slash after a formula; or the species after the unit ("mg/l
+    // CaCO3", "mg/L de N").
     bool between = false;
     for (qsizetype i = 2; i + 1 < text.size() && !between; ++i)
         between = text[i] == u'/' && text[i - 1].isLetterOrNumber() && text.lastIndexOf(u'g', i) >= 0
                   && text.lastIndexOf(u' ', i) > text.lastIndexOf(u'g', i);
-    if (!words && !element && !between) return {text, {}};
+    bool after_unit = false;
+    for (qsizetype i = 1; i + 2 < text.size() && !after_unit; ++i)
+        after_unit = text[i] == u'/' && text[i - 1].isLetter() && text.indexOf(u' ', i) > i
+                     && text.indexOf(u' ', i) + 1 < text.size();
+    // The ion with its element glued after it ("NO3N", "PO4P"), or a name that says the
+    // element itself ("Nitrogeno amoniacal").
+    const bool glued = text.contains(QLatin1String("O3N")) || text.contains(QLatin1String("O2N"))
+                       || text.contains(QLatin1String("H4N")) || text.contains(QLatin1String("O4S"))
+                       || text.contains(QLatin1String("O4P"));
+    const bool named = text.size() >= 8 && text.size() <= 60
+                       && (text.contains(QLatin1String("nitrog"), Qt::CaseInsensitive)
+                           || text.contains(QLatin1String("mmonia"), Qt::CaseInsensitive)
+                           || text.contains(QLatin1String("amonia"), Qt::CaseInsensitive));
+    if (!words && !element && !between && !element_first && !after_unit && !glued && !named) return {text, {}};
     // A basis is a species as chemists write it: any formula ("CaCO3", "S", "N"), so that
     // one the import has no ratio for is still read as a basis, and its column kept apart.
     static const QString bases = [] {
@@ -102,7 +163,7 @@ std::pair<QString, QString> split_basis(const QString& text)
         // The formula as chemists write it, whatever the case it was typed in.
         for (const QString& known : bases.split(u'|'))
             if (basis.compare(known, Qt::CaseInsensitive) == 0) basis = known;
-        return {rest.trimmed(), basis};
+        return {species_given_as(rest.trimmed(), basis), basis};
     }
     static const QRegularExpression species_between(
         QString::fromUtf16(u"(?<![A-Za-z])((?:[mun\u00b5\u03bc]?g))\\s+([A-Z][a-z]?(?:[0-9]+|[A-Z][a-z]?)*)\\s*/\\s*(l|L|kg)\\b"),
@@ -114,8 +175,59 @@ std::pair<QString, QString> split_basis(const QString& text)
     }
     if (const QRegularExpressionMatch match = ion_element.match(text); match.hasMatch()) {
         QString rest = text.left(match.capturedEnd(1)) + text.mid(match.capturedEnd());
-        return {rest.trimmed(), match.captured(2).toUpper()};
+        return {species_given_as(rest.trimmed(), match.captured(2).toUpper()), match.captured(2).toUpper()};
     }
+    static const QRegularExpression element_ion = [] {
+        QStringList ions;
+        for (const char16_t* ion : ions_given_as_an_element()) ions.append(QString::fromUtf16(ion));
+        return QRegularExpression(QStringLiteral("(?<![A-Za-z0-9])(N|S|P)\\s*[-_]\\s*(%1)(?![A-Za-z0-9])").arg(ions.join(u'|')),
+                                  QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    }();
+    if (element_first)
+        if (const QRegularExpressionMatch match = element_ion.match(text);
+            match.hasMatch() && match.captured(1) == match.captured(1).toUpper()) {
+            const QString basis = match.captured(1);
+            const QString rest = text.left(match.capturedStart()) + match.captured(2) + text.mid(match.capturedEnd());
+            return {species_given_as(rest.trimmed(), basis), basis};
+        }
+    static const QRegularExpression ion_glued(
+        QStringLiteral("(?<![A-Za-z0-9])(NO3|NO2|NH4)(N)(?![A-Za-z0-9])|(?<![A-Za-z0-9])(SO4)(S)(?![A-Za-z0-9])|"
+                       "(?<![A-Za-z0-9])(PO4)(P)(?![A-Za-z0-9])"),
+        QRegularExpression::UseUnicodePropertiesOption);
+    if (glued)
+        if (const QRegularExpressionMatch match = ion_glued.match(text); match.hasMatch()) {
+            int group = 1;
+            while (group <= 5 && match.captured(group).isEmpty()) group += 2;
+            const QString rest = text.left(match.capturedStart()) + match.captured(group) + text.mid(match.capturedEnd());
+            return {rest.trimmed(), match.captured(group + 1)};
+        }
+    // The species after the unit: "mg/l CaCO3" names its basis as "mg/l as CaCO3" does; a
+    // Portuguese or Spanish "mg/L de N" too.
+    static const QRegularExpression unit_species(
+        QStringLiteral("((?:[mun\\x{00b5}\\x{03bc}]?g|m?mol|m?eq)\\s*/\\s*(?:l|L|kg))\\s+(?:(?:de|of)\\s+)?(%1)(?![A-Za-z0-9])")
+            .arg(QString(bases).replace(QLatin1String("CaCO3"), QLatin1String("[Cc][Aa][Cc][Oo]3"))),
+        QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression unit_de_species(
+        QStringLiteral("((?:[mun\\x{00b5}\\x{03bc}]?g|m?mol|m?eq)\\s*/\\s*(?:l|L|kg))\\s+(?:de|of)\\s+([A-Z][a-z]?(?:[0-9]+)?)(?![A-Za-z0-9])"),
+        QRegularExpression::UseUnicodePropertiesOption);
+    if (after_unit)
+        for (const QRegularExpression* pattern : {&unit_species, &unit_de_species})
+            if (const QRegularExpressionMatch match = pattern->match(text); match.hasMatch()) {
+                QString basis = match.captured(2);
+                for (const QString& known : bases.split(u'|'))
+                    if (basis.compare(known, Qt::CaseInsensitive) == 0) basis = known;
+                const QString rest = text.left(match.capturedStart()) + match.captured(1) + text.mid(match.capturedEnd());
+                return {species_given_as(rest.trimmed(), basis), basis};
+            }
+    // A name that says the element its ion is given as ("Nitrogeno amoniacal", "Ammonia
+    // nitrogen"): the ion, as that element.
+    if (named)
+        for (const NamedBasis& known : names_with_their_basis()) {
+            const QString name = QString::fromUtf16(known.name);
+            if (!text.startsWith(name, Qt::CaseInsensitive)) continue;
+            if (text.size() > name.size() && text[name.size()].isLetterOrNumber()) continue;
+            return {QString::fromUtf16(known.ion) + text.mid(name.size()), QString::fromUtf16(known.basis)};
+        }
     return {text, {}};
 }
 

@@ -143,6 +143,7 @@ private:
 NormalizedFieldResult normalize_field(const LayoutOrientation& orientation, const LayoutCandidate& candidate,
                                       std::int64_t field_position, const QStringList& header_parts,
                                       const FieldCounts& counts, HeaderReadings& readings);
+void keep_units_of_no_conversion_apart(NormalizedSheetSchema& schema);
 void keep_second_units_apart(NormalizedSheetSchema& schema);
 
 }  // namespace
@@ -248,7 +249,9 @@ const HeaderReading& HeaderReadings::of(const QStringList& header_parts)
         reading.unit = {*reading.units.begin(), own_source.isEmpty() ? line_source : own_source};
     if (reading.canonical.name && reading.canonical.role == u"chemistry" && reading.unit.first) {
         ColumnUnit unit = column_unit(*reading.canonical.name, *reading.unit.first);
-        if (!unit.converts()) {
+        // A unit a water's table converts ("Sr (uM)", "SO4 (ppm)") is settled by the
+        // import, which knows the table's kind.
+        if (!unit.converts() && !column_unit(*reading.canonical.name, *reading.unit.first, true).converts()) {
             reading.kept_apart.push_back({reading.display_name, *reading.canonical.name, std::move(unit), {}, {}});
             reading.canonical = {std::nullopt, QStringLiteral("auxiliary"), {}};
         }
@@ -401,6 +404,57 @@ std::optional<std::int64_t> proposed_identifier(const SheetGrid& sheet, const La
         best_count = count;
     }
     return best;
+}
+
+// Fields of a variable in a unit that converts in a water's table but not in this
+// sheet's ("Sr (uM)" beside a rock's oxides): kept apart, and each says so. The sheet is
+// a water's by its fields' variables, as the import judges the table.
+void keep_units_of_no_conversion_apart(NormalizedSheetSchema& schema)
+{
+    ColumnMap variables;
+    for (const NormalizedField& field : schema.fields)
+        if (field.role == u"chemistry" && field.canonical_name)
+            variables.chemistry.insert_or_assign(*field.canonical_name, field.display_name);
+    const bool water = water_of_ions(variables);
+    // A field its header alone keeps apart for a unit a water's table converts ("Sr
+    // (uM)") is the variable in a water's sheet.
+    if (water)
+        for (NormalizedField& field : schema.fields) {
+            if (field.canonical_name || field.role != u"auxiliary") continue;
+            const auto said = [](const ImportDiagnostic& d) { return d.code == u"unit_kept_apart"; };
+            if (std::none_of(field.diagnostics.begin(), field.diagnostics.end(), said)) continue;
+            std::optional<ColumnKeptApart> kept;
+            for (const QString& part : field.header_parts)
+                for (const ColumnKeptApart& column : detect_columns({part}).kept_apart)
+                    if (!kept && column.variable_header.isEmpty()) kept = column;
+            if (!kept || !column_unit(kept->variable, kept->unit.unit, true).converts()) continue;
+            field.canonical_name = kept->variable;
+            field.role = QStringLiteral("chemistry");
+            field.unit = kept->unit.unit;
+            field.mapping_confidence = 1.0;
+            field.diagnostics.erase(std::remove_if(field.diagnostics.begin(), field.diagnostics.end(), said),
+                                    field.diagnostics.end());
+            schema.diagnostics.erase(std::remove_if(schema.diagnostics.begin(), schema.diagnostics.end(),
+                                                    [&](const ImportDiagnostic& d) {
+                                                        return said(d) && d.field_position == field.field_position;
+                                                    }),
+                                     schema.diagnostics.end());
+        }
+    for (NormalizedField& field : schema.fields) {
+        if (field.role != u"chemistry" || !field.canonical_name || !field.unit) continue;
+        // One that converts elsewhere is the import's to settle by the table's rows.
+        if (column_unit(*field.canonical_name, *field.unit, water).converts()) continue;
+        ColumnUnit unit = column_unit(*field.canonical_name, *field.unit);
+        if (unit.converts()) continue;
+        const ColumnKeptApart column{field.display_name, *field.canonical_name, std::move(unit), {}, {}};
+        field.canonical_name.reset();
+        field.role = QStringLiteral("auxiliary");
+        ImportDiagnostic diagnostic = make_diagnostic(QStringLiteral("unit_kept_apart"), QStringLiteral("warning"),
+                                                      kept_apart_warning(column), field.field_position,
+                                                      field.source_coordinates);
+        field.diagnostics.push_back(diagnostic);
+        schema.diagnostics.push_back(std::move(diagnostic));
+    }
 }
 
 // Fields that give one variable in different units: the one in the variable's own
@@ -874,10 +928,23 @@ NormalizedSheetSchema normalize_layout_candidate(const SheetGrid& sheet, const L
                                         || *f.canonical_name == u"Th" || *f.canonical_name == u"HCO3"
                                         || *f.canonical_name == u"CO3");
         });
+        // Thorium's letters apart ("T.H") read alone as a water's hardness: beside a rock's
+        // oxides they are thorium.
+        const bool thorium_letters = std::any_of(schema.fields.begin(), schema.fields.end(), [](const NormalizedField& f) {
+            return !f.canonical_name && f.display_name.size() <= 8 && normalize_column(f.display_name) == u"th";
+        });
         QStringList names;
-        if (doubtful)
+        if (doubtful || thorium_letters)
             for (const NormalizedField& field : schema.fields) names.append(field.display_name);
         const ColumnMap whole = names.size() > 1 ? detect_columns(names) : ColumnMap{};
+        if (thorium_letters)
+            if (const auto thorium = whole.chemistry.find(QStringLiteral("Th")); thorium != whole.chemistry.end())
+                for (NormalizedField& field : schema.fields) {
+                    if (field.canonical_name || detail::trimmed(field.display_name) != thorium->second) continue;
+                    field.canonical_name = QStringLiteral("Th");
+                    field.role = QStringLiteral("chemistry");
+                    field.mapping_confidence = 1.0;
+                }
         if (!whole.not_variables.isEmpty()) {
             for (NormalizedField& field : schema.fields) {
                 if (!field.canonical_name || !whole.not_variables.contains(detail::trimmed(field.display_name))) continue;
@@ -892,6 +959,7 @@ NormalizedSheetSchema normalize_layout_candidate(const SheetGrid& sheet, const L
     keep_oxide_fractions_apart(sheet, candidate, schema.fields, schema.diagnostics);
     read_phases_of_fields(schema.fields, schema.diagnostics);
     take_file_name_units(schema, source_path, fields_given_a_unit_by_the_first_record(sheet, candidate, schema.fields));
+    keep_units_of_no_conversion_apart(schema);
     keep_second_units_apart(schema);
     _append_duplicate_diagnostics(schema.fields, schema.diagnostics);
     append_headerless_diagnostic(sheet, candidate, schema.diagnostics);
