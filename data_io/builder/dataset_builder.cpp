@@ -158,6 +158,7 @@ bool DatasetBuilder::choose_identifier()
                 total_hardness_headers(shown, is_water_table(_column_map), is_rock_table(_column_map));
             !hardness.isEmpty())
             _column_map.notes.append(total_hardness_note(hardness));
+        _column_map.notes += _column_map.letter_notes;
     }
     for (const QString& note : _column_map.notes) warn(note);
     warn_missing_chemistry();
@@ -229,6 +230,11 @@ void DatasetBuilder::settle_column_units()
                 if (column_gives_its_rows(position.value(header, -1))) return true;
             return false;
         });
+        // A rock's or a mineral's by its oxides and trace elements, whichever unit they
+        // are given in: its sodium, calcium, magnesium and chlorine are its elements.
+        ColumnMap given;
+        for (const auto& [canonical, headers] : columns_of) given.chemistry.insert_or_assign(canonical, headers.front());
+        _rock_table = !_water_table && gives_a_rocks_variables(given);
     }
     const QSet<QString>& apart = _arguments.columns_kept_apart;
     OrderedMap<QString, QString> given_units = _arguments.column_units;
@@ -316,6 +322,7 @@ void DatasetBuilder::settle_column_units()
     settled.units.clear();
     settled.kept_apart.clear();
     const bool water = _water_table;
+    const bool rock = _rock_table;
     for (const auto& [canonical, aliases] : CHEMISTRY_ALIASES) {
         auto of = headers_of.find(canonical);
         if (of == headers_of.end()) continue;
@@ -335,7 +342,7 @@ void DatasetBuilder::settle_column_units()
         // leaves the choice to the others, and one it keeps apart is told of as such.
         detail::UnitSplit split;
         for (;;) {
-            split = detail::split_by_unit(canonical, given, water);
+            split = detail::split_by_unit(canonical, given, water, rock);
             const auto before = given.size();
             for (auto i = split.read.rbegin(); i != split.read.rend(); ++i)
                 if (apart.contains(given[*i].header)) given.erase(given.begin() + static_cast<std::ptrdiff_t>(*i));
@@ -345,7 +352,7 @@ void DatasetBuilder::settle_column_units()
         for (std::size_t i : split.read) {
             read.append(given[i].header);
             if (!given[i].unit) continue;
-            ColumnUnit unit = column_unit(canonical, *given[i].unit, water);
+            ColumnUnit unit = column_unit(canonical, *given[i].unit, water, rock);
             if (unit.named_apart() || !unit.same_as_variable()) settled.units.insert_or_assign(given[i].header, std::move(unit));
         }
         for (const auto& [i, column] : split.kept_apart) settled.kept_apart.push_back(column);
@@ -487,6 +494,14 @@ void DatasetBuilder::settle_element_units()
         if (element == _element_headers.constEnd()) continue;
         if (column == element->symbol) taken_by.insert(element->symbol, column);
     }
+    // Each column's unit, from the strongest place that gives one, and how it converts.
+    struct Candidate {
+        QString column;
+        const ElementHeader* element;
+        ColumnUnit unit;
+        int name;
+    };
+    std::vector<Candidate> candidates;
     for (const QString& column : _dataset.imported_columns) {
         const auto element = _element_headers.constFind(column);
         if (element == _element_headers.constEnd()) continue;
@@ -530,9 +545,47 @@ void DatasetBuilder::settle_element_units()
             continue;
         }
         if (converts->same_as_variable() && !converts->by_density && column == element->symbol) continue;
-        taken.insert(element->symbol);
-        taken_by.insert(element->symbol, column);
-        _element_units.insert_or_assign(column, ElementUnit{element->symbol, std::move(*converts), name});
+        candidates.push_back({column, &*element, std::move(*converts), name});
+    }
+    // Of two columns of one element (a laboratory's ICP and its ICP-MS, two masses of a
+    // laser) the one measured in the most rows gives its figures, the first of equals;
+    // the others are kept as written and named.
+    const auto measured = [&](const QString& column) {
+        const int position = _table.column(column);
+        std::int64_t count = 0;
+        constexpr std::size_t kRowsLooked = 2000;
+        for (std::size_t row = _data_from; row < _table.size() && row < _data_from + kRowsLooked; ++row) {
+            if (position < 0 || cell_is_empty(row, position)) continue;
+            const QString text = trimmed(_table.cell(row, position, _table.keys()[position]));
+            if (!text.startsWith(u'<') && std::isfinite(parse_number(text))) ++count;
+        }
+        return count;
+    };
+    QHash<QString, int> columns_of;
+    for (const Candidate& candidate : candidates) ++columns_of[candidate.element->symbol];
+    QHash<QString, std::size_t> chosen;  // by symbol, of `candidates`
+    QHash<QString, std::int64_t> chosen_count;
+    for (std::size_t c = 0; c < candidates.size(); ++c) {
+        const QString& symbol = candidates[c].element->symbol;
+        if (columns_of.value(symbol) == 1) {
+            chosen.insert(symbol, c);
+            continue;
+        }
+        const std::int64_t count = measured(candidates[c].column);
+        if (!chosen.contains(symbol) || count > chosen_count.value(symbol)) {
+            chosen.insert(symbol, c);
+            chosen_count.insert(symbol, count);
+        }
+    }
+    for (std::size_t c = 0; c < candidates.size(); ++c) {
+        Candidate& candidate = candidates[c];
+        const QString& symbol = candidate.element->symbol;
+        if (chosen.value(symbol) != c) {
+            _element_columns_kept.push_back({candidate.column, candidates[chosen.value(symbol)].column, symbol});
+            continue;
+        }
+        taken.insert(symbol);
+        _element_units.insert_or_assign(candidate.column, ElementUnit{symbol, std::move(candidate.unit), candidate.name});
     }
 }
 
@@ -862,7 +915,7 @@ void DatasetBuilder::plan_other_columns(const QSet<QString>& distance_columns)
                         if (kept.header != later || ++kept_apart_told > kSetAsideColumnsNamed) continue;
                         // Alone it has no neighbours to tell a water by: in this table its
                         // unit may convert, and it is then the other column's variable again.
-                        if (column_unit(kept.variable, kept.unit.unit, _water_table).converts())
+                        if (column_unit(kept.variable, kept.unit.unit, _water_table, _rock_table).converts())
                             warn(QStringLiteral("Column %1 names the same variable as %2 (%3); it was imported as %4.")
                                      .arg(quoted_text(later), quoted_text(first), kept.variable, quoted_text(later)));
                         else

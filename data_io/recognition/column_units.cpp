@@ -380,7 +380,7 @@ std::optional<double> element_weight(const QString& symbol)
 
 }  // namespace
 
-ColumnUnit column_unit(const QString& variable, const QString& unit, bool in_water)
+ColumnUnit column_unit(const QString& variable, const QString& unit, bool in_water, bool in_rock)
 {
     ColumnUnit out;
     out.unit = canonical_unit(unit);
@@ -389,8 +389,9 @@ ColumnUnit column_unit(const QString& variable, const QString& unit, bool in_wat
     // keeps the column apart.
     if (const auto [plain, basis] = detail::unit_and_basis(out.unit); !basis.isEmpty()) {
         const QString stated = plain.isEmpty() ? kMgPerLitre : plain;
-        if (basis == variable || basis == water_species(variable)) return column_unit(variable, stated, in_water);
-        ColumnUnit base = column_unit(variable, stated, in_water);
+        if (basis == variable || basis == water_species(variable))
+            return column_unit(variable, stated, in_water, in_rock);
+        ColumnUnit base = column_unit(variable, stated, in_water, in_rock);
         base.unit = plain.isEmpty() ? stated + QStringLiteral(" as ") + basis : out.unit;
         const std::optional<std::pair<double, double>> per = detail::ions_per_basis(variable, basis);
         if (!per || !base.converts() || base.variable_unit != kMgPerLitre) {
@@ -414,10 +415,11 @@ ColumnUnit column_unit(const QString& variable, const QString& unit, bool in_wat
     }
     const std::optional<QString> species = water_species(variable);
     // Potassium, sodium, calcium, magnesium and chlorine are a rock's elements, in ppm, and
-    // a water's ions, in mg/L.
+    // a water's ions, in mg/L; of a table that shows neither, potassium is the trace
+    // element it is in most.
     const bool element_ion = std::any_of(std::begin(IONS_THAT_ARE_ELEMENTS), std::end(IONS_THAT_ARE_ELEMENTS),
                                          [&](const char* symbol) { return variable == QLatin1String(symbol); });
-    const bool trace = !species || (element_ion && !in_water);
+    const bool trace = !species || (variable == u"K" && !in_water) || (element_ion && in_rock && !in_water);
     const bool known = std::any_of(CHEMISTRY_ALIASES.begin(), CHEMISTRY_ALIASES.end(),
                                    [&](const auto& entry) { return entry.first == variable; });
     if (!known || mineral_variables().contains(variable)) {
@@ -526,6 +528,18 @@ qsizetype phrase_at(const QStringList& words, qsizetype at, const std::vector<co
     return best;
 }
 
+// Whether a word begins as the units of amounts do ("ppmv", "mg/m3", "µmol/mol"): a unit
+// all the same, though the import has no factor for it.
+bool spells_a_unit(const QString& word)
+{
+    static const char16_t* const starts[] = {u"ppm", u"ppb", u"ppt", u"mg/", u"ug/", u"\u00b5g/", u"\u03bcg/", u"ng/",
+                                             u"pg/", u"mmol", u"umol", u"\u00b5mol", u"nmol", u"pmol", u"mol/", u"meq",
+                                             u"ueq", u"wt", u"vol", u"g/"};
+    if (word.size() < 3 || word.size() > 12) return false;
+    return std::any_of(std::begin(starts), std::end(starts),
+                       [&](const char16_t* start) { return word.startsWith(QString::fromUtf16(start)); });
+}
+
 // What the words after an element's or an oxide's name say: its unit (none: they give
 // none), the rest being a method, a mass it was measured at or the part measured. None
 // where a word says anything else (an uncertainty, a limit, a phase, another name).
@@ -592,6 +606,14 @@ std::optional<AfterName> words_after_name(const QString& written)
                              })
                           && words[i].front().isLetter();
         if (after.unit && code) {
+            ++i;
+            continue;
+        }
+        // A unit the import does not know, in the last brackets ("Zn (ppmv)"): the
+        // element's all the same, kept apart for its unit and named.
+        if (!after.unit && i + 1 == words.size() && (written.trimmed().endsWith(u')') || written.trimmed().endsWith(u']'))
+            && spells_a_unit(lower[i])) {
+            after.unit = words[i];
             ++i;
             continue;
         }
@@ -803,6 +825,10 @@ QString converted_column_warning(const QString& header, const QString& variable,
 
 QString kept_apart_warning(const ColumnKeptApart& column)
 {
+    if (column.another_mass)
+        return QStringLiteral("%1 is given at more than one mass: column %2 is read as %1; column %3 was kept under its "
+                              "own name.")
+            .arg(column.variable, quoted_text(column.variable_header), quoted_text(column.header));
     if (const QString basis = detail::unit_and_basis(column.unit.unit).second;
         !basis.isEmpty() && column.variable_header.isEmpty())
         return QStringLiteral("Column %1 gives %2 as %3, which is no species %2 is read from: it was kept under its "
@@ -823,14 +849,15 @@ QString kept_apart_warning(const ColumnKeptApart& column)
 }
 
 detail::UnitSplit detail::split_by_unit(const QString& variable, const std::vector<VariableHeader>& headers,
-                                        bool in_water)
+                                        bool in_water, bool in_rock)
 {
     UnitSplit split;
     std::vector<ColumnUnit> units;
     units.reserve(headers.size());
     for (const VariableHeader& h : headers) {
-        units.push_back(h.unit ? column_unit(variable, *h.unit, in_water)
-                               : ColumnUnit{QString(), column_unit(variable, QString(), in_water).variable_unit, 1.0, 1.0});
+        units.push_back(h.unit ? column_unit(variable, *h.unit, in_water, in_rock)
+                               : ColumnUnit{QString(), column_unit(variable, QString(), in_water, in_rock).variable_unit,
+                                            1.0, 1.0});
     }
     // A header without a unit gives the variable's own, which is the unit the other
     // column would have been converted to (potassium's mg/L beside a column of meq/L).

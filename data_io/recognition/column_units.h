@@ -63,6 +63,9 @@ struct ColumnKeptApart {
     // apart because its unit does not convert.
     QString variable_header;
     QString variable_header_unit;
+    // Kept apart beside `variable_header` for the mass it was measured at ("Ca_ppm_m44"
+    // beside "Ca_ppm_m43"), in the same unit.
+    bool another_mass = false;
     bool operator==(const ColumnKeptApart&) const = default;
 };
 
@@ -78,8 +81,11 @@ QString canonical_unit(const QString& unit);
 // A unit may name the species its figures are of ("mg/L as CaCO3", "mg/L as S", "as
 // N"): the ion's amount by the ratio of the two (vocabulary/bases); a basis that is
 // none of the ion's keeps the column apart. In a water's table (`in_water`) potassium
-// is an ion, and a mass fraction of it no mg/L.
-ColumnUnit column_unit(const QString& variable, const QString& unit, bool in_water = false);
+// is an ion, and every amount is per litre (an amount per mass by a density of 1 kg/L);
+// in a rock's or a mineral's (`in_rock`: its other variables are oxides or trace
+// elements) sodium, calcium, magnesium and chlorine are its elements, in ppm, as
+// potassium is in any table that is no water's.
+ColumnUnit column_unit(const QString& variable, const QString& unit, bool in_water = false, bool in_rock = false);
 // The unit a column of `variable` headed `header` is read in, from the unit the
 // strongest place gives (`stated`: its header's words, else a units row, a sheet's or a
 // file's name; none: the variable's own): an alkalinity by mass is as CaCO3 unless it
@@ -136,7 +142,8 @@ struct UnitSplit {
     std::vector<std::size_t> read;  // indices into `headers`, in their order
     std::vector<std::pair<std::size_t, ColumnKeptApart>> kept_apart;
 };
-UnitSplit split_by_unit(const QString& variable, const std::vector<VariableHeader>& headers, bool in_water = false);
+UnitSplit split_by_unit(const QString& variable, const std::vector<VariableHeader>& headers, bool in_water = false,
+                        bool in_rock = false);
 
 // The unit each unit ending of a key stands for.
 const std::vector<std::pair<QString, QString>>& unit_endings();

@@ -288,18 +288,44 @@ bool gives_a_rocks_oxides(const ColumnMap& map)
     return oxides >= 2;
 }
 
-// Whether the recognised variables name a water's ion: an anion, or a cation that is no
-// rock's element as often (potassium is a rock's trace element too).
+// The mass a header says its element was measured at, after its unit or beside its
+// symbol ("Ca_ppm_m43", "Ca43_ppm"): its digits, or nothing.
+QString mass_measured_at(const QString& header)
+{
+    static const QRegularExpression tag(QStringLiteral("(?:^|[\\s_])[mM]([0-9]{1,3})(?=$|[\\s_(\\[])"));
+    return tag.match(in_plain_form(trimmed(header))).captured(1);
+}
+
+// Whether a variable is one only a rock or a mineral gives: an oxide, or a trace element
+// that is no water's ion (a modal mineral and a number derived from an analysis are
+// none).
+bool gives_a_rocks_variable(const QString& canonical)
+{
+    if (water_species(canonical) || is_modal_mineral(canonical) || canonical.contains(u'#')) return false;
+    return true;
+}
+
+// Whether the recognised variables name a water's ion that is no element of a rock:
+// sodium, calcium, magnesium, potassium and chlorine are a rock's too.
 bool names_a_water_ion(const ColumnMap& map)
 {
     return std::any_of(map.chemistry.begin(), map.chemistry.end(), [](const auto& entry) {
-        return water_species(entry.first) && entry.first != u"K";
+        return water_species(entry.first)
+               && std::none_of(std::begin(IONS_THAT_ARE_ELEMENTS), std::end(IONS_THAT_ARE_ELEMENTS),
+                               [&](const char* symbol) { return entry.first == QLatin1String(symbol); });
     });
 }
 
 }  // namespace
 
 bool is_rock_table(const ColumnMap& map) { return gives_a_rocks_oxides(map) && !names_a_water_ion(map); }
+
+bool gives_a_rocks_variables(const ColumnMap& map)
+{
+    return !is_water_table(map) && std::any_of(map.chemistry.begin(), map.chemistry.end(), [](const auto& entry) {
+               return gives_a_rocks_variable(entry.first);
+           });
+}
 
 ColumnMap detect_columns(const QStringList& columns) { return detect_columns_listing(columns, false); }
 
@@ -339,7 +365,7 @@ ColumnMap detect_columns_by_neighbours(const QStringList& columns, bool sample_h
     // an apatite's "F_pct") is the rock's or the mineral's fluorine, an element no
     // variable reads, never a water's fluoride.
     QSet<QString> fluorine;
-    if (!is_water_table(map)) {
+    if (!is_water_table(map) && gives_a_rocks_variables(map)) {
         const QString fluoride = QStringLiteral("F-");
         QStringList headers;
         if (const auto read = map.chemistry.find(fluoride); read != map.chemistry.end()) headers.append(read->second);
@@ -494,21 +520,25 @@ ColumnMap detect_columns_by_neighbours(const QStringList& columns, bool sample_h
         const QString text = trimmed(header);
         if (!letters_apart.contains(text)) continue;
         if (text.size() == 1)
-            map.notes.append(QStringLiteral("Column %1 names no modal mineral beside no other one: it was kept as text "
-                                            "under its own name.")
-                                 .arg(quoted_text(text)));
+            map.letter_notes.append(QStringLiteral("Column %1 names no modal mineral beside no other one: it was kept as "
+                                                   "text under its own name.")
+                                        .arg(quoted_text(text)));
         else
-            map.notes.append(QStringLiteral("Column %1 beside a water's ions and no other rare earth names no element: "
-                                            "it was kept as text under its own name.")
-                                 .arg(quoted_text(text)));
+            map.letter_notes.append(QStringLiteral("Column %1 beside a water's ions and no other rare earth names no "
+                                                   "element: it was kept as text under its own name.")
+                                        .arg(quoted_text(text)));
     }
+    map.notes += map.letter_notes;
     // The easting goes with its northing: both stay the text of a projected position.
+    // Headers read otherwise for their letters alone (a lone "P", fluorine's symbol)
+    // say nothing of a position.
+    const bool position_read_apart = !(excluded - phosphorus - fluorine - letters_apart).isEmpty();
     QSet<QString> named;
     for (const QString& column : columns) {
         if (!short_header(column)) continue;
         const QString header = trimmed(column);
         if (((excluded.contains(header) && !fluorine.contains(header) && !phosphorus.contains(header))
-             || may_be_easting(header))
+             || (position_read_apart && may_be_easting(header)))
             && !named.contains(header)) {
             named.insert(header);
             map.not_variables.append(header);
@@ -688,6 +718,18 @@ ColumnMap detect_columns_except(const QStringList& columns, const QSet<QString>&
         }
         return water_of_ions(present);
     }();
+    // Whether they are a rock's or a mineral's: beside its oxides or trace elements, the
+    // ions that are elements too are its elements.
+    const bool rock = !water && [&] {
+        for (std::size_t v = 0; v < CHEMISTRY_ALIASES.size(); ++v) {
+            const QString& canonical = CHEMISTRY_ALIASES[v].first;
+            if (!gives_a_rocks_variable(canonical)) continue;
+            const QStringList& keys = chemistry_keys[v];
+            if (std::any_of(keys.begin(), keys.end(), [&](const QString& key) { return normalized.find(key) != normalized.end(); }))
+                return true;
+        }
+        return false;
+    }();
     // Every header that gives a chemistry variable, in the order of its aliases: the
     // first is the variable's column, the others fill in where it holds no value. Of
     // headers in different units only those of one unit give the variable.
@@ -716,12 +758,12 @@ ColumnMap detect_columns_except(const QStringList& columns, const QSet<QString>&
             any_unit = any_unit || given.back().unit.has_value();
         }
         if (any_unit) {
-            const detail::UnitSplit split = detail::split_by_unit(canonical, given, water);
+            const detail::UnitSplit split = detail::split_by_unit(canonical, given, water, rock);
             QStringList read;
             for (std::size_t i : split.read) {
                 read.append(headers[static_cast<qsizetype>(i)]);
                 if (given[i].unit) {
-                    ColumnUnit unit = column_unit(canonical, *given[i].unit, water);
+                    ColumnUnit unit = column_unit(canonical, *given[i].unit, water, rock);
                     if (unit.named_apart()) map.units.insert_or_assign(headers[static_cast<qsizetype>(i)], std::move(unit));
                 }
             }
@@ -729,6 +771,26 @@ ColumnMap detect_columns_except(const QStringList& columns, const QSet<QString>&
             headers = read;
         }
         if (headers.isEmpty()) continue;
+        // Two masses of one element ("Ca_ppm_m43", "Ca_ppm_m44"): the first is read, the
+        // others are kept under their own headers, each figure where the file puts it.
+        if (headers.size() > 1) {
+            const QString first_mass = mass_measured_at(headers.front());
+            if (!first_mass.isEmpty()) {
+                QStringList read{headers.front()};
+                for (qsizetype h = 1; h < headers.size(); ++h) {
+                    const QString mass = mass_measured_at(headers[h]);
+                    if (mass.isEmpty() || mass == first_mass) {
+                        read.append(headers[h]);
+                        continue;
+                    }
+                    ColumnKeptApart kept{headers[h], canonical, {}, headers.front(), QString()};
+                    if (const auto unit = map.units.find(headers[h]); unit != map.units.end()) kept.unit = unit->second;
+                    kept.another_mass = true;
+                    kept_apart.emplace_back(position.value(headers[h]), std::move(kept));
+                }
+                headers = read;
+            }
+        }
         map.chemistry.insert_or_assign(canonical, headers.front());
         if (headers.size() > 1) map.chemistry_alternatives.insert_or_assign(canonical, headers.mid(1));
     }

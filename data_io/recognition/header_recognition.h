@@ -52,6 +52,9 @@ struct ColumnMap {
     // Those of `not_variables` that give a water's total hardness ("TH", "T.H"): a number,
     // kept under a name no reading takes for thorium.
     QStringList hardness;
+    // Those of `notes` that say a letter was kept as text ("P" beside no other modal
+    // mineral, "SM" beside a water's ions), which a recipe's table says again.
+    QStringList letter_notes;
     // The headers of `chemistry` and `chemistry_alternatives` that give a unit other
     // than their variable's, and how their values convert.
     OrderedMap<QString, ColumnUnit> units;
@@ -81,6 +84,10 @@ ColumnMap detect_columns_and_sample_headers(const QStringList& columns);
 bool is_water_table(const ColumnMap& map);
 // Whether it is a rock's: two oxides at least, and no water's ion beside them.
 bool is_rock_table(const ColumnMap& map);
+// Whether it is a rock's or a mineral's by its variables: no water's table, and an oxide
+// or a trace element among them (its sodium, calcium, magnesium and chlorine are then
+// its elements, in ppm).
+bool gives_a_rocks_variables(const ColumnMap& map);
 // Whether it is a water's whose potassium is an ion: a water's table that gives no
 // rock's oxides (dissolved silica alone is one).
 bool water_of_ions(const ColumnMap& map);

@@ -411,23 +411,37 @@ std::optional<std::int64_t> proposed_identifier(const SheetGrid& sheet, const La
 // a water's by its fields' variables, as the import judges the table.
 void keep_units_of_no_conversion_apart(NormalizedSheetSchema& schema)
 {
+    // The sheet's kind by every field's variable, those its header alone keeps apart for a
+    // unit too ("Ca (ppm)" beside "SO4 (ppm)" are a water's).
+    const auto said = [](const ImportDiagnostic& d) { return d.code == u"unit_kept_apart"; };
+    const auto kept_apart_of = [&](const NormalizedField& field) -> std::optional<ColumnKeptApart> {
+        if (field.canonical_name || field.role != u"auxiliary"
+            || std::none_of(field.diagnostics.begin(), field.diagnostics.end(), said))
+            return std::nullopt;
+        for (const QString& part : field.header_parts)
+            for (const ColumnKeptApart& column : detect_columns({part}).kept_apart)
+                if (column.variable_header.isEmpty()) return column;
+        return std::nullopt;
+    };
     ColumnMap variables;
-    for (const NormalizedField& field : schema.fields)
+    std::vector<std::optional<ColumnKeptApart>> kept_apart(schema.fields.size());
+    for (std::size_t i = 0; i < schema.fields.size(); ++i) {
+        const NormalizedField& field = schema.fields[i];
         if (field.role == u"chemistry" && field.canonical_name)
             variables.chemistry.insert_or_assign(*field.canonical_name, field.display_name);
+        else if ((kept_apart[i] = kept_apart_of(field)))
+            variables.chemistry.insert_or_assign(kept_apart[i]->variable, field.display_name);
+    }
     const bool water = water_of_ions(variables);
+    const bool rock = !water && gives_a_rocks_variables(variables);
     // A field its header alone keeps apart for a unit a water's table converts ("Sr
-    // (uM)") is the variable in a water's sheet.
-    if (water)
-        for (NormalizedField& field : schema.fields) {
-            if (field.canonical_name || field.role != u"auxiliary") continue;
-            const auto said = [](const ImportDiagnostic& d) { return d.code == u"unit_kept_apart"; };
-            if (std::none_of(field.diagnostics.begin(), field.diagnostics.end(), said)) continue;
-            std::optional<ColumnKeptApart> kept;
-            for (const QString& part : field.header_parts)
-                for (const ColumnKeptApart& column : detect_columns({part}).kept_apart)
-                    if (!kept && column.variable_header.isEmpty()) kept = column;
-            if (!kept || !column_unit(kept->variable, kept->unit.unit, true).converts()) continue;
+    // (uM)") is the variable in a water's sheet; one a rock's converts ("Ca_pct") in a
+    // rock's or a mineral's.
+    if (water || rock)
+        for (std::size_t i = 0; i < schema.fields.size(); ++i) {
+            NormalizedField& field = schema.fields[i];
+            const std::optional<ColumnKeptApart>& kept = kept_apart[i];
+            if (!kept || !column_unit(kept->variable, kept->unit.unit, water, rock).converts()) continue;
             field.canonical_name = kept->variable;
             field.role = QStringLiteral("chemistry");
             field.unit = kept->unit.unit;
@@ -443,7 +457,7 @@ void keep_units_of_no_conversion_apart(NormalizedSheetSchema& schema)
     for (NormalizedField& field : schema.fields) {
         if (field.role != u"chemistry" || !field.canonical_name || !field.unit) continue;
         // One that converts elsewhere is the import's to settle by the table's rows.
-        if (column_unit(*field.canonical_name, *field.unit, water).converts()) continue;
+        if (column_unit(*field.canonical_name, *field.unit, water, rock).converts()) continue;
         ColumnUnit unit = column_unit(*field.canonical_name, *field.unit);
         if (unit.converts()) continue;
         const ColumnKeptApart column{field.display_name, *field.canonical_name, std::move(unit), {}, {}};
@@ -929,22 +943,27 @@ NormalizedSheetSchema normalize_layout_candidate(const SheetGrid& sheet, const L
                                         || *f.canonical_name == u"CO3");
         });
         // Thorium's letters apart ("T.H") read alone as a water's hardness: beside a rock's
-        // oxides they are thorium.
-        const bool thorium_letters = std::any_of(schema.fields.begin(), schema.fields.end(), [](const NormalizedField& f) {
-            return !f.canonical_name && f.display_name.size() <= 8 && normalize_column(f.display_name) == u"th";
-        });
+        // oxides they are thorium. A bare "F" names nothing alone: beside a water's ions it
+        // is the fluoride.
+        const auto lone_letters = [](const NormalizedField& f) {
+            return !f.canonical_name && f.display_name.size() <= 8
+                   && (normalize_column(f.display_name) == u"th" || detail::trimmed(f.display_name) == u"F");
+        };
+        const bool thorium_letters = std::any_of(schema.fields.begin(), schema.fields.end(), lone_letters);
         QStringList names;
         if (doubtful || thorium_letters)
             for (const NormalizedField& field : schema.fields) names.append(field.display_name);
         const ColumnMap whole = names.size() > 1 ? detect_columns(names) : ColumnMap{};
         if (thorium_letters)
-            if (const auto thorium = whole.chemistry.find(QStringLiteral("Th")); thorium != whole.chemistry.end())
-                for (NormalizedField& field : schema.fields) {
-                    if (field.canonical_name || detail::trimmed(field.display_name) != thorium->second) continue;
-                    field.canonical_name = QStringLiteral("Th");
+            for (NormalizedField& field : schema.fields) {
+                if (!lone_letters(field)) continue;
+                for (const auto& [variable, header] : whole.chemistry) {
+                    if (header != detail::trimmed(field.display_name)) continue;
+                    field.canonical_name = variable;
                     field.role = QStringLiteral("chemistry");
                     field.mapping_confidence = 1.0;
                 }
+            }
         if (!whole.not_variables.isEmpty()) {
             for (NormalizedField& field : schema.fields) {
                 if (!field.canonical_name || !whole.not_variables.contains(detail::trimmed(field.display_name))) continue;

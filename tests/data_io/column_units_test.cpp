@@ -114,10 +114,11 @@ const UnitCase kUnitCases[] = {
     {"SiO2_wt%", "49.5", "SiO2", 49.5, "wt.%", nullptr},
     {"Ba_ppm", "250", "Ba", 250.0, "ppm", nullptr},
     {"Na (mg/L)", "25", "Na", 25.0, "mg/L", nullptr},
-    // An element in %, in a table of no water: the rock's or the mineral's element, in
-    // ppm. A volume fraction: no exact conversion.
-    {"Mg_pct", "4.2", "Mg", 42000.0, "%",
-     "Column 'Mg_pct' gives Mg in %: its values were converted to ppm (\u00d7 10000) and read as Mg."},
+    // An ion that is an element too, in %, in a table that shows neither a water's ions nor
+    // a rock's oxides or traces; a volume fraction: no exact conversion.
+    {"Mg_pct", "4.2", "Mg", std::nullopt, "%",
+     "Column 'Mg_pct' gives Mg in %, which has no exact conversion to mg/L, the unit Mg is read in: it was kept "
+     "under its own name and not read as Mg."},
     {"SiO2 vol%", "48", "SiO2", std::nullopt, "vol.%",
      "Column 'SiO2 vol%' gives SiO2 in vol.%, which has no exact conversion to wt.%, the unit SiO2 is read in: it "
      "was kept under its own name and not read as SiO2."},
@@ -222,11 +223,14 @@ const UnitCase kUnitCases[] = {
     {"Yb_pmol_l", "30", "Yb", std::nullopt, "pmol/L",
      "Column 'Yb_pmol_l' gives Yb in pmol/L, which has no exact conversion to ppm, the unit Yb is read in: it was kept "
      "under its own name and not read as Yb."},
-    // Mass fractions of an ion that is an element too, in a table of no water: the
-    // rock's element, in ppm (a water's are read per litre by its density).
-    {"Ca_mg_kg", "40", "Ca", 40.0, "mg/kg",
-     "Column 'Ca_mg_kg' gives Ca in mg/kg: its values were converted to ppm (\u00d7 1) and read as Ca."},
-    {"Na_ppm", "25", "Na", 25.0, "ppm", nullptr},
+    // Mass fractions of a water ion, alone: a rock's element only beside its oxides or
+    // traces, a water's amount per litre only beside its ions.
+    {"Ca_mg_kg", "40", "Ca", std::nullopt, "mg/kg",
+     "Column 'Ca_mg_kg' gives Ca in mg/kg, which has no exact conversion to mg/L, the unit Ca is read in: it was "
+     "kept under its own name and not read as Ca."},
+    {"Na_ppm", "25", "Na", std::nullopt, "ppm",
+     "Column 'Na_ppm' gives Na in ppm, which has no exact conversion to mg/L, the unit Na is read in: it was kept "
+     "under its own name and not read as Na."},
     // An ion that is no element of a rock, in a mass fraction: no exact conversion.
     {"SO4_ppm", "25", "SO4", std::nullopt, "ppm",
      "Column 'SO4_ppm' gives SO4 in ppm, which has no exact conversion to mg/L, the unit SO4 is read in: it was kept "
