@@ -234,7 +234,7 @@ void DatasetBuilder::settle_column_units()
         // are given in: its sodium, calcium, magnesium and chlorine are its elements.
         ColumnMap given;
         for (const auto& [canonical, headers] : columns_of) given.chemistry.insert_or_assign(canonical, headers.front());
-        _rock_table = !_water_table && gives_a_rocks_variables(given);
+        _rock_table = !_water_table && (gives_a_rocks_variables(given) || _element_mode);
     }
     const QSet<QString>& apart = _arguments.columns_kept_apart;
     OrderedMap<QString, QString> given_units = _arguments.column_units;
@@ -593,7 +593,6 @@ void DatasetBuilder::read_element_mode()
 {
     // Only where no stronger place gives the elements a unit: their headers, a units row,
     // a recipe, the sheet's or the file's name.
-    if (!_arguments.read_file_name_units) return;
     static const QSet<QString> symbols = [] {
         QSet<QString> out;
         for (const char* symbol : NATURAL_ELEMENT_SYMBOLS) out.insert(QString::fromLatin1(symbol));
@@ -604,9 +603,10 @@ void DatasetBuilder::read_element_mode()
     QStringList bare;
     bool oxygen = false;
     for (const QString& column : _dataset.imported_columns) {
+        const auto given = _arguments.column_units.find(column);
         if (!symbols.contains(column) || _row_units.find(column) != _row_units.end()
             || _element_row_units.find(column) != _element_row_units.end()
-            || _arguments.column_units.find(column) != _arguments.column_units.end())
+            || (given != _arguments.column_units.end() && !trimmed(given->second).isEmpty()))
             continue;
         const auto element = _element_headers.constFind(column);
         const bool variable = std::any_of(_column_map.chemistry.begin(), _column_map.chemistry.end(),
@@ -636,12 +636,13 @@ void DatasetBuilder::read_element_mode()
         }
         if (given >= 3) sums.push_back(sum);
     }
-    if (sums.size() < 2) return;
+    if (sums.empty()) return;
     std::nth_element(sums.begin(), sums.begin() + static_cast<std::ptrdiff_t>(sums.size() / 2), sums.end());
     const double median = sums[sums.size() / 2];
     // Hydrous minerals leave their hydrogen unmeasured (a serpentine's spots add up to
     // about 85); a table in ppm adds up to thousands.
     if (median < 70.0 || median > 105.0) return;
+    _element_mode = true;
     QStringList quoted;
     for (const QString& column : bare) {
         if (_element_headers.contains(column)) _element_row_units.insert_or_assign(column, kWtPercent);

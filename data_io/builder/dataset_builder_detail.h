@@ -488,6 +488,7 @@ private:
     // Whether the table is one of waters, judged by the variables' columns that hold values.
     bool _water_table = false;
     bool _rock_table = false;  // its oxides or trace elements read beside no water's ions
+    bool _element_mode = false;  // a probe's element wt.%, the oxygen measured (read_element_mode)
     std::optional<QString> _identifier_column;
     // The other columns that name the samples, and where each is read.
     std::vector<std::pair<QString, int>> _name_columns;

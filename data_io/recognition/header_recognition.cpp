@@ -465,7 +465,8 @@ ColumnMap detect_columns_by_neighbours(const QStringList& columns, bool sample_h
     // other rare earth ("SM"), is a field of the sampling (its month), not the element.
     QSet<QString> letters_apart;
     QSet<QString> phosphorus;
-    {
+    // A header alone has no neighbours to tell: it is read as it spells.
+    if (columns.size() > 1) {
         static const QSet<QString> rare_earths{
             QStringLiteral("La"), QStringLiteral("Ce"), QStringLiteral("Pr"), QStringLiteral("Nd"),
             QStringLiteral("Sm"), QStringLiteral("Eu"), QStringLiteral("Gd"), QStringLiteral("Tb"),

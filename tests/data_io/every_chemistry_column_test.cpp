@@ -98,6 +98,35 @@ const Table kTables[] = {
       {"TH", "150", "TH (hardness)", 150.0},
       {"SM", "3"},
       {"TDS", "400", "TDS", 400.0}}},
+    {"units a soil, sediment or US laboratory writes",
+     {{"Sample", "S-1"},
+      {"SiO2", "50", "SiO2", 50.0},
+      {"Al2O3", "15", "Al2O3", 15.0},
+      {"As (mg/kg dry weight)", "5", "As", 5.0},
+      {"Pb (mg/kg DW)", "20", "Pb", 20.0},
+      {"Cu (\u00b5g/g dw)", "30", "Cu", 30.0},
+      {"La [PM]", "17.4"}}},
+    {"units of a water laboratory",
+     {{"Sample", "W-2"},
+      {"Ca (mequiv/L)", "2", "Ca", 40.078},
+      {"Mg (mmol/dm3)", "0.5", "Mg", 12.1525},
+      {"Na (mg per L)", "20", "Na", 20.0},
+      {"Cl", "35", "Cl", 35.0},
+      {"SO4", "48", "SO4", 48.0},
+      {"Fe (\u00b5mol/L)", "1", "Fe", 0.055845},
+      {"Nitrite as N", "0.05", "NO2", 0.16422146},
+      {"Ammonia as N", "0.5", "NH4", 0.64392804},
+      {"Alkalinity (mg/l CaCO3)", "100", "HCO3", 121.9276449}}},
+    {"a probe's element mode: element wt.% with the oxygen measured",
+     {{"Sample", "Pl-1"},
+      {"Na", "3.2577", "Na", 32577.0},
+      {"Mg", "0.0643", "Mg", 643.0},
+      {"Si", "24.8403", "Si", 248403.0},
+      {"Al", "15.4011", "Al", 154011.0},
+      {"P", "0.0107", "P", 107.0},
+      {"Ca", "8.6246", "Ca", 86246.0},
+      {"Fe", "0.2809", "Fe", 2809.0},
+      {"O", "46.7945", "O", 467945.0}}},
     {"an experiment's table: a pressure beside a temperature",
      {{"Sample", "Run-1"},
       {"SiO2", "50.1", "SiO2", 50.1},
@@ -186,7 +215,9 @@ TEST(EveryChemistryColumn, EachHeaderFormGivesItsVariableInItsUnitOnEveryRoad)
             }
             // What must not be read as the element its letters spell.
             EXPECT_FALSE(stored(sample, QStringLiteral("Sm"))) << traced_warnings(road);
-            EXPECT_FALSE(stored(sample, QStringLiteral("P"))) << traced_warnings(road);
+            if (QString::fromUtf8(table.name).contains(QStringLiteral("pressure"))) {
+                EXPECT_FALSE(stored(sample, QStringLiteral("P"))) << traced_warnings(road);
+            }
             EXPECT_FALSE(stored(sample, QStringLiteral("HCO3")) && table.columns.size() == 11) << traced_warnings(road);
         }
     }
