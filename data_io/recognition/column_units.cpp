@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -670,19 +671,32 @@ std::optional<ElementHeader> element_header(const QString& header)
     }
     // An oxide no variable reads, in any case, with or without its unit and method: its
     // name's first word is one of theirs, or the header is none.
-    static const QSet<QString> first_words = [] {
-        QSet<QString> out;
+    // Looked at without making a string: a table of a million headers that are none
+    // costs one pass over each one's first word.
+    static const std::set<std::u16string>& first_words = *[] {
+        auto* out = new std::set<std::u16string>;
         for (const auto& [formula, names] : OTHER_OXIDES)
             for (const QString& name : names) {
                 qsizetype end = 0;
                 while (end < name.size() && !is_separator(name[end])) ++end;
-                out.insert(normalize_column(name.left(end)));
+                out->insert(normalize_column(name.left(end)).toStdU16String());
             }
         return out;
     }();
-    qsizetype first_end = 0;
-    while (first_end < head.size() && !is_separator(head[first_end])) ++first_end;
-    if (!first_words.contains(normalize_column(head.left(first_end)))) return std::nullopt;
+    char16_t first[12];
+    std::size_t kept = 0;
+    for (qsizetype i = 0; i < head.size() && !is_separator(head[i]); ++i) {
+        char16_t c = head[i].unicode();
+        if (c >= 0x80) {  // the full key decides
+            kept = std::size(first) + 1;
+            break;
+        }
+        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+        if (!((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'))) continue;
+        if (kept == std::size(first)) return std::nullopt;
+        first[kept++] = c;
+    }
+    if (kept <= std::size(first) && !first_words.contains(std::u16string(first, kept))) return std::nullopt;
     // The shortest name first: "Loss on ignition (%)" is the loss with its unit.
     for (qsizetype cut = 1; cut <= head.size(); ++cut) {
         if (cut < head.size() && !(is_separator(head[cut]) && !is_separator(head[cut - 1]))) continue;

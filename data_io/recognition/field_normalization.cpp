@@ -27,7 +27,14 @@ namespace {
 // text writes no "per" between two words.
 QString with_per_as_slash(const QString& text)
 {
-    if (text.size() < 7 || !text.contains(QLatin1String(" per "), Qt::CaseInsensitive)) return text;
+    if (text.size() < 7) return text;
+    // Looked for without a pattern: most texts hold no "per".
+    bool per = false;
+    const QChar* data = text.constData();
+    for (qsizetype i = 0; i + 4 < text.size() && !per; ++i)
+        per = data[i] == u' ' && (data[i + 1] == u'p' || data[i + 1] == u'P') && (data[i + 2] == u'e' || data[i + 2] == u'E')
+              && (data[i + 3] == u'r' || data[i + 3] == u'R') && data[i + 4] == u' ';
+    if (!per) return text;
     static const QRegularExpression per_litre(
         QString::fromUtf16(u"(?<=[A-Za-z\u00b5\u03bc])\\s+per\\s+(?:litre|liter|l)\\b"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
@@ -124,15 +131,15 @@ std::pair<QString, QString> split_basis(const QString& text)
     for (qsizetype i = 1; i + 2 < text.size() && !after_unit; ++i)
         after_unit = text[i] == u'/' && text[i - 1].isLetter() && text.indexOf(u' ', i) > i
                      && text.indexOf(u' ', i) + 1 < text.size();
-    // The ion with its element glued after it ("NO3N", "PO4P"), or a name that says the
-    // element itself ("Nitrogeno amoniacal").
-    const bool glued = text.contains(QLatin1String("O3N")) || text.contains(QLatin1String("O2N"))
-                       || text.contains(QLatin1String("H4N")) || text.contains(QLatin1String("O4S"))
-                       || text.contains(QLatin1String("O4P"));
-    const bool named = text.size() >= 8 && text.size() <= 60
-                       && (text.contains(QLatin1String("nitrog"), Qt::CaseInsensitive)
-                           || text.contains(QLatin1String("mmonia"), Qt::CaseInsensitive)
-                           || text.contains(QLatin1String("amonia"), Qt::CaseInsensitive));
+    // The ion with its element glued after it ("NO3N", "PO4P"): a digit, then N, S or P;
+    // or a name that says the element itself ("Nitrogeno amoniacal", "Ammonia nitrogen").
+    bool glued = false;
+    for (qsizetype i = 1; i < text.size() && !glued; ++i) {
+        const char16_t c = text[i].unicode();
+        glued = (c == u'N' || c == u'S' || c == u'P') && text[i - 1].isDigit();
+    }
+    const char16_t lead = text.isEmpty() ? u'\0' : text.front().toLower().unicode();
+    const bool named = text.size() >= 8 && text.size() <= 60 && (lead == u'n' || lead == u'a');
     if (!words && !element && !between && !element_first && !after_unit && !glued && !named) return {text, {}};
     // A basis is a species as chemists write it: any formula ("CaCO3", "S", "N"), so that
     // one the import has no ratio for is still read as a basis, and its column kept apart.

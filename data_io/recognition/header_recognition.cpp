@@ -348,8 +348,11 @@ ColumnMap detect_columns_listing(const QStringList& columns, bool sample_headers
 {
     ColumnMap map = detect_columns_by_neighbours(columns, sample_headers);
     // Beside a water's ions a bare "F" is its fluoride, as a water laboratory heads it;
-    // elsewhere it names no column (neither fluoride nor a foid).
-    if (map.chemistry.find(QStringLiteral("F-")) == map.chemistry.end() && columns.size() > 1 && is_water_table(map))
+    // elsewhere it names no column (neither fluoride nor a foid). A rock's compilation may
+    // give chlorine and sulphate beside its sodium, calcium and magnesium: a water's
+    // alkalinity (bicarbonate, carbonate), which no rock's table gives, tells its table.
+    const auto gives = [&](const char* variable) { return map.chemistry.find(QString::fromLatin1(variable)) != map.chemistry.end(); };
+    if (!gives("F-") && columns.size() > 1 && is_water_table(map) && (gives("HCO3") || gives("CO3")))
         for (const QString& column : columns)
             if (trimmed(column) == u"F") {
                 map.chemistry.insert_or_assign(QStringLiteral("F-"), QStringLiteral("F"));
@@ -485,14 +488,18 @@ ColumnMap detect_columns_by_neighbours(const QStringList& columns, bool sample_h
             for (const char* symbol : NATURAL_ELEMENT_SYMBOLS) out.insert(QString::fromLatin1(symbol));
             return out;
         }();
-        const auto elements_beside = std::count_if(columns.begin(), columns.end(), [](const QString& column) {
-            const QString text = trimmed(column);
-            return text.size() <= 2 && text != u"P" && symbols.contains(text);
-        });
+        // Counted only for a lone "P": a table of a million headers is not trimmed again.
+        const auto elements_beside = [&] {
+            return std::count_if(columns.begin(), columns.end(), [](const QString& column) {
+                if (column.size() > 8) return false;
+                const QString text = trimmed(column);
+                return text.size() <= 2 && text != u"P" && symbols.contains(text);
+            });
+        };
         for (const auto& [canonical, header] : map.chemistry) {
             const QString text = trimmed(header);
             if (is_modal_mineral(canonical) && minerals == 1 && text.size() == 1) {
-                if (text == u"P" && elements_beside >= 3) phosphorus.insert(text);
+                if (text == u"P" && elements_beside() >= 3) phosphorus.insert(text);
                 else letters_apart.insert(text);
             }
             if (water && earths == 1 && rare_earths.contains(canonical) && text.size() == 2 && text == text.toUpper())
