@@ -4,6 +4,7 @@
 // value it must give on every road, beside headers that must not be read as the element
 // their letters spell (a month "SM", a pressure "P").
 
+#include "core/interface_text.h"
 #include "qstring_printer.h"
 #include "table_roads.h"
 
@@ -280,5 +281,29 @@ TEST(EveryChemistryColumn, TheWalkFindsAColumnLeftInSilence)
         ASSERT_EQ(road.dataset.samples.size(), 1u) << traced_warnings(road);
         // A unit the import does not know keeps the column apart, and the report says so.
         EXPECT_TRUE(all_warnings(road.dataset).contains(QStringLiteral("'Zn (ppmv)'"))) << traced_warnings(road);
+    }
+}
+
+TEST(EveryChemistryColumn, WhatTheReportSaysOfThemReadsInSpanish)
+{
+    QStringList messages;
+    int n = 0;
+    for (const Table& table : kTables) {
+        Rows rows(2);
+        for (const Column& column : table.columns) {
+            rows[0].push_back(column.header);
+            rows[1].push_back(column.figure);
+        }
+        QTemporaryDir dir;
+        for (const Road& road : every_road(write_table(dir, QStringLiteral("words%1").arg(++n), rows)))
+            for (const QString& warning : road.dataset.warnings)
+                if (!messages.contains(warning)) messages.append(warning);
+    }
+    ASSERT_FALSE(messages.isEmpty());
+    for (const QString& message : messages) {
+        SCOPED_TRACE(message.toStdString());
+        const QString spanish = translate_text(message, u"es");
+        EXPECT_NE(spanish, message);
+        EXPECT_EQ(translate_text(spanish, u"en"), message);
     }
 }
