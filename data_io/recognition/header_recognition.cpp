@@ -322,7 +322,7 @@ bool is_rock_table(const ColumnMap& map) { return gives_a_rocks_oxides(map) && !
 
 bool gives_a_rocks_variables(const ColumnMap& map)
 {
-    return !is_water_table(map) && std::any_of(map.chemistry.begin(), map.chemistry.end(), [](const auto& entry) {
+    return !water_of_ions(map) && std::any_of(map.chemistry.begin(), map.chemistry.end(), [](const auto& entry) {
                return gives_a_rocks_variable(entry.first);
            });
 }
@@ -489,11 +489,14 @@ ColumnMap detect_columns_by_neighbours(const QStringList& columns, bool sample_h
             return out;
         }();
         // Counted only for a lone "P": a table of a million headers is not trimmed again.
+        // A water's ions written as symbols ("Na", "Ca", "Cl") are no table of elements.
         const auto elements_beside = [&] {
             return std::count_if(columns.begin(), columns.end(), [](const QString& column) {
                 if (column.size() > 8) return false;
                 const QString text = trimmed(column);
-                return text.size() <= 2 && text != u"P" && symbols.contains(text);
+                return text.size() <= 2 && text != u"P" && symbols.contains(text)
+                       && std::none_of(std::begin(IONS_THAT_ARE_ELEMENTS), std::end(IONS_THAT_ARE_ELEMENTS),
+                                       [&](const char* ion) { return text == QLatin1String(ion); });
             });
         };
         for (const auto& [canonical, header] : map.chemistry) {

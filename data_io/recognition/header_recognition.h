@@ -84,8 +84,8 @@ ColumnMap detect_columns_and_sample_headers(const QStringList& columns);
 bool is_water_table(const ColumnMap& map);
 // Whether it is a rock's: two oxides at least, and no water's ion beside them.
 bool is_rock_table(const ColumnMap& map);
-// Whether it is a rock's or a mineral's by its variables: no water's table, and an oxide
-// or a trace element among them (its sodium, calcium, magnesium and chlorine are then
+// Whether it is a rock's or a mineral's by its variables: no water's ions beside fewer
+// than two oxides, and an oxide or a trace element among them (its sodium, calcium, magnesium and chlorine are then
 // its elements, in ppm).
 bool gives_a_rocks_variables(const ColumnMap& map);
 // Whether it is a water's whose potassium is an ion: a water's table that gives no

@@ -477,17 +477,23 @@ void keep_units_of_no_conversion_apart(NormalizedSheetSchema& schema)
 void keep_second_units_apart(NormalizedSheetSchema& schema)
 {
     std::map<QString, std::vector<std::size_t>> by_variable;
+    ColumnMap variables;  // the sheet's kind, as the import judges its table
     for (std::size_t i = 0; i < schema.fields.size(); ++i) {
         const NormalizedField& field = schema.fields[i];
-        if (field.role == u"chemistry" && field.canonical_name) by_variable[*field.canonical_name].push_back(i);
+        if (field.role == u"chemistry" && field.canonical_name) {
+            by_variable[*field.canonical_name].push_back(i);
+            variables.chemistry.insert_or_assign(*field.canonical_name, field.display_name);
+        }
     }
+    const bool water = water_of_ions(variables);
+    const bool rock = !water && gives_a_rocks_variables(variables);
     for (const auto& [variable, indices] : by_variable) {
         if (indices.size() < 2) continue;
         std::vector<detail::VariableHeader> headers;
         for (std::size_t i : indices)
             headers.push_back({schema.fields[i].display_name, schema.fields[i].unit,
                                static_cast<qsizetype>(schema.fields[i].field_position)});
-        const detail::UnitSplit split = detail::split_by_unit(variable, headers);
+        const detail::UnitSplit split = detail::split_by_unit(variable, headers, water, rock);
         for (const auto& [k, column] : split.kept_apart) {
             NormalizedField& field = schema.fields[indices[k]];
             field.canonical_name.reset();
@@ -938,9 +944,11 @@ NormalizedSheetSchema normalize_layout_candidate(const SheetGrid& sheet, const L
     // decides, as on the quick roads.
     {
         const bool doubtful = std::any_of(schema.fields.begin(), schema.fields.end(), [](const NormalizedField& f) {
+            // A modal mineral's letter ("P" beside a temperature) and an element's capitals
+            // alone ("SM" beside a water's ions) too.
             return f.canonical_name && (*f.canonical_name == u"Y" || *f.canonical_name == u"Ce" || *f.canonical_name == u"Ta"
                                         || *f.canonical_name == u"Th" || *f.canonical_name == u"HCO3"
-                                        || *f.canonical_name == u"CO3");
+                                        || *f.canonical_name == u"CO3" || detail::trimmed(f.display_name).size() <= 2);
         });
         // Thorium's letters apart ("T.H") read alone as a water's hardness: beside a rock's
         // oxides they are thorium. A bare "F" names nothing alone: beside a water's ions it
