@@ -580,8 +580,8 @@ QString translate_unmasked(const QString& source, QStringView language);
 
 // The words the program puts between data in a part it composes, as the table gives
 // them in each language: the species a unit is given as ("mg/L as CaCO3"), the last
-// joint of a list of alternatives ("'FeOT' or 'FeO*'"), the mark of a column the import
-// keeps apart ("SiO2 (fraction)").
+// joint of a list of alternatives ("'FeOT' or 'FeO*'"), the marks of columns the import
+// keeps apart ("SiO2 (fraction)", "TH (hardness)").
 struct ComposedWords {
     std::pair<QString, QString> as;
     std::pair<QString, QString> or_;
@@ -626,7 +626,7 @@ QString unit_basis_in_language(const QString& text, bool english)
 
 QString column_name_in_language(const QString& name, QStringView language)
 {
-    // Only the closing parenthesis the import adds is read: "(fraction)", or a unit with
+    // Only the closing parenthesis the import adds is read: "(fraction)", "(hardness)", or a unit with
     // its basis ("HCO3 (mg/L as CaCO3)").
     if (!name.endsWith(u')')) return name;
     const qsizetype open = name.lastIndexOf(QStringLiteral(" ("));
