@@ -586,13 +586,14 @@ QString translate_unmasked(const QString& source, QStringView language);
 
 // The words the program puts between data in a part it composes, as the table gives
 // them in each language: the species a unit is given as ("mg/L as CaCO3"), the last
-// joint of a list of alternatives ("'FeOT' or 'FeO*'"), the mark of a column the import
-// keeps apart ("SiO2 (fraction)").
+// joint of a list of alternatives ("'FeOT' or 'FeO*'"), the marks of columns the import
+// keeps apart ("SiO2 (fraction)", "TH (hardness)").
 struct ComposedWords {
     std::pair<QString, QString> as;
     std::pair<QString, QString> or_;
     std::pair<QString, QString> fraction;
     std::pair<QString, QString> column;
+    std::pair<QString, QString> hardness;
 };
 
 const ComposedWords& composed_words()
@@ -604,7 +605,7 @@ const ComposedWords& composed_words()
             const auto it = t.lookup.constFind(key);
             return it == t.lookup.constEnd() ? std::pair{key, key} : t.pairs[*it];
         };
-        return ComposedWords{row("as"), row("or"), row("fraction"), row("Column")};
+        return ComposedWords{row("as"), row("or"), row("fraction"), row("Column"), row("hardness")};
     }();
     return words;
 }
@@ -664,7 +665,8 @@ QString column_name_in_language(const QString& name, QStringView language)
         const ComposedWords& words = composed_words();
         return (english ? words.column.first : words.column.second) + u' ' + QString::number(place);
     }
-    // Only the closing parenthesis the import adds is read: "(fraction)", or a unit with
+    // Only the closing parenthesis the import adds is read: "(fraction)", "(hardness)", or
+    // a unit with
     // its basis ("HCO3 (mg/L as CaCO3)").
     if (!name.endsWith(u')')) return name;
     const qsizetype open = name.lastIndexOf(QStringLiteral(" ("));
@@ -675,6 +677,8 @@ QString column_name_in_language(const QString& name, QStringView language)
     QString shown;
     if (inner == words.fraction.first || inner == words.fraction.second)
         shown = english ? words.fraction.first : words.fraction.second;
+    else if (inner == words.hardness.first || inner == words.hardness.second)
+        shown = english ? words.hardness.first : words.hardness.second;
     else
         shown = unit_basis_in_language(inner, english);
     if (shown == inner) return name;

@@ -185,6 +185,7 @@ bool DatasetBuilder::choose_identifier()
     find_element_columns();
     read_units_row();
     read_note_units();
+    read_element_mode();
     settle_column_units();
     judge_major_oxides();
     judge_iron_given_twice();
@@ -210,8 +211,11 @@ bool DatasetBuilder::choose_identifier()
         const PhaseReading phases = read_phases(phased);
         for (const QString& note : {phases.note, phases.ratio_note})
             if (!note.isEmpty()) _column_map.notes.append(note);
-        if (const QStringList hardness = total_hardness_headers(shown, is_water_table(_column_map)); !hardness.isEmpty())
+        if (const QStringList hardness =
+                total_hardness_headers(shown, is_water_table(_column_map), is_rock_table(_column_map));
+            !hardness.isEmpty())
             _column_map.notes.append(total_hardness_note(hardness));
+        _column_map.notes += _column_map.letter_notes;
     }
     for (const QString& note : _column_map.notes) warn(note);
     for (const QString& words : _note_unit_words) warn(words);
@@ -222,7 +226,8 @@ bool DatasetBuilder::choose_identifier()
             headers += more->second;
         for (const QString& column : headers)
             if (auto unit = _column_map.units.find(column); unit != _column_map.units.end()
-                && !_file_unit_headers.contains(column))
+                && !_file_unit_headers.contains(column)
+                && !(unit->second.by_density && unit->second.same_as_variable()))
                 warn(converted_column_warning(shown_header(column), canonical, unit->second));
     }
     warn_file_name_units();
@@ -283,6 +288,11 @@ void DatasetBuilder::settle_column_units()
                 if (column_gives_its_rows(position.value(header, -1))) return true;
             return false;
         });
+        // A rock's or a mineral's by its oxides and trace elements, whichever unit they
+        // are given in: its sodium, calcium, magnesium and chlorine are its elements.
+        ColumnMap given;
+        for (const auto& [canonical, headers] : columns_of) given.chemistry.insert_or_assign(canonical, headers.front());
+        _rock_table = !_water_table && (gives_a_rocks_variables(given) || _element_mode);
     }
     const QSet<QString>& apart = _arguments.columns_kept_apart;
     OrderedMap<QString, QString> given_units = _arguments.column_units;
@@ -374,6 +384,7 @@ void DatasetBuilder::settle_column_units()
     settled.units.clear();
     settled.kept_apart.clear();
     const bool water = _water_table;
+    const bool rock = _rock_table;
     for (const auto& [canonical, aliases] : CHEMISTRY_ALIASES) {
         auto of = headers_of.find(canonical);
         if (of == headers_of.end()) continue;
@@ -393,7 +404,7 @@ void DatasetBuilder::settle_column_units()
         // leaves the choice to the others, and one it keeps apart is told of as such.
         detail::UnitSplit split;
         for (;;) {
-            split = detail::split_by_unit(canonical, given, water);
+            split = detail::split_by_unit(canonical, given, water, rock);
             const auto before = given.size();
             for (auto i = split.read.rbegin(); i != split.read.rend(); ++i)
                 if (apart.contains(given[*i].header)) given.erase(given.begin() + static_cast<std::ptrdiff_t>(*i));
@@ -403,7 +414,7 @@ void DatasetBuilder::settle_column_units()
         for (std::size_t i : split.read) {
             read.append(given[i].header);
             if (!given[i].unit) continue;
-            ColumnUnit unit = column_unit(canonical, *given[i].unit, water);
+            ColumnUnit unit = column_unit(canonical, *given[i].unit, water, rock);
             if (unit.named_apart() || !unit.same_as_variable()) settled.units.insert_or_assign(given[i].header, std::move(unit));
         }
         for (const auto& [i, column] : split.kept_apart) settled.kept_apart.push_back(column);
@@ -532,15 +543,35 @@ void DatasetBuilder::settle_element_units()
         return units;
     };
     std::optional<NameUnits> sheet_units, file_units;
-    // Its converted figures are stored under its symbol, as a trace element's are: under
-    // a header that names another unit they would belie it. Where another column has that
-    // name already, or another column of the element came first, it is kept as written.
+    // Its figures are stored under its symbol (an oxide's under its formula) in the unit of
+    // the table's trace elements (an oxide's in wt.%), as a variable's are under its name:
+    // under a header that names another unit they would belie it, and under a header in
+    // other words no reading would find them. Where another column has that name already,
+    // or another column of the element came first, it is kept as written and named.
     QSet<QString> taken(_dataset.imported_columns.begin(), _dataset.imported_columns.end());
     for (const auto& [canonical, header] : _column_map.chemistry) taken.insert(canonical);
+    QHash<QString, QString> taken_by;  // the column each symbol's figures came from
     for (const QString& column : _dataset.imported_columns) {
         const auto element = _element_headers.constFind(column);
         if (element == _element_headers.constEnd()) continue;
-        if (column != element->symbol && taken.contains(element->symbol)) continue;
+        if (column == element->symbol) taken_by.insert(element->symbol, column);
+    }
+    // Each column's unit, from the strongest place that gives one, and how it converts.
+    struct Candidate {
+        QString column;
+        const ElementHeader* element;
+        ColumnUnit unit;
+        int name;
+    };
+    std::vector<Candidate> candidates;
+    for (const QString& column : _dataset.imported_columns) {
+        const auto element = _element_headers.constFind(column);
+        if (element == _element_headers.constEnd()) continue;
+        if (column != element->symbol && taken.contains(element->symbol)) {
+            if (const auto by = taken_by.constFind(element->symbol); by != taken_by.constEnd())
+                _element_columns_kept.push_back({column, *by, element->symbol});
+            continue;
+        }
         std::optional<QString> unit = element->unit;
         int name = 0;
         if (!unit)
@@ -562,13 +593,129 @@ void DatasetBuilder::settle_element_units()
                 if ((unit = name_unit_for_element(element->symbol, *file_units, water))) name = 1;
             }
         }
+        // A bare oxide is in wt.% as the oxides of the tables are; a water's in mg/L.
+        if (!unit && element->oxide && column != element->symbol) unit = water ? kMgPerLitre : kWtPercent;
         if (!unit) continue;
-        std::optional<ColumnUnit> converts = element_column_unit(*unit, water);
-        if (!converts) continue;
-        if (converts->same_as_variable()) continue;
-        taken.insert(element->symbol);
-        _element_units.insert_or_assign(column, ElementUnit{element->symbol, std::move(*converts), name});
+        std::optional<ColumnUnit> converts = element_column_unit(*unit, water, element->symbol, element->oxide);
+        if (!converts) {
+            // Kept as written, and said why: a unit of no exact conversion (µg/L of a rock,
+            // vol.%, a molar amount of an oxide) or one the import does not know.
+            ColumnUnit apart;
+            apart.unit = canonical_unit(*unit);
+            apart.variable_unit = element->oxide ? kWtPercent : water ? kMgPerLitre : kPpm;
+            _element_columns_apart.push_back({column, element->symbol, std::move(apart), QString(), QString()});
+            continue;
+        }
+        if (converts->same_as_variable() && !converts->by_density && column == element->symbol) continue;
+        candidates.push_back({column, &*element, std::move(*converts), name});
     }
+    // Of two columns of one element (a laboratory's ICP and its ICP-MS, two masses of a
+    // laser) the one measured in the most rows gives its figures, the first of equals;
+    // the others are kept as written and named.
+    const auto measured = [&](const QString& column) {
+        const int position = _table.column(column);
+        std::int64_t count = 0;
+        constexpr std::size_t kRowsLooked = 2000;
+        for (std::size_t row = _data_from; row < _table.size() && row < _data_from + kRowsLooked; ++row) {
+            if (position < 0 || cell_is_empty(row, position)) continue;
+            const QString text = trimmed(_table.cell(row, position, _table.keys()[position]));
+            if (!text.startsWith(u'<') && std::isfinite(parse_number(text))) ++count;
+        }
+        return count;
+    };
+    QHash<QString, int> columns_of;
+    for (const Candidate& candidate : candidates) ++columns_of[candidate.element->symbol];
+    QHash<QString, std::size_t> chosen;  // by symbol, of `candidates`
+    QHash<QString, std::int64_t> chosen_count;
+    for (std::size_t c = 0; c < candidates.size(); ++c) {
+        const QString& symbol = candidates[c].element->symbol;
+        if (columns_of.value(symbol) == 1) {
+            chosen.insert(symbol, c);
+            continue;
+        }
+        const std::int64_t count = measured(candidates[c].column);
+        if (!chosen.contains(symbol) || count > chosen_count.value(symbol)) {
+            chosen.insert(symbol, c);
+            chosen_count.insert(symbol, count);
+        }
+    }
+    for (std::size_t c = 0; c < candidates.size(); ++c) {
+        Candidate& candidate = candidates[c];
+        const QString& symbol = candidate.element->symbol;
+        if (chosen.value(symbol) != c) {
+            _element_columns_kept.push_back({candidate.column, candidates[chosen.value(symbol)].column, symbol});
+            continue;
+        }
+        taken.insert(symbol);
+        _element_units.insert_or_assign(candidate.column, ElementUnit{symbol, std::move(candidate.unit), candidate.name});
+    }
+}
+
+void DatasetBuilder::read_element_mode()
+{
+    // Only where no stronger place gives the elements a unit: their headers, a units row,
+    // a recipe, the sheet's or the file's name.
+    static const QSet<QString> symbols = [] {
+        QSet<QString> out;
+        for (const char* symbol : NATURAL_ELEMENT_SYMBOLS) out.insert(QString::fromLatin1(symbol));
+        return out;
+    }();
+    // Every bare symbol's column: an element no variable reads, or a variable that is an
+    // element ("Na", "Mg", "Ti"), headed with nothing but its symbol.
+    QStringList bare;
+    bool oxygen = false;
+    for (const QString& column : _dataset.imported_columns) {
+        const auto given = _arguments.column_units.find(column);
+        if (!symbols.contains(column) || _row_units.find(column) != _row_units.end()
+            || _element_row_units.find(column) != _element_row_units.end()
+            || (given != _arguments.column_units.end() && !trimmed(given->second).isEmpty()))
+            continue;
+        const auto element = _element_headers.constFind(column);
+        const bool variable = std::any_of(_column_map.chemistry.begin(), _column_map.chemistry.end(),
+                                          [&](const auto& entry) { return entry.second == column; });
+        if (!variable && (element == _element_headers.constEnd() || element->unit || element->oxide)) continue;
+        bare.append(column);
+        oxygen = oxygen || column == u"O";
+    }
+    // An electron probe's element mode measures the oxygen too: with it the elements of a
+    // spot add up to about 100 wt.%, less the water a hydrous mineral holds.
+    if (!oxygen || bare.size() < 4) return;
+    const QStringList& keys = _table.keys();
+    std::vector<int> positions;
+    for (const QString& column : bare) positions.push_back(_table.column(column));
+    std::vector<double> sums;
+    constexpr std::size_t kRowsLooked = 2000;
+    for (std::size_t row = _data_from; row < _table.size() && sums.size() < kRowsLooked; ++row) {
+        double sum = 0.0;
+        int given = 0;
+        for (const int position : positions) {
+            if (position < 0 || cell_is_empty(row, position)) continue;
+            double value = plain_number(row, position);
+            if (std::isnan(value)) value = read_number(trim_text(_table.cell(row, position, keys[position])), position).number;
+            if (std::isnan(value)) continue;
+            sum += value;
+            ++given;
+        }
+        if (given >= 3) sums.push_back(sum);
+    }
+    if (sums.empty()) return;
+    std::nth_element(sums.begin(), sums.begin() + static_cast<std::ptrdiff_t>(sums.size() / 2), sums.end());
+    const double median = sums[sums.size() / 2];
+    // Hydrous minerals leave their hydrogen unmeasured (a serpentine's spots add up to
+    // about 85); a table in ppm adds up to thousands.
+    if (median < 70.0 || median > 105.0) return;
+    _element_mode = true;
+    QStringList quoted;
+    for (const QString& column : bare) {
+        if (_element_headers.contains(column)) _element_row_units.insert_or_assign(column, kWtPercent);
+        else _row_units.insert_or_assign(column, kWtPercent);
+        if (quoted.size() < 8) quoted.append(quoted_text(shown_header(column)));
+    }
+    warn(QStringLiteral("Columns %1 give no unit; with the oxygen measured their figures add up to no more than about "
+                        "100 in each analysis (a median of %2), as an electron probe's element wt.% do: they were read "
+                        "in wt.%.")
+             .arg(quoted.join(QStringLiteral(", ")) + (bare.size() > quoted.size() ? QStringLiteral(", \u2026") : QString()),
+                  format_fixed(median, 1)));
 }
 
 void DatasetBuilder::settle_alkalinity_basis()
@@ -937,8 +1084,16 @@ void DatasetBuilder::plan_other_columns(const QSet<QString>& distance_columns)
             if (known->isEmpty()) {
                 // Kept apart for its unit, as the header it repeats is: said alike.
                 if (kept_apart_told < kSetAsideColumnsNamed)
-                    for (const ColumnKeptApart& kept : detect_columns({later}).kept_apart)
-                        if (kept.header == later && ++kept_apart_told <= kSetAsideColumnsNamed) warn(kept_apart_warning(kept));
+                    for (const ColumnKeptApart& kept : detect_columns({later}).kept_apart) {
+                        if (kept.header != later || ++kept_apart_told > kSetAsideColumnsNamed) continue;
+                        // Alone it has no neighbours to tell a water by: in this table its
+                        // unit may convert, and it is then the other column's variable again.
+                        if (column_unit(kept.variable, kept.unit.unit, _water_table, _rock_table).converts())
+                            warn(QStringLiteral("Column %1 names the same variable as %2 (%3); it was imported as %4.")
+                                     .arg(quoted_text(later), quoted_text(first), kept.variable, quoted_text(later)));
+                        else
+                            warn(kept_apart_warning(kept));
+                    }
                 continue;
             }
             const QString* variable = &*known;
@@ -973,7 +1128,13 @@ void DatasetBuilder::plan_other_columns(const QSet<QString>& distance_columns)
     for (const QString& header : _oxide_fraction_headers)
         set_aside_names.insert(header, header + QStringLiteral(" (fraction)"));
     for (const auto& [header, name] : _oxide_apart_names) set_aside_names.insert(header, name);
-    const QSet<QString> not_variables(_column_map.not_variables.begin(), _column_map.not_variables.end());
+    // A hardness headed with thorium's letters is a number under a name no reading takes
+    // for thorium ("TH (hardness)").
+    QSet<QString> not_variables(_column_map.not_variables.begin(), _column_map.not_variables.end());
+    for (const QString& header : _column_map.hardness) {
+        not_variables.remove(header);
+        set_aside_names.insert(header, header + QStringLiteral(" (hardness)"));
+    }
     // At most one entry a column: room for them all at once, not grown by half again.
     const auto columns = static_cast<std::size_t>(_dataset.imported_columns.size());
     _other_columns.reserve(columns);

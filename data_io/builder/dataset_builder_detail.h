@@ -266,6 +266,9 @@ private:
     // they are kept as written.
     void find_element_columns();
     void settle_element_units();
+    // Bare element symbols whose figures, oxygen among them, add up to about 100 wt.% in
+    // each analysis: an electron probe's element mode, read in wt.%.
+    void read_element_mode();
     void warn_element_units();
     // The units a row under the header gives the variables' columns ("meq/L" under
     // "Ca"), header -> unit: the same row find_head_rows later passes over. A header's
@@ -574,6 +577,8 @@ private:
     QStringList _sample_headers;
     // Whether the table is one of waters, judged by the variables' columns that hold values.
     bool _water_table = false;
+    bool _rock_table = false;  // its oxides or trace elements read beside no water's ions
+    bool _element_mode = false;  // a probe's element wt.%, the oxygen measured (read_element_mode)
     std::optional<QString> _identifier_column;
     // The other columns that name the samples, and where each is read.
     std::vector<std::pair<QString, int>> _name_columns;
@@ -628,6 +633,16 @@ private:
         int name = 0;
     };
     OrderedMap<QString, ElementUnit> _element_units;
+    // Columns of an element kept as written because another column of it gives its
+    // figures: the column, that other column, the symbol.
+    struct ElementColumnKept {
+        QString column;
+        QString read_from;
+        QString symbol;
+    };
+    std::vector<ElementColumnKept> _element_columns_kept;
+    // Columns of an element kept as written because their unit does not convert.
+    std::vector<ColumnKeptApart> _element_columns_apart;
     // Headers that give no unit and were read in the unit the file's name gives.
     QSet<QString> _file_unit_headers;
     QSet<QString> _sheet_unit_headers;  // those of them whose unit the sheet's name gave

@@ -66,7 +66,11 @@ void DatasetBuilder::warn_element_units()
         QStringList headers;
     };
     std::vector<Group> groups;
+    QStringList by_density;
     for (const auto& [header, element] : _element_units) {
+        if (element.unit.by_density) by_density.append(shown_header(header));
+        // Figures in the unit they are stored in only change their name, as "sio2" does.
+        if (element.unit.same_as_variable()) continue;
         if (element.name == 0) {
             warn(converted_column_warning(shown_header(header), element.symbol, element.unit));
             continue;
@@ -80,6 +84,25 @@ void DatasetBuilder::warn_element_units()
     for (const Group& group : groups)
         warn(file_name_unit_finding(group.name == 2 ? _sheet_name : _file_name, group.unit, group.headers,
                                     group.name == 2));
+    for (const ElementColumnKept& kept : _element_columns_kept)
+        warn(QStringLiteral("%1 is given by more than one column: %2 is read as %1; %3 was kept under its own name.")
+                 .arg(kept.symbol, quoted_text(shown_header(kept.read_from)), quoted_text(shown_header(kept.column))));
+    for (ColumnKeptApart column : _element_columns_apart) {
+        column.header = shown_header(column.header);
+        warn(kept_apart_warning(column));
+    }
+    // The variables' columns read per litre by the water's density, before the elements'.
+    QStringList variables_by_density;
+    for (const auto& [canonical, header] : _column_map.chemistry) {
+        QStringList headers{header};
+        if (auto more = _column_map.chemistry_alternatives.find(canonical); more != _column_map.chemistry_alternatives.end())
+            headers += more->second;
+        for (const QString& column : headers)
+            if (auto unit = _column_map.units.find(column); unit != _column_map.units.end() && unit->second.by_density)
+                variables_by_density.append(shown_header(column));
+    }
+    by_density = variables_by_density + by_density;
+    if (!by_density.isEmpty()) warn(density_note(by_density));
 }
 
 QStringList DatasetBuilder::other_sample_columns() const

@@ -3,6 +3,8 @@
 #include "data_io/recognition/column_units.h"
 #include "data_io/vocabulary/aliases.h"
 #include "data_io/vocabulary/bases.h"
+#include "data_io/vocabulary/phases.h"
+#include "data_io/vocabulary/qualifiers.h"
 #include "data_io/vocabulary/units.h"
 
 #include "data_io/rows/import_rows.h"
@@ -23,6 +25,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -162,6 +165,27 @@ QString without_ion_words(const QString& unit)
     return words.join(u' ');
 }
 
+// A mass fraction with the words that say it was weighed dry ("mg/kg dry weight",
+// "µg/g dw"): the unit without them; any other text as it is.
+QString without_dry_mass_words(const QString& unit)
+{
+    const QString text = trimmed(unit);
+    // Only a text that ends in a letter can end in such words.
+    if (text.size() < 5 || (!text.back().isLetter() && text.back() != u'.')) return text;
+    for (const char16_t* word : dry_mass_words()) {
+        const QString words = QString::fromUtf16(word);
+        if (!text.endsWith(words, Qt::CaseInsensitive)) continue;
+        const qsizetype cut = text.size() - words.size();
+        // A word of its own, after a unit that ends in a letter or a digit.
+        if (cut < 3 || !(text[cut - 1].isSpace() || text[cut - 1] == u'_' || text[cut - 1] == u','))
+            continue;
+        QString head = trimmed(text.left(cut));
+        while (!head.isEmpty() && (head.back() == u'_' || head.back() == u',')) head.chop(1);
+        return trimmed(head);
+    }
+    return text;
+}
+
 }  // namespace
 
 bool is_unit_text(const QString& text)
@@ -173,7 +197,7 @@ bool is_unit_text(const QString& text)
     auto [rest, basis] = split_basis(trimmed(text));
     if (!basis.isEmpty()) rest = without_ion_words(rest);
     else if (const auto given = unit_then_species(trimmed(text))) return is_unit_text(given->first);
-    const QString unit = with_units_as_quotients(trimmed(rest));
+    const QString unit = with_units_as_quotients(without_dry_mass_words(rest));
     if (unit.isEmpty()) return !basis.isEmpty();
     if (unit == u"%") return true;
     const QString key = normalize_column(unit);
@@ -196,7 +220,7 @@ QString canonical_unit(const QString& unit)
     }
     if (const auto given = unit_then_species(trimmed(unit)); given && is_unit_text(given->first))
         return canonical_unit(given->first) + QStringLiteral(" as ") + given->second;
-    const QString text = trimmed(unit);
+    const QString text = without_dry_mass_words(unit);
     if (text == u"%") return text;
     const QString key = normalize_column(text);
     if (key.isEmpty()) return text;
@@ -223,7 +247,8 @@ std::optional<QString> water_species(const QString& variable)
         {QStringLiteral("Cl"), QStringLiteral("Cl")},     {QStringLiteral("SO4"), QStringLiteral("SO4")},
         {QStringLiteral("HCO3"), QStringLiteral("HCO3")}, {QStringLiteral("CO3"), QStringLiteral("CO3")},
         {QStringLiteral("F-"), QStringLiteral("F")},      {QStringLiteral("NO3"), QStringLiteral("NO3")},
-        {QStringLiteral("NH4"), QStringLiteral("NH4")},   {QStringLiteral("PO4"), QStringLiteral("PO4")}};
+        {QStringLiteral("NH4"), QStringLiteral("NH4")},   {QStringLiteral("PO4"), QStringLiteral("PO4")},
+        {QStringLiteral("NO2"), QStringLiteral("NO2")}};
     if (auto it = species.constFind(variable); it != species.constEnd()) return *it;
     return std::nullopt;
 }
@@ -331,7 +356,35 @@ std::optional<std::pair<double, double>> concentration_in_mg_per_litre(const QSt
 
 }  // namespace
 
-ColumnUnit column_unit(const QString& variable, const QString& unit, bool in_water)
+namespace {
+
+// An amount per mass of a water (ppm, ppb, mg/kg, µg/kg) as mg/L, taking its density as
+// 1 kg/L, as (multiply, divide); none for a percentage, which no water's amount is given
+// in, and for any other unit.
+std::optional<std::pair<double, double>> per_mass_of_a_water(const QString& unit)
+{
+    const std::optional<std::pair<double, double>> ppm = detail::mass_fraction_in_ppm(unit);
+    if (!ppm || ppm->first != 1.0) return std::nullopt;
+    return ppm;
+}
+
+// The standard atomic weight of an element, by its symbol.
+std::optional<double> element_weight(const QString& symbol)
+{
+    const OrderedMap<QString, double>& traces = atomic_weight_table();
+    if (const auto it = traces.find(symbol); it != traces.end()) return it->second;
+    static const QHash<QString, double> weights = [] {
+        QHash<QString, double> out;
+        for (const ElementWeight& element : element_weights()) out.insert(QString::fromUtf16(element.symbol), element.weight);
+        return out;
+    }();
+    if (const auto it = weights.constFind(symbol); it != weights.constEnd()) return *it;
+    return std::nullopt;
+}
+
+}  // namespace
+
+ColumnUnit column_unit(const QString& variable, const QString& unit, bool in_water, bool in_rock)
 {
     ColumnUnit out;
     out.unit = canonical_unit(unit);
@@ -340,8 +393,9 @@ ColumnUnit column_unit(const QString& variable, const QString& unit, bool in_wat
     // keeps the column apart.
     if (const auto [plain, basis] = detail::unit_and_basis(out.unit); !basis.isEmpty()) {
         const QString stated = plain.isEmpty() ? kMgPerLitre : plain;
-        if (basis == variable || basis == water_species(variable)) return column_unit(variable, stated, in_water);
-        ColumnUnit base = column_unit(variable, stated, in_water);
+        if (basis == variable || basis == water_species(variable))
+            return column_unit(variable, stated, in_water, in_rock);
+        ColumnUnit base = column_unit(variable, stated, in_water, in_rock);
         base.unit = plain.isEmpty() ? stated + QStringLiteral(" as ") + basis : out.unit;
         const std::optional<std::pair<double, double>> per = detail::ions_per_basis(variable, basis);
         if (!per || !base.converts() || base.variable_unit != kMgPerLitre) {
@@ -364,8 +418,12 @@ ColumnUnit column_unit(const QString& variable, const QString& unit, bool in_wat
         return base;
     }
     const std::optional<QString> species = water_species(variable);
-    // Potassium is a rock's trace element, in ppm, and a water's ion, in mg/L.
-    const bool trace = !species || (variable == u"K" && !in_water);
+    // Potassium, sodium, calcium, magnesium and chlorine are a rock's elements, in ppm, and
+    // a water's ions, in mg/L; of a table that shows neither, potassium is the trace
+    // element it is in most.
+    const bool element_ion = std::any_of(std::begin(IONS_THAT_ARE_ELEMENTS), std::end(IONS_THAT_ARE_ELEMENTS),
+                                         [&](const char* symbol) { return variable == QLatin1String(symbol); });
+    const bool trace = !species || (variable == u"K" && !in_water) || (element_ion && in_rock && !in_water);
     const bool known = std::any_of(CHEMISTRY_ALIASES.begin(), CHEMISTRY_ALIASES.end(),
                                    [&](const auto& entry) { return entry.first == variable; });
     if (!known || mineral_variables().contains(variable)) {
@@ -391,6 +449,24 @@ ColumnUnit column_unit(const QString& variable, const QString& unit, bool in_wat
             return out;
         }
     }
+    // In a water's table every amount is per litre, its trace elements' too: one key holds
+    // one unit. A molar amount of an element by its atomic weight; an amount per mass
+    // taking the water's density as 1 kg/L.
+    if (in_water) {
+        out.variable_unit = kMgPerLitre;
+        if (!species)
+            if (const std::optional<ColumnUnit> per_litre = element_column_unit(out.unit, true, variable)) {
+                out.multiply = per_litre->multiply;
+                out.divide = per_litre->divide;
+                out.by_density = per_litre->by_density;
+                return out;
+            }
+        if (const std::optional<std::pair<double, double>> by_mass = per_mass_of_a_water(out.unit)) {
+            std::tie(out.multiply, out.divide) = *by_mass;
+            out.by_density = true;
+        }
+        return out;
+    }
     out.variable_unit = species && !trace ? kMgPerLitre : kPpm;
     if (trace) {
         if (const auto ppm = mass_fraction_in_ppm(out.unit)) std::tie(out.multiply, out.divide) = *ppm;
@@ -411,6 +487,145 @@ std::optional<QString> unit_after_symbol(QString rest)
     return canonical_unit(rest);
 }
 
+// The keys of the oxides no variable reads (vocabulary/aliases), each with its formula.
+// The signs of bound and lost water stay in the key ("H2O+", "H2O-").
+QString oxide_key(const QString& name)
+{
+    QString key = normalize_column(name);
+    const QString text = trimmed(name);
+    if (!key.isEmpty() && (text.endsWith(u'+') || text.endsWith(u'-'))) key += text.back();
+    return key;
+}
+
+const QHash<QString, QString>& other_oxide_keys()
+{
+    static const QHash<QString, QString> keys = [] {
+        QHash<QString, QString> out;
+        for (const auto& [formula, names] : OTHER_OXIDES)
+            for (const QString& name : names) {
+                const QString key = oxide_key(name);
+                if (!out.contains(key)) out.insert(key, formula);
+            }
+        return out;
+    }();
+    return keys;
+}
+
+bool is_separator(QChar c)
+{
+    return c == u' ' || c == u'_' || c == u'(' || c == u')' || c == u'[' || c == u']' || c == u',' || c == u';'
+           || c == u'-';
+}
+
+// A phrase of lower-case words, as the vocabulary writes them, among `words` at `at`:
+// how many words it takes, or 0.
+qsizetype phrase_at(const QStringList& words, qsizetype at, const std::vector<const char*>& phrases)
+{
+    qsizetype best = 0;
+    for (const char* phrase : phrases) {
+        const QStringList parts = QString::fromLatin1(phrase).split(u' ');
+        if (parts.size() <= best || at + parts.size() > words.size()) continue;
+        bool same = true;
+        for (qsizetype k = 0; k < parts.size() && same; ++k) same = words[at + k] == parts[k];
+        if (same) best = parts.size();
+    }
+    return best;
+}
+
+// Whether a word begins as the units of amounts do ("ppmv", "mg/m3", "µmol/mol"): a unit
+// all the same, though the import has no factor for it.
+bool spells_a_unit(const QString& word)
+{
+    static const char16_t* const starts[] = {u"ppm", u"ppb", u"ppt", u"mg/", u"ug/", u"\u00b5g/", u"\u03bcg/", u"ng/",
+                                             u"pg/", u"mmol", u"umol", u"\u00b5mol", u"nmol", u"pmol", u"mol/", u"meq",
+                                             u"ueq", u"wt", u"vol", u"g/"};
+    if (word.size() < 3 || word.size() > 12) return false;
+    return std::any_of(std::begin(starts), std::end(starts),
+                       [&](const char16_t* start) { return word.startsWith(QString::fromUtf16(start)); });
+}
+
+// What the words after an element's or an oxide's name say: its unit (none: they give
+// none), the rest being a method, a mass it was measured at or the part measured. None
+// where a word says anything else (an uncertainty, a limit, a phase, another name).
+struct AfterName {
+    std::optional<QString> unit;
+};
+std::optional<AfterName> words_after_name(const QString& written)
+{
+    const QString rest = with_units_as_quotients(written);
+    QStringList words;  // as written
+    QString word;
+    for (const QChar c : rest) {
+        if (is_separator(c)) {
+            if (!word.isEmpty()) words.append(std::exchange(word, QString()));
+        } else if (!c.isSpace()) {
+            word.append(c);
+        }
+    }
+    if (!word.isEmpty()) words.append(word);
+    if (words.isEmpty() || words.size() > 10) return std::nullopt;
+    QStringList lower;
+    for (const QString& w : words) lower.append(w.toLower());
+    static const QSet<QString> no_value = [] {
+        QSet<QString> out;
+        for (const char16_t* w : no_value_words()) out.insert(QString::fromUtf16(w));
+        return out;
+    }();
+    static const QSet<QString> phases = [] {
+        QSet<QString> out;
+        for (const PhaseWords& phase : known_phases())
+            for (const char* w : phase.words) out.insert(QString::fromLatin1(w));
+        return out;
+    }();
+    AfterName after;
+    for (qsizetype i = 0; i < words.size();) {
+        // A unit of up to four words ("mg/kg dry weight", "weight %").
+        qsizetype unit_words = 0;
+        for (qsizetype n = std::min<qsizetype>(4, words.size() - i); n >= 1 && unit_words == 0; --n)
+            if (is_unit_text(words.mid(i, n).join(u' '))) unit_words = n;
+        if (unit_words > 0) {
+            if (after.unit) return std::nullopt;
+            after.unit = canonical_unit(words.mid(i, unit_words).join(u' '));
+            i += unit_words;
+            continue;
+        }
+        if (no_value.contains(lower[i]) || phases.contains(lower[i])) return std::nullopt;
+        if (const qsizetype n = std::max(phrase_at(lower, i, method_phrases()), phrase_at(lower, i, fraction_phrases()));
+            n > 0) {
+            i += n;
+            continue;
+        }
+        // The mass it was measured at ("m69").
+        const QString& w = lower[i];
+        if (w.size() >= 2 && w.size() <= 4 && w.front() == u'm'
+            && std::all_of(w.begin() + 1, w.end(), [](QChar c) { return c >= u'0' && c <= u'9'; })) {
+            ++i;
+            continue;
+        }
+        // After the unit, a laboratory's code of its method in capitals ("ICP60", "FA",
+        // "ICPH2O").
+        const bool code = words[i].size() >= 2 && words[i].size() <= 12
+                          && std::all_of(words[i].begin(), words[i].end(), [](QChar c) {
+                                 return (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+                             })
+                          && words[i].front().isLetter();
+        if (after.unit && code) {
+            ++i;
+            continue;
+        }
+        // A unit the import does not know, in the last brackets ("Zn (ppmv)"): the
+        // element's all the same, kept apart for its unit and named.
+        if (!after.unit && i + 1 == words.size() && (written.trimmed().endsWith(u')') || written.trimmed().endsWith(u']'))
+            && spells_a_unit(lower[i])) {
+            after.unit = words[i];
+            ++i;
+            continue;
+        }
+        return std::nullopt;
+    }
+    return after;
+}
+
 }  // namespace
 
 std::optional<ElementHeader> element_header(const QString& header)
@@ -421,54 +636,146 @@ std::optional<ElementHeader> element_header(const QString& header)
         return out;
     }();
     const QString text = trimmed(header);
-    if (text.isEmpty() || text.size() > 48) return std::nullopt;
+    if (text.isEmpty() || text.size() > 64) return std::nullopt;
     // A header written over several lines and joined: the symbol, then its unit and the
     // row of limits under it ("Li | ppb | 0.08 ppb").
     QStringList lines = text.split(QStringLiteral(" | "));
     const QString head = trimmed(lines.takeFirst());
+    // The other lines: a unit, then limits (a figure with its unit).
+    const auto other_lines = [&](std::optional<QString>& unit) {
+        for (const QString& line : lines) {
+            const QString part = trimmed(line);
+            if (!unit && (unit = unit_after_symbol(part))) continue;
+            if (!part.isEmpty() && (part.front().isDigit() || part.front() == u'<' || part.front() == u'.')) continue;
+            return false;
+        }
+        return true;
+    };
     qsizetype letters = 0;
     while (letters < head.size() && letters < 3 && head[letters].isLetter() && head[letters].unicode() < 128) ++letters;
-    if (letters == 0 || letters > 2) return std::nullopt;
-    const QString written = head.left(letters);
-    const QString rest = head.mid(letters);
-    std::optional<QString> unit;
-    if (!rest.isEmpty()) {
-        const QChar separator = rest.front();
-        if (separator != u' ' && separator != u'_' && separator != u'(' && separator != u'[') return std::nullopt;
-        QString after = rest;
-        while (!after.isEmpty() && after.front() == u'_') after.remove(0, 1);
-        if (!(unit = unit_after_symbol(after))) return std::nullopt;
+    if (letters >= 1 && letters <= 2 && (letters == head.size() || is_separator(head[letters]))) {
+        const QString written = head.left(letters);
+        std::optional<QString> unit;
+        bool words_fit = true;
+        if (letters < head.size()) {
+            const std::optional<AfterName> after = words_after_name(head.mid(letters));
+            words_fit = after.has_value();
+            if (after) unit = after->unit;
+        }
+        if (words_fit && other_lines(unit)) {
+            QString symbol = written.left(1).toUpper() + written.mid(1).toLower();
+            const bool capitals = written != symbol && written == written.toUpper() && letters == 2;
+            // In lower case a symbol is one only before its unit ("zn_ppm"): alone, "as"
+            // and "in" are words.
+            const bool lower_case = written != symbol && written == written.toLower() && unit.has_value();
+            if ((written == symbol || capitals || lower_case) && symbols.contains(symbol))
+                return ElementHeader{std::move(symbol), std::move(unit), capitals && !unit, false};
+        }
     }
-    for (const QString& line : lines) {
-        const QString part = trimmed(line);
-        if (!unit && (unit = unit_after_symbol(part))) continue;
-        // A limit under the unit: a figure with its unit.
-        if (!part.isEmpty() && (part.front().isDigit() || part.front() == u'<' || part.front() == u'.')) continue;
-        return std::nullopt;
+    // An oxide no variable reads, in any case, with or without its unit and method: its
+    // name's first word is one of theirs, or the header is none.
+    // Looked at without making a string: a table of a million headers that are none
+    // costs one pass over each one's first word.
+    static const std::set<std::u16string>& first_words = *[] {
+        auto* out = new std::set<std::u16string>;
+        for (const auto& [formula, names] : OTHER_OXIDES)
+            for (const QString& name : names) {
+                qsizetype end = 0;
+                while (end < name.size() && !is_separator(name[end])) ++end;
+                out->insert(normalize_column(name.left(end)).toStdU16String());
+            }
+        return out;
+    }();
+    char16_t first[12];
+    std::size_t kept = 0;
+    for (qsizetype i = 0; i < head.size() && !is_separator(head[i]); ++i) {
+        char16_t c = head[i].unicode();
+        if (c >= 0x80) {  // the full key decides
+            kept = std::size(first) + 1;
+            break;
+        }
+        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+        if (!((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'))) continue;
+        if (kept == std::size(first)) return std::nullopt;
+        first[kept++] = c;
     }
-    QString symbol = written.left(1).toUpper() + written.mid(1).toLower();
-    const bool capitals = written != symbol;
-    if (capitals && (written != written.toUpper() || letters != 2)) return std::nullopt;
-    if (!symbols.contains(symbol)) return std::nullopt;
-    return ElementHeader{std::move(symbol), std::move(unit), capitals && !unit};
+    if (kept <= std::size(first) && !first_words.contains(std::u16string(first, kept))) return std::nullopt;
+    // The shortest name first: "Loss on ignition (%)" is the loss with its unit.
+    for (qsizetype cut = 1; cut <= head.size(); ++cut) {
+        if (cut < head.size() && !(is_separator(head[cut]) && !is_separator(head[cut - 1]))) continue;
+        const auto formula = other_oxide_keys().constFind(oxide_key(head.left(cut)));
+        if (formula == other_oxide_keys().constEnd()) continue;
+        std::optional<QString> unit;
+        if (cut < head.size()) {
+            const std::optional<AfterName> after = words_after_name(head.mid(cut));
+            if (!after) continue;
+            unit = after->unit;
+        }
+        if (other_lines(unit)) return ElementHeader{*formula, std::move(unit), false, true};
+    }
+    return std::nullopt;
 }
 
-std::optional<ColumnUnit> element_column_unit(const QString& unit, bool in_water)
+std::optional<ColumnUnit> element_column_unit(const QString& unit, bool in_water, const QString& symbol, bool oxide)
 {
     ColumnUnit out;
     out.unit = canonical_unit(unit);
-    for (const KnownUnit& known : known_units()) {
-        if (out.unit != known.unit) continue;
-        // A percentage of an element is a major element's (an electron probe's Si or Fe
-        // in wt.%): no trace's ppm.
-        if (known.measure == UnitMeasure::mass_fraction && known.multiply == 1.0) out.variable_unit = kPpm;
-        else if (in_water && known.measure == UnitMeasure::mass_per_litre) out.variable_unit = kMgPerLitre;
-        else return std::nullopt;
-        out.multiply = known.multiply;
-        out.divide = known.divide;
+    const auto known = std::find_if(known_units().begin(), known_units().end(),
+                                    [&](const KnownUnit& k) { return out.unit == k.unit; });
+    if (known == known_units().end()) return std::nullopt;
+    const bool percentage = known->measure == UnitMeasure::mass_fraction && known->multiply != 1.0;
+    if (in_water) {
+        out.variable_unit = kMgPerLitre;
+        if (known->measure == UnitMeasure::mass_per_litre) {
+            out.multiply = known->multiply;
+            out.divide = known->divide;
+        } else if (known->measure == UnitMeasure::molar_per_litre && !oxide && !symbol.isEmpty()) {
+            const std::optional<double> weight = element_weight(symbol);
+            if (!weight) return std::nullopt;
+            out.multiply = *weight * known->multiply;
+            out.divide = known->divide;
+        } else if (known->measure == UnitMeasure::mass_fraction && !percentage) {
+            // A laboratory's ppb of a water is its µg/L: by a density of 1 kg/L.
+            out.multiply = known->multiply;
+            out.divide = known->divide;
+            out.by_density = true;
+        } else {
+            return std::nullopt;
+        }
+        return out;
+    }
+    if (known->measure == UnitMeasure::mass_fraction) {
+        // An oxide in wt.%, an element in ppm: a percentage of an element (a probe's
+        // element wt.%) is ten thousand ppm.
+        out.variable_unit = oxide ? kWtPercent : kPpm;
+        out.multiply = known->multiply;
+        out.divide = known->divide * (oxide ? 10000.0 : 1.0);
+        if (*out.multiply == *out.divide) out.multiply = out.divide = 1.0;
+        return out;
+    }
+    if (known->measure == UnitMeasure::molar_per_kilogram && !oxide && !symbol.isEmpty()) {
+        const std::optional<double> weight = element_weight(symbol);
+        if (!weight) return std::nullopt;
+        out.variable_unit = kPpm;
+        out.multiply = *weight;
+        out.divide = known->divide;
         return out;
     }
     return std::nullopt;
+}
+
+QString density_note(const QStringList& headers)
+{
+    QStringList quoted;
+    for (const QString& header : headers.mid(0, 6)) quoted.append(quoted_text(header));
+    const QString listed = quoted.join(QStringLiteral(", ")) + (headers.size() > 6 ? QStringLiteral(", \u2026") : QString());
+    if (headers.size() == 1)
+        return QStringLiteral("Column %1 gives a water's amount per mass: it was read per litre, taking its density "
+                              "as 1 kg/L.")
+            .arg(listed);
+    return QStringLiteral("Columns %1 give a water's amounts per mass: they were read per litre, taking its "
+                          "density as 1 kg/L.")
+        .arg(listed);
 }
 
 namespace {
@@ -535,6 +842,10 @@ QString converted_column_warning(const QString& header, const QString& variable,
 
 QString kept_apart_warning(const ColumnKeptApart& column)
 {
+    if (column.another_mass)
+        return QStringLiteral("%1 is given at more than one mass: column %2 is read as %1; column %3 was kept under its "
+                              "own name.")
+            .arg(column.variable, quoted_text(column.variable_header), quoted_text(column.header));
     if (const QString basis = detail::unit_and_basis(column.unit.unit).second;
         !basis.isEmpty() && column.variable_header.isEmpty())
         return QStringLiteral("Column %1 gives %2 as %3, which is no species %2 is read from: it was kept under its "
@@ -555,14 +866,15 @@ QString kept_apart_warning(const ColumnKeptApart& column)
 }
 
 detail::UnitSplit detail::split_by_unit(const QString& variable, const std::vector<VariableHeader>& headers,
-                                        bool in_water)
+                                        bool in_water, bool in_rock)
 {
     UnitSplit split;
     std::vector<ColumnUnit> units;
     units.reserve(headers.size());
     for (const VariableHeader& h : headers) {
-        units.push_back(h.unit ? column_unit(variable, *h.unit, in_water)
-                               : ColumnUnit{QString(), column_unit(variable, QString(), in_water).variable_unit, 1.0, 1.0});
+        units.push_back(h.unit ? column_unit(variable, *h.unit, in_water, in_rock)
+                               : ColumnUnit{QString(), column_unit(variable, QString(), in_water, in_rock).variable_unit,
+                                            1.0, 1.0});
     }
     // A header without a unit gives the variable's own, which is the unit the other
     // column would have been converted to (potassium's mg/L beside a column of meq/L).

@@ -31,6 +31,9 @@ struct ColumnUnit {
     // trace element, vol.%, a unit the import does not know).
     std::optional<double> multiply;
     std::optional<double> divide;
+    // A water's amount per mass (ppm, ppb, mg/kg) read per litre: its density taken as
+    // 1 kg/L, which the report says once for the table.
+    bool by_density = false;
 
     bool converts() const { return multiply.has_value(); }
     // Whether the values are the variable's as they stand (no unit, its own unit, or
@@ -60,6 +63,9 @@ struct ColumnKeptApart {
     // apart because its unit does not convert.
     QString variable_header;
     QString variable_header_unit;
+    // Kept apart beside `variable_header` for the mass it was measured at ("Ca_ppm_m44"
+    // beside "Ca_ppm_m43"), in the same unit.
+    bool another_mass = false;
     bool operator==(const ColumnKeptApart&) const = default;
 };
 
@@ -75,8 +81,11 @@ QString canonical_unit(const QString& unit);
 // A unit may name the species its figures are of ("mg/L as CaCO3", "mg/L as S", "as
 // N"): the ion's amount by the ratio of the two (vocabulary/bases); a basis that is
 // none of the ion's keeps the column apart. In a water's table (`in_water`) potassium
-// is an ion, and a mass fraction of it no mg/L.
-ColumnUnit column_unit(const QString& variable, const QString& unit, bool in_water = false);
+// is an ion, and every amount is per litre (an amount per mass by a density of 1 kg/L);
+// in a rock's or a mineral's (`in_rock`: its other variables are oxides or trace
+// elements) sodium, calcium, magnesium and chlorine are its elements, in ppm, as
+// potassium is in any table that is no water's.
+ColumnUnit column_unit(const QString& variable, const QString& unit, bool in_water = false, bool in_rock = false);
 // The unit a column of `variable` headed `header` is read in, from the unit the
 // strongest place gives (`stated`: its header's words, else a units row, a sheet's or a
 // file's name; none: the variable's own): an alkalinity by mass is as CaCO3 unless it
@@ -85,24 +94,35 @@ std::optional<QString> unit_of_column(const QString& header, const QString& vari
                                       const std::optional<QString>& stated);
 
 // A column whose header is a chemical element's symbol alone or with its unit ("Zn",
-// "Zn (ppb)", "Cu_ppb", "ZN [ug/L]", "Li | ppb | 0.08 ppb"), and the unit its header
-// writes (none: a bare symbol). The symbol is written as symbols are, or in capitals.
-// Any other words around it ("As received", "Zn 2SD", "Zn-66") make no element's column.
+// "Zn (ppb)", "Cu_ppb", "ZN [ug/L]", "zn_ppm", "Li | ppb | 0.08 ppb"), or an oxide no
+// variable reads ("NiO", "cr2o3", "Cr2O3(Mass%)", "LOI", "Al203" is a variable's), and the
+// unit its header writes (none: a bare name). Beside the unit a header may write a method
+// ("Zn (ppm, ICP-MS)"; after the unit a laboratory's code, "Au_ppb_FA", "Ag_ppm_ICP60"),
+// the mass it was measured at ("Ga_ppm_m69") and words of state ("Fe_diss", "Fe, Diss
+// (mg/L)"). The symbol is written as symbols are, in capitals, or in lower case before its
+// unit; an oxide in any case. Any other words around it ("As received", "Zn 2SD",
+// "Zn-66", "Cr2O3_Liq") make no such column.
 struct ElementHeader {
-    QString symbol;
+    QString symbol;  // the element's symbol, or the oxide's formula
     std::optional<QString> unit;
     // A bare symbol in capitals: "AS" or "IN" alone is a word or a code as often, an
     // element only where its own units row gives it a unit.
     bool bare_capitals = false;
+    bool oxide = false;
     bool operator==(const ElementHeader&) const = default;
 };
 std::optional<ElementHeader> element_header(const QString& header);
-// How the values of an element that no variable of the tables reads, given in `unit`,
-// become the unit the table's trace elements are stored in: a mass fraction in ppm, and
-// in a water's table an amount per litre in mg/L too. None where the unit says more than
-// a factor of a mass (a molar amount, whose element's weight the import does not hold) or
-// where the figures would be an analysis's major element (a percentage).
-std::optional<ColumnUnit> element_column_unit(const QString& unit, bool in_water);
+// How the values of an element or an oxide that no variable of the tables reads, given
+// in `unit`, become the unit the table's trace elements are stored in (an oxide's, wt.%):
+// a mass fraction in ppm (a percentage of an element too, a probe's element wt.%), and in
+// a water's table in mg/L, an amount per litre as it is, a molar amount by the element's
+// atomic weight, an amount per mass taking the water's density as 1 kg/L. None where the
+// unit is none of these (vol.%, a molar amount of an oxide, a unit the import does not
+// know).
+std::optional<ColumnUnit> element_column_unit(const QString& unit, bool in_water, const QString& symbol = {},
+                                              bool oxide = false);
+// What the report says once of a table's columns read per litre by a water's density.
+QString density_note(const QStringList& headers);
 
 // What the import report says of a column read in another unit, of one kept apart,
 // and of a table of one result per line.
@@ -122,7 +142,8 @@ struct UnitSplit {
     std::vector<std::size_t> read;  // indices into `headers`, in their order
     std::vector<std::pair<std::size_t, ColumnKeptApart>> kept_apart;
 };
-UnitSplit split_by_unit(const QString& variable, const std::vector<VariableHeader>& headers, bool in_water = false);
+UnitSplit split_by_unit(const QString& variable, const std::vector<VariableHeader>& headers, bool in_water = false,
+                        bool in_rock = false);
 
 // The unit each unit ending of a key stands for.
 const std::vector<std::pair<QString, QString>>& unit_endings();

@@ -4,6 +4,8 @@
 #include "data_io/vocabulary/bases.h"
 #include "data_io/vocabulary/units.h"
 
+#include <algorithm>
+
 namespace varonite {
 
 const std::vector<UnitPattern>& detail::UNIT_PATTERNS()
@@ -22,8 +24,37 @@ const std::vector<UnitPattern>& detail::UNIT_PATTERNS()
     return patterns;
 }
 
-QString with_units_as_quotients(const QString& text)
+namespace {
+
+// A quotient written in words ("mg per L", "meq per litre") as its slash: none where the
+// text writes no "per" between two words.
+QString with_per_as_slash(const QString& text)
 {
+    if (text.size() < 7) return text;
+    // Looked for without a pattern: most texts hold no "per".
+    bool per = false;
+    const QChar* data = text.constData();
+    for (qsizetype i = 0; i + 4 < text.size() && !per; ++i)
+        per = data[i] == u' ' && (data[i + 1] == u'p' || data[i + 1] == u'P') && (data[i + 2] == u'e' || data[i + 2] == u'E')
+              && (data[i + 3] == u'r' || data[i + 3] == u'R') && data[i + 4] == u' ';
+    if (!per) return text;
+    static const QRegularExpression per_litre(
+        QString::fromUtf16(u"(?<=[A-Za-z\u00b5\u03bc])\\s+per\\s+(?:litre|liter|l)\\b"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression per_mass(
+        QString::fromUtf16(u"(?<=[A-Za-z\u00b5\u03bc])\\s+per\\s+(kg|g)\\b"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    QString out = text;
+    out.replace(per_litre, QStringLiteral("/L"));
+    out.replace(per_mass, QStringLiteral("/\\1"));
+    return out;
+}
+
+}  // namespace
+
+QString with_units_as_quotients(const QString& written)
+{
+    const QString text = with_per_as_slash(written);
     // Most headers hold no exponent at all and cost one scan.
     bool exponent = false;
     const QChar* data = text.constData();
@@ -49,6 +80,23 @@ QString with_units_as_quotients(const QString& text)
     return out;
 }
 
+namespace {
+
+// A species named before the element it is given as, as its ion: ammonia as N is
+// ammonium as N ("Ammonia as N", "N-NH3"); any other name as it is.
+QString species_given_as(const QString& rest, const QString& basis)
+{
+    for (const NamedBasis& known : species_as_their_ion()) {
+        const QString name = QString::fromUtf16(known.name);
+        if (basis != QString::fromUtf16(known.basis) || !rest.startsWith(name, Qt::CaseInsensitive)) continue;
+        if (rest.size() > name.size() && rest[name.size()].isLetterOrNumber()) continue;
+        return QString::fromUtf16(known.ion) + rest.mid(name.size());
+    }
+    return rest;
+}
+
+}  // namespace
+
 std::pair<QString, QString> split_basis(const QString& text)
 {
     // Most texts name no basis: "as" or "como" as a word, or a hyphen before a single
@@ -67,13 +115,35 @@ std::pair<QString, QString> split_basis(const QString& text)
         if ((c == u'N' || c == u'S' || c == u'P') && (text[i - 1] == u'-' || text[i - 1] == u'_'))
             element = i + 1 == text.size() || !text[i + 1].isLetterOrNumber();
     }
+    // The element first ("N-NO3", "P_PO4", "S-SO4"): N, S or P alone, a hyphen or an
+    // underscore, then a letter.
+    bool element_first = false;
+    for (qsizetype i = 0; i + 2 < text.size() && !element_first; ++i) {
+        const char16_t c = text[i].unicode();
+        element_first = (c == u'N' || c == u'S' || c == u'P') && (i == 0 || !text[i - 1].isLetterOrNumber())
+                        && (text[i + 1] == u'-' || text[i + 1] == u'_') && text[i + 2].isLetter();
+    }
     // A mass of a species per volume, the species between them ("mg NO3/L", "mg
-    // CaCO3/L", "µg F/L"): a slash after a formula.
+    // CaCO3/L", "µg F/L"): a slash after a formula; or the species after the unit ("mg/l
+    // CaCO3", "mg/L de N").
     bool between = false;
     for (qsizetype i = 2; i + 1 < text.size() && !between; ++i)
         between = text[i] == u'/' && text[i - 1].isLetterOrNumber() && text.lastIndexOf(u'g', i) >= 0
                   && text.lastIndexOf(u' ', i) > text.lastIndexOf(u'g', i);
-    if (!words && !element && !between) return {text, {}};
+    bool after_unit = false;
+    for (qsizetype i = 1; i + 2 < text.size() && !after_unit; ++i)
+        after_unit = text[i] == u'/' && text[i - 1].isLetter() && text.indexOf(u' ', i) > i
+                     && text.indexOf(u' ', i) + 1 < text.size();
+    // The ion with its element glued after it ("NO3N", "PO4P"): a digit, then N, S or P;
+    // or a name that says the element itself ("Nitrogeno amoniacal", "Ammonia nitrogen").
+    bool glued = false;
+    for (qsizetype i = 1; i < text.size() && !glued; ++i) {
+        const char16_t c = text[i].unicode();
+        glued = (c == u'N' || c == u'S' || c == u'P') && text[i - 1].isDigit();
+    }
+    const char16_t lead = text.isEmpty() ? u'\0' : text.front().toLower().unicode();
+    const bool named = text.size() >= 8 && text.size() <= 60 && (lead == u'n' || lead == u'a');
+    if (!words && !element && !between && !element_first && !after_unit && !glued && !named) return {text, {}};
     // A basis is a species as chemists write it: any formula ("CaCO3", "S", "N"), so that
     // one the import has no ratio for is still read as a basis, and its column kept apart.
     static const QString bases = [] {
@@ -118,7 +188,7 @@ std::pair<QString, QString> split_basis(const QString& text)
         // The formula as chemists write it, whatever the case it was typed in.
         for (const QString& known : bases.split(u'|'))
             if (basis.compare(known, Qt::CaseInsensitive) == 0) basis = known;
-        return {rest.trimmed(), basis};
+        return {species_given_as(rest.trimmed(), basis), basis};
     }
     // The species may follow the mass after a hyphen ("mg-S/L"), and be an ion given as
     // its element ("mg SO4-S/L"): the element is the basis.
@@ -138,21 +208,78 @@ std::pair<QString, QString> split_basis(const QString& text)
     }
     if (const QRegularExpressionMatch match = ion_element.match(text); match.hasMatch()) {
         QString rest = text.left(match.capturedEnd(1)) + text.mid(match.capturedEnd());
-        return {rest.trimmed(), match.captured(2).toUpper()};
+        return {species_given_as(rest.trimmed(), match.captured(2).toUpper()), match.captured(2).toUpper()};
     }
+    static const QRegularExpression element_ion = [] {
+        QStringList ions;
+        for (const char16_t* ion : ions_given_as_an_element()) ions.append(QString::fromUtf16(ion));
+        return QRegularExpression(QStringLiteral("(?<![A-Za-z0-9])(N|S|P)\\s*[-_]\\s*(%1)(?![A-Za-z0-9])").arg(ions.join(u'|')),
+                                  QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    }();
+    if (element_first)
+        if (const QRegularExpressionMatch match = element_ion.match(text);
+            match.hasMatch() && match.captured(1) == match.captured(1).toUpper()) {
+            const QString basis = match.captured(1);
+            const QString rest = text.left(match.capturedStart()) + match.captured(2) + text.mid(match.capturedEnd());
+            return {species_given_as(rest.trimmed(), basis), basis};
+        }
+    static const QRegularExpression ion_glued(
+        QStringLiteral("(?<![A-Za-z0-9])(NO3|NO2|NH4)(N)(?![A-Za-z0-9])|(?<![A-Za-z0-9])(SO4)(S)(?![A-Za-z0-9])|"
+                       "(?<![A-Za-z0-9])(PO4)(P)(?![A-Za-z0-9])"),
+        QRegularExpression::UseUnicodePropertiesOption);
+    if (glued)
+        if (const QRegularExpressionMatch match = ion_glued.match(text); match.hasMatch()) {
+            int group = 1;
+            while (group <= 5 && match.captured(group).isEmpty()) group += 2;
+            const QString rest = text.left(match.capturedStart()) + match.captured(group) + text.mid(match.capturedEnd());
+            return {rest.trimmed(), match.captured(group + 1)};
+        }
+    // The species after the unit: "mg/l CaCO3" names its basis as "mg/l as CaCO3" does; a
+    // Portuguese or Spanish "mg/L de N" too.
+    static const QRegularExpression unit_species(
+        QStringLiteral("((?:[mun\\x{00b5}\\x{03bc}]?g|m?mol|m?eq)\\s*/\\s*(?:l|L|kg))\\s+(?:(?:de|of)\\s+)?(%1)(?![A-Za-z0-9])")
+            .arg(QString(bases).replace(QLatin1String("CaCO3"), QLatin1String("[Cc][Aa][Cc][Oo]3"))),
+        QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression unit_de_species(
+        QStringLiteral("((?:[mun\\x{00b5}\\x{03bc}]?g|m?mol|m?eq)\\s*/\\s*(?:l|L|kg))\\s+(?:de|of)\\s+([A-Z][a-z]?(?:[0-9]+)?)(?![A-Za-z0-9])"),
+        QRegularExpression::UseUnicodePropertiesOption);
+    if (after_unit)
+        for (const QRegularExpression* pattern : {&unit_species, &unit_de_species})
+            if (const QRegularExpressionMatch match = pattern->match(text); match.hasMatch()) {
+                QString basis = match.captured(2);
+                for (const QString& known : bases.split(u'|'))
+                    if (basis.compare(known, Qt::CaseInsensitive) == 0) basis = known;
+                const QString rest = text.left(match.capturedStart()) + match.captured(1) + text.mid(match.capturedEnd());
+                return {species_given_as(rest.trimmed(), basis), basis};
+            }
+    // A name that says the element its ion is given as ("Nitrogeno amoniacal", "Ammonia
+    // nitrogen"): the ion, as that element.
+    if (named)
+        for (const NamedBasis& known : names_with_their_basis()) {
+            const QString name = QString::fromUtf16(known.name);
+            if (!text.startsWith(name, Qt::CaseInsensitive)) continue;
+            if (text.size() > name.size() && text[name.size()].isLetterOrNumber()) continue;
+            return {QString::fromUtf16(known.ion) + text.mid(name.size()), QString::fromUtf16(known.basis)};
+        }
     return {text, {}};
 }
 
 // A unit followed by the species its figures are of ("mg/L S" under sulphate, "mg/L Cl"
 // under chloride, a units row that writes every unit with its species): the unit and
-// that species. The species is a formula of natural elements ("S", "Cl", "SO4", "CaCO3").
+// that species. The species is a natural element's symbol ("S", "Cl") or a species an
+// amount is given as ("SO4", "CaCO3"): a method's code ("ICP60") or a normalisation's
+// mark ("CN") after a unit is neither.
 std::optional<std::pair<QString, QString>> unit_then_species(const QString& text)
 {
     const qsizetype space = text.lastIndexOf(u' ');
     if (space <= 0 || space + 1 >= text.size() || !text[space + 1].isUpper()) return std::nullopt;
-    static const QRegularExpression formula(QStringLiteral("^(?:([A-Z][a-z]?)[0-9]*)+$"));
+    static const QRegularExpression element(QStringLiteral("^[A-Z][a-z]?$"));
     const QString species = text.mid(space + 1);
-    if (!formula.match(species).hasMatch()) return std::nullopt;
+    if (!element.match(species).hasMatch()) {
+        const auto& known = basis_species();
+        if (std::none_of(known.begin(), known.end(), [&](const char16_t* s) { return species == QStringView(s); }))
+            return std::nullopt;
+    }
     static const QSet<QString> elements = [] {
         QSet<QString> out;
         for (const char* symbol : NATURAL_ELEMENT_SYMBOLS) out.insert(QString::fromLatin1(symbol));

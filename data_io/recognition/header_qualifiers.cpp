@@ -2,6 +2,7 @@
 
 #include "data_io/recognition/header_qualifiers.h"
 #include "data_io/vocabulary/aliases.h"
+#include "data_io/vocabulary/phases.h"
 #include "data_io/vocabulary/qualifiers.h"
 #include "data_io/recognition/column_units.h"
 #include "data_io/recognition/matching_key.h"
@@ -71,6 +72,19 @@ namespace {
 
 // Defined with the qualifiers below.
 bool names_no_value(QStringView text);
+
+// Whether a bracket's text is a normalised copy's phase word ("CN", "PM", "norm").
+bool names_a_normalisation(const QString& text)
+{
+    static const QSet<QString> words = [] {
+        QSet<QString> out;
+        for (const PhaseWords& phase : known_phases())
+            if (phase.kind == PhaseKind::Normalised)
+                for (const char* word : phase.words) out.insert(QString::fromLatin1(word));
+        return out;
+    }();
+    return words.contains(normalize_column(text));
+}
 QStringList header_words(QStringView text);
 
 // A header without a trailing method in square brackets: "SIO2(WT%)[EMP (EPMA)]" is
@@ -84,8 +98,10 @@ QString without_bracketed_method(const QString& header)
         QString stripped = trimmed(text.left(open));
         if (stripped.isEmpty()) break;
         // An uncertainty or a limit in the brackets ("SiO2 [2SE]", "Ba [DL]") says what
-        // the column holds: it is no method, and the header names no variable.
+        // the column holds: it is no method, and the header names no variable; nor is a
+        // normalisation ("La [CN]", "La [PM]"), which the phases read.
         if (names_no_value(QStringView(text).mid(open))) break;
+        if (names_a_normalisation(text.mid(open + 1, text.size() - open - 2))) break;
         text = std::move(stripped);
     }
     return text;
@@ -294,7 +310,7 @@ QString in_plain_form(const QString& header)
     const QString first = text.left(end);
     if (first.front().isDigit() == first.back().isDigit()) return text;
     const std::optional<QString> element = measured_element(first);
-    if (!element) return text;
+    if (!element || alias_keys().contains(normalize_column(first))) return text;
     const qsizetype digits_at = first.front().isDigit() ? 0 : element->size();
     qsizetype digits_end = digits_at;
     while (digits_end < first.size() && first[digits_end].isDigit()) ++digits_end;
@@ -420,6 +436,17 @@ std::optional<QString> unit_word(const QString& word)
     return std::nullopt;
 }
 
+// A word after a variable and its unit that is a laboratory's code of its method, as a
+// survey's export writes it in capitals ("SiO2_pct_WDX", "Ca_pct_ICP60", "Au_ppb_FA_ORE"):
+// letters first, then letters or digits; compared lower-cased. Words that say the column
+// holds no value, or a normalised one, are read as such before.
+bool is_method_code(std::u16string_view word)
+{
+    if (word.size() < 2 || word.size() > 12 || !(word.front() >= u'a' && word.front() <= u'z')) return false;
+    return std::all_of(word.begin(), word.end(),
+                       [](char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'); });
+}
+
 // A word that gives the mass an element was measured at, as laser-ablation exports
 // write it after the element and its unit ("La_ppm_m139"): "m" and the mass.
 bool is_mass_tag(std::u16string_view word)
@@ -443,6 +470,11 @@ bool may_be_qualified(const QString& header)
         auto* out = new std::unordered_set<std::u16string_view>;
         for (const QualifierPhrase& phrase : qualifier_phrases())
             for (const QString& word : phrase.words) out->insert(view(word));
+        for (const auto& [ending, unit] : unit_endings()) out->insert(view(ending));
+        return out;
+    }();
+    static const std::unordered_set<std::u16string_view>& units = *[&] {
+        auto* out = new std::unordered_set<std::u16string_view>;
         for (const auto& [ending, unit] : unit_endings()) out->insert(view(ending));
         return out;
     }();
@@ -470,6 +502,8 @@ bool may_be_qualified(const QString& header)
     bool trigger = false;
     bool name = false;
     bool other = false;  // a word that is neither
+    bool unit_seen = false;
+    bool capitals = true;  // the word has no lower-case letter
     const auto ends = [&] {
         if (long_word) other = true;
         if (n > 0 && !long_word) {
@@ -478,21 +512,28 @@ bool may_be_qualified(const QString& header)
             const bool is_name = names.count(text) > 0;
             trigger = trigger || is_trigger;
             name = name || is_name;
-            if (!is_trigger && !is_name && text != u"by") other = true;
+            if (!is_trigger && !is_name && text != u"by" && !(unit_seen && capitals && is_method_code(text)))
+                other = true;
+            if (units.count(text) > 0 && name) unit_seen = true;
         }
         n = 0;
         long_word = false;
+        capitals = true;
     };
     for (const QChar c : header) {
         char16_t u = c.unicode();
         if (u >= 0x80) return true;  // the full reading decides
+        if (u >= u'a' && u <= u'z') capitals = false;
         if (u >= u'A' && u <= u'Z') u = static_cast<char16_t>(u + 32);
         if ((u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9')) {
             if (n < std::size(word)) word[n++] = u;
             else long_word = true;
         } else if (u != u'/' && u != u'*' && u != u'+' && u != u'#') {
             ends();
-            if (u == u'%') trigger = true;
+            if (u == u'%') {
+                trigger = true;
+                unit_seen = unit_seen || name;
+            }
         }
         if (other) return false;
     }
@@ -503,6 +544,30 @@ bool may_be_qualified(const QString& header)
 }  // namespace
 
 namespace detail {
+
+namespace {
+
+// The words of a name keyed one by one, parted by a space.
+QString word_keys(const QStringList& words)
+{
+    QStringList keys;
+    for (const QString& word : words) keys.append(normalize_column(word));
+    return keys.join(u' ');
+}
+
+// Every chemistry alias keyed word by word.
+const QSet<QString>& alias_word_keys()
+{
+    static const QSet<QString> keys = [] {
+        QSet<QString> out;
+        for (const auto& [canonical, aliases] : CHEMISTRY_ALIASES)
+            for (const QString& alias : aliases) out.insert(word_keys(header_words(alias)));
+        return out;
+    }();
+    return keys;
+}
+
+}  // namespace
 
 std::optional<QualifiedForm> qualified_form(const QString& header)
 {
@@ -563,12 +628,23 @@ std::optional<QualifiedForm> qualified_form(const QString& header)
             ++i;
             continue;
         }
+        // After the variable and its unit, a laboratory's code of its method in capitals.
+        if (!variable.isEmpty() && !units.isEmpty() && words[i] == words[i].toUpper()
+            && is_method_code(lower[i].toStdU16String()) && !unit_word(lower[i])) {
+            spelling.append(words[i]);
+            qualified = true;
+            ++i;
+            continue;
+        }
         spelling.append(words[i]);
         if (std::optional<QString> unit = unit_word(lower[i])) units.append(*unit);
         else variable.append(words[i]);
         ++i;
     }
     if (variable.isEmpty() || (!qualified && units.isEmpty())) return std::nullopt;
+    // The variable's words are an alias's words, not letters that join into one: "Total
+    // (K-raw)" is no "Tot_Alk".
+    if (!alias_word_keys().contains(word_keys(variable))) return std::nullopt;
     QString plain = variable.join(u' ');
     if (!units.isEmpty()) plain += u' ' + units.join(QString());
     // Only a chemistry variable is read so, never a modal mineral ("P (XRF)" is no

@@ -135,7 +135,7 @@ namespace {
 
 ColumnMap detect_columns_except(const QStringList& columns, const QSet<QString>& excluded, bool sample_headers);
 ColumnMap detect_columns_listing(const QStringList& columns, bool sample_headers);
-const WaterQuantityLetters* water_quantity_of(const QString& header, bool water);
+const WaterQuantityLetters* water_quantity_of(const QString& header, bool water, bool rock = false);
 
 }  // namespace
 
@@ -152,12 +152,12 @@ QString total_hardness_note(const QStringList& headers)
         .arg(quoted.join(QStringLiteral(", ")));
 }
 
-QStringList total_hardness_headers(const QStringList& headers, bool water)
+QStringList total_hardness_headers(const QStringList& headers, bool water, bool rock)
 {
     QStringList out;
     for (const QString& column : headers) {
         const QString header = trimmed(column);
-        if (const WaterQuantityLetters* quantity = water_quantity_of(header, water);
+        if (const WaterQuantityLetters* quantity = water_quantity_of(header, water, rock);
             quantity && quantity->hardness && !out.contains(header))
             out.append(header);
     }
@@ -243,7 +243,7 @@ WaterOnly water_only_spelling(const QString& header)
 // ("CE", "T.A"); the total hardness also with its letters apart in any table ("T.H",
 // "T_H (mg/L)"), in capitals with a unit beside a water's ions ("TH (mg/L)"), and on a
 // basis of calcium carbonate ("TH as CaCO3"). A first letter tells most headers apart.
-const WaterQuantityLetters* water_quantity_of(const QString& header, bool water)
+const WaterQuantityLetters* water_quantity_of(const QString& header, bool water, bool rock)
 {
     if (header.size() < 2 || header.size() > 40) return nullptr;
     // The two letters, apart or together: most headers are told apart by them alone.
@@ -269,7 +269,10 @@ const WaterQuantityLetters* water_quantity_of(const QString& header, bool water)
         if (recognition_key(header) != letters) continue;
         const bool apart = second > 1;
         const bool written_in_capitals = header.front().isUpper() && header[second].isUpper();
-        if (apart || (water && written_in_capitals) || split_basis(header).second == u"CaCO3") return &quantity;
+        // Beside a rock's oxides and no water's ion, thorium's letters apart are thorium
+        // ("T.H" of a rock's compilation); a hardness is a water's.
+        if ((apart && !rock) || (water && written_in_capitals) || split_basis(header).second == u"CaCO3")
+            return &quantity;
     }
     return nullptr;
 }
@@ -285,7 +288,44 @@ bool gives_a_rocks_oxides(const ColumnMap& map)
     return oxides >= 2;
 }
 
+// The mass a header says its element was measured at, after its unit or beside its
+// symbol ("Ca_ppm_m43", "Ca43_ppm"): its digits, or nothing.
+QString mass_measured_at(const QString& header)
+{
+    static const QRegularExpression tag(QStringLiteral("(?:^|[\\s_])[mM]([0-9]{1,3})(?=$|[\\s_(\\[])"));
+    return tag.match(in_plain_form(trimmed(header))).captured(1);
+}
+
+// Whether a variable is one only a rock or a mineral gives: an oxide, or a trace element
+// that is no water's ion (a modal mineral and a number derived from an analysis are
+// none).
+bool gives_a_rocks_variable(const QString& canonical)
+{
+    if (water_species(canonical) || is_modal_mineral(canonical) || canonical.contains(u'#')) return false;
+    return true;
+}
+
+// Whether the recognised variables name a water's ion that is no element of a rock:
+// sodium, calcium, magnesium, potassium and chlorine are a rock's too.
+bool names_a_water_ion(const ColumnMap& map)
+{
+    return std::any_of(map.chemistry.begin(), map.chemistry.end(), [](const auto& entry) {
+        return water_species(entry.first)
+               && std::none_of(std::begin(IONS_THAT_ARE_ELEMENTS), std::end(IONS_THAT_ARE_ELEMENTS),
+                               [&](const char* symbol) { return entry.first == QLatin1String(symbol); });
+    });
+}
+
 }  // namespace
+
+bool is_rock_table(const ColumnMap& map) { return gives_a_rocks_oxides(map) && !names_a_water_ion(map); }
+
+bool gives_a_rocks_variables(const ColumnMap& map)
+{
+    return !water_of_ions(map) && std::any_of(map.chemistry.begin(), map.chemistry.end(), [](const auto& entry) {
+               return gives_a_rocks_variable(entry.first);
+           });
+}
 
 ColumnMap detect_columns(const QStringList& columns) { return detect_columns_listing(columns, false); }
 
@@ -293,12 +333,58 @@ ColumnMap detect_columns_and_sample_headers(const QStringList& columns) { return
 
 namespace {
 
+ColumnMap detect_columns_by_neighbours(const QStringList& columns, bool sample_headers);
+
+// Whether a header writes fluorine's symbol, alone or before its unit ("F", "F (ppm)",
+// "f_ppm", "F(WT%)"), not the fluoride ion ("F-", "Fluoride").
+bool writes_fluorines_symbol(const QString& header)
+{
+    const QString text = trimmed(header);
+    if (text.isEmpty() || (text.front() != u'F' && text.front() != u'f')) return false;
+    return text.size() == 1 || (!text[1].isLetterOrNumber() && text[1] != u'-' && text[1] != u'\u207b');
+}
+
 ColumnMap detect_columns_listing(const QStringList& columns, bool sample_headers)
 {
+    ColumnMap map = detect_columns_by_neighbours(columns, sample_headers);
+    // Beside a water's ions a bare "F" is its fluoride, as a water laboratory heads it;
+    // elsewhere it names no column (neither fluoride nor a foid). A rock's compilation may
+    // give chlorine and sulphate beside its sodium, calcium and magnesium: a water's
+    // alkalinity (bicarbonate, carbonate), which no rock's table gives, tells its table.
+    const auto gives = [&](const char* variable) { return map.chemistry.find(QString::fromLatin1(variable)) != map.chemistry.end(); };
+    if (!gives("F-") && columns.size() > 1 && is_water_table(map) && (gives("HCO3") || gives("CO3")))
+        for (const QString& column : columns)
+            if (trimmed(column) == u"F") {
+                map.chemistry.insert_or_assign(QStringLiteral("F-"), QStringLiteral("F"));
+                break;
+            }
+    return map;
+}
+
+ColumnMap detect_columns_by_neighbours(const QStringList& columns, bool sample_headers)
+{
     ColumnMap map = detect_columns_except(columns, {}, sample_headers);
+    // Fluorine's symbol with its unit in a table that is no water's ("F (ppm)", "F(WT%)",
+    // an apatite's "F_pct") is the rock's or the mineral's fluorine, an element no
+    // variable reads, never a water's fluoride.
+    QSet<QString> fluorine;
+    if (!is_water_table(map) && gives_a_rocks_variables(map)) {
+        const QString fluoride = QStringLiteral("F-");
+        QStringList headers;
+        if (const auto read = map.chemistry.find(fluoride); read != map.chemistry.end()) headers.append(read->second);
+        if (auto more = map.chemistry_alternatives.find(fluoride); more != map.chemistry_alternatives.end())
+            headers += more->second;
+        for (const ColumnKeptApart& kept : map.kept_apart)
+            if (kept.variable == fluoride) headers.append(kept.header);
+        // A bare letter only beside a rock's oxides: a header alone is read as it spells.
+        const bool rock = columns.size() > 1 && is_rock_table(map);
+        for (const QString& header : headers)
+            if (writes_fluorines_symbol(header) && (trimmed(header).size() > 1 || rock)) fluorine.insert(header);
+        if (!fluorine.isEmpty()) map = detect_columns_except(columns, fluorine, sample_headers);
+    }
     // In a rock's table "Alk" is no alkalinity of a water, and "C03" is carbonate only
     // in a water's: elsewhere such headers name no variable and stay columns of their own.
-    QSet<QString> named_elsewhere;
+    QSet<QString> named_elsewhere = fluorine;
     if (map.chemistry.find(QStringLiteral("HCO3")) != map.chemistry.end()
         || map.chemistry.find(QStringLiteral("CO3")) != map.chemistry.end()) {
         QSet<QString> not_in_a_rock;
@@ -369,17 +455,67 @@ ColumnMap detect_columns_listing(const QStringList& columns, bool sample_headers
     }
     const bool y_is_northing = bare_x && !northing;
     const bool water = is_water_table(map);
-    // A hardness written with its letters apart or on its basis is one in any table.
+    const bool rock = is_rock_table(map);
+    // A hardness written with its letters apart or on its basis is one in any table but
+    // a rock's.
     const bool hardness = std::any_of(columns.begin(), columns.end(), [&](const QString& column) {
         const QChar lead = column.isEmpty() ? QChar() : column.front();
-        return (lead == u'T' || lead == u't') && water_quantity_of(trimmed(column), false) != nullptr;
+        return (lead == u'T' || lead == u't') && water_quantity_of(trimmed(column), false, rock) != nullptr;
     });
-    if (!easting && !water && !hardness && named_elsewhere.isEmpty()) return map;
-    QSet<QString> excluded = named_elsewhere;
+    // A modal mineral's single letter ("P", "A", "Q") is the mineral only beside another
+    // modal mineral: beside a temperature and oxides "P" is a pressure, in a well's
+    // table a depth. A rare earth's symbol in capitals in a water's table, beside no
+    // other rare earth ("SM"), is a field of the sampling (its month), not the element.
+    QSet<QString> letters_apart;
+    QSet<QString> phosphorus;
+    // A header alone has no neighbours to tell: it is read as it spells.
+    if (columns.size() > 1) {
+        static const QSet<QString> rare_earths{
+            QStringLiteral("La"), QStringLiteral("Ce"), QStringLiteral("Pr"), QStringLiteral("Nd"),
+            QStringLiteral("Sm"), QStringLiteral("Eu"), QStringLiteral("Gd"), QStringLiteral("Tb"),
+            QStringLiteral("Dy"), QStringLiteral("Ho"), QStringLiteral("Er"), QStringLiteral("Tm"),
+            QStringLiteral("Yb"), QStringLiteral("Lu")};
+        int minerals = 0;
+        int earths = 0;
+        for (const auto& [canonical, header] : map.chemistry) {
+            if (is_modal_mineral(canonical)) ++minerals;
+            if (rare_earths.contains(canonical)) ++earths;
+        }
+        // Among elements' symbols ("Na", "Si", "O" of a probe's element mode) "P" is
+        // phosphorus, which the elements' columns read.
+        static const QSet<QString> symbols = [] {
+            QSet<QString> out;
+            for (const char* symbol : NATURAL_ELEMENT_SYMBOLS) out.insert(QString::fromLatin1(symbol));
+            return out;
+        }();
+        // Counted only for a lone "P": a table of a million headers is not trimmed again.
+        // A water's ions written as symbols ("Na", "Ca", "Cl") are no table of elements.
+        const auto elements_beside = [&] {
+            return std::count_if(columns.begin(), columns.end(), [](const QString& column) {
+                if (column.size() > 8) return false;
+                const QString text = trimmed(column);
+                return text.size() <= 2 && text != u"P" && symbols.contains(text)
+                       && std::none_of(std::begin(IONS_THAT_ARE_ELEMENTS), std::end(IONS_THAT_ARE_ELEMENTS),
+                                       [&](const char* ion) { return text == QLatin1String(ion); });
+            });
+        };
+        for (const auto& [canonical, header] : map.chemistry) {
+            const QString text = trimmed(header);
+            if (is_modal_mineral(canonical) && minerals == 1 && text.size() == 1) {
+                if (text == u"P" && elements_beside() >= 3) phosphorus.insert(text);
+                else letters_apart.insert(text);
+            }
+            if (water && earths == 1 && rare_earths.contains(canonical) && text.size() == 2 && text == text.toUpper())
+                letters_apart.insert(text);
+        }
+    }
+    if (!easting && !water && !hardness && named_elsewhere.isEmpty() && letters_apart.isEmpty() && phosphorus.isEmpty())
+        return map;
+    QSet<QString> excluded = named_elsewhere + letters_apart + phosphorus;
     QStringList hardness_headers;
     for (const QString& column : columns) {
         const QString header = trimmed(column);
-        if (const WaterQuantityLetters* quantity = water_quantity_of(header, water)) {
+        if (const WaterQuantityLetters* quantity = water_quantity_of(header, water, rock)) {
             excluded.insert(header);
             if (quantity->hardness && !hardness_headers.contains(header)) hardness_headers.append(header);
             continue;
@@ -390,12 +526,31 @@ ColumnMap detect_columns_listing(const QStringList& columns, bool sample_headers
     if (excluded.isEmpty()) return map;
     map = detect_columns_except(columns, excluded, sample_headers);
     if (!hardness_headers.isEmpty()) map.notes.append(total_hardness_note(hardness_headers));
+    map.hardness = hardness_headers;
+    for (const QString& header : columns) {
+        const QString text = trimmed(header);
+        if (!letters_apart.contains(text)) continue;
+        if (text.size() == 1)
+            map.letter_notes.append(QStringLiteral("Column %1 names no modal mineral beside no other one: it was kept as "
+                                                   "text under its own name.")
+                                        .arg(quoted_text(text)));
+        else
+            map.letter_notes.append(QStringLiteral("Column %1 beside a water's ions and no other rare earth names no "
+                                                   "element: it was kept as text under its own name.")
+                                        .arg(quoted_text(text)));
+    }
+    map.notes += map.letter_notes;
     // The easting goes with its northing: both stay the text of a projected position.
+    // Headers read otherwise for their letters alone (a lone "P", fluorine's symbol)
+    // say nothing of a position.
+    const bool position_read_apart = !(excluded - phosphorus - fluorine - letters_apart).isEmpty();
     QSet<QString> named;
     for (const QString& column : columns) {
         if (!short_header(column)) continue;
         const QString header = trimmed(column);
-        if ((excluded.contains(header) || may_be_easting(header)) && !named.contains(header)) {
+        if (((excluded.contains(header) && !fluorine.contains(header) && !phosphorus.contains(header))
+             || (position_read_apart && may_be_easting(header)))
+            && !named.contains(header)) {
             named.insert(header);
             map.not_variables.append(header);
         }
@@ -574,6 +729,18 @@ ColumnMap detect_columns_except(const QStringList& columns, const QSet<QString>&
         }
         return water_of_ions(present);
     }();
+    // Whether they are a rock's or a mineral's: beside its oxides or trace elements, the
+    // ions that are elements too are its elements.
+    const bool rock = !water && [&] {
+        for (std::size_t v = 0; v < CHEMISTRY_ALIASES.size(); ++v) {
+            const QString& canonical = CHEMISTRY_ALIASES[v].first;
+            if (!gives_a_rocks_variable(canonical)) continue;
+            const QStringList& keys = chemistry_keys[v];
+            if (std::any_of(keys.begin(), keys.end(), [&](const QString& key) { return normalized.find(key) != normalized.end(); }))
+                return true;
+        }
+        return false;
+    }();
     // Every header that gives a chemistry variable, in the order of its aliases: the
     // first is the variable's column, the others fill in where it holds no value. Of
     // headers in different units only those of one unit give the variable.
@@ -602,12 +769,12 @@ ColumnMap detect_columns_except(const QStringList& columns, const QSet<QString>&
             any_unit = any_unit || given.back().unit.has_value();
         }
         if (any_unit) {
-            const detail::UnitSplit split = detail::split_by_unit(canonical, given, water);
+            const detail::UnitSplit split = detail::split_by_unit(canonical, given, water, rock);
             QStringList read;
             for (std::size_t i : split.read) {
                 read.append(headers[static_cast<qsizetype>(i)]);
                 if (given[i].unit) {
-                    ColumnUnit unit = column_unit(canonical, *given[i].unit, water);
+                    ColumnUnit unit = column_unit(canonical, *given[i].unit, water, rock);
                     if (unit.named_apart()) map.units.insert_or_assign(headers[static_cast<qsizetype>(i)], std::move(unit));
                 }
             }
@@ -615,6 +782,26 @@ ColumnMap detect_columns_except(const QStringList& columns, const QSet<QString>&
             headers = read;
         }
         if (headers.isEmpty()) continue;
+        // Two masses of one element ("Ca_ppm_m43", "Ca_ppm_m44"): the first is read, the
+        // others are kept under their own headers, each figure where the file puts it.
+        if (headers.size() > 1) {
+            const QString first_mass = mass_measured_at(headers.front());
+            if (!first_mass.isEmpty()) {
+                QStringList read{headers.front()};
+                for (qsizetype h = 1; h < headers.size(); ++h) {
+                    const QString mass = mass_measured_at(headers[h]);
+                    if (mass.isEmpty() || mass == first_mass) {
+                        read.append(headers[h]);
+                        continue;
+                    }
+                    ColumnKeptApart kept{headers[h], canonical, {}, headers.front(), QString()};
+                    if (const auto unit = map.units.find(headers[h]); unit != map.units.end()) kept.unit = unit->second;
+                    kept.another_mass = true;
+                    kept_apart.emplace_back(position.value(headers[h]), std::move(kept));
+                }
+                headers = read;
+            }
+        }
         map.chemistry.insert_or_assign(canonical, headers.front());
         if (headers.size() > 1) map.chemistry_alternatives.insert_or_assign(canonical, headers.mid(1));
     }

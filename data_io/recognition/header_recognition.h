@@ -49,6 +49,12 @@ struct ColumnMap {
     // What the reading of the header tells the user once per table (which phase of a
     // liquid-mineral pair gives the sample's variables).
     QStringList notes;
+    // Those of `not_variables` that give a water's total hardness ("TH", "T.H"): a number,
+    // kept under a name no reading takes for thorium.
+    QStringList hardness;
+    // Those of `notes` that say a letter was kept as text ("P" beside no other modal
+    // mineral, "SM" beside a water's ions), which a recipe's table says again.
+    QStringList letter_notes;
     // The headers of `chemistry` and `chemistry_alternatives` that give a unit other
     // than their variable's, and how their values convert.
     OrderedMap<QString, ColumnUnit> units;
@@ -76,6 +82,12 @@ ColumnMap detect_columns_and_sample_headers(const QStringList& columns);
 // Whether a table of these recognised variables is one of waters: its ions, not a
 // rock's oxides and elements.
 bool is_water_table(const ColumnMap& map);
+// Whether it is a rock's: two oxides at least, and no water's ion beside them.
+bool is_rock_table(const ColumnMap& map);
+// Whether it is a rock's or a mineral's by its variables: no water's ions beside fewer
+// than two oxides, and an oxide or a trace element among them (its sodium, calcium, magnesium and chlorine are then
+// its elements, in ppm).
+bool gives_a_rocks_variables(const ColumnMap& map);
 // Whether it is a water's whose potassium is an ion: a water's table that gives no
 // rock's oxides (dissolved silica alone is one).
 bool water_of_ions(const ColumnMap& map);
@@ -93,7 +105,7 @@ bool units_of_a_water(const QStringList& element_units, const ColumnMap& map);
 // A water's total hardness headed with thorium's letters ("T.H", "TH" beside a water's
 // ions, "TH as CaCO3"): the headers of `headers` that give it, in their order, and what
 // the report says of them.
-QStringList total_hardness_headers(const QStringList& headers, bool water);
+QStringList total_hardness_headers(const QStringList& headers, bool water, bool rock = false);
 QString total_hardness_note(const QStringList& headers);
 
 // The unit a header's unit form names ("Ti_pct" "%", "La_ppb" "ppb", "Ca (meq/L)"

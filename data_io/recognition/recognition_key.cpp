@@ -320,7 +320,9 @@ QString recognition_key(const QString& header)
     if (const auto [rest, basis] = split_basis(header); !basis.isEmpty() && !rest.isEmpty() && rest != header)
         return recognition_key(rest);
     const QString name = without_method(header);
-    if (!name.isEmpty() && name.back().isDigit() != name.front().isDigit())
+    // An oxide typed with a zero for its O ("Na20") is the oxide, not sodium at a mass of 20.
+    if (!name.isEmpty() && name.back().isDigit() != name.front().isDigit()
+        && !alias_keys().contains(normalize_column(name)))
         if (std::optional<QString> element = measured_element(name)) return *element;
     QString key = normalize_column(name);
     const QHash<QString, UnitForm>& units = keys_with_units();

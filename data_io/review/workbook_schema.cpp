@@ -144,6 +144,7 @@ private:
 NormalizedFieldResult normalize_field(const LayoutOrientation& orientation, const LayoutCandidate& candidate,
                                       std::int64_t field_position, const QStringList& header_parts,
                                       const FieldCounts& counts, HeaderReadings& readings);
+void keep_units_of_no_conversion_apart(NormalizedSheetSchema& schema);
 void keep_second_units_apart(NormalizedSheetSchema& schema);
 
 }  // namespace
@@ -249,7 +250,9 @@ const HeaderReading& HeaderReadings::of(const QStringList& header_parts)
         reading.unit = {*reading.units.begin(), own_source.isEmpty() ? line_source : own_source};
     if (reading.canonical.name && reading.canonical.role == u"chemistry" && reading.unit.first) {
         ColumnUnit unit = column_unit(*reading.canonical.name, *reading.unit.first);
-        if (!unit.converts()) {
+        // A unit a water's table converts ("Sr (uM)", "SO4 (ppm)") is settled by the
+        // import, which knows the table's kind.
+        if (!unit.converts() && !column_unit(*reading.canonical.name, *reading.unit.first, true).converts()) {
             reading.kept_apart.push_back({reading.display_name, *reading.canonical.name, std::move(unit), {}, {}});
             reading.canonical = {std::nullopt, QStringLiteral("auxiliary"), {}};
         }
@@ -404,23 +407,94 @@ std::optional<std::int64_t> proposed_identifier(const SheetGrid& sheet, const La
     return best;
 }
 
+// Fields of a variable in a unit that converts in a water's table but not in this
+// sheet's ("Sr (uM)" beside a rock's oxides): kept apart, and each says so. The sheet is
+// a water's by its fields' variables, as the import judges the table.
+void keep_units_of_no_conversion_apart(NormalizedSheetSchema& schema)
+{
+    // The sheet's kind by every field's variable, those its header alone keeps apart for a
+    // unit too ("Ca (ppm)" beside "SO4 (ppm)" are a water's).
+    const auto said = [](const ImportDiagnostic& d) { return d.code == u"unit_kept_apart"; };
+    const auto kept_apart_of = [&](const NormalizedField& field) -> std::optional<ColumnKeptApart> {
+        if (field.canonical_name || field.role != u"auxiliary"
+            || std::none_of(field.diagnostics.begin(), field.diagnostics.end(), said))
+            return std::nullopt;
+        for (const QString& part : field.header_parts)
+            for (const ColumnKeptApart& column : detect_columns({part}).kept_apart)
+                if (column.variable_header.isEmpty()) return column;
+        return std::nullopt;
+    };
+    ColumnMap variables;
+    std::vector<std::optional<ColumnKeptApart>> kept_apart(schema.fields.size());
+    for (std::size_t i = 0; i < schema.fields.size(); ++i) {
+        const NormalizedField& field = schema.fields[i];
+        if (field.role == u"chemistry" && field.canonical_name)
+            variables.chemistry.insert_or_assign(*field.canonical_name, field.display_name);
+        else if ((kept_apart[i] = kept_apart_of(field)))
+            variables.chemistry.insert_or_assign(kept_apart[i]->variable, field.display_name);
+    }
+    const bool water = water_of_ions(variables);
+    const bool rock = !water && gives_a_rocks_variables(variables);
+    // A field its header alone keeps apart for a unit a water's table converts ("Sr
+    // (uM)") is the variable in a water's sheet; one a rock's converts ("Ca_pct") in a
+    // rock's or a mineral's.
+    if (water || rock)
+        for (std::size_t i = 0; i < schema.fields.size(); ++i) {
+            NormalizedField& field = schema.fields[i];
+            const std::optional<ColumnKeptApart>& kept = kept_apart[i];
+            if (!kept || !column_unit(kept->variable, kept->unit.unit, water, rock).converts()) continue;
+            field.canonical_name = kept->variable;
+            field.role = QStringLiteral("chemistry");
+            field.unit = kept->unit.unit;
+            field.mapping_confidence = 1.0;
+            field.diagnostics.erase(std::remove_if(field.diagnostics.begin(), field.diagnostics.end(), said),
+                                    field.diagnostics.end());
+            schema.diagnostics.erase(std::remove_if(schema.diagnostics.begin(), schema.diagnostics.end(),
+                                                    [&](const ImportDiagnostic& d) {
+                                                        return said(d) && d.field_position == field.field_position;
+                                                    }),
+                                     schema.diagnostics.end());
+        }
+    for (NormalizedField& field : schema.fields) {
+        if (field.role != u"chemistry" || !field.canonical_name || !field.unit) continue;
+        // One that converts elsewhere is the import's to settle by the table's rows.
+        if (column_unit(*field.canonical_name, *field.unit, water, rock).converts()) continue;
+        ColumnUnit unit = column_unit(*field.canonical_name, *field.unit);
+        if (unit.converts()) continue;
+        const ColumnKeptApart column{field.display_name, *field.canonical_name, std::move(unit), {}, {}};
+        field.canonical_name.reset();
+        field.role = QStringLiteral("auxiliary");
+        ImportDiagnostic diagnostic = make_diagnostic(QStringLiteral("unit_kept_apart"), QStringLiteral("warning"),
+                                                      kept_apart_warning(column), field.field_position,
+                                                      field.source_coordinates);
+        field.diagnostics.push_back(diagnostic);
+        schema.diagnostics.push_back(std::move(diagnostic));
+    }
+}
+
 // Fields that give one variable in different units: the one in the variable's own
 // unit is the variable and the others auxiliary, by the rule the import applies to
 // the headers alone; each field kept apart says so.
 void keep_second_units_apart(NormalizedSheetSchema& schema)
 {
     std::map<QString, std::vector<std::size_t>> by_variable;
+    ColumnMap variables;  // the sheet's kind, as the import judges its table
     for (std::size_t i = 0; i < schema.fields.size(); ++i) {
         const NormalizedField& field = schema.fields[i];
-        if (field.role == u"chemistry" && field.canonical_name) by_variable[*field.canonical_name].push_back(i);
+        if (field.role == u"chemistry" && field.canonical_name) {
+            by_variable[*field.canonical_name].push_back(i);
+            variables.chemistry.insert_or_assign(*field.canonical_name, field.display_name);
+        }
     }
+    const bool water = water_of_ions(variables);
+    const bool rock = !water && gives_a_rocks_variables(variables);
     for (const auto& [variable, indices] : by_variable) {
         if (indices.size() < 2) continue;
         std::vector<detail::VariableHeader> headers;
         for (std::size_t i : indices)
             headers.push_back({schema.fields[i].display_name, schema.fields[i].unit,
                                static_cast<qsizetype>(schema.fields[i].field_position)});
-        const detail::UnitSplit split = detail::split_by_unit(variable, headers);
+        const detail::UnitSplit split = detail::split_by_unit(variable, headers, water, rock);
         for (const auto& [k, column] : split.kept_apart) {
             NormalizedField& field = schema.fields[indices[k]];
             field.canonical_name.reset();
@@ -909,14 +983,34 @@ NormalizedSheetSchema normalize_layout_candidate(const SheetGrid& sheet, const L
     // decides, as on the quick roads.
     {
         const bool doubtful = std::any_of(schema.fields.begin(), schema.fields.end(), [](const NormalizedField& f) {
+            // A modal mineral's letter ("P" beside a temperature) and an element's capitals
+            // alone ("SM" beside a water's ions) too.
             return f.canonical_name && (*f.canonical_name == u"Y" || *f.canonical_name == u"Ce" || *f.canonical_name == u"Ta"
                                         || *f.canonical_name == u"Th" || *f.canonical_name == u"HCO3"
-                                        || *f.canonical_name == u"CO3");
+                                        || *f.canonical_name == u"CO3" || detail::trimmed(f.display_name).size() <= 2);
         });
+        // Thorium's letters apart ("T.H") read alone as a water's hardness: beside a rock's
+        // oxides they are thorium. A bare "F" names nothing alone: beside a water's ions it
+        // is the fluoride.
+        const auto lone_letters = [](const NormalizedField& f) {
+            return !f.canonical_name && f.display_name.size() <= 8
+                   && (normalize_column(f.display_name) == u"th" || detail::trimmed(f.display_name) == u"F");
+        };
+        const bool thorium_letters = std::any_of(schema.fields.begin(), schema.fields.end(), lone_letters);
         QStringList names;
-        if (doubtful)
+        if (doubtful || thorium_letters)
             for (const NormalizedField& field : schema.fields) names.append(field.display_name);
         const ColumnMap whole = names.size() > 1 ? detect_columns(names) : ColumnMap{};
+        if (thorium_letters)
+            for (NormalizedField& field : schema.fields) {
+                if (!lone_letters(field)) continue;
+                for (const auto& [variable, header] : whole.chemistry) {
+                    if (header != detail::trimmed(field.display_name)) continue;
+                    field.canonical_name = variable;
+                    field.role = QStringLiteral("chemistry");
+                    field.mapping_confidence = 1.0;
+                }
+            }
         if (!whole.not_variables.isEmpty()) {
             for (NormalizedField& field : schema.fields) {
                 if (!field.canonical_name || !whole.not_variables.contains(detail::trimmed(field.display_name))) continue;
@@ -931,6 +1025,7 @@ NormalizedSheetSchema normalize_layout_candidate(const SheetGrid& sheet, const L
     judge_major_oxides_of_fields(sheet, candidate, schema.fields, schema.diagnostics);
     read_phases_of_fields(schema.fields, schema.diagnostics);
     take_file_name_units(schema, source_path, fields_given_a_unit_by_the_first_record(sheet, candidate, schema.fields));
+    keep_units_of_no_conversion_apart(schema);
     keep_second_units_apart(schema);
     _append_duplicate_diagnostics(schema.fields, schema.diagnostics);
     append_headerless_diagnostic(sheet, candidate, schema.diagnostics);

@@ -78,18 +78,23 @@ const AliasTable CHEMISTRY_ALIASES{
                   u"Calcio disuelto", u"C\u00e1lcio"})},
     {QStringLiteral("Mg"), L({u"Mg", u"Mg2+", u"Mg (mg/L)", u"Mg mg/L", u"Magnesium", u"Magnesium dissolved", u"Magnesio",
                   u"Magnesio disuelto", u"Magn\u00e9sio"})},
+    // Chlorinity is the chloride a titration finds, as pore-water tables give it.
     {QStringLiteral("Cl"), L({u"Cl", u"Cl-", u"Cl (mg/L)", u"Cl mg/L", u"Chloride", u"Chloride dissolved", u"Cloruro",
-                  u"Cloruro disuelto", u"Chlorides", u"Cloruros", u"Cloreto", u"Cloretos"})},
+                  u"Cloruro disuelto", u"Chlorides", u"Cloruros", u"Cloreto", u"Cloretos", u"Chlorinity"})},
     {QStringLiteral("SO4"), L({u"SO4", u"SO4--", u"SO4 2-", u"SO4 (mg/L)", u"SO4 mg/L", u"Sulfate", u"Sulfate dissolved",
                    u"Sulfato", u"Sulfato disuelto", u"Sulfates", u"Sulphate", u"Sulphates", u"Sulfatos"})},
     // "HC03" is bicarbonate typed with a zero. The short forms of alkalinity ("Alk",
     // "Alk_tot") are what a rock's table writes for its total alkalis: they are read
-    // as alkalinity only where the table is no rock's (detect_columns).
+    // as alkalinity only where the table is no rock's (detect_columns). The total
+    // alkalinity to the methyl-orange end point ("MALK") is the bicarbonate's; the
+    // phenolphthalein alkalinity ("PALK") is the carbonate's and hydroxide's part of it,
+    // no ion of its own.
     {QStringLiteral("HCO3"), L({u"HCO3", u"HCO3-", u"HCO3 (mg/L)", u"HCO3 mg/L", u"Bicarbonate", u"Bicarbonato", u"Alkalinity",
                     u"Alkalinity as CaCO3", u"Alkalinity (mg/L as CaCO3)", u"Alcalinidad", u"Alcalinidad como CaCO3",
                     u"Bicarbonates", u"Bicarbonatos", u"Hydrogen carbonate", u"Hydrogencarbonate",
                     u"Hidrogenocarbonato", u"Total Alkalinity", u"Alcalinidad total", u"HC03", u"HC03-", u"Alk",
-                    u"Alk_tot", u"Alk total", u"Tot_Alk"})},
+                    u"Alk_tot", u"Alk total", u"Tot_Alk", u"MALK", u"M-Alk", u"M alkalinity", u"M-alkalinity",
+                    u"Methyl orange alkalinity"})},
     // "C03" likewise, where the table is no rock's.
     {QStringLiteral("CO3"), L({u"CO3", u"CO3--", u"CO3 2-", u"CO3 (mg/L)", u"CO3 mg/L", u"Carbonate", u"Carbonato",
                    u"Carbonates", u"Carbonatos", u"C03", u"C03--"})},
@@ -98,40 +103,90 @@ const AliasTable CHEMISTRY_ALIASES{
     // The nutrients of a water, given as the ion or as its nitrogen or phosphorus
     // ("NO3-N", "PO4 as P"), read as the ion.
     {QStringLiteral("NO3"), L({u"NO3", u"NO3-", u"Nitrate", u"Nitrates", u"Nitrato", u"Nitratos"})},
+    {QStringLiteral("NO2"), L({u"NO2", u"NO2-", u"Nitrite", u"Nitrites", u"Nitrito", u"Nitritos"})},
     {QStringLiteral("NH4"), L({u"NH4", u"NH4+", u"Ammonium", u"Amonio"})},
     {QStringLiteral("PO4"), L({u"PO4", u"PO4 3-", u"PO4---", u"Phosphate", u"Phosphates", u"Fosfato", u"Fosfatos"})},
     {QStringLiteral("Ti"), trace(u"Ti", nullptr, u"Titanium", u"Titanio", {u"Tit\u00e2nio"})},
     {QStringLiteral("Nb"), trace(u"Nb", u"NB", u"Niobium", u"Niobio")},
     {QStringLiteral("Th"), trace(u"Th", u"TH", u"Thorium", u"Torio")},
     {QStringLiteral("Yb"), trace(u"Yb", u"YB", u"Ytterbium", u"Iterbio")},
-    {QStringLiteral("MgO"), L({u"MgO", u"MGO", u"MgO wt%", u"MgO(wt%)", u"MgO %", u"mgo"})},
-    {QStringLiteral("Al2O3"), L({u"Al2O3", u"AL2O3", u"Al2O3 wt%", u"Al2O3 %", u"al2o3"})},
-    {QStringLiteral("TiO2"), L({u"TiO2", u"TIO2", u"TiO2 wt%", u"TiO2 %", u"tio2"})},
+    // An oxide typed with a zero for its O ("Al203", "Si02", as a probe's operator may
+    // type it) is the oxide.
+    {QStringLiteral("MgO"), L({u"MgO", u"MGO", u"MgO wt%", u"MgO(wt%)", u"MgO %", u"mgo", u"Mg0"})},
+    {QStringLiteral("Al2O3"), L({u"Al2O3", u"AL2O3", u"Al2O3 wt%", u"Al2O3 %", u"al2o3", u"Al203"})},
+    {QStringLiteral("TiO2"), L({u"TiO2", u"TIO2", u"TiO2 wt%", u"TiO2 %", u"tio2", u"Ti02"})},
     // Ferrous iron, all iron as FeO, ferric iron and all iron as Fe2O3 are four
     // variables: a file that gives FeO beside FeOT gives two quantities, not one twice.
-    {QStringLiteral("FeO"), L({u"FeO", u"FEO", u"FeO wt%", u"FeO %"})},
+    {QStringLiteral("FeO"), L({u"FeO", u"FEO", u"FeO wt%", u"FeO %", u"Fe0"})},
     // Laboratories and compilations mark a total before the oxide ("TFeO", "T-Fe2O3",
     // "Total FeO", "\u03a3FeO") or after it ("FeO-T", "FeO*", "FeO(t)", "Fe2O3tot",
     // "Fe2O3_total"); every such form is the total, never the ferrous or ferric part.
     {QStringLiteral("FeOT"), L({u"FeOT", u"FeO*", u"FeO total", u"FeO(total)", u"FeO(total%)", u"FeO_tot", u"FeOt",
                     u"FeOtot", u"FeO(t)", u"FeOT wt%", u"FeOT(wt%)", u"FeOT_calc", u"TFeO", u"Total FeO",
-                    u"\u03a3FeO", u"FeOT %"})},
-    {QStringLiteral("Fe2O3"), L({u"Fe2O3", u"FE2O3", u"Fe\u2082O\u2083", u"Fe2O3 wt%", u"Fe2O3 %"})},
+                    u"\u03a3FeO", u"FeOT %", u"Fe0T"})},
+    {QStringLiteral("Fe2O3"), L({u"Fe2O3", u"FE2O3", u"Fe\u2082O\u2083", u"Fe2O3 wt%", u"Fe2O3 %", u"Fe203"})},
     {QStringLiteral("Fe2O3T"), L({u"Fe2O3T", u"Fe2O3*", u"Fe2O3 total", u"Fe2O3(t)", u"Fe2O3T wt%", u"Fe2O3T(wt%)",
                       u"Fe2O3tot", u"Fe2O3_tot", u"TFe2O3", u"Total Fe2O3", u"\u03a3Fe2O3", u"Fe2O3T %",
-                      u"Fe\u2082O\u2083T", u"Fe2O3T_calc"})},
+                      u"Fe\u2082O\u2083T", u"Fe2O3T_calc", u"Fe203T"})},
     {QStringLiteral("Na2O + K2O"), L({u"Na2O + K2O", u"Na2O+K2O", u"Total alkalis", u"Alkalis total", u"Na2O + K2O wt%",
                           u"Na2O+K2O(wt%)", u"Na2O + K2O %"})},
-    {QStringLiteral("SiO2"), L({u"SiO2", u"SiO\u2082", u"SIO2", u"SiO2 wt%", u"SiO2(wt%)", u"SiO2 %", u"sio2"})},
-    {QStringLiteral("Na2O"), L({u"Na2O", u"Na\u2082O", u"NA2O", u"Na2O wt%", u"Na2O(wt%)", u"Na2O %", u"na2o"})},
-    {QStringLiteral("K2O"), L({u"K2O", u"K\u2082O", u"K2O wt%", u"K2O(wt%)", u"K2O %", u"k2o"})},
-    {QStringLiteral("MnO"), L({u"MnO", u"MNO", u"MnO wt%", u"MnO %", u"mno"})},
-    {QStringLiteral("CaO"), L({u"CaO", u"CAO", u"CaO wt%", u"CaO %", u"cao"})},
-    {QStringLiteral("P2O5"), L({u"P2O5", u"P2O5 wt%", u"P2O5 %", u"p2o5"})},
+    {QStringLiteral("SiO2"), L({u"SiO2", u"SiO\u2082", u"SIO2", u"SiO2 wt%", u"SiO2(wt%)", u"SiO2 %", u"sio2", u"Si02"})},
+    {QStringLiteral("Na2O"), L({u"Na2O", u"Na\u2082O", u"NA2O", u"Na2O wt%", u"Na2O(wt%)", u"Na2O %", u"na2o", u"Na20"})},
+    {QStringLiteral("K2O"), L({u"K2O", u"K\u2082O", u"K2O wt%", u"K2O(wt%)", u"K2O %", u"k2o", u"K20"})},
+    {QStringLiteral("MnO"), L({u"MnO", u"MNO", u"MnO wt%", u"MnO %", u"mno", u"Mn0"})},
+    {QStringLiteral("CaO"), L({u"CaO", u"CAO", u"CaO wt%", u"CaO %", u"cao", u"Ca0"})},
+    {QStringLiteral("P2O5"), L({u"P2O5", u"P2O5 wt%", u"P2O5 %", u"p2o5", u"P205"})},
     // Numbers derived from an analysis, under names of their own: never the element
     // their name begins with.
     {QStringLiteral("Mg#"), L({u"Mg#"})},
     {QStringLiteral("Fe#"), L({u"Fe#"})},
+};
+
+const AliasTable OTHER_OXIDES{
+    {QStringLiteral("Cr2O3"), L({u"Cr2O3", u"Cr203"})},
+    {QStringLiteral("NiO"), L({u"NiO", u"Ni0"})},
+    {QStringLiteral("CoO"), L({u"CoO", u"Co0"})},
+    {QStringLiteral("CuO"), L({u"CuO", u"Cu0"})},
+    {QStringLiteral("ZnO"), L({u"ZnO", u"Zn0"})},
+    {QStringLiteral("PbO"), L({u"PbO", u"Pb0"})},
+    {QStringLiteral("V2O3"), L({u"V2O3", u"V203"})},
+    {QStringLiteral("V2O5"), L({u"V2O5", u"V205"})},
+    {QStringLiteral("BaO"), L({u"BaO", u"Ba0"})},
+    {QStringLiteral("SrO"), L({u"SrO", u"Sr0"})},
+    {QStringLiteral("Li2O"), L({u"Li2O", u"Li20"})},
+    {QStringLiteral("Rb2O"), L({u"Rb2O", u"Rb20"})},
+    {QStringLiteral("Cs2O"), L({u"Cs2O", u"Cs20"})},
+    {QStringLiteral("ZrO2"), L({u"ZrO2", u"Zr02"})},
+    {QStringLiteral("HfO2"), L({u"HfO2", u"Hf02"})},
+    {QStringLiteral("Nb2O5"), L({u"Nb2O5", u"Nb205"})},
+    {QStringLiteral("Ta2O5"), L({u"Ta2O5", u"Ta205"})},
+    {QStringLiteral("Y2O3"), L({u"Y2O3", u"Y203"})},
+    {QStringLiteral("La2O3"), L({u"La2O3", u"La203"})},
+    {QStringLiteral("Ce2O3"), L({u"Ce2O3", u"Ce203"})},
+    {QStringLiteral("CeO2"), L({u"CeO2", u"Ce02"})},
+    {QStringLiteral("Nd2O3"), L({u"Nd2O3", u"Nd203"})},
+    {QStringLiteral("ThO2"), L({u"ThO2", u"Th02"})},
+    {QStringLiteral("UO2"), L({u"UO2", u"U02"})},
+    {QStringLiteral("SnO2"), L({u"SnO2", u"Sn02"})},
+    {QStringLiteral("WO3"), L({u"WO3", u"W03"})},
+    {QStringLiteral("MoO3"), L({u"MoO3", u"Mo03"})},
+    {QStringLiteral("Sc2O3"), L({u"Sc2O3", u"Sc203"})},
+    {QStringLiteral("B2O3"), L({u"B2O3", u"B203"})},
+    {QStringLiteral("As2O3"), L({u"As2O3", u"As203"})},
+    {QStringLiteral("Sb2O3"), L({u"Sb2O3", u"Sb203"})},
+    {QStringLiteral("Ga2O3"), L({u"Ga2O3", u"Ga203"})},
+    {QStringLiteral("SO3"), L({u"SO3", u"S03"})},
+    {QStringLiteral("SO2"), L({u"SO2", u"S02"})},
+    {QStringLiteral("CO2"), L({u"CO2", u"C02"})},
+    // Water bound in the minerals and water lost below 110 °C ("H2O+", "H2OP"; "H2O-",
+    // "H2OM"), before all water: the signs are read before the letters.
+    {QStringLiteral("H2O+"), L({u"H2O+", u"H2OP", u"H2O plus"})},
+    {QStringLiteral("H2O-"), L({u"H2O-", u"H2OM", u"H2O minus"})},
+    {QStringLiteral("H2O"), L({u"H2O", u"H20"})},
+    // The loss on ignition, in English, French (perte au feu), Spanish and Portuguese
+    // (pérdida por calcinación, perda ao fogo).
+    {QStringLiteral("LOI"), L({u"LOI", u"L.O.I.", u"Loss on ignition", u"Loss on ign", u"PAF", u"Perte au feu", u"PPC",
+                   u"P.P.C.", u"PXC", u"Perdida por calcinacion", u"P.F.", u"Perda ao fogo"})},
 };
 
 const AliasTable TEXT_ALIASES{

@@ -17,6 +17,13 @@ using AliasTable = std::vector<std::pair<QString, QStringList>>;
 
 extern const QStringList SAMPLE_COLUMN_ALIASES;
 extern const AliasTable CHEMISTRY_ALIASES;
+// The oxides and volatiles a laboratory reports beside the variables of the tables,
+// which no diagram reads ("Cr2O3", "NiO", "LOI", "H2O+"): each under the formula
+// chemists write, with the other names a header gives it (a zero typed for its O, the
+// loss on ignition in other languages). A header naming one in any case, with its unit
+// or a method, is stored under the formula, in wt.% (recognition/column_units,
+// element_header).
+extern const AliasTable OTHER_OXIDES;
 extern const AliasTable TEXT_ALIASES;
 extern const AliasTable COORDINATE_ALIASES;
 extern const QStringList REQUIRED_CHEMISTRY;
@@ -47,6 +54,11 @@ inline constexpr WaterQuantityLetters WATER_QUANTITY_LETTERS[] = {
 inline constexpr const char* ELEMENT_SYMBOLS[] = {"La", "Sm", "Ba", "Ta", "Gd", "Tb", "Ce", "Pr", "Nd", "Eu", "Dy",
                                                   "Ho", "Er", "Tm", "Lu", "Rb", "Cs", "U",  "Pb", "Sr", "Zr", "Hf",
                                                   "Y",  "K",  "Na", "Ca", "Mg", "Cl", "Ti", "Nb", "Th", "Yb"};
+
+// The ions of a water that are elements of a rock too: in a table that is no water's
+// they are the rock's or the mineral's element, in ppm like its trace elements ("Na_ppm",
+// "Ca_pct", "Cl (ppm)"), and a water's ion, in mg/L, in a water's.
+inline constexpr const char* IONS_THAT_ARE_ELEMENTS[] = {"Na", "K", "Ca", "Mg", "Cl"};
 
 // The elements found in nature, by their symbols in atomic order (hydrogen to
 // uranium): a laboratory reports no element after it, and the symbols after it ("No",

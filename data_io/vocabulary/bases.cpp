@@ -2,6 +2,30 @@
 
 namespace varonite {
 
+const std::vector<ElementWeight>& element_weights()
+{
+    static const std::vector<ElementWeight> weights{
+        {u"H", kHydrogenWeight}, {u"He", 4.0026},  {u"Li", 6.94},    {u"Be", 9.0122},  {u"B", 10.81},
+        {u"C", 12.011},          {u"N", kNitrogenWeight}, {u"O", kOxygenWeight}, {u"F", 18.998}, {u"Ne", 20.180},
+        {u"Na", 22.990},         {u"Mg", 24.305},  {u"Al", 26.982},  {u"Si", 28.085},  {u"P", kPhosphorusWeight},
+        {u"S", kSulphurWeight},  {u"Cl", 35.45},   {u"Ar", 39.95},   {u"K", 39.098},   {u"Ca", 40.078},
+        {u"Sc", 44.956},         {u"Ti", 47.867},  {u"V", 50.942},   {u"Cr", 51.996},  {u"Mn", 54.938},
+        {u"Fe", 55.845},         {u"Co", 58.933},  {u"Ni", 58.693},  {u"Cu", 63.546},  {u"Zn", 65.38},
+        {u"Ga", 69.723},         {u"Ge", 72.630},  {u"As", 74.922},  {u"Se", 78.971},  {u"Br", 79.904},
+        {u"Kr", 83.798},         {u"Rb", 85.468},  {u"Sr", 87.62},   {u"Y", 88.906},   {u"Zr", 91.222},
+        {u"Nb", 92.906},         {u"Mo", 95.95},   {u"Ru", 101.07},  {u"Rh", 102.91},  {u"Pd", 106.42},
+        {u"Ag", 107.87},         {u"Cd", 112.41},  {u"In", 114.82},  {u"Sn", 118.71},  {u"Sb", 121.76},
+        {u"Te", 127.60},         {u"I", 126.90},   {u"Xe", 131.29},  {u"Cs", 132.91},  {u"Ba", 137.33},
+        {u"La", 138.91},         {u"Ce", 140.12},  {u"Pr", 140.91},  {u"Nd", 144.24},  {u"Sm", 150.36},
+        {u"Eu", 151.96},         {u"Gd", 157.25},  {u"Tb", 158.93},  {u"Dy", 162.50},  {u"Ho", 164.93},
+        {u"Er", 167.26},         {u"Tm", 168.93},  {u"Yb", 173.05},  {u"Lu", 174.97},  {u"Hf", 178.49},
+        {u"Ta", 180.95},         {u"W", 183.84},   {u"Re", 186.21},  {u"Os", 190.23},  {u"Ir", 192.22},
+        {u"Pt", 195.08},         {u"Au", 196.97},  {u"Hg", 200.59},  {u"Tl", 204.38},  {u"Pb", 207.2},
+        {u"Bi", 208.98},         {u"Th", 232.04},  {u"Pa", 231.04},  {u"U", 238.03},
+    };
+    return weights;
+}
+
 const std::vector<KnownBasis>& known_bases()
 {
     static const std::vector<KnownBasis> bases{
@@ -9,6 +33,7 @@ const std::vector<KnownBasis>& known_bases()
         {u"CO3", u"CaCO3", 1.0, 0.0},
         {u"SO4", u"S", 1.0, kSulphurWeight},
         {u"NO3", u"N", 1.0, kNitrogenWeight},
+        {u"NO2", u"N", 1.0, kNitrogenWeight},
         {u"NH4", u"N", 1.0, kNitrogenWeight},
         {u"PO4", u"P", 1.0, kPhosphorusWeight},
         {u"Ca", u"CaCO3", 1.0, 0.0},
@@ -19,23 +44,42 @@ const std::vector<KnownBasis>& known_bases()
 
 const std::vector<const char16_t*>& basis_species()
 {
-    static const std::vector<const char16_t*> species{u"CaCO3", u"HCO3", u"SO4", u"NO3", u"NH4", u"PO4",
-                                                      u"S",     u"N",    u"P"};
+    static const std::vector<const char16_t*> species{u"CaCO3", u"HCO3", u"SO4", u"NO3", u"NO2", u"NH4",
+                                                      u"PO4",   u"S",    u"N",   u"P"};
     return species;
 }
 
 const std::vector<const char16_t*>& ions_given_as_an_element()
 {
-    static const std::vector<const char16_t*> ions{u"NO3",      u"NO2",       u"NH4",      u"SO4",     u"PO4",
-                                                   u"Nitrate",  u"Nitrite",   u"Ammonium", u"Ammonia", u"Sulfate",
-                                                   u"Sulphate", u"Phosphate"};
+    static const std::vector<const char16_t*> ions{u"NO3",      u"NO2",       u"NH4",      u"NH3",     u"SO4",
+                                                   u"PO4",      u"Nitrate",   u"Nitrite",  u"Ammonium", u"Ammonia",
+                                                   u"Amonia",   u"Amoniaco",  u"Sulfate",  u"Sulphate", u"Phosphate"};
     return ions;
+}
+
+const std::vector<NamedBasis>& species_as_their_ion()
+{
+    static const std::vector<NamedBasis> species{
+        {u"Ammonia", u"NH4", u"N"}, {u"Amonia", u"NH4", u"N"}, {u"Amoniaco", u"NH4", u"N"}, {u"NH3", u"NH4", u"N"}};
+    return species;
+}
+
+const std::vector<NamedBasis>& names_with_their_basis()
+{
+    static const std::vector<NamedBasis> names{
+        {u"Nitrogeno amoniacal", u"NH4", u"N"}, {u"Nitrog\u00eano amoniacal", u"NH4", u"N"},
+        {u"Nitrogenio amoniacal", u"NH4", u"N"}, {u"Ammonia nitrogen", u"NH4", u"N"},
+        {u"Ammoniacal nitrogen", u"NH4", u"N"}, {u"Nitrogen_Ammonia", u"NH4", u"N"},
+        {u"Nitrogen ammonia", u"NH4", u"N"},    {u"Nitrate nitrogen", u"NO3", u"N"},
+        {u"Nitrite nitrogen", u"NO2", u"N"}};
+    return names;
 }
 
 const std::vector<NutrientIon>& nutrient_ions()
 {
     static const std::vector<NutrientIon> ions{
         {u"NO3", kNitrogenWeight + 3.0 * kOxygenWeight, 1},
+        {u"NO2", kNitrogenWeight + 2.0 * kOxygenWeight, 1},
         {u"NH4", kNitrogenWeight + 4.0 * kHydrogenWeight, 1},
         {u"PO4", kPhosphorusWeight + 4.0 * kOxygenWeight, 3},
     };

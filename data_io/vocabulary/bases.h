@@ -18,14 +18,23 @@ inline constexpr double kOxygenWeight = 15.999;
 inline constexpr double kPhosphorusWeight = 30.973761998;
 inline constexpr double kSulphurWeight = 32.06;
 
+// The standard atomic weight of every element found in nature that has one (CIAAW 2021,
+// abridged; none for technetium and promethium, which have no stable isotope), by which
+// a molar amount of an element no variable reads becomes its mass ("Fe (µmol/L)").
+struct ElementWeight {
+    const char16_t* symbol;
+    double weight;
+};
+const std::vector<ElementWeight>& element_weights();
+
 // A variable given as another species: how many of the variable's ions one of the
 // species stands for, and the species' molar mass (g/mol). Alkalinity as CaCO3 is two
-// bicarbonates to one carbonate of calcium; sulphate as S, nitrate and ammonium as N,
-// phosphate as P are one ion to one atom; a hardness as CaCO3 is one calcium or one
-// magnesium to a carbonate. A mass on the basis is the ion's by the ratio of the two
-// molar masses (HCO3 = 1.2193 × CaCO3, SO4 = 2.9963 × S, NO3 = 4.4266 × N, NH4 =
-// 1.2879 × N, PO4 = 3.0661 × P); a molar amount by the count alone; an equivalent is one
-// of any species.
+// bicarbonates to one carbonate of calcium; sulphate as S, nitrate, nitrite and
+// ammonium as N, phosphate as P are one ion to one atom; a hardness as CaCO3 is one
+// calcium or one magnesium to a carbonate. A mass on the basis is the ion's by the ratio
+// of the two molar masses (HCO3 = 1.2193 × CaCO3, SO4 = 2.9963 × S, NO3 = 4.4266 × N,
+// NO2 = 3.2845 × N, NH4 = 1.2879 × N, PO4 = 3.0661 × P); a molar amount by the count
+// alone; an equivalent is one of any species.
 struct KnownBasis {
     const char16_t* variable;
     const char16_t* species;
@@ -42,6 +51,17 @@ const std::vector<const char16_t*>& basis_species();
 // The ions written before the element they are given as ("NO3-N", "Sulfate-S",
 // "PO4_P"): the nitrogen, sulphur and phosphorus species, by formula and by name.
 const std::vector<const char16_t*>& ions_given_as_an_element();
+
+// A species given as an element that stands for an ion the import reads (ammonia as N
+// is ammonium as N: "Ammonia as N", "N-NH3"), and names that say the element themselves
+// ("Nitrogeno amoniacal" is ammonium as N): the name, the ion and the element.
+struct NamedBasis {
+    const char16_t* name;
+    const char16_t* ion;
+    const char16_t* basis;
+};
+const std::vector<NamedBasis>& species_as_their_ion();
+const std::vector<NamedBasis>& names_with_their_basis();
 
 // The nutrient ions of a water, which the water diagrams do not read: molar mass
 // (g/mol) and charge, for a value given in meq/L or mmol/L.

@@ -18,9 +18,12 @@ const std::vector<PhaseWords>& known_phases()
           "aug",        "olivine",      "plagioclase",  "garnet",      "gnt",       "biotite",  "phl",
           "phlog",      "musc",         "magnetite",    "mgt",         "ilmenite",  "apatite",  "spinel",
           "chr",        "sanidine",     "zircon",       "titanite"}},
-        // A composition recalculated free of volatiles is a normalised copy too.
+        // A composition recalculated free of volatiles is a normalised copy too; so is a
+        // trace element divided by the chondrites' or the primitive mantle's ("La [CN]",
+        // "La_PM").
         {PhaseKind::Normalised,
-         {"norm", "normalized", "normalised", "normalizado", "normalizada", "normalisiert", "anhydrous", "anhyd"}},
+         {"norm", "normalized", "normalised", "normalizado", "normalizada", "normalisiert", "anhydrous", "anhyd", "cn",
+          "chn", "pm", "pmn", "nmorb", "morbn"}},
     };
     return phases;
 }

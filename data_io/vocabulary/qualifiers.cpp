@@ -10,7 +10,11 @@ const std::vector<const char*>& method_phrases()
         "icp ms",    "icpms",     "icp oes",   "icpoes",      "icp aes",     "icpaes",              "icp",
         "xrf",       "wdxrf",     "edxrf",     "wd xrf",      "ed xrf",      "inaa",                "naa",
         "aas",       "ic",        "ise",       "sims",        "tims",        "eds",                 "wds",
-        "sem eds",   "pixe",      "titration", "gravimetric", "gravimetry",  "colorimetric",        "ftir"};
+        "sem eds",   "pixe",      "titration", "gravimetric", "gravimetry",  "colorimetric",        "ftir",
+        // A microprobe's wavelength- or energy-dispersive spectrometer, a fire assay, an
+        // aqua-regia digestion, cold-vapour or graphite-furnace absorption.
+        "wdx",       "edx",       "fire assay", "fa",         "aqua regia",  "ar",                  "cvaas",
+        "gfaas"};
     return phrases;
 }
 
@@ -20,6 +24,13 @@ const std::vector<const char*>& state_phrases()
         "measured", "meas", "analysed",      "analyzed",  "raw",   "uncorrected", "uncorr",
         "corrected", "corr", "pec corrected", "pec corr", "peccorrected", "peccorr", "pec",
         "mean",     "avg",  "average",       "dissolved", "diss",  "filtered"};
+    return phrases;
+}
+
+const std::vector<const char*>& fraction_phrases()
+{
+    static const std::vector<const char*> phrases{"dissolved", "diss", "filtered", "unfiltered", "total", "tot",
+                                                  "total recoverable", "tr", "recoverable", "extractable"};
     return phrases;
 }
 

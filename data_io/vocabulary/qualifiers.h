@@ -16,6 +16,10 @@ const std::vector<const char*>& method_phrases();
 // In which state a measurement is given ("measured", "PEC-corrected", "mean"): two such
 // columns are one variable given twice.
 const std::vector<const char*>& state_phrases();
+// Which part of an element of a water or a soil a laboratory measured, written after
+// the element ("Fe_diss", "Zn_tot", "Cu, TR (ug/L)"): still the element, another column
+// of it beside the first.
+const std::vector<const char*>& fraction_phrases();
 // Words beside a variable that say its column holds something other than its value:
 // an uncertainty, a limit, the number of spots, a flag or a remark ("SiO2_err", "SiO2
 // 2SE", "SiO2 [1σ]", "Ba_RSD%", "SiO2_LOD").

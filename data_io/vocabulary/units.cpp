@@ -7,31 +7,35 @@ const std::vector<KnownUnit>& known_units()
     using M = UnitMeasure;
     // "u" stands for the micro sign as keyboards write it, and the Greek mu for it too.
     static const std::vector<KnownUnit> units{
+        // "Mass%" is how an electron probe's software heads the measured oxides.
         {u"wt.%",
-         {u"wtpercent", u"wtpct", u"wt", u"weightpercent", u"weightpct"},
-         {{uR"((?:\bwt\.?\s*%|%\s*wt\.?\b|\bweight\s*%|%\s*(?:peso|masa)\b))"}},
+         {u"wtpercent", u"wtpct", u"wt", u"weightpercent", u"weightpct", u"masspercent", u"masspct"},
+         {{uR"((?:\bwt\.?\s*%|%\s*wt\.?\b|\bweight\s*%|\bmass\s*%|%\s*(?:peso|masa)\b))"}},
          M::mass_fraction, 10000.0, 1.0},
         {u"vol.%", {u"volpercent", u"volpct", u"vol"}, {{uR"((?:\bvol\.?\s*%|%\s*vol\.?\b|\bvolume\s*%))"}}},
-        // mval/l (German laboratories), me/l (as Spanish and Italian tables abridge it)
-        // and epm (equivalents per million of a dilute water) are meq/L.
+        // mval/l (German laboratories), me/l (as Spanish and Italian tables abridge it),
+        // mequiv/L (as US laboratories spell it out) and epm (equivalents per million of
+        // a dilute water) are meq/L.
         {u"meq/L",
-         {u"meql", u"meq", u"mvall", u"mval", u"epm"},
-         {{uR"((?:\bm(?:eq|val|e)\s*/\s*l\b|\bmval\b|\bepm\b))"}},
+         {u"meql", u"meq", u"mvall", u"mval", u"epm", u"mequivl", u"mequiv"},
+         {{uR"((?:\bm(?:eq|equiv|val|e)\s*/\s*l\b|\bmval\b|\bepm\b))"}},
          M::equivalents_per_litre, 1.0, 1.0},
         // A molar concentration's symbol ("mM", "uM", "nM") is one alone in its cell or in
         // the brackets after a name ("Ca (mM)", "Sr [uM]"), written in its own case: "MM"
         // and "um" are no molar units.
+        // A cubic decimetre is a litre ("mmol/dm3").
         {u"mmol/L",
          {u"mmoll", u"mmol"},
-         {{uR"(\bmmol\s*/\s*l\b)"}, {uR"((?:^|[(\[])\s*mM\s*(?:$|[)\]]))", true}},
+         {{u"(?:\\bmmol\\s*/\\s*(?:l\\b|dm(?:3|\u00b3)))"}, {uR"((?:^|[(\[])\s*mM\s*(?:$|[)\]]))", true}},
          M::molar_per_litre, 1.0, 1.0},
-        {u"\u00b5g/L", {u"ugl", u"\u03bcgl"}, {{u"(?:\\b(?:u|\u00b5|\u03bc)g\\s*/\\s*l\\b)"}}, M::mass_per_litre, 1.0,
-         1000.0},
+        // "mcg" is the micro sign as US laboratories write it.
+        {u"\u00b5g/L", {u"ugl", u"\u03bcgl", u"mcgl"}, {{u"(?:\\b(?:u|\u00b5|\u03bc|mc)g\\s*/\\s*l\\b)"}}, M::mass_per_litre,
+         1.0, 1000.0},
         // "uM" is no key ending: "Sum" would read as sulphur in µmol/L. Alone in its cell
         // a molar concentration's symbol is one ("µM", "nM"), never "um" or "nm".
         {u"\u00b5mol/L",
          {u"umoll", u"\u03bcmoll", u"umol", u"\u03bcmol", u"\u03bcm"},
-         {{u"(?:\\b(?:u|\u00b5|\u03bc)mol\\s*/\\s*l\\b)"},
+         {{u"(?:\\b(?:u|\u00b5|\u03bc)mol\\s*/\\s*(?:l\\b|dm(?:3|\u00b3)))"},
           {u"(?:(?:^|[(\\[])\\s*(?:u|\u00b5|\u03bc)M\\s*(?:$|[)\\]]))", true}},
          M::molar_per_litre, 1.0, 1000.0},
         {u"\u00b5eq/L", {u"ueql", u"\u03bceql", u"ueq", u"\u03bceq"}, {{u"(?:\\b(?:u|\u00b5|\u03bc)eq\\s*/\\s*l\\b)"}},
@@ -49,7 +53,8 @@ const std::vector<KnownUnit>& known_units()
         {u"pmol/L", {u"pmoll", u"pmol"}, {{uR"((?:\b[pP]mol\s*/\s*[lL]\b|^\s*pM\s*$))", true}}, M::molar_per_litre, 1.0,
          1000000000.0},
         {u"mg/kg", {u"mgkg"}, {{uR"(\bmg\s*/\s*kg\b)"}}, M::mass_fraction, 1.0, 1.0},
-        {u"\u00b5g/g", {u"ugg", u"\u03bcgg"}, {{u"(?:\\b(?:u|\u00b5|\u03bc)g\\s*/\\s*g\\b)"}}, M::mass_fraction, 1.0, 1.0},
+        {u"\u00b5g/g", {u"ugg", u"\u03bcgg", u"mcgg"}, {{u"(?:\\b(?:u|\u00b5|\u03bc|mc)g\\s*/\\s*g\\b)"}}, M::mass_fraction,
+         1.0, 1.0},
         {u"ng/g", {u"ngg"}, {{uR"(\bng\s*/\s*g\b)"}}, M::mass_fraction, 1.0, 1000.0},
         // g/m3 and mg/dm3 are mg/L; g/L is a thousand of them. "gl" ends no key: after an
         // oxide it is a glass ("SiO2_Gl").
@@ -65,11 +70,18 @@ const std::vector<KnownUnit>& known_units()
         {u"ppt", {u"ppt"}, {{uR"(\bppt\b)"}}, M::mass_fraction, 1.0, 1000000.0},
         // A percent sign without an ASCII letter right beside it.
         {u"%", {u"percent", u"pct"}, {{uR"((?<![A-Za-z])%(?![A-Za-z]))", true}}, M::mass_fraction, 10000.0, 1.0},
-        // Units no header text names alone.
-        {u"\u00b5g/kg", {u"ugkg", u"\u03bcgkg"}, {}, M::mass_fraction, 1.0, 1000.0},
-        {u"ng/L", {u"ngl"}, {}, M::mass_per_litre, 1.0, 1000000.0},
+        {u"\u00b5g/kg", {u"ugkg", u"\u03bcgkg", u"mcgkg"}, {{u"(?:\\b(?:u|\u00b5|\u03bc|mc)g\\s*/\\s*kg\\b)"}},
+         M::mass_fraction, 1.0, 1000.0},
+        {u"ng/L", {u"ngl"}, {{uR"(\bng\s*/\s*l\b)"}}, M::mass_per_litre, 1.0, 1000000.0},
     };
     return units;
+}
+
+const std::vector<const char16_t*>& dry_mass_words()
+{
+    static const std::vector<const char16_t*> words{u"dry weight", u"dry wt.", u"dry wt", u"dry mass", u"dry",
+                                                    u"d.w.",       u"dw",      u"d.wt."};
+    return words;
 }
 
 const std::vector<LoneUnitSpelling>& lone_unit_spellings()

@@ -45,6 +45,11 @@ struct KnownUnit {
 // a text holds is the unit it names ("ppm/ppb" names ppb, "SiO2 wt%" wt.%, never %).
 const std::vector<KnownUnit>& known_units();
 
+// Words after a mass fraction that say the mass was weighed dry, as soil and sediment
+// laboratories write it ("mg/kg dry weight", "mg/kg DW", "µg/g dw"): the unit is the
+// unit all the same, compared without case.
+const std::vector<const char16_t*>& dry_mass_words();
+
 // A unit written alone in a unit text, which no header key ends in: compared by its
 // matching key or as written.
 struct LoneUnitSpelling {

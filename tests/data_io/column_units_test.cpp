@@ -114,7 +114,8 @@ const UnitCase kUnitCases[] = {
     {"SiO2_wt%", "49.5", "SiO2", 49.5, "wt.%", nullptr},
     {"Ba_ppm", "250", "Ba", 250.0, "ppm", nullptr},
     {"Na (mg/L)", "25", "Na", 25.0, "mg/L", nullptr},
-    // An oxide given as its element, and a volume fraction: no exact conversion.
+    // An ion that is an element too, in %, in a table that shows neither a water's ions nor
+    // a rock's oxides or traces; a volume fraction: no exact conversion.
     {"Mg_pct", "4.2", "Mg", std::nullopt, "%",
      "Column 'Mg_pct' gives Mg in %, which has no exact conversion to mg/L, the unit Mg is read in: it was kept "
      "under its own name and not read as Mg."},
@@ -222,13 +223,18 @@ const UnitCase kUnitCases[] = {
     {"Yb_pmol_l", "30", "Yb", std::nullopt, "pmol/L",
      "Column 'Yb_pmol_l' gives Yb in pmol/L, which has no exact conversion to ppm, the unit Yb is read in: it was kept "
      "under its own name and not read as Yb."},
-    // Mass fractions of a water ion: mg/kg and ppm are no mg/L without the water's density.
+    // Mass fractions of a water ion, alone: a rock's element only beside its oxides or
+    // traces, a water's amount per litre only beside its ions.
     {"Ca_mg_kg", "40", "Ca", std::nullopt, "mg/kg",
      "Column 'Ca_mg_kg' gives Ca in mg/kg, which has no exact conversion to mg/L, the unit Ca is read in: it was "
      "kept under its own name and not read as Ca."},
     {"Na_ppm", "25", "Na", std::nullopt, "ppm",
      "Column 'Na_ppm' gives Na in ppm, which has no exact conversion to mg/L, the unit Na is read in: it was kept "
      "under its own name and not read as Na."},
+    // An ion that is no element of a rock, in a mass fraction: no exact conversion.
+    {"SO4_ppm", "25", "SO4", std::nullopt, "ppm",
+     "Column 'SO4_ppm' gives SO4 in ppm, which has no exact conversion to mg/L, the unit SO4 is read in: it was kept "
+     "under its own name and not read as SO4."},
 };
 
 }  // namespace
@@ -490,25 +496,26 @@ TEST(ColumnUnits, TheReportReadsInSpanish)
 TEST(ColumnUnits, ARecipeUnitIsTheUnitItsFieldIsReadIn)
 {
     // A unit set in the review converts the field's values as a header's unit form
-    // would; a unit without exact conversion keeps the field apart.
+    // would; a unit without exact conversion keeps the field apart (a rock holds no
+    // sulphate ion in ppm).
     QTemporaryDir dir;
-    const QString book = csv_as_workbook(dir, QStringLiteral("edited.xlsx"), "Sample,La,Ca\nS1,15000,40\n");
+    const QString book = csv_as_workbook(dir, QStringLiteral("edited.xlsx"), "Sample,La,SO4\nS1,15000,40\n");
     const WorkbookGrid grid = read_workbook_grid_fast(book);
     const NormalizedSheetSchema schema = review_schema(book);
     ImportRecipe recipe = import_recipe_from_schema(schema);
     for (FieldImportRecipe& field : recipe.fields) {
         if (field.target_name == u"La") field.unit = QStringLiteral("ppb");
-        if (field.target_name == u"Ca") field.unit = QStringLiteral("ppm");
+        if (field.target_name == u"SO4") field.unit = QStringLiteral("ppm");
     }
     const std::vector<Dataset> datasets = import_excel_with_recipes(book, {recipe}, {.workbook = &grid});
     ASSERT_EQ(datasets.size(), 1u);
     const Sample& sample = *datasets.front().samples.front();
     EXPECT_EQ(sample.value(QStringLiteral("La")), 15.0);
-    EXPECT_FALSE(sample.value(QStringLiteral("Ca")).has_value());
-    EXPECT_EQ(sample.value(QStringLiteral("Ca (ppm)")), 40.0);
+    EXPECT_FALSE(sample.value(QStringLiteral("SO4")).has_value());
+    EXPECT_EQ(sample.value(QStringLiteral("SO4 (ppm)")), 40.0);
     EXPECT_TRUE(datasets.front().warnings.contains(QStringLiteral(
-        "[Datos] Column 'Ca' gives Ca in ppm, which has no exact conversion to mg/L, the unit Ca is read in: it was "
-        "kept under its own name and not read as Ca.")))
+        "[Datos] Column 'SO4' gives SO4 in ppm, which has no exact conversion to mg/L, the unit SO4 is read in: it was "
+        "kept under its own name and not read as SO4.")))
         << warnings_of(datasets.front());
 }
 
@@ -562,14 +569,14 @@ TEST(ColumnUnits, AUnitsRowUnderTheHeaderGivesItsColumnsUnitsOnEveryRoad)
          {{"Ca", 40.0}, {"Mg", 24.305}},
          {},
          {"Column 'Mg' gives Mg in meq/L: its values were converted to mg/L (\u00d7 12.1525) and read as Mg."}},
-        // Trace elements in ppb, an oxide in ppm, and a water's ion in a mass fraction.
+        // Trace elements in ppb, an oxide in ppm, and beside a rock's oxides calcium in a mass
+        // fraction: the rock's element.
         {"Sample,SiO2,TiO2,La,Ca,Cl\n,wt%,ppm,ppb,mg/kg,\u00b5mol/L\nS1,50,5000,15000,40,1000\n",
-         {{"SiO2", 50.0}, {"TiO2", 0.5}, {"La", 15.0}, {"Cl", 35.45}},
-         {{"Ca", "mg/kg", 40.0}},
+         {{"SiO2", 50.0}, {"TiO2", 0.5}, {"La", 15.0}, {"Ca", 40.0}, {"Cl", 35.45}},
+         {},
          {"Column 'TiO2' gives TiO2 in ppm: its values were converted to wt.% (\u00f7 10000) and read as TiO2.",
           "Column 'La' gives La in ppb: its values were converted to ppm (\u00f7 1000) and read as La.",
-          "Column 'Ca' gives Ca in mg/kg, which has no exact conversion to mg/L, the unit Ca is read in: it was kept "
-          "under its own name and not read as Ca.",
+          "Column 'Ca' gives Ca in mg/kg: its values were converted to ppm (\u00d7 1) and read as Ca.",
           "Column 'Cl' gives Cl in \u00b5mol/L: its values were converted to mg/L (\u00d7 35.45 \u00f7 1000) and read "
           "as Cl."}},
         // Sea water's trace elements in molar amounts per kilogram; per litre kept apart.

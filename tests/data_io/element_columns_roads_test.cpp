@@ -53,15 +53,43 @@ const ElementCase kCases[] = {
      "gives Cu in \u00b5g/L: its values were converted to mg/L (\u00f7 1000) and read as Cu."},
     {"µg/L in a water's units row", true, "Cu", "ug/L", "Datos", "waters", "Cu", 0.12, 0.05,
      "gives Cu in \u00b5g/L"},
-    {"ppm, the traces' own unit", false, "Zn (ppm)", nullptr, "Datos", "rocks", "Zn (ppm)", 120.0, 50.0, nullptr},
-    // A rock holds no litres, and the import does not weigh an element's moles.
-    {"µg/L in a rock's table", false, "Cu (\u00b5g/L)", nullptr, "Datos", "rocks", "Cu (\u00b5g/L)", 120.0, 50.0,
-     nullptr},
-    {"nmol/kg of an element", false, "Cu (nmol/kg)", nullptr, "Datos", "rocks", "Cu (nmol/kg)", 120.0, 50.0,
-     nullptr},
-    // A percentage of an element is a major element's (an electron probe's): no figure
-    // of a trace's ppm.
-    {"wt.% of an element", false, "Cr (wt%)", nullptr, "Datos", "rocks", "Cr (wt%)", 120.0, 50.0, nullptr},
+    // In the traces' own unit, under the symbol too: no word, as "sio2" gets none.
+    {"ppm, the traces' own unit", false, "Zn (ppm)", nullptr, "Datos", "rocks", "Zn", 120.0, 50.0, nullptr},
+    {"ppm in lower case", false, "zn_ppm", nullptr, "Datos", "rocks", "Zn", 120.0, 50.0, nullptr},
+    {"mg/kg weighed dry", false, "As (mg/kg DW)", nullptr, "Datos", "rocks", "As", 120.0, 50.0, nullptr},
+    {"\u00b5g/g dw", false, "As (\u00b5g/g dw)", nullptr, "Datos", "rocks", "As", 120.0, 50.0, nullptr},
+    // A unit, then a laboratory's code of its method or the mass measured.
+    {"a method's code after the unit", false, "Au_ppb_FA", nullptr, "Datos", "rocks", "Au", 0.12, 0.05,
+     "Column 'Au_ppb_FA' gives Au in ppb: its values were converted to ppm (\u00f7 1000) and read as Au."},
+    {"a mass after the unit", false, "Ga_ppm_m69", nullptr, "Datos", "rocks", "Ga", 120.0, 50.0, nullptr},
+    // A rock holds no litres: kept apart, and said so.
+    {"\u00b5g/L in a rock's table", false, "Cu (\u00b5g/L)", nullptr, "Datos", "rocks", "Cu (\u00b5g/L)", 120.0, 50.0,
+     "Column 'Cu (\u00b5g/L)' gives Cu in \u00b5g/L, which has no exact conversion to ppm, the unit Cu is read in: it was "
+     "kept under its own name and not read as Cu."},
+    // A molar amount per kilogram by the element's atomic weight.
+    {"nmol/kg of an element", false, "Cu (nmol/kg)", nullptr, "Datos", "rocks", "Cu", 0.00762552, 0.0031773,
+     "Column 'Cu (nmol/kg)' gives Cu in nmol/kg: its values were converted to ppm (\u00d7 63.546 \u00f7 1000000) and "
+     "read as Cu."},
+    // A percentage of an element (a probe's element wt.%) is ten thousand ppm.
+    {"wt.% of an element", false, "Cr (wt%)", nullptr, "Datos", "rocks", "Cr", 1200000.0, 500000.0,
+     "Column 'Cr (wt%)' gives Cr in wt.%: its values were converted to ppm (\u00d7 10000) and read as Cr."},
+    // A water's metals per litre, in mg/L whichever way the laboratory writes the unit;
+    // per mass by the water's density, said once.
+    {"mg/L of a water", true, "Fe (mg/L)", nullptr, "Datos", "waters", "Fe", 120.0, 50.0, nullptr},
+    {"mg/L in square brackets", true, "Fe [mg/L]", nullptr, "Datos", "waters", "Fe", 120.0, 50.0, nullptr},
+    {"mg/L as a key's ending", true, "Fe_mgL", nullptr, "Datos", "waters", "Fe", 120.0, 50.0, nullptr},
+    {"mg per L", true, "Fe (mg per L)", nullptr, "Datos", "waters", "Fe", 120.0, 50.0, nullptr},
+    {"the part dissolved", true, "Fe, Diss (mg/L)", nullptr, "Datos", "waters", "Fe", 120.0, 50.0, nullptr},
+    {"mcg/L", true, "Fe (mcg/L)", nullptr, "Datos", "waters", "Fe", 0.12, 0.05,
+     "gives Fe in \u00b5g/L: its values were converted to mg/L (\u00f7 1000) and read as Fe."},
+    {"\u00b5mol/L of a water's metal", true, "Fe (\u00b5mol/L)", nullptr, "Datos", "waters", "Fe", 6.7014, 2.79225,
+     "gives Fe in \u00b5mol/L: its values were converted to mg/L (\u00d7 55.845 \u00f7 1000) and read as Fe."},
+    {"ppb of a water", true, "Fe (ppb)", nullptr, "Datos", "waters", "Fe", 0.12, 0.05,
+     "Column 'Fe (ppb)' gives a water's amount per mass: it was read per litre, taking its density as 1 kg/L."},
+    // An oxide no variable reads, in any case, in wt.%.
+    {"an oxide in lower case", false, "nio", nullptr, "Datos", "rocks", "NiO", 120.0, 50.0, nullptr},
+    {"an oxide in ppm", false, "Cr2O3 (ppm)", nullptr, "Datos", "rocks", "Cr2O3", 0.012, 0.005,
+     "Column 'Cr2O3 (ppm)' gives Cr2O3 in ppm: its values were converted to wt.% (\u00f7 10000) and read as Cr2O3."},
     // A lone letter may be the column's letter or a flag: a name's unit is not its.
     {"a lone letter under a file name's unit", false, "B", nullptr, "Datos", "rocks_ppb", "B", 120.0, 50.0, nullptr},
     {"words beside the symbol", false, "Zn 2SD (ppb)", nullptr, "Datos", "rocks", "Zn 2SD (ppb)", 120.0, 50.0,
@@ -159,6 +187,27 @@ TEST(ElementColumns, AHeaderIsAnElementsOnlyWhereItsWordsAreASymbolAndAUnit)
         {"No", std::nullopt},           // a number's column: no element a laboratory reports
         {"Xy (ppb)", std::nullopt},     // no element
         {"Zinc", std::nullopt},
+        {"zn_ppm", ElementHeader{"Zn", QStringLiteral("ppm")}},     // lower case before its unit
+        {"zn", std::nullopt},                                       // but not alone: "as", "in" are words
+        {"Au_ppb_FA", ElementHeader{"Au", QStringLiteral("ppb")}},  // a method's code after the unit
+        {"Ag_ppm_ICP60", ElementHeader{"Ag", QStringLiteral("ppm")}},
+        {"Au_FA", ElementHeader{"Au", std::nullopt}},               // a fire assay
+        {"Au_XYZ", std::nullopt},                                   // a code only after a unit
+        {"Ga_ppm_m71", ElementHeader{"Ga", QStringLiteral("ppm")}},
+        {"Fe, TR (ug/L)", ElementHeader{"Fe", QStringLiteral("\u00b5g/L")}},
+        {"Fe_diss", ElementHeader{"Fe", std::nullopt}},
+        {"Zn (ppm, ICP-MS)", ElementHeader{"Zn", QStringLiteral("ppm")}},
+        {"La_ppm_CN", std::nullopt},                                // normalised, no concentration
+        {"nio", ElementHeader{"NiO", std::nullopt, false, true}},
+        {"CR2O3(WT%)", ElementHeader{"Cr2O3", QStringLiteral("wt.%"), false, true}},
+        {"Cr2O3(Mass%)", ElementHeader{"Cr2O3", QStringLiteral("wt.%"), false, true}},
+        {"Cr203", ElementHeader{"Cr2O3", std::nullopt, false, true}},  // a zero for the O
+        {"LOI(WT%)[EMP (EPMA)]", ElementHeader{"LOI", QStringLiteral("wt.%"), false, true}},
+        {"Loss on ignition (%)", ElementHeader{"LOI", QStringLiteral("%"), false, true}},
+        {"H2O-", ElementHeader{"H2O-", std::nullopt, false, true}},
+        {"H2OP", ElementHeader{"H2O+", std::nullopt, false, true}},
+        {"Cr2O3_Liq", std::nullopt},                                // a phase's
+        {"Cr2O3_err", std::nullopt},
     };
     for (const HeaderCase& c : cases) EXPECT_EQ(element_header(QString::fromUtf8(c.header)), c.element) << c.header;
 }

@@ -222,7 +222,7 @@ TEST(EvidenceRoads, ANoteUnderTheTableGivesTheUnitOfTheColumnsItNames)
                      "", "", "", "", "", ""}};
     check({
         {"a note's units", rows,
-         {{"R-1", "Cl", std::nullopt}, {"R-1", "Cl (wt.%)", 0.016}, {"R-1", "Br", 2.0}, {"R-1", "SiO2", 53.97}},
+         {{"R-1", "Cl", 160.0}, {"R-1", "Cl (wt.%)", std::nullopt}, {"R-1", "Br", 2.0}, {"R-1", "SiO2", 53.97}},
          "gives the unit of 'Cl': wt.%."},
         // Without the note the figures are read as the header gives them.
         {"no note", Rows(rows.begin(), rows.begin() + 3), {{"R-1", "Cl", 0.016}}},
@@ -264,8 +264,8 @@ TEST(EvidenceRoads, AWaterIsJudgedByTheColumnsThatHoldValues)
          "Datos",
          "trace_ppm"},
         // Anions that fill the last fifth of the rows, and no more, hold values enough:
-        // the table is a water's, whose potassium is an ion and no rock's trace in the ppm
-        // of the file's name: kept under its name with that unit, and said so.
+        // the table is a water's, whose potassium is an ion and no rock's trace: the ppm of
+        // the file's name is read per litre, the water's density taken as 1 kg/L, and said so.
         {"anions in the last fifth of the rows",
          {{"Sample", "Ca", "Mg", "Na", "K", "Cl", "SO4"},
           {"W1", "40", "12", "23", "3", "", ""},
@@ -273,8 +273,8 @@ TEST(EvidenceRoads, AWaterIsJudgedByTheColumnsThatHoldValues)
           {"W3", "42", "13", "25", "3.2", "", ""},
           {"W4", "43", "13", "26", "3.3", "", ""},
           {"W5", "44", "14", "27", "3.4", "35", "48"}},
-         {{"W1", "K", std::nullopt}, {"W1", "K (ppm)", 3.0}, {"W1", "Ca", 40.0}, {"W5", "Cl", 35.0}},
-         "have no exact conversion from ppm to mg/L",
+         {{"W1", "K", 3.0}, {"W1", "K (ppm)", std::nullopt}, {"W1", "Ca", 40.0}, {"W5", "Cl", 35.0}},
+         "it was read per litre, taking its density as 1 kg/L",
          "Datos",
          "trace_ppm"},
         // The same columns holding a water's values: its potassium is an ion.

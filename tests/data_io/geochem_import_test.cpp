@@ -411,7 +411,8 @@ TEST(DatasetBuilder, ChemistryCoordinatesAndExtras)
     EXPECT_TRUE(r1.extra_values.find(QStringLiteral("Na2O")) == r1.extra_values.end());
     EXPECT_EQ(r1.latitude, std::nullopt);
     EXPECT_EQ(r1.elevation, std::nullopt);  // "<10" is no coordinate
-    EXPECT_EQ(r1.chemistry.at(QStringLiteral("Cu ppm")), 12.5);
+    // An element no variable reads, in the unit of the table's traces, under its symbol.
+    EXPECT_EQ(r1.chemistry.at(QStringLiteral("Cu")), 12.5);
     EXPECT_TRUE(r1.chemistry.find(QStringLiteral("Distance km")) == r1.chemistry.end());
     EXPECT_TRUE(r1.chemistry.find(QStringLiteral("Notes")) == r1.chemistry.end());
     EXPECT_EQ(r1.extra_values.at(QStringLiteral("Notes")), "traces");

@@ -303,7 +303,9 @@ TEST(DescribedHeaders, PoreWaterExportImportsThroughEveryRoad)
             ASSERT_TRUE(value.has_value()) << ion;
             EXPECT_NEAR(*value / given.first, given.second, 0.01) << ion;
         }
-        EXPECT_FALSE(first.value(QStringLiteral("Sr")).has_value());
+        // A water's strontium in µmol/L, by its atomic weight.
+        ASSERT_TRUE(first.value(QStringLiteral("Sr")).has_value());
+        EXPECT_NEAR(*first.value(QStringLiteral("Sr")), 94.46 * 87.62 / 1000.0, 1e-9);
         EXPECT_EQ(extra(first, sr), u"94.46");
     }
 

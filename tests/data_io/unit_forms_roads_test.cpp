@@ -393,25 +393,29 @@ TEST(UnitForms, ABasisThatIsNoneOfTheIonsKeepsItsColumnApartAndNamed)
     }
 }
 
-TEST(UnitForms, WaterIonsInAMassFractionAreKeptApartPotassiumWithThem)
+TEST(UnitForms, WaterIonsInAMassFractionAreReadPerLitrePotassiumWithThem)
 {
-    // In a water's table, ppm of an ion is no mg/L without the water's density: every
-    // ion so given is kept apart, potassium too, though it is a trace element of a rock.
+    // In a water's table, ppm of an ion is its mg/L by the water's density, which the
+    // report says once for the table: every ion so given, potassium too, though it is a
+    // trace element of a rock, and a trace element in ppb in mg/L, one key one unit.
     QTemporaryDir dir;
-    const Files files = write_table(dir, QStringLiteral("wells_ppm"),
-                                    {{"Sample", "Ca (ppm)", "Mg (ppm)", "Na (ppm)", "K (ppm)", "Cl (ppm)", "SO4 (ppm)"},
-                                     {"W-1", "40.08", "12.15", "23", "3.9", "35.45", "48.03"}});
+    const Files files =
+        write_table(dir, QStringLiteral("wells_ppm"),
+                    {{"Sample", "Ca (ppm)", "Mg (ppm)", "Na (ppm)", "K (ppm)", "Cl (ppm)", "SO4 (ppm)", "Sr (ppb)"},
+                     {"W-1", "40.08", "12.15", "23", "3.9", "35.45", "48.03", "250"}});
     for (const Road& road : every_road(files)) {
         const std::string what = road.name + "\n" + all_warnings(road.dataset).toStdString();
         const Sample* sample = sample_named(road.dataset, QStringLiteral("W-1"));
         ASSERT_NE(sample, nullptr) << what;
-        const std::pair<const char*, double> ions[] = {{"Ca", 40.08}, {"Mg", 12.15}, {"Na", 23.0},
-                                                       {"K", 3.9},    {"Cl", 35.45}, {"SO4", 48.03}};
-        for (const auto& [ion, figure] : ions) {
-            EXPECT_FALSE(stored(*sample, QString::fromLatin1(ion))) << ion << " " << what;
-            expect_close(kept(*sample, QString::fromLatin1(ion) + QStringLiteral(" (ppm)")), figure, what);
-        }
-        EXPECT_TRUE(says_all(road, {QStringLiteral("'K (ppm)'"), QStringLiteral("kept")})) << what;
+        const std::pair<const char*, double> ions[] = {{"Ca", 40.08}, {"Mg", 12.15}, {"Na", 23.0},   {"K", 3.9},
+                                                       {"Cl", 35.45}, {"SO4", 48.03}, {"Sr", 0.25}};
+        for (const auto& [ion, figure] : ions) expect_close(stored(*sample, QString::fromLatin1(ion)), figure, what);
+        EXPECT_TRUE(says_all(road, {QStringLiteral("'K (ppm)'"), QStringLiteral("'Sr (ppb)'"),
+                                    QStringLiteral("per litre, taking its density as 1 kg/L")}))
+            << what;
+        EXPECT_TRUE(says_all(road, {QStringLiteral("'Sr (ppb)' gives Sr in ppb"), QStringLiteral("mg/L (\u00f7 1000)")}))
+            << what;
+        EXPECT_FALSE(says_all(road, {QStringLiteral("'K (ppm)' gives")})) << what;
     }
     // In a rock's table, potassium in ppm is the trace element.
     const Files rock = write_table(dir, QStringLiteral("rocks"),

@@ -39,12 +39,6 @@ bool any_warning_holds(const Road& road, const QString& words)
                        [&](const QString& warning) { return warning.contains(words); });
 }
 
-QString text_of(const Sample& sample, const char* key)
-{
-    const auto it = sample.extra_values.find(QString::fromUtf8(key));
-    return it == sample.extra_values.end() ? QString() : it->second;
-}
-
 }  // namespace
 
 TEST(WaterQuantities, TotalHardnessHeadedWithThoriumsLettersIsNeverThorium)
@@ -60,10 +54,11 @@ TEST(WaterQuantities, TotalHardnessHeadedWithThoriumsLettersIsNeverThorium)
         ASSERT_NE(well, nullptr) << what;
         EXPECT_FALSE(well->chemistry.contains(QStringLiteral("Th"))) << what;
         for (const char* numbered : {"Th (2)", "Th (3)"}) EXPECT_FALSE(well->chemistry.contains(QString::fromUtf8(numbered))) << what;
-        // The hardness is kept as the laboratory wrote it, under its own headers.
-        EXPECT_EQ(text_of(*well, "T.H"), QStringLiteral("150")) << what;
-        EXPECT_EQ(text_of(*well, "TH"), QStringLiteral("151")) << what;
-        EXPECT_EQ(text_of(*well, "T_H"), QStringLiteral("154")) << what;
+        // The hardness is kept as a number, under a name no reading takes for thorium.
+        EXPECT_EQ(stored(*well, QStringLiteral("T.H (hardness)")), 150.0) << what;
+        EXPECT_EQ(stored(*well, QStringLiteral("TH (hardness)")), 151.0) << what;
+        EXPECT_EQ(stored(*well, QStringLiteral("T_H (hardness)")), 154.0) << what;
+        for (const char* bare : {"T.H", "TH", "T_H"}) EXPECT_FALSE(stored(*well, QString::fromUtf8(bare))) << what;
         EXPECT_EQ(stored(*well, QStringLiteral("Ca")), 40.0) << what;
         EXPECT_TRUE(any_warning_holds(road, QStringLiteral("Columns 'T.H', 'TH', 'T.H.', 'T H', 'T_H', 'TH (mg/L as "
                                                            "CaCO3)' give the water's total hardness, not thorium")))
@@ -86,8 +81,11 @@ TEST(WaterQuantities, TotalHardnessHeadedWithThoriumsLettersIsNeverThorium)
 TEST(WaterQuantities, ThoriumOfARockStaysThorium)
 {
     QTemporaryDir dir;
-    // A rock's thorium, as symbols are written and in a header row of capitals.
-    for (const auto& [stem, header] : {std::pair{"th_rock", "Th"}, std::pair{"th_rock_capitals", "TH"}}) {
+    // A rock's thorium, as symbols are written, in a header row of capitals, and with its
+    // letters apart beside a rock's oxides and no water's ion.
+    for (const auto& [stem, header] : {std::pair{"th_rock", "Th"}, std::pair{"th_rock_capitals", "TH"},
+                                       std::pair{"th_rock_apart", "T.H"}, std::pair{"th_rock_underscore", "T_H"},
+                                       std::pair{"th_rock_space", "T H"}}) {
         const Files files = write_table(dir, QString::fromUtf8(stem),
                                         {{"Sample", "SiO2", "Na2O", "K2O", header, "La"}, {"R1", "50.1", "3.1", "1.2", "4.2", "20.1"}});
         for (const Road& road : every_road(files)) {
@@ -178,35 +176,49 @@ TEST(MolarUnits, EverySpellingOfAMolarUnitConvertsByTheIonsMolarMass)
     }
 }
 
-TEST(MolarUnits, ATraceElementInMolesPerLitreIsKeptApartBesideItsOwnUnit)
+TEST(MolarUnits, ATraceElementInMolesPerLitreIsReadPerLitreInAWater)
 {
     QTemporaryDir dir;
-    // Strontium is read in ppm: its µmol/L would need the water's density. Beside a
-    // column in ppm it is kept under its own name; alone too, and said so.
+    // A water's strontium is read per litre, in mg/L: its µmol/L by its atomic weight.
+    // Beside a column in ppm (its mg/L by the water's density) it is kept under its own
+    // name, and said so.
     const Files beside = write_table(dir, QStringLiteral("sr_beside"),
-                                     {{"Sample", "Ca", "Mg", "Na", "Cl", "SO4", "Sr (uM)", "Sr [uM]", "Sr (ppm)"},
-                                      {"W1", "40", "12", "23", "35", "48", "50", "50", "4.38"}});
+                                     {{"Sample", "Ca", "Mg", "Na", "Cl", "SO4", "Sr (uM)", "Sr (ppm)"},
+                                      {"W1", "40", "12", "23", "35", "48", "50", "4.38"}});
     for (const Road& road : every_road(beside)) {
         const std::string what = what_of("Sr (uM) beside Sr (ppm)", road);
         const Sample* well = sample_named(road.dataset, QStringLiteral("W1"));
         ASSERT_NE(well, nullptr) << what;
         EXPECT_EQ(stored(*well, QStringLiteral("Sr")), 4.38) << what;
         EXPECT_EQ(kept(*well, QStringLiteral("Sr (uM)")), 50.0) << what;
-        EXPECT_EQ(kept(*well, QStringLiteral("Sr [uM]")), 50.0) << what;
-        for (const char* header : {"Sr (uM)", "Sr [uM]"})
-            EXPECT_TRUE(any_warning_holds(road, QStringLiteral("Column '%1' gives Sr in \u00b5mol/L, which has no exact "
-                                                               "conversion to ppm")
-                                                    .arg(QString::fromUtf8(header))))
-                << what << header;
-        EXPECT_FALSE(any_warning_holds(road, QStringLiteral("names the same variable"))) << what;
+        EXPECT_TRUE(any_warning_holds(road, QStringLiteral("Sr is given in two units: column 'Sr (ppm)' in ppm is read "
+                                                           "as Sr; column 'Sr (uM)'")))
+            << what;
     }
     const Files alone = write_table(dir, QStringLiteral("sr_alone"),
                                     {{"Sample", "Ca", "Mg", "Na", "Cl", "SO4", "Sr (uM)"}, {"W1", "40", "12", "23", "35", "48", "50"}});
     for (const Road& road : every_road(alone)) {
+        const std::string what = what_of("Sr (uM) alone", road);
         const Sample* well = sample_named(road.dataset, QStringLiteral("W1"));
-        ASSERT_NE(well, nullptr) << road.name;
-        EXPECT_FALSE(well->chemistry.contains(QStringLiteral("Sr"))) << what_of("Sr (uM) alone", road);
-        EXPECT_EQ(kept(*well, QStringLiteral("Sr (uM)")), 50.0) << what_of("Sr (uM) alone", road);
+        ASSERT_NE(well, nullptr) << what;
+        const std::optional<double> strontium = stored(*well, QStringLiteral("Sr"));
+        ASSERT_TRUE(strontium.has_value()) << what;
+        EXPECT_NEAR(*strontium, 4.381, 1e-12) << what;
+        EXPECT_TRUE(any_warning_holds(road, QStringLiteral("Column 'Sr (uM)' gives Sr in \u00b5mol/L: its values were "
+                                                           "converted to mg/L (\u00d7 87.62 \u00f7 1000) and read as Sr.")))
+            << what;
+    }
+    // In a rock's table a molar amount per litre is no mass fraction: kept apart.
+    const Files rock = write_table(dir, QStringLiteral("sr_rock"),
+                                   {{"Sample", "SiO2", "Na2O", "K2O", "Sr (uM)"}, {"R1", "50", "3", "1", "50"}});
+    for (const Road& road : every_road(rock)) {
+        const std::string what = what_of("Sr (uM) of a rock", road);
+        const Sample* sample = sample_named(road.dataset, QStringLiteral("R1"));
+        ASSERT_NE(sample, nullptr) << what;
+        EXPECT_FALSE(stored(*sample, QStringLiteral("Sr"))) << what;
+        EXPECT_TRUE(any_warning_holds(road, QStringLiteral("Column 'Sr (uM)' gives Sr in \u00b5mol/L, which has no exact "
+                                                           "conversion to ppm")))
+            << what;
     }
 }
 

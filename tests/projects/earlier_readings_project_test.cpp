@@ -122,14 +122,14 @@ void expect_read_as_the_import_reads_now(const Project& project, const std::stri
     EXPECT_EQ(text_of(project, "hardness", "W-1", "TH"), QStringLiteral("151")) << which;
     expect_close(value_of(project, "hardness", "W-2", "Ca"), 80.0, which + " hardness Ca");
 
-    // Molar symbols and me/l, by the ions' molar masses; strontium in moles kept apart.
+    // Molar symbols and me/l, by the ions' molar masses; a water's strontium in moles by
+    // its atomic weight.
     expect_close(value_of(project, "molar_spellings", "W-1", "Ca"), 50.0975, which + " molar Ca");
     expect_close(value_of(project, "molar_spellings", "W-1", "Mg"), 12.1525, which + " molar Mg");
     expect_close(value_of(project, "molar_spellings", "W-1", "SO4"), 48.03, which + " molar SO4");
     expect_close(value_of(project, "molar_spellings", "W-1", "Na"), 22.98976928, which + " molar Na");
     expect_close(value_of(project, "molar_spellings", "W-1", "Cl"), 35.45, which + " molar Cl");
-    EXPECT_FALSE(value_of(project, "molar_spellings", "W-1", "Sr").has_value()) << which;
-    expect_close(value_of(project, "molar_spellings", "W-1", "Sr (uM)"), 50.0, which + " Sr (uM)");
+    expect_close(value_of(project, "molar_spellings", "W-1", "Sr"), 50.0 * 87.62 / 1000.0, which + " molar Sr");
 
     // Totals of iron written as the oxide they are given as; a rock's thorium stays.
     expect_close(value_of(project, "total_fe_as_feo", "S1", "FeO"), 10.0, which + " Total Fe as FeO");
@@ -174,8 +174,8 @@ TEST(EarlierReadingProjects, OpeningReadsEachValueAsTheImportReadsItsColumnNowAn
         EXPECT_EQ(notes.samples_to_import_again, 0) << file;
         EXPECT_TRUE(words.contains(QStringLiteral("which did not read"))) << file;
         EXPECT_TRUE(words.contains(QStringLiteral("'T.H'"))) << file;
-        // The earlier of the two kept strontium in moles under its own column already.
-        EXPECT_EQ(words.contains(QStringLiteral("'Sr (uM)'")), std::string(file) == "previous_version.varonite") << file;
+        // Strontium in moles, which neither read as the import reads it now.
+        EXPECT_TRUE(words.contains(QStringLiteral("'Sr (uM)'"))) << file;
         EXPECT_TRUE(words.contains(QStringLiteral("'Na (me/l)'")) || words.contains(QStringLiteral("'Ca (uM)'"))) << file;
         EXPECT_FALSE(words.contains(QStringLiteral("import their source file again"))) << file;
     }
