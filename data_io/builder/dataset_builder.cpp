@@ -959,13 +959,30 @@ void DatasetBuilder::judge_major_oxides()
         break;
     }
     const bool fractions = judgment.verdict == OxideJudgment::Verdict::fractions;
+    // The block's own columns of oxides no variable reads (its NiO and Cr2O3 among or
+    // right after the major ones) hold the same figure of theirs: apart with it.
+    const int first = _table.column(ordered.front());
+    int last = first;
+    for (const QString& header : ordered) last = std::max(last, _table.column(header));
+    for (int column = first + 1; column < static_cast<int>(keys.size()); ++column) {
+        const QString header = trimmed(keys[column]);
+        const auto element = _element_headers.constFind(header);
+        const bool oxide_apart = element != _element_headers.constEnd() && element->oxide && !phase_form(header);
+        if (column > last && !oxide_apart) break;
+        if (!oxide_apart) continue;
+        ordered.append(header);
+        shown.append(shown_header(header));
+        _element_headers.remove(header);
+        last = std::max(last, column);
+    }
     if (fractions) _oxide_fraction_headers = ordered;
     // Under their bare headers they would be read as the oxides again: each is kept
     // under its header with the label of its block, or numbered as a header given twice.
-    else
+    else {
         for (const QString& header : ordered)
             _oxide_apart_names.insert_or_assign(
                 header, header + QStringLiteral(" (") + (mark ? *mark : QStringLiteral("2")) + u')');
+    }
     const std::optional<QString> sample = _column_map.sample;
     if (other_map) _column_map = std::move(*other_map);
     else {

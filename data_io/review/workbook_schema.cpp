@@ -684,6 +684,20 @@ void judge_major_oxides_of_fields(const SheetGrid& sheet, const LayoutCandidate&
         break;
     }
     const bool fractions = judgment.verdict == detail::OxideJudgment::Verdict::fractions;
+    {
+        // The block's own fields of oxides no variable reads (its NiO and Cr2O3 among or
+        // right after the major ones) hold the same figure of theirs: apart with it.
+        const std::size_t last = oxides.back();
+        for (std::size_t i = oxides.front() + 1; i < fields.size(); ++i) {
+            if (std::find(oxides.begin(), oxides.end(), i) != oxides.end()) continue;
+            const std::optional<ElementHeader> element = element_header(fields[i].display_name);
+            const bool oxide_apart = element && element->oxide && !phase_text(fields[i]);
+            if (i > last && !oxide_apart) break;
+            if (!oxide_apart) continue;
+            shown.append(fields[i].display_name);
+            oxides.push_back(i);
+        }
+    }
     QStringList renamed;
     for (const std::size_t i : oxides) {
         NormalizedField& field = fields[i];

@@ -219,3 +219,42 @@ TEST(OxideFractions, AConfirmedRecipeThatReadsTheFractionsAsVariablesIsObeyed)
     EXPECT_EQ(stored(*datasets.front().samples.front(), QStringLiteral("SiO2")), 0.487);
     EXPECT_EQ(stored(*datasets.front().samples.front(), QStringLiteral("K2O")), 0.014);
 }
+
+// The oxides no variable reads (NiO, Cr2O3) at the end of a block of deviations or of
+// fractions hold the same figure of theirs as the major oxides beside them: never the
+// oxide's amount on any road.
+TEST(OxideFractions, ABlocksMinorOxidesAreKeptWithIt)
+{
+    const std::vector<std::string> oxides{"SiO2", "TiO2", "Al2O3", "FeOt", "MgO", "CaO", "Na2O", "K2O", "NiO", "Cr2O3"};
+    const std::vector<std::string> percent{"49.1", "1.5", "15.2", "9.8", "7.6", "10.9", "4.28", "1.3", "0.02", "0.09"};
+    const std::vector<std::string> deviations{"0.45", "0.07", "0.22", "0.42", "0.18", "0.25", "0.30", "0.13", "0.01", "0.03"};
+    const std::vector<std::string> fractions{"0.487", "0.011", "0.089", "0.082", "0.113", "0.116", "0.069", "0.014",
+                                             "0.0002", "0.0009"};
+    struct Case {
+        const char* name;
+        std::vector<Block> blocks;
+        const char* mark;
+        double chromium;  // the Cr2O3 kept under the block's mark
+    };
+    const Case cases[] = {
+        {"deviations after S.D.", {{"_Liq", &percent, &oxides}, {"", &deviations, &oxides, "S.D."}}, "S.D.", 0.03},
+        {"fractions", {{"_Liq", &percent, &oxides}, {"", &fractions, &oxides}}, "fraction", 0.0009},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Files files = write_table(dir, QStringLiteral("minor_%1").arg(++n), table_of(c.blocks));
+        for (const Road& road : every_road(files)) {
+            SCOPED_TRACE(road.name + "\n" + all_warnings(road.dataset).toStdString());
+            ASSERT_EQ(road.dataset.samples.size(), 2u);
+            for (const auto& sample : road.dataset.samples) {
+                EXPECT_EQ(stored(*sample, QStringLiteral("SiO2")), 49.1);
+                EXPECT_EQ(stored(*sample, QStringLiteral("Cr2O3")), std::nullopt);
+                EXPECT_EQ(stored(*sample, QStringLiteral("NiO")), std::nullopt);
+                EXPECT_EQ(kept(*sample, QStringLiteral("Cr2O3 (%1)").arg(QString::fromUtf8(c.mark))), c.chromium);
+            }
+        }
+    }
+}
