@@ -899,6 +899,47 @@ void Parser::append_utf8(std::string& out, char32_t cp)
     }
 }
 
+// The end of a text's plain run from `p`: its first quote, reverse solidus, control or
+// non-ASCII byte, or `end`. Keys and most texts are plain ASCII without escapes, taken in
+// one piece up to it.
+const char* plain_run_end(const char* p, const char* const end)
+{
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: the first such byte (non-ASCII is negative as a signed
+    // byte, so below a space too) found by its bit.
+    const __m128i quote = _mm_set1_epi8('"'), solidus = _mm_set1_epi8('\\'), space = _mm_set1_epi8(' ');
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const unsigned special = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, solidus)), _mm_cmplt_epi8(v, space))));
+        if (special != 0) return p + std::countr_zero(special);
+        p += 16;
+    }
+#else
+    if constexpr (std::endian::native == std::endian::little) {
+        // Eight bytes at a time: the lowest flagged byte of each test is exact (a borrow
+        // only flags bytes above a true one), so the first such byte is found by its bit.
+        constexpr std::uint64_t ones = 0x0101010101010101ULL;
+        constexpr std::uint64_t highs = 0x8080808080808080ULL;
+        const auto zero_bytes = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
+        while (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            const std::uint64_t special = zero_bytes(word ^ (ones * '"')) | zero_bytes(word ^ (ones * '\\')) |
+                                          ((word - ones * 0x20) & ~word & highs) | (word & highs);
+            if (special != 0) return p + std::countr_zero(special) / 8;
+            p += 8;
+        }
+    }
+#endif
+    while (p != end) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') break;
+        ++p;
+    }
+    return p;
+}
+
 void Parser::parse_string(std::string& out)
 {
     ++_pos;  // opening quote
@@ -906,31 +947,7 @@ void Parser::parse_string(std::string& out)
     {
         const char* const start = _s.bytes + _pos;
         const char* const end = _s.bytes + _s.length;
-        const char* p = start;
-        if constexpr (std::endian::native == std::endian::little) {
-            // Eight bytes at a time: the lowest flagged byte of each test is exact
-            // (a borrow only flags bytes above a true one), so the first byte that is
-            // a quote, a reverse solidus, a control or non-ASCII is found by its bit.
-            constexpr std::uint64_t ones = 0x0101010101010101ULL;
-            constexpr std::uint64_t highs = 0x8080808080808080ULL;
-            const auto zero_bytes = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
-            while (end - p >= 8) {
-                std::uint64_t word;
-                std::memcpy(&word, p, 8);
-                const std::uint64_t special = zero_bytes(word ^ (ones * '"')) | zero_bytes(word ^ (ones * '\\')) |
-                                              ((word - ones * 0x20) & ~word & highs) | (word & highs);
-                if (special != 0) {
-                    p += std::countr_zero(special) / 8;
-                    break;
-                }
-                p += 8;
-            }
-        }
-        while (p != end) {
-            const auto c = static_cast<unsigned char>(*p);
-            if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') break;
-            ++p;
-        }
+        const char* const p = plain_run_end(start, end);
         if (p != end && *p == '"') {
             _pos = p + 1 - _s.bytes;
             out.assign(start, static_cast<std::size_t>(p - start));
@@ -1139,27 +1156,7 @@ std::string_view Parser::parse_key(std::string& room)
 {
     const char* const start = _s.bytes + _pos + 1;
     const char* const end = _s.bytes + _s.length;
-    const char* p = start;
-#if defined(__SSE2__)
-    // Sixteen bytes at a time: the first quote, reverse solidus, control or non-ASCII
-    // byte (negative as a signed byte, so below a space too) found by its bit.
-    const __m128i quote = _mm_set1_epi8('"'), solidus = _mm_set1_epi8('\\'), space = _mm_set1_epi8(' ');
-    while (end - p >= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const unsigned special = static_cast<unsigned>(_mm_movemask_epi8(
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, solidus)), _mm_cmplt_epi8(v, space))));
-        if (special != 0) {
-            p += std::countr_zero(special);
-            break;
-        }
-        p += 16;
-    }
-#endif
-    while (p != end) {
-        const auto c = static_cast<unsigned char>(*p);
-        if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') break;
-        ++p;
-    }
+    const char* const p = plain_run_end(start, end);
     if (p != end && *p == '"') {
         _pos = p + 1 - _s.bytes;
         return {start, static_cast<std::size_t>(p - start)};

@@ -162,6 +162,15 @@ bool is_printable(char32_t c) noexcept
     }
 }
 
+QString quoted_first(const QStringList& texts, qsizetype most)
+{
+    QStringList quoted;
+    for (qsizetype k = 0; k < texts.size() && k < most; ++k) quoted.append(quoted_text(texts[k]));
+    QString text = quoted.join(QStringLiteral(", "));
+    if (texts.size() > most) text += QStringLiteral(", \u2026");
+    return text;
+}
+
 QString quoted_text(QStringView text)
 {
     const bool has_single = text.contains(u'\'');

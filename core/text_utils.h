@@ -62,6 +62,10 @@ bool is_printable(char32_t c) noexcept;
 // non-printable characters.
 QString quoted_text(QStringView text);
 
+// The first `most` texts of a list, each quoted, joined with commas, and ", …" after
+// them where the list holds more: a warning's list of names.
+QString quoted_first(const QStringList& texts, qsizetype most);
+
 // "True"/"False" and "None" as messages write them.
 inline QString bool_text(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
 inline QString none_text() { return QStringLiteral("None"); }

@@ -19,11 +19,7 @@ namespace {
 QString first_names(const QStringList& names)
 {
     constexpr qsizetype kNamed = 4;
-    QStringList quoted;
-    for (qsizetype k = 0; k < names.size() && k < kNamed; ++k) quoted.append(quoted_text(names[k]));
-    QString text = quoted.join(QStringLiteral(", "));
-    if (names.size() > kNamed) text += QStringLiteral(", …");
-    return text;
+    return quoted_first(names, kNamed);
 }
 
 }  // namespace

@@ -303,10 +303,7 @@ ImportFinding file_name_unit_finding(const QString& file_name, const ColumnUnit&
                                      bool sheet)
 {
     constexpr qsizetype kHeadersNamed = 20;
-    QStringList named;
-    for (qsizetype i = 0; i < headers.size() && i < kHeadersNamed; ++i) named.append(quoted_text(headers[i]));
-    QString listed = named.join(QStringLiteral(", "));
-    if (headers.size() > kHeadersNamed) listed += QStringLiteral(", \u2026");
+    const QString listed = quoted_first(headers, kHeadersNamed);
     ImportFinding finding;
     finding.code = FindingCode::NameGivesUnit;
     finding.unit = unit.unit;

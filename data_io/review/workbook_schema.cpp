@@ -407,6 +407,18 @@ std::optional<std::int64_t> proposed_identifier(const SheetGrid& sheet, const La
     return best;
 }
 
+// A field the import reads as no variable: auxiliary, and it says why.
+void keep_field_apart(NormalizedSheetSchema& schema, NormalizedField& field, const ColumnKeptApart& column)
+{
+    field.canonical_name.reset();
+    field.role = QStringLiteral("auxiliary");
+    ImportDiagnostic diagnostic = make_diagnostic(QStringLiteral("unit_kept_apart"), QStringLiteral("warning"),
+                                                  kept_apart_warning(column), field.field_position,
+                                                  field.source_coordinates);
+    field.diagnostics.push_back(diagnostic);
+    schema.diagnostics.push_back(std::move(diagnostic));
+}
+
 // Fields of a variable in a unit that converts in a water's table but not in this
 // sheet's ("Sr (uM)" beside a rock's oxides): kept apart, and each says so. The sheet is
 // a water's by its fields' variables, as the import judges the table.
@@ -461,14 +473,8 @@ void keep_units_of_no_conversion_apart(NormalizedSheetSchema& schema)
         if (column_unit(*field.canonical_name, *field.unit, water, rock).converts()) continue;
         ColumnUnit unit = column_unit(*field.canonical_name, *field.unit);
         if (unit.converts()) continue;
-        const ColumnKeptApart column{field.display_name, *field.canonical_name, std::move(unit), {}, {}};
-        field.canonical_name.reset();
-        field.role = QStringLiteral("auxiliary");
-        ImportDiagnostic diagnostic = make_diagnostic(QStringLiteral("unit_kept_apart"), QStringLiteral("warning"),
-                                                      kept_apart_warning(column), field.field_position,
-                                                      field.source_coordinates);
-        field.diagnostics.push_back(diagnostic);
-        schema.diagnostics.push_back(std::move(diagnostic));
+        keep_field_apart(schema, field,
+                         ColumnKeptApart{field.display_name, *field.canonical_name, std::move(unit), {}, {}});
     }
 }
 
@@ -496,14 +502,7 @@ void keep_second_units_apart(NormalizedSheetSchema& schema)
                                static_cast<qsizetype>(schema.fields[i].field_position)});
         const detail::UnitSplit split = detail::split_by_unit(variable, headers, water, rock);
         for (const auto& [k, column] : split.kept_apart) {
-            NormalizedField& field = schema.fields[indices[k]];
-            field.canonical_name.reset();
-            field.role = QStringLiteral("auxiliary");
-            ImportDiagnostic diagnostic = make_diagnostic(QStringLiteral("unit_kept_apart"), QStringLiteral("warning"),
-                                                          kept_apart_warning(column), field.field_position,
-                                                          field.source_coordinates);
-            field.diagnostics.push_back(diagnostic);
-            schema.diagnostics.push_back(std::move(diagnostic));
+            keep_field_apart(schema, schema.fields[indices[k]], column);
         }
     }
 }

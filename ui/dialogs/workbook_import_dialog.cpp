@@ -151,7 +151,7 @@ void WorkbookImportPreviewDialog::_update_accept_enabled()
             ++included;
             // An excluded worksheet is never validated.
             const SheetRecipePage::Review review = page->review();
-            states[i] = {.included = true, .errors = review.errors, .record_count = review.record_count};
+            states[i] = {.included = true, .errors = review.errors, .faults = review.faults, .record_count = review.record_count};
             page_errors = review.errors.size();
             error_count += page_errors;
             record_count += review.record_count;
