@@ -727,7 +727,23 @@ def judge_long(truth_file, table, grid, samples, warnings):
     taken = set()
     right = collections.Counter()
     judged = collections.Counter()
+    # A sample named as the lines name their analysis is that analysis: its parameters no
+    # road reads leave no figures to find it by.
+    by_name = {}
+    for s, sample in enumerate(samples):
+        by_name.setdefault(sample["name"], s)
     for key, cells in analyses.items():
+        named = next((by_name[n] for n in (key[0] if len(key) == 1 else None, " ".join(key), "_".join(key),
+                                           "-".join(key)) if n in by_name and by_name[n] not in taken), None)
+        if named is not None:
+            taken.add(named)
+            result["taken"] += 1
+            values = samples[named]["values"]
+            for truth, value, expected, exact in cells:
+                judged[truth.var] += 1
+                if expected is not None and truth.var in values and close(values[truth.var], expected, exact):
+                    right[truth.var] += 1
+            continue
         counts = collections.Counter()
         for truth, value, expected, _ in cells:
             hits = set()

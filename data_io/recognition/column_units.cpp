@@ -672,6 +672,24 @@ std::optional<ElementHeader> element_header(const QString& header)
                 return ElementHeader{std::move(symbol), std::move(unit), capitals && !unit, false};
         }
     }
+    // An element's name written out, with its unit or the part measured after it
+    // ("Aluminum (µg/g dry)", "Barium_Total"): never the name alone.
+    {
+        static const QHash<QString, QString> names = [] {
+            QHash<QString, QString> out;
+            for (const ElementName& element : ELEMENT_NAMES)
+                out.insert(QString::fromLatin1(element.name).toLower(), QString::fromLatin1(element.symbol));
+            return out;
+        }();
+        qsizetype end = 0;
+        while (end < head.size() && end <= 12 && head[end].isLetter() && head[end].unicode() < 128) ++end;
+        if (end >= 3 && end < head.size() && is_separator(head[end]))
+            if (const auto symbol = names.constFind(head.left(end).toLower()); symbol != names.constEnd())
+                if (const std::optional<AfterName> after = words_after_name(head.mid(end))) {
+                    std::optional<QString> unit = after->unit;
+                    if (other_lines(unit)) return ElementHeader{*symbol, std::move(unit), false, false};
+                }
+    }
     // An oxide no variable reads, in any case, with or without its unit and method: its
     // name's first word is one of theirs, or the header is none.
     // Looked at without making a string: a table of a million headers that are none

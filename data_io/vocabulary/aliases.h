@@ -70,4 +70,29 @@ inline constexpr const char* NATURAL_ELEMENT_SYMBOLS[] = {
     "Ce", "Pr", "Nd", "Pm", "Sm", "Eu", "Gd", "Tb", "Dy", "Ho", "Er", "Tm", "Yb", "Lu", "Hf", "Ta", "W",  "Re", "Os",
     "Ir", "Pt", "Au", "Hg", "Tl", "Pb", "Bi", "Po", "At", "Rn", "Fr", "Ra", "Ac", "Th", "Pa", "U"};
 
+// The elements by their names as laboratories write them out in English, with their
+// symbols: a header that gives the name with its unit or the part measured ("Aluminum
+// (µg/g dry)", "Barium_Total") is the element's. A name alone is no such header.
+struct ElementName {
+    const char* name;
+    const char* symbol;
+};
+inline constexpr ElementName ELEMENT_NAMES[] = {
+    {"Hydrogen", "H"}, {"Helium", "He"}, {"Lithium", "Li"}, {"Beryllium", "Be"}, {"Boron", "B"}, {"Carbon", "C"},
+    {"Nitrogen", "N"}, {"Oxygen", "O"}, {"Fluorine", "F"}, {"Neon", "Ne"}, {"Sodium", "Na"}, {"Magnesium", "Mg"},
+    {"Aluminum", "Al"}, {"Aluminium", "Al"}, {"Silicon", "Si"}, {"Phosphorus", "P"}, {"Sulfur", "S"},
+    {"Sulphur", "S"}, {"Chlorine", "Cl"}, {"Argon", "Ar"}, {"Potassium", "K"}, {"Calcium", "Ca"}, {"Scandium", "Sc"},
+    {"Titanium", "Ti"}, {"Vanadium", "V"}, {"Chromium", "Cr"}, {"Manganese", "Mn"}, {"Iron", "Fe"}, {"Cobalt", "Co"},
+    {"Nickel", "Ni"}, {"Copper", "Cu"}, {"Zinc", "Zn"}, {"Gallium", "Ga"}, {"Germanium", "Ge"}, {"Arsenic", "As"},
+    {"Selenium", "Se"}, {"Bromine", "Br"}, {"Krypton", "Kr"}, {"Rubidium", "Rb"}, {"Strontium", "Sr"},
+    {"Yttrium", "Y"}, {"Zirconium", "Zr"}, {"Niobium", "Nb"}, {"Molybdenum", "Mo"}, {"Ruthenium", "Ru"},
+    {"Rhodium", "Rh"}, {"Palladium", "Pd"}, {"Silver", "Ag"}, {"Cadmium", "Cd"}, {"Indium", "In"}, {"Tin", "Sn"},
+    {"Antimony", "Sb"}, {"Tellurium", "Te"}, {"Iodine", "I"}, {"Xenon", "Xe"}, {"Cesium", "Cs"}, {"Caesium", "Cs"},
+    {"Barium", "Ba"}, {"Lanthanum", "La"}, {"Cerium", "Ce"}, {"Praseodymium", "Pr"}, {"Neodymium", "Nd"},
+    {"Samarium", "Sm"}, {"Europium", "Eu"}, {"Gadolinium", "Gd"}, {"Terbium", "Tb"}, {"Dysprosium", "Dy"},
+    {"Holmium", "Ho"}, {"Erbium", "Er"}, {"Thulium", "Tm"}, {"Ytterbium", "Yb"}, {"Lutetium", "Lu"},
+    {"Hafnium", "Hf"}, {"Tantalum", "Ta"}, {"Tungsten", "W"}, {"Rhenium", "Re"}, {"Osmium", "Os"}, {"Iridium", "Ir"},
+    {"Platinum", "Pt"}, {"Gold", "Au"}, {"Mercury", "Hg"}, {"Thallium", "Tl"}, {"Lead", "Pb"}, {"Bismuth", "Bi"},
+    {"Radium", "Ra"}, {"Thorium", "Th"}, {"Uranium", "U"}};
+
 }  // namespace varonite

@@ -186,7 +186,11 @@ TEST(ElementColumns, AHeaderIsAnElementsOnlyWhereItsWordsAreASymbolAndAUnit)
         {"Zn_err", std::nullopt},       // an uncertainty's
         {"No", std::nullopt},           // a number's column: no element a laboratory reports
         {"Xy (ppb)", std::nullopt},     // no element
-        {"Zinc", std::nullopt},
+        {"Zinc", std::nullopt},                                     // a name alone
+        {"Aluminum (\u00b5g/g dry)", ElementHeader{"Al", QStringLiteral("\u00b5g/g")}},  // a name with its unit
+        {"Barium_Total", ElementHeader{"Ba", std::nullopt}},        // and the part measured
+        {"Iron Formation", std::nullopt},                           // a name in prose
+        {"Tin_Can", std::nullopt},
         {"zn_ppm", ElementHeader{"Zn", QStringLiteral("ppm")}},     // lower case before its unit
         {"zn", std::nullopt},                                       // but not alone: "as", "in" are words
         {"Au_ppb_FA", ElementHeader{"Au", QStringLiteral("ppb")}},  // a method's code after the unit
