@@ -964,10 +964,16 @@ void DatasetBuilder::judge_major_oxides()
     const int first = _table.column(ordered.front());
     int last = first;
     for (const QString& header : ordered) last = std::max(last, _table.column(header));
+    static const QRegularExpression numbered(QStringLiteral(" \\([0-9]+\\)$"));
     for (int column = first + 1; column < static_cast<int>(keys.size()); ++column) {
         const QString header = trimmed(keys[column]);
         const auto element = _element_headers.constFind(header);
         const bool oxide_apart = element != _element_headers.constEnd() && element->oxide && !phase_form(header);
+        // A header given twice ("NiO (2)") is already no reading of its oxide: the block
+        // goes on past it.
+        const std::optional<ElementHeader> copy =
+            oxide_apart ? std::nullopt : element_header(QString(header).remove(numbered));
+        if (!oxide_apart && copy && copy->oxide && header.contains(numbered)) continue;
         if (column > last && !oxide_apart) break;
         if (!oxide_apart) continue;
         ordered.append(header);

@@ -677,7 +677,7 @@ std::optional<ElementHeader> element_header(const QString& header)
     {
         static const QHash<QString, QString> names = [] {
             QHash<QString, QString> out;
-            for (const ElementName& element : ELEMENT_NAMES)
+            for (const WrittenElementName& element : ELEMENT_NAMES)
                 out.insert(QString::fromLatin1(element.name).toLower(), QString::fromLatin1(element.symbol));
             return out;
         }();

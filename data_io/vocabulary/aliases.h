@@ -73,11 +73,11 @@ inline constexpr const char* NATURAL_ELEMENT_SYMBOLS[] = {
 // The elements by their names as laboratories write them out in English, with their
 // symbols: a header that gives the name with its unit or the part measured ("Aluminum
 // (µg/g dry)", "Barium_Total") is the element's. A name alone is no such header.
-struct ElementName {
+struct WrittenElementName {
     const char* name;
     const char* symbol;
 };
-inline constexpr ElementName ELEMENT_NAMES[] = {
+inline constexpr WrittenElementName ELEMENT_NAMES[] = {
     {"Hydrogen", "H"}, {"Helium", "He"}, {"Lithium", "Li"}, {"Beryllium", "Be"}, {"Boron", "B"}, {"Carbon", "C"},
     {"Nitrogen", "N"}, {"Oxygen", "O"}, {"Fluorine", "F"}, {"Neon", "Ne"}, {"Sodium", "Na"}, {"Magnesium", "Mg"},
     {"Aluminum", "Al"}, {"Aluminium", "Al"}, {"Silicon", "Si"}, {"Phosphorus", "P"}, {"Sulfur", "S"},

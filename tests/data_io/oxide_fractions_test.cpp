@@ -230,15 +230,21 @@ TEST(OxideFractions, ABlocksMinorOxidesAreKeptWithIt)
     const std::vector<std::string> deviations{"0.45", "0.07", "0.22", "0.42", "0.18", "0.25", "0.30", "0.13", "0.01", "0.03"};
     const std::vector<std::string> fractions{"0.487", "0.011", "0.089", "0.082", "0.113", "0.116", "0.069", "0.014",
                                              "0.0002", "0.0009"};
+    // A mineral's block whose NiO is written bare: the deviations' NiO is its copy.
+    const std::vector<std::string> mineral{"SiO2_Cpx", "TiO2_Cpx", "Al2O3_Cpx", "FeOt_Cpx", "MgO_Cpx", "CaO_Cpx",
+                                           "Na2O_Cpx", "K2O_Cpx",  "NiO",       "Cr2O3_Cpx"};
     struct Case {
         const char* name;
         std::vector<Block> blocks;
         const char* mark;
-        double chromium;  // the Cr2O3 kept under the block's mark
+        double chromium;                // the Cr2O3 kept under the block's mark
+        std::optional<double> nickel;   // the NiO stored
     };
     const Case cases[] = {
         {"deviations after S.D.", {{"_Liq", &percent, &oxides}, {"", &deviations, &oxides, "S.D."}}, "S.D.", 0.03},
         {"fractions", {{"_Liq", &percent, &oxides}, {"", &fractions, &oxides}}, "fraction", 0.0009},
+        {"deviations after a mineral's bare NiO", {{"", &percent, &mineral}, {"", &deviations, &oxides, "S.D."}}, "S.D.",
+         0.03, 0.02},
     };
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -252,7 +258,7 @@ TEST(OxideFractions, ABlocksMinorOxidesAreKeptWithIt)
             for (const auto& sample : road.dataset.samples) {
                 EXPECT_EQ(stored(*sample, QStringLiteral("SiO2")), 49.1);
                 EXPECT_EQ(stored(*sample, QStringLiteral("Cr2O3")), std::nullopt);
-                EXPECT_EQ(stored(*sample, QStringLiteral("NiO")), std::nullopt);
+                EXPECT_EQ(stored(*sample, QStringLiteral("NiO")), c.nickel);
                 EXPECT_EQ(kept(*sample, QStringLiteral("Cr2O3 (%1)").arg(QString::fromUtf8(c.mark))), c.chromium);
             }
         }
