@@ -163,9 +163,9 @@ void DatasetBuilder::warn_missing_chemistry()
                                          QStringLiteral("MgO"),  QStringLiteral("CaO"),   QStringLiteral("Na2O"),
                                          QStringLiteral("K2O"),  QStringLiteral("P2O5"),  QStringLiteral("Na2O + K2O")};
     if (_column_map.chemistry.empty()) {
-        // Elements no variable reads, in a unit they convert from, are the table's
-        // chemistry.
-        if (!_element_units.empty()) return;
+        // Elements no variable reads (in a unit they convert from, or under their bare
+        // symbols, kept so) are the table's chemistry.
+        if (!_element_units.empty() || !_element_headers.isEmpty()) return;
         // Nothing to plot: say which headers were read, so a user sees what was not
         // recognised.
         QSet<QString> known;

@@ -5,6 +5,7 @@
 #include "core/text_utils.h"
 #include "data_io/builder/cell_table.h"
 #include "data_io/builder/row_rules.h"
+#include "data_io/recognition/column_units.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -230,8 +231,26 @@ QStringList trimmed_columns(const QStringList& keys)
     return columns;
 }
 
-// Whether a table with these header keys asks which column names its samples.
-bool needs_identifier(const ColumnMap& column_map) { return !column_map.sample && column_map.chemistry.size() >= 2; }
+// The columns of elements and oxides no variable reads ("Fe", "V" of a magnetite's
+// spots), beside the variables' columns.
+QStringList element_columns(const QStringList& columns, const ColumnMap& column_map)
+{
+    QSet<QString> named;
+    for (const auto& [name, header] : column_map.chemistry) named.insert(header);
+    QStringList out;
+    for (const QString& column : columns)
+        if (!named.contains(column) && element_header(column)) out.append(column);
+    return out;
+}
+
+// Whether a table with these header keys asks which column names its samples: a table
+// of analyses, whether its columns are the variables' or elements no variable reads.
+bool needs_identifier(const QStringList& columns, const ColumnMap& column_map)
+{
+    if (column_map.sample) return false;
+    if (column_map.chemistry.size() >= 2) return true;
+    return column_map.chemistry.size() + static_cast<std::size_t>(element_columns(columns, column_map).size()) >= 2;
+}
 
 }  // namespace
 
@@ -263,7 +282,8 @@ QString detail::unheaded_names_warning(const QString& column)
 
 bool detail::may_need_identifier(const QStringList& keys)
 {
-    return needs_identifier(detect_columns(trimmed_columns(keys)));
+    const QStringList columns = trimmed_columns(keys);
+    return needs_identifier(columns, detect_columns(columns));
 }
 
 std::optional<IdentifierFallbackRequest> detail::identifier_request_of(const CellTable& table, const QString& sheet_name)
@@ -271,7 +291,7 @@ std::optional<IdentifierFallbackRequest> detail::identifier_request_of(const Cel
     if (table.size() == 0) return std::nullopt;
     const QStringList columns = trimmed_columns(table.keys());
     const ColumnMap column_map = detect_columns(columns);
-    if (!needs_identifier(column_map)) return std::nullopt;
+    if (!needs_identifier(columns, column_map)) return std::nullopt;
     // A column without a header whose texts all differ names the samples (the row names
     // a table written by R keeps there): nothing is left to ask.
     if (unheaded_name_column(table, column_map)) return std::nullopt;
@@ -279,6 +299,7 @@ std::optional<IdentifierFallbackRequest> detail::identifier_request_of(const Cel
     request.sheet_name = sheet_name;
     request.columns = columns;
     for (const auto& [name, header] : column_map.chemistry) request.chemistry_columns.append(header);
+    request.chemistry_columns += element_columns(columns, column_map);
     IdentifierCandidates candidates = identifier_candidates_of(table, column_map);
     request.candidate_columns = std::move(candidates.columns);
     request.generated_names_first = candidates.generated_names_first;

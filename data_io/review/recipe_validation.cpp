@@ -396,6 +396,18 @@ std::optional<QString> reading_without_analyses(const ImportRecipe& recipe, cons
     for (const FieldImportRecipe& field : recipe.fields)
         if (!field.ignored && (field.role == u"chemistry" || element_field(field)))
             chemistry.push_back(field.source_position);
+    // Elements no variable reads under their bare symbols ("Fe", "V", "Cr" of a mineral's
+    // spots), two or more of them, are the sheet's chemistry too, kept under their symbols
+    // as every road keeps them.
+    if (chemistry.empty()) {
+        std::vector<std::int64_t> bare;
+        for (const FieldImportRecipe& field : recipe.fields)
+            if (!field.ignored && field.role != u"sample_identifier")
+                if (const std::optional<ElementHeader> element = element_header(field.source_header);
+                    element && !element->unit && !element->bare_capitals && element->symbol == field.source_header)
+                    bare.push_back(field.source_position);
+        if (bare.size() >= 2) chemistry = std::move(bare);
+    }
     if (chemistry.empty())
         return QStringLiteral("No field of this worksheet names a chemistry variable (an element, an oxide, an ion).");
     const auto holds_number = [](const WorkbookScalar& value) {

@@ -244,3 +244,33 @@ TEST(ElementColumns, AColumnOfAnElementAnotherColumnNamesAlreadyIsKeptAsWritten)
         }
     }
 }
+
+// A mineral's spots given only as bare symbols of elements no variable reads: a table of
+// analyses all the same on every road, the review's too, and no word calls its headers
+// unrecognised. Named in a column no header calls the samples' ("Spot"), the quick roads
+// ask which column names them.
+TEST(ElementColumns, ATableOfBareElementsAloneIsATableOfAnalyses)
+{
+    QTemporaryDir dir;
+    const Files files = write_table(dir, QStringLiteral("magnetite"),
+                                    {{"Sample", "Fe", "V", "Cr", "Co", "Mn"},
+                                     {"M1", "690000", "2100", "300", "80", "1500"},
+                                     {"M2", "688000", "2000", "310", "82", "1480"}});
+    const Files spots = write_table(dir, QStringLiteral("magnetite_spots"),
+                                    {{"Spot", "Fe", "V", "Cr", "Co", "Mn"},
+                                     {"M1", "690000", "2100", "300", "80", "1500"},
+                                     {"M2", "688000", "2000", "310", "82", "1480"}});
+    int roads = 0;
+    for (const QString& path : {files.csv, files.workbook, spots.csv})
+        for (const FileRoad& road : every_road_of_file(path)) {
+            ++roads;
+            SCOPED_TRACE(traced(road));
+            const std::vector<const Sample*> samples = samples_of(road);
+            ASSERT_EQ(samples.size(), 2u);
+            EXPECT_EQ(sample_names_of(road), (QStringList{"M1", "M2"}));
+            expect_close(stored(*samples.front(), QStringLiteral("Fe")), 690000.0, road.name);
+            expect_close(stored(*samples.back(), QStringLiteral("V")), 2000.0, road.name);
+            EXPECT_FALSE(says(road, QStringLiteral("No header names a chemistry variable")));
+        }
+    EXPECT_EQ(roads, 9);
+}
