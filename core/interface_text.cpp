@@ -587,13 +587,14 @@ QString translate_unmasked(const QString& source, QStringView language);
 // The words the program puts between data in a part it composes, as the table gives
 // them in each language: the species a unit is given as ("mg/L as CaCO3"), the last
 // joint of a list of alternatives ("'FeOT' or 'FeO*'"), the marks of columns the import
-// keeps apart ("SiO2 (fraction)", "TH (hardness)").
+// keeps apart ("SiO2 (fraction)", "TH (hardness)", "Zr (counts)").
 struct ComposedWords {
     std::pair<QString, QString> as;
     std::pair<QString, QString> or_;
     std::pair<QString, QString> fraction;
     std::pair<QString, QString> column;
     std::pair<QString, QString> hardness;
+    std::pair<QString, QString> counts;
 };
 
 const ComposedWords& composed_words()
@@ -605,7 +606,7 @@ const ComposedWords& composed_words()
             const auto it = t.lookup.constFind(key);
             return it == t.lookup.constEnd() ? std::pair{key, key} : t.pairs[*it];
         };
-        return ComposedWords{row("as"), row("or"), row("fraction"), row("Column"), row("hardness")};
+        return ComposedWords{row("as"), row("or"), row("fraction"), row("Column"), row("hardness"), row("counts")};
     }();
     return words;
 }
@@ -665,8 +666,8 @@ QString column_name_in_language(const QString& name, QStringView language)
         const ComposedWords& words = composed_words();
         return (english ? words.column.first : words.column.second) + u' ' + QString::number(place);
     }
-    // Only the closing parenthesis the import adds is read: "(fraction)", "(hardness)", or
-    // a unit with
+    // Only the closing parenthesis the import adds is read: "(fraction)", "(hardness)",
+    // "(counts)", or a unit with
     // its basis ("HCO3 (mg/L as CaCO3)").
     if (!name.endsWith(u')')) return name;
     const qsizetype open = name.lastIndexOf(QStringLiteral(" ("));
@@ -679,6 +680,8 @@ QString column_name_in_language(const QString& name, QStringView language)
         shown = english ? words.fraction.first : words.fraction.second;
     else if (inner == words.hardness.first || inner == words.hardness.second)
         shown = english ? words.hardness.first : words.hardness.second;
+    else if (inner == words.counts.first || inner == words.counts.second)
+        shown = english ? words.counts.first : words.counts.second;
     else
         shown = unit_basis_in_language(inner, english);
     if (shown == inner) return name;

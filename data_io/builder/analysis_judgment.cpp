@@ -2,6 +2,7 @@
 
 #include "data_io/builder/analysis_judgment.h"
 
+#include "data_io/vocabulary/aliases.h"
 #include "data_io/vocabulary/qualifiers.h"
 
 #include "core/number_text.h"
@@ -201,6 +202,34 @@ QString oxides_kept_named_words(const QStringList& headers, double median, const
                           "figure of each oxide rather than its amount. No other column gives the oxides, and they "
                           "were read as written.")
         .arg(first_headers_listed(headers), format_fixed(median, 1));
+}
+
+std::optional<SpectrumChannels> spectrum_channels(const QStringList& bare_symbol_headers)
+{
+    static const QSet<QString> unreported = [] {
+        QSet<QString> out;
+        for (const char* symbol : SPECTRUM_ONLY_SYMBOLS) out.insert(QString::fromLatin1(symbol));
+        return out;
+    }();
+    constexpr qsizetype kFewestChannels = 10;
+    if (bare_symbol_headers.size() < kFewestChannels) return std::nullopt;
+    SpectrumChannels out;
+    out.channels = bare_symbol_headers;
+    for (const QString& header : bare_symbol_headers)
+        if (unreported.contains(header)) out.unreported.append(header);
+    if (out.unreported.isEmpty()) return std::nullopt;
+    return out;
+}
+
+QString channel_name(const QString& header) { return header + QStringLiteral(" (counts)"); }
+
+QString spectrum_channels_words(const SpectrumChannels& spectrum)
+{
+    constexpr qsizetype kNamed = 6;
+    return QStringLiteral("The columns %1 are a spectrum's channels, not concentrations: the table gives figures under "
+                          "bare symbols, with no unit, for %2, elements no laboratory reports. They were kept under "
+                          "their own names as counts, not read as the elements.")
+        .arg(quoted_first(spectrum.channels, kNamed), quoted_first(spectrum.unreported, kNamed));
 }
 
 }  // namespace varonite::detail

@@ -114,6 +114,19 @@ QString oxides_give_way_words(const QStringList& headers, double median, const s
                               const QStringList& other, double other_median);
 QString oxides_kept_named_words(const QStringList& headers, double median, const std::optional<QString>& mark);
 
+// Columns headed with nothing but an element's symbol and no unit, ten or more, among
+// them elements no laboratory reports a concentration of (Tc, At, Fr …): a spectrum's
+// channels, counts and not concentrations. `channels` are every such column, in order;
+// none where the headers are no spectrum's.
+struct SpectrumChannels {
+    QStringList channels;
+    QStringList unreported;
+};
+std::optional<SpectrumChannels> spectrum_channels(const QStringList& bare_symbol_headers);
+// The name a channel is kept under ("Zr (counts)"), and what the import says of them.
+QString channel_name(const QString& header);
+QString spectrum_channels_words(const SpectrumChannels& spectrum);
+
 // Whether a reading's FeO and Fe2O3 columns give one total of iron twice: in four rows
 // in five of those that give both (three at least), FeO is 0.8998 × Fe2O3 to a
 // rounding (a compilation's recomputation). Both are then totals, FeOT and Fe2O3T,

@@ -185,6 +185,7 @@ bool DatasetBuilder::choose_identifier()
     find_element_columns();
     read_units_row();
     read_note_units();
+    keep_spectrum_channels_apart();
     read_element_mode();
     settle_column_units();
     judge_major_oxides();
@@ -649,6 +650,40 @@ void DatasetBuilder::settle_element_units()
         taken.insert(symbol);
         _element_units.insert_or_assign(candidate.column, ElementUnit{symbol, std::move(candidate.unit), candidate.name});
     }
+}
+
+void DatasetBuilder::keep_spectrum_channels_apart()
+{
+    // A recipe has settled its fields (the review judged its channels); a unit anywhere
+    // for the bare symbols makes them concentrations.
+    if (!_arguments.column_sources.empty()) return;
+    static const QSet<QString> symbols = [] {
+        QSet<QString> out;
+        for (const char* symbol : NATURAL_ELEMENT_SYMBOLS) out.insert(QString::fromLatin1(symbol));
+        return out;
+    }();
+    QStringList bare;
+    for (const QString& column : _dataset.imported_columns) {
+        if (!symbols.contains(column)) continue;
+        if (_row_units.find(column) != _row_units.end() || _element_row_units.find(column) != _element_row_units.end())
+            return;
+        if (const auto given = _arguments.column_units.find(column);
+            given != _arguments.column_units.end() && !trimmed(given->second).isEmpty())
+            return;
+        bare.append(column);
+    }
+    const std::optional<SpectrumChannels> spectrum = spectrum_channels(bare);
+    if (!spectrum) return;
+    const QSet<QString> channels(bare.begin(), bare.end());
+    OrderedMap<QString, QString> chemistry;
+    for (const auto& [canonical, header] : _column_map.chemistry)
+        if (!channels.contains(header)) chemistry.insert_or_assign(canonical, header);
+    _column_map.chemistry = std::move(chemistry);
+    for (const QString& column : bare) {
+        _element_headers.remove(column);
+        _oxide_apart_names.insert_or_assign(column, channel_name(column));
+    }
+    warn(spectrum_channels_words(*spectrum));
 }
 
 void DatasetBuilder::read_element_mode()

@@ -277,6 +277,7 @@ private:
     // The units a note under the table gives columns whose header and units row give none
     // ("F, Cl, and SO3 are reported in weight percent"), header -> unit, and its words.
     void read_note_units();
+    void keep_spectrum_channels_apart();
     OrderedMap<QString, QString> _note_units;
     QStringList _note_unit_words;
     // A column as the report names it: by the header it had in the worksheet.

@@ -419,6 +419,37 @@ void keep_field_apart(NormalizedSheetSchema& schema, NormalizedField& field, con
     schema.diagnostics.push_back(std::move(diagnostic));
 }
 
+// Fields headed with bare symbols that are a spectrum's channels (analysis_judgment.h):
+// kept apart as counts, as the quick roads keep them, and said once.
+void keep_spectrum_channels_apart(NormalizedSheetSchema& schema)
+{
+    static const QSet<QString> symbols = [] {
+        QSet<QString> out;
+        for (const char* symbol : NATURAL_ELEMENT_SYMBOLS) out.insert(QString::fromLatin1(symbol));
+        return out;
+    }();
+    QStringList bare;
+    std::vector<std::size_t> owners;
+    for (std::size_t i = 0; i < schema.fields.size(); ++i) {
+        const NormalizedField& field = schema.fields[i];
+        const QString header = detail::trimmed(field.display_name);
+        if (field.role == u"sample_identifier" || !symbols.contains(header)) continue;
+        if (field.unit && !field.unit->isEmpty()) return;
+        bare.append(header);
+        owners.push_back(i);
+    }
+    const std::optional<detail::SpectrumChannels> spectrum = detail::spectrum_channels(bare);
+    if (!spectrum) return;
+    for (const std::size_t i : owners) {
+        NormalizedField& field = schema.fields[i];
+        field.canonical_name.reset();
+        field.role = QStringLiteral("auxiliary");
+        field.kept_name = detail::channel_name(detail::trimmed(field.display_name));
+    }
+    schema.diagnostics.push_back(make_diagnostic(QStringLiteral("spectrum_channels"), QStringLiteral("warning"),
+                                                 detail::spectrum_channels_words(*spectrum)));
+}
+
 // Fields of a variable in a unit that converts in a water's table but not in this
 // sheet's ("Sr (uM)" beside a rock's oxides): kept apart, and each says so. The sheet is
 // a water's by its fields' variables, as the import judges the table.
@@ -1038,6 +1069,7 @@ NormalizedSheetSchema normalize_layout_candidate(const SheetGrid& sheet, const L
     judge_major_oxides_of_fields(sheet, candidate, schema.fields, schema.diagnostics);
     read_phases_of_fields(schema.fields, schema.diagnostics);
     take_file_name_units(schema, source_path, fields_given_a_unit_by_the_first_record(sheet, candidate, schema.fields));
+    keep_spectrum_channels_apart(schema);
     keep_units_of_no_conversion_apart(schema);
     keep_second_units_apart(schema);
     _append_duplicate_diagnostics(schema.fields, schema.diagnostics);

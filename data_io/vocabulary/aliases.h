@@ -70,6 +70,11 @@ inline constexpr const char* NATURAL_ELEMENT_SYMBOLS[] = {
     "Ce", "Pr", "Nd", "Pm", "Sm", "Eu", "Gd", "Tb", "Dy", "Ho", "Er", "Tm", "Yb", "Lu", "Hf", "Ta", "W",  "Re", "Os",
     "Ir", "Pt", "Au", "Hg", "Tl", "Pb", "Bi", "Po", "At", "Rn", "Fr", "Ra", "Ac", "Th", "Pa", "U"};
 
+// Elements no laboratory reports a concentration of (no stable isotope, or none that
+// lasts): a table whose bare symbols give figures for them is a spectrum's channels, as
+// a handheld XRF's deconvolution exports them, not concentrations.
+inline constexpr const char* SPECTRUM_ONLY_SYMBOLS[] = {"Tc", "Pm", "Po", "At", "Fr", "Ac", "Pa"};
+
 // The elements by their names as laboratories write them out in English, with their
 // symbols: a header that gives the name with its unit or the part measured ("Aluminum
 // (µg/g dry)", "Barium_Total") is the element's. A name alone is no such header.

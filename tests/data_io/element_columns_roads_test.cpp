@@ -4,7 +4,9 @@
 // name) and on every road; a header that spells a symbol but names no element's figures
 // in a unit that converts is kept as it is.
 
+#include "data_io/readers/workbook_fast_reader.h"
 #include "data_io/recognition/column_units.h"
+#include "data_io/review/workbook_schema.h"
 #include "qstring_printer.h"
 #include "table_roads.h"
 
@@ -273,4 +275,58 @@ TEST(ElementColumns, ATableOfBareElementsAloneIsATableOfAnalyses)
             EXPECT_FALSE(says(road, QStringLiteral("No header names a chemistry variable")));
         }
     EXPECT_EQ(roads, 9);
+}
+
+// A handheld XRF's deconvolution: bare symbols with no unit, among them channels of
+// elements no laboratory reports (Tc, Fr): counts, kept as such on every road and said
+// once. The same symbols without those channels are concentrations.
+TEST(ElementColumns, ASpectrumsChannelsAreCountsNotConcentrations)
+{
+    const std::vector<std::string> symbols{"Al", "Si", "K", "Ca", "Ti", "Fe", "Rb", "Sr", "Zr", "La", "Ce", "Th"};
+    const auto table = [&](bool channels) {
+        Rows rows{{"Sample"}, {"B1"}, {"B2"}};
+        for (std::size_t k = 0; k < symbols.size(); ++k) {
+            rows[0].push_back(symbols[k]);
+            rows[1].push_back(std::to_string(100 + 10 * k));
+            rows[2].push_back(std::to_string(101 + 10 * k));
+        }
+        if (channels)
+            for (const char* symbol : {"Tc", "Fr"}) {
+                rows[0].push_back(symbol);
+                rows[1].push_back("310");
+                rows[2].push_back("305");
+            }
+        return rows;
+    };
+    QTemporaryDir dir;
+    for (const bool channels : {true, false}) {
+        SCOPED_TRACE(channels ? "with Tc and Fr" : "without them");
+        const Files files = write_table(dir, channels ? QStringLiteral("pxrf") : QStringLiteral("traces"), table(channels));
+        for (const QString& path : {files.csv, files.workbook})
+            for (const FileRoad& road : every_road_of_file(path)) {
+                SCOPED_TRACE(traced(road));
+                const std::vector<const Sample*> samples = samples_of(road);
+                ASSERT_EQ(samples.size(), 2u);
+                const Sample& first = *samples.front();
+                // La is the tenth symbol: 190.
+                if (channels) {
+                    EXPECT_EQ(stored(first, QStringLiteral("La")), std::nullopt);
+                    expect_close(stored(first, QStringLiteral("La (counts)")), 190.0, road.name);
+                    // The review says it on the sheet's page (its schema's findings).
+                    if (road.name != "review") {
+                        EXPECT_TRUE(says(road, QStringLiteral("are a spectrum's channels, not concentrations")));
+                    }
+                } else {
+                    expect_close(stored(first, QStringLiteral("La")), 190.0, road.name);
+                    EXPECT_FALSE(says(road, QStringLiteral("spectrum")));
+                }
+            }
+        const WorkbookStructureAnalysis analysis = analyze_workbook_structure(read_workbook_grid_fast(files.workbook));
+        ASSERT_FALSE(analysis.sheets.empty());
+        ASSERT_TRUE(analysis.sheets.front().schema);
+        bool said = false;
+        for (const ImportDiagnostic& d : analysis.sheets.front().schema->diagnostics)
+            said = said || d.message.contains(QStringLiteral("are a spectrum's channels"));
+        EXPECT_EQ(said, channels);
+    }
 }
