@@ -146,6 +146,10 @@ public:
             const __m128 right = _mm_min_ps(vright, _mm_add_ps(centre, vspread));
             const __m128i first = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_sub_ps(left, half), zero), vcolumns));
             const __m128i end = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_add_ps(right, half), zero), vcolumns));
+            _mm_store_si128(reinterpret_cast<__m128i*>(firsts), first);
+            _mm_store_si128(reinterpret_cast<__m128i*>(ends), end);
+            const int rows = std::min(4, bottom - y + 1);
+            if (groups_full(row, y, rows, firsts, ends)) continue;
             const __m128 rx = _mm_sub_ps(_mm_add_ps(_mm_cvtepi32_ps(first), half), vax);
             const __m128 ry_along = _mm_mul_ps(ry, _vuy);
             // Cell k of each row, lanes being rows; then each row's four cells side by side.
@@ -156,15 +160,31 @@ public:
             const __m128i by_cell = _mm_packus_epi16(_mm_packs_epi32(c0, c1), _mm_packs_epi32(c2, c3));
             const __m128i paired = _mm_unpacklo_epi8(by_cell, _mm_srli_si128(by_cell, 8));
             _mm_store_si128(reinterpret_cast<__m128i*>(bytes), _mm_unpacklo_epi8(paired, _mm_srli_si128(paired, 8)));
-            _mm_store_si128(reinterpret_cast<__m128i*>(firsts), first);
-            _mm_store_si128(reinterpret_cast<__m128i*>(ends), end);
-            const int rows = std::min(4, bottom - y + 1);
             if (!raise_groups(row, y, rows, firsts, ends, bytes, _gain)) continue;
             // Not expected of a steep segment, but then such a row is covered as any other.
             _mm_store_ps(rys, ry);
             _mm_store_ps(rxs, rx);
             run_wide_rows(row, y, rows, firsts, ends, rxs, rys);
         }
+    }
+
+    // Whether each of `rows` rows from y reaches four cells or fewer and the four from its
+    // first are all fully covered: raising them would change nothing (neither the cover
+    // nor, since nothing rises, a look's share of it). Crowded plots fill most cells
+    // long before their last line, and asking costs far less than the covers.
+    template <class RowCells>
+    static bool groups_full(const RowCells& row, int y, int rows, const std::int32_t* firsts, const std::int32_t* ends)
+    {
+        std::uint32_t all = ~std::uint32_t{0};
+        for (int i = 0; i < rows; ++i) {
+            const int count = ends[i] - firsts[i];
+            if (count <= 0) continue;
+            if (count > 4) return false;
+            std::uint32_t cells;
+            std::memcpy(&cells, row(y + i) + firsts[i], 4);
+            all &= cells;
+        }
+        return all == ~std::uint32_t{0};
     }
 
     // Raises each of `rows` rows from y by its four covers in `bytes` at its first cell;
@@ -224,6 +244,10 @@ public:
                 _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(_mm256_sub_ps(left, half), zero), vcolumns));
             const __m256i end =
                 _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(_mm256_add_ps(right, half), zero), vcolumns));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(firsts), first);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(ends), end);
+            const int rows = std::min(8, bottom - y + 1);
+            if (groups_full(row, y, rows, firsts, ends)) continue;
             const __m256 rx = _mm256_sub_ps(_mm256_add_ps(_mm256_cvtepi32_ps(first), half), vax);
             const __m256 ry_along = _mm256_mul_ps(ry, vuy);
             const __m256i c0 = wide_covers(rx, ry, ry_along);
@@ -237,9 +261,6 @@ public:
             const __m256i paired = _mm256_unpacklo_epi8(by_cell, _mm256_srli_si256(by_cell, 8));
             _mm256_store_si256(reinterpret_cast<__m256i*>(bytes),
                                _mm256_unpacklo_epi8(paired, _mm256_srli_si256(paired, 8)));
-            _mm256_store_si256(reinterpret_cast<__m256i*>(firsts), first);
-            _mm256_store_si256(reinterpret_cast<__m256i*>(ends), end);
-            const int rows = std::min(8, bottom - y + 1);
             if (!raise_groups(row, y, rows, firsts, ends, bytes, _gain)) continue;
             _mm256_store_ps(rys, ry);
             _mm256_store_ps(rxs, rx);
@@ -971,11 +992,13 @@ void StrokeCoverage::stroke_rows(const Source& source, double half_width, int ro
                     std::uint8_t* row = cells + static_cast<std::size_t>(y) * stride;
                     const float rx = static_cast<float>(first) + 0.5f - ax;
                     // Steep and thin segments reach a few cells of each row: one group of
-                    // four, raised without first asking whether they are full (a full cell
-                    // keeps its cover either way).
+                    // four, passed over when all four are full (a full cell keeps its cover
+                    // either way, and asking costs less than the covers).
                     if (end - first <= 0) continue;
                     if (thin && end - first <= 4) {
-                        cover.group(row + first, rx, ry);
+                        std::int32_t four;
+                        std::memcpy(&four, row + first, 4);
+                        if (four != -1) cover.group(row + first, rx, ry);
                         continue;
                     }
                     if (all_full(row, first, end)) continue;
