@@ -452,7 +452,8 @@ private:
 // over a hairline's segment before it is set up where every cell it could raise is full:
 // such a line fills a cell only on its very centre, so the columns of a band are seldom
 // full from one side of a segment to the other, but a crowded plot's middle is. Cover
-// only grows, so a block once found full is not read again.
+// only grows, so a block's rows once found full are not read again, and asking about a
+// block not yet full reads one row of it.
 class FullBlocks {
 public:
     static constexpr int kSide = 8;
@@ -461,7 +462,7 @@ public:
     FullBlocks(const std::uint8_t* cells, int width, std::size_t stride, int begin, int end)
         : _cells(cells), _width(width), _stride(stride), _begin(begin), _end(end),
           _columns((std::max(width, 0) + kSide - 1) / kSide),
-          _full(static_cast<std::size_t>(_columns) * static_cast<std::size_t>((end - begin + kSide - 1) / kSide), 0)
+          _rows_full(static_cast<std::size_t>(_columns) * static_cast<std::size_t>((end - begin + kSide - 1) / kSide), 0)
     {
     }
 
@@ -480,12 +481,12 @@ public:
 private:
     bool block_full(int band, int column)
     {
-        std::uint8_t& known = _full[static_cast<std::size_t>(band) * static_cast<std::size_t>(_columns) +
-                                    static_cast<std::size_t>(column)];
-        if (known) return true;
+        // How many of the block's rows, from its top, are known to be full.
+        std::uint8_t& known = _rows_full[static_cast<std::size_t>(band) * static_cast<std::size_t>(_columns) +
+                                         static_cast<std::size_t>(column)];
         const int top = _begin + band * kSide, bottom = std::min(_end, top + kSide);
         const int left = column * kSide, right = std::min(_width, left + kSide);
-        for (int y = top; y < bottom; ++y) {
+        for (int y = top + known; y < bottom; ++y, ++known) {
             const std::uint8_t* row = _cells + static_cast<std::size_t>(y) * _stride;
             if (right - left == kSide) {
                 std::uint64_t eight;
@@ -496,7 +497,6 @@ private:
             for (int x = left; x < right; ++x)
                 if (row[x] != 255) return false;
         }
-        known = 1;
         return true;
     }
 
@@ -506,7 +506,7 @@ private:
     int _begin;
     int _end;
     int _columns;
-    std::vector<std::uint8_t> _full;
+    std::vector<std::uint8_t> _rows_full;
 };
 
 // Polylines given in the grid's pixels: line k runs through points[starts[k]] up to
