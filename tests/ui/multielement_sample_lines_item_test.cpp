@@ -77,8 +77,12 @@ int expected_cover(const std::vector<QPointF>& points, const std::vector<std::ui
         for (std::uint32_t i = starts[line] + 1; i < starts[line + 1]; ++i) {
             const QPointF a = points[i - 1], b = points[i];
             const double dx = b.x() - a.x(), dy = b.y() - a.y(), length = std::hypot(dx, dy);
-            const double along = std::clamp(((px - a.x()) * dx + (py - a.y()) * dy) / length, 0.0, length);
-            const double distance = std::hypot(px - a.x() - along * dx / length, py - a.y() - along * dy / length);
+            // A segment of no length is a dot: the distance from its point.
+            const double along =
+                length > 0.0 ? std::clamp(((px - a.x()) * dx + (py - a.y()) * dy) / length, 0.0, length) : 0.0;
+            const double distance = length > 0.0
+                                        ? std::hypot(px - a.x() - along * dx / length, py - a.y() - along * dy / length)
+                                        : std::hypot(px - a.x(), py - a.y());
             const double cover = std::clamp(radius - distance, 0.0, 1.0);
             expected = std::max(expected, static_cast<int>(cover * strength + 0.5));
         }
@@ -314,6 +318,183 @@ TEST(StrokeCoverage, CrowdedLinesKeepTheDistanceRuleAtTheEdgesOfWhatTheyFill)
         EXPECT_GT(full, fewest_at_most) << half_width << ": the middle is filled";
         EXPECT_GT(partial, 150) << half_width << ": soft edges all round";
     }
+}
+
+namespace {
+
+// Lines a pixel wide at full strength, the width a crowded REE or spider view draws:
+// too thin for a cell to fill but on the line's very centre, so a cell fills only
+// under a line through it, yet opaque, so filled cells are passed over.
+constexpr double kHairline = 0.5016;
+
+// A hairline through the centre of each of rows [first_row, last_row], across the
+// grid and past both sides: every cell of those rows full, the rows beside them not.
+void add_filled_rows(std::vector<std::vector<QPointF>>& lines, int width, int first_row, int last_row)
+{
+    for (int y = first_row; y <= last_row; ++y) lines.push_back({QPointF(-3.0, y + 0.5), QPointF(width + 3.0, y + 0.5)});
+}
+
+// The shapes a crowded view's lines take, each laid `copies` times a little apart.
+void add_shapes(std::vector<std::vector<QPointF>>& lines, int copies, std::uint32_t seed)
+{
+    const std::vector<std::vector<QPointF>> shapes = {
+        {QPointF(20.3, 1.2), QPointF(23.9, 70.6)},                       // steep
+        {QPointF(4.1, 6.3), QPointF(50.7, 58.2)},                        // diagonal
+        {QPointF(1.7, 31.2), QPointF(70.4, 38.9)},                       // nearly flat
+        {QPointF(5.37, 12.61), QPointF(17.83, 50.29), QPointF(30.11, 18.47), QPointF(42.59, 61.93)},  // off the grid's centres
+        {QPointF(-6.2, 15.4), QPointF(80.3, 49.7)},                      // off both sides
+        {QPointF(60.2, 50.1), QPointF(66.8, 90.0)},                      // off the bottom
+        {QPointF(35.5, -9.0), QPointF(38.2, 25.0)},                      // off the top
+        {QPointF(50.5, 30.5), QPointF(50.5, 30.5)},                      // a dot in the filled rows
+        {QPointF(12.3, 60.7), QPointF(12.3, 60.7)},                      // a dot below them
+        {QPointF(33.3, 66.6)},                                           // one point: nothing
+    };
+    std::uint32_t random = seed;
+    const auto jitter = [&random] {
+        random = random * 1664525u + 1013904223u;
+        return 0.8 * (static_cast<double>(random >> 8) / static_cast<double>(1u << 24) - 0.5);
+    };
+    for (int copy = 0; copy < copies; ++copy)
+        for (const std::vector<QPointF>& shape : shapes) {
+            const QPointF shift = copy == 0 ? QPointF() : QPointF(jitter(), jitter());
+            std::vector<QPointF>& line = lines.emplace_back();
+            for (const QPointF& p : shape) line.push_back(p + shift);
+        }
+}
+
+}  // namespace
+
+TEST(StrokeCoverage, HairlinesOverFilledRowsKeepTheDistanceRule)
+{
+    // Crowded hairlines of every shape, some laid before a band of rows is filled and
+    // some after, across its edges and wholly within it: a hairline passes over the
+    // cells already full, and every cell still gets the cover the distance rule gives.
+    // The band ends a row short of eight rows from the second strip's top, where a
+    // steep segment's rows, taken eight at a time, are all full but the last.
+    const int width = 72, height = 72;
+    std::vector<std::vector<QPointF>> lines;
+    add_shapes(lines, 12, 3);
+    add_filled_rows(lines, width, 20, 46);
+    add_shapes(lines, 12, 5);
+    std::vector<QPointF> points;
+    std::vector<std::uint32_t> starts;
+    for (const std::vector<QPointF>& line : lines) {
+        starts.push_back(static_cast<std::uint32_t>(points.size()));
+        points.insert(points.end(), line.begin(), line.end());
+    }
+    starts.push_back(static_cast<std::uint32_t>(points.size()));
+    int differing = 0, full = 0, soft = 0;
+    compare_covers(width, height, points, starts, kHairline, [&](int expected, int actual) {
+        differing += actual != expected;
+        full += expected == 255;
+        soft += expected > 0 && expected < 255;
+    });
+    EXPECT_LT(differing, 40);
+    EXPECT_GE(full, 25 * width) << "the band is full";
+    EXPECT_GT(soft, 300) << "the shapes' soft edges";
+}
+
+namespace {
+
+// Opaque hairlines of several looks laid one over another in the order given, by the
+// distance rule on each cell in double precision: from the last line down, a line adds
+// to a cell's look only what it raises the cover above all the lines over it.
+QImage stacked_by_distance(int width, int height, const std::vector<std::vector<QPointF>>& lines,
+                           const std::vector<std::uint32_t>& look_of, const std::vector<QColor>& colours)
+{
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            int cover = 0;
+            std::vector<int> share(colours.size(), 0);
+            for (std::size_t line = lines.size(); line-- > 0;) {
+                const std::vector<QPointF>& points = lines[line];
+                const int own = points.size() < 2 ? 0 : expected_cover(points, {0u, static_cast<std::uint32_t>(points.size())}, kHairline, x, y);
+                if (own <= cover) continue;
+                share[look_of[line]] += own - cover;
+                cover = own;
+            }
+            if (cover == 0) continue;
+            int red = 0, green = 0, blue = 0;
+            for (std::size_t k = 0; k < colours.size(); ++k) {
+                red += share[k] * colours[k].red();
+                green += share[k] * colours[k].green();
+                blue += share[k] * colours[k].blue();
+            }
+            image.setPixel(x, y, qRgba((red + 127) / 255, (green + 127) / 255, (blue + 127) / 255, cover));
+        }
+    return image;
+}
+
+}  // namespace
+
+TEST(StrokeCoverage, StackedHairlinesShowWhatTheLinesAboveLeaveOpen)
+{
+    // Three looks of hairlines laid in drawing order, the lines drawn last on top: a
+    // band of filled rows in the middle of the order hides the crowd drawn before it
+    // and lies under the crowd drawn after it. Each pixel's cover is the distance
+    // rule's within a level (single precision rounds it), a pixel wholly under one
+    // look shows exactly that look, and the colours of soft edges where looks meet are
+    // within a level on nearly every pixel: a crowded strip's lines are stroked in
+    // parts whose looks' shares of an edge are joined in proportion, which moves a
+    // few such pixels further.
+    const int width = 72, height = 72;
+    std::vector<std::vector<QPointF>> lines;
+    std::vector<std::uint32_t> look_of;
+    add_shapes(lines, 10, 3);
+    for (std::size_t line = 0; line < lines.size(); ++line) look_of.push_back(static_cast<std::uint32_t>(line % 2));
+    add_filled_rows(lines, width, 20, 46);
+    look_of.resize(lines.size(), 2);
+    add_shapes(lines, 2, 5);
+    look_of.resize(lines.size(), 0);
+    const std::vector<QColor> colours = {QColor(200, 30, 30), QColor(20, 140, 220), QColor(30, 30, 30)};
+
+    std::vector<StrokeCoverage::StrokeLook> looks(colours.size());
+    for (std::size_t k = 0; k < looks.size(); ++k) {
+        looks[k].half_width = kHairline;
+        looks[k].color = colours[k];
+    }
+    std::vector<std::vector<Point>> scene(lines.size());
+    std::vector<StrokeCoverage::StackedLine> stacked;
+    for (std::size_t line = 0; line < lines.size(); ++line) {
+        float highest = INFINITY, lowest = -INFINITY;
+        for (const QPointF& p : lines[line]) {
+            scene[line].push_back({p.x(), p.y()});
+            highest = std::min(highest, static_cast<float>(p.y()));
+            lowest = std::max(lowest, static_cast<float>(p.y()));
+        }
+        stacked.push_back({scene[line], look_of[line], highest, lowest});
+    }
+    QImage layer(width, height, QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    StrokeCoverage(width, height).paint_stacked(looks, stacked, layer);
+    const QImage expected = stacked_by_distance(width, height, lines, look_of, colours);
+
+    int worst_cover = 0, worst_colour = 0, off_by_more_than_one = 0, shown = 0, one_look_off = 0, one_look = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const QRgb a = layer.pixel(x, y), b = expected.pixel(x, y);
+            const int cover_off = std::abs(qAlpha(a) - qAlpha(b));
+            const int colour_off = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                             std::abs(qBlue(a) - qBlue(b))});
+            worst_cover = std::max(worst_cover, cover_off);
+            worst_colour = std::max(worst_colour, colour_off);
+            off_by_more_than_one += colour_off > 1;
+            shown += qAlpha(b) > 0;
+            const bool whole = qAlpha(b) == 255 && std::any_of(colours.begin(), colours.end(), [&](const QColor& c) { return b == c.rgba(); });
+            one_look += whole;
+            one_look_off += whole && a != b;
+        }
+    EXPECT_LE(worst_cover, 1) << "every pixel's cover within a level of the distance rule's";
+    EXPECT_EQ(one_look_off, 0) << "a pixel wholly under one look shows exactly that look";
+    EXPECT_GT(one_look, 1000);
+    EXPECT_LT(off_by_more_than_one, shown / 20) << "worst channel " << worst_colour;
+    EXPECT_GT(shown, 2000);
+    // The band shows its own look, the crowd below it hidden, the crowd above on it.
+    EXPECT_EQ(layer.pixel(5, 25), qRgba(30, 30, 30, 255));
+    EXPECT_EQ(layer.pixel(50, 30), expected.pixel(50, 30)) << "the dot under the band";
+    EXPECT_EQ(qAlpha(layer.pixel(33, 66)), qAlpha(expected.pixel(33, 66))) << "a line of one point draws nothing";
 }
 
 TEST(StrokeCoverage, GridEdgesPointsAndBrokenCoordinatesStayInPlace)

@@ -146,6 +146,10 @@ public:
             const __m128 right = _mm_min_ps(vright, _mm_add_ps(centre, vspread));
             const __m128i first = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_sub_ps(left, half), zero), vcolumns));
             const __m128i end = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_add_ps(right, half), zero), vcolumns));
+            _mm_store_si128(reinterpret_cast<__m128i*>(firsts), first);
+            _mm_store_si128(reinterpret_cast<__m128i*>(ends), end);
+            const int rows = std::min(4, bottom - y + 1);
+            if (groups_full(row, y, rows, firsts, ends)) continue;
             const __m128 rx = _mm_sub_ps(_mm_add_ps(_mm_cvtepi32_ps(first), half), vax);
             const __m128 ry_along = _mm_mul_ps(ry, _vuy);
             // Cell k of each row, lanes being rows; then each row's four cells side by side.
@@ -156,15 +160,31 @@ public:
             const __m128i by_cell = _mm_packus_epi16(_mm_packs_epi32(c0, c1), _mm_packs_epi32(c2, c3));
             const __m128i paired = _mm_unpacklo_epi8(by_cell, _mm_srli_si128(by_cell, 8));
             _mm_store_si128(reinterpret_cast<__m128i*>(bytes), _mm_unpacklo_epi8(paired, _mm_srli_si128(paired, 8)));
-            _mm_store_si128(reinterpret_cast<__m128i*>(firsts), first);
-            _mm_store_si128(reinterpret_cast<__m128i*>(ends), end);
-            const int rows = std::min(4, bottom - y + 1);
             if (!raise_groups(row, y, rows, firsts, ends, bytes, _gain)) continue;
             // Not expected of a steep segment, but then such a row is covered as any other.
             _mm_store_ps(rys, ry);
             _mm_store_ps(rxs, rx);
             run_wide_rows(row, y, rows, firsts, ends, rxs, rys);
         }
+    }
+
+    // Whether each of `rows` rows from y reaches four cells or fewer and the four from its
+    // first are all fully covered: raising them would change nothing (neither the cover
+    // nor, since nothing rises, a look's share of it). Crowded plots fill most cells
+    // long before their last line, and asking costs far less than the covers.
+    template <class RowCells>
+    static bool groups_full(const RowCells& row, int y, int rows, const std::int32_t* firsts, const std::int32_t* ends)
+    {
+        std::uint32_t all = ~std::uint32_t{0};
+        for (int i = 0; i < rows; ++i) {
+            const int count = ends[i] - firsts[i];
+            if (count <= 0) continue;
+            if (count > 4) return false;
+            std::uint32_t cells;
+            std::memcpy(&cells, row(y + i) + firsts[i], 4);
+            all &= cells;
+        }
+        return all == ~std::uint32_t{0};
     }
 
     // Raises each of `rows` rows from y by its four covers in `bytes` at its first cell;
@@ -224,6 +244,10 @@ public:
                 _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(_mm256_sub_ps(left, half), zero), vcolumns));
             const __m256i end =
                 _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(_mm256_add_ps(right, half), zero), vcolumns));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(firsts), first);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(ends), end);
+            const int rows = std::min(8, bottom - y + 1);
+            if (groups_full(row, y, rows, firsts, ends)) continue;
             const __m256 rx = _mm256_sub_ps(_mm256_add_ps(_mm256_cvtepi32_ps(first), half), vax);
             const __m256 ry_along = _mm256_mul_ps(ry, vuy);
             const __m256i c0 = wide_covers(rx, ry, ry_along);
@@ -237,9 +261,6 @@ public:
             const __m256i paired = _mm256_unpacklo_epi8(by_cell, _mm256_srli_si256(by_cell, 8));
             _mm256_store_si256(reinterpret_cast<__m256i*>(bytes),
                                _mm256_unpacklo_epi8(paired, _mm256_srli_si256(paired, 8)));
-            _mm256_store_si256(reinterpret_cast<__m256i*>(firsts), first);
-            _mm256_store_si256(reinterpret_cast<__m256i*>(ends), end);
-            const int rows = std::min(8, bottom - y + 1);
             if (!raise_groups(row, y, rows, firsts, ends, bytes, _gain)) continue;
             _mm256_store_ps(rys, ry);
             _mm256_store_ps(rxs, rx);
@@ -425,6 +446,67 @@ private:
     int _bands;
     std::size_t _words;
     std::vector<std::uint64_t> _bits;  // a row of bits per band, then one for the strip
+};
+
+// Which blocks of eight rows by eight columns of a strip are fully covered, for passing
+// over a hairline's segment before it is set up where every cell it could raise is full:
+// such a line fills a cell only on its very centre, so the columns of a band are seldom
+// full from one side of a segment to the other, but a crowded plot's middle is. Cover
+// only grows, so a block's rows once found full are not read again, and asking about a
+// block not yet full reads one row of it.
+class FullBlocks {
+public:
+    static constexpr int kSide = 8;
+
+    // `cells` gives row y of the strip at cells + y * stride, rows [begin, end).
+    FullBlocks(const std::uint8_t* cells, int width, std::size_t stride, int begin, int end)
+        : _cells(cells), _width(width), _stride(stride), _begin(begin), _end(end),
+          _columns((std::max(width, 0) + kSide - 1) / kSide),
+          _rows_full(static_cast<std::size_t>(_columns) * static_cast<std::size_t>((end - begin + kSide - 1) / kSide), 0)
+    {
+    }
+
+    // Whether every cell of rows [top, bottom] and columns [first, end) is full; the
+    // rows lie in the strip, the columns in the grid. Stops at the first block not full.
+    bool all_full(int top, int bottom, int first, int end)
+    {
+        if (first >= end) return true;
+        const int first_column = first / kSide, last_column = (end - 1) / kSide;
+        for (int band = (top - _begin) / kSide, last_band = (bottom - _begin) / kSide; band <= last_band; ++band)
+            for (int column = first_column; column <= last_column; ++column)
+                if (!block_full(band, column)) return false;
+        return true;
+    }
+
+private:
+    bool block_full(int band, int column)
+    {
+        // How many of the block's rows, from its top, are known to be full.
+        std::uint8_t& known = _rows_full[static_cast<std::size_t>(band) * static_cast<std::size_t>(_columns) +
+                                         static_cast<std::size_t>(column)];
+        const int top = _begin + band * kSide, bottom = std::min(_end, top + kSide);
+        const int left = column * kSide, right = std::min(_width, left + kSide);
+        for (int y = top + known; y < bottom; ++y, ++known) {
+            const std::uint8_t* row = _cells + static_cast<std::size_t>(y) * _stride;
+            if (right - left == kSide) {
+                std::uint64_t eight;
+                std::memcpy(&eight, row + left, sizeof eight);
+                if (eight != ~std::uint64_t{0}) return false;
+                continue;
+            }
+            for (int x = left; x < right; ++x)
+                if (row[x] != 255) return false;
+        }
+        return true;
+    }
+
+    const std::uint8_t* _cells;
+    int _width;
+    std::size_t _stride;
+    int _begin;
+    int _end;
+    int _columns;
+    std::vector<std::uint8_t> _rows_full;
 };
 
 // Polylines given in the grid's pixels: line k runs through points[starts[k]] up to
@@ -905,9 +987,14 @@ void StrokeCoverage::stroke_rows(const Source& source, double half_width, int ro
     const float strip_top = static_cast<float>(row_begin), strip_bottom = static_cast<float>(row_end);
     const float columns = static_cast<float>(width);
     // A line thinner than a pixel covers no cell fully, so no column of its strip fills:
-    // its segments are laid without asking.
+    // its segments are not asked band by band.
     std::optional<FullColumns> full_columns;
     if (!thin) full_columns.emplace(cells, width, stride, row_begin, row_end);
+    // A hairline at full strength fills the cells on its centre, and a crowd of them
+    // fills whole blocks: a segment whose cells all lie in full blocks is passed over
+    // before anything of it is worked out.
+    std::optional<FullBlocks> full_blocks;
+    if (thin && strength >= 255.0f) full_blocks.emplace(cells, width, stride, row_begin, row_end);
     for (std::size_t line = first_line, lines = std::min(last_line, source.size()); line < lines; ++line) {
         const std::size_t count = source.length(line);
         if (count < 2 || !source.may_reach(line, radius, strip_top, strip_bottom)) continue;
@@ -922,6 +1009,17 @@ void StrokeCoverage::stroke_rows(const Source& source, double half_width, int ro
             if (!(lowest > strip_top && highest < strip_bottom)) continue;
             const float box_left = std::min(ax, bx) - radius, box_right = std::max(ax, bx) + radius;
             if (!(box_right > 0.0f && box_left < columns)) continue;
+            // The rows and columns whose cells the segment may raise, as cover_rows finds
+            // them (a group of four may reach past them, giving those cells no cover).
+            if (full_blocks && std::isfinite(box_left) && std::isfinite(box_right) && std::isfinite(highest) &&
+                std::isfinite(lowest)) {
+                const int top = std::max(row_begin, static_cast<int>(std::floor(std::max(highest - 0.5f, strip_top))));
+                const int bottom =
+                    std::min(row_end - 1, static_cast<int>(std::ceil(std::min(lowest - 0.5f, strip_bottom))));
+                const int first = static_cast<int>(std::min(std::max(box_left - 0.5f, 0.0f), columns));
+                const int end = static_cast<int>(std::min(std::max(box_right + 0.5f, 0.0f), columns));
+                if (top > bottom || full_blocks->all_full(top, bottom, first, end)) continue;
+            }
             const float dx = bx - ax, dy = by - ay;
             const auto length =
                 static_cast<float>(std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy));
@@ -938,6 +1036,22 @@ void StrokeCoverage::stroke_rows(const Source& source, double half_width, int ro
             const int bottom =
                 std::min(row_end - 1, static_cast<int>(std::ceil(std::min(lowest - 0.5f, strip_bottom))));
             if (top > bottom) continue;
+            // The columns the segment can raise on rows [from, to]: its edges move steadily
+            // from row to row, so the first and last rows bound them, with a cell to spare
+            // each side for rounding. (A group of four may write up to three cells past a
+            // row's run; those lie beyond the stroke's reach and get no cover.) Where every
+            // one of them is already full on every row, the segment changes nothing there.
+            const auto columns_of = [&](int from, int to) {
+                float left = box_left, right = box_right;
+                if (steep) {
+                    const float centre_top = ax + (static_cast<float>(from) + 0.5f - ay) * run;
+                    const float centre_bottom = ax + (static_cast<float>(to) + 0.5f - ay) * run;
+                    left = std::max(left, std::min(centre_top, centre_bottom) - spread);
+                    right = std::min(right, std::max(centre_top, centre_bottom) + spread);
+                }
+                return std::pair(static_cast<int>(std::min(std::max(left - 0.5f, 0.0f), columns)) - 1,
+                                 static_cast<int>(std::min(std::max(right + 0.5f, 0.0f), columns)) + 1);
+            };
             // Rows [band_top, band_bottom] of the segment, as one row at a time would cover them.
             const auto cover_rows = [&](int band_top, int band_bottom) {
 #if defined(__SSE2__)
@@ -957,6 +1071,16 @@ void StrokeCoverage::stroke_rows(const Source& source, double half_width, int ro
                 }
 #endif
                 for (int y = band_top; y <= band_bottom; ++y) {
+                    // A hairline's rows are passed over eight at a time where every cell
+                    // they can raise is full.
+                    if (full_blocks && (y == band_top || (y - row_begin) % FullBlocks::kSide == 0)) {
+                        const int last = std::min(band_bottom, y + FullBlocks::kSide - 1 - (y - row_begin) % FullBlocks::kSide);
+                        const auto [first, end] = columns_of(y, last);
+                        if (full_blocks->all_full(y, last, std::max(first, 0), std::min(end, width))) {
+                            y = last;
+                            continue;
+                        }
+                    }
                     const float ry = static_cast<float>(y) + 0.5f - ay;
                     float left = box_left, right = box_right;
                     if (steep) {
@@ -971,32 +1095,18 @@ void StrokeCoverage::stroke_rows(const Source& source, double half_width, int ro
                     std::uint8_t* row = cells + static_cast<std::size_t>(y) * stride;
                     const float rx = static_cast<float>(first) + 0.5f - ax;
                     // Steep and thin segments reach a few cells of each row: one group of
-                    // four, raised without first asking whether they are full (a full cell
-                    // keeps its cover either way).
+                    // four, passed over when all four are full (a full cell keeps its cover
+                    // either way, and asking costs less than the covers).
                     if (end - first <= 0) continue;
                     if (thin && end - first <= 4) {
-                        cover.group(row + first, rx, ry);
+                        std::int32_t four;
+                        std::memcpy(&four, row + first, 4);
+                        if (four != -1) cover.group(row + first, rx, ry);
                         continue;
                     }
                     if (all_full(row, first, end)) continue;
                     cover.run(row, first, end, rx, ry);
                 }
-            };
-            // The columns the segment can raise on rows [from, to]: its edges move steadily
-            // from row to row, so the first and last rows bound them, with a cell to spare
-            // each side for rounding. (A group of four may write up to three cells past a
-            // row's run; those lie beyond the stroke's reach and get no cover.) Where every
-            // one of them is already full on every row, the segment changes nothing there.
-            const auto columns_of = [&](int from, int to) {
-                float left = box_left, right = box_right;
-                if (steep) {
-                    const float centre_top = ax + (static_cast<float>(from) + 0.5f - ay) * run;
-                    const float centre_bottom = ax + (static_cast<float>(to) + 0.5f - ay) * run;
-                    left = std::max(left, std::min(centre_top, centre_bottom) - spread);
-                    right = std::min(right, std::max(centre_top, centre_bottom) + spread);
-                }
-                return std::pair(static_cast<int>(std::min(std::max(left - 0.5f, 0.0f), columns)) - 1,
-                                 static_cast<int>(std::min(std::max(right + 0.5f, 0.0f), columns)) + 1);
             };
             // Most segments of a crowded plot cross whole strips that are already full;
             // the others are looked at band by band.

@@ -302,12 +302,14 @@ struct StampPixels {
     // would otherwise ask the image for each row.
     const uchar* bits = nullptr;
     qsizetype bytes_per_line = 0;
+    int width = 0;
     int height = 0;
 
     void take_pixels()
     {
         bits = image.constBits();
         bytes_per_line = image.bytesPerLine();
+        width = image.width();
         height = image.height();
     }
 };
@@ -1106,10 +1108,12 @@ void SampleBatchItem::stamp_in_tiles(QPainter* painter, const QTransform& world,
     struct Span {
         int first_row = 1, last_row = 0, first_column = 0, last_column = 0;
     };
+    // A stamp's size is read from what was taken of its image, not asked of the image
+    // for each of millions of markers.
     const auto tiles_of = [&](const Marker& marker, const QPoint& at) {
-        const QImage& image = stamps[marker.look].image;
-        const int top = std::max(at.y(), 0), bottom = std::min(at.y() + image.height(), height) - 1;
-        const int left = std::max(at.x(), 0), right = std::min(at.x() + image.width(), width) - 1;
+        const StampPixels& stamp = stamps[marker.look];
+        const int top = std::max(at.y(), 0), bottom = std::min(at.y() + stamp.height, height) - 1;
+        const int left = std::max(at.x(), 0), right = std::min(at.x() + stamp.width, width) - 1;
         if (top > bottom || left > right) return Span{};
         return Span{top / STAMP_TILE_ROWS, bottom / STAMP_TILE_ROWS, left / STAMP_TILE_COLUMNS,
                     right / STAMP_TILE_COLUMNS};
