@@ -732,17 +732,20 @@ def judge_long(truth_file, table, grid, samples, warnings):
     by_name = {}
     for s, sample in enumerate(samples):
         by_name.setdefault(sample["name"], s)
+    def take(s, cells):
+        taken.add(s)
+        result["taken"] += 1
+        values = samples[s]["values"]
+        for truth, value, expected, exact in cells:
+            judged[truth.var] += 1
+            if expected is not None and truth.var in values and close(values[truth.var], expected, exact):
+                right[truth.var] += 1
+
     for key, cells in analyses.items():
         named = next((by_name[n] for n in (key[0] if len(key) == 1 else None, " ".join(key), "_".join(key),
                                            "-".join(key)) if n in by_name and by_name[n] not in taken), None)
         if named is not None:
-            taken.add(named)
-            result["taken"] += 1
-            values = samples[named]["values"]
-            for truth, value, expected, exact in cells:
-                judged[truth.var] += 1
-                if expected is not None and truth.var in values and close(values[truth.var], expected, exact):
-                    right[truth.var] += 1
+            take(named, cells)
             continue
         counts = collections.Counter()
         for truth, value, expected, _ in cells:
@@ -755,15 +758,8 @@ def judge_long(truth_file, table, grid, samples, warnings):
         if not counts:
             continue
         s, best = counts.most_common(1)[0]
-        if best < max(1, math.ceil(0.5 * len(cells))):
-            continue
-        taken.add(s)
-        result["taken"] += 1
-        values = samples[s]["values"]
-        for truth, value, expected, exact in cells:
-            judged[truth.var] += 1
-            if expected is not None and truth.var in values and close(values[truth.var], expected, exact):
-                right[truth.var] += 1
+        if best >= max(1, math.ceil(0.5 * len(cells))):
+            take(s, cells)
     result["lost"] = result["analyses"] - result["taken"]
     result["from nowhere"] = len(samples) - len(taken)
     for var in sorted(judged):

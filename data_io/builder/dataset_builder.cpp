@@ -657,14 +657,9 @@ void DatasetBuilder::keep_spectrum_channels_apart()
     // A recipe has settled its fields (the review judged its channels); a unit anywhere
     // for the bare symbols makes them concentrations.
     if (!_arguments.column_sources.empty()) return;
-    static const QSet<QString> symbols = [] {
-        QSet<QString> out;
-        for (const char* symbol : NATURAL_ELEMENT_SYMBOLS) out.insert(QString::fromLatin1(symbol));
-        return out;
-    }();
     QStringList bare;
     for (const QString& column : _dataset.imported_columns) {
-        if (!symbols.contains(column)) continue;
+        if (!is_element_symbol(column)) continue;
         if (_row_units.find(column) != _row_units.end() || _element_row_units.find(column) != _element_row_units.end())
             return;
         if (const auto given = _arguments.column_units.find(column);
@@ -690,18 +685,13 @@ void DatasetBuilder::read_element_mode()
 {
     // Only where no stronger place gives the elements a unit: their headers, a units row,
     // a recipe, the sheet's or the file's name.
-    static const QSet<QString> symbols = [] {
-        QSet<QString> out;
-        for (const char* symbol : NATURAL_ELEMENT_SYMBOLS) out.insert(QString::fromLatin1(symbol));
-        return out;
-    }();
     // Every bare symbol's column: an element no variable reads, or a variable that is an
     // element ("Na", "Mg", "Ti"), headed with nothing but its symbol.
     QStringList bare;
     bool oxygen = false;
     for (const QString& column : _dataset.imported_columns) {
         const auto given = _arguments.column_units.find(column);
-        if (!symbols.contains(column) || _row_units.find(column) != _row_units.end()
+        if (!is_element_symbol(column) || _row_units.find(column) != _row_units.end()
             || _element_row_units.find(column) != _element_row_units.end()
             || (given != _arguments.column_units.end() && !trimmed(given->second).isEmpty()))
             continue;

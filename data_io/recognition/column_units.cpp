@@ -628,13 +628,18 @@ std::optional<AfterName> words_after_name(const QString& written)
 
 }  // namespace
 
-std::optional<ElementHeader> element_header(const QString& header)
+bool is_element_symbol(const QString& text)
 {
     static const QSet<QString> symbols = [] {
         QSet<QString> out;
         for (const char* symbol : NATURAL_ELEMENT_SYMBOLS) out.insert(QString::fromLatin1(symbol));
         return out;
     }();
+    return symbols.contains(text);
+}
+
+std::optional<ElementHeader> element_header(const QString& header)
+{
     const QString text = trimmed(header);
     if (text.isEmpty() || text.size() > 64) return std::nullopt;
     // A header written over several lines and joined: the symbol, then its unit and the
@@ -668,7 +673,7 @@ std::optional<ElementHeader> element_header(const QString& header)
             // In lower case a symbol is one only before its unit ("zn_ppm"): alone, "as"
             // and "in" are words.
             const bool lower_case = written != symbol && written == written.toLower() && unit.has_value();
-            if ((written == symbol || capitals || lower_case) && symbols.contains(symbol))
+            if ((written == symbol || capitals || lower_case) && is_element_symbol(symbol))
                 return ElementHeader{std::move(symbol), std::move(unit), capitals && !unit, false};
         }
     }

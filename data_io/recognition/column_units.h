@@ -112,6 +112,8 @@ struct ElementHeader {
     bool operator==(const ElementHeader&) const = default;
 };
 std::optional<ElementHeader> element_header(const QString& header);
+// Whether a text is the symbol of an element found in nature, written as chemists write it.
+bool is_element_symbol(const QString& text);
 // How the values of an element or an oxide that no variable of the tables reads, given
 // in `unit`, become the unit the table's trace elements are stored in (an oxide's, wt.%):
 // a mass fraction in ppm (a percentage of an element too, a probe's element wt.%), and in

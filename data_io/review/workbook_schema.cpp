@@ -423,17 +423,12 @@ void keep_field_apart(NormalizedSheetSchema& schema, NormalizedField& field, con
 // kept apart as counts, as the quick roads keep them, and said once.
 void keep_spectrum_channels_apart(NormalizedSheetSchema& schema)
 {
-    static const QSet<QString> symbols = [] {
-        QSet<QString> out;
-        for (const char* symbol : NATURAL_ELEMENT_SYMBOLS) out.insert(QString::fromLatin1(symbol));
-        return out;
-    }();
     QStringList bare;
     std::vector<std::size_t> owners;
     for (std::size_t i = 0; i < schema.fields.size(); ++i) {
         const NormalizedField& field = schema.fields[i];
         const QString header = detail::trimmed(field.display_name);
-        if (field.role == u"sample_identifier" || !symbols.contains(header)) continue;
+        if (field.role == u"sample_identifier" || !is_element_symbol(header)) continue;
         if (field.unit && !field.unit->isEmpty()) return;
         bare.append(header);
         owners.push_back(i);
