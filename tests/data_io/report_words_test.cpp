@@ -119,6 +119,17 @@ TEST(ReportWords, EachCaseReadsTrueInEitherLanguage)
                         "kept as written."),
          QStringLiteral("Fila 2: los óxidos mayores de la muestra A suman 181.0 wt.%, lo que ningún análisis suma; se "
                         "conservaron como están escritos.")},
+        // Names the import makes for what it keeps apart: a spectrum's channels as counts.
+        {"a spectrum's channels",
+         "Sample,Al,Si,K,Ca,Ti,Fe,Rb,Sr,Zr,La,Tc,Fr\nB1,54,370,900,1500,800,3300,60,300,210,20,310,305\n"
+         "B2,60,380,910,1510,810,3310,61,301,211,21,300,299\n",
+         QStringLiteral("The columns 'Al', 'Si', 'K', 'Ca', 'Ti', 'Fe', … are a spectrum's channels, not concentrations: "
+                        "the table gives figures under bare symbols, with no unit, for 'Tc', 'Fr', elements no "
+                        "laboratory reports. They were kept under their own names as counts, not read as the elements."),
+         QStringLiteral("Las columnas 'Al', 'Si', 'K', 'Ca', 'Ti', 'Fe', … son canales de un espectro, no "
+                        "concentraciones: la tabla da cifras bajo símbolos sueltos, sin unidad, para 'Tc', 'Fr', "
+                        "elementos que ningún laboratorio informa. Se conservaron con su propio nombre como cuentas, "
+                        "sin leerse como los elementos.")},
         // Grouped lines count every cell and row they stand for, past the rows named.
         {"one text in many cells", many_dashes,
          QStringLiteral("'err' in 2,600 cells of 2 columns: FeO, MnO; read as no value (rows 2 to 1301)."),

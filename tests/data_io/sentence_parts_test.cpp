@@ -160,6 +160,7 @@ TEST(SentenceParts, TheNamesTheImportMakesAreShownInTheLanguage)
     for (const Name& n : {Name{"SiO2 (fraction)", "SiO2 (fracción)"},
                           Name{"HCO3 (mg/L as CaCO3)", "HCO3 (mg/L como CaCO3)"},
                           Name{"NO3 (as N)", "NO3 (como N)"},
+                          Name{"TH (hardness)", "TH (dureza)"}, Name{"Zr (counts)", "Zr (cuentas)"},
                           // Marks of no language, and names the import did not make, stay.
                           Name{"SiO2 (2)", "SiO2 (2)"}, Name{"Ca (mg/kg)", "Ca (mg/kg)"},
                           Name{"fraction", "fraction"}, Name{"Sample as taken", "Sample as taken"},
