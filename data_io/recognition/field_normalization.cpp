@@ -273,21 +273,16 @@ std::optional<std::pair<QString, QString>> unit_then_species(const QString& text
 {
     const qsizetype space = text.lastIndexOf(u' ');
     if (space <= 0 || space + 1 >= text.size() || !text[space + 1].isUpper()) return std::nullopt;
-    static const QRegularExpression element(QStringLiteral("^[A-Z][a-z]?$"));
-    const QString species = text.mid(space + 1);
-    if (!element.match(species).hasMatch()) {
-        const auto& known = basis_species();
-        if (std::none_of(known.begin(), known.end(), [&](const char16_t* s) { return species == QStringView(s); }))
-            return std::nullopt;
-    }
     static const QSet<QString> elements = [] {
         QSet<QString> out;
         for (const char* symbol : NATURAL_ELEMENT_SYMBOLS) out.insert(QString::fromLatin1(symbol));
         return out;
     }();
-    static const QRegularExpression symbol(QStringLiteral("[A-Z][a-z]?"));
-    for (QRegularExpressionMatchIterator it = symbol.globalMatch(species); it.hasNext();)
-        if (!elements.contains(it.next().captured())) return std::nullopt;
+    const QString species = text.mid(space + 1);
+    const auto& known = basis_species();
+    if (!elements.contains(species)
+        && std::none_of(known.begin(), known.end(), [&](const char16_t* s) { return species == QStringView(s); }))
+        return std::nullopt;
     const QString unit = text.left(space).trimmed();
     if (unit.isEmpty() || !split_basis(unit).second.isEmpty()) return std::nullopt;
     return std::pair{unit, species};
