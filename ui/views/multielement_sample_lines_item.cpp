@@ -848,8 +848,11 @@ void StrokeCoverage::paint_stacked(const std::vector<StrokeLook>& looks, const s
     const std::size_t slots = looks.size() + 1;
     // A crowded strip's lines are shared among parts, the first part holding the
     // topmost lines; they are joined from the top down, each part below adding to a
-    // pixel's looks only in proportion to the cover the parts above left it.
-    const int parts = std::clamp((8 * static_cast<int>(strip_threads(strips)) + strips - 1) / std::max(strips, 1), 1, 8);
+    // pixel's looks only in proportion to the cover the parts above left it. A part
+    // below does not see the cells the parts above filled, so it strokes lines that
+    // the whole strip would pass over: where there are strips enough to keep every
+    // thread busy, each strip is stroked whole.
+    const int parts = stacked_parts(strips);
     std::vector<std::vector<std::uint8_t>> coverage(static_cast<std::size_t>(std::max(strips, 0) * parts));
     const std::unique_ptr<std::atomic<int>[]> parts_left(new std::atomic<int>[static_cast<std::size_t>(std::max(strips, 1))]);
     for (int strip = 0; strip < strips; ++strip) parts_left[static_cast<std::size_t>(strip)].store(parts);
@@ -929,6 +932,13 @@ unsigned StrokeCoverage::strip_threads(int items)
 {
     const unsigned most = std::min(kMostStripThreads, static_cast<unsigned>(std::max(items, 1)));
     return static_cast<unsigned>(std::clamp<std::size_t>(processor_count(), 1, most));
+}
+
+int StrokeCoverage::stacked_parts(int strips)
+{
+    const int threads = static_cast<int>(strip_threads(strips));
+    if (strips >= 3 * threads) return 1;
+    return std::clamp((8 * threads + strips - 1) / std::max(strips, 1), 1, 8);
 }
 
 void StrokeCoverage::in_strip_parts(const std::function<void(int, int)>& work, int parts,

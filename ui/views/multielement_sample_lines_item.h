@@ -103,6 +103,8 @@ private:
     void in_strip_parts(const std::function<void(int, int)>& work, int parts, std::span<const std::size_t> weight);
     // The threads in_strip_parts shares `items` pieces of work among, its own included.
     static unsigned strip_threads(int items);
+    // How many parts paint_stacked() cuts each of `strips` strips into.
+    static int stacked_parts(int strips);
     // Composes rows [begin, end) of a layer's pixels from the coverage whose row `begin`
     // starts at strip_cells.
     void compose_rows(uchar* pixels, qsizetype bytes_per_line, const QColor& color, double opacity, int begin,

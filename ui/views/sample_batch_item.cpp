@@ -266,19 +266,26 @@ constexpr std::size_t MIN_STAMPS_ON_THREADS = 4096;
 // Markers looked at (from the last) before the search for hidden ones may give up.
 constexpr std::size_t HIDDEN_SEARCH_TRIAL = 65536;
 constexpr std::size_t HIDDEN_SEARCH_TRIAL_IN_TILE = 4096;
-// Rows and columns of the layer a thread takes at a time.
-constexpr int STAMP_TILE_ROWS = 32;
-constexpr int STAMP_TILE_COLUMNS = 64;
+// Rows and columns of the layer a thread takes at a time (as powers of two). On a few
+// processors tiles are taller: a marker's stamp then crosses fewer tiles' edges, each
+// crossing an entry more to write, read and lay; on many, more tiles keep them busy.
+constexpr int STAMP_TILE_ROW_SHIFT = 5;
+constexpr int STAMP_TILE_ROW_SHIFT_ON_FEW = 6;
+constexpr std::size_t FEW_STAMPING_PROCESSORS = 4;
+constexpr int STAMP_TILE_COLUMN_SHIFT = 6;
+constexpr int STAMP_TILE_COLUMNS = 1 << STAMP_TILE_COLUMN_SHIFT;
 
 // std::round to an int, without the library call: the truncation is exact, and so is
 // the difference from it (the two lie within one of each other, of one sign). Positions
-// far off the layer (or not a number) are kept far off it.
+// far off the layer (or not a number) are kept far off it. The half is added as a
+// comparison's 0 or 1, not by a branch: a marker's row is as good as random, and a
+// branch on it would be mispredicted for every other one of millions of markers.
 inline int round_half_away(double value)
 {
     if (!(value > -1e9 && value < 1e9)) return value > 0.0 ? 1000000000 : -1000000000;
-    const double whole = static_cast<double>(static_cast<long long>(value));
-    const double part = value - whole;
-    return static_cast<int>(part >= 0.5 ? whole + 1.0 : part <= -0.5 ? whole - 1.0 : whole);
+    const auto whole = static_cast<long long>(value);
+    const double part = value - static_cast<double>(whole);
+    return static_cast<int>(whole + static_cast<long long>(part >= 0.5) - static_cast<long long>(part <= -0.5));
 }
 
 // Each 8-bit channel of x times a / 255, rounded as the raster painter rounds it.
@@ -427,7 +434,14 @@ __attribute__((target("avx2"))) void lay_stamp_wide(const LayerRows& target, con
             auto* d = reinterpret_cast<__m256i*>(row.destination + left);
             _mm256_storeu_si256(d, source_over_eight(s, _mm256_loadu_si256(d)));
         }
-        lay_columns(row, left);
+        // The last few columns in one masked step: the pixels past the row's end are
+        // neither read nor written (they may be another thread's tile).
+        if (const int rest = row.right - left + 1; rest > 0) {
+            const __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(rest), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+            const __m256i s = _mm256_maskload_epi32(reinterpret_cast<const int*>(row.source + left), lanes);
+            auto* d = reinterpret_cast<int*>(row.destination + left);
+            _mm256_maskstore_epi32(d, lanes, source_over_eight(s, _mm256_maskload_epi32(d, lanes)));
+        }
     }
 }
 #endif
@@ -923,10 +937,15 @@ std::size_t SampleBatchItem::drop_hidden(std::span<Stamped> stamps, const QSize&
     // When the stamps looked at are rarely hidden (sparse markers, outlines,
     // translucent looks), the rest are kept without looking.
     CoveredPixels covered(area.width(), area.height());
-    std::size_t looked_at = 0, left_out = 0;
+    std::size_t looked_at = 0, left_out = 0, left_out_lately = 0;
     constexpr std::uint32_t hidden_mark = UINT32_MAX;
     for (std::size_t k = stamps.size(); k-- > 0;) {
-        if (looked_at >= trial && left_out * 16 < looked_at) break;
+        // Asking costs about half of what laying a stamp does: once fewer than a
+        // quarter of the last `trial` stamps were hidden, the rest are laid unasked.
+        if (looked_at > 0 && looked_at % trial == 0) {
+            if (left_out_lately * 4 < trial) break;
+            left_out_lately = 0;
+        }
         ++looked_at;
         const Symbol& symbol = *_symbols[stamps[k].look];
         const QPoint at(stamps[k].x - origin.x(), stamps[k].y - origin.y());
@@ -946,6 +965,7 @@ std::size_t SampleBatchItem::drop_hidden(std::span<Stamped> stamps, const QSize&
         if (hidden) {
             stamps[k].look = hidden_mark;
             ++left_out;
+            ++left_out_lately;
             continue;
         }
         if (symbol.opacity != 1.0) continue;
@@ -1100,7 +1120,10 @@ void SampleBatchItem::stamp_in_tiles(QPainter* painter, const QTransform& world,
     // Strips of whole rows would not do: a profile diagram's markers stand in a few
     // columns and crowd a few rows, and the crowded strip would take most of the time
     // on one thread.
-    const int tile_rows = (height + STAMP_TILE_ROWS - 1) / STAMP_TILE_ROWS;
+    const int row_shift =
+        processor_count() <= FEW_STAMPING_PROCESSORS ? STAMP_TILE_ROW_SHIFT_ON_FEW : STAMP_TILE_ROW_SHIFT;
+    const int tile_height = 1 << row_shift;
+    const int tile_rows = (height + tile_height - 1) / tile_height;
     const int tile_columns = std::max(1, (width + STAMP_TILE_COLUMNS - 1) / STAMP_TILE_COLUMNS);
     const int tiles = tile_rows * tile_columns;
     // Each tile's stamps in drawing order (a stamp lies on one or a few tiles), counted
@@ -1115,8 +1138,9 @@ void SampleBatchItem::stamp_in_tiles(QPainter* painter, const QTransform& world,
         const int top = std::max(at.y(), 0), bottom = std::min(at.y() + stamp.height, height) - 1;
         const int left = std::max(at.x(), 0), right = std::min(at.x() + stamp.width, width) - 1;
         if (top > bottom || left > right) return Span{};
-        return Span{top / STAMP_TILE_ROWS, bottom / STAMP_TILE_ROWS, left / STAMP_TILE_COLUMNS,
-                    right / STAMP_TILE_COLUMNS};
+        // All four are at least 0 here: shifted rather than divided.
+        return Span{top >> row_shift, bottom >> row_shift, left >> STAMP_TILE_COLUMN_SHIFT,
+                    right >> STAMP_TILE_COLUMN_SHIFT};
     };
     // The markers are cut in one slice per thread: each slice counts, then places, its
     // stamps per tile, after the stamps of the slices before it.
@@ -1194,9 +1218,9 @@ void SampleBatchItem::stamp_in_tiles(QPainter* painter, const QTransform& world,
         const LayStamp lay = stamp_layer();
         for (int taken = next++; taken < tiles; taken = next++) {
             const int tile = order[static_cast<std::size_t>(taken)];
-            const int top = (tile / tile_columns) * STAMP_TILE_ROWS;
+            const int top = (tile / tile_columns) * tile_height;
             const int left = (tile % tile_columns) * STAMP_TILE_COLUMNS;
-            const int rows = std::min(STAMP_TILE_ROWS, height - top);
+            const int rows = std::min(tile_height, height - top);
             const int columns = std::min(STAMP_TILE_COLUMNS, width - left);
             uchar* const first_pixel = pixels + static_cast<qsizetype>(top) * bytes_per_line +
                                        static_cast<qsizetype>(left) * static_cast<qsizetype>(sizeof(std::uint32_t));

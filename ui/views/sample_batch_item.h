@@ -167,8 +167,8 @@ private:
     std::vector<Stamped> markers_to_stamp(const QTransform& world, const QRectF& visible) const;
     // Moves to the front of `stamps` (in drawing order), in order, the ones that change
     // a pixel of the area (its top-left at `origin` in stamp positions) that no later
-    // opaque pixel overwrites, and answers how many those are; gives up after `trial`
-    // stamps when few of them were hidden.
+    // opaque pixel overwrites, and answers how many those are; stops looking once
+    // fewer than a quarter of the last `trial` stamps looked at were hidden.
     std::size_t drop_hidden(std::span<Stamped> stamps, const QSize& area, const QPoint& origin,
                             std::size_t trial) const;
     void stamp_in_tiles(QPainter* painter, const QTransform& world, const QRectF& visible, const QSize& device,
