@@ -266,6 +266,8 @@ constexpr std::size_t MIN_STAMPS_ON_THREADS = 4096;
 // Markers looked at (from the last) before the search for hidden ones may give up.
 constexpr std::size_t HIDDEN_SEARCH_TRIAL = 65536;
 constexpr std::size_t HIDDEN_SEARCH_TRIAL_IN_TILE = 4096;
+// Stamps a tile's list takes room for at a time.
+constexpr std::size_t STAMPS_PER_BLOCK = 8192;
 // Rows and columns of the layer a thread takes at a time (as powers of two). On a few
 // processors tiles are taller: a marker's stamp then crosses fewer tiles' edges, each
 // crossing an entry more to write, read and lay; on many, more tiles keep them busy.
@@ -928,8 +930,8 @@ std::vector<SampleBatchItem::Stamped> SampleBatchItem::markers_to_stamp(const QT
     return stamped;
 }
 
-std::size_t SampleBatchItem::drop_hidden(std::span<Stamped> stamps, const QSize& area, const QPoint& origin,
-                                         std::size_t trial) const
+std::size_t SampleBatchItem::mark_hidden(std::span<const std::span<Stamped>> pieces, const QSize& area,
+                                         const QPoint& origin, std::size_t trial) const
 {
     // From the last stamp back: a stamp is left out when every pixel it would change
     // is already covered by opaque pixels of stamps laid after it, which overwrite
@@ -938,52 +940,61 @@ std::size_t SampleBatchItem::drop_hidden(std::span<Stamped> stamps, const QSize&
     // translucent looks), the rest are kept without looking.
     CoveredPixels covered(area.width(), area.height());
     std::size_t looked_at = 0, left_out = 0, left_out_lately = 0;
-    constexpr std::uint32_t hidden_mark = UINT32_MAX;
-    for (std::size_t k = stamps.size(); k-- > 0;) {
-        // Asking costs about half of what laying a stamp does: once fewer than a
-        // quarter of the last `trial` stamps were hidden, the rest are laid unasked.
-        if (looked_at > 0 && looked_at % trial == 0) {
-            if (left_out_lately * 4 < trial) break;
-            left_out_lately = 0;
-        }
-        ++looked_at;
-        const Symbol& symbol = *_symbols[stamps[k].look];
-        const QPoint at(stamps[k].x - origin.x(), stamps[k].y - origin.y());
-        const bool as_bits = !symbol.ink_bits.empty();
-        bool hidden = !symbol.stamp_rows.empty();
-        if (as_bits) {
-            for (int r = symbol.ink_top; hidden && r < symbol.ink_bottom; ++r)
-                hidden = covered.covered_bits(at.y() + r, at.x(), symbol.ink_bits[static_cast<std::size_t>(r)]);
-        } else {
-            for (std::size_t r = 0; hidden && r < symbol.stamp_rows.size(); ++r) {
+    for (std::size_t piece = pieces.size(); piece-- > 0;) {
+        const std::span<Stamped> stamps = pieces[piece];
+        for (std::size_t k = stamps.size(); k-- > 0;) {
+            // Asking costs about half of what laying a stamp does: once fewer than a
+            // quarter of the last `trial` stamps were hidden, the rest are laid unasked.
+            if (looked_at > 0 && looked_at % trial == 0) {
+                if (left_out_lately * 4 < trial) return left_out;
+                left_out_lately = 0;
+            }
+            ++looked_at;
+            const Symbol& symbol = *_symbols[stamps[k].look];
+            const QPoint at(stamps[k].x - origin.x(), stamps[k].y - origin.y());
+            const bool as_bits = !symbol.ink_bits.empty();
+            bool hidden = !symbol.stamp_rows.empty();
+            if (as_bits) {
+                for (int r = symbol.ink_top; hidden && r < symbol.ink_bottom; ++r)
+                    hidden = covered.covered_bits(at.y() + r, at.x(), symbol.ink_bits[static_cast<std::size_t>(r)]);
+            } else {
+                for (std::size_t r = 0; hidden && r < symbol.stamp_rows.size(); ++r) {
+                    const Symbol::StampRow& row = symbol.stamp_rows[r];
+                    if (row.ink_first <= row.ink_last)
+                        hidden = covered.covered(at.y() + static_cast<int>(r), at.x() + row.ink_first,
+                                                 at.x() + row.ink_last);
+                }
+            }
+            if (hidden) {
+                stamps[k].look = kHiddenLook;
+                ++left_out;
+                ++left_out_lately;
+                continue;
+            }
+            if (symbol.opacity != 1.0) continue;
+            if (as_bits) {
+                for (int r = symbol.ink_top; r < symbol.ink_bottom; ++r)
+                    covered.cover_bits(at.y() + r, at.x(), symbol.solid_bits[static_cast<std::size_t>(r)]);
+                continue;
+            }
+            for (std::size_t r = 0; r < symbol.stamp_rows.size(); ++r) {
                 const Symbol::StampRow& row = symbol.stamp_rows[r];
-                if (row.ink_first <= row.ink_last)
-                    hidden =
-                        covered.covered(at.y() + static_cast<int>(r), at.x() + row.ink_first, at.x() + row.ink_last);
+                if (row.solid_first <= row.solid_last)
+                    covered.cover(at.y() + static_cast<int>(r), at.x() + row.solid_first, at.x() + row.solid_last);
             }
         }
-        if (hidden) {
-            stamps[k].look = hidden_mark;
-            ++left_out;
-            ++left_out_lately;
-            continue;
-        }
-        if (symbol.opacity != 1.0) continue;
-        if (as_bits) {
-            for (int r = symbol.ink_top; r < symbol.ink_bottom; ++r)
-                covered.cover_bits(at.y() + r, at.x(), symbol.solid_bits[static_cast<std::size_t>(r)]);
-            continue;
-        }
-        for (std::size_t r = 0; r < symbol.stamp_rows.size(); ++r) {
-            const Symbol::StampRow& row = symbol.stamp_rows[r];
-            if (row.solid_first <= row.solid_last)
-                covered.cover(at.y() + static_cast<int>(r), at.x() + row.solid_first, at.x() + row.solid_last);
-        }
     }
-    if (left_out == 0) return stamps.size();
+    return left_out;
+}
+
+std::size_t SampleBatchItem::drop_hidden(std::span<Stamped> stamps, const QSize& area, const QPoint& origin,
+                                         std::size_t trial) const
+{
+    const std::span<Stamped> whole[] = {stamps};
+    if (mark_hidden(whole, area, origin, trial) == 0) return stamps.size();
     std::size_t kept = 0;
     for (std::size_t k = 0; k < stamps.size(); ++k)
-        if (stamps[k].look != hidden_mark) stamps[kept++] = stamps[k];
+        if (stamps[k].look != kHiddenLook) stamps[kept++] = stamps[k];
     return kept;
 }
 
@@ -1126,8 +1137,7 @@ void SampleBatchItem::stamp_in_tiles(QPainter* painter, const QTransform& world,
     const int tile_rows = (height + tile_height - 1) / tile_height;
     const int tile_columns = std::max(1, (width + STAMP_TILE_COLUMNS - 1) / STAMP_TILE_COLUMNS);
     const int tiles = tile_rows * tile_columns;
-    // Each tile's stamps in drawing order (a stamp lies on one or a few tiles), counted
-    // first and then placed, so no other list of all stamps is held.
+    // Each tile's stamps in drawing order (a stamp lies on one or a few tiles).
     struct Span {
         int first_row = 1, last_row = 0, first_column = 0, last_column = 0;
     };
@@ -1142,8 +1152,8 @@ void SampleBatchItem::stamp_in_tiles(QPainter* painter, const QTransform& world,
         return Span{top >> row_shift, bottom >> row_shift, left >> STAMP_TILE_COLUMN_SHIFT,
                     right >> STAMP_TILE_COLUMN_SHIFT};
     };
-    // The markers are cut in one slice per thread: each slice counts, then places, its
-    // stamps per tile, after the stamps of the slices before it.
+    // The markers are cut in one slice per thread: each slice lists its stamps per
+    // tile, and a tile lays them slice after slice, so in drawing order.
     const unsigned most = static_cast<unsigned>(std::clamp(tiles, 1, 16));
     const unsigned workers = static_cast<unsigned>(std::clamp<std::size_t>(processor_count(), 1, most));
     const auto on_threads = [workers](const std::function<void(unsigned)>& work) {
@@ -1155,52 +1165,50 @@ void SampleBatchItem::stamp_in_tiles(QPainter* painter, const QTransform& world,
         return std::pair(begin, std::min(_markers.size(), begin + slice));
     };
     const std::size_t tile_count = static_cast<std::size_t>(tiles);
-    std::vector<std::size_t> slot(tile_count * workers, 0);  // [worker][tile]
-    // Each marker is placed twice, to count and to place its stamp.
+    // Each slice's stamps of each tile, in drawing order, in blocks of a fixed size: the
+    // markers are placed once, and no count of them is needed before.
+    struct TileStamps {
+        std::vector<std::unique_ptr<Stamped[]>> blocks;
+        Stamped* next = nullptr;
+        Stamped* end = nullptr;
+        std::size_t count() const
+        {
+            if (blocks.empty()) return 0;
+            return (blocks.size() - 1) * STAMPS_PER_BLOCK + static_cast<std::size_t>(next - blocks.back().get());
+        }
+    };
+    std::vector<TileStamps> listed(tile_count * workers);  // [worker][tile]
     const StampPlacement placement = stamp_placement(world, visible);
     on_threads([&](unsigned w) {
-        std::size_t* const counts = slot.data() + w * tile_count;
+        TileStamps* const own = listed.data() + w * tile_count;
         const auto [begin, end] = slice_of(w);
         QPoint at;
         for (std::size_t i = begin; i < end; ++i) {
             if (!placement.at(_markers[i], at)) continue;
             const Span span = tiles_of(_markers[i], at);
             for (int row = span.first_row; row <= span.last_row; ++row)
-                for (int column = span.first_column; column <= span.last_column; ++column)
-                    ++counts[row * tile_columns + column];
+                for (int column = span.first_column; column <= span.last_column; ++column) {
+                    TileStamps& list = own[row * tile_columns + column];
+                    if (list.next == list.end) {
+                        list.blocks.push_back(std::make_unique_for_overwrite<Stamped[]>(STAMPS_PER_BLOCK));
+                        list.next = list.blocks.back().get();
+                        list.end = list.next + STAMPS_PER_BLOCK;
+                    }
+                    *list.next++ = Stamped{_markers[i].look, at.x(), at.y()};
+                }
         }
     });
-    std::vector<std::size_t> tile_start;
-    place_counts(slot, tile_count, workers, tile_start);
-    // Millions of entries, each written below: left unset here, and in large pages
-    // rather than faulted in 4 KB at a time as they are written.
-    const std::size_t entry_count = tile_start[tile_count];
-    std::unique_ptr<Stamped[]> entry_block(new Stamped[entry_count]);
-    advise_large_pages(entry_block.get(), entry_count * sizeof(Stamped));
-    Stamped* const entries = entry_block.get();
-    on_threads([&](unsigned w) {
-        std::size_t* const fill = slot.data() + w * tile_count;
-        const auto [begin, end] = slice_of(w);
-        QPoint at;
-        for (std::size_t i = begin; i < end; ++i) {
-            if (!placement.at(_markers[i], at)) continue;
-            const Span span = tiles_of(_markers[i], at);
-            for (int row = span.first_row; row <= span.last_row; ++row)
-                for (int column = span.first_column; column <= span.last_column; ++column)
-                    entries[fill[row * tile_columns + column]++] = Stamped{_markers[i].look, at.x(), at.y()};
-        }
-    });
+    std::vector<std::size_t> tile_stamp_count(tile_count, 0);
+    for (std::size_t tile = 0; tile < tile_count; ++tile)
+        for (unsigned w = 0; w < workers; ++w) tile_stamp_count[tile] += listed[w * tile_count + tile].count();
     std::atomic<std::size_t> laid{0};
     const QPainter::RenderHints hints = painter->renderHints();
     // Crowded tiles take longest: handed out first, none of them is left to run on its
     // own at the end.
     std::vector<int> order(tile_count);
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&tile_start](int a, int b) {
-        const auto stamps_in = [&tile_start](int tile) {
-            return tile_start[static_cast<std::size_t>(tile) + 1] - tile_start[static_cast<std::size_t>(tile)];
-        };
-        return stamps_in(a) > stamps_in(b);
+    std::stable_sort(order.begin(), order.end(), [&tile_stamp_count](int a, int b) {
+        return tile_stamp_count[static_cast<std::size_t>(a)] > tile_stamp_count[static_cast<std::size_t>(b)];
     });
     // Whether each symbol's stamp is laid straight onto the rows: asked once per
     // symbol rather than once per marker.
@@ -1235,29 +1243,39 @@ void SampleBatchItem::stamp_in_tiles(QPainter* painter, const QTransform& world,
             const LayerRows tile_pixels{first_pixel, bytes_per_line, columns, rows};
             // Within the tile a stamp whose pixels there are all overwritten later
             // changes nothing there.
-            std::span<Stamped> tile_stamps(entries + tile_start[tile], entries + tile_start[tile + 1]);
-            if (skip_hidden)
-                tile_stamps = tile_stamps.first(
-                    drop_hidden(tile_stamps, QSize(columns, rows), QPoint(left, top), HIDDEN_SEARCH_TRIAL_IN_TILE));
-            laid += tile_stamps.size();
+            std::vector<std::span<Stamped>> pieces;
+            for (unsigned w = 0; w < workers; ++w) {
+                const TileStamps& list = listed[w * tile_count + static_cast<std::size_t>(tile)];
+                for (std::size_t block = 0; block < list.blocks.size(); ++block)
+                    pieces.emplace_back(list.blocks[block].get(), block + 1 < list.blocks.size()
+                                                                      ? list.blocks[block].get() + STAMPS_PER_BLOCK
+                                                                      : list.next);
+            }
+            const std::size_t left_out =
+                skip_hidden ? mark_hidden(pieces, QSize(columns, rows), QPoint(left, top), HIDDEN_SEARCH_TRIAL_IN_TILE)
+                            : 0;
+            laid += tile_stamp_count[static_cast<std::size_t>(tile)] - left_out;
             std::optional<QPainter> tile_painter;
             double opacity = -1.0;
-            for (const Stamped& marker : tile_stamps) {
-                const std::uint32_t symbol = marker.look;
-                const StampPixels& stamp = stamp_pixels[symbol];
-                if (straight[symbol]) {
-                    lay(tile_pixels, stamp, marker.x - left, marker.y - top);
-                    continue;
+            for (const std::span<Stamped> piece : pieces) {
+                for (const Stamped& marker : piece) {
+                    const std::uint32_t symbol = marker.look;
+                    if (symbol == kHiddenLook) continue;
+                    const StampPixels& stamp = stamp_pixels[symbol];
+                    if (straight[symbol]) {
+                        lay(tile_pixels, stamp, marker.x - left, marker.y - top);
+                        continue;
+                    }
+                    if (!tile_painter) {
+                        tile_painter.emplace(&tile_image);
+                        tile_painter->setRenderHints(hints);
+                    }
+                    if (_symbols[symbol]->opacity != opacity) {
+                        opacity = _symbols[symbol]->opacity;
+                        tile_painter->setOpacity(opacity);
+                    }
+                    tile_painter->drawImage(QPointF(marker.x - left, marker.y - top), stamp.image);
                 }
-                if (!tile_painter) {
-                    tile_painter.emplace(&tile_image);
-                    tile_painter->setRenderHints(hints);
-                }
-                if (_symbols[symbol]->opacity != opacity) {
-                    opacity = _symbols[symbol]->opacity;
-                    tile_painter->setOpacity(opacity);
-                }
-                tile_painter->drawImage(QPointF(marker.x - left, marker.y - top), stamp.image);
             }
         }
     };
@@ -1267,7 +1285,7 @@ void SampleBatchItem::stamp_in_tiles(QPainter* painter, const QTransform& world,
     painter->drawImage(QPointF(0.0, 0.0), layer);
     // Hundreds of megabytes at a million markers, whose return to the system would hold
     // up the first show: they are given back off the interface thread.
-    dispose_in_background(std::move(entry_block));
+    dispose_in_background(std::move(listed));
 }
 
 std::optional<std::size_t> SampleBatchItem::marker_at(const QPointF& scene_point, double view_scale) const

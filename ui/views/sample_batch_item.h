@@ -159,6 +159,8 @@ private:
         int x;
         int y;
     };
+    // The look of a stamp found hidden, which is not laid.
+    static constexpr std::uint32_t kHiddenLook = UINT32_MAX;
     void paint_markers_plain(QPainter* painter, const QRectF& exposed);
     // Where each visible marker's stamp goes, in device pixels, under a transform that
     // only scales and moves (as stamps ask).
@@ -170,6 +172,10 @@ private:
     // opaque pixel overwrites, and answers how many those are; stops looking once
     // fewer than a quarter of the last `trial` stamps looked at were hidden.
     std::size_t drop_hidden(std::span<Stamped> stamps, const QSize& area, const QPoint& origin,
+                            std::size_t trial) const;
+    // The same for stamps in pieces laid one after another: the hidden ones are given
+    // kHiddenLook where they lie, and their count is answered.
+    std::size_t mark_hidden(std::span<const std::span<Stamped>> pieces, const QSize& area, const QPoint& origin,
                             std::size_t trial) const;
     void stamp_in_tiles(QPainter* painter, const QTransform& world, const QRectF& visible, const QSize& device,
                         bool skip_hidden);
