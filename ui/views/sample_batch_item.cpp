@@ -266,8 +266,10 @@ constexpr std::size_t MIN_STAMPS_ON_THREADS = 4096;
 // Markers looked at (from the last) before the search for hidden ones may give up.
 constexpr std::size_t HIDDEN_SEARCH_TRIAL = 65536;
 constexpr std::size_t HIDDEN_SEARCH_TRIAL_IN_TILE = 4096;
-// Stamps a tile's list takes room for at a time.
-constexpr std::size_t STAMPS_PER_BLOCK = 8192;
+// Stamps a tile's list takes room for at a time, carved from blocks of the pool of
+// this many bytes that each thread takes as it fills them.
+constexpr std::size_t STAMPS_PER_BLOCK = 2048;
+constexpr std::size_t STAMP_POOL_BLOCK_BYTES = std::size_t{4} << 20;
 // Rows and columns of the layer a thread takes at a time (as powers of two). On a few
 // processors tiles are taller: a marker's stamp then crosses fewer tiles' edges, each
 // crossing an entry more to write, read and lay; on many, more tiles keep them busy.
@@ -1168,19 +1170,54 @@ void SampleBatchItem::stamp_in_tiles(QPainter* painter, const QTransform& world,
     // Each slice's stamps of each tile, in drawing order, in blocks of a fixed size: the
     // markers are placed once, and no count of them is needed before.
     struct TileStamps {
-        std::vector<std::unique_ptr<Stamped[]>> blocks;
+        std::vector<Stamped*> blocks;
         Stamped* next = nullptr;
         Stamped* end = nullptr;
         std::size_t count() const
         {
             if (blocks.empty()) return 0;
-            return (blocks.size() - 1) * STAMPS_PER_BLOCK + static_cast<std::size_t>(next - blocks.back().get());
+            return (blocks.size() - 1) * STAMPS_PER_BLOCK + static_cast<std::size_t>(next - blocks.back());
+        }
+    };
+    // A thread's stamps, hundreds of megabytes at a million markers, come from blocks
+    // mapped for them: given back, they leave the process at once instead of staying
+    // resident in the thread's heap, which the allocator does not trim.
+    struct StampPool {
+        std::vector<void*> taken;
+        Stamped* next = nullptr;
+        Stamped* end = nullptr;
+        StampPool() = default;
+        StampPool(StampPool&& other) noexcept
+            : taken(std::move(other.taken)), next(std::exchange(other.next, nullptr)), end(std::exchange(other.end, nullptr))
+        {
+        }
+        StampPool(const StampPool&) = delete;
+        StampPool& operator=(const StampPool&) = delete;
+        StampPool& operator=(StampPool&&) = delete;
+        ~StampPool()
+        {
+            for (void* block : taken) release_pool_block(block, STAMP_POOL_BLOCK_BYTES);
+        }
+        Stamped* carve()
+        {
+            if (next == end) {
+                taken.reserve(taken.size() + 1);
+                void* block = allocate_pool_block(STAMP_POOL_BLOCK_BYTES);
+                taken.push_back(block);
+                next = static_cast<Stamped*>(block);
+                end = next + STAMP_POOL_BLOCK_BYTES / sizeof(Stamped) / STAMPS_PER_BLOCK * STAMPS_PER_BLOCK;
+            }
+            Stamped* const carved = next;
+            next += STAMPS_PER_BLOCK;
+            return carved;
         }
     };
     std::vector<TileStamps> listed(tile_count * workers);  // [worker][tile]
+    std::vector<StampPool> pools(workers);
     const StampPlacement placement = stamp_placement(world, visible);
     on_threads([&](unsigned w) {
         TileStamps* const own = listed.data() + w * tile_count;
+        StampPool& pool = pools[w];
         const auto [begin, end] = slice_of(w);
         QPoint at;
         for (std::size_t i = begin; i < end; ++i) {
@@ -1190,8 +1227,9 @@ void SampleBatchItem::stamp_in_tiles(QPainter* painter, const QTransform& world,
                 for (int column = span.first_column; column <= span.last_column; ++column) {
                     TileStamps& list = own[row * tile_columns + column];
                     if (list.next == list.end) {
-                        list.blocks.push_back(std::make_unique_for_overwrite<Stamped[]>(STAMPS_PER_BLOCK));
-                        list.next = list.blocks.back().get();
+                        list.blocks.reserve(list.blocks.size() + 1);
+                        list.next = pool.carve();
+                        list.blocks.push_back(list.next);
                         list.end = list.next + STAMPS_PER_BLOCK;
                     }
                     *list.next++ = Stamped{_markers[i].look, at.x(), at.y()};
@@ -1247,9 +1285,8 @@ void SampleBatchItem::stamp_in_tiles(QPainter* painter, const QTransform& world,
             for (unsigned w = 0; w < workers; ++w) {
                 const TileStamps& list = listed[w * tile_count + static_cast<std::size_t>(tile)];
                 for (std::size_t block = 0; block < list.blocks.size(); ++block)
-                    pieces.emplace_back(list.blocks[block].get(), block + 1 < list.blocks.size()
-                                                                      ? list.blocks[block].get() + STAMPS_PER_BLOCK
-                                                                      : list.next);
+                    pieces.emplace_back(list.blocks[block],
+                                        block + 1 < list.blocks.size() ? list.blocks[block] + STAMPS_PER_BLOCK : list.next);
             }
             const std::size_t left_out =
                 skip_hidden ? mark_hidden(pieces, QSize(columns, rows), QPoint(left, top), HIDDEN_SEARCH_TRIAL_IN_TILE)
@@ -1285,7 +1322,7 @@ void SampleBatchItem::stamp_in_tiles(QPainter* painter, const QTransform& world,
     painter->drawImage(QPointF(0.0, 0.0), layer);
     // Hundreds of megabytes at a million markers, whose return to the system would hold
     // up the first show: they are given back off the interface thread.
-    dispose_in_background(std::move(listed));
+    dispose_in_background(std::move(pools));
 }
 
 std::optional<std::size_t> SampleBatchItem::marker_at(const QPointF& scene_point, double view_scale) const
