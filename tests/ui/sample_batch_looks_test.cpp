@@ -287,3 +287,38 @@ TEST(SampleBatchLooks, LeavingOutHiddenMarkersKeepsThePicture)
     EXPECT_EQ(grabbed(true, false), onto_viewport);
     EXPECT_LT(layer->last_stamped_count, layer->marker_count());
 }
+
+TEST(SampleBatchLooks, ACrowdedTileLaysItsMarkersInDrawingOrder)
+{
+    // A column crowd as a million analyses give it: each tile of the layer gets tens of
+    // thousands of stamps from each thread, listed in many blocks, and the search for
+    // hidden ones gives up partway where few are hidden. Opaque and translucent looks
+    // alternate, so a stamp laid out of order would change the picture.
+    Fixture f;
+    f.markers.clear();
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> height(40.0, 160.0);
+    for (std::uint32_t i = 0; i < 240000; ++i)
+        f.markers.push_back({QPointF(60.0 + 40.0 * (i % 3), height(random)), (i / 3) % 5});
+    QGraphicsScene scene;
+    auto* layer = new SampleBatchItem({}, {}, f.bounds);
+    ASSERT_TRUE(layer->set_looked_markers(f.looks, f.markers, f.bounds));
+    layer->setCacheMode(QGraphicsItem::DeviceCoordinateCache);
+    scene.addItem(layer);
+    QGraphicsView view(&scene);
+    view.resize(240, 240);
+    const auto grabbed = [&](bool skip, bool threads) {
+        layer->skip_hidden_markers = skip;
+        layer->stamp_on_threads = threads;
+        layer->update();
+        return view.viewport()->grab().toImage();
+    };
+    const QImage one_by_one = grabbed(false, false);
+    EXPECT_EQ(grabbed(false, true), one_by_one);
+    EXPECT_TRUE(layer->last_stamped_on_threads);
+    // A stamp across a tile's edge is laid in each tile it crosses.
+    const std::size_t every_stamp = layer->last_stamped_count;
+    EXPECT_GE(every_stamp, layer->marker_count());
+    EXPECT_EQ(grabbed(true, true), one_by_one);
+    EXPECT_LE(layer->last_stamped_count, every_stamp);
+}
