@@ -70,6 +70,29 @@ struct Fixture {
     }
 };
 
+// A marker layer in a view that keeps it as painted for its zoom, grabbed as the view
+// shows it with the hidden markers left out or not, stamped on threads or not.
+struct CachedLayerView {
+    QGraphicsScene scene;
+    SampleBatchItem* layer;
+    QGraphicsView view;
+
+    CachedLayerView(const Fixture& f, int side) : layer(new SampleBatchItem({}, {}, f.bounds)), view(&scene)
+    {
+        EXPECT_TRUE(layer->set_looked_markers(f.looks, f.markers, f.bounds));
+        layer->setCacheMode(QGraphicsItem::DeviceCoordinateCache);
+        scene.addItem(layer);
+        view.resize(side, side);
+    }
+    QImage grabbed(bool skip, bool threads)
+    {
+        layer->skip_hidden_markers = skip;
+        layer->stamp_on_threads = threads;
+        layer->update();
+        return view.viewport()->grab().toImage();
+    }
+};
+
 }  // namespace
 
 TEST(SampleBatchLooks, DrawsAndHitsAsOnePointPerMarker)
@@ -254,20 +277,11 @@ TEST(SampleBatchLooks, LeavingOutHiddenMarkersKeepsThePicture)
     }
     // Through a view that keeps the layer as painted for its zoom, with the view's
     // clip to the exposed region.
-    QGraphicsScene scene;
-    auto* layer = new SampleBatchItem({}, {}, f.bounds);
-    ASSERT_TRUE(layer->set_looked_markers(f.looks, f.markers, f.bounds));
-    layer->setCacheMode(QGraphicsItem::DeviceCoordinateCache);
-    scene.addItem(layer);
-    QGraphicsView view(&scene);
-    view.resize(320, 320);
+    CachedLayerView shown(f, 320);
+    SampleBatchItem* const layer = shown.layer;
+    QGraphicsView& view = shown.view;
     view.scale(1.3, 1.3);
-    const auto grabbed = [&](bool skip, bool threads) {
-        layer->skip_hidden_markers = skip;
-        layer->stamp_on_threads = threads;
-        layer->update();
-        return view.viewport()->grab().toImage();
-    };
+    const auto grabbed = [&](bool skip, bool threads) { return shown.grabbed(skip, threads); };
     const QImage one_by_one = grabbed(false, false);
     EXPECT_FALSE(layer->last_stamped_on_threads);
     EXPECT_EQ(grabbed(true, false), one_by_one);
@@ -300,19 +314,9 @@ TEST(SampleBatchLooks, ACrowdedTileLaysItsMarkersInDrawingOrder)
     std::uniform_real_distribution<double> height(40.0, 160.0);
     for (std::uint32_t i = 0; i < 240000; ++i)
         f.markers.push_back({QPointF(60.0 + 40.0 * (i % 3), height(random)), (i / 3) % 5});
-    QGraphicsScene scene;
-    auto* layer = new SampleBatchItem({}, {}, f.bounds);
-    ASSERT_TRUE(layer->set_looked_markers(f.looks, f.markers, f.bounds));
-    layer->setCacheMode(QGraphicsItem::DeviceCoordinateCache);
-    scene.addItem(layer);
-    QGraphicsView view(&scene);
-    view.resize(240, 240);
-    const auto grabbed = [&](bool skip, bool threads) {
-        layer->skip_hidden_markers = skip;
-        layer->stamp_on_threads = threads;
-        layer->update();
-        return view.viewport()->grab().toImage();
-    };
+    CachedLayerView shown(f, 240);
+    SampleBatchItem* const layer = shown.layer;
+    const auto grabbed = [&](bool skip, bool threads) { return shown.grabbed(skip, threads); };
     const QImage one_by_one = grabbed(false, false);
     EXPECT_EQ(grabbed(false, true), one_by_one);
     EXPECT_TRUE(layer->last_stamped_on_threads);
