@@ -17,6 +17,7 @@
 #include <QStyleOptionGraphicsItem>
 
 #include <algorithm>
+#include <bit>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -266,10 +267,12 @@ constexpr std::size_t MIN_STAMPS_ON_THREADS = 4096;
 // Markers looked at (from the last) before the search for hidden ones may give up.
 constexpr std::size_t HIDDEN_SEARCH_TRIAL = 65536;
 constexpr std::size_t HIDDEN_SEARCH_TRIAL_IN_TILE = 4096;
-// Stamps a tile's list takes room for at a time, carved from blocks of the pool of
-// this many bytes that each thread takes as it fills them.
-constexpr std::size_t STAMPS_PER_BLOCK = 2048;
-constexpr std::size_t STAMP_POOL_BLOCK_BYTES = std::size_t{4} << 20;
+// The most stamps a tile's list takes room for at a time, and the most bytes of the
+// blocks each thread carves that room from; a layer of few markers takes less.
+constexpr std::size_t MOST_STAMPS_PER_BLOCK = 2048;
+constexpr std::size_t FEWEST_STAMPS_PER_BLOCK = 64;
+constexpr std::size_t MOST_STAMP_POOL_BYTES = std::size_t{4} << 20;
+constexpr std::size_t FEWEST_STAMP_POOL_BYTES = std::size_t{64} << 10;
 // Rows and columns of the layer a thread takes at a time (as powers of two). On a few
 // processors tiles are taller: a marker's stamp then crosses fewer tiles' edges, each
 // crossing an entry more to write, read and lay; on many, more tiles keep them busy.
@@ -1169,26 +1172,37 @@ void SampleBatchItem::stamp_in_tiles(QPainter* painter, const QTransform& world,
     const std::size_t tile_count = static_cast<std::size_t>(tiles);
     // Each slice's stamps of each tile, in drawing order, in blocks of a fixed size: the
     // markers are placed once, and no count of them is needed before.
+    // Room is taken about as a tile's share of a thread's markers needs it, and blocks
+    // about as large as a thread's stamps (a stamp lies on one tile, or a few).
+    const std::size_t stamps_per_block = std::clamp(
+        std::bit_ceil(std::max<std::size_t>(slice / tile_count, 1)), FEWEST_STAMPS_PER_BLOCK, MOST_STAMPS_PER_BLOCK);
+    const std::size_t pool_bytes = std::clamp(std::bit_ceil(2 * slice * sizeof(Stamped)), FEWEST_STAMP_POOL_BYTES,
+                                              MOST_STAMP_POOL_BYTES);
     struct TileStamps {
         std::vector<Stamped*> blocks;
         Stamped* next = nullptr;
         Stamped* end = nullptr;
-        std::size_t count() const
+        std::size_t count(std::size_t per_block) const
         {
             if (blocks.empty()) return 0;
-            return (blocks.size() - 1) * STAMPS_PER_BLOCK + static_cast<std::size_t>(next - blocks.back());
+            return (blocks.size() - 1) * per_block + static_cast<std::size_t>(next - blocks.back());
         }
     };
     // A thread's stamps, hundreds of megabytes at a million markers, come from blocks
     // mapped for them: given back, they leave the process at once instead of staying
     // resident in the thread's heap, which the allocator does not trim.
     struct StampPool {
+        std::size_t bytes = 0;
+        std::size_t per_block = 0;
         std::vector<void*> taken;
         Stamped* next = nullptr;
         Stamped* end = nullptr;
-        StampPool() = default;
+        StampPool(std::size_t block_bytes, std::size_t stamps_per_block) : bytes(block_bytes), per_block(stamps_per_block)
+        {
+        }
         StampPool(StampPool&& other) noexcept
-            : taken(std::move(other.taken)), next(std::exchange(other.next, nullptr)), end(std::exchange(other.end, nullptr))
+            : bytes(other.bytes), per_block(other.per_block), taken(std::move(other.taken)),
+              next(std::exchange(other.next, nullptr)), end(std::exchange(other.end, nullptr))
         {
         }
         StampPool(const StampPool&) = delete;
@@ -1196,24 +1210,26 @@ void SampleBatchItem::stamp_in_tiles(QPainter* painter, const QTransform& world,
         StampPool& operator=(StampPool&&) = delete;
         ~StampPool()
         {
-            for (void* block : taken) release_pool_block(block, STAMP_POOL_BLOCK_BYTES);
+            for (void* block : taken) release_pool_block(block, bytes);
         }
         Stamped* carve()
         {
             if (next == end) {
                 taken.reserve(taken.size() + 1);
-                void* block = allocate_pool_block(STAMP_POOL_BLOCK_BYTES);
+                void* block = allocate_pool_block(bytes);
                 taken.push_back(block);
                 next = static_cast<Stamped*>(block);
-                end = next + STAMP_POOL_BLOCK_BYTES / sizeof(Stamped) / STAMPS_PER_BLOCK * STAMPS_PER_BLOCK;
+                end = next + bytes / sizeof(Stamped) / per_block * per_block;
             }
             Stamped* const carved = next;
-            next += STAMPS_PER_BLOCK;
+            next += per_block;
             return carved;
         }
     };
     std::vector<TileStamps> listed(tile_count * workers);  // [worker][tile]
-    std::vector<StampPool> pools(workers);
+    std::vector<StampPool> pools;
+    pools.reserve(workers);
+    for (unsigned w = 0; w < workers; ++w) pools.emplace_back(pool_bytes, stamps_per_block);
     const StampPlacement placement = stamp_placement(world, visible);
     on_threads([&](unsigned w) {
         TileStamps* const own = listed.data() + w * tile_count;
@@ -1230,7 +1246,7 @@ void SampleBatchItem::stamp_in_tiles(QPainter* painter, const QTransform& world,
                         list.blocks.reserve(list.blocks.size() + 1);
                         list.next = pool.carve();
                         list.blocks.push_back(list.next);
-                        list.end = list.next + STAMPS_PER_BLOCK;
+                        list.end = list.next + stamps_per_block;
                     }
                     *list.next++ = Stamped{_markers[i].look, at.x(), at.y()};
                 }
@@ -1238,7 +1254,7 @@ void SampleBatchItem::stamp_in_tiles(QPainter* painter, const QTransform& world,
     });
     std::vector<std::size_t> tile_stamp_count(tile_count, 0);
     for (std::size_t tile = 0; tile < tile_count; ++tile)
-        for (unsigned w = 0; w < workers; ++w) tile_stamp_count[tile] += listed[w * tile_count + tile].count();
+        for (unsigned w = 0; w < workers; ++w) tile_stamp_count[tile] += listed[w * tile_count + tile].count(stamps_per_block);
     std::atomic<std::size_t> laid{0};
     const QPainter::RenderHints hints = painter->renderHints();
     // Crowded tiles take longest: handed out first, none of them is left to run on its
@@ -1286,7 +1302,7 @@ void SampleBatchItem::stamp_in_tiles(QPainter* painter, const QTransform& world,
                 const TileStamps& list = listed[w * tile_count + static_cast<std::size_t>(tile)];
                 for (std::size_t block = 0; block < list.blocks.size(); ++block)
                     pieces.emplace_back(list.blocks[block],
-                                        block + 1 < list.blocks.size() ? list.blocks[block] + STAMPS_PER_BLOCK : list.next);
+                                        block + 1 < list.blocks.size() ? list.blocks[block] + stamps_per_block : list.next);
             }
             const std::size_t left_out =
                 skip_hidden ? mark_hidden(pieces, QSize(columns, rows), QPoint(left, top), HIDDEN_SEARCH_TRIAL_IN_TILE)
