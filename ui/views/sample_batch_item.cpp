@@ -1170,10 +1170,10 @@ void SampleBatchItem::stamp_in_tiles(QPainter* painter, const QTransform& world,
         return std::pair(begin, std::min(_markers.size(), begin + slice));
     };
     const std::size_t tile_count = static_cast<std::size_t>(tiles);
-    // Each slice's stamps of each tile, in drawing order, in blocks of a fixed size: the
-    // markers are placed once, and no count of them is needed before.
-    // Room is taken about as a tile's share of a thread's markers needs it, and blocks
-    // about as large as a thread's stamps (a stamp lies on one tile, or a few).
+    // Each slice's stamps of each tile, in drawing order, in blocks: the markers are
+    // placed once, and no count of them is needed before. A block holds about a tile's
+    // share of a thread's markers, carved from memory about as large as a thread's
+    // stamps (a stamp lies on one tile, or a few).
     const std::size_t stamps_per_block = std::clamp(
         std::bit_ceil(std::max<std::size_t>(slice / tile_count, 1)), FEWEST_STAMPS_PER_BLOCK, MOST_STAMPS_PER_BLOCK);
     const std::size_t pool_bytes = std::clamp(std::bit_ceil(2 * slice * sizeof(Stamped)), FEWEST_STAMP_POOL_BYTES,
