@@ -21,4 +21,14 @@ inline void prefetch_text(const QString& text)
 #endif
 }
 
+// The first line of an object a loop reads a few items on, for the same reason.
+inline void prefetch_object(const void* object)
+{
+#if defined(__GNUC__)
+    __builtin_prefetch(object);
+#else
+    (void)object;
+#endif
+}
+
 }  // namespace varonite

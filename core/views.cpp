@@ -10,6 +10,7 @@
 #include "core/project_instances.h"
 #include "core/text_utils.h"
 #include "core/value_conversions.h"
+#include "platform/thread_parts.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -215,6 +216,25 @@ struct ResolvedSteps {
     QStringList warnings;
 };
 
+// Appends `from` to `to`. Each pointer copied counts a reference in its own sample's
+// block, a miss of the cache: a million of them are copied side by side.
+void append_samples(std::vector<SamplePtr>& to, const std::vector<SamplePtr>& from)
+{
+    constexpr std::size_t kSamplesPerStretch = 65536;
+    if (from.size() < 2 * kSamplesPerStretch) {
+        to.insert(to.end(), from.begin(), from.end());
+        return;
+    }
+    const std::size_t at = to.size();
+    to.resize(at + from.size());
+    run_in_stretches(from.size(), balanced_stretches_for(from.size(), kSamplesPerStretch),
+                     [&](std::size_t, std::size_t begin, std::size_t end) {
+                         std::copy(from.begin() + static_cast<std::ptrdiff_t>(begin),
+                                   from.begin() + static_cast<std::ptrdiff_t>(end),
+                                   to.begin() + static_cast<std::ptrdiff_t>(at + begin));
+                     });
+}
+
 // Steps that need no legend: static or dynamic samples, added ids, local datasets,
 // excluded ids, and (when asked) hidden samples and the effective sample filter.
 ResolvedSteps resolve_samples(const Project& project, const DiagramInstance& instance, bool respect_hidden,
@@ -244,8 +264,7 @@ ResolvedSteps resolve_samples(const Project& project, const DiagramInstance& ins
         out.samples.reserve(in_scope);
         for (const DatasetPtr& dataset : project.datasets) {
             existing.insert(dataset->id);
-            if (dataset->active && scope_set.contains(dataset->id))
-                out.samples.insert(out.samples.end(), dataset->samples.begin(), dataset->samples.end());
+            if (dataset->active && scope_set.contains(dataset->id)) append_samples(out.samples, dataset->samples);
         }
         QStringList missing;
         for (const QString& id : scope)

@@ -1,5 +1,6 @@
 #include "diagrams/multielement_rendering.h"
 
+#include "core/background_disposal.h"
 #include "core/diagram/diagram.h"
 #include "core/errors.h"
 #include "core/normalization.h"
@@ -25,6 +26,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -119,7 +121,7 @@ namespace {
 // items side by side.
 void in_chunks(std::size_t count, std::size_t smallest, const std::function<void(std::size_t, std::size_t)>& work)
 {
-    run_in_stretches(count, stretches_for(count, smallest),
+    run_in_stretches(count, balanced_stretches_for(count, smallest),
                      [&](std::size_t, std::size_t begin, std::size_t end) { work(begin, end); });
 }
 
@@ -746,6 +748,14 @@ private:
     // The flat lines' look of samples drawn in `resolved`.
     MultielementSampleLines::Look line_look_of(const ResolvedMarkerStyle& resolved) const;
 
+    // draw_samples for flat lines: what each sample draws is settled in order (its
+    // style, its lines' look), then owners, lines, looks and markers are written side by
+    // side, each sample into the places the samples before it leave. `resolve(entry,
+    // overridden)` gives a plotted sample's style (`overridden`: it has one of its own)
+    // and, for a known category, where its lines' look is kept.
+    template <class Resolve>
+    void draw_flat_samples(Resolve&& resolve);
+
     // The same lines as draw_series lists among the polylines, into the flat form.
     void draw_flat_lines(const PlottedSeries& entry, const ResolvedMarkerStyle& resolved, std::size_t first_marker,
                          std::optional<std::uint32_t>* line_look);
@@ -845,6 +855,19 @@ RenderedMultielementDiagram MultielementRender::run()
     _out.elements = _elements;
     _out.x_domain = categorical_x_domain(_element_count, _style.x_category_padding);
     _out.y_range = _y_range;
+    // A category text for every sample: a million of them are given back on the
+    // disposer's thread while the window goes on to show the record.
+    dispose_in_background(std::move(_categories));
+    // The series built for this render alone hold lists of the elements each sample
+    // lacks, as many small blocks as samples: they are let go side by side, before the
+    // window takes the room its pictures need.
+    if (_built) {
+        std::vector<CachedMultielementSeries>& series = _built->series;
+        in_chunks(series.size(), kSamplesPerChunk, [&series](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i) series[i] = CachedMultielementSeries{};
+        });
+        _built.reset();
+    }
     return std::move(_out);
 }
 
@@ -874,7 +897,7 @@ void MultielementRender::find_series()
         double lowest = INFINITY, highest = -INFINITY;
         std::size_t lines = 0;
     };
-    const std::size_t stretches = stretches_for(_plotted.size(), kSamplesPerChunk);
+    const std::size_t stretches = balanced_stretches_for(_plotted.size(), kSamplesPerChunk);
     std::vector<Stretch> found(std::max<std::size_t>(stretches, 1));
     run_in_stretches(_plotted.size(), stretches, [&](std::size_t k, std::size_t begin, std::size_t end) {
         Stretch& own = found[k];
@@ -1121,14 +1144,31 @@ void MultielementRender::draw_samples()
     std::vector<KnownCategory> known;
     known.reserve(kKnownCategories);
     const bool by_category = !_style_source->offers_style_override_for_sample();
-    const auto known_category = [&](const Sample& sample, const QString& category) -> KnownCategory* {
-        if (sample.style_override) return nullptr;
+    // The category's entry for a sample without a style of its own.
+    const auto known_of_category = [&](const Sample& sample, const QString& category) -> KnownCategory* {
         for (KnownCategory& entry : known)
             if (entry.characters == category.constData() && entry.size == category.size()) return &entry;
         if (known.size() == kKnownCategories) return nullptr;
         return &known.emplace_back(
             KnownCategory{category.constData(), category.size(), markers.resolve(sample, category), std::nullopt});
     };
+    const auto known_category = [&](const Sample& sample, const QString& category) -> KnownCategory* {
+        return sample.style_override ? nullptr : known_of_category(sample, category);
+    };
+    if (_options.flat_sample_lines) {
+        std::deque<ResolvedMarkerStyle> own_styles;
+        const auto resolve = [&](const PlottedSeries& entry,
+                                 bool overridden) -> std::pair<const ResolvedMarkerStyle*, std::optional<std::uint32_t>*> {
+            const Sample& sample = *entry.series->sample;
+            const QString& category = _categories[static_cast<std::size_t>(entry.series - _cache->series.data())];
+            // A sample with a style of its own is never one of its category's.
+            if (KnownCategory* known_one = by_category && !overridden ? known_of_category(sample, category) : nullptr)
+                return {&known_one->resolved, &known_one->line_look};
+            return {&own_styles.emplace_back(markers.resolve(sample, category)), nullptr};
+        };
+        draw_flat_samples(resolve);
+        return;
+    }
     // The looks, lines and owners go one sample after another; the markers' positions,
     // values and elements, tens of millions of them, are written after, side by side,
     // each series' into its own stretch.
@@ -1173,6 +1213,123 @@ void MultielementRender::draw_samples()
                 sample_markers.values[at] = p.value;
                 sample_markers.element_indices[at] = p.index;
                 ++at;
+            }
+        }
+    });
+}
+
+template <class Resolve>
+void MultielementRender::draw_flat_samples(Resolve&& resolve)
+{
+    static const QSet<QString> no_selection;
+    const QSet<QString>& selected = _options.selected_sample_ids ? *_options.selected_sample_ids : no_selection;
+    MultielementSampleLines& flat = _out.sample_lines;
+    MultielementMarkers& sample_markers = _out.sample_markers;
+    // What a sample draws: its style, its lines' look and how many lines; whether it
+    // draws markers (its lines then run through their positions, else through points
+    // of their own).
+    struct Drawn {
+        const ResolvedMarkerStyle* resolved = nullptr;
+        std::uint32_t look = 0;
+        std::uint32_t lines = 0;      // its pattern's lines, were it drawn with lines
+        std::uint32_t points = 0;     // the points on them
+        bool markers = false;
+        bool overridden = false;      // the sample has a style of its own
+    };
+    // Where a stretch's first sample puts its owner, lines, own points, look and markers.
+    struct Places {
+        std::size_t owner = 0, line = 0, point = 0, run = 0, marker = 0;
+    };
+    const std::size_t count = _plotted.size();
+    const std::size_t stretches = balanced_stretches_for(count, kSamplesPerChunk);
+    std::vector<Drawn> drawn(count);
+    std::vector<Places> from(stretches);
+    // The patterns' lines are counted side by side; then, in order, each sample's style
+    // is settled (the looks' table numbers looks by the first sample drawing a line in
+    // each) and its places counted. The samples' texts are copied below.
+    in_chunks(count, kSamplesPerChunk, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            const CachedMultielementSeries& series = *_plotted[i].series;
+            drawn[i].overridden = static_cast<bool>(series.sample->style_override);
+            const std::span<const NormalizedPoint> all = series.points;
+            for (std::size_t start = 0, stop = 0; start < all.size(); start = stop) {
+                stop = run_end(all, start);
+                if (stop - start < 2) continue;
+                ++drawn[i].lines;
+                drawn[i].points += static_cast<std::uint32_t>(stop - start);
+            }
+        }
+    });
+    Places next;
+    for (std::size_t i = 0, stretch = 0; i < count; ++i) {
+        while (stretch < stretches && i == count * stretch / stretches) from[stretch++] = next;
+        const PlottedSeries& entry = _plotted[i];
+        Drawn& own = drawn[i];
+        const auto [resolved, line_look] = resolve(entry, own.overridden);
+        own.resolved = resolved;
+        own.markers = _style.show_markers && !resolved->hide_point_symbol;
+        if (!(_style.show_lines && resolved->draw_line)) own.lines = 0;
+        if (own.lines > 0) {
+            if (line_look && *line_look) {
+                own.look = **line_look;
+            } else {
+                own.look = flat.look_index(line_look_of(*resolved));
+                if (line_look) *line_look = own.look;
+            }
+            ++next.owner;
+            next.line += own.lines;
+            if (!own.markers) next.point += own.points;
+        }
+        if (own.markers) {
+            ++next.run;
+            next.marker += entry.series->points.size();
+        }
+    }
+    flat.owners.resize(next.owner);
+    flat.lines.resize(next.line);
+    flat.points.resize(next.point);
+    sample_markers.runs.resize(next.run);
+    sample_markers.positions.resize(next.marker);
+    sample_markers.values.resize(next.marker);
+    sample_markers.element_indices.resize(next.marker);
+    constexpr std::size_t kAhead = 8;
+    run_in_stretches(count, stretches, [&](std::size_t stretch, std::size_t begin, std::size_t end) {
+        Places at = from[stretch];
+        for (std::size_t i = begin; i < end; ++i) {
+            if (i + kAhead < end) {
+                const Sample& coming = *_plotted[i + kAhead].series->sample;
+                prefetch_text(coming.sample_id);
+                prefetch_text(coming.name);
+            }
+            const PlottedSeries& entry = _plotted[i];
+            const Sample& sample = *entry.series->sample;
+            const Drawn& own = drawn[i];
+            const std::span<const NormalizedPoint> all = entry.series->points;
+            if (own.lines > 0) {
+                const auto owner = static_cast<std::uint32_t>(at.owner++);
+                flat.owners[owner] = {sample.sample_id, sample.name, own.look, !own.markers};
+                for (std::size_t start = 0, stop = 0; start < all.size(); start = stop) {
+                    stop = run_end(all, start);
+                    if (stop - start < 2) continue;
+                    const auto points = static_cast<std::uint32_t>(stop - start);
+                    if (own.markers) {
+                        flat.lines[at.line++] = {static_cast<std::uint32_t>(at.marker + start), points, owner};
+                        continue;
+                    }
+                    flat.lines[at.line++] = {static_cast<std::uint32_t>(at.point), points, owner};
+                    for (std::size_t k = start; k < stop; ++k) flat.points[at.point++] = scene_point(entry, all[k]);
+                }
+            }
+            if (!own.markers) continue;
+            const bool is_selected = !selected.isEmpty() && selected.contains(sample.sample_id);
+            sample_markers.runs[at.run++] = {
+                sample_render_point(sample, {}, *own.resolved, _diagram_style, _style.sample_edge_color, is_selected),
+                at.marker};
+            for (const NormalizedPoint& p : all) {
+                sample_markers.positions[at.marker] = scene_point(entry, p);
+                sample_markers.values[at.marker] = p.value;
+                sample_markers.element_indices[at.marker] = p.index;
+                ++at.marker;
             }
         }
     });

@@ -166,6 +166,13 @@ std::size_t stretches_for(std::size_t count, std::size_t smallest)
     return std::clamp<std::size_t>(count / std::max<std::size_t>(smallest, 1), 1, std::min<std::size_t>(cores, 16));
 }
 
+std::size_t balanced_stretches_for(std::size_t count, std::size_t smallest)
+{
+    const std::size_t cores = processor_count();
+    if (cores < 2) return 1;
+    return std::clamp<std::size_t>(count / std::max<std::size_t>(smallest, 1), 1, std::min<std::size_t>(4 * cores, 64));
+}
+
 void run_in_stretches(std::size_t count, std::size_t stretches,
                       const std::function<void(std::size_t stretch, std::size_t begin, std::size_t end)>& work)
 {

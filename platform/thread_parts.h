@@ -40,6 +40,13 @@ std::size_t processor_count();
 // run_in_stretches: at least one, and no more than the processors, nor sixteen.
 std::size_t stretches_for(std::size_t count, std::size_t smallest);
 
+// As stretches_for, but up to four stretches per processor (sixty-four at most), for
+// work whose stretches cost alike but may not run alike: run_in_stretches hands them
+// out one at a time, so a thread held up (faulting pages in, or the system running
+// something else on its processor) leaves its later stretches to the others instead of
+// keeping them all waiting on its share.
+std::size_t balanced_stretches_for(std::size_t count, std::size_t smallest);
+
 // Runs work(stretch, begin, end) over `stretches` equal stretches of [0, count) side by
 // side (run_parts_on_threads); the first failure is raised here once every stretch has
 // finished.

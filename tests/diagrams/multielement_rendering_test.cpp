@@ -503,6 +503,73 @@ TEST(MultielementSeries, FlatSampleLinesAreThePolylinesOfAFullRender)
     EXPECT_FALSE(mixed.sample_lines.owners[1].own_points) << "a Dykes sample";
 }
 
+TEST(MultielementSeries, FlatSampleLinesOfTensOfThousandsOfSamplesKeepTheirOrder)
+{
+    // Enough samples to be written in many stretches side by side: every owner, line,
+    // look and marker lands where drawing them one after another puts it, among groups
+    // whose symbols are hidden (their lines keep points of their own), patterns split by
+    // a gap, samples of one point, samples missing from the list and selected ones.
+    ensure_gui_application();
+    const QStringList groups{QStringLiteral("Lavas"), QStringLiteral("Dykes"), QStringLiteral("Tuffs"),
+                             QStringLiteral("Sills"), QStringLiteral("Plutons")};
+    std::vector<SamplePtr> samples;
+    QSet<QString> selected;
+    for (int i = 0; i < 40000; ++i) {
+        if (i % 997 == 5) {
+            samples.push_back(nullptr);
+            continue;
+        }
+        Sample s;
+        s.sample_id = QStringLiteral("S-%1").arg(i);
+        s.name = QStringLiteral("Sample %1").arg(i);
+        // Groups come in runs of a few samples, then change: a new group's look first
+        // appears deep in the list.
+        s.group = groups[(i / 3 + i / 5000) % (i < 20000 ? 3 : 5)];
+        const int elements = i % 11 == 0 ? 1 : static_cast<int>(REE_ELEMENTS.size());
+        for (int k = 0; k < elements; ++k) {
+            if (i % 7 == 0 && k == 4) continue;  // a gap splits the pattern
+            s.chemistry.insert_or_assign(REE_ELEMENTS[k], 1.0 + (i * 31 + k * 17) % 97);
+        }
+        if (i % 1009 == 0) selected.insert(s.sample_id);
+        samples.push_back(make_sample(std::move(s)));
+    }
+    GroupStyleMap styles{{QStringLiteral("Lavas"), GroupStyle{.marker_color = "#123456", .hide_point_symbol = true}},
+                         {QStringLiteral("Dykes"), GroupStyle{.marker_color = "#654321"}},
+                         {QStringLiteral("Tuffs"), GroupStyle{.marker_color = "#aa0000"}},
+                         {QStringLiteral("Sills"), GroupStyle{.marker_color = "#00aa00"}},
+                         {QStringLiteral("Plutons"), GroupStyle{.marker_color = "#654321", .hide_point_symbol = true}}};
+    const Diagram diagram = ree_diagram();
+    const auto full =
+        render_ree_diagram(diagram, {.samples = samples, .group_styles = &styles, .selected_sample_ids = &selected});
+    const auto flat = render_ree_diagram(
+        diagram, {.samples = samples, .group_styles = &styles, .selected_sample_ids = &selected, .flat_sample_lines = true});
+    std::vector<RenderPolyline> full_lines;
+    for (const RenderPolyline& line : full.polylines)
+        if (line.kind == QLatin1String("sample_line")) full_lines.push_back(line);
+    ASSERT_EQ(flat.sample_lines.size(), full_lines.size());
+    ASSERT_GT(full_lines.size(), 40000u);
+    for (std::size_t i = 0; i < full_lines.size(); ++i) ASSERT_EQ(flat.sample_line(i), full_lines[i]) << i;
+    EXPECT_EQ(flat.sample_lines.looks.size(), 4u);
+    std::size_t own_points = 0;
+    for (const MultielementSampleLines::Owner& owner : flat.sample_lines.owners) own_points += owner.own_points;
+    EXPECT_GT(own_points, 10000u);
+    ASSERT_EQ(flat.sample_markers.runs.size(), full.sample_markers.runs.size());
+    for (std::size_t i = 0; i < full.sample_markers.runs.size(); ++i) {
+        ASSERT_EQ(flat.sample_markers.runs[i].look, full.sample_markers.runs[i].look) << i;
+        ASSERT_EQ(flat.sample_markers.runs[i].first, full.sample_markers.runs[i].first) << i;
+    }
+    EXPECT_EQ(flat.sample_markers.positions, full.sample_markers.positions);
+    EXPECT_EQ(flat.sample_markers.values, full.sample_markers.values);
+    EXPECT_EQ(flat.sample_markers.element_indices, full.sample_markers.element_indices);
+    EXPECT_EQ(std::count_if(flat.sample_markers.runs.begin(), flat.sample_markers.runs.end(),
+                            [](const MultielementMarkers::Run& run) { return run.look.selected; }),
+              std::count_if(selected.begin(), selected.end(), [&](const QString& id) {
+                  const int i = id.mid(2).toInt();
+                  const int group = (i / 3 + i / 5000) % (i < 20000 ? 3 : 5);
+                  return i % 11 != 0 && group != 0 && group != 4;
+              }));
+}
+
 // ---- Renderer -----------------------------------------------------------------------
 
 TEST(MultielementRenderer, EmptyRenderHasTheFrameAndZeroCounts)

@@ -75,4 +75,9 @@ TEST(ThreadParts, TheProcessorsAreThoseThisProcessMayRunOn)
     EXPECT_LE(processor_count(), static_cast<std::size_t>(std::max(1u, std::thread::hardware_concurrency())));
     EXPECT_EQ(stretches_for(10, 100), 1u);
     EXPECT_LE(stretches_for(1000000, 1), std::min<std::size_t>(processor_count(), 16));
+    // Stretches handed out one at a time may be several per processor, but never more
+    // than the items allow, nor more than one on a single processor.
+    EXPECT_EQ(balanced_stretches_for(10, 100), 1u);
+    EXPECT_EQ(balanced_stretches_for(1000000, 1), processor_count() < 2 ? 1u : std::min<std::size_t>(4 * processor_count(), 64));
+    EXPECT_LE(balanced_stretches_for(3000, 1000), 3u);
 }

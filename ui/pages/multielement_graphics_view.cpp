@@ -507,7 +507,7 @@ void MultielementGraphicsView::_place_sample_markers(const Rect& canvas)
         // place, and tens of millions are packed side by side.
         const std::size_t first = markers.runs.empty() ? markers.size() : markers.runs.front().first;
         placed.resize(markers.size() - first);
-        run_in_stretches(markers.runs.size(), stretches_for(markers.runs.size(), kRunsPerStretch),
+        run_in_stretches(markers.runs.size(), balanced_stretches_for(markers.runs.size(), kRunsPerStretch),
                          [&](std::size_t, std::size_t begin, std::size_t end) {
                              for (std::size_t r = begin; r < end; ++r)
                                  for (std::size_t i = markers.runs[r].first, last = run_end(markers, r); i < last; ++i)

@@ -658,7 +658,7 @@ struct StackedPieces {
         const auto line_at = [&](std::size_t i) -> const StrokeCoverage::StackedLine& { return lines[n - 1 - i]; };
         // A million lines are counted, mapped and cut side by side, each stretch into the
         // places the stretches before it leave.
-        const std::size_t stretches = stretches_for(n, kLinesPerStretch);
+        const std::size_t stretches = balanced_stretches_for(n, kLinesPerStretch);
         std::vector<std::size_t> piece_from(stretches + 1, 0), point_from(stretches + 1, 0);
         run_in_stretches(n, stretches, [&](std::size_t k, std::size_t begin, std::size_t end) {
             std::size_t piece_count = 0, point_count = 0;
@@ -1200,7 +1200,7 @@ void MultielementSampleLinesItem::set_record(std::shared_ptr<const RenderedMulti
                 bottom = std::max(bottom, box.bottom());
             }
         };
-        const std::size_t stretches = stretches_for(lines.size(), kLinesPerStretch);
+        const std::size_t stretches = balanced_stretches_for(lines.size(), kLinesPerStretch);
         std::vector<Edges> joined(stretches);
         run_in_stretches(lines.size(), stretches, [&](std::size_t k, std::size_t begin, std::size_t end) {
             for (std::size_t line = begin; line < end; ++line) joined[k].join(extent(record->sample_line_points(line)));
@@ -1334,7 +1334,7 @@ bool MultielementSampleLinesItem::paint_rasterized(QPainter* painter, const std:
         bool touches = false;
     };
     std::vector<Reach> reaches(lines.size());
-    run_in_stretches(lines.size(), stretches_for(lines.size(), kLinesPerStretch),
+    run_in_stretches(lines.size(), balanced_stretches_for(lines.size(), kLinesPerStretch),
                      [&](std::size_t, std::size_t begin, std::size_t end) {
                          for (std::size_t line = begin; line < end; ++line) {
                              const StrokeCoverage::StrokeLook& stroked = looks[place_of_look[lines.owner(line).look]];

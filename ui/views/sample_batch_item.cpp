@@ -608,6 +608,7 @@ bool SampleBatchItem::set_looked_markers(std::span<const RenderPoint* const> loo
     // Symbols are numbered in order of first use, as set_render_items numbers them;
     // looks that draw alike share one. Each marker's look becomes its symbol in place.
     constexpr std::uint32_t unassigned = UINT32_MAX;
+    constexpr std::size_t kSymbolsCompared = 16;
     std::vector<std::uint32_t> symbol_of_look(looks.size() + 1, unassigned);
     std::vector<RenderPoint> symbol_looks;
     QHash<SymbolKey, std::uint32_t> symbols;
@@ -622,6 +623,16 @@ bool SampleBatchItem::set_looked_markers(std::span<const RenderPoint* const> loo
         std::uint32_t& symbol = symbol_of_look[look];
         if (symbol != unassigned) continue;
         const RenderPoint& point = look_at(look);
+        // A million samples' looks draw in a dozen ways: compared field by field with
+        // the few symbols so far, a look needs no key of three texts and no hash.
+        if (symbol_looks.size() <= kSymbolsCompared) {
+            const auto alike = std::find_if(symbol_looks.begin(), symbol_looks.end(),
+                                            [&point](const RenderPoint& known) { return same_symbol(known, point); });
+            if (alike != symbol_looks.end()) {
+                symbol = static_cast<std::uint32_t>(alike - symbol_looks.begin());
+                continue;
+            }
+        }
         const SymbolKey key = symbol_key(point);
         const auto found = symbols.constFind(key);
         if (found == symbols.cend()) {
@@ -632,7 +643,7 @@ bool SampleBatchItem::set_looked_markers(std::span<const RenderPoint* const> loo
             symbol = *found;
         }
     }
-    run_in_stretches(markers.size(), stretches_for(markers.size(), MIN_STAMPS_ON_THREADS),
+    run_in_stretches(markers.size(), balanced_stretches_for(markers.size(), MIN_STAMPS_ON_THREADS),
                      [&](std::size_t, std::size_t begin, std::size_t end) {
                          for (std::size_t i = begin; i < end; ++i)
                              markers[i].look = symbol_of_look[std::min<std::size_t>(markers[i].look, looks.size())];
