@@ -14,8 +14,11 @@ jobs="${VARONITE_JOBS:-2}"
 # clang is preferred; gcc works too. With clang the folder is configured as scripts/fuzz.sh
 # configures it (fuzzer coverage on), so the two scripts share one build instead of each
 # rebuilding everything for the other.
+# Lambdas here capture structured bindings, which clang compiles from version 16 on
+# (Debian 12's clang is 14): an older clang leaves the build to gcc.
 compiler_args=()
-if command -v clang++ >/dev/null 2>&1; then
+clang_major=$(clang++ -dumpversion 2>/dev/null | cut -d. -f1 || true)
+if [ -n "$clang_major" ] && [ "$clang_major" -ge 16 ] 2>/dev/null; then
   compiler_args=(-DCMAKE_CXX_COMPILER=clang++ -DVARONITE_FUZZ=ON)
 fi
 
