@@ -129,8 +129,9 @@ void in_chunks(std::size_t count, std::size_t smallest, const std::function<void
 // once: the per-sample arrays of a hundred thousand samples would otherwise be faulted
 // in 4 KB at a time as they are filled. With `together`, the room joins the blocks to
 // be faulted in with it instead.
-template <typename T>
-void reserve_in_large_pages(std::vector<T>& items, std::size_t count, std::vector<PageBlock>* together = nullptr)
+template <typename T, typename Allocator>
+void reserve_in_large_pages(std::vector<T, Allocator>& items, std::size_t count,
+                            std::vector<PageBlock>* together = nullptr)
 {
     items.reserve(count);
     const PageBlock block{items.data(), items.capacity() * sizeof(T)};
@@ -159,11 +160,12 @@ MultielementSeriesCache build_multielement_series_cache(std::span<const SamplePt
     // series' own records.
     std::vector<PageBlock> blocks;
     reserve_in_large_pages(cache.series, samples.size(), &blocks);
-    auto room = std::make_shared<std::vector<NormalizedPoint>>();
+    auto room = std::make_shared<FilledLater<NormalizedPoint>>();
     reserve_in_large_pages(*room, samples.size() * element_count, &blocks);
     // The logarithms go beside the points, at the same places, while each series is at hand.
     if (!for_one_render) reserve_in_large_pages(cache.log_values, samples.size() * element_count, &blocks);
     populate_pages(blocks);
+    // The points and logarithms are left unset until their series writes them.
     cache.series.resize(samples.size());
     room->resize(samples.size() * element_count);
     if (!for_one_render) cache.log_values.resize(samples.size() * element_count);
@@ -597,7 +599,7 @@ void MultielementSampleLines::add_line(std::uint32_t first, std::uint32_t count)
 std::span<const Point> RenderedMultielementDiagram::sample_line_points(std::size_t line) const
 {
     const MultielementSampleLines::Line& drawn = sample_lines.lines[line];
-    const std::vector<Point>& source =
+    const FilledLater<Point>& source =
         sample_lines.owners[drawn.owner].own_points ? sample_lines.points : sample_markers.positions;
     return {source.data() + drawn.first, drawn.count};
 }
@@ -966,18 +968,32 @@ std::vector<RenderLegendEntry> MultielementRender::legend_rows() const
             first_sample_per_group(_series_samples, [&](const SamplePtr&) { return plottable(index++); });
     } else {
         // The rows follow the categories in order of first appearance: the first
-        // plotted sample of each category stands for all of them.
+        // plotted sample of each category stands for all of them. Each stretch of a
+        // million samples finds its own first ones side by side; joined in order, a
+        // category's first in the earliest stretch that holds it is its first of all.
+        const std::size_t count = _cache->series.size();
+        const std::size_t stretches = balanced_stretches_for(count, kSamplesPerChunk);
+        std::vector<std::vector<std::size_t>> firsts(stretches);
+        run_in_stretches(count, stretches, [&](std::size_t k, std::size_t begin, std::size_t end) {
+            QSet<QString> seen;
+            const QString* previous = nullptr;
+            for (std::size_t i = begin; i < end; ++i) {
+                if (!plottable(i)) continue;
+                const QString& category = _categories[i];
+                if (previous && *previous == category) continue;
+                previous = &category;
+                if (seen.contains(category)) continue;
+                seen.insert(category);
+                firsts[k].push_back(i);
+            }
+        });
         QSet<QString> seen;
-        const QString* previous = nullptr;
-        for (std::size_t i = 0; i < _cache->series.size(); ++i) {
-            if (!plottable(i)) continue;
-            const QString& category = _categories[i];
-            if (previous && *previous == category) continue;
-            previous = &category;
-            if (seen.contains(category)) continue;
-            seen.insert(category);
-            visible_samples.push_back(_series_samples[i]);
-        }
+        for (const std::vector<std::size_t>& own : firsts)
+            for (const std::size_t i : own) {
+                if (seen.contains(_categories[i])) continue;
+                seen.insert(_categories[i]);
+                visible_samples.push_back(_series_samples[i]);
+            }
     }
     return build_legend_entries(visible_samples, *_style_source, _style.sample_edge_color,
                                 {.represent_lines = true,
@@ -1285,10 +1301,14 @@ void MultielementRender::draw_flat_samples(Resolve&& resolve)
             next.marker += entry.series->points.size();
         }
     }
-    flat.owners.resize(next.owner);
+    // The lines, points and markers' positions are left unset until their samples write
+    // them; the owners and looks, which hold texts, are made side by side.
+    run_in_stretches(2, 2, [&](std::size_t part, std::size_t, std::size_t) {
+        if (part == 0) flat.owners.resize(next.owner);
+        else sample_markers.runs.resize(next.run);
+    });
     flat.lines.resize(next.line);
     flat.points.resize(next.point);
-    sample_markers.runs.resize(next.run);
     sample_markers.positions.resize(next.marker);
     sample_markers.values.resize(next.marker);
     sample_markers.element_indices.resize(next.marker);
@@ -1446,27 +1466,57 @@ void MultielementRender::draw_point_annotations()
 void MultielementRender::count_diagnostics()
 {
     MultielementDiagnostics& diagnostics = _out.diagnostics;
-    diagnostics.total_samples = static_cast<int>(_cache->series.size());
+    const std::vector<CachedMultielementSeries>& all = _cache->series;
+    diagnostics.total_samples = static_cast<int>(all.size());
+    // A million series are counted side by side; the warnings, a text for each sample
+    // that warns, are then written in order from the stretches that hold any.
+    struct Counts {
+        std::size_t warned = 0, text_bytes = 0;
+        int omitted = 0, below_detection = 0, missing = 0, nonpositive = 0, missing_normalization = 0,
+            invalid_normalization = 0;
+    };
+    const std::size_t stretches = balanced_stretches_for(all.size(), kSamplesPerChunk);
+    std::vector<Counts> counted(std::max<std::size_t>(stretches, 1));
+    run_in_stretches(all.size(), stretches, [&](std::size_t k, std::size_t begin, std::size_t end) {
+        Counts& own = counted[k];
+        for (std::size_t i = begin; i < end; ++i) {
+            const CachedMultielementSeries& series = all[i];
+            const bool plottable = series.is_plottable();
+            own.omitted += plottable ? 0 : 1;
+            own.below_detection += series.omitted_for_limits() ? 1 : 0;
+            own.missing += static_cast<int>(series.missing_elements.size());
+            own.nonpositive += static_cast<int>(series.nonpositive_elements.size());
+            own.missing_normalization += static_cast<int>(series.missing_normalization.size());
+            own.invalid_normalization += static_cast<int>(series.invalid_normalization.size());
+            // Exactly the series that series_warning writes a text for.
+            if (plottable && series.missing_elements.isEmpty() && series.nonpositive_elements.isEmpty()
+                && series.missing_normalization.isEmpty() && series.invalid_normalization.isEmpty())
+                continue;
+            ++own.warned;
+            own.text_bytes += 128 + 2 * static_cast<std::size_t>(series.sample ? series.sample->name.size() : 0);
+        }
+    });
+    std::size_t warned = 0, text_bytes = 0;
+    for (const Counts& own : counted) {
+        warned += own.warned;
+        text_bytes += own.text_bytes;
+        diagnostics.omitted_samples += own.omitted;
+        diagnostics.below_detection_samples += own.below_detection;
+        diagnostics.missing_values += own.missing;
+        diagnostics.nonpositive_values += own.nonpositive;
+        diagnostics.missing_normalization_values += own.missing_normalization;
+        diagnostics.invalid_normalization_values += own.invalid_normalization;
+    }
+    if (warned == 0) return;
     // A compilation may warn about every sample: the list and its texts are taken in
     // large pages, about the texts' size (each holds the name and a few element names).
-    std::size_t warned = 0, text_bytes = 0;
-    for (const CachedMultielementSeries& series : _cache->series) {
-        if (series.is_plottable() && series.missing_elements.isEmpty() && series.nonpositive_elements.isEmpty()
-            && series.missing_normalization.isEmpty() && series.invalid_normalization.isEmpty())
-            continue;
-        ++warned;
-        text_bytes += 128 + 2 * static_cast<std::size_t>(series.sample ? series.sample->name.size() : 0);
-    }
     reserve_in_large_pages(_out.warnings, _out.warnings.size() + warned);
     advise_large_pages_for_heap_growth(text_bytes);
-    for (const CachedMultielementSeries& series : _cache->series) {
-        if (QString warning = series_warning(series); !warning.isEmpty()) _out.warnings.push_back(std::move(warning));
-        if (!series.is_plottable()) ++diagnostics.omitted_samples;
-        if (series.omitted_for_limits()) ++diagnostics.below_detection_samples;
-        diagnostics.missing_values += static_cast<int>(series.missing_elements.size());
-        diagnostics.nonpositive_values += static_cast<int>(series.nonpositive_elements.size());
-        diagnostics.missing_normalization_values += static_cast<int>(series.missing_normalization.size());
-        diagnostics.invalid_normalization_values += static_cast<int>(series.invalid_normalization.size());
+    for (std::size_t k = 0; k < stretches; ++k) {
+        if (counted[k].warned == 0) continue;
+        const std::size_t begin = all.size() * k / stretches, end = all.size() * (k + 1) / stretches;
+        for (std::size_t i = begin; i < end; ++i)
+            if (QString warning = series_warning(all[i]); !warning.isEmpty()) _out.warnings.push_back(std::move(warning));
     }
 }
 

@@ -4,6 +4,7 @@
 // the polygon annotations and render_multielement_diagram.
 
 #include "core/diagram/diagram_style.h"
+#include "core/filled_later.h"
 #include "core/sample.h"
 #include "core/symbols.h"
 #include "diagrams/compact_markers.h"
@@ -113,11 +114,11 @@ struct MultielementSeriesCache {
     QString normalization_name;
     std::vector<SamplePtr> samples;
     std::vector<CachedMultielementSeries> series;
-    std::shared_ptr<const std::vector<NormalizedPoint>> point_room;
+    std::shared_ptr<const FilledLater<NormalizedPoint>> point_room;
     // log10 of every point's value at the point's place in the room: series i's point k
     // at i × elements + k. A render maps these to the axis instead of taking the
     // logarithms again. Ignored unless it has a place for every element of every series.
-    std::vector<double> log_values;
+    FilledLater<double> log_values;
 
     // Whether log_values holds the logarithms for these series.
     bool has_log_values() const
@@ -141,9 +142,10 @@ public:
     };
     QStringList elements;
     std::vector<Run> runs;
-    std::vector<Point> positions;
-    std::vector<double> values;
-    std::vector<int> element_indices;
+    // Sized for every marker of a render, then written side by side.
+    FilledLater<Point> positions;
+    FilledLater<double> values;
+    FilledLater<int> element_indices;
 
     std::size_t size() const override { return positions.size(); }
     void for_each(bool with_tooltips, const std::function<void(const RenderPoint&)>& visit) const override;
@@ -183,8 +185,8 @@ public:
 
     std::vector<Look> looks;
     std::vector<Owner> owners;
-    std::vector<Line> lines;
-    std::vector<Point> points;
+    FilledLater<Line> lines;
+    FilledLater<Point> points;
 
     std::size_t size() const { return lines.size(); }
     const Owner& owner(std::size_t line) const { return owners[lines[line].owner]; }

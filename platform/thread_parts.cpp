@@ -1,5 +1,7 @@
 #include "platform/thread_parts.h"
 
+#include "platform/wide_registers.h"
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -85,7 +87,11 @@ private:
     {
         {
             const SideBySide marked;
+            // What the thread ran before (a lookup in a hash of texts) may have left the
+            // wide registers in use, which would slow every part after it.
+            clear_wide_registers();
             call.part(index);
+            clear_wide_registers();
         }
         // The caller may return as soon as the count reaches 0 under the call's lock:
         // the call is not touched after it.
@@ -138,7 +144,9 @@ void run_parts_on_threads(std::size_t parts, const std::function<void(std::size_
 {
     if (parts == 0) return;
     if (parts == 1) {
+        clear_wide_registers();
         part(0);
+        clear_wide_registers();
         return;
     }
     PartThreads::kept().run(parts, part);

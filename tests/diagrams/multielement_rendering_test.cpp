@@ -3,6 +3,7 @@
 #include "core/background_disposal.h"
 #include "core/diagram/diagram.h"
 #include "core/errors.h"
+#include "core/legend_classification.h"
 #include "core/normalization.h"
 #include "core/style_fields.h"
 #include "diagrams/legend_rendering.h"
@@ -568,6 +569,80 @@ TEST(MultielementSeries, FlatSampleLinesOfTensOfThousandsOfSamplesKeepTheirOrder
                   const int group = (i / 3 + i / 5000) % (i < 20000 ? 3 : 5);
                   return i % 11 != 0 && group != 0 && group != 4;
               }));
+}
+
+TEST(MultielementSeries, TensOfThousandsOfSamplesWarnInOrderAndListEveryCategoryDrawn)
+{
+    // Enough samples to be counted in many stretches side by side: the warnings follow
+    // the samples, and the legend lists every category drawn, those first met deep in
+    // the list or in one stretch only included.
+    ensure_gui_application();
+    const QStringList rocks{QStringLiteral("basalt"), QStringLiteral("andesite"), QStringLiteral("dacite"),
+                            QStringLiteral("rhyolite"), QStringLiteral("trachyte")};
+    const auto rock_of = [&](int i) -> const QString& {
+        if (i == 39990) return rocks[4];
+        if (i % 9001 == 17) return rocks[3];
+        if (i > 30010 && i % 4 == 1) return rocks[2];
+        return rocks[(i / 3) % 2];
+    };
+    std::vector<SamplePtr> samples;
+    QStringList expected_warned;
+    QStringList expected_order;
+    int omitted = 0;
+    for (int i = 0; i < 40000; ++i) {
+        if (i % 997 == 5) {
+            samples.push_back(nullptr);
+            expected_warned << QString();
+            ++omitted;
+            continue;
+        }
+        Sample s;
+        s.sample_id = QStringLiteral("S-%1").arg(i);
+        s.name = QStringLiteral("R%1").arg(i);
+        s.lithology = rock_of(i);
+        // A sample of one element is left out; a gap leaves one element missing.
+        const bool lone = i % 11 == 0 || i == 3;
+        const int elements = lone ? 1 : static_cast<int>(REE_ELEMENTS.size());
+        for (int k = 0; k < elements; ++k) {
+            if (i % 7 == 0 && k == 4) continue;
+            s.chemistry.insert_or_assign(REE_ELEMENTS[k], 1.0 + (i * 31 + k * 17) % 97);
+        }
+        if (lone || i % 7 == 0) expected_warned << s.name;
+        if (lone) ++omitted;
+        else if (!expected_order.contains(s.lithology)) expected_order << s.lithology;
+        samples.push_back(make_sample(std::move(s)));
+    }
+    LegendScheme scheme;
+    scheme.id = "rocks";
+    scheme.name = "Rocks";
+    scheme.classification_column = "lithology";
+    scheme.categories = rocks;
+    for (int k = 0; k < rocks.size(); ++k)
+        scheme.category_styles[rocks[k]] = normalized_group_style(
+            {.group_name = rocks[k], .marker_color = QStringLiteral("#%1").arg(0x102030 * (k + 1), 6, 16, QLatin1Char('0')),
+             .order = k + 1});
+    const LocalLegendStyleMap legend(make_legend_scheme(std::move(scheme)));
+    Diagram diagram = ree_diagram();
+    diagram.diagram_style().show_legend = true;
+    const auto rendered =
+        render_ree_diagram(diagram, {.samples = samples, .group_style_source = &legend, .flat_sample_lines = true});
+
+    QStringList warned;
+    for (const QString& warning : rendered.warnings) {
+        if (!warning.startsWith(QLatin1String("Sample "))) continue;
+        warned << warning.mid(7, warning.indexOf(QLatin1String(": ")) - 7);
+    }
+    EXPECT_EQ(warned, expected_warned);
+    EXPECT_EQ(rendered.diagnostics.total_samples, 40000);
+    EXPECT_EQ(rendered.diagnostics.omitted_samples, omitted);
+    QStringList labels;
+    for (const RenderLegendEntry& entry : rendered.legend_entries)
+        if (!entry.is_header()) labels << entry.label;
+    // Rhyolite first at 17 and then once a stretch or so, dacite past 30010 and
+    // trachyte once, in the very last stretch: each is listed, in the legend's order.
+    ASSERT_EQ(expected_order,
+              (QStringList{rocks[0], rocks[1], rocks[3], rocks[2], rocks[4]}));
+    EXPECT_EQ(labels.join(u',').toStdString(), rocks.join(u',').toStdString());
 }
 
 // ---- Renderer -----------------------------------------------------------------------

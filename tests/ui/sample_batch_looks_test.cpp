@@ -111,6 +111,47 @@ TEST(SampleBatchLooks, DrawsAndHitsAsOnePointPerMarker)
     EXPECT_EQ(by_looks.markers_in(QRectF(20, 30, 80, 60)), by_points.markers_in(QRectF(20, 30, 80, 60)));
 }
 
+// Tens of thousands of markers, many looks: the looks' symbols are matched side by
+// side in stretches and settled in order of first use. The first stretch uses a few
+// symbols (fewer than the sixteen compared field by field, or more, then known by key)
+// whose twins, drawing alike, are first used in later stretches, among new symbols and
+// one first used in the very last marker. Each marker still draws with its own look.
+TEST(SampleBatchLooks, ManyLooksOverManyStretchesDrawAsTheirPoints)
+{
+    const char* shapes[] = {"circle", "square", "star", "x", "triangle"};
+    std::vector<RenderPoint> looks;
+    for (int k = 0; k < 22; ++k) {
+        const QString fill = QStringLiteral("#%1").arg(0x0f1e2d * (k + 1) % 0xffffff, 6, 16, QLatin1Char('0'));
+        looks.push_back(look(shapes[k % 5], 2.0 + k % 4, fill.toLatin1().constData(), k % 3 == 0 ? 0.7 : 1.0));
+        looks.push_back(looks.back());  // draws alike: shares its symbol
+    }
+    const auto last_look = static_cast<std::uint32_t>(looks.size());
+    looks.push_back(look("circle", 6.0, "#ff00ff"));
+    const Rect bounds{0.0, 0.0, 200.0, 200.0};
+    for (std::uint32_t early_symbols : {6u, 18u}) {
+        std::vector<LookedMarker> markers;
+        std::mt19937 random(11);
+        std::uniform_real_distribution<double> coordinate(0.0, 200.0);
+        for (std::uint32_t run = 0; markers.size() < 60000; ++run) {
+            // Runs of one to six markers; the first thousands use one twin of a few.
+            const std::uint32_t which = markers.size() < 6000 ? 2 * (run % early_symbols) : (run * 7) % last_look;
+            for (std::uint32_t i = 0; i <= run % 6; ++i) markers.push_back({QPointF(coordinate(random), coordinate(random)), which});
+        }
+        markers.push_back({QPointF(100.0, 100.0), last_look});
+        std::vector<RenderPoint> points;
+        for (const LookedMarker& marker : markers) {
+            RenderPoint point = looks[marker.look];
+            point.position = {marker.position.x(), marker.position.y()};
+            points.push_back(point);
+        }
+        SampleBatchItem by_points({}, points, bounds);
+        SampleBatchItem by_looks({}, {}, bounds);
+        ASSERT_TRUE(by_looks.set_looked_markers(looks, markers, bounds));
+        for (double scale : {1.0, 2.0})
+            EXPECT_EQ(painted(by_looks, scale), painted(by_points, scale)) << early_symbols << " " << scale;
+    }
+}
+
 // The search index is built at the first hit test; a layer asked before and after its
 // markers are replaced must answer for the new ones, as a layer made with them does.
 TEST(SampleBatchLooks, HitTestsFollowReplacedMarkers)

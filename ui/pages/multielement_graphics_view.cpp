@@ -500,13 +500,19 @@ void MultielementGraphicsView::_place_sample_markers(const Rect& canvas)
     populate_pages(placed.data(), placed.capacity() * sizeof(PackedMarker));
     if (const RenderedMultielementDiagram* rendered = rendered_multielement()) {
         const MultielementMarkers& markers = rendered->sample_markers;
-        looks.reserve(markers.runs.size() + _listed_sample_points.size());
-        advise_large_pages(looks.data(), looks.capacity() * sizeof(const RenderPoint*));
-        for (const MultielementMarkers::Run& run : markers.runs) looks.push_back(&run.look);
         // The runs lie one after another from the first marker: each marker keeps its
-        // place, and tens of millions are packed side by side.
+        // place, and tens of millions are packed side by side, in room made beside the
+        // list of looks.
         const std::size_t first = markers.runs.empty() ? markers.size() : markers.runs.front().first;
-        placed.resize(markers.size() - first);
+        run_in_stretches(2, 2, [&](std::size_t part, std::size_t, std::size_t) {
+            if (part == 1) {
+                placed.resize(markers.size() - first);
+                return;
+            }
+            looks.reserve(markers.runs.size() + _listed_sample_points.size());
+            advise_large_pages(looks.data(), looks.capacity() * sizeof(const RenderPoint*));
+            for (const MultielementMarkers::Run& run : markers.runs) looks.push_back(&run.look);
+        });
         run_in_stretches(markers.runs.size(), balanced_stretches_for(markers.runs.size(), kRunsPerStretch),
                          [&](std::size_t, std::size_t begin, std::size_t end) {
                              for (std::size_t r = begin; r < end; ++r)

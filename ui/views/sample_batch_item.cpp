@@ -612,37 +612,56 @@ bool SampleBatchItem::set_looked_markers(std::span<const RenderPoint* const> loo
     std::vector<std::uint32_t> symbol_of_look(looks.size() + 1, unassigned);
     std::vector<RenderPoint> symbol_looks;
     QHash<SymbolKey, std::uint32_t> symbols;
-    // Markers mostly come in runs of one look: a marker of the look before needs no
-    // lookup. Each look's symbol is settled in order of first use, then the tens of
-    // millions of markers take theirs side by side.
-    std::uint32_t previous = unassigned;
-    for (const PackedMarker& marker : markers) {
-        if (marker.look == previous) continue;
-        previous = marker.look;
-        const std::size_t look = std::min<std::size_t>(marker.look, looks.size());
-        std::uint32_t& symbol = symbol_of_look[look];
-        if (symbol != unassigned) continue;
-        const RenderPoint& point = look_at(look);
-        // A million samples' looks draw in a dozen ways: compared field by field with
-        // the few symbols so far, a look needs no key of three texts and no hash.
+    // The symbol a look draws with among those found so far, if any: a million samples'
+    // looks draw in a dozen ways, and compared field by field with the few symbols so
+    // far a look needs no key of three texts and no hash. Symbols so found are alike in
+    // no two, so a look matches one at most.
+    const auto known_symbol = [&](const RenderPoint& point) -> std::uint32_t {
         if (symbol_looks.size() <= kSymbolsCompared) {
             const auto alike = std::find_if(symbol_looks.begin(), symbol_looks.end(),
                                             [&point](const RenderPoint& known) { return same_symbol(known, point); });
-            if (alike != symbol_looks.end()) {
-                symbol = static_cast<std::uint32_t>(alike - symbol_looks.begin());
-                continue;
-            }
+            return alike == symbol_looks.end() ? unassigned : static_cast<std::uint32_t>(alike - symbol_looks.begin());
         }
-        const SymbolKey key = symbol_key(point);
-        const auto found = symbols.constFind(key);
-        if (found == symbols.cend()) {
-            symbol = static_cast<std::uint32_t>(symbol_looks.size());
-            symbols.insert(key, symbol);
-            symbol_looks.push_back(point);
-        } else {
-            symbol = *found;
+        const auto found = symbols.constFind(symbol_key(point));
+        return found == symbols.cend() ? unassigned : *found;
+    };
+    const auto settle = [&](std::uint32_t look, std::uint32_t known) {
+        std::uint32_t& symbol = symbol_of_look[look];
+        if (symbol != unassigned) return;
+        const RenderPoint& point = look_at(look);
+        symbol = known != unassigned ? known : known_symbol(point);
+        if (symbol != unassigned) return;
+        symbol = static_cast<std::uint32_t>(symbol_looks.size());
+        symbols.insert(symbol_key(point), symbol);
+        symbol_looks.push_back(point);
+    };
+    // Markers mostly come in runs of one look: the looks that start a run are found side
+    // by side. The first stretch's settle the symbols in order of first use; the later
+    // stretches' are matched with those side by side, and then settled in order, a look
+    // that matched none (or a symbol found since) exactly as if met alone.
+    const std::size_t stretches = balanced_stretches_for(markers.size(), MIN_STAMPS_ON_THREADS);
+    std::vector<std::vector<std::uint32_t>> heads(stretches);
+    run_in_stretches(markers.size(), stretches, [&](std::size_t k, std::size_t begin, std::size_t end) {
+        std::uint32_t previous = unassigned;
+        for (std::size_t i = begin; i < end; ++i) {
+            const auto look = static_cast<std::uint32_t>(std::min<std::size_t>(markers[i].look, looks.size()));
+            if (look == previous) continue;
+            previous = look;
+            heads[k].push_back(look);
         }
-    }
+    });
+    if (!heads.empty())
+        for (const std::uint32_t look : heads.front()) settle(look, unassigned);
+    std::vector<std::vector<std::uint32_t>> matched(heads.size());
+    run_in_stretches(heads.size(), heads.size(), [&](std::size_t k, std::size_t, std::size_t) {
+        if (k == 0) return;
+        matched[k].reserve(heads[k].size());
+        for (const std::uint32_t look : heads[k])
+            matched[k].push_back(symbol_of_look[look] != unassigned ? symbol_of_look[look]
+                                                                     : known_symbol(look_at(look)));
+    });
+    for (std::size_t k = 1; k < heads.size(); ++k)
+        for (std::size_t j = 0; j < heads[k].size(); ++j) settle(heads[k][j], matched[k][j]);
     run_in_stretches(markers.size(), balanced_stretches_for(markers.size(), MIN_STAMPS_ON_THREADS),
                      [&](std::size_t, std::size_t begin, std::size_t end) {
                          for (std::size_t i = begin; i < end; ++i)
