@@ -540,12 +540,14 @@ void Project::ensure_group_styles_for_samples(const std::vector<SamplePtr>* samp
 {
     ensure_group_style(DEFAULT_GROUP_NAME);
     std::optional<int> largest;
-    auto visit = [&](const std::vector<SamplePtr>& list) {
-        // Most samples share a handful of groups: look each distinct text up once.
-        // Rows read from one table share one text per group, so a sample whose text is
-        // one already seen, by identity, is passed over before any hashing.
+    // The distinct group texts of [begin, end) in order of first appearance. Most samples
+    // share a handful of groups: rows read from one table share one text per group, so
+    // a sample whose text is one already seen, by identity, is passed over before any
+    // hashing.
+    const auto distinct_groups = [](std::span<const SamplePtr> list) {
         constexpr std::size_t kRememberedTexts = 16;
         std::vector<const QString*> remembered;
+        std::vector<const QString*> found;
         QSet<QString> seen;
         for (const SamplePtr& s : list) {
             const QString& group = s->group;
@@ -556,14 +558,33 @@ void Project::ensure_group_styles_for_samples(const std::vector<SamplePtr>* samp
             if (remembered.size() < kRememberedTexts) remembered.push_back(&group);
             if (seen.contains(group)) continue;
             seen.insert(group);
-            const QString name = canonical_group_name(group);
-            if (group_styles.contains(name)) continue;
-            // The largest order is counted once for the walk, not once per new group: a
-            // table whose every sample is a group of its own would otherwise take a
-            // time that grows with the square of its rows.
-            if (!largest) largest = largest_group_order(group_styles);
-            group_styles.insert({name, deterministic_group_style(name, ++*largest)});
+            found.push_back(&group);
         }
+        return found;
+    };
+    auto visit = [&](const std::vector<SamplePtr>& list) {
+        // A million samples, a miss of the cache each, are walked in stretches side by
+        // side; joined in order, a group's first text in the earliest stretch that holds
+        // it is its first of all, so the new groups' styles are made in the same order.
+        constexpr std::size_t kSamplesPerStretch = 65536;
+        const std::size_t stretches = balanced_stretches_for(list.size(), kSamplesPerStretch);
+        std::vector<std::vector<const QString*>> found(stretches);
+        run_in_stretches(list.size(), stretches, [&](std::size_t k, std::size_t begin, std::size_t end) {
+            found[k] = distinct_groups(std::span<const SamplePtr>(list).subspan(begin, end - begin));
+        });
+        QSet<QString> seen;
+        for (const std::vector<const QString*>& own : found)
+            for (const QString* group : own) {
+                if (seen.contains(*group)) continue;
+                seen.insert(*group);
+                const QString name = canonical_group_name(*group);
+                if (group_styles.contains(name)) continue;
+                // The largest order is counted once for the walk, not once per new group:
+                // a table whose every sample is a group of its own would otherwise take a
+                // time that grows with the square of its rows.
+                if (!largest) largest = largest_group_order(group_styles);
+                group_styles.insert({name, deterministic_group_style(name, ++*largest)});
+            }
     };
     const auto walk_now = [this] {
         std::size_t count = 0;

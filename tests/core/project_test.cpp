@@ -335,6 +335,35 @@ TEST(ProjectGroupStyles, ASettledStepWalksTheGroupsAgainWhenTheSamplesOrStylesMo
     EXPECT_TRUE(has("G4")) << "a dataset added, as many samples as before";
 }
 
+// Hundreds of thousands of samples are walked in stretches side by side: the new
+// groups still take their orders in order of first appearance, a group first met deep
+// in the list, in one stretch only, or under a text equal to one met before included.
+TEST(ProjectGroupStyles, ManySamplesGiveNewGroupsTheirOrdersInOrderOfFirstAppearance)
+{
+    std::vector<SamplePtr> samples;
+    QStringList expected;
+    const QString shared_a = QStringLiteral("Lavas"), shared_b = QStringLiteral("Dykes");
+    for (int i = 0; i < 400000; ++i) {
+        QString group = i % 2 ? shared_a : shared_b;
+        if (i == 70000) group = QStringLiteral("Sills");
+        if (i == 399999) group = QStringLiteral("Tuffs");
+        if (i == 150001) group = QString(QStringLiteral("Lav")) + QStringLiteral("as");  // equal text, own copy
+        if (i % 100003 == 7) group = QStringLiteral("Plugs %1").arg(i / 100003 % 2);
+        if (!expected.contains(group)) expected << group;
+        samples.push_back(sample(QStringLiteral("s%1").arg(i), group));
+    }
+    Project project;
+    project.add_datasets({dataset("d", samples)});
+    project.ensure_group_styles_for_samples();
+    QStringList by_order;
+    std::vector<std::pair<int, QString>> orders;
+    for (const auto& [name, style] : project.group_styles)
+        if (name != DEFAULT_GROUP_NAME) orders.emplace_back(style.order, name);
+    std::sort(orders.begin(), orders.end());
+    for (const auto& [order, name] : orders) by_order << name;
+    EXPECT_EQ(by_order.join(u','), expected.join(u','));
+}
+
 TEST(ProjectFilters, MigrationOfOlderFilterConfigurations)
 {
     SampleFilterConfig old;
