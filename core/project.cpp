@@ -562,28 +562,40 @@ void Project::ensure_group_styles_for_samples(const std::vector<SamplePtr>* samp
         }
         return found;
     };
+    const auto add_style = [&](const QString& group) {
+        const QString name = canonical_group_name(group);
+        if (group_styles.contains(name)) return;
+        // The largest order is counted once for the walk, not once per new group: a
+        // table whose every sample is a group of its own would otherwise take a time
+        // that grows with the square of its rows.
+        if (!largest) largest = largest_group_order(group_styles);
+        group_styles.insert({name, deterministic_group_style(name, ++*largest)});
+    };
     auto visit = [&](const std::vector<SamplePtr>& list) {
-        // A million samples, a miss of the cache each, are walked in stretches side by
-        // side; joined in order, a group's first text in the earliest stretch that holds
-        // it is its first of all, so the new groups' styles are made in the same order.
+        // A million samples of a handful of groups, a miss of the cache each, are walked
+        // in stretches side by side; joined in order, a group's first text in the
+        // earliest stretch that holds it is its first of all, so the new groups' styles
+        // are made in the same order. Where the first samples already name many groups,
+        // the join would hash each of them a second time: the list is walked whole.
         constexpr std::size_t kSamplesPerStretch = 65536;
-        const std::size_t stretches = balanced_stretches_for(list.size(), kSamplesPerStretch);
+        constexpr std::size_t kLooked = 4096, kManyGroups = 64;
+        const std::span<const SamplePtr> all(list);
+        const bool many_groups = distinct_groups(all.first(std::min(all.size(), kLooked))).size() > kManyGroups;
+        const std::size_t stretches = many_groups ? 1 : balanced_stretches_for(all.size(), kSamplesPerStretch);
+        if (stretches == 1) {
+            for (const QString* group : distinct_groups(all)) add_style(*group);
+            return;
+        }
         std::vector<std::vector<const QString*>> found(stretches);
-        run_in_stretches(list.size(), stretches, [&](std::size_t k, std::size_t begin, std::size_t end) {
-            found[k] = distinct_groups(std::span<const SamplePtr>(list).subspan(begin, end - begin));
+        run_in_stretches(all.size(), stretches, [&](std::size_t k, std::size_t begin, std::size_t end) {
+            found[k] = distinct_groups(all.subspan(begin, end - begin));
         });
         QSet<QString> seen;
         for (const std::vector<const QString*>& own : found)
             for (const QString* group : own) {
                 if (seen.contains(*group)) continue;
                 seen.insert(*group);
-                const QString name = canonical_group_name(*group);
-                if (group_styles.contains(name)) continue;
-                // The largest order is counted once for the walk, not once per new group:
-                // a table whose every sample is a group of its own would otherwise take a
-                // time that grows with the square of its rows.
-                if (!largest) largest = largest_group_order(group_styles);
-                group_styles.insert({name, deterministic_group_style(name, ++*largest)});
+                add_style(*group);
             }
     };
     const auto walk_now = [this] {
