@@ -1471,6 +1471,7 @@ void MultielementRender::count_diagnostics()
     // A million series are counted side by side; the warnings, a text for each sample
     // that warns, are then written in order from the stretches that hold any.
     struct Counts {
+        std::size_t begin = 0, end = 0;  // the stretch counted
         std::size_t warned = 0, text_bytes = 0;
         int omitted = 0, below_detection = 0, missing = 0, nonpositive = 0, missing_normalization = 0,
             invalid_normalization = 0;
@@ -1479,6 +1480,8 @@ void MultielementRender::count_diagnostics()
     std::vector<Counts> counted(std::max<std::size_t>(stretches, 1));
     run_in_stretches(all.size(), stretches, [&](std::size_t k, std::size_t begin, std::size_t end) {
         Counts& own = counted[k];
+        own.begin = begin;
+        own.end = end;
         for (std::size_t i = begin; i < end; ++i) {
             const CachedMultielementSeries& series = all[i];
             const bool plottable = series.is_plottable();
@@ -1512,10 +1515,9 @@ void MultielementRender::count_diagnostics()
     // large pages, about the texts' size (each holds the name and a few element names).
     reserve_in_large_pages(_out.warnings, _out.warnings.size() + warned);
     advise_large_pages_for_heap_growth(text_bytes);
-    for (std::size_t k = 0; k < stretches; ++k) {
-        if (counted[k].warned == 0) continue;
-        const std::size_t begin = all.size() * k / stretches, end = all.size() * (k + 1) / stretches;
-        for (std::size_t i = begin; i < end; ++i)
+    for (const Counts& own : counted) {
+        if (own.warned == 0) continue;
+        for (std::size_t i = own.begin; i < own.end; ++i)
             if (QString warning = series_warning(all[i]); !warning.isEmpty()) _out.warnings.push_back(std::move(warning));
     }
 }

@@ -662,7 +662,7 @@ bool SampleBatchItem::set_looked_markers(std::span<const RenderPoint* const> loo
     });
     for (std::size_t k = 1; k < heads.size(); ++k)
         for (std::size_t j = 0; j < heads[k].size(); ++j) settle(heads[k][j], matched[k][j]);
-    run_in_stretches(markers.size(), balanced_stretches_for(markers.size(), MIN_STAMPS_ON_THREADS),
+    run_in_stretches(markers.size(), stretches,
                      [&](std::size_t, std::size_t begin, std::size_t end) {
                          for (std::size_t i = begin; i < end; ++i)
                              markers[i].look = symbol_of_look[std::min<std::size_t>(markers[i].look, looks.size())];
