@@ -367,3 +367,25 @@ TEST(SampleBatchLooks, ACrowdedTileLaysItsMarkersInDrawingOrder)
     EXPECT_EQ(grabbed(true, true), one_by_one);
     EXPECT_LE(layer->last_stamped_count, every_stamp);
 }
+
+TEST(SampleBatchLooks, SmallStampsInsideAndAcrossTileEdgesLayAsThePainterDraws)
+{
+    // Markers of about nine pixels, whose rows of ink fit eight columns, strewn over the
+    // layer so that many lie wholly inside a tile and many cross a tile's edge or the
+    // layer's: opaque looks with soft edges in turn, so a pixel laid twice, left out or
+    // laid outside its tile would change the picture.
+    Fixture f;
+    f.looks = {look("circle", 3.0, "#2563eb"), look("square", 3.0, "#f59e0b"), look("circle", 3.5, "#dc2626"),
+               look("diamond", 3.0, "#16a34a"), look("circle", 2.0, "#7c3aed")};
+    f.markers.clear();
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> coordinate(-2.0, 202.0);
+    for (std::uint32_t i = 0; i < 60000; ++i)
+        f.markers.push_back({QPointF(coordinate(random), coordinate(random)), i % 5});
+    CachedLayerView shown(f, 260);
+    SampleBatchItem* const layer = shown.layer;
+    const QImage one_by_one = shown.grabbed(false, false);
+    EXPECT_EQ(shown.grabbed(false, true), one_by_one);
+    EXPECT_TRUE(layer->last_stamped_on_threads);
+    EXPECT_EQ(shown.grabbed(true, true), one_by_one);
+}

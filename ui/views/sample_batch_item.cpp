@@ -318,6 +318,10 @@ struct StampPixels {
     qsizetype bytes_per_line = 0;
     int width = 0;
     int height = 0;
+    // The first of eight columns that hold every row's ink, when there are such (a
+    // marker's stamp is about nine pixels square); otherwise -1. Laid eight at a time,
+    // a row's pixels outside its ink are clear and leave what lies beneath as it is.
+    int window = -1;
 
     void take_pixels()
     {
@@ -325,7 +329,19 @@ struct StampPixels {
         bytes_per_line = image.bytesPerLine();
         width = image.width();
         height = image.height();
+        int first = width, last = -1;
+        for (const auto& [ink_first, ink_last] : ink) {
+            if (ink_first > ink_last) continue;
+            first = std::min(first, ink_first);
+            last = std::max(last, ink_last);
+        }
+        window = -1;
+        if (width >= kWindow && static_cast<int>(ink.size()) == height && first <= last) {
+            const int start = std::min(first, width - kWindow);
+            if (last <= start + kWindow - 1) window = start;
+        }
     }
+    static constexpr int kWindow = 8;
 };
 
 // Rows of premultiplied pixels a stamp is laid on.
@@ -433,6 +449,23 @@ __attribute__((target("avx2"))) inline __m256i source_over_eight(__m256i s, __m2
 __attribute__((target("avx2"))) void lay_stamp_wide(const LayerRows& target, const StampPixels& stamp, int x, int y)
 {
     const auto [top, bottom] = stamp_rows(target, stamp, y);
+    // Most stamps lie wholly inside the target's columns: each inked row in one step of
+    // eight pixels, without the masked loads and stores the cut rows need.
+    if (const int from = x + stamp.window;
+        stamp.window >= 0 && from >= 0 && from + StampPixels::kWindow <= target.width) {
+        const uchar* source = stamp.bits + static_cast<qsizetype>(top) * stamp.bytes_per_line +
+                              static_cast<qsizetype>(stamp.window) * static_cast<qsizetype>(sizeof(std::uint32_t));
+        uchar* destination = target.first_row + static_cast<qsizetype>(y + top) * target.bytes_per_line +
+                             static_cast<qsizetype>(from) * static_cast<qsizetype>(sizeof(std::uint32_t));
+        for (int r = top; r < bottom; ++r, source += stamp.bytes_per_line, destination += target.bytes_per_line) {
+            const std::pair<int, int>& ink = stamp.ink[static_cast<std::size_t>(r)];
+            if (ink.first > ink.second) continue;
+            const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source));
+            auto* d = reinterpret_cast<__m256i*>(destination);
+            _mm256_storeu_si256(d, source_over_eight(s, _mm256_loadu_si256(d)));
+        }
+        return;
+    }
     for (int r = top; r < bottom; ++r) {
         const StampRow row = stamp_row(target, stamp, x, y, r);
         int left = row.left;
