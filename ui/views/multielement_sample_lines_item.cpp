@@ -219,12 +219,19 @@ public:
 
 #if VARONITE_WIDE_ROWS
     // As steep_rows, eight rows at a time in the wider registers: the same arithmetic
-    // lane by lane (no fused multiply-add), so the same covers.
+    // lane by lane (no fused multiply-add), so the same covers. `stride` is the distance
+    // from a row's cells to the next row's; every row of [top, bottom] and the eight
+    // after lie within an int of row(top).
     template <class RowCells>
     __attribute__((target("avx2"))) void steep_rows_wide(const RowCells& row, int top, int bottom, float ax, float ay,
                                                          float slope, float spread, float box_left, float box_right,
-                                                         float columns) const
+                                                         float columns, std::int32_t stride) const
     {
+        const std::uint8_t* const first_row = row(top);
+        const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), full = _mm256_set1_epi32(-1);
+        const __m256i four = _mm256_set1_epi32(4), none = _mm256_setzero_si256();
+        __m256i row_offsets = _mm256_mullo_epi32(lane, _mm256_set1_epi32(stride));
+        const __m256i eight_rows = _mm256_set1_epi32(8 * stride);
         const __m256 zero = _mm256_setzero_ps(), half = _mm256_set1_ps(0.5f), vcolumns = _mm256_set1_ps(columns);
         const __m256 vax = _mm256_set1_ps(ax), vay = _mm256_set1_ps(ay), vslope = _mm256_set1_ps(slope);
         const __m256 vspread = _mm256_set1_ps(spread), vleft = _mm256_set1_ps(box_left);
@@ -247,7 +254,21 @@ public:
             _mm256_store_si256(reinterpret_cast<__m256i*>(firsts), first);
             _mm256_store_si256(reinterpret_cast<__m256i*>(ends), end);
             const int rows = std::min(8, bottom - y + 1);
-            if (groups_full(row, y, rows, firsts, ends)) continue;
+            // groups_full, the eight rows' four cells gathered at once: full where no row
+            // reaches more than four cells and every row that reaches any has them full.
+            {
+                const __m256i counts = _mm256_sub_epi32(end, first);
+                const __m256i in_rows = _mm256_cmpgt_epi32(_mm256_set1_epi32(rows), lane);
+                const __m256i wide = _mm256_and_si256(in_rows, _mm256_cmpgt_epi32(counts, four));
+                const __m256i offsets = _mm256_add_epi32(row_offsets, first);
+                row_offsets = _mm256_add_epi32(row_offsets, eight_rows);
+                if (_mm256_testz_si256(wide, wide)) {
+                    const __m256i reached = _mm256_and_si256(in_rows, _mm256_cmpgt_epi32(counts, none));
+                    const __m256i cells = _mm256_mask_i32gather_epi32(full, reinterpret_cast<const int*>(first_row),
+                                                                      offsets, reached, 1);
+                    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(cells, full)) == -1) continue;
+                }
+            }
             const __m256 rx = _mm256_sub_ps(_mm256_add_ps(_mm256_cvtepi32_ps(first), half), vax);
             const __m256 ry_along = _mm256_mul_ps(ry, vuy);
             const __m256i c0 = wide_covers(rx, ry, ry_along);
@@ -345,6 +366,13 @@ private:
     __m128 _vux, _vuy, _vlength, _vradius, _vstrength;
 #endif
 };
+
+// The ceiling of a value above -1 whose ceiling an int holds.
+inline int ceiling_above_minus_one(float value)
+{
+    const int whole = static_cast<int>(value);
+    return whole + (static_cast<float>(whole) < value ? 1 : 0);
+}
 
 // Whether the cells [first, end) of a row are all fully covered, which no segment
 // changes; reads up to fifteen cells past `end`.
@@ -991,7 +1019,9 @@ void StrokeCoverage::stroke_rows(const Source& source, double half_width, int ro
 #if VARONITE_WIDE_ROWS
     static const bool wide_rows_here = __builtin_cpu_supports("avx2");
     // Copied, as every byte written below could otherwise change it for the compiler.
-    const bool wide_rows = wide_rows_here;
+    // Eight rows at a time find their cells by offsets from the first, held in an int.
+    const bool wide_rows = wide_rows_here && static_cast<std::size_t>(row_end - row_begin + 16) * stride <
+                                                 static_cast<std::size_t>(INT32_MAX);
 #endif
     // Pixel centres of this strip lie strictly between these.
     const float strip_top = static_cast<float>(row_begin), strip_bottom = static_cast<float>(row_end);
@@ -1019,16 +1049,20 @@ void StrokeCoverage::stroke_rows(const Source& source, double half_width, int ro
             if (!(lowest > strip_top && highest < strip_bottom)) continue;
             const float box_left = std::min(ax, bx) - radius, box_right = std::max(ax, bx) + radius;
             if (!(box_right > 0.0f && box_left < columns)) continue;
-            // The rows and columns whose cells the segment may raise, as cover_rows finds
-            // them (a group of four may reach past them, giving those cells no cover).
-            if (full_blocks && std::isfinite(box_left) && std::isfinite(box_right) && std::isfinite(highest) &&
-                std::isfinite(lowest)) {
-                const int top = std::max(row_begin, static_cast<int>(std::floor(std::max(highest - 0.5f, strip_top))));
-                const int bottom =
-                    std::min(row_end - 1, static_cast<int>(std::ceil(std::min(lowest - 0.5f, strip_bottom))));
+            // Rows whose pixel centres can lie within the radius, in the strip. The ends are
+            // clamped to the strip before rounding, so the top is at least 0 and the bottom
+            // above -1, where a truncation rounds as the library would, at a fraction of
+            // the cost of its call (every segment of a million lines asks).
+            const int top = std::max(row_begin, static_cast<int>(std::max(highest - 0.5f, strip_top)));
+            const int bottom = std::min(row_end - 1, ceiling_above_minus_one(std::min(lowest - 0.5f, strip_bottom)));
+            if (top > bottom) continue;
+            // The columns whose cells the segment may raise, as cover_rows finds them (a
+            // group of four may reach past them, giving those cells no cover). A segment
+            // with an end at infinity is passed over below either way.
+            if (full_blocks) {
                 const int first = static_cast<int>(std::min(std::max(box_left - 0.5f, 0.0f), columns));
                 const int end = static_cast<int>(std::min(std::max(box_right + 0.5f, 0.0f), columns));
-                if (top > bottom || full_blocks->all_full(top, bottom, first, end)) continue;
+                if (full_blocks->all_full(top, bottom, first, end)) continue;
             }
             const float dx = bx - ax, dy = by - ay;
             const auto length =
@@ -1041,11 +1075,6 @@ void StrokeCoverage::stroke_rows(const Source& source, double half_width, int ro
             const float spread = steep ? radius * length / std::abs(dy) : 0.0f;
             const float run = steep ? dx / dy : 0.0f;
             const SegmentCover cover(ux, uy, length, radius, strength, gain);
-            // Rows whose pixel centres can lie within the radius, in the strip.
-            const int top = std::max(row_begin, static_cast<int>(std::floor(std::max(highest - 0.5f, strip_top))));
-            const int bottom =
-                std::min(row_end - 1, static_cast<int>(std::ceil(std::min(lowest - 0.5f, strip_bottom))));
-            if (top > bottom) continue;
             // The columns the segment can raise on rows [from, to]: its edges move steadily
             // from row to row, so the first and last rows bound them, with a cell to spare
             // each side for rounding. (A group of four may write up to three cells past a
@@ -1072,7 +1101,7 @@ void StrokeCoverage::stroke_rows(const Source& source, double half_width, int ro
 #if VARONITE_WIDE_ROWS
                     if (wide_rows)
                         cover.steep_rows_wide(row, band_top, band_bottom, ax, ay, run, spread, box_left, box_right,
-                                              columns);
+                                              columns, static_cast<std::int32_t>(stride));
                     else
 #endif
                         cover.steep_rows(row, band_top, band_bottom, ax, ay, run, spread, box_left, box_right,
