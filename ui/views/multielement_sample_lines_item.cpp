@@ -18,6 +18,7 @@
 #include <QStyleOptionGraphicsItem>
 
 #include <algorithm>
+#include <bit>
 #include <atomic>
 #include <cstddef>
 #include <cstring>
@@ -255,19 +256,19 @@ public:
             _mm256_store_si256(reinterpret_cast<__m256i*>(ends), end);
             const int rows = std::min(8, bottom - y + 1);
             // groups_full, the eight rows' four cells gathered at once: full where no row
-            // reaches more than four cells and every row that reaches any has them full.
-            {
-                const __m256i counts = _mm256_sub_epi32(end, first);
-                const __m256i in_rows = _mm256_cmpgt_epi32(_mm256_set1_epi32(rows), lane);
-                const __m256i wide = _mm256_and_si256(in_rows, _mm256_cmpgt_epi32(counts, four));
-                const __m256i offsets = _mm256_add_epi32(row_offsets, first);
-                row_offsets = _mm256_add_epi32(row_offsets, eight_rows);
-                if (_mm256_testz_si256(wide, wide)) {
-                    const __m256i reached = _mm256_and_si256(in_rows, _mm256_cmpgt_epi32(counts, none));
-                    const __m256i cells = _mm256_mask_i32gather_epi32(full, reinterpret_cast<const int*>(first_row),
-                                                                      offsets, reached, 1);
-                    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(cells, full)) == -1) continue;
-                }
+            // reaches more than four cells and every row that reaches any has them full
+            // (a row that reaches none reads as full).
+            const __m256i counts = _mm256_sub_epi32(end, first);
+            const __m256i in_rows = _mm256_cmpgt_epi32(_mm256_set1_epi32(rows), lane);
+            const __m256i wide = _mm256_and_si256(in_rows, _mm256_cmpgt_epi32(counts, four));
+            const __m256i offsets = _mm256_add_epi32(row_offsets, first);
+            row_offsets = _mm256_add_epi32(row_offsets, eight_rows);
+            const bool gathered = _mm256_testz_si256(wide, wide);
+            __m256i cells = full;
+            if (gathered) {
+                const __m256i reached = _mm256_and_si256(in_rows, _mm256_cmpgt_epi32(counts, none));
+                cells = _mm256_mask_i32gather_epi32(full, reinterpret_cast<const int*>(first_row), offsets, reached, 1);
+                if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(cells, full)) == -1) continue;
             }
             const __m256 rx = _mm256_sub_ps(_mm256_add_ps(_mm256_cvtepi32_ps(first), half), vax);
             const __m256 ry_along = _mm256_mul_ps(ry, vuy);
@@ -280,8 +281,33 @@ public:
             const __m256i by_cell =
                 _mm256_packus_epi16(_mm256_packs_epi32(c0, c1), _mm256_packs_epi32(c2, c3));
             const __m256i paired = _mm256_unpacklo_epi8(by_cell, _mm256_srli_si256(by_cell, 8));
-            _mm256_store_si256(reinterpret_cast<__m256i*>(bytes),
-                               _mm256_unpacklo_epi8(paired, _mm256_srli_si256(paired, 8)));
+            const __m256i by_row = _mm256_unpacklo_epi8(paired, _mm256_srli_si256(paired, 8));
+            if (gathered) {
+                // raise_groups with the cells at hand, each row's four in its lane: the
+                // rows that rise are written back, and their looks' shares raised by as
+                // much, one row at a time.
+                const __m256i raised = _mm256_max_epu8(cells, by_row);
+                const __m256i same = _mm256_cmpeq_epi32(raised, cells);
+                unsigned rising = ~static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(same))) & 0xFFu;
+                if (rising == 0) continue;
+                alignas(32) std::int32_t written[8], shares[8];
+                _mm256_store_si256(reinterpret_cast<__m256i*>(written), raised);
+                if (_gain != 0) {
+                    const __m256i held = _mm256_mask_i32gather_epi32(
+                        none, reinterpret_cast<const int*>(first_row + _gain), offsets,
+                        _mm256_andnot_si256(same, full), 1);
+                    _mm256_store_si256(reinterpret_cast<__m256i*>(shares),
+                                       _mm256_adds_epu8(held, _mm256_subs_epu8(raised, cells)));
+                }
+                for (; rising != 0; rising &= rising - 1) {
+                    const int i = std::countr_zero(rising);
+                    std::uint8_t* const at = row(y + i) + firsts[i];
+                    std::memcpy(at, written + i, 4);
+                    if (_gain != 0) std::memcpy(at + _gain, shares + i, 4);
+                }
+                continue;
+            }
+            _mm256_store_si256(reinterpret_cast<__m256i*>(bytes), by_row);
             if (!raise_groups(row, y, rows, firsts, ends, bytes, _gain)) continue;
             _mm256_store_ps(rys, ry);
             _mm256_store_ps(rxs, rx);
