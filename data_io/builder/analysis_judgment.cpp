@@ -2,7 +2,9 @@
 
 #include "data_io/builder/analysis_judgment.h"
 
+#include "data_io/builder/row_rules.h"
 #include "data_io/vocabulary/aliases.h"
+#include "data_io/vocabulary/bases.h"
 #include "data_io/vocabulary/qualifiers.h"
 
 #include "core/number_text.h"
@@ -230,6 +232,77 @@ QString spectrum_channels_words(const SpectrumChannels& spectrum)
                           "bare symbols, with no unit, for %2, elements no laboratory reports. They were kept under "
                           "their own names as counts, not read as the elements.")
         .arg(quoted_first(spectrum.channels, kNamed), quoted_first(spectrum.unreported, kNamed));
+}
+
+std::optional<OxidesUnderSymbols> oxides_under_symbols(const std::vector<OxideColumn>& columns,
+                                                       std::size_t first_row, std::size_t rows,
+                                                       const ReadNumber& number, const QStringList& others)
+{
+    constexpr std::size_t kFewestColumns = 4;
+    constexpr int kFewestFigures = 3;
+    constexpr std::size_t kRowsLooked = 2000;
+    // Hydrous minerals leave their water unmeasured (a serpentine's oxides add up to
+    // about 86); a table in ppm adds up to thousands.
+    constexpr double kLowest = 85.0, kHighest = 105.0, kMostOfAnAnalysis = 120.0;
+    if (columns.size() < kFewestColumns) return std::nullopt;
+    for (const QString& variable : others)
+        if (is_major_oxide(variable) || variable == u"SO4" || variable == u"HCO3" || variable == u"CO3"
+            || variable == u"NO3" || variable == u"Cl" || variable == u"F-")
+            return std::nullopt;
+    OxidesUnderSymbols out;
+    std::vector<double> factors;  // an element's wt.% to its oxide's
+    bool silicon = false;
+    for (const OxideColumn& column : columns) {
+        const auto& table = oxides_of_symbols();
+        const auto oxide = std::find_if(table.begin(), table.end(),
+                                        [&](const SymbolOxide& o) { return column.variable == QStringView(o.symbol); });
+        if (oxide == table.end()) return std::nullopt;
+        const auto weight = std::find_if(element_weights().begin(), element_weights().end(),
+                                         [&](const ElementWeight& w) { return column.variable == QStringView(w.symbol); });
+        const double cations = oxide->cations * weight->weight;
+        factors.push_back((cations + oxide->oxygens * kOxygenWeight) / cations);
+        out.oxides.append(QString::fromUtf16(oxide->oxide));
+        silicon = silicon || column.variable == u"Si";
+    }
+    if (!silicon) return std::nullopt;
+    std::vector<double> sums, as_elements;
+    for (std::size_t row = first_row; row < rows && sums.size() < kRowsLooked; ++row) {
+        double sum = 0.0, oxides = 0.0;
+        int given = 0;
+        for (std::size_t k = 0; k < columns.size(); ++k) {
+            if (columns[k].position < 0) continue;
+            const double value = number(row, columns[k].position);
+            if (std::isnan(value)) continue;
+            sum += value;
+            oxides += value * factors[k];
+            ++given;
+        }
+        if (given < kFewestFigures) continue;
+        sums.push_back(sum);
+        as_elements.push_back(oxides);
+    }
+    if (sums.empty()) return std::nullopt;
+    const auto near_hundred = std::count_if(sums.begin(), sums.end(), [](double s) { return s >= kLowest && s <= kHighest; });
+    if (static_cast<std::size_t>(near_hundred) * 5 < sums.size() * 4) return std::nullopt;
+    const auto median_of = [](std::vector<double>& values) {
+        std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
+        return values[values.size() / 2];
+    };
+    out.median = median_of(sums);
+    out.as_elements = median_of(as_elements);
+    if (out.as_elements <= kMostOfAnAnalysis) return std::nullopt;
+    return out;
+}
+
+QString oxides_under_symbols_words(const QStringList& headers, const OxidesUnderSymbols& oxides)
+{
+    QStringList quoted;
+    for (const QString& header : headers) quoted.append(quoted_text(header));
+    return QStringLiteral("Columns %1 give no unit and the oxygen is not measured; their figures add up to about 100 in "
+                          "each analysis (a median of %2), as oxides' wt.% do, and as the elements' wt.% they would "
+                          "stand for oxides adding up to %3: they were read as the oxides %4, in wt.%.")
+        .arg(quoted.join(QStringLiteral(", ")), format_fixed(oxides.median, 1), format_fixed(oxides.as_elements, 1),
+             oxides.oxides.join(QStringLiteral(", ")));
 }
 
 }  // namespace varonite::detail

@@ -20,6 +20,9 @@
 //     oxide over 100 wt.%, a row's major oxides over 120 wt.%, kept as written and named
 //     where the file writes them so. A water's dissolved silica in mg/L is no rock's
 //     oxide in wt.%: no bound of a wt.% judges it.
+//  5. Bare symbols of a rock's major elements, the oxygen not measured, by what each
+//     row's figures add up to: about 100, where as the elements' wt.% they would be
+//     oxides over 120 wt.%, are the oxides headed with their elements' symbols.
 
 #include <QString>
 #include <QStringList>
@@ -126,6 +129,25 @@ std::optional<SpectrumChannels> spectrum_channels(const QStringList& bare_symbol
 // The name a channel is kept under ("Zr (counts)"), and what the import says of them.
 QString channel_name(const QString& header);
 QString spectrum_channels_words(const SpectrumChannels& spectrum);
+
+// Columns headed with nothing but a rock's major elements' symbols and no unit, four or
+// more with silicon among them and the oxygen not measured, whose figures add up to
+// about 100 in four analyses in five: oxides headed with their elements' symbols (an
+// energy-dispersive spectrometer's oxide mode). Read as the elements' wt.%, the oxides
+// they stand for would add up to over 120 wt.% in the median analysis, which none does
+// (an olivine's Si 40 and Mg 50 are 86 of SiO2 and 83 of MgO). `columns` give each
+// column's symbol as its variable; `others` the variables the table's other columns
+// give: beside a major oxide the symbols hold something else of the elements, and
+// beside a water's anions they are its ions. None where the figures are no such oxides.
+struct OxidesUnderSymbols {
+    QStringList oxides;        // each column's oxide: a variable, or a formula no variable reads
+    double median = 0.0;       // of the figures' sums
+    double as_elements = 0.0;  // of the sums of the oxides the figures would give as elements' wt.%
+};
+std::optional<OxidesUnderSymbols> oxides_under_symbols(const std::vector<OxideColumn>& columns,
+                                                       std::size_t first_row, std::size_t rows,
+                                                       const ReadNumber& number, const QStringList& others);
+QString oxides_under_symbols_words(const QStringList& headers, const OxidesUnderSymbols& oxides);
 
 // Whether a reading's FeO and Fe2O3 columns give one total of iron twice: in four rows
 // in five of those that give both (three at least), FeO is 0.8998 × Fe2O3 to a

@@ -5,6 +5,7 @@
 #include "data_io/layout/table_layout_rules.h"
 
 #include "data_io/recognition/field_normalization.h"
+#include "data_io/vocabulary/bases.h"
 
 namespace varonite {
 
@@ -187,6 +188,7 @@ bool DatasetBuilder::choose_identifier()
     read_note_units();
     keep_spectrum_channels_apart();
     read_element_mode();
+    read_oxides_under_symbols();
     settle_column_units();
     judge_major_oxides();
     judge_iron_given_twice();
@@ -681,14 +683,13 @@ void DatasetBuilder::keep_spectrum_channels_apart()
     warn(spectrum_channels_words(*spectrum));
 }
 
-void DatasetBuilder::read_element_mode()
+QStringList DatasetBuilder::bare_symbol_columns() const
 {
     // Only where no stronger place gives the elements a unit: their headers, a units row,
     // a recipe, the sheet's or the file's name.
     // Every bare symbol's column: an element no variable reads, or a variable that is an
     // element ("Na", "Mg", "Ti"), headed with nothing but its symbol.
     QStringList bare;
-    bool oxygen = false;
     for (const QString& column : _dataset.imported_columns) {
         const auto given = _arguments.column_units.find(column);
         if (!is_element_symbol(column) || _row_units.find(column) != _row_units.end()
@@ -700,12 +701,26 @@ void DatasetBuilder::read_element_mode()
                                           [&](const auto& entry) { return entry.second == column; });
         if (!variable && (element == _element_headers.constEnd() || element->unit || element->oxide)) continue;
         bare.append(column);
-        oxygen = oxygen || column == u"O";
     }
+    return bare;
+}
+
+double DatasetBuilder::bare_figure(std::size_t row, std::int64_t position)
+{
+    if (position < 0 || cell_is_empty(row, static_cast<int>(position))) return std::numeric_limits<double>::quiet_NaN();
+    const int at = static_cast<int>(position);
+    const double value = plain_number(row, at);
+    if (!std::isnan(value)) return value;
+    return read_number(trim_text(_table.cell(row, at, _table.keys()[at])), at).number;
+}
+
+void DatasetBuilder::read_element_mode()
+{
+    _bare_symbols = bare_symbol_columns();
+    const QStringList& bare = _bare_symbols;
     // An electron probe's element mode measures the oxygen too: with it the elements of a
     // spot add up to about 100 wt.%, less the water a hydrous mineral holds.
-    if (!oxygen || bare.size() < 4) return;
-    const QStringList& keys = _table.keys();
+    if (!bare.contains(QStringLiteral("O")) || bare.size() < 4) return;
     std::vector<int> positions;
     for (const QString& column : bare) positions.push_back(_table.column(column));
     std::vector<double> sums;
@@ -714,9 +729,7 @@ void DatasetBuilder::read_element_mode()
         double sum = 0.0;
         int given = 0;
         for (const int position : positions) {
-            if (position < 0 || cell_is_empty(row, position)) continue;
-            double value = plain_number(row, position);
-            if (std::isnan(value)) value = read_number(trim_text(_table.cell(row, position, keys[position])), position).number;
+            const double value = bare_figure(row, position);
             if (std::isnan(value)) continue;
             sum += value;
             ++given;
@@ -741,6 +754,66 @@ void DatasetBuilder::read_element_mode()
                         "in wt.%.")
              .arg(quoted.join(QStringLiteral(", ")) + (bare.size() > quoted.size() ? QStringLiteral(", \u2026") : QString()),
                   format_fixed(median, 1)));
+}
+
+void DatasetBuilder::read_oxides_under_symbols()
+{
+    if (_element_mode) return;
+    const detail::ReadNumber number = [this](std::size_t row, std::int64_t position) { return bare_figure(row, position); };
+    // A recipe's fields bear the oxides' names already, as the review read them: only
+    // its words are said here, of the columns whose sheet headers are the symbols.
+    if (!_arguments.column_sources.empty()) {
+        // In the sheet's order, as the review names them.
+        std::vector<std::pair<detail::OxideColumn, QString>> found;
+        for (const SymbolOxide& oxide : oxides_of_symbols()) {
+            const QString name = QString::fromUtf16(oxide.oxide);
+            const auto source = _arguments.column_sources.find(name);
+            if (source == _arguments.column_sources.end() || trimmed(source->second) != QStringView(oxide.symbol)) continue;
+            found.push_back({{_table.column(name), QString::fromUtf16(oxide.symbol)}, source->second});
+        }
+        std::sort(found.begin(), found.end(),
+                  [](const auto& a, const auto& b) { return a.first.position < b.first.position; });
+        std::vector<detail::OxideColumn> columns;
+        QStringList shown;
+        for (auto& [column, header] : found) {
+            columns.push_back(std::move(column));
+            shown.append(header);
+        }
+        QStringList others;
+        for (const auto& [canonical, header] : _column_map.chemistry)
+            if (!is_element_symbol(trimmed(shown_header(header)))) others.append(canonical);
+        if (const auto judged = detail::oxides_under_symbols(columns, _data_from, _table.size(), number, others))
+            warn(detail::oxides_under_symbols_words(shown, *judged));
+        return;
+    }
+    const QStringList& bare = _bare_symbols;
+    if (bare.contains(QStringLiteral("O"))) return;
+    const QSet<QString> symbols(bare.begin(), bare.end());
+    QStringList others;
+    for (const auto& [canonical, header] : _column_map.chemistry)
+        if (!symbols.contains(header)) others.append(canonical);
+    std::vector<detail::OxideColumn> columns;
+    for (const QString& column : bare) columns.push_back({_table.column(column), column});
+    const std::optional<detail::OxidesUnderSymbols> judged =
+        detail::oxides_under_symbols(columns, _data_from, _table.size(), number, others);
+    if (!judged) return;
+    OrderedMap<QString, QString> chemistry;
+    for (const auto& [canonical, header] : _column_map.chemistry)
+        if (!symbols.contains(header)) chemistry.insert_or_assign(canonical, header);
+    QStringList shown;
+    for (qsizetype k = 0; k < bare.size(); ++k) {
+        const QString& column = bare[k];
+        const QString& oxide = judged->oxides[k];
+        _element_headers.remove(column);
+        // Cr2O3 and NiO are read by no variable: kept under their formulas.
+        if (is_major_oxide(oxide)) chemistry.insert_or_assign(oxide, column);
+        else _oxide_apart_names.insert_or_assign(column, oxide);
+        shown.append(shown_header(column));
+    }
+    _column_map.chemistry = std::move(chemistry);
+    // A lone total of iron is the table's iron, as under an "FeOT" header.
+    read_lone_iron_total_as_iron(_column_map);
+    warn(detail::oxides_under_symbols_words(shown, *judged));
 }
 
 void DatasetBuilder::settle_alkalinity_basis()

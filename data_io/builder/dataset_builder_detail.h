@@ -269,6 +269,15 @@ private:
     // Bare element symbols whose figures, oxygen among them, add up to about 100 wt.% in
     // each analysis: an electron probe's element mode, read in wt.%.
     void read_element_mode();
+    // Bare symbols of a rock's major elements whose figures, the oxygen not measured, add
+    // up to about 100 in each analysis: oxides headed with their elements' symbols, read
+    // as the oxides (analysis_judgment.h).
+    void read_oxides_under_symbols();
+    // The columns headed with nothing but an element's symbol whose unit no stronger
+    // place gives, and a figure of theirs as those rules read it.
+    QStringList bare_symbol_columns() const;
+    QStringList _bare_symbols;  // as read_element_mode found them
+    double bare_figure(std::size_t row, std::int64_t position);
     void warn_element_units();
     // The units a row under the header gives the variables' columns ("meq/L" under
     // "Ca"), header -> unit: the same row find_head_rows later passes over. A header's

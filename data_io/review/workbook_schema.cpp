@@ -632,6 +632,65 @@ namespace {
 // fields are kept apart, so that a liquid's phase-qualified wt.% fields, where the
 // sheet has them, give the variables. A few per cent that no other field replaces are
 // read as written and named.
+// A number of a field's record as the judgments read it.
+detail::ReadNumber record_number(const SheetGrid& sheet, const LayoutCandidate& candidate)
+{
+    return [&sheet, &candidate](std::size_t row, std::int64_t position) {
+        const WorkbookScalar value =
+            _observable_value(_oriented_cell(sheet, candidate.orientation, position, candidate.record_positions[row]));
+        if (_is_blank(value)) return std::numeric_limits<double>::quiet_NaN();
+        return parse_number(trim_text(_header_text(value)));
+    };
+}
+
+// Fields headed with bare symbols of a rock's major elements that hold their oxides
+// (analysis_judgment.h): read as the oxides, as the quick roads read them, and said
+// once. Only where no stronger place gives them a unit and no other field gives a
+// major oxide.
+void read_oxides_under_symbols_of_fields(const SheetGrid& sheet, const LayoutCandidate& candidate,
+                                         std::vector<NormalizedField>& fields,
+                                         std::vector<ImportDiagnostic>& diagnostics)
+{
+    std::vector<std::size_t> owners;
+    std::vector<detail::OxideColumn> columns;
+    QStringList others;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const NormalizedField& field = fields[i];
+        const QString header = detail::trimmed(field.display_name);
+        const bool bare = field.role != u"sample_identifier" && is_element_symbol(header)
+                          && (!field.unit || field.unit->isEmpty()) && field.kept_name.isEmpty()
+                          && (!field.canonical_name || *field.canonical_name == header);
+        if (header == u"O") return;
+        if (!bare) {
+            if (field.role == u"chemistry" && field.canonical_name) others.append(*field.canonical_name);
+            continue;
+        }
+        owners.push_back(i);
+        columns.push_back({field.field_position, header});
+    }
+    const std::optional<detail::OxidesUnderSymbols> judged = detail::oxides_under_symbols(
+        columns, 0, candidate.record_positions.size(), record_number(sheet, candidate), others);
+    if (!judged) return;
+    QStringList shown;
+    for (std::size_t k = 0; k < owners.size(); ++k) {
+        NormalizedField& field = fields[owners[k]];
+        const QString& oxide = judged->oxides[static_cast<qsizetype>(k)];
+        shown.append(field.display_name);
+        field.mapping_confidence = 1.0;
+        if (detail::is_major_oxide(oxide)) {
+            field.canonical_name = oxide;
+            field.role = QStringLiteral("chemistry");
+            continue;
+        }
+        // Cr2O3 and NiO are read by no variable: kept under their formulas.
+        field.canonical_name.reset();
+        field.role = QStringLiteral("auxiliary");
+        field.kept_name = oxide;
+    }
+    diagnostics.push_back(make_diagnostic(QStringLiteral("oxides_under_symbols"), QStringLiteral("info"),
+                                          detail::oxides_under_symbols_words(shown, *judged)));
+}
+
 void judge_major_oxides_of_fields(const SheetGrid& sheet, const LayoutCandidate& candidate,
                                   std::vector<NormalizedField>& fields, std::vector<ImportDiagnostic>& diagnostics)
 {
@@ -653,12 +712,7 @@ void judge_major_oxides_of_fields(const SheetGrid& sheet, const LayoutCandidate&
         columns.push_back({field.field_position, *field.canonical_name});
     }
     if (columns.size() < static_cast<std::size_t>(detail::OxideSums::kMinOxidesPerRow)) return;
-    const detail::ReadNumber number = [&](std::size_t row, std::int64_t position) {
-        const WorkbookScalar value =
-            _observable_value(_oriented_cell(sheet, candidate.orientation, position, candidate.record_positions[row]));
-        if (_is_blank(value)) return std::numeric_limits<double>::quiet_NaN();
-        return parse_number(trim_text(_header_text(value)));
-    };
+    const detail::ReadNumber number = record_number(sheet, candidate);
     // The other reading: the fields of the phase the sheet's other columns give, as
     // read_phases_of_fields takes them once the bare oxides are apart.
     QStringList other_headers;
@@ -1061,6 +1115,7 @@ NormalizedSheetSchema normalize_layout_candidate(const SheetGrid& sheet, const L
     }
     take_the_unit_of_the_values_head(sheet, candidate, schema.fields);
     take_the_units_of_a_group_row_above(sheet, candidate, schema.fields, schema.diagnostics);
+    read_oxides_under_symbols_of_fields(sheet, candidate, schema.fields, schema.diagnostics);
     judge_major_oxides_of_fields(sheet, candidate, schema.fields, schema.diagnostics);
     read_phases_of_fields(schema.fields, schema.diagnostics);
     take_file_name_units(schema, source_path, fields_given_a_unit_by_the_first_record(sheet, candidate, schema.fields));

@@ -86,4 +86,14 @@ const std::vector<NutrientIon>& nutrient_ions()
     return ions;
 }
 
+const std::vector<SymbolOxide>& oxides_of_symbols()
+{
+    static const std::vector<SymbolOxide> oxides{
+        {u"Si", u"SiO2", 1, 2}, {u"Ti", u"TiO2", 1, 2}, {u"Al", u"Al2O3", 2, 3}, {u"Cr", u"Cr2O3", 2, 3},
+        {u"Fe", u"FeOT", 1, 1}, {u"Mn", u"MnO", 1, 1},  {u"Mg", u"MgO", 1, 1},    {u"Ca", u"CaO", 1, 1},
+        {u"Na", u"Na2O", 2, 1}, {u"K", u"K2O", 2, 1},   {u"P", u"P2O5", 2, 5},    {u"Ni", u"NiO", 1, 1},
+    };
+    return oxides;
+}
+
 }  // namespace varonite

@@ -72,4 +72,17 @@ struct NutrientIon {
 };
 const std::vector<NutrientIon>& nutrient_ions();
 
+// The oxide a rock's major element stands for where a table heads its oxides with
+// their elements' symbols (an energy-dispersive spectrometer's oxide mode writes "Si"
+// over its SiO2 wt.%): the variable or formula it is stored under, and the cations and
+// oxygens of one formula unit, by which an element's wt.% is its oxide's. Iron is all
+// of it as FeO, the instrument telling no ferric from ferrous.
+struct SymbolOxide {
+    const char16_t* symbol;
+    const char16_t* oxide;
+    int cations;
+    int oxygens;
+};
+const std::vector<SymbolOxide>& oxides_of_symbols();
+
 }  // namespace varonite

@@ -330,3 +330,73 @@ TEST(ElementColumns, ASpectrumsChannelsAreCountsNotConcentrations)
         EXPECT_EQ(said, channels);
     }
 }
+
+// An energy-dispersive spectrometer's oxide mode heads each oxide with its element's
+// symbol: bare major elements whose figures, the oxygen not measured, add up to about 100
+// in each analysis hold the oxides (as elements' wt.% an olivine's Si 40 and Mg 50 would
+// be oxides adding up to 180). The same symbols are read as before where their figures
+// add up as elements do, where a symbol no oxide stands for is among them (a sulphide's
+// S), beside a water's anions, and beside a column that gives a major oxide itself.
+TEST(ElementColumns, BareMajorElementsHoldTheirOxidesOnlyWhereTheyAddUpAsOxides)
+{
+    struct Case {
+        const char* name;
+        Rows rows;
+        bool oxides;
+    };
+    const std::vector<Case> cases{
+        {"olivine spots, one of a hydrous mineral",
+         {{"Label", "Na", "Mg", "Al", "Si", "Ca", "Cr", "Mn", "Fe", "Ni", "Total"},
+          {"Spectrum 5", "0", "50.01", "0", "40.36", "0", "0", "0.12", "8.91", "0.43", "99.83"},
+          {"Spectrum 6", "0", "49.91", "0", "40.46", "0.05", "0", "0.11", "9", "0.42", "99.95"},
+          {"Spectrum 7", "0", "40.1", "0.2", "41.2", "0", "0.1", "0.1", "4.9", "0.3", "86.9"}},
+         true},
+        {"elements' wt.% without the oxygen",
+         {{"Label", "Mg", "Si", "Fe", "Ni", "Ca"},
+          {"P1", "30.2", "18.9", "7.0", "0.3", "0.1"},
+          {"P2", "30.0", "18.8", "7.1", "0.3", "0.1"}},
+         false},
+        {"a sulphide's elements",
+         {{"Label", "Fe", "Ni", "S", "Cu", "Si"},
+          {"P1", "30.5", "34.0", "33.2", "1.5", "0.1"},
+          {"P2", "30.1", "34.4", "33.0", "1.6", "0.1"}},
+         false},
+        {"a water's cations beside its anions",
+         {{"Sample", "Ca", "Na", "Mg", "K", "Si", "SO4", "HCO3"},
+          {"W1", "45", "25", "12", "5", "12", "40", "180"},
+          {"W2", "44", "26", "12", "5", "12", "41", "178"}},
+         false},
+        {"beside a column of silica",
+         {{"Sample", "SiO2", "Al", "Fe", "Mg", "Ca"},
+          {"R1", "50.1", "15.2", "9.8", "8.1", "11.2"},
+          {"R2", "49.8", "15.0", "9.9", "8.3", "11.0"}},
+         false},
+    };
+    QTemporaryDir dir;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Files files = write_table(dir, QStringLiteral("spots%1").arg(++n), c.rows);
+        for (const QString& path : {files.csv, files.workbook})
+            for (const FileRoad& road : every_road_of_file(path)) {
+                SCOPED_TRACE(traced(road));
+                const std::vector<const Sample*> samples = samples_of(road);
+                ASSERT_EQ(samples.size(), c.rows.size() - 1);
+                const Sample& first = *samples.front();
+                if (c.oxides) {
+                    expect_close(stored(first, QStringLiteral("SiO2")), 40.36, road.name);
+                    expect_close(stored(first, QStringLiteral("MgO")), 50.01, road.name);
+                    expect_close(stored(first, QStringLiteral("FeO")), 8.91, road.name);
+                    expect_close(kept(first, QStringLiteral("NiO")), 0.43, road.name);
+                    EXPECT_EQ(stored(first, QStringLiteral("Mg")), std::nullopt);
+                    EXPECT_EQ(stored(first, QStringLiteral("Na")), std::nullopt);
+                    EXPECT_TRUE(says(road, QStringLiteral("they were read as the oxides Na2O, MgO, Al2O3, SiO2, CaO, "
+                                                          "Cr2O3, MnO, FeOT, NiO, in wt.%")));
+                } else {
+                    for (const char* oxide : {"MgO", "FeO", "FeOT", "NiO", "CaO", "Na2O", "K2O", "Al2O3"})
+                        EXPECT_EQ(stored(first, QString::fromLatin1(oxide)), std::nullopt) << oxide;
+                    EXPECT_FALSE(says(road, QStringLiteral("read as the oxides")));
+                }
+            }
+    }
+}
