@@ -307,10 +307,11 @@ bool gives_a_rocks_variable(const QString& canonical)
 
 // Whether the recognised variables name a water's ion that is no element of a rock:
 // sodium, calcium, magnesium, potassium and chlorine are a rock's too.
-bool names_a_water_ion(const ColumnMap& map)
+// `besides`: a variable whose reading is in question, not counted.
+bool names_a_water_ion(const ColumnMap& map, const QString& besides = {})
 {
-    return std::any_of(map.chemistry.begin(), map.chemistry.end(), [](const auto& entry) {
-        return water_species(entry.first)
+    return std::any_of(map.chemistry.begin(), map.chemistry.end(), [&](const auto& entry) {
+        return entry.first != besides && water_species(entry.first)
                && std::none_of(std::begin(IONS_THAT_ARE_ELEMENTS), std::end(IONS_THAT_ARE_ELEMENTS),
                                [&](const char* symbol) { return entry.first == QLatin1String(symbol); });
     });
@@ -377,7 +378,9 @@ ColumnMap detect_columns_by_neighbours(const QStringList& columns, bool sample_h
         for (const ColumnKeptApart& kept : map.kept_apart)
             if (kept.variable == fluoride) headers.append(kept.header);
         // A bare letter only beside a rock's oxides: a header alone is read as it spells.
-        const bool rock = columns.size() > 1 && is_rock_table(map);
+        // The fluoride in question is no water's ion that would make the table a water's
+        // ("f" beside a compilation's "sio2" is read as it only by its letter's key).
+        const bool rock = columns.size() > 1 && gives_a_rocks_oxides(map) && !names_a_water_ion(map, fluoride);
         for (const QString& header : headers)
             if (writes_fluorines_symbol(header) && (trimmed(header).size() > 1 || rock)) fluorine.insert(header);
         if (!fluorine.isEmpty()) map = detect_columns_except(columns, fluorine, sample_headers);

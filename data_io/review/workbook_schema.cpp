@@ -1104,6 +1104,20 @@ NormalizedSheetSchema normalize_layout_candidate(const SheetGrid& sheet, const L
                     field.mapping_confidence = 1.0;
                 }
             }
+        // Fluorine's letter that the whole header reads as no water's fluoride ("f" beside
+        // a compilation's "sio2") is the rock's fluorine, as a bare "F" is.
+        if (names.size() > 1) {
+            const auto fluoride = whole.chemistry.find(QStringLiteral("F-"));
+            for (NormalizedField& field : schema.fields) {
+                const QString header = detail::trimmed(field.display_name);
+                if (!field.canonical_name || *field.canonical_name != u"F-" || header.size() != 1
+                    || (fluoride != whole.chemistry.end() && fluoride->second == header))
+                    continue;
+                field.canonical_name.reset();
+                field.role = QStringLiteral("auxiliary");
+                field.mapping_confidence = 0.35;
+            }
+        }
         if (!whole.not_variables.isEmpty()) {
             for (NormalizedField& field : schema.fields) {
                 if (!field.canonical_name || !whole.not_variables.contains(detail::trimmed(field.display_name))) continue;

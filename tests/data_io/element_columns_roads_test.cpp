@@ -400,3 +400,27 @@ TEST(ElementColumns, BareMajorElementsHoldTheirOxidesOnlyWhereTheyAddUpAsOxides)
             }
     }
 }
+
+// Fluorine's letter beside a rock's oxides is the rock's fluorine, however a compilation
+// cases it ("f" beside "sio2" as "F" beside "SiO2"): never a water's fluoride.
+TEST(ElementColumns, FluorinesLetterBesideARocksOxidesIsNoWatersFluoride)
+{
+    QTemporaryDir dir;
+    int n = 0;
+    for (const Rows& rows :
+         {Rows{{"sample", "sio2", "al2o3", "feot", "mgo", "cao", "na2o", "k2o", "f", "cl"},
+               {"G1", "48.69", "13.44", "11.82", "6.81", "11.68", "2.54", "0.54", "0.152", "0.02"}},
+          Rows{{"Sample", "SiO2", "Al2O3", "FeOT", "MgO", "CaO", "Na2O", "K2O", "F", "Cl"},
+               {"G1", "48.69", "13.44", "11.82", "6.81", "11.68", "2.54", "0.54", "0.152", "0.02"}}}) {
+        const Files files = write_table(dir, QStringLiteral("glass%1").arg(++n), rows);
+        for (const QString& path : {files.csv, files.workbook})
+            for (const FileRoad& road : every_road_of_file(path)) {
+                SCOPED_TRACE(traced(road));
+                const std::vector<const Sample*> samples = samples_of(road);
+                ASSERT_EQ(samples.size(), 1u);
+                EXPECT_EQ(stored(*samples.front(), QStringLiteral("F-")), std::nullopt);
+                expect_close(kept(*samples.front(), QString::fromStdString(rows[0][8])), 0.152, road.name);
+                expect_close(stored(*samples.front(), QStringLiteral("SiO2")), 48.69, road.name);
+            }
+    }
+}
