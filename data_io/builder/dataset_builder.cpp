@@ -194,6 +194,8 @@ bool DatasetBuilder::choose_identifier()
     judge_iron_given_twice();
     settle_alkalinity_basis();
     settle_element_units();
+    keep_elements_below_their_oxides_apart();
+    keep_columns_of_texts_apart();
     if (_column_map.sample) warn(QStringLiteral("Detected sample column: ") + shown_header(*_column_map.sample));
     if (_column_map.sample) warn_other_sample_columns();
     // A recipe's columns bear their variables' names: which phase gave them is told by
@@ -814,6 +816,126 @@ void DatasetBuilder::read_oxides_under_symbols()
     // A lone total of iron is the table's iron, as under an "FeOT" header.
     read_lone_iron_total_as_iron(_column_map);
     warn(detail::oxides_under_symbols_words(shown, *judged));
+}
+
+void DatasetBuilder::keep_elements_below_their_oxides_apart()
+{
+    if (_water_table) return;
+    const detail::ReadNumber number = [this](std::size_t row, std::int64_t position) { return bare_figure(row, position); };
+    const auto oxide_of = [&](const QString& element) {
+        const std::optional<QString> oxide = detail::oxide_variable_of(element);
+        auto column = oxide ? _column_map.chemistry.find(*oxide) : _column_map.chemistry.end();
+        if (column == _column_map.chemistry.end() && element == u"Fe") column = _column_map.chemistry.find(QStringLiteral("FeO"));
+        return column;
+    };
+    // A recipe keeps such a column apart already, as the review read it: a bare symbol's
+    // under the name that tells it from the element is said here too.
+    std::vector<std::pair<int, QString>> kept_columns;  // in the table's order, as said
+    for (const QString& kept : _arguments.columns_kept_apart)
+        if (kept.endsWith(detail::kept_below_its_oxide_name(QString()))) kept_columns.emplace_back(_table.column(kept), kept);
+    std::sort(kept_columns.begin(), kept_columns.end());
+    for (const auto& [position, kept] : kept_columns) {
+        const auto source = _arguments.column_sources.find(kept);
+        if (source == _arguments.column_sources.end()) continue;
+        const QString element = trimmed(source->second);
+        if (kept != detail::kept_below_its_oxide_name(element)) continue;
+        const auto oxide_column = oxide_of(element);
+        if (oxide_column == _column_map.chemistry.end()) continue;
+        if (const auto judged = detail::element_below_its_oxide(element, oxide_column->first, position,
+                                                                _table.column(oxide_column->second), _data_from,
+                                                                _table.size(), number))
+            warn(detail::element_below_its_oxide_words(source->second, element, shown_header(oxide_column->second),
+                                                       *judged, kept));
+    }
+    const auto unit_of = [&](const QString& header) -> const ColumnUnit* {
+        const auto unit = _column_map.units.find(header);
+        return unit == _column_map.units.end() ? nullptr : &unit->second;
+    };
+    std::vector<QString> apart;
+    // The dozen symbols looked up, not every column of a table of a million.
+    for (const SymbolOxide& symbol : oxides_of_symbols()) {
+        const QString canonical = QString::fromUtf16(symbol.symbol);
+        const auto element_column = _column_map.chemistry.find(canonical);
+        if (element_column == _column_map.chemistry.end()) continue;
+        const QString header = element_column->second;
+        const auto oxide_column = oxide_of(canonical);
+        if (oxide_column == _column_map.chemistry.end()) continue;
+        // Only where no place gives the element's column a unit: its header's own "ppm"
+        // outweighs its figures (a partial digestion's sodium lies far below the rock's).
+        // The oxide's figures are read as written, in wt.%.
+        const ColumnUnit* oxide_unit = unit_of(oxide_column->second);
+        if (unit_of(header) || _row_units.find(header) != _row_units.end()
+            || unit_of_unit_form(shown_header(header)) || (oxide_unit && !oxide_unit->same_as_variable()))
+            continue;
+        const auto judged = detail::element_below_its_oxide(canonical, oxide_column->first, _table.column(header),
+                                                            _table.column(oxide_column->second), _data_from,
+                                                            _table.size(), number);
+        if (!judged) continue;
+        apart.push_back(canonical);
+        // Under a header that is the element's own name its figures would be read as the
+        // element again.
+        QString kept_as = shown_header(header);
+        if (trimmed(header) == canonical) {
+            kept_as = detail::kept_below_its_oxide_name(trimmed(header));
+            _oxide_apart_names.insert_or_assign(header, kept_as);
+        }
+        warn(detail::element_below_its_oxide_words(shown_header(header), canonical, shown_header(oxide_column->second),
+                                                   *judged, kept_as));
+    }
+    for (const QString& canonical : apart) _column_map.chemistry.erase(canonical);
+}
+
+void DatasetBuilder::keep_columns_of_texts_apart()
+{
+    // Each column's cells are read only until its first figure: a column of analyses
+    // gives one in its first row.
+    const QStringList& keys = _table.keys();
+    const auto texts_of = [&](int position) {
+        return detail::texts_of_a_column(
+            _data_from, _table.size(),
+            [&](std::size_t row) -> std::optional<QString> {
+                if (cell_is_empty(row, position)) return std::nullopt;
+                if (!std::isnan(plain_number(row, position))) return QString();
+                return trim_text(_table.cell(row, position, keys[position]));
+            },
+            [&](const QString& text) {
+                const ColumnNumberReading reading = read_number(text, position);
+                return !std::isnan(reading.number) || reading.record || reading.ambiguous;
+            });
+    };
+    // Only a modal mineral's name is read so ("Plag" of Y and N): a column named by its
+    // variable's formula whose cells failed ("err" under FeO) is that variable's, its
+    // cells read as no value and counted.
+    std::vector<std::pair<QString, QString>> apart;  // variable, header
+    QStringList quoted_texts;
+    for (const QString& mineral : MODAL_MINERALS) {
+        const auto column = _column_map.chemistry.find(mineral);
+        if (column == _column_map.chemistry.end()
+            || _column_map.chemistry_alternatives.find(mineral) != _column_map.chemistry_alternatives.end())
+            continue;
+        const int position = _table.column(column->second);
+        if (position < 0) continue;
+        const detail::TextsOfAColumn texts = texts_of(position);
+        if (!texts.texts_alone()) continue;
+        apart.emplace_back(mineral, column->second);
+        quoted_texts.append(quoted_text(texts.first_text));
+    }
+    if (apart.empty()) return;
+    // A sheet of texts alone (a data dictionary) gives no analyses, which is said of it
+    // as a whole.
+    const bool figures_elsewhere =
+        std::any_of(_column_map.chemistry.begin(), _column_map.chemistry.end(), [&](const auto& entry) {
+            const int position = _table.column(entry.second);
+            return position >= 0 && texts_of(position).figure;
+        });
+    if (!figures_elsewhere) return;
+    for (std::size_t k = 0; k < apart.size(); ++k) {
+        const auto& [canonical, header] = apart[k];
+        _column_map.chemistry.erase(canonical);
+        warn(QStringLiteral("Column %1 holds no figure in any row, only texts such as %2: it gives no amount of %3 and "
+                            "was kept as text under its own name.")
+                 .arg(quoted_text(shown_header(header)), quoted_texts[static_cast<qsizetype>(k)], canonical));
+    }
 }
 
 void DatasetBuilder::settle_alkalinity_basis()

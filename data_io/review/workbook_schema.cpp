@@ -4,6 +4,7 @@
 #include "core/number_text.h"
 #include "core/text_utils.h"
 #include "data_io/numbers/censored_values.h"
+#include "data_io/numbers/missing_values.h"
 #include "data_io/recognition/field_normalization.h"
 #include "data_io/recognition/header_qualifiers.h"
 #include "data_io/recognition/header_recognition.h"
@@ -14,6 +15,7 @@
 #include "data_io/layout/two_column_analysis.h"
 #include "data_io/readers/workbook_grid.h"
 #include "data_io/readers/workbook_rules.h"
+#include "data_io/vocabulary/bases.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -643,6 +645,133 @@ detail::ReadNumber record_number(const SheetGrid& sheet, const LayoutCandidate& 
     };
 }
 
+// Fields of a variable whose records hold no figure, only texts that mark no missing
+// value (a "Plag" of Y and N beside a melt's oxides): no amount of it, kept as text
+// under their own headers, as the quick roads keep them, each said.
+void keep_fields_of_texts_apart(const SheetGrid& sheet, const LayoutCandidate& candidate,
+                                std::vector<NormalizedField>& fields, std::vector<ImportDiagnostic>& diagnostics)
+{
+    const auto texts_of = [&](const NormalizedField& field) {
+        return detail::texts_of_a_column(
+            0, candidate.record_positions.size(),
+            [&](std::size_t row) -> std::optional<QString> {
+                const WorkbookScalar value = _observable_value(
+                    _oriented_cell(sheet, candidate.orientation, field.field_position, candidate.record_positions[row]));
+                if (_is_blank(value)) return std::nullopt;
+                const QString text = trim_text(_header_text(value));
+                if (text.isEmpty()) return std::nullopt;
+                return text;
+            },
+            [](const QString& text) {
+                const ColumnNumberReading reading = read_column_number(text, CensoringOptions{}, DecimalMark::unknown);
+                return !std::isnan(reading.number) || reading.record || reading.ambiguous;
+            });
+    };
+    // Only a modal mineral's name is read so, as on the quick roads; a mineral two fields
+    // give is left to the fields' own numbering.
+    QHash<QString, int> minerals;
+    for (const NormalizedField& field : fields)
+        if (field.role == u"chemistry" && field.canonical_name && detail::is_modal_mineral(*field.canonical_name))
+            ++minerals[*field.canonical_name];
+    if (minerals.isEmpty()) return;
+    std::vector<std::pair<std::size_t, QString>> apart;  // field, its first text
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const NormalizedField& field = fields[i];
+        if (field.role != u"chemistry" || !field.canonical_name || minerals.value(*field.canonical_name) != 1) continue;
+        const detail::TextsOfAColumn texts = texts_of(field);
+        if (texts.texts_alone()) apart.emplace_back(i, texts.first_text);
+    }
+    if (apart.empty()) return;
+    // A sheet of texts alone (a data dictionary) gives no analyses, which is said of it
+    // as a whole.
+    const bool figures_elsewhere = std::any_of(fields.begin(), fields.end(), [&](const NormalizedField& field) {
+        return field.role == u"chemistry" && field.canonical_name && texts_of(field).figure;
+    });
+    if (!figures_elsewhere) return;
+    for (const auto& [i, first_text] : apart) {
+        NormalizedField& field = fields[i];
+        const QString variable = *field.canonical_name;
+        field.canonical_name.reset();
+        field.role = QStringLiteral("auxiliary");
+        field.kept_name = field.display_name;
+        field.mapping_confidence = 0.35;
+        diagnostics.push_back(make_diagnostic(
+            QStringLiteral("texts_in_a_variables_field"), QStringLiteral("info"),
+            QStringLiteral("Column %1 holds no figure in any row, only texts such as %2: it gives no amount of %3 and "
+                           "was kept as text under its own name.")
+                .arg(quoted_text(field.display_name), quoted_text(first_text), variable),
+            field.field_position));
+    }
+}
+
+// Fields of an element whose figures lie far below what the field of its oxide gives of
+// it (analysis_judgment.h): no amount of the element, kept under their own headers, as
+// the quick roads keep them, each said. Only figures read as written: neither field
+// gives a unit.
+void keep_elements_below_their_oxides_apart(const SheetGrid& sheet, const LayoutCandidate& candidate,
+                                            std::vector<NormalizedField>& fields,
+                                            std::vector<ImportDiagnostic>& diagnostics)
+{
+    // The fields of the dozen elements and of their oxides, not every field of a sheet of
+    // a million.
+    static const QSet<QString> named = [] {
+        QSet<QString> out;
+        for (const SymbolOxide& symbol : oxides_of_symbols()) {
+            out.insert(QString::fromUtf16(symbol.symbol));
+            out.insert(QString::fromUtf16(symbol.oxide));
+        }
+        out.insert(QStringLiteral("FeO"));
+        return out;
+    }();
+    QHash<QString, std::size_t> by_variable;
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        if (fields[i].role == u"chemistry" && fields[i].canonical_name && fields[i].canonical_name->size() <= 5
+            && named.contains(*fields[i].canonical_name) && !by_variable.contains(*fields[i].canonical_name))
+            by_variable.insert(*fields[i].canonical_name, i);
+    if (by_variable.isEmpty()) return;
+    const detail::ReadNumber number = record_number(sheet, candidate);
+    std::vector<std::pair<std::size_t, QString>> apart;  // field, the name it is kept as
+    // In the sheet's order, as the diagnostics are listed.
+    std::vector<std::size_t> candidates(by_variable.begin(), by_variable.end());
+    std::sort(candidates.begin(), candidates.end());
+    for (const std::size_t i : candidates) {
+        const NormalizedField& field = fields[i];
+        if (field.role != u"chemistry" || !field.canonical_name || (field.unit && !field.unit->isEmpty())
+            || unit_of_unit_form(field.display_name))
+            continue;
+        const QString& element = *field.canonical_name;
+        const std::optional<QString> oxide = detail::oxide_variable_of(element);
+        if (!oxide) continue;
+        auto owner = by_variable.constFind(*oxide);
+        if (owner == by_variable.constEnd() && element == u"Fe") owner = by_variable.constFind(QStringLiteral("FeO"));
+        if (owner == by_variable.constEnd()) continue;
+        const NormalizedField& oxide_field = fields[*owner];
+        if (oxide_field.unit && !oxide_field.unit->isEmpty()) continue;
+        const auto judged =
+            detail::element_below_its_oxide(element, *oxide_field.canonical_name, field.field_position,
+                                            oxide_field.field_position, 0, candidate.record_positions.size(), number);
+        if (!judged) continue;
+        // Under a header that is the element's own name its figures would be read as the
+        // element again.
+        const QString kept_as = detail::trimmed(field.display_name) == element
+                                    ? detail::kept_below_its_oxide_name(detail::trimmed(field.display_name))
+                                    : field.display_name;
+        apart.emplace_back(i, kept_as);
+        diagnostics.push_back(make_diagnostic(
+            QStringLiteral("element_below_its_oxide"), QStringLiteral("info"),
+            detail::element_below_its_oxide_words(field.display_name, element, oxide_field.display_name, *judged,
+                                                  kept_as),
+            field.field_position));
+    }
+    for (const auto& [i, kept_as] : apart) {
+        NormalizedField& field = fields[i];
+        field.canonical_name.reset();
+        field.role = QStringLiteral("auxiliary");
+        field.kept_name = kept_as;
+        field.mapping_confidence = 0.35;
+    }
+}
+
 // Fields headed with bare symbols of a rock's major elements that hold their oxides
 // (analysis_judgment.h): read as the oxides, as the quick roads read them, and said
 // once. Only where no stronger place gives them a unit and no other field gives a
@@ -1129,6 +1258,8 @@ NormalizedSheetSchema normalize_layout_candidate(const SheetGrid& sheet, const L
     }
     take_the_unit_of_the_values_head(sheet, candidate, schema.fields);
     take_the_units_of_a_group_row_above(sheet, candidate, schema.fields, schema.diagnostics);
+    keep_elements_below_their_oxides_apart(sheet, candidate, schema.fields, schema.diagnostics);
+    keep_fields_of_texts_apart(sheet, candidate, schema.fields, schema.diagnostics);
     read_oxides_under_symbols_of_fields(sheet, candidate, schema.fields, schema.diagnostics);
     judge_major_oxides_of_fields(sheet, candidate, schema.fields, schema.diagnostics);
     read_phases_of_fields(schema.fields, schema.diagnostics);

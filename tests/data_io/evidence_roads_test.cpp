@@ -546,3 +546,87 @@ TEST(EvidenceRoads, AStrayFigureUnderATableIsNoSampleAndImpossibleValuesAreNamed
             EXPECT_FALSE(words.contains(QStringLiteral("wt.%"))) << traced(road);
         }
 }
+
+// A column a header names as a modal mineral but whose rows hold no figure, only texts
+// (a "Plag" of Y and N: plagioclase present), gives no amount of it: its texts are kept
+// under its header on every road, never dropped row by row as values not read. A column
+// of a variable with figures beside its texts, or marks of no value, stays the variable.
+TEST(EvidenceRoads, AModalMineralsColumnOfTextsAloneIsKeptAsText)
+{
+    QTemporaryDir dir;
+    const Files files = write_table(dir, QStringLiteral("runs"),
+                                    {{"Run", "SiO2", "Al2O3", "MgO", "CaO", "Na2O", "K2O", "Plag", "Ba"},
+                                     {"AB11", "50.1", "15.2", "8.1", "11.2", "2.9", "0.4", "Y", "n.d."},
+                                     {"AB12", "49.8", "15.0", "8.3", "11.0", "3.0", "0.5", "N", "120"},
+                                     {"AB15", "50.3", "15.1", "8.0", "11.1", "3.1", "0.4", "Y", "bad"}});
+    int roads = 0;
+    for (const QString& path : {files.csv, files.workbook})
+        for (const FileRoad& road : every_road_of_file(path)) {
+            ++roads;
+            SCOPED_TRACE(traced(road));
+            const Sample* first = named(road, "AB11");
+            const Sample* second = named(road, "AB12");
+            ASSERT_NE(first, nullptr);
+            ASSERT_NE(second, nullptr);
+            EXPECT_FALSE(first->value(QStringLiteral("P")).has_value());
+            const auto text_of = [](const Sample* sample) {
+                const auto it = sample->extra_values.find(QStringLiteral("Plag"));
+                return it == sample->extra_values.end() ? QString() : it->second;
+            };
+            EXPECT_EQ(text_of(first), QStringLiteral("Y"));
+            EXPECT_EQ(text_of(second), QStringLiteral("N"));
+            EXPECT_EQ(second->value(QStringLiteral("Ba")), std::optional<double>(120.0));
+            EXPECT_FALSE(says(road, QStringLiteral("invalid P value")));
+            if (road.name != "review") {
+                EXPECT_TRUE(says(road, QStringLiteral("Column 'Plag' holds no figure in any row, only texts such as "
+                                                      "'Y': it gives no amount of P and was kept as text under its "
+                                                      "own name.")));
+            }
+        }
+    EXPECT_GE(roads, 6);
+}
+
+// An element's column whose figures lie a hundred times or more below the element its
+// oxide beside it gives (a melt's cation fractions "Ti_liq" 0.007 beside TiO2 1.02 wt.%)
+// gives no amount of the element: kept under its header on every road. Trace figures
+// that agree with the oxide stay the element, and so do figures whose header gives their
+// unit (a partial digestion's sodium lies far below the rock's).
+TEST(EvidenceRoads, AnElementFarBelowItsOxideBesideItIsNoAmountOfIt)
+{
+    QTemporaryDir dir;
+    const Files fractions = write_table(
+        dir, QStringLiteral("melts"),
+        {{"Run", "SiO2", "TiO2", "Al2O3", "FeO", "MgO", "CaO", "Na2O", "K2O", "Si_liq", "Ti_liq", "Mg_liq", "Ca_liq"},
+         {"R1", "50.1", "1.02", "15.2", "9.1", "7.5", "11.0", "2.8", "0.5", "0.46", "0.007", "0.10", "0.11"},
+         {"R2", "49.8", "1.10", "15.0", "9.3", "7.8", "11.2", "2.7", "0.4", "0.46", "0.008", "0.11", "0.11"},
+         {"R3", "51.0", "0.98", "15.4", "8.8", "7.1", "10.8", "2.9", "0.6", "0.47", "0.007", "0.10", "0.10"}});
+    const Files traces = write_table(dir, QStringLiteral("rocks"),
+                                     {{"Sample", "SiO2", "TiO2", "Al2O3", "MgO", "CaO", "Na2O", "K2O", "Ti", "Rb", "Na_ppm"},
+                                      {"B1", "50.1", "1.02", "15.2", "7.5", "11.0", "2.8", "0.5", "6050", "12", "190"},
+                                      {"B2", "49.8", "1.10", "15.0", "7.8", "11.2", "2.7", "0.4", "6610", "10", "185"}});
+    for (const QString& path : {fractions.csv, fractions.workbook})
+        for (const FileRoad& road : every_road_of_file(path)) {
+            SCOPED_TRACE(traced(road));
+            const Sample* run = named(road, "R1");
+            ASSERT_NE(run, nullptr);
+            EXPECT_FALSE(run->value(QStringLiteral("Ti")).has_value());
+            EXPECT_FALSE(run->value(QStringLiteral("Mg")).has_value());
+            EXPECT_EQ(run->value(QStringLiteral("TiO2")), std::optional<double>(1.02));
+            const std::optional<double> fraction = kept(*run, QStringLiteral("Ti_liq"));
+            ASSERT_TRUE(fraction.has_value());
+            EXPECT_NEAR(*fraction, 0.007, 1e-12);
+            if (road.name != "review") {
+                EXPECT_TRUE(says(road, QStringLiteral("Column 'Ti_liq' gives figures far below the Ti that 'TiO2' "
+                                                      "gives in the same analyses")));
+            }
+        }
+    for (const QString& path : {traces.csv, traces.workbook})
+        for (const FileRoad& road : every_road_of_file(path)) {
+            SCOPED_TRACE(traced(road));
+            const Sample* rock = named(road, "B2");
+            ASSERT_NE(rock, nullptr);
+            EXPECT_EQ(rock->value(QStringLiteral("Ti")), std::optional<double>(6610.0));
+            EXPECT_EQ(rock->value(QStringLiteral("Na")), std::optional<double>(185.0));
+            EXPECT_FALSE(says(road, QStringLiteral("far below")));
+        }
+}
