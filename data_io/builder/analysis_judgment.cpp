@@ -4,7 +4,6 @@
 
 #include "data_io/builder/row_rules.h"
 #include "data_io/numbers/missing_values.h"
-#include "data_io/recognition/matching_key.h"
 #include "data_io/vocabulary/aliases.h"
 #include "data_io/vocabulary/bases.h"
 #include "data_io/vocabulary/qualifiers.h"
@@ -255,86 +254,6 @@ TextsOfAColumn texts_of_a_column(std::size_t first_row, std::size_t rows,
         if (out.first_text.isEmpty()) out.first_text = *text;
     }
     return out;
-}
-
-namespace {
-
-const SymbolOxide* symbol_oxide(const QString& element)
-{
-    const auto& table = oxides_of_symbols();
-    const auto found =
-        std::find_if(table.begin(), table.end(), [&](const SymbolOxide& o) { return element == QStringView(o.symbol); });
-    return found == table.end() ? nullptr : &*found;
-}
-
-// An element's share of its oxide's mass.
-double element_share(const SymbolOxide& oxide)
-{
-    const auto weight = std::find_if(element_weights().begin(), element_weights().end(),
-                                     [&](const ElementWeight& w) { return QStringView(oxide.symbol) == QStringView(w.symbol); });
-    const double cations = oxide.cations * weight->weight;
-    return cations / (cations + oxide.oxygens * kOxygenWeight);
-}
-
-}  // namespace
-
-std::optional<QString> oxide_variable_of(const QString& element)
-{
-    // A modal mineral's letter ("P", plagioclase) is no element.
-    if (is_modal_mineral(element)) return std::nullopt;
-    const SymbolOxide* oxide = symbol_oxide(element);
-    if (!oxide) return std::nullopt;
-    const QString name = QString::fromUtf16(oxide->oxide);
-    if (!is_major_oxide(name)) return std::nullopt;
-    return name;
-}
-
-std::optional<ElementBelowItsOxide> element_below_its_oxide(const QString& element, const QString& oxide,
-                                                            std::int64_t element_position,
-                                                            std::int64_t oxide_position, std::size_t first_row,
-                                                            std::size_t rows, const ReadNumber& number)
-{
-    constexpr std::size_t kRowsLooked = 2000;
-    constexpr std::size_t kFewestRows = 3;
-    constexpr double kLeastOxide = 0.1;  // wt.%: below it an element's ppm may be a trace's
-    constexpr double kFarBelow = 0.01;
-    const SymbolOxide* symbol = symbol_oxide(element);
-    if (!symbol || element_position < 0 || oxide_position < 0) return std::nullopt;
-    const auto variable = oxide_variable_of(element);
-    // A total of iron stands for the element as well as the ferrous oxide does.
-    if (!variable || (*variable != oxide && !(element == u"Fe" && (oxide == u"FeO" || oxide == u"FeOT"))))
-        return std::nullopt;
-    const double share = element_share(*symbol);
-    std::vector<double> figures, from_oxide;
-    std::size_t below = 0;
-    for (std::size_t row = first_row; row < rows && figures.size() < kRowsLooked; ++row) {
-        const double figure = number(row, element_position);
-        const double amount = number(row, oxide_position);
-        if (std::isnan(figure) || std::isnan(amount) || amount < kLeastOxide || figure < 0.0) continue;
-        const double ppm = amount * 1.0e4 * share;
-        figures.push_back(figure);
-        from_oxide.push_back(ppm);
-        if (figure < kFarBelow * ppm) ++below;
-    }
-    if (figures.empty() || (figures.size() >= kFewestRows ? below * 5 < figures.size() * 4 : below < figures.size()))
-        return std::nullopt;
-    const auto median_of = [](std::vector<double>& values) {
-        std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
-        return values[values.size() / 2];
-    };
-    return ElementBelowItsOxide{median_of(figures), median_of(from_oxide)};
-}
-
-QString kept_below_its_oxide_name(const QString& header) { return header + QStringLiteral(" (as written)"); }
-
-QString element_below_its_oxide_words(const QString& header, const QString& element, const QString& oxide_header,
-                                      const ElementBelowItsOxide& judged, const QString& kept_as)
-{
-    return QStringLiteral("Column %1 gives figures far below the %2 that %3 gives in the same analyses (a median of %4 "
-                          "beside %5 ppm): they are no amounts of the element (a cation fraction, a formula's atoms) "
-                          "and were kept as %6.")
-        .arg(quoted_text(header), element, quoted_text(oxide_header), format_general(judged.figure, 3),
-             format_fixed(judged.from_oxide, 0), quoted_text(kept_as));
 }
 
 std::optional<OxidesUnderSymbols> oxides_under_symbols(const std::vector<OxideColumn>& columns,

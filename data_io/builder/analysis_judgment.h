@@ -23,6 +23,8 @@
 //  5. Bare symbols of a rock's major elements, the oxygen not measured, by what each
 //     row's figures add up to: about 100, where as the elements' wt.% they would be
 //     oxides over 120 wt.%, are the oxides headed with their elements' symbols.
+//  6. A modal mineral's column by whether any row gives a figure: texts alone give no
+//     amount of it.
 
 #include <QString>
 #include <QStringList>
@@ -149,7 +151,7 @@ std::optional<OxidesUnderSymbols> oxides_under_symbols(const std::vector<OxideCo
                                                        const ReadNumber& number, const QStringList& others);
 QString oxides_under_symbols_words(const QStringList& headers, const OxidesUnderSymbols& oxides);
 
-// What a variable's column holds, read cell by cell until its first figure: a column
+// What a column holds, read cell by cell until its first figure: a column
 // that holds no figure in any row (a below-detection value counts as one), only texts
 // in at least half of its written cells that mark no missing value and are no unit or
 // limit of a units row (a "Plag" of Y and N beside a melt's oxides), gives no amount of
@@ -165,28 +167,6 @@ struct TextsOfAColumn {
 TextsOfAColumn texts_of_a_column(std::size_t first_row, std::size_t rows,
                                  const std::function<std::optional<QString>(std::size_t)>& cell,
                                  const std::function<bool(const QString&)>& figure);
-
-// An element's column beside its oxide's in the same reading, whose figures as ppm lie
-// below a hundredth of the element the oxide gives, in four rows in five of those that
-// give both with the oxide at 0.1 wt.% or more (three at least, or every one of fewer):
-// no amount of the element (a melt's cation fraction "Ti_liq" 0.012 beside its TiO2 of
-// 1.02 wt.%, 6,114 ppm of Ti). `oxide` names the oxide variable of `element`'s symbol.
-struct ElementBelowItsOxide {
-    double figure = 0.0;    // the median of the element's figures
-    double from_oxide = 0.0;  // the median ppm of the element its oxide gives
-};
-std::optional<ElementBelowItsOxide> element_below_its_oxide(const QString& element, const QString& oxide,
-                                                            std::int64_t element_position,
-                                                            std::int64_t oxide_position, std::size_t first_row,
-                                                            std::size_t rows, const ReadNumber& number);
-// The oxide variable of an element's symbol ("Ti": TiO2, "Fe": FeOT), none where no
-// variable reads it or the symbol is a modal mineral's too ("P", plagioclase).
-std::optional<QString> oxide_variable_of(const QString& element);
-// The name such a column is kept under where its header is the element's own ("Ti (as
-// written)"): under the symbol it would be read as the element again.
-QString kept_below_its_oxide_name(const QString& header);
-QString element_below_its_oxide_words(const QString& header, const QString& element, const QString& oxide_header,
-                                      const ElementBelowItsOxide& judged, const QString& kept_as);
 
 // Whether a reading's FeO and Fe2O3 columns give one total of iron twice: in four rows
 // in five of those that give both (three at least), FeO is 0.8998 × Fe2O3 to a

@@ -194,7 +194,6 @@ bool DatasetBuilder::choose_identifier()
     judge_iron_given_twice();
     settle_alkalinity_basis();
     settle_element_units();
-    keep_elements_below_their_oxides_apart();
     keep_columns_of_texts_apart();
     if (_column_map.sample) warn(QStringLiteral("Detected sample column: ") + shown_header(*_column_map.sample));
     if (_column_map.sample) warn_other_sample_columns();
@@ -816,73 +815,6 @@ void DatasetBuilder::read_oxides_under_symbols()
     // A lone total of iron is the table's iron, as under an "FeOT" header.
     read_lone_iron_total_as_iron(_column_map);
     warn(detail::oxides_under_symbols_words(shown, *judged));
-}
-
-void DatasetBuilder::keep_elements_below_their_oxides_apart()
-{
-    if (_water_table) return;
-    const detail::ReadNumber number = [this](std::size_t row, std::int64_t position) { return bare_figure(row, position); };
-    const auto oxide_of = [&](const QString& element) {
-        const std::optional<QString> oxide = detail::oxide_variable_of(element);
-        auto column = oxide ? _column_map.chemistry.find(*oxide) : _column_map.chemistry.end();
-        if (column == _column_map.chemistry.end() && element == u"Fe") column = _column_map.chemistry.find(QStringLiteral("FeO"));
-        return column;
-    };
-    // A recipe keeps such a column apart already, as the review read it: a bare symbol's
-    // under the name that tells it from the element is said here too.
-    std::vector<std::pair<int, QString>> kept_columns;  // in the table's order, as said
-    for (const QString& kept : _arguments.columns_kept_apart)
-        if (kept.endsWith(detail::kept_below_its_oxide_name(QString()))) kept_columns.emplace_back(_table.column(kept), kept);
-    std::sort(kept_columns.begin(), kept_columns.end());
-    for (const auto& [position, kept] : kept_columns) {
-        const auto source = _arguments.column_sources.find(kept);
-        if (source == _arguments.column_sources.end()) continue;
-        const QString element = trimmed(source->second);
-        if (kept != detail::kept_below_its_oxide_name(element)) continue;
-        const auto oxide_column = oxide_of(element);
-        if (oxide_column == _column_map.chemistry.end()) continue;
-        if (const auto judged = detail::element_below_its_oxide(element, oxide_column->first, position,
-                                                                _table.column(oxide_column->second), _data_from,
-                                                                _table.size(), number))
-            warn(detail::element_below_its_oxide_words(source->second, element, shown_header(oxide_column->second),
-                                                       *judged, kept));
-    }
-    const auto unit_of = [&](const QString& header) -> const ColumnUnit* {
-        const auto unit = _column_map.units.find(header);
-        return unit == _column_map.units.end() ? nullptr : &unit->second;
-    };
-    std::vector<QString> apart;
-    // The dozen symbols looked up, not every column of a table of a million.
-    for (const SymbolOxide& symbol : oxides_of_symbols()) {
-        const QString canonical = QString::fromUtf16(symbol.symbol);
-        const auto element_column = _column_map.chemistry.find(canonical);
-        if (element_column == _column_map.chemistry.end()) continue;
-        const QString header = element_column->second;
-        const auto oxide_column = oxide_of(canonical);
-        if (oxide_column == _column_map.chemistry.end()) continue;
-        // Only where no place gives the element's column a unit: its header's own "ppm"
-        // outweighs its figures (a partial digestion's sodium lies far below the rock's).
-        // The oxide's figures are read as written, in wt.%.
-        const ColumnUnit* oxide_unit = unit_of(oxide_column->second);
-        if (unit_of(header) || _row_units.find(header) != _row_units.end()
-            || unit_of_unit_form(shown_header(header)) || (oxide_unit && !oxide_unit->same_as_variable()))
-            continue;
-        const auto judged = detail::element_below_its_oxide(canonical, oxide_column->first, _table.column(header),
-                                                            _table.column(oxide_column->second), _data_from,
-                                                            _table.size(), number);
-        if (!judged) continue;
-        apart.push_back(canonical);
-        // Under a header that is the element's own name its figures would be read as the
-        // element again.
-        QString kept_as = shown_header(header);
-        if (trimmed(header) == canonical) {
-            kept_as = detail::kept_below_its_oxide_name(trimmed(header));
-            _oxide_apart_names.insert_or_assign(header, kept_as);
-        }
-        warn(detail::element_below_its_oxide_words(shown_header(header), canonical, shown_header(oxide_column->second),
-                                                   *judged, kept_as));
-    }
-    for (const QString& canonical : apart) _column_map.chemistry.erase(canonical);
 }
 
 void DatasetBuilder::keep_columns_of_texts_apart()

@@ -270,9 +270,6 @@ private:
     // missing value (a "Plag" of Y and N beside a melt's oxides): no amount of the
     // mineral, kept as text under its header, as any other column of texts, and said.
     void keep_columns_of_texts_apart();
-    // An element's column whose figures lie far below what its oxide beside it gives of
-    // it (analysis_judgment.h): no amount of the element, kept under its header.
-    void keep_elements_below_their_oxides_apart();
     // Bare element symbols whose figures, oxygen among them, add up to about 100 wt.% in
     // each analysis: an electron probe's element mode, read in wt.%.
     void read_element_mode();
@@ -667,8 +664,7 @@ private:
     // Bare major-oxide headers whose rows add up to about 1: fractions, kept apart.
     QStringList _oxide_fraction_headers;
     // Bare major-oxide headers whose rows add up to a few per cent, beside other columns
-    // that give the oxides, and an element's bare symbol far below its oxide: kept apart
-    // under these names.
+    // that give the oxides: kept apart under these names.
     OrderedMap<QString, QString> _oxide_apart_names;
     std::size_t _tables_from = 0;  // another table starts here: no row from it on is read
     std::vector<std::size_t> _left_out_rows;  // among the records, ascending

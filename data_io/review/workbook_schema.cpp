@@ -15,7 +15,6 @@
 #include "data_io/layout/two_column_analysis.h"
 #include "data_io/readers/workbook_grid.h"
 #include "data_io/readers/workbook_rules.h"
-#include "data_io/vocabulary/bases.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -704,74 +703,6 @@ void keep_fields_of_texts_apart(const SheetGrid& sheet, const LayoutCandidate& c
     }
 }
 
-// Fields of an element whose figures lie far below what the field of its oxide gives of
-// it (analysis_judgment.h): no amount of the element, kept under their own headers, as
-// the quick roads keep them, each said. Only figures read as written: neither field
-// gives a unit.
-void keep_elements_below_their_oxides_apart(const SheetGrid& sheet, const LayoutCandidate& candidate,
-                                            std::vector<NormalizedField>& fields,
-                                            std::vector<ImportDiagnostic>& diagnostics)
-{
-    // The fields of the dozen elements and of their oxides, not every field of a sheet of
-    // a million.
-    static const QSet<QString> named = [] {
-        QSet<QString> out;
-        for (const SymbolOxide& symbol : oxides_of_symbols()) {
-            out.insert(QString::fromUtf16(symbol.symbol));
-            out.insert(QString::fromUtf16(symbol.oxide));
-        }
-        out.insert(QStringLiteral("FeO"));
-        return out;
-    }();
-    QHash<QString, std::size_t> by_variable;
-    for (std::size_t i = 0; i < fields.size(); ++i)
-        if (fields[i].role == u"chemistry" && fields[i].canonical_name && fields[i].canonical_name->size() <= 5
-            && named.contains(*fields[i].canonical_name) && !by_variable.contains(*fields[i].canonical_name))
-            by_variable.insert(*fields[i].canonical_name, i);
-    if (by_variable.isEmpty()) return;
-    const detail::ReadNumber number = record_number(sheet, candidate);
-    std::vector<std::pair<std::size_t, QString>> apart;  // field, the name it is kept as
-    // In the sheet's order, as the diagnostics are listed.
-    std::vector<std::size_t> candidates(by_variable.begin(), by_variable.end());
-    std::sort(candidates.begin(), candidates.end());
-    for (const std::size_t i : candidates) {
-        const NormalizedField& field = fields[i];
-        if (field.role != u"chemistry" || !field.canonical_name || (field.unit && !field.unit->isEmpty())
-            || unit_of_unit_form(field.display_name))
-            continue;
-        const QString& element = *field.canonical_name;
-        const std::optional<QString> oxide = detail::oxide_variable_of(element);
-        if (!oxide) continue;
-        auto owner = by_variable.constFind(*oxide);
-        if (owner == by_variable.constEnd() && element == u"Fe") owner = by_variable.constFind(QStringLiteral("FeO"));
-        if (owner == by_variable.constEnd()) continue;
-        const NormalizedField& oxide_field = fields[*owner];
-        if (oxide_field.unit && !oxide_field.unit->isEmpty()) continue;
-        const auto judged =
-            detail::element_below_its_oxide(element, *oxide_field.canonical_name, field.field_position,
-                                            oxide_field.field_position, 0, candidate.record_positions.size(), number);
-        if (!judged) continue;
-        // Under a header that is the element's own name its figures would be read as the
-        // element again.
-        const QString kept_as = detail::trimmed(field.display_name) == element
-                                    ? detail::kept_below_its_oxide_name(detail::trimmed(field.display_name))
-                                    : field.display_name;
-        apart.emplace_back(i, kept_as);
-        diagnostics.push_back(make_diagnostic(
-            QStringLiteral("element_below_its_oxide"), QStringLiteral("info"),
-            detail::element_below_its_oxide_words(field.display_name, element, oxide_field.display_name, *judged,
-                                                  kept_as),
-            field.field_position));
-    }
-    for (const auto& [i, kept_as] : apart) {
-        NormalizedField& field = fields[i];
-        field.canonical_name.reset();
-        field.role = QStringLiteral("auxiliary");
-        field.kept_name = kept_as;
-        field.mapping_confidence = 0.35;
-    }
-}
-
 // Fields headed with bare symbols of a rock's major elements that hold their oxides
 // (analysis_judgment.h): read as the oxides, as the quick roads read them, and said
 // once. Only where no stronger place gives them a unit and no other field gives a
@@ -1258,7 +1189,6 @@ NormalizedSheetSchema normalize_layout_candidate(const SheetGrid& sheet, const L
     }
     take_the_unit_of_the_values_head(sheet, candidate, schema.fields);
     take_the_units_of_a_group_row_above(sheet, candidate, schema.fields, schema.diagnostics);
-    keep_elements_below_their_oxides_apart(sheet, candidate, schema.fields, schema.diagnostics);
     keep_fields_of_texts_apart(sheet, candidate, schema.fields, schema.diagnostics);
     read_oxides_under_symbols_of_fields(sheet, candidate, schema.fields, schema.diagnostics);
     judge_major_oxides_of_fields(sheet, candidate, schema.fields, schema.diagnostics);
