@@ -151,12 +151,12 @@ std::optional<OxidesUnderSymbols> oxides_under_symbols(const std::vector<OxideCo
                                                        const ReadNumber& number, const QStringList& others);
 QString oxides_under_symbols_words(const QStringList& headers, const OxidesUnderSymbols& oxides);
 
-// What a column holds, read cell by cell until its first figure: a column
-// that holds no figure in any row (a below-detection value counts as one), only texts
-// in at least half of its written cells that mark no missing value and are no unit or
-// limit of a units row (a "Plag" of Y and N beside a melt's oxides), gives no amount of
-// the variable. `cell` gives a row's text, none for an empty cell, an empty text for a
-// number; `figure` whether a text reads as one.
+// What a column holds, read cell by cell until its first figure: a column that holds no
+// figure in any row (a below-detection value counts as one), only texts in at least half
+// of its written cells that mark no missing value and are no unit or limit of a units
+// row (a "Plag" of Y and N beside a melt's oxides), gives no amount of its variable.
+// `cell` gives a row's text, none for an empty cell, an empty text for a number;
+// `figure` whether a text reads as one.
 struct TextsOfAColumn {
     bool figure = false;
     std::size_t texts = 0;

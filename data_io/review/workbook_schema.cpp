@@ -627,12 +627,6 @@ void _append_duplicate_diagnostics(const std::vector<NormalizedField>& fields,
 
 namespace {
 
-// The reading's major oxides judged by the analyses they make (analysis_judgment.h), as
-// the quick roads judge their columns: bare oxides whose records add up to about 1 are
-// fractions, not wt.%, and those that add up to a few per cent are no amounts; their
-// fields are kept apart, so that a liquid's phase-qualified wt.% fields, where the
-// sheet has them, give the variables. A few per cent that no other field replaces are
-// read as written and named.
 // A number of a field's record as the judgments read it.
 detail::ReadNumber record_number(const SheetGrid& sheet, const LayoutCandidate& candidate)
 {
@@ -644,9 +638,9 @@ detail::ReadNumber record_number(const SheetGrid& sheet, const LayoutCandidate& 
     };
 }
 
-// Fields of a variable whose records hold no figure, only texts that mark no missing
-// value (a "Plag" of Y and N beside a melt's oxides): no amount of it, kept as text
-// under their own headers, as the quick roads keep them, each said.
+// Fields of a modal mineral whose records hold no figure, only texts that mark no
+// missing value (a "Plag" of Y and N beside a melt's oxides): no amount of it, kept as
+// text under their own headers, as the quick roads keep them, each said.
 void keep_fields_of_texts_apart(const SheetGrid& sheet, const LayoutCandidate& candidate,
                                 std::vector<NormalizedField>& fields, std::vector<ImportDiagnostic>& diagnostics)
 {
@@ -751,6 +745,12 @@ void read_oxides_under_symbols_of_fields(const SheetGrid& sheet, const LayoutCan
                                           detail::oxides_under_symbols_words(shown, *judged)));
 }
 
+// The reading's major oxides judged by the analyses they make (analysis_judgment.h), as
+// the quick roads judge their columns: bare oxides whose records add up to about 1 are
+// fractions, not wt.%, and those that add up to a few per cent are no amounts; their
+// fields are kept apart, so that a liquid's phase-qualified wt.% fields, where the
+// sheet has them, give the variables. A few per cent that no other field replaces are
+// read as written and named.
 void judge_major_oxides_of_fields(const SheetGrid& sheet, const LayoutCandidate& candidate,
                                   std::vector<NormalizedField>& fields, std::vector<ImportDiagnostic>& diagnostics)
 {
