@@ -8,6 +8,7 @@
 
 #include "table_roads.h"
 
+#include "core/interface_text.h"
 #include "core/sample.h"
 #include "qstring_printer.h"
 
@@ -578,9 +579,14 @@ TEST(EvidenceRoads, AModalMineralsColumnOfTextsAloneIsKeptAsText)
             EXPECT_EQ(second->value(QStringLiteral("Ba")), std::optional<double>(120.0));
             EXPECT_FALSE(says(road, QStringLiteral("invalid P value")));
             if (road.name != "review") {
-                EXPECT_TRUE(says(road, QStringLiteral("Column 'Plag' holds no figure in any row, only texts such as "
-                                                      "'Y': it gives no amount of P and was kept as text under its "
-                                                      "own name.")));
+                const QString words = QStringLiteral("Column 'Plag' holds no figure in any row, only texts such as "
+                                                     "'Y': it gives no amount of P and was kept as text under its "
+                                                     "own name.");
+                EXPECT_TRUE(says(road, words));
+                EXPECT_EQ(translate_text(words, u"es"),
+                          QStringLiteral("La columna 'Plag' no tiene ninguna cifra en ninguna fila, solo textos como "
+                                         "'Y': no da cantidad alguna de P y se conservó como texto con su propio "
+                                         "nombre."));
             }
         }
     EXPECT_GE(roads, 6);
