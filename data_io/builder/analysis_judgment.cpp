@@ -274,8 +274,8 @@ std::optional<OxidesUnderSymbols> oxides_under_symbols(const std::vector<OxideCo
     OxidesUnderSymbols out;
     std::vector<double> factors;  // an element's wt.% to its oxide's
     bool silicon = false;
+    const auto& table = oxides_of_symbols();
     for (const OxideColumn& column : columns) {
-        const auto& table = oxides_of_symbols();
         const auto oxide = std::find_if(table.begin(), table.end(),
                                         [&](const SymbolOxide& o) { return column.variable == QStringView(o.symbol); });
         if (oxide == table.end()) return std::nullopt;

@@ -830,10 +830,7 @@ void DatasetBuilder::keep_columns_of_texts_apart()
                 if (!std::isnan(plain_number(row, position))) return QString();
                 return trim_text(_table.cell(row, position, keys[position]));
             },
-            [&](const QString& text) {
-                const ColumnNumberReading reading = read_number(text, position);
-                return !std::isnan(reading.number) || reading.record || reading.ambiguous;
-            });
+            [&](const QString& text) { return read_number(text, position).figure(); });
     };
     // Only a modal mineral's name is read so ("Plag" of Y and N): a column named by its
     // variable's formula whose cells failed ("err" under FeO) is that variable's, its

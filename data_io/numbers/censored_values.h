@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <bit>
@@ -168,6 +169,10 @@ struct ColumnNumberReading {
     // separator read by the column's mark, a dash read as a minus. The values' net
     // judges such readings (value_net.h).
     bool formed = false;
+
+    // Whether the text is a figure at all: a number, a below-detection value, or digits
+    // the mark leaves open.
+    bool figure() const { return !std::isnan(number) || record.has_value() || ambiguous.has_value(); }
 };
 
 // A cell of a column whose decimal mark is `mark`: a number as written (grouped digits,

@@ -656,8 +656,7 @@ void keep_fields_of_texts_apart(const SheetGrid& sheet, const LayoutCandidate& c
                 return text;
             },
             [](const QString& text) {
-                const ColumnNumberReading reading = read_column_number(text, CensoringOptions{}, DecimalMark::unknown);
-                return !std::isnan(reading.number) || reading.record || reading.ambiguous;
+                return read_column_number(text, CensoringOptions{}, DecimalMark::unknown).figure();
             });
     };
     // Only a modal mineral's name is read so, as on the quick roads; a mineral two fields
