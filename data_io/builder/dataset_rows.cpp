@@ -3,6 +3,7 @@
 // pasted under this one.
 
 #include "data_io/builder/dataset_builder_detail.h"
+#include "data_io/recognition/field_normalization.h"
 
 namespace varonite {
 
@@ -34,8 +35,9 @@ void DatasetBuilder::read_units_row()
         OrderedMap<QString, QString> element_units;
         for (const int position : _imported_positions) {
             if (cell_is_empty(row, position)) continue;
-            const QString text = trim_text(_table.cell(row, position, keys[position]));
+            QString text = trim_text(_table.cell(row, position, keys[position]));
             if (!std::isnan(parse_number(text))) return;
+            if (std::optional<QString> unit_first = species_first_unit(text)) text = std::move(*unit_first);
             const QString header = trimmed(keys[position]);
             if (bare_element(header) && reads_as_unit(text)) element_units.insert_or_assign(header, text);
             if (!variable_headers.contains(header)) continue;
