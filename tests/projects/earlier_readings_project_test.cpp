@@ -382,6 +382,29 @@ TEST(ProjectsOpenAsSaved, ASampleWithoutValuesIsNeverRemoved)
         EXPECT_EQ(names_in(reopened, "waters"), five);
         EXPECT_TRUE(project_read_notes_text(again).isEmpty());
     }
+    // The first water, where an earlier version's units row stood, as a row of real
+    // zeros and as a sample of the user's name without values: kept, and no word.
+    for (const bool zeros : {true, false}) {
+        SCOPED_TRACE(zeros ? "W1 of zeros" : "W1 without values");
+        Record document = document_of(fixture("opened_as_saved.varonite"));
+        for (auto& [variable, value] : sample_record(document, "waters", "W1")["chemistry"].items())
+            value = zeros ? Record(0.0) : Record(nullptr);
+        ProjectReadNotes notes;
+        Project project = project_from_dict(document, &notes);
+        EXPECT_EQ(names_in(project, "waters"), five);
+        if (zeros) {
+            expect_close(value_of(project, "waters", "W1", "Ca"), 0.0, "W1 Ca");
+        } else {
+            EXPECT_FALSE(sample_of(project, "waters", "W1")->value(QStringLiteral("Ca")).has_value());
+        }
+        EXPECT_TRUE(project_read_notes_text(notes).isEmpty()) << project_read_notes_text(notes).join(u'\n').toStdString();
+        QTemporaryDir dir;
+        ProjectReadNotes again;
+        const Project reopened = saved_and_reopened(project, dir, again);
+        EXPECT_EQ(names_in(reopened, "waters"), five);
+        if (zeros) expect_close(value_of(reopened, "waters", "W1", "Mg"), 0.0, "W1 Mg reopened");
+        EXPECT_TRUE(project_read_notes_text(again).isEmpty());
+    }
 }
 
 // A value the user cleared (stored as no value) or changed stays as saved, whatever the
