@@ -77,6 +77,19 @@ long long proc_status_kb(const char* field)
         if (line.rfind(prefix, 0) == 0) return std::stoll(line.substr(prefix.size()));
     return -1;
 }
+// `text` with its "source_columns_reading" entry, whatever reading it gives, replaced by
+// `entry` (nothing to leave it out).
+QByteArray with_reading_entry(QByteArray text, const QByteArray& entry)
+{
+    const QByteArray key = "\"source_columns_reading\": ";
+    const qsizetype at = text.indexOf(key);
+    if (at < 0) return text;
+    qsizetype end = at + key.size();
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+    if (entry.isEmpty() && end < text.size() && text[end] == ',') ++end;
+    return text.replace(at, end - at, entry);
+}
+
 bool reset_peak_resident()
 {
     std::ofstream clear("/proc/self/clear_refs");
@@ -166,7 +179,8 @@ void BM_LoadEarlierWaterProject(benchmark::State& state)
         file.open(QIODevice::ReadOnly);
         QByteArray text = file.readAll();
         file.close();
-        for (const char* key : {"\"source_units_read\": true,", "\"source_columns_reading\": 2,"}) text.replace(key, "");
+        text.replace("\"source_units_read\": true,", "");
+        text = with_reading_entry(text, {});
         file.open(QIODevice::WriteOnly | QIODevice::Truncate);
         file.write(text);
     }
@@ -203,7 +217,7 @@ void BM_OpenEarlierProjectBesideItsSource(benchmark::State& state)
         file.open(QIODevice::ReadOnly);
         QByteArray text = file.readAll();
         file.close();
-        text.replace("\"source_columns_reading\": 3", "\"source_columns_reading\": 2");
+        text = with_reading_entry(text, "\"source_columns_reading\": 2");
         file.open(QIODevice::WriteOnly | QIODevice::Truncate);
         file.write(text);
     }

@@ -18,6 +18,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <algorithm>
 #include <filesystem>
@@ -203,20 +204,22 @@ void read_iron_of_an_earlier_version(ProjectFields& fields)
 // headed "T.H" as no thorium, molar symbols ("uM", "mM"), "me/l", iron totals "as FeO",
 // and the units, bases and spellings of a total of iron that came before them.
 // 3 reads a units row in every spelling a header's unit is read, where an earlier
-// version made a nameless sample of it. A project's file keeps the reading its values
-// follow, and a dataset the reading its own values follow where that is an earlier one
-// the project could not convert.
-constexpr int kSourceColumnsReading = 3;
+// version made a nameless sample of it. 4 names the datasets whose values still follow
+// such a row read as a sample: the opening of reading 3 converted them only where their
+// source file stood beside the project, and saved them as reading 3 where it did not.
+// A project's file keeps the reading its values follow, and a dataset the reading its
+// own values follow where that is an earlier one the project could not convert.
+constexpr int kSourceColumnsReading = 4;
 
 // The reading a stored "source_columns_reading" says: 1 for none (a file written before
-// the key was).
+// the key was), the whole readings up to today's otherwise.
 int source_columns_reading_of(const Record* stored)
 {
     if (!stored || !stored->is_number() || stored->is_boolean()) return 1;
     const double reading = stored->get<double>();
-    if (!(reading >= 2.0)) return 1;
-    if (!(reading >= kSourceColumnsReading)) return 2;
-    return kSourceColumnsReading;
+    if (!(reading >= 1.0)) return 1;
+    if (!(reading < kSourceColumnsReading)) return kSourceColumnsReading;
+    return static_cast<int>(std::floor(reading));
 }
 
 // Values an earlier version read otherwise than the import does now, read again from

@@ -472,7 +472,8 @@ TEST(ProjectsOpenAsSaved, AValueClearedOrEditedIsNeverUndone)
 // A project saved before a units row was read in every spelling a header's unit is read
 // (units_row_basis.csv: sulphate "mg SO4-S/L" under SO4): its units row a nameless first
 // sample without values, its sulphate 16 as written. The project does not hold the row's
-// texts, so it opens as saved, its source beside it or not: three samples, SO4 16; and
+// texts, so it opens as saved, its source beside it or not, and also once the version
+// before saved it again: three samples, SO4 16; and
 // it says once which dataset to import again, why, and which sample the row became. Saved
 // again, the dataset keeps that word, also once that sample is deleted. A units row that
 // version read as one (opened_as_saved.varonite, "mg/L") is no sample and gives no word.
@@ -491,9 +492,24 @@ TEST(ProjectsOpenAsSaved, AUnitsRowReadAsASampleIsNamedAndEverythingKeptAsSaved)
         "units that row gives. The project does not hold what that row says, so every value and sample is kept as "
         "saved. To read the values in their units, import the source file again; the samples the earlier version made "
         "of those rows ('units_row_basis_001') hold no analysis and can be deleted.");
-    // Its source beside it (the fixture's folder holds units_row_basis.csv), and alone.
+    // Its source beside it (the fixture's folder holds units_row_basis.csv), alone, and
+    // as the version before saved it once it had opened it alone: unchanged but for the
+    // reading it gives, 3.
     QTemporaryDir alone;
-    for (const QString& path : {fixture("units_row_basis.varonite"), beside_sources(alone, "units_row_basis.varonite", {})}) {
+    QTemporaryDir resaved;
+    const QString reading_three = resaved.filePath(QStringLiteral("units_row_basis.varonite"));
+    {
+        QFile in(fixture("units_row_basis.varonite"));
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        QByteArray text = in.readAll();
+        ASSERT_EQ(text.count("\"source_columns_reading\": 2,"), 1);
+        text.replace("\"source_columns_reading\": 2,", "\"source_columns_reading\": 3,");
+        QFile out(reading_three);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(text);
+    }
+    for (const QString& path :
+         {fixture("units_row_basis.varonite"), beside_sources(alone, "units_row_basis.varonite", {}), reading_three}) {
         SCOPED_TRACE(path.toStdString());
         ProjectReadNotes notes;
         Project project = load_project(path, nullptr, &notes);
