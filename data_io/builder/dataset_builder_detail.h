@@ -384,6 +384,9 @@ private:
     // other numbers stand only in columns every row fills (a leg, a site, a depth), not
     // in one of measurements (a pH).
     void keep_zero_rows_that_measure_nothing(std::vector<std::size_t>& rows) const;
+    // Of those, the rows whose zeros the table shows to be its code for a value not
+    // measured; the others are analyses that measured 0.
+    void keep_zero_rows_where_zero_is_the_code(std::vector<std::size_t>& rows) const;
     // Whether a lone row of statistics among the records gives a statistic of the rows
     // above it (their mean, median, least, most, or deviation), column by column.
     bool summarises_rows_above(std::size_t row) const;
