@@ -339,7 +339,7 @@ const InterfaceTextPair ROWS[] = {
     {u8"X (%1): missing %2, invalid %3", u8"X (%1): faltan %2, no válidas %3"},
     {u8"Y (%1): missing %2, invalid %3", u8"Y (%1): faltan %2, no válidas %3"},
     {u8"non-positive values", u8"valores no positivos"},
-    {u8"Select and order up to %1 samples. All visible Stiff panels share one horizontal scale.", u8"Selecciona y ordena hasta %1 muestras. Todos los paneles Stiff visibles comparten una escala horizontal."},
+    {u8"Select and order up to %1 samples. All visible Stiff panels share one horizontal scale.", u8"Seleccione y ordene hasta %1 muestras. Todos los paneles Stiff visibles comparten una escala horizontal."},
     {u8"%1 sample(s) selected; maximum %2.", u8"%1 muestra(s) seleccionada(s); máximo %2."},
     {u8"Edit template", u8"Editar plantilla"},
     {u8"Project metadata", u8"Metadatos del proyecto"},

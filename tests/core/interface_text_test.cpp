@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -519,4 +520,37 @@ TEST(InterfaceTextTest, TheImportsOwnSentencesReadInSpanish)
         EXPECT_EQ(translate_text(QString::fromUtf8(c.english), u"es"), QString::fromUtf8(c.spanish));
         EXPECT_EQ(translate_text(QString::fromUtf8(c.spanish), u"en"), QString::fromUtf8(c.english));
     }
+}
+
+// The Spanish window speaks to its user as "usted" in every text: a tú form ("Elige",
+// "Revisa cada hoja", "importa datos", "tus proyectos") beside "Elija una columna" reads
+// as two voices. Some tú imperatives are also a verb's third person ("la fila repite el
+// encabezado", "otra lectura importa esta hoja"), so those count only where a sentence
+// or a clause begins with them.
+TEST(InterfaceTextTest, TheSpanishTextsSpeakAsUstedThroughout)
+{
+    const QRegularExpression anywhere(
+        QStringLiteral("(?<!\\w)(tu|tus|puedes|quieres|tienes|necesitas|debes|deseas|haz|pulsa|elige|revisa|"
+                       "selecciona|escribe|arrastra|inténtalo|ejecútalo|edítala|edítalo|elígela|elígelo|ábrelo|"
+                       "guárdalo|guárdala|impórtalo)(?!\\w)"),
+        QRegularExpression::UseUnicodePropertiesOption | QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression opening(
+        QStringLiteral("(?:^|[.:;!?¿¡(\\n]\\s*)(importa|abre|guarda|cambia|define|traza|usa|repite|descarga|instala|"
+                       "marca|añade|quita|comprueba|intenta|vuelve|introduce|mueve|cierra|borra|crea|carga|exporta|"
+                       "indica|confirma|asigna|ajusta|edita|corrige|coloca)(?!\\w)"),
+        QRegularExpression::UseUnicodePropertiesOption | QRegularExpression::CaseInsensitiveOption);
+    // The walk would pass over every text if it read none of them as tú.
+    ASSERT_TRUE(anywhere.match(QStringLiteral("Revisa cada hoja antes de importar.")).hasMatch());
+    ASSERT_TRUE(opening.match(QStringLiteral("Aún no hay muestras: importa datos para graficarlas aquí.")).hasMatch());
+    ASSERT_FALSE(opening.match(QStringLiteral("Otra lectura importa esta hoja sin campos repetidos.")).hasMatch());
+    ASSERT_FALSE(anywhere.match(QStringLiteral("Revise cada hoja. Elija la disposición de la tabla.")).hasMatch());
+
+    QStringList tu_forms;
+    for (const auto& [en, es] : interface_text_pairs()) {
+        const QRegularExpressionMatch a = anywhere.match(es);
+        const QRegularExpressionMatch b = opening.match(es);
+        if (a.hasMatch() || b.hasMatch())
+            tu_forms << QStringLiteral("\"%1\" (%2)").arg(es, (a.hasMatch() ? a : b).captured(1));
+    }
+    EXPECT_TRUE(tu_forms.isEmpty()) << tu_forms.join(u'\n').toStdString();
 }

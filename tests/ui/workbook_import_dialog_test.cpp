@@ -602,7 +602,7 @@ TEST(WorkbookImportDialog, TextsSetAfterShowingFollowTheInterfaceLanguage)
         EXPECT_EQ(columns.diagnostics()->text(), QStringLiteral("Lista para la importaci\u00f3n confirmada."));
         EXPECT_EQ(columns.field_model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Importar"));
         for (SheetRecipePage* page : dialog.pages()) page->include_checkbox()->setChecked(false);
-        EXPECT_EQ(dialog.summary()->text(), QStringLiteral("Selecciona al menos una hoja para importar."));
+        EXPECT_EQ(dialog.summary()->text(), QStringLiteral("Seleccione al menos una hoja para importar."));
         EXPECT_EQ(columns.diagnostics()->text(), QStringLiteral("Hoja excluida de esta importaci\u00f3n."));
         // Worksheet names and headers stay as the workbook writes them.
         EXPECT_EQ(dialog.tabs()->tabText(0), u"\u25CB Rows"_qs);
