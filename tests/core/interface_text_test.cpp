@@ -554,3 +554,41 @@ TEST(InterfaceTextTest, TheSpanishTextsSpeakAsUstedThroughout)
     }
     EXPECT_TRUE(tu_forms.isEmpty()) << tu_forms.join(u'\n').toStdString();
 }
+
+// The multi-element pages' note on a sample names each kind of issue it has, and a
+// template's log axis why a formula gives no value: every clause in the window's
+// language, none left in English inside a Spanish sentence.
+TEST(InterfaceTextTest, PageNotesOfFormulasAndElementsReadInBothLanguages)
+{
+    struct Case {
+        const char* english;
+        const char* spanish;
+    };
+    const Case cases[] = {
+        {"Sample R-1: non-positive Tm.", "Muestra R-1: valor no positivo de Tm."},
+        {"Sample R-1: missing La, Ce; non-positive Tm, Yb.", "Muestra R-1: falta La, Ce; valor no positivo de Tm, Yb."},
+        {"Sample R-1: missing La; non-positive Tm; fewer than two valid normalized elements; sample omitted.",
+         "Muestra R-1: falta La; valor no positivo de Tm; menos de dos elementos normalizados válidos; muestra "
+         "omitida."},
+        {"Sample R-1: non-positive Tm; no normalization for Pb; below detection Lu; fewer than two measured elements; "
+         "sample omitted.",
+         "Muestra R-1: valor no positivo de Tm; sin normalización para Pb; bajo el límite de detección Lu; menos de "
+         "dos elementos medidos; muestra omitida."},
+        {"3 sample(s) omitted; 4 missing and 2 non-positive value(s).",
+         "3 muestra(s) omitida(s); 4 valor(es) ausente(s) y 2 no positivo(s)."},
+        {"non positive numerator for X formula Nb/Y", "numerador no positivo en la fórmula Nb/Y del eje X"},
+        {"non positive denominator for Y formula Nb/Y", "denominador no positivo en la fórmula Nb/Y del eje Y"},
+        {"missing numerator for X formula Nb/Y", "falta el numerador en la fórmula Nb/Y del eje X"},
+        {"non finite result for Y formula Na2O + K2O", "resultado no finito en la fórmula Na2O + K2O del eje Y"},
+        {"invalid numerator La for X formula (La/Yb)c", "numerador La no válido en la fórmula (La/Yb)c del eje X"},
+        {"missing C1 chondrite normalization for Pb for Y formula (Pb/Yb)c",
+         "falta la normalización C1 chondrite de Pb en la fórmula (Pb/Yb)c del eje Y"},
+        {"Sample W-2 omitted from Pearce Nb/Y: non positive numerator for X formula Nb/Y, missing Y variable Rb.",
+         "Muestra W-2 omitida de Pearce Nb/Y: numerador no positivo en la fórmula Nb/Y del eje X, falta la variable Y Rb."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.english);
+        EXPECT_EQ(translate_text(QString::fromUtf8(c.english), u"es"), QString::fromUtf8(c.spanish));
+        EXPECT_EQ(translate_text(QString::fromUtf8(c.spanish), u"en"), QString::fromUtf8(c.english));
+    }
+}
