@@ -1,5 +1,6 @@
 #include "app/identifier_column_dialog.h"
 
+#include "core/interface_text.h"
 #include "data_io/entry/geochem_import.h"
 #include "ui/kit/ui_frame.h"
 #include "ui/kit/ui_text.h"
@@ -41,7 +42,11 @@ IdentifierColumnDialog::IdentifierColumnDialog(const IdentifierFallbackRequest& 
             for (const QString& text : found->second)
                 if (!text.isEmpty()) preview << text;
         const QString joined = preview.join(QStringLiteral(", "));
-        combo->addItem(joined.isEmpty() ? column : column + QStringLiteral("   (") + joined + QStringLiteral(")"), column);
+        // A column the import named by its place ("Column 1") is named in the window's
+        // language, as the table and the report name it; the data stays the stored name.
+        const QString shown =
+            is_place_column_name(column) ? column_name_in_language(column, active_ui_language()) : column;
+        combo->addItem(joined.isEmpty() ? shown : shown + QStringLiteral("   (") + joined + QStringLiteral(")"), column);
     }
     // Proposed first when no column tells the rows apart with a name of its own.
     const QString generate_text = ui_text(GENERATE_AUTOMATIC);

@@ -148,7 +148,10 @@ TEST(InterfaceTextTest, SentenceFramesKeepTheirDataAndReadBackBothWays)
         const char* spanish;
     } cases[] = {
         // Data placeholders keep their value even when it is an interface text.
-        {"Detected sample column: File", "Columna de muestra detectada: File"},
+        {"Detected sample column: 'File'", "Columna de muestra detectada: 'File'"},
+        // A column the import named by its place is named in the language; a file's own
+        // header is kept as the file wrote it.
+        {"Detected sample column: 'Column 1'", "Columna de muestra detectada: 'Columna 1'"},
         {"Row 12: duplicate identifier 'A' resolved as A-2.", "Fila 12: identificador duplicado 'A' resuelto como A-2."},
         // Nested placeholders follow the language, also as a list.
         {"Sample S 1 omitted from K2O vs SiO2: missing X SiO2, missing Y K2O.",
@@ -187,7 +190,9 @@ TEST(InterfaceTextTest, SentenceFramesKeepTheirDataAndReadBackBothWays)
               "3 muestra(s) omitida(s) de Plantilla personalizada");
     EXPECT_EQ(translate_frame("%1 sample(s) omitted from %~2", {"3", "Plantilla personalizada"}, u"en"),
               "3 sample(s) omitted from Custom template");
-    EXPECT_EQ(translate_frame("Detected sample column: %1", {"Archivo"}, u"en"), "Detected sample column: Archivo");
+    EXPECT_EQ(translate_frame("Detected sample column: %@1", {"'Archivo'"}, u"en"), "Detected sample column: 'Archivo'");
+    EXPECT_EQ(translate_frame("Detected sample column: %@1", {"'Column 1'"}, u"es"),
+              "Columna de muestra detectada: 'Columna 1'");
     // A frame without a row is filled as written.
     EXPECT_EQ(translate_frame("%2 then %1 (%~3)", {"a", "b", "File"}, u"es"), "b then a (Archivo)");
 }

@@ -642,6 +642,32 @@ TEST(IdentifierColumnDialogTest, ACsvFileIsAskedAboutAsAFile)
     set_active_ui_language(u"es");
 }
 
+// A headerless file's columns are named by their place: the list names them in the
+// window's language, as the table and the report do, and answers with the stored name.
+TEST(IdentifierColumnDialogTest, NamesColumnsByTheirPlaceInTheWindowsLanguage)
+{
+    IdentifierFallbackRequest request;
+    request.sheet_name = QStringLiteral("sin_encabezado");
+    request.csv_file = true;
+    request.candidate_columns = {QStringLiteral("Column 1"), QStringLiteral("Code")};
+    request.candidate_preview[QStringLiteral("Column 1")] = {QStringLiteral("1"), QStringLiteral("2"),
+                                                             QStringLiteral("3")};
+    const struct {
+        const char16_t* language;
+        const char* first;
+    } cases[] = {{u"es", "Columna 1   (1, 2, 3)"}, {u"en", "Column 1   (1, 2, 3)"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.language).toStdString());
+        set_active_ui_language(c.language);
+        IdentifierColumnDialog dialog(request);
+        EXPECT_EQ(dialog.combo->itemText(0), QString::fromUtf8(c.first));
+        EXPECT_EQ(dialog.combo->itemText(1), QStringLiteral("Code"));
+        dialog._use_selected();
+        EXPECT_EQ(dialog.selected_column, QStringLiteral("Column 1"));
+    }
+    set_active_ui_language(u"es");
+}
+
 // The question reads wholly in the interface language, generated names included, and
 // its wrapped sentence is shown whole: a candidate with a long preview does not stretch
 // the dialog across the screen.

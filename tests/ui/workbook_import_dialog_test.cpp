@@ -1051,3 +1051,32 @@ TEST(SheetRecipePage, AHeaderGivenTwiceIsImportedUnderANumberedNameAndSaidSo)
     EXPECT_TRUE(lines.without_header());
     EXPECT_FALSE(lines.is_included());
 }
+
+// A field without a header is named in the identifier list as the field mapping names
+// it: by its place, in the window's language.
+TEST(SheetRecipePage, TheIdentifierListNamesAHeaderlessFieldAsTheMappingDoes)
+{
+    const SheetGrid sheet = lines_sheet({"Sample,SiO2,Na2O,,K2O", "A-1,50,3,L-1,1", "A-2,51,3,L-2,1"});
+    const struct {
+        const char16_t* language;
+        const char* name;
+    } cases[] = {{u"es", "Columna 4"}, {u"en", "Column 4"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.language).toStdString());
+        set_active_ui_language(c.language);
+        SheetRecipePage page(sheet);
+        ASSERT_TRUE(page.is_materialized());
+        QComboBox* identifiers = page.identifier_combo();
+        const int place = identifiers->findData(QVariant(qlonglong(4)));
+        ASSERT_GE(place, 0);
+        EXPECT_EQ(identifiers->itemText(place), QString::fromUtf8(c.name));
+        // The mapping's row of that field shows the same name.
+        const FieldMappingModel& model = *page.field_model();
+        bool shown_alike = false;
+        for (int row = 0; row < model.rowCount(); ++row)
+            for (int column = 0; column < model.columnCount(); ++column)
+                shown_alike = shown_alike || model.index(row, column).data().toString() == QString::fromUtf8(c.name);
+        EXPECT_TRUE(shown_alike);
+    }
+    set_active_ui_language(u"es");
+}
