@@ -514,8 +514,8 @@ const InterfaceTextPair ROWS[] = {
     {u8"Sample %1 Piper CBE %2% exceeds ±%3%.", u8"Muestra %1: el error de balance de carga de Piper (%2 %) supera ±%3 %."},
     {u8"Stiff displays %1 of %2 valid samples; select visible samples or increase the panel limit.", u8"Stiff muestra %1 de %2 muestras válidas; seleccione muestras visibles o aumente el límite de paneles."},
     {u8"Custom: %1", u8"Personalizado: %1"},
-    {u8"Imported data: %1 sample in %2 new dataset(s).", u8"Datos importados: %1 muestra en %2 conjunto(s) de datos nuevo(s)."},
-    {u8"Project total: %1 sample in %2 dataset(s).", u8"Total del proyecto: %1 muestra en %2 conjunto(s) de datos."},
+    {u8"Imported data: %#1 sample in %2 new dataset(s).", u8"Datos importados: %#1 muestra en %2 conjunto(s) de datos nuevo(s)."},
+    {u8"Project total: %#1 sample in %2 dataset(s).", u8"Total del proyecto: %#1 muestra en %2 conjunto(s) de datos."},
     {u8"... and 1 more warning.", u8"... y 1 advertencia más."},
 
     // Large sets: progress and timing texts.

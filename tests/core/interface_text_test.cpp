@@ -597,3 +597,23 @@ TEST(InterfaceTextTest, PageNotesOfFormulasAndElementsReadInBothLanguages)
         EXPECT_EQ(translate_text(QString::fromUtf8(c.spanish), u"en"), QString::fromUtf8(c.english));
     }
 }
+
+// One word per unit in each language: the Spanish window writes a mass fraction "wt.%",
+// as its unit lists, the table's headers and every other report line do, never also
+// "% en peso" in the next line of the same report.
+TEST(InterfaceTextTest, EachUnitHasOneWordInEachLanguage)
+{
+    QStringList spelt_otherwise;
+    for (const auto& [en, es] : interface_text_pairs()) {
+        if (es.contains(QStringLiteral("en peso")) || es.contains(QStringLiteral("wt%"))) spelt_otherwise << es;
+        if (en.contains(QStringLiteral("weight percent")) || en.contains(QStringLiteral("wt%"))) spelt_otherwise << en;
+    }
+    EXPECT_TRUE(spelt_otherwise.isEmpty()) << spelt_otherwise.join(u'\n').toStdString();
+    EXPECT_EQ(translate_frame(QStringLiteral("Columns %1 give no unit; with the oxygen measured their figures add up to "
+                                             "no more than about 100 in each analysis (a median of %2), as an electron "
+                                             "probe's element wt.% do: they were read in wt.%."),
+                              {QStringLiteral("'Si', 'Mg'"), QStringLiteral("99.2")}, u"es"),
+              QString::fromUtf8("Las columnas 'Si', 'Mg' no dan unidad; con el oxígeno medido sus cifras suman como "
+                                "mucho unos 100 en cada análisis (una mediana de 99.2), como los elementos en wt.% de "
+                                "una microsonda electrónica: se leyeron en wt.%."));
+}

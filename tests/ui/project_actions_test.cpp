@@ -121,6 +121,39 @@ protected:
 
 // ---- import ------------------------------------------------------------------------
 
+// The summary writes its counts as the report's heading does: grouped in the window's
+// language ("1,300" in English, "1300" in Spanish, which groups from five digits).
+TEST_F(ProjectActionsTest, TheImportSummaryWritesItsCountsOneWay)
+{
+    std::string csv = "Sample,SiO2,Na2O,K2O\n";
+    for (int i = 1; i <= 1300; ++i) csv += "R-" + std::to_string(i) + ",48.5,3.1,1.2\n";
+    const QString path = write_file(dir, QStringLiteral("rocas.csv"), QByteArray::fromStdString(csv));
+    const struct {
+        const char16_t* language;
+        const char* summary;
+    } cases[] = {
+        {u"en", "Imported data: 1,300 samples in 1 new dataset(s).\nProject total: 1,300 samples in 1 dataset(s)."},
+        {u"es", "Datos importados: 1300 muestras en 1 conjunto(s) de datos nuevo(s).\nTotal del proyecto: 1300 muestras "
+                "en 1 conjunto(s) de datos."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.language).toStdString());
+        auto window = fixture.make();
+        // After the window, which starts in the language its settings keep.
+        set_active_ui_language(c.language);
+        boxes.information.clear();
+        boxes.listed.clear();
+        boxes.open_answer = path;
+        window->import_data();
+        ASSERT_TRUE(boxes.critical.empty()) << boxes.critical.front().toStdString();
+        const QString shown = !boxes.information.empty() ? boxes.information.front()
+                              : !boxes.listed.empty()    ? boxes.listed.front().text
+                                                         : QString();
+        EXPECT_TRUE(shown.startsWith(QString::fromUtf8(c.summary))) << shown.toStdString();
+    }
+    set_active_ui_language(u"es");
+}
+
 TEST_F(ProjectActionsTest, CsvImportReportsAddsAndMarksTheProjectModified)
 {
     auto window = fixture.make();
