@@ -743,7 +743,8 @@ bool VaroniteMainWindow::_add_imported_datasets(std::vector<DatasetPtr> datasets
                            "Imported data: %#1 samples in %2 new dataset(s).") +
                    u'\n' +
                    counted(total, static_cast<long long>(project->datasets.size()),
-                           "Project total: %#1 sample in %2 dataset(s).", "Project total: %#1 samples in %2 dataset(s).");
+                           "Project total: %#1 sample in %2 dataset(s).",
+                           "Project total: %#1 samples in %2 dataset(s).");
     if (previous_count > 0)
         text += QStringLiteral("\n\n") + ui_frame(QStringLiteral("Kept %1 previously loaded dataset(s)."),
                                                   {QString::number(previous_count)});

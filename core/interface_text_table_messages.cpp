@@ -103,6 +103,7 @@ const InterfaceTextPair ROWS[] = {
     {u8"%#1 samples added", u8"%#1 muestras añadidas"},
     {u8"%#1 warnings", u8"%#1 advertencias"},
     {u8"Detected sample column: %@1", u8"Columna de muestra detectada: %@1"},
+    {u8"First values: %1", u8"Primeros valores: %1"},
     {u8"The variables were read from the columns of phase %1 (%2).", u8"Las variables se leyeron de las columnas de la fase %1 (%2)."},
     {u8"The variables were read from the columns of phase %1 (%2); the columns of %3 are kept under their own headers.", u8"Las variables se leyeron de las columnas de la fase %1 (%2); las columnas de %3 se conservan con sus propios encabezados."},
     {u8"The columns of %1 are kept under their own headers: the variables are read from the measured columns.", u8"Las columnas de %1 se conservan con sus propios encabezados: las variables se leen de las columnas medidas."},

@@ -50,6 +50,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QStyleOptionComboBox>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -740,6 +741,65 @@ TEST(IdentifierColumnDialogTest, ReadsInTheInterfaceLanguageAndShowsItsQuestionW
         EXPECT_LT(dialog.width(), 900);
         dialog._use_selected();
         EXPECT_EQ(dialog.choice, IdentifierFallbackChoice::GENERATE);
+    }
+    set_active_ui_language(u"es");
+}
+
+// A candidate whose first values are long is proposed in an entry that reads whole in
+// the box: its values whole, as many as fit, the rest marked; all of them are shown
+// wrapped under the box, in the window's language, and the box draws no clipped glyph.
+TEST(IdentifierColumnDialogTest, ALongProposalReadsWholeAndItsValuesWrap)
+{
+    IdentifierFallbackRequest request;
+    request.sheet_name = QStringLiteral("shale_reference_values");
+    request.candidate_columns = {QStringLiteral("Element"), QStringLiteral("Code")};
+    request.candidate_preview[QStringLiteral("Element")] = {
+        QStringLiteral("Carbonate-Rich Shale"), QStringLiteral("Uncertainty_crs"), QStringLiteral("Organic-Rich Shale"),
+        QStringLiteral("Uncertainty_ors"), QStringLiteral("Siliceous Mudstone")};
+    request.candidate_preview[QStringLiteral("Code")] = {QStringLiteral("A1")};
+    const struct {
+        const char16_t* language;
+        const char* values;
+    } cases[] = {
+        {u"es", "Primeros valores: Carbonate-Rich Shale, Uncertainty_crs, Organic-Rich Shale, Uncertainty_ors, "
+                "Siliceous Mudstone"},
+        {u"en", "First values: Carbonate-Rich Shale, Uncertainty_crs, Organic-Rich Shale, Uncertainty_ors, "
+                "Siliceous Mudstone"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.language).toStdString());
+        set_active_ui_language(c.language);
+        IdentifierColumnDialog dialog(request);
+        dialog.resize(498, dialog.sizeHint().height());
+        dialog.show();
+        QCoreApplication::processEvents();
+        // The entry holds whole values and says that more follow.
+        EXPECT_EQ(dialog.combo->itemText(0), QString::fromUtf16(u"Element   (Carbonate-Rich Shale, Uncertainty_crs, \u2026)"));
+        EXPECT_EQ(dialog.combo->itemData(0, Qt::ToolTipRole).toString(),
+                  QStringLiteral("Carbonate-Rich Shale, Uncertainty_crs, Organic-Rich Shale, Uncertainty_ors, "
+                                 "Siliceous Mudstone"));
+        // It fits the box as the dialog lays it out.
+        QStyleOptionComboBox option;
+        option.initFrom(dialog.combo);
+        const QRect field = dialog.combo->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                                  QStyle::SC_ComboBoxEditField, dialog.combo);
+        EXPECT_LE(dialog.combo->fontMetrics().horizontalAdvance(dialog.combo->itemText(0)), field.width())
+            << field.width();
+        // Every value is shown under the box, wrapped and whole.
+        ASSERT_NE(dialog.values, nullptr);
+        EXPECT_TRUE(dialog.values->isVisible());
+        EXPECT_EQ(dialog.values->text(), QString::fromUtf8(c.values));
+        EXPECT_TRUE(dialog.values->wordWrap());
+        EXPECT_GE(dialog.values->height(), dialog.values->heightForWidth(dialog.values->width()));
+        EXPECT_LE(dialog.values->geometry().right(), dialog.contentsRect().right());
+        // A candidate whose entry holds all its values, and generated names, say nothing
+        // more under the box.
+        dialog.combo->setCurrentIndex(1);
+        EXPECT_FALSE(dialog.values->isVisible());
+        dialog.combo->setCurrentIndex(2);
+        EXPECT_FALSE(dialog.values->isVisible());
+        dialog.combo->setCurrentIndex(0);
+        EXPECT_TRUE(dialog.values->isVisible());
     }
     set_active_ui_language(u"es");
 }
