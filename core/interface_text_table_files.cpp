@@ -176,7 +176,7 @@ const InterfaceTextPair ROWS[] = {
     {u8"Volcanic arc array", u8"Arreglo de arco volcánico"},
     {u8"MORB-OIB array", u8"Arreglo MORB-OIB"},
     {u8"Template editing finished. Use Reload template to update this open custom diagram after saving.", u8"Edición de la plantilla terminada. Use Recargar plantilla para actualizar este diagrama personalizado abierto después de guardar."},
-    {u8"The earlier file and the unsaved work are kept; you can try saving again with the same definition.", u8"El archivo anterior y el trabajo sin guardar se conservan; puedes volver a intentar guardar con la misma definición."},
+    {u8"The earlier file and the unsaved work are kept; you can try saving again with the same definition.", u8"El archivo anterior y el trabajo sin guardar se conservan; puede volver a intentar guardar con la misma definición."},
     {u8"custom template document must be a JSON object.", u8"El documento de plantilla personalizada debe ser un objeto JSON."},
     {u8"Could not create the folder %1: a file may stand where a folder of the path should be, or there is no permission to write there. Save to another folder", u8"No se pudo crear la carpeta %1: puede que un archivo ocupe el lugar de una carpeta de la ruta, o que no haya permiso para escribir allí. Guarde en otra carpeta"},
     {u8"Could not create the folder %1. Save to another folder, or check that you may write there.", u8"No se pudo crear la carpeta %1. Guarde en otra carpeta, o compruebe que puede escribir allí."},
@@ -518,8 +518,8 @@ const InterfaceTextPair ROWS[] = {
     {u8"Sample %1 Piper CBE %2% exceeds ±%3%.", u8"Muestra %1: el error de balance de carga de Piper (%2 %) supera ±%3 %."},
     {u8"Stiff displays %1 of %2 valid samples; select visible samples or increase the panel limit.", u8"Stiff muestra %1 de %2 muestras válidas; seleccione muestras visibles o aumente el límite de paneles."},
     {u8"Custom: %1", u8"Personalizado: %1"},
-    {u8"Imported data: %1 sample in %2 new dataset(s).", u8"Datos importados: %1 muestra en %2 conjunto(s) de datos nuevo(s)."},
-    {u8"Project total: %1 sample in %2 dataset(s).", u8"Total del proyecto: %1 muestra en %2 conjunto(s) de datos."},
+    {u8"Imported data: %#1 sample in %2 new dataset(s).", u8"Datos importados: %#1 muestra en %2 conjunto(s) de datos nuevo(s)."},
+    {u8"Project total: %#1 sample in %2 dataset(s).", u8"Total del proyecto: %#1 muestra en %2 conjunto(s) de datos."},
     {u8"... and 1 more warning.", u8"... y 1 advertencia más."},
 
     // Large sets: progress and timing texts.

@@ -271,7 +271,9 @@ bool DatasetBuilder::choose_identifier()
     settle_alkalinity_basis();
     settle_element_units();
     keep_columns_of_texts_apart();
-    if (_column_map.sample) warn(QStringLiteral("Detected sample column: ") + shown_header(*_column_map.sample));
+    // Quoted, so that a column the import named by its place reads in the window's language.
+    if (_column_map.sample)
+        warn(QStringLiteral("Detected sample column: ") + quoted_text(shown_header(*_column_map.sample)));
     if (_column_map.sample) warn_other_sample_columns();
     // A recipe's columns bear their variables' names: which phase gave them is told by
     // the headers the worksheet shows, as the quick roads tell it.
