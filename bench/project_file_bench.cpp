@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -150,6 +151,17 @@ void BM_LoadProject(benchmark::State& state)
 }
 BENCHMARK(BM_LoadProject)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
+// A saved project's text rewritten as an earlier version wrote it.
+void edit_saved_text(const QString& path, const std::function<QByteArray(QByteArray)>& edit)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    const QByteArray text = edit(file.readAll());
+    file.close();
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write(text);
+}
+
 // A project of waters as an earlier version saved it: the laboratory's figures kept
 // unconverted beside their source headers (meq/L, "uM", "me/l", SO4-S, a hardness "T.H"
 // read as thorium), without the keys that say which reading its values follow, so that
@@ -175,14 +187,10 @@ void BM_LoadEarlierWaterProject(benchmark::State& state)
         }
         Project project({.datasets = {make_dataset(std::move(dataset))}});
         save_project(path, project);
-        QFile file(path);
-        file.open(QIODevice::ReadOnly);
-        QByteArray text = file.readAll();
-        file.close();
-        text.replace("\"source_units_read\": true,", "");
-        text = with_reading_entry(text, {});
-        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        file.write(text);
+        edit_saved_text(path, [](QByteArray text) {
+            text.replace("\"source_units_read\": true,", "");
+            return with_reading_entry(text, {});
+        });
     }
     for (auto _ : state) {
         Project project = load_project(path);
@@ -213,13 +221,7 @@ void BM_OpenEarlierProjectBesideItsSource(benchmark::State& state)
         }
         Project project({.datasets = {make_dataset(std::move(dataset))}});
         save_project(path, project);
-        QFile file(path);
-        file.open(QIODevice::ReadOnly);
-        QByteArray text = file.readAll();
-        file.close();
-        text = with_reading_entry(text, "\"source_columns_reading\": 2");
-        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        file.write(text);
+        edit_saved_text(path, [](const QByteArray& text) { return with_reading_entry(text, "\"source_columns_reading\": 2"); });
     }
     const qint64 bytes = state.range(0) << 20;
     QFile::remove(source);
