@@ -717,11 +717,11 @@ QSet<QString> delete_legend_scheme_category_for_scheme(Project& project, LegendS
         }
     }
     if (!scheme.sample_group_assignments.empty()) {
-        for (auto it = scheme.sample_group_assignments.begin(); it != scheme.sample_group_assignments.end(); ++it) {
-            if (canonical_group_name(it->second) != name) continue;
-            it.value() = QString();
-            changed.insert(it->first);
-        }
+        scheme.sample_group_assignments.edit_each([&](const QString& sample_id, QString& assigned) {
+            if (canonical_group_name(assigned) != name) return;
+            assigned = QString();
+            changed.insert(sample_id);
+        });
     }
     scheme.category_styles.erase(name);
     scheme.visibility_by_category.erase(name);
