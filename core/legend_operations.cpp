@@ -142,7 +142,7 @@ LegendScheme& update_legend_scheme_categories(Project& project, const QString& s
 
 namespace {
 
-LegendSchemeSummary manual_summary(const std::vector<SamplePtr>& samples, const LegendScheme& scheme)
+LegendSchemeSummary manual_summary(const std::vector<SamplePtr>& samples, const SampleAssignments& assignments)
 {
     LegendSchemeSummary summary;
     QSet<QString> visited;
@@ -150,8 +150,8 @@ LegendSchemeSummary manual_summary(const std::vector<SamplePtr>& samples, const 
     for (const SamplePtr& s : samples) {
         if (visited.contains(s->sample_id)) continue;
         visited.insert(s->sample_id);
-        auto it = scheme.sample_group_assignments.find(s->sample_id);
-        const QString assigned = it == scheme.sample_group_assignments.end() ? QString() : it->second;
+        auto it = assignments.find(s->sample_id);
+        const QString assigned = it == assignments.end() ? QString() : it->second;
         const QString category = assigned.isEmpty() ? DEFAULT_GROUP_NAME : canonical_group_name(assigned);
         auto c = summary.category_counts.find(category);
         if (c == summary.category_counts.end()) {
@@ -173,38 +173,49 @@ bool is_compatibility_scheme(const LegendScheme& scheme)
 
 }  // namespace
 
+std::shared_ptr<const LegendSchemeSummary> legend_summary_for_scheme(Project& project, const LegendScheme& scheme,
+                                                                     const std::vector<SamplePtr>* samples)
+{
+    // Worked out once per scheme and list of samples and kept by the project: a manual
+    // scheme's by its assignments' stamp, a column scheme's by its columns, until the
+    // samples or those change.
+    Project::LegendSummaryInputs inputs;
+    inputs.classification_mode = scheme.classification_mode;
+    if (scheme.classification_mode == LEGEND_CLASSIFICATION_MANUAL ||
+        scheme.classification_mode == LEGEND_CLASSIFICATION_NONE) {
+        // An unclassified scheme puts every sample in the default category, as a
+        // manual one without assignments does.
+        inputs.classification_mode = LEGEND_CLASSIFICATION_MANUAL;
+        static const SampleAssignments kNoAssignments;
+        const SampleAssignments& assignments =
+            scheme.classification_mode == LEGEND_CLASSIFICATION_MANUAL ? scheme.sample_group_assignments : kNoAssignments;
+        inputs.assignments_stamp = assignments.stamp();
+        return project.legend_summary_over(inputs, samples, [&assignments](const std::vector<SamplePtr>& listed) {
+            return manual_summary(listed, assignments);
+        });
+    }
+    if (!samples) return project.legend_scheme_summary(scheme.classification_column, scheme.supergroup_column);
+    inputs.primary_column = scheme.classification_column;
+    inputs.supergroup_column = scheme.supergroup_column;
+    return project.legend_summary_over(inputs, samples, [&scheme](const std::vector<SamplePtr>& listed) {
+        return _legend_scheme_summary_for_samples(listed, scheme.classification_column, scheme.supergroup_column);
+    });
+}
+
 LegendScheme& update_legend_scheme_categories_for_scheme(Project& project, LegendScheme& scheme,
                                                          const std::vector<SamplePtr>* samples)
 {
     if (is_compatibility_scheme(scheme)) return *project.sync_default_legend_scheme();
     const auto start = std::chrono::steady_clock::now();
-    std::vector<SamplePtr> all;
-    if (!samples) {
-        if (scheme.classification_mode == LEGEND_CLASSIFICATION_NONE ||
-            scheme.classification_mode == LEGEND_CLASSIFICATION_MANUAL)
-            all = project.all_samples();
-    }
-    const std::vector<SamplePtr>& universe = samples ? *samples : all;
     if (scheme.classification_mode == LEGEND_CLASSIFICATION_NONE) {
+        const std::vector<SamplePtr> all = samples ? std::vector<SamplePtr>() : project.all_samples();
         scheme.classification_mode = LEGEND_CLASSIFICATION_MANUAL;
         scheme.classification_column = LEGACY_GROUP_CLASSIFICATION_COLUMN;
         scheme.supergroup_column.reset();
         scheme.sample_group_assignments.clear();
-        for (const SamplePtr& s : universe) scheme.sample_group_assignments[s->sample_id] = QString();
+        for (const SamplePtr& s : samples ? *samples : all) scheme.sample_group_assignments[s->sample_id] = QString();
     }
-    LegendSchemeSummary local;
-    const LegendSchemeSummary* summary = nullptr;
-    std::shared_ptr<const LegendSchemeSummary> cached;
-    if (scheme.classification_mode == LEGEND_CLASSIFICATION_MANUAL) {
-        local = manual_summary(universe, scheme);
-        summary = &local;
-    } else if (!samples) {
-        cached = project.legend_scheme_summary(scheme.classification_column, scheme.supergroup_column);
-        summary = cached.get();
-    } else {
-        local = _legend_scheme_summary_for_samples(*samples, scheme.classification_column, scheme.supergroup_column);
-        summary = &local;
-    }
+    const std::shared_ptr<const LegendSchemeSummary> summary = legend_summary_for_scheme(project, scheme, samples);
     const QStringList detected = summary->categories;
     QStringList supergroups = summary->supergroups;
     OrderedMap<QString, std::optional<QString>> category_supergroups = summary->category_supergroups;
