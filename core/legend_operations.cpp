@@ -8,8 +8,11 @@
 #include "core/text_utils.h"
 #include "core/value_conversions.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <chrono>
+#include <vector>
 
 namespace varonite {
 
@@ -142,28 +145,109 @@ LegendScheme& update_legend_scheme_categories(Project& project, const QString& s
 
 namespace {
 
+// Counts the categories of assigned texts in order of first appearance. Samples of one
+// category mostly follow one another: a text equal to the one before is counted
+// without working out its category again.
+class CategoryTally {
+public:
+    void add(const QString& assigned)
+    {
+        if (_last >= 0 && assigned == _last_text) {
+            ++_counts[static_cast<std::size_t>(_last)];
+            return;
+        }
+        const QString category = assigned.isEmpty() ? DEFAULT_GROUP_NAME : canonical_group_name(assigned);
+        auto found = _index.find(category);
+        if (found == _index.end()) {
+            found = _index.insert(category, static_cast<int>(_counts.size()));
+            _categories.append(category);
+            _counts.push_back(0);
+        }
+        _last = found.value();
+        _last_text = assigned;
+        ++_counts[static_cast<std::size_t>(_last)];
+    }
+
+    LegendSchemeSummary summary() const
+    {
+        LegendSchemeSummary summary;
+        summary.categories = _categories;
+        CategoryCounts pairs;
+        for (qsizetype i = 0; i < _categories.size(); ++i) {
+            summary.category_counts[_categories[i]] = _counts[static_cast<std::size_t>(i)];
+            pairs.emplace_back(_categories[i], _counts[static_cast<std::size_t>(i)]);
+        }
+        summary.supergroup_categories.emplace_back(std::nullopt, std::move(pairs));
+        return summary;
+    }
+
+private:
+    QStringList _categories;
+    std::vector<int> _counts;
+    QHash<QString, int> _index;
+    int _last = -1;
+    QString _last_text;
+};
+
+// A manual scheme's categories over `samples`, a sample id seen before skipped. The
+// assignments of a legend made from the samples, or read back from its file, hold the
+// samples' ids in the samples' order: each sample's entry is then the one after the
+// last sample's, its id compared once, with no lookup and no set of the ids seen (the
+// map's keys are distinct, so samples matched to entries further and further on are
+// too; a sample without an entry is only told from others without one). A sample
+// whose entry lies before the last matched one is one seen before or out of order:
+// from there on every sample's entry is looked up and marked by its place.
 LegendSchemeSummary manual_summary(const std::vector<SamplePtr>& samples, const SampleAssignments& assignments)
 {
-    LegendSchemeSummary summary;
-    QSet<QString> visited;
-    CategoryCounts pairs;
-    for (const SamplePtr& s : samples) {
-        if (visited.contains(s->sample_id)) continue;
-        visited.insert(s->sample_id);
-        auto it = assignments.find(s->sample_id);
-        const QString assigned = it == assignments.end() ? QString() : it->second;
-        const QString category = assigned.isEmpty() ? DEFAULT_GROUP_NAME : canonical_group_name(assigned);
-        auto c = summary.category_counts.find(category);
-        if (c == summary.category_counts.end()) {
-            summary.categories.append(category);
-            summary.category_counts[category] = 1;
-        } else {
-            ++c.value();
+    CategoryTally tally;
+    const auto& entries = assignments.entries().values_container();
+    const std::size_t entry_count = entries.size();
+    std::size_t next = 0;
+    QSet<QString> without_entry;
+    std::size_t i = 0;
+    for (; i < samples.size(); ++i) {
+        const QString& id = samples[i]->sample_id;
+        if (next < entry_count && entries[next].first == id) {
+            tally.add(entries[next].second);
+            ++next;
+            continue;
+        }
+        const auto it = assignments.find(id);
+        if (it == assignments.end()) {
+            if (without_entry.contains(id)) continue;
+            without_entry.insert(id);
+            tally.add(QString());
+            continue;
+        }
+        const auto at = static_cast<std::size_t>(it - assignments.begin());
+        if (at < next) break;
+        tally.add(it->second);
+        next = at + 1;
+    }
+    if (i < samples.size()) {
+        // An id with an entry is told by the entry's place; the ids before this sample
+        // that had one are those of the entries matched so far.
+        std::vector<bool> entry_seen(entry_count, false);
+        for (std::size_t j = 0; j < i; ++j) {
+            const auto it = assignments.find(samples[j]->sample_id);
+            if (it != assignments.end()) entry_seen[static_cast<std::size_t>(it - assignments.begin())] = true;
+        }
+        for (; i < samples.size(); ++i) {
+            const QString& id = samples[i]->sample_id;
+            const auto it = assignments.find(id);
+            if (it == assignments.end()) {
+                if (without_entry.contains(id)) continue;
+                without_entry.insert(id);
+                tally.add(QString());
+                continue;
+            }
+            const auto at = static_cast<std::size_t>(it - assignments.begin());
+            if (entry_seen[at]) continue;
+            entry_seen[at] = true;
+            tally.add(it->second);
         }
     }
-    for (const auto& [category, count] : summary.category_counts) pairs.emplace_back(category, count);
-    summary.supergroup_categories.emplace_back(std::nullopt, std::move(pairs));
-    return summary;
+    return tally.summary();
 }
 
 bool is_compatibility_scheme(const LegendScheme& scheme)

@@ -340,6 +340,9 @@ TEST(LegendSummaries, ManualSummaryIsThePerTextOne)
         {"backwards, fewer", {s6, s5, s4, s1}},
         {"one sample twice and an id twice", {s2, s2, again, s1, s6}},
         {"out of order", {s5, s1, s3, s2}},
+        {"in order, fewer", {s1, s3, s6}},
+        {"a sample without an assignment twice", {s4, s1, s4, s2}},
+        {"the same, out of order", {s4, s2, s1, s4, s2, again}},
         {"none", {}},
     };
     for (const auto& list : lists) {
