@@ -7,11 +7,14 @@
 #include "core/project.h"
 #include "core/text_utils.h"
 #include "core/value_conversions.h"
+#include "platform/thread_parts.h"
 
 #include <QHash>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace varonite {
@@ -152,21 +155,24 @@ class CategoryTally {
 public:
     void add(const QString& assigned)
     {
-        if (_last >= 0 && assigned == _last_text) {
-            ++_counts[static_cast<std::size_t>(_last)];
-            return;
+        if (_last < 0 || assigned != _last_text) {
+            _last = index_of(assigned.isEmpty() ? DEFAULT_GROUP_NAME : canonical_group_name(assigned));
+            _last_text = assigned;
         }
-        const QString category = assigned.isEmpty() ? DEFAULT_GROUP_NAME : canonical_group_name(assigned);
+        count(_last);
+    }
+    // The place of a category (added, uncounted, at its first appearance).
+    int index_of(const QString& category)
+    {
         auto found = _index.find(category);
         if (found == _index.end()) {
             found = _index.insert(category, static_cast<int>(_counts.size()));
             _categories.append(category);
             _counts.push_back(0);
         }
-        _last = found.value();
-        _last_text = assigned;
-        ++_counts[static_cast<std::size_t>(_last)];
+        return found.value();
     }
+    void count(int index) { ++_counts[static_cast<std::size_t>(index)]; }
 
     LegendSchemeSummary summary() const
     {
@@ -196,19 +202,22 @@ private:
 // map's keys are distinct, so samples matched to entries further and further on are
 // too; a sample without an entry is only told from others without one). A sample
 // whose entry lies before the last matched one is one seen before or out of order:
-// from there on every sample's entry is looked up and marked by its place.
+// from there on every sample's entry is looked up (side by side) and marked by its
+// place.
 LegendSchemeSummary manual_summary(const std::vector<SamplePtr>& samples, const SampleAssignments& assignments)
 {
     CategoryTally tally;
     const auto& entries = assignments.entries().values_container();
     const std::size_t entry_count = entries.size();
     std::size_t next = 0;
+    std::vector<std::uint32_t> matched;
     QSet<QString> without_entry;
     std::size_t i = 0;
     for (; i < samples.size(); ++i) {
         const QString& id = samples[i]->sample_id;
         if (next < entry_count && entries[next].first == id) {
             tally.add(entries[next].second);
+            matched.push_back(static_cast<std::uint32_t>(next));
             ++next;
             continue;
         }
@@ -222,29 +231,71 @@ LegendSchemeSummary manual_summary(const std::vector<SamplePtr>& samples, const 
         const auto at = static_cast<std::size_t>(it - assignments.begin());
         if (at < next) break;
         tally.add(it->second);
+        matched.push_back(static_cast<std::uint32_t>(at));
         next = at + 1;
     }
-    if (i < samples.size()) {
-        // An id with an entry is told by the entry's place; the ids before this sample
-        // that had one are those of the entries matched so far.
-        std::vector<bool> entry_seen(entry_count, false);
-        for (std::size_t j = 0; j < i; ++j) {
-            const auto it = assignments.find(samples[j]->sample_id);
-            if (it != assignments.end()) entry_seen[static_cast<std::size_t>(it - assignments.begin())] = true;
-        }
-        for (; i < samples.size(); ++i) {
-            const QString& id = samples[i]->sample_id;
-            const auto it = assignments.find(id);
+    if (i == samples.size()) return tally.summary();
+
+    // The rest of the samples' entries and their categories are looked up side by side
+    // (each lookup reads only; each stretch names the categories it meets in its own
+    // order), then taken in the samples' order: an id with an entry is told by the
+    // entry's place, those before this sample being the ones matched so far.
+    const std::size_t rest = samples.size() - i;
+    constexpr std::uint32_t kNoEntry = std::numeric_limits<std::uint32_t>::max();
+    struct Stretch {
+        std::size_t begin = 0, end = 0;
+        QHash<QString, std::uint32_t> index;
+        QStringList categories;
+    };
+    const std::size_t stretch_count = stretches_for(rest, 32768);
+    std::vector<Stretch> stretches(stretch_count);
+    std::vector<std::uint32_t> places(rest);
+    std::vector<std::uint32_t> categories(rest);
+    run_in_stretches(rest, stretch_count, [&](std::size_t stretch, std::size_t begin, std::size_t end) {
+        Stretch& own = stretches[stretch];
+        own.begin = begin;
+        own.end = end;
+        const QString* last_text = nullptr;
+        std::uint32_t last = 0;
+        for (std::size_t k = begin; k < end; ++k) {
+            const auto it = assignments.find(samples[i + k]->sample_id);
             if (it == assignments.end()) {
+                places[k] = kNoEntry;
+                continue;
+            }
+            places[k] = static_cast<std::uint32_t>(it - assignments.begin());
+            const QString& assigned = it->second;
+            if (!last_text || assigned != *last_text) {
+                const QString category = assigned.isEmpty() ? DEFAULT_GROUP_NAME : canonical_group_name(assigned);
+                auto found = own.index.find(category);
+                if (found == own.index.end()) {
+                    found = own.index.insert(category, static_cast<std::uint32_t>(own.categories.size()));
+                    own.categories.append(category);
+                }
+                last = found.value();
+                last_text = &assigned;
+            }
+            categories[k] = last;
+        }
+    });
+    std::vector<bool> entry_seen(entry_count, false);
+    for (const std::uint32_t at : matched) entry_seen[at] = true;
+    for (const Stretch& stretch : stretches) {
+        std::vector<int> tallied(static_cast<std::size_t>(stretch.categories.size()), -1);
+        for (std::size_t k = stretch.begin; k < stretch.end; ++k) {
+            const std::uint32_t at = places[k];
+            if (at == kNoEntry) {
+                const QString& id = samples[i + k]->sample_id;
                 if (without_entry.contains(id)) continue;
                 without_entry.insert(id);
                 tally.add(QString());
                 continue;
             }
-            const auto at = static_cast<std::size_t>(it - assignments.begin());
             if (entry_seen[at]) continue;
             entry_seen[at] = true;
-            tally.add(it->second);
+            int& index = tallied[categories[k]];
+            if (index < 0) index = tally.index_of(stretch.categories[static_cast<qsizetype>(categories[k])]);
+            tally.count(index);
         }
     }
     return tally.summary();

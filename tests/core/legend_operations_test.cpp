@@ -363,6 +363,29 @@ TEST(LegendSummaries, ManualSummaryIsThePerTextOne)
     EXPECT_EQ(scheme.categories, (QStringList{"B", "A", "Samples", "C"}));
 }
 
+TEST(LegendSummaries, ManualSummaryOfManySamplesIsThePerTextOne)
+{
+    // Enough samples for their entries to be looked up in several stretches side by
+    // side: assignments in the reverse order, some padded, some empty, some missing;
+    // the list repeats samples at its end.
+    std::vector<SamplePtr> samples;
+    for (int i = 0; i < 140000; ++i) samples.push_back(sample(QStringLiteral("s%1").arg(i)));
+    Project p = project_of(samples);
+    LegendScheme scheme{.id = "m", .name = "Many", .classification_mode = "manual"};
+    for (int i = 139999; i >= 0; --i) {
+        if (i % 10 == 3) continue;
+        const QString category = i % 11 == 0 ? QString() : QStringLiteral("C%1").arg((i / 1000) % 9);
+        scheme.sample_group_assignments.insert_or_assign(QStringLiteral("s%1").arg(i),
+                                                         i % 13 == 0 ? QStringLiteral(" %1 ").arg(category) : category);
+    }
+    std::vector<SamplePtr> listed(samples.rbegin(), samples.rend());
+    listed.insert(listed.end(), samples.begin(), samples.begin() + 5000);
+    for (const std::vector<SamplePtr>* list : {&listed, &samples}) {
+        const auto summary = legend_summary_for_scheme(p, scheme, list);
+        EXPECT_EQ(counts_of(*summary), counted_by_text(*list, scheme.sample_group_assignments));
+    }
+}
+
 TEST(LegendSummaries, KeptUntilTheSamplesTheListOrTheSchemeChange)
 {
     auto s1 = sample("s1", "G1"), s2 = sample("s2", "G2"), s3 = sample("s3", "G1");
