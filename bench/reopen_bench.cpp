@@ -26,7 +26,7 @@
 // first show on a line of its own. With
 // VARONITE_REOPEN_SAVE_TO naming a file, the child then saves the project there
 // through the window, timed until the window answers again ("save_s").
-// Figures: bench/window_walk.md.
+// Figures: bench/window_walk.md; the project a user saves: bench/project_files.md.
 
 #include "bench_application.h"
 #include "bench_window.h"
