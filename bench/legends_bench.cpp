@@ -106,6 +106,37 @@ void BM_LegendBaselineCapture(benchmark::State& state)
 }
 BENCHMARK(BM_LegendBaselineCapture)->Unit(benchmark::kMillisecond);
 
+// A manual legend's categories over every sample of a project of N, as a reopened
+// project's first refresh works them out: the project's caches dropped before each
+// round, the assignments' ids texts of their own (as the file's reading leaves them),
+// in the samples' order or shuffled ("order:0"). "kept" rounds ask again with nothing
+// changed: the summary worked out once is found by the samples' identity.
+void BM_ManualLegendSummary(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    const bool in_order = state.range(1) != 0;
+    const bool kept = state.range(2) != 0;
+    Project project;
+    project.add_datasets({samples_dataset(count, 13)});
+    LegendScheme scheme{.id = "hand", .name = "Hand", .classification_mode = "manual"};
+    std::vector<SamplePtr> order = project.all_samples();
+    if (!in_order)
+        for (std::size_t i = order.size(); i > 1; --i) std::swap(order[i - 1], order[(i * 7919u) % i]);
+    for (const SamplePtr& sample : order)
+        scheme.sample_group_assignments.insert_or_assign(QString(sample->sample_id.constData(), sample->sample_id.size()),
+                                                         sample->group);
+    for (auto _ : state) {
+        if (!kept) project.invalidate_legend_caches();
+        benchmark::DoNotOptimize(update_legend_scheme_categories_for_scheme(project, scheme).categories.size());
+    }
+    state.counters["categories"] = static_cast<double>(scheme.categories.size());
+}
+BENCHMARK(BM_ManualLegendSummary)
+    ->ArgNames({"samples", "order", "kept"})
+    ->ArgsProduct({{100000, 1000000}, {1, 0}, {0}})
+    ->Args({1000000, 1, 1})
+    ->Unit(benchmark::kMillisecond);
+
 void BM_LegendRestyleCategoryOnDefaultPages(benchmark::State& state)
 {
     if (!ensure_application()) return state.SkipWithError("no application");

@@ -13,6 +13,11 @@
 // process:
 //   VARONITE_BENCH_DIR=/tmp/bench build/bench/varonite_bench
 //       --benchmark_filter='ReopenEveryPage/rows:1000000/sparse:0'
+// BM_ReopenUserProject/rows:N opens the same project as a user leaves it before saving:
+// the AFM page filtering its own samples, a View of the TAS page saved and opened as a
+// tab, one group's colour changed through "Aplicar estilo" and, when the save asks
+// about the edited legend, the legend saved under a name (so that the project holds a
+// manual legend with every sample's category, and the View its own copy of it).
 // BM_ReopenProjectFile opens the project VARONITE_REOPEN_FILE names the same way, and
 // BM_ImportKeptCompilation imports the compilation itself.
 // With VARONITE_REOPEN_EVERY_PAGE set, the child then shows every page brought back,
@@ -21,7 +26,7 @@
 // first show on a line of its own. With
 // VARONITE_REOPEN_SAVE_TO naming a file, the child then saves the project there
 // through the window, timed until the window answers again ("save_s").
-// Figures: bench/window_walk.md.
+// Figures: bench/window_walk.md; the project a user saves: bench/project_files.md.
 
 #include "bench_application.h"
 #include "bench_window.h"
@@ -30,14 +35,21 @@
 #include "app/launcher.h"
 #include "app/main_window.h"
 #include "core/project.h"
+#include "core/sample_filters.h"
+#include "core/views.h"
 #include "custom_templates/official_catalog.h"
+#include "ui/kit/color_combo.h"
 #include "ui/kit/kit_dialogs.h"
 #include "ui/pages/diagram_registry.h"
+#include "ui/pages/tas_graphics_view.h"
 #include "ui/panels/grouped_diagram_tabs.h"
+#include "ui/panels/groups_legend.h"
 #include "ui/panels/legend_schemes.h"
 
 #include <QAbstractEventDispatcher>
 #include <QByteArray>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -125,8 +137,69 @@ QString every_page_project(int rows, bool sparse)
         .filePath(QStringLiteral("reopen-every-page-%1%2.varonite").arg(rows).arg(sparse ? "-sparse" : ""));
 }
 
+QString user_project(int rows)
+{
+    return QDir(bench_folder()).filePath(QStringLiteral("reopen-user-%1.varonite").arg(rows));
+}
+
+// What a user does to the project before saving it, each step until the window answers:
+// the AFM page given a sample filter of its own, a dynamic View of the TAS page saved
+// and opened, one group's colour changed through "Aplicar estilo" on the TAS page. The
+// save that follows asks about the edited legend, and the answer saves it under a name.
+void shape_as_a_user(VaroniteMainWindow& window)
+{
+    GroupedDiagramTabs* tabs = window.diagram_tab_widget();
+    tabs->setCurrentWidget(window.afm_page());
+    bench::run_until_idle(50.0, kGiveUpMs);
+    // The check and the list of the filter panel, found as a user finds them.
+    for (QCheckBox* check : window.findChildren<QCheckBox*>())
+        if (check->text() == QStringLiteral("Usar filtro específico en este diagrama")) check->setChecked(true);
+    bench::run_until_idle(50.0, kGiveUpMs);
+    for (QComboBox* filters : window.findChildren<QComboBox*>()) {
+        if (filters == window.global_sample_filter_combo || !filters->isEnabled()) continue;
+        const int basalts = filters->findData(BUILTIN_TAS_BASALT);
+        if (basalts >= 0) filters->setCurrentIndex(basalts);
+    }
+    bench::run_until_idle(50.0, kGiveUpMs);
+
+    tabs->setCurrentWidget(window.tas_page());
+    bench::run_until_idle(50.0, kGiveUpMs);
+    window.ask_save_view = [](QWidget*, const QString& name) {
+        return std::optional<SaveViewAnswer>(SaveViewAnswer{name + QStringLiteral(" (vista)"), VIEW_TYPE_DYNAMIC, true});
+    };
+    const QStringList views_before = [&] {
+        QStringList ids;
+        for (const auto& [id, view] : window.current_project().views) ids.append(id);
+        return ids;
+    }();
+    window.save_current_view();
+    bench::run_until_idle(50.0, kGiveUpMs);
+    for (const auto& [id, view] : window.current_project().views)
+        if (!views_before.contains(id)) window.open_view(id);
+    bench::run_until_idle(50.0, kGiveUpMs);
+
+    tabs->setCurrentWidget(window.tas_page());
+    bench::run_until_idle(50.0, kGiveUpMs);
+    const int row = window.legend_table_model()->row_of_group(QStringLiteral("G1"));
+    if (row >= 0) {
+        window.groups_view->selectRow(row);
+        window.active_style_target = ActiveStyleTarget::GROUP_STYLE;
+        window.selected_group_name = QStringLiteral("G1");
+        window.marker_color_combo->set_current_color(QStringLiteral("#d62728"));
+        window.apply_style_to_active_target();
+        bench::run_until_idle(50.0, kGiveUpMs);
+    }
+    window.legend_panel()->ask_pending_changes = [](QWidget*, const QString&) {
+        return LegendSchemesPanel::PendingChangesAnswer::Save;
+    };
+    kit_dialogs().text_input = [](const TextInputRequest&) {
+        return std::optional<QString>(QStringLiteral("Leyenda del estudio"));
+    };
+}
+
 // The child that makes the project: the compilation imported through "Importar datos",
-// every page added as a tab, saved through the window.
+// every page added as a tab (with VARONITE_REOPEN_MAKE_USER, then shaped as a user
+// does), saved through the window.
 void make_every_page_project(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -134,6 +207,7 @@ void make_every_page_project(benchmark::State& state)
     bench::bench_application();
     const int rows = std::atoi(std::getenv("VARONITE_REOPEN_MAKE_ROWS"));
     const bool sparse = std::getenv("VARONITE_REOPEN_MAKE_SPARSE") != nullptr;
+    const bool shaped = std::getenv("VARONITE_REOPEN_MAKE_USER") != nullptr;
     const QString target = QString::fromLocal8Bit(std::getenv("VARONITE_REOPEN_MAKE"));
     set_official_template_directory(QStringLiteral(VARONITE_SOURCE_DIR "/custom_templates/official_templates"));
     const QString csv = target + QStringLiteral(".csv");
@@ -152,11 +226,13 @@ void make_every_page_project(benchmark::State& state)
         window->add_diagram_instance(entry.diagram_type);
         bench::run_until_idle(50.0, kGiveUpMs);
     }
+    if (shaped) shape_as_a_user(*window);
     const bool saved = window->_save_project_to_path(target);
     bench::run_until_idle(50.0, kGiveUpMs);
     QFile::remove(csv);
-    std::fprintf(stderr, "made %s: %zu samples, %s\n", qPrintable(target), window->current_project().all_samples().size(),
-                 saved ? "saved" : "NOT saved");
+    const Project& made = window->current_project();
+    std::fprintf(stderr, "made %s: %zu samples, %zu legend schemes, %zu Views, %s\n", qPrintable(target),
+                 made.all_samples().size(), made.legend_schemes.size(), made.views.size(), saved ? "saved" : "NOT saved");
     std::fflush(stderr);
     std::_Exit(saved ? 0 : 1);
 }
@@ -327,23 +403,28 @@ void reopen_rounds(benchmark::State& state, const QString& path)
     state.counters["load"] = load_average();
 }
 
+// Makes the project at `path` by a process of its own unless it is there already.
+bool made_once(benchmark::State& state, const QString& path, int rows, bool sparse, bool shaped)
+{
+    if (QFileInfo::exists(path)) return true;
+    QMap<QString, QString> variables{{QStringLiteral("VARONITE_REOPEN_MAKE"), path},
+                                     {QStringLiteral("VARONITE_REOPEN_MAKE_ROWS"), QString::number(rows)}};
+    if (sparse) variables.insert(QStringLiteral("VARONITE_REOPEN_MAKE_SPARSE"), QStringLiteral("1"));
+    if (shaped) variables.insert(QStringLiteral("VARONITE_REOPEN_MAKE_USER"), QStringLiteral("1"));
+    QByteArray errors;
+    const bool made = run_child(variables, QStringLiteral("ReopenMakeChild"), nullptr, &errors);
+    std::fprintf(stderr, "%s", errors.constData());
+    if (made && QFileInfo::exists(path)) return true;
+    state.SkipWithError("the project could not be made");
+    return false;
+}
+
 void BM_ReopenEveryPage(benchmark::State& state)
 {
     const int rows = static_cast<int>(state.range(0));
     const bool sparse = state.range(1) != 0;
     const QString path = every_page_project(rows, sparse);
-    if (!QFileInfo::exists(path)) {
-        QMap<QString, QString> variables{{QStringLiteral("VARONITE_REOPEN_MAKE"), path},
-                                         {QStringLiteral("VARONITE_REOPEN_MAKE_ROWS"), QString::number(rows)}};
-        if (sparse) variables.insert(QStringLiteral("VARONITE_REOPEN_MAKE_SPARSE"), QStringLiteral("1"));
-        QByteArray errors;
-        if (!run_child(variables, QStringLiteral("ReopenMakeChild"), nullptr, &errors) || !QFileInfo::exists(path)) {
-            std::fprintf(stderr, "%s\n", errors.constData());
-            state.SkipWithError("the project could not be made");
-            return;
-        }
-    }
-    reopen_rounds(state, path);
+    if (made_once(state, path, rows, sparse, false)) reopen_rounds(state, path);
 }
 BENCHMARK(BM_ReopenEveryPage)
     ->ArgNames({"rows", "sparse"})
@@ -351,6 +432,20 @@ BENCHMARK(BM_ReopenEveryPage)
     ->Args({100000, 0})
     ->Args({1000000, 0})
     ->Args({1000000, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+void BM_ReopenUserProject(benchmark::State& state)
+{
+    const int rows = static_cast<int>(state.range(0));
+    const QString path = user_project(rows);
+    if (made_once(state, path, rows, false, true)) reopen_rounds(state, path);
+}
+BENCHMARK(BM_ReopenUserProject)
+    ->ArgName("rows")
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 

@@ -7,9 +7,15 @@
 #include "core/project.h"
 #include "core/text_utils.h"
 #include "core/value_conversions.h"
+#include "platform/thread_parts.h"
+
+#include <QHash>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <limits>
+#include <vector>
 
 namespace varonite {
 
@@ -142,28 +148,157 @@ LegendScheme& update_legend_scheme_categories(Project& project, const QString& s
 
 namespace {
 
-LegendSchemeSummary manual_summary(const std::vector<SamplePtr>& samples, const LegendScheme& scheme)
+// Counts the categories of assigned texts in order of first appearance. Samples of one
+// category mostly follow one another: a text equal to the one before is counted
+// without working out its category again.
+class CategoryTally {
+public:
+    void add(const QString& assigned)
+    {
+        if (_last < 0 || assigned != _last_text) {
+            _last = index_of(assigned.isEmpty() ? DEFAULT_GROUP_NAME : canonical_group_name(assigned));
+            _last_text = assigned;
+        }
+        count(_last);
+    }
+    // The place of a category (added, uncounted, at its first appearance).
+    int index_of(const QString& category)
+    {
+        auto found = _index.find(category);
+        if (found == _index.end()) {
+            found = _index.insert(category, static_cast<int>(_counts.size()));
+            _categories.append(category);
+            _counts.push_back(0);
+        }
+        return found.value();
+    }
+    void count(int index) { ++_counts[static_cast<std::size_t>(index)]; }
+
+    LegendSchemeSummary summary() const
+    {
+        LegendSchemeSummary summary;
+        summary.categories = _categories;
+        CategoryCounts pairs;
+        for (qsizetype i = 0; i < _categories.size(); ++i) {
+            summary.category_counts[_categories[i]] = _counts[static_cast<std::size_t>(i)];
+            pairs.emplace_back(_categories[i], _counts[static_cast<std::size_t>(i)]);
+        }
+        summary.supergroup_categories.emplace_back(std::nullopt, std::move(pairs));
+        return summary;
+    }
+
+private:
+    QStringList _categories;
+    std::vector<int> _counts;
+    QHash<QString, int> _index;
+    int _last = -1;
+    QString _last_text;
+};
+
+// A manual scheme's categories over `samples`, a sample id seen before skipped. The
+// assignments of a legend made from the samples, or read back from its file, hold the
+// samples' ids in the samples' order: each sample's entry is then the one after the
+// last sample's, its id compared once, with no lookup and no set of the ids seen (the
+// map's keys are distinct, so samples matched to entries further and further on are
+// too; a sample without an entry is only told from others without one). A sample
+// whose entry lies before the last matched one is one seen before or out of order:
+// from there on every sample's entry is looked up (side by side) and marked by its
+// place.
+LegendSchemeSummary manual_summary(const std::vector<SamplePtr>& samples, const SampleAssignments& assignments)
 {
-    LegendSchemeSummary summary;
-    QSet<QString> visited;
-    CategoryCounts pairs;
-    for (const SamplePtr& s : samples) {
-        if (visited.contains(s->sample_id)) continue;
-        visited.insert(s->sample_id);
-        auto it = scheme.sample_group_assignments.find(s->sample_id);
-        const QString assigned = it == scheme.sample_group_assignments.end() ? QString() : it->second;
-        const QString category = assigned.isEmpty() ? DEFAULT_GROUP_NAME : canonical_group_name(assigned);
-        auto c = summary.category_counts.find(category);
-        if (c == summary.category_counts.end()) {
-            summary.categories.append(category);
-            summary.category_counts[category] = 1;
-        } else {
-            ++c.value();
+    CategoryTally tally;
+    const auto& entries = assignments.entries().values_container();
+    const std::size_t entry_count = entries.size();
+    std::size_t next = 0;
+    std::vector<std::uint32_t> matched;
+    QSet<QString> without_entry;
+    std::size_t i = 0;
+    for (; i < samples.size(); ++i) {
+        const QString& id = samples[i]->sample_id;
+        if (next < entry_count && entries[next].first == id) {
+            tally.add(entries[next].second);
+            matched.push_back(static_cast<std::uint32_t>(next));
+            ++next;
+            continue;
+        }
+        const auto it = assignments.find(id);
+        if (it == assignments.end()) {
+            if (without_entry.contains(id)) continue;
+            without_entry.insert(id);
+            tally.add(QString());
+            continue;
+        }
+        const auto at = static_cast<std::size_t>(it - assignments.begin());
+        if (at < next) break;
+        tally.add(it->second);
+        matched.push_back(static_cast<std::uint32_t>(at));
+        next = at + 1;
+    }
+    if (i == samples.size()) return tally.summary();
+
+    // The rest of the samples' entries and their categories are looked up side by side
+    // (each lookup reads only; each stretch names the categories it meets in its own
+    // order), then taken in the samples' order: an id with an entry is told by the
+    // entry's place, those before this sample being the ones matched so far.
+    const std::size_t rest = samples.size() - i;
+    constexpr std::uint32_t kNoEntry = std::numeric_limits<std::uint32_t>::max();
+    struct Stretch {
+        std::size_t begin = 0, end = 0;
+        QHash<QString, std::uint32_t> index;
+        QStringList categories;
+    };
+    const std::size_t stretch_count = stretches_for(rest, 32768);
+    std::vector<Stretch> stretches(stretch_count);
+    std::vector<std::uint32_t> places(rest);
+    std::vector<std::uint32_t> categories(rest);
+    run_in_stretches(rest, stretch_count, [&](std::size_t stretch, std::size_t begin, std::size_t end) {
+        Stretch& own = stretches[stretch];
+        own.begin = begin;
+        own.end = end;
+        const QString* last_text = nullptr;
+        std::uint32_t last = 0;
+        for (std::size_t k = begin; k < end; ++k) {
+            const auto it = assignments.find(samples[i + k]->sample_id);
+            if (it == assignments.end()) {
+                places[k] = kNoEntry;
+                continue;
+            }
+            places[k] = static_cast<std::uint32_t>(it - assignments.begin());
+            const QString& assigned = it->second;
+            if (!last_text || assigned != *last_text) {
+                const QString category = assigned.isEmpty() ? DEFAULT_GROUP_NAME : canonical_group_name(assigned);
+                auto found = own.index.find(category);
+                if (found == own.index.end()) {
+                    found = own.index.insert(category, static_cast<std::uint32_t>(own.categories.size()));
+                    own.categories.append(category);
+                }
+                last = found.value();
+                last_text = &assigned;
+            }
+            categories[k] = last;
+        }
+    });
+    std::vector<bool> entry_seen(entry_count, false);
+    for (const std::uint32_t at : matched) entry_seen[at] = true;
+    for (const Stretch& stretch : stretches) {
+        std::vector<int> tallied(static_cast<std::size_t>(stretch.categories.size()), -1);
+        for (std::size_t k = stretch.begin; k < stretch.end; ++k) {
+            const std::uint32_t at = places[k];
+            if (at == kNoEntry) {
+                const QString& id = samples[i + k]->sample_id;
+                if (without_entry.contains(id)) continue;
+                without_entry.insert(id);
+                tally.add(QString());
+                continue;
+            }
+            if (entry_seen[at]) continue;
+            entry_seen[at] = true;
+            int& index = tallied[categories[k]];
+            if (index < 0) index = tally.index_of(stretch.categories[static_cast<qsizetype>(categories[k])]);
+            tally.count(index);
         }
     }
-    for (const auto& [category, count] : summary.category_counts) pairs.emplace_back(category, count);
-    summary.supergroup_categories.emplace_back(std::nullopt, std::move(pairs));
-    return summary;
+    return tally.summary();
 }
 
 bool is_compatibility_scheme(const LegendScheme& scheme)
@@ -173,38 +308,49 @@ bool is_compatibility_scheme(const LegendScheme& scheme)
 
 }  // namespace
 
+std::shared_ptr<const LegendSchemeSummary> legend_summary_for_scheme(Project& project, const LegendScheme& scheme,
+                                                                     const std::vector<SamplePtr>* samples)
+{
+    // Worked out once per scheme and list of samples and kept by the project: a manual
+    // scheme's by its assignments' stamp, a column scheme's by its columns, until the
+    // samples or those change.
+    Project::LegendSummaryInputs inputs;
+    inputs.classification_mode = scheme.classification_mode;
+    if (scheme.classification_mode == LEGEND_CLASSIFICATION_MANUAL ||
+        scheme.classification_mode == LEGEND_CLASSIFICATION_NONE) {
+        // An unclassified scheme puts every sample in the default category, as a
+        // manual one without assignments does.
+        inputs.classification_mode = LEGEND_CLASSIFICATION_MANUAL;
+        static const SampleAssignments kNoAssignments;
+        const SampleAssignments& assignments =
+            scheme.classification_mode == LEGEND_CLASSIFICATION_MANUAL ? scheme.sample_group_assignments : kNoAssignments;
+        inputs.assignments_stamp = assignments.stamp();
+        return project.legend_summary_over(inputs, samples, [&assignments](const std::vector<SamplePtr>& listed) {
+            return manual_summary(listed, assignments);
+        });
+    }
+    if (!samples) return project.legend_scheme_summary(scheme.classification_column, scheme.supergroup_column);
+    inputs.primary_column = scheme.classification_column;
+    inputs.supergroup_column = scheme.supergroup_column;
+    return project.legend_summary_over(inputs, samples, [&scheme](const std::vector<SamplePtr>& listed) {
+        return _legend_scheme_summary_for_samples(listed, scheme.classification_column, scheme.supergroup_column);
+    });
+}
+
 LegendScheme& update_legend_scheme_categories_for_scheme(Project& project, LegendScheme& scheme,
                                                          const std::vector<SamplePtr>* samples)
 {
     if (is_compatibility_scheme(scheme)) return *project.sync_default_legend_scheme();
     const auto start = std::chrono::steady_clock::now();
-    std::vector<SamplePtr> all;
-    if (!samples) {
-        if (scheme.classification_mode == LEGEND_CLASSIFICATION_NONE ||
-            scheme.classification_mode == LEGEND_CLASSIFICATION_MANUAL)
-            all = project.all_samples();
-    }
-    const std::vector<SamplePtr>& universe = samples ? *samples : all;
     if (scheme.classification_mode == LEGEND_CLASSIFICATION_NONE) {
+        const std::vector<SamplePtr> all = samples ? std::vector<SamplePtr>() : project.all_samples();
         scheme.classification_mode = LEGEND_CLASSIFICATION_MANUAL;
         scheme.classification_column = LEGACY_GROUP_CLASSIFICATION_COLUMN;
         scheme.supergroup_column.reset();
         scheme.sample_group_assignments.clear();
-        for (const SamplePtr& s : universe) scheme.sample_group_assignments[s->sample_id] = QString();
+        for (const SamplePtr& s : samples ? *samples : all) scheme.sample_group_assignments[s->sample_id] = QString();
     }
-    LegendSchemeSummary local;
-    const LegendSchemeSummary* summary = nullptr;
-    std::shared_ptr<const LegendSchemeSummary> cached;
-    if (scheme.classification_mode == LEGEND_CLASSIFICATION_MANUAL) {
-        local = manual_summary(universe, scheme);
-        summary = &local;
-    } else if (!samples) {
-        cached = project.legend_scheme_summary(scheme.classification_column, scheme.supergroup_column);
-        summary = cached.get();
-    } else {
-        local = _legend_scheme_summary_for_samples(*samples, scheme.classification_column, scheme.supergroup_column);
-        summary = &local;
-    }
+    const std::shared_ptr<const LegendSchemeSummary> summary = legend_summary_for_scheme(project, scheme, samples);
     const QStringList detected = summary->categories;
     QStringList supergroups = summary->supergroups;
     OrderedMap<QString, std::optional<QString>> category_supergroups = summary->category_supergroups;
@@ -717,11 +863,11 @@ QSet<QString> delete_legend_scheme_category_for_scheme(Project& project, LegendS
         }
     }
     if (!scheme.sample_group_assignments.empty()) {
-        for (auto it = scheme.sample_group_assignments.begin(); it != scheme.sample_group_assignments.end(); ++it) {
-            if (canonical_group_name(it->second) != name) continue;
-            it.value() = QString();
-            changed.insert(it->first);
-        }
+        scheme.sample_group_assignments.edit_each([&](const QString& sample_id, QString& assigned) {
+            if (canonical_group_name(assigned) != name) return;
+            assigned = QString();
+            changed.insert(sample_id);
+        });
     }
     scheme.category_styles.erase(name);
     scheme.visibility_by_category.erase(name);

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -44,6 +45,13 @@ LegendScheme& update_legend_scheme_categories(Project& project, const QString& s
 // styles instead; the project's default scheme is then returned.
 LegendScheme& update_legend_scheme_categories_for_scheme(Project& project, LegendScheme& scheme,
                                                          const std::vector<SamplePtr>* samples = nullptr);
+// The categories `scheme` finds over `samples` (every sample of the project when null),
+// in order of first appearance, with their counts and supergroups; a sample id listed
+// twice counts once. Worked out once per scheme and list of samples, compared by the
+// samples' identity, and kept by the project until the samples (see
+// Project::invalidate_legend_caches), the list or the scheme's classification change.
+std::shared_ptr<const LegendSchemeSummary> legend_summary_for_scheme(Project& project, const LegendScheme& scheme,
+                                                                     const std::vector<SamplePtr>* samples = nullptr);
 GroupStyleMap apply_default_category_styles(const QStringList& categories, const GroupStyleMap* existing = nullptr);
 LegendSchemeSummary _legend_scheme_summary_for_samples(const std::vector<SamplePtr>& samples,
                                                        const QString& primary_column,

@@ -3,6 +3,7 @@
 // snapshot of one, and the two cached results of category detection.
 
 #include "core/ordered_map.h"
+#include "core/sample_assignments.h"
 #include "core/symbols.h"
 
 #include <QSet>
@@ -38,6 +39,12 @@ bool same_entries(const OrderedMap<K, V>& a, const OrderedMap<K, V>& b)
     return true;
 }
 
+// One stamp names one set of entries, so equal stamps need no walk.
+inline bool same_entries(const SampleAssignments& a, const SampleAssignments& b)
+{
+    return a.stamp() == b.stamp() || same_entries(a.entries(), b.entries());
+}
+
 // The 38 measured columns that are never offered as categorical legend columns.
 const QSet<QString>& continuous_legend_columns();
 
@@ -55,7 +62,7 @@ struct LegendScheme {
     QStringList supergroup_order;
     GroupStyleMap category_styles;
     OrderedMap<QString, bool> visibility_by_category;
-    OrderedMap<QString, QString> sample_group_assignments;
+    SampleAssignments sample_group_assignments;
     bool is_default = false;
     bool is_legacy_groups_scheme = false;
     QString created_at;
@@ -114,8 +121,8 @@ using CategoryCounts = std::vector<std::pair<QString, int>>;
 template <typename Use>
 void with_scheme_without_assignments(LegendScheme& scheme, Use&& use)
 {
+    // The move leaves the scheme's map empty.
     auto per_sample = std::move(scheme.sample_group_assignments);
-    scheme.sample_group_assignments = {};
     try {
         use(scheme);
     } catch (...) {

@@ -631,26 +631,87 @@ void Project::invalidate_legend_caches()
     ++_legend_cache_generation;
     _legend_column_cache.clear();
     _legend_scheme_summary_cache.clear();
+    _legend_sample_list_cache.clear();
 }
 
-QStringList Project::_legend_sample_signature() const
+bool Project::_lists_project_samples(const SampleList& list) const
 {
-    QStringList ids;
-    for (const DatasetPtr& d : datasets)
-        for (const SamplePtr& s : d->samples) ids.append(s->sample_id);
-    return ids;
-}
-
-bool Project::_signature_matches(const SignatureKey& key) const
-{
-    qsizetype i = 0;
-    const qsizetype n = key.ids.size();
+    if (!list) return false;
+    const std::vector<const Sample*>& held = *list;
+    std::size_t i = 0;
     for (const DatasetPtr& d : datasets) {
-        if (i + static_cast<qsizetype>(d->samples.size()) > n) return false;
+        if (i + d->samples.size() > held.size()) return false;
         for (const SamplePtr& s : d->samples)
-            if (s->sample_id != key.ids[i++]) return false;
+            if (s.get() != held[i++]) return false;
     }
-    return i == n;
+    return i == held.size();
+}
+
+bool Project::_lists_samples(const SampleList& list, const std::vector<SamplePtr>& samples)
+{
+    if (!list || list->size() != samples.size()) return false;
+    const std::vector<const Sample*>& held = *list;
+    for (std::size_t i = 0; i < held.size(); ++i)
+        if (samples[i].get() != held[i]) return false;
+    return true;
+}
+
+Project::SampleList Project::_project_sample_list() const
+{
+    // One list of the project's samples serves every cache that holds them.
+    for (const SampleListSummaryEntry& entry : _legend_sample_list_cache)
+        if (_lists_project_samples(entry.samples)) return entry.samples;
+    for (const ColumnCacheEntry& entry : _legend_column_cache)
+        if (_lists_project_samples(entry.samples)) return entry.samples;
+    for (const SchemeCacheEntry& entry : _legend_scheme_summary_cache)
+        if (_lists_project_samples(entry.samples)) return entry.samples;
+    auto list = std::make_shared<std::vector<const Sample*>>();
+    std::size_t count = 0;
+    for (const DatasetPtr& d : datasets) count += d->samples.size();
+    list->reserve(count);
+    for (const DatasetPtr& d : datasets)
+        for (const SamplePtr& s : d->samples) list->push_back(s.get());
+    return list;
+}
+
+Project::SampleList Project::_sample_list_of(const std::vector<SamplePtr>& samples) const
+{
+    for (const SampleListSummaryEntry& entry : _legend_sample_list_cache)
+        if (_lists_samples(entry.samples, samples)) return entry.samples;
+    auto list = std::make_shared<std::vector<const Sample*>>();
+    list->reserve(samples.size());
+    for (const SamplePtr& s : samples) list->push_back(s.get());
+    return list;
+}
+
+std::shared_ptr<const LegendSchemeSummary> Project::legend_summary_over(const LegendSummaryInputs& inputs,
+                                                                        const std::vector<SamplePtr>* samples,
+                                                                        const LegendSummaryWork& work_out)
+{
+    const auto holds_the_samples = [&](const SampleList& list) {
+        return samples ? _lists_samples(list, *samples) : _lists_project_samples(list);
+    };
+    for (auto it = _legend_sample_list_cache.begin(); it != _legend_sample_list_cache.end(); ++it) {
+        if (it->generation != _legend_cache_generation || !(it->inputs == inputs) || !holds_the_samples(it->samples))
+            continue;
+        std::shared_ptr<const LegendSchemeSummary> found = it->summary;
+        std::rotate(_legend_sample_list_cache.begin(), it, std::next(it));
+        return found;
+    }
+    std::shared_ptr<const LegendSchemeSummary> summary;
+    SampleList list;
+    if (samples) {
+        summary = std::make_shared<const LegendSchemeSummary>(work_out(*samples));
+        list = _sample_list_of(*samples);
+    } else {
+        summary = std::make_shared<const LegendSchemeSummary>(work_out(all_samples()));
+        list = _project_sample_list();
+    }
+    constexpr std::size_t kKept = 6;
+    if (_legend_sample_list_cache.size() >= kKept) _legend_sample_list_cache.pop_back();
+    _legend_sample_list_cache.insert(_legend_sample_list_cache.begin(),
+                                     {_legend_cache_generation, inputs, std::move(list), summary});
+    return summary;
 }
 
 namespace {
@@ -680,7 +741,7 @@ std::shared_ptr<const LegendColumnSummary> Project::legend_column_summary(const 
 {
     const QString key = normalize_column_key(column);
     for (const ColumnCacheEntry& entry : _legend_column_cache)
-        if (entry.generation == _legend_cache_generation && entry.key == key && _signature_matches(entry.signature))
+        if (entry.generation == _legend_cache_generation && entry.key == key && _lists_project_samples(entry.samples))
             return entry.summary;
     const auto start = std::chrono::steady_clock::now();
     auto summary = std::make_shared<LegendColumnSummary>();
@@ -711,7 +772,7 @@ std::shared_ptr<const LegendColumnSummary> Project::legend_column_summary(const 
         }
     }
     std::shared_ptr<const LegendColumnSummary> stored = summary;
-    _legend_column_cache.push_back({_legend_cache_generation, key, {_legend_sample_signature()}, stored});
+    _legend_column_cache.push_back({_legend_cache_generation, key, _project_sample_list(), stored});
     log_core_performance(QStringLiteral("legend column category detection"), seconds_since(start),
                          {{QStringLiteral("column"), column},
                           {QStringLiteral("samples"), QString::number(stored->sample_values.size())},
@@ -729,7 +790,7 @@ std::shared_ptr<const LegendSchemeSummary> Project::legend_scheme_summary(const 
     const std::optional<QString> supergroup = supergroup_key.isEmpty() ? std::nullopt : std::optional(supergroup_key);
     for (const SchemeCacheEntry& entry : _legend_scheme_summary_cache)
         if (entry.generation == _legend_cache_generation && entry.primary == primary_key &&
-            entry.supergroup == supergroup && _signature_matches(entry.signature))
+            entry.supergroup == supergroup && _lists_project_samples(entry.samples))
             return entry.summary;
     const auto start = std::chrono::steady_clock::now();
     const auto primary = legend_column_summary(primary_column);
@@ -764,7 +825,7 @@ std::shared_ptr<const LegendSchemeSummary> Project::legend_scheme_summary(const 
     summary->category_counts = primary->counts;
     std::shared_ptr<const LegendSchemeSummary> stored = summary;
     _legend_scheme_summary_cache.push_back(
-        {_legend_cache_generation, primary_key, supergroup, {_legend_sample_signature()}, stored});
+        {_legend_cache_generation, primary_key, supergroup, _project_sample_list(), stored});
     log_core_performance(QStringLiteral("legend scheme summary"), seconds_since(start),
                          {{QStringLiteral("primary"), primary_column},
                           {QStringLiteral("supergroup"), supergroup ? *supergroup_column : QString()},

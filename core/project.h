@@ -18,6 +18,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -140,34 +141,61 @@ public:
     int clear_sample_style_overrides(const std::optional<QSet<QString>>& sample_ids = std::nullopt);
 
     // --- legend summaries and their caches --------------------------------------
+    // The caches below are kept until this is called (every change of the samples'
+    // values, ids or membership calls it) or until the samples they were worked out
+    // over are no longer the ones asked about, compared by identity.
     void invalidate_legend_caches();
-    QStringList _legend_sample_signature() const;
     std::shared_ptr<const LegendColumnSummary> legend_column_summary(const QString& column);
     std::shared_ptr<const LegendSchemeSummary> legend_scheme_summary(
         const QString& primary_column, const std::optional<QString>& supergroup_column = std::nullopt);
     std::int64_t legend_cache_generation() const { return _legend_cache_generation; }
 
+    // What a scheme's summary over a list of samples is worked out from, besides the
+    // list: its classification, its columns as written, and for a manual scheme the
+    // stamp of its per-sample assignments.
+    struct LegendSummaryInputs {
+        QString classification_mode;
+        QString primary_column;
+        std::optional<QString> supergroup_column;
+        std::uint64_t assignments_stamp = SampleAssignments::EMPTY_STAMP;
+        bool operator==(const LegendSummaryInputs&) const = default;
+    };
+    // The summary kept for these inputs over `samples` (every sample of the project,
+    // in dataset order, when null); otherwise work_out's over them, then kept.
+    using LegendSummaryWork = std::function<LegendSchemeSummary(const std::vector<SamplePtr>& samples)>;
+    std::shared_ptr<const LegendSchemeSummary> legend_summary_over(const LegendSummaryInputs& inputs,
+                                                                   const std::vector<SamplePtr>* samples,
+                                                                   const LegendSummaryWork& work_out);
+
 private:
     void _fit_table_layout();
     void _complete();
 
-    // The sample ids a cached summary was computed for; a lookup compares them with the
-    // project's samples in place, without building a new sequence.
-    struct SignatureKey {
-        QStringList ids;
-    };
-    bool _signature_matches(const SignatureKey& key) const;
+    // The samples a cached summary was worked out over, by identity; entries that were
+    // worked out over the same samples share one list.
+    using SampleList = std::shared_ptr<const std::vector<const Sample*>>;
+    bool _lists_project_samples(const SampleList& list) const;
+    static bool _lists_samples(const SampleList& list, const std::vector<SamplePtr>& samples);
+    // The list of the project's samples, shared with a cached entry's when it holds them.
+    SampleList _project_sample_list() const;
+    SampleList _sample_list_of(const std::vector<SamplePtr>& samples) const;
     struct ColumnCacheEntry {
         std::int64_t generation;
         QString key;
-        SignatureKey signature;
+        SampleList samples;
         std::shared_ptr<const LegendColumnSummary> summary;
     };
     struct SchemeCacheEntry {
         std::int64_t generation;
         QString primary;
         std::optional<QString> supergroup;
-        SignatureKey signature;
+        SampleList samples;
+        std::shared_ptr<const LegendSchemeSummary> summary;
+    };
+    struct SampleListSummaryEntry {
+        std::int64_t generation;
+        LegendSummaryInputs inputs;
+        SampleList samples;
         std::shared_ptr<const LegendSchemeSummary> summary;
     };
 
@@ -209,6 +237,9 @@ private:
     std::optional<SettledGroupsWalk> _settled_groups_walk;
     std::vector<ColumnCacheEntry> _legend_column_cache;
     std::vector<SchemeCacheEntry> _legend_scheme_summary_cache;
+    // Most recently used first; a few lists' worth (a View, a diagram's own legend, the
+    // project's).
+    std::vector<SampleListSummaryEntry> _legend_sample_list_cache;
 };
 
 }  // namespace varonite

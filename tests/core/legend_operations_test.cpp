@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace varonite;
 
 namespace {
@@ -282,4 +284,174 @@ TEST(LegendTiming, MessageForm)
                                        {{"scheme", "scheme-1"}, {"categories", "4"}}),
               "update legend scheme categories: 0.412 ms scheme=scheme-1 categories=4");
     EXPECT_EQ(core_performance_message("label", 0.0), "label: 0.000 ms");
+}
+
+namespace {
+
+// A manual scheme's summary as it was worked out at every call before it was kept:
+// each listed sample's id looked up as text in the assignments, an id seen before
+// skipped, categories counted in order of first appearance.
+CategoryCounts counted_by_text(const std::vector<SamplePtr>& samples, const SampleAssignments& assignments)
+{
+    CategoryCounts counts;
+    QSet<QString> seen;
+    for (const SamplePtr& s : samples) {
+        if (seen.contains(s->sample_id)) continue;
+        seen.insert(s->sample_id);
+        const auto it = assignments.find(s->sample_id);
+        const QString category = canonical_group_name(it == assignments.end() ? QString() : it->second);
+        const auto counted = std::find_if(counts.begin(), counts.end(), [&](const auto& c) { return c.first == category; });
+        if (counted == counts.end())
+            counts.emplace_back(category, 1);
+        else
+            ++counted->second;
+    }
+    return counts;
+}
+
+CategoryCounts counts_of(const LegendSchemeSummary& summary)
+{
+    CategoryCounts counts;
+    for (const QString& category : summary.categories) counts.emplace_back(category, summary.category_counts.at(category));
+    return counts;
+}
+
+}  // namespace
+
+TEST(LegendSummaries, ManualSummaryIsThePerTextOne)
+{
+    // Two datasets, one id in both, a padded and an empty assignment, a sample without
+    // one and an assignment of no sample.
+    auto s1 = sample("s1"), s2 = sample("s2"), s3 = sample("s3"), s4 = sample("s4"), s5 = sample("s5");
+    auto again = sample("s1"), s6 = sample("s6");
+    Project p({.datasets = {make_dataset(Dataset{.name = "A", .samples = {s1, s2, s3, s4, s5}}),
+                            make_dataset(Dataset{.name = "B", .samples = {again, s6}})}});
+    LegendScheme scheme{.id = "m", .name = "Hand", .classification_mode = "manual"};
+    for (const auto& [id, category] : std::vector<std::pair<QString, QString>>{
+             {"s1", "B"}, {"s2", "  A "}, {"s3", ""}, {"ghost", "Z"}, {"s5", "B"}, {"s6", "C"}})
+        scheme.sample_group_assignments.insert_or_assign(id, category);
+
+    const std::vector<SamplePtr> all = p.all_samples();
+    const struct {
+        const char* name;
+        std::vector<SamplePtr> samples;
+    } lists[] = {
+        {"every sample in order", all},
+        {"backwards, fewer", {s6, s5, s4, s1}},
+        {"one sample twice and an id twice", {s2, s2, again, s1, s6}},
+        {"out of order", {s5, s1, s3, s2}},
+        {"in order, fewer", {s1, s3, s6}},
+        {"a sample without an assignment twice", {s4, s1, s4, s2}},
+        {"the same, out of order", {s4, s2, s1, s4, s2, again}},
+        {"none", {}},
+    };
+    for (const auto& list : lists) {
+        SCOPED_TRACE(list.name);
+        const auto summary = legend_summary_for_scheme(p, scheme, &list.samples);
+        const CategoryCounts expected = counted_by_text(list.samples, scheme.sample_group_assignments);
+        EXPECT_EQ(counts_of(*summary), expected);
+        ASSERT_EQ(summary->supergroup_categories.size(), 1u);
+        EXPECT_FALSE(summary->supergroup_categories[0].first.has_value());
+        EXPECT_EQ(summary->supergroup_categories[0].second, expected);
+        EXPECT_TRUE(summary->supergroups.isEmpty());
+    }
+    // Every sample of the project when no list is given.
+    EXPECT_EQ(counts_of(*legend_summary_for_scheme(p, scheme)), counted_by_text(all, scheme.sample_group_assignments));
+    EXPECT_EQ(counts_of(*legend_summary_for_scheme(p, scheme)),
+              (CategoryCounts{{"B", 2}, {"A", 1}, {"Samples", 2}, {"C", 1}}));
+    update_legend_scheme_categories_for_scheme(p, scheme);
+    EXPECT_EQ(scheme.categories, (QStringList{"B", "A", "Samples", "C"}));
+}
+
+TEST(LegendSummaries, ManualSummaryOfManySamplesIsThePerTextOne)
+{
+    // Enough samples for their entries to be looked up in several stretches side by
+    // side: assignments in the reverse order, some padded, some empty, some missing;
+    // the list repeats samples at its end.
+    std::vector<SamplePtr> samples;
+    for (int i = 0; i < 140000; ++i) samples.push_back(sample(QStringLiteral("s%1").arg(i)));
+    Project p = project_of(samples);
+    LegendScheme scheme{.id = "m", .name = "Many", .classification_mode = "manual"};
+    for (int i = 139999; i >= 0; --i) {
+        if (i % 10 == 3) continue;
+        const QString category = i % 11 == 0 ? QString() : QStringLiteral("C%1").arg((i / 1000) % 9);
+        scheme.sample_group_assignments.insert_or_assign(QStringLiteral("s%1").arg(i),
+                                                         i % 13 == 0 ? QStringLiteral(" %1 ").arg(category) : category);
+    }
+    std::vector<SamplePtr> listed(samples.rbegin(), samples.rend());
+    listed.insert(listed.end(), samples.begin(), samples.begin() + 5000);
+    for (const std::vector<SamplePtr>* list : {&listed, &samples}) {
+        const auto summary = legend_summary_for_scheme(p, scheme, list);
+        EXPECT_EQ(counts_of(*summary), counted_by_text(*list, scheme.sample_group_assignments));
+    }
+}
+
+TEST(LegendSummaries, KeptUntilTheSamplesTheListOrTheSchemeChange)
+{
+    auto s1 = sample("s1", "G1"), s2 = sample("s2", "G2"), s3 = sample("s3", "G1");
+    Project p = project_of({s1, s2, s3});
+    OrderedMap<QString, QString> hand{{"s1", "A"}, {"s2", "B"}, {"s3", "A"}};
+    const LegendSchemePtr scheme = create_manual_legend_scheme(p, QString("Hand"), {.assignments = &hand});
+    const auto first = legend_summary_for_scheme(p, *scheme);
+    EXPECT_EQ(counts_of(*first), (CategoryCounts{{"A", 2}, {"B", 1}}));
+
+    // The same scheme (or a copy of it) over the same samples, in a list of its own or
+    // none: worked out once.
+    EXPECT_EQ(legend_summary_for_scheme(p, *scheme).get(), first.get());
+    const LegendScheme copy = *scheme;
+    EXPECT_EQ(legend_summary_for_scheme(p, copy).get(), first.get());
+    const std::vector<SamplePtr> listed = p.all_samples();
+    EXPECT_EQ(legend_summary_for_scheme(p, *scheme, &listed).get(), first.get());
+    update_legend_scheme_categories_for_scheme(p, *scheme);
+    EXPECT_EQ(legend_summary_for_scheme(p, *scheme).get(), first.get());
+
+    // Another list of the same samples is another summary, and the first is still kept.
+    const std::vector<SamplePtr> reversed = {s3, s2, s1};
+    EXPECT_EQ(legend_summary_for_scheme(p, *scheme, &reversed)->categories, (QStringList{"A", "B"}));
+    const std::vector<SamplePtr> narrower = {s2};
+    EXPECT_EQ(counts_of(*legend_summary_for_scheme(p, *scheme, &narrower)), (CategoryCounts{{"B", 1}}));
+    EXPECT_EQ(legend_summary_for_scheme(p, *scheme).get(), first.get());
+
+    // A sample added, then one removed.
+    p.add_dataset(make_dataset(Dataset{.name = "More", .samples = {sample("s4")}}));
+    EXPECT_EQ(counts_of(*legend_summary_for_scheme(p, *scheme)), (CategoryCounts{{"A", 2}, {"B", 1}, {"Samples", 1}}));
+    EXPECT_EQ(p.remove_samples({s1}), 1);
+    EXPECT_EQ(counts_of(*legend_summary_for_scheme(p, *scheme)), (CategoryCounts{{"B", 1}, {"A", 1}, {"Samples", 1}}));
+    update_legend_scheme_categories_for_scheme(p, *scheme);
+    EXPECT_EQ(scheme->categories, (QStringList{"B", "A", "Samples"}));
+
+    // A category renamed in the scheme; a copy made before keeps what it held.
+    const LegendScheme before = *scheme;
+    scheme->sample_group_assignments.insert_or_assign("s3", "Renamed");
+    EXPECT_EQ(counts_of(*legend_summary_for_scheme(p, *scheme)),
+              (CategoryCounts{{"B", 1}, {"Renamed", 1}, {"Samples", 1}}));
+    EXPECT_EQ(counts_of(*legend_summary_for_scheme(p, before)), (CategoryCounts{{"B", 1}, {"A", 1}, {"Samples", 1}}));
+    delete_legend_scheme_category_for_scheme(p, *scheme, "Renamed", false);
+    EXPECT_EQ(counts_of(*legend_summary_for_scheme(p, *scheme)), (CategoryCounts{{"B", 1}, {"Samples", 2}}));
+
+    // A sample's id renamed (the table's edits say the samples changed): its assignment
+    // no longer names it.
+    s2->sample_id = "s2-renamed";
+    p.invalidate_legend_caches();
+    EXPECT_EQ(counts_of(*legend_summary_for_scheme(p, *scheme)), (CategoryCounts{{"Samples", 3}}));
+}
+
+TEST(LegendSummaries, ColumnSummaryOverAListFollowsTheSamples)
+{
+    auto s1 = sample("s1", "", "U1"), s2 = sample("s2", "", "U2"), s3 = sample("s3", "", "U1");
+    Project p = project_of({s1, s2, s3});
+    const LegendScheme scheme{.id = "u", .name = "Units", .classification_column = "unit"};
+    const std::vector<SamplePtr> listed = {s3, s2, s2};
+    const auto first = legend_summary_for_scheme(p, scheme, &listed);
+    EXPECT_EQ(*first, _legend_scheme_summary_for_samples(listed, "unit"));
+    EXPECT_EQ(counts_of(*first), (CategoryCounts{{"U1", 1}, {"U2", 1}}));
+    EXPECT_EQ(legend_summary_for_scheme(p, scheme, &listed).get(), first.get());
+
+    // A unit renamed; another column.
+    s2->unit = "U1";
+    p.invalidate_legend_caches();
+    EXPECT_EQ(counts_of(*legend_summary_for_scheme(p, scheme, &listed)), (CategoryCounts{{"U1", 2}}));
+    LegendScheme by_name = scheme;
+    by_name.classification_column = "name";
+    EXPECT_EQ(legend_summary_for_scheme(p, by_name, &listed)->categories, (QStringList{"s3", "s2"}));
 }

@@ -115,7 +115,7 @@ std::vector<OlderKeyRow<LegendScheme>> legend_scheme_rows()
         Row{"visibilityByCategory", "visibility_by_category", json(R"({"A": false})"), json(R"({"B": true})"),
             [](const LegendScheme& s) { return map_record(s.visibility_by_category); }},
         Row{"sampleGroupAssignments", "sample_group_assignments", json(R"({"s1": "A"})"), json(R"({"s2": "B"})"),
-            [](const LegendScheme& s) { return map_record(s.sample_group_assignments); }},
+            [](const LegendScheme& s) { return map_record(s.sample_group_assignments.entries()); }},
         Row{"isDefault", "is_default", true, false, [](const LegendScheme& s) { return Record(s.is_default); }},
         Row{"isLegacyGroupsScheme", "is_legacy_groups_scheme", true, false,
             [](const LegendScheme& s) { return Record(s.is_legacy_groups_scheme); }},
