@@ -1,0 +1,364 @@
+// The readings of a table's columns judged by the analyses they make: a modal mineral's
+// column of texts, a water's alkalinity basis by the charge balance, iron given twice,
+// and major oxides that add up to a fraction or a few per cent.
+
+#include "data_io/builder/dataset_builder_detail.h"
+
+#include "data_io/recognition/field_normalization.h"
+#include "data_io/vocabulary/bases.h"
+
+namespace varonite {
+
+namespace detail {
+
+void DatasetBuilder::keep_columns_of_texts_apart()
+{
+    // Each column's cells are read only until its first figure: a column of analyses
+    // gives one in its first row.
+    const QStringList& keys = _table.keys();
+    const auto texts_of = [&](int position) {
+        return detail::texts_of_a_column(
+            _data_from, _table.size(),
+            [&](std::size_t row) -> std::optional<QString> {
+                if (cell_is_empty(row, position)) return std::nullopt;
+                if (!std::isnan(plain_number(row, position))) return QString();
+                return trim_text(_table.cell(row, position, keys[position]));
+            },
+            [&](const QString& text) { return read_number(text, position).figure(); });
+    };
+    // Only a modal mineral's name is read so ("Plag" of Y and N): a column named by its
+    // variable's formula whose cells failed ("err" under FeO) is that variable's, its
+    // cells read as no value and counted.
+    std::vector<std::pair<QString, QString>> apart;  // variable, header
+    QStringList quoted_texts;
+    for (const QString& mineral : MODAL_MINERALS) {
+        const auto column = _column_map.chemistry.find(mineral);
+        if (column == _column_map.chemistry.end()
+            || _column_map.chemistry_alternatives.find(mineral) != _column_map.chemistry_alternatives.end())
+            continue;
+        const int position = _table.column(column->second);
+        if (position < 0) continue;
+        const detail::TextsOfAColumn texts = texts_of(position);
+        if (!texts.texts_alone()) continue;
+        apart.emplace_back(mineral, column->second);
+        quoted_texts.append(quoted_text(texts.first_text));
+    }
+    if (apart.empty()) return;
+    // A sheet of texts alone (a data dictionary) gives no analyses, which is said of it
+    // as a whole.
+    const bool figures_elsewhere =
+        std::any_of(_column_map.chemistry.begin(), _column_map.chemistry.end(), [&](const auto& entry) {
+            const int position = _table.column(entry.second);
+            return position >= 0 && texts_of(position).figure;
+        });
+    if (!figures_elsewhere) return;
+    for (std::size_t k = 0; k < apart.size(); ++k) {
+        const auto& [canonical, header] = apart[k];
+        _column_map.chemistry.erase(canonical);
+        warn(QStringLiteral("Column %1 holds no figure in any row, only texts such as %2: it gives no amount of %3 and "
+                            "was kept as text under its own name.")
+                 .arg(quoted_text(shown_header(header)), quoted_texts[static_cast<qsizetype>(k)], canonical));
+    }
+}
+
+void DatasetBuilder::settle_alkalinity_basis()
+{
+    const auto bicarbonate = _column_map.chemistry.find(QStringLiteral("HCO3"));
+    if (bicarbonate == _column_map.chemistry.end()) return;
+    const QString header = bicarbonate->second;
+    const auto unit = _column_map.units.find(header);
+    // Read as CaCO3 by the laboratory's custom (an alkalinity), or as bicarbonate as it
+    // stands (a column headed HCO3 in mg/L, or in no unit at all).
+    const bool as_carbonate = unit != _column_map.units.end() && unit->second.unit == u"mg/L as CaCO3";
+    // Only a water's table is judged by its balance so: a rock's compilation that heads
+    // a column HCO3 is no water.
+    const bool as_bicarbonate =
+        _water_table
+        && (unit == _column_map.units.end() || (unit->second.same_as_variable() && unit->second.unit == u"mg/L"));
+    if (!as_carbonate && !as_bicarbonate) return;
+    // Only where the basis was taken for the laboratory's custom, no place having named
+    // it: neither the header, its units row, a recipe, nor the sheet's or file's name.
+    if (_name_basis_headers.contains(header)) return;
+    const auto given = _arguments.column_units.find(header);
+    const std::optional<QString> stated = given != _arguments.column_units.end()
+                                              ? std::optional<QString>(given->second)
+                                          : _row_units.find(header) != _row_units.end()
+                                              ? std::optional<QString>(_row_units.find(header)->second)
+                                              : unit_of_unit_form(shown_header(header));
+    if (stated && !split_basis(*stated).second.isEmpty()) return;
+    // The major ions of each water, in meq/L; a row that lacks one is passed over.
+    struct Ion {
+        const char* variable;
+        bool cation;
+    };
+    static const Ion ions[] = {{"Ca", true}, {"Mg", true}, {"Na", true}, {"Cl", false}, {"SO4", false}};
+    // mg per meq, by the masses and charges the water diagrams read.
+    const auto per_meq = [](const char* species) {
+        const auto [mass, charge] = detail::ion_mass_and_charge(QString::fromLatin1(species));
+        return mass / charge;
+    };
+    std::vector<std::pair<int, std::optional<ColumnUnit>>> columns;
+    for (const Ion& ion : ions) {
+        const auto column = _column_map.chemistry.find(QString::fromLatin1(ion.variable));
+        if (column == _column_map.chemistry.end()) return;
+        const auto its_unit = _column_map.units.find(column->second);
+        columns.emplace_back(_table.column(column->second),
+                             its_unit == _column_map.units.end() ? std::nullopt : std::optional(its_unit->second));
+    }
+    const int alkalinity = _table.column(header);
+    const auto potassium = _column_map.chemistry.find(QStringLiteral("K"));
+    const auto value_at = [&](std::size_t row, int position, const std::optional<ColumnUnit>& its_unit) {
+        const double number = judged_number(row, position);
+        return its_unit && !std::isnan(number) ? its_unit->apply(number) : number;
+    };
+    const ColumnUnit carbonate = column_unit(QStringLiteral("HCO3"), QStringLiteral("mg/L as CaCO3"), true);
+    const ColumnUnit carbonate_co3 = column_unit(QStringLiteral("CO3"), QStringLiteral("mg/L as CaCO3"), true);
+    // A column written without a unit of its own, in mg/L.
+    const auto plain_column = [&](const char* variable) -> std::optional<std::pair<int, std::optional<ColumnUnit>>> {
+        const auto column = _column_map.chemistry.find(QString::fromLatin1(variable));
+        if (column == _column_map.chemistry.end()) return std::nullopt;
+        const auto its_unit = _column_map.units.find(column->second);
+        if (its_unit != _column_map.units.end() && its_unit->second.unit != u"mg/L") return std::nullopt;
+        return std::pair{_table.column(column->second), std::optional<ColumnUnit>()};
+    };
+    std::vector<std::pair<const char*, std::pair<int, std::optional<ColumnUnit>>>> minor_anions;
+    for (const auto& [variable, species] : {std::pair{"NO3", "NO3"}, std::pair{"F-", "F"}})
+        if (const auto column = plain_column(variable)) minor_anions.emplace_back(species, *column);
+    const int carbonate_column = [&] {
+        const auto column = plain_column("CO3");
+        return column ? column->first : -1;
+    }();
+    std::vector<double> bicarbonate_errors, carbonate_errors;
+    constexpr std::size_t kRowsLooked = 2000;
+    for (std::size_t row = _data_from; row < _table.size() && bicarbonate_errors.size() < kRowsLooked; ++row) {
+        double cations = 0.0, anions = 0.0;
+        bool whole = true;
+        for (std::size_t i = 0; i < columns.size() && whole; ++i) {
+            const double value = value_at(row, columns[i].first, columns[i].second);
+            whole = std::isfinite(value) && value >= 0.0;
+            (ions[i].cation ? cations : anions) += value / per_meq(ions[i].variable);
+        }
+        const double figure = value_at(row, alkalinity, std::nullopt);
+        if (!whole || !std::isfinite(figure) || figure <= 0.0) continue;
+        if (potassium != _column_map.chemistry.end()) {
+            const double k = value_at(row, _table.column(potassium->second), std::nullopt);
+            if (std::isfinite(k) && k >= 0.0) cations += k / per_meq("K");
+        }
+        // The minor anions where the water gives them; its carbonate is written as its
+        // bicarbonate is.
+        for (const auto& [variable, column] : minor_anions) {
+            const double value = value_at(row, column.first, column.second);
+            if (std::isfinite(value) && value >= 0.0) anions += value / per_meq(variable);
+        }
+        const double carbonate_figure = carbonate_column < 0 ? 0.0 : value_at(row, carbonate_column, std::nullopt);
+        const double co3 = std::isfinite(carbonate_figure) && carbonate_figure > 0.0 ? carbonate_figure : 0.0;
+        const auto error = [&](double bicarbonate_mg, double carbonate_mg) {
+            const double all_anions = anions + bicarbonate_mg / per_meq("HCO3") + carbonate_mg / per_meq("CO3");
+            return std::abs(100.0 * (cations - all_anions) / (cations + all_anions));
+        };
+        bicarbonate_errors.push_back(error(figure, as_bicarbonate ? co3 : 0.0));
+        carbonate_errors.push_back(error(carbonate.apply(figure), as_bicarbonate ? carbonate_co3.apply(co3) : 0.0));
+    }
+    // A few waters say little: the laboratory's custom stands.
+    constexpr std::size_t kWatersNeeded = 10;
+    if (bicarbonate_errors.size() < kWatersNeeded) return;
+    const auto median = [](std::vector<double> values) {
+        std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
+        return values[values.size() / 2];
+    };
+    const double bicarbonate_error = median(bicarbonate_errors);
+    const double carbonate_error = median(carbonate_errors);
+    if (as_bicarbonate) {
+        // A bicarbonate's figure is taken as written unless its waters balance soundly
+        // with it read as CaCO3, and far better than as written (a state survey's
+        // alkalinity under "HCO3"): then the water's carbonate beside it, written alike,
+        // is CaCO3 too. Dilute waters that balance loosely either way keep the header's word,
+        // and so do waters that an unmeasured anion leaves a few per cent off, which read as
+        // CaCO3 come nearer without balancing clearly: the basis that balances must do so
+        // within 1 %, the written one be off by 4 % and more.
+        constexpr double kBalancedClearly = 1.0;  // % of the ions' charges
+        constexpr double kClearlyOff = 4.0;
+        if (!(carbonate_error <= kBalancedClearly && bicarbonate_error >= kClearlyOff
+              && carbonate_error < 0.25 * bicarbonate_error))
+            return;
+        QStringList read;
+        for (const char* variable : {"HCO3", "CO3"}) {
+            const auto column = _column_map.chemistry.find(QString::fromLatin1(variable));
+            if (column == _column_map.chemistry.end()) continue;
+            const auto its_unit = _column_map.units.find(column->second);
+            if (its_unit != _column_map.units.end() && !its_unit->second.same_as_variable()) continue;
+            _column_map.units.insert_or_assign(
+                column->second, column_unit(QString::fromLatin1(variable), QStringLiteral("mg/L as CaCO3"), true));
+            read.append(quoted_text(shown_header(column->second)));
+        }
+        if (read.isEmpty()) return;
+        warn(QStringLiteral("Columns %1 name no basis: the waters balance their charges when they are read as CaCO3 (a "
+                            "median error of %2 % against %3 % as written), so they were read as mg/L as CaCO3.")
+                 .arg(read.join(QStringLiteral(", ")), format_fixed(carbonate_error, 1),
+                      format_fixed(bicarbonate_error, 1)));
+        return;
+    }
+    if (!(bicarbonate_error < 0.8 * carbonate_error)) return;
+    _column_map.units.erase(unit);
+    warn(QStringLiteral("Column %1 names no basis of its alkalinity: its waters balance their charges when it is read as "
+                        "bicarbonate (a median error of %2 % against %3 % as CaCO3), so it was read as HCO3 as it "
+                        "stands.")
+             .arg(quoted_text(shown_header(header)), format_fixed(bicarbonate_error, 1), format_fixed(carbonate_error, 1)));
+}
+
+double DatasetBuilder::judged_number(std::size_t row, std::int64_t position)
+{
+    const int column = static_cast<int>(position);
+    if (column < 0 || cell_is_empty(row, column)) return std::numeric_limits<double>::quiet_NaN();
+    // Read as the column's values are ("0,487" in a file of decimal commas).
+    const double value = plain_number(row, column);
+    if (!std::isnan(value)) return value;
+    return read_number(trim_text(_table.cell(row, column, _table.keys()[column])), column).number;
+}
+
+void DatasetBuilder::judge_iron_given_twice()
+{
+    const auto feo = _column_map.chemistry.find(kFeO);
+    const auto fe2o3 = _column_map.chemistry.find(kFe2O3);
+    if (feo == _column_map.chemistry.end() || fe2o3 == _column_map.chemistry.end()
+        || _column_map.chemistry.find(kFeOT) != _column_map.chemistry.end()
+        || _column_map.chemistry.find(kFe2O3T) != _column_map.chemistry.end())
+        return;
+    // Figures in wt.% as written: a converted column is judged by no such ratio.
+    for (const QString& header : {feo->second, fe2o3->second})
+        if (const auto unit = _column_map.units.find(header);
+            unit != _column_map.units.end() && unit->second.converts())
+            return;
+    const ReadNumber number = [&](std::size_t row, std::int64_t position) { return judged_number(row, position); };
+    if (!iron_given_twice(_table.column(feo->second), _table.column(fe2o3->second), _data_from, _table.size(), number))
+        return;
+    const QString feo_header = feo->second;
+    const QString fe2o3_header = fe2o3->second;
+    // Renamed in place: the map keeps its order.
+    const auto renamed = [](const QString& variable) {
+        return variable == kFeO ? kFeOT : variable == kFe2O3 ? kFe2O3T : variable;
+    };
+    OrderedMap<QString, QString> chemistry;
+    for (const auto& [canonical, header] : _column_map.chemistry) chemistry.insert_or_assign(renamed(canonical), header);
+    _column_map.chemistry = std::move(chemistry);
+    OrderedMap<QString, QStringList> alternatives;
+    for (const auto& [canonical, headers] : _column_map.chemistry_alternatives)
+        alternatives.insert_or_assign(renamed(canonical), headers);
+    _column_map.chemistry_alternatives = std::move(alternatives);
+    warn(iron_given_twice_words(shown_header(feo_header), shown_header(fe2o3_header)));
+}
+
+void DatasetBuilder::judge_major_oxides()
+{
+    // A confirmed recipe has said what each field is: the review proposed the fractions
+    // apart, and a user who made them the variables again is taken at their word.
+    if (!_arguments.read_file_name_units) return;
+    // Only headers that state no unit: one whose header or units row says wt.% is taken
+    // at its word. A file's name is no such word here: its "wt" says as much of a
+    // weight fraction as of a weight percentage.
+    QStringList headers;
+    std::vector<OxideColumn> columns;
+    for (const auto& [canonical, header] : _column_map.chemistry) {
+        if (!is_major_oxide(canonical) || _column_map.units.find(header) != _column_map.units.end()
+            || _row_units.find(header) != _row_units.end() || unit_of_unit_form(header))
+            continue;
+        headers.append(header);
+        columns.push_back({_table.column(header), canonical});
+    }
+    if (columns.size() < static_cast<std::size_t>(OxideSums::kMinOxidesPerRow)) return;
+    const QStringList& keys = _table.keys();
+    const ReadNumber number = [&](std::size_t row, std::int64_t position) { return judged_number(row, position); };
+    // Read without those columns, the table's other oxide columns (a liquid's wt.% as
+    // "SiO2_Liq") give the variables, as they would had the bare columns not been there.
+    // Named in the table's order.
+    const QSet<QString> apart(headers.begin(), headers.end());
+    QStringList rest;
+    QStringList ordered;
+    for (const QString& key : keys) {
+        const QString header = trimmed(key);
+        if (!apart.contains(header)) rest.append(key);
+        else if (!ordered.contains(header)) ordered.append(header);
+    }
+    std::optional<ColumnMap> other_map;
+    const auto other_reading = [&] {
+        other_map = detect_columns(rest);
+        read_lone_iron_total_as_iron(*other_map);
+        std::vector<OxideColumn> out;
+        for (const auto& [canonical, header] : other_map->chemistry)
+            if (is_major_oxide(canonical) && other_map->units.find(header) == other_map->units.end())
+                out.push_back({_table.column(header), canonical});
+        return out;
+    };
+    const OxideJudgment judgment = detail::judge_major_oxides(columns, 0, _table.size(), number, other_reading);
+    QStringList shown;
+    for (const QString& header : ordered) shown.append(shown_header(header));
+    // The column right before them may label them ("S.D.").
+    std::optional<QString> mark;
+    if (const int first = ordered.isEmpty() ? -1 : _table.column(ordered.front()); first > 0)
+        if (const QString before = trimmed(keys[first - 1]); heads_uncertainties(shown_header(before)))
+            mark = shown_header(before);
+    switch (judgment.verdict) {
+    case OxideJudgment::Verdict::stands:
+        return;
+    case OxideJudgment::Verdict::kept_named:
+        warn(oxides_kept_named_words(shown, judgment.median, mark));
+        return;
+    case OxideJudgment::Verdict::fractions:
+    case OxideJudgment::Verdict::give_way:
+        break;
+    }
+    const bool fractions = judgment.verdict == OxideJudgment::Verdict::fractions;
+    // The block's own columns of oxides no variable reads (its NiO and Cr2O3 among or
+    // right after the major ones) hold the same figure of theirs: apart with it.
+    const int first = _table.column(ordered.front());
+    int last = first;
+    for (const QString& header : ordered) last = std::max(last, _table.column(header));
+    static const QRegularExpression numbered(QStringLiteral(" \\([0-9]+\\)$"));
+    for (int column = first + 1; column < static_cast<int>(keys.size()); ++column) {
+        const QString header = trimmed(keys[column]);
+        const auto element = _element_headers.constFind(header);
+        const bool oxide_apart = element != _element_headers.constEnd() && element->oxide && !phase_form(header);
+        // A header given twice ("NiO (2)") is already no reading of its oxide: the block
+        // goes on past it.
+        const std::optional<ElementHeader> copy =
+            oxide_apart ? std::nullopt : element_header(QString(header).remove(numbered));
+        if (!oxide_apart && copy && copy->oxide && header.contains(numbered)) continue;
+        if (column > last && !oxide_apart) break;
+        if (!oxide_apart) continue;
+        ordered.append(header);
+        shown.append(shown_header(header));
+        _element_headers.remove(header);
+        last = std::max(last, column);
+    }
+    if (fractions) _oxide_fraction_headers = ordered;
+    // Under their bare headers they would be read as the oxides again: each is kept
+    // under its header with the label of its block, or numbered as a header given twice.
+    else {
+        for (const QString& header : ordered)
+            _oxide_apart_names.insert_or_assign(
+                header, header + QStringLiteral(" (") + (mark ? *mark : QStringLiteral("2")) + u')');
+    }
+    const std::optional<QString> sample = _column_map.sample;
+    if (other_map) _column_map = std::move(*other_map);
+    else {
+        _column_map = detect_columns(rest);
+        read_lone_iron_total_as_iron(_column_map);
+    }
+    _column_map.sample = sample;
+    settle_column_units();
+    if (fractions) {
+        QStringList renamed;
+        for (const QString& header : shown) renamed.append(header + QStringLiteral(" (fraction)"));
+        warn(oxide_fractions_words(shown, renamed));
+        return;
+    }
+    QStringList others;
+    for (const QString& key : keys)
+        for (const auto& [canonical, header] : _column_map.chemistry)
+            if (header == trimmed(key) && is_major_oxide(canonical)) others.append(shown_header(header));
+    warn(oxides_give_way_words(shown, judgment.median, mark, others, judgment.other_median));
+}
+
+}  // namespace detail
+
+}  // namespace varonite

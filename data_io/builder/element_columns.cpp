@@ -1,0 +1,489 @@
+// The columns of elements no variable reads ("Zn", "cu_ppb", a laser's isotopes): which
+// header gives which element, in which unit, and which of two columns of one element is
+// read; an element's column in ppm that holds its oxide's wt.%; a spectrum's channels;
+// a probe's element mode and an oxide mode's oxides written under their symbols.
+
+#include "data_io/builder/dataset_builder_detail.h"
+
+#include "data_io/recognition/field_normalization.h"
+#include "data_io/vocabulary/bases.h"
+
+namespace varonite {
+
+namespace detail {
+
+void DatasetBuilder::find_element_columns()
+{
+    // Only a header that names nothing else: a variable's, a text's, a coordinate's, or one
+    // the table shows to be no variable (a northing "Y", a conductivity "CE").
+    QSet<QString> named(_column_map.not_variables.begin(), _column_map.not_variables.end());
+    if (_column_map.sample) named.insert(*_column_map.sample);
+    for (const auto& [canonical, header] : _column_map.chemistry) named.insert(header);
+    for (const auto& [canonical, headers] : _column_map.chemistry_alternatives)
+        for (const QString& header : headers) named.insert(header);
+    for (const auto& [field, header] : _column_map.text) named.insert(header);
+    for (const auto& [field, header] : _column_map.coordinates) named.insert(header);
+    for (const auto& [later, first] : _column_map.set_aside) named.insert(later);
+    for (const ColumnKeptApart& column : _column_map.kept_apart) named.insert(column.header);
+    for (const QString& column : _dataset.imported_columns)
+        if (!named.contains(column))
+            if (std::optional<ElementHeader> element = element_header(column)) _element_headers.insert(column, *element);
+}
+
+namespace {
+
+// Whether a header names an isotope of its element by its mass ("Pb204", "206Pb",
+// "Pb 207 [ He ]"): digits of a mass, not a reader's number of a repeated header.
+bool names_an_isotope(const QString& header)
+{
+    static const QRegularExpression mass(QStringLiteral("(?<![0-9])[0-9]{1,3}(?![0-9])"),
+                                         QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression numbered(QStringLiteral(" \\([0-9]+\\)$"));
+    QString text = header;
+    text.remove(numbered);
+    return mass.match(text).hasMatch();
+}
+
+}  // namespace
+
+void DatasetBuilder::rank_isotopes_by_their_measurements(ChemistryColumn& chemistry) const
+{
+    // Isotopes of one element measured side by side (a laser's 204Pb, 206Pb, 207Pb and
+    // 208Pb): the one measured in the most rows gives the samples' values and the others
+    // fill in where it holds none, so that an isotope measured above its limit in a few
+    // spots (204Pb) never stands for the element where the main one is measured. Equals
+    // keep their order.
+    // By the headers the sheet shows: a recipe names the first column by its variable.
+    if (chemistry.alternatives.empty() || detail::is_oxide(chemistry.canonical)
+        || !names_an_isotope(shown_header(chemistry.column)))
+        return;
+    for (const ChemistrySource& source : chemistry.alternatives)
+        if (!names_an_isotope(shown_header(source.column))) return;
+    std::vector<ChemistrySource> sources;
+    sources.push_back({chemistry.column, chemistry.index, chemistry.extra_slot, chemistry.unit, chemistry.net});
+    sources.insert(sources.end(), chemistry.alternatives.begin(), chemistry.alternatives.end());
+    std::vector<std::pair<std::int64_t, std::size_t>> ranked;
+    for (std::size_t s = 0; s < sources.size(); ++s) {
+        std::int64_t measured = 0;
+        for (std::size_t row = 0; row < _table.size(); ++row) {
+            if (cell_is_empty(row, sources[s].index)) continue;
+            if (_table.plain_number(row, sources[s].index, nullptr)) {
+                ++measured;
+                continue;
+            }
+            const QString text = trimmed(_table.cell(row, sources[s].index, sources[s].column));
+            if (!text.startsWith(u'<') && std::isfinite(parse_number(text))) ++measured;
+        }
+        ranked.emplace_back(-measured, s);
+    }
+    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (ranked.front().second == 0 && std::is_sorted(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
+            return a.second < b.second;
+        }))
+        return;
+    const ChemistrySource& first = sources[ranked.front().second];
+    chemistry.column = first.column;
+    chemistry.index = first.index;
+    chemistry.extra_slot = first.extra_slot;
+    chemistry.unit = first.unit;
+    chemistry.net = first.net;
+    chemistry.alternatives.clear();
+    for (std::size_t k = 1; k < ranked.size(); ++k) chemistry.alternatives.push_back(sources[ranked[k].second]);
+}
+
+bool DatasetBuilder::column_gives_its_rows(int column) const
+{
+    if (column < 0) return false;
+    // A fifth of the rows, and at least one.
+    const std::size_t enough = std::max<std::size_t>(1, (_table.size() + 4) / 5);
+    std::size_t filled = 0;
+    for (std::size_t row = 0; row < _table.size(); ++row) {
+        if (!cell_is_empty(row, column) && ++filled >= enough) return true;
+        // The rows left could no longer make up the count.
+        if (filled + (_table.size() - row - 1) < enough) return false;
+    }
+    return false;
+}
+
+std::optional<DatasetBuilder::ElementBelowItsOxide> DatasetBuilder::element_below_its_oxide(const QString& column, const QString& symbol,
+                                                                             const ColumnUnit& unit) const
+{
+    // An element's figures in ppm beside its oxide's in wt.%: where they stand some ten
+    // thousand times below what the oxide gives of the element, they are the oxide's
+    // wt.% under a header that says ppm (a laser's column beside a probe's), not ppm.
+    constexpr double kFarBelow = 1e-3;
+    constexpr std::size_t kRowsLooked = 2000;
+    constexpr int kFewestRows = 1;
+    const auto oxide = std::find_if(oxides_of_symbols().begin(), oxides_of_symbols().end(),
+                                    [&](const SymbolOxide& o) { return symbol == QStringView(o.symbol); });
+    const auto weight = std::find_if(element_weights().begin(), element_weights().end(),
+                                     [&](const ElementWeight& w) { return symbol == QStringView(w.symbol); });
+    if (oxide == oxides_of_symbols().end() || weight == element_weights().end()) return std::nullopt;
+    const QString oxide_name = QString::fromUtf16(oxide->oxide);
+    const auto read = _column_map.chemistry.find(oxide_name);
+    if (read == _column_map.chemistry.end()) return std::nullopt;
+    const int oxide_at = _table.column(read->second);
+    const int element_at = _table.column(column);
+    if (oxide_at < 0 || element_at < 0) return std::nullopt;
+    const double cations = oxide->cations * weight->weight;
+    const double ppm_per_oxide_percent = 1e4 * cations / (cations + oxide->oxygens * kOxygenWeight);
+    // The oxide's figures as read, in wt.% ("P2O5_ppm" converted).
+    const auto oxide_unit = _column_map.units.find(read->second);
+    const auto figure = [&](std::size_t row, int at) {
+        if (cell_is_empty(row, at)) return std::nan("");
+        const QString text = trimmed(_table.cell(row, at, _table.keys()[at]));
+        return text.startsWith(u'<') ? std::nan("") : parse_number(text);
+    };
+    std::vector<double> ratios;
+    for (std::size_t row = _data_from; row < _table.size() && ratios.size() < kRowsLooked; ++row) {
+        const double element = figure(row, element_at);
+        double of_oxide = figure(row, oxide_at);
+        if (oxide_unit != _column_map.units.end()) {
+            if (!oxide_unit->second.converts()) return std::nullopt;
+            of_oxide = oxide_unit->second.apply(of_oxide);
+        }
+        if (!std::isfinite(element) || !std::isfinite(of_oxide) || element <= 0.0 || of_oxide <= 0.0) continue;
+        ratios.push_back(unit.apply(element) / (of_oxide * ppm_per_oxide_percent));
+    }
+    if (static_cast<int>(ratios.size()) < kFewestRows) return std::nullopt;
+    std::nth_element(ratios.begin(), ratios.begin() + static_cast<std::ptrdiff_t>(ratios.size() / 2), ratios.end());
+    if (ratios[ratios.size() / 2] >= kFarBelow) return std::nullopt;
+    return ElementBelowItsOxide{column, symbol, oxide_name, read->second};
+}
+
+void DatasetBuilder::keep_elements_below_their_oxides()
+{
+    if (_water_table) return;
+    std::vector<std::pair<QString, QString>> below;  // (canonical, header)
+    for (const auto& [canonical, header] : _column_map.chemistry) {
+        if (!is_element_symbol(canonical) || is_oxide(canonical)
+            || _column_map.chemistry_alternatives.find(canonical) != _column_map.chemistry_alternatives.end())
+            continue;
+        // Only a header that says ppm: a bare symbol beside the oxides is as often a
+        // mineral's cations per formula unit, which other rules judge.
+        if (const QString shown = shown_header(header); !unit_of_unit_form(shown) && !unit_of_header_text(shown)
+                                                        && _arguments.column_units.find(header) == _arguments.column_units.end())
+            continue;
+        const auto unit = _column_map.units.find(header);
+        ColumnUnit given;
+        given.multiply = 1.0;
+        given.divide = 1.0;
+        given.variable_unit = kPpm;
+        if (unit != _column_map.units.end()) given = unit->second;
+        if (given.variable_unit != kPpm || !given.converts()) continue;
+        if (std::optional<ElementBelowItsOxide> found = element_below_its_oxide(header, canonical, given)) {
+            below.emplace_back(canonical, header);
+            _element_columns_below_oxide.push_back(std::move(*found));
+        }
+    }
+    for (const auto& [canonical, header] : below) {
+        _column_map.chemistry.erase(canonical);
+        _column_map.units.erase(header);
+        // A recipe's column bears the variable's name: kept under the header it showed.
+        if (shown_header(header) != header) _oxide_apart_names.insert_or_assign(header, shown_header(header));
+    }
+}
+
+void DatasetBuilder::settle_element_units()
+{
+    if (_element_headers.isEmpty()) return;
+    // A water's table by its ions, or by its elements' own units: a laboratory's sheet of
+    // metals in µg/L beside its sheet of ions gives no ion to tell it by.
+    const bool water = _water_table || [&] {
+        QStringList units;
+        for (const QString& column : _dataset.imported_columns) {
+            const auto element = _element_headers.constFind(column);
+            if (element == _element_headers.constEnd()) continue;
+            if (element->unit) units.append(*element->unit);
+            else if (auto given = _arguments.column_units.find(column); given != _arguments.column_units.end())
+                units.append(given->second);
+            else if (auto row = _element_row_units.find(column); row != _element_row_units.end())
+                units.append(row->second);
+        }
+        return units_of_a_water(units, _column_map);
+    }();
+    const auto header_units = [&] {
+        QStringList units = _table.keys();
+        for (const auto& [header, unit] : _row_units) units.append(unit);
+        for (const auto& [header, unit] : _element_row_units) units.append(unit);
+        return units;
+    };
+    std::optional<NameUnits> sheet_units, file_units;
+    // Its figures are stored under its symbol (an oxide's under its formula) in the unit of
+    // the table's trace elements (an oxide's in wt.%), as a variable's are under its name:
+    // under a header that names another unit they would belie it, and under a header in
+    // other words no reading would find them. Where another column has that name already,
+    // or another column of the element came first, it is kept as written and named.
+    QSet<QString> taken(_dataset.imported_columns.begin(), _dataset.imported_columns.end());
+    for (const auto& [canonical, header] : _column_map.chemistry) taken.insert(canonical);
+    QHash<QString, QString> taken_by;  // the column each symbol's figures came from
+    for (const QString& column : _dataset.imported_columns) {
+        const auto element = _element_headers.constFind(column);
+        if (element == _element_headers.constEnd()) continue;
+        if (column == element->symbol) taken_by.insert(element->symbol, column);
+    }
+    // Each column's unit, from the strongest place that gives one, and how it converts.
+    struct Candidate {
+        QString column;
+        const ElementHeader* element;
+        ColumnUnit unit;
+        int name;
+    };
+    std::vector<Candidate> candidates;
+    for (const QString& column : _dataset.imported_columns) {
+        const auto element = _element_headers.constFind(column);
+        if (element == _element_headers.constEnd()) continue;
+        if (column != element->symbol && taken.contains(element->symbol)) {
+            if (const auto by = taken_by.constFind(element->symbol); by != taken_by.constEnd())
+                _element_columns_kept.push_back({column, *by, element->symbol});
+            continue;
+        }
+        std::optional<QString> unit = element->unit;
+        int name = 0;
+        if (!unit)
+            if (auto given = _arguments.column_units.find(column); given != _arguments.column_units.end()
+                && !trimmed(given->second).isEmpty())
+                unit = given->second;
+        if (!unit)
+            if (auto row = _element_row_units.find(column); row != _element_row_units.end()) unit = row->second;
+        // A lone letter is a column's letter or a flag as often as an element ("B", "W"),
+        // and a symbol in capitals a word or a code ("AS", "IN"): only its own cell or
+        // its units row says it is one.
+        if (!unit && element->symbol.size() > 1 && !element->bare_capitals) {
+            if (!sheet_units) sheet_units = _sheet_name.isEmpty() ? NameUnits() : units_of_name(_sheet_name, header_units);
+            if ((unit = name_unit_for_element(element->symbol, *sheet_units, water))) {
+                name = 2;
+            } else {
+                if (!file_units)
+                    file_units = _file_name.isEmpty() ? NameUnits() : units_of_file_name_units(_file_name, header_units);
+                if ((unit = name_unit_for_element(element->symbol, *file_units, water))) name = 1;
+            }
+        }
+        // A bare oxide is in wt.% as the oxides of the tables are; a water's in mg/L.
+        if (!unit && element->oxide && column != element->symbol) unit = water ? kMgPerLitre : kWtPercent;
+        if (!unit) continue;
+        std::optional<ColumnUnit> converts = element_column_unit(*unit, water, element->symbol, element->oxide);
+        if (!converts) {
+            // Kept as written, and said why: a unit of no exact conversion (µg/L of a rock,
+            // vol.%, a molar amount of an oxide) or one the import does not know.
+            ColumnUnit apart;
+            apart.unit = canonical_unit(*unit);
+            apart.variable_unit = element->oxide ? kWtPercent : water ? kMgPerLitre : kPpm;
+            _element_columns_apart.push_back({column, element->symbol, std::move(apart), QString(), QString()});
+            continue;
+        }
+        if (converts->same_as_variable() && !converts->by_density && column == element->symbol) continue;
+        candidates.push_back({column, &*element, std::move(*converts), name});
+    }
+    // Of two columns of one element (a laboratory's ICP and its ICP-MS, two masses of a
+    // laser) the one measured in the most rows gives its figures, the first of equals;
+    // the others are kept as written and named.
+    const auto measured = [&](const QString& column) {
+        const int position = _table.column(column);
+        std::int64_t count = 0;
+        constexpr std::size_t kRowsLooked = 2000;
+        for (std::size_t row = _data_from; row < _table.size() && row < _data_from + kRowsLooked; ++row) {
+            if (position < 0 || cell_is_empty(row, position)) continue;
+            const QString text = trimmed(_table.cell(row, position, _table.keys()[position]));
+            if (!text.startsWith(u'<') && std::isfinite(parse_number(text))) ++count;
+        }
+        return count;
+    };
+    QHash<QString, int> columns_of;
+    for (const Candidate& candidate : candidates) ++columns_of[candidate.element->symbol];
+    QHash<QString, std::size_t> chosen;  // by symbol, of `candidates`
+    QHash<QString, std::int64_t> chosen_count;
+    for (std::size_t c = 0; c < candidates.size(); ++c) {
+        const QString& symbol = candidates[c].element->symbol;
+        if (columns_of.value(symbol) == 1) {
+            chosen.insert(symbol, c);
+            continue;
+        }
+        const std::int64_t count = measured(candidates[c].column);
+        if (!chosen.contains(symbol) || count > chosen_count.value(symbol)) {
+            chosen.insert(symbol, c);
+            chosen_count.insert(symbol, count);
+        }
+    }
+    for (std::size_t c = 0; c < candidates.size(); ++c) {
+        Candidate& candidate = candidates[c];
+        const QString& symbol = candidate.element->symbol;
+        if (chosen.value(symbol) != c) {
+            _element_columns_kept.push_back({candidate.column, candidates[chosen.value(symbol)].column, symbol});
+            continue;
+        }
+        if (!water && !candidate.element->oxide && candidate.unit.variable_unit == kPpm)
+            if (std::optional<ElementBelowItsOxide> below = element_below_its_oxide(candidate.column, symbol, candidate.unit)) {
+                _element_columns_below_oxide.push_back(std::move(*below));
+                continue;
+            }
+        taken.insert(symbol);
+        _element_units.insert_or_assign(candidate.column, ElementUnit{symbol, std::move(candidate.unit), candidate.name});
+    }
+}
+
+void DatasetBuilder::keep_spectrum_channels_apart()
+{
+    // A recipe has settled its fields (the review judged its channels); a unit anywhere
+    // for the bare symbols makes them concentrations.
+    if (!_arguments.column_sources.empty()) return;
+    QStringList bare;
+    for (const QString& column : _dataset.imported_columns) {
+        if (!is_element_symbol(column)) continue;
+        if (_row_units.find(column) != _row_units.end() || _element_row_units.find(column) != _element_row_units.end())
+            return;
+        if (const auto given = _arguments.column_units.find(column);
+            given != _arguments.column_units.end() && !trimmed(given->second).isEmpty())
+            return;
+        bare.append(column);
+    }
+    const std::optional<SpectrumChannels> spectrum = spectrum_channels(bare);
+    if (!spectrum) return;
+    const QSet<QString> channels(bare.begin(), bare.end());
+    OrderedMap<QString, QString> chemistry;
+    for (const auto& [canonical, header] : _column_map.chemistry)
+        if (!channels.contains(header)) chemistry.insert_or_assign(canonical, header);
+    _column_map.chemistry = std::move(chemistry);
+    for (const QString& column : bare) {
+        _element_headers.remove(column);
+        _oxide_apart_names.insert_or_assign(column, channel_name(column));
+    }
+    warn(spectrum_channels_words(*spectrum));
+}
+
+QStringList DatasetBuilder::bare_symbol_columns() const
+{
+    // Only where no stronger place gives the elements a unit: their headers, a units row,
+    // a recipe, the sheet's or the file's name.
+    // Every bare symbol's column: an element no variable reads, or a variable that is an
+    // element ("Na", "Mg", "Ti"), headed with nothing but its symbol.
+    QStringList bare;
+    for (const QString& column : _dataset.imported_columns) {
+        const auto given = _arguments.column_units.find(column);
+        if (!is_element_symbol(column) || _row_units.find(column) != _row_units.end()
+            || _element_row_units.find(column) != _element_row_units.end()
+            || (given != _arguments.column_units.end() && !trimmed(given->second).isEmpty()))
+            continue;
+        const auto element = _element_headers.constFind(column);
+        const bool variable = std::any_of(_column_map.chemistry.begin(), _column_map.chemistry.end(),
+                                          [&](const auto& entry) { return entry.second == column; });
+        if (!variable && (element == _element_headers.constEnd() || element->unit || element->oxide)) continue;
+        bare.append(column);
+    }
+    return bare;
+}
+
+double DatasetBuilder::bare_figure(std::size_t row, std::int64_t position)
+{
+    if (position < 0 || cell_is_empty(row, static_cast<int>(position))) return std::numeric_limits<double>::quiet_NaN();
+    const int at = static_cast<int>(position);
+    const double value = plain_number(row, at);
+    if (!std::isnan(value)) return value;
+    return read_number(trim_text(_table.cell(row, at, _table.keys()[at])), at).number;
+}
+
+void DatasetBuilder::read_element_mode()
+{
+    _bare_symbols = bare_symbol_columns();
+    const QStringList& bare = _bare_symbols;
+    // An electron probe's element mode measures the oxygen too: with it the elements of a
+    // spot add up to about 100 wt.%, less the water a hydrous mineral holds.
+    if (!bare.contains(QStringLiteral("O")) || bare.size() < 4) return;
+    std::vector<int> positions;
+    for (const QString& column : bare) positions.push_back(_table.column(column));
+    std::vector<double> sums;
+    constexpr std::size_t kRowsLooked = 2000;
+    for (std::size_t row = _data_from; row < _table.size() && sums.size() < kRowsLooked; ++row) {
+        double sum = 0.0;
+        int given = 0;
+        for (const int position : positions) {
+            const double value = bare_figure(row, position);
+            if (std::isnan(value)) continue;
+            sum += value;
+            ++given;
+        }
+        if (given >= 3) sums.push_back(sum);
+    }
+    if (sums.empty()) return;
+    std::nth_element(sums.begin(), sums.begin() + static_cast<std::ptrdiff_t>(sums.size() / 2), sums.end());
+    const double median = sums[sums.size() / 2];
+    // Hydrous minerals leave their hydrogen unmeasured (a serpentine's spots add up to
+    // about 85); a table in ppm adds up to thousands.
+    if (median < 70.0 || median > 105.0) return;
+    _element_mode = true;
+    QStringList quoted;
+    for (const QString& column : bare) {
+        if (_element_headers.contains(column)) _element_row_units.insert_or_assign(column, kWtPercent);
+        else _row_units.insert_or_assign(column, kWtPercent);
+        if (quoted.size() < 8) quoted.append(quoted_text(shown_header(column)));
+    }
+    warn(QStringLiteral("Columns %1 give no unit; with the oxygen measured their figures add up to no more than about "
+                        "100 in each analysis (a median of %2), as an electron probe's element wt.% do: they were read "
+                        "in wt.%.")
+             .arg(quoted.join(QStringLiteral(", ")) + (bare.size() > quoted.size() ? QStringLiteral(", \u2026") : QString()),
+                  format_fixed(median, 1)));
+}
+
+void DatasetBuilder::read_oxides_under_symbols()
+{
+    if (_element_mode) return;
+    const detail::ReadNumber number = [this](std::size_t row, std::int64_t position) { return bare_figure(row, position); };
+    // A recipe's fields bear the oxides' names already, as the review read them: only
+    // its words are said here, of the columns whose sheet headers are the symbols.
+    if (!_arguments.column_sources.empty()) {
+        // In the sheet's order, as the review names them.
+        std::vector<std::pair<detail::OxideColumn, QString>> found;
+        for (const SymbolOxide& oxide : oxides_of_symbols()) {
+            const QString name = QString::fromUtf16(oxide.oxide);
+            const auto source = _arguments.column_sources.find(name);
+            if (source == _arguments.column_sources.end() || trimmed(source->second) != QStringView(oxide.symbol)) continue;
+            found.push_back({{_table.column(name), QString::fromUtf16(oxide.symbol)}, source->second});
+        }
+        std::sort(found.begin(), found.end(),
+                  [](const auto& a, const auto& b) { return a.first.position < b.first.position; });
+        std::vector<detail::OxideColumn> columns;
+        QStringList shown;
+        for (auto& [column, header] : found) {
+            columns.push_back(std::move(column));
+            shown.append(header);
+        }
+        QStringList others;
+        for (const auto& [canonical, header] : _column_map.chemistry)
+            if (!is_element_symbol(trimmed(shown_header(header)))) others.append(canonical);
+        if (const auto judged = detail::oxides_under_symbols(columns, _data_from, _table.size(), number, others))
+            warn(detail::oxides_under_symbols_words(shown, *judged));
+        return;
+    }
+    const QStringList& bare = _bare_symbols;
+    if (bare.contains(QStringLiteral("O"))) return;
+    const QSet<QString> symbols(bare.begin(), bare.end());
+    QStringList others;
+    for (const auto& [canonical, header] : _column_map.chemistry)
+        if (!symbols.contains(header)) others.append(canonical);
+    std::vector<detail::OxideColumn> columns;
+    for (const QString& column : bare) columns.push_back({_table.column(column), column});
+    const std::optional<detail::OxidesUnderSymbols> judged =
+        detail::oxides_under_symbols(columns, _data_from, _table.size(), number, others);
+    if (!judged) return;
+    OrderedMap<QString, QString> chemistry;
+    for (const auto& [canonical, header] : _column_map.chemistry)
+        if (!symbols.contains(header)) chemistry.insert_or_assign(canonical, header);
+    QStringList shown;
+    for (qsizetype k = 0; k < bare.size(); ++k) {
+        const QString& column = bare[k];
+        const QString& oxide = judged->oxides[k];
+        _element_headers.remove(column);
+        // Cr2O3 and NiO are read by no variable: kept under their formulas.
+        if (is_major_oxide(oxide)) chemistry.insert_or_assign(oxide, column);
+        else _oxide_apart_names.insert_or_assign(column, oxide);
+        shown.append(shown_header(column));
+    }
+    _column_map.chemistry = std::move(chemistry);
+    // A lone total of iron is the table's iron, as under an "FeOT" header.
+    read_lone_iron_total_as_iron(_column_map);
+    warn(detail::oxides_under_symbols_words(shown, *judged));
+}
+
+}  // namespace detail
+
+}  // namespace varonite
