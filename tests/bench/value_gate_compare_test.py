@@ -96,6 +96,11 @@ CASES = [
     ("a sheet no longer read", without(BASE, DATOS_READ), 1, "sheet 'Datos' lost: None"),
     ("the review imports nothing", BASE + ["S\tbasaltos.xlsx\treview\t*\tno import: a ticked sheet blocks"], 1,
      "the review imports nothing"),
+    # A variable the base read kept under its header as a column of figures: no value and
+    # no key lost, but the road gives one variable fewer.
+    ("a variable kept under its header",
+     replaced(BASE, "K\tbasaltos.xlsx\tworkbook quick\tDatos\tBa\tvariable\t1",
+              "K\tbasaltos.xlsx\tworkbook quick\tDatos\tBa\tchemistry\t1"), 1, "fewer variables (2 -> 1)"),
     ("a sheet read another way", replaced(BASE, DATOS_READ, "S\tbasaltos.xlsx\treview\tDatos\tread: by columns header 1+1"),
      0, None),
     # A text column lost is a loss, unless a new variable of as many samples stands in

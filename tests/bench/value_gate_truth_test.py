@@ -196,6 +196,76 @@ class TruthCheck(unittest.TestCase):
         self.assertEqual(status, 0, output)
 
 
+
+# A water's carbonate given as CaCO3 and its nitrate as N, the table's code for no value -1.
+WATER = "Sample,CO3,NO3-N,Cl,SO4\nW1,100,2,30,12\nW2,50,1,20,14\nW3,20,-1,10,16\n"
+WATER_TRUTH = "\n".join(["file\tglass.csv", "table\twaters", "header\t1", "analyses\t2-4", "missing\t-1",
+                          "col\tSample\tname", "col\tCO3\tCO3 mg/L as CaCO3", "col\tNO3-N\tNO3 mg/L as N",
+                          "col\tCl\tCl mg/L", "col\tSO4\tSO4 mg/L"]) + "\n"
+AS_CO3 = 60.008 / 100.0869
+AS_NO3 = (14.007 + 3 * 15.999) / 14.007
+
+
+class TruthCheckEdges(unittest.TestCase):
+    """The judge at the edges of what it counts: each basis by its own factor, a code for no
+    value however it was converted, a column read as another variable in a fifth of its
+    analyses, and a base that took fewer rows that are no analyses."""
+
+    run_check = TruthCheck.run_check
+    counts = TruthCheck.counts
+
+    def water(self, co3=AS_CO3, no3=AS_NO3, code=None):
+        samples = {"W1": {"CO3": 100 * co3, "NO3": 2 * no3, "Cl": 30.0, "SO4": 12.0},
+                   "W2": {"CO3": 50 * co3, "NO3": 1 * no3, "Cl": 20.0, "SO4": 14.0},
+                   "W3": {"CO3": 20 * co3, "Cl": 10.0, "SO4": 16.0}}
+        if code is not None:
+            samples["W3"]["NO3"] = code
+        return self.run_check(facts(samples, variables=("CO3", "NO3", "Cl", "SO4")), file_text=WATER, truth_text=WATER_TRUTH)
+
+    def test_each_basis_is_judged_by_its_own_factor(self):
+        status, output, details = self.water()
+        self.assertEqual(status, 0, output + details)
+        self.assertEqual(self.counts(output)["columns right"], 4, details)
+        # The carbonate converted by the bicarbonate's factor, the nitrate left as N.
+        for what, co3, no3 in (("CO3 by HCO3's factor", 2 * 61.0168 / 100.0869, AS_NO3), ("NO3 as N", AS_CO3, 1.0)):
+            with self.subTest(what):
+                status, output, details = self.water(co3=co3, no3=no3)
+                self.assertEqual(self.counts(output)["columns right"], 3, details)
+
+    def test_a_code_for_no_value_fails_as_written_or_converted(self):
+        for what, code in (("as written", -1.0), ("converted through its basis", -1.0 * AS_NO3)):
+            with self.subTest(what):
+                status, output, details = self.water(code=code)
+                self.assertEqual(status, 1, output + details)
+                self.assertIn("the code for no value stored as NO3 in 1 analyses", details)
+
+    def test_a_column_read_as_another_variable_in_a_fifth_of_its_analyses_fails(self):
+        rows = "".join(f"A{k},{45 + k}.1,{2 + k / 10:.2f}\n" for k in range(1, 11))
+        file_text = "Sample,SiO2,Na2O\n" + rows
+        truth_text = "\n".join(["file\tglass.csv", "table\tglasses", "header\t1", "analyses\t2-11",
+                                 "col\tSample\tname", "col\tSiO2\tSiO2 wt%", "col\tNa2O\tNa2O wt%"]) + "\n"
+        for wrong, status_expected in ((2, 0), (3, 1), (5, 1)):
+            with self.subTest(wrong=wrong):
+                samples = {}
+                for k in range(1, 11):
+                    na2o = round(2 + k / 10, 2)
+                    samples[f"A{k}"] = {"SiO2": 45 + k + 0.1, "K2O" if k <= wrong else "Na2O": na2o}
+                status, output, details = self.run_check(facts(samples), file_text=file_text, truth_text=truth_text)
+                self.assertEqual(status, status_expected, output + details)
+                if status_expected:
+                    self.assertIn(f"'Na2O' (Na2O wt%) read as K2O ({wrong}) in {wrong} of 10 analyses", details)
+
+    def test_more_rows_that_are_no_analyses_than_the_base_fails(self):
+        with_mean = dict(ROWS)
+        with_mean["Mean"] = {"SiO2": 51.04, "Na2O": 3.14, "Na": 23318.0, "Pressure": 250.0, "T": 1056.7,
+                             "SD": 0.2603}
+        status, output, details = self.run_check(facts(with_mean), base=facts(ROWS))
+        self.assertEqual(status, 1, output + details)
+        self.assertIn("worse: glass.csv [csv window] not analyses 0 -> 1", output)
+        status, output, _ = self.run_check(facts(ROWS), base=facts(with_mean))
+        self.assertEqual(status, 0, output)
+
+
 if __name__ == "__main__":
     CHECK = sys.argv.pop(1)
     unittest.main()
