@@ -262,6 +262,9 @@ void DatasetBuilder::settle_element_units()
         // A bare oxide is in wt.% as the oxides of the tables are; a water's in mg/L.
         if (!unit && element->oxide && column != element->symbol) unit = water ? kMgPerLitre : kWtPercent;
         if (!unit) continue;
+        // A unit of the element itself ("ug/L Fe" under "Fe") is the unit alone.
+        if (const auto [plain, basis] = split_basis(canonical_unit(*unit)); !plain.isEmpty() && basis == element->symbol)
+            unit = plain;
         std::optional<ColumnUnit> converts = element_column_unit(*unit, water, element->symbol, element->oxide);
         if (!converts) {
             // Kept as written, and said why: a unit of no exact conversion (µg/L of a rock,

@@ -179,8 +179,12 @@ bool units_of_a_water(const QStringList& element_units, const ColumnMap& map)
                 out.insert(QString::fromUtf16(known.unit));
         return out;
     }();
-    return std::all_of(element_units.begin(), element_units.end(),
-                       [](const QString& unit) { return per_litre.contains(canonical_unit(unit)); });
+    // A unit with its species ("µg/L as Fe") is of a litre all the same.
+    return std::all_of(element_units.begin(), element_units.end(), [](const QString& unit) {
+        const QString canonical = canonical_unit(unit);
+        const QString plain = split_basis(canonical).first;
+        return per_litre.contains(canonical) || (!plain.isEmpty() && per_litre.contains(plain));
+    });
 }
 
 bool water_of_ions(const ColumnMap& map)

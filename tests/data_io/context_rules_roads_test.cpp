@@ -247,6 +247,12 @@ TEST(ContextRulesRoads, AUnitsLineWrittenSpeciesFirstIsNoSample)
     expect_on_every_road(dir, "unit first",
                          {{"Sample", "SO4", "Cl", "Na"}, {"", "mg/L SO4", "mg/L Cl", "mg/L Na"}, {"W1", "40", "30", "25"}},
                          {.variable = "Cl", .value = 30});
+    // A unit written with the element itself is the unit alone: a water's metals in µg/L.
+    const Rows metals{{"Sample", "Fe", "Mn", "Cl"}, {"", "ug/L Fe", "ug/L Mn", "mg/L Cl"}, {"W1", "120", "30", "25"}};
+    expect_on_every_road(dir, "a metal's unit with its symbol", metals, {.variable = "Fe", .value = 0.12});
+    expect_on_every_road(dir, "a metal's unit alone",
+                         {{"Sample", "Fe", "Mn", "Cl"}, {"", "ug/L", "ug/L", "mg/L"}, {"W1", "120", "30", "25"}},
+                         {.variable = "Mn", .value = 0.03});
 }
 
 // Ten waters and more whose bicarbonate is their alkalinity as CaCO3 are read so only where
