@@ -71,7 +71,9 @@ class Known:
         """Writes the list, with new column or roads entries in place of the old ones."""
         columns = self.columns if columns is None else columns
         roads = self.roads if roads is None else roads
-        comments = [c for c in self.comments if not HEADER.startswith(c)] if self.comments else []
+        # The header is written anew; the comments written by hand under it stay.
+        header = set(HEADER.splitlines())
+        comments = [c for c in self.comments if c not in header]
         with open(self.path, "w", encoding="utf-8") as stream:
             stream.write(HEADER)
             for comment in comments:

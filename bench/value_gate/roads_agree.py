@@ -134,16 +134,16 @@ def pair_samples(a, b):
     return pairs, renamed, unpaired, sorted(free)
 
 
-def compare(a, b, kinds_a, kinds_b):
+def compare(a, b, kinds_a, kinds_b, name_a="the first road", name_b="this road"):
     """The findings of road b against road a: [(kind, key, example)]."""
     findings = []
     pairs, renamed, left_a, left_b = pair_samples(a, b)
     for i, j in renamed:
         findings.append(("names", SAMPLES, f"{a[i][0]} named {b[j][0]}"))
     for i in left_a:
-        findings.append(("samples", SAMPLES, f"sample {a[i][0]} on the first road only"))
+        findings.append(("samples", SAMPLES, f"sample {a[i][0]} on {name_a} only"))
     for j in left_b:
-        findings.append(("samples", SAMPLES, f"sample {b[j][0]} on this road only"))
+        findings.append(("samples", SAMPLES, f"sample {b[j][0]} on {name_b} only"))
     for i, j in pairs + renamed:
         name = a[i][0]
         x, y = a[i][1], b[j][1]
@@ -158,7 +158,7 @@ def compare(a, b, kinds_a, kinds_b):
         for key in sorted(x.keys() - y.keys()):
             moved = next((k for k in extra if close(y[k], x[key])), None)
             if moved is None:
-                findings.append(("one road", key, f"{name} | {key}: {x[key]!r} on the first road only"))
+                findings.append(("one road", key, f"{name} | {key}: {x[key]!r} on {name_a} only"))
                 continue
             extra.remove(moved)
             known_a = kinds_a.get(key) == "variable"
@@ -166,7 +166,7 @@ def compare(a, b, kinds_a, kinds_b):
             kind = "variable" if known_a or known_b else "header"
             findings.append((kind, key, f"{name} | {key} -> {moved}: {x[key]!r}", moved))
         for key in extra:
-            findings.append(("one road", key, f"{name} | {key}: {y[key]!r} on this road only"))
+            findings.append(("one road", key, f"{name} | {key}: {y[key]!r} on {name_b} only"))
     return findings
 
 
@@ -207,7 +207,7 @@ def main():
         lines = []
         failing = False
         for other in roads[1:]:
-            findings = compare(samples[first], samples[other], kinds[first], kinds[other])
+            findings = compare(samples[first], samples[other], kinds[first], kinds[other], first[1], other[1])
             if not findings:
                 continue
             grouped = collections.OrderedDict()

@@ -96,7 +96,7 @@ class RoadsAgree(unittest.TestCase):
             ("the value under another key", WATERS, renamed(WATERS, "Th", "Hardness"), 1,
              "variable Th -> Hardness (2), FAILS"),
             ("a value on one road only", WATERS, other(WATERS, "W-1", Cl=None), 1, "one road Cl (1), FAILS"),
-            ("a sample on one road only", WATERS, WATERS[:1], 1, "sample W-2 on the first road only"),
+            ("a sample on one road only", WATERS, WATERS[:1], 1, "sample W-2 on csv window only"),
             ("a kept header spelled otherwise", renamed(WATERS, "Th", "Th (ug/L)"), renamed(WATERS, "Th", "Th | ug/L"),
              0, "header 2"),
             ("the samples named otherwise", WATERS, made_names, 0, "names 2"),
