@@ -45,7 +45,7 @@ while (($#)); do
     --out) out="$2"; shift 2 ;;
     --known) known="$(realpath "$2")"; shift 2 ;;
     --write-known) write_known=(--write-known); shift ;;
-    -h|--help) sed -n '2,25p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,/^set -euo/p' "$0" | sed '$d'; exit 0 ;;
     *) extra+=("$(realpath "$1")"); shift ;;
   esac
 done
