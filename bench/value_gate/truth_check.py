@@ -3,11 +3,13 @@
 file holds (bench/value_gate/truth/README.md), not by what an earlier build stored.
 
 usage: truth_check.py FACTS.tsv --truth DIR [--truth DIR ...] --files DIR [--files DIR ...]
-                      [--base FACTS.tsv] [--details FILE] [--only NAME ...]
+                      [--base FACTS.tsv] [--known FILE [--write-known]] [--details FILE] [--only NAME ...]
 
 For each file that has a truth and facts, and each road that read it, the file's own cells
 (bench/value_gate/sources.py) are lined up with the samples the road stored: a row's sample is the
-one that holds the most of its numbers, in the order of the rows. Then it counts
+one that holds the most of its numbers, in the order of the rows (a 0 counts only under its own
+variable); a row its numbers do not find (its figures all 0, or none stored) is found by its name.
+Then it counts
   - analyses: the truth's analyses, those a sample stands for ("taken"), and those none does ("lost");
   - rows that are no analyses but became samples ("not analyses"), and samples that stand for no
     row of the file at all ("from nowhere");
@@ -15,10 +17,18 @@ one that holds the most of its numbers, in the order of the rows. Then it counts
     the unit the variable is stored in; "wrong" where another variable holds it (a column read as
     another variable, or a column that is no chemistry stored as one); "unread" where no variable
     does (kept under its own header, or not kept), and whether a warning of the dataset names it.
-With --base, the same for an earlier build's facts, and what was right there and is no more.
+With --base, the same for an earlier build's facts, compared column by column and row by row: a
+column right there and not here (unread, or read as another variable), a column no chemistry or
+unread there and read as another variable here, an analysis taken there and lost here, a row that
+is no analysis imported here and not there, more samples from nowhere.
 
-Exits 1 when a column is read as another variable, or (with --base) when something right in the
-base is no more.
+--known names the list of what is still read wrong (bench/value_gate/known_wrong.txt,
+bench/value_gate/known.py): a column it holds read wrong passes, one it holds read right now is
+reported, to be taken out. --write-known writes its column entries from the columns read wrong now.
+
+Exits 1 when a column is read as another variable (or stored as written under a variable of
+another unit) and the list does not hold it, or (with --base) when something right in the base is
+no more.
 """
 
 import argparse

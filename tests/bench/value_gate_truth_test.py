@@ -2,8 +2,11 @@
 """The value gate against the column truth (bench/value_gate/truth_check.py), on a small file, its
 truth and facts written here: a column read as another variable fails the gate, a figure stored as
 written under a variable whose unit is another fails it, a column that is no chemistry stored as
-an element fails it; analyses lost, rows that are no analyses and samples from nowhere are counted;
-and with a base, what was right there and is no more fails it.
+an element fails it; analyses lost, rows that are no analyses and samples from nowhere are counted,
+a row of zeros is an analysis found by its zeros or its name; with a base, a column or a row right
+there and no more fails it, column by column and row by row; the list of what is still read wrong
+lets pass what it holds and only that, reports what it holds and is read right now, and is written
+from the tree keeping what was written by hand.
 
 usage: value_gate_truth_test.py TRUTH_CHECK_PY
 """
