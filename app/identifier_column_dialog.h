@@ -11,6 +11,7 @@
 #include <optional>
 
 class QComboBox;
+class QLabel;
 
 namespace varonite {
 
@@ -29,6 +30,8 @@ public:
     IdentifierFallbackChoice choice = IdentifierFallbackChoice::CANCEL;
     std::optional<QString> selected_column;
     QComboBox* combo = nullptr;
+    // The first values of the column chosen, wrapped; hidden for generated names.
+    QLabel* values = nullptr;
 };
 
 }  // namespace varonite

@@ -672,7 +672,7 @@ void VaroniteMainWindow::apply_style_to_active_target()
     }
     const QSet<QString> ids = _current_selection_ids();
     if (active_style_target != ActiveStyleTarget::SAMPLE_SELECTION || ids.isEmpty()) {
-        show_kit_information(this, ui_text(QStringLiteral("Selecciona muestras o un grupo para aplicar estilo.")));
+        show_kit_information(this, ui_text(QStringLiteral("Seleccione muestras o un grupo para aplicar estilo.")));
         return;
     }
     QWidget* page = diagram_tabs ? diagram_tabs->currentWidget() : nullptr;
@@ -769,7 +769,7 @@ void VaroniteMainWindow::restore_selected_sample_styles()
 {
     const QSet<QString> ids = _current_selection_ids();
     if (ids.isEmpty()) {
-        show_kit_information(this, ui_text(QStringLiteral("Selecciona una o más muestras para restaurar sus estilos.")));
+        show_kit_information(this, ui_text(QStringLiteral("Seleccione una o más muestras para restaurar sus estilos.")));
         return;
     }
     _restore_sample_styles_for_ids(ids);

@@ -729,23 +729,28 @@ bool VaroniteMainWindow::_add_imported_datasets(std::vector<DatasetPtr> datasets
         update_window_title();
     }
 
-    // One sample is "1 muestra", any other count takes the plural.
-    const auto samples_in = [](long long count) {
-        return QString::number(count) + (count == 1 ? QStringLiteral(" muestra en ") : QStringLiteral(" muestras en "));
-    };
     // Counted by dataset: a list of every sample would be a million handles copied for
     // one number.
     long long total = 0;
     for (const DatasetPtr& dataset : project->datasets) total += static_cast<long long>(dataset->samples.size());
-    QString text = QStringLiteral("Datos importados: ") + samples_in(imported) + QString::number(new_count) +
-                   QStringLiteral(" conjunto(s) de datos nuevo(s).\nTotal del proyecto: ") + samples_in(total) +
-                   QString::number(project->datasets.size()) + QStringLiteral(" conjunto(s) de datos.");
+    // One sample is "1 sample", any other count takes the plural; the counts are written
+    // as the report's heading writes its own, grouped in the window's language.
+    const auto counted = [](long long samples, long long datasets, const char* one, const char* many) {
+        return ui_frame(QString::fromLatin1(samples == 1 ? one : many),
+                        {QString::number(samples), QString::number(datasets)});
+    };
+    QString text = counted(imported, new_count, "Imported data: %#1 sample in %2 new dataset(s).",
+                           "Imported data: %#1 samples in %2 new dataset(s).") +
+                   u'\n' +
+                   counted(total, static_cast<long long>(project->datasets.size()),
+                           "Project total: %#1 sample in %2 dataset(s).",
+                           "Project total: %#1 samples in %2 dataset(s).");
     if (previous_count > 0)
-        text += QStringLiteral("\n\nSe conservaron ") + QString::number(previous_count) +
-                QStringLiteral(" conjunto(s) de datos cargado(s) previamente.");
+        text += QStringLiteral("\n\n") + ui_frame(QStringLiteral("Kept %1 previously loaded dataset(s)."),
+                                                  {QString::number(previous_count)});
     const QString earlier = earlier_warnings == 0
                                 ? QString()
-                                : ui_frame(QStringLiteral("Earlier imports left %1 warning(s) in the project."),
+                                : ui_frame(QStringLiteral("Earlier imports left %#1 warning(s) in the project."),
                                            {QString::number(earlier_warnings)});
     show_import_report(this, text, new_findings, false, earlier);
     return true;
@@ -901,8 +906,8 @@ void VaroniteMainWindow::import_excel_into_active_view()
     show_import_report(this,
                        QStringList{ui_frame(QStringLiteral("Import completed in \"%1\""), {instance->name}), QString(),
                                    ui_frame(QStringLiteral("%1 sheets imported"), {QString::number(dataset_count)}),
-                                   ui_frame(QStringLiteral("%1 samples added"), {QString::number(sample_count)}),
-                                   ui_frame(QStringLiteral("%1 warnings"), {QString::number(warnings)})}
+                                   ui_frame(QStringLiteral("%#1 samples added"), {QString::number(sample_count)}),
+                                   ui_frame(QStringLiteral("%#1 warnings"), {QString::number(warnings)})}
                            .join(u'\n'),
                        import_findings(*datasets), false);
 }

@@ -583,7 +583,7 @@ void VaroniteMainWindow::save_current_view()
     QWidget* page = diagram_tabs->currentWidget();
     const DiagramInstancePtr instance = page ? _diagram_instance_for_widget(page) : nullptr;
     if (!instance) {
-        show_kit_information(this, ui_text(QStringLiteral("Selecciona una instancia de diagrama para guardar una vista.")));
+        show_kit_information(this, ui_text(QStringLiteral("Seleccione una instancia de diagrama para guardar una vista.")));
         return;
     }
     const std::optional<SaveViewAnswer> answer =

@@ -14,7 +14,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -76,6 +78,19 @@ long long proc_status_kb(const char* field)
         if (line.rfind(prefix, 0) == 0) return std::stoll(line.substr(prefix.size()));
     return -1;
 }
+// `text` with its "source_columns_reading" entry, whatever reading it gives, replaced by
+// `entry` (nothing to leave it out).
+QByteArray with_reading_entry(QByteArray text, const QByteArray& entry)
+{
+    const QByteArray key = "\"source_columns_reading\": ";
+    const qsizetype at = text.indexOf(key);
+    if (at < 0) return text;
+    qsizetype end = at + key.size();
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+    if (entry.isEmpty() && end < text.size() && text[end] == ',') ++end;
+    return text.replace(at, end - at, entry);
+}
+
 bool reset_peak_resident()
 {
     std::ofstream clear("/proc/self/clear_refs");
@@ -136,6 +151,17 @@ void BM_LoadProject(benchmark::State& state)
 }
 BENCHMARK(BM_LoadProject)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
+// A saved project's text rewritten as an earlier version wrote it.
+void edit_saved_text(const QString& path, const std::function<QByteArray(QByteArray)>& edit)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    const QByteArray text = edit(file.readAll());
+    file.close();
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write(text);
+}
+
 // A project of waters as an earlier version saved it: the laboratory's figures kept
 // unconverted beside their source headers (meq/L, "uM", "me/l", SO4-S, a hardness "T.H"
 // read as thorium), without the keys that say which reading its values follow, so that
@@ -161,13 +187,10 @@ void BM_LoadEarlierWaterProject(benchmark::State& state)
         }
         Project project({.datasets = {make_dataset(std::move(dataset))}});
         save_project(path, project);
-        QFile file(path);
-        file.open(QIODevice::ReadOnly);
-        QByteArray text = file.readAll();
-        file.close();
-        for (const char* key : {"\"source_units_read\": true,", "\"source_columns_reading\": 2,"}) text.replace(key, "");
-        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        file.write(text);
+        edit_saved_text(path, [](QByteArray text) {
+            text.replace("\"source_units_read\": true,", "");
+            return with_reading_entry(text, {});
+        });
     }
     for (auto _ : state) {
         Project project = load_project(path);
@@ -175,6 +198,55 @@ void BM_LoadEarlierWaterProject(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LoadEarlierWaterProject)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A small project of waters as an earlier version saved it (W3 without values, the
+// reading of its source columns before this one), whose dataset names a source CSV of
+// state.range(0) MB beside it, and the same project without that file. An opening reads
+// the project file and nothing else: both take the same time and memory (target: under
+// 50 ms and 20 MB of peak resident memory over the start), whatever the CSV's size.
+void BM_OpenEarlierProjectBesideItsSource(benchmark::State& state)
+{
+    const QString folder = QDir::temp().filePath(QStringLiteral("varonite-bench-beside-source"));
+    QDir().mkpath(folder);
+    const QString path = QDir(folder).filePath(QStringLiteral("waters.varonite"));
+    const QString source = QDir(folder).filePath(QStringLiteral("waters.csv"));
+    {
+        Dataset dataset{.name = QStringLiteral("waters"), .source_path = QStringLiteral("waters.csv"),
+                        .source_file_name = QStringLiteral("waters.csv")};
+        for (int n = 1; n <= 5; ++n) {
+            Sample s{.name = QStringLiteral("W%1").arg(n)};
+            for (const char* ion : {"Ca", "Mg", "Na", "Cl", "SO4"})
+                s.chemistry[QString::fromLatin1(ion)] = n == 3 ? std::nan("") : 10.0 * n;
+            dataset.samples.push_back(make_sample(std::move(s)));
+        }
+        Project project({.datasets = {make_dataset(std::move(dataset))}});
+        save_project(path, project);
+        edit_saved_text(path, [](const QByteArray& text) { return with_reading_entry(text, "\"source_columns_reading\": 2"); });
+    }
+    const qint64 bytes = state.range(0) << 20;
+    QFile::remove(source);
+    if (bytes > 0) {
+        QFile csv(source);
+        csv.open(QIODevice::WriteOnly);
+        csv.write("Sample,Ca,Mg,Na,Cl,SO4,Comment\n");
+        QByteArray block;
+        for (int n = 0; block.size() < (1 << 20); ++n)
+            block += "W" + QByteArray::number(n) + ",40.1,12.2,23.3,35.4,48.5,\n";
+        while (csv.size() < bytes) csv.write(block);
+    }
+    long long peak_kb = 0;
+    for (auto _ : state) {
+        const bool reset = reset_peak_resident();
+        const long long before = proc_status_kb("VmRSS");
+        Project project = load_project(path);
+        benchmark::DoNotOptimize(project.datasets);
+        if (reset) peak_kb = std::max(peak_kb, proc_status_kb("VmHWM") - before);
+    }
+    state.counters["source_MB"] = static_cast<double>(bytes >> 20);
+    state.counters["peak_over_start_KB"] = static_cast<double>(peak_kb);
+    QFile::remove(source);
+}
+BENCHMARK(BM_OpenEarlierProjectBesideItsSource)->Arg(0)->Arg(40)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // One load of the file BM_SaveProject left behind, and nothing else (the load a user
 // waits for on opening a project in a fresh program; the time includes freeing the

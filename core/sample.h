@@ -124,6 +124,11 @@ struct Dataset {
     QStringList imported_columns;
     bool active = true;
     Record import_recipe = Record::object();
+    // Where the values still follow an earlier version's reading of the source columns
+    // that the project could not convert (the file's number of that reading), else 0:
+    // the import's reading of today. The project file keeps it, so the dataset is named
+    // to be imported again on every opening until it is.
+    int source_columns_reading = 0;
 
     // Completes the id as construction does: an empty id becomes the name.
     void complete_id()

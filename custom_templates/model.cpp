@@ -475,7 +475,7 @@ QString generic_axis_variable_warning(const CustomDiagramTemplate& template_reco
         }
         if (letters.isEmpty()) return {};
         return QStringLiteral("La variable ") + letters.join(u'/') +
-               QStringLiteral(" parece ser solo un nombre generico. Debes escribir la variable quimica o formula de "
+               QStringLiteral(" parece ser solo un nombre generico. Debe escribir la variable quimica o formula de "
                               "cada componente.");
     }
 
@@ -488,7 +488,7 @@ QString generic_axis_variable_warning(const CustomDiagramTemplate& template_reco
     }
     if (letters.isEmpty()) return {};
     return QStringLiteral("La variable ") + letters.join(u'/') +
-           QStringLiteral(" parece ser solo un nombre generico. Debes escribir la variable quimica o razon, por "
+           QStringLiteral(" parece ser solo un nombre generico. Debe escribir la variable quimica o razon, por "
                           "ejemplo Y/Nb o Yb/Ta.");
 }
 

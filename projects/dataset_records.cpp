@@ -11,6 +11,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <iterator>
@@ -499,6 +500,8 @@ Sample read_sample(const Record& value, const QString& dataset_id, const QString
                 fail_value(prefix + QStringLiteral(".chemistry") + path_key(variable.text()), " must be finite or null.");
             sample.chemistry[variable] = stored;
         }
+    } else {
+        refuse_damaged_key(value, "chemistry", prefix + QStringLiteral(".chemistry"));
     }
     read_sample_fields(value, prefix, sample, dataset_id, source_path, source_name, source_sheet);
     return sample;
@@ -598,6 +601,7 @@ struct PreparedSample {
     Record fields;
     std::uint16_t streamed = 0;  // StreamedMember bits stored in the sample
     bool infinite = false;       // a chemistry value beyond the range of numbers was read
+    bool chemistry = false;      // the record holds its chemistry
 };
 
 // Texts that repeat from sample to sample (dataset id, unit, group ...): each distinct
@@ -869,6 +873,7 @@ private:
             // A repeated chemistry would have its last mapping only.
             if (state.chemistry_seen || cursor.peek() != '{') JsonCursor::give_up();
             state.chemistry_seen = true;
+            current.chemistry = true;
             state.position = 0;
             cursor.read_number_object(depth + 1, &read_chemistry_number, &read_chemistry, context,
                                       &state.texts->chemistry_layout);
@@ -1036,6 +1041,7 @@ Record dataset_record(const Dataset& dataset, bool with_samples)
     put(record, "samples", std::move(samples));
     if (dataset.import_recipe.is_object() && !dataset.import_recipe.empty())
         put(record, "import_recipe", sanitize_json_object(dataset.import_recipe));
+    if (dataset.source_columns_reading > 0) put(record, "source_columns_reading", dataset.source_columns_reading);
     return record;
 }
 
@@ -1235,6 +1241,7 @@ Dataset read_dataset_records(const Record& value, long long index, Record* relea
     if (recipe) dataset.import_recipe = sanitize_json_object(require_mapping(*recipe, prefix + QStringLiteral(".import_recipe")));
 
     const Record* samples = record_find(value, "samples");
+    if (!samples) refuse_damaged_key(value, "samples", prefix + QStringLiteral(".samples"));
     std::vector<PreparedSample>* read_samples =
         samples && prepared ? static_cast<SampleArrayReader*>(prepared)->samples_for(*samples) : nullptr;
     if (read_samples) {
@@ -1266,6 +1273,10 @@ Dataset read_dataset_records(const Record& value, long long index, Record* relea
             } else {
                 if (entry.fields.is_null()) entry.fields = Record::object();
                 try {
+                    if (!entry.chemistry)
+                        refuse_damaged_key(entry.fields, "chemistry",
+                                           sample_path(index, static_cast<long long>(position)) +
+                                               QStringLiteral(".chemistry"));
                     read_sample_fields(entry.fields, sample_path(index, static_cast<long long>(position)), sample,
                                        dataset.id, dataset.source_path, dataset.source_file_name,
                                        dataset.source_sheet_name, entry.streamed);
@@ -1306,6 +1317,11 @@ Dataset read_dataset_records(const Record& value, long long index, Record* relea
 
     if (const Record* active = record_find(value, "active"))
         dataset.active = require_bool(*active, prefix + QStringLiteral(".active"));
+    // Written only where the values follow an earlier reading the project could not
+    // convert: a hint, so a value of another kind is passed over.
+    if (const Record* reading = record_find(value, "source_columns_reading");
+        reading && reading->is_number_integer() && reading->get<long long>() > 0)
+        dataset.source_columns_reading = static_cast<int>(std::min<long long>(reading->get<long long>(), 1 << 20));
     dataset.complete_id();
     return dataset;
 }

@@ -2,12 +2,11 @@
 
 #include "core/errors.h"
 #include "core/record.h"
-#include "data_io/entry/geochem_import.h"
+#include "data_io/rows/sample_naming.h"
 #include "data_io/numbers/censored_values.h"
 #include "data_io/recognition/header_recognition.h"
 #include "data_io/vocabulary/units.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
@@ -495,6 +494,24 @@ void read_source_columns_of_an_earlier_version(const std::vector<DatasetPtr>& da
                     continue;
                 }
                 // Not read then: read now from the figure, where the header alone says how.
+                // A variable the sample holds without a value was read then, as none or as
+                // a value cleared since, unless the earlier version kept this column's
+                // figure apart as a column of its own (its header, or a numbered name of
+                // the variable): it stays as saved, and where a column before this one may
+                // have given that none, its sample is named.
+                const QString* kept_key = kept_under[static_cast<std::size_t>(from->at)];
+                const auto own = kept_key && *kept_key != variable ? sample->chemistry.find(*kept_key)
+                                                                   : sample->chemistry.end();
+                const bool own_column = own != sample->chemistry.end();
+                if (stored_it != sample->chemistry.end() && !own_column) {
+                    if (from != &reading_columns[r].front()) doubt(header);
+                    continue;
+                }
+                // A column of its own edited since keeps its value, and this one none.
+                if (own_column && !same_or_both_missing(own->second, figure->value)) {
+                    doubt(header);
+                    continue;
+                }
                 if (as_it_stands && other_units) {
                     doubt(header);
                     continue;
@@ -547,78 +564,56 @@ void read_source_columns_of_an_earlier_version(const std::vector<DatasetPtr>& da
     }
 }
 
-void read_units_rows_of_an_earlier_version(const std::vector<DatasetPtr>& datasets, const QString& project_folder,
-                                           ProjectReadNotes& found)
+namespace {
+
+// The sample an earlier version made of a dataset's row of units: its first, named as
+// the import names a row without a name (the table's name and the row's number), with
+// variables but no value.
+bool made_of_a_units_row(const Dataset& dataset, const Sample& sample)
 {
-    // A source larger than this is not read again on opening.
-    constexpr qint64 kSourceReadMost = qint64(64) << 20;
-    for (const DatasetPtr& dataset : datasets) {
-        if (!dataset || dataset->samples.size() < 2 || dataset->source_path.isEmpty()) continue;
-        // The row of units: a sample the import named itself, without a value.
-        const auto empty = [](const SamplePtr& sample) {
-            return sample && !sample->chemistry.empty()
-                   && std::none_of(sample->chemistry.begin(), sample->chemistry.end(),
-                                   [](const auto& entry) { return std::isfinite(entry.second); });
-        };
-        const auto units_row = std::find_if(dataset->samples.begin(), dataset->samples.end(), empty);
-        if (units_row == dataset->samples.end()) continue;
-        QFileInfo source(dataset->source_path);
-        if (source.isRelative() && !project_folder.isEmpty()) source = QFileInfo(QDir(project_folder), dataset->source_path);
-        const QString suffix = source.suffix().toLower();
-        if (!source.isFile() || source.size() > kSourceReadMost || (suffix != u"csv" && suffix != u"txt")) continue;
-        std::vector<Dataset> fresh;
-        try {
-            fresh = import_geochem_datasets(source.absoluteFilePath());
-        } catch (const std::exception&) {
-            continue;
-        }
-        if (fresh.size() != 1) continue;
-        QHash<QString, const Sample*> now;
-        for (const SamplePtr& sample : fresh.front().samples)
-            if (sample) now.insert(sample->name, sample.get());
-        // Read now, the row is no sample and every other sample is there.
-        if (now.contains((*units_row)->name) || now.size() + 1 != static_cast<qsizetype>(dataset->samples.size())) continue;
-        bool all_there = true;
-        // Each variable's factor from the figures the project kept to the values read now.
-        OrderedMap<QString, double> factors;
-        QSet<QString> disagree;
-        for (const SamplePtr& sample : dataset->samples) {
-            if (sample == *units_row) continue;
-            const Sample* read = now.value(sample->name);
-            if (!read) {
-                all_there = false;
+    if (sample.chemistry.empty() || !sample.censored_values.empty()) return false;
+    if (std::any_of(sample.chemistry.begin(), sample.chemistry.end(),
+                    [](const auto& entry) { return std::isfinite(entry.second); }))
+        return false;
+    const qsizetype underscore = sample.name.lastIndexOf(u'_');
+    if (underscore <= 0 || underscore + 1 >= sample.name.size()) return false;
+    bool number = false;
+    const qlonglong row = sample.name.mid(underscore + 1).toLongLong(&number);
+    if (!number || row < 0) return false;
+    const QString stem = QFileInfo(dataset.source_file_name.isEmpty() ? dataset.source_path : dataset.source_file_name)
+                             .completeBaseName();
+    for (const QString& table : {dataset.source_sheet_name, dataset.name, stem, dataset.id})
+        if (!table.isEmpty() && generated_sample_name(table, row) == sample.name) return true;
+    return false;
+}
+
+}  // namespace
+
+void find_units_rows_of_an_earlier_version(const std::vector<DatasetPtr>& datasets,
+                                           const std::vector<bool>& named_before, ProjectReadNotes& found)
+{
+    for (std::size_t i = 0; i < datasets.size(); ++i) {
+        Dataset* dataset = datasets[i].get();
+        if (!dataset) continue;
+        const bool before = i < named_before.size() && named_before[i];
+        const SamplePtr* first = nullptr;
+        for (const SamplePtr& sample : dataset->samples)
+            if (sample) {
+                first = &sample;
                 break;
             }
-            for (const auto& [variable, kept] : sample->chemistry) {
-                if (!std::isfinite(kept)) continue;
-                const std::optional<double> value = read->value(variable);
-                if (!value) {
-                    disagree.insert(variable);
-                    continue;
-                }
-                if (kept == 0.0) {
-                    if (*value != 0.0) disagree.insert(variable);
-                    continue;
-                }
-                const double factor = *value / kept;
-                const auto known = factors.find(variable);
-                if (known == factors.end()) factors.insert_or_assign(variable, factor);
-                else if (std::abs(known->second - factor) > 1e-9 * std::abs(factor)) disagree.insert(variable);
-            }
+        // A dataset of one sample has no row of units above it.
+        const bool row = first && dataset->samples.size() > 1 && made_of_a_units_row(*dataset, **first);
+        if (!row && !before) {
+            dataset->source_columns_reading = 0;
+            continue;
         }
-        if (!all_there) continue;
-        name_once(found.units_rows_left_out_names, dataset->name);
-        ++found.units_rows_left_out;
-        dataset->samples.erase(units_row);
-        for (const SamplePtr& sample : dataset->samples) {
-            for (const auto& [variable, factor] : factors) {
-                if (disagree.contains(variable) || std::abs(factor - 1.0) <= 1e-12) continue;
-                const auto value = sample->chemistry.find(variable);
-                if (value == sample->chemistry.end() || !std::isfinite(value->second)) continue;
-                sample->chemistry.insert_or_assign(variable, *now.value(sample->name)->value(variable));
-                ++found.values_converted_from_source_units;
-                name_once(found.converted_source_headers, variable);
-            }
+        dataset->source_columns_reading = 2;
+        ++found.units_rows_to_import_again;
+        name_once(found.units_rows_to_import_again_names, dataset->name);
+        if (row) {
+            ++found.units_row_samples;
+            name_once(found.units_row_sample_names, (*first)->name);
         }
     }
 }

@@ -32,15 +32,15 @@ void read_units_of_an_earlier_version(const std::vector<DatasetPtr>& datasets, P
 void read_source_columns_of_an_earlier_version(const std::vector<DatasetPtr>& datasets, ProjectReadNotes& found);
 
 // Projects saved before a units row was read in every spelling a header's unit is read
-// ("mg SO4-S/L", "mg/l as SO4-S", "mg-S/L", "mg/L S", "mg/L Cl"): the row became a
-// nameless sample without a value, and the columns' figures stayed unconverted. The
-// project keeps none of the row's texts: where the dataset's source file is still
-// readable (a regular CSV file under a size cap, by its path or beside the project in
-// `project_folder`), it is read as the import reads it now, and where that reading
-// leaves the row out and gives each of the project's samples its figures times one
-// factor a column, the figures are converted so and the row is left out. Otherwise
-// nothing changes.
-void read_units_rows_of_an_earlier_version(const std::vector<DatasetPtr>& datasets, const QString& project_folder,
-                                           ProjectReadNotes& found);
+// ("mg SO4-S/L", "mg/l as SO4-S", "mg-S/L", "mg/L S", "mg/L Cl"): the row became the
+// first sample of its dataset, named as the import names a row without a name and
+// without a value, and the columns' figures stayed as the file wrote them. The project
+// keeps none of the row's texts, so nothing can be converted: every value and sample
+// stays as saved (that sample is the user's to delete), and each such dataset, and each
+// that `named_before` marks (an earlier opening found its row, since deleted), is named
+// and keeps `source_columns_reading` 2 so that the next opening names it again. Every
+// other dataset is given 0. Reads nothing but the project.
+void find_units_rows_of_an_earlier_version(const std::vector<DatasetPtr>& datasets,
+                                           const std::vector<bool>& named_before, ProjectReadNotes& found);
 
 }  // namespace varonite::detail

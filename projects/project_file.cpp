@@ -16,9 +16,9 @@
 #include <QByteArrayView>
 #include <QFile>
 #include <QFileInfo>
-#include <QScopeGuard>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <algorithm>
 #include <filesystem>
@@ -138,9 +138,6 @@ void rename_chemistry(Sample& sample, const QString& from, const QString& to)
 
 // The notes of the read under way on this thread, when its caller asked for them.
 thread_local ProjectReadNotes* t_read_notes = nullptr;
-// The folder of the project file being read on this thread, where a path names one:
-// a dataset's source named relative to it is looked for there.
-thread_local QString t_project_folder;
 
 struct ReadNotesScope {
     explicit ReadNotesScope(ProjectReadNotes* notes) : _previous(std::exchange(t_read_notes, notes)) {}
@@ -207,22 +204,49 @@ void read_iron_of_an_earlier_version(ProjectFields& fields)
 // headed "T.H" as no thorium, molar symbols ("uM", "mM"), "me/l", iron totals "as FeO",
 // and the units, bases and spellings of a total of iron that came before them.
 // 3 reads a units row in every spelling a header's unit is read, where an earlier
-// version made a nameless sample of it.
-constexpr int kSourceColumnsReading = 3;
+// version made a nameless sample of it. 4 names the datasets whose values still follow
+// such a row read as a sample: the opening of reading 3 converted them only where their
+// source file stood beside the project, and saved them as reading 3 where it did not.
+// A project's file keeps the reading its values follow, and a dataset the reading its
+// own values follow where that is an earlier one the project could not convert.
+constexpr int kSourceColumnsReading = 4;
+
+// The reading a stored "source_columns_reading" says: 1 for none (a file written before
+// the key was), the whole readings up to today's otherwise.
+int source_columns_reading_of(const Record* stored)
+{
+    if (!stored || !stored->is_number() || stored->is_boolean()) return 1;
+    const double reading = stored->get<double>();
+    if (!(reading >= 1.0)) return 1;
+    if (!(reading < kSourceColumnsReading)) return kSourceColumnsReading;
+    return static_cast<int>(std::floor(reading));
+}
 
 // Values an earlier version read otherwise than the import does now, read again from
-// the figures the project kept, and said once.
-void read_source_columns_again(ProjectFields& fields)
+// the figures the project kept, and said once. Each dataset is converted from the
+// reading its values follow (its own where it keeps one, else the project's); nothing
+// but the project is read.
+void read_source_columns_again(ProjectFields& fields, int project_reading)
 {
+    std::vector<DatasetPtr> before_two;
+    std::vector<DatasetPtr> before_now;
+    std::vector<bool> named_before;
+    for (const DatasetPtr& dataset : fields.datasets) {
+        if (!dataset) continue;
+        const int reading = dataset->source_columns_reading > 0 ? dataset->source_columns_reading : project_reading;
+        if (reading < 2) before_two.push_back(dataset);
+        if (reading < kSourceColumnsReading) {
+            before_now.push_back(dataset);
+            named_before.push_back(dataset->source_columns_reading > 0);
+        } else {
+            dataset->source_columns_reading = 0;
+        }
+    }
+    if (before_now.empty()) return;
     ProjectReadNotes found;
-    detail::read_units_rows_of_an_earlier_version(fields.datasets, t_project_folder, found);
-    detail::read_source_columns_of_an_earlier_version(fields.datasets, found);
+    if (!before_two.empty()) detail::read_source_columns_of_an_earlier_version(before_two, found);
+    detail::find_units_rows_of_an_earlier_version(before_now, named_before, found);
     if (!t_read_notes) return;
-    // The earlier units' reading may have converted values already: both are told as one.
-    t_read_notes->values_converted_from_source_units += found.values_converted_from_source_units;
-    for (const QString& header : found.converted_source_headers)
-        if (t_read_notes->converted_source_headers.size() < 8 && !t_read_notes->converted_source_headers.contains(header))
-            t_read_notes->converted_source_headers.append(header);
     t_read_notes->values_read_from_source_columns = found.values_read_from_source_columns;
     t_read_notes->read_source_headers = found.read_source_headers;
     t_read_notes->values_kept_under_their_columns = found.values_kept_under_their_columns;
@@ -230,8 +254,15 @@ void read_source_columns_again(ProjectFields& fields)
     t_read_notes->samples_to_import_again = found.samples_to_import_again;
     t_read_notes->samples_to_import_again_names = found.samples_to_import_again_names;
     t_read_notes->headers_to_import_again = found.headers_to_import_again;
-    t_read_notes->units_rows_left_out = found.units_rows_left_out;
-    t_read_notes->units_rows_left_out_names = found.units_rows_left_out_names;
+    // The earlier units' reading may have converted values already: both are told as one.
+    t_read_notes->values_converted_from_source_units += found.values_converted_from_source_units;
+    for (const QString& header : found.converted_source_headers)
+        if (t_read_notes->converted_source_headers.size() < 8 && !t_read_notes->converted_source_headers.contains(header))
+            t_read_notes->converted_source_headers.append(header);
+    t_read_notes->units_rows_to_import_again = found.units_rows_to_import_again;
+    t_read_notes->units_rows_to_import_again_names = found.units_rows_to_import_again_names;
+    t_read_notes->units_row_samples = found.units_row_samples;
+    t_read_notes->units_row_sample_names = found.units_row_sample_names;
 }
 
 // `samples` is the reader that took the datasets' samples while the document was read.
@@ -270,6 +301,8 @@ Project read_project_checked(const Record& document, Record* consumable, JsonArr
                                                        : dataset_from_dict((*datasets)[i], index)));
             if (consumable_datasets) (*consumable_datasets)[i] = nullptr;
         }
+    } else {
+        refuse_damaged_key(project_data, "datasets", u"project.datasets");
     }
     if (const Record* styles = record_find(project_data, "group_styles"); styles && !styles->is_null()) {
         require_mapping(*styles, u"project.group_styles");
@@ -333,9 +366,7 @@ Project read_project_checked(const Record& document, Record* consumable, JsonArr
             t_read_notes->unit_names_not_read = found.unit_names_not_read;
         }
     }
-    if (const Record* reading = record_find(project_data, "source_columns_reading");
-        !reading || !reading->is_number() || reading->is_boolean() || reading->get<double>() < kSourceColumnsReading)
-        read_source_columns_again(fields);
+    read_source_columns_again(fields, source_columns_reading_of(record_find(project_data, "source_columns_reading")));
     Project project(std::move(fields));
     stop_if_cancelled(cancelled, "project");
     return project;
@@ -774,12 +805,25 @@ QStringList project_read_notes_text(const ProjectReadNotes& notes)
                          .arg(notes.samples_to_import_again)
                          .arg(columns(notes.headers_to_import_again),
                               listed(notes.samples_to_import_again_names, notes.samples_to_import_again)));
-    if (notes.units_rows_left_out > 0)
-        parts.append(QStringLiteral("This project was saved by an earlier version, which read the row of units of %1 "
-                                    "dataset(s) (%2) as a sample without values. That row is no sample and was left "
-                                    "out; the units it gives were applied as the import applies them now.")
-                         .arg(notes.units_rows_left_out)
-                         .arg(listed(notes.units_rows_left_out_names, notes.units_rows_left_out)));
+    if (notes.units_rows_to_import_again > 0) {
+        if (notes.units_row_samples > 0)
+            parts.append(QStringLiteral("This project was saved by an earlier version, which read the row of units of %1 "
+                                        "dataset(s) (%2) as a sample without values and kept their values as the file "
+                                        "wrote them, without the units that row gives. The project does not hold what "
+                                        "that row says, so every value and sample is kept as saved. To read the values in "
+                                        "their units, import the source file again; the samples the earlier version made "
+                                        "of those rows (%3) hold no analysis and can be deleted.")
+                             .arg(notes.units_rows_to_import_again)
+                             .arg(listed(notes.units_rows_to_import_again_names, notes.units_rows_to_import_again),
+                                  listed(notes.units_row_sample_names, notes.units_row_samples)));
+        else
+            parts.append(QStringLiteral("The values of %1 dataset(s) of this project (%2) are kept as an earlier version "
+                                        "read them, without the units their source file's row of units gives, which the "
+                                        "project does not hold. To read them in their units, import the source file "
+                                        "again.")
+                             .arg(notes.units_rows_to_import_again)
+                             .arg(listed(notes.units_rows_to_import_again_names, notes.units_rows_to_import_again)));
+    }
     if (notes.samples_in_units_not_read > 0)
         parts.append(QStringLiteral("%1 sample(s) of this project, saved by an earlier version, come from a file or sheet "
                                     "whose name gives a unit (%2): that version may have kept their values as they stand. "
@@ -791,8 +835,6 @@ QStringList project_read_notes_text(const ProjectReadNotes& notes)
 
 Project load_project(const QString& path, const std::atomic<bool>* cancelled)
 {
-    const QString previous_folder = std::exchange(t_project_folder, QFileInfo(path).absolutePath());
-    const auto restore = qScopeGuard([&] { t_project_folder = previous_folder; });
     // A regular file is read through a read-only mapping: copying 200 MB into a fresh
     // buffer costs more in new pages than the parse itself. The bytes are the same;
     // anything the mapping cannot give is read as before.

@@ -119,9 +119,13 @@ struct ProjectReadNotes {
     std::int64_t samples_to_import_again = 0;
     QStringList samples_to_import_again_names;  // the first few
     QStringList headers_to_import_again;
-    // Rows of units an earlier version read as nameless samples, left out now.
-    std::int64_t units_rows_left_out = 0;
-    QStringList units_rows_left_out_names;  // their datasets' names
+    // Datasets whose values follow an earlier version's reading of their row of units,
+    // which the project does not hold: to be imported again. Among them, the samples that
+    // version made of those rows, kept for the user to delete.
+    std::int64_t units_rows_to_import_again = 0;
+    QStringList units_rows_to_import_again_names;  // the datasets' names, the first few
+    std::int64_t units_row_samples = 0;
+    QStringList units_row_sample_names;  // the first few
 };
 Project load_project(const QString& path, const std::atomic<bool>* cancelled, ProjectReadNotes* notes);
 Project project_from_dict(const Record& document, ProjectReadNotes* notes);

@@ -32,9 +32,53 @@ ProjectValueError::ProjectValueError(const QString& path_, const char* phrase, V
 {
 }
 
+ProjectValueError::ProjectValueError(const QString& path_, const QString& found_)
+    : ProjectFileError(path_ + QStringLiteral(" is missing, and the record holds ") + found_ +
+                       QStringLiteral(" in its place.")),
+      path(path_), problem(ValueProblem::DamagedKey), found(found_)
+{
+}
+
 void fail_value(QStringView label, const char* phrase)
 {
     throw ProjectValueError(label.toString(), phrase, problem_of(phrase));
+}
+
+namespace {
+
+char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether `text` is `key` with one byte changed, added or left out, or with letters of
+// another case.
+bool one_byte_from(std::string_view text, std::string_view key)
+{
+    if (text == key) return false;
+    if (text.size() == key.size()) {
+        std::size_t changed = 0;
+        bool only_case = true;
+        for (std::size_t i = 0; i < key.size(); ++i) {
+            if (text[i] == key[i]) continue;
+            ++changed;
+            if (lower_ascii(text[i]) != lower_ascii(key[i])) only_case = false;
+        }
+        return changed == 1 || only_case;
+    }
+    const std::string_view longer = text.size() > key.size() ? text : key;
+    const std::string_view shorter = text.size() > key.size() ? key : text;
+    if (longer.size() != shorter.size() + 1) return false;
+    std::size_t i = 0;
+    while (i < shorter.size() && shorter[i] == longer[i]) ++i;
+    return longer.substr(i + 1) == shorter.substr(i);
+}
+
+}  // namespace
+
+void refuse_damaged_key(const Record& record, std::string_view key, QStringView label)
+{
+    if (!record.is_object()) return;
+    for (const auto& member : record.get_ref<const Record::object_t&>())
+        if (one_byte_from(member.first, key))
+            throw ProjectValueError(label.toString(), quoted_text(QString::fromStdString(member.first)));
 }
 
 void name_keyed_record(ProjectValueError& error, const char* section, const std::string& key)
@@ -74,6 +118,7 @@ QString problem_words(ValueProblem problem)
     case ValueProblem::NotFinite: return QStringLiteral("is not a finite number");
     case ValueProblem::Missing: return QStringLiteral("is missing");
     case ValueProblem::NotInteger: return QStringLiteral("is not a whole number");
+    case ValueProblem::DamagedKey: return QStringLiteral("is missing");
     }
     return QStringLiteral("is not what a project file holds there");
 }
@@ -158,8 +203,41 @@ QString advice()
                           "before.");
 }
 
+// A structural entry missing where a damaged key stands in its place.
+QString damaged_key_in_words(const ProjectValueError& error)
+{
+    const auto pieces = path_pieces(error.path);
+    if (pieces) {
+        const std::vector<PathPiece>& p = *pieces;
+        const auto field = [&](std::size_t k, const char* text) {
+            return k < p.size() && p[k].kind == PathPiece::Field && p[k].text == QLatin1String(text);
+        };
+        const auto index = [&](std::size_t k) { return k < p.size() && p[k].kind == PathPiece::Index; };
+        if (p.size() == 2 && field(0, "project") && field(1, "datasets"))
+            return QStringLiteral("The project has no entry 'datasets', and holds %1 in its place: the file was damaged "
+                                  "there, and opening it would leave out every dataset.")
+                .arg(error.found);
+        if (p.size() >= 4 && field(0, "project") && field(1, "datasets") && index(2)) {
+            const QString dataset = error.dataset.isEmpty() ? numbered(p[2].index) : error.dataset;
+            if (p.size() == 4 && field(3, "samples"))
+                return QStringLiteral("Dataset %1 has no entry 'samples', and holds %2 in its place: the file was damaged "
+                                      "there, and opening it would leave out the dataset's samples.")
+                    .arg(dataset, error.found);
+            if (p.size() == 6 && field(3, "samples") && index(4) && field(5, "chemistry")) {
+                const QString sample = error.sample.isEmpty() ? numbered(p[4].index) : error.sample;
+                return QStringLiteral("Sample %1 of dataset %2 has no entry 'chemistry', and holds %3 in its place: the "
+                                      "file was damaged there, and opening it would leave out the sample's values.")
+                    .arg(sample, dataset, error.found);
+            }
+        }
+    }
+    return QStringLiteral("The project file has no entry %1, and holds %2 in its place: the file was damaged there.")
+        .arg(quoted_text(error.path), error.found);
+}
+
 QString in_words(const ProjectValueError& error)
 {
+    if (error.problem == ValueProblem::DamagedKey) return damaged_key_in_words(error);
     const QString what = problem_words(error.problem);
     const QString path = error.path;
     if (path == QLatin1String("project document"))

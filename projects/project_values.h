@@ -32,7 +32,7 @@ double require_float(const Record& value, QStringView label);
 const Record& require_int(const Record& value, QStringView label);
 
 // What a failed check found wrong with a value.
-enum class ValueProblem { NotText, NotMapping, NotList, NotBool, NotNumber, NotFinite, Missing, NotInteger };
+enum class ValueProblem { NotText, NotMapping, NotList, NotBool, NotNumber, NotFinite, Missing, NotInteger, DamagedKey };
 
 // The error of a failed check: a ProjectFileError whose message is the value's path
 // followed by the check's phrase, and which also carries the path and the problem, so
@@ -41,9 +41,12 @@ enum class ValueProblem { NotText, NotMapping, NotList, NotBool, NotNumber, NotF
 class ProjectValueError : public ProjectFileError {
 public:
     ProjectValueError(const QString& path, const char* phrase, ValueProblem problem);
+    // A record that lacks the entry at `path` and holds `found` (quoted) in its place.
+    ProjectValueError(const QString& path, const QString& found);
 
     QString path;
     ValueProblem problem;
+    QString found;    // DamagedKey: the key that stands in the entry's place, quoted
     QString dataset;  // the dataset in words (its name quoted, or "#" and its number)
     QString sample;   // likewise the sample
     QString section;  // a keyed section's key ("views") and the record's key, quoted
@@ -52,6 +55,15 @@ public:
 
 // Throws ProjectValueError with `label` followed directly by `phrase`.
 [[noreturn]] void fail_value(QStringView label, const char* phrase);
+
+// An entry a record must not lose unseen (a project's datasets, a dataset's samples, a
+// sample's chemistry) may be absent, and then reads as empty; but where it is absent
+// and the record holds a key that is its name damaged by one byte (a letter's case
+// changed, one byte changed, added or left out: "sampLes", "chemistrY"), the file is
+// damaged there, and reading on would open the project without it in silence. Throws
+// ProjectValueError naming `label` and the key found; does nothing otherwise. Only
+// called where `key` is absent.
+void refuse_damaged_key(const Record& record, std::string_view key, QStringView label);
 
 // The failure in words, one sentence in English (the window translates it), naming
 // the dataset, sample or record by name and the entry of the file, and a second line

@@ -273,7 +273,13 @@ std::optional<OxidesUnderSymbols> oxides_under_symbols(const std::vector<OxideCo
             return std::nullopt;
     OxidesUnderSymbols out;
     std::vector<double> factors;  // an element's wt.% to its oxide's
+    // A silicate's frame: alumina beside the silica, or silica that is a good part of the
+    // analysis (an olivine's 40 wt.%). A water laboratory's bare cations with its
+    // dissolved silica add up to about 100 mg/L as often (Ca 46, Mg 15, Na 25, K 4, Si 8).
+    constexpr double kLeastSilicaOfAFrame = 25.0;
     bool silicon = false;
+    bool aluminium = false;
+    std::size_t silicon_at = 0;
     const auto& table = oxides_of_symbols();
     for (const OxideColumn& column : columns) {
         const auto oxide = std::find_if(table.begin(), table.end(),
@@ -284,24 +290,31 @@ std::optional<OxidesUnderSymbols> oxides_under_symbols(const std::vector<OxideCo
         const double cations = oxide->cations * weight->weight;
         factors.push_back((cations + oxide->oxygens * kOxygenWeight) / cations);
         out.oxides.append(QString::fromUtf16(oxide->oxide));
-        silicon = silicon || column.variable == u"Si";
+        if (column.variable == u"Si") {
+            silicon = true;
+            silicon_at = out.oxides.size() - 1;
+        }
+        aluminium = aluminium || column.variable == u"Al";
     }
     if (!silicon) return std::nullopt;
-    std::vector<double> sums, as_elements;
+    std::vector<double> sums, as_elements, silica;
     for (std::size_t row = first_row; row < rows && sums.size() < kRowsLooked; ++row) {
         double sum = 0.0, oxides = 0.0;
         int given = 0;
+        double si = 0.0;
         for (std::size_t k = 0; k < columns.size(); ++k) {
             if (columns[k].position < 0) continue;
             const double value = number(row, columns[k].position);
             if (std::isnan(value)) continue;
             sum += value;
             oxides += value * factors[k];
+            if (k == silicon_at) si = value;
             ++given;
         }
         if (given < kFewestFigures) continue;
         sums.push_back(sum);
         as_elements.push_back(oxides);
+        silica.push_back(si);
     }
     if (sums.empty()) return std::nullopt;
     const auto near_hundred = std::count_if(sums.begin(), sums.end(), [](double s) { return s >= kLowest && s <= kHighest; });
@@ -310,6 +323,7 @@ std::optional<OxidesUnderSymbols> oxides_under_symbols(const std::vector<OxideCo
         std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
         return values[values.size() / 2];
     };
+    if (!aluminium && median_of(silica) < kLeastSilicaOfAFrame) return std::nullopt;
     out.median = median_of(sums);
     out.as_elements = median_of(as_elements);
     if (out.as_elements <= kMostOfAnAnalysis) return std::nullopt;

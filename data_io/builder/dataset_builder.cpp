@@ -165,9 +165,84 @@ void DatasetBuilder::read_censoring_options()
     check_censoring_options(_censoring);
 }
 
+RowUnit DatasetBuilder::units_row_unit() const
+{
+    // The first filled row, when it holds no number: what stands under a header there
+    // is its unit where it reads as one. Looked at only when a rule asks.
+    auto row = std::make_shared<std::optional<std::optional<std::size_t>>>();
+    return [this, row](qsizetype column) -> std::optional<QString> {
+        if (!*row) {
+            *row = std::optional<std::size_t>();
+            const QStringList& keys = _table.keys();
+            int filled = 0;
+            for (std::size_t r = 0; r < _table.size() && filled < 3; ++r) {
+                if (row_is_blank(r)) continue;
+                ++filled;
+                if (repeats_header(r) || numbers_columns(r)) continue;
+                bool numbers = false;
+                for (const int position : _imported_positions)
+                    if (!cell_is_empty(r, position)
+                        && !std::isnan(parse_number(trim_text(_table.cell(r, position, keys[position]))))) {
+                        numbers = true;
+                        break;
+                    }
+                if (!numbers) **row = r;
+                break;
+            }
+        }
+        if (!**row || column < 0 || column >= _table.keys().size() || cell_is_empty(***row, static_cast<int>(column)))
+            return std::nullopt;
+        const QString text = trim_text(_table.cell(***row, static_cast<int>(column), _table.keys()[column]));
+        return reads_as_unit(text) ? unit_of_header_text(text) : std::nullopt;
+    };
+}
+
+void DatasetBuilder::take_the_tables_reading_of_kept_columns()
+{
+    const QStringList& keys = _table.keys();
+    if (_arguments.columns_kept_apart.isEmpty()) {
+        _column_map = detect_named_columns(keys);
+        return;
+    }
+    QStringList shown;
+    shown.reserve(keys.size());
+    for (const QString& key : keys) shown.append(shown_header(trimmed(key)));
+    const RowUnit given = [&](qsizetype column) -> std::optional<QString> {
+        const auto unit = _arguments.column_units.find(trimmed(keys[column]));
+        if (unit == _arguments.column_units.end() || trimmed(unit->second).isEmpty()) return std::nullopt;
+        return unit->second;
+    };
+    const ColumnMap table = detect_columns(shown, given);
+    // An element the table reads by its symbol is left to the element columns.
+    QSet<QString> elements;
+    for (qsizetype c = 0; c < keys.size(); ++c)
+        if (const QString column = trimmed(keys[c]);
+            _arguments.columns_kept_apart.contains(column) && table.elements.contains(trimmed(shown[c])))
+            elements.insert(column);
+    _column_map = detect_named_columns(keys, elements);
+    for (qsizetype c = 0; c < keys.size(); ++c) {
+        const QString column = trimmed(keys[c]);
+        if (!_arguments.columns_kept_apart.contains(column)) continue;
+        const QString header = trimmed(shown[c]);
+        if (table.hardness.contains(header)) _column_map.hardness.append(column);
+        if (table.not_variables.contains(header) && !_column_map.not_variables.contains(column))
+            _column_map.not_variables.append(column);
+        for (const QString& note : table.letter_notes)
+            if (note.contains(quoted_text(header)) && !_column_map.letter_notes.contains(note))
+                _column_map.letter_notes.append(note);
+    }
+}
+
 bool DatasetBuilder::choose_identifier()
 {
-    _column_map = detect_columns_and_sample_headers(_table.keys());
+    if (_arguments.column_sources.empty()) {
+        _column_map = detect_columns_and_sample_headers(_table.keys(), units_row_unit());
+    } else {
+        // A confirmed recipe's columns bear the names its review gave them, read as they
+        // spell; what the table's neighbours made of the headers the worksheet shows
+        // holds for the columns the review kept apart, as on the quick roads.
+        take_the_tables_reading_of_kept_columns();
+    }
     _sample_headers = std::move(_column_map.sample_headers);
     _column_map.sample_headers.clear();
     read_lone_iron_total_as_iron(_column_map);
@@ -190,12 +265,15 @@ bool DatasetBuilder::choose_identifier()
     read_element_mode();
     read_oxides_under_symbols();
     settle_column_units();
+    keep_elements_below_their_oxides();
     judge_major_oxides();
     judge_iron_given_twice();
     settle_alkalinity_basis();
     settle_element_units();
     keep_columns_of_texts_apart();
-    if (_column_map.sample) warn(QStringLiteral("Detected sample column: ") + shown_header(*_column_map.sample));
+    // Quoted, so that a column the import named by its place reads in the window's language.
+    if (_column_map.sample)
+        warn(QStringLiteral("Detected sample column: ") + quoted_text(shown_header(*_column_map.sample)));
     if (_column_map.sample) warn_other_sample_columns();
     // A recipe's columns bear their variables' names: which phase gave them is told by
     // the headers the worksheet shows, as the quick roads tell it.
@@ -215,10 +293,11 @@ bool DatasetBuilder::choose_identifier()
         const PhaseReading phases = read_phases(phased);
         for (const QString& note : {phases.note, phases.ratio_note})
             if (!note.isEmpty()) _column_map.notes.append(note);
-        if (const QStringList hardness =
-                total_hardness_headers(shown, is_water_table(_column_map), is_rock_table(_column_map));
-            !hardness.isEmpty())
+        if (!_column_map.hardness.isEmpty()) {
+            QStringList hardness;
+            for (const QString& column : _column_map.hardness) hardness.append(shown_header(column));
             _column_map.notes.append(total_hardness_note(hardness));
+        }
         _column_map.notes += _column_map.letter_notes;
     }
     for (const QString& note : _column_map.notes) warn(note);
@@ -522,6 +601,85 @@ bool DatasetBuilder::column_gives_its_rows(int column) const
     return false;
 }
 
+std::optional<DatasetBuilder::ElementBelowItsOxide> DatasetBuilder::element_below_its_oxide(const QString& column, const QString& symbol,
+                                                                             const ColumnUnit& unit) const
+{
+    // An element's figures in ppm beside its oxide's in wt.%: where they stand some ten
+    // thousand times below what the oxide gives of the element, they are the oxide's
+    // wt.% under a header that says ppm (a laser's column beside a probe's), not ppm.
+    constexpr double kFarBelow = 1e-3;
+    constexpr std::size_t kRowsLooked = 2000;
+    constexpr int kFewestRows = 1;
+    const auto oxide = std::find_if(oxides_of_symbols().begin(), oxides_of_symbols().end(),
+                                    [&](const SymbolOxide& o) { return symbol == QStringView(o.symbol); });
+    const auto weight = std::find_if(element_weights().begin(), element_weights().end(),
+                                     [&](const ElementWeight& w) { return symbol == QStringView(w.symbol); });
+    if (oxide == oxides_of_symbols().end() || weight == element_weights().end()) return std::nullopt;
+    const QString oxide_name = QString::fromUtf16(oxide->oxide);
+    const auto read = _column_map.chemistry.find(oxide_name);
+    if (read == _column_map.chemistry.end()) return std::nullopt;
+    const int oxide_at = _table.column(read->second);
+    const int element_at = _table.column(column);
+    if (oxide_at < 0 || element_at < 0) return std::nullopt;
+    const double cations = oxide->cations * weight->weight;
+    const double ppm_per_oxide_percent = 1e4 * cations / (cations + oxide->oxygens * kOxygenWeight);
+    // The oxide's figures as read, in wt.% ("P2O5_ppm" converted).
+    const auto oxide_unit = _column_map.units.find(read->second);
+    const auto figure = [&](std::size_t row, int at) {
+        if (cell_is_empty(row, at)) return std::nan("");
+        const QString text = trimmed(_table.cell(row, at, _table.keys()[at]));
+        return text.startsWith(u'<') ? std::nan("") : parse_number(text);
+    };
+    std::vector<double> ratios;
+    for (std::size_t row = _data_from; row < _table.size() && ratios.size() < kRowsLooked; ++row) {
+        const double element = figure(row, element_at);
+        double of_oxide = figure(row, oxide_at);
+        if (oxide_unit != _column_map.units.end()) {
+            if (!oxide_unit->second.converts()) return std::nullopt;
+            of_oxide = oxide_unit->second.apply(of_oxide);
+        }
+        if (!std::isfinite(element) || !std::isfinite(of_oxide) || element <= 0.0 || of_oxide <= 0.0) continue;
+        ratios.push_back(unit.apply(element) / (of_oxide * ppm_per_oxide_percent));
+    }
+    if (static_cast<int>(ratios.size()) < kFewestRows) return std::nullopt;
+    std::nth_element(ratios.begin(), ratios.begin() + static_cast<std::ptrdiff_t>(ratios.size() / 2), ratios.end());
+    if (ratios[ratios.size() / 2] >= kFarBelow) return std::nullopt;
+    return ElementBelowItsOxide{column, symbol, oxide_name, read->second};
+}
+
+void DatasetBuilder::keep_elements_below_their_oxides()
+{
+    if (_water_table) return;
+    std::vector<std::pair<QString, QString>> below;  // (canonical, header)
+    for (const auto& [canonical, header] : _column_map.chemistry) {
+        if (!is_element_symbol(canonical) || is_oxide(canonical)
+            || _column_map.chemistry_alternatives.find(canonical) != _column_map.chemistry_alternatives.end())
+            continue;
+        // Only a header that says ppm: a bare symbol beside the oxides is as often a
+        // mineral's cations per formula unit, which other rules judge.
+        if (const QString shown = shown_header(header); !unit_of_unit_form(shown) && !unit_of_header_text(shown)
+                                                        && _arguments.column_units.find(header) == _arguments.column_units.end())
+            continue;
+        const auto unit = _column_map.units.find(header);
+        ColumnUnit given;
+        given.multiply = 1.0;
+        given.divide = 1.0;
+        given.variable_unit = kPpm;
+        if (unit != _column_map.units.end()) given = unit->second;
+        if (given.variable_unit != kPpm || !given.converts()) continue;
+        if (std::optional<ElementBelowItsOxide> found = element_below_its_oxide(header, canonical, given)) {
+            below.emplace_back(canonical, header);
+            _element_columns_below_oxide.push_back(std::move(*found));
+        }
+    }
+    for (const auto& [canonical, header] : below) {
+        _column_map.chemistry.erase(canonical);
+        _column_map.units.erase(header);
+        // A recipe's column bears the variable's name: kept under the header it showed.
+        if (shown_header(header) != header) _oxide_apart_names.insert_or_assign(header, shown_header(header));
+    }
+}
+
 void DatasetBuilder::settle_element_units()
 {
     if (_element_headers.isEmpty()) return;
@@ -650,6 +808,11 @@ void DatasetBuilder::settle_element_units()
             _element_columns_kept.push_back({candidate.column, candidates[chosen.value(symbol)].column, symbol});
             continue;
         }
+        if (!water && !candidate.element->oxide && candidate.unit.variable_unit == kPpm)
+            if (std::optional<ElementBelowItsOxide> below = element_below_its_oxide(candidate.column, symbol, candidate.unit)) {
+                _element_columns_below_oxide.push_back(std::move(*below));
+                continue;
+            }
         taken.insert(symbol);
         _element_units.insert_or_assign(candidate.column, ElementUnit{symbol, std::move(candidate.unit), candidate.name});
     }
@@ -978,9 +1141,15 @@ void DatasetBuilder::settle_alkalinity_basis()
         // A bicarbonate's figure is taken as written unless its waters balance soundly
         // with it read as CaCO3, and far better than as written (a state survey's
         // alkalinity under "HCO3"): then the water's carbonate beside it, written alike,
-        // is CaCO3 too. Dilute waters that balance loosely either way keep the header's word.
-        constexpr double kBalancedSoundly = 2.0;  // % of the ions' charges
-        if (!(carbonate_error <= kBalancedSoundly && carbonate_error < 0.5 * bicarbonate_error)) return;
+        // is CaCO3 too. Dilute waters that balance loosely either way keep the header's word,
+        // and so do waters that an unmeasured anion leaves a few per cent off, which read as
+        // CaCO3 come nearer without balancing clearly: the basis that balances must do so
+        // within 1 %, the written one be off by 4 % and more.
+        constexpr double kBalancedClearly = 1.0;  // % of the ions' charges
+        constexpr double kClearlyOff = 4.0;
+        if (!(carbonate_error <= kBalancedClearly && bicarbonate_error >= kClearlyOff
+              && carbonate_error < 0.25 * bicarbonate_error))
+            return;
         QStringList read;
         for (const char* variable : {"HCO3", "CO3"}) {
             const auto column = _column_map.chemistry.find(QString::fromLatin1(variable));
@@ -1659,6 +1828,13 @@ std::optional<QString> DatasetBuilder::row_name(RowWork& work, std::size_t row, 
     }
     identifier_text = _table.cell(row, _identifier_index, _identifier_column);
     if (!identifier_text.isEmpty()) {
+        // A workbook stores the number it shows as 1.1 as "1.1000000000000001": a number
+        // cell names its sample by the shortest text that reads back as that number, as
+        // the sheet shows it and the review names it.
+        if (identifier_text.size() > 15 && _table.number_cell(row, _identifier_index))
+            if (const double value = parse_number(identifier_text); std::isfinite(value))
+                if (QString shortest = repr_double(value); shortest.size() < identifier_text.size())
+                    identifier_text = std::move(shortest);
         if (!row_holds_value_besides(row, _identifier_index) && writes_warning(work, kNoValuesWarning, row))
             work.warnings->push_back({row, kNoValuesWarning,
                                       row_sentence(QStringLiteral("Row ") + row_number(data_index)

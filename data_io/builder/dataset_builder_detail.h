@@ -248,6 +248,8 @@ private:
     // The units a recipe gives its columns and the columns it keeps apart, over what
     // the headers say; then what was converted and what kept apart, column by column.
     void settle_column_units();
+    // An element's column in ppm whose figures are its oxide's wt.%: kept apart, said.
+    void keep_elements_below_their_oxides();
     // The reading judged by the analyses it makes (analysis_judgment.h): bare major
     // oxides that add up to about 1, or to a few per cent, give way to the table's other
     // oxide columns; a few per cent that nothing else replaces are read and named.
@@ -382,6 +384,9 @@ private:
     // other numbers stand only in columns every row fills (a leg, a site, a depth), not
     // in one of measurements (a pH).
     void keep_zero_rows_that_measure_nothing(std::vector<std::size_t>& rows) const;
+    // Of those, the rows whose zeros the table shows to be its code for a value not
+    // measured; the others are analyses that measured 0.
+    void keep_zero_rows_where_zero_is_the_code(std::vector<std::size_t>& rows) const;
     // Whether a lone row of statistics among the records gives a statistic of the rows
     // above it (their mean, median, least, most, or deviation), column by column.
     bool summarises_rows_above(std::size_t row) const;
@@ -415,6 +420,12 @@ private:
     // names (two at least, a third of its cells) where the rows above hold numbers.
     bool starts_another_table(std::size_t row) const;
     // Whether every filled cell of a row repeats its column's header (two at least).
+    // The unit a units row writes under a column, for the header's reading (which
+    // comes before the columns are known).
+    RowUnit units_row_unit() const;
+    // A recipe's columns the review kept apart, as the table's reading of the headers
+    // the worksheet shows took them: no variable, a hardness, a letter kept as text.
+    void take_the_tables_reading_of_kept_columns();
     bool repeats_header(std::size_t row) const;
     // The units of a row that gives the columns' units, in column order; empty for any
     // other row.
@@ -649,6 +660,15 @@ private:
     OrderedMap<QString, ElementUnit> _element_units;
     // Columns of an element kept as written because another column of it gives its
     // figures: the column, that other column, the symbol.
+    // An element's column in ppm whose figures are its oxide's wt.% (settle_element_units).
+    struct ElementBelowItsOxide {
+        QString column;
+        QString symbol;
+        QString oxide;
+        QString oxide_column;
+    };
+    std::optional<ElementBelowItsOxide> element_below_its_oxide(const QString& column, const QString& symbol,
+                                                                const ColumnUnit& unit) const;
     struct ElementColumnKept {
         QString column;
         QString read_from;
@@ -656,6 +676,7 @@ private:
     };
     std::vector<ElementColumnKept> _element_columns_kept;
     // Columns of an element kept as written because their unit does not convert.
+    std::vector<ElementBelowItsOxide> _element_columns_below_oxide;
     std::vector<ColumnKeptApart> _element_columns_apart;
     // Headers that give no unit and were read in the unit the file's name gives.
     QSet<QString> _file_unit_headers;

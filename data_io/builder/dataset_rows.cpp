@@ -3,6 +3,7 @@
 // pasted under this one.
 
 #include "data_io/builder/dataset_builder_detail.h"
+#include "data_io/recognition/field_normalization.h"
 
 namespace varonite {
 
@@ -34,8 +35,9 @@ void DatasetBuilder::read_units_row()
         OrderedMap<QString, QString> element_units;
         for (const int position : _imported_positions) {
             if (cell_is_empty(row, position)) continue;
-            const QString text = trim_text(_table.cell(row, position, keys[position]));
+            QString text = trim_text(_table.cell(row, position, keys[position]));
             if (!std::isnan(parse_number(text))) return;
+            if (std::optional<QString> unit_first = species_first_unit(text)) text = std::move(*unit_first);
             const QString header = trimmed(keys[position]);
             if (bare_element(header) && reads_as_unit(text)) element_units.insert_or_assign(header, text);
             if (!variable_headers.contains(header)) continue;
@@ -892,6 +894,71 @@ void DatasetBuilder::keep_zero_rows_that_measure_nothing(std::vector<std::size_t
                                       if (!fills_every_row(position)) return true;
                                   }
                                   return false;
+                              }),
+               rows.end());
+    keep_zero_rows_where_zero_is_the_code(rows);
+}
+
+namespace {
+
+// The variables no analysis of a table's kind lacks: a rock's main oxides, a water's
+// major ions. A 0 under one of them is no measured figure where the table writes it
+// nowhere else.
+bool never_zero_in_an_analysis(const QString& variable, bool water_table)
+{
+    static const QSet<QString> rock{QStringLiteral("SiO2"), QStringLiteral("Al2O3"), QStringLiteral("FeO"),
+                                    QStringLiteral("Fe2O3"), QStringLiteral("FeOT"),  QStringLiteral("Fe2O3T"),
+                                    QStringLiteral("MgO"),  QStringLiteral("CaO"),   QStringLiteral("Na2O"),
+                                    QStringLiteral("K2O")};
+    static const QSet<QString> water{QStringLiteral("Ca"), QStringLiteral("Mg"),  QStringLiteral("Na"),
+                                     QStringLiteral("K"),  QStringLiteral("Cl"),  QStringLiteral("SO4"),
+                                     QStringLiteral("HCO3")};
+    return water_table ? water.contains(variable) : rock.contains(variable);
+}
+
+}  // namespace
+
+void DatasetBuilder::keep_zero_rows_where_zero_is_the_code(std::vector<std::size_t>& rows) const
+{
+    if (rows.empty()) return;
+    // A 0 is a figure (an assay at 0.00, a lone column's 0 or -0, a barren interval's
+    // 0 under Au, Ag and Cu): a row of zeros is an analysis unless the table shows 0 is
+    // its code for a value not measured. It does where the row has no name of its own,
+    // or where the row writes 0 in two columns or more of variables no analysis lacks
+    // (a water's calcium and chloride) that no row measuring something writes 0 in. A
+    // row that holds the table's negative code and no 0 stays no analysis.
+    if (_generated_names || _identifier_index < 0) return;
+    const std::vector<std::size_t> zero_rows(rows.begin(), rows.end());  // sorted, as found
+    const auto measures = [&](std::size_t row) {
+        for (const int position : _chemistry_positions) {
+            const double value = cell_number(row, position);
+            if (!std::isnan(value) && value != 0.0 && !is_missing_code(value)) return true;
+        }
+        return false;
+    };
+    // The columns that cannot be 0 in an analysis and hold 0 only in rows of zeros.
+    std::vector<int> coded;
+    for (const ChemistryColumn& column : _chemistry_columns) {
+        if (column.index < 0 || !never_zero_in_an_analysis(column.canonical, _water_table)) continue;
+        bool zero_as_figure = false;
+        for (std::size_t r = _data_from; r < _tables_from && !zero_as_figure; ++r) {
+            if (std::binary_search(zero_rows.begin(), zero_rows.end(), r) || cell_is_empty(r, column.index)) continue;
+            if (cell_number(r, column.index) == 0.0 && measures(r)) zero_as_figure = true;
+        }
+        if (!zero_as_figure) coded.push_back(column.index);
+    }
+    rows.erase(std::remove_if(rows.begin(), rows.end(),
+                              [&](std::size_t row) {
+                                  if (cell_is_empty(row, _identifier_index)) return false;
+                                  // A row of the table's negative code alone measured nothing.
+                                  bool zero = false;
+                                  for (const int position : _chemistry_positions)
+                                      if (!cell_is_empty(row, position) && cell_number(row, position) == 0.0) zero = true;
+                                  if (!zero) return false;
+                                  int zeros = 0;
+                                  for (const int position : coded)
+                                      if (!cell_is_empty(row, position) && cell_number(row, position) == 0.0) ++zeros;
+                                  return zeros < 2;
                               }),
                rows.end());
 }

@@ -87,6 +87,12 @@ void DatasetBuilder::warn_element_units()
     for (const ElementColumnKept& kept : _element_columns_kept)
         warn(QStringLiteral("%1 is given by more than one column: %2 is read as %1; %3 was kept under its own name.")
                  .arg(kept.symbol, quoted_text(shown_header(kept.read_from)), quoted_text(shown_header(kept.column))));
+    for (const ElementBelowItsOxide& below : _element_columns_below_oxide)
+        warn(QStringLiteral("Column %1 gives %2 in ppm, but its figures are about ten thousand times below what "
+                            "column %3 gives of %2, as %4's wt.% would be: it was kept under its own name and not read "
+                            "as %2.")
+                 .arg(quoted_text(shown_header(below.column)), below.symbol, quoted_text(shown_header(below.oxide_column)),
+                      below.oxide));
     for (ColumnKeptApart column : _element_columns_apart) {
         column.header = shown_header(column.header);
         warn(kept_apart_warning(column));

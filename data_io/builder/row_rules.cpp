@@ -7,6 +7,7 @@
 #include "data_io/recognition/header_recognition.h"
 #include "data_io/vocabulary/record_marks.h"
 #include "data_io/vocabulary/statistics_marks.h"
+#include "data_io/recognition/field_normalization.h"
 #include "data_io/vocabulary/units.h"
 
 #include <QFile>
@@ -198,7 +199,10 @@ bool reads_as_unit(const QString& text)
     QString bare = text.trimmed();
     if (bare.size() > 2 && ((bare.front() == u'(' && bare.back() == u')') || (bare.front() == u'[' && bare.back() == u']')))
         bare = bare.mid(1, bare.size() - 2);
-    return bare.size() <= 24 && is_unit_text(bare);
+    if (bare.size() > 24) return false;
+    if (is_unit_text(bare)) return true;
+    const std::optional<QString> species_first = species_first_unit(bare);
+    return species_first && is_unit_text(*species_first);
 }
 
 bool reads_as_limit_with_unit(const QString& text)

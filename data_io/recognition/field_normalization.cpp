@@ -288,6 +288,20 @@ std::optional<std::pair<QString, QString>> unit_then_species(const QString& text
     return std::pair{unit, species};
 }
 
+std::optional<QString> species_first_unit(const QString& text)
+{
+    // "SO4 mg/L": a species, one space, a unit in small letters of an amount per
+    // something; written again unit first, as the species after a unit is read.
+    const qsizetype space = text.indexOf(u' ');
+    if (space <= 0 || space + 1 >= text.size() || text.count(u' ') != 1) return std::nullopt;
+    const QString unit = text.mid(space + 1);
+    if (!unit.front().isLower() && unit.front() != u'\u00b5') return std::nullopt;
+    if (!unit.contains(u'/')) return std::nullopt;
+    const QString written = unit + u' ' + text.left(space);
+    if (!unit_then_species(written)) return std::nullopt;
+    return written;
+}
+
 std::optional<QString> unit_of_header_text(const QString& text)
 {
     const auto [rest, basis] = split_basis(text);

@@ -44,6 +44,10 @@ std::pair<QString, QString> split_basis(const QString& text);
 // under chloride, a units row that writes every unit with its species): the unit's
 // text and the species, a formula of natural elements ("S", "Cl", "SO4", "CaCO3").
 std::optional<std::pair<QString, QString>> unit_then_species(const QString& text);
+// A units row's cell written species first ("SO4 mg/L", "Cl mg/L"), written again unit
+// first ("mg/L SO4"); none for any other text. Only a units row writes so: a header
+// "Na mg/L" is sodium in mg/L.
+std::optional<QString> species_first_unit(const QString& text);
 
 // The unit one header text names, or none; with the basis it names written after it
 // ("mg/L as CaCO3"), or the basis alone ("as N") where the text gives no unit.

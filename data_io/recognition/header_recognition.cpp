@@ -4,6 +4,7 @@
 
 #include "data_io/recognition/header_recognition.h"
 #include "data_io/recognition/header_qualifiers.h"
+#include "data_io/recognition/context_rules.h"
 #include "data_io/vocabulary/units.h"
 
 #include "data_io/rows/import_rows.h"
@@ -134,8 +135,7 @@ bool detail::is_numbered_copy(const QString& header)
 namespace {
 
 ColumnMap detect_columns_except(const QStringList& columns, const QSet<QString>& excluded, bool sample_headers);
-ColumnMap detect_columns_listing(const QStringList& columns, bool sample_headers);
-const WaterQuantityLetters* water_quantity_of(const QString& header, bool water, bool rock = false);
+ColumnMap detect_columns_listing(const QStringList& columns, bool sample_headers, const RowUnit& row_unit);
 
 }  // namespace
 
@@ -157,7 +157,7 @@ QStringList total_hardness_headers(const QStringList& headers, bool water, bool 
     QStringList out;
     for (const QString& column : headers) {
         const QString header = trimmed(column);
-        if (const WaterQuantityLetters* quantity = water_quantity_of(header, water, rock);
+        if (const WaterQuantityLetters* quantity = detail::water_quantity_of(header, std::nullopt, water, rock);
             quantity && quantity->hardness && !out.contains(header))
             out.append(header);
     }
@@ -219,66 +219,6 @@ bool is_water_table(const ColumnMap& map)
 
 namespace {
 
-// Short forms of alkalinity and carbonate that name something else elsewhere: in a
-// rock's table "Alk" and "Alk_tot" are its total alkalis, and "C03" is a label (a
-// sample's or a core's) in any table but a water's. By recognition key, so that their
-// unit forms and qualified forms ("Alk (mg/L)", "Meas_Alk") go with them.
-enum class WaterOnly { No, NotInARock, OnlyInAWater };
-
-WaterOnly water_only_spelling(const QString& header)
-{
-    if (header.size() > 16) return WaterOnly::No;
-    const bool alk = header.contains(QLatin1String("alk"), Qt::CaseInsensitive);
-    if (!alk && !header.contains(QLatin1String("c03"), Qt::CaseInsensitive)) return WaterOnly::No;
-    static const QSet<QString> alkalinity{QStringLiteral("alk"), QStringLiteral("alktot"), QStringLiteral("alktotal"),
-                                          QStringLiteral("totalk")};
-    const QString key = recognition_key(header);
-    if (alkalinity.contains(key)) return WaterOnly::NotInARock;
-    if (key == u"c03") return WaterOnly::OnlyInAWater;
-    return WaterOnly::No;
-}
-
-// The quantity of a water a header names with the letters of an element's symbol
-// (WATER_QUANTITY_LETTERS), or none: in a water's table the letters alone in capitals
-// ("CE", "T.A"); the total hardness also with its letters apart in any table ("T.H",
-// "T_H (mg/L)"), in capitals with a unit beside a water's ions ("TH (mg/L)"), and on a
-// basis of calcium carbonate ("TH as CaCO3"). A first letter tells most headers apart.
-const WaterQuantityLetters* water_quantity_of(const QString& header, bool water, bool rock)
-{
-    if (header.size() < 2 || header.size() > 40) return nullptr;
-    // The two letters, apart or together: most headers are told apart by them alone.
-    const auto separator = [](QChar c) { return c == u'.' || c == u' ' || c == u'_' || c == u'-'; };
-    qsizetype second = 1;
-    while (second < header.size() && separator(header[second])) ++second;
-    if (second >= header.size()) return nullptr;
-    const char16_t first_letter = header.front().toLower().unicode();
-    const char16_t second_letter = header[second].toLower().unicode();
-    if (!std::any_of(std::begin(WATER_QUANTITY_LETTERS), std::end(WATER_QUANTITY_LETTERS), [&](const WaterQuantityLetters& q) {
-            return q.key[0] == first_letter && q.key[1] == second_letter;
-        }))
-        return nullptr;
-    const QString key = normalize_column(header);
-    const bool capitals = header == header.toUpper();
-    for (const WaterQuantityLetters& quantity : WATER_QUANTITY_LETTERS) {
-        const QStringView letters(quantity.key);
-        if (water && capitals && key == letters) return &quantity;
-        if (!quantity.hardness || !key.startsWith(letters)) continue;
-        // Then a unit, a basis or nothing more.
-        if (header[second].toLower() != letters[1]) continue;
-        if (second + 1 < header.size() && header[second + 1].isLetterOrNumber()) continue;
-        if (recognition_key(header) != letters) continue;
-        const bool apart = second > 1;
-        const bool written_in_capitals = header.front().isUpper() && header[second].isUpper();
-        // Beside a rock's oxides and no water's ion, thorium's letters apart are thorium
-        // ("T.H" of a rock's compilation); a hardness is a water's.
-        if ((apart && !rock) || (water && written_in_capitals) || split_basis(header).second == u"CaCO3")
-            return &quantity;
-    }
-    return nullptr;
-}
-
-// Whether the recognised variables are a rock's: two oxides at least, and no water's
-// ions (a water may give its dissolved silica as SiO2).
 bool gives_a_rocks_oxides(const ColumnMap& map)
 {
     if (is_water_table(map)) return false;
@@ -328,46 +268,77 @@ bool gives_a_rocks_variables(const ColumnMap& map)
            });
 }
 
-ColumnMap detect_columns(const QStringList& columns) { return detect_columns_listing(columns, false); }
+ColumnMap detect_columns(const QStringList& columns) { return detect_columns_listing(columns, false, {}); }
 
-ColumnMap detect_columns_and_sample_headers(const QStringList& columns) { return detect_columns_listing(columns, true); }
+ColumnMap detect_columns(const QStringList& columns, const RowUnit& row_unit)
+{
+    return detect_columns_listing(columns, false, row_unit);
+}
+
+ColumnMap detect_columns_and_sample_headers(const QStringList& columns, const RowUnit& row_unit)
+{
+    return detect_columns_listing(columns, true, row_unit);
+}
+
+ColumnMap detect_named_columns(const QStringList& columns, const QSet<QString>& apart)
+{
+    return detect_columns_except(columns, apart, true);
+}
 
 namespace {
 
-ColumnMap detect_columns_by_neighbours(const QStringList& columns, bool sample_headers);
+ColumnMap detect_columns_by_neighbours(const QStringList& columns, bool sample_headers, const RowUnit& row_unit);
 
-// Whether a header writes fluorine's symbol, alone or before its unit ("F", "F (ppm)",
-// "f_ppm", "F(WT%)"), not the fluoride ion ("F-", "Fluoride").
-bool writes_fluorines_symbol(const QString& header)
+// A header as the context rules see it: its text as written, the variable it names
+// read alone, and its unit, its own words' or else its units row's.
+HeaderEvidence header_evidence(const QStringList& columns, qsizetype at, const QString& variable,
+                               const RowUnit& row_unit)
 {
-    const QString text = trimmed(header);
-    if (text.isEmpty() || (text.front() != u'F' && text.front() != u'f')) return false;
-    return text.size() == 1 || (!text[1].isLetterOrNumber() && text[1] != u'-' && text[1] != u'\u207b');
+    HeaderEvidence header{trimmed(columns[at]), variable, unit_of_header_text(trimmed(columns[at]))};
+    if (!header.unit && row_unit) header.unit = row_unit(at);
+    return header;
 }
 
-ColumnMap detect_columns_listing(const QStringList& columns, bool sample_headers)
+// Whether a rule reads the header otherwise than as it spells, and as what.
+ContextReading judged(const char* id, const HeaderEvidence& header, const TableEvidence& table)
 {
-    ColumnMap map = detect_columns_by_neighbours(columns, sample_headers);
-    // Beside a water's ions a bare "F" is its fluoride, as a water laboratory heads it;
-    // elsewhere it names no column (neither fluoride nor a foid). A rock's compilation may
-    // give chlorine and sulphate beside its sodium, calcium and magnesium: a water's
-    // alkalinity (bicarbonate, carbonate), which no rock's table gives, tells its table.
+    const ContextRule& rule = *context_rule(id);
+    return rule.writes(header) ? rule.judge(header, table) : ContextReading::as_spelled;
+}
+
+ColumnMap detect_columns_listing(const QStringList& columns, bool sample_headers, const RowUnit& row_unit)
+{
+    ColumnMap map = detect_columns_by_neighbours(columns, sample_headers, row_unit);
     const auto gives = [&](const char* variable) { return map.chemistry.find(QString::fromLatin1(variable)) != map.chemistry.end(); };
-    if (!gives("F-") && columns.size() > 1 && is_water_table(map) && (gives("HCO3") || gives("CO3")))
-        for (const QString& column : columns)
-            if (trimmed(column) == u"F") {
-                map.chemistry.insert_or_assign(QStringLiteral("F-"), QStringLiteral("F"));
-                break;
-            }
+    if (gives("F-") || columns.size() < 2 || !is_water_table(map)) return map;
+    TableEvidence table;
+    table.several = true;
+    table.water = true;
+    table.alkalinity = gives("HCO3") || gives("CO3");
+    for (qsizetype c = 0; c < columns.size(); ++c)
+        if (columns[c].size() <= 3
+            && judged("bare-fluorine", HeaderEvidence{trimmed(columns[c]), {}, std::nullopt}, table)
+                   == ContextReading::fluoride) {
+            map.chemistry.insert_or_assign(QStringLiteral("F-"), QStringLiteral("F"));
+            break;
+        }
     return map;
 }
 
-ColumnMap detect_columns_by_neighbours(const QStringList& columns, bool sample_headers)
+ColumnMap detect_columns_by_neighbours(const QStringList& columns, bool sample_headers, const RowUnit& row_unit)
 {
     ColumnMap map = detect_columns_except(columns, {}, sample_headers);
-    // Fluorine's symbol with its unit in a table that is no water's ("F (ppm)", "F(WT%)",
-    // an apatite's "F_pct") is the rock's or the mineral's fluorine, an element no
-    // variable reads, never a water's fluoride.
+    QHash<QString, qsizetype> place;
+    const auto place_of = [&](const QString& header) -> qsizetype {
+        if (place.isEmpty())
+            for (qsizetype c = columns.size() - 1; c >= 0; --c) place.insert(trimmed(columns[c]), c);
+        return place.value(header, -1);
+    };
+    const auto evidence = [&](const QString& header, const QString& variable) {
+        const qsizetype at = place_of(header);
+        if (at < 0) return HeaderEvidence{header, variable, unit_of_header_text(header)};
+        return header_evidence(columns, at, variable, row_unit);
+    };
     QSet<QString> fluorine;
     if (!is_water_table(map) && gives_a_rocks_variables(map)) {
         const QString fluoride = QStringLiteral("F-");
@@ -377,40 +348,45 @@ ColumnMap detect_columns_by_neighbours(const QStringList& columns, bool sample_h
             headers += more->second;
         for (const ColumnKeptApart& kept : map.kept_apart)
             if (kept.variable == fluoride) headers.append(kept.header);
-        // A bare letter only beside a rock's oxides: a header alone is read as it spells.
         // The fluoride in question is no water's ion that would make the table a water's
         // ("f" beside a compilation's "sio2" is read as it only by its letter's key).
-        const bool rock = columns.size() > 1 && gives_a_rocks_oxides(map) && !names_a_water_ion(map, fluoride);
+        TableEvidence table;
+        table.rocks_variables = true;
+        table.several = columns.size() > 1;
+        table.rocks_oxides = gives_a_rocks_oxides(map) && !names_a_water_ion(map, fluoride);
         for (const QString& header : headers)
-            if (writes_fluorines_symbol(header) && (trimmed(header).size() > 1 || rock)) fluorine.insert(header);
+            if (judged("fluorine", HeaderEvidence{trimmed(header), fluoride, std::nullopt}, table)
+                == ContextReading::element)
+                fluorine.insert(header);
         if (!fluorine.isEmpty()) map = detect_columns_except(columns, fluorine, sample_headers);
     }
-    // In a rock's table "Alk" is no alkalinity of a water, and "C03" is carbonate only
-    // in a water's: elsewhere such headers name no variable and stay columns of their own.
     QSet<QString> named_elsewhere = fluorine;
     if (map.chemistry.find(QStringLiteral("HCO3")) != map.chemistry.end()
         || map.chemistry.find(QStringLiteral("CO3")) != map.chemistry.end()) {
-        QSet<QString> not_in_a_rock;
-        QSet<QString> only_in_a_water;
+        QSet<QString> alkalis;
+        QSet<QString> carbonate;
         for (const QString& column : columns) {
-            const QString header = trimmed(column);
-            const WaterOnly kind = water_only_spelling(header);
-            if (kind == WaterOnly::NotInARock) not_in_a_rock.insert(header);
-            if (kind == WaterOnly::OnlyInAWater) only_in_a_water.insert(header);
+            const HeaderEvidence header{trimmed(column), {}, std::nullopt};
+            if (header.text.size() > 16) continue;
+            if (context_rule("alkalis")->writes(header)) alkalis.insert(header.text);
+            if (context_rule("carbonate-zero")->writes(header)) carbonate.insert(header.text);
         }
-        if (!not_in_a_rock.isEmpty() || !only_in_a_water.isEmpty()) {
-            const ColumnMap rest = detect_columns_except(columns, not_in_a_rock + only_in_a_water, false);
-            if (gives_a_rocks_oxides(rest)) named_elsewhere += not_in_a_rock;
-            // A header alone has no neighbours to tell: it is read as it spells.
-            if (columns.size() > 1 && !is_water_table(rest)) named_elsewhere += only_in_a_water;
+        if (!alkalis.isEmpty() || !carbonate.isEmpty()) {
+            // Judged by the rest of the table, which these headers would make a water's.
+            const ColumnMap rest = detect_columns_except(columns, alkalis + carbonate, false);
+            TableEvidence table;
+            table.several = columns.size() > 1;
+            table.water = is_water_table(rest);
+            table.rocks_oxides = gives_a_rocks_oxides(rest);
+            for (const QString& header : alkalis)
+                if (context_rule("alkalis")->judge({header, {}, std::nullopt}, table) == ContextReading::no_variable)
+                    named_elsewhere.insert(header);
+            for (const QString& header : carbonate)
+                if (context_rule("carbonate-zero")->judge({header, {}, std::nullopt}, table) == ContextReading::no_variable)
+                    named_elsewhere.insert(header);
             if (!named_elsewhere.isEmpty()) map = detect_columns_except(columns, named_elsewhere, sample_headers);
         }
     }
-    // What a header names can depend on its neighbours: a "Y" beside a bare "X" is the
-    // northing of a projected position, unless the table names a northing of its own
-    // ("utm_y", "Northing"), and a water laboratory's "CE" and "TA" are the
-    // conductivity and the total alkalinity, not cerium and tantalum. Beside "utm_x"
-    // and "utm_y", "Y" is yttrium.
     // Built once and never destroyed: an import a user cancelled may still be running
     // on its worker while the program ends.
     static const QSet<QString>& eastings = *new QSet<QString>{
@@ -445,47 +421,52 @@ ColumnMap detect_columns_by_neighbours(const QStringList& columns, bool sample_h
         return ascii_easting(column) || (!column.isEmpty() && column.front().unicode() >= 0x80
                                          && eastings.contains(normalize_column(column)));
     };
+    TableEvidence table;
+    table.several = columns.size() > 1;
     bool easting = false;
-    bool bare_x = false;
-    bool northing = false;
     for (const QString& column : columns) {
         if (!short_header(column)) continue;
         if (may_be_easting(column)) {
             easting = true;
-            bare_x = bare_x || ascii_key_in(column, {"x"});
+            table.bare_x = table.bare_x || ascii_key_in(column, {"x"});
         }
-        northing = northing || own_northing(column);
+        table.own_northing = table.own_northing || own_northing(column);
     }
-    const bool y_is_northing = bare_x && !northing;
-    const bool water = is_water_table(map);
-    const bool rock = is_rock_table(map);
-    // A hardness written with its letters apart or on its basis is one in any table but
-    // a rock's.
-    const bool hardness = std::any_of(columns.begin(), columns.end(), [&](const QString& column) {
-        const QChar lead = column.isEmpty() ? QChar() : column.front();
-        return (lead == u'T' || lead == u't') && water_quantity_of(trimmed(column), false, rock) != nullptr;
-    });
+    table.water = is_water_table(map);
+    table.rock = is_rock_table(map);
+    table.rocks_oxides = std::count_if(map.chemistry.begin(), map.chemistry.end(), [](const auto& entry) {
+                             return !water_species(entry.first) && is_oxide(entry.first);
+                         }) >= 2;
+    // What the letters of a water's quantity read as in this table; the unit is asked
+    // only of a hardness, which a unit of a trace makes thorium's.
+    const auto water_letters = [&](qsizetype at) -> const WaterQuantityLetters* {
+        const QString header = trimmed(columns[at]);
+        const WaterQuantityLetters* quantity =
+            detail::water_quantity_of(header, std::nullopt, table.water, table.rock, table.rocks_oxides);
+        if (!quantity || !quantity->hardness) return quantity;
+        return detail::water_quantity_of(header, header_evidence(columns, at, {}, row_unit).unit, table.water,
+                                         table.rock, table.rocks_oxides);
+    };
+    bool hardness = false;
+    for (qsizetype c = 0; c < columns.size() && !hardness; ++c) {
+        const QChar lead = columns[c].isEmpty() ? QChar() : columns[c].front();
+        hardness = (lead == u'T' || lead == u't') && water_letters(c) != nullptr;
+    }
     // A modal mineral's single letter ("P", "A", "Q") is the mineral only beside another
-    // modal mineral: beside a temperature and oxides "P" is a pressure, in a well's
-    // table a depth. A rare earth's symbol in capitals in a water's table, beside no
-    // other rare earth ("SM"), is a field of the sampling (its month), not the element.
+    // modal mineral, and a rare earth's symbol in capitals beside a water's ions and no
+    // other rare earth ("SM") a field of the sampling: the rules of the letters.
     QSet<QString> letters_apart;
     QSet<QString> phosphorus;
-    // A header alone has no neighbours to tell: it is read as it spells.
-    if (columns.size() > 1) {
+    if (table.several) {
         static const QSet<QString> rare_earths{
             QStringLiteral("La"), QStringLiteral("Ce"), QStringLiteral("Pr"), QStringLiteral("Nd"),
             QStringLiteral("Sm"), QStringLiteral("Eu"), QStringLiteral("Gd"), QStringLiteral("Tb"),
             QStringLiteral("Dy"), QStringLiteral("Ho"), QStringLiteral("Er"), QStringLiteral("Tm"),
             QStringLiteral("Yb"), QStringLiteral("Lu")};
-        int minerals = 0;
-        int earths = 0;
         for (const auto& [canonical, header] : map.chemistry) {
-            if (is_modal_mineral(canonical)) ++minerals;
-            if (rare_earths.contains(canonical)) ++earths;
+            if (is_modal_mineral(canonical)) ++table.modal_minerals;
+            if (rare_earths.contains(canonical)) ++table.rare_earths;
         }
-        // Among elements' symbols ("Na", "Si", "O" of a probe's element mode) "P" is
-        // phosphorus, which the elements' columns read.
         static const QSet<QString> symbols = [] {
             QSet<QString> out;
             for (const char* symbol : NATURAL_ELEMENT_SYMBOLS) out.insert(QString::fromLatin1(symbol));
@@ -494,37 +475,44 @@ ColumnMap detect_columns_by_neighbours(const QStringList& columns, bool sample_h
         // Counted only for a lone "P": a table of a million headers is not trimmed again.
         // A water's ions written as symbols ("Na", "Ca", "Cl") are no table of elements.
         const auto elements_beside = [&] {
-            return std::count_if(columns.begin(), columns.end(), [](const QString& column) {
+            return static_cast<int>(std::count_if(columns.begin(), columns.end(), [](const QString& column) {
                 if (column.size() > 8) return false;
                 const QString text = trimmed(column);
                 return text.size() <= 2 && text != u"P" && symbols.contains(text)
                        && std::none_of(std::begin(IONS_THAT_ARE_ELEMENTS), std::end(IONS_THAT_ARE_ELEMENTS),
                                        [&](const char* ion) { return text == QLatin1String(ion); });
-            });
+            }));
         };
         for (const auto& [canonical, header] : map.chemistry) {
-            const QString text = trimmed(header);
-            if (is_modal_mineral(canonical) && minerals == 1 && text.size() == 1) {
-                if (text == u"P" && elements_beside() >= 3) phosphorus.insert(text);
-                else letters_apart.insert(text);
+            const bool modal = table.modal_minerals == 1 && is_modal_mineral(canonical);
+            const bool earth = table.water && table.rare_earths == 1 && rare_earths.contains(canonical);
+            if (!modal && !earth) continue;
+            const HeaderEvidence evidence_of = evidence(trimmed(header), canonical);
+            if (modal && evidence_of.text == u"P" && !evidence_of.unit) table.element_symbols = elements_beside();
+            const char* id = modal ? "modal-letter" : "rare-earth-capitals";
+            switch (judged(id, evidence_of, table)) {
+            case ContextReading::element: phosphorus.insert(evidence_of.text); break;
+            case ContextReading::text: letters_apart.insert(evidence_of.text); break;
+            default: break;
             }
-            if (water && earths == 1 && rare_earths.contains(canonical) && text.size() == 2 && text == text.toUpper())
-                letters_apart.insert(text);
         }
     }
-    if (!easting && !water && !hardness && named_elsewhere.isEmpty() && letters_apart.isEmpty() && phosphorus.isEmpty())
+    if (!easting && !table.water && !hardness && named_elsewhere.isEmpty() && letters_apart.isEmpty()
+        && phosphorus.isEmpty())
         return map;
     QSet<QString> excluded = named_elsewhere + letters_apart + phosphorus;
     QStringList hardness_headers;
-    for (const QString& column : columns) {
-        const QString header = trimmed(column);
-        if (const WaterQuantityLetters* quantity = water_quantity_of(header, water, rock)) {
+    for (qsizetype c = 0; c < columns.size(); ++c) {
+        const QString& column = columns[c];
+        if (const WaterQuantityLetters* quantity = water_letters(c)) {
+            const QString header = trimmed(column);
             excluded.insert(header);
             if (quantity->hardness && !hardness_headers.contains(header)) hardness_headers.append(header);
             continue;
         }
         if (!short_header(column)) continue;
-        if (y_is_northing && normalize_column(header) == u"y") excluded.insert(header);
+        if (judged("northing", HeaderEvidence{trimmed(column), {}, std::nullopt}, table) == ContextReading::northing)
+            excluded.insert(trimmed(column));
     }
     if (excluded.isEmpty()) return map;
     map = detect_columns_except(columns, excluded, sample_headers);
@@ -543,6 +531,8 @@ ColumnMap detect_columns_by_neighbours(const QStringList& columns, bool sample_h
                                         .arg(quoted_text(text)));
     }
     map.notes += map.letter_notes;
+    for (const QString& header : phosphorus + fluorine)
+        if (!map.elements.contains(header)) map.elements.append(header);
     // The easting goes with its northing: both stay the text of a projected position.
     // Headers read otherwise for their letters alone (a lone "P", fluorine's symbol)
     // say nothing of a position.

@@ -55,6 +55,10 @@ struct ColumnMap {
     // Those of `notes` that say a letter was kept as text ("P" beside no other modal
     // mineral, "SM" beside a water's ions), which a recipe's table says again.
     QStringList letter_notes;
+    // Headers a variable reads alone that the table reads as an element no variable
+    // reads ("P" with a unit of concentration beside no other modal mineral, fluorine's
+    // symbol in a rock's table): left out of `chemistry`, for the element columns.
+    QStringList elements;
     // The headers of `chemistry` and `chemistry_alternatives` that give a unit other
     // than their variable's, and how their values convert.
     OrderedMap<QString, ColumnUnit> units;
@@ -77,8 +81,21 @@ bool names_a_column(const QString& header);
 // first in header order that converts is. A unit without exact conversion keeps its
 // column apart.
 ColumnMap detect_columns(const QStringList& columns);
+// The unit a table's units row writes under the column at a header's place, or none.
+// Asked only of the few headers a context rule judges by their unit.
+using RowUnit = std::function<std::optional<QString>(qsizetype column)>;
+// detect_columns, each header's unit taken from its units row where its own words give
+// none: a lone "P" under "ppm" is phosphorus.
+ColumnMap detect_columns(const QStringList& columns, const RowUnit& row_unit);
 // detect_columns, with `sample_headers` filled in.
-ColumnMap detect_columns_and_sample_headers(const QStringList& columns);
+ColumnMap detect_columns_and_sample_headers(const QStringList& columns, const RowUnit& row_unit = {});
+// The columns of a table whose headers are the names a confirmed recipe gave them, with
+// `sample_headers` filled in: each name is read as it spells. No name is read otherwise
+// for what stands beside it ("P" beside no other modal mineral, "Th" beside a water's
+// ions): the headers the worksheet showed were read with their neighbours when the
+// recipe was made, and a second reading of the names it chose would undo that one.
+// `apart`: headers read as no variable (the table read them as elements).
+ColumnMap detect_named_columns(const QStringList& columns, const QSet<QString>& apart = {});
 // Whether a table of these recognised variables is one of waters: its ions, not a
 // rock's oxides and elements.
 bool is_water_table(const ColumnMap& map);

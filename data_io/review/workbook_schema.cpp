@@ -1139,7 +1139,8 @@ NormalizedSheetSchema normalize_layout_candidate(const SheetGrid& sheet, const L
             // alone ("SM" beside a water's ions) too.
             return f.canonical_name && (*f.canonical_name == u"Y" || *f.canonical_name == u"Ce" || *f.canonical_name == u"Ta"
                                         || *f.canonical_name == u"Th" || *f.canonical_name == u"HCO3"
-                                        || *f.canonical_name == u"CO3" || detail::trimmed(f.display_name).size() <= 2);
+                                        || *f.canonical_name == u"CO3" || detail::is_modal_mineral(*f.canonical_name)
+                                        || detail::trimmed(f.display_name).size() <= 2);
         });
         // Thorium's letters apart ("T.H") read alone as a water's hardness: beside a rock's
         // oxides they are thorium. A bare "F" names nothing alone: beside a water's ions it
@@ -1152,7 +1153,10 @@ NormalizedSheetSchema normalize_layout_candidate(const SheetGrid& sheet, const L
         QStringList names;
         if (doubtful || thorium_letters)
             for (const NormalizedField& field : schema.fields) names.append(field.display_name);
-        const ColumnMap whole = names.size() > 1 ? detect_columns(names) : ColumnMap{};
+        // Each field's unit, its header's or its units line's, is the rules' evidence too.
+        const ColumnMap whole =
+            names.size() > 1 ? detect_columns(names, [&](qsizetype f) { return schema.fields[static_cast<std::size_t>(f)].unit; })
+                             : ColumnMap{};
         if (thorium_letters)
             for (NormalizedField& field : schema.fields) {
                 if (!lone_letters(field)) continue;
@@ -1177,12 +1181,37 @@ NormalizedSheetSchema normalize_layout_candidate(const SheetGrid& sheet, const L
                 field.mapping_confidence = 0.35;
             }
         }
-        if (!whole.not_variables.isEmpty()) {
+        // A letter the table reads as an element no variable reads ("P" in ppm beside no
+        // other modal mineral) is kept under its own header, which the element columns read.
+        if (!whole.elements.isEmpty())
             for (NormalizedField& field : schema.fields) {
-                if (!field.canonical_name || !whole.not_variables.contains(detail::trimmed(field.display_name))) continue;
+                if (!field.canonical_name || !whole.elements.contains(detail::trimmed(field.display_name))) continue;
                 field.canonical_name.reset();
                 field.role = QStringLiteral("auxiliary");
                 field.mapping_confidence = 0.35;
+            }
+        if (!whole.not_variables.isEmpty()) {
+            // No variable at all, in any unit: a field its header alone kept apart for its
+            // unit ("TH (mg/L)", thorium per litre) is no variable in another unit either.
+            const auto unit_apart = [](const ImportDiagnostic& d) { return d.code == u"unit_kept_apart"; };
+            for (NormalizedField& field : schema.fields) {
+                if (!whole.not_variables.contains(detail::trimmed(field.display_name))) continue;
+                if (!field.canonical_name && std::none_of(field.diagnostics.begin(), field.diagnostics.end(), unit_apart))
+                    continue;
+                field.canonical_name.reset();
+                field.role = QStringLiteral("auxiliary");
+                field.mapping_confidence = 0.35;
+                // A hardness under its name, as the quick roads keep it: its units line is
+                // its unit.
+                if (whole.hardness.contains(detail::trimmed(field.display_name)) && field.header_parts.size() == 2
+                    && field.unit_source
+                    && detail::trimmed(field.header_parts.back()) == detail::trimmed(*field.unit_source))
+                    field.kept_name = detail::trimmed(field.header_parts.front());
+                field.diagnostics.erase(std::remove_if(field.diagnostics.begin(), field.diagnostics.end(), unit_apart),
+                                        field.diagnostics.end());
+                std::erase_if(schema.diagnostics, [&](const ImportDiagnostic& d) {
+                    return unit_apart(d) && d.field_position == field.field_position;
+                });
             }
         }
     }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -147,7 +148,10 @@ TEST(InterfaceTextTest, SentenceFramesKeepTheirDataAndReadBackBothWays)
         const char* spanish;
     } cases[] = {
         // Data placeholders keep their value even when it is an interface text.
-        {"Detected sample column: File", "Columna de muestra detectada: File"},
+        {"Detected sample column: 'File'", "Columna de muestra detectada: 'File'"},
+        // A column the import named by its place is named in the language; a file's own
+        // header is kept as the file wrote it.
+        {"Detected sample column: 'Column 1'", "Columna de muestra detectada: 'Columna 1'"},
         {"Row 12: duplicate identifier 'A' resolved as A-2.", "Fila 12: identificador duplicado 'A' resuelto como A-2."},
         // Nested placeholders follow the language, also as a list.
         {"Sample S 1 omitted from K2O vs SiO2: missing X SiO2, missing Y K2O.",
@@ -186,7 +190,9 @@ TEST(InterfaceTextTest, SentenceFramesKeepTheirDataAndReadBackBothWays)
               "3 muestra(s) omitida(s) de Plantilla personalizada");
     EXPECT_EQ(translate_frame("%1 sample(s) omitted from %~2", {"3", "Plantilla personalizada"}, u"en"),
               "3 sample(s) omitted from Custom template");
-    EXPECT_EQ(translate_frame("Detected sample column: %1", {"Archivo"}, u"en"), "Detected sample column: Archivo");
+    EXPECT_EQ(translate_frame("Detected sample column: %@1", {"'Archivo'"}, u"en"), "Detected sample column: 'Archivo'");
+    EXPECT_EQ(translate_frame("Detected sample column: %@1", {"'Column 1'"}, u"es"),
+              "Columna de muestra detectada: 'Columna 1'");
     // A frame without a row is filled as written.
     EXPECT_EQ(translate_frame("%2 then %1 (%~3)", {"a", "b", "File"}, u"es"), "b then a (Archivo)");
 }
@@ -519,4 +525,95 @@ TEST(InterfaceTextTest, TheImportsOwnSentencesReadInSpanish)
         EXPECT_EQ(translate_text(QString::fromUtf8(c.english), u"es"), QString::fromUtf8(c.spanish));
         EXPECT_EQ(translate_text(QString::fromUtf8(c.spanish), u"en"), QString::fromUtf8(c.english));
     }
+}
+
+// The Spanish window speaks to its user as "usted" in every text: a tú form ("Elige",
+// "Revisa cada hoja", "importa datos", "tus proyectos") beside "Elija una columna" reads
+// as two voices. Some tú imperatives are also a verb's third person ("la fila repite el
+// encabezado", "otra lectura importa esta hoja"), so those count only where a sentence
+// or a clause begins with them.
+TEST(InterfaceTextTest, TheSpanishTextsSpeakAsUstedThroughout)
+{
+    const QRegularExpression anywhere(
+        QStringLiteral("(?<!\\w)(tu|tus|puedes|quieres|tienes|necesitas|debes|deseas|haz|pulsa|elige|revisa|"
+                       "selecciona|escribe|arrastra|inténtalo|ejecútalo|edítala|edítalo|elígela|elígelo|ábrelo|"
+                       "guárdalo|guárdala|impórtalo)(?!\\w)"),
+        QRegularExpression::UseUnicodePropertiesOption | QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression opening(
+        QStringLiteral("(?:^|[.:;!?¿¡(\\n]\\s*)(importa|abre|guarda|cambia|define|traza|usa|repite|descarga|instala|"
+                       "marca|añade|quita|comprueba|intenta|vuelve|introduce|mueve|cierra|borra|crea|carga|exporta|"
+                       "indica|confirma|asigna|ajusta|edita|corrige|coloca)(?!\\w)"),
+        QRegularExpression::UseUnicodePropertiesOption | QRegularExpression::CaseInsensitiveOption);
+    // The walk would pass over every text if it read none of them as tú.
+    ASSERT_TRUE(anywhere.match(QStringLiteral("Revisa cada hoja antes de importar.")).hasMatch());
+    ASSERT_TRUE(opening.match(QStringLiteral("Aún no hay muestras: importa datos para graficarlas aquí.")).hasMatch());
+    ASSERT_FALSE(opening.match(QStringLiteral("Otra lectura importa esta hoja sin campos repetidos.")).hasMatch());
+    ASSERT_FALSE(anywhere.match(QStringLiteral("Revise cada hoja. Elija la disposición de la tabla.")).hasMatch());
+
+    QStringList tu_forms;
+    for (const auto& [en, es] : interface_text_pairs()) {
+        const QRegularExpressionMatch a = anywhere.match(es);
+        const QRegularExpressionMatch b = opening.match(es);
+        if (a.hasMatch() || b.hasMatch())
+            tu_forms << QStringLiteral("\"%1\" (%2)").arg(es, (a.hasMatch() ? a : b).captured(1));
+    }
+    EXPECT_TRUE(tu_forms.isEmpty()) << tu_forms.join(u'\n').toStdString();
+}
+
+// The multi-element pages' note on a sample names each kind of issue it has, and a
+// template's log axis why a formula gives no value: every clause in the window's
+// language, none left in English inside a Spanish sentence.
+TEST(InterfaceTextTest, PageNotesOfFormulasAndElementsReadInBothLanguages)
+{
+    struct Case {
+        const char* english;
+        const char* spanish;
+    };
+    const Case cases[] = {
+        {"Sample R-1: non-positive Tm.", "Muestra R-1: valor no positivo de Tm."},
+        {"Sample R-1: missing La, Ce; non-positive Tm, Yb.", "Muestra R-1: falta La, Ce; valor no positivo de Tm, Yb."},
+        {"Sample R-1: missing La; non-positive Tm; fewer than two valid normalized elements; sample omitted.",
+         "Muestra R-1: falta La; valor no positivo de Tm; menos de dos elementos normalizados válidos; muestra "
+         "omitida."},
+        {"Sample R-1: non-positive Tm; no normalization for Pb; below detection Lu; fewer than two measured elements; "
+         "sample omitted.",
+         "Muestra R-1: valor no positivo de Tm; sin normalización para Pb; bajo el límite de detección Lu; menos de "
+         "dos elementos medidos; muestra omitida."},
+        {"3 sample(s) omitted; 4 missing and 2 non-positive value(s).",
+         "3 muestra(s) omitida(s); 4 valor(es) ausente(s) y 2 no positivo(s)."},
+        {"non positive numerator for X formula Nb/Y", "numerador no positivo en la fórmula Nb/Y del eje X"},
+        {"non positive denominator for Y formula Nb/Y", "denominador no positivo en la fórmula Nb/Y del eje Y"},
+        {"missing numerator for X formula Nb/Y", "falta el numerador en la fórmula Nb/Y del eje X"},
+        {"non finite result for Y formula Na2O + K2O", "resultado no finito en la fórmula Na2O + K2O del eje Y"},
+        {"invalid numerator La for X formula (La/Yb)c", "numerador La no válido en la fórmula (La/Yb)c del eje X"},
+        {"missing C1 chondrite normalization for Pb for Y formula (Pb/Yb)c",
+         "falta la normalización C1 chondrite de Pb en la fórmula (Pb/Yb)c del eje Y"},
+        {"Sample W-2 omitted from Pearce Nb/Y: non positive numerator for X formula Nb/Y, missing Y variable Rb.",
+         "Muestra W-2 omitida de Pearce Nb/Y: numerador no positivo en la fórmula Nb/Y del eje X, falta la variable Y Rb."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.english);
+        EXPECT_EQ(translate_text(QString::fromUtf8(c.english), u"es"), QString::fromUtf8(c.spanish));
+        EXPECT_EQ(translate_text(QString::fromUtf8(c.spanish), u"en"), QString::fromUtf8(c.english));
+    }
+}
+
+// One word per unit in each language: the Spanish window writes a mass fraction "wt.%",
+// as its unit lists, the table's headers and every other report line do, never also
+// "% en peso" in the next line of the same report.
+TEST(InterfaceTextTest, EachUnitHasOneWordInEachLanguage)
+{
+    QStringList spelt_otherwise;
+    for (const auto& [en, es] : interface_text_pairs()) {
+        if (es.contains(QStringLiteral("en peso")) || es.contains(QStringLiteral("wt%"))) spelt_otherwise << es;
+        if (en.contains(QStringLiteral("weight percent")) || en.contains(QStringLiteral("wt%"))) spelt_otherwise << en;
+    }
+    EXPECT_TRUE(spelt_otherwise.isEmpty()) << spelt_otherwise.join(u'\n').toStdString();
+    EXPECT_EQ(translate_frame(QStringLiteral("Columns %1 give no unit; with the oxygen measured their figures add up to "
+                                             "no more than about 100 in each analysis (a median of %2), as an electron "
+                                             "probe's element wt.% do: they were read in wt.%."),
+                              {QStringLiteral("'Si', 'Mg'"), QStringLiteral("99.2")}, u"es"),
+              QString::fromUtf8("Las columnas 'Si', 'Mg' no dan unidad; con el oxígeno medido sus cifras suman como "
+                                "mucho unos 100 en cada análisis (una mediana de 99.2), como los elementos en wt.% de "
+                                "una microsonda electrónica: se leyeron en wt.%."));
 }

@@ -548,7 +548,7 @@ TEST(CustomTemplateGeometryTest, TernaryDomainChecksUseARelativeTolerance)
 TEST(CustomTemplateGeometryTest, PlaceholderVariableWarning)
 {
     const QString xy_tail =
-        QStringLiteral(" parece ser solo un nombre generico. Debes escribir la variable quimica o razon, por ejemplo "
+        QStringLiteral(" parece ser solo un nombre generico. Debe escribir la variable quimica o razon, por ejemplo "
                        "Y/Nb o Yb/Ta.");
     auto t = xy_template();
     t.x_axis = axis(0, 10, CustomAxisScale::LINEAR, {100, 400}, {500, 400}, QStringLiteral(" X "));
@@ -569,7 +569,7 @@ TEST(CustomTemplateGeometryTest, PlaceholderVariableWarning)
     tern.ternary_calibration = CustomTernaryCalibration::from_sides(o);
     tern.x_axis = axis(0, 10, CustomAxisScale::LINEAR, {100, 400}, {500, 400}, QStringLiteral("x"));
     EXPECT_EQ(generic_axis_variable_warning(tern),
-              QStringLiteral("La variable A/C parece ser solo un nombre generico. Debes escribir la variable quimica "
+              QStringLiteral("La variable A/C parece ser solo un nombre generico. Debe escribir la variable quimica "
                              "o formula de cada componente."));
     tern.ternary_calibration.reset();
     EXPECT_EQ(generic_axis_variable_warning(tern), QString());

@@ -51,6 +51,10 @@ TEST(AnalysisJudgment, BareMajorElementsAreTheirOxidesOnlyWithinTheBandAndPastTh
         {"oxides an analysis could hold as elements", {"Si", "Fe", "Mn", "Ni"}, {{1.0, 30.0, 30.0, 25.0}}, {}, false},
         {"three symbols", {"Mg", "Si", "Fe"}, {{50.0, 40.0, 9.0}}, {}, false},
         {"no silicon", {"Mg", "Al", "Fe", "Cr"}, {{15.0, 25.0, 20.0, 40.0}}, {}, false},
+        // A water laboratory's cations in mg/L with its dissolved silica: no silicate's frame.
+        {"a water's bare cations", {"Ca", "Mg", "Na", "K", "Si", "Fe", "Mn"}, {{46.0, 15.0, 25.0, 4.0, 8.0, 0.05, 0.01}}, {}, false},
+        {"a glass's oxides with its alumina", {"Si", "Al", "Fe", "Mg", "Ca", "Na", "K"}, {{50.1, 15.2, 9.1, 8.0, 11.2, 3.0, 1.0}}, {}, true},
+        {"little silica, with alumina", {"Si", "Al", "Mg", "Ca"}, {{20.0, 30.0, 20.0, 25.0}}, {}, true},
         {"a symbol no oxide stands for", {"Mg", "Si", "Fe", "S"}, {{50.0, 40.0, 9.0, 0.5}}, {}, false},
         {"beside a major oxide", {"Mg", "Si", "Fe", "Ni"}, {{50.0, 40.0, 9.0, 0.4}}, {"TiO2"}, false},
         {"beside a water's anion", {"Mg", "Si", "Fe", "Ni"}, {{50.0, 40.0, 9.0, 0.4}}, {"SO4"}, false},

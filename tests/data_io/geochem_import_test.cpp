@@ -661,7 +661,7 @@ TEST(CsvImport, DelimitersBomAndQuotes)
     ASSERT_EQ(semicolon.samples.size(), 2u);
     EXPECT_EQ(semicolon.samples[0]->chemistry.at(QStringLiteral("SiO2")), 48.5);
     EXPECT_EQ(semicolon.samples[0]->latitude, 40.5);
-    EXPECT_EQ(semicolon.warnings.first(), "Detected sample column: Muestra");
+    EXPECT_EQ(semicolon.warnings.first(), "Detected sample column: 'Muestra'");
 
     const Dataset bom = import_geochem_file(csv_fixture("bom_comma.csv"));
     EXPECT_EQ(bom.imported_columns.first(), "Sample");

@@ -238,7 +238,9 @@ TEST(LayoutRecords, ALineHoldingCoordinatesIsNeverALineOfTheHeader)
                 // stations or, saying why, none, and never a depth or a transparency as sodium.
                 SCOPED_TRACE(road.name + " " + std::to_string(n));
                 const QStringList names = sample_names_of(road);
-                if (!names.isEmpty()) EXPECT_EQ(names, stations);
+                if (!names.isEmpty()) {
+                    EXPECT_EQ(names, stations);
+                }
                 for (const Sample* sample : samples_of(road)) EXPECT_FALSE(stored(*sample, QStringLiteral("Na")));
             }
         }
@@ -436,5 +438,74 @@ TEST(LayoutRecords, ACodeForNoValueIsMissingAndARealZeroIsKept)
         ASSERT_EQ(samples_of(road).size(), 2u);
         EXPECT_EQ(stored(*samples_of(road)[1], QStringLiteral("Mg")), -1.0);
         EXPECT_FALSE(says(road, QStringLiteral("code for no value")));
+    }
+}
+
+// An analysis that measured 0 is an analysis, on every road: assays at 0.00 under Au, Ag
+// and Cu (a barren interval's 0, 0, 0, or 0 beside cells left empty), a lone column's 0
+// and -0. A row of zeros is no analysis only where the table writes 0 as its code for a
+// value not measured: the water whose major ions are all 0 where every other water
+// gives them figures, told once, while the water beside it that measured no magnesium
+// keeps its 0. A row of the table's negative code alone stays no analysis.
+TEST(LayoutRecords, ARowOfZerosIsAnAnalysisUnlessTheTableWritesZeroAsItsCode)
+{
+    struct Case {
+        const char* what;
+        Rows rows;
+        std::vector<std::string> samples;
+        std::vector<std::pair<std::string, std::string>> zeros;  // sample, variable stored as 0
+        bool told;                                               // a row said to give no measured value
+    };
+    const std::vector<Case> cases{
+        {"assays at 0.00",
+         {{"Sample", "Au", "Ag", "Cu"},
+          {"D1", "1.2", "5", "120"},
+          {"D2", "0", "", ""},
+          {"D3", "0.4", "2", "85"},
+          {"D4", "0", "0", "0"},
+          {"D5", "2.6", "11", "310"}},
+         {"D1", "D2", "D3", "D4", "D5"},
+         {{"D2", "Au"}, {"D4", "Au"}, {"D4", "Ag"}, {"D4", "Cu"}},
+         false},
+        {"a lone column's 0 and -0",
+         {{"Sample", "SiO2"}, {"S1", "50.1"}, {"S2", "48.7"}, {"S3", "52.3"}, {"S4", "61.0"}, {"S5", "0"}, {"S6", "-0"}},
+         {"S1", "S2", "S3", "S4", "S5", "S6"},
+         {{"S5", "SiO2"}, {"S6", "SiO2"}},
+         false},
+        {"a water's major ions all 0, beside a water without magnesium",
+         {{"Station", "Ca", "Mg", "Na", "Cl", "SO4"},
+          {"W-1", "38", "9.5", "21", "28", "19"},
+          {"W-2", "0", "0", "0", "0", "0"},
+          {"W-3", "40", "0", "22", "29", "20"},
+          {"W-4", "41", "8.8", "20", "30", "18"}},
+         {"W-1", "W-3", "W-4"},
+         {{"W-3", "Mg"}},
+         true},
+        {"a water whose cells all hold the table's negative code",
+         {{"Station", "Ca", "Mg", "Na"}, {"W-1", "38", "9.5", "21"}, {"W-2", "-999", "-999", "-999"}, {"W-3", "40", "-999", "22"}},
+         {"W-1", "W-3"},
+         {},
+         true},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Files files = write_table(dir, QStringLiteral("zeros"), c.rows);
+        for (const QString& path : {files.csv, files.workbook}) {
+            for (const FileRoad& road : every_road_of_file(path)) {
+                SCOPED_TRACE(traced(road));
+                EXPECT_EQ(sample_names_of(road), expected_names(c.samples, road.workbook));
+                for (const auto& [name, variable] : c.zeros) {
+                    const std::vector<const Sample*> samples = samples_of(road);
+                    const auto sample = std::find_if(samples.begin(), samples.end(), [&](const Sample* s) {
+                        return s->name == QString::fromStdString(name);
+                    });
+                    ASSERT_NE(sample, samples.end()) << name;
+                    EXPECT_EQ(stored(**sample, QString::fromStdString(variable)), 0.0) << name << " " << variable;
+                }
+                EXPECT_EQ(says(road, QStringLiteral("gives no measured value")), c.told);
+            }
+        }
     }
 }

@@ -139,7 +139,7 @@ TEST(RecipeImport, AnIdentifierFieldKeepsItsNamesWhenIdentifiersAreGenerated)
         const Dataset d = import_excel_with_recipes(grid.source_path, {recipe}, {.workbook = &grid}).front();
         EXPECT_EQ(names(d), (QStringList{"Rock1", "Rock2"}));
         EXPECT_EQ(d.samples[1]->value(QStringLiteral("SiO2")), 51.5);
-        EXPECT_TRUE(d.warnings.contains(QStringLiteral("[Data] Detected sample column: Sample")));
+        EXPECT_TRUE(d.warnings.contains(QStringLiteral("[Data] Detected sample column: 'Sample'")));
         EXPECT_FALSE(d.warnings.contains(
             QStringLiteral("[Data] No identifier column detected; generated automatic row names.")));
     }

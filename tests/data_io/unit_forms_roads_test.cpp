@@ -503,14 +503,15 @@ TEST(UnitForms, TheWatersChargeBalanceTellsTheBasisOfAnAlkalinityNothingElseName
         {"a little better as bicarbonate", "Alkalinity", nullptr, 116.37, false},
         {"plainly better as bicarbonate", "Alkalinity", nullptr, 117.82, true},
         // A column headed as bicarbonate is read as it stands, unless its waters balance
-        // far better read as CaCO3 (a median error under half the other's): a state
-        // survey's alkalinity under "HCO3". Its carbonate beside it is read alike.
+        // clearly read as CaCO3 (within 1 %) and are clearly off as written (4 % and
+        // more): 5.9 % off as written and 1.2 % as CaCO3 is as near as an unmeasured
+        // anion leaves a water.
         {"bicarbonate that balances as it stands", "HCO3", nullptr, 122.0336, true},
-        {"bicarbonate that balances as CaCO3", "HCO3", nullptr, 100.0869, false},
+        {"bicarbonate that comes near as CaCO3", "HCO3", nullptr, 100.0869, true},
         // 7.5 % as written against 3.0 % as CaCO3: no sound balance either way, and the
         // header's word stands.
         {"bicarbonate that balances loosely either way", "HCO3", nullptr, 93.13, true},
-        {"bicarbonate in mg/L that balances as CaCO3", "HCO3 (mg/L)", nullptr, 100.0869, false},
+        {"bicarbonate in mg/L that comes near as CaCO3", "HCO3 (mg/L)", nullptr, 100.0869, true},
         {"bicarbonate as HCO3 that balances as CaCO3", "HCO3 (mg/L as HCO3)", nullptr, 100.0869, true},
     };
     int n = 0;

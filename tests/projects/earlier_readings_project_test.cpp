@@ -24,6 +24,8 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace varonite;
 
@@ -294,50 +296,252 @@ TEST(EarlierReadingProjects, TheNotesReadInSpanish)
     }
 }
 
-// A project saved before a units row was read in every spelling a header's unit is read
-// (units_row_basis.csv: sulphate "mg SO4-S/L" under SO4): its units row a nameless
-// sample, its sulphate 16 as written. Opening it reads the source beside it again as the
-// import reads it now, converts the figures and leaves the row out, and says so once,
-// in either language; saved again, it opens as saved. Without its source nothing changes.
-TEST(EarlierReadingProjects, AUnitsRowReadAsASampleIsLeftOutAndItsUnitsApplied)
+namespace {
+
+// Every sentence of the notes reads back from its Spanish.
+void expect_spanish(const QStringList& sentences)
 {
-    Record document = document_of(fixture("units_row_basis.varonite"));
-    EXPECT_EQ(sample_record(document, "units_row_basis", "W1")["chemistry"]["SO4"], 16.0);
-    ProjectReadNotes notes;
-    Project project = load_project(fixture("units_row_basis.varonite"), nullptr, &notes);
-    QStringList names;
-    for (const SamplePtr& sample : project.all_samples()) names.append(sample->name);
-    EXPECT_EQ(names, (QStringList{QStringLiteral("W1"), QStringLiteral("W2")}));
-    expect_close(value_of(project, "units_row_basis", "W1", "SO4"), 47.94011228945727, "W1 SO4 as S");
-    expect_close(value_of(project, "units_row_basis", "W2", "SO4"), 23.970056144728634, "W2 SO4 as S");
-    // The whole row was no units row then: its nitrate as N is converted too; chloride
-    // in mg/L stands.
-    expect_close(value_of(project, "units_row_basis", "W1", "NO3"), 8.853287641893338, "W1 NO3 as N");
-    expect_close(value_of(project, "units_row_basis", "W1", "Cl"), 20.0, "W1 Cl");
-    EXPECT_EQ(notes.units_rows_left_out, 1);
-    const QStringList sentences = project_read_notes_text(notes);
-    const QString words = sentences.join(u'\n');
-    EXPECT_TRUE(words.contains(QStringLiteral("read the row of units of 1 dataset(s) ('units_row_basis')")))
-        << words.toStdString();
-    EXPECT_TRUE(words.contains(QStringLiteral("kept 4 value(s) in the unit or basis their source column gives ('SO4', 'NO3')")))
-        << words.toStdString();
     for (const QString& sentence : sentences) {
+        SCOPED_TRACE(sentence.toStdString());
         const QString spanish = translate_text(sentence, u"es");
         EXPECT_NE(spanish, sentence);
+        EXPECT_FALSE(spanish.contains(QStringLiteral("earlier version"))) << spanish.toStdString();
         EXPECT_EQ(translate_text(spanish, u"en"), sentence);
     }
-    QTemporaryDir dir;
-    const QString path = save_project(dir.filePath(QStringLiteral("saved.varonite")), project);
-    ProjectReadNotes again;
-    const Project reopened = load_project(path, nullptr, &again);
-    expect_close(value_of(reopened, "units_row_basis", "W1", "SO4"), 47.94011228945727, "saved again");
-    EXPECT_TRUE(project_read_notes_text(again).isEmpty()) << project_read_notes_text(again).join(u'\n').toStdString();
-    // The project alone, its source gone: kept as stored.
+}
+
+QStringList names_in(const Project& project, const char* dataset)
+{
+    QStringList names;
+    for (const SamplePtr& sample : project.all_samples())
+        if (sample->dataset_id == QLatin1String(dataset)) names.append(sample->name);
+    return names;
+}
+
+// `fixture_name` copied into `dir` beside the given source files (name, text); the copy's path.
+QString beside_sources(const QTemporaryDir& dir, const char* fixture_name,
+                       const std::vector<std::pair<QString, QByteArray>>& sources)
+{
+    const QString path = dir.filePath(QString::fromLatin1(fixture_name));
+    EXPECT_TRUE(QFile::copy(fixture(fixture_name), path));
+    for (const auto& [name, text] : sources) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+    return path;
+}
+
+// The project saved into `dir` and opened again, with its notes.
+Project saved_and_reopened(Project& project, const QTemporaryDir& dir, ProjectReadNotes& notes)
+{
+    const QString path = save_project(dir.filePath(QStringLiteral("saved again.varonite")), project);
+    return load_project(path, nullptr, &notes);
+}
+
+}  // namespace
+
+// A project saved by the version whose openings read a dataset's source file again
+// (opened_as_saved.varonite): five waters, W3 without values (its file wrote "not
+// analysed"). Whatever the disk beside it holds now (the source as imported, the source
+// with W3's line deleted since, a source grown to other waters, none at all), the project
+// opens with its five samples and says nothing; saved again, it opens so again.
+TEST(ProjectsOpenAsSaved, ASampleWithoutValuesIsNeverRemoved)
+{
+    const QStringList five{QStringLiteral("W1"), QStringLiteral("W2"), QStringLiteral("W3"), QStringLiteral("W4"),
+                           QStringLiteral("W5")};
+    QFile imported(fixture("waters.csv"));
+    ASSERT_TRUE(imported.open(QIODevice::ReadOnly));
+    const QByteArray source = imported.readAll();
+    QByteArray without_w3 = source;
+    without_w3.replace("W3,,,,,,not analysed\n", "");
+    ASSERT_NE(without_w3, source);
+    const std::pair<const char*, QByteArray> disks[] = {
+        {"the source as imported", source},
+        {"the source without W3", without_w3},
+        {"another source", "Sample,Ca,Mg,Na,Cl,SO4\nX1,1,2,3,4,5\nX2,2,3,4,5,6\nX3,3,4,5,6,7\nX4,4,5,6,7,8\n"},
+        {"no source", {}},
+    };
+    for (const auto& [what, text] : disks) {
+        SCOPED_TRACE(what);
+        QTemporaryDir dir;
+        std::vector<std::pair<QString, QByteArray>> sources;
+        if (!text.isEmpty()) sources.emplace_back(QStringLiteral("waters.csv"), text);
+        const QString path = beside_sources(dir, "opened_as_saved.varonite", sources);
+        ProjectReadNotes notes;
+        Project project = load_project(path, nullptr, &notes);
+        EXPECT_EQ(names_in(project, "waters"), five);
+        const Sample* w3 = sample_of(project, "waters", "W3");
+        ASSERT_NE(w3, nullptr);
+        EXPECT_EQ(w3->chemistry.size(), 5u);
+        EXPECT_FALSE(w3->value(QStringLiteral("Ca")).has_value());
+        expect_close(value_of(project, "waters", "W2", "Ca"), 80.0, "W2 Ca");
+        EXPECT_TRUE(project_read_notes_text(notes).isEmpty()) << project_read_notes_text(notes).join(u'\n').toStdString();
+        ProjectReadNotes again;
+        const Project reopened = saved_and_reopened(project, dir, again);
+        EXPECT_EQ(names_in(reopened, "waters"), five);
+        EXPECT_TRUE(project_read_notes_text(again).isEmpty());
+    }
+    // The first water, where an earlier version's units row stood, as a row of real
+    // zeros and as a sample of the user's name without values: kept, and no word.
+    for (const bool zeros : {true, false}) {
+        SCOPED_TRACE(zeros ? "W1 of zeros" : "W1 without values");
+        Record document = document_of(fixture("opened_as_saved.varonite"));
+        for (auto& [variable, value] : sample_record(document, "waters", "W1")["chemistry"].items())
+            value = zeros ? Record(0.0) : Record(nullptr);
+        ProjectReadNotes notes;
+        Project project = project_from_dict(document, &notes);
+        EXPECT_EQ(names_in(project, "waters"), five);
+        if (zeros) {
+            expect_close(value_of(project, "waters", "W1", "Ca"), 0.0, "W1 Ca");
+        } else {
+            EXPECT_FALSE(sample_of(project, "waters", "W1")->value(QStringLiteral("Ca")).has_value());
+        }
+        EXPECT_TRUE(project_read_notes_text(notes).isEmpty()) << project_read_notes_text(notes).join(u'\n').toStdString();
+        QTemporaryDir dir;
+        ProjectReadNotes again;
+        const Project reopened = saved_and_reopened(project, dir, again);
+        EXPECT_EQ(names_in(reopened, "waters"), five);
+        if (zeros) expect_close(value_of(reopened, "waters", "W1", "Mg"), 0.0, "W1 Mg reopened");
+        EXPECT_TRUE(project_read_notes_text(again).isEmpty());
+    }
+}
+
+// A value the user cleared (stored as no value) or changed stays as saved, whatever the
+// figure the import kept beside it says: in a project of the version before (its MgO
+// read from a column headed "mgo", whose figure the import kept), and in projects of the
+// versions before that, whose values an opening reads again from their kept figures.
+// The values left as they were read beside them are read as before.
+TEST(ProjectsOpenAsSaved, AValueClearedOrEditedIsNeverUndone)
+{
+    {
+        Record document = document_of(fixture("opened_as_saved.varonite"));
+        EXPECT_EQ(sample_record(document, "rocks_mgo", "R1")["extra_values"]["mgo"], "6.81");
+        sample_record(document, "rocks_mgo", "R1")["chemistry"]["MgO"] = nullptr;
+        sample_record(document, "rocks_mgo", "R2")["chemistry"]["MgO"] = 7.0;
+        ProjectReadNotes notes;
+        Project project = project_from_dict(document, &notes);
+        const auto expect_as_saved = [](const Project& opened, const std::string& which) {
+            const Sample* cleared = sample_of(opened, "rocks_mgo", "R1");
+            ASSERT_NE(cleared, nullptr) << which;
+            EXPECT_TRUE(cleared->chemistry.contains(QStringLiteral("MgO"))) << which;
+            EXPECT_FALSE(cleared->value(QStringLiteral("MgO")).has_value()) << which;
+            expect_close(value_of(opened, "rocks_mgo", "R2", "MgO"), 7.0, which + " R2 edited");
+            expect_close(value_of(opened, "rocks_mgo", "R3", "MgO"), 7.35, which + " R3 as read");
+        };
+        expect_as_saved(project, "opened");
+        EXPECT_TRUE(project_read_notes_text(notes).isEmpty()) << project_read_notes_text(notes).join(u'\n').toStdString();
+        QTemporaryDir dir;
+        ProjectReadNotes again;
+        expect_as_saved(saved_and_reopened(project, dir, again), "saved and reopened");
+        EXPECT_TRUE(project_read_notes_text(again).isEmpty());
+    }
+    // The version before that read "Ca (uM)" as calcium in its figures: an opening
+    // converts them, but a calcium cleared since stays cleared.
+    {
+        Record document = document_of(fixture("previous_version.varonite"));
+        sample_record(document, "molar_spellings", "W-1")["chemistry"]["Ca"] = nullptr;
+        ProjectReadNotes notes;
+        Project project = project_from_dict(document, &notes);
+        const Sample* cleared = sample_of(project, "molar_spellings", "W-1");
+        ASSERT_NE(cleared, nullptr);
+        EXPECT_FALSE(cleared->value(QStringLiteral("Ca")).has_value());
+        expect_close(value_of(project, "molar_spellings", "W-1", "Mg"), 12.1525, "Mg converted beside it");
+        EXPECT_EQ(notes.samples_to_import_again, 0);
+        QTemporaryDir dir;
+        ProjectReadNotes again;
+        const Project reopened = saved_and_reopened(project, dir, again);
+        EXPECT_FALSE(sample_of(reopened, "molar_spellings", "W-1")->value(QStringLiteral("Ca")).has_value());
+    }
+    // Older still: "SO4-S" was a column of its own, read as sulphate on opening from
+    // its figure; where that column's value was edited since, neither is read from the
+    // figure: the edit stays, and the sample is named to be imported again.
+    {
+        Record document = document_of(fixture("units_unread.varonite"));
+        sample_record(document, "waters_bases", "W-2")["chemistry"]["SO4-S"] = 9.0;
+        ProjectReadNotes notes;
+        const Project project = project_from_dict(document, &notes);
+        expect_close(value_of(project, "waters_bases", "W-2", "SO4-S"), 9.0, "SO4-S as edited");
+        EXPECT_FALSE(value_of(project, "waters_bases", "W-2", "SO4").has_value());
+        expect_close(value_of(project, "waters_bases", "W-1", "SO4"), 16.0 * 96.06 / 32.06, "W-1 SO4 read");
+        EXPECT_TRUE(notes.samples_to_import_again_names.contains(QStringLiteral("W-2")));
+        EXPECT_TRUE(notes.headers_to_import_again.contains(QStringLiteral("SO4-S")));
+    }
+}
+
+// A project saved before a units row was read in every spelling a header's unit is read
+// (units_row_basis.csv: sulphate "mg SO4-S/L" under SO4): its units row a nameless first
+// sample without values, its sulphate 16 as written. The project does not hold the row's
+// texts, so it opens as saved, its source beside it or not, and also once the version
+// before saved it again: three samples, SO4 16; and
+// it says once which dataset to import again, why, and which sample the row became. Saved
+// again, the dataset keeps that word, also once that sample is deleted. A units row that
+// version read as one (opened_as_saved.varonite, "mg/L") is no sample and gives no word.
+TEST(ProjectsOpenAsSaved, AUnitsRowReadAsASampleIsNamedAndEverythingKeptAsSaved)
+{
+    const QStringList three{QStringLiteral("units_row_basis_001"), QStringLiteral("W1"), QStringLiteral("W2")};
+    const auto expect_as_saved = [&](const Project& project, const std::string& which) {
+        EXPECT_EQ(names_in(project, "units_row_basis"), three) << which;
+        expect_close(value_of(project, "units_row_basis", "W1", "SO4"), 16.0, which + " W1 SO4");
+        expect_close(value_of(project, "units_row_basis", "W2", "NO3"), 1.0, which + " W2 NO3");
+        expect_close(value_of(project, "units_row_basis", "W1", "Cl"), 20.0, which + " W1 Cl");
+    };
+    const QString said = QStringLiteral(
+        "This project was saved by an earlier version, which read the row of units of 1 dataset(s) "
+        "('units_row_basis') as a sample without values and kept their values as the file wrote them, without the "
+        "units that row gives. The project does not hold what that row says, so every value and sample is kept as "
+        "saved. To read the values in their units, import the source file again; the samples the earlier version made "
+        "of those rows ('units_row_basis_001') hold no analysis and can be deleted.");
+    // Its source beside it (the fixture's folder holds units_row_basis.csv), alone, and
+    // as the version before saved it once it had opened it alone: unchanged but for the
+    // reading it gives, 3.
     QTemporaryDir alone;
-    const QString moved = alone.filePath(QStringLiteral("moved.varonite"));
-    ASSERT_TRUE(QFile::copy(fixture("units_row_basis.varonite"), moved));
-    ProjectReadNotes none;
-    const Project kept = load_project(moved, nullptr, &none);
-    expect_close(value_of(kept, "units_row_basis", "W1", "SO4"), 16.0, "without its source");
-    EXPECT_EQ(none.units_rows_left_out, 0);
+    QTemporaryDir resaved;
+    const QString reading_three = resaved.filePath(QStringLiteral("units_row_basis.varonite"));
+    {
+        QFile in(fixture("units_row_basis.varonite"));
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        QByteArray text = in.readAll();
+        ASSERT_EQ(text.count("\"source_columns_reading\": 2,"), 1);
+        text.replace("\"source_columns_reading\": 2,", "\"source_columns_reading\": 3,");
+        QFile out(reading_three);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(text);
+    }
+    for (const QString& path :
+         {fixture("units_row_basis.varonite"), beside_sources(alone, "units_row_basis.varonite", {}), reading_three}) {
+        SCOPED_TRACE(path.toStdString());
+        ProjectReadNotes notes;
+        Project project = load_project(path, nullptr, &notes);
+        expect_as_saved(project, "opened");
+        EXPECT_EQ(project_read_notes_text(notes), QStringList{said});
+        expect_spanish(project_read_notes_text(notes));
+        QTemporaryDir dir;
+        ProjectReadNotes again;
+        Project reopened = saved_and_reopened(project, dir, again);
+        expect_as_saved(reopened, "saved and reopened");
+        EXPECT_EQ(project_read_notes_text(again), QStringList{said});
+        // The user deletes the sample and saves: the values still wait for the import.
+        reopened.remove_samples({reopened.datasets[0]->samples.front()});
+        ProjectReadNotes deleted;
+        const Project after = saved_and_reopened(reopened, dir, deleted);
+        EXPECT_EQ(names_in(after, "units_row_basis"), three.mid(1));
+        expect_close(value_of(after, "units_row_basis", "W1", "SO4"), 16.0, "after the deletion");
+        const QStringList words = project_read_notes_text(deleted);
+        EXPECT_EQ(words, QStringList{QStringLiteral(
+                             "The values of 1 dataset(s) of this project ('units_row_basis') are kept as an earlier "
+                             "version read them, without the units their source file's row of units gives, which the "
+                             "project does not hold. To read them in their units, import the source file again.")});
+        expect_spanish(words);
+    }
+    // The sound neighbour: the units row read as such by that version.
+    ProjectReadNotes notes;
+    Project sound = load_project(fixture("opened_as_saved.varonite"), nullptr, &notes);
+    EXPECT_EQ(names_in(sound, "units_row_sound"), (QStringList{QStringLiteral("W1"), QStringLiteral("W2")}));
+    expect_close(value_of(sound, "units_row_sound", "W2", "SO4"), 24.0, "sound SO4");
+    EXPECT_EQ(notes.units_rows_to_import_again, 0);
+    QTemporaryDir dir;
+    ProjectReadNotes again;
+    saved_and_reopened(sound, dir, again);
+    EXPECT_TRUE(project_read_notes_text(again).isEmpty());
 }

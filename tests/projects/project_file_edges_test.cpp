@@ -762,5 +762,71 @@ TEST(ProjectFileRefusals, AChemistryValueBeyondTheRangeOfNumbersIsRefused)
     }
 }
 
+// A section the format keeps (the datasets, a dataset's samples, a sample's chemistry)
+// whose key one damaged byte has turned into another ("sampLes", "sample", "chemistrY")
+// would open the project without it, in silence: the file is refused naming the place,
+// on both roads of the reader, in either language, and is left as it was. The file
+// unchanged, and one with a key of its own beside the sections, opens whole.
+TEST(ProjectFileRefusals, AStructuralKeyDamagedByOneByteIsRefusedWithItsPlace)
+{
+    QTemporaryDir dir;
+    Project project = survey(30, 3);
+    const QByteArray text = read_all(save_project(dir.filePath(QStringLiteral("survey")), project));
+    const QByteArray name = "\"name\": \"S-29\"";
+    ASSERT_EQ(text.count(name), 1);
+    QByteArray named_twice = text;
+    named_twice.replace(name, name + ", " + name);
+    struct Case {
+        const char* key;
+        const char* damaged;
+        const char* english;
+    };
+    const Case cases[] = {
+        {"\"datasets\"", "\"datasetS\"",
+         "The project has no entry 'datasets', and holds 'datasetS' in its place: the file was damaged there, and "
+         "opening it would leave out every dataset."},
+        {"\"samples\"", "\"sampLes\"",
+         "Dataset 'Survey' has no entry 'samples', and holds 'sampLes' in its place: the file was damaged there, and "
+         "opening it would leave out the dataset's samples."},
+        {"\"samples\"", "\"sample\"",
+         "Dataset 'Survey' has no entry 'samples', and holds 'sample' in its place: the file was damaged there, and "
+         "opening it would leave out the dataset's samples."},
+        {"\"chemistry\"", "\"chemistrY\"",
+         "Sample 'S-29' of dataset 'Survey' has no entry 'chemistry', and holds 'chemistrY' in its place: the file was "
+         "damaged there, and opening it would leave out the sample's values."},
+        {"\"chemistry\"", "\"CHEMISTRY\"",
+         "Sample 'S-29' of dataset 'Survey' has no entry 'chemistry', and holds 'CHEMISTRY' in its place: the file was "
+         "damaged there, and opening it would leave out the sample's values."},
+    };
+    const QString file = dir.filePath(QStringLiteral("damaged.varonite"));
+    const std::pair<const char*, QByteArray> roads[] = {{"streamed", text}, {"record", named_twice}};
+    for (const auto& [road, original] : roads) {
+        SCOPED_TRACE(road);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.damaged);
+            // The key at its last place: the last sample's chemistry.
+            const qsizetype at = original.lastIndexOf(c.key);
+            ASSERT_GT(at, 0);
+            QByteArray changed = original;
+            changed.replace(at, qsizetype(std::strlen(c.key)), c.damaged);
+            write_all(file, changed);
+            const QString message = message_of([&] { load_project(file); });
+            EXPECT_EQ(message.toStdString(), (QString::fromUtf8(c.english) + kAdvice).toStdString());
+            expect_spanish_reading(message, message.section(u'\n', 0, 0));
+            EXPECT_EQ(read_all(file), changed);
+        }
+        // Sound: as saved, and with an entry of its own beside the last sample's chemistry.
+        QByteArray beside = original;
+        beside.replace(original.lastIndexOf("\"chemistry\""), 0, "\"chemistry note\": \"x\", ");
+        for (const QByteArray& sound : {original, beside}) {
+            write_all(file, sound);
+            const Project loaded = load_project(file);
+            ASSERT_EQ(loaded.datasets.size(), 1u);
+            ASSERT_EQ(loaded.datasets[0]->samples.size(), 30u);
+            EXPECT_EQ(loaded.datasets[0]->samples.back()->chemistry, project.datasets[0]->samples.back()->chemistry);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace varonite

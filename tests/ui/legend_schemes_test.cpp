@@ -121,7 +121,7 @@ TEST(LegendSchemeDialog, NamesAreRefusedWhenBlankOrTakenUnderFullCaseFolding)
         dialog.validate_and_accept();
         ASSERT_EQ(recorder.warnings.size(), 2u);
         EXPECT_EQ(recorder.warnings[0].text, "La leyenda necesita un nombre.");
-        EXPECT_EQ(recorder.warnings[1].text, QString::fromUtf8("Ya existe una leyenda llamada ‘Straße’. Elige otro nombre."));
+        EXPECT_EQ(recorder.warnings[1].text, QString::fromUtf8("Ya existe una leyenda llamada ‘Straße’. Elija otro nombre."));
         EXPECT_EQ(recorder.warnings[1].title, "Varonite");
         EXPECT_NE(dialog.result(), QDialog::Accepted);
     }
@@ -146,7 +146,7 @@ TEST(LegendSchemeDialog, ColumnChoicesMustBeValidAndDistinct)
     }
     dialog.validate_and_accept();
     ASSERT_EQ(recorder.warnings.size(), 1u);
-    EXPECT_EQ(recorder.warnings[0].text, QString::fromUtf8("Selecciona columnas de clasificación válidas y distintas."));
+    EXPECT_EQ(recorder.warnings[0].text, QString::fromUtf8("Seleccione columnas de clasificación válidas y distintas."));
     // Choosing the supergroup column as primary puts the supergroup back to none.
     LegendSchemeDialog::_set_combo_value(dialog.supergroup_combo, "groups");
     LegendSchemeDialog::_set_combo_value(dialog.primary_combo, "groups");
@@ -311,7 +311,7 @@ TEST(LegendSchemesPanel, SavingOverAnotherNameAsksBeforeReplacingIt)
     recorder.answer_yes = false;
     EXPECT_FALSE(f.panel->save_current_legend(true));
     ASSERT_EQ(recorder.questions.size(), 1u);
-    EXPECT_EQ(recorder.questions[0].text, QString::fromUtf8("Ya existe una leyenda llamada ‘Other’. ¿Quieres reemplazarla?"));
+    EXPECT_EQ(recorder.questions[0].text, QString::fromUtf8("Ya existe una leyenda llamada ‘Other’. ¿Desea reemplazarla?"));
     EXPECT_TRUE(recorder.questions[0].default_no);
     EXPECT_EQ(f.project->legend_schemes[other->id]->classification_column, "group");
 
@@ -493,7 +493,7 @@ TEST(LegendSchemesPanel, DeletingACategoryAsksOnlyForManualAssignments)
     kit_dialogs().information = [&](QWidget*, const QString& text) { information.push_back(text); };
     f.panel->delete_selected_category();
     ASSERT_EQ(information.size(), 1u);
-    EXPECT_EQ(information[0], "Selecciona una entrada de la leyenda para eliminar.");
+    EXPECT_EQ(information[0], "Seleccione una entrada de la leyenda para eliminar.");
 
     f.model->refresh();
     const int row = f.model->row_of_group("picked");

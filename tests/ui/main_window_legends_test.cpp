@@ -150,7 +150,7 @@ TEST(MainWindowLegends, SelectedSamplesGetOverridesAndTheThreeRestoresRemoveThem
     w.clear_selected_samples();
     w.restore_selected_sample_styles();
     ASSERT_EQ(f.information.size(), 1u);
-    EXPECT_EQ(f.information[0], "Selecciona una o más muestras para restaurar sus estilos.");
+    EXPECT_EQ(f.information[0], "Seleccione una o más muestras para restaurar sus estilos.");
     Q_EMIT w.tas_page()->view->sample_clicked("a", false);
     w.restore_selected_sample_styles();
     EXPECT_FALSE(by_id("a")->has_style_override());
@@ -181,7 +181,7 @@ TEST(MainWindowLegends, AnAnnotationTargetTurnsTheBarNeutralAndAppliesNothing)
     const GroupStyleMap before = w.current_project().group_styles;
     w.apply_style_to_active_target();
     ASSERT_EQ(f.information.size(), 1u);
-    EXPECT_EQ(f.information[0], "Selecciona muestras o un grupo para aplicar estilo.");
+    EXPECT_EQ(f.information[0], "Seleccione muestras o un grupo para aplicar estilo.");
     EXPECT_EQ(w.current_project().group_styles, before);
     w.select_polygon_annotation(std::nullopt, QStringLiteral("tas"));
     EXPECT_EQ(w.active_style_target, ActiveStyleTarget::NONE);

@@ -211,7 +211,7 @@ TEST(MainWindowSampleMembership, APickedMapLocationIsStoredForOneSampleWithinBou
     Q_EMIT window->tas_page()->view->sample_clicked("b", true);
     Q_EMIT map->assign_selected_location_requested();
     EXPECT_EQ(prompts.information.back(),
-              QStringLiteral("Selecciona exactamente una muestra antes de asignarle una ubicación en el mapa."));
+              QStringLiteral("Seleccione exactamente una muestra antes de asignarle una ubicación en el mapa."));
     EXPECT_TRUE(map->activations.isEmpty());
 
     Q_EMIT window->tas_page()->view->sample_clicked("b", false);

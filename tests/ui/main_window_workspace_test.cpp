@@ -559,7 +559,7 @@ TEST(DiagramWorkspace, ViewsAreSavedOpenedAndDeleted)
     };
     window->save_current_view();
     EXPECT_FALSE(asked);
-    EXPECT_EQ(boxes.informations.back(), "Selecciona una instancia de diagrama para guardar una vista.");
+    EXPECT_EQ(boxes.informations.back(), "Seleccione una instancia de diagrama para guardar una vista.");
 }
 
 TEST(DiagramWorkspace, TabGroupsAreStoredMarkedAndAppliedAgainAfterARebuild)

@@ -1084,3 +1084,36 @@ TEST(MultielementMinorTicks, EachTickControlSurvivesTwoReopens)
         check_file(save_answer);
     }
 }
+
+// The page's note and its tooltip read wholly in the window's language: a sample with a
+// missing and a non-positive element is told so in one sentence, in Spanish as in English.
+TEST(MultielementPageWords, TheNoteAndItsTooltipReadInEitherLanguage)
+{
+    SamplePtr sample = [] {
+        Sample s = *ree_sample("W-1", 1.0);
+        s.name = "W-1";
+        s.chemistry.erase(QStringLiteral("La"));
+        s.chemistry.insert_or_assign(QStringLiteral("Tm"), 0.0);
+        return make_sample(std::move(s));
+    }();
+    const struct {
+        const char16_t* language;
+        const char* note;
+        const char* tooltip;
+    } cases[] = {
+        {u"es", "0 muestra(s) omitida(s); 1 valor(es) ausente(s) y 1 no positivo(s).",
+         "Muestra W-1: falta La; valor no positivo de Tm."},
+        {u"en", "0 sample(s) omitted; 1 missing and 1 non-positive value(s).", "Sample W-1: missing La; non-positive Tm."},
+    };
+    const QString previous = active_ui_language();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.language).toStdString());
+        set_active_ui_language(c.language);
+        ReeDiagramWidget page;
+        page.set_samples({sample, ree_sample("b", 2.0)});
+        EXPECT_EQ(page.warning_label->text(), QString::fromUtf8(c.note));
+        EXPECT_TRUE(page.warning_label->toolTip().contains(QString::fromUtf8(c.tooltip)))
+            << page.warning_label->toolTip().toStdString();
+    }
+    set_active_ui_language(previous);
+}

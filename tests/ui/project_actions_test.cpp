@@ -50,6 +50,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QStyleOptionComboBox>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -120,6 +121,39 @@ protected:
 };
 
 // ---- import ------------------------------------------------------------------------
+
+// The summary writes its counts as the report's heading does: grouped in the window's
+// language ("1,300" in English, "1300" in Spanish, which groups from five digits).
+TEST_F(ProjectActionsTest, TheImportSummaryWritesItsCountsOneWay)
+{
+    std::string csv = "Sample,SiO2,Na2O,K2O\n";
+    for (int i = 1; i <= 1300; ++i) csv += "R-" + std::to_string(i) + ",48.5,3.1,1.2\n";
+    const QString path = write_file(dir, QStringLiteral("rocas.csv"), QByteArray::fromStdString(csv));
+    const struct {
+        const char16_t* language;
+        const char* summary;
+    } cases[] = {
+        {u"en", "Imported data: 1,300 samples in 1 new dataset(s).\nProject total: 1,300 samples in 1 dataset(s)."},
+        {u"es", "Datos importados: 1300 muestras en 1 conjunto(s) de datos nuevo(s).\nTotal del proyecto: 1300 muestras "
+                "en 1 conjunto(s) de datos."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.language).toStdString());
+        auto window = fixture.make();
+        // After the window, which starts in the language its settings keep.
+        set_active_ui_language(c.language);
+        boxes.information.clear();
+        boxes.listed.clear();
+        boxes.open_answer = path;
+        window->import_data();
+        ASSERT_TRUE(boxes.critical.empty()) << boxes.critical.front().toStdString();
+        const QString shown = !boxes.information.empty() ? boxes.information.front()
+                              : !boxes.listed.empty()    ? boxes.listed.front().text
+                                                         : QString();
+        EXPECT_TRUE(shown.startsWith(QString::fromUtf8(c.summary))) << shown.toStdString();
+    }
+    set_active_ui_language(u"es");
+}
 
 TEST_F(ProjectActionsTest, CsvImportReportsAddsAndMarksTheProjectModified)
 {
@@ -642,6 +676,32 @@ TEST(IdentifierColumnDialogTest, ACsvFileIsAskedAboutAsAFile)
     set_active_ui_language(u"es");
 }
 
+// A headerless file's columns are named by their place: the list names them in the
+// window's language, as the table and the report do, and answers with the stored name.
+TEST(IdentifierColumnDialogTest, NamesColumnsByTheirPlaceInTheWindowsLanguage)
+{
+    IdentifierFallbackRequest request;
+    request.sheet_name = QStringLiteral("sin_encabezado");
+    request.csv_file = true;
+    request.candidate_columns = {QStringLiteral("Column 1"), QStringLiteral("Code")};
+    request.candidate_preview[QStringLiteral("Column 1")] = {QStringLiteral("1"), QStringLiteral("2"),
+                                                             QStringLiteral("3")};
+    const struct {
+        const char16_t* language;
+        const char* first;
+    } cases[] = {{u"es", "Columna 1   (1, 2, 3)"}, {u"en", "Column 1   (1, 2, 3)"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.language).toStdString());
+        set_active_ui_language(c.language);
+        IdentifierColumnDialog dialog(request);
+        EXPECT_EQ(dialog.combo->itemText(0), QString::fromUtf8(c.first));
+        EXPECT_EQ(dialog.combo->itemText(1), QStringLiteral("Code"));
+        dialog._use_selected();
+        EXPECT_EQ(dialog.selected_column, QStringLiteral("Column 1"));
+    }
+    set_active_ui_language(u"es");
+}
+
 // The question reads wholly in the interface language, generated names included, and
 // its wrapped sentence is shown whole: a candidate with a long preview does not stretch
 // the dialog across the screen.
@@ -681,6 +741,65 @@ TEST(IdentifierColumnDialogTest, ReadsInTheInterfaceLanguageAndShowsItsQuestionW
         EXPECT_LT(dialog.width(), 900);
         dialog._use_selected();
         EXPECT_EQ(dialog.choice, IdentifierFallbackChoice::GENERATE);
+    }
+    set_active_ui_language(u"es");
+}
+
+// A candidate whose first values are long is proposed in an entry that reads whole in
+// the box: its values whole, as many as fit, the rest marked; all of them are shown
+// wrapped under the box, in the window's language, and the box draws no clipped glyph.
+TEST(IdentifierColumnDialogTest, ALongProposalReadsWholeAndItsValuesWrap)
+{
+    IdentifierFallbackRequest request;
+    request.sheet_name = QStringLiteral("shale_reference_values");
+    request.candidate_columns = {QStringLiteral("Element"), QStringLiteral("Code")};
+    request.candidate_preview[QStringLiteral("Element")] = {
+        QStringLiteral("Carbonate-Rich Shale"), QStringLiteral("Uncertainty_crs"), QStringLiteral("Organic-Rich Shale"),
+        QStringLiteral("Uncertainty_ors"), QStringLiteral("Siliceous Mudstone")};
+    request.candidate_preview[QStringLiteral("Code")] = {QStringLiteral("A1")};
+    const struct {
+        const char16_t* language;
+        const char* values;
+    } cases[] = {
+        {u"es", "Primeros valores: Carbonate-Rich Shale, Uncertainty_crs, Organic-Rich Shale, Uncertainty_ors, "
+                "Siliceous Mudstone"},
+        {u"en", "First values: Carbonate-Rich Shale, Uncertainty_crs, Organic-Rich Shale, Uncertainty_ors, "
+                "Siliceous Mudstone"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.language).toStdString());
+        set_active_ui_language(c.language);
+        IdentifierColumnDialog dialog(request);
+        dialog.resize(498, dialog.sizeHint().height());
+        dialog.show();
+        QCoreApplication::processEvents();
+        // The entry holds whole values and says that more follow.
+        EXPECT_EQ(dialog.combo->itemText(0), QString::fromUtf16(u"Element   (Carbonate-Rich Shale, Uncertainty_crs, \u2026)"));
+        EXPECT_EQ(dialog.combo->itemData(0, Qt::ToolTipRole).toString(),
+                  QStringLiteral("Carbonate-Rich Shale, Uncertainty_crs, Organic-Rich Shale, Uncertainty_ors, "
+                                 "Siliceous Mudstone"));
+        // It fits the box as the dialog lays it out.
+        QStyleOptionComboBox option;
+        option.initFrom(dialog.combo);
+        const QRect field = dialog.combo->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                                  QStyle::SC_ComboBoxEditField, dialog.combo);
+        EXPECT_LE(dialog.combo->fontMetrics().horizontalAdvance(dialog.combo->itemText(0)), field.width())
+            << field.width();
+        // Every value is shown under the box, wrapped and whole.
+        ASSERT_NE(dialog.values, nullptr);
+        EXPECT_TRUE(dialog.values->isVisible());
+        EXPECT_EQ(dialog.values->text(), QString::fromUtf8(c.values));
+        EXPECT_TRUE(dialog.values->wordWrap());
+        EXPECT_GE(dialog.values->height(), dialog.values->heightForWidth(dialog.values->width()));
+        EXPECT_LE(dialog.values->geometry().right(), dialog.contentsRect().right());
+        // A candidate whose entry holds all its values, and generated names, say nothing
+        // more under the box.
+        dialog.combo->setCurrentIndex(1);
+        EXPECT_FALSE(dialog.values->isVisible());
+        dialog.combo->setCurrentIndex(2);
+        EXPECT_FALSE(dialog.values->isVisible());
+        dialog.combo->setCurrentIndex(0);
+        EXPECT_TRUE(dialog.values->isVisible());
     }
     set_active_ui_language(u"es");
 }

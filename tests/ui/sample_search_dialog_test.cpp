@@ -29,13 +29,13 @@ TEST(SampleSearchDialog, StartsEmptyAndTracksScopeAndEdits)
     SampleSearchDialog dialog;
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Buscar muestras"));
     EXPECT_FALSE(dialog.isModal());
-    EXPECT_EQ(dialog.status_label->text(), QStringLiteral("Escribe un texto para buscar."));
+    EXPECT_EQ(dialog.status_label->text(), QStringLiteral("Escriba un texto para buscar."));
     EXPECT_FALSE(dialog.find_next_button->isEnabled());
     EXPECT_FALSE(dialog.find_all_button->isEnabled());
 
     // "all" with no dataset is the starting scope: only the label changes.
     dialog.set_scope(SEARCH_SCOPE_ALL, std::nullopt, QStringLiteral("Buscar en todas las muestras de la tabla global"));
-    EXPECT_EQ(dialog.status_label->text(), QStringLiteral("Escribe un texto para buscar."));
+    EXPECT_EQ(dialog.status_label->text(), QStringLiteral("Escriba un texto para buscar."));
     EXPECT_EQ(dialog.scope_label->text(), QStringLiteral("Buscar en todas las muestras de la tabla global"));
 
     dialog.set_results({hit(1), hit(2)}, false);
@@ -51,10 +51,10 @@ TEST(SampleSearchDialog, StartsEmptyAndTracksScopeAndEdits)
     dialog.set_results({hit(1)}, false);
     dialog.query_edit->setText(QStringLiteral("a"));
     EXPECT_EQ(dialog.results->topLevelItemCount(), 0);
-    EXPECT_EQ(dialog.status_label->text(), QStringLiteral("La búsqueda cambió; usa Buscar siguiente o Buscar todos."));
+    EXPECT_EQ(dialog.status_label->text(), QStringLiteral("La búsqueda cambió; use Buscar siguiente o Buscar todos."));
     EXPECT_TRUE(dialog.find_next_button->isEnabled());
     dialog.match_case_check->setChecked(true);
-    EXPECT_EQ(dialog.status_label->text(), QStringLiteral("Las opciones cambiaron; repite la búsqueda."));
+    EXPECT_EQ(dialog.status_label->text(), QStringLiteral("Las opciones cambiaron; repita la búsqueda."));
     dialog.query_edit->clear();
     EXPECT_FALSE(dialog.find_all_button->isEnabled());
 }

@@ -120,8 +120,8 @@ TEST_F(NotifierTest, FailuresShowOneFixedTextForManualChecksOnly)
         EXPECT_TRUE(boxes.empty());
         run(*notifier, true);
         ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].text, QString::fromUtf8("No se pudo comprobar si hay actualizaciones. Revisa tu conexión a "
-                                                   "internet e inténtalo más tarde."));
+        EXPECT_EQ(boxes[0].text, QString::fromUtf8("No se pudo comprobar si hay actualizaciones. Revise su conexión a "
+                                                   "internet e inténtelo más tarde."));
     }
     // A running version that is not a version fails the same way.
     boxes.clear();
@@ -192,7 +192,7 @@ TEST_F(NotifierTest, RequiredUpdatesAreAlwaysShown)
     run(*notifier, false);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].icon, QMessageBox::Warning);
-    EXPECT_EQ(boxes[0].text, QString::fromUtf8("Tu versión de Varonite (1.0.2) ya no es compatible con el servidor."));
+    EXPECT_EQ(boxes[0].text, QString::fromUtf8("Su versión de Varonite (1.0.2) ya no es compatible con el servidor."));
     EXPECT_TRUE(boxes[0].informative_text.contains("1.1.0"));
     EXPECT_EQ(keys_of(boxes[0]), (QStringList{"download", "close"}));
     EXPECT_EQ(boxes[0].buttons[1].label, "Cerrar");
@@ -204,8 +204,8 @@ TEST_F(NotifierTest, RequiredUpdatesAreAlwaysShown)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(keys_of(boxes[0]), QStringList{"close"});
     EXPECT_EQ(boxes[0].default_button, -1);
-    EXPECT_EQ(boxes[0].informative_text, QString::fromUtf8("Descarga la versión actual desde ") + update_download_host()
-                                             + QString::fromUtf8(". Tus proyectos no se modifican."));
+    EXPECT_EQ(boxes[0].informative_text, QString::fromUtf8("Descargue la versión actual desde ") + update_download_host()
+                                             + QString::fromUtf8(". Sus proyectos no se modifican."));
 }
 
 TEST_F(NotifierTest, OneCheckAtATime)

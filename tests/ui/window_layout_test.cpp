@@ -139,7 +139,7 @@ TEST(WindowLayout, APageThatDrawsNoSampleSaysWhyOnItsCanvasInTheInterfaceLanguag
     QLabel* note = EmptyCanvasNote::label_of(tas->view);
     ASSERT_TRUE(note);
     EXPECT_TRUE(note->isVisible());
-    EXPECT_EQ(note->text(), QString::fromUtf8("Aún no hay muestras: importa datos para graficarlas aquí."));
+    EXPECT_EQ(note->text(), QString::fromUtf8("Aún no hay muestras: importe datos para graficarlas aquí."));
     // In the view, in a strip of its own above the canvas: no field label lies under it.
     EXPECT_TRUE(tas->view->rect().contains(note->geometry()));
     EXPECT_FALSE(note->geometry().intersects(tas->view->viewport()->geometry()));

@@ -602,7 +602,7 @@ TEST(WorkbookImportDialog, TextsSetAfterShowingFollowTheInterfaceLanguage)
         EXPECT_EQ(columns.diagnostics()->text(), QStringLiteral("Lista para la importaci\u00f3n confirmada."));
         EXPECT_EQ(columns.field_model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Importar"));
         for (SheetRecipePage* page : dialog.pages()) page->include_checkbox()->setChecked(false);
-        EXPECT_EQ(dialog.summary()->text(), QStringLiteral("Selecciona al menos una hoja para importar."));
+        EXPECT_EQ(dialog.summary()->text(), QStringLiteral("Seleccione al menos una hoja para importar."));
         EXPECT_EQ(columns.diagnostics()->text(), QStringLiteral("Hoja excluida de esta importaci\u00f3n."));
         // Worksheet names and headers stay as the workbook writes them.
         EXPECT_EQ(dialog.tabs()->tabText(0), u"\u25CB Rows"_qs);
@@ -1050,4 +1050,33 @@ TEST(SheetRecipePage, AHeaderGivenTwiceIsImportedUnderANumberedNameAndSaidSo)
     const SheetRecipePage& lines = *none.pages().front();
     EXPECT_TRUE(lines.without_header());
     EXPECT_FALSE(lines.is_included());
+}
+
+// A field without a header is named in the identifier list as the field mapping names
+// it: by its place, in the window's language.
+TEST(SheetRecipePage, TheIdentifierListNamesAHeaderlessFieldAsTheMappingDoes)
+{
+    const SheetGrid sheet = lines_sheet({"Sample,SiO2,Na2O,,K2O", "A-1,50,3,L-1,1", "A-2,51,3,L-2,1"});
+    const struct {
+        const char16_t* language;
+        const char* name;
+    } cases[] = {{u"es", "Columna 4"}, {u"en", "Column 4"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.language).toStdString());
+        set_active_ui_language(c.language);
+        SheetRecipePage page(sheet);
+        ASSERT_TRUE(page.is_materialized());
+        QComboBox* identifiers = page.identifier_combo();
+        const int place = identifiers->findData(QVariant(qlonglong(4)));
+        ASSERT_GE(place, 0);
+        EXPECT_EQ(identifiers->itemText(place), QString::fromUtf8(c.name));
+        // The mapping's row of that field shows the same name.
+        const FieldMappingModel& model = *page.field_model();
+        bool shown_alike = false;
+        for (int row = 0; row < model.rowCount(); ++row)
+            for (int column = 0; column < model.columnCount(); ++column)
+                shown_alike = shown_alike || model.index(row, column).data().toString() == QString::fromUtf8(c.name);
+        EXPECT_TRUE(shown_alike);
+    }
+    set_active_ui_language(u"es");
 }

@@ -206,7 +206,7 @@ void LegendSchemeDialog::refresh_preview()
     const QString primary = _combo_value(primary_combo);
     const QString supergroup = _combo_value(supergroup_combo);
     if (primary.isEmpty()) {
-        warning_label->setText(QStringLiteral("Selecciona una columna principal."));
+        warning_label->setText(QStringLiteral("Seleccione una columna principal."));
         return;
     }
     const auto preview = legend_scheme_preview(*project, primary,
@@ -245,7 +245,7 @@ void LegendSchemeDialog::validate_and_accept()
         if (scheme && other->id == scheme->id) continue;
         if (casefold(other->name) == folded) {
             show_titled_warning(this, kTitle, QString::fromUtf8("Ya existe una leyenda llamada \u2018") + other->name +
-                                       QString::fromUtf8("\u2019. Elige otro nombre."));
+                                       QString::fromUtf8("\u2019. Elija otro nombre."));
             return;
         }
     }
@@ -253,7 +253,7 @@ void LegendSchemeDialog::validate_and_accept()
         const QString primary = _combo_value(primary_combo);
         const QString supergroup = _combo_value(supergroup_combo);
         if (primary.isEmpty() || (!supergroup.isEmpty() && supergroup == primary)) {
-            show_titled_warning(this, kTitle, QString::fromUtf8("Selecciona columnas de clasificaci\u00f3n v\u00e1lidas y distintas."));
+            show_titled_warning(this, kTitle, QString::fromUtf8("Seleccione columnas de clasificaci\u00f3n v\u00e1lidas y distintas."));
             return;
         }
         const auto preview = legend_scheme_preview(

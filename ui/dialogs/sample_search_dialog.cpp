@@ -70,7 +70,7 @@ SampleSearchDialog::SampleSearchDialog(QWidget* parent) : QDialog(parent)
     results->setSortingEnabled(false);
     layout->addWidget(results, 1);
 
-    status_label = new QLabel(QStringLiteral("Escribe un texto para buscar."), this);
+    status_label = new QLabel(QStringLiteral("Escriba un texto para buscar."), this);
     status_label->setWordWrap(true);
     layout->addWidget(status_label);
 
@@ -137,14 +137,14 @@ void SampleSearchDialog::focus_query()
 void SampleSearchDialog::_query_changed(const QString& text)
 {
     (void)text;
-    clear_results(QStringLiteral("La búsqueda cambió; usa Buscar siguiente o Buscar todos."));
+    clear_results(QStringLiteral("La búsqueda cambió; use Buscar siguiente o Buscar todos."));
     _update_buttons();
 }
 
 void SampleSearchDialog::_options_changed(bool checked)
 {
     (void)checked;
-    clear_results(QStringLiteral("Las opciones cambiaron; repite la búsqueda."));
+    clear_results(QStringLiteral("Las opciones cambiaron; repita la búsqueda."));
 }
 
 void SampleSearchDialog::_update_buttons()

@@ -2,6 +2,7 @@
 #include "core/flag_guard.h"
 
 #include "core/errors.h"
+#include "core/interface_text.h"
 #include "core/number_text.h"
 #include "data_io/review/recipe_validation.h"
 #include "data_io/review/review_proposal.h"
@@ -40,6 +41,9 @@ public:
     struct Choice {
         QString text;
         std::int64_t position = 0;  // 0 for "generated"
+        // A field without a header, named by its place as the import names it
+        // ("Column 10"): shown in the window's language, as the field mapping shows it.
+        bool named_by_place = false;
     };
 
     void reset(std::vector<Choice> choices)
@@ -58,7 +62,9 @@ public:
         const Choice& choice = _choices[static_cast<std::size_t>(index.row())];
         if (role == Qt::DisplayRole || role == Qt::EditRole)
             // The box is marked as worksheet text; only the generated choice is the interface's own.
-            return choice.position == 0 ? translate_text(choice.text, active_ui_language()) : choice.text;
+            return choice.position == 0    ? translate_text(choice.text, active_ui_language())
+                   : choice.named_by_place ? column_name_in_language(choice.text, active_ui_language())
+                                           : choice.text;
         if (role == Qt::UserRole)
             return choice.position == 0 ? QVariant(QStringLiteral("generated")) : QVariant(qlonglong(choice.position));
         return {};
@@ -345,10 +351,13 @@ void SheetRecipePage::_rebuild_candidate()
                 .percentage_enabled = field.percentage_formatted_count > 0,
                 .uncached_formula_enabled = field.uncached_formula_count > 0,
             });
-            choices.push_back({recipe.source_header.isEmpty()
-                                   ? QStringLiteral("Field ") + QString::number(recipe.source_position)
-                                   : recipe.source_header,
-                               recipe.source_position});
+            if (recipe.source_header.isEmpty())
+                choices.push_back({is_place_column_name(recipe.target_name)
+                                       ? recipe.target_name
+                                       : QStringLiteral("Column ") + QString::number(recipe.source_position),
+                                   recipe.source_position, true});
+            else
+                choices.push_back({recipe.source_header, recipe.source_position});
             if (recipe.role == u"sample_identifier") identifier_index = static_cast<int>(i) + 1;
         }
         _field_model->reset_rows(std::move(rows), &_sheet, candidate);

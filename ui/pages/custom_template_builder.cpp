@@ -1399,7 +1399,7 @@ bool CustomTemplateBuilderDialog::_save_template_to_path(const QString& path)
         angle_label->setText(failed_status);
         show_kit_warning(this, QStringLiteral("No se pudo guardar la plantilla:\n") + exception_text(error) +
                                    QStringLiteral("\n\nEl archivo anterior y el trabajo sin guardar se conservan; "
-                                                  "puedes volver a intentar guardar con la misma definición."));
+                                                  "puede volver a intentar guardar con la misma definición."));
         return false;
     }
     cursor.restore();

@@ -461,7 +461,7 @@ bool LegendSchemesPanel::save_current_legend(bool save_as)
     }
     if (replaced) {
         const QString question = QString::fromUtf8("Ya existe una leyenda llamada \u2018") + replaced->name +
-                                 QString::fromUtf8("\u2019. \u00bfQuieres reemplazarla?");
+                                 QString::fromUtf8("\u2019. \u00bfDesea reemplazarla?");
         if (!ask_kit_question_default_no(this, kTitle, question)) return false;
     }
 
@@ -623,7 +623,7 @@ void LegendSchemesPanel::delete_selected_category()
     if (!model || !selection) return;
     const QModelIndexList rows = selection->selectedRows();
     if (rows.isEmpty()) {
-        show_kit_information(this, ui_text(QStringLiteral("Selecciona una entrada de la leyenda para eliminar.")));
+        show_kit_information(this, ui_text(QStringLiteral("Seleccione una entrada de la leyenda para eliminar.")));
         return;
     }
     const GroupStyle* style = model->style_at_row(rows.first().row());

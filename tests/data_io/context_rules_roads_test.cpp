@@ -1,0 +1,372 @@
+// The words a header reads by what stands beside it ("TH", a lone "P", "SM", "Y", fluorine's
+// symbol, bare cations), through every road of the import: each case beside its sound
+// neighbour, and each context rule's neighbours generated (with and without its unit, in a
+// water and in a rock, with and without its evidence, one row and a thousand). Every road
+// must store the same values under the same names, and the value the table means.
+
+#include "data_io/recognition/context_rules.h"
+#include "qstring_printer.h"
+#include "table_roads.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <cctype>
+#include <cmath>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace varonite;
+using namespace varonite::testing::table_roads;
+
+namespace {
+
+using Values = std::map<QString, double>;
+
+// What a road stored of its first sample: every finite chemistry value, and the numbers
+// kept as texts under their own names.
+struct FirstSample {
+    std::string road;
+    Values chemistry;
+    std::map<QString, QString> extra;
+    std::size_t samples = 0;
+    QString words;
+};
+
+std::vector<FirstSample> first_samples(const QTemporaryDir& dir, const std::string& stem, const Rows& rows)
+{
+    std::vector<FirstSample> out;
+    std::string file_stem;
+    for (const char c : stem) file_stem += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    const Files files = write_table(dir, QString::fromStdString(file_stem), rows);
+    for (Road& road : every_road(files)) {
+        FirstSample first;
+        first.road = road.name;
+        first.samples = road.dataset.samples.size();
+        first.words = all_warnings(road.dataset);
+        if (!road.dataset.samples.empty()) {
+            const Sample& sample = *road.dataset.samples.front();
+            for (const auto& [key, value] : sample.chemistry)
+                if (std::isfinite(value)) first.chemistry.emplace(key, value);
+            for (const auto& [key, text] : sample.extra_values) first.extra.emplace(key, text);
+        }
+        out.push_back(std::move(first));
+    }
+    return out;
+}
+
+bool same_values(const Values& a, const Values& b)
+{
+    if (a.size() != b.size()) return false;
+    for (const auto& [key, value] : a) {
+        const auto it = b.find(key);
+        if (it == b.end() || std::abs(it->second - value) > 1e-9 * std::max(1.0, std::abs(value))) return false;
+    }
+    return true;
+}
+
+std::string listed(const Values& values)
+{
+    std::string out;
+    for (const auto& [key, value] : values) out += key.toStdString() + "=" + std::to_string(value) + " ";
+    return out;
+}
+
+// Every road stores the same chemistry of the first sample; the first road's, or none.
+std::optional<Values> agreed(const std::vector<FirstSample>& roads, const std::string& stem)
+{
+    if (roads.empty()) {
+        ADD_FAILURE() << stem << ": no road read the table";
+        return std::nullopt;
+    }
+    for (const FirstSample& road : roads) {
+        EXPECT_EQ(road.samples, roads.front().samples) << stem << ": " << road.road << "\n" << road.words.toStdString();
+        EXPECT_TRUE(same_values(road.chemistry, roads.front().chemistry))
+            << stem << ": " << road.road << " stores " << listed(road.chemistry) << "; " << roads.front().road
+            << " stores " << listed(roads.front().chemistry) << "\n"
+            << road.words.toStdString();
+    }
+    return roads.front().chemistry;
+}
+
+std::optional<double> value_of(const Values& values, const char* key)
+{
+    const auto it = values.find(QString::fromUtf8(key));
+    return it == values.end() ? std::nullopt : std::optional<double>(it->second);
+}
+
+// A table of `rows` samples: the header, then each sample's name and its cells.
+Rows table_of(const std::vector<std::string>& header, const std::vector<std::string>& cells, int rows = 2,
+              const std::vector<std::string>& units = {})
+{
+    Rows out{header};
+    if (!units.empty()) out.push_back(units);
+    for (int r = 0; r < rows; ++r) {
+        std::vector<std::string> row{"S" + std::to_string(r + 1)};
+        row.insert(row.end(), cells.begin(), cells.end());
+        out.push_back(std::move(row));
+    }
+    return out;
+}
+
+const std::vector<std::string> kWaterIons{"Ca", "Mg", "Na", "K", "HCO3", "SO4", "Cl"};
+const std::vector<std::string> kWaterValues{"46", "15", "25", "4", "180", "40", "30"};
+const std::vector<std::string> kRockOxides{"SiO2", "Al2O3", "Na2O", "K2O", "MgO"};
+const std::vector<std::string> kRockValues{"50.1", "15.2", "3.1", "1.2", "7.9"};
+
+Rows beside(const std::vector<std::string>& names, const std::vector<std::string>& values, const std::string& header,
+            const std::string& value, int rows = 2, const std::string& unit_below = {})
+{
+    std::vector<std::string> head{"Sample"};
+    head.insert(head.end(), names.begin(), names.end());
+    head.push_back(header);
+    std::vector<std::string> cells = values;
+    cells.push_back(value);
+    std::vector<std::string> units;
+    if (!unit_below.empty()) {
+        units.assign(head.size(), "");
+        for (std::size_t i = 1; i + 1 < head.size(); ++i) units[i] = names == kWaterIons ? "mg/L" : "wt%";
+        units.back() = unit_below;
+    }
+    return table_of(head, cells, rows, units);
+}
+
+struct Expected {
+    const char* variable = nullptr;  // stored under this variable, with this value
+    double value = 0.0;
+    const char* absent = nullptr;    // never stored under this variable
+    const char* kept = nullptr;      // the number kept under this name instead
+    double tolerance = 1e-9;         // of `value`, relative
+};
+
+void expect_on_every_road(const QTemporaryDir& dir, const std::string& stem, const Rows& rows, const Expected& expected)
+{
+    SCOPED_TRACE(stem);
+    const std::vector<FirstSample> roads = first_samples(dir, stem, rows);
+    const std::optional<Values> values = agreed(roads, stem);
+    if (!values) return;
+    if (expected.variable) {
+        const std::optional<double> stored_value = value_of(*values, expected.variable);
+        ASSERT_TRUE(stored_value) << stem << ": no " << expected.variable << " in " << listed(*values);
+        EXPECT_NEAR(*stored_value, expected.value, expected.tolerance * std::max(1.0, std::abs(expected.value))) << stem;
+    }
+    if (expected.absent) EXPECT_FALSE(value_of(*values, expected.absent)) << stem << ": " << listed(*values);
+    if (expected.kept)
+        for (const FirstSample& road : roads)
+            EXPECT_TRUE(value_of(road.chemistry, expected.kept) || road.extra.count(QString::fromUtf8(expected.kept)))
+                << stem << ": " << road.road << " keeps no '" << expected.kept << "' in " << listed(road.chemistry);
+}
+
+TEST(ContextRulesRoads, AWatersHardnessIsNoThoriumWithOrWithoutItsUnit)
+{
+    QTemporaryDir dir;
+    struct Case {
+        const char* header;
+        const char* kept;
+    };
+    for (const Case& c : {Case{"TH (mg/L)", "TH (mg/L) (hardness)"}, Case{"TH_mgL", "TH_mgL (hardness)"},
+                          Case{"TH mg/L", "TH mg/L (hardness)"}, Case{"TH [mg/L]", "TH [mg/L] (hardness)"},
+                          Case{"TH (ppm)", "TH (ppm) (hardness)"}, Case{"TH", "TH (hardness)"},
+                          Case{"T.H", "T.H (hardness)"}})
+        expect_on_every_road(dir, std::string("hardness ") + c.header, beside(kWaterIons, kWaterValues, c.header, "150"),
+                             {.absent = "Th", .kept = c.kept});
+    // Its neighbours: a water's thorium in µg/L, a rock's thorium in capitals.
+    expect_on_every_road(dir, "thorium of a water", beside(kWaterIons, kWaterValues, "TH (ug/L)", "0.02"),
+                         {.variable = "Th", .value = 0.00002});
+    expect_on_every_road(dir, "thorium of a rock", beside(kRockOxides, kRockValues, "TH (ppm)", "4.1"),
+                         {.variable = "Th", .value = 4.1});
+    expect_on_every_road(dir, "bare thorium of a rock", beside(kRockOxides, kRockValues, "TH", "4.1"),
+                         {.variable = "Th", .value = 4.1});
+}
+
+TEST(ContextRulesRoads, ALonePhosphorusWithAUnitIsTheElementInEveryUnitAndOnEveryRoad)
+{
+    QTemporaryDir dir;
+    struct Case {
+        const char* header;
+        const char* value;
+        double ppm;
+    };
+    for (const Case& c : {Case{"P (ppm)", "870", 870}, Case{"P (mg/kg)", "870", 870}, Case{"P ppm", "870", 870},
+                          Case{"P (µg/g)", "870", 870}, Case{"P [ppm]", "870", 870}, Case{"P (wt%)", "0.087", 870},
+                          Case{"P (%)", "0.087", 870}, Case{"P_pct", "0.087", 870}})
+        expect_on_every_road(dir, std::string("phosphorus ") + c.header, beside(kRockOxides, kRockValues, c.header, c.value),
+                             {.variable = "P", .value = c.ppm});
+    // A bare letter under a units row in ppm.
+    expect_on_every_road(dir, "phosphorus under its units row", beside(kRockOxides, kRockValues, "P", "910", 2, "ppm"),
+                         {.variable = "P", .value = 910});
+    // Its neighbours: the bare letter beside a temperature is a pressure, beside another
+    // modal mineral plagioclase.
+    expect_on_every_road(dir, "pressure beside a temperature",
+                         table_of({"Sample", "T", "P", "SiO2", "MgO"}, {"1200", "1.5", "50.1", "8.1"}),
+                         {.absent = "P"});
+    expect_on_every_road(dir, "plagioclase beside quartz",
+                         table_of({"Sample", "Q", "A", "P"}, {"30", "25", "45"}), {.variable = "P", .value = 45});
+}
+
+TEST(ContextRulesRoads, AWatersBareCationsAreNoOxidesButAProbesSymbolsWithItsFrameAre)
+{
+    QTemporaryDir dir;
+    expect_on_every_road(dir, "a water's cations",
+                         table_of({"Sample", "Ca", "Mg", "Na", "K", "Si", "Fe", "Mn"},
+                                  {"46", "15", "25", "4", "8", "0.05", "0.01"}, 1),
+                         {.variable = "Ca", .value = 46, .absent = "CaO"});
+    expect_on_every_road(dir, "a glass's oxides under their symbols",
+                         table_of({"Sample", "Si", "Al", "Fe", "Mg", "Ca", "Na", "K"},
+                                  {"50.1", "15.2", "9.1", "8.0", "11.2", "3.0", "1.0"}, 1),
+                         {.variable = "SiO2", .value = 50.1, .absent = "Si"});
+}
+
+TEST(ContextRulesRoads, AnElementsFiguresFarBelowItsOxideAreKeptApartWithAWord)
+{
+    QTemporaryDir dir;
+    const Rows laser = table_of({"Sample", "Na2O", "K2O", "SiO2", "Na_ppm_m23 LAICPMS", "K_ppm_m39 LAICPMS"},
+                                {"2.56", "0.81", "70.1", "2.85", "6790"});
+    expect_on_every_road(dir, "a laser's sodium in wt.% under ppm", laser,
+                         {.variable = "K", .value = 6790, .absent = "Na", .kept = "Na_ppm_m23 LAICPMS"});
+    for (const FirstSample& road : first_samples(dir, "laser words", laser))
+        EXPECT_TRUE(road.words.contains(u"ten thousand times below")) << road.road;
+    // Its neighbour: the same column in ppm.
+    expect_on_every_road(dir, "a laser's sodium in ppm",
+                         table_of({"Sample", "Na2O", "SiO2", "Na_ppm_m23 LAICPMS"}, {"2.56", "70.1", "19100"}),
+                         {.variable = "Na", .value = 19100});
+}
+
+TEST(ContextRulesRoads, AUnitsLineWrittenSpeciesFirstIsNoSample)
+{
+    QTemporaryDir dir;
+    const Rows species_first{{"Sample", "SO4", "Cl", "Na"}, {"", "SO4 mg/L", "Cl mg/L", "Na mg/L"}, {"W1", "40", "30", "25"},
+                             {"W2", "42", "31", "26"}};
+    expect_on_every_road(dir, "species first", species_first, {.variable = "SO4", .value = 40});
+    for (const FirstSample& road : first_samples(dir, "species first count", species_first))
+        EXPECT_EQ(road.samples, 2u) << road.road << "\n" << road.words.toStdString();
+    // Its neighbour: the unit first.
+    expect_on_every_road(dir, "unit first",
+                         {{"Sample", "SO4", "Cl", "Na"}, {"", "mg/L SO4", "mg/L Cl", "mg/L Na"}, {"W1", "40", "30", "25"}},
+                         {.variable = "Cl", .value = 30});
+}
+
+// Ten waters and more whose bicarbonate is their alkalinity as CaCO3 are read so only where
+// they balance clearly that way (within 1 %) and are clearly off as written (4 % and more):
+// an unmeasured anion's excess of cations comes nearer as CaCO3 without balancing.
+TEST(ContextRulesRoads, ABicarbonatesBasisIsTurnedOnlyByABalanceClearlyOff)
+{
+    QTemporaryDir dir;
+    const auto waters = [](const std::vector<std::string>& ions, const std::string& hco3) {
+        Rows rows{{"Sample", "Ca", "Mg", "Na", "K", "Cl", "SO4", "HCO3"}};
+        for (int i = 0; i < 12; ++i) {
+            std::vector<std::string> row{"W" + std::to_string(i + 1)};
+            row.insert(row.end(), ions.begin(), ions.end());
+            row.push_back(hco3);
+            rows.push_back(std::move(row));
+        }
+        return rows;
+    };
+    // 7 % of cations in excess as written, 1.7 % as CaCO3: kept as written.
+    expect_on_every_road(dir, "an unmeasured anion", waters({"40", "10", "20", "3", "35", "30"}, "101.35"),
+                         {.variable = "HCO3", .value = 101.35});
+    // A bicarbonate-rich water, 8.9 % off as written and balanced as CaCO3.
+    expect_on_every_road(dir, "a bicarbonate-rich water's CaCO3", waters({"80", "12", "10", "2", "10", "10"}, "249"),
+                         {.variable = "HCO3", .value = 249 * 1.2193, .tolerance = 1e-4});
+}
+
+// The neighbours of each context rule: its word with and without a unit, in a water and in
+// a rock, with and without the evidence the rule asks for, and in a table of a thousand
+// rows. What each should give is written here from what the word means in that table.
+struct Neighbour {
+    std::string name;
+    Rows rows;
+    Expected expected;
+};
+
+std::vector<Neighbour> neighbours_of(const ContextRule& rule)
+{
+    std::vector<Neighbour> out;
+    const std::string id = rule.id;
+    const auto both_sizes = [&](const std::string& name, const std::vector<std::string>& names,
+                                const std::vector<std::string>& values, const std::string& header,
+                                const std::string& value, const Expected& expected, const std::string& unit_below = {}) {
+        out.push_back({id + ": " + name, beside(names, values, header, value, 2, unit_below), expected});
+        out.push_back({id + ": " + name + ", 1000 rows", beside(names, values, header, value, 1000, unit_below), expected});
+    };
+    if (id == "water-letters") {
+        for (const char* unit : {"", " (mg/L)", " mg/L", "_mgL", " (ppm)"}) {
+            const std::string th = std::string("TH") + unit;
+            both_sizes("hardness " + th + " in a water", kWaterIons, kWaterValues, th, "150", {.absent = "Th"});
+        }
+        for (const char* th : {"TH", "TH (ppm)", "T.H"})
+            both_sizes(std::string("thorium ") + th + " in a rock", kRockOxides, kRockValues, th, "4.1",
+                       {.variable = "Th", .value = 4.1});
+        both_sizes("conductivity CE in a water", kWaterIons, kWaterValues, "CE", "540", {.absent = "Ce", .kept = "CE"});
+        both_sizes("cerium CE in a rock", kRockOxides, kRockValues, "CE", "61", {.variable = "Ce", .value = 61});
+        both_sizes("thorium in µg/L in a water", kWaterIons, kWaterValues, "TH (ug/L)", "0.02",
+                   {.variable = "Th", .value = 0.00002});
+        both_sizes("hardness under its units row", kWaterIons, kWaterValues, "TH", "150", {.absent = "Th"}, "mg/L");
+    } else if (id == "modal-letter") {
+        for (const char* unit : {" (ppm)", " ppm", " [ppm]", " (mg/kg)"})
+            both_sizes(std::string("phosphorus P") + unit + " in a rock", kRockOxides, kRockValues, std::string("P") + unit,
+                       "870", {.variable = "P", .value = 870});
+        both_sizes("phosphorus P (wt%) in a rock", kRockOxides, kRockValues, "P (wt%)", "0.087", {.variable = "P", .value = 870});
+        both_sizes("phosphorus P in a rock under ppm", kRockOxides, kRockValues, "P", "870", {.variable = "P", .value = 870},
+                   "ppm");
+        both_sizes("a bare P in a rock", kRockOxides, kRockValues, "P", "870", {.absent = "P"});
+        both_sizes("phosphorus P (mg/L) in a water", kWaterIons, kWaterValues, "P (mg/L)", "0.2",
+                   {.variable = "P", .value = 0.2});
+        both_sizes("plagioclase beside quartz and alkali feldspar", {"Q", "A"}, {"30", "25"}, "P", "45",
+                   {.variable = "P", .value = 45});
+    } else if (id == "rare-earth-capitals") {
+        both_sizes("a sampling month SM in a water", kWaterIons, kWaterValues, "SM", "7", {.absent = "Sm"});
+        both_sizes("samarium SM (ug/L) in a water", kWaterIons, kWaterValues, "SM (ug/L)", "0.002",
+                   {.variable = "Sm", .value = 0.000002});
+        both_sizes("samarium SM in a rock", kRockOxides, kRockValues, "SM", "5.2", {.variable = "Sm", .value = 5.2});
+        both_sizes("samarium Sm in a water", kWaterIons, kWaterValues, "Sm", "0.002", {});
+    } else if (id == "fluorine") {
+        both_sizes("fluorine F (ppm) in a rock", kRockOxides, kRockValues, "F (ppm)", "450", {.absent = "F-"});
+        both_sizes("fluoride F (mg/L) in a water", kWaterIons, kWaterValues, "F (mg/L)", "0.8",
+                   {.variable = "F-", .value = 0.8});
+        both_sizes("a bare F in a rock", kRockOxides, kRockValues, "F", "450", {.absent = "F-"});
+    } else if (id == "bare-fluorine") {
+        both_sizes("fluoride F in a water", kWaterIons, kWaterValues, "F", "0.8", {.variable = "F-", .value = 0.8});
+        both_sizes("a bare F beside a rock's oxides", kRockOxides, kRockValues, "F", "450", {.absent = "F-"});
+    } else if (id == "northing") {
+        out.push_back({id + ": Y beside X", table_of({"Sample", "X", "Y", "SiO2", "MgO"}, {"512300", "4123400", "50.1", "8.1"}),
+                       {.absent = "Y"}});
+        out.push_back({id + ": yttrium without X", table_of({"Sample", "Y", "SiO2", "MgO"}, {"21", "50.1", "8.1"}),
+                       {.variable = "Y", .value = 21}});
+        out.push_back({id + ": yttrium beside utm_x and utm_y",
+                       table_of({"Sample", "utm_x", "utm_y", "Y", "SiO2"}, {"512300", "4123400", "21", "50.1"}),
+                       {.variable = "Y", .value = 21}});
+    } else if (id == "alkalis") {
+        out.push_back({id + ": a water's Alk", table_of({"Sample", "Ca", "Mg", "Na", "K", "Cl", "SO4", "Alk"},
+                                                        {"46", "15", "25", "4", "30", "40", "180"}),
+                       {}});
+        out.push_back({id + ": a rock's Alk beside its oxides",
+                       table_of({"Sample", "SiO2", "Al2O3", "Na2O", "K2O", "Alk", "CO3"}, {"50.1", "15.2", "3.1", "1.2", "4.3", "0.1"}),
+                       {.absent = "HCO3"}});
+    } else if (id == "carbonate-zero") {
+        out.push_back({id + ": a water's C03", table_of({"Sample", "Ca", "Mg", "Na", "K", "Cl", "SO4", "HCO3", "C03"},
+                                                         {"46", "15", "25", "4", "30", "40", "180", "2"}),
+                       {.variable = "CO3", .value = 2}});
+        out.push_back({id + ": a core's C03 beside a rock's oxides",
+                       table_of({"Sample", "SiO2", "Al2O3", "HCO3", "C03"}, {"50.1", "15.2", "0.2", "7"}), {.absent = "CO3"}});
+    }
+    return out;
+}
+
+TEST(ContextRulesRoads, EachRulesNeighboursAreReadAlikeOnEveryRoad)
+{
+    QTemporaryDir dir;
+    for (const ContextRule& rule : context_rules()) {
+        const std::vector<Neighbour> neighbours = neighbours_of(rule);
+        EXPECT_FALSE(neighbours.empty()) << rule.id << " has no neighbours generated";
+        int n = 0;
+        for (const Neighbour& neighbour : neighbours)
+            expect_on_every_road(dir, std::string(rule.id) + "_" + std::to_string(n++) + " (" + neighbour.name + ")",
+                                 neighbour.rows, neighbour.expected);
+    }
+}
+
+}  // namespace
