@@ -21,7 +21,11 @@ sample, a sheet or a variable was lost or renamed.
 
 import argparse
 import collections
+import os
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from facts import lines_of, ranges_by_file  # noqa: E402
 
 
 def read(lines):
@@ -89,37 +93,6 @@ def main():
                      read(lines_of(args.tree, tree_ranges.get(name, []))), per_road, details, losses)
     report(args, per_road, details, losses)
     return 1 if regressed(per_road) else 0
-
-
-def ranges_by_file(path):
-    """{file: [(start, end)]}: where each file's facts lie in a facts file (one process wrote
-    each file's, so that they lie together)."""
-    out = collections.defaultdict(list)
-    offset, current, start = 0, None, 0
-    with open(path, "rb") as stream:
-        for raw in stream:
-            first = raw.find(b"\t")
-            second = raw.find(b"\t", first + 1)
-            name = raw[first + 1:second] if first >= 0 and second > first else b""
-            if name != current:
-                if current is not None:
-                    out[current.decode("utf-8", "replace")].append((start, offset))
-                current, start = name, offset
-            offset += len(raw)
-    if current is not None:
-        out[current.decode("utf-8", "replace")].append((start, offset))
-    return out
-
-
-def lines_of(path, ranges):
-    with open(path, "rb") as stream:
-        for start, end in ranges:
-            stream.seek(start)
-            # Lines end at a line feed only: a text's other breaks were written escaped, and
-            # any other control character is part of its line.
-            for raw in stream.read(end - start).decode("utf-8", "replace").split("\n"):
-                if raw:
-                    yield raw
 
 
 def compare_file(base, tree, per_road, details, losses):

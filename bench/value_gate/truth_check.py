@@ -34,13 +34,14 @@ no more.
 import argparse
 import bisect
 import collections
+import concurrent.futures
 import math
-import multiprocessing
 import os
 import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import facts  # noqa: E402
 import known as known_list  # noqa: E402
 import sources  # noqa: E402
 
@@ -294,19 +295,6 @@ class Road:
         self.datasets = []  # (dataset label, [samples], [warnings])
         self.error = None
         self.variables = set()  # the keys the import reads as a variable it knows
-
-
-def facts_by_file(path, wanted=None):
-    """The facts' lines, by the file they are of."""
-    lines = collections.defaultdict(list)
-    with open(path, encoding="utf-8", errors="replace") as stream:
-        for raw in stream:
-            first = raw.find("\t")
-            second = raw.find("\t", first + 1)
-            name = raw[first + 1:second]
-            if wanted is None or name in wanted:
-                lines[name].append(raw)
-    return lines
 
 
 def read_facts(lines):
@@ -896,18 +884,40 @@ COLUMNS = ["analyses", "samples", "taken", "lost", "not analyses", "from nowhere
 
 
 def _judge_one(job):
-    truth, lines, path = job
-    return truth.name, judge_file(truth, read_facts(lines), path)
+    truth, facts_path, ranges, path = job
+    return truth.name, judge_file(truth, read_facts(facts.lines_of(facts_path, ranges)), path)
+
+
+def workers():
+    """As many as the gate's jobs (VARONITE_JOBS), or as the machine's processors up to 8: each
+    holds one file's facts, and the machine is shared."""
+    try:
+        return max(1, int(os.environ.get("VARONITE_JOBS", "")))
+    except ValueError:
+        return min(8, os.cpu_count() or 1)
 
 
 def judge_all(facts_path, truths, files, only):
     chosen = [t for t in truths if (not only or t.name in only) and t.name in files]
-    lines = facts_by_file(facts_path, {t.name for t in chosen})
-    jobs = [(t, lines.get(t.name, []), files[t.name]) for t in chosen if t.name in lines]
+    ranges = facts.ranges_by_file(facts_path, {t.name for t in chosen})
+    jobs = [(t, facts_path, ranges[t.name], files[t.name]) for t in chosen if t.name in ranges]
     judged = {}
-    # One file a process: the files are judged apart.
-    with multiprocessing.Pool(min(len(jobs), os.cpu_count() or 1) or 1) as pool:
-        for name, by_road in pool.imap_unordered(_judge_one, jobs):
+    done = set()
+    # One file a process: the files are judged apart, each worker reading its own file's facts.
+    try:
+        with concurrent.futures.ProcessPoolExecutor(min(len(jobs), workers()) or 1) as pool:
+            for name, by_road in pool.map(_judge_one, jobs):
+                done.add(name)
+                for road, judgment in by_road.items():
+                    judged[(name, road)] = judgment
+    except concurrent.futures.process.BrokenProcessPool:
+        # A worker stopped (the machine ran out of memory): the files left are judged here, one by
+        # one, rather than the gate waiting for ever or judging fewer files.
+        print("truth check: a worker stopped; the files left are judged one by one", file=sys.stderr)
+        for job in jobs:
+            if job[0].name in done:
+                continue
+            name, by_road = _judge_one(job)
             for road, judgment in by_road.items():
                 judged[(name, road)] = judgment
     return judged
