@@ -3,22 +3,28 @@
 # commit and in the working tree, compared value by value. Run it before landing any
 # change to reading: a value that was right and changes is a regression.
 #
-# Usage: scripts/value_gate.sh [--base COMMIT] [--corpus DIR]... [--truth DIR]... [--out DIR] [FILE...]
+# Usage: scripts/value_gate.sh [--base COMMIT] [--corpus DIR]... [--truth DIR]... [--out DIR]
+#                              [--known FILE] [--write-known] [FILE...]
 #   --base    the commit to compare with (default: HEAD, the last one landed here)
 #   --corpus  a folder of public files (../shared/corpus/extract.sh fills one); default
 #             $VARONITE_CORPUS. Every file in it is read. May be given more than once.
 #   --truth   a folder of column truths (default: bench/value_gate/truth); every file read
 #             that has a truth there is judged against it too
 #   --out     where the facts and the report go (default: build/value_gate)
+#   --known   the list of what is still read wrong (default: bench/value_gate/known_wrong.txt)
+#   --write-known  write that list from what the tree reads wrong now (then read it by hand)
 #   FILE...   more files to read; the suite's fixtures and the gate's own cases
 #             (bench/value_gate/cases) are always read.
 # Prints the comparison by file and road (bench/value_gate/compare.py) and writes every
-# difference to OUT/differences.txt; also whether the tree's roads agree with each other
-# on each file (bench/value_gate/roads_agree.py, OUT/roads.txt); then each file against
-# its column truth, in the tree and in the earlier commit (bench/value_gate/truth_check.py,
-# OUT/truth.txt). Exits 1 when a value differs from the earlier commit's, when a column is
-# read as another variable, or when something the truth holds right in the earlier commit
-# is no more; 0 otherwise.
+# difference to OUT/differences.txt; then whether the tree's roads agree with each other on
+# each file, sample by sample and key by key (bench/value_gate/roads_agree.py, OUT/roads.txt);
+# then each file against its column truth, in the tree and in the earlier commit, column by
+# column and row by row (bench/value_gate/truth_check.py, OUT/truth.txt). Exits 1 when a value
+# differs from the earlier commit's; when two roads store a file otherwise and neither the
+# file's truth keeps it on purpose nor the list holds it; when a column is read as another
+# variable and the list does not hold it; or when a column or a row right in the earlier
+# commit is no more; 0 otherwise. What the list holds and is found no more is reported, to be
+# taken out of it.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$here"
@@ -29,13 +35,17 @@ corpora=()
 truths=()
 out="${VARONITE_BUILD_DIR:-build}/value_gate"
 extra=()
+known="$here/bench/value_gate/known_wrong.txt"
+write_known=()
 while (($#)); do
   case "$1" in
     --base) base="$2"; shift 2 ;;
     --corpus) corpora+=("$2"); shift 2 ;;
     --truth) truths+=("$(realpath "$2")"); shift 2 ;;
     --out) out="$2"; shift 2 ;;
-    -h|--help) sed -n '2,15p' "$0"; exit 0 ;;
+    --known) known="$(realpath "$2")"; shift 2 ;;
+    --write-known) write_known=(--write-known); shift ;;
+    -h|--help) sed -n '2,/^set -euo/p' "$0" | sed '$d'; exit 0 ;;
     *) extra+=("$(realpath "$1")"); shift ;;
   esac
 done
@@ -125,20 +135,24 @@ base_page_rule=headerless
 if grep -q as_proposed "$base_src/ui/dialogs/workbook_import_page.cpp" 2>/dev/null; then base_page_rule=schema; fi
 read_all "$out/base_road_values" "$out/base.tsv" "$base_page_rule"
 read_all "$tree_build/bench/varonite_road_values" "$out/tree.tsv"
-# Whether the tree's roads agree with each other on each file (written to OUT/roads.txt).
-python3 bench/value_gate/roads_agree.py "$out/tree.tsv" --details "$out/roads.txt"
 status=0
 python3 bench/value_gate/compare.py "$out/base.tsv" "$out/tree.tsv" \
   --base-name "$(git log -1 --format=%h "$base_sha")" --details "$out/differences.txt" || status=1
-# Each file against its column truth, where it has one.
 ((${#truths[@]})) || truths=("$here/bench/value_gate/truth")
 truth_args=()
 for folder in "${truths[@]}"; do [[ -d $folder ]] && truth_args+=(--truth "$folder"); done
+# Whether the tree's roads agree with each other on each file (written to OUT/roads.txt): the
+# differences kept on purpose are in the files' truths, the suite's fixtures' and the cases' too.
+echo
+road_truths=("${truth_args[@]}" --truth "$here/bench/value_gate/truth" --truth "$here/bench/value_gate/truth/suite")
+python3 bench/value_gate/roads_agree.py "$out/tree.tsv" "${road_truths[@]}" --known "$known" \
+  "${write_known[@]}" --details "$out/roads.txt" || status=1
+# Each file against its column truth, where it has one.
 for corpus in "${corpora[@]}"; do truth_args+=(--files "$(realpath "$corpus")"); done
 for file in "${extra[@]}"; do truth_args+=(--files "$(dirname "$file")"); done
 if ((${#corpora[@]} + ${#extra[@]})) && [[ " ${truth_args[*]} " == *" --truth "* ]]; then
   echo
   python3 bench/value_gate/truth_check.py "$out/tree.tsv" --base "$out/base.tsv" "${truth_args[@]}" \
-    --details "$out/truth.txt" || status=1
+    --known "$known" "${write_known[@]}" --details "$out/truth.txt" || status=1
 fi
 exit $status

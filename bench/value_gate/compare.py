@@ -21,10 +21,14 @@ sample, a sheet or a variable was lost or renamed.
 
 import argparse
 import collections
+import os
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from facts import lines_of, ranges_by_file  # noqa: E402
 
-def read(path):
+
+def read(lines):
     facts = {
         "values": {},
         "texts": {},
@@ -36,29 +40,28 @@ def read(path):
         "names": collections.defaultdict(collections.Counter),
         "keys": collections.defaultdict(dict),
     }
-    with open(path, encoding="utf-8", errors="replace") as stream:
-        for raw in stream:
-            fields = raw.rstrip("\n").split("\t")
-            kind = fields[0]
-            if kind == "V" and len(fields) == 7:
-                facts["values"][tuple(fields[1:6])] = fields[6]
-            elif kind == "T" and len(fields) == 7:
-                facts["texts"][tuple(fields[1:6])] = fields[6]
-            elif kind == "D" and len(fields) == 6:
-                facts["samples"][tuple(fields[1:4])] = int(fields[5])
-            elif kind == "W" and len(fields) == 5:
-                facts["warnings"][tuple(fields[1:4])].append(fields[4])
-            elif kind == "R" and len(fields) == 5:
-                facts["roads"][tuple(fields[1:3])] = int(fields[4])
-            elif kind == "E" and len(fields) >= 4:
-                facts["errors"][tuple(fields[1:3])] = "\t".join(fields[3:])
-            elif kind == "S" and len(fields) >= 5:
-                facts["sheets"][(fields[1], fields[3])] = "\t".join(fields[4:])
-            elif kind == "N" and len(fields) == 5:
-                facts["names"][tuple(fields[1:3])][fields[4]] += 1
-            elif kind == "K" and len(fields) == 7:
-                variables = facts["keys"][tuple(fields[1:3])]
-                variables[(fields[5], fields[4])] = variables.get((fields[5], fields[4]), 0) + int(fields[6])
+    for raw in lines:
+        fields = raw.rstrip("\n").split("\t")
+        kind = fields[0]
+        if kind == "V" and len(fields) == 7:
+            facts["values"][tuple(fields[1:6])] = fields[6]
+        elif kind == "T" and len(fields) == 7:
+            facts["texts"][tuple(fields[1:6])] = fields[6]
+        elif kind == "D" and len(fields) == 6:
+            facts["samples"][tuple(fields[1:4])] = int(fields[5])
+        elif kind == "W" and len(fields) == 5:
+            facts["warnings"][tuple(fields[1:4])].append(fields[4])
+        elif kind == "R" and len(fields) == 5:
+            facts["roads"][tuple(fields[1:3])] = int(fields[4])
+        elif kind == "E" and len(fields) >= 4:
+            facts["errors"][tuple(fields[1:3])] = "\t".join(fields[3:])
+        elif kind == "S" and len(fields) >= 5:
+            facts["sheets"][(fields[1], fields[3])] = "\t".join(fields[4:])
+        elif kind == "N" and len(fields) == 5:
+            facts["names"][tuple(fields[1:3])][fields[4]] += 1
+        elif kind == "K" and len(fields) == 7:
+            variables = facts["keys"][tuple(fields[1:3])]
+            variables[(fields[5], fields[4])] = variables.get((fields[5], fields[4]), 0) + int(fields[6])
     return facts
 
 
@@ -79,10 +82,21 @@ def main():
     parser.add_argument("--base-name", default="base")
     parser.add_argument("--details")
     args = parser.parse_args()
-    base, tree = read(args.base), read(args.tree)
-
     per_road = collections.defaultdict(collections.Counter)
     details = collections.defaultdict(list)
+    losses = collections.defaultdict(list)
+    # File by file: the facts of a corpus are too many to hold at once, and every difference
+    # is of one file.
+    base_ranges, tree_ranges = ranges_by_file(args.base), ranges_by_file(args.tree)
+    for name in sorted(set(base_ranges) | set(tree_ranges)):
+        compare_file(read(lines_of(args.base, base_ranges.get(name, []))),
+                     read(lines_of(args.tree, tree_ranges.get(name, []))), per_road, details, losses)
+    report(args, per_road, details, losses)
+    return 1 if regressed(per_road) else 0
+
+
+def compare_file(base, tree, per_road, details, losses):
+    """Adds one file's differences to the counts, the details and the losses."""
 
     def road_of(key):
         return key[0], key[1]
@@ -162,7 +176,6 @@ def main():
             per_road[road]["sheet differs"] += 1
             details[road].append(f"sheet {key[1]}: {a} -> {b}")
 
-    losses = collections.defaultdict(list)
     # Samples: a road that imports fewer, and the names that changed.
     for key in set(base["names"]) | set(tree["names"]):
         a, b = base["names"].get(key, collections.Counter()), tree["names"].get(key, collections.Counter())
@@ -226,17 +239,36 @@ def main():
             per_road[(file, "review")]["sheets lost"] += 1
             losses[(file, "review")].append(f"the review imports nothing: {state}")
 
-    columns = ["samples base", "samples tree", "compared", "changed", "lost", "new", "renamed", "digits",
-               "warning gone", "warning new", "samples lost", "names", "variables lost", "variables renamed",
-               "fewer variables", "sheets lost"]
+
+
+COLUMNS = ["samples base", "samples tree", "compared", "changed", "lost", "new", "renamed", "digits",
+           "warning gone", "warning new", "samples lost", "names", "variables lost", "variables renamed",
+           "fewer variables", "sheets lost"]
+
+
+def totals_of(per_road):
+    totals = collections.Counter()
+    for counts in per_road.values():
+        totals.update(counts)
+    return totals
+
+
+def regressed(per_road):
+    totals = totals_of(per_road)
+    return totals["changed"] or totals["lost"] or totals["datasets differ"] or \
+        totals["samples lost"] or totals["sheets lost"] or totals["variables lost"] or totals["variables renamed"] or \
+        totals["fewer variables"]
+
+
+def report(args, per_road, details, losses):
+    columns = COLUMNS
     files = sorted({f for f, _ in per_road})
     print(f"value gate: {args.base_name} against the working tree, {len(files)} files, "
           f"{sum(1 for c in per_road.values() if c['read'])} roads")
     print(f"{'file':34} {'road':15} " + " ".join(f"{c:>12}"[-12:] for c in columns))
-    totals = collections.Counter()
+    totals = totals_of(per_road)
     for key in sorted(per_road):
         counts = per_road[key]
-        totals.update(counts)
         differs = any(counts[c] for c in ("changed", "lost", "new", "digits", "warning gone", "warning new",
                                           "datasets differ", "error differs", "sheet differs",
                                           "text lost", "text new", "samples lost", "names", "variables lost",
@@ -264,10 +296,6 @@ def main():
                 for entry in details[key]:
                     stream.write(f"  {entry}\n")
         print(f"every difference: {args.details}")
-    regress = totals["changed"] or totals["lost"] or totals["datasets differ"] or \
-        totals["samples lost"] or totals["sheets lost"] or totals["variables lost"] or totals["variables renamed"] or \
-        totals["fewer variables"]
-    return 1 if regress else 0
 
 
 if __name__ == "__main__":

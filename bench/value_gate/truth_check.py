@@ -3,11 +3,13 @@
 file holds (bench/value_gate/truth/README.md), not by what an earlier build stored.
 
 usage: truth_check.py FACTS.tsv --truth DIR [--truth DIR ...] --files DIR [--files DIR ...]
-                      [--base FACTS.tsv] [--details FILE] [--only NAME ...]
+                      [--base FACTS.tsv] [--known FILE [--write-known]] [--details FILE] [--only NAME ...]
 
 For each file that has a truth and facts, and each road that read it, the file's own cells
 (bench/value_gate/sources.py) are lined up with the samples the road stored: a row's sample is the
-one that holds the most of its numbers, in the order of the rows. Then it counts
+one that holds the most of its numbers, in the order of the rows (a 0 counts only under its own
+variable); a row its numbers do not find (its figures all 0, or none stored) is found by its name.
+Then it counts
   - analyses: the truth's analyses, those a sample stands for ("taken"), and those none does ("lost");
   - rows that are no analyses but became samples ("not analyses"), and samples that stand for no
     row of the file at all ("from nowhere");
@@ -15,22 +17,32 @@ one that holds the most of its numbers, in the order of the rows. Then it counts
     the unit the variable is stored in; "wrong" where another variable holds it (a column read as
     another variable, or a column that is no chemistry stored as one); "unread" where no variable
     does (kept under its own header, or not kept), and whether a warning of the dataset names it.
-With --base, the same for an earlier build's facts, and what was right there and is no more.
+With --base, the same for an earlier build's facts, compared column by column and row by row: a
+column right there and not here (unread, or read as another variable), a column no chemistry or
+unread there and read as another variable here, an analysis taken there and lost here, a row that
+is no analysis imported here and not there, more samples from nowhere.
 
-Exits 1 when a column is read as another variable, or (with --base) when something right in the
-base is no more.
+--known names the list of what is still read wrong (bench/value_gate/known_wrong.txt,
+bench/value_gate/known.py): a column it holds read wrong passes, one it holds read right now is
+reported, to be taken out. --write-known writes its column entries from the columns read wrong now.
+
+Exits 1 when a column is read as another variable (or stored as written under a variable of
+another unit) and the list does not hold it, or (with --base) when something right in the base is
+no more.
 """
 
 import argparse
 import bisect
 import collections
+import concurrent.futures
 import math
-import multiprocessing
 import os
 import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import facts  # noqa: E402
+import known as known_list  # noqa: E402
 import sources  # noqa: E402
 
 # ---------------------------------------------------------------------------------------------
@@ -203,6 +215,7 @@ class FileTruth:
         self.decimal = "."
         self.kind = "rock"
         self.tables = []
+        self.roads = []
         self.problems = []
         table = None
         with open(path, encoding="utf-8") as stream:
@@ -228,6 +241,11 @@ class FileTruth:
                     elif key == "table":
                         table = Table(value)
                         self.tables.append(table)
+                    elif key == "roads":
+                        # A difference between roads kept on purpose (bench/value_gate/known.py).
+                        if len(rest) < 3 or not rest[2]:
+                            raise ValueError("a roads line names the road, the key and why")
+                        self.roads.append((rest[0], rest[1], "\t".join(rest[2:])))
                     elif table is None:
                         self.problems.append(f"line {number}: {key!r} before any table")
                     elif key == "kind":
@@ -277,19 +295,6 @@ class Road:
         self.datasets = []  # (dataset label, [samples], [warnings])
         self.error = None
         self.variables = set()  # the keys the import reads as a variable it knows
-
-
-def facts_by_file(path, wanted=None):
-    """The facts' lines, by the file they are of."""
-    lines = collections.defaultdict(list)
-    with open(path, encoding="utf-8", errors="replace") as stream:
-        for raw in stream:
-            first = raw.find("\t")
-            second = raw.find("\t", first + 1)
-            name = raw[first + 1:second]
-            if wanted is None or name in wanted:
-                lines[name].append(raw)
-    return lines
 
 
 def read_facts(lines):
@@ -449,11 +454,9 @@ def judge_table(truth_file, table, grid, road_samples, warnings, variables=froze
                 codes.append((record, field, value, expected))
                 continue
             cells.append((field, value, expected, exact))
-        # A row whose every measured figure (chemistry and the other quantities beside it) is 0
-        # measured nothing: a table's code for "not measured" written in each cell, no analysis.
-        chemistry = [value for field, value, _, _ in cells
-                     if field in by_place and by_place[field][1].kind in ("var", "other")]
-        is_analysis = record in analyses and not (chemistry and all(v == 0 for v in chemistry))
+        # A row the truth names an analysis is one, its figures 0 or not: a table that writes 0
+        # for "not measured" says so (missing 0), and its rows of codes are then none.
+        is_analysis = record in analyses
         if has_any or record in analyses:
             records.append((record, is_analysis, cells))
     # The samples, their numbers indexed. A row's sample is most often the one after the sample
@@ -473,6 +476,11 @@ def judge_table(truth_file, table, grid, road_samples, warnings, variables=froze
         for k in keys:
             index[k].append(s)
     crowded = 30
+    # A row whose figures find no sample (all 0, or none the road stored) is found by its name.
+    name_places = [place for place, _, truth in placed if truth.kind == "name"]
+    by_name = collections.defaultdict(list)
+    for s, sample in enumerate(samples):
+        by_name[sample["name"].strip()].append(s)
     matched = {}
     taken = set()
     # The analyses claim their samples first, so that a row that is none (a limit, a blank)
@@ -489,26 +497,33 @@ def judge_table(truth_file, table, grid, road_samples, warnings, variables=froze
             # Such a row's sample most often follows the sample of the row above it.
             at = bisect.bisect_left(placed_records, record)
             last = matched[placed_records[at - 1]] if at > 0 else -1
-        if not cells:
-            continue
         cell_keys = []
-        for _, value, expected, _ in cells:
+        zeros = []  # a 0 is evidence only under its own variable: many a sample holds a 0
+        for field, value, expected, _ in cells:
+            if value == 0:
+                truth = by_place.get(field, (None, None))[1]
+                if truth is not None and truth.kind == "var":
+                    zeros.append(truth.var)
+                continue
             keys = {value_key(value)}
             if expected is not None:
                 keys.add(value_key(expected))
             cell_keys.append(keys)
-        need = max(1, math.ceil(0.5 * len(cell_keys)))
+        # A row of zeros alone is found only by a sample that holds each of them.
+        need = max(1, math.ceil(0.5 * (len(cell_keys) + len(zeros)))) if cell_keys else len(zeros)
 
         def score(s):
             held = value_sets[s]
-            return sum(1 for keys in cell_keys if not keys.isdisjoint(held))
+            values = samples[s]["values"]
+            return sum(1 for keys in cell_keys if not keys.isdisjoint(held)) + \
+                sum(1 for var in zeros if values.get(var) == 0)
 
         chosen = None
-        for s in range(last + 1, min(last + 4, len(samples))):
+        for s in (range(last + 1, min(last + 4, len(samples))) if cell_keys or zeros else ()):
             if s not in taken and score(s) >= need:
                 chosen = s
                 break
-        if chosen is None:
+        if chosen is None and cell_keys:
             counts = collections.Counter()
             for keys in cell_keys:
                 hits = set()
@@ -526,6 +541,11 @@ def judge_table(truth_file, table, grid, road_samples, warnings, variables=froze
                 s = min(after) if after else min(candidates)
                 if score(s) >= need:
                     chosen = s
+        if chosen is None and name_places:
+            name = sources.shown(view.cell(record, name_places[0])).strip()
+            candidates = [s for s in by_name.get(name, ()) if s not in taken] if name else []
+            after = [s for s in candidates if s > last]
+            chosen = after[0] if after else (candidates[0] if candidates else None)
         if chosen is None:
             continue
         matched[record] = chosen
@@ -640,11 +660,21 @@ def judge_table(truth_file, table, grid, road_samples, warnings, variables=froze
         held = samples[matched[record]]["values"].get(by_place[field][1].var)
         if held is not None and (close(held, value, True) or (expected is not None and close(held, expected, False))):
             stored_codes[field] += 1
+    # Each column's state, by its place, for the comparison with a base and the list of what is
+    # still read wrong: "right", "unread", "wrong" (read as another variable, or a code for no
+    # value stored as a figure: with the finding), "unit" (stored as written), and "apart" (a
+    # column that is no chemistry, stored as no variable).
+    states = {}
+
+    def place_of(field):
+        return f"@{field}" if view.turned else f"@{sources.column_letters(field)}"
+
     for field, n in sorted(stored_codes.items()):
         text, truth = by_place[field]
         result["columns wrong"] += 1
-        details.append(f"WRONG  {text!r} ({truth.text}): the code for no value stored as {truth.var} in {n} "
-                       f"analyses")
+        finding = f"the code for no value stored as {truth.var} in {n} analyses"
+        details.append(f"WRONG  {text!r} ({truth.text}): {finding}")
+        states[place_of(field)] = (text, "wrong", f"{finding} (truth: {truth.text})", f"code {truth.var}")
     for field in sorted(per_column):
         text, truth = by_place[field]
         c = per_column[field]
@@ -655,24 +685,40 @@ def judge_table(truth_file, table, grid, road_samples, warnings, variables=froze
         # A figure another variable holds by chance in a row or two is no reading.
         if c["unit"] and c["unit"] >= 0.5 * judged:
             result["columns wrong unit"] += 1
-            details.append(f"UNIT   {text!r} ({truth.text}) stored as written under {truth.var} in {c['unit']} of "
-                           f"{judged} analyses")
+            finding = f"stored as written under {truth.var} in {c['unit']} of {judged} analyses"
+            details.append(f"UNIT   {text!r} ({truth.text}) {finding}")
+            states[place_of(field)] = (text, "unit", f"{finding} (truth: {truth.text})", truth.var)
         elif wrong >= 3 and wrong >= 0.2 * judged or wrong >= 1 and wrong == judged and judged <= 2 and \
                 all(abs(v) >= 1 or v != round(v, 2) for v in column_values[field]):
             result["columns wrong"] += 1
             keys = ", ".join(f"{k} ({n})" for k, n in wrong_keys[field].most_common(3))
-            details.append(f"WRONG  {text!r} ({truth.text}) read as {keys} in {wrong} of {judged} analyses")
+            finding = f"read as {keys} in {wrong} of {judged} analyses"
+            details.append(f"WRONG  {text!r} ({truth.text}) {finding}")
+            states[place_of(field)] = (text, "wrong", f"{finding} (truth: {truth.text})",
+                                      wrong_keys[field].most_common(1)[0][0])
         elif truth.kind == "var":
             if c["right"] >= 0.5 * judged:
                 result["columns right"] += 1
+                states.setdefault(place_of(field), (text, "right", "", ""))
             else:
                 result["columns unread"] += 1
                 keys = ", ".join(f"{k}" for k, _ in kept_keys[field].most_common(2))
                 named = any(text in w or (truth.var and f"'{truth.var}" in w and text in w) for w in warnings)
                 result["unread named" if named else "unread silent"] += 1
-                details.append(f"unread {text!r} ({truth.text}): right in {c['right']} of {judged}; "
-                               f"kept as {keys or '-'}; {'named in a warning' if named else 'no word'}")
-    return result, details
+                finding = f"right in {c['right']} of {judged}; kept as {keys or '-'}"
+                details.append(f"unread {text!r} ({truth.text}): {finding}; "
+                               f"{'named in a warning' if named else 'no word'}")
+                states.setdefault(place_of(field), (text, "unread", finding, ""))
+        else:
+            # No chemistry (a pressure, a text's numbers), and read as no variable: kept apart.
+            states.setdefault(place_of(field), (text, "apart", "", ""))
+    rows = {}
+    for record, is_analysis, _ in records:
+        if is_analysis:
+            rows[record] = "taken" if record in matched else "lost"
+        elif record in matched:
+            rows[record] = "taken, no analysis"
+    return result, details, states, rows
 
 
 def compress(numbers):
@@ -732,6 +778,8 @@ def judge_long(truth_file, table, grid, samples, warnings):
     by_name = {}
     for s, sample in enumerate(samples):
         by_name.setdefault(sample["name"], s)
+    rows = {}
+
     def take(s, cells):
         taken.add(s)
         result["taken"] += 1
@@ -742,10 +790,13 @@ def judge_long(truth_file, table, grid, samples, warnings):
                 right[truth.var] += 1
 
     for key, cells in analyses.items():
+        label = " / ".join(key)
+        rows[label] = "lost"
         named = next((by_name[n] for n in (key[0] if len(key) == 1 else None, " ".join(key), "_".join(key),
                                            "-".join(key)) if n in by_name and by_name[n] not in taken), None)
         if named is not None:
             take(named, cells)
+            rows[label] = "taken"
             continue
         counts = collections.Counter()
         for truth, value, expected, _ in cells:
@@ -760,15 +811,19 @@ def judge_long(truth_file, table, grid, samples, warnings):
         s, best = counts.most_common(1)[0]
         if best >= max(1, math.ceil(0.5 * len(cells))):
             take(s, cells)
+            rows[label] = "taken"
     result["lost"] = result["analyses"] - result["taken"]
     result["from nowhere"] = len(samples) - len(taken)
+    states = {}
     for var in sorted(judged):
         if right[var] >= 0.5 * judged[var]:
             result["columns right"] += 1
+            states[var] = (var, "right", "", "")
         else:
             result["columns unread"] += 1
             details.append(f"unread parameter {var}: right in {right[var]} of {judged[var]}")
-    return result, details
+            states[var] = (var, "unread", f"right in {right[var]} of {judged[var]}", "")
+    return result, details, states, rows
 
 
 def judge_file(truth_file, roads, file_path):
@@ -777,16 +832,17 @@ def judge_file(truth_file, roads, file_path):
     sheets = None
     grids = None
     file_roads = {road: data for (name, road), data in roads.items() if name == truth_file.name}
-    if not file_roads:
+    if not file_roads or not truth_file.tables:
         return out
     try:
         grids = sources.read_file(file_path, truth_file.delimiter, truth_file.encoding)
     except Exception as error:  # a file the gate's reader cannot read is reported, not judged
-        return {road: (collections.Counter(), [f"truth: the file could not be read: {error}"])
-                for road in file_roads}
+        return {road: (collections.Counter(), [f"truth: the file could not be read: {error}"],
+                       {"columns": {}, "rows": {}}) for road in file_roads}
     for road, data in file_roads.items():
         total = collections.Counter()
         details = []
+        states = {"columns": {}, "rows": {}}
         if data.error:
             details.append(f"the road stopped: {data.error[:160]}")
         for table in truth_file.tables:
@@ -809,12 +865,17 @@ def judge_file(truth_file, roads, file_path):
                 total.update(counts)
                 continue
             if table.layout == "long":
-                counts, table_details = judge_long(truth_file, table, grid, samples, warnings)
+                counts, table_details, columns, rows = judge_long(truth_file, table, grid, samples, warnings)
             else:
-                counts, table_details = judge_table(truth_file, table, grid, samples, warnings, data.variables)
+                counts, table_details, columns, rows = judge_table(truth_file, table, grid, samples, warnings,
+                                                                   data.variables)
             total.update(counts)
             details.extend(f"[{table.label}] {d}" for d in table_details)
-        out[road] = (total, details)
+            for place, state in columns.items():
+                states["columns"][(table.label, place)] = state
+            for record, state in rows.items():
+                states["rows"][(table.label, record)] = state
+        out[road] = (total, details, states)
     return out
 
 
@@ -823,20 +884,42 @@ COLUMNS = ["analyses", "samples", "taken", "lost", "not analyses", "from nowhere
 
 
 def _judge_one(job):
-    truth, lines, path = job
-    return truth.name, judge_file(truth, read_facts(lines), path)
+    truth, facts_path, ranges, path = job
+    return truth.name, judge_file(truth, read_facts(facts.lines_of(facts_path, ranges)), path)
+
+
+def workers():
+    """As many as the gate's jobs (VARONITE_JOBS), or as the machine's processors up to 8: each
+    holds one file's facts, and the machine is shared."""
+    try:
+        return max(1, int(os.environ.get("VARONITE_JOBS", "")))
+    except ValueError:
+        return min(8, os.cpu_count() or 1)
 
 
 def judge_all(facts_path, truths, files, only):
     chosen = [t for t in truths if (not only or t.name in only) and t.name in files]
-    lines = facts_by_file(facts_path, {t.name for t in chosen})
-    jobs = [(t, lines.get(t.name, []), files[t.name]) for t in chosen if t.name in lines]
+    ranges = facts.ranges_by_file(facts_path, {t.name for t in chosen})
+    jobs = [(t, facts_path, ranges[t.name], files[t.name]) for t in chosen if t.name in ranges]
     judged = {}
-    # One file a process: the files are judged apart.
-    with multiprocessing.Pool(min(len(jobs), os.cpu_count() or 1) or 1) as pool:
-        for name, by_road in pool.imap_unordered(_judge_one, jobs):
-            for road, (counts, details) in by_road.items():
-                judged[(name, road)] = (counts, details)
+    done = set()
+    # One file a process: the files are judged apart, each worker reading its own file's facts.
+    try:
+        with concurrent.futures.ProcessPoolExecutor(min(len(jobs), workers()) or 1) as pool:
+            for name, by_road in pool.map(_judge_one, jobs):
+                done.add(name)
+                for road, judgment in by_road.items():
+                    judged[(name, road)] = judgment
+    except concurrent.futures.process.BrokenProcessPool:
+        # A worker stopped (the machine ran out of memory): the files left are judged here, one by
+        # one, rather than the gate waiting for ever or judging fewer files.
+        print("truth check: a worker stopped; the files left are judged one by one", file=sys.stderr)
+        for job in jobs:
+            if job[0].name in done:
+                continue
+            name, by_road = _judge_one(job)
+            for road, judgment in by_road.items():
+                judged[(name, road)] = judgment
     return judged
 
 
@@ -845,11 +928,98 @@ def report(judged, label, stream):
     print(f"{'file':36} {'road':15} " + " ".join(f"{c:>13}"[-13:] for c in COLUMNS), file=stream)
     totals = collections.Counter()
     for key in sorted(judged):
-        counts, _ = judged[key]
+        counts = judged[key][0]
         totals.update(counts)
         print(f"{key[0][:36]:36} {key[1]:15} " + " ".join(f"{counts[c]:13d}" for c in COLUMNS), file=stream)
     print(f"{'all':36} {'':15} " + " ".join(f"{totals[c]:13d}" for c in COLUMNS), file=stream)
     return totals
+
+
+
+WRONG_STATES = ("wrong", "unit")
+
+
+def regressions(base, tree):
+    """What was right in the base and is no more, column by column and row by row."""
+    out = []
+    empty = (collections.Counter(), [], {"columns": {}, "rows": {}})
+    for key in sorted(set(base) | set(tree)):
+        a, b = base.get(key, empty), tree.get(key, empty)
+        where = f"{key[0]} [{key[1]}]"
+        for (table, place), (text, state, finding, top) in sorted(a[2]["columns"].items()):
+            now = b[2]["columns"].get((table, place))
+            now_state = now[1] if now else "not judged (no analysis of it taken)"
+            column = f"[{table}] {place} {text!r}"
+            if state == "right" and now_state != "right":
+                out.append(f"  worse: {where} {column} right -> {now_state}" + (f": {now[2]}" if now and now[2] else ""))
+            elif state in ("unread", "apart") and now_state in WRONG_STATES:
+                out.append(f"  worse: {where} {column} {state} -> {now_state}: {now[2]}")
+            elif state in WRONG_STATES and now_state in WRONG_STATES and (state, top) != (now[1], now[3]):
+                out.append(f"  worse: {where} {column} {state} as {top} -> {now_state}: {now[2]}")
+        for (table, record), state in sorted(a[2]["rows"].items(), key=lambda item: (item[0][0], str(item[0][1]))):
+            now = b[2]["rows"].get((table, record), "not taken")
+            if state == "taken" and now != "taken":
+                out.append(f"  worse: {where} [{table}] row {record}, an analysis: taken -> {now}")
+        for (table, record), state in sorted(b[2]["rows"].items(), key=lambda item: (item[0][0], str(item[0][1]))):
+            if state == "taken, no analysis" and a[2]["rows"].get((table, record)) != state:
+                out.append(f"  worse: {where} [{table}] row {record}, no analysis, now a sample")
+        if b[0]["from nowhere"] > a[0]["from nowhere"]:
+            out.append(f"  worse: {where} samples that stand for no row {a[0]['from nowhere']} -> {b[0]['from nowhere']}")
+    return out
+
+
+def wrong_columns(judged):
+    """[(file, road, table, place, text, state, finding)] of the columns read wrong."""
+    out = []
+    for (file, road), (_, _, states) in sorted(judged.items()):
+        for (table, place), (text, state, finding, _) in sorted(states["columns"].items()):
+            if state in WRONG_STATES:
+                out.append((file, road, table, place, text, state, finding))
+    return out
+
+
+def against_known(judged, known):
+    """The columns read wrong that the list does not hold, and the list's entries whose column is
+    now read otherwise ("shorten")."""
+    unlisted, found = [], set()
+    for file, road, table, place, text, state, finding in wrong_columns(judged):
+        entry = known.column_entry(file, road, table, place)
+        if entry is None:
+            unlisted.append(f"  wrong: {file} [{road}] [{table}] {place} {text!r}: {state}, {finding}")
+        else:
+            found.add((entry, road))
+    shorten = []
+    for entry in known.columns:
+        for (file, road), (_, _, states) in sorted(judged.items()):
+            if file != entry.file or entry.road not in ("*", road):
+                continue
+            now = states["columns"].get((entry.table, entry.place))
+            if now and now[1] not in WRONG_STATES:
+                shorten.append(f"  listed and now {now[1]} (take it out of the list): {file} [{road}] "
+                               f"[{entry.table}] {entry.place} {entry.header!r}")
+    return unlisted, shorten
+
+
+def write_known(judged, known):
+    """The list's column entries from the columns read wrong now; entries of files not judged here
+    are kept, and so is the why of an entry still found."""
+    judged_files = {file for file, _ in judged}
+    roads_of = collections.defaultdict(set)
+    for file, road in judged:
+        roads_of[file].add(road)
+    by_column = collections.defaultdict(dict)
+    for file, road, table, place, text, state, finding in wrong_columns(judged):
+        by_column[(file, table, place, text)][road] = (state, finding)
+    entries = [e for e in known.columns if e.file not in judged_files]
+    for (file, table, place, text), roads in sorted(by_column.items()):
+        every = set(roads) == roads_of[file] and len(roads) > 1
+        for road in (["*"] if every else sorted(roads)):
+            old = known.column_entry(file, road if road != "*" else sorted(roads)[0], table, place)
+            state, finding = roads[road] if road != "*" else roads[sorted(roads)[0]]
+            why = old.why if old is not None else finding
+            entries.append(known_list.Column(file, road, table, place, text, why))
+    known.write(columns=entries)
+    return len(entries)
 
 
 def main():
@@ -858,6 +1028,9 @@ def main():
     parser.add_argument("--truth", action="append", default=[])
     parser.add_argument("--files", action="append", default=[])
     parser.add_argument("--base")
+    parser.add_argument("--known", help="the list of columns still read wrong (bench/value_gate/known_wrong.txt)")
+    parser.add_argument("--write-known", action="store_true",
+                        help="write the list's column entries from the columns read wrong now")
     parser.add_argument("--details")
     parser.add_argument("--only", action="append", default=[])
     args = parser.parse_args()
@@ -873,38 +1046,53 @@ def main():
     for folder in args.files:
         for name in os.listdir(folder):
             files.setdefault(name, os.path.join(folder, name))
+    known = known_list.Known(args.known)
+    for problem in known.problems:
+        print(problem, file=sys.stderr)
     tree = judge_all(args.facts, truths, files, set(args.only))
     totals = report(tree, "the working tree", sys.stdout)
-    status = 1 if totals["columns wrong"] or totals["columns wrong unit"] else 0
-    regressions = []
+    status = 0
+    worse = []
     if args.base:
         base = judge_all(args.base, truths, files, set(args.only))
         print(file=sys.stdout)
         report(base, "the base", sys.stdout)
-        for key in sorted(set(base) | set(tree)):
-            a = base.get(key, (collections.Counter(), []))[0]
-            b = tree.get(key, (collections.Counter(), []))[0]
-            for measure, worse in (("taken", b["taken"] < a["taken"]), ("columns right", b["columns right"] < a["columns right"]),
-                                   ("columns wrong", b["columns wrong"] > a["columns wrong"]),
-                                   ("columns wrong unit", b["columns wrong unit"] > a["columns wrong unit"]),
-                                   ("not analyses", b["not analyses"] > a["not analyses"]),
-                                   ("from nowhere", b["from nowhere"] > a["from nowhere"])):
-                if worse:
-                    regressions.append(f"  worse: {key[0]} [{key[1]}] {measure} {a[measure]} -> {b[measure]}")
-        print("\n".join(regressions) if regressions else "nothing right in the base is wrong or gone in the tree")
-        if regressions:
+        worse = regressions(base, tree)
+        print(f"against the base, column by column and row by row: {len(worse)} worse")
+        for line in worse[:60]:
+            print(line)
+        if len(worse) > 60:
+            print(f"  … and {len(worse) - 60} more (every one in the details)")
+        if worse:
             status = 1
+    wrong = wrong_columns(tree)
+    if args.write_known and args.known:
+        n = write_known(tree, known)
+        print(f"column entries written: {n} to {args.known}")
+        unlisted, shorten = [], []
+    else:
+        unlisted, shorten = against_known(tree, known)
+    print(f"columns read wrong in the tree: {len(wrong)} ({len(wrong) - len(unlisted)} listed as still wrong, "
+          f"{len(unlisted)} not listed); columns right {totals['columns right']}, "
+          f"read as another variable {totals['columns wrong']}, stored as written {totals['columns wrong unit']}, "
+          f"unread {totals['columns unread']}")
+    for line in unlisted:
+        print(line)
+    for line in shorten:
+        print(line)
+    if unlisted:
+        status = 1
     if args.details:
         with open(args.details, "w", encoding="utf-8") as stream:
             for key in sorted(tree):
-                counts, details = tree[key]
+                details = tree[key][1]
                 stream.write(f"== {key[0]} [{key[1]}]\n")
                 for d in details:
                     stream.write(f"  {d}\n")
+            if worse:
+                stream.write("== against the base\n")
+                stream.write("\n".join(worse) + "\n")
         print(f"every finding: {args.details}")
-    wrong = [(k, d) for k, (c, ds) in sorted(tree.items()) for d in ds if d.startswith("[") and ("WRONG" in d or "UNIT" in d)]
-    for (name, road), d in wrong:
-        print(f"  wrong: {name} [{road}] {d}")
     return status
 
 

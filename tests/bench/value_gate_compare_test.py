@@ -4,7 +4,8 @@ fails the tree that lost or changed a value, or whose roads give other datasets 
 samples, and passes one that only gained values or differs past the ninth digit. What a
 user loses is counted from the samples by name (two analyses of one name are two), the
 keys each dataset holds and the review's sheets: a sample, a sheet or a column lost fails,
-a column read as a new variable of as many samples in its place passes.
+a column read as a new variable of as many samples in its place passes. Files are compared apart,
+wherever their facts lie in the facts files.
 
 usage: value_gate_compare_test.py COMPARE_PY
 """
@@ -145,6 +146,21 @@ class ValueGateCompare(unittest.TestCase):
         run, details = self.compare(BASE, CASES[1][1])
         self.assertIn("lost 1", run.stdout)
         self.assertIn("lost    Datos | B-1 | Ba: 350.0", details)
+
+    def test_files_are_compared_apart_wherever_their_facts_lie(self):
+        # Facts read file by file: a second file's facts between two runs of the first's, and a
+        # name with a control character other than a line feed in it (a line of its own still).
+        other = ["R\tagua.csv\tcsv window\tdatasets\t1", "D\tagua.csv\tcsv window\tagua\tsamples\t1",
+                 "N\tagua.csv\tcsv window\tagua\tW\x1c1", "V\tagua.csv\tcsv window\tagua\tW\x1c1\tCa\t46.0"]
+        base = BASE[:5] + other + BASE[5:]
+        run, _ = self.compare(base, BASE + other)
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        self.assertIn("2 files", run.stdout)
+        changed = other[:3] + ["V\tagua.csv\tcsv window\tagua\tW\x1c1\tCa\t4.6"]
+        run, details = self.compare(base, BASE + changed)
+        self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
+        self.assertIn("changed agua | W\x1c1 | Ca: 46.0 -> 4.6", details)
+        self.assertEqual(details.count("=="), 1, details)
 
 
 if __name__ == "__main__":

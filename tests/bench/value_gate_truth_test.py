@@ -2,8 +2,11 @@
 """The value gate against the column truth (bench/value_gate/truth_check.py), on a small file, its
 truth and facts written here: a column read as another variable fails the gate, a figure stored as
 written under a variable whose unit is another fails it, a column that is no chemistry stored as
-an element fails it; analyses lost, rows that are no analyses and samples from nowhere are counted;
-and with a base, what was right there and is no more fails it.
+an element fails it; analyses lost, rows that are no analyses and samples from nowhere are counted,
+a row of zeros is an analysis found by its zeros or its name; with a base, a column or a row right
+there and no more fails it, column by column and row by row; the list of what is still read wrong
+lets pass what it holds and only that, reports what it holds and is read right now, and is written
+from the tree keeping what was written by hand.
 
 usage: value_gate_truth_test.py TRUTH_CHECK_PY
 """
@@ -167,11 +170,11 @@ class TruthCheck(unittest.TestCase):
         self.assertIn("rows taken as analyses that are none (1): 5 Mean", details)
         self.assertIn("analyses lost (1): rows 3", details)
 
-    def test_codes_for_no_value_and_rows_of_zeros_are_no_figures(self):
-        # Row 2 measured nothing (every figure 0); row 3, a standard no analysis, shares A1's
-        # figures and comes first; the table writes -1 where nothing was measured.
-        file_text = "Sample,SiO2,Na2O\nZ1,0,0\nStd,47.61,2.43\nA1,47.61,2.43\nA2,-1,3.10\n"
-        truth_text = "\n".join(["file\tglass.csv", "table\tglasses", "header\t1", "analyses\t2, 4-5",
+    def test_codes_for_no_value_are_no_figures(self):
+        # Row 2, a standard no analysis, shares A1's figures and comes first; the table writes -1
+        # where nothing was measured.
+        file_text = "Sample,SiO2,Na2O\nStd,47.61,2.43\nA1,47.61,2.43\nA2,-1,3.10\n"
+        truth_text = "\n".join(["file\tglass.csv", "table\tglasses", "header\t1", "analyses\t3-4",
                                 "missing\t-1", "col\tSample\tname", "col\tSiO2\tSiO2 wt%",
                                 "col\tNa2O\tNa2O wt%"]) + "\n"
         sound = {"A1": {"SiO2": 47.61, "Na2O": 2.43}, "A2": {"Na2O": 3.10}}
@@ -181,18 +184,144 @@ class TruthCheck(unittest.TestCase):
         self.assertEqual((counts["analyses"], counts["taken"], counts["lost"], counts["not analyses"]),
                          (2, 2, 0, 0), details)
         self.assertEqual((counts["columns right"], counts["columns wrong"]), (2, 0), details)
-        # The code kept as a figure of SiO2 fails; the row of zeros taken is a row that is none.
-        coded = {"Z1": {"SiO2": 0.0, "Na2O": 0.0}, "A1": {"SiO2": 47.61, "Na2O": 2.43},
-                 "A2": {"SiO2": -1.0, "Na2O": 3.10}}
+        # The code kept as a figure of SiO2 fails.
+        coded = {"A1": {"SiO2": 47.61, "Na2O": 2.43}, "A2": {"SiO2": -1.0, "Na2O": 3.10}}
         status, output, details = self.run_check(facts(coded), file_text=file_text, truth_text=truth_text)
         self.assertEqual(status, 1, output + details)
         self.assertIn("the code for no value stored as SiO2 in 1 analyses", details)
 
-    def test_the_base_right_and_the_tree_not_fails(self):
-        status, output, details = self.run_check(facts(changed(ROWS, SiO2=None)), base=facts(ROWS))
+    def test_a_row_whose_figures_are_all_zero_is_an_analysis_found_by_its_zeros_or_its_name(self):
+        # Z1 measured 0 of both (a result, not a code: the table says no "missing 0"); A0 holds a 0
+        # too, under Na2O, so that a 0 matched under any key would find the wrong sample.
+        file_text = "Sample,SiO2,Na2O\nA1,47.61,2.43\nZ1,0,0\nA0,50.12,0\nA2,55.40,3.90\n"
+        truth_text = "\n".join(["file\tglass.csv", "table\tglasses", "header\t1", "analyses\t2-5",
+                                "col\tSample\tname", "col\tSiO2\tSiO2 wt%", "col\tNa2O\tNa2O wt%"]) + "\n"
+        a1, a0, a2 = {"SiO2": 47.61, "Na2O": 2.43}, {"SiO2": 50.12, "Na2O": 0.0}, {"SiO2": 55.40, "Na2O": 3.90}
+        cases = [
+            # what, the road's samples, taken, lost, the finding
+            ("kept with its zeros", {"A1": a1, "Z1": {"SiO2": 0.0, "Na2O": 0.0}, "A0": a0, "A2": a2}, 4, 0, None),
+            ("kept under a made name", {"A1": a1, "Row 3": {"SiO2": 0.0, "Na2O": 0.0}, "A0": a0, "A2": a2}, 4, 0,
+             None),
+            ("kept by name with no figures", {"A1": a1, "Z1": {}, "A0": a0, "A2": a2}, 4, 0, None),
+            ("dropped", {"A1": a1, "A0": a0, "A2": a2}, 3, 1, "analyses lost (1): rows 3"),
+            ("dropped, a sample of one zero after it", {"A1": a1, "A0": {"Na2O": 0.0, "SiO2": 50.12}, "A2": a2},
+             3, 1, "analyses lost (1): rows 3"),
+        ]
+        for what, rows, taken, lost, finding in cases:
+            with self.subTest(what):
+                status, output, details = self.run_check(facts(rows), file_text=file_text, truth_text=truth_text)
+                counts = self.counts(output)
+                self.assertEqual((counts["analyses"], counts["taken"], counts["lost"], counts["from nowhere"]),
+                                 (4, taken, lost, 0), output + details)
+                if finding:
+                    self.assertIn(finding, details)
+        # A road that drops the row of zeros the base kept loses an analysis: the gate fails.
+        base = facts({"A1": a1, "Z1": {"SiO2": 0.0, "Na2O": 0.0}, "A0": a0, "A2": a2})
+        status, output, _ = self.run_check(facts({"A1": a1, "A0": a0, "A2": a2}), base=base, file_text=file_text,
+                                           truth_text=truth_text)
         self.assertEqual(status, 1, output)
-        self.assertIn("worse: glass.csv [csv window] columns right 3 -> 2", output)
-        status, output, _ = self.run_check(facts(ROWS), base=facts(changed(ROWS, SiO2=None)))
+        self.assertIn("worse: glass.csv [csv window] [glasses] row 3, an analysis: taken -> lost", output)
+
+    def test_the_base_is_compared_column_by_column_and_row_by_row(self):
+        with_mean = dict(ROWS)
+        with_mean["Mean"] = {"SiO2": 51.04, "Na2O": 3.14, "Na": 23318.0, "Pressure": 250.0, "T": 1056.7,
+                             "SD": 0.2603}
+        without_a2 = {name: values for name, values in ROWS.items() if name != "A2"}
+        cases = [
+            # what, the base's rows, the tree's rows, the exit status, what the gate says
+            ("a column lost", ROWS, changed(ROWS, SiO2=None), 1,
+             "worse: glass.csv [csv window] [glasses] @B 'SiO2' right -> unread"),
+            # One column unread where another is read: the file's count of columns right is the
+            # same, the gate sees the column.
+            ("a column lost while another gains", changed(ROWS, Na2O=("Na2O (fraction)", 1.0)),
+             changed(ROWS, SiO2=("SiO2 (fraction)", 1.0)), 1, "@B 'SiO2' right -> unread"),
+            ("a column read as another variable", ROWS, changed(ROWS, Na2O=("K2O", 1.0)), 1,
+             "@C 'Na2O' right -> wrong: read as K2O (3) in 3 of 3 analyses"),
+            ("an analysis lost", ROWS, without_a2, 1, "[glasses] row 3, an analysis: taken -> lost"),
+            ("a row that is none imported", ROWS, with_mean, 1, "[glasses] row 5, no analysis, now a sample"),
+            ("a pressure kept apart read as phosphorus", ROWS, changed(ROWS, Pressure=("P", 1.0)), 1,
+             "@E 'P' apart -> wrong: read as P (3) in 3 of 3 analyses"),
+            ("a column mended", changed(ROWS, SiO2=None), ROWS, 0, "0 worse"),
+            ("an analysis found again", without_a2, ROWS, 0, "0 worse"),
+        ]
+        for what, base, tree, expected, words in cases:
+            with self.subTest(what):
+                status, output, details = self.run_check(facts(tree), base=facts(base))
+                self.assertEqual(status, expected, output)
+                self.assertIn(words, output)
+
+
+KNOWN_P = "column\tglass.csv\t{road}\tglasses\t@E\tP\ta pressure read as phosphorus: not mended yet\n"
+
+
+class KnownWrong(unittest.TestCase):
+    """The list of columns still read wrong: a listed column read wrong passes, one not listed
+    fails, a listed one read right again is reported; --write-known writes it from the tree."""
+
+    def run_known(self, tree, known_text, write=False):
+        with tempfile.TemporaryDirectory() as folder:
+            known = os.path.join(folder, "known_wrong.txt")
+            if known_text is not None:
+                with open(known, "w") as stream:
+                    stream.write(known_text)
+            for name, text in (("glass.csv", FILE), ("glass.csv.truth", TRUTH), ("tree.tsv", tree)):
+                with open(os.path.join(folder, name), "w") as stream:
+                    stream.write(text)
+            command = [sys.executable, CHECK, os.path.join(folder, "tree.tsv"), "--truth", folder,
+                       "--files", folder, "--known", known] + (["--write-known"] if write else [])
+            run = subprocess.run(command, capture_output=True, text=True)
+            written = ""
+            if os.path.exists(known):
+                with open(known) as stream:
+                    written = stream.read()
+        return run.returncode, run.stdout + run.stderr, written
+
+    def test_the_list_lets_pass_what_it_holds_and_only_that(self):
+        pressure = facts(changed(ROWS, Pressure=("P", 1.0)))
+        other = "column\tother.csv\t*\tglasses\t@E\tP\tanother file's column\n"
+        cases = [
+            # what, the tree, the list, the exit status, what the gate says
+            ("not listed", pressure, "", 1, "wrong: glass.csv [csv window] [glasses] @E 'P': wrong, read as P"),
+            ("listed on its road", pressure, KNOWN_P.format(road="csv window"), 0, "1 listed as still wrong"),
+            ("listed on every road", pressure, KNOWN_P.format(road="*"), 0, "1 listed as still wrong"),
+            ("listed on another road", pressure, KNOWN_P.format(road="csv file"), 1, "0 listed as still wrong"),
+            ("listed for another file", pressure, other, 1, "1 not listed"),
+            ("listed and read right now", facts(ROWS), KNOWN_P.format(road="*"), 0,
+             "listed and now apart (take it out of the list): glass.csv [csv window] [glasses] @E 'P'"),
+        ]
+        for what, tree, known, expected, words in cases:
+            with self.subTest(what):
+                status, output, _ = self.run_known(tree, known)
+                self.assertEqual(status, expected, output)
+                self.assertIn(words, output)
+
+    def test_the_list_is_written_from_the_tree_keeping_what_was_written_by_hand(self):
+        pressure = facts(changed(ROWS, Pressure=("P", 1.0))) + \
+            facts(changed(ROWS, Pressure=("P", 1.0)), road="csv file")
+        # A fresh list: one entry for both roads, the finding as its why.
+        status, output, written = self.run_known(pressure, None, write=True)
+        self.assertEqual(status, 0, output)
+        entries = [line for line in written.splitlines() if line.startswith("column")]
+        self.assertEqual(entries, ["column\tglass.csv\t*\tglasses\t@E\tP\tread as P (3) in 3 of 3 analyses "
+                                   "(truth: other pressure (MPa))"], written)
+        # Written again over a list read by hand: its why stays, a file not judged here keeps its
+        # entries, a column now read right is taken out, the comments stay.
+        by_hand = ("# read by hand\n" + KNOWN_P.format(road="*") +
+                   "column\tglass.csv\t*\tglasses\t@B\tSiO2\tmended since\n"
+                   "column\tother.csv\t*\tglasses\t@E\tP\tanother file's column\n"
+                   "roads\tother.xlsx\treview\tTh\tthe roads' entry\n")
+        status, output, written = self.run_known(pressure, by_hand, write=True)
+        self.assertEqual(status, 0, output)
+        self.assertIn("# read by hand", written)
+        status, output, written = self.run_known(pressure, written, write=True)
+        self.assertEqual(written.count("# listed kept, then read by hand"), 1, written)
+        self.assertEqual(written.count("# read by hand"), 1, written)
+        self.assertIn(KNOWN_P.format(road="*"), written)
+        self.assertIn("column\tother.csv\t*\tglasses\t@E\tP\tanother file's column\n", written)
+        self.assertIn("roads\tother.xlsx\treview\tTh\tthe roads' entry\n", written)
+        self.assertNotIn("mended since", written)
+        # The list written lets the tree pass.
+        status, output, _ = self.run_known(pressure, written)
         self.assertEqual(status, 0, output)
 
 
