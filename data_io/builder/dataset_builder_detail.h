@@ -390,6 +390,13 @@ private:
     // Whether a lone row of statistics among the records gives a statistic of the rows
     // above it (their mean, median, least, most, or deviation), column by column.
     bool summarises_rows_above(std::size_t row) const;
+    // Whether a row's label, its first filled cell, holds a multiplication sign.
+    bool names_a_formula(std::size_t row, int first) const;
+    // Whether a row's figures, in every chemistry column it fills, are those of other
+    // rows combined: a multiple of one row near it or of the sum of the rows above it in
+    // its block, or the product of two rows near it, within the rounding they are
+    // written to.
+    bool combines_other_rows(std::size_t row) const;
     // The rows under a block's statistics that give reference values or their
     // deviations, up to the last so labelled before a blank row, and the unnamed rows
     // of figures right under that.

@@ -1,0 +1,114 @@
+// Only analyses become samples, on every road: each case a small table beside its sound
+// neighbour. A name with a multiplication sign in it is a sample's unless its figures
+// are other rows combined.
+
+#include "table_roads.h"
+
+#include "core/sample.h"
+#include "qstring_printer.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace varonite;
+using namespace varonite::testing::table_roads;
+
+namespace {
+
+qsizetype lines_holding(const FileRoad& road, const QString& words)
+{
+    const QStringList lines = lines_said(road);
+    return std::count_if(lines.begin(), lines.end(), [&](const QString& line) { return line.contains(words); });
+}
+
+struct Case {
+    std::string what;
+    Rows rows;
+    std::vector<std::string> samples;  // the names of the samples, in order
+    std::vector<std::string> said;     // words one line says, once
+    std::vector<std::string> unsaid;   // words no line says
+};
+
+QStringList names(const std::vector<std::string>& texts)
+{
+    QStringList out;
+    for (const std::string& text : texts) out.append(QString::fromStdString(text));
+    return out;
+}
+
+// Every road of the case's CSV file and workbook gives its samples and says its words.
+void expect_on_every_road(const std::vector<Case>& cases)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Files files = write_table(dir, QStringLiteral("case_%1").arg(++n), c.rows);
+        for (const QString& path : {files.csv, files.workbook}) {
+            const std::vector<FileRoad> roads = every_road_of_file(path);
+            ASSERT_FALSE(roads.empty());
+            for (const FileRoad& road : roads) {
+                SCOPED_TRACE(traced(road));
+                EXPECT_EQ(sample_names_of(road), names(c.samples));
+                for (const std::string& words : c.said)
+                    EXPECT_EQ(lines_holding(road, QString::fromStdString(words)), 1) << words;
+                for (const std::string& words : c.unsaid)
+                    EXPECT_EQ(lines_holding(road, QString::fromStdString(words)), 0) << words;
+            }
+        }
+    }
+}
+
+const std::vector<std::string> kBasaltHeader{"Sample", "SiO2", "TiO2", "Al2O3", "FeOT", "MgO", "CaO", "Na2O", "K2O"};
+
+}  // namespace
+
+// Basalts named "K*4" and "n*5", every oxide filled like the rest, are samples; a row
+// whose figures are half the sum of the analyses above it, or the product of a sample's
+// figures and a row of constants, is a calculation, said once.
+TEST(RecordsOnlyAnalyses, AnInnerStarNamesASampleUnlessTheFiguresCombineOtherRows)
+{
+    const std::vector<std::string> b1{"B-1", "49.8", "1.92", "14.1", "11.8", "7.2", "10.9", "2.61", "0.41"};
+    const std::vector<std::string> b2{"B-2", "50.7", "2.05", "13.9", "12.2", "6.3", "10.0", "2.93", "0.58"};
+    const char* calculation = "holds a calculation beside the analyses";
+    expect_on_every_road({
+        {"basalts named with an inner star",
+         {kBasaltHeader,
+          b1,
+          {"K*4", "50.3", "2.11", "13.8", "12.1", "6.5", "10.2", "2.85", "0.55"},
+          {"n*5", "48.9", "1.75", "14.6", "11.2", "8.1", "11.4", "2.41", "0.32"},
+          {"K*7", "51.2", "2.30", "13.5", "12.6", "5.9", "9.8", "3.02", "0.66"},
+          {"n*2", "49.4", "1.81", "14.4", "11.5", "7.7", "11.1", "2.52", "0.37"},
+          b2},
+         {"B-1", "K*4", "n*5", "K*7", "n*2", "B-2"},
+         {},
+         {calculation, "calculations beside the analyses"}},
+        {"a star-named sample alone among the analyses",
+         {kBasaltHeader, b1, {"K*4", "50.3", "2.11", "13.8", "12.1", "6.5", "10.2", "2.85", "0.55"}, b2},
+         {"B-1", "K*4", "B-2"},
+         {},
+         {calculation}},
+        {"half the sum of the analyses above",
+         {kBasaltHeader, b1, b2, {"Sum*0.5", "50.25", "1.985", "14.0", "12.0", "6.75", "10.45", "2.77", "0.495"}},
+         {"B-1", "B-2"},
+         {"Row 4 holds a calculation beside the analyses"},
+         {}},
+        {"a sample's figures times a row of constants",
+         {{"Specimen", "SiO2", "TiO2", "Al2O3", "MgO", "CaO"},
+          {"S-1", "47.69", "0.04", "1.67", "40.71", "0.16"},
+          {"S-2", "52.12", "0.01", "0.84", "37.71", "0.08"},
+          {"Constant", "0.0961", "0.3648", "0.0877", "0.0788", "0.3314"},
+          {"Spec1*Constant", "4.583", "0.0146", "0.1465", "3.2079", "0.053"},
+          {"Spec2*Constant", "5.008", "0.0036", "0.0737", "2.9715", "0.0265"}},
+         {"S-1", "S-2"},
+         {"3 rows hold calculations beside the analyses"},
+         {}},
+    });
+}
