@@ -272,6 +272,10 @@ private:
     // missing value (a "Plag" of Y and N beside a melt's oxides): no amount of the
     // mineral, kept as text under its header, as any other column of texts, and said.
     void keep_columns_of_texts_apart();
+    // Where the sample column repeats its names (one for every analysis, or one per
+    // grain), a column beside it that names every analysis apart names the samples
+    // instead (identifier_proposal's distinct_name_column), said once.
+    void name_from_a_column_distinct_in_every_row();
     // Bare element symbols whose figures, oxygen among them, add up to about 100 wt.% in
     // each analysis: an electron probe's element mode, read in wt.%.
     void read_element_mode();

@@ -112,3 +112,68 @@ TEST(RecordsOnlyAnalyses, AnInnerStarNamesASampleUnlessTheFiguresCombineOtherRow
          {}},
     });
 }
+
+// Olivine spots whose sample column holds one name, or one per grain, beside a column
+// that names every spot apart (by its header, "Point", or by its texts holding the
+// grain's name): the samples are named from that column, said once, on every road. A
+// sample column that names its rows apart, or that repeats beside no column naming the
+// spots (a point number that starts again at each grain, a depth, a locality), keeps
+// naming them.
+TEST(RecordsOnlyAnalyses, NamesComeFromAColumnDistinctInEveryRowWhereTheSampleColumnRepeats)
+{
+    const std::vector<std::vector<std::string>> oxides{{"40.57", "11.14", "46.93"}, {"40.65", "10.89", "46.98"},
+                                                       {"40.66", "11.13", "47.19"}, {"39.75", "13.74", "44.90"},
+                                                       {"39.81", "13.52", "45.12"}, {"39.92", "13.40", "45.31"}};
+    // A table of six spots: the sample's, the grain's and the spot's cells, then the oxides.
+    const auto spots = [&](const std::vector<std::string>& header, const std::vector<std::vector<std::string>>& cells) {
+        Rows rows{header};
+        for (std::size_t r = 0; r < cells.size(); ++r) {
+            std::vector<std::string> row = cells[r];
+            row.insert(row.end(), oxides[r].begin(), oxides[r].end());
+            rows.push_back(std::move(row));
+        }
+        return rows;
+    };
+    const char* named_from = "the samples were named from";
+    expect_on_every_road({
+        {"one sample name beside a point number in every row",
+         spots({"Sample_number", "Comment", "Point", "SiO2", "FeO", "MgO"},
+               {{"09KS_04_A", "09KS_04(A)_ol1", "1"},
+                {"09KS_04_A", "09KS_04(A)_ol1", "2"},
+                {"09KS_04_A", "09KS_04(A)_ol1", "3"},
+                {"09KS_04_A", "09KS_04(A)_ol2", "4"},
+                {"09KS_04_A", "09KS_04(A)_ol2", "5"},
+                {"09KS_04_A", "09KS_04(A)_ol2", "6"}}),
+         {"1", "2", "3", "4", "5", "6"},
+         {"Column 'Sample_number' holds one name for every analysis, and column 'Point' a different one in each"},
+         {}},
+        {"a grain's name repeated beside spot names that hold it",
+         spots({"Sample", "Position", "SiO2", "FeO", "MgO"},
+               {{"OL-1", "OL-1 core"},
+                {"OL-1", "OL-1 mantle"},
+                {"OL-1", "OL-1 rim"},
+                {"OL-2", "OL-2 core"},
+                {"OL-2", "OL-2 mantle"},
+                {"OL-2", "OL-2 rim"}}),
+         {"OL-1 core", "OL-1 mantle", "OL-1 rim", "OL-2 core", "OL-2 mantle", "OL-2 rim"},
+         {"Column 'Sample' repeats its names, and column 'Position' holds a different one for each analysis"},
+         {}},
+        {"sample names apart beside a point number",
+         spots({"Sample", "Point", "SiO2", "FeO", "MgO"},
+               {{"OL-1", "1"}, {"OL-2", "2"}, {"OL-3", "3"}, {"OL-4", "4"}, {"OL-5", "5"}, {"OL-6", "6"}}),
+         {"OL-1", "OL-2", "OL-3", "OL-4", "OL-5", "OL-6"},
+         {},
+         {named_from}},
+        {"a grain's name repeated beside a point number that starts again and a locality in every row",
+         spots({"Sample", "Point", "Locality", "SiO2", "FeO", "MgO"},
+               {{"OL-1", "1", "Kistufell north"},
+                {"OL-1", "2", "Kistufell south"},
+                {"OL-1", "3", "Kistufell east"},
+                {"OL-2", "1", "Kistufell west"},
+                {"OL-2", "2", "Dyngjuhals"},
+                {"OL-2", "3", "Askja"}}),
+         {"OL-1", "OL-1__row_003", "OL-1__row_004", "OL-2", "OL-2__row_006", "OL-2__row_007"},
+         {},
+         {named_from}},
+    });
+}
