@@ -373,7 +373,8 @@ private:
         zeros,       // 0, or the table's code for no value, in every chemistry column
         unheaded,    // nothing but figures in columns without a header (a row index)
         group_title,  // one text above the records under it, not of their names' kind
-        figure_note   // a sentence and one figure below the last analysis
+        figure_note,  // a sentence and one figure below the last analysis
+        session_label  // a session's label or its date alone above its runs ("Mon night mid")
     };
     // The kind a row's label gives it, if any: its first filled cell's text, read in
     // place where the table keeps the bytes (`bytes`, when the caller has them).

@@ -527,7 +527,8 @@ void DatasetBuilder::find_rows_among_records()
             for (const std::size_t row : stretch.without_number)
                 if (row < _tables_from && !std::binary_search(headers.begin(), headers.end(), row)
                     && reads_as_group_title(row))
-                    rows.emplace_back(row, NoAnalysis::group_title);
+                    rows.emplace_back(row, reads_as_session_label(first_text_of(row)) ? NoAnalysis::session_label
+                                                                                      : NoAnalysis::group_title);
         std::sort(rows.begin(), rows.end());
         std::vector<std::pair<std::size_t, NoAnalysis>> merged;
         std::merge(_no_analysis.begin(), _no_analysis.end(), rows.begin(), rows.end(), std::back_inserter(merged),
@@ -1353,7 +1354,7 @@ void DatasetBuilder::warn_rows_of_no_analysis()
         std::int64_t rows = 0;
         std::size_t first = 0;
     };
-    std::array<Kind, 9> kinds{};
+    std::array<Kind, 10> kinds{};
     for (const auto& [row, kind] : _no_analysis) {
         if (row < _data_from || row >= _tables_from) continue;
         Kind& k = kinds[static_cast<std::size_t>(kind)];
@@ -1407,6 +1408,11 @@ void DatasetBuilder::warn_rows_of_no_analysis()
                        "sample."),
         QStringLiteral("%1 rows below the last analysis hold a sentence and one figure each, the first row %2 (%3): "
                        "notes, not read as samples."));
+    say(NoAnalysis::session_label,
+        QStringLiteral("Row %1 holds only the label of a session or its date (%2) above the analyses under it and was "
+                       "not read as a sample."),
+        QStringLiteral("%1 rows hold only the labels of sessions or their dates above the analyses under them, the "
+                       "first row %2 (%3): they were not read as samples."));
     say(NoAnalysis::group_title,
         QStringLiteral("Row %1 holds one text above the records under it (%2, a group's title) and was not read as a "
                        "sample."),

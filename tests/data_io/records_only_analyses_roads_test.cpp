@@ -177,3 +177,49 @@ TEST(RecordsOnlyAnalyses, NamesComeFromAColumnDistinctInEveryRowWhereTheSampleCo
          {named_from}},
     });
 }
+
+// A standards workbook's sheet: a secondary standard's runs, session by session under a
+// label of the night or the date, each session's recoveries under its runs, and the
+// standard's summary and preferred values at the end. Only the runs are samples; the
+// statistics are named (those under the last run once), and the session labels once.
+TEST(RecordsOnlyAnalyses, AStandardsStatisticsAndSessionLabelsAreNoSamples)
+{
+    const std::vector<std::string> header{"Sample", "SiO2", "TiO2", "Al2O3", "FeO", "MgO", "CaO", "Na2O", "K2O"};
+    const std::vector<std::vector<std::string>> runs{
+        {"VG2_1", "50.62", "1.85", "14.06", "11.84", "6.71", "11.12", "2.62", "0.19"},
+        {"VG2_2", "50.91", "1.83", "14.12", "11.71", "6.75", "11.05", "2.58", "0.20"},
+        {"VG2_3", "50.77", "1.86", "13.98", "11.90", "6.69", "11.18", "2.66", "0.18"},
+        {"VG2_4", "50.55", "1.84", "14.02", "11.77", "6.80", "11.09", "2.60", "0.19"},
+        {"VG2_5", "50.84", "1.82", "14.10", "11.86", "6.73", "11.14", "2.63", "0.20"},
+        {"VG2_6", "50.70", "1.87", "14.05", "11.80", "6.77", "11.11", "2.59", "0.19"}};
+    const std::vector<std::string> recovery{"Recovery", "99.6", "100.5", "99.9", "99.8", "99.7", "100.1", "98.9", "105.2"};
+    const std::vector<std::string> ratio{"av/Pref", "0.996", "1.005", "0.999", "0.998", "0.997", "1.001", "0.989", "1.052"};
+    const std::vector<std::string> preferred{"Preferred values", "50.81", "1.85", "14.06", "11.84", "6.71", "11.12", "2.62", "0.19"};
+    const std::vector<std::string> names{"VG2_1", "VG2_2", "VG2_3", "VG2_4", "VG2_5", "VG2_6"};
+    expect_on_every_road({
+        {"a standard's runs alone", {header, runs[0], runs[1], runs[2], runs[3], runs[4], runs[5]}, names, {}, {"not read"}},
+        {"sessions under their labels, each with its recoveries, and the standard's summary",
+         {header,
+          {"Mon night mid"},
+          runs[0],
+          runs[1],
+          runs[2],
+          recovery,
+          ratio,
+          {},
+          {"2020-02-01"},
+          runs[3],
+          runs[4],
+          runs[5],
+          recovery,
+          ratio,
+          {},
+          {"Overall recovery", "99.7", "100.4", "99.8", "99.9", "99.6", "100.2", "99.1", "104.8"},
+          {"Overall precision", "0.2", "1.1", "0.4", "0.5", "0.6", "0.3", "1.2", "4.1"},
+          {"std dev/average", "0.002", "0.011", "0.004", "0.005", "0.006", "0.003", "0.012", "0.041"},
+          preferred},
+         names,
+         {"6 rows below the last analysis give summary statistics", "2 rows hold only the labels of sessions or their dates"},
+         {"group's title", "groups' titles", "more than 100 wt.%"}},
+    });
+}
