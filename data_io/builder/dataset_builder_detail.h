@@ -374,7 +374,8 @@ private:
         unheaded,    // nothing but figures in columns without a header (a row index)
         group_title,  // one text above the records under it, not of their names' kind
         figure_note,  // a sentence and one figure below the last analysis
-        session_label  // a session's label or its date alone above its runs ("Mon night mid")
+        session_label,  // a session's label or its date alone above its runs ("Mon night mid")
+        uncertainties   // an analysis's uncertainties under it ("Uncertainty_BHVO-2", "2SE")
     };
     // The kind a row's label gives it, if any: its first filled cell's text, read in
     // place where the table keeps the bytes (`bytes`, when the caller has them).
@@ -402,6 +403,12 @@ private:
     // its block, or the product of two rows near it, within the rounding they are
     // written to.
     bool combines_other_rows(std::size_t row) const;
+    // The rows that give the uncertainties of the analysis right above them, as a table
+    // turned on its side gives each material's column followed by its uncertainty's: a
+    // name of uncertainty words (besides the analysis's own name: "Uncertainty_BHVO-2",
+    // "2SE") and figures under half the analysis's in nearly every column; two such rows at
+    // least. Rows of `statistics` (ascending) are none.
+    void find_uncertainty_rows(const std::vector<std::size_t>& statistics);
     // The rows under a block's statistics that give reference values or their
     // deviations, up to the last so labelled before a blank row, and the unnamed rows
     // of figures right under that.

@@ -3,6 +3,8 @@
 // pasted under this one.
 
 #include "data_io/builder/dataset_builder_detail.h"
+#include "data_io/vocabulary/qualifiers.h"
+#include "data_io/vocabulary/record_marks.h"
 #include "data_io/recognition/field_normalization.h"
 
 namespace varonite {
@@ -535,6 +537,7 @@ void DatasetBuilder::find_rows_among_records()
                    [](const auto& a, const auto& b) { return a.first < b.first; });
         _no_analysis = std::move(merged);
     }
+    find_uncertainty_rows(statistics);
     // Rows of zeros among the statistics are the statistics'.
     if (!_no_analysis.empty())
         statistics.erase(std::remove_if(statistics.begin(), statistics.end(),
@@ -1150,6 +1153,99 @@ bool DatasetBuilder::combines_other_rows(std::size_t row) const
     return false;
 }
 
+namespace {
+
+// A name's words: its runs of letters and digits, case-folded ("Uncertainty_BHVO-2":
+// "uncertainty", "bhvo", "2").
+QStringList name_words(const QString& name)
+{
+    QStringList words;
+    QString word;
+    const QString folded = casefold(name);
+    for (qsizetype i = 0; i <= folded.size(); ++i) {
+        if (i < folded.size() && (folded[i].isLetterOrNumber() || folded[i] == u'\u03c3')) {
+            word.append(folded[i]);
+            continue;
+        }
+        if (!word.isEmpty()) words.append(word);
+        word.clear();
+    }
+    return words;
+}
+
+// Whether a name labels the uncertainties of the analysis named `above`: its words
+// besides those of `above` are uncertainty words, with a number at most.
+bool names_uncertainties_of(const QString& name, const QString& above)
+{
+    static const QSet<QString> uncertainty = [] {
+        QSet<QString> out;
+        for (const char16_t* word : uncertainty_words()) out.insert(QString::fromUtf16(word));
+        for (const char16_t* word : uncertainty_label_words()) out.insert(QString::fromUtf16(word));
+        return out;
+    }();
+    const QStringList own = name_words(above);
+    bool said = false;
+    for (const QString& word : name_words(name)) {
+        if (own.contains(word)) continue;
+        if (uncertainty.contains(word)) {
+            said = true;
+            continue;
+        }
+        bool digits = true;
+        for (const QChar c : word) digits = digits && c.isDigit();
+        if (!digits) return false;
+    }
+    return said;
+}
+
+}  // namespace
+
+void DatasetBuilder::find_uncertainty_rows(const std::vector<std::size_t>& statistics)
+{
+    // A turned table has as many rows as its file has columns: a long table has none of these.
+    constexpr std::size_t kMostRows = 4096;
+    if (_table.size() > kMostRows) return;
+    std::vector<std::pair<std::size_t, NoAnalysis>> found;
+    std::optional<std::size_t> analysis;
+    QString analysis_name;
+    for (std::size_t row = _data_from; row < _tables_from; ++row) {
+        // A row of statistics ("Mean", "Std. dev.") is told of as such.
+        if (row_is_blank(row) || holds_no_analysis(row) || std::binary_search(statistics.begin(), statistics.end(), row)) {
+            analysis.reset();
+            continue;
+        }
+        // Where the names were made (a turned table's repeated "2SE"), its first text.
+        const QString name = _identifier_index < 0 || _generated_names ? first_text_of(row)
+                             : cell_is_empty(row, _identifier_index)
+                                 ? QString()
+                                 : trim_text(_table.cell(row, _identifier_index, _identifier_column));
+        if (analysis && !name.isEmpty() && names_uncertainties_of(name, analysis_name)) {
+            // Its figures under half the analysis's in nearly every column both fill: an
+            // analysis named "SD-1" beside "B-1" gives figures of their size.
+            int compared = 0;
+            int below = 0;
+            for (const int position : _chemistry_positions) {
+                const double value = cell_number(row, position);
+                const double measured = cell_number(*analysis, position);
+                if (!std::isfinite(value) || !std::isfinite(measured)) continue;
+                ++compared;
+                if (std::abs(value) <= 0.5 * std::abs(measured)) ++below;
+            }
+            if (compared >= 2 && below * 10 >= compared * 9) {
+                found.emplace_back(row, NoAnalysis::uncertainties);
+                continue;
+            }
+        }
+        analysis = row;
+        analysis_name = name;
+    }
+    if (found.size() < 2) return;
+    std::vector<std::pair<std::size_t, NoAnalysis>> merged;
+    std::merge(_no_analysis.begin(), _no_analysis.end(), found.begin(), found.end(), std::back_inserter(merged),
+               [](const auto& a, const auto& b) { return a.first < b.first; });
+    _no_analysis = std::move(merged);
+}
+
 QString DatasetBuilder::first_text_of(std::size_t row) const
 {
     for (const int position : _imported_positions) {
@@ -1354,7 +1450,7 @@ void DatasetBuilder::warn_rows_of_no_analysis()
         std::int64_t rows = 0;
         std::size_t first = 0;
     };
-    std::array<Kind, 10> kinds{};
+    std::array<Kind, 11> kinds{};
     for (const auto& [row, kind] : _no_analysis) {
         if (row < _data_from || row >= _tables_from) continue;
         Kind& k = kinds[static_cast<std::size_t>(kind)];
@@ -1408,6 +1504,10 @@ void DatasetBuilder::warn_rows_of_no_analysis()
                        "sample."),
         QStringLiteral("%1 rows below the last analysis hold a sentence and one figure each, the first row %2 (%3): "
                        "notes, not read as samples."));
+    say(NoAnalysis::uncertainties,
+        QStringLiteral("Row %1 gives the uncertainties of the analysis beside it (%2) and was not read as a sample."),
+        QStringLiteral("%1 rows give the uncertainties of the analyses beside them, the first row %2 (%3): they were "
+                       "not read as samples."));
     say(NoAnalysis::session_label,
         QStringLiteral("Row %1 holds only the label of a session or its date (%2) above the analyses under it and was "
                        "not read as a sample."),

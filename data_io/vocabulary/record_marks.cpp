@@ -48,6 +48,13 @@ const std::vector<std::pair<const char16_t*, int>>& model_statistic_labels()
     return labels;
 }
 
+const std::vector<const char16_t*>& uncertainty_label_words()
+{
+    static const std::vector<const char16_t*> words{u"deviation", u"deviations", u"uncertainties", u"precision",
+                                                    u"incertidumbre", u"incerteza", u"desviacion"};
+    return words;
+}
+
 const std::vector<const char16_t*>& session_words()
 {
     static const std::vector<const char16_t*> words{

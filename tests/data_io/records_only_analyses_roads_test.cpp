@@ -33,6 +33,7 @@ struct Case {
     std::vector<std::string> samples;  // the names of the samples, in order
     std::vector<std::string> said;     // words one line says, once
     std::vector<std::string> unsaid;   // words no line says
+    std::size_t count = 0;             // where the names are made: how many samples
 };
 
 QStringList names(const std::vector<std::string>& texts)
@@ -56,7 +57,8 @@ void expect_on_every_road(const std::vector<Case>& cases)
             ASSERT_FALSE(roads.empty());
             for (const FileRoad& road : roads) {
                 SCOPED_TRACE(traced(road));
-                EXPECT_EQ(sample_names_of(road), names(c.samples));
+                if (c.count > 0) EXPECT_EQ(static_cast<std::size_t>(sample_names_of(road).size()), c.count);
+                else EXPECT_EQ(sample_names_of(road), names(c.samples));
                 for (const std::string& words : c.said)
                     EXPECT_EQ(lines_holding(road, QString::fromStdString(words)), 1) << words;
                 for (const std::string& words : c.unsaid)
@@ -221,5 +223,55 @@ TEST(RecordsOnlyAnalyses, AStandardsStatisticsAndSessionLabelsAreNoSamples)
          names,
          {"6 rows below the last analysis give summary statistics", "2 rows hold only the labels of sessions or their dates"},
          {"group's title", "groups' titles", "more than 100 wt.%"}},
+    });
+}
+
+// A table turned on its side: elements down its first column, reference materials
+// across, each followed by its uncertainty ("Uncertainty_BHVO-2", "2SE"). Only the
+// materials are samples; their uncertainties are said once. The same table without
+// uncertainty columns, and a table of samples in rows one of which is named "SD-1",
+// keep every sample.
+TEST(RecordsOnlyAnalyses, UncertaintyColumnsOfATurnedTableAreNoSamples)
+{
+    const Rows elements{{"La", "15.2", "0.4", "25.1", "0.6", "38.0", "0.9"},
+                        {"Ce", "37.5", "0.8", "53.3", "1.1", "80.2", "1.7"},
+                        {"Nd", "24.5", "0.5", "28.9", "0.7", "35.6", "0.8"},
+                        {"Sm", "6.07", "0.15", "6.59", "0.16", "6.10", "0.14"},
+                        {"Eu", "2.07", "0.05", "1.97", "0.05", "1.80", "0.04"},
+                        {"Yb", "2.00", "0.06", "3.38", "0.08", "3.50", "0.09"}};
+    const auto turned = [&](const std::vector<std::string>& header, bool uncertainties) {
+        Rows rows{header};
+        for (const std::vector<std::string>& element : elements) {
+            std::vector<std::string> row{element.front()};
+            for (std::size_t k = 1; k < element.size(); ++k)
+                if (uncertainties || k % 2 == 1) row.push_back(element[k]);
+            rows.push_back(std::move(row));
+        }
+        return rows;
+    };
+    const char* uncertainties = "give the uncertainties of the analyses beside them";
+    Rows in_rows{{"Sample", "La", "Ce", "Nd", "Sm", "Eu", "Yb"},
+                 {"B-1", "15.2", "37.5", "24.5", "6.07", "2.07", "2.00"},
+                 {"SD-1", "14.8", "36.9", "24.1", "5.98", "2.01", "1.97"},
+                 {"B-2", "25.1", "53.3", "28.9", "6.59", "1.97", "3.38"},
+                 {"SD-2", "24.6", "52.8", "28.5", "6.51", "1.95", "3.31"}};
+    expect_on_every_road({
+        {"reference materials each beside its uncertainty",
+         turned({"Element", "BHVO-2", "Uncertainty_BHVO-2", "BCR-2", "Uncertainty_BCR-2", "AGV-2", "Uncertainty_AGV-2"},
+                true),
+         {"BHVO-2", "BCR-2", "AGV-2"},
+         {std::string("3 rows ") + uncertainties},
+         {}},
+        {"reference materials each beside its 2SE",
+         turned({"Element", "BHVO-2", "2SE", "BCR-2", "2SE", "AGV-2", "2SE"}, true),
+         {},
+         {std::string("3 rows ") + uncertainties},
+         {},
+         3},
+        {"reference materials alone", turned({"Element", "BHVO-2", "BCR-2", "AGV-2"}, false),
+         {"BHVO-2", "BCR-2", "AGV-2"},
+         {},
+         {uncertainties}},
+        {"samples in rows, some named SD", in_rows, {"B-1", "SD-1", "B-2", "SD-2"}, {}, {uncertainties}},
     });
 }
