@@ -271,6 +271,8 @@ bool DatasetBuilder::choose_identifier()
     settle_alkalinity_basis();
     settle_element_units();
     keep_columns_of_texts_apart();
+    // A confirmed recipe names its identifier itself.
+    if (_column_map.sample) name_from_a_column_distinct_in_every_row();
     // Quoted, so that a column the import named by its place reads in the window's language.
     if (_column_map.sample)
         warn(QStringLiteral("Detected sample column: ") + quoted_text(shown_header(*_column_map.sample)));
@@ -347,6 +349,67 @@ bool DatasetBuilder::choose_identifier()
         }
     }
     return true;
+}
+
+void DatasetBuilder::name_from_a_column_distinct_in_every_row()
+{
+    const QStringList& keys = _table.keys();
+    const int chosen = _table.column(*_column_map.sample);
+    if (chosen < 0) return;
+    std::vector<int> chemistry;
+    for (const auto& [canonical, header] : _column_map.chemistry)
+        if (const int position = _table.column(header); position >= 0) chemistry.push_back(position);
+    if (chemistry.empty()) return;
+    // The records: the rows under the header that give a chemistry figure, with their
+    // names. A column that repeats its names shows it in its first records: one whose
+    // first sixteen all differ is read no further.
+    std::vector<std::size_t> records;
+    std::vector<QString> names;
+    const std::size_t most = _table.size() > _data_from ? _table.size() - _data_from : 0;
+    std::size_t changes = 0;
+    for (std::size_t row = _data_from; row < _table.size(); ++row) {
+        if (row_is_blank(row)) continue;
+        bool figure = false;
+        for (const int position : chemistry)
+            if (!cell_is_empty(row, position) && std::isfinite(cell_number(row, position))) {
+                figure = true;
+                break;
+            }
+        if (!figure) continue;
+        QString name = cell_is_empty(row, chosen) ? QString() : trim_text(_table.cell(row, chosen, keys[chosen]));
+        if (!names.empty() && (name.isEmpty() || name != names.back())) ++changes;
+        if (changes * 2 > most || (names.size() == 16 && changes == 16)) return;
+        records.push_back(row);
+        names.push_back(std::move(name));
+    }
+    const auto texts_of = [&](int position) {
+        std::vector<QString> texts;
+        texts.reserve(records.size());
+        for (const std::size_t row : records)
+            texts.push_back(cell_is_empty(row, position) ? QString() : trim_text(_table.cell(row, position, keys[position])));
+        return texts;
+    };
+    if (!names_repeat(names)) return;
+    // The columns that may name every analysis: by their header, or by their first text
+    // holding the first record's name.
+    std::vector<NameColumnTexts> columns{{*_column_map.sample, names}};
+    for (const int position : _imported_positions) {
+        if (position == chosen || std::find(chemistry.begin(), chemistry.end(), position) != chemistry.end()) continue;
+        const QString header = trimmed(keys[position]);
+        const QString first = cell_is_empty(records.front(), position)
+                                  ? QString()
+                                  : trim_text(_table.cell(records.front(), position, keys[position]));
+        if (first.isEmpty() || (!header_names_analyses(header) && !text_holds_name(first, names.front()))) continue;
+        columns.push_back({header, texts_of(position)});
+    }
+    const std::optional<std::size_t> distinct = distinct_name_column(columns, 0);
+    if (!distinct) return;
+    const bool one_value = std::all_of(names.begin(), names.end(), [&](const QString& n) { return n == names.front(); });
+    const QString before = *_column_map.sample;
+    _column_map.sample = columns[*distinct].header;
+    // The column set aside is a text column now, not a second column of names.
+    _sample_headers.removeAll(before);
+    warn(distinct_name_column_warning(shown_header(before), shown_header(*_column_map.sample), one_value));
 }
 
 void DatasetBuilder::settle_column_units()

@@ -272,6 +272,10 @@ private:
     // missing value (a "Plag" of Y and N beside a melt's oxides): no amount of the
     // mineral, kept as text under its header, as any other column of texts, and said.
     void keep_columns_of_texts_apart();
+    // Where the sample column repeats its names (one for every analysis, or one per
+    // grain), a column beside it that names every analysis apart names the samples
+    // instead (identifier_proposal's distinct_name_column), said once.
+    void name_from_a_column_distinct_in_every_row();
     // Bare element symbols whose figures, oxygen among them, add up to about 100 wt.% in
     // each analysis: an electron probe's element mode, read in wt.%.
     void read_element_mode();
@@ -369,7 +373,9 @@ private:
         zeros,       // 0, or the table's code for no value, in every chemistry column
         unheaded,    // nothing but figures in columns without a header (a row index)
         group_title,  // one text above the records under it, not of their names' kind
-        figure_note   // a sentence and one figure below the last analysis
+        figure_note,  // a sentence and one figure below the last analysis
+        session_label,  // a session's label or its date alone above its runs ("Mon night mid")
+        uncertainties   // an analysis's uncertainties under it ("Uncertainty_BHVO-2", "2SE")
     };
     // The kind a row's label gives it, if any: its first filled cell's text, read in
     // place where the table keeps the bytes (`bytes`, when the caller has them).
@@ -390,6 +396,19 @@ private:
     // Whether a lone row of statistics among the records gives a statistic of the rows
     // above it (their mean, median, least, most, or deviation), column by column.
     bool summarises_rows_above(std::size_t row) const;
+    // Whether a row's label, its first filled cell, holds a multiplication sign.
+    bool names_a_formula(std::size_t row, int first) const;
+    // Whether a row's figures, in every chemistry column it fills, are those of other
+    // rows combined: a multiple of one row near it or of the sum of the rows above it in
+    // its block, or the product of two rows near it, within the rounding they are
+    // written to.
+    bool combines_other_rows(std::size_t row) const;
+    // The rows that give the uncertainties of the analysis right above them, as a table
+    // turned on its side gives each material's column followed by its uncertainty's: a
+    // name of uncertainty words (besides the analysis's own name: "Uncertainty_BHVO-2",
+    // "2SE") and figures under half the analysis's in nearly every column; two such rows at
+    // least. Rows of `statistics` (ascending) are none.
+    void find_uncertainty_rows(const std::vector<std::size_t>& statistics);
     // The rows under a block's statistics that give reference values or their
     // deviations, up to the last so labelled before a blank row, and the unnamed rows
     // of figures right under that.

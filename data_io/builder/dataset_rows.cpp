@@ -3,6 +3,8 @@
 // pasted under this one.
 
 #include "data_io/builder/dataset_builder_detail.h"
+#include "data_io/vocabulary/qualifiers.h"
+#include "data_io/vocabulary/record_marks.h"
 #include "data_io/recognition/field_normalization.h"
 
 namespace varonite {
@@ -397,6 +399,8 @@ void DatasetBuilder::find_rows_among_records()
         // Rows no analysis by their label or their cells, and rows of zeros.
         std::vector<std::pair<std::size_t, NoAnalysis>> no_analysis;
         std::vector<std::size_t> zeros;
+        // Rows of figures named by a formula ("Sum*0.5"), judged by their figures below.
+        std::vector<std::size_t> formulas;
     };
     const std::size_t first_row = _data_from;
     const std::size_t rows = row_count > first_row ? row_count - first_row : 0;
@@ -451,8 +455,14 @@ void DatasetBuilder::find_rows_among_records()
             // A row whose label says what it holds instead (limits, methods, settings).
             if (const std::optional<NoAnalysis> kind = label_kind(row, first, first_bytes);
                 kind && (*kind != NoAnalysis::methods || !number)) {
-                stretch.no_analysis.emplace_back(row, *kind);
-                continue;
+                // A name with a multiplication sign in it may be a sample's ("K*4"): a
+                // row of figures so named is a calculation only where its figures are
+                // those of other rows combined, which is judged once every row is known.
+                if (*kind != NoAnalysis::calculations || !number || !names_a_formula(row, first)) {
+                    stretch.no_analysis.emplace_back(row, *kind);
+                    continue;
+                }
+                stretch.formulas.push_back(row);
             }
             if (!number) {
                 stretch.without_number.push_back(row);
@@ -505,19 +515,29 @@ void DatasetBuilder::find_rows_among_records()
                 if (row < _tables_from) zeros.push_back(row);
         keep_zero_rows_that_measure_nothing(zeros);
         std::vector<std::pair<std::size_t, NoAnalysis>> rows;
-        for (const std::size_t row : zeros) rows.emplace_back(row, NoAnalysis::zeros);
+        // A formula's row is told of as a calculation, its zeros too.
+        std::vector<std::size_t> calculations;
+        for (const Stretch& stretch : surveyed)
+            for (const std::size_t row : stretch.formulas)
+                if (row < _tables_from && (std::binary_search(zeros.begin(), zeros.end(), row) || combines_other_rows(row)))
+                    calculations.push_back(row);
+        for (const std::size_t row : calculations) rows.emplace_back(row, NoAnalysis::calculations);
+        for (const std::size_t row : zeros)
+            if (!std::binary_search(calculations.begin(), calculations.end(), row)) rows.emplace_back(row, NoAnalysis::zeros);
         // A group's title above its records, wherever it stands.
         for (const Stretch& stretch : surveyed)
             for (const std::size_t row : stretch.without_number)
                 if (row < _tables_from && !std::binary_search(headers.begin(), headers.end(), row)
                     && reads_as_group_title(row))
-                    rows.emplace_back(row, NoAnalysis::group_title);
+                    rows.emplace_back(row, reads_as_session_label(first_text_of(row)) ? NoAnalysis::session_label
+                                                                                      : NoAnalysis::group_title);
         std::sort(rows.begin(), rows.end());
         std::vector<std::pair<std::size_t, NoAnalysis>> merged;
         std::merge(_no_analysis.begin(), _no_analysis.end(), rows.begin(), rows.end(), std::back_inserter(merged),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
         _no_analysis = std::move(merged);
     }
+    find_uncertainty_rows(statistics);
     // Rows of zeros among the statistics are the statistics'.
     if (!_no_analysis.empty())
         statistics.erase(std::remove_if(statistics.begin(), statistics.end(),
@@ -1013,6 +1033,219 @@ bool DatasetBuilder::summarises_rows_above(std::size_t row) const
     return compared >= 2 && matched * 5 >= compared * 4;
 }
 
+bool DatasetBuilder::names_a_formula(std::size_t row, int first) const
+{
+    const QString text = trim_text(_table.cell(row, first, _table.keys()[first]));
+    return text.contains(u'*') || text.contains(u'\u00d7');
+}
+
+namespace {
+
+// Half the last place a figure is written to ("0.0036" to 0.00005): what its rounding
+// may have moved it by.
+double rounding_of(const QString& written)
+{
+    const QString text = written.trimmed();
+    if (text.contains(u'e') || text.contains(u'E')) return 0.0;
+    const qsizetype point = std::max(text.lastIndexOf(u'.'), text.lastIndexOf(u','));
+    int decimals = 0;
+    if (point >= 0)
+        for (qsizetype k = point + 1; k < text.size() && text[k].isDigit(); ++k) ++decimals;
+    return 0.5 * std::pow(10.0, -decimals);
+}
+
+}  // namespace
+
+bool DatasetBuilder::combines_other_rows(std::size_t row) const
+{
+    // A row's figures, column by column, with the rounding each is written to.
+    struct Figures {
+        std::vector<double> values;
+        std::vector<double> roundings;
+        bool complete = true;
+    };
+    const auto figures_of = [&](std::size_t r, const std::vector<int>& positions) {
+        Figures out;
+        for (const int position : positions) {
+            const double value = cell_number(r, position);
+            if (!std::isfinite(value)) {
+                out.complete = false;
+                return out;
+            }
+            out.values.push_back(value);
+            out.roundings.push_back(rounding_of(_table.cell(r, position, _table.keys()[position])));
+        }
+        return out;
+    };
+    std::vector<int> positions;
+    for (const int position : _chemistry_positions)
+        if (std::isfinite(cell_number(row, position))) positions.push_back(position);
+    if (positions.size() < 2) return false;
+    const Figures own = figures_of(row, positions);
+    // The figure `value` is `predicted` within both roundings and half a per cent.
+    const auto near = [](double value, double predicted, double rounding) {
+        return std::abs(value - predicted) <= rounding + 0.005 * std::abs(predicted) + 1e-12;
+    };
+    // Its figures a multiple of another row's, or of the sum of the rows above it: one
+    // factor for every column, taken from the largest figure.
+    const auto multiple_of = [&](const Figures& other, bool copy_allowed) {
+        std::size_t largest = 0;
+        for (std::size_t k = 1; k < other.values.size(); ++k)
+            if (std::abs(other.values[k]) > std::abs(other.values[largest])) largest = k;
+        if (other.values[largest] == 0.0) return false;
+        const double factor = own.values[largest] / other.values[largest];
+        // A row that gives another's figures again is an analysis written twice.
+        if (!copy_allowed && std::abs(factor - 1.0) < 1e-3) return false;
+        for (std::size_t k = 0; k < own.values.size(); ++k)
+            if (!near(own.values[k], factor * other.values[k],
+                      own.roundings[k] + std::abs(factor) * other.roundings[k]))
+                return false;
+        return true;
+    };
+    // The rows around it a calculation reads: those above it in its block and a few under it.
+    constexpr std::size_t kRowsAbove = 32;
+    constexpr std::size_t kRowsBelow = 8;
+    std::vector<Figures> near_rows;
+    Figures block;
+    block.values.assign(positions.size(), 0.0);
+    block.roundings.assign(positions.size(), 0.0);
+    std::size_t block_rows = 0;
+    bool block_open = true;
+    for (std::size_t r = row, looked = 0; r > _data_from && looked < kRowsAbove; ++looked) {
+        --r;
+        if (row_is_blank(r)) {
+            block_open = false;
+            continue;
+        }
+        Figures other = figures_of(r, positions);
+        // A row no analysis ends the block (a calculation may still read it: "Constant").
+        if (holds_no_analysis(r)) block_open = false;
+        if (!other.complete) continue;
+        if (block_open) {
+            for (std::size_t k = 0; k < positions.size(); ++k) {
+                block.values[k] += other.values[k];
+                block.roundings[k] += other.roundings[k];
+            }
+            ++block_rows;
+        }
+        near_rows.push_back(std::move(other));
+    }
+    if (block_rows >= 2 && multiple_of(block, true)) return true;
+    for (std::size_t r = row + 1, looked = 0; r < _tables_from && looked < kRowsBelow; ++r, ++looked) {
+        if (row_is_blank(r)) continue;
+        Figures other = figures_of(r, positions);
+        if (other.complete) near_rows.push_back(std::move(other));
+    }
+    for (const Figures& other : near_rows)
+        if (multiple_of(other, false)) return true;
+    // Or the product of two rows' figures, column by column ("Spec1*Constant").
+    for (std::size_t a = 0; a < near_rows.size(); ++a)
+        for (std::size_t b = a + 1; b < near_rows.size(); ++b) {
+            const Figures& x = near_rows[a];
+            const Figures& y = near_rows[b];
+            bool product = true;
+            for (std::size_t k = 0; k < own.values.size() && product; ++k)
+                product = near(own.values[k], x.values[k] * y.values[k],
+                               own.roundings[k] + std::abs(y.values[k]) * x.roundings[k]
+                                   + std::abs(x.values[k]) * y.roundings[k]);
+            if (product) return true;
+        }
+    return false;
+}
+
+namespace {
+
+// A name's words: its runs of letters and digits, case-folded ("Uncertainty_BHVO-2":
+// "uncertainty", "bhvo", "2").
+QStringList name_words(const QString& name)
+{
+    QStringList words;
+    QString word;
+    const QString folded = casefold(name);
+    for (qsizetype i = 0; i <= folded.size(); ++i) {
+        if (i < folded.size() && (folded[i].isLetterOrNumber() || folded[i] == u'\u03c3')) {
+            word.append(folded[i]);
+            continue;
+        }
+        if (!word.isEmpty()) words.append(word);
+        word.clear();
+    }
+    return words;
+}
+
+// Whether a name labels the uncertainties of the analysis named `above`: its words
+// besides those of `above` are uncertainty words, with a number at most.
+bool names_uncertainties_of(const QString& name, const QString& above)
+{
+    static const QSet<QString> uncertainty = [] {
+        QSet<QString> out;
+        for (const char16_t* word : uncertainty_words()) out.insert(QString::fromUtf16(word));
+        for (const char16_t* word : uncertainty_label_words()) out.insert(QString::fromUtf16(word));
+        return out;
+    }();
+    const QStringList own = name_words(above);
+    bool said = false;
+    for (const QString& word : name_words(name)) {
+        if (own.contains(word)) continue;
+        if (uncertainty.contains(word)) {
+            said = true;
+            continue;
+        }
+        bool digits = true;
+        for (const QChar c : word) digits = digits && c.isDigit();
+        if (!digits) return false;
+    }
+    return said;
+}
+
+}  // namespace
+
+void DatasetBuilder::find_uncertainty_rows(const std::vector<std::size_t>& statistics)
+{
+    // A turned table has as many rows as its file has columns: a long table has none of these.
+    constexpr std::size_t kMostRows = 4096;
+    if (_table.size() > kMostRows) return;
+    std::vector<std::pair<std::size_t, NoAnalysis>> found;
+    std::optional<std::size_t> analysis;
+    QString analysis_name;
+    for (std::size_t row = _data_from; row < _tables_from; ++row) {
+        // A row of statistics ("Mean", "Std. dev.") is told of as such.
+        if (row_is_blank(row) || holds_no_analysis(row) || std::binary_search(statistics.begin(), statistics.end(), row)) {
+            analysis.reset();
+            continue;
+        }
+        // Where the names were made (a turned table's repeated "2SE"), its first text.
+        const QString name = _identifier_index < 0 || _generated_names ? first_text_of(row)
+                             : cell_is_empty(row, _identifier_index)
+                                 ? QString()
+                                 : trim_text(_table.cell(row, _identifier_index, _identifier_column));
+        if (analysis && !name.isEmpty() && names_uncertainties_of(name, analysis_name)) {
+            // Its figures under half the analysis's in nearly every column both fill: an
+            // analysis named "SD-1" beside "B-1" gives figures of their size.
+            int compared = 0;
+            int below = 0;
+            for (const int position : _chemistry_positions) {
+                const double value = cell_number(row, position);
+                const double measured = cell_number(*analysis, position);
+                if (!std::isfinite(value) || !std::isfinite(measured)) continue;
+                ++compared;
+                if (std::abs(value) <= 0.5 * std::abs(measured)) ++below;
+            }
+            if (compared >= 2 && below * 10 >= compared * 9) {
+                found.emplace_back(row, NoAnalysis::uncertainties);
+                continue;
+            }
+        }
+        analysis = row;
+        analysis_name = name;
+    }
+    if (found.size() < 2) return;
+    std::vector<std::pair<std::size_t, NoAnalysis>> merged;
+    std::merge(_no_analysis.begin(), _no_analysis.end(), found.begin(), found.end(), std::back_inserter(merged),
+               [](const auto& a, const auto& b) { return a.first < b.first; });
+    _no_analysis = std::move(merged);
+}
+
 QString DatasetBuilder::first_text_of(std::size_t row) const
 {
     for (const int position : _imported_positions) {
@@ -1217,7 +1450,7 @@ void DatasetBuilder::warn_rows_of_no_analysis()
         std::int64_t rows = 0;
         std::size_t first = 0;
     };
-    std::array<Kind, 9> kinds{};
+    std::array<Kind, 11> kinds{};
     for (const auto& [row, kind] : _no_analysis) {
         if (row < _data_from || row >= _tables_from) continue;
         Kind& k = kinds[static_cast<std::size_t>(kind)];
@@ -1271,6 +1504,15 @@ void DatasetBuilder::warn_rows_of_no_analysis()
                        "sample."),
         QStringLiteral("%1 rows below the last analysis hold a sentence and one figure each, the first row %2 (%3): "
                        "notes, not read as samples."));
+    say(NoAnalysis::uncertainties,
+        QStringLiteral("Row %1 gives the uncertainties of the analysis beside it (%2) and was not read as a sample."),
+        QStringLiteral("%1 rows give the uncertainties of the analyses beside them, the first row %2 (%3): they were "
+                       "not read as samples."));
+    say(NoAnalysis::session_label,
+        QStringLiteral("Row %1 holds only the label of a session or its date (%2) above the analyses under it and was "
+                       "not read as a sample."),
+        QStringLiteral("%1 rows hold only the labels of sessions or their dates above the analyses under them, the "
+                       "first row %2 (%3): they were not read as samples."));
     say(NoAnalysis::group_title,
         QStringLiteral("Row %1 holds one text above the records under it (%2, a group's title) and was not read as a "
                        "sample."),

@@ -6,6 +6,7 @@
 #include "data_io/builder/cell_table.h"
 #include "data_io/builder/row_rules.h"
 #include "data_io/recognition/column_units.h"
+#include "data_io/vocabulary/aliases.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -318,6 +319,83 @@ std::optional<IdentifierFallbackRequest> identifier_fallback_request_for_rows(co
     if (rows.empty()) return std::nullopt;
     const CellTable table(rows);
     return detail::identifier_request_of(table, sheet_name);
+}
+
+namespace {
+
+// A text's letters and digits, case-folded: how a name is compared with another.
+QString name_key(const QString& text)
+{
+    QString key;
+    for (const QChar c : casefold(text))
+        if (c.isLetterOrNumber()) key.append(c);
+    return key;
+}
+
+}  // namespace
+
+bool detail::header_names_analyses(const QString& header)
+{
+    static const QSet<QString> keys = [] {
+        QSet<QString> out;
+        for (const QString& key : ANALYSIS_NAME_HEADERS) out.insert(key);
+        return out;
+    }();
+    const QString key = name_key(header);
+    if (key.isEmpty()) return false;
+    if (keys.contains(key)) return true;
+    const ColumnMap map = detect_columns(QStringList{header.trimmed()});
+    return map.sample.has_value() && map.chemistry.empty();
+}
+
+bool detail::text_holds_name(const QString& text, const QString& name)
+{
+    const QString name_letters = name_key(name);
+    const QString text_letters = name_key(text);
+    return !name_letters.isEmpty() && text_letters.size() > name_letters.size() && text_letters.contains(name_letters);
+}
+
+bool detail::names_repeat(const std::vector<QString>& names)
+{
+    if (names.size() < 3) return false;
+    std::size_t repeats = 0;
+    for (std::size_t r = 1; r < names.size(); ++r)
+        if (!names[r].isEmpty() && names[r] == names[r - 1]) ++repeats;
+    return repeats * 2 >= names.size();
+}
+
+std::optional<std::size_t> detail::distinct_name_column(const std::vector<NameColumnTexts>& columns, std::size_t chosen)
+{
+    if (chosen >= columns.size()) return std::nullopt;
+    const std::vector<QString>& names = columns[chosen].texts;
+    if (!names_repeat(names)) return std::nullopt;
+    std::optional<std::size_t> by_texts;
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        if (c == chosen || columns[c].texts.size() != names.size()) continue;
+        const std::vector<QString>& texts = columns[c].texts;
+        QSet<QString> seen;
+        bool apart = true;
+        bool holds_names = true;
+        for (std::size_t r = 0; r < texts.size() && apart; ++r) {
+            const QString& text = texts[r];
+            if (text.isEmpty() || text.size() > 64 || reads_as_note(text) || seen.contains(text)) apart = false;
+            seen.insert(text);
+            holds_names = holds_names && text_holds_name(text, names[r]);
+        }
+        if (!apart) continue;
+        if (header_names_analyses(columns[c].header)) return c;
+        if (holds_names && !by_texts) by_texts = c;
+    }
+    return by_texts;
+}
+
+QString detail::distinct_name_column_warning(const QString& chosen, const QString& distinct, bool one_value)
+{
+    return (one_value ? QStringLiteral("Column %1 holds one name for every analysis, and column %2 a different one in "
+                                       "each: the samples were named from %2, and %1 kept as a text column.")
+                      : QStringLiteral("Column %1 repeats its names, and column %2 holds a different one for each "
+                                       "analysis: the samples were named from %2, and %1 kept as a text column."))
+        .arg(quoted_text(chosen), quoted_text(distinct));
 }
 
 }  // namespace varonite

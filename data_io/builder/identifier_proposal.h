@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace varonite {
 
@@ -47,6 +48,30 @@ bool may_need_identifier(const QStringList& keys);
 std::optional<QString> unheaded_name_column(const CellTable& table, const ColumnMap& column_map);
 // The report's words for such a column taken as the sample names.
 QString unheaded_names_warning(const QString& column);
+// A column's texts over a table's records, one a record (empty where its cell is blank).
+struct NameColumnTexts {
+    QString header;
+    std::vector<QString> texts;
+};
+// Whether a header names each analysis (vocabulary/aliases, ANALYSIS_NAME_HEADERS) or
+// the samples ("Sample ID").
+bool header_names_analyses(const QString& header);
+// Whether a text names its record as the repeated name beside it does, and more
+// ("09KS_04_A_ol1_3" beside "09KS_04_A"): letters and digits compared, case set aside.
+bool text_holds_name(const QString& text, const QString& name);
+// Whether the texts of the column that names the samples repeat: over three records at
+// least, half of them or more give the name of the record above them.
+bool names_repeat(const std::vector<QString>& names);
+// Where the column that names the samples (`chosen`) repeats its names, the column of
+// `columns` that names every record apart: filled and different in every record, no
+// note among its texts, and naming analyses by its header ("Point", "Spot", "Analysis
+// no", "Comment", a sample's header) or by its texts (each holds the repeated name of
+// its record and more); of several, the first named by its header, else the first.
+// None where the chosen column names its records apart, or no column does.
+std::optional<std::size_t> distinct_name_column(const std::vector<NameColumnTexts>& columns, std::size_t chosen);
+// The report's words for it: the names read from `distinct` rather than from `chosen`,
+// which holds one name (`one_value`) or repeats its names.
+QString distinct_name_column_warning(const QString& chosen, const QString& distinct, bool one_value);
 // The question for one table, read through its cells: the rows are never made into maps.
 std::optional<IdentifierFallbackRequest> identifier_request_of(const CellTable& table, const QString& sheet_name);
 }  // namespace detail

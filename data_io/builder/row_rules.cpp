@@ -355,6 +355,30 @@ bool reads_as_reference_label(const QString& text)
     return false;
 }
 
+bool reads_as_session_label(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty() || t.size() > 40) return false;
+    static const QRegularExpression date(
+        QStringLiteral("^(\\d{4}[-/.]\\d{1,2}[-/.]\\d{1,2}|\\d{1,2}[-/.]\\d{1,2}[-/.]\\d{2,4})$"),
+        QRegularExpression::UseUnicodePropertiesOption);
+    if (date.match(t).hasMatch()) return true;
+    static const QSet<QString> words = key_set(session_words());
+    // Without accents: "Sesión", "Miércoles".
+    const QString folded = casefold(t.normalized(QString::NormalizationForm_D));
+    QString word;
+    for (qsizetype i = 0; i <= folded.size(); ++i) {
+        if (i < folded.size() && folded[i].isLetter()) {
+            word.append(folded[i]);
+            continue;
+        }
+        if (i < folded.size() && folded[i].category() == QChar::Mark_NonSpacing) continue;
+        if (words.contains(word)) return true;
+        word.clear();
+    }
+    return false;
+}
+
 QString name_shape(const QString& name)
 {
     QString shape;

@@ -43,6 +43,9 @@ bool reads_as_setting_label(const QString& text);
 // ("Spec1*Constant": an operand, a multiplication sign, an operand).
 bool reads_as_calculation_label(const QString& text);
 bool reads_as_reference_label(const QString& text);
+// A label of a session of runs or of their date, written alone above them: a date
+// ("2020-02-01", "01/02/2020") or words of a day ("Mon night mid", "Session 2").
+bool reads_as_session_label(const QString& text);
 // The same of an ASCII label's key (its letters and digits, lower-cased), without a
 // text made: which of the first three it is, if any.
 enum class RecordLabel { none, limits, methods, settings, calculations };

@@ -17,6 +17,12 @@ const QStringList SAMPLE_COLUMN_ALIASES = L({u"muestra", u"sample", u"sample_id"
                                              u"codigo_muestra", u"codigo muestra", u"sample name", u"name",
                                              u"sample no", u"sample number", u"sampno", u"sample nr"});
 
+const QStringList ANALYSIS_NAME_HEADERS = L({u"spot", u"spots", u"spotname", u"spotid", u"spotno", u"spotnumber",
+                                             u"point", u"points", u"pointname", u"pointid", u"pointno", u"analysis",
+                                             u"analysisname", u"analysisid", u"analysisno", u"analysisnumber",
+                                             u"analysislabel", u"label", u"spotlabel", u"comment", u"labid",
+                                             u"labno", u"labnumber", u"punto", u"analisis"});
+
 namespace {
 QStringList trace(const char16_t* symbol, const char16_t* upper, const char16_t* english, const char16_t* spanish,
                   std::initializer_list<const char16_t*> more = {})

@@ -16,6 +16,10 @@ namespace varonite {
 using AliasTable = std::vector<std::pair<QString, QStringList>>;
 
 extern const QStringList SAMPLE_COLUMN_ALIASES;
+// The headers of a column that names each analysis rather than its sample: a probe's
+// spot or point, an analysis's number or label, the comment a probe export writes for
+// each spot. Compared by their letters and digits, lower-cased.
+extern const QStringList ANALYSIS_NAME_HEADERS;
 extern const AliasTable CHEMISTRY_ALIASES;
 // The oxides and volatiles a laboratory reports beside the variables of the tables,
 // which no diagram reads ("Cr2O3", "NiO", "LOI", "H2O+"): each under the formula

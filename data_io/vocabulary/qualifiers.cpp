@@ -34,20 +34,29 @@ const std::vector<const char*>& fraction_phrases()
     return phrases;
 }
 
-const std::vector<const char16_t*>& no_value_words()
+const std::vector<const char16_t*>& uncertainty_words()
 {
     static const std::vector<const char16_t*> words{
-        // Uncertainties.
         u"err", u"error", u"errors", u"sd", u"sdev", u"stdev", u"stddev", u"std", u"sigma", u"1sigma", u"2sigma",
         u"1s", u"2s", u"3s", u"1sd", u"2sd", u"se", u"1se", u"2se", u"sem", u"\u03c3", u"1\u03c3", u"2\u03c3", u"unc",
-        u"uncert", u"uncertainty", u"rsd", u"1rsd", u"2rsd", u"cv", u"ci", u"dev",
+        u"uncert", u"uncertainty", u"rsd", u"1rsd", u"2rsd", u"cv", u"ci", u"dev"};
+    return words;
+}
+
+const std::vector<const char16_t*>& no_value_words()
+{
+    static const std::vector<const char16_t*> words = [] {
+        std::vector<const char16_t*> out = uncertainty_words();
+        out.insert(out.end(), {
         // Limits.
         u"dl", u"lod", u"loq", u"lld", u"mdl", u"det", u"detection", u"lim", u"limit", u"detlim", u"dlim",
         // Counts, flags and remarks, ranges.
         u"n", u"npts", u"flag", u"flags", u"qualifier", u"qualifiers", u"qual", u"remark", u"remarks", u"comment",
         u"comments", u"note", u"notes", u"min", u"max", u"range",
         // An instrument's counts and its internal standard: no concentration.
-        u"cps", u"counts", u"istd"};
+        u"cps", u"counts", u"istd"});
+        return out;
+    }();
     return words;
 }
 

@@ -24,5 +24,7 @@ const std::vector<const char*>& fraction_phrases();
 // an uncertainty, a limit, the number of spots, a flag or a remark ("SiO2_err", "SiO2
 // 2SE", "SiO2 [1σ]", "Ba_RSD%", "SiO2_LOD").
 const std::vector<const char16_t*>& no_value_words();
+// Of those, the words of an uncertainty ("2SE", "SD", "Uncertainty", "err").
+const std::vector<const char16_t*>& uncertainty_words();
 
 }  // namespace varonite

@@ -48,6 +48,23 @@ const std::vector<std::pair<const char16_t*, int>>& model_statistic_labels()
     return labels;
 }
 
+const std::vector<const char16_t*>& uncertainty_label_words()
+{
+    static const std::vector<const char16_t*> words{u"deviation", u"deviations", u"uncertainties", u"precision",
+                                                    u"incertidumbre", u"incerteza", u"desviacion"};
+    return words;
+}
+
+const std::vector<const char16_t*>& session_words()
+{
+    static const std::vector<const char16_t*> words{
+        u"mon", u"tue", u"tues", u"wed", u"thu", u"thur", u"thurs", u"fri", u"sat", u"sun", u"monday", u"tuesday",
+        u"wednesday", u"thursday", u"friday", u"saturday", u"sunday", u"night", u"morning", u"afternoon", u"evening",
+        u"overnight", u"session", u"lunes", u"martes", u"miercoles", u"jueves", u"viernes", u"sabado", u"domingo",
+        u"noche", u"manana", u"tarde", u"sesion"};
+    return words;
+}
+
 const std::vector<const char16_t*>& reference_value_words()
 {
     static const std::vector<const char16_t*> words{

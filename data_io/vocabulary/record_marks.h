@@ -26,6 +26,12 @@ const std::vector<const char16_t*>& calculation_labels();
 // estimate, its standard error, its t and p values), by what each gives: 0 the
 // estimate, 1 its error, 2 the t statistic, 3 the p value.
 const std::vector<std::pair<const char16_t*, int>>& model_statistic_labels();
+// Words (lower-cased) of the label of an analysis's uncertainties besides those of a
+// header's (vocabulary/qualifiers, uncertainty_words): "Deviation_BHVO-2".
+const std::vector<const char16_t*>& uncertainty_label_words();
+// Words (lower-cased) of the label of a session of runs, written alone above them ("Mon
+// night mid", "Tuesday am", "Session 2"): the days of the week and the parts of a day.
+const std::vector<const char16_t*>& session_words();
 // Words (lower-cased) of a label of reference values or their deviations. Read only
 // on the rows right under a block's statistics, where they sum the spots up.
 const std::vector<const char16_t*>& reference_value_words();

@@ -10,6 +10,11 @@ const std::vector<const char16_t*>& statistics_marks()
         u"2sigma", u"3sigma", u"1\u03c3", u"2\u03c3", u"3\u03c3", u"\u03c3", u"1sd", u"2sd", u"std", u"sd", u"stdev",
         u"stddev", u"stdeviation", u"standarddeviation", u"stderr", u"standarderror", u"rsd", u"rsdpercent",
         u"relstd", u"variance", u"total", u"totals", u"sum", u"count",
+        // A standard's recoveries and precision under its runs: the runs' mean over its
+        // preferred value, in per cent or as a fraction, and its preferred values.
+        u"recovery", u"recoveries", u"avpref", u"averagepreferred", u"meanpreferred", u"overallrecovery",
+        u"overallprecision", u"overallaccuracy", u"precision", u"accuracy", u"stddevaverage", u"sdaverage",
+        u"stdevaverage", u"preferredvalues", u"preferredvalue",
         // Spanish and Portuguese.
         u"promedio", u"media", u"mediana", u"minimo", u"maximo", u"desviacion", u"desviacionestandar", u"desvest",
         u"desvio", u"desviopadrao", u"suma", u"soma"};
