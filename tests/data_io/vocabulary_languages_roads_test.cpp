@@ -282,4 +282,93 @@ TEST(VocabularyLanguagesRoads, AMetalsNameAloneIsNoHeaderOfIt)
     }
 }
 
+// A rock's table: its major oxides and one more column, with a units row under the header
+// where `units` is given (wt% under the oxides).
+Rows rock_with(const std::string& header, const std::string& value, const std::string& units = {})
+{
+    Rows rows{{"Sample", "SiO2", "Al2O3", "MgO", "CaO", "K2O", header}};
+    if (!units.empty()) rows.push_back({"", "wt%", "wt%", "wt%", "wt%", "wt%", units});
+    rows.push_back({"R1", "50.1", "15.2", "7.9", "10.2", "1.2", value});
+    rows.push_back({"R2", "51.1", "15.0", "7.5", "10.0", "1.1", value});
+    return rows;
+}
+
+struct Massed {
+    const char* header;     // the element with its mass
+    const char* neighbour;  // the element as the import read it before
+    const char* variable;
+    const char* value;
+    const char* units = nullptr;  // a units row under the header
+    bool water = false;
+};
+
+// An element headed with the mass it was measured at and no separator is the element, as
+// its symbol with its unit and mass tag is ("Zn_ppm_m66"): in the unit of the table's
+// trace elements where nothing else gives one (a rock's ppm, a water's mg/L), in its own
+// unit or its units row's where they give one.
+TEST(VocabularyLanguagesRoads, AnElementHeadedWithItsMassAndNoSeparatorIsTheElementInTheTablesUnit)
+{
+    const Massed cases[] = {
+        {"Fe56", "Fe_ppm_m56", "Fe", "52000"},
+        {"Zn66", "Zn_ppm_m66", "Zn", "88"},
+        {"Cu63", "Cu_ppm_m63", "Cu", "45"},
+        {"Mn55", "Mn_ppm_m55", "Mn", "1300"},
+        {"Mo95", "Mo_ppm_m95", "Mo", "1.2"},
+        {"Ni60", "Ni_ppm_m60", "Ni", "140"},
+        {"CU63", "Cu_ppm_m63", "Cu", "45"},
+        {"Cu65 (ppm)", "Cu (ppm)", "Cu", "45"},
+        {"Zn66_ppm", "Zn_ppm", "Zn", "88"},
+        {"Zn66 (ppb)", "Zn (ppb)", "Zn", "88000"},
+        {"Zn66", "Zn", "Zn", "88000", "ppb"},
+        {"Mo95", "Mo", "Mo", "1.2", "ppm"},
+        {"Fe56", "Fe", "Fe", "350", "ug/L", true},
+        {"Mn55 (ug/L)", "Mn (ug/L)", "Mn", "80", nullptr, true},
+    };
+    QTemporaryDir dir;
+    for (const Massed& c : cases) {
+        const std::string units = c.units ? c.units : "";
+        const std::string stem = std::string("mass ") + c.header + " " + units + (c.water ? " water" : " rock");
+        const Rows rows = c.water ? water_with(c.variable, c.header, c.value, units) : rock_with(c.header, c.value, units);
+        const Rows sound =
+            c.water ? water_with(c.variable, c.neighbour, c.value, units) : rock_with(c.neighbour, c.value, units);
+        read_as_its_neighbour(dir, stem, rows, sound, c.variable);
+    }
+}
+
+// A mass that is none of the element's isotopes found in nature, a light element's mass
+// (its isotope ratio as often), and an oxide typed with a zero are no element at a mass:
+// the oxide is read, the rest kept under their headers as written.
+TEST(VocabularyLanguagesRoads, AMassNoIsotopeOfItsElementHasIsNoElement)
+{
+    struct Kept {
+        const char* header;
+        const char* absent;  // never stored
+        const char* read;    // stored instead, with the figure; none: kept under the header
+    };
+    const Kept cases[] = {
+        {"Fe50", "Fe", nullptr},   {"Co60", "Co", nullptr},  {"Cu64", "Cu", nullptr}, {"Mn54", "Mn", nullptr},
+        {"Cs137", "Cs", nullptr},  {"Sr90", "Sr", nullptr},  {"Li7", "Li", nullptr},  {"O18", "O", nullptr},
+        {"Na20", "Na", "Na2O"},    {"Li20", "Li", "Li2O"},   {"Zn0", "Zn", "ZnO"},    {"Fe05", "Fe", nullptr},
+    };
+    QTemporaryDir dir;
+    for (const Kept& c : cases) {
+        SCOPED_TRACE(c.header);
+        for (const FirstSample& road : first_samples(dir, std::string("no isotope ") + c.header, rock_with(c.header, "3.1"))) {
+            EXPECT_EQ(road.samples, 2u) << road.road << "\n" << road.words.toStdString();
+            EXPECT_FALSE(value_of(road.chemistry, c.absent)) << road.road << ": " << listed(road.chemistry);
+            if (c.read) {
+                EXPECT_EQ(value_of(road.chemistry, c.read), 3.1) << road.road << ": " << listed(road.chemistry);
+            } else {
+                EXPECT_TRUE(road.extra.count(QString::fromUtf8(c.header)) || value_of(road.chemistry, c.header))
+                    << road.road << " keeps no '" << c.header << "': " << listed(road.chemistry);
+            }
+            EXPECT_EQ(value_of(road.chemistry, "SiO2"), 50.1) << road.road;
+        }
+    }
+    // Its neighbours, the elements of the tables at an isotope's mass, as before.
+    for (const auto& [header, variable] : {std::pair{"Ti47", "Ti"}, std::pair{"La139", "La"}, std::pair{"Sr88", "Sr"}})
+        for (const FirstSample& road : first_samples(dir, std::string("isotope ") + header, rock_with(header, "3.1")))
+            EXPECT_EQ(value_of(road.chemistry, variable), 3.1) << header << ": " << road.road << ": " << listed(road.chemistry);
+}
+
 }  // namespace
