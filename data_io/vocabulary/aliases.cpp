@@ -97,14 +97,17 @@ const AliasTable CHEMISTRY_ALIASES{
     // as alkalinity only where the table is no rock's (detect_columns). The total
     // alkalinity to the methyl-orange end point ("MALK") is the bicarbonate's; the
     // phenolphthalein alkalinity ("PALK") is the carbonate's and hydroxide's part of it,
-    // no ion of its own.
+    // no ion of its own. A field kit's alkalinity titrated with its strong acid
+    // ("AlkalinityS", "Alkalinity (strong acid)") is the total alkalinity; the one
+    // titrated with its weak acid ("AlkalinityW") stops at another end point and is no
+    // ion (recognition/header_recognition, weak_acid_alkalinity).
     {QStringLiteral("HCO3"), L({u"HCO3", u"HCO3-", u"HCO3 (mg/L)", u"HCO3 mg/L", u"Bicarbonate", u"Bicarbonato", u"Alkalinity",
                     u"Alkalinity as CaCO3", u"Alkalinity (mg/L as CaCO3)", u"Alcalinidad", u"Alcalinidad como CaCO3",
                     u"Bicarbonates", u"Bicarbonatos", u"Hydrogen carbonate", u"Hydrogencarbonate",
                     u"Hidrogenocarbonato", u"Total Alkalinity", u"Alcalinidad total", u"HC03", u"HC03-", u"Alk",
                     u"Alk_tot", u"Alk total", u"Tot_Alk", u"MALK", u"M-Alk", u"M alkalinity", u"M-alkalinity",
                     u"Methyl orange alkalinity", u"Hydrogencarbonat", u"Bicarbonati", u"Alcalinidade",
-                    u"Alcalinidade total"})},
+                    u"Alcalinidade total", u"Alkalinity (strong acid)", u"AlkalinityS", u"Strong acid alkalinity"})},
     // "C03" likewise, where the table is no rock's.
     {QStringLiteral("CO3"), L({u"CO3", u"CO3--", u"CO3 2-", u"CO3 (mg/L)", u"CO3 mg/L", u"Carbonate", u"Carbonato",
                    u"Carbonates", u"Carbonatos", u"C03", u"C03--"})},

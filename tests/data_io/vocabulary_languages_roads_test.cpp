@@ -371,4 +371,57 @@ TEST(VocabularyLanguagesRoads, AMassNoIsotopeOfItsElementHasIsNoElement)
             EXPECT_EQ(value_of(road.chemistry, variable), 3.1) << header << ": " << road.road << ": " << listed(road.chemistry);
 }
 
+// `rows` with one more column, `header`, holding `value` in every analysis (and nothing in a
+// units row).
+Rows with_column(Rows rows, const std::string& header, const std::string& value)
+{
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const bool units_row = r > 0 && rows[r].front().empty();
+        rows[r].push_back(r == 0 ? header : units_row ? std::string() : value);
+    }
+    return rows;
+}
+
+// A field kit's alkalinity titrated with its strong acid is the water's total alkalinity,
+// read as HCO3 as a plain alkalinity is (in the species its header names, else as an
+// alkalinity's CaCO3); the one titrated with its weak acid beside it is kept under its own
+// name, and the report says why.
+TEST(VocabularyLanguagesRoads, AStrongAcidsAlkalinityIsTheTotalAndAWeakAcidsIsKeptApartWithAWord)
+{
+    struct Qualified {
+        const char* strong;     // the strong acid's column, in the place of HCO3
+        const char* neighbour;  // the same column as a plain alkalinity
+        const char* weak;       // the weak acid's column beside it
+    };
+    const Qualified cases[] = {
+        {"AlkalinityS", "Alkalinity", "AlkalinityW"},
+        {"Alkalinity (strong acid) (mg/L) HCO3", "HCO3 (mg/L)", "Alkalinity (weak acid) (mg/L)"},
+        {"Alkalinity (strong acid) (mg/L)", "Alkalinity (mg/L)", "Alkalinity (weak acid) (mg/L)"},
+        {"Alkalinity (mg/L) HCO3", "HCO3 (mg/L)", "Alkalinity (weak acid)"},
+    };
+    QTemporaryDir dir;
+    for (const Qualified& c : cases) {
+        const std::string stem = std::string("alkalinity ") + c.strong;
+        const Rows rows = with_column(water_with("HCO3", c.strong, "180"), c.weak, "120");
+        const Rows sound = with_column(water_with("HCO3", c.neighbour, "180"), c.weak, "120");
+        const std::optional<double> read = read_as_its_neighbour(dir, stem, rows, sound, "HCO3");
+        // The species the header names is the figure's own.
+        if (read && std::string(c.neighbour) == "HCO3 (mg/L)") {
+            EXPECT_TRUE(close(*read, 180)) << stem << ": " << *read;
+        }
+        for (const FirstSample& road : first_samples(dir, stem + " words", rows)) {
+            EXPECT_TRUE(road.words.contains(u"titrated with a weak acid")) << road.road << "\n" << road.words.toStdString();
+            EXPECT_TRUE(road.extra.count(QString::fromUtf8(c.weak)) || value_of(road.chemistry, c.weak))
+                << road.road << " keeps no '" << c.weak << "'";
+        }
+    }
+    // A weak acid's alkalinity alone is no bicarbonate either.
+    for (const char* weak : {"AlkalinityW", "Alkalinity (weak acid) (mg/L)"})
+        for (const FirstSample& road : first_samples(dir, std::string("weak alone ") + weak, water_with("HCO3", weak, "120"))) {
+            EXPECT_FALSE(value_of(road.chemistry, "HCO3")) << weak << ": " << road.road << ": " << listed(road.chemistry);
+            EXPECT_TRUE(road.words.contains(u"titrated with a weak acid")) << road.road;
+            EXPECT_EQ(value_of(road.chemistry, "Cl"), 30.0) << road.road;
+        }
+}
+
 }  // namespace
