@@ -1,6 +1,8 @@
-// The readings of a table's columns judged by the analyses they make: a modal mineral's
-// column of texts, a water's alkalinity basis by the charge balance, iron given twice,
-// and major oxides that add up to a fraction or a few per cent.
+// The readings of a table's columns: the unit each variable's columns are read in (by
+// the table's kind, its units row, a recipe and the sheet's and file's names), and those
+// judged by the analyses they make: a modal mineral's column of texts, a water's
+// alkalinity basis by the charge balance, iron given twice, and major oxides that add up
+// to a fraction or a few per cent.
 
 #include "data_io/builder/dataset_builder_detail.h"
 
@@ -10,6 +12,165 @@
 namespace varonite {
 
 namespace detail {
+
+void DatasetBuilder::settle_column_units()
+{
+    // A water's table by all its variables' columns, those kept apart for their unit too:
+    // its potassium is an ion. A column that holds a value in few of the rows is no
+    // evidence of what the table is (a rock's traces under empty "Cl" and "SO4" columns,
+    // a compilation's chlorine given for two rocks of thousands).
+    {
+        OrderedMap<QString, QStringList> columns_of;
+        for (const auto& [canonical, header] : _column_map.chemistry) columns_of[canonical].append(header);
+        for (const auto& [canonical, headers] : _column_map.chemistry_alternatives) columns_of[canonical] += headers;
+        for (const ColumnKeptApart& column : _column_map.kept_apart) columns_of[column.variable].append(column.header);
+        QHash<QString, int> position;
+        for (qsizetype k = 0; k < _table.keys().size(); ++k) position.insert(trimmed(_table.keys()[k]), static_cast<int>(k));
+        std::vector<QString> variables;
+        for (const auto& [canonical, headers] : columns_of) variables.push_back(canonical);
+        // Each column's rows are counted only where the answer turns on them: a wide
+        // compilation's forty traces never are.
+        _water_table = water_of_held_ions(variables, [&](const QString& canonical) {
+            for (const QString& header : columns_of.find(canonical)->second)
+                if (column_gives_its_rows(position.value(header, -1))) return true;
+            return false;
+        });
+        // A rock's or a mineral's by its oxides and trace elements, whichever unit they
+        // are given in: its sodium, calcium, magnesium and chlorine are its elements.
+        ColumnMap given;
+        for (const auto& [canonical, headers] : columns_of) given.chemistry.insert_or_assign(canonical, headers.front());
+        _rock_table = !_water_table && (gives_a_rocks_variables(given) || _element_mode);
+    }
+    const QSet<QString>& apart = _arguments.columns_kept_apart;
+    OrderedMap<QString, QString> given_units = _arguments.column_units;
+    for (const auto& [header, unit] : _row_units)
+        if (given_units.find(header) == given_units.end()) given_units.insert_or_assign(header, unit);
+    // A note under the table speaks after the units row, before the sheet's and the
+    // file's names.
+    for (const auto& [header, unit] : _note_units)
+        if (given_units.find(header) == given_units.end()) given_units.insert_or_assign(header, unit);
+    // A unit the file's name gives is the unit of the variables' columns that give none
+    // of their own (in their header, a units row or a recipe). A confirmed recipe gives
+    // each field's unit itself, the review having proposed the file name's: its fields
+    // in that unit are only told of in the words the quick roads use.
+    // The units the file's own headers and units row write, of any column: a sibling's
+    // "[pmol/kg]" says what the name's bare "pmol" is per.
+    const auto header_units = [&] {
+        QStringList units = _table.keys();
+        for (const auto& [header, unit] : given_units) units.append(unit);
+        return units;
+    };
+    // The sheet's name speaks before the file's: it is nearer the cells.
+    const NameUnits file_units = _file_name.isEmpty() ? NameUnits() : units_of_file_name_units(_file_name, header_units);
+    const NameUnits sheet_units = _sheet_name.isEmpty() ? NameUnits() : units_of_name(_sheet_name, header_units);
+    // The unit a name gives a bare column of `variable`, and whether the sheet's gave it.
+    const auto name_unit = [&](const QString& variable) -> std::pair<std::optional<QString>, bool> {
+        if (std::optional<QString> unit = name_unit_for(variable, sheet_units)) return {unit, true};
+        return {name_unit_for(variable, file_units), false};
+    };
+    if (_arguments.read_file_name_units && (!file_units.empty() || !sheet_units.empty())) {
+        for (const auto& [canonical, header] : _column_map.chemistry) {
+            QStringList headers{header};
+            if (auto more = _column_map.chemistry_alternatives.find(canonical);
+                more != _column_map.chemistry_alternatives.end())
+                headers += more->second;
+            const auto [unit, from_sheet] = name_unit(canonical);
+            if (!unit) continue;
+            for (const QString& column : headers) {
+                if (given_units.find(column) != given_units.end() || unit_of_unit_form(column)) continue;
+                given_units.insert_or_assign(column, *unit);
+                _file_unit_headers.insert(column);
+                if (from_sheet) _sheet_unit_headers.insert(column);
+                if (!split_basis(*unit).second.isEmpty()) _name_basis_headers.insert(column);
+            }
+        }
+    }
+    const auto recipe_field_in_file_unit = [&](const QString& variable, const QString& column) {
+        if (_arguments.read_file_name_units || (file_units.empty() && sheet_units.empty())) return false;
+        const auto given = _arguments.column_units.find(column);
+        if (given == _arguments.column_units.end() || unit_of_unit_form(shown_header(column))) return false;
+        const auto [unit, from_sheet] = name_unit(variable);
+        if (unit != std::optional<QString>(canonical_unit(given->second))) return false;
+        if (from_sheet) _sheet_unit_headers.insert(column);
+        return true;
+    };
+    // An alkalinity is read by its basis even where nothing gives its unit.
+    const bool alkalinity = [&] {
+        const auto it = _column_map.chemistry.find(QStringLiteral("HCO3"));
+        return it != _column_map.chemistry.end() && shown_header(it->second) != it->second
+               && unit_of_column(shown_header(it->second), it->first, std::nullopt).has_value();
+    }();
+    if (apart.isEmpty() && given_units.empty() && !alkalinity) return;
+    // Each variable's headers, those kept apart for their unit form included, are
+    // settled again by the recipe's units, by the same rule as the headers alone.
+    OrderedMap<QString, QStringList> headers_of;
+    for (const auto& [canonical, header] : _column_map.chemistry) {
+        QStringList headers{header};
+        if (auto more = _column_map.chemistry_alternatives.find(canonical); more != _column_map.chemistry_alternatives.end())
+            headers += more->second;
+        headers_of.insert_or_assign(canonical, headers);
+    }
+    for (const ColumnKeptApart& column : _column_map.kept_apart) headers_of[column.variable].append(column.header);
+    // A recipe's field of a variable in a unit that does not convert comes as
+    // "Ca (ppmv)", which no header form may name.
+    for (const auto& [column, unit] : given_units) {
+        const QString ending = QStringLiteral(" (") + unit + u')';
+        if (!column.endsWith(ending)) continue;
+        const QString variable = column.chopped(ending.size());
+        const bool named = std::any_of(CHEMISTRY_ALIASES.begin(), CHEMISTRY_ALIASES.end(),
+                                       [&](const auto& entry) { return entry.first == variable; });
+        if (!named) continue;
+        QStringList& headers = headers_of[variable];
+        if (!headers.contains(column)) headers.append(column);
+    }
+    QHash<QString, qsizetype> position;
+    for (qsizetype k = 0; k < _table.keys().size(); ++k) position.insert(trimmed(_table.keys()[k]), k);
+    ColumnMap settled = _column_map;
+    settled.chemistry.clear();
+    settled.chemistry_alternatives.clear();
+    settled.units.clear();
+    settled.kept_apart.clear();
+    const bool water = _water_table;
+    const bool rock = _rock_table;
+    for (const auto& [canonical, aliases] : CHEMISTRY_ALIASES) {
+        auto of = headers_of.find(canonical);
+        if (of == headers_of.end()) continue;
+        const QStringList& headers = of->second;
+        std::vector<detail::VariableHeader> given;
+        for (const QString& header : headers) {
+            if (recipe_field_in_file_unit(canonical, header)) _file_unit_headers.insert(header);
+            auto unit = given_units.find(header);
+            given.push_back({header,
+                             unit_of_column(shown_header(header), canonical,
+                                            unit != given_units.end() && !trimmed(unit->second).isEmpty()
+                                                ? std::optional<QString>(unit->second)
+                                                : unit_of_unit_form(header)),
+                             position.value(header)});
+        }
+        // The review's auxiliary fields are never the variable's: one the rule would read
+        // leaves the choice to the others, and one it keeps apart is told of as such.
+        detail::UnitSplit split;
+        for (;;) {
+            split = detail::split_by_unit(canonical, given, water, rock);
+            const auto before = given.size();
+            for (auto i = split.read.rbegin(); i != split.read.rend(); ++i)
+                if (apart.contains(given[*i].header)) given.erase(given.begin() + static_cast<std::ptrdiff_t>(*i));
+            if (given.size() == before) break;
+        }
+        QStringList read;
+        for (std::size_t i : split.read) {
+            read.append(given[i].header);
+            if (!given[i].unit) continue;
+            ColumnUnit unit = column_unit(canonical, *given[i].unit, water, rock);
+            if (unit.named_apart() || !unit.same_as_variable()) settled.units.insert_or_assign(given[i].header, std::move(unit));
+        }
+        for (const auto& [i, column] : split.kept_apart) settled.kept_apart.push_back(column);
+        if (read.isEmpty()) continue;
+        settled.chemistry.insert_or_assign(canonical, read.front());
+        if (read.size() > 1) settled.chemistry_alternatives.insert_or_assign(canonical, read.mid(1));
+    }
+    _column_map = std::move(settled);
+}
 
 void DatasetBuilder::keep_columns_of_texts_apart()
 {
