@@ -29,11 +29,8 @@ const std::vector<const char*>& state_phrases()
 
 const std::vector<const char*>& fraction_phrases()
 {
-    // German, Spanish and Portuguese words too ("Eisen, gesamt", "Hierro disuelto").
-    static const std::vector<const char*> phrases{"dissolved",  "diss",      "filtered",   "unfiltered",
-                                                  "total",      "tot",       "total recoverable", "tr",
-                                                  "recoverable", "extractable", "gesamt",   "disuelto",
-                                                  "dissolvido"};
+    static const std::vector<const char*> phrases{"dissolved", "diss", "filtered", "unfiltered", "total", "tot",
+                                                  "total recoverable", "tr", "recoverable", "extractable"};
     return phrases;
 }
 
