@@ -390,7 +390,8 @@ class TruthCheckEdges(unittest.TestCase):
                              "SD": 0.2603}
         status, output, details = self.run_check(facts(with_mean), base=facts(ROWS))
         self.assertEqual(status, 1, output + details)
-        self.assertIn("worse: glass.csv [csv window] not analyses 0 -> 1", output)
+        self.assertIn("worse: glass.csv [csv window]", output)
+        self.assertIn("no analysis, now a sample", output)
         status, output, _ = self.run_check(facts(ROWS), base=facts(with_mean))
         self.assertEqual(status, 0, output)
 
