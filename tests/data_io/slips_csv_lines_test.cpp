@@ -4,12 +4,12 @@
 // header one field short.
 
 #include "data_io/layout/csv_header_search.h"
+#include "csv_roads.h"
 #include "qstring_printer.h"
 #include "table_roads.h"
 
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -19,6 +19,7 @@
 
 using namespace varonite;
 using namespace varonite::testing::table_roads;
+using varonite::testing::write_csv;
 
 namespace {
 
@@ -65,11 +66,7 @@ TEST(SlipsCsvLines, TheHeaderAndTheFieldsAreFoundAsWritten)
     QTemporaryDir dir;
     int n = 0;
     for (const Case& c : cases) {
-        const QString path = dir.filePath(QStringLiteral("lines_%1.csv").arg(++n));
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(c.text);
-        file.close();
+        const QString path = write_csv(dir, QStringLiteral("lines_%1.csv").arg(++n), c.text.toStdString());
         for (const FileRoad& road : every_road_of_file(path)) {
             SCOPED_TRACE(std::string(c.name) + ", " + traced(road));
             expect_values(road, c.expected);

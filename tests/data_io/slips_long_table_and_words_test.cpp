@@ -3,12 +3,12 @@
 // place: which column is the FeO, how many fields a cut line holds of how many.
 
 #include "core/interface_text.h"
+#include "csv_roads.h"
 #include "qstring_printer.h"
 #include "table_roads.h"
 
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <string>
@@ -16,6 +16,7 @@
 
 using namespace varonite;
 using namespace varonite::testing::table_roads;
+using varonite::testing::write_csv;
 
 TEST(SlipsLongTable, AResultGivenTwiceKeepsTheFirstOnEveryRoad)
 {
@@ -64,11 +65,7 @@ TEST(SlipsWords, TheSpanishKeepsEachNameAndFigureInItsPlace)
     QTemporaryDir dir;
     int n = 0;
     for (const Case& c : cases) {
-        const QString path = dir.filePath(QStringLiteral("words_%1.csv").arg(++n));
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(c.text);
-        file.close();
+        const QString path = write_csv(dir, QStringLiteral("words_%1.csv").arg(++n), c.text.toStdString());
         for (const FileRoad& road : every_road_of_file(path)) {
             SCOPED_TRACE(std::string(c.name) + ", " + traced(road));
             QStringList translated;
