@@ -67,14 +67,6 @@ const std::vector<ContextRule>& context_rules();
 // The rule of that id; nullptr for none.
 const ContextRule* context_rule(const char* id);
 
-// A header's verdict: the rule that judged it and what it read it as.
-struct ContextVerdict {
-    QString header;
-    const ContextRule* rule = nullptr;
-    ContextReading reading = ContextReading::as_spelled;
-    bool operator==(const ContextVerdict&) const = default;
-};
-
 namespace detail {
 // The quantity of a water a header names with the letters of an element's symbol
 // ("CE", "TA", "TH", "T.H (mg/L)"), or none, read by the rules of water letters and of

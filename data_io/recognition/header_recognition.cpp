@@ -152,18 +152,6 @@ QString total_hardness_note(const QStringList& headers)
         .arg(quoted.join(QStringLiteral(", ")));
 }
 
-QStringList total_hardness_headers(const QStringList& headers, bool water, bool rock)
-{
-    QStringList out;
-    for (const QString& column : headers) {
-        const QString header = trimmed(column);
-        if (const WaterQuantityLetters* quantity = detail::water_quantity_of(header, std::nullopt, water, rock);
-            quantity && quantity->hardness && !out.contains(header))
-            out.append(header);
-    }
-    return out;
-}
-
 bool units_of_a_water(const QStringList& element_units, const ColumnMap& map)
 {
     if (element_units.isEmpty()) return false;
@@ -304,10 +292,26 @@ HeaderEvidence header_evidence(const QStringList& columns, qsizetype at, const Q
 }
 
 // Whether a rule reads the header otherwise than as it spells, and as what.
-ContextReading judged(const char* id, const HeaderEvidence& header, const TableEvidence& table)
+ContextReading judged(const ContextRule& rule, const HeaderEvidence& header, const TableEvidence& table)
 {
-    const ContextRule& rule = *context_rule(id);
     return rule.writes(header) ? rule.judge(header, table) : ContextReading::as_spelled;
+}
+
+// The rules by their ids, looked up once: a table of a million headers asks them of each.
+struct Rules {
+    const ContextRule& fluorine = *context_rule("fluorine");
+    const ContextRule& alkalis = *context_rule("alkalis");
+    const ContextRule& carbonate_zero = *context_rule("carbonate-zero");
+    const ContextRule& northing = *context_rule("northing");
+    const ContextRule& modal_letter = *context_rule("modal-letter");
+    const ContextRule& rare_earth_capitals = *context_rule("rare-earth-capitals");
+    const ContextRule& bare_fluorine = *context_rule("bare-fluorine");
+};
+
+const Rules& rules()
+{
+    static const Rules& out = *new Rules;
+    return out;
 }
 
 ColumnMap detect_columns_listing(const QStringList& columns, bool sample_headers, const RowUnit& row_unit)
@@ -321,7 +325,7 @@ ColumnMap detect_columns_listing(const QStringList& columns, bool sample_headers
     table.alkalinity = gives("HCO3") || gives("CO3");
     for (qsizetype c = 0; c < columns.size(); ++c)
         if (columns[c].size() <= 3
-            && judged("bare-fluorine", HeaderEvidence{trimmed(columns[c]), {}, std::nullopt}, table)
+            && judged(rules().bare_fluorine, HeaderEvidence{trimmed(columns[c]), {}, std::nullopt}, table)
                    == ContextReading::fluoride) {
             map.chemistry.insert_or_assign(QStringLiteral("F-"), QStringLiteral("F"));
             break;
@@ -359,7 +363,7 @@ ColumnMap detect_columns_by_neighbours(const QStringList& columns, bool sample_h
         table.several = columns.size() > 1;
         table.rocks_oxides = gives_a_rocks_oxides(map) && !names_a_water_ion(map, fluoride);
         for (const QString& header : headers)
-            if (judged("fluorine", HeaderEvidence{trimmed(header), fluoride, std::nullopt}, table)
+            if (judged(rules().fluorine, HeaderEvidence{trimmed(header), fluoride, std::nullopt}, table)
                 == ContextReading::element)
                 fluorine.insert(header);
         if (!fluorine.isEmpty()) map = detect_columns_except(columns, fluorine, sample_headers);
@@ -372,8 +376,8 @@ ColumnMap detect_columns_by_neighbours(const QStringList& columns, bool sample_h
         for (const QString& column : columns) {
             const HeaderEvidence header{trimmed(column), {}, std::nullopt};
             if (header.text.size() > 16) continue;
-            if (context_rule("alkalis")->writes(header)) alkalis.insert(header.text);
-            if (context_rule("carbonate-zero")->writes(header)) carbonate.insert(header.text);
+            if (rules().alkalis.writes(header)) alkalis.insert(header.text);
+            if (rules().carbonate_zero.writes(header)) carbonate.insert(header.text);
         }
         if (!alkalis.isEmpty() || !carbonate.isEmpty()) {
             // Judged by the rest of the table, which these headers would make a water's.
@@ -383,10 +387,10 @@ ColumnMap detect_columns_by_neighbours(const QStringList& columns, bool sample_h
             table.water = is_water_table(rest);
             table.rocks_oxides = gives_a_rocks_oxides(rest);
             for (const QString& header : alkalis)
-                if (context_rule("alkalis")->judge({header, {}, std::nullopt}, table) == ContextReading::no_variable)
+                if (rules().alkalis.judge({header, {}, std::nullopt}, table) == ContextReading::no_variable)
                     named_elsewhere.insert(header);
             for (const QString& header : carbonate)
-                if (context_rule("carbonate-zero")->judge({header, {}, std::nullopt}, table) == ContextReading::no_variable)
+                if (rules().carbonate_zero.judge({header, {}, std::nullopt}, table) == ContextReading::no_variable)
                     named_elsewhere.insert(header);
             if (!named_elsewhere.isEmpty()) map = detect_columns_except(columns, named_elsewhere, sample_headers);
         }
@@ -493,8 +497,7 @@ ColumnMap detect_columns_by_neighbours(const QStringList& columns, bool sample_h
             if (!modal && !earth) continue;
             const HeaderEvidence evidence_of = evidence(trimmed(header), canonical);
             if (modal && evidence_of.text == u"P" && !evidence_of.unit) table.element_symbols = elements_beside();
-            const char* id = modal ? "modal-letter" : "rare-earth-capitals";
-            switch (judged(id, evidence_of, table)) {
+            switch (judged(modal ? rules().modal_letter : rules().rare_earth_capitals, evidence_of, table)) {
             case ContextReading::element: phosphorus.insert(evidence_of.text); break;
             case ContextReading::text: letters_apart.insert(evidence_of.text); break;
             default: break;
@@ -515,7 +518,7 @@ ColumnMap detect_columns_by_neighbours(const QStringList& columns, bool sample_h
             continue;
         }
         if (!short_header(column)) continue;
-        if (judged("northing", HeaderEvidence{trimmed(column), {}, std::nullopt}, table) == ContextReading::northing)
+        if (judged(rules().northing, HeaderEvidence{trimmed(column), {}, std::nullopt}, table) == ContextReading::northing)
             excluded.insert(trimmed(column));
     }
     if (excluded.isEmpty()) return map;

@@ -119,10 +119,6 @@ bool water_of_held_ions(const std::vector<QString>& variables, const std::functi
 // sheet of metals in µg/L beside its sheet of ions is one.
 bool units_of_a_water(const QStringList& element_units, const ColumnMap& map);
 
-// A water's total hardness headed with thorium's letters ("T.H", "TH" beside a water's
-// ions, "TH as CaCO3"): the headers of `headers` that give it, in their order, and what
-// the report says of them.
-QStringList total_hardness_headers(const QStringList& headers, bool water, bool rock = false);
 QString total_hardness_note(const QStringList& headers);
 
 // The unit a header's unit form names ("Ti_pct" "%", "La_ppb" "ppb", "Ca (meq/L)"

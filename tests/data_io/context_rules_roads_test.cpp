@@ -153,11 +153,15 @@ void expect_on_every_road(const QTemporaryDir& dir, const std::string& stem, con
         ASSERT_TRUE(stored_value) << stem << ": no " << expected.variable << " in " << listed(*values);
         EXPECT_NEAR(*stored_value, expected.value, expected.tolerance * std::max(1.0, std::abs(expected.value))) << stem;
     }
-    if (expected.absent) EXPECT_FALSE(value_of(*values, expected.absent)) << stem << ": " << listed(*values);
-    if (expected.kept)
-        for (const FirstSample& road : roads)
+    if (expected.absent) {
+        EXPECT_FALSE(value_of(*values, expected.absent)) << stem << ": " << listed(*values);
+    }
+    if (expected.kept) {
+        for (const FirstSample& road : roads) {
             EXPECT_TRUE(value_of(road.chemistry, expected.kept) || road.extra.count(QString::fromUtf8(expected.kept)))
                 << stem << ": " << road.road << " keeps no '" << expected.kept << "' in " << listed(road.chemistry);
+        }
+    }
 }
 
 TEST(ContextRulesRoads, AWatersHardnessIsNoThoriumWithOrWithoutItsUnit)
