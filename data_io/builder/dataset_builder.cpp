@@ -271,8 +271,8 @@ bool DatasetBuilder::choose_identifier()
     settle_alkalinity_basis();
     settle_element_units();
     keep_columns_of_texts_apart();
-    // A confirmed recipe names its identifier itself.
-    if (_column_map.sample) name_from_a_column_distinct_in_every_row();
+    // An identifier the user chose by hand names the samples as chosen.
+    if (_column_map.sample && !_arguments.keeps_its_identifier) name_from_a_column_distinct_in_every_row();
     // Quoted, so that a column the import named by its place reads in the window's language.
     if (_column_map.sample)
         warn(QStringLiteral("Detected sample column: ") + quoted_text(shown_header(*_column_map.sample)));

@@ -68,6 +68,9 @@ struct DatasetFromRowsArguments {
     // Where a road reads the rest of its source as a table of its own: set to the line
     // (or worksheet row) at which another table starts under this one, when one does.
     std::int64_t* another_table_at = nullptr;
+    // Whether the column that names the samples was chosen by hand (in the review): it
+    // names them even where it repeats its names beside a column that names each apart.
+    bool keeps_its_identifier = false;
 };
 
 // Builds one dataset from a table. Raises InvalidValueError only for an unknown

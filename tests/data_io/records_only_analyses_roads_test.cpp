@@ -5,6 +5,10 @@
 #include "table_roads.h"
 
 #include "core/sample.h"
+#include "data_io/readers/workbook_fast_reader.h"
+#include "data_io/review/import_recipe.h"
+#include "data_io/review/recipe_import.h"
+#include "data_io/review/review_proposal.h"
 #include "qstring_printer.h"
 
 #include <gtest/gtest.h>
@@ -274,4 +278,48 @@ TEST(RecordsOnlyAnalyses, UncertaintyColumnsOfATurnedTableAreNoSamples)
          {uncertainties}},
         {"samples in rows, some named SD", in_rows, {"B-1", "SD-1", "B-2", "SD-2"}, {}, {uncertainties}},
     });
+}
+
+// A recipe whose identifier the user chose by hand names the samples from it even where
+// it repeats its names beside a column that names every spot apart; the review's own
+// proposal names them from that column, as every other road does. The choice is stored
+// only where made, so that recipes saved before it keep their bytes.
+TEST(RecordsOnlyAnalyses, AnIdentifierChosenByHandInTheReviewIsNeverReplaced)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    Rows rows{{"Sample_number", "Point", "SiO2", "FeO", "MgO"}};
+    for (int r = 1; r <= 4; ++r)
+        rows.push_back({"09KS_04_A", std::to_string(r), "40.6", "11.1", "46.9"});
+    const Files files = write_table(dir, QStringLiteral("spots"), rows);
+    const WorkbookGrid grid = read_workbook_grid_fast(files.workbook);
+    std::vector<ImportRecipe> recipes = propose_workbook(grid).recipes();
+    ASSERT_EQ(recipes.size(), 1u);
+    const auto names_of = [&](const std::vector<ImportRecipe>& chosen) {
+        QStringList names;
+        for (const Dataset& dataset : import_excel_with_recipes(files.workbook, chosen, {.workbook = &grid}))
+            for (const SamplePtr& sample : dataset.samples) names.append(sample->name);
+        return names;
+    };
+    ImportRecipe& recipe = recipes.front();
+    EXPECT_FALSE(recipe.identifier_chosen_by_hand);
+    EXPECT_FALSE(recipe.to_dict().contains("identifierChosenByHand"));
+    EXPECT_EQ(names_of(recipes), (QStringList{"1", "2", "3", "4"}));
+    // The user picks the repeated sample number.
+    for (FieldImportRecipe& field : recipe.fields) {
+        if (field.source_header == u"Sample_number") {
+            field.role = QStringLiteral("sample_identifier");
+            field.target_name = QStringLiteral("Sample");
+        } else if (field.role == u"sample_identifier") {
+            field.role = QStringLiteral("auxiliary");
+            field.target_name = field.source_header;
+        }
+    }
+    recipe.identifier_chosen_by_hand = true;
+    const ImportRecipe stored = ImportRecipe::from_dict(recipe.to_dict());
+    EXPECT_EQ(stored, recipe);
+    const QStringList chosen = names_of({stored});
+    ASSERT_EQ(chosen.size(), 4);
+    EXPECT_EQ(chosen.front(), QStringLiteral("09KS_04_A"));
+    EXPECT_FALSE(chosen.contains(QStringLiteral("1")));
 }
