@@ -1395,6 +1395,8 @@ void DatasetBuilder::find_missing_codes()
         for (std::size_t c = part; c < seen.size(); c += parts) {
             const int position = _chemistry_positions[c];
             for (std::size_t row = 0; row < rows; ++row) {
+                // Nearly every cell is told from its first byte in place.
+                if (_table.plainly_does_not_start_with(row, position, '-')) continue;
                 if (const std::optional<std::string_view> bytes = _table.trimmed_bytes(row, position)) {
                     if (bytes->empty() || bytes->front() != '-') continue;
                 } else if (!_table.cell(row, position, _table.keys()[position]).startsWith(u'-')) {
