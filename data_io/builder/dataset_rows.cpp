@@ -1356,9 +1356,11 @@ bool DatasetBuilder::reads_as_group_title(std::size_t row) const
 
 void DatasetBuilder::find_positions_of_rows()
 {
+    // Each imported column's place, for the columns kept apart and the elements' only.
     QHash<QString, int> position_of;
-    for (std::size_t k = 0; k < _imported_positions.size(); ++k)
-        position_of.insert(_dataset.imported_columns[static_cast<qsizetype>(k)], _imported_positions[k]);
+    if (!_column_map.kept_apart.empty() || !_element_headers.isEmpty())
+        for (std::size_t k = 0; k < _imported_positions.size(); ++k)
+            position_of.insert(_dataset.imported_columns[static_cast<qsizetype>(k)], _imported_positions[k]);
     QSet<int> chemistry;
     for (const ChemistryColumn& column : _chemistry_columns) {
         chemistry.insert(column.index);
@@ -1377,7 +1379,8 @@ void DatasetBuilder::find_positions_of_rows()
     static const QRegularExpression place(QStringLiteral("^Column [1-9][0-9]*$"));
     for (std::size_t k = 0; k < _imported_positions.size(); ++k) {
         const QString& column = _dataset.imported_columns[static_cast<qsizetype>(k)];
-        if (place.match(shown_header(column)).hasMatch()) _unheaded_positions.push_back(_imported_positions[k]);
+        const QString shown = shown_header(column);
+        if (shown.startsWith(u"Column ") && place.match(shown).hasMatch()) _unheaded_positions.push_back(_imported_positions[k]);
     }
 }
 
