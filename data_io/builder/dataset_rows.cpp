@@ -1356,9 +1356,11 @@ bool DatasetBuilder::reads_as_group_title(std::size_t row) const
 
 void DatasetBuilder::find_positions_of_rows()
 {
+    // Each imported column's place, for the columns kept apart and the elements' only.
     QHash<QString, int> position_of;
-    for (std::size_t k = 0; k < _imported_positions.size(); ++k)
-        position_of.insert(_dataset.imported_columns[static_cast<qsizetype>(k)], _imported_positions[k]);
+    if (!_column_map.kept_apart.empty() || !_element_headers.isEmpty())
+        for (std::size_t k = 0; k < _imported_positions.size(); ++k)
+            position_of.insert(_dataset.imported_columns[static_cast<qsizetype>(k)], _imported_positions[k]);
     QSet<int> chemistry;
     for (const ChemistryColumn& column : _chemistry_columns) {
         chemistry.insert(column.index);
@@ -1377,7 +1379,8 @@ void DatasetBuilder::find_positions_of_rows()
     static const QRegularExpression place(QStringLiteral("^Column [1-9][0-9]*$"));
     for (std::size_t k = 0; k < _imported_positions.size(); ++k) {
         const QString& column = _dataset.imported_columns[static_cast<qsizetype>(k)];
-        if (place.match(shown_header(column)).hasMatch()) _unheaded_positions.push_back(_imported_positions[k]);
+        const QString shown = shown_header(column);
+        if (shown.startsWith(u"Column ") && place.match(shown).hasMatch()) _unheaded_positions.push_back(_imported_positions[k]);
     }
 }
 
@@ -1395,6 +1398,8 @@ void DatasetBuilder::find_missing_codes()
         for (std::size_t c = part; c < seen.size(); c += parts) {
             const int position = _chemistry_positions[c];
             for (std::size_t row = 0; row < rows; ++row) {
+                // Nearly every cell is told from its first byte in place.
+                if (_table.plainly_does_not_start_with(row, position, '-')) continue;
                 if (const std::optional<std::string_view> bytes = _table.trimmed_bytes(row, position)) {
                     if (bytes->empty() || bytes->front() != '-') continue;
                 } else if (!_table.cell(row, position, _table.keys()[position]).startsWith(u'-')) {

@@ -258,8 +258,38 @@ bool reads_as_title_line(const QStringList& cells)
     return true;
 }
 
+namespace {
+
+// What a column holds and its unit in brackets ("Conc. [ ppb ]"): an instrument's
+// line under its isotopes, one column to each, as under groups of columns.
+const QRegularExpression& holds_in_unit()
+{
+    static const QRegularExpression pattern(QStringLiteral("^[^\\[\\]]*[A-Za-z][^\\[\\]]*\\[[^\\]]+\\]$"));
+    return pattern;
+}
+
+}  // namespace
+
+bool may_be_grouped_two_line_header(const QStringList& upper, const QStringList& lower)
+{
+    // A header needs a group running on or a column named under a blank (a lower cell
+    // under an empty upper one), or else a lower cell in a unit under each of its two
+    // variables at least.
+    qsizetype bracketed = 0;
+    for (qsizetype c = 0; c < lower.size(); ++c) {
+        if (lower[c].isEmpty()) continue;
+        const QString l = trim_text(lower[c]);
+        if (l.isEmpty()) continue;
+        if (c >= upper.size() || trim_text(upper[c]).isEmpty()) return true;
+        if (l.endsWith(u']') && l.contains(u'[') && holds_in_unit().match(l).hasMatch() && ++bracketed >= 2) return true;
+    }
+    return false;
+}
+
 std::optional<QStringList> grouped_two_line_header(const QStringList& upper, const QStringList& lower)
 {
+    // Most pairs of lines are told apart without reading a name of theirs.
+    if (!may_be_grouped_two_line_header(upper, lower)) return std::nullopt;
     const qsizetype width = std::max(upper.size(), lower.size());
     const auto at = [](const QStringList& line, qsizetype c) { return c < line.size() ? trim_text(line[c]) : QString(); };
     // A line of one name given again and again (a header of 200,000 "Ba") asks of each
@@ -274,9 +304,6 @@ std::optional<QStringList> grouped_two_line_header(const QStringList& upper, con
     };
     QStringList combined;
     combined.reserve(width);
-    // What a column holds and its unit in brackets ("Conc. [ ppb ]"): an instrument's
-    // line under its isotopes, one column to each, as under groups of columns.
-    static const QRegularExpression holds_in_unit(QStringLiteral("^[^\\[\\]]*[A-Za-z][^\\[\\]]*\\[[^\\]]+\\]$"));
     QString group;  // the variable of the group the column lies in
     qsizetype variables = 0;
     qsizetype described = 0;  // variables whose lower cell says what they hold, in a unit
@@ -302,7 +329,7 @@ std::optional<QStringList> grouped_two_line_header(const QStringList& upper, con
                 // Names of variables under variables are another header: a title over
                 // its variables, or a line of records.
                 if (names_variable(l)) return std::nullopt;
-                if (holds_in_unit.match(l).hasMatch()) ++described;
+                if (holds_in_unit().match(l).hasMatch()) ++described;
             }
             combined.append(group.isEmpty() || l.isEmpty() ? (l.isEmpty() ? u : l) : group + u' ' + l);
             continue;

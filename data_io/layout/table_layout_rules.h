@@ -29,6 +29,10 @@ inline constexpr std::size_t SIDEWAYS_MAX_LINES = 4096;
 // the lower line say under every variable what it holds in a unit ("Conc. [ ppb ]"
 // under each isotope, groups of one column).
 std::optional<QStringList> grouped_two_line_header(const QStringList& upper, const QStringList& lower);
+// Whether grouped_two_line_header may find a header in the two lines, told without
+// reading their names: the lower line names something under a cell the upper one
+// leaves blank, or says in brackets what two columns at least hold. False: it finds none.
+bool may_be_grouped_two_line_header(const QStringList& upper, const QStringList& lower);
 
 // A line of a title block above a table: one filled cell at most (a title, a caption, a
 // note, or nothing). A title block that reaches past a road's header search (a
