@@ -96,6 +96,73 @@ TEST(LayoutTables, ATableStackedUnderAnotherIsADatasetOfItsOwnOnEveryRoad)
     }
 }
 
+// A probe's glasses with their averages, then the whole rocks under a header of their
+// own whose oxides stand in another order, with a units row. A formula at the sheet's
+// edge writes 0 in the rows between, so no blank row parts the tables: the rocks' header
+// still starts a table of its own (its names stand over the glasses' figures), and
+// no rock's oxide is read under the glasses' header. Beside it, the same rocks after a
+// blank row, and a record of texts whose names stand where the records hold names,
+// which stays a record.
+TEST(LayoutTables, ATableStackedUnderAStrayZeroIsReadUnderItsOwnHeader)
+{
+    const Rows glasses{{"Sample", "Category", "Na2O", "MgO", "Al2O3", "SiO2", "CaO", "TiO2", "Cl ppm"},
+                       {"G-1", "glass", "3.70", "3.90", "19.85", "58.79", "8.29", "0.89", "375"},
+                       {"G-2", "glass", "3.78", "3.90", "19.68", "58.42", "8.44", "0.89", "390"},
+                       {"Glass average", "", "3.74", "3.90", "19.76", "58.60", "8.37", "0.89", "383"}};
+    const Rows rocks{{"", "Whole Rock", "sample", " SiO2   ", " TiO2   ", " Al2O3  ", " MgO    ", " CaO    ", " Na2O   "},
+                     {"", "", "", "wt%", "wt%", "wt%", "wt%", "wt%", "wt%"},
+                     {"", "Scoria", "GBCGC2", "45.37", "2.35", "14.14", "10.58", "8.94", "2.64"},
+                     {"", "Lava", "AZ09", "45.83", "2.70", "14.59", "9.57", "9.56", "3.39"}};
+    const std::vector<std::string> stray_zero{"", "", "", "", "", "", "", "", "0"};
+    Rows under_zero = glasses;
+    under_zero.push_back(stray_zero);
+    under_zero.push_back(stray_zero);
+    under_zero.insert(under_zero.end(), rocks.begin(), rocks.end());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    int n = 0;
+    for (const Rows& table : {under_zero, stacked(glasses, true, rocks)}) {
+        const Files files = write_table(dir, QStringLiteral("whole_rocks_%1").arg(++n), table);
+        for (const QString& path : {files.csv, files.workbook}) {
+            for (const FileRoad& road : every_road_of_file(path)) {
+                SCOPED_TRACE(traced(road));
+                std::vector<const Sample*> rock_samples;
+                for (const Sample* sample : samples_of(road)) {
+                    // No rock's figure under the glasses' header: 14.14 is its alumina.
+                    EXPECT_NE(stored(*sample, QStringLiteral("SiO2")), 14.14) << sample->name.toStdString();
+                    if (sample->name == u"GBCGC2" || sample->name == u"AZ09") rock_samples.push_back(sample);
+                }
+                // The rows built apart are one table's: the rocks' rows are left out.
+                if (road.name == "csv rows") continue;
+                ASSERT_EQ(road.datasets.size(), 2u);
+                EXPECT_EQ(names_in(road.datasets[0]).mid(0, 2), (QStringList{QStringLiteral("G-1"), QStringLiteral("G-2")}));
+                EXPECT_EQ(stored(*road.datasets[0].samples[0], QStringLiteral("SiO2")), 58.79);
+                ASSERT_EQ(rock_samples.size(), 2u);
+                EXPECT_EQ(stored(*rock_samples[0], QStringLiteral("SiO2")), 45.37);
+                EXPECT_EQ(stored(*rock_samples[0], QStringLiteral("Al2O3")), 14.14);
+                EXPECT_EQ(stored(*rock_samples[1], QStringLiteral("MgO")), 9.57);
+                EXPECT_EQ(stored(*rock_samples[1], QStringLiteral("Na2O")), 3.39);
+            }
+        }
+    }
+    // A record whose cells are texts, its names ("Na", "Cl") in columns whose records
+    // hold names, with a number further on: a record, never another table's header.
+    const Files records = write_table(dir, QStringLiteral("dominant_ions"),
+                                      {{"Sample", "Dominant cation", "Dominant anion", "Ca", "Na", "Cl", "Note"},
+                                       {"W-1", "Ca", "HCO3", "46", "25", "30", ""},
+                                       {"W-2", "", "", "", "", "", "0"},
+                                       {"W-3", "Na", "Cl", "", "", "", "dry"},
+                                       {"W-4", "Ca", "SO4", "40", "20", "25", ""}});
+    for (const QString& path : {records.csv, records.workbook}) {
+        for (const FileRoad& road : every_road_of_file(path)) {
+            SCOPED_TRACE(traced(road));
+            ASSERT_EQ(road.datasets.size(), 1u);
+            EXPECT_TRUE(sample_names_of(road).contains(QStringLiteral("W-4")));
+            EXPECT_EQ(stored(*samples_of(road).back(), QStringLiteral("Ca")), 40);
+        }
+    }
+}
+
 // A laser-ablation export laid out sideways: the isotopes down the first column, the
 // spots across, four tables one under the other.
 TEST(LayoutTables, ASidewaysExportsUncertaintiesLimitsAndNormalisedValuesAreNeverTheAnalysis)
