@@ -198,7 +198,9 @@ HeaderPlace header_place_in_lines(const std::vector<QStringList>& records)
         if (!below) break;
         // A line that names the columns of a table of one result per line is its header:
         // the parameters down its lines name variables, and no line of them is a header.
-        if (long_table_columns(line)) {
+        // So is a line that names a model's coefficients' columns (estimate, error, t
+        // and p values): under a title it is still the table's header, as a sheet's.
+        if (long_table_columns(line) || reads_as_model_coefficients(line)) {
             best = k;
             break;
         }

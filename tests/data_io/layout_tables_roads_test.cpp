@@ -616,18 +616,24 @@ TEST(LayoutTables, AModelsCoefficientsAreNoTableOfSamples)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const Files files = write_table(dir, QStringLiteral("model"),
-                                    {{"", "Value", "Std. Error", "t value", "p value"},
-                                     {"(Intercept)", "2.31", "0.41", "5.6", "<0.001"},
-                                     {"SiO2", "0.61", "0.05", "12.2", "0.0005"},
-                                     {"TiO2", "-1.2", "0.3", "-4.0", "0.002"},
-                                     {"MgO", "0.33", "0.1", "3.3", "0.01"},
-                                     {"CaO", "0.12", "0.08", "1.5", "0.14"}});
-    for (const QString& path : {files.csv, files.workbook}) {
-        for (const FileRoad& road : every_road_of_file(path)) {
-            SCOPED_TRACE(traced(road));
-            EXPECT_TRUE(samples_of(road).empty());
-            EXPECT_TRUE(says(road, QStringLiteral("a model's coefficients")));
+    const Rows model{{"", "Value", "Std. Error", "t value", "p value"},
+                     {"(Intercept)", "2.31", "0.41", "5.6", "<0.001"},
+                     {"SiO2", "0.61", "0.05", "12.2", "0.0005"},
+                     {"TiO2", "-1.2", "0.3", "-4.0", "0.002"},
+                     {"MgO", "0.33", "0.1", "3.3", "0.01"},
+                     {"CaO", "0.12", "0.08", "1.5", "0.14"}};
+    // The same under a title and a blank row, as a statistics program's report pastes it.
+    Rows titled{{"Linear model of Na2O"}, {}};
+    titled.insert(titled.end(), model.begin(), model.end());
+    int n = 0;
+    for (const Rows& rows : {model, titled}) {
+        const Files files = write_table(dir, QStringLiteral("model_%1").arg(++n), rows);
+        for (const QString& path : {files.csv, files.workbook}) {
+            for (const FileRoad& road : every_road_of_file(path)) {
+                SCOPED_TRACE(traced(road));
+                EXPECT_TRUE(samples_of(road).empty());
+                EXPECT_TRUE(says(road, QStringLiteral("a model's coefficients")));
+            }
         }
     }
     const Files sideways = write_table(dir, QStringLiteral("sideways"),
