@@ -779,3 +779,48 @@ TEST(LayoutTables, TheWordsOfLinesThatAreNoAnalysesReadInSpanish)
         EXPECT_NE(translate_text(bare, u"es"), bare) << bare.toStdString();
     }
 }
+
+// A water table laid out turned, its parameters down column A, a units column beside
+// them ("mg/l Na") and its samples across: the units column is the table's units on
+// every road, never a sample, a header line or a text field "Unit". Its samples are
+// named by the header row's names, on the review too; a parameter without a unit (pH)
+// leaves the units line the units line.
+TEST(LayoutTables, ATurnedTablesUnitsColumnIsItsUnitsOnEveryRoad)
+{
+    const auto turned = [](const std::string& parameter, const std::string& unit, bool ph) {
+        Rows rows{{parameter, unit, "W1", "W2", "W3"}};
+        if (ph) rows.push_back({"pH", "", "7.1", "7.2", "7.3"});
+        const std::vector<std::vector<std::string>> ions{{"Na", "25", "20", "22"}, {"K", "4", "3", "5"},
+                                                         {"Ca", "46", "40", "42"}, {"Mg", "15", "12", "13"},
+                                                         {"Cl", "30", "28", "29"}};
+        for (const auto& ion : ions) rows.push_back({ion[0], "mg/l " + ion[0], ion[1], ion[2], ion[3]});
+        return rows;
+    };
+    const std::vector<std::pair<std::string, Rows>> cases{
+        {"a units column", turned("Parameter", "Unit", false)},
+        {"a parameter without a unit", turned("Parameter", "Unit", true)},
+        {"in Spanish", turned("Par\u00e1metro", "Unidad", false)},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    int n = 0;
+    for (const auto& [what, rows] : cases) {
+        SCOPED_TRACE(what);
+        const Files files = write_table(dir, QStringLiteral("turned_water_%1").arg(++n), rows);
+        for (const QString& path : {files.csv, files.workbook})
+            for (const FileRoad& road : every_road_of_file(path)) {
+                SCOPED_TRACE(traced(road));
+                EXPECT_EQ(sample_names_of(road),
+                          (QStringList{QStringLiteral("W1"), QStringLiteral("W2"), QStringLiteral("W3")}));
+                const std::vector<const Sample*> samples = samples_of(road);
+                ASSERT_EQ(samples.size(), 3u);
+                EXPECT_EQ(stored(*samples[0], QStringLiteral("Na")), 25);
+                EXPECT_EQ(stored(*samples[2], QStringLiteral("Cl")), 29);
+                EXPECT_FALSE(says(road, QStringLiteral("invalid")));
+                for (const Sample* sample : samples) {
+                    EXPECT_EQ(sample->extra_values.find(QStringLiteral("Unit")), sample->extra_values.end());
+                    EXPECT_EQ(sample->extra_values.find(QStringLiteral("unit")), sample->extra_values.end());
+                }
+            }
+    }
+}
