@@ -421,6 +421,28 @@ bool DatasetBuilder::starts_another_table(std::size_t row) const
     return false;
 }
 
+std::size_t DatasetBuilder::first_row_of_table_at(std::size_t header) const
+{
+    // The rows right above another table's header that hold no number, parted from the
+    // first table's records by a blank row (the next table's title, its group row over
+    // its blocks), are that table's, never records of the first: read with it, a group
+    // row gives its block its unit, as the review reads it.
+    const QStringList& keys = _table.keys();
+    const auto holds_a_number = [&](std::size_t r) {
+        return std::any_of(_imported_positions.begin(), _imported_positions.end(), [&](int position) {
+            return !cell_is_empty(r, position)
+                   && !std::isnan(parse_plain_number(trim_text(_table.cell(r, position, keys[position]))));
+        });
+    };
+    const auto parted = [&](std::size_t r) {
+        return row_is_blank(r - 1)
+               || row_number_of(static_cast<std::int64_t>(r) + 1) > row_number_of(static_cast<std::int64_t>(r)) + 1;
+    };
+    std::size_t from = header;
+    while (from > _data_from + 1 && !parted(from) && !row_is_blank(from - 1) && !holds_a_number(from - 1)) --from;
+    return from < header && from > _data_from && parted(from) ? from : header;
+}
+
 void DatasetBuilder::find_rows_among_records()
 {
     const std::size_t row_count = _table.size();
@@ -536,7 +558,7 @@ void DatasetBuilder::find_rows_among_records()
                 continue;
             }
             if (starts_another_table(row)) {
-                _tables_from = row;
+                _tables_from = first_row_of_table_at(row);
                 break;
             }
         }

@@ -494,6 +494,48 @@ TEST(LayoutTables, ARowOfGroupsGivesEachBlockItsUnitOnEveryRoad)
     }
 }
 
+// A second table stacked after a blank row under its title and a row of groups over its
+// blocks ("Molar concentration (mol/l)", then "concentration g/l"): on every workbook
+// road the group row gives each block its unit (Cl 0.01 mol/L is 354.5 mg/L), and on every
+// road the title and group rows are the second table's, never a sample of the first.
+TEST(LayoutTables, TheTitleAndGroupRowsOverAStackedTableAreItsOwn)
+{
+    const Rows first{{"Name", "N", "Ca", "Mg", "Cl", "SO4"},
+                     {"Lake-1", "1", "40.1", "12.2", "35.5", "48.0"},
+                     {"Lake-2", "2", "38.0", "11.9", "33.2", "45.1"}};
+    Rows grouped = first;
+    grouped.push_back({});
+    grouped.push_back({"", "", "Molar concentration (mol/l)", "", "", "concentration g/l", "", ""});
+    grouped.push_back({"Name", "N", "Cl", "SO4", "HCO3", "Cl", "SO4", "HCO3"});
+    grouped.push_back({"Lake-1", "1", "0.01", "0.002", "0.003", "0.3545", "0.192", "0.183"});
+    grouped.push_back({"Lake-2", "2", "0.02", "0.004", "0.006", "0.709", "0.384", "0.366"});
+    Rows titled = first;
+    titled.push_back({});
+    titled.push_back({"Low water level"});
+    titled.push_back({"Name", "N", "Cl", "SO4", "HCO3"});
+    titled.push_back({"Lake-1", "1", "35.45", "19.2", "18.3"});
+    titled.push_back({"Lake-2", "2", "70.9", "38.4", "36.6"});
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    int n = 0;
+    for (const Rows* rows : {&grouped, &titled}) {
+        const Files files = write_table(dir, QStringLiteral("stacked_groups_%1").arg(++n), *rows);
+        for (const QString& path : {files.csv, files.workbook})
+            for (const FileRoad& road : every_road_of_file(path)) {
+                SCOPED_TRACE(traced(road));
+                for (const QString& name : sample_names_of(road))
+                    EXPECT_TRUE(name.startsWith(QStringLiteral("Lake-"))) << name.toStdString();
+                if (road.name == "csv rows") continue;
+                ASSERT_EQ(road.datasets.size(), 2u);
+                ASSERT_EQ(road.datasets[1].samples.size(), 2u);
+                const Sample& second = *road.datasets[1].samples[0];
+                if (rows == &titled) EXPECT_EQ(stored(second, QStringLiteral("Cl")), 35.45);
+                // A text reader reads no group row over a header.
+                else if (road.workbook) EXPECT_NEAR(stored(second, QStringLiteral("Cl")).value_or(-1), 354.5, 1e-6);
+            }
+    }
+}
+
 // Two campaigns stacked on one sheet, each under its title and a group row over the
 // ions. The second's group row gives the unit of the ions under it, and the rows above
 // the second header are never a sample of the first.
