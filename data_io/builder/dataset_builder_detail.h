@@ -438,6 +438,8 @@ private:
     // Whether a row that holds no number names the columns of another table: known
     // names (two at least, a third of its cells) where the rows above hold numbers.
     bool starts_another_table(std::size_t row) const;
+    // Where the table whose header is row `header` starts: its title and group rows above.
+    std::size_t first_row_of_table_at(std::size_t header) const;
     // Whether every filled cell of a row repeats its column's header (two at least).
     // The unit a units row writes under a column, for the header's reading (which
     // comes before the columns are known).

@@ -345,22 +345,28 @@ void DatasetBuilder::find_notes()
 bool DatasetBuilder::starts_another_table(std::size_t row) const
 {
     const QStringList& keys = _table.keys();
+    const auto number_at = [&](std::size_t r, int position) {
+        return !cell_is_empty(r, position)
+               && !std::isnan(parse_plain_number(trim_text(_table.cell(r, position, keys[position]))));
+    };
+    // Whether a row holds a number in a column the table imports.
+    const auto holds_a_number = [&](std::size_t r) {
+        return std::any_of(_imported_positions.begin(), _imported_positions.end(),
+                           [&](int position) { return number_at(r, position); });
+    };
     // The nearest row above that holds a number tells which columns hold numbers.
-    std::size_t above = row;
+    std::size_t last_numbers = row;
     bool numbers_above = false;
-    while (above > _data_from && !numbers_above) {
-        --above;
-        for (const int position : _imported_positions)
-            if (!cell_is_empty(above, position)
-                && !std::isnan(parse_plain_number(trim_text(_table.cell(above, position, keys[position]))))) {
-                numbers_above = true;
-                break;
-            }
-    }
+    while (last_numbers > _data_from && !numbers_above) numbers_above = holds_a_number(--last_numbers);
     if (!numbers_above) return false;
     int filled = 0;
     int known = 0;
     int over_numbers = 0;
+    // The same judged at the nearest row above that holds a number and fills each column:
+    // a row between that fills other columns only (a formula's stray 0 at the table's
+    // edge), or a title or group row of texts, says nothing of a column.
+    int known_by_column = 0;
+    int over_numbers_by_column = 0;
     for (const int position : _imported_positions) {
         if (cell_is_empty(row, position)) continue;
         ++filled;
@@ -371,14 +377,70 @@ bool DatasetBuilder::starts_another_table(std::size_t row) const
         const ColumnMap map = detect_columns({text});
         if (!map.sample && map.chemistry.empty() && map.text.empty() && map.coordinates.empty()) continue;
         // A name where the records hold names ("Ca" in a column of cations) is a value.
-        const bool over_number =
-            !cell_is_empty(above, position)
-            && !std::isnan(parse_plain_number(trim_text(_table.cell(above, position, keys[position]))));
-        if (!over_number && !map.sample) continue;
-        ++known;
+        const bool over_number = number_at(last_numbers, position);
+        if (over_number || map.sample) ++known;
         if (over_number) ++over_numbers;
+        std::size_t filled_above = row;
+        while (filled_above > _data_from && (cell_is_empty(filled_above - 1, position) || !holds_a_number(filled_above - 1)))
+            --filled_above;
+        const bool over_column_numbers = filled_above > _data_from && number_at(filled_above - 1, position);
+        if (over_column_numbers || map.sample) ++known_by_column;
+        if (over_column_numbers) ++over_numbers_by_column;
     }
-    return known >= 2 && over_numbers >= 1 && 3 * known >= filled;
+    if (known >= 2 && over_numbers >= 1 && 3 * known >= filled) return true;
+    if (known_by_column < 2 || over_numbers_by_column < 1 || 3 * known_by_column < filled) return false;
+    // A row of texts given again from above (each campaign's block under the same
+    // header) is no other table's.
+    const auto same_texts = [&](std::size_t a, std::size_t b) {
+        for (const int position : _imported_positions) {
+            const bool empty = cell_is_empty(a, position);
+            if (empty != cell_is_empty(b, position)) return false;
+            if (!empty
+                && !casefold_equal(trim_text(_table.cell(a, position, keys[position])),
+                                   trim_text(_table.cell(b, position, keys[position]))))
+                return false;
+        }
+        return true;
+    };
+    for (std::size_t above = _data_from; above < row; ++above)
+        if (!holds_a_number(above) && same_texts(above, row)) return false;
+    // Judged so, a header of its own names the columns of its records' figures: the first
+    // record under it (a units row may come first) holds its figures under its names,
+    // two thirds of them at least. A row naming only its volumes and wells over a
+    // block whose ions the header above names is no header of its own.
+    for (std::size_t below = row + 1; below < _table.size() && below <= row + 3; ++below) {
+        int figures = 0;
+        int named = 0;
+        for (const int position : _imported_positions)
+            if (number_at(below, position)) {
+                ++figures;
+                if (!cell_is_empty(row, position)) ++named;
+            }
+        if (figures > 0) return 3 * named >= 2 * figures;
+    }
+    return false;
+}
+
+std::size_t DatasetBuilder::first_row_of_table_at(std::size_t header) const
+{
+    // The rows right above another table's header that hold no number, parted from the
+    // first table's records by a blank row (the next table's title, its group row over
+    // its blocks), are that table's, never records of the first: read with it, a group
+    // row gives its block its unit, as the review reads it.
+    const QStringList& keys = _table.keys();
+    const auto holds_a_number = [&](std::size_t r) {
+        return std::any_of(_imported_positions.begin(), _imported_positions.end(), [&](int position) {
+            return !cell_is_empty(r, position)
+                   && !std::isnan(parse_plain_number(trim_text(_table.cell(r, position, keys[position]))));
+        });
+    };
+    const auto parted = [&](std::size_t r) {
+        return row_is_blank(r - 1)
+               || row_number_of(static_cast<std::int64_t>(r) + 1) > row_number_of(static_cast<std::int64_t>(r)) + 1;
+    };
+    std::size_t from = header;
+    while (from > _data_from + 1 && !parted(from) && !row_is_blank(from - 1) && !holds_a_number(from - 1)) --from;
+    return from < header && from > _data_from && parted(from) ? from : header;
 }
 
 void DatasetBuilder::find_rows_among_records()
@@ -496,7 +558,7 @@ void DatasetBuilder::find_rows_among_records()
                 continue;
             }
             if (starts_another_table(row)) {
-                _tables_from = row;
+                _tables_from = first_row_of_table_at(row);
                 break;
             }
         }

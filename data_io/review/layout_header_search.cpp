@@ -430,9 +430,13 @@ bool reads_as_record_below(const std::vector<std::vector<std::uint8_t>>& header_
         if (variables.empty()) continue;
         std::int64_t values = 0;
         bool other = false;
+        const std::vector<std::uint8_t>& names = header_flags[static_cast<std::size_t>(above - axis_min)];
         for (const std::uint32_t index : variables) {
             const std::uint8_t flags = line[index];
             if ((flags & kNonblank) == 0) continue;
+            // A text down a field of texts is a record's text ("Y" down a "Plag" of Y
+            // and N, whatever it spells), beside the record's figures.
+            if ((flags & kInTextData) != 0 || (names[index] & kInTextData) != 0) continue;
             if ((flags & (kNumber | kMissing)) == 0) {
                 other = true;
                 break;

@@ -344,15 +344,19 @@ std::optional<QString> reading_without_analyses(const ImportRecipe& recipe, cons
         return unit && element_column_unit(*unit, true).has_value();
     };
     // A model's coefficients (a regression's terms down the sheet's first column, their
-    // estimate, error, t and p values across its first row), whichever way the reading
-    // lies.
+    // estimate, error, t and p values across its first row that fills two cells or more,
+    // under the rows of a title), whichever way the reading lies.
     {
+        constexpr std::int64_t kTitleRowsLooked = 8;
         QStringList first_row;
-        for (std::int64_t row = 1; row <= sheet.max_row() && first_row.isEmpty(); ++row)
+        for (std::int64_t row = 1; row <= sheet.max_row() && row <= kTitleRowsLooked && first_row.size() < 2; ++row) {
+            first_row.clear();
             for (std::int64_t column = 1; column <= sheet.max_column() && column <= 64; ++column) {
                 const QString text = trim_text(_header_text(_observable_value(sheet.cell(row, column))));
                 if (!text.isEmpty() || !first_row.isEmpty()) first_row.append(text);
             }
+            while (!first_row.isEmpty() && first_row.back().isEmpty()) first_row.removeLast();
+        }
         if (detail::reads_as_model_coefficients(first_row))
             return QStringLiteral("The sheet holds a model's coefficients (its columns name each term's estimate, its "
                                   "standard error and its t or p value), not samples.");

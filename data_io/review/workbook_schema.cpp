@@ -188,6 +188,11 @@ CanonicalField _canonical_field(const QStringList& header_parts)
             && map.coordinates.empty() && detail::says_no_value(header_parts[i])
             && !unit_of_header_text(header_parts[i]))
             return {std::nullopt, QStringLiteral("auxiliary"), {}};
+        // "Unit" under a field's name is the label of a units line or column (a turned
+        // table's "Parameter" over its "Unit"), which names no field of its own.
+        if (i > 0 && !map.sample && map.chemistry.empty() && map.coordinates.empty() && map.text.size() == 1
+            && map.text.begin()->first == u"Unit")
+            continue;
         if (map.sample) add(QStringLiteral("Sample"), QStringLiteral("sample_identifier"));
         for (const auto& [name, header] : map.chemistry) add(name, QStringLiteral("chemistry"));
         for (const auto& [name, header] : map.text) add(name, QStringLiteral("text"));
