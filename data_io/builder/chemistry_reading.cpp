@@ -214,6 +214,47 @@ void DatasetBuilder::warn(ImportFinding finding)
     add_finding(_dataset, std::move(finding));
 }
 
+void DatasetBuilder::warn_column(FindingCode code, const QString& frame, QStringList values, const QString& sentence,
+                                 const QString& column, const QString& group, const QString& entry)
+{
+    ImportFinding finding;
+    finding.code = code;
+    finding.frame = frame;
+    finding.values = std::move(values);
+    finding.column = column;
+    finding.unit = group;
+    finding.text = entry;
+    finding.sheet = _sheet_name;
+    finding.said = warning_text(sentence);
+    add_finding(_dataset, std::move(finding));
+}
+
+void DatasetBuilder::warn_converted_column(const QString& header, const QString& variable, const ColumnUnit& unit)
+{
+    const QString factor = converted_column_factor(unit);
+    const QString quoted = quoted_text(header);
+    warn_column(FindingCode::ConvertedColumn,
+                QStringLiteral("Column %1 gives %2 in %^3: its values were converted to %^4 (%5) and read as %2."),
+                {quoted, variable, unit.unit, unit.variable_unit, factor},
+                converted_column_warning(header, variable, unit), variable,
+                unit.unit + u'\n' + unit.variable_unit + u'\n' + factor, quoted + QStringLiteral(" (") + variable + u')');
+}
+
+void DatasetBuilder::warn_kept_apart(const ColumnKeptApart& column)
+{
+    // Only a variable given in two units, its column in the other unit kept, is one of many.
+    if (column.another_mass || column.variable_header.isEmpty()) {
+        warn(kept_apart_warning(column));
+        return;
+    }
+    const QString read = quoted_text(column.variable_header);
+    warn_column(FindingCode::OtherUnitKept,
+                QStringLiteral("%1 is given in two units: column %2 in %^3 is read as %1; column %4 in %^5 was kept "
+                               "under its own name."),
+                {column.variable, read, column.variable_header_unit, quoted_text(column.header), column.unit.unit},
+                kept_apart_warning(column), column.variable, QString(), column.variable + QStringLiteral(" = ") + read);
+}
+
 void DatasetBuilder::add_row_warning(ImportFinding finding)
 {
     _dataset.warnings.append(finding.said);
