@@ -1,5 +1,6 @@
 #include "data_io/builder/dataset_builder.h"
 #include "data_io/builder/dataset_builder_detail.h"
+#include "data_io/layout/csv_header_search.h"
 #include "data_io/builder/identifier_proposal.h"
 #include "data_io/builder/long_table.h"
 #include "data_io/layout/table_layout_rules.h"
@@ -84,6 +85,10 @@ Dataset DatasetBuilder::build()
         warn(std::move(skipped));
         return std::move(_dataset);
     }
+    // A file whose lines were each read as one field, for its fields are divided by
+    // spaces, was told so: its one column is no table, and what a reading of it would
+    // say (no variable named, no sample column) is not true of the file.
+    if (_arguments.leading_warnings.contains(space_separated_fields_warning())) return std::move(_dataset);
     if (!_arguments.reads_correlation_matrices && holds_correlation_matrix()) {
         warn(QStringLiteral("The table is a matrix of the correlations between its variables (its rows name the "
                             "variables its columns name, its values lie between -1 and 1, with ones on the diagonal), "

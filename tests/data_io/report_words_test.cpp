@@ -197,6 +197,29 @@ TEST(ReportWords, FindingsCountEveryRowTheyStandFor)
         << joined(mixed_lines).toStdString();
 }
 
+// A file whose fields are divided by spaces is told why no reading was made, and nothing
+// a reading would say of it: its header names variables and samples, only not apart.
+TEST(ReportWords, AReadingGivenUpIsNotDescribed)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const CsvRoads roads = through_csv_roads(
+        write_csv(dir, QStringLiteral("spaces.csv"), "Sample SiO2 MgO Na2O\nA-1 50.1 8.2 3.1\nA-2 51.3 7.9 3.0\n"));
+    for (const Dataset* dataset : {&roads.quick.front(), &roads.import.front(), &roads.rows}) {
+        EXPECT_TRUE(dataset->samples.empty());
+        const std::vector<ImportFinding> findings = findings_of(*dataset);
+        EXPECT_EQ(report_lines(findings, u"en"),
+                  QStringList{QStringLiteral("The file's fields are divided by spaces, which the import does not read "
+                                             "as a separator: each line was read as one field. Save the file with "
+                                             "commas, semicolons or tabs between its fields and import it again.")});
+        EXPECT_EQ(report_lines(findings, u"es"),
+                  QStringList{QStringLiteral("Los campos del archivo están separados por espacios, que la importación "
+                                             "no lee como separador: cada línea se leyó como un solo campo. Guarde el "
+                                             "archivo con comas, puntos y coma o tabuladores entre sus campos e "
+                                             "impórtelo de nuevo.")});
+    }
+}
+
 // A laboratory's export gives each element by several methods: of each kind of finding
 // of one column (columns converted from their unit, an element's other columns kept,
 // values below detection, a share of censored values) the report says one line that
