@@ -6,6 +6,7 @@
 
 #include "core/import_findings.h"
 #include "core/interface_text.h"
+#include "core/text_utils.h"
 #include "data_io/builder/dataset_builder.h"
 #include "data_io/builder/row_warnings.h"
 #include "data_io/entry/geochem_import.h"
@@ -375,11 +376,22 @@ TEST(ReportWords, EverySentenceOfTheSuitesFilesHasItsSpanish)
     files.sort();
     ASSERT_GT(files.size(), 40);
     QStringList untranslated;
+    QStringList names_translated;
     int sentences = 0;
+    // The headers of the file being walked: a name the file wrote, quoted in a sentence,
+    // stands as written in both languages (a name the import makes, "Column 3", is the
+    // program's and follows the language).
+    QStringList headers;
     const auto check = [&](const QString& file, const QString& english, const QString& spanish) {
         ++sentences;
-        if (spanish == english && holds_words(english))
-            untranslated.append(QDir(QStringLiteral(VARONITE_SOURCE_DIR)).relativeFilePath(file) + QStringLiteral(": ") + english);
+        const QString where = QDir(QStringLiteral(VARONITE_SOURCE_DIR)).relativeFilePath(file) + QStringLiteral(": ");
+        if (spanish == english && holds_words(english)) untranslated.append(where + english);
+        for (const QString& header : headers) {
+            if (is_place_column_name(header)) continue;
+            const QString quoted = quoted_text(header);
+            if (english.contains(quoted) && !spanish.contains(quoted))
+                names_translated.append(where + header + QStringLiteral(" in: ") + spanish);
+        }
     };
     for (const QString& file : files) {
         std::vector<Dataset> datasets;
@@ -389,6 +401,7 @@ TEST(ReportWords, EverySentenceOfTheSuitesFilesHasItsSpanish)
             continue;  // a file the suite holds to be refused: its error is the window's words
         }
         for (const Dataset& dataset : datasets) {
+            headers = dataset.imported_columns;
             const std::vector<ImportFinding> findings = findings_of(dataset);
             for (const ImportFinding& finding : findings) check(file, finding.english(), finding.sentence(u"es"));
             // And the report's lines, which group findings into sentences of their own.
@@ -396,6 +409,7 @@ TEST(ReportWords, EverySentenceOfTheSuitesFilesHasItsSpanish)
             const QStringList spanish = report_lines(findings, u"es");
             for (qsizetype i = 0; i < english.size() && i < spanish.size(); ++i) check(file, english[i], spanish[i]);
         }
+        headers.clear();
         if (!file.endsWith(QStringLiteral(".xlsx"))) continue;
         // The Excel review: what each sheet's reading says, what leaves it out or blocks it,
         // and the warnings of what it imports.
@@ -417,12 +431,17 @@ TEST(ReportWords, EverySentenceOfTheSuitesFilesHasItsSpanish)
         }
         if (!proposal.importable()) continue;
         try {
-            for (const Dataset& dataset : import_excel_with_recipes(file, proposal.recipes(), {.workbook = &grid}))
+            for (const Dataset& dataset : import_excel_with_recipes(file, proposal.recipes(), {.workbook = &grid})) {
+                headers = dataset.imported_columns;
                 for (const ImportFinding& finding : findings_of(dataset)) check(file, finding.english(), finding.sentence(u"es"));
+            }
+            headers.clear();
         } catch (const VaroniteError&) {
         }
     }
     EXPECT_GT(sentences, 200);
     EXPECT_TRUE(untranslated.isEmpty()) << untranslated.size() << " sentence(s) without Spanish:\n"
                                         << untranslated.join(u'\n').toStdString();
+    EXPECT_TRUE(names_translated.isEmpty()) << names_translated.size() << " file's name(s) translated:\n"
+                                            << names_translated.join(u'\n').toStdString();
 }
