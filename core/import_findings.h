@@ -77,6 +77,9 @@ enum class FindingCode : std::uint8_t {
     MissingName,
     // A sample that holds no values.
     NoValues,
+    // A value no value of its variable can be (`column`), kept as written or left missing.
+    ImpossibleKept,
+    ImpossibleRefused,
 };
 
 struct ImportFinding {

@@ -144,6 +144,8 @@ const InterfaceTextPair ROWS[] = {
     {u8"%#1 rows have an empty identifier and were given generated names, the first %2 (rows %3 to %4).", u8"%#1 filas tienen el identificador vacío y recibieron nombres generados, la primera %2 (filas %3 a %4)."},
     {u8"%#1 rows have no sample name and were not read as samples (rows %2 to %3).", u8"%#1 filas no tienen nombre de muestra y no se leyeron como muestras (filas %2 a %3)."},
     {u8"%#1 samples hold no values (rows %2 to %3).", u8"%#1 muestras no tienen valores (filas %2 a %3)."},
+    {u8"%#1 %2 values are more than %3 %4, which no %2 value can be; they were kept as written (rows %5 to %6).", u8"%#1 valores de %2 son de más de %3 %4, un valor que %2 no puede tener; se conservaron como están escritos (filas %5 a %6)."},
+    {u8"%#1 %2 values read as more than %3 %4, which no %2 value can be; they are left missing (rows %5 to %6).", u8"%#1 valores de %2 se leen como más de %3 %4, un valor que %2 no puede tener; se dejan vacíos (filas %5 a %6)."},
     // A report's line of many columns of one kind of finding.
     {u8"%#1 columns give their values in %^2: they were converted to %^3 (%4) and read as the variables named: %5.", u8"%#1 columnas dan sus valores en %^2: se convirtieron a %^3 (%4) y se leyeron como las variables nombradas: %5."},
     {u8"%#1 elements are given by more than one column; each is read from the column named here, and the other %#2 columns were kept under their own names: %3.", u8"%#1 elementos se dan en más de una columna; cada uno se lee de la columna nombrada aquí, y las otras %#2 columnas se conservaron con su propio nombre: %3."},

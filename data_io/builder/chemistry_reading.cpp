@@ -438,14 +438,34 @@ void DatasetBuilder::read_chemistry(RowWork& work, std::size_t row, std::int64_t
                    && writes_warning(work, chemistry_warning(c), row, unread_text(raw, settled))) {
             work.warnings->push_back(
                 {row, chemistry_warning(c),
-                 settled.refused ? row_sentence(refused_value_warning(row_number(data_index), chemistry.canonical,
-                                                                      raw, sample.name, settled.refused_value,
-                                                                      chemistry.net.bounds))
+                 settled.refused ? impossible_value_finding(false, data_index, chemistry.canonical, raw, sample.name,
+                                                            settled.refused_value, chemistry.net.bounds)
                                  : unread_value_warning(data_index, chemistry.canonical, raw, sample, reading)});
         }
     }
     // Most rows add up to far less even counting iron twice: only the others are summed.
     if (work.major_upper > MAJOR_OXIDES_MOST) judge_major_oxides(work, row, data_index, sample);
+}
+
+ImportFinding DatasetBuilder::impossible_value_finding(bool kept, std::int64_t data_index, const QString& variable,
+                                                      const QString& raw, const QString& sample, double value,
+                                                      const ValueBounds& bounds) const
+{
+    const QString row = row_number(data_index);
+    ImportFinding finding = row_finding(
+        kept ? FindingCode::ImpossibleKept : FindingCode::ImpossibleRefused,
+        kept ? QStringLiteral("Row %1: %2 value %3 for sample %4 is %5 %6, which no %2 value can be (more than %7 %8); "
+                              "it was kept as written.")
+             : QStringLiteral("Row %1: %2 value %3 for sample %4 reads as %5 %6, which no %2 value can be (more than "
+                              "%7 %8); it is left missing."),
+        {row, variable, quoted_text(raw), sample, format_general(value, 12), bounds.unit,
+         format_general(bounds.most, 12), bounds.unit},
+        data_index);
+    finding.column = variable;
+    // The sentence as the dataset's warnings have always said it.
+    finding.said = warning_text(kept ? kept_impossible_warning(row, variable, raw, sample, value, bounds)
+                                     : refused_value_warning(row, variable, raw, sample, value, bounds));
+    return finding;
 }
 
 void DatasetBuilder::warn_kept_impossible(RowWork& work, std::size_t row, std::int64_t data_index, const Sample& sample,
@@ -454,8 +474,8 @@ void DatasetBuilder::warn_kept_impossible(RowWork& work, std::size_t row, std::i
     const ChemistryColumn& chemistry = _chemistry_columns[column];
     if (!writes_warning(work, chemistry_warning(column), row)) return;
     work.warnings->push_back({row, chemistry_warning(column),
-                              row_sentence(kept_impossible_warning(row_number(data_index), chemistry.canonical, raw,
-                                                                   sample.name, value, chemistry.net.bounds))});
+                              impossible_value_finding(true, data_index, chemistry.canonical, raw, sample.name, value,
+                                                       chemistry.net.bounds)});
 }
 
 void DatasetBuilder::judge_major_oxides(RowWork& work, std::size_t row, std::int64_t data_index, const Sample& sample)
@@ -608,8 +628,8 @@ void DatasetBuilder::read_chemistry_of_columns(RowWork& work, std::size_t row, s
         work.warnings->push_back(
             {row, chemistry_warning(c),
              first_reading.refused
-                 ? row_sentence(refused_value_warning(row_number(data_index), chemistry.canonical, chosen_raw,
-                                                      sample.name, first_reading.refused_value, net.bounds))
+                 ? impossible_value_finding(false, data_index, chemistry.canonical, chosen_raw, sample.name,
+                                            first_reading.refused_value, net.bounds)
                  : unread_value_warning(data_index, chemistry.canonical, chosen_raw, sample, first_reading.reading)});
     }
 }

@@ -542,6 +542,10 @@ private:
                                       const UnwrittenCells& cells) const;
     // A finding worded where it is found, as the dataset's warnings hold it.
     ImportFinding row_sentence(const QString& message) const { return sentence_finding(warning_text(message)); }
+    // A value no value of the variable can be, kept as written or left missing.
+    ImportFinding impossible_value_finding(bool kept, std::int64_t data_index, const QString& variable,
+                                           const QString& raw, const QString& sample, double value,
+                                           const ValueBounds& bounds) const;
     // A finding of one row a report groups by its kind: its English sentence as the
     // dataset's warnings hold it, and the frame and values that word it.
     ImportFinding row_finding(FindingCode code, const QString& frame, QStringList values, std::int64_t data_index,

@@ -188,6 +188,7 @@ struct RowGroup {
     std::int64_t first_row = 0;
     std::int64_t last_row = 0;
     QString first_name;  // the name the first of them was given
+    QStringList values;  // the first one's, for what they share (a variable and its bound)
 
     bool one_line() const { return rows > ROW_WARNINGS_LISTED_APART; }
     void add(std::size_t at, std::int64_t count, std::int64_t first, std::int64_t last)
@@ -202,7 +203,8 @@ struct RowGroup {
 bool groups_by_row(FindingCode code)
 {
     return code == FindingCode::DuplicateIdentifier || code == FindingCode::ReplacedIdentifier
-           || code == FindingCode::MissingName || code == FindingCode::NoValues;
+           || code == FindingCode::MissingName || code == FindingCode::NoValues
+           || code == FindingCode::ImpossibleKept || code == FindingCode::ImpossibleRefused;
 }
 
 // The kind of one-row finding the rows a line counts past those named are of, by that
@@ -219,9 +221,9 @@ FindingCode counted_row_kind(const ImportFinding& finding)
     return kinds.value(finding.frame, FindingCode::Sentence);
 }
 
-QString row_group_key(FindingCode code, const QString& sheet)
+QString row_group_key(FindingCode code, const QString& sheet, const QString& column = {})
 {
-    return QString::number(static_cast<int>(code)) + u'\n' + sheet;
+    return QString::number(static_cast<int>(code)) + u'\n' + sheet + u'\n' + column;
 }
 
 QString row_group_line(const RowGroup& group, QStringView language)
@@ -248,6 +250,18 @@ QString row_group_line(const RowGroup& group, QStringView language)
         break;
     case FindingCode::NoValues:
         line = translate_frame(QStringLiteral("%#1 samples hold no values (rows %2 to %3)."), {rows, first, last},
+                               language);
+        break;
+    case FindingCode::ImpossibleKept:
+        line = translate_frame(QStringLiteral("%#1 %2 values are more than %3 %4, which no %2 value can be; they were "
+                                              "kept as written (rows %5 to %6)."),
+                               {rows, group.values.value(1), group.values.value(6), group.values.value(7), first, last},
+                               language);
+        break;
+    case FindingCode::ImpossibleRefused:
+        line = translate_frame(QStringLiteral("%#1 %2 values read as more than %3 %4, which no %2 value can be; they "
+                                              "are left missing (rows %5 to %6)."),
+                               {rows, group.values.value(1), group.values.value(6), group.values.value(7), first, last},
                                language);
         break;
     default:
@@ -294,8 +308,9 @@ QStringList report_lines(const std::vector<ImportFinding>& findings, QStringView
     QHash<QString, std::size_t> unheaded_group_of;  // by the sentence's sheet
     std::vector<RowGroup> row_groups;
     QHash<QString, std::size_t> row_group_of;
-    const auto row_group_for = [&](std::size_t at, FindingCode code, const QString& sheet) -> RowGroup& {
-        const QString key = row_group_key(code, sheet);
+    const auto row_group_for = [&](std::size_t at, FindingCode code, const QString& sheet,
+                                   const QString& column = {}) -> RowGroup& {
+        const QString key = row_group_key(code, sheet, column);
         auto found = row_group_of.constFind(key);
         if (found == row_group_of.constEnd()) {
             found = row_group_of.insert(key, row_groups.size());
@@ -372,7 +387,8 @@ QStringList report_lines(const std::vector<ImportFinding>& findings, QStringView
                 break;
             }
             if (groups_by_row(finding.code)) {
-                RowGroup& group = row_group_for(i, finding.code, finding.sheet);
+                RowGroup& group = row_group_for(i, finding.code, finding.sheet, finding.column);
+                if (group.values.isEmpty()) group.values = finding.values;
                 if (group.first_name.isEmpty() || finding.row < group.first_row) group.first_name = finding.text;
                 group.add(i, 1, finding.row, finding.row);
                 break;
@@ -469,7 +485,8 @@ QStringList report_lines(const std::vector<ImportFinding>& findings, QStringView
                 continue;
             }
             if (groups_by_row(finding.code)) {
-                const RowGroup& group = row_groups[row_group_of.value(row_group_key(finding.code, finding.sheet))];
+                const RowGroup& group =
+                    row_groups[row_group_of.value(row_group_key(finding.code, finding.sheet, finding.column))];
                 if (!group.one_line()) break;
                 if (group.first == i) out.append(row_group_line(group, language));
                 continue;

@@ -297,9 +297,10 @@ TEST(ReportWords, OneKindOfColumnFindingIsOneLine)
         << joined(few_lines).toStdString();
 }
 
-// Of each kind of finding of one row (an identifier repeated, a row without a name) and
-// of columns without a header, the report says one line that counts them and gives
-// their span; three or fewer keep their own lines.
+// Of each kind of finding of one row (an identifier repeated, a row without a name, a
+// value no value of its variable can be) and of columns without a header, the report
+// says one line that counts them and gives their span; three or fewer keep their own
+// lines.
 TEST(ReportWords, OneKindOfRowFindingIsOneLine)
 {
     std::string csv = "Sample,SiO2,,,,,MgO\n";
@@ -331,6 +332,20 @@ TEST(ReportWords, OneKindOfRowFindingIsOneLine)
         EXPECT_EQ(dataset->warnings.filter(QStringLiteral(": duplicate identifier ")).size(), 5);
         EXPECT_EQ(findings_given(findings), dataset->warnings.size());
     }
+    // Values no value of their variable can be, kept as written, of one column.
+    const Dataset impossible = import_geochem_file(write_csv(
+        dir, QStringLiteral("impossible.csv"),
+        "Sample,SiO2,MgO\nA,145,8\nB,146,8\nC,147,8\nD,148,8\nE,50,8\nF,149,8\n"));
+    const std::vector<ImportFinding> impossible_findings = findings_of(impossible);
+    EXPECT_TRUE(report_lines(impossible_findings, u"en")
+                    .contains(QStringLiteral("5 SiO2 values are more than 100 wt.%, which no SiO2 value can be; they "
+                                             "were kept as written (rows 2 to 7).")))
+        << joined(report_lines(impossible_findings, u"en")).toStdString();
+    EXPECT_TRUE(report_lines(impossible_findings, u"es")
+                    .contains(QStringLiteral("5 valores de SiO2 son de más de 100 wt.%, un valor que SiO2 no puede "
+                                             "tener; se conservaron como están escritos (filas 2 a 7).")))
+        << joined(report_lines(impossible_findings, u"es")).toStdString();
+    EXPECT_EQ(impossible.warnings.filter(QStringLiteral("it was kept as written")).size(), 5);
     // Three repeated identifiers keep their lines, which name each row.
     const Dataset few =
         import_geochem_file(write_csv(dir, QStringLiteral("few.csv"), "Sample,SiO2\nA,50\nA,51\nA,52\nA,53\nB,54\n"));
