@@ -554,7 +554,7 @@ void PiperRender::draw_samples(const GroupStyleSource& style_source)
     // The frame stays, with a note in the middle that says what the samples lack; the
     // note is for the screen and never reaches an exported figure.
     const auto total = static_cast<qsizetype>(_options.samples.size());
-    RenderText note = empty_note_text(missing_columns_note(water_note_columns(_config), total, total),
+    RenderText note = empty_note_text(missing_ions_note(water_note_columns(_config), _options.samples, total),
                                       {(_plot.left + _plot.right) / 2.0, (_plot.top + _plot.bottom) / 2.0},
                                       0.6 * (_plot.right - _plot.left), _style.font_family,
                                       std::max(12.0, heading_size()));

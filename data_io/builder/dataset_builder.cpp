@@ -1,5 +1,6 @@
 #include "data_io/builder/dataset_builder.h"
 #include "data_io/builder/dataset_builder_detail.h"
+#include "data_io/layout/csv_header_search.h"
 #include "data_io/builder/identifier_proposal.h"
 #include "data_io/builder/long_table.h"
 #include "data_io/layout/table_layout_rules.h"
@@ -84,6 +85,10 @@ Dataset DatasetBuilder::build()
         warn(std::move(skipped));
         return std::move(_dataset);
     }
+    // A file whose lines were each read as one field, for its fields are divided by
+    // spaces, was told so: its one column is no table, and what a reading of it would
+    // say (no variable named, no sample column) is not true of the file.
+    if (_arguments.leading_warnings.contains(space_separated_fields_warning())) return std::move(_dataset);
     if (!_arguments.reads_correlation_matrices && holds_correlation_matrix()) {
         warn(QStringLiteral("The table is a matrix of the correlations between its variables (its rows name the "
                             "variables its columns name, its values lie between -1 and 1, with ones on the diagonal), "
@@ -313,7 +318,7 @@ bool DatasetBuilder::choose_identifier()
             if (auto unit = _column_map.units.find(column); unit != _column_map.units.end()
                 && !_file_unit_headers.contains(column)
                 && !(unit->second.by_density && unit->second.same_as_variable()))
-                warn(converted_column_warning(shown_header(column), canonical, unit->second));
+                warn_converted_column(shown_header(column), canonical, unit->second);
     }
     warn_file_name_units();
     warn_element_units();
@@ -321,7 +326,7 @@ bool DatasetBuilder::choose_identifier()
         if (_file_unit_headers.contains(column.header) && column.variable_header.isEmpty()) continue;
         column.header = shown_header(column.header);
         if (!column.variable_header.isEmpty()) column.variable_header = shown_header(column.variable_header);
-        warn(kept_apart_warning(column));
+        warn_kept_apart(column);
     }
 
     _identifier_column = _column_map.sample;
@@ -517,7 +522,7 @@ void DatasetBuilder::plan_other_columns(const QSet<QString>& distance_columns)
                             warn(QStringLiteral("Column %1 names the same variable as %2 (%3); it was imported as %4.")
                                      .arg(quoted_text(later), quoted_text(first), kept.variable, quoted_text(later)));
                         else
-                            warn(kept_apart_warning(kept));
+                            warn_kept_apart(kept);
                     }
                 continue;
             }
@@ -817,9 +822,10 @@ void DatasetBuilder::build_samples()
             QString unique = unique_sample_name(names[row], row_number_of(data_index), _used);
             if (unique != names[row] && tally.names({row, kDuplicateIdentifierWarning, {}}))
                 duplicates.push_back({row, kNamedWarning,
-                                      row_sentence(QStringLiteral("Row ") + row_number(data_index)
-                                                   + QStringLiteral(": duplicate identifier ") + quoted_text(names[row])
-                                                   + QStringLiteral(" resolved as ") + unique + u'.')});
+                                      row_finding(FindingCode::DuplicateIdentifier,
+                                                  QStringLiteral("Row %1: duplicate identifier %2 resolved as %3."),
+                                                  {row_number(data_index), quoted_text(names[row]), unique},
+                                                  data_index, unique)});
             names[row] = std::move(unique);
         }
         // The names handed out are needed no further: a million of them are let go
@@ -921,9 +927,9 @@ std::optional<QString> DatasetBuilder::row_name(RowWork& work, std::size_t row, 
                     identifier_text = std::move(shortest);
         if (!row_holds_value_besides(row, _identifier_index) && writes_warning(work, kNoValuesWarning, row))
             work.warnings->push_back({row, kNoValuesWarning,
-                                      row_sentence(QStringLiteral("Row ") + row_number(data_index)
-                                                   + QStringLiteral(": sample ") + quoted_text(identifier_text)
-                                                   + QStringLiteral(" holds no values."))});
+                                      row_finding(FindingCode::NoValues, QStringLiteral("Row %1: sample %2 holds no values."),
+                                                  {row_number(data_index), quoted_text(identifier_text)}, data_index,
+                                                  identifier_text)});
         return identifier_text;
     }
     if (row_is_blank(row)) {
@@ -954,15 +960,16 @@ std::optional<QString> DatasetBuilder::row_name(RowWork& work, std::size_t row, 
         }
         if (writes_warning(work, kMissingNameWarning, row))
             work.warnings->push_back({row, kMissingNameWarning,
-                                      row_sentence(QStringLiteral("Row ") + row_number(data_index)
-                                                   + QStringLiteral(": missing sample name."))});
+                                      row_finding(FindingCode::MissingName, QStringLiteral("Row %1: missing sample name."),
+                                                  {row_number(data_index)}, data_index)});
         return std::nullopt;
     }
     QString name = generated_sample_name(_generated_base, data_index);
     if (writes_warning(work, kReplacedIdentifierWarning, row))
         work.warnings->push_back({row, kReplacedIdentifierWarning,
-                                  row_sentence(QStringLiteral("Row ") + row_number(data_index)
-                                               + QStringLiteral(": empty row identifier replaced with ") + name + u'.')});
+                                  row_finding(FindingCode::ReplacedIdentifier,
+                                              QStringLiteral("Row %1: empty row identifier replaced with %2."),
+                                              {row_number(data_index), name}, data_index, name)});
     return name;
 }
 

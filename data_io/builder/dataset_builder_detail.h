@@ -232,6 +232,16 @@ private:
     void warn(const QString& message);
     // A finding of the table (its sheet set here) added to the dataset's warnings.
     void warn(ImportFinding finding);
+    // A finding of one column, its English `sentence` as the dataset's warnings have
+    // always held it; `frame` and `values` word it in either language, and `group` and
+    // `entry` are what a report's line of many such findings reads (ImportFinding's
+    // `unit` and `text`).
+    void warn_column(FindingCode code, const QString& frame, QStringList values, const QString& sentence,
+                     const QString& column, const QString& group, const QString& entry);
+    // The findings of one column a report groups: a column converted from its unit, and
+    // one kept apart for its unit (the words of a kind no line groups, where it is one).
+    void warn_converted_column(const QString& header, const QString& variable, const ColumnUnit& unit);
+    void warn_kept_apart(const ColumnKeptApart& column);
     // A row warning added to the dataset's warnings, its finding with it where it has a code.
     void add_row_warning(ImportFinding finding);
     // A warning as the dataset lists it.
@@ -534,6 +544,24 @@ private:
                                       const UnwrittenCells& cells) const;
     // A finding worded where it is found, as the dataset's warnings hold it.
     ImportFinding row_sentence(const QString& message) const { return sentence_finding(warning_text(message)); }
+    // A value no value of the variable can be, kept as written or left missing.
+    ImportFinding impossible_value_finding(bool kept, std::int64_t data_index, const QString& variable,
+                                           const QString& raw, const QString& sample, double value,
+                                           const ValueBounds& bounds) const;
+    // A finding of one row a report groups by its kind: its English sentence as the
+    // dataset's warnings hold it, and the frame and values that word it.
+    ImportFinding row_finding(FindingCode code, const QString& frame, QStringList values, std::int64_t data_index,
+                              const QString& name = {}) const
+    {
+        ImportFinding finding;
+        finding.code = code;
+        finding.frame = frame;
+        finding.values = std::move(values);
+        finding.row = row_number_of(data_index);
+        finding.last_row = finding.row;
+        finding.text = name;
+        return table_finding(std::move(finding));
+    }
     // A coded finding of this table: its sheet set and its sentence made.
     ImportFinding table_finding(ImportFinding finding) const;
     // A cell that gives no number (`coordinate`: of a coordinate field, whose name is a word).

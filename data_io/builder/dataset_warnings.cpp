@@ -72,7 +72,7 @@ void DatasetBuilder::warn_element_units()
         // Figures in the unit they are stored in only change their name, as "sio2" does.
         if (element.unit.same_as_variable()) continue;
         if (element.name == 0) {
-            warn(converted_column_warning(shown_header(header), element.symbol, element.unit));
+            warn_converted_column(shown_header(header), element.symbol, element.unit);
             continue;
         }
         const auto known = std::find_if(groups.begin(), groups.end(), [&](const Group& group) {
@@ -84,9 +84,14 @@ void DatasetBuilder::warn_element_units()
     for (const Group& group : groups)
         warn(file_name_unit_finding(group.name == 2 ? _sheet_name : _file_name, group.unit, group.headers,
                                     group.name == 2));
-    for (const ElementColumnKept& kept : _element_columns_kept)
-        warn(QStringLiteral("%1 is given by more than one column: %2 is read as %1; %3 was kept under its own name.")
-                 .arg(kept.symbol, quoted_text(shown_header(kept.read_from)), quoted_text(shown_header(kept.column))));
+    for (const ElementColumnKept& kept : _element_columns_kept) {
+        const QString frame =
+            QStringLiteral("%1 is given by more than one column: %2 is read as %1; %3 was kept under its own name.");
+        const QString read = quoted_text(shown_header(kept.read_from));
+        const QStringList values{kept.symbol, read, quoted_text(shown_header(kept.column))};
+        warn_column(FindingCode::ElementColumnKept, frame, values, QString(frame).arg(values[0], values[1], values[2]),
+                    kept.symbol, QString(), kept.symbol + QStringLiteral(" = ") + read);
+    }
     for (const ElementBelowItsOxide& below : _element_columns_below_oxide)
         warn(QStringLiteral("Column %1 gives %2 in ppm, but its figures are about ten thousand times below what "
                             "column %3 gives of %2, as %4's wt.% would be: it was kept under its own name and not read "
@@ -95,7 +100,7 @@ void DatasetBuilder::warn_element_units()
                       below.oxide));
     for (ColumnKeptApart column : _element_columns_apart) {
         column.header = shown_header(column.header);
-        warn(kept_apart_warning(column));
+        warn_kept_apart(column);
     }
     // The variables' columns read per litre by the water's density, before the elements'.
     QStringList variables_by_density;
@@ -370,10 +375,16 @@ void DatasetBuilder::warn_supplying_columns()
             supplied.append(quoted_text(column) + QStringLiteral(" (")
                             + grouped_digits(_supplied[chemistry.supplied_slot + s]) + u')');
         }
-        warn(chemistry.canonical
-             + QStringLiteral(" is given by more than one column; each sample takes the first of them that holds a "
-                              "value: ")
-             + supplied.join(QStringLiteral(", ")) + u'.');
+        const QString columns = supplied.join(QStringLiteral(", "));
+        warn_column(FindingCode::SuppliedByColumns,
+                    QStringLiteral("%1 is given by more than one column; each sample takes the first of them that "
+                                   "holds a value: %2."),
+                    {chemistry.canonical, columns},
+                    chemistry.canonical
+                        + QStringLiteral(" is given by more than one column; each sample takes the first of them "
+                                         "that holds a value: ")
+                        + columns + u'.',
+                    chemistry.canonical, QString(), chemistry.canonical + QStringLiteral(": ") + columns);
     }
 }
 
@@ -423,15 +434,27 @@ void DatasetBuilder::summarize_censored_values()
         auto p = _populated.find(key);
         const std::int64_t populated_count = std::max<std::int64_t>(1, p == _populated.end() ? count : p->second);
         const double percentage = static_cast<double>(count) / static_cast<double>(populated_count) * 100.0;
-        warn(key + QStringLiteral(": ") + QString::number(count) + QStringLiteral(" of ")
-             + QString::number(populated_count) + QStringLiteral(" populated value(s) (")
-             + format_fixed(percentage, 1)
-             + QStringLiteral("%) were reported below detection limits and handled as ") + label
-             + QStringLiteral("; original qualifiers and limits were preserved."));
+        const QString share = format_fixed(percentage, 1);
+        const QStringList values{key, QString::number(count), QString::number(populated_count), share, label};
+        // A line of many such columns gives each its count of the values given.
+        const QString entry = key + QStringLiteral(": ") + values[1] + u'/' + values[2];
+        warn_column(FindingCode::BelowDetection,
+                    QStringLiteral("%1: %2 of %3 populated value(s) (%4%) were reported below detection limits and "
+                                   "handled as %~5; original qualifiers and limits were preserved."),
+                    values,
+                    key + QStringLiteral(": ") + values[1] + QStringLiteral(" of ") + values[2]
+                        + QStringLiteral(" populated value(s) (") + share
+                        + QStringLiteral("%) were reported below detection limits and handled as ") + label
+                        + QStringLiteral("; original qualifiers and limits were preserved."),
+                    key, label, entry);
         if (percentage > 15.0)
-            warn(key + QStringLiteral(
-                           ": censored values exceed 15% of populated results; simple substitution can bias "
-                           "statistics and ratios."));
+            warn_column(FindingCode::CensoredShare,
+                        QStringLiteral("%1: censored values exceed 15% of populated results; simple substitution can "
+                                       "bias statistics and ratios."),
+                        {key},
+                        key + QStringLiteral(": censored values exceed 15% of populated results; simple substitution "
+                                             "can bias statistics and ratios."),
+                        key, QString(), key);
     }
 }
 

@@ -7,9 +7,12 @@
 #include "data_io/numbers/value_net.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
+#include <optional>
+#include <tuple>
 
 namespace varonite {
 
@@ -83,6 +86,215 @@ QString text_group_line(const TextGroup& group, QStringView language)
                                     language));
 }
 
+// The findings of one kind of one column each, of one sheet, that share what their
+// line says besides their columns (ImportFinding's `unit`).
+struct ColumnGroup {
+    std::size_t first = 0;
+    FindingCode code = FindingCode::Sentence;
+    QString sheet;
+    std::int64_t findings = 0;
+    QStringList entries;  // each once, in their order
+    QSet<QString> listed;
+    QStringList values;   // the first finding's, for what the group shares
+    QString label;        // the first finding's `unit`
+
+    bool one_line() const { return findings > ROW_WARNINGS_LISTED_APART; }
+};
+
+bool groups_by_column(FindingCode code)
+{
+    switch (code) {
+    case FindingCode::ConvertedColumn:
+    case FindingCode::ElementColumnKept:
+    case FindingCode::OtherUnitKept:
+    case FindingCode::SuppliedByColumns:
+    case FindingCode::BelowDetection:
+    case FindingCode::CensoredShare:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString column_group_key(const ImportFinding& finding)
+{
+    return QString::number(static_cast<int>(finding.code)) + u'\n' + finding.sheet + u'\n' + finding.unit;
+}
+
+// The entries a line names, the first kColumnsNamed of them, then "…".
+QString listed_entries(const QStringList& entries, const QString& between)
+{
+    constexpr qsizetype kColumnsNamed = 12;
+    QString listed = entries.mid(0, kColumnsNamed).join(between);
+    if (entries.size() > kColumnsNamed) listed += between + QStringLiteral("\u2026");
+    return listed;
+}
+
+QString column_group_line(const ColumnGroup& group, QStringView language)
+{
+    const QString findings = QString::number(group.findings);
+    const QString entries = QString::number(group.entries.size());
+    const QString comma = QStringLiteral(", ");
+    QString line;
+    switch (group.code) {
+    case FindingCode::ConvertedColumn:
+        line = translate_frame(QStringLiteral("%#1 columns give their values in %^2: they were converted to %^3 (%4) "
+                                              "and read as the variables named: %5."),
+                               {findings, group.values.value(2), group.values.value(3), group.values.value(4),
+                                listed_entries(group.entries, comma)},
+                               language);
+        break;
+    case FindingCode::ElementColumnKept:
+        line = translate_frame(QStringLiteral("%#1 elements are given by more than one column; each is read from the "
+                                              "column named here, and the other %#2 columns were kept under their "
+                                              "own names: %3."),
+                               {entries, findings, listed_entries(group.entries, comma)}, language);
+        break;
+    case FindingCode::OtherUnitKept:
+        line = translate_frame(QStringLiteral("%#1 variables are given in two units; each is read from the column "
+                                              "named here, and the other %#2 columns, in another unit, were kept "
+                                              "under their own names: %3."),
+                               {entries, findings, listed_entries(group.entries, comma)}, language);
+        break;
+    case FindingCode::SuppliedByColumns:
+        line = translate_frame(QStringLiteral("%#1 variables are given by more than one column; each sample takes "
+                                              "the first of them that holds a value: %2."),
+                               {findings, listed_entries(group.entries, QStringLiteral("; "))}, language);
+        break;
+    case FindingCode::BelowDetection:
+        line = translate_frame(QStringLiteral("%#1 columns give values below detection limits (of the values given, "
+                                              "column by column: %2); they were handled as %~3, and the original "
+                                              "qualifiers and limits were preserved."),
+                               {findings, listed_entries(group.entries, comma), group.label}, language);
+        break;
+    case FindingCode::CensoredShare:
+        line = translate_frame(QStringLiteral("In %#1 columns censored values exceed 15% of populated results; simple "
+                                              "substitution can bias statistics and ratios: %2."),
+                               {findings, listed_entries(group.entries, comma)}, language);
+        break;
+    default:
+        break;
+    }
+    return prefixed(group.sheet, line);
+}
+
+// The rows of one kind of finding of one row each, of one sheet: those named a finding
+// each and those a line past them counted.
+struct RowGroup {
+    std::size_t first = 0;
+    FindingCode code = FindingCode::Sentence;
+    QString sheet;
+    std::int64_t rows = 0;
+    std::int64_t first_row = 0;
+    std::int64_t last_row = 0;
+    QString first_name;  // the name the first of them was given
+    QStringList values;  // the first one's, for what they share (a variable and its bound)
+
+    bool one_line() const { return rows > ROW_WARNINGS_LISTED_APART; }
+    void add(std::size_t at, std::int64_t count, std::int64_t first, std::int64_t last)
+    {
+        first_row = rows == 0 ? first : std::min(first_row, first);
+        last_row = std::max(last_row, last);
+        rows += count;
+        this->first = std::min(this->first, at);
+    }
+};
+
+bool groups_by_row(FindingCode code)
+{
+    return code == FindingCode::DuplicateIdentifier || code == FindingCode::ReplacedIdentifier
+           || code == FindingCode::MissingName || code == FindingCode::NoValues
+           || code == FindingCode::ImpossibleKept || code == FindingCode::ImpossibleRefused;
+}
+
+// The kind of one-row finding the rows a line counts past those named are of, by that
+// line's frame; `Sentence` for any other.
+FindingCode counted_row_kind(const ImportFinding& finding)
+{
+    if (finding.code != FindingCode::RowsNotNamed || !finding.column.isEmpty()) return FindingCode::Sentence;
+    static const QHash<QString, FindingCode> kinds{
+        {QStringLiteral("… and %#1 more rows missing a sample name, up to row %2."), FindingCode::MissingName},
+        {QStringLiteral("… and %#1 more empty row identifiers replaced, up to row %2."), FindingCode::ReplacedIdentifier},
+        {QStringLiteral("… and %#1 more duplicate identifiers resolved, up to row %2."), FindingCode::DuplicateIdentifier},
+        {QStringLiteral("… and %#1 more samples without values, up to row %2."), FindingCode::NoValues},
+    };
+    return kinds.value(finding.frame, FindingCode::Sentence);
+}
+
+QString row_group_key(FindingCode code, const QString& sheet, const QString& column = {})
+{
+    return QString::number(static_cast<int>(code)) + u'\n' + sheet + u'\n' + column;
+}
+
+QString row_group_line(const RowGroup& group, QStringView language)
+{
+    const QString rows = QString::number(group.rows);
+    const QString first = QString::number(group.first_row);
+    const QString last = QString::number(group.last_row);
+    QString line;
+    switch (group.code) {
+    case FindingCode::DuplicateIdentifier:
+        line = translate_frame(QStringLiteral("%#1 rows repeat an identifier a row above them gives; each was named "
+                                              "with its row added, the first as %2 (rows %3 to %4)."),
+                               {rows, group.first_name, first, last}, language);
+        break;
+    case FindingCode::ReplacedIdentifier:
+        line = translate_frame(QStringLiteral("%#1 rows have an empty identifier and were given generated names, the "
+                                              "first %2 (rows %3 to %4)."),
+                               {rows, group.first_name, first, last}, language);
+        break;
+    case FindingCode::MissingName:
+        line = translate_frame(QStringLiteral("%#1 rows have no sample name and were not read as samples (rows %2 to "
+                                              "%3)."),
+                               {rows, first, last}, language);
+        break;
+    case FindingCode::NoValues:
+        line = translate_frame(QStringLiteral("%#1 samples hold no values (rows %2 to %3)."), {rows, first, last},
+                               language);
+        break;
+    case FindingCode::ImpossibleKept:
+        line = translate_frame(QStringLiteral("%#1 %2 values are more than %3 %4, which no %2 value can be; they were "
+                                              "kept as written (rows %5 to %6)."),
+                               {rows, group.values.value(1), group.values.value(6), group.values.value(7), first, last},
+                               language);
+        break;
+    case FindingCode::ImpossibleRefused:
+        line = translate_frame(QStringLiteral("%#1 %2 values read as more than %3 %4, which no %2 value can be; they "
+                                              "are left missing (rows %5 to %6)."),
+                               {rows, group.values.value(1), group.values.value(6), group.values.value(7), first, last},
+                               language);
+        break;
+    default:
+        break;
+    }
+    return prefixed(group.sheet, line);
+}
+
+// The columns of one sheet read under the names of their places, their header cells
+// blank: said a sentence each where they were found, before the table was read.
+struct UnheadedGroup {
+    std::size_t first = 0;
+    QString sheet;  // the sentence's "[sheet] ", as it opens it
+    std::int64_t columns = 0;
+    std::int64_t first_place = 0;
+    std::int64_t last_place = 0;
+    QString first_name;
+    QString last_name;
+};
+
+// The sheet's opening and the column's place and name of such a sentence, in English.
+std::optional<std::tuple<QString, std::int64_t, QString>> unheaded_column(const ImportFinding& finding)
+{
+    if (finding.code != FindingCode::Sentence || !finding.frame.contains(QLatin1StringView(" has no header: its ")))
+        return std::nullopt;
+    static const QRegularExpression sentence(
+        QStringLiteral("^(\\[.*\\] )?Column (\\d+) has no header: its values were imported under the name '(.+)'\\.$"),
+        QRegularExpression::UseUnicodePropertiesOption);
+    const QRegularExpressionMatch match = sentence.match(finding.frame);
+    if (!match.hasMatch()) return std::nullopt;
+    return std::tuple{match.captured(1), match.captured(2).toLongLong(), match.captured(3)};
+}
+
 }  // namespace
 
 QStringList report_lines(const std::vector<ImportFinding>& findings, QStringView language)
@@ -90,6 +302,26 @@ QStringList report_lines(const std::vector<ImportFinding>& findings, QStringView
     std::vector<TextGroup> groups;
     QHash<QString, std::size_t> group_of;  // sheet and text
     QHash<QString, SumGroup> sums;          // by sheet
+    std::vector<ColumnGroup> column_groups;
+    QHash<QString, std::size_t> column_group_of;
+    std::vector<UnheadedGroup> unheaded_groups;
+    QHash<QString, std::size_t> unheaded_group_of;  // by the sentence's sheet
+    std::vector<RowGroup> row_groups;
+    QHash<QString, std::size_t> row_group_of;
+    const auto row_group_for = [&](std::size_t at, FindingCode code, const QString& sheet,
+                                   const QString& column = {}) -> RowGroup& {
+        const QString key = row_group_key(code, sheet, column);
+        auto found = row_group_of.constFind(key);
+        if (found == row_group_of.constEnd()) {
+            found = row_group_of.insert(key, row_groups.size());
+            RowGroup group;
+            group.first = at;
+            group.code = code;
+            group.sheet = sheet;
+            row_groups.push_back(std::move(group));
+        }
+        return row_groups[*found];
+    };
     const auto group_for = [&](std::size_t at, const QString& sheet, const QString& text) -> TextGroup& {
         const QString key = sheet + u'\n' + text;
         auto found = group_of.constFind(key);
@@ -110,6 +342,13 @@ QStringList report_lines(const std::vector<ImportFinding>& findings, QStringView
             group_for(i, finding.sheet, finding.text).add(i, column_shown(finding, language), 1, finding.row, finding.row);
             break;
         case FindingCode::RowsNotNamed:
+            if (const FindingCode kind = counted_row_kind(finding); kind != FindingCode::Sentence) {
+                // Counted rows past those named come after them: the group's line stands
+                // where its first named row's would.
+                RowGroup& group = row_group_for(i, kind, finding.sheet);
+                group.add(i, finding.count, finding.last_row, finding.last_row);
+                break;
+            }
             for (const ImportFinding::TextCells& cells : finding.texts) {
                 if (cells.text.isEmpty()) continue;
                 TextGroup& group = group_for(i, finding.sheet, cells.text);
@@ -128,6 +367,52 @@ QStringList report_lines(const std::vector<ImportFinding>& findings, QStringView
             break;
         }
         default:
+            if (const auto unheaded = unheaded_column(finding)) {
+                const auto& [sheet, place, name] = *unheaded;
+                auto found = unheaded_group_of.constFind(sheet);
+                if (found == unheaded_group_of.constEnd()) {
+                    found = unheaded_group_of.insert(sheet, unheaded_groups.size());
+                    unheaded_groups.push_back({i, sheet, 0, place, place, name, name});
+                }
+                UnheadedGroup& group = unheaded_groups[*found];
+                ++group.columns;
+                if (place < group.first_place) {
+                    group.first_place = place;
+                    group.first_name = name;
+                }
+                if (place > group.last_place) {
+                    group.last_place = place;
+                    group.last_name = name;
+                }
+                break;
+            }
+            if (groups_by_row(finding.code)) {
+                RowGroup& group = row_group_for(i, finding.code, finding.sheet, finding.column);
+                if (group.values.isEmpty()) group.values = finding.values;
+                if (group.first_name.isEmpty() || finding.row < group.first_row) group.first_name = finding.text;
+                group.add(i, 1, finding.row, finding.row);
+                break;
+            }
+            if (groups_by_column(finding.code)) {
+                const QString key = column_group_key(finding);
+                auto found = column_group_of.constFind(key);
+                if (found == column_group_of.constEnd()) {
+                    found = column_group_of.insert(key, column_groups.size());
+                    ColumnGroup group;
+                    group.first = i;
+                    group.code = finding.code;
+                    group.sheet = finding.sheet;
+                    group.values = finding.values;
+                    group.label = finding.unit;
+                    column_groups.push_back(std::move(group));
+                }
+                ColumnGroup& group = column_groups[*found];
+                ++group.findings;
+                if (!group.listed.contains(finding.text)) {
+                    group.listed.insert(finding.text);
+                    group.entries.append(finding.text);
+                }
+            }
             break;
         }
     }
@@ -143,6 +428,12 @@ QStringList report_lines(const std::vector<ImportFinding>& findings, QStringView
             continue;
         }
         case FindingCode::RowsNotNamed: {
+            if (const FindingCode kind = counted_row_kind(finding); kind != FindingCode::Sentence) {
+                const RowGroup& group = row_groups[row_group_of.value(row_group_key(kind, finding.sheet))];
+                if (!group.one_line()) break;
+                if (group.first == i) out.append(row_group_line(group, language));
+                continue;
+            }
             if (finding.texts.empty()) break;
             // The groups whose line stands here, then the rows no group holds.
             std::int64_t rest = 0;
@@ -181,6 +472,31 @@ QStringList report_lines(const std::vector<ImportFinding>& findings, QStringView
             continue;
         }
         default:
+            if (const auto unheaded = unheaded_column(finding)) {
+                const UnheadedGroup& group = unheaded_groups[unheaded_group_of.value(std::get<0>(*unheaded))];
+                if (group.columns <= ROW_WARNINGS_LISTED_APART) break;
+                if (group.first == i)
+                    out.append(group.sheet
+                               + translate_frame(QStringLiteral("%#1 columns have no header: their values were imported "
+                                                                "under the names of their places, from %@2 to %@3."),
+                                                 {QString::number(group.columns), quoted_text(group.first_name),
+                                                  quoted_text(group.last_name)},
+                                                 language));
+                continue;
+            }
+            if (groups_by_row(finding.code)) {
+                const RowGroup& group =
+                    row_groups[row_group_of.value(row_group_key(finding.code, finding.sheet, finding.column))];
+                if (!group.one_line()) break;
+                if (group.first == i) out.append(row_group_line(group, language));
+                continue;
+            }
+            if (groups_by_column(finding.code)) {
+                const ColumnGroup& group = column_groups[column_group_of.value(column_group_key(finding))];
+                if (!group.one_line()) break;
+                if (group.first == i) out.append(column_group_line(group, language));
+                continue;
+            }
             break;
         }
         out.append(finding.sentence(language));

@@ -32,8 +32,12 @@ inline constexpr std::int64_t ROW_WARNINGS_NAMED_PER_KIND = 1000;
 // counted: "'-' in 3,733 cells of 5 columns: SiO2, TiO2, …; read as no value (rows 2 to
 // 1239)." The line that counts a column's rows past those named then counts only those
 // no such line holds. Rows whose major oxides add up to more than any analysis, kept as
-// written, are one line the same way. Every other finding is a line of its own, in its
-// order. The findings themselves are kept whole.
+// written, are one line the same way. So is each kind of finding of one column each (a
+// column converted from its unit, one kept apart beside the column read, a variable
+// several columns give, values below detection, a share of censored values) of which a
+// sheet gives more than ROW_WARNINGS_LISTED_APART: "37 elements are given by more than
+// one column; … : Zn = 'Zn_ppm_ICP60', …", counted, its columns named. Every other finding
+// is a line of its own, in its order. The findings themselves are kept whole.
 inline constexpr qsizetype ROW_WARNINGS_LISTED_APART = 3;
 QStringList report_lines(const std::vector<ImportFinding>& findings, QStringView language);
 

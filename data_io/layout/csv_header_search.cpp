@@ -281,12 +281,17 @@ void warn_block(const HeaderPlace& place, QStringList& warnings)
 // lines are each one field of words between spaces, that is why; otherwise nothing shows
 // whether a title runs past the search or the file names its columns in words the import
 // does not know, and the warning says only what was done.
+QString space_separated_fields_warning()
+{
+    return QStringLiteral("The file's fields are divided by spaces, which the import does not read as a separator: "
+                          "each line was read as one field. Save the file with commas, semicolons or tabs between its "
+                          "fields and import it again.");
+}
+
 void warn_header_past_search(const HeaderPlace& place, QStringList& warnings)
 {
     if (place.space_separated) {
-        warnings.prepend(QStringLiteral("The file's fields are divided by spaces, which the import does not read as a "
-                                        "separator: each line was read as one field. Save the file with commas, "
-                                        "semicolons or tabs between its fields and import it again."));
+        warnings.prepend(space_separated_fields_warning());
         return;
     }
     if (!place.past_search) return;

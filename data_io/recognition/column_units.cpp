@@ -860,7 +860,7 @@ bool known_unit(const QString& unit)
 
 }  // namespace
 
-QString converted_column_warning(const QString& header, const QString& variable, const ColumnUnit& unit)
+QString converted_column_factor(const ColumnUnit& unit)
 {
     QString factor;
     // A basis converts by a ratio of molar masses, shown to the five figures it is known to.
@@ -875,8 +875,13 @@ QString converted_column_warning(const QString& header, const QString& variable,
     else if (*unit.divide >= 1000.0)
         factor = QStringLiteral("\u00d7 %1 \u00f7 %2").arg(plain_number(*unit.multiply), plain_number(*unit.divide));
     else factor = QStringLiteral("\u00d7 ") + plain_number(*unit.multiply / *unit.divide);
+    return factor;
+}
+
+QString converted_column_warning(const QString& header, const QString& variable, const ColumnUnit& unit)
+{
     return QStringLiteral("Column %1 gives %2 in %3: its values were converted to %4 (%5) and read as %2.")
-        .arg(quoted_text(header), variable, unit.unit, unit.variable_unit, factor);
+        .arg(quoted_text(header), variable, unit.unit, unit.variable_unit, converted_column_factor(unit));
 }
 
 QString kept_apart_warning(const ColumnKeptApart& column)

@@ -166,6 +166,30 @@ TEST(EmptyNotes, PiperAndStiffKeepTheirFrameAndSayWhatTheWatersLack)
     EXPECT_FALSE(stiff.legend_bounds.has_value());
 }
 
+// Waters that hold all but an ion or two (their alkalinity unread) are told which they
+// lack, each counted, on the Piper page and the Stiff page, in either language.
+TEST(EmptyNotes, WatersAreToldWhichIonTheyLack)
+{
+    const std::vector<SamplePtr> waters{
+        sample("w1", {{"Ca", 40.0}, {"Mg", 10.0}, {"Na", 20.0}, {"K", 2.0}, {"SO4", 30.0}, {"Cl", 25.0}}),
+        sample("w2", {{"Ca", 42.0}, {"Mg", 11.0}, {"Na", 21.0}, {"K", 2.0}, {"SO4", 31.0}, {"Cl", 26.0}}),
+        sample("w3", {{"Ca", 44.0}, {"Mg", 12.0}, {"Na", 22.0}, {"K", 2.0}, {"Cl", 27.0}})};
+    const std::pair<QStringView, const char*> cases[] = {
+        {u"en", "Needs Ca, Mg, Na, HCO3, SO4 and Cl; the samples that lack each, of 3: HCO3 3, SO4 1."},
+        {u"es", "Necesita Ca, Mg, Na, HCO3, SO4 y Cl; las muestras a las que les falta cada uno, de 3: HCO3 3, SO4 1."},
+    };
+    for (const auto& [language, words] : cases) {
+        const Language shown(language);
+        SCOPED_TRACE(words);
+        const RenderedPiperDiagram piper = render_piper_diagram(diagram_of(QStringLiteral("PIPER")), {.samples = waters});
+        ASSERT_EQ(notes_of(piper).size(), 1u);
+        EXPECT_EQ(QString(notes_of(piper).front()->text).replace(u'\n', u' '), QString::fromUtf8(words));
+        const RenderedStiffDiagram stiff = render_stiff_diagram(diagram_of(QStringLiteral("STIFF")), {.samples = waters});
+        ASSERT_EQ(notes_of(stiff).size(), 1u);
+        EXPECT_EQ(QString(notes_of(stiff).front()->text).replace(u'\n', u' '), QString::fromUtf8(words));
+    }
+}
+
 // A note leaves the figure readable: it crosses no boundary or axis and covers no name
 // where its panel has room, in narrower lines if it must, without an opaque patch;
 // where none has room it keeps its place with a light halo instead.
