@@ -375,7 +375,8 @@ private:
         group_title,  // one text above the records under it, not of their names' kind
         figure_note,  // a sentence and one figure below the last analysis
         session_label,  // a session's label or its date alone above its runs ("Mon night mid")
-        uncertainties   // an analysis's uncertainties under it ("Uncertainty_BHVO-2", "2SE")
+        uncertainties,  // an analysis's uncertainties under it ("Uncertainty_BHVO-2", "2SE")
+        deviations      // a block's mean and its deviation right under it ("Primary", "stdev")
     };
     // The kind a row's label gives it, if any: its first filled cell's text, read in
     // place where the table keeps the bytes (`bytes`, when the caller has them).
@@ -409,6 +410,12 @@ private:
     // "2SE") and figures under half the analysis's in nearly every column; two such rows at
     // least. Rows of `statistics` (ascending) are none.
     void find_uncertainty_rows(const std::vector<std::size_t>& statistics);
+    // The rows of `statistics` (ascending) labelled as a spread ("stdev") right under a
+    // row whose figures they stay under half of in three columns in four: that row's
+    // deviation, no analysis; and that row too where no name of its own stands in the
+    // sample column (a block's mean under a group's label, "Primary"). They leave
+    // `statistics`, told of once as a kind.
+    void find_deviation_rows(std::vector<std::size_t>& statistics);
     // The rows under a block's statistics that give reference values or their
     // deviations, up to the last so labelled before a blank row, and the unnamed rows
     // of figures right under that.

@@ -538,6 +538,7 @@ void DatasetBuilder::find_rows_among_records()
         _no_analysis = std::move(merged);
     }
     find_uncertainty_rows(statistics);
+    find_deviation_rows(statistics);
     // Rows of zeros among the statistics are the statistics'.
     if (!_no_analysis.empty())
         statistics.erase(std::remove_if(statistics.begin(), statistics.end(),
@@ -1246,6 +1247,66 @@ void DatasetBuilder::find_uncertainty_rows(const std::vector<std::size_t>& stati
     _no_analysis = std::move(merged);
 }
 
+void DatasetBuilder::find_deviation_rows(std::vector<std::size_t>& statistics)
+{
+    if (statistics.empty()) return;
+    std::vector<std::pair<std::size_t, NoAnalysis>> found;
+    std::vector<std::size_t> kept;
+    std::size_t last_filled = _tables_from;
+    while (last_filled > _data_from && row_is_blank(last_filled - 1)) --last_filled;
+    for (std::size_t i = 0; i < statistics.size(); ++i) {
+        const std::size_t row = statistics[i];
+        const bool above_is_statistic = i > 0 && statistics[i - 1] + 1 == row;
+        // A spread under a statistic ("Average", then "SD") is the statistics' own run.
+        if (row <= _data_from || above_is_statistic || row_is_blank(row - 1) || holds_no_analysis(row - 1)
+            || !reads_as_deviation(statistics_label(row))) {
+            kept.push_back(row);
+            continue;
+        }
+        const std::size_t above = row - 1;
+        int compared = 0;
+        int below = 0;
+        for (const int position : _chemistry_positions) {
+            const double value = cell_number(row, position);
+            const double measured = cell_number(above, position);
+            if (!std::isfinite(value) || !std::isfinite(measured)) continue;
+            ++compared;
+            if (std::abs(value) <= 0.5 * std::abs(measured)) ++below;
+        }
+        // Three columns in four: a minor oxide near its limit spreads as wide as its mean.
+        if (compared < 2 || below * 4 < compared * 3) {
+            kept.push_back(row);
+            continue;
+        }
+        // The row above is the block's mean where it names no sample of its own, its
+        // label standing where the deviation's does, outside the sample column
+        // ("Primary" over "stdev" in a comment column).
+        const auto label_at = [&](std::size_t r) {
+            for (const int position : _imported_positions)
+                if (!cell_is_empty(r, position)
+                    && std::isnan(parse_number(trim_text(_table.cell(r, position, _table.keys()[position])))))
+                    return position;
+            return -1;
+        };
+        const bool named = !_generated_names && _identifier_index >= 0 && !cell_is_empty(above, _identifier_index);
+        // Under the last named analysis, a lone spread is the table's statistic, said so.
+        if (named && row + 1 >= last_filled) {
+            kept.push_back(row);
+            continue;
+        }
+        const int label = label_at(row);
+        if (!named && label >= 0 && label_at(above) == label && (found.empty() || found.back().first != above))
+            found.emplace_back(above, NoAnalysis::deviations);
+        found.emplace_back(row, NoAnalysis::deviations);
+    }
+    if (found.empty()) return;
+    statistics = std::move(kept);
+    std::vector<std::pair<std::size_t, NoAnalysis>> merged;
+    std::merge(_no_analysis.begin(), _no_analysis.end(), found.begin(), found.end(), std::back_inserter(merged),
+               [](const auto& a, const auto& b) { return a.first < b.first; });
+    _no_analysis = std::move(merged);
+}
+
 QString DatasetBuilder::first_text_of(std::size_t row) const
 {
     for (const int position : _imported_positions) {
@@ -1450,7 +1511,7 @@ void DatasetBuilder::warn_rows_of_no_analysis()
         std::int64_t rows = 0;
         std::size_t first = 0;
     };
-    std::array<Kind, 11> kinds{};
+    std::array<Kind, 12> kinds{};
     for (const auto& [row, kind] : _no_analysis) {
         if (row < _data_from || row >= _tables_from) continue;
         Kind& k = kinds[static_cast<std::size_t>(kind)];
@@ -1508,6 +1569,10 @@ void DatasetBuilder::warn_rows_of_no_analysis()
         QStringLiteral("Row %1 gives the uncertainties of the analysis beside it (%2) and was not read as a sample."),
         QStringLiteral("%1 rows give the uncertainties of the analyses beside them, the first row %2 (%3): they were "
                        "not read as samples."));
+    say(NoAnalysis::deviations,
+        QStringLiteral("Row %1 gives the deviation of the row above it (%2) and was not read as a sample."),
+        QStringLiteral("%1 rows give the deviations of the rows right above them, or a block's mean above its "
+                       "deviation, the first row %2 (%3): they were not read as samples."));
     say(NoAnalysis::session_label,
         QStringLiteral("Row %1 holds only the label of a session or its date (%2) above the analyses under it and was "
                        "not read as a sample."),

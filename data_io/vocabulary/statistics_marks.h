@@ -10,5 +10,8 @@
 namespace varonite {
 
 const std::vector<const char16_t*>& statistics_marks();
+// Those of the marks that label a spread rather than a value of the analyses: a row so
+// labelled under another gives that row's deviation ("stdev" under a block's mean).
+const std::vector<const char16_t*>& deviation_marks();
 
 }  // namespace varonite

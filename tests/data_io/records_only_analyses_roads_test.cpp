@@ -275,3 +275,45 @@ TEST(RecordsOnlyAnalyses, UncertaintyColumnsOfATurnedTableAreNoSamples)
         {"samples in rows, some named SD", in_rows, {"B-1", "SD-1", "B-2", "SD-2"}, {}, {uncertainties}},
     });
 }
+
+// A probe summary: spots named in the sample column, then under them each group's mean,
+// labelled beside the names ("Primary"), with its standard deviation right under it
+// ("stdev"). The means and deviations are no samples, said once; a named sample's mean
+// keeps its name and only its deviation goes, and a sample named "SD" whose figures are
+// of the analyses' size stays.
+TEST(RecordsOnlyAnalyses, ABlocksDeviationUnderItsMeanIsNoSample)
+{
+    const std::vector<std::string> header{"Point", "Comment", "Sample", "SiO2", "MgO", "FeO", "CaO", "Al2O3", "Na2O"};
+    const Rows spots{header,
+                     {"1 / 1 .", "cpx core", "S-1", "52.76", "17.17", "2.706", "22.79", "3.924", "0.4795"},
+                     {"2 / 1 .", "cpx rim", "S-2", "52.56", "16.83", "2.749", "22.73", "3.969", "0.4711"},
+                     {"3 / 1 .", "cpx core", "S-3", "51.25", "16.84", "2.870", "22.64", "3.972", "0.4544"},
+                     {"4 / 1 .", "cpx rim", "S-4", "52.24", "17.12", "2.745", "22.82", "3.913", "0.4723"}};
+    Rows summary = spots;
+    summary.push_back({});
+    summary.push_back({"", "Primary", "", "52.57", "17.03", "2.757", "22.80", "3.900", "0.4669"});
+    summary.push_back({"", "stdev", "", "0.5383", "0.162", "0.05712", "0.07317", "0.07655", "0.01303"});
+    summary.push_back({"", "Secondary", "", "51.23", "16.72", "2.553", "22.75", "5.015", "0.3855"});
+    summary.push_back({"", "stdev", "", "0.3859", "0.6736", "0.2237", "0.6319", "1.083", "0.108"});
+    Rows named = spots;
+    named.push_back({"5 / 1 .", "mean of 5", "S-5", "52.10", "17.00", "2.760", "22.70", "3.950", "0.4700"});
+    named.push_back({"", "stdev", "", "0.41", "0.15", "0.06", "0.08", "0.05", "0.012"});
+    named.push_back({"6 / 1 .", "cpx rim", "S-6", "52.31", "16.95", "2.731", "22.81", "3.944", "0.4688"});
+    Rows sd_sample = spots;
+    sd_sample.push_back({"5 / 1 .", "cpx core", "SD", "52.05", "16.91", "2.802", "22.69", "3.952", "0.4651"});
+    const char* deviations = "the deviations of the rows right above them";
+    expect_on_every_road({
+        {"spots alone", spots, {"S-1", "S-2", "S-3", "S-4"}, {}, {"not read", "summary statistic"}},
+        {"spots with each group's mean and deviation under them",
+         summary,
+         {"S-1", "S-2", "S-3", "S-4"},
+         {std::string("4 rows give ") + deviations},
+         {"summary statistic", "generated"}},
+        {"a named sample's mean with its deviation",
+         named,
+         {"S-1", "S-2", "S-3", "S-4", "S-5", "S-6"},
+         {"Row 7 gives the deviation of the row above it ('stdev')"},
+         {}},
+        {"a sample named SD", sd_sample, {"S-1", "S-2", "S-3", "S-4", "SD"}, {}, {"deviation"}},
+    });
+}
