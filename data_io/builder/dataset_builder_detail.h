@@ -376,7 +376,9 @@ private:
         figure_note,  // a sentence and one figure below the last analysis
         session_label,  // a session's label or its date alone above its runs ("Mon night mid")
         uncertainties,  // an analysis's uncertainties under it ("Uncertainty_BHVO-2", "2SE")
-        deviations      // a block's mean and its deviation right under it ("Primary", "stdev")
+        deviations,     // a block's mean and its deviation right under it ("Primary", "stdev")
+        sums,           // the sums of the rows right under or above it, without a name
+        group_statistics  // a group's mean or total without a name ("HM avg", "Wells Total")
     };
     // The kind a row's label gives it, if any: its first filled cell's text, read in
     // place where the table keeps the bytes (`bytes`, when the caller has them).
@@ -416,6 +418,16 @@ private:
     // sample column (a block's mean under a group's label, "Primary"). They leave
     // `statistics`, told of once as a kind.
     void find_deviation_rows(std::vector<std::size_t>& statistics);
+    // Rows that name no sample and whose figures are the sums of the rows right under or
+    // above them, column by column within the figures' rounding (a column's sums under
+    // the header, a block's total under it); and rows that name no sample, labelled with
+    // a group's word and a mean's or a sum's ("HM avg", "Wells Total"), whose figures are
+    // that statistic's (a mean within the analyses' range, a sum above most of them).
+    // Rows of `statistics` (ascending) are none.
+    void find_sums_and_group_statistics(const std::vector<std::size_t>& statistics);
+    // Whether a row's figures are the sums of the rows from it on down (or up), two at
+    // least, to a blank row at most.
+    bool sums_a_run_of_rows(std::size_t row, bool down) const;
     // The rows under a block's statistics that give reference values or their
     // deviations, up to the last so labelled before a blank row, and the unnamed rows
     // of figures right under that.

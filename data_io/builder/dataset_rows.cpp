@@ -5,6 +5,7 @@
 #include "data_io/builder/dataset_builder_detail.h"
 #include "data_io/vocabulary/qualifiers.h"
 #include "data_io/vocabulary/record_marks.h"
+#include "data_io/vocabulary/statistics_marks.h"
 #include "data_io/recognition/field_normalization.h"
 
 namespace varonite {
@@ -537,6 +538,7 @@ void DatasetBuilder::find_rows_among_records()
                    [](const auto& a, const auto& b) { return a.first < b.first; });
         _no_analysis = std::move(merged);
     }
+    find_sums_and_group_statistics(statistics);
     find_uncertainty_rows(statistics);
     find_deviation_rows(statistics);
     // Rows of zeros among the statistics are the statistics'.
@@ -1247,6 +1249,209 @@ void DatasetBuilder::find_uncertainty_rows(const std::vector<std::size_t>& stati
     _no_analysis = std::move(merged);
 }
 
+bool DatasetBuilder::sums_a_run_of_rows(std::size_t row, bool down) const
+{
+    // Its figures: those of the chemistry columns it fills, none negative (a code).
+    std::vector<int> positions;
+    std::vector<double> own;
+    std::vector<double> tolerance;
+    int nonzero = 0;
+    for (const int position : _chemistry_positions) {
+        const double value = cell_number(row, position);
+        if (!std::isfinite(value)) continue;
+        if (value < 0.0) return false;
+        positions.push_back(position);
+        own.push_back(value);
+        tolerance.push_back(rounding_of(_table.cell(row, position, _table.keys()[position])) + 1e-9 * std::abs(value)
+                            + 1e-12);
+        if (value != 0.0) ++nonzero;
+    }
+    if (nonzero < 3) return false;
+    std::vector<double> sums(positions.size(), 0.0);
+    int summed = 0;
+    for (std::size_t r = row;;) {
+        if (down) {
+            if (r + 1 >= _tables_from) return false;
+            ++r;
+        } else {
+            if (r <= _data_from) return false;
+            --r;
+        }
+        if (row_is_blank(r)) return false;
+        // A row of zeros adds nothing: a copy of one row beside zeros is no sum.
+        bool figure = false;
+        for (std::size_t k = 0; k < positions.size(); ++k) {
+            const double value = cell_number(r, positions[k]);
+            if (!std::isfinite(value) || value < 0.0) continue;
+            figure = figure || value != 0.0;
+            sums[k] += value;
+            // Past its figure: no longer run of these rows sums to it.
+            if (sums[k] > own[k] + tolerance[k]) return false;
+        }
+        if (!figure) continue;
+        if (++summed < 2) continue;
+        bool equal = true;
+        for (std::size_t k = 0; k < positions.size() && equal; ++k) equal = std::abs(sums[k] - own[k]) <= tolerance[k];
+        if (equal) return true;
+    }
+}
+
+void DatasetBuilder::find_sums_and_group_statistics(const std::vector<std::size_t>& statistics)
+{
+    if (_chemistry_positions.empty()) return;
+    const bool names = !_generated_names && _identifier_index >= 0;
+    // Each chemistry column's range and median over the named rows, made when first asked.
+    struct Range {
+        double low = 0.0;
+        double high = 0.0;
+        double median = 0.0;
+        bool known = false;
+    };
+    std::vector<Range> ranges(_chemistry_positions.size());
+    constexpr std::size_t kRowsLooked = 65536;
+    const auto range_of = [&](std::size_t k) -> const Range& {
+        Range& range = ranges[k];
+        if (range.known) return range;
+        range.known = true;
+        std::vector<double> values;
+        for (std::size_t r = _data_from; r < _tables_from && values.size() < kRowsLooked; ++r) {
+            if (cell_is_empty(r, _identifier_index) || holds_no_analysis(r)) continue;
+            const double value = cell_number(r, _chemistry_positions[k]);
+            if (std::isfinite(value) && !is_missing_code(value)) values.push_back(value);
+        }
+        if (values.empty()) return range;
+        std::sort(values.begin(), values.end());
+        range.low = values.front();
+        range.high = values.back();
+        range.median = values[values.size() / 2];
+        return range;
+    };
+    static const QSet<QString> means = [] {
+        QSet<QString> out;
+        for (const char16_t* mark : mean_marks()) out.insert(QString::fromUtf16(mark));
+        return out;
+    }();
+    static const QSet<QString> totals = [] {
+        QSet<QString> out;
+        for (const char16_t* mark : sum_marks()) out.insert(QString::fromUtf16(mark));
+        return out;
+    }();
+    // Whether the row is labelled a group's mean or sum (`marked`), and its figures are
+    // those.
+    const auto group_statistic = [&](std::size_t row, bool* marked) {
+        bool mean = false;
+        bool total = false;
+        for (const int position : _imported_positions) {
+            if (cell_is_empty(row, position)) continue;
+            const QString text = trim_text(_table.cell(row, position, _table.keys()[position]));
+            if (!std::isnan(parse_number(text)) || text.startsWith(u'#')) continue;
+            static const QRegularExpression between(QStringLiteral("[^\\p{L}\\p{N}]+"),
+                                                    QRegularExpression::UseUnicodePropertiesOption);
+            const QStringList words = text.split(between, Qt::SkipEmptyParts);
+            if (words.size() < 2 || words.size() > 3) continue;
+            for (const QString& word : words) {
+                const QString key = casefold(word);
+                mean = mean || means.contains(key);
+                total = total || totals.contains(key);
+            }
+        }
+        *marked = mean || total;
+        if (!mean && !total) return false;
+        int compared = 0;
+        int within = 0;
+        int above_median = 0;
+        for (std::size_t k = 0; k < _chemistry_positions.size(); ++k) {
+            const double value = cell_number(row, _chemistry_positions[k]);
+            if (!std::isfinite(value) || is_missing_code(value)) continue;
+            const Range& range = range_of(k);
+            if (range.high <= range.low) continue;
+            ++compared;
+            if (value >= range.low && value <= range.high) ++within;
+            if (value > range.median) ++above_median;
+        }
+        if (compared < 3) return false;
+        return (mean && within == compared) || (total && above_median * 4 >= compared * 3);
+    };
+    // Whether a first row without a name gives figures as limits are written, one or two
+    // significant digits ("0.05", "0.1"), each below every analysis of its column.
+    const auto gives_limits = [&](std::size_t row) {
+        int compared = 0;
+        for (std::size_t k = 0; k < _chemistry_positions.size(); ++k) {
+            const int position = _chemistry_positions[k];
+            if (cell_is_empty(row, position)) continue;
+            const QString text = trim_text(_table.cell(row, position, _table.keys()[position]));
+            const double value = parse_number(text);
+            if (!std::isfinite(value) || value <= 0.0) return false;
+            QString digits;
+            for (const QChar c : text) {
+                if (c == u'e' || c == u'E') break;
+                if (c.isDigit()) digits.append(c);
+            }
+            while (digits.startsWith(u'0')) digits.remove(0, 1);
+            while (digits.endsWith(u'0')) digits.chop(1);
+            if (digits.size() > 2) return false;
+            const Range& range = range_of(k);
+            if (range.high <= 0.0 || value >= range.low) return false;
+            ++compared;
+        }
+        return compared >= 3;
+    };
+    std::vector<std::pair<std::size_t, NoAnalysis>> found;
+    std::vector<std::size_t> labelled;  // labelled so, without the statistic's figures
+    std::size_t first_filled = _tables_from;
+    for (std::size_t r = _data_from; r < _tables_from; ++r)
+        if (!row_is_blank(r)) {
+            first_filled = r;
+            break;
+        }
+    for (std::size_t row = first_filled; row < _tables_from; ++row) {
+        if (row_is_blank(row) || holds_no_analysis(row)) continue;
+        if (names && !cell_is_empty(row, _identifier_index)) continue;
+        if (std::binary_search(statistics.begin(), statistics.end(), row)) continue;
+        // Where no row has a name of its own, only the first row and a block's last are
+        // looked at: a million unnamed analyses are no million sums.
+        const bool block_end = row + 1 >= _tables_from || row_is_blank(row + 1);
+        if (!names && row != first_filled && !block_end) continue;
+        if (sums_a_run_of_rows(row, true) || sums_a_run_of_rows(row, false)) {
+            found.emplace_back(row, NoAnalysis::sums);
+            continue;
+        }
+        if (!names) continue;
+        if (row == first_filled && gives_limits(row)) {
+            found.emplace_back(row, NoAnalysis::limits);
+            continue;
+        }
+        bool marked = false;
+        if (group_statistic(row, &marked)) found.emplace_back(row, NoAnalysis::group_statistics);
+        else if (marked) labelled.push_back(row);
+    }
+    // A row so labelled in a run of them, one of which gives its statistic's figures, is
+    // of that run ("Rain Total" between "CH Total" and "Wells Total": a small group's total
+    // need not stand above most analyses).
+    for (bool grew = true; grew && !labelled.empty();) {
+        grew = false;
+        for (auto at = labelled.begin(); at != labelled.end();) {
+            const std::size_t row = *at;
+            const bool beside = std::any_of(found.begin(), found.end(), [&](const auto& entry) {
+                return entry.second == NoAnalysis::group_statistics && (entry.first + 1 == row || row + 1 == entry.first);
+            });
+            if (!beside) {
+                ++at;
+                continue;
+            }
+            found.insert(std::upper_bound(found.begin(), found.end(), std::make_pair(row, NoAnalysis::group_statistics)),
+                         {row, NoAnalysis::group_statistics});
+            at = labelled.erase(at);
+            grew = true;
+        }
+    }
+    if (found.empty()) return;
+    std::vector<std::pair<std::size_t, NoAnalysis>> merged;
+    std::merge(_no_analysis.begin(), _no_analysis.end(), found.begin(), found.end(), std::back_inserter(merged),
+               [](const auto& a, const auto& b) { return a.first < b.first; });
+    _no_analysis = std::move(merged);
+}
+
 void DatasetBuilder::find_deviation_rows(std::vector<std::size_t>& statistics)
 {
     if (statistics.empty()) return;
@@ -1511,7 +1716,7 @@ void DatasetBuilder::warn_rows_of_no_analysis()
         std::int64_t rows = 0;
         std::size_t first = 0;
     };
-    std::array<Kind, 12> kinds{};
+    std::array<Kind, 14> kinds{};
     for (const auto& [row, kind] : _no_analysis) {
         if (row < _data_from || row >= _tables_from) continue;
         Kind& k = kinds[static_cast<std::size_t>(kind)];
@@ -1522,6 +1727,15 @@ void DatasetBuilder::warn_rows_of_no_analysis()
         if (k.rows == 0) return;
         const QString row = row_number(static_cast<std::int64_t>(k.first) + 1);
         QString label = first_text_of(k.first);
+        if ((kind == NoAnalysis::sums || kind == NoAnalysis::limits) && label.isEmpty()) {
+            // A row of figures alone is told by its first: "Cl 76.8045".
+            for (const int position : _chemistry_positions)
+                if (!cell_is_empty(k.first, position)) {
+                    label = trimmed(shown_header(_table.keys()[position])) + u' '
+                            + QString::number(cell_number(k.first, position));
+                    break;
+                }
+        }
         if (kind == NoAnalysis::unheaded || kind == NoAnalysis::zeros) {
             for (const int position : _imported_positions)
                 if (!cell_is_empty(k.first, position)) {
@@ -1573,6 +1787,15 @@ void DatasetBuilder::warn_rows_of_no_analysis()
         QStringLiteral("Row %1 gives the deviation of the row above it (%2) and was not read as a sample."),
         QStringLiteral("%1 rows give the deviations of the rows right above them, or a block's mean above its "
                        "deviation, the first row %2 (%3): they were not read as samples."));
+    say(NoAnalysis::sums,
+        QStringLiteral("Row %1 gives, column by column, the sums of the rows beside it (%2) and was not read as a "
+                       "sample."),
+        QStringLiteral("%1 rows give, column by column, the sums of the rows beside them, the first row %2 (%3): they "
+                       "were not read as samples."));
+    say(NoAnalysis::group_statistics,
+        QStringLiteral("Row %1 names no sample and gives a group's mean or total (%2) and was not read as a sample."),
+        QStringLiteral("%1 rows name no sample and give groups' means or totals, the first row %2 (%3): they were "
+                       "not read as samples."));
     say(NoAnalysis::session_label,
         QStringLiteral("Row %1 holds only the label of a session or its date (%2) above the analyses under it and was "
                        "not read as a sample."),

@@ -30,4 +30,17 @@ const std::vector<const char16_t*>& deviation_marks()
     return marks;
 }
 
+const std::vector<const char16_t*>& mean_marks()
+{
+    static const std::vector<const char16_t*> marks{u"average", u"ave", u"avg", u"mean", u"median",
+                                                    u"promedio", u"media", u"mediana"};
+    return marks;
+}
+
+const std::vector<const char16_t*>& sum_marks()
+{
+    static const std::vector<const char16_t*> marks{u"total", u"totals", u"sum", u"suma", u"soma"};
+    return marks;
+}
+
 }  // namespace varonite

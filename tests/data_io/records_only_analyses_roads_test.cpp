@@ -317,3 +317,61 @@ TEST(RecordsOnlyAnalyses, ABlocksDeviationUnderItsMeanIsNoSample)
         {"a sample named SD", sd_sample, {"S-1", "S-2", "S-3", "S-4", "SD"}, {}, {"deviation"}},
     });
 }
+
+// A field workbook's waters: a row without a name right under the header whose figures
+// are the columns' sums of the waters under it, rows without names under the waters that
+// give each group's total and mean ("HM Total", "CH avg"), and a first row of limits
+// written as limits are (one or two figures, under every water). None is a sample, each
+// kind said once; the waters alone, a water named after a creek called "Mean", and a
+// water without a name whose figures are its own keep every sample.
+TEST(RecordsOnlyAnalyses, SumsOfRowsGroupStatisticsAndAFirstRowOfLimitsAreNoSamples)
+{
+    const std::vector<std::string> header{"Sample", "Site", "Ca (mg/L)", "Mg (mg/L)", "Na (mg/L)", "K (mg/L)", "Cl (mg/L)",
+                                          "SO4 (mg/L)"};
+    const std::vector<std::vector<std::string>> waters{
+        {"W-1", "Howler", "12.27", "4.019", "9.285", "5.019", "2.125", "1.244"},
+        {"W-2", "Chachagua", "7.935", "2.588", "6.217", "2.118", "2.08", "1.0"},
+        {"W-3", "Howler", "9.486", "2.912", "7.428", "5.037", "2.358", "1.093"},
+        {"W-4", "Chachagua", "5.817", "1.843", "4.895", "1.877", "2.003", "1.033"},
+        {"W-5", "Howler", "12.98", "4.402", "9.352", "4.95", "2.22", "1.195"}};
+    const std::vector<std::string> names{"W-1", "W-2", "W-3", "W-4", "W-5"};
+    Rows alone{header};
+    for (const auto& water : waters) alone.push_back(water);
+    Rows sums{header, {"", "", "48.488", "15.764", "37.177", "19.001", "10.786", "5.565"}};
+    for (const auto& water : waters) sums.push_back(water);
+    Rows groups = alone;
+    groups.push_back({"", "HM Total", "34.736", "11.333", "26.065", "15.006", "6.703", "3.532"});
+    groups.push_back({"", "CH Total", "13.752", "4.431", "11.112", "3.995", "4.083", "2.033"});
+    groups.push_back({});
+    groups.push_back({"", "HM avg", "11.579", "3.778", "8.688", "5.002", "2.234", "1.177"});
+    groups.push_back({"", "CH avg", "6.876", "2.216", "5.556", "1.998", "2.042", "1.017"});
+    Rows limits{header, {"", "", "0.05", "0.01", "0.1", "0.1", "0.05", "0.2"}};
+    for (const auto& water : waters) limits.push_back(water);
+    Rows neighbours = alone;
+    neighbours.push_back({"Mean Creek", "Mean", "8.1", "2.7", "6.3", "2.4", "2.2", "1.1"});
+    neighbours.push_back({"", "Rio Celeste", "22.67", "5.567", "10.11", "2.445", "21.55", "46.42"});
+    expect_on_every_road({
+        {"the waters alone", alone, names, {}, {"not read as a sample", "not read as samples"}},
+        {"the columns' sums under the header",
+         sums,
+         names,
+         {"Row 2 gives, column by column, the sums of the rows beside it ('Ca (mg/L) 48.488')"},
+         {"generated", "replaced"}},
+        {"each group's total and mean under the waters",
+         groups,
+         names,
+         {"4 rows name no sample and give groups' means or totals, the first row 7 ('HM Total')"},
+         {"generated", "replaced"}},
+        {"a first row of limits without a name",
+         limits,
+         names,
+         {"Row 2 gives the columns' detection limits ('Ca (mg/L) 0.05')"},
+         {"generated", "replaced"}},
+        {"a creek named Mean and a water without a name",
+         neighbours,
+         {},
+         {},
+         {"groups' means", "group's mean", "sums of the rows", "limits"},
+         7},
+    });
+}
