@@ -4,6 +4,7 @@
 
 #include "table_roads.h"
 
+#include "core/import_findings.h"
 #include "core/sample.h"
 #include "qstring_printer.h"
 
@@ -61,6 +62,11 @@ void expect_on_every_road(const std::vector<Case>& cases)
                 else EXPECT_EQ(sample_names_of(road), names(c.samples));
                 for (const std::string& words : c.said)
                     EXPECT_EQ(lines_holding(road, QString::fromStdString(words)), 1) << words;
+                // What it says of the rows left out reads in Spanish too.
+                for (const Dataset& dataset : road.datasets)
+                    for (const ImportFinding& finding : findings_of(dataset))
+                        if (finding.english().contains(QStringLiteral("not read as sample")))
+                            EXPECT_NE(finding.sentence(u"es"), finding.english());
                 for (const std::string& words : c.unsaid)
                     EXPECT_EQ(lines_holding(road, QString::fromStdString(words)), 0) << words;
             }
