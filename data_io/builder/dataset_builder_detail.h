@@ -434,6 +434,10 @@ private:
     void find_reference_rows(const std::vector<std::size_t>& statistics);
     // Rows that hold only one text above records of another kind of name.
     bool reads_as_group_title(std::size_t row) const;
+    // Per column, how often each of its texts stands in it (case-folded), made when a
+    // caption beside the sample column is first judged.
+    mutable QHash<int, QHash<QString, int>> _texts_of_column;
+    int times_in_column(int position, const QString& text) const;
     // The first text a row holds, or its identifier's, for the words.
     QString first_text_of(std::size_t row) const;
     // The identifier's text of the nearest row above (or below) that holds more than its

@@ -525,11 +525,39 @@ void DatasetBuilder::find_rows_among_records()
         for (const std::size_t row : calculations) rows.emplace_back(row, NoAnalysis::calculations);
         for (const std::size_t row : zeros)
             if (!std::binary_search(calculations.begin(), calculations.end(), row)) rows.emplace_back(row, NoAnalysis::zeros);
-        // A group's title above its records, wherever it stands.
+        // A group's title above its records, wherever it stands; and a name without
+        // values that opens each of two blocks or more, right under the header or a blank
+        // row, over records ("AZKS052" over its runs "D3", "D6", "AZKS003" after a blank
+        // row over "F1091"), however like the runs' names it is written.
+        std::vector<std::size_t> openers;
+        if (!_generated_names && _identifier_index >= 0) {
+            std::size_t first_filled = _data_from;
+            while (first_filled < _tables_from && row_is_blank(first_filled)) ++first_filled;
+            for (const Stretch& stretch : surveyed)
+                for (const std::size_t row : stretch.without_number) {
+                    if (row >= _tables_from || cell_is_empty(row, _identifier_index)) continue;
+                    // Apart from the row above: a blank row between, or rows the reader
+                    // passed over as blank (the rows' numbers skip them).
+                    const bool apart = row > 0
+                                       && (row_is_blank(row - 1)
+                                           || row_number_of(static_cast<std::int64_t>(row) + 1)
+                                                  > row_number_of(static_cast<std::int64_t>(row)) + 1);
+                    if (row != first_filled && !apart) continue;
+                    bool alone = true;
+                    for (const int position : _imported_positions)
+                        if (position != _identifier_index && !cell_is_empty(row, position)) alone = false;
+                    if (!alone || row + 1 >= _tables_from) continue;
+                    bool number = false;
+                    for (const int position : _imported_positions)
+                        if (!cell_is_empty(row + 1, position) && std::isfinite(cell_number(row + 1, position))) number = true;
+                    if (number) openers.push_back(row);
+                }
+            if (openers.size() < 2) openers.clear();
+        }
         for (const Stretch& stretch : surveyed)
             for (const std::size_t row : stretch.without_number)
                 if (row < _tables_from && !std::binary_search(headers.begin(), headers.end(), row)
-                    && reads_as_group_title(row))
+                    && (std::find(openers.begin(), openers.end(), row) != openers.end() || reads_as_group_title(row)))
                     rows.emplace_back(row, reads_as_session_label(first_text_of(row)) ? NoAnalysis::session_label
                                                                                       : NoAnalysis::group_title);
         std::sort(rows.begin(), rows.end());
@@ -1454,7 +1482,6 @@ void DatasetBuilder::find_sums_and_group_statistics(const std::vector<std::size_
 
 void DatasetBuilder::find_deviation_rows(std::vector<std::size_t>& statistics)
 {
-    if (statistics.empty()) return;
     std::vector<std::pair<std::size_t, NoAnalysis>> found;
     std::vector<std::size_t> kept;
     std::size_t last_filled = _tables_from;
@@ -1504,6 +1531,53 @@ void DatasetBuilder::find_deviation_rows(std::vector<std::size_t>& statistics)
             found.emplace_back(above, NoAnalysis::deviations);
         found.emplace_back(row, NoAnalysis::deviations);
     }
+    // A row of figures alone, without a label or a name, right under a rock's analysis
+    // whose figures it adds up to a tenth of at most: that analysis's deviations, as a
+    // probe's settings give each standard's mean and its spread under it. Small tables
+    // only: such blocks are a sheet of settings or a summary, never a long export.
+    constexpr std::size_t kMostRows = 4096;
+    const bool names = !_generated_names && _identifier_index >= 0;
+    if (!_water_table && _table.size() <= kMostRows) {
+        // Three of a rock's major oxides at least among the columns summed.
+        int majors = 0;
+        for (const ChemistryColumn& column : _chemistry_columns)
+            if (column.index >= 0 && is_major_oxide(column.canonical)) ++majors;
+        const auto figures_sum = [&](std::size_t r, int* compared) {
+            double sum = 0.0;
+            for (const int position : _chemistry_positions) {
+                const double value = cell_number(r, position);
+                if (!std::isfinite(value) || value < 0.0) continue;
+                sum += value;
+                ++*compared;
+            }
+            return sum;
+        };
+        const auto holds_text = [&](std::size_t r) {
+            for (const int position : _imported_positions)
+                if (!cell_is_empty(r, position)
+                    && std::isnan(parse_number(trim_text(_table.cell(r, position, _table.keys()[position])))))
+                    return true;
+            return false;
+        };
+        std::vector<std::pair<std::size_t, NoAnalysis>> spreads;
+        for (std::size_t row = _data_from + 1; majors >= 3 && row < _tables_from; ++row) {
+            if (row_is_blank(row) || row_is_blank(row - 1) || holds_no_analysis(row) || holds_no_analysis(row - 1)) continue;
+            if (std::binary_search(found.begin(), found.end(), std::make_pair(row, NoAnalysis::deviations))) continue;
+            if (names && !cell_is_empty(row, _identifier_index)) continue;
+            if (holds_text(row)) continue;
+            int compared = 0;
+            int compared_above = 0;
+            const double sum = figures_sum(row, &compared);
+            const double above = figures_sum(row - 1, &compared_above);
+            if (compared < 3 || compared_above < 3 || above < 50.0 || sum > 0.1 * above) continue;
+            spreads.emplace_back(row, NoAnalysis::deviations);
+        }
+        if (!spreads.empty()) {
+            std::vector<std::pair<std::size_t, NoAnalysis>> all;
+            std::merge(found.begin(), found.end(), spreads.begin(), spreads.end(), std::back_inserter(all));
+            found = std::move(all);
+        }
+    }
     if (found.empty()) return;
     statistics = std::move(kept);
     std::vector<std::pair<std::size_t, NoAnalysis>> merged;
@@ -1534,8 +1608,18 @@ void DatasetBuilder::find_reference_rows(const std::vector<std::size_t>& statist
         bool labelled = false;
         // Up to a blank row, or the statistics of the next block (whose spots came
         // right under this block's rows, no blank row between).
+        // A block's caption, a session's label or the header given again starts the next
+        // block: its runs are no reference values of this one.
+        const auto starts_a_block = [&](std::size_t r) {
+            const auto at = std::lower_bound(_no_analysis.begin(), _no_analysis.end(), r,
+                                             [](const auto& entry, std::size_t row) { return entry.first < row; });
+            if (at != _no_analysis.end() && at->first == r
+                && (at->second == NoAnalysis::group_title || at->second == NoAnalysis::session_label))
+                return true;
+            return repeats_header(r);
+        };
         for (std::size_t r = statistics[s] + 1; r < end && !row_is_blank(r); ++r) {
-            if (std::binary_search(statistics.begin(), statistics.end(), r)) break;
+            if (std::binary_search(statistics.begin(), statistics.end(), r) || starts_a_block(r)) break;
             run.push_back(r);
             if (reads_as_reference_label(first_text_of(r))) {
                 labelled = true;
@@ -1585,16 +1669,44 @@ QString DatasetBuilder::name_of_analysis_near(std::size_t row, bool above) const
     return {};
 }
 
+int DatasetBuilder::times_in_column(int position, const QString& text) const
+{
+    constexpr std::size_t kRowsLooked = 65536;
+    auto counted = _texts_of_column.find(position);
+    if (counted == _texts_of_column.end()) {
+        QHash<QString, int> counts;
+        for (std::size_t r = _data_from; r < _tables_from && r < _data_from + kRowsLooked; ++r)
+            if (!cell_is_empty(r, position)) ++counts[casefold(trim_text(_table.cell(r, position, _table.keys()[position])))];
+        counted = _texts_of_column.insert(position, std::move(counts));
+    }
+    return counted->value(casefold(text));
+}
+
 bool DatasetBuilder::reads_as_group_title(std::size_t row) const
 {
-    // One text, and nothing else.
+    // One text, and nothing else: beside the sample column, in a row without a name,
+    // flags that their columns repeat ("yes" under "Ignore") may stand beside it.
     int filled = -1;
+    std::vector<int> filled_positions;
     for (const int position : _imported_positions) {
         if (cell_is_empty(row, position)) continue;
-        if (filled >= 0) return false;
-        filled = position;
+        filled_positions.push_back(position);
+        if (filled_positions.size() > 4) return false;
     }
-    if (filled < 0) return false;
+    if (filled_positions.empty()) return false;
+    if (filled_positions.size() == 1) {
+        filled = filled_positions.front();
+    } else {
+        if (_generated_names || _identifier_index < 0 || !cell_is_empty(row, _identifier_index)) return false;
+        for (const int position : filled_positions) {
+            const QString text = trim_text(_table.cell(row, position, _table.keys()[position]));
+            if (!std::isnan(parse_number(text))) return false;
+            if (times_in_column(position, text) > 1) continue;
+            if (filled >= 0) return false;
+            filled = position;
+        }
+        if (filled < 0) return false;
+    }
     const QString text = trim_text(_table.cell(row, filled, _table.keys()[filled]));
     if (!std::isnan(parse_number(text))) return false;
     // Above records: the next filled row holds a number.
@@ -1610,7 +1722,12 @@ bool DatasetBuilder::reads_as_group_title(std::size_t row) const
     if (!number) return false;
     // Rows without names of their own take none from it.
     if (_generated_names || _identifier_index < 0) return true;
-    if (filled != _identifier_index) return false;
+    // A caption beside the sample column, in a row without a name: a text its column
+    // gives in no other row (a flag such as "yes" that the column repeats is none).
+    if (filled != _identifier_index) {
+        if (reads_as_note(text) || reads_as_statistics(text)) return false;
+        return times_in_column(filled, text) == 1;
+    }
     // A title is of another kind than the names of the analyses beside it: "Basalts"
     // over "B-1", never "S-4" (a sample without values) among "S-3" and "S-5".
     const QString shape = name_shape(text);

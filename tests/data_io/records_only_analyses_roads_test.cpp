@@ -381,3 +381,121 @@ TEST(RecordsOnlyAnalyses, SumsOfRowsGroupStatisticsAndAFirstRowOfLimitsAreNoSamp
          7},
     });
 }
+
+// A group's caption: one label over the group's records, in the sample column right under
+// the header ("AZ-1" under "Run", which the review once merged into the header), or beside
+// it in a row without a name, with a flag its column repeats ("CPX" over the block, "yes"
+// under "Ignore"), right over the group's records. It is told as a group's title, never as a sample without a name; a row
+// of the flag alone stays what it was. A probe's settings: each standard's mean, labelled,
+// with its deviations on the unlabelled row under it: the deviations are no samples. An
+// unnamed spot whose figures are those of an analysis stays one.
+TEST(RecordsOnlyAnalyses, AGroupsCaptionIsToldAsOneAndASettingsSheetsDeviationsAreNoSamples)
+{
+    const std::vector<std::string> runs_header{"Run", "T (°C)", "n", "SiO2", "TiO2", "Al2O3", "FeO", "MgO", "CaO", "Na2O"};
+    const Rows captions_under_header{runs_header,
+                                     {"AZ-1"},
+                                     {"A1", "1201", "10", "47.61", "3.084", "14.59", "9.865", "9.332", "11.67", "2.427"},
+                                     {"A2", "1170", "9", "48.08", "3.182", "15.11", "9.426", "7.873", "12.17", "2.718"},
+                                     {},
+                                     {"AZ-2"},
+                                     {"B1", "1139", "15", "48.79", "3.895", "14.06", "10.31", "6.949", "11.57", "2.791"},
+                                     {"B2", "1118", "15", "47.73", "5.303", "13.14", "11.76", "6.317", "10.73", "2.97"}};
+    const std::vector<std::string> spots_header{"Comment", "Ignore", "Sample", "SiO2", "MgO", "FeO", "CaO", "Al2O3"};
+    const Rows caption_beside_names{spots_header,
+                                    {"cpx core", "yes", "S-1", "52.76", "17.17", "2.706", "22.79", "3.924"},
+                                    {"cpx rim", "", "S-2", "52.56", "16.83", "2.749", "22.73", "3.969"},
+                                    {"cpx core", "yes", "S-3", "51.25", "16.84", "2.870", "22.64", "3.972"},
+                                    {},
+                                    {"CPX", "yes"},
+                                    {"cpx mantle", "", "S-4", "52.24", "17.12", "2.745", "22.82", "3.913"},
+                                    {"cpx rim", "yes", "S-5", "52.05", "16.91", "2.802", "22.69", "3.952"}};
+    const Rows flag_alone{spots_header,
+                          {"cpx core", "yes", "S-1", "52.76", "17.17", "2.706", "22.79", "3.924"},
+                          {"cpx rim", "", "S-2", "52.56", "16.83", "2.749", "22.73", "3.969"},
+                          {"", "yes"},
+                          {"cpx mantle", "yes", "S-4", "52.24", "17.12", "2.745", "22.82", "3.913"}};
+    const std::vector<std::string> settings_header{"Material", "Standard", "n", "SiO2", "TiO2", "Al2O3", "FeO", "MgO", "CaO",
+                                                   "Na2O"};
+    const Rows settings{settings_header,
+                        {"Glass"},
+                        {"Primary standards", "", "5", "Hypersthene", "Rutile", "Disthene", "Fayalite", "Olivine", "Diopside",
+                         "Jadeite"},
+                        {"Secondary standard", "VG2", "106", "51.22", "1.854", "14.06", "11.7", "6.939", "10.94", "2.638"},
+                        {"", "", "", "0.3252", "0.1808", "0.1805", "0.2887", "0.1274", "0.1774", "0.1169"},
+                        {"On-peak count time", "", "", "7", "7", "7", "7", "7", "7", "7"},
+                        {},
+                        {"Olivine"},
+                        {"Secondary standard", "San Carlos", "47", "40.64", "0.016", "0.030", "9.441", "49.2", "0.080", "0.008"},
+                        {"", "", "", "0.2292", "0.0193", "0.0133", "0.2216", "0.1908", "0.0199", "0.0112"},
+                        {"", "Kakanui augite", "75", "50.39", "0.8027", "8.19", "6.317", "16.59", "16.01", "1.315"},
+                        {"", "", "", "0.1525", "0.0549", "0.076", "0.1244", "0.1004", "0.1533", "0.0246"}};
+    const Rows unnamed_spots{spots_header,
+                             {"cpx core", "yes", "S-1", "52.76", "17.17", "2.706", "22.79", "3.924"},
+                             {"", "", "", "52.56", "16.83", "2.749", "22.73", "3.969"},
+                             {"cpx rim", "", "S-3", "51.25", "16.84", "2.870", "22.64", "3.972"}};
+    // Captions written as the runs' names are ("AZKS052" over "D3"), each opening its block.
+    const Rows captions_like_names{runs_header,
+                                   {"AZKS052"},
+                                   {"D3", "1120", "12", "0.2239", "53.31", "2.378", "37.95", "5.874", "0.18", "0.02"},
+                                   {"D6", "1101", "4", "0.379", "54.73", "2.13", "36.4", "6.17", "0.10", "0.03"},
+                                   {},
+                                   {"AZKS003"},
+                                   {"F1091", "1091", "6", "0.2778", "62.22", "1.637", "29.0", "6.44", "0.24", "0.02"}};
+    const char* titles = "hold one text above the records under them (groups' titles)";
+    expect_on_every_road({
+        {"captions written as the runs' names, each opening its block",
+         captions_like_names,
+         {"D3", "D6", "F1091"},
+         {std::string("2 rows ") + titles},
+         {"holds no values", "Run | AZKS052"}},
+        {"captions under the header in the sample column",
+         captions_under_header,
+         {"A1", "A2", "B1", "B2"},
+         {std::string("2 rows ") + titles},
+         {"Run | AZ-1", "missing sample name"}},
+        {"a caption beside the sample column with a flag",
+         caption_beside_names,
+         {"S-1", "S-2", "S-3", "S-4", "S-5"},
+         {"Row 6 holds one text above the records under it ('CPX', a group's title)"},
+         {"missing sample name"}},
+        {"a row of a flag alone", flag_alone, {"S-1", "S-2", "S-4"}, {"Row 4: missing sample name."}, {"title"}},
+        {"a probe's settings: standards' means and their deviations",
+         settings,
+         {},
+         {"3 rows give the deviations of the rows right above them"},
+         {},
+         3},
+        {"an unnamed spot among named ones", unnamed_spots, {}, {}, {"deviation"}, 3},
+    });
+}
+
+// A standard's sessions, each under its label and the header given again, the last run's
+// statistic followed by the standard's overall figures against its preferred values:
+// the reference values under a block's statistics end where the next block begins (a
+// session's label, the header again), so the next session's runs stay runs.
+TEST(RecordsOnlyAnalyses, ReferenceValuesUnderABlockEndWhereTheNextBlockBegins)
+{
+    const std::vector<std::string> header{"Sample", "Na2O", "Al2O3", "SiO2", "MgO", "CaO", "FeO"};
+    const Rows sessions{header,
+                        {"Sat night"},
+                        {"S1-1", "2.457", "13.69", "49.96", "6.782", "10.81", "11.73"},
+                        {"S1-2", "2.66", "13.46", "48.95", "6.479", "10.91", "11.21"},
+                        {"av/Pref", "98.74", "99.9", "98.29", "97.22", "100.2", "97.7"},
+                        {"Sun after"},
+                        header,
+                        {"S2-1", "2.783", "13.79", "49.35", "6.74", "11.15", "11.52"},
+                        {"S2-2", "2.622", "13.04", "49.28", "6.636", "10.81", "11.37"},
+                        {"av/Pref", "102.3", "97.54", "98.02", "98.29", "101.2", "97.99"},
+                        {"Overall average/preferred", "104.3", "98.74", "97.99", "97.91", "100.0", "98.51"},
+                        {"std dev/average", "3.453", "2.106", "0.5646", "1.336", "0.9284", "2.103"}};
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const Files files = write_table(dir, QStringLiteral("sessions"), sessions);
+    for (const QString& path : {files.csv, files.workbook})
+        for (const FileRoad& road : every_road_of_file(path)) {
+            SCOPED_TRACE(traced(road));
+            const QStringList names = sample_names_of(road);
+            for (const char* run : {"S1-1", "S1-2", "S2-1", "S2-2"}) EXPECT_TRUE(names.contains(QString::fromUtf8(run))) << run;
+            EXPECT_EQ(lines_holding(road, QStringLiteral("reference values")), 0);
+        }
+}
