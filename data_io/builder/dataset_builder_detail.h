@@ -448,6 +448,11 @@ private:
     // several chemistry columns): each chemistry column reads it as missing, and each
     // column that held it is named once.
     void find_missing_codes();
+    // Whether a water's table writes 0 for what it did not measure (0 under two of the
+    // ions no water lacks, beside figures of other columns, in its first `rows` rows):
+    // then 0 is one of its codes, and the ions that showed it are kept for the words.
+    void find_zero_code(std::size_t rows);
+    QStringList _zero_code_columns;
     // The columns the row rules read: every chemistry column (the variables', those kept
     // apart, the elements'), and the columns a reader named by their place.
     void find_positions_of_rows();

@@ -3,6 +3,7 @@
 // pasted under this one.
 
 #include "data_io/builder/dataset_builder_detail.h"
+#include "data_io/vocabulary/aliases.h"
 #include "data_io/vocabulary/qualifiers.h"
 #include "data_io/vocabulary/record_marks.h"
 #include "data_io/vocabulary/statistics_marks.h"
@@ -979,6 +980,8 @@ void DatasetBuilder::keep_zero_rows_where_zero_is_the_code(std::vector<std::size
     // (a water's calcium and chloride) that no row measuring something writes 0 in. A
     // row that holds the table's negative code and no 0 stays no analysis.
     if (_generated_names || _identifier_index < 0) return;
+    // Where 0 is the table's code, a row of zeros holds codes alone.
+    if (is_missing_code(0.0)) return;
     const std::vector<std::size_t> zero_rows(rows.begin(), rows.end());  // sorted, as found
     const auto measures = [&](std::size_t row) {
         for (const int position : _chemistry_positions) {
@@ -1764,6 +1767,80 @@ void DatasetBuilder::find_positions_of_rows()
     }
 }
 
+namespace {
+
+// Whether a header is a species' formula that no variable reads, written with a figure
+// ("H2S", "SiO4", "NH3", "PO42-"): elements' symbols as they are spelled and their
+// counts, a charge at most after them. Where a water's table writes 0 for what it did
+// not measure, such a column's 0 is no value either; a count's column ("PVC", "PE")
+// holds no figure in its name.
+bool names_a_species(const QString& header)
+{
+    static const QSet<QString> symbols = [] {
+        QSet<QString> out;
+        for (const char* symbol : NATURAL_ELEMENT_SYMBOLS) out.insert(QString::fromLatin1(symbol));
+        return out;
+    }();
+    QString text = header.trimmed();
+    while (!text.isEmpty() && (text.back() == u'-' || text.back() == u'+')) text.chop(1);
+    bool figure = false;
+    int elements = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        if (text[i].isDigit()) {
+            figure = true;
+            ++i;
+            continue;
+        }
+        if (!text[i].isUpper()) return false;
+        const QString two = text.mid(i, 2);
+        if (two.size() == 2 && two[1].isLower() && symbols.contains(two)) {
+            i += 2;
+        } else if (symbols.contains(text.mid(i, 1))) {
+            ++i;
+        } else {
+            return false;
+        }
+        ++elements;
+    }
+    return figure && elements >= 2;
+}
+
+}  // namespace
+
+void DatasetBuilder::find_zero_code(std::size_t rows)
+{
+    // A water's calcium, magnesium, sodium, potassium, chloride and sulphate are never
+    // 0 (its bicarbonate may be, in an acid water): a table that writes 0 under two of
+    // them beside figures of other columns writes 0 for what it did not measure, and a 0
+    // is no value anywhere in it. Elsewhere a 0 is a figure (a type II diamond's
+    // nitrogen, an olivine's potassium).
+    if (!_water_table) return;
+    static const QSet<QString> never_zero{QStringLiteral("Ca"), QStringLiteral("Mg"), QStringLiteral("Na"),
+                                          QStringLiteral("K"),  QStringLiteral("Cl"), QStringLiteral("SO4")};
+    const auto measures_besides = [&](std::size_t row, int column) {
+        for (const int position : _chemistry_positions) {
+            if (position == column) continue;
+            const double value = cell_number(row, position);
+            if (std::isfinite(value) && value > 0.0) return true;
+        }
+        return false;
+    };
+    for (const ChemistryColumn& column : _chemistry_columns) {
+        if (column.index < 0 || !never_zero.contains(column.canonical)) continue;
+        for (std::size_t row = 0; row < rows; ++row) {
+            if (cell_is_empty(row, column.index) || cell_number(row, column.index) != 0.0) continue;
+            if (!measures_besides(row, column.index)) continue;
+            _zero_code_columns.append(column.canonical);
+            break;
+        }
+    }
+    if (_zero_code_columns.size() < 2) {
+        _zero_code_columns.clear();
+        return;
+    }
+    _missing_codes.push_back(0.0);
+}
+
 void DatasetBuilder::find_missing_codes()
 {
     // The codes a database or a program writes for a value not measured: no
@@ -1794,11 +1871,13 @@ void DatasetBuilder::find_missing_codes()
         for (std::size_t k = 0; k < kCodes.size(); ++k) columns[k] += column[k] ? 1 : 0;
     for (std::size_t k = 0; k < kCodes.size(); ++k)
         if (columns[k] >= 2) _missing_codes.push_back(kCodes[k]);
+    find_zero_code(rows);
     if (_missing_codes.empty()) return;
     _other_reads_codes.assign(_other_columns.size(), 0);
     for (std::size_t k = 0; k < _other_columns.size(); ++k)
         _other_reads_codes[k] = std::binary_search(_chemistry_positions.begin(), _chemistry_positions.end(),
                                                    _other_columns[k].second)
+                                        || (!_zero_code_columns.isEmpty() && names_a_species(_other_columns[k].first))
                                     ? 1
                                     : 0;
 }
@@ -1806,6 +1885,32 @@ void DatasetBuilder::find_missing_codes()
 void DatasetBuilder::warn_missing_codes(const std::vector<std::unique_ptr<RowWork>>& works)
 {
     if (_missing_codes.empty()) return;
+    // The 0 a table writes for what it did not measure: said once for the table.
+    if (!_zero_code_columns.isEmpty()) {
+        std::int64_t cells = 0;
+        int columns = 0;
+        for (std::size_t c = 0; c < _chemistry_columns.size(); ++c) {
+            std::int64_t column_cells = 0;
+            for (const std::unique_ptr<RowWork>& work : works) column_cells += work->missing_codes[c];
+            cells += column_cells;
+            columns += column_cells > 0 ? 1 : 0;
+        }
+        for (std::size_t k = 0; k < _other_columns.size(); ++k) {
+            std::int64_t column_cells = 0;
+            for (const std::unique_ptr<RowWork>& work : works) column_cells += work->other_missing_codes[k];
+            cells += column_cells;
+            columns += column_cells > 0 ? 1 : 0;
+        }
+        if (cells == 0) return;
+        QStringList named;
+        for (const QString& column : _zero_code_columns) named.append(quoted_text(column));
+        warn(QStringLiteral("The table writes 0 for a value it did not measure (0 stands under %1, which no water "
+                            "lacks, beside figures of other columns): %2 cell(s) of 0 in %3 chemistry column(s) were "
+                            "read as missing values.")
+                 .arg(named.join(QStringLiteral(", ")), grouped_digits(cells), QString::number(columns)));
+        return;
+    }
+
     QStringList codes;
     for (const double code : _missing_codes) codes.append(QString::number(code));
     const QString written = codes.join(QStringLiteral(", "));

@@ -4,8 +4,11 @@
 
 #include "table_roads.h"
 
+#include "core/diagram/diagram.h"
 #include "core/import_findings.h"
+#include "core/interface_text.h"
 #include "core/sample.h"
+#include "diagrams/piper_rendering.h"
 #include "qstring_printer.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +18,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace varonite;
@@ -498,4 +502,73 @@ TEST(RecordsOnlyAnalyses, ReferenceValuesUnderABlockEndWhereTheNextBlockBegins)
             for (const char* run : {"S1-1", "S1-2", "S2-1", "S2-2"}) EXPECT_TRUE(names.contains(QString::fromUtf8(run))) << run;
             EXPECT_EQ(lines_holding(road, QStringLiteral("reference values")), 0);
         }
+}
+
+// A water table that writes 0 for what it did not measure: 0 under its chloride and
+// sulphate beside a brackish water's sodium, 0 under another water's calcium and
+// magnesium. There 0 is no value (said once), and on the Piper page those waters are no
+// points on the triangles' edges: they are left out and the note counts them. A water
+// table's single 0 under its nitrate, and an olivine's potassium of 0, are figures.
+TEST(RecordsOnlyAnalyses, AWaterTableThatWritesZeroForWhatItDidNotMeasureHasNoValueThere)
+{
+    const std::vector<std::string> header{"Sample", "Ca", "Mg", "Na", "K", "Cl", "SO4", "HCO3", "NO3"};
+    const Rows codes{header,
+                     {"S1", "161.01", "117.0", "605.0", "26.0", "957.0", "140.0", "799", "8.0"},
+                     {"S2", "156.0", "373.0", "2262.0", "83.0", "0.0", "0.0", "2860", "0.0"},
+                     {"S3", "0", "0", "41.2", "3.1", "35.5", "12.4", "150", "2.1"},
+                     {"S4", "88.4", "21.7", "63.0", "4.4", "71.0", "52.0", "310", "5.5"}};
+    const Rows one_zero{header,
+                        {"S1", "161.01", "117.0", "605.0", "26.0", "957.0", "140.0", "799", "8.0"},
+                        {"S4", "88.4", "21.7", "63.0", "4.4", "71.0", "52.0", "310", "0"}};
+    const Rows olivines{{"Sample", "SiO2", "FeO", "MgO", "CaO", "K2O"},
+                        {"OL-1", "40.57", "11.14", "46.93", "0.21", "0"},
+                        {"OL-2", "40.65", "10.89", "46.98", "0.19", "0"}};
+    const char* zero_code = "The table writes 0 for a value it did not measure";
+    const QString previous_language = active_ui_language();
+    set_active_ui_language(u"en");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const Files code_files = write_table(dir, QStringLiteral("codes"), codes);
+    for (const QString& path : {code_files.csv, code_files.workbook})
+        for (const FileRoad& road : every_road_of_file(path)) {
+            SCOPED_TRACE(traced(road));
+            ASSERT_EQ(road.datasets.size(), 1u);
+            const Dataset& dataset = road.datasets.front();
+            const Sample* s2 = sample_named(dataset, QStringLiteral("S2"));
+            const Sample* s3 = sample_named(dataset, QStringLiteral("S3"));
+            ASSERT_NE(s2, nullptr);
+            ASSERT_NE(s3, nullptr);
+            EXPECT_FALSE(stored(*s2, QStringLiteral("Cl")).has_value());
+            EXPECT_FALSE(stored(*s2, QStringLiteral("SO4")).has_value());
+            EXPECT_EQ(stored(*s2, QStringLiteral("Na")), 2262.0);
+            EXPECT_FALSE(stored(*s3, QStringLiteral("Ca")).has_value());
+            EXPECT_EQ(lines_holding(road, QString::fromUtf8(zero_code)), 1);
+            std::vector<SamplePtr> samples;
+            for (const auto& sample : dataset.samples) samples.push_back(sample);
+            const RenderedPiperDiagram piper = render_piper_diagram(
+                Diagram(DiagramFields{.id = "d", .diagram_type = QStringLiteral("PIPER"), .figure_width = 12.0,
+                                      .figure_height = 9.2}),
+                {.samples = samples});
+            QStringList drawn;
+            for (const PiperAnalysis& analysis : piper.sample_analyses) drawn.append(analysis.sample_name);
+            EXPECT_EQ(drawn, (QStringList{QStringLiteral("S1"), QStringLiteral("S4")}));
+            bool counted = false;
+            for (const RenderText& text : piper.texts)
+                counted = counted || QString(text.text).replace(u'\n', u' ').contains(QStringLiteral("2 of 4 samples lack them"));
+            EXPECT_TRUE(counted);
+        }
+    for (const auto& [stem, rows, key, name] :
+         {std::tuple{"one_zero", one_zero, "NO3", "S4"}, std::tuple{"olivines", olivines, "K2O", "OL-2"}}) {
+        const Files files = write_table(dir, QString::fromUtf8(stem), rows);
+        for (const QString& path : {files.csv, files.workbook})
+            for (const FileRoad& road : every_road_of_file(path)) {
+                SCOPED_TRACE(std::string(stem) + ", " + traced(road));
+                ASSERT_EQ(road.datasets.size(), 1u);
+                const Sample* sample = sample_named(road.datasets.front(), QString::fromUtf8(name));
+                ASSERT_NE(sample, nullptr);
+                EXPECT_EQ(kept(*sample, QString::fromUtf8(key)), 0.0);
+                EXPECT_EQ(lines_holding(road, QString::fromUtf8(zero_code)), 0);
+            }
+    }
+    set_active_ui_language(previous_language);
 }
