@@ -514,6 +514,9 @@ private:
     // Whether the column holds a value in a fifth of the rows at least (one at least).
     bool column_gives_its_rows(int column) const;
     // Whether the table's values are a correlation matrix of its variables, no samples.
+    // Whether the table's records are a model's output rather than analyses (layout's
+    // reads_as_model_path over its chemistry columns and its other columns).
+    bool holds_model_output() const;
     bool holds_correlation_matrix() const;
     // Whether a row holds a value in a column of a variable.
     bool holds_chemistry_value(std::size_t row) const;

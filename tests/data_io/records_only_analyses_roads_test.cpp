@@ -8,6 +8,9 @@
 #include "core/import_findings.h"
 #include "core/interface_text.h"
 #include "core/sample.h"
+#include "data_io/readers/workbook_fast_reader.h"
+#include "data_io/review/recipe_import.h"
+#include "data_io/review/review_proposal.h"
 #include "diagrams/piper_rendering.h"
 #include "qstring_printer.h"
 
@@ -571,4 +574,71 @@ TEST(RecordsOnlyAnalyses, AWaterTableThatWritesZeroForWhatItDidNotMeasureHasNoVa
             }
     }
     set_active_ui_language(previous_language);
+}
+
+// A workbook's model sheet beside its analyses: a crystallisation path (the liquid's
+// oxides moving one way step by step as the temperature falls by 2 K) holds no analyses.
+// The quick roads leave it out and say so; the review proposes it left out with why, and
+// a user who ticks it by hand imports it. The glasses beside it, and a profile of real
+// spots across a zoned olivine (its distance stepping by 5 µm, its FeO and MgO zoned one
+// way, its other oxides scattering), are analyses.
+TEST(RecordsOnlyAnalyses, AModelsOutputSheetIsLeftOutAndCanBeTickedByHand)
+{
+    Rows path{{"SiO2", "TiO2", "Al2O3", "FeOT", "MgO", "CaO", "Na2O", "K2O", "Temp (K)"}};
+    for (int k = 0; k < 14; ++k) {
+        const double f = k;
+        path.push_back({std::to_string(51.46 + 0.01 * f), std::to_string(2.602 + 0.02 * f), std::to_string(13.53 + 0.09 * f),
+                        std::to_string(11.11 + 0.035 * f), std::to_string(6.698 - 0.1 * f), std::to_string(10.97 - 0.08 * f),
+                        std::to_string(2.407 + 0.021 * f), std::to_string(0.4838 + 0.005 * f),
+                        std::to_string(1445 - 2 * k)});
+    }
+    Rows glasses{{"Sample", "SiO2", "TiO2", "Al2O3", "FeOT", "MgO", "CaO", "Na2O", "K2O"}};
+    const double scatter[] = {0.31, -0.22, 0.08, -0.35, 0.27, -0.12, 0.19, -0.28, 0.05, -0.17, 0.33, -0.06};
+    for (int k = 0; k < 12; ++k) {
+        const double s = scatter[k];
+        glasses.push_back({"G-" + std::to_string(k + 1), std::to_string(50.8 + s), std::to_string(2.61 - 0.1 * s),
+                           std::to_string(13.6 + 0.5 * s), std::to_string(11.2 - s), std::to_string(6.9 + 0.4 * s),
+                           std::to_string(11.1 - 0.3 * s), std::to_string(2.4 + 0.1 * s), std::to_string(0.45 - 0.05 * s)});
+    }
+    Rows profile{{"Spot", "Distance (um)", "SiO2", "FeO", "MgO", "CaO", "MnO", "NiO"}};
+    for (int k = 0; k < 12; ++k) {
+        const double s = scatter[k];
+        profile.push_back({"P" + std::to_string(k + 1), std::to_string(5 * k), std::to_string(40.1 + s),
+                           std::to_string(15.2 - 0.4 * k), std::to_string(44.1 + 0.35 * k), std::to_string(0.25 + 0.1 * s),
+                           std::to_string(0.21 - 0.1 * s), std::to_string(0.30 + 0.1 * s)});
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString workbook = write_sheets(dir, QStringLiteral("model.xlsx"),
+                                          {{"Glasses", glasses}, {"MELTS path", path}, {"Olivine profile", profile}});
+    const char* model = "a model's output rather than analyses";
+    for (const FileRoad& road : every_road_of_file(workbook)) {
+        SCOPED_TRACE(traced(road));
+        QStringList names = sample_names_of(road);
+        EXPECT_EQ(names.size(), 24);
+        EXPECT_TRUE(names.contains(QStringLiteral("G-1")));
+        EXPECT_TRUE(names.contains(QStringLiteral("P12")));
+        EXPECT_EQ(lines_holding(road, QString::fromUtf8(model)), 1);
+        if (road.name == "review")
+            EXPECT_TRUE(std::any_of(road.left_out.begin(), road.left_out.end(), [&](const QString& line) {
+                return line.startsWith(QStringLiteral("MELTS path")) && line.contains(QString::fromUtf8(model));
+            })) << road.left_out.join(u'\n').toStdString();
+    }
+    // Ticked by hand, the proposed recipe imports the path.
+    const WorkbookGrid grid = read_workbook_grid_fast(workbook);
+    const WorkbookProposal proposal = propose_workbook(grid);
+    const auto at = std::find_if(proposal.sheets.begin(), proposal.sheets.end(),
+                                 [](const SheetProposal& sheet) { return sheet.recipe && sheet.recipe->sheet_name == u"MELTS path"; });
+    ASSERT_NE(at, proposal.sheets.end());
+    EXPECT_FALSE(at->starts_included);
+    const std::vector<Dataset> ticked = import_excel_with_recipes(workbook, {*at->recipe}, {.workbook = &grid});
+    ASSERT_EQ(ticked.size(), 1u);
+    EXPECT_EQ(ticked.front().samples.size(), 14u);
+    // The path alone as a CSV file: every CSV road leaves it out too.
+    const Files files = write_table(dir, QStringLiteral("path"), path);
+    for (const FileRoad& road : every_road_of_file(files.csv)) {
+        SCOPED_TRACE(traced(road));
+        EXPECT_TRUE(sample_names_of(road).isEmpty());
+        EXPECT_EQ(lines_holding(road, QString::fromUtf8(model)), 1);
+    }
 }
