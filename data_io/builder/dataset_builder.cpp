@@ -138,8 +138,10 @@ Dataset DatasetBuilder::build()
 
 bool DatasetBuilder::holds_model_output() const
 {
-    // The first records tell: a model's path runs on as it starts.
+    // The first records tell: a model's path runs on as it starts; so do its first
+    // columns (a table of a hundred thousand columns is read across no further).
     constexpr std::size_t kRecordsLooked = 2048;
+    constexpr std::size_t kColumnsLooked = 256;
     const std::size_t rows = std::min(_table.size(), kRecordsLooked);
     // Every column of chemistry: the variables', those kept apart, the elements'.
     QHash<QString, int> position_of;
@@ -147,7 +149,8 @@ bool DatasetBuilder::holds_model_output() const
         position_of.insert(_dataset.imported_columns[static_cast<qsizetype>(k)], _imported_positions[k]);
     std::vector<int> chemistry;
     const auto add = [&](int position) {
-        if (position >= 0 && std::find(chemistry.begin(), chemistry.end(), position) == chemistry.end())
+        if (position >= 0 && chemistry.size() < kColumnsLooked
+            && std::find(chemistry.begin(), chemistry.end(), position) == chemistry.end())
             chemistry.push_back(position);
     };
     for (const ChemistryColumn& column : _chemistry_columns) add(column.index);
@@ -167,9 +170,11 @@ bool DatasetBuilder::holds_model_output() const
     std::vector<std::vector<double>> chemistry_figures;
     for (const int position : chemistry) chemistry_figures.push_back(figures_of(position));
     std::vector<std::vector<double>> others;
-    for (const int position : _imported_positions)
+    for (const int position : _imported_positions) {
+        if (others.size() >= kColumnsLooked) break;
         if (std::find(chemistry.begin(), chemistry.end(), position) == chemistry.end() && position != _identifier_index)
             others.push_back(figures_of(position));
+    }
     return detail::reads_as_model_path(chemistry_figures, others);
 }
 
