@@ -130,9 +130,57 @@ Dataset DatasetBuilder::build()
     plan_other_columns(distance_columns());
     plan_stored_values();
     plan_fields();
+    if (!_arguments.reads_correlation_matrices && holds_model_output()) {
+        warn(QStringLiteral("The table holds a model's output rather than analyses: its chemistry moves one way from "
+                            "record to record, without the scatter of measured figures, while a column steps by one "
+                            "amount (a temperature, a pressure or the model's step). It was not imported."));
+        return std::move(_dataset);
+    }
     build_samples();
     summarize_censored_values();
     return std::move(_dataset);
+}
+
+bool DatasetBuilder::holds_model_output() const
+{
+    // The first records tell: a model's path runs on as it starts; so do its first
+    // columns (a table of a hundred thousand columns is read across no further).
+    constexpr std::size_t kRecordsLooked = 2048;
+    constexpr std::size_t kColumnsLooked = 256;
+    const std::size_t rows = std::min(_table.size(), kRecordsLooked);
+    // Every column of chemistry: the variables', those kept apart, the elements'.
+    QHash<QString, int> position_of;
+    for (std::size_t k = 0; k < _imported_positions.size(); ++k)
+        position_of.insert(_dataset.imported_columns[static_cast<qsizetype>(k)], _imported_positions[k]);
+    std::vector<int> chemistry;
+    const auto add = [&](int position) {
+        if (position >= 0 && chemistry.size() < kColumnsLooked
+            && std::find(chemistry.begin(), chemistry.end(), position) == chemistry.end())
+            chemistry.push_back(position);
+    };
+    for (const ChemistryColumn& column : _chemistry_columns) add(column.index);
+    for (const ColumnKeptApart& column : _column_map.kept_apart) add(position_of.value(column.header, -1));
+    for (auto element = _element_headers.constBegin(); element != _element_headers.constEnd(); ++element)
+        add(position_of.value(element.key(), -1));
+    if (chemistry.size() < 3 || rows < 10) return false;
+    std::vector<std::size_t> records;
+    for (std::size_t row = 0; row < rows; ++row)
+        if (!row_is_blank(row)) records.push_back(row);
+    const auto figures_of = [&](int position) {
+        std::vector<double> figures;
+        figures.reserve(records.size());
+        for (const std::size_t row : records) figures.push_back(cell_number(row, position));
+        return figures;
+    };
+    std::vector<std::vector<double>> chemistry_figures;
+    for (const int position : chemistry) chemistry_figures.push_back(figures_of(position));
+    std::vector<std::vector<double>> others;
+    for (const int position : _imported_positions) {
+        if (others.size() >= kColumnsLooked) break;
+        if (std::find(chemistry.begin(), chemistry.end(), position) == chemistry.end() && position != _identifier_index)
+            others.push_back(figures_of(position));
+    }
+    return detail::reads_as_model_path(chemistry_figures, others);
 }
 
 bool DatasetBuilder::holds_correlation_matrix() const

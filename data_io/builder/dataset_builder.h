@@ -62,8 +62,9 @@ struct DatasetFromRowsArguments {
     // Whether a unit the file's name gives ("REE_ppb.csv") is the unit of the variables'
     // columns whose headers give none. A confirmed recipe says each field's unit itself.
     bool read_file_name_units = true;
-    // Whether a matrix of correlations is read as rows of samples: a confirmed recipe
-    // reads the sheet the user ticked; every other road leaves such a table out.
+    // Whether a matrix of correlations, or a model's output, is read as rows of samples:
+    // a confirmed recipe reads the sheet the user ticked; every other road leaves such a
+    // table out.
     bool reads_correlation_matrices = false;
     // Where a road reads the rest of its source as a table of its own: set to the line
     // (or worksheet row) at which another table starts under this one, when one does.

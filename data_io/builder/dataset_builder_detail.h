@@ -385,7 +385,10 @@ private:
         group_title,  // one text above the records under it, not of their names' kind
         figure_note,  // a sentence and one figure below the last analysis
         session_label,  // a session's label or its date alone above its runs ("Mon night mid")
-        uncertainties   // an analysis's uncertainties under it ("Uncertainty_BHVO-2", "2SE")
+        uncertainties,  // an analysis's uncertainties under it ("Uncertainty_BHVO-2", "2SE")
+        deviations,     // a block's mean and its deviation right under it ("Primary", "stdev")
+        sums,           // the sums of the rows right under or above it, without a name
+        group_statistics  // a group's mean or total without a name ("HM avg", "Wells Total")
     };
     // The kind a row's label gives it, if any: its first filled cell's text, read in
     // place where the table keeps the bytes (`bytes`, when the caller has them).
@@ -419,12 +422,32 @@ private:
     // "2SE") and figures under half the analysis's in nearly every column; two such rows at
     // least. Rows of `statistics` (ascending) are none.
     void find_uncertainty_rows(const std::vector<std::size_t>& statistics);
+    // The rows of `statistics` (ascending) labelled as a spread ("stdev") right under a
+    // row whose figures they stay under half of in three columns in four: that row's
+    // deviation, no analysis; and that row too where no name of its own stands in the
+    // sample column (a block's mean under a group's label, "Primary"). They leave
+    // `statistics`, told of once as a kind.
+    void find_deviation_rows(std::vector<std::size_t>& statistics);
+    // Rows that name no sample and whose figures are the sums of the rows right under or
+    // above them, column by column within the figures' rounding (a column's sums under
+    // the header, a block's total under it); and rows that name no sample, labelled with
+    // a group's word and a mean's or a sum's ("HM avg", "Wells Total"), whose figures are
+    // that statistic's (a mean within the analyses' range, a sum above most of them).
+    // Rows of `statistics` (ascending) are none.
+    void find_sums_and_group_statistics(const std::vector<std::size_t>& statistics);
+    // Whether a row's figures are the sums of the rows from it on down (or up), two at
+    // least, to a blank row at most.
+    bool sums_a_run_of_rows(std::size_t row, bool down) const;
     // The rows under a block's statistics that give reference values or their
     // deviations, up to the last so labelled before a blank row, and the unnamed rows
     // of figures right under that.
     void find_reference_rows(const std::vector<std::size_t>& statistics);
     // Rows that hold only one text above records of another kind of name.
     bool reads_as_group_title(std::size_t row) const;
+    // Per column, how often each of its texts stands in it (case-folded), made when a
+    // caption beside the sample column is first judged.
+    mutable QHash<int, QHash<QString, int>> _texts_of_column;
+    int times_in_column(int position, const QString& text) const;
     // The first text a row holds, or its identifier's, for the words.
     QString first_text_of(std::size_t row) const;
     // The identifier's text of the nearest row above (or below) that holds more than its
@@ -435,6 +458,11 @@ private:
     // several chemistry columns): each chemistry column reads it as missing, and each
     // column that held it is named once.
     void find_missing_codes();
+    // Whether a water's table writes 0 for what it did not measure (0 under two of the
+    // ions no water lacks, beside figures of other columns, in its first `rows` rows):
+    // then 0 is one of its codes, and the ions that showed it are kept for the words.
+    void find_zero_code(std::size_t rows);
+    QStringList _zero_code_columns;
     // The columns the row rules read: every chemistry column (the variables', those kept
     // apart, the elements'), and the columns a reader named by their place.
     void find_positions_of_rows();
@@ -498,6 +526,9 @@ private:
     // Whether the column holds a value in a fifth of the rows at least (one at least).
     bool column_gives_its_rows(int column) const;
     // Whether the table's values are a correlation matrix of its variables, no samples.
+    // Whether the table's records are a model's output rather than analyses (layout's
+    // reads_as_model_path over its chemistry columns and its other columns).
+    bool holds_model_output() const;
     bool holds_correlation_matrix() const;
     // Whether a row holds a value in a column of a variable.
     bool holds_chemistry_value(std::size_t row) const;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace varonite::detail {
 
@@ -120,6 +121,79 @@ bool holds_matrix_of_correlations(const std::vector<QStringList>& records)
 }
 
 }  // namespace
+
+bool reads_as_model_path(const std::vector<std::vector<double>>& chemistry,
+                         const std::vector<std::vector<double>>& others)
+{
+    constexpr std::size_t kFewestRecords = 10;
+    // The records that give a chemistry figure: a block of other columns under the path
+    // (a second model's few columns) is no record of it.
+    std::size_t length = 0;
+    for (const std::vector<double>& column : chemistry) length = std::max(length, column.size());
+    std::size_t records = 0;
+    for (std::size_t r = 0; r < length; ++r)
+        for (const std::vector<double>& column : chemistry)
+            if (r < column.size() && std::isfinite(column[r])) {
+                ++records;
+                break;
+            }
+    if (records < kFewestRecords) return false;
+    const auto filled = [&](const std::vector<double>& column) {
+        std::size_t n = 0;
+        for (const double value : column) n += std::isfinite(value) ? 1 : 0;
+        return n;
+    };
+    int well_filled = 0;
+    int steady = 0;
+    int moving = 0;
+    for (const std::vector<double>& column : chemistry) {
+        if (10 * filled(column) < 9 * records) continue;
+        ++well_filled;
+        int steps = 0;
+        int moves = 0;
+        int turns = 0;
+        int last_sign = 0;
+        double previous = std::numeric_limits<double>::quiet_NaN();
+        for (const double value : column) {
+            if (!std::isfinite(value)) continue;
+            if (std::isfinite(previous)) {
+                ++steps;
+                const double change = value - previous;
+                // A change within the figures' last places is none.
+                const double scale = std::max(std::abs(value), std::abs(previous));
+                const int sign = std::abs(change) <= 1e-9 * scale ? 0 : (change > 0.0 ? 1 : -1);
+                if (sign != 0) {
+                    ++moves;
+                    if (last_sign != 0 && sign != last_sign) ++turns;
+                    last_sign = sign;
+                }
+            }
+            previous = value;
+        }
+        if (10 * turns <= moves) ++steady;
+        if (steps > 0 && 2 * moves >= steps) ++moving;
+    }
+    if (well_filled < 3 || 10 * steady < 9 * well_filled || moving < 2) return false;
+    // The model's step: one amount from record to record, in nine steps in ten.
+    const auto steps_evenly = [&](const std::vector<double>& column) {
+        std::vector<double> changes;
+        double previous = std::numeric_limits<double>::quiet_NaN();
+        for (const double value : column) {
+            if (std::isfinite(value) && std::isfinite(previous)) changes.push_back(value - previous);
+            previous = value;
+        }
+        if (changes.size() + 1 < kFewestRecords) return false;
+        std::vector<double> sorted = changes;
+        std::sort(sorted.begin(), sorted.end());
+        const double step = sorted[sorted.size() / 2];
+        if (step == 0.0) return false;
+        std::size_t even = 0;
+        for (const double change : changes) even += std::abs(change - step) <= 1e-6 * std::abs(step) ? 1 : 0;
+        return 10 * even >= 9 * changes.size();
+    };
+    // A column of the model's own: chemistry that steps evenly is a made table's.
+    return std::any_of(others.begin(), others.end(), steps_evenly);
+}
 
 bool reads_as_model_coefficients(const QStringList& across)
 {

@@ -61,6 +61,18 @@ inline constexpr std::size_t CORRELATION_MATRIX_MOST = 512;
 // never read turned.
 bool reads_as_model_coefficients(const QStringList& across);
 
+// Whether a table's records are a model's output rather than analyses (a crystallisation
+// path, a viscosity model along an ascent): ten records at least; three chemistry columns
+// or more filled in nine records in ten, nine in ten of them steady (their figures move
+// one way between turns, a turn in ten steps at most, where measured figures scatter
+// both ways from one record to the next), two of them moving in half the steps; and a
+// column besides the chemistry that steps by one amount from record to record (the
+// model's temperature, pressure or step number). A profile across a zoned crystal steps so and
+// moves one way in its zoned oxides, but its other oxides scatter. `chemistry` and
+// `others`: each column's figures by record, NaN where a record gives none.
+bool reads_as_model_path(const std::vector<std::vector<double>>& chemistry,
+                         const std::vector<std::vector<double>>& others);
+
 // A sideways export (elements down its first column, samples across) may hold several
 // tables one under the other, each after a blank line, under a title or a header line
 // of its own: the analyses, then their uncertainties ("1 sigma error"), their detection

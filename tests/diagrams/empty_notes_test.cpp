@@ -28,6 +28,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -188,6 +189,36 @@ TEST(EmptyNotes, WatersAreToldWhichIonTheyLack)
         ASSERT_EQ(notes_of(stiff).size(), 1u);
         EXPECT_EQ(QString(notes_of(stiff).front()->text).replace(u'\n', u' '), QString::fromUtf8(words));
     }
+}
+
+// A water that lacks an ion the balance of its charges needs (its chloride and sulphate
+// never measured) is no point on a triangle's edge: the Piper page leaves it out and its
+// note counts it beside the waters drawn; with every water whole no note stands.
+TEST(EmptyNotes, PiperCountsTheWatersLeftOutForAnIonTheyLack)
+{
+    const Language english(u"en");
+    const auto water = [](const QString& name, double cl, double so4) {
+        return sample(name, {{"Ca", 161.0}, {"Mg", 117.0}, {"Na", 605.0}, {"K", 26.0}, {"HCO3", 799.0}, {"Cl", cl},
+                             {"SO4", so4}});
+    };
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<SamplePtr> waters{water(QStringLiteral("S1"), 957.0, 140.0), water(QStringLiteral("S2"), none, none),
+                                        water(QStringLiteral("S3"), 720.0, 98.0)};
+    const RenderedPiperDiagram piper = render_piper_diagram(diagram_of(QStringLiteral("PIPER")), {.samples = waters});
+    ASSERT_EQ(notes_of(piper).size(), 1u);
+    EXPECT_EQ(QString(notes_of(piper).front()->text).replace(u'\n', u' '),
+              QStringLiteral("Needs Ca, Mg, Na, HCO3, SO4 and Cl; the samples that lack each, of 3: SO4 1, Cl 1."));
+    QStringList drawn;
+    for (const PiperAnalysis& analysis : piper.sample_analyses) drawn.append(analysis.sample_name);
+    EXPECT_EQ(drawn, (QStringList{QStringLiteral("S1"), QStringLiteral("S3")}));
+    {
+        const Language spanish(u"es");
+        const RenderedPiperDiagram es = render_piper_diagram(diagram_of(QStringLiteral("PIPER")), {.samples = waters});
+        ASSERT_EQ(notes_of(es).size(), 1u);
+        EXPECT_TRUE(notes_of(es).front()->text.startsWith(QStringLiteral("Necesita")));
+    }
+    const std::vector<SamplePtr> whole{waters[0], waters[2]};
+    EXPECT_TRUE(notes_of(render_piper_diagram(diagram_of(QStringLiteral("PIPER")), {.samples = whole})).empty());
 }
 
 // A note leaves the figure readable: it crosses no boundary or axis and covers no name
