@@ -602,7 +602,7 @@ TEST(RecordsOnlyAnalyses, AWaterTableThatWritesZeroForWhatItDidNotMeasureHasNoVa
             EXPECT_EQ(drawn, (QStringList{QStringLiteral("S1"), QStringLiteral("S4")}));
             bool counted = false;
             for (const RenderText& text : piper.texts)
-                counted = counted || QString(text.text).replace(u'\n', u' ').contains(QStringLiteral("2 of 4 samples lack them"));
+                counted = counted || QString(text.text).replace(u'\n', u' ').contains(QStringLiteral("the samples that lack each, of 4:"));
             EXPECT_TRUE(counted);
         }
     for (const auto& [stem, rows, key, name] :
