@@ -221,6 +221,21 @@ FindingCode counted_row_kind(const ImportFinding& finding)
     return kinds.value(finding.frame, FindingCode::Sentence);
 }
 
+// The kind of a column's values no value of their variable can be that a line counting
+// that column's rows past those named counts, by its frame; `Sentence` for any other.
+FindingCode counted_column_kind(const ImportFinding& finding)
+{
+    if (finding.code != FindingCode::RowsNotNamed || finding.column.isEmpty()) return FindingCode::Sentence;
+    static const QHash<QString, FindingCode> kinds{
+        {QStringLiteral("… and %#1 more rows whose %2 value is one no %2 value can be, kept as written, up to row %3."),
+         FindingCode::ImpossibleKept},
+        {QStringLiteral("… and %#1 more rows whose %2 value reads as one no %2 value can be, left missing, up to row "
+                        "%3."),
+         FindingCode::ImpossibleRefused},
+    };
+    return kinds.value(finding.frame, FindingCode::Sentence);
+}
+
 QString row_group_key(FindingCode code, const QString& sheet, const QString& column = {})
 {
     return QString::number(static_cast<int>(code)) + u'\n' + sheet + u'\n' + column;
@@ -342,6 +357,14 @@ QStringList report_lines(const std::vector<ImportFinding>& findings, QStringView
             group_for(i, finding.sheet, finding.text).add(i, column_shown(finding, language), 1, finding.row, finding.row);
             break;
         case FindingCode::RowsNotNamed:
+            if (const FindingCode kind = counted_column_kind(finding); kind != FindingCode::Sentence) {
+                // Counted with the column's named ones where some were named; else a line
+                // of its own.
+                const auto found = row_group_of.constFind(row_group_key(kind, finding.sheet, finding.column));
+                if (found != row_group_of.constEnd())
+                    row_groups[*found].add(i, finding.count, finding.last_row, finding.last_row);
+                break;
+            }
             if (const FindingCode kind = counted_row_kind(finding); kind != FindingCode::Sentence) {
                 // Counted rows past those named come after them: the group's line stands
                 // where its first named row's would.
@@ -428,6 +451,11 @@ QStringList report_lines(const std::vector<ImportFinding>& findings, QStringView
             continue;
         }
         case FindingCode::RowsNotNamed: {
+            if (const FindingCode kind = counted_column_kind(finding); kind != FindingCode::Sentence) {
+                const auto found = row_group_of.constFind(row_group_key(kind, finding.sheet, finding.column));
+                if (found == row_group_of.constEnd() || !row_groups[*found].one_line()) break;
+                continue;
+            }
             if (const FindingCode kind = counted_row_kind(finding); kind != FindingCode::Sentence) {
                 const RowGroup& group = row_groups[row_group_of.value(row_group_key(kind, finding.sheet))];
                 if (!group.one_line()) break;

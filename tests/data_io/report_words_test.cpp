@@ -187,15 +187,51 @@ TEST(ReportWords, FindingsCountEveryRowTheyStandFor)
     // A text in few cells, all named, keeps its lines, which name the rows and samples.
     const Dataset few = import_geochem_file(write_csv(dir, QStringLiteral("few.csv"), "Sample,SiO2\nA,x\nB,x\nC,50\n"));
     EXPECT_EQ(report_lines(findings_of(few), u"en").filter(QStringLiteral("invalid SiO2")).size(), 2);
-    // A line of other reasons among the counted rows stays, counting only those.
-    std::string mixed = "Sample,SiO2\n";
-    for (int r = 1; r <= 1100; ++r) mixed += "S" + std::to_string(r) + "," + (r > 1050 ? "500" : "err") + "\n";
-    const Dataset some_refused = import_geochem_file(write_csv(dir, QStringLiteral("mixed.csv"), mixed));
-    const QStringList mixed_lines = report_lines(findings_of(some_refused), u"en");
-    EXPECT_TRUE(mixed_lines.contains(QStringLiteral("'err' in 1,050 cells of column SiO2; read as no value (rows 2 to 1051).")))
-        << joined(mixed_lines).toStdString();
-    EXPECT_TRUE(mixed_lines.contains(QStringLiteral("… and 50 more rows with invalid SiO2 values, up to row 1101.")))
-        << joined(mixed_lines).toStdString();
+    // Among a column's counted rows only the cells that give no number are called
+    // invalid: values no value of the variable can be, kept as written, are counted as
+    // such, with their column's named ones where some were named.
+    struct Counted {
+        const char* name;
+        std::function<std::string(int)> cell;
+        QString english;
+        QString spanish;
+    };
+    const Counted counted[] = {
+        {"kept.csv", [](int r) { return r > 1050 ? "500" : "err"; },
+         QStringLiteral("… and 50 more rows whose SiO2 value is one no SiO2 value can be, kept as written, up to row "
+                        "1101."),
+         QStringLiteral("… y 50 filas más cuyo valor de SiO2 es uno que SiO2 no puede tener, conservado como está "
+                        "escrito, hasta la fila 1101.")},
+        {"alternate.csv", [](int r) { return r % 2 == 0 ? "500" : "err"; },
+         QStringLiteral("550 SiO2 values are more than 100 wt.%, which no SiO2 value can be; they were kept as "
+                        "written (rows 3 to 1101)."),
+         QStringLiteral("550 valores de SiO2 son de más de 100 wt.%, un valor que SiO2 no puede tener; se conservaron "
+                        "como están escritos (filas 3 a 1101).")},
+    };
+    for (const Counted& c : counted) {
+        SCOPED_TRACE(c.name);
+        std::string mixed = "Sample,SiO2\n";
+        for (int r = 1; r <= 1100; ++r) mixed += "S" + std::to_string(r) + "," + c.cell(r) + "\n";
+        const Dataset dataset = import_geochem_file(write_csv(dir, QString::fromLatin1(c.name), mixed));
+        const std::vector<ImportFinding> some_kept = findings_of(dataset);
+        const QStringList english = report_lines(some_kept, u"en");
+        const QStringList spanish = report_lines(some_kept, u"es");
+        EXPECT_TRUE(english.contains(c.english)) << joined(english).toStdString();
+        EXPECT_TRUE(spanish.contains(c.spanish)) << joined(spanish).toStdString();
+        EXPECT_FALSE(joined(english).contains(QStringLiteral("more rows with invalid"))) << joined(english).toStdString();
+        EXPECT_EQ(translate_text(c.spanish, u"en"), c.english);
+        // The heading still counts every row: two lines count the 100 rows past those named.
+        EXPECT_EQ(findings_given(some_kept), dataset.warnings.size() - 2 + 100);
+        EXPECT_EQ(dataset.warnings.filter(QStringLiteral("… and 50 more rows")).size(), 2);
+    }
+    // A column of more texts than are counted apart keeps the rest counted, invalid.
+    std::string many = "Sample,SiO2\n";
+    for (int r = 1; r <= 1100; ++r)
+        many += "S" + std::to_string(r) + "," + (r > 1000 ? "t" + std::to_string(r % 40) : std::string("err")) + "\n";
+    const Dataset many_texts = import_geochem_file(write_csv(dir, QStringLiteral("many.csv"), many));
+    const QStringList many_lines = report_lines(findings_of(many_texts), u"en");
+    EXPECT_TRUE(many_lines.contains(QStringLiteral("… and 16 more rows with invalid SiO2 values, up to row 1081.")))
+        << joined(many_lines).toStdString();
 }
 
 // A file whose fields are divided by spaces is told why no reading was made, and nothing
