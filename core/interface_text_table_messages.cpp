@@ -139,6 +139,8 @@ const InterfaceTextPair ROWS[] = {
     {u8"%1 in 1 cell of column %2; read as no value (row %3).", u8"%1 en 1 celda de la columna %2; se leyó sin valor (fila %3)."},
     {u8"The major oxides of %#1 rows add up to more than %2 wt.%, which no analysis does; they were kept as written (rows %3 to %4).", u8"Los óxidos mayores de %#1 filas suman más de %2 wt.%, lo que ningún análisis suma; se conservaron como están escritos (filas %3 a %4)."},
     {u8"%1 in %#2 cells of column %3; read as no value (rows %4 to %5).", u8"%1 en %#2 celdas de la columna %3; se leyeron sin valor (filas %4 a %5)."},
+    {u8"%#1 cells of column %2 hold texts that give no number, such as %3; read as no value (rows %4 to %5).", u8"%#1 celdas de la columna %2 contienen textos que no dan un número, como %3; se leyeron sin valor (filas %4 a %5)."},
+    {u8"In %#1 sheets (%2): %3", u8"En %#1 hojas (%2): %3"},
     {u8"%1 in %#2 cells of %#3 columns: %4; read as no value (rows %5 to %6).", u8"%1 en %#2 celdas de %#3 columnas: %4; se leyeron sin valor (filas %5 a %6)."},
     {u8"%1: %2 of %3 populated value(s) (%4%) were reported below detection limits and handled as %~5; original qualifiers and limits were preserved.", u8"%1: %2 de %3 valor(es) informado(s) (%4 %) estaban bajo el límite de detección y se trataron como %~5; se conservaron los calificadores y límites originales."},
     {u8"%1: censored values exceed 15% of populated results; simple substitution can bias statistics and ratios.", u8"%1: los valores censurados superan el 15 % de los resultados informados; una sustitución simple puede sesgar estadísticas y cocientes."},
