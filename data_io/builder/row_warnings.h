@@ -37,7 +37,12 @@ inline constexpr std::int64_t ROW_WARNINGS_NAMED_PER_KIND = 1000;
 // several columns give, values below detection, a share of censored values) of which a
 // sheet gives more than ROW_WARNINGS_LISTED_APART: "37 elements are given by more than
 // one column; … : Zn = 'Zn_ppm_ICP60', …", counted, its columns named. Every other finding
-// is a line of its own, in its order. The findings themselves are kept whole.
+// is a line of its own, in its order. A column's cells that give no number, each text in
+// no more than ROW_WARNINGS_LISTED_APART of them, are one line when they are more: "234
+// cells of column Ca hold texts that give no number, such as '10.30  10.50', …; read as
+// no value (rows 9265 to 10223)." Last, a line more than ROW_WARNINGS_LISTED_APART sheets
+// each say word for word is said once, where the first says it, naming the sheets. The
+// findings themselves are kept whole.
 inline constexpr qsizetype ROW_WARNINGS_LISTED_APART = 3;
 QStringList report_lines(const std::vector<ImportFinding>& findings, QStringView language);
 
