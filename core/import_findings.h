@@ -80,6 +80,9 @@ enum class FindingCode : std::uint8_t {
     // A value no value of its variable can be (`column`), kept as written or left missing.
     ImpossibleKept,
     ImpossibleRefused,
+    // A converted major oxide's value left missing, its row's major oxides adding up to
+    // more than any analysis with it (`column`).
+    RowSumRefused,
 };
 
 struct ImportFinding {
@@ -98,7 +101,11 @@ struct ImportFinding {
     std::int64_t last_row = 0;
     std::int64_t count = 1;  // the cells or rows the finding stands for
     struct TextCells {
-        QString text;  // empty: the cells that give no number for other reasons
+        QString text;  // empty: the cells of the sort that give no number for other reasons
+        // The sort of the cells: `InvalidValue` (no number read), or values no value of
+        // their variable can be (`ImpossibleKept`, `ImpossibleRefused`) or left out of a
+        // row's sum (`RowSumRefused`), which hold no text.
+        FindingCode sort = FindingCode::InvalidValue;
         std::int64_t count = 0;
         std::int64_t first_row = 0;
         std::int64_t last_row = 0;

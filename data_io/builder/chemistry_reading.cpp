@@ -276,12 +276,13 @@ QString DatasetBuilder::warning_text(const QString& message) const
     return text;
 }
 
-bool DatasetBuilder::writes_warning(RowWork& work, std::size_t kind, std::size_t row, const QString* unread_text)
+bool DatasetBuilder::writes_warning(RowWork& work, std::size_t kind, std::size_t row, const QString* unread_text,
+                                    FindingCode sort)
 {
     if (work.budget->writes(work.block, kind)) return true;
     ++work.unwritten_warnings[kind];
     work.last_unwritten_row[kind] = std::max(work.last_unwritten_row[kind], row);
-    count_unwritten_cell(work.unwritten_cells[kind], unread_text, static_cast<std::int64_t>(row));
+    count_unwritten_cell(work.unwritten_cells[kind], unread_text, static_cast<std::int64_t>(row), 1, -1, sort);
     return false;
 }
 
@@ -435,7 +436,8 @@ void DatasetBuilder::read_chemistry(RowWork& work, std::size_t row, std::int64_t
         if (reading.record) {
             count_censored(work, sample, chemistry.canonical, *reading.record, chemistry.column);
         } else if (!raw.isEmpty() && std::isnan(value)
-                   && writes_warning(work, chemistry_warning(c), row, unread_text(raw, settled))) {
+                   && writes_warning(work, chemistry_warning(c), row, unread_text(raw, settled),
+                                     settled.refused ? FindingCode::ImpossibleRefused : FindingCode::InvalidValue)) {
             work.warnings->push_back(
                 {row, chemistry_warning(c),
                  settled.refused ? impossible_value_finding(false, data_index, chemistry.canonical, raw, sample.name,
@@ -472,7 +474,7 @@ void DatasetBuilder::warn_kept_impossible(RowWork& work, std::size_t row, std::i
                                           std::size_t column, const QString& raw, double value)
 {
     const ChemistryColumn& chemistry = _chemistry_columns[column];
-    if (!writes_warning(work, chemistry_warning(column), row)) return;
+    if (!writes_warning(work, chemistry_warning(column), row, nullptr, FindingCode::ImpossibleKept)) return;
     work.warnings->push_back({row, chemistry_warning(column),
                               impossible_value_finding(true, data_index, chemistry.canonical, raw, sample.name, value,
                                                        chemistry.net.bounds)});
@@ -515,14 +517,15 @@ void DatasetBuilder::judge_major_oxides(RowWork& work, std::size_t row, std::int
         if (!work.chemistry_converted[c] || std::isnan(work.step_values[c])) continue;
         work.step_values[c] = std::numeric_limits<double>::quiet_NaN();
         work.chemistry_converted[c] = 0;
-        if (!writes_warning(work, chemistry_warning(c), row)) continue;
+        if (!writes_warning(work, chemistry_warning(c), row, nullptr, FindingCode::RowSumRefused)) continue;
         const std::size_t source = work.chemistry_source[c];
         const QString raw = source == 0 ? _table.cell(row, chemistry.index, chemistry.column)
                                         : _table.cell(row, chemistry.alternatives[source - 1].index,
                                                       chemistry.alternatives[source - 1].column);
         work.warnings->push_back({row, chemistry_warning(c),
                                   row_sentence(refused_row_sum_warning(row_number(data_index), chemistry.canonical,
-                                                                       raw, sample.name, sum))});
+                                                                       raw, sample.name, sum)),
+                                  FindingCode::RowSumRefused});
     }
 }
 
@@ -623,7 +626,8 @@ void DatasetBuilder::read_chemistry_of_columns(RowWork& work, std::size_t row, s
     if (record) {
         count_censored(work, sample, chemistry.canonical, *record, column);
     } else if (std::isnan(value)
-               && writes_warning(work, chemistry_warning(c), row, unread_text(chosen_raw, first_reading))) {
+               && writes_warning(work, chemistry_warning(c), row, unread_text(chosen_raw, first_reading),
+                                 first_reading.refused ? FindingCode::ImpossibleRefused : FindingCode::InvalidValue)) {
         const ColumnNet& net = *chosen == 0 ? chemistry.net : chemistry.alternatives[*chosen - 1].net;
         work.warnings->push_back(
             {row, chemistry_warning(c),

@@ -928,7 +928,8 @@ void DatasetBuilder::build_samples()
             }
     for (std::size_t kind = 0; kind < tally.kinds(); ++kind)
         if (tally.more(kind) > 0)
-            add_row_warning(row_warning_summary(kind, tally.more(kind), tally.last_row(kind), tally.cells(kind)));
+            for (ImportFinding& summary : row_warning_summary(kind, tally.more(kind), tally.last_row(kind), tally.cells(kind)))
+                add_row_warning(std::move(summary));
     std::int64_t blank_rows = 0;
     for (const std::unique_ptr<RowWork>& work : works) blank_rows += work->blank_rows;
     warn_named_from_other_columns(works);

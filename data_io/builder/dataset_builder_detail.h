@@ -567,12 +567,17 @@ private:
 
     // Whether the block at hand writes out a warning of `kind` about `row`; one it does
     // not write is counted, by `unread_text` where it is a cell that gives no number.
-    static bool writes_warning(RowWork& work, std::size_t kind, std::size_t row, const QString* unread_text = nullptr);
+    static bool writes_warning(RowWork& work, std::size_t kind, std::size_t row, const QString* unread_text = nullptr,
+                               FindingCode sort = FindingCode::InvalidValue);
 
-    // The finding that counts the warnings of a kind past the named ones; `cells`, of a
-    // column's kind, those of them that give no number, by text (rows from 0).
-    ImportFinding row_warning_summary(std::size_t kind, std::int64_t more, std::size_t last_row,
-                                      const UnwrittenCells& cells) const;
+    // The findings that count the warnings of a kind past the named ones; `cells`, of a
+    // column's kind, those of them by their sort and, that give no number, by text (rows
+    // from 0): a column's are counted a finding for each sort of cell, so that a line
+    // calls invalid only the cells that give no number.
+    std::vector<ImportFinding> row_warning_summary(std::size_t kind, std::int64_t more, std::size_t last_row,
+                                                   const UnwrittenCells& cells) const;
+    std::vector<ImportFinding> column_warning_summaries(std::size_t kind, std::int64_t more, std::size_t last_row,
+                                                        const UnwrittenCells& cells) const;
     // A finding worded where it is found, as the dataset's warnings hold it.
     ImportFinding row_sentence(const QString& message) const { return sentence_finding(warning_text(message)); }
     // A value no value of the variable can be, kept as written or left missing.

@@ -218,8 +218,8 @@ void DatasetBuilder::warn_missing_chemistry()
             warn(QStringLiteral("Missing ") + name + QStringLiteral(" column."));
 }
 
-ImportFinding DatasetBuilder::row_warning_summary(std::size_t kind, std::int64_t more, std::size_t last_row,
-                                                  const UnwrittenCells& cells) const
+std::vector<ImportFinding> DatasetBuilder::row_warning_summary(std::size_t kind, std::int64_t more,
+                                                               std::size_t last_row, const UnwrittenCells& cells) const
 {
     ImportFinding finding;
     finding.code = FindingCode::RowsNotNamed;
@@ -242,18 +242,79 @@ ImportFinding DatasetBuilder::row_warning_summary(std::size_t kind, std::int64_t
                                        "analysis does, kept as written, up to row %3.");
         finding.values = {rows, format_general(MAJOR_OXIDES_MOST, 12), last};
     } else {
-        const std::size_t column = kind - chemistry_warning(0);
-        const bool coordinate = column >= _chemistry_columns.size();
-        finding.column = coordinate ? _coordinate_fields[column - _chemistry_columns.size()].field
-                                    : _chemistry_columns[column].canonical;
-        finding.frame = coordinate ? QStringLiteral("… and %#1 more rows with invalid %~2 values, up to row %3.")
-                                   : QStringLiteral("… and %#1 more rows with invalid %2 values, up to row %3.");
-        finding.values = {rows, finding.column, last};
-        // The cells among them by their text, rows as the user sees them.
-        for (const ImportFinding::TextCells& c : cells)
-            finding.texts.push_back({c.text, c.count, row_number_of(c.first_row + 1), row_number_of(c.last_row + 1)});
+        return column_warning_summaries(kind, more, last_row, cells);
     }
-    return table_finding(std::move(finding));
+    return {table_finding(std::move(finding))};
+}
+
+std::vector<ImportFinding> DatasetBuilder::column_warning_summaries(std::size_t kind, std::int64_t more,
+                                                                    std::size_t last_row,
+                                                                    const UnwrittenCells& cells) const
+{
+    const std::size_t column = kind - chemistry_warning(0);
+    const bool coordinate = column >= _chemistry_columns.size();
+    const QString name = coordinate ? _coordinate_fields[column - _chemistry_columns.size()].field
+                                    : _chemistry_columns[column].canonical;
+    // A column's counted cells, one finding for each sort of them, in the order the sorts
+    // are read: cells that give no number, values no value of the variable can be kept or
+    // left missing, values left out of their row's sum.
+    std::vector<ImportFinding> out;
+    std::int64_t others = more;
+    for (const FindingCode sort : {FindingCode::ImpossibleKept, FindingCode::ImpossibleRefused, FindingCode::RowSumRefused})
+        for (const ImportFinding::TextCells& c : cells)
+            if (c.sort == sort) others -= c.count;
+    const auto summary = [&](FindingCode sort, std::int64_t count, std::int64_t last) {
+        ImportFinding finding;
+        finding.code = FindingCode::RowsNotNamed;
+        finding.column = name;
+        finding.count = count;
+        finding.last_row = last;
+        finding.values = {QString::number(count), name, QString::number(last)};
+        switch (sort) {
+        case FindingCode::ImpossibleKept:
+            finding.frame = QStringLiteral("… and %#1 more rows whose %2 value is one no %2 value can be, kept as "
+                                           "written, up to row %3.");
+            break;
+        case FindingCode::ImpossibleRefused:
+            finding.frame = QStringLiteral("… and %#1 more rows whose %2 value reads as one no %2 value can be, "
+                                           "left missing, up to row %3.");
+            break;
+        case FindingCode::RowSumRefused:
+            finding.frame = QStringLiteral("… and %#1 more rows whose %2 value would make their major oxides add up "
+                                           "to more than any analysis, left missing, up to row %3.");
+            break;
+        default:
+            finding.frame = coordinate ? QStringLiteral("… and %#1 more rows with invalid %~2 values, up to row %3.")
+                                       : QStringLiteral("… and %#1 more rows with invalid %2 values, up to row %3.");
+            break;
+        }
+        return finding;
+    };
+    if (others > 0) {
+        std::int64_t last = -1;
+        ImportFinding finding = summary(FindingCode::InvalidValue, others, 0);
+        // The cells among them by their text, rows as the user sees them.
+        for (const ImportFinding::TextCells& c : cells) {
+            if (c.sort != FindingCode::InvalidValue) continue;
+            finding.texts.push_back(
+                {c.text, c.sort, c.count, row_number_of(c.first_row + 1), row_number_of(c.last_row + 1)});
+            last = std::max(last, c.last_row);
+        }
+        finding.last_row = row_number_of((last < 0 ? static_cast<std::int64_t>(last_row) : last) + 1);
+        finding.values.back() = QString::number(finding.last_row);
+        out.push_back(table_finding(std::move(finding)));
+    }
+    for (const FindingCode sort : {FindingCode::ImpossibleKept, FindingCode::ImpossibleRefused, FindingCode::RowSumRefused}) {
+        std::int64_t count = 0;
+        std::int64_t last = 0;
+        for (const ImportFinding::TextCells& c : cells) {
+            if (c.sort != sort) continue;
+            count += c.count;
+            last = std::max(last, c.last_row);
+        }
+        if (count > 0) out.push_back(table_finding(summary(sort, count, row_number_of(last + 1))));
+    }
+    return out;
 }
 
 void DatasetBuilder::warn_failed_formula_rows(const std::vector<std::unique_ptr<RowWork>>& works)

@@ -86,6 +86,46 @@ QString text_group_line(const TextGroup& group, QStringView language)
                                     language));
 }
 
+// The cells of one column of one dataset that give no number, each text in few of them:
+// one line counts them all, a few texts named as examples, rather than a line a text.
+struct ColumnTexts {
+    std::size_t first = 0;
+    QString sheet;
+    QString column;
+    std::int64_t cells = 0;
+    std::int64_t first_row = 0;
+    std::int64_t last_row = 0;
+    QStringList examples;
+
+    bool one_line() const { return cells > ROW_WARNINGS_LISTED_APART; }
+    void add(std::size_t at, std::int64_t count, std::int64_t first, std::int64_t last)
+    {
+        first_row = cells == 0 ? first : std::min(first_row, first);
+        last_row = std::max(last_row, last);
+        cells += count;
+        this->first = std::min(this->first, at);
+    }
+};
+
+// A text group a column's line holds: one of few cells, all of one column.
+bool held_by_column(const TextGroup& group)
+{
+    return group.cells <= ROW_WARNINGS_LISTED_APART && group.columns.size() == 1;
+}
+
+QString column_texts_line(const ColumnTexts& texts, QStringView language)
+{
+    constexpr qsizetype kExamples = 3;
+    QStringList examples;
+    for (const QString& text : texts.examples.mid(0, kExamples)) examples.append(quoted_text(text));
+    return prefixed(texts.sheet,
+                    translate_frame(QStringLiteral("%#1 cells of column %2 hold texts that give no number, such as "
+                                                   "%3; read as no value (rows %4 to %5)."),
+                                    {QString::number(texts.cells), texts.column, examples.join(QStringLiteral(", ")),
+                                     QString::number(texts.first_row), QString::number(texts.last_row)},
+                                    language));
+}
+
 // The findings of one kind of one column each, of one sheet, that share what their
 // line says besides their columns (ImportFinding's `unit`).
 struct ColumnGroup {
@@ -221,6 +261,21 @@ FindingCode counted_row_kind(const ImportFinding& finding)
     return kinds.value(finding.frame, FindingCode::Sentence);
 }
 
+// The kind of a column's values no value of their variable can be that a line counting
+// that column's rows past those named counts, by its frame; `Sentence` for any other.
+FindingCode counted_column_kind(const ImportFinding& finding)
+{
+    if (finding.code != FindingCode::RowsNotNamed || finding.column.isEmpty()) return FindingCode::Sentence;
+    static const QHash<QString, FindingCode> kinds{
+        {QStringLiteral("… and %#1 more rows whose %2 value is one no %2 value can be, kept as written, up to row %3."),
+         FindingCode::ImpossibleKept},
+        {QStringLiteral("… and %#1 more rows whose %2 value reads as one no %2 value can be, left missing, up to row "
+                        "%3."),
+         FindingCode::ImpossibleRefused},
+    };
+    return kinds.value(finding.frame, FindingCode::Sentence);
+}
+
 QString row_group_key(FindingCode code, const QString& sheet, const QString& column = {})
 {
     return QString::number(static_cast<int>(code)) + u'\n' + sheet + u'\n' + column;
@@ -295,6 +350,51 @@ std::optional<std::tuple<QString, std::int64_t, QString>> unheaded_column(const 
     return std::tuple{match.captured(1), match.captured(2).toLongLong(), match.captured(3)};
 }
 
+// A line's sheet and the rest of it, as "[sheet] " opens it; no sheet for a file's line.
+std::pair<QStringView, QStringView> sheet_and_body(const QString& line)
+{
+    if (!line.startsWith(u'[')) return {};
+    const qsizetype end = line.indexOf(QLatin1StringView("] "));
+    if (end < 0) return {};
+    return {QStringView(line).mid(1, end - 1), QStringView(line).mid(end + 2)};
+}
+
+// A line that more than ROW_WARNINGS_LISTED_APART sheets each say word for word is said
+// once, in the place of the first, naming the sheets: a workbook of a sheet a month says
+// "Missing sample name column." once, not fifty times.
+QStringList fold_sheets(const QStringList& lines, QStringView language)
+{
+    constexpr qsizetype kSheetsNamed = 12;
+    struct Said {
+        qsizetype first = 0;
+        QStringList sheets;
+    };
+    QHash<QStringView, Said> said;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const auto [sheet, body] = sheet_and_body(lines[i]);
+        if (body.isEmpty()) continue;
+        auto found = said.find(body);
+        if (found == said.end()) found = said.insert(body, {i, {}});
+        if (!found->sheets.contains(sheet)) found->sheets.append(sheet.toString());
+    }
+    QStringList out;
+    out.reserve(lines.size());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const auto [sheet, body] = sheet_and_body(lines[i]);
+        const auto found = body.isEmpty() ? said.constEnd() : said.constFind(body);
+        if (found == said.constEnd() || found->sheets.size() <= ROW_WARNINGS_LISTED_APART) {
+            out.append(lines[i]);
+            continue;
+        }
+        if (found->first != i) continue;
+        out.append(translate_frame(QStringLiteral("In %#1 sheets (%2): %3"),
+                                   {QString::number(found->sheets.size()), listed_entries(found->sheets, QStringLiteral(", ")),
+                                    body.toString()},
+                                   language));
+    }
+    return out;
+}
+
 }  // namespace
 
 QStringList report_lines(const std::vector<ImportFinding>& findings, QStringView language)
@@ -342,6 +442,14 @@ QStringList report_lines(const std::vector<ImportFinding>& findings, QStringView
             group_for(i, finding.sheet, finding.text).add(i, column_shown(finding, language), 1, finding.row, finding.row);
             break;
         case FindingCode::RowsNotNamed:
+            if (const FindingCode kind = counted_column_kind(finding); kind != FindingCode::Sentence) {
+                // Counted with the column's named ones where some were named; else a line
+                // of its own.
+                const auto found = row_group_of.constFind(row_group_key(kind, finding.sheet, finding.column));
+                if (found != row_group_of.constEnd())
+                    row_groups[*found].add(i, finding.count, finding.last_row, finding.last_row);
+                break;
+            }
             if (const FindingCode kind = counted_row_kind(finding); kind != FindingCode::Sentence) {
                 // Counted rows past those named come after them: the group's line stands
                 // where its first named row's would.
@@ -416,18 +524,74 @@ QStringList report_lines(const std::vector<ImportFinding>& findings, QStringView
             break;
         }
     }
+    // A column's cells of many texts, each in few cells, are one line; so are the cells
+    // counted past those named whose texts were not told apart, where that line is made.
+    std::vector<ColumnTexts> column_texts;
+    QHash<QString, std::size_t> column_texts_of;  // sheet and column
+    std::vector<std::ptrdiff_t> held_by(groups.size(), -1);
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        const TextGroup& group = groups[g];
+        if (!held_by_column(group)) continue;
+        const QString key = group.sheet + u'\n' + group.columns.front();
+        auto found = column_texts_of.constFind(key);
+        if (found == column_texts_of.constEnd()) {
+            found = column_texts_of.insert(key, column_texts.size());
+            ColumnTexts texts;
+            texts.first = group.first;
+            texts.sheet = group.sheet;
+            texts.column = group.columns.front();
+            column_texts.push_back(std::move(texts));
+        }
+        ColumnTexts& texts = column_texts[*found];
+        texts.add(group.first, group.cells, group.first_row, group.last_row);
+        texts.examples.append(group.text);
+        held_by[g] = static_cast<std::ptrdiff_t>(*found);
+    }
+    // The line of a column's texts, when it is made and holds the group.
+    const auto column_line_of = [&](std::size_t group) -> const ColumnTexts* {
+        if (held_by[group] < 0) return nullptr;
+        const ColumnTexts& texts = column_texts[static_cast<std::size_t>(held_by[group])];
+        return texts.one_line() ? &texts : nullptr;
+    };
+    const auto counted_rest = [](const ImportFinding& finding, std::int64_t& rest, std::int64_t& rest_last) {
+        rest = 0;
+        rest_last = 0;
+        for (const ImportFinding::TextCells& cells : finding.texts)
+            if (cells.text.isEmpty()) {
+                rest += cells.count;
+                rest_last = std::max(rest_last, cells.last_row);
+            }
+    };
+    for (std::size_t i = 0; i < findings.size(); ++i) {
+        const ImportFinding& finding = findings[i];
+        if (finding.code != FindingCode::RowsNotNamed || finding.texts.empty()) continue;
+        const auto found = column_texts_of.constFind(finding.sheet + u'\n' + column_shown(finding, language));
+        if (found == column_texts_of.constEnd() || !column_texts[*found].one_line()) continue;
+        std::int64_t rest = 0;
+        std::int64_t rest_last = 0;
+        counted_rest(finding, rest, rest_last);
+        if (rest > 0) column_texts[*found].add(i, rest, column_texts[*found].last_row + 1, rest_last);
+    }
     QStringList out;
     out.reserve(static_cast<qsizetype>(findings.size()));
     for (std::size_t i = 0; i < findings.size(); ++i) {
         const ImportFinding& finding = findings[i];
         switch (finding.code) {
         case FindingCode::InvalidValue: {
-            const TextGroup& group = groups[group_of.value(finding.sheet + u'\n' + finding.text)];
-            if (!group.one_line()) out.append(finding.sentence(language));
+            const std::size_t g = group_of.value(finding.sheet + u'\n' + finding.text);
+            const TextGroup& group = groups[g];
+            if (const ColumnTexts* texts = column_line_of(g)) {
+                if (texts->first == i) out.append(column_texts_line(*texts, language));
+            } else if (!group.one_line()) out.append(finding.sentence(language));
             else if (group.first == i) out.append(text_group_line(group, language));
             continue;
         }
         case FindingCode::RowsNotNamed: {
+            if (const FindingCode kind = counted_column_kind(finding); kind != FindingCode::Sentence) {
+                const auto found = row_group_of.constFind(row_group_key(kind, finding.sheet, finding.column));
+                if (found == row_group_of.constEnd() || !row_groups[*found].one_line()) break;
+                continue;
+            }
             if (const FindingCode kind = counted_row_kind(finding); kind != FindingCode::Sentence) {
                 const RowGroup& group = row_groups[row_group_of.value(row_group_key(kind, finding.sheet))];
                 if (!group.one_line()) break;
@@ -435,7 +599,12 @@ QStringList report_lines(const std::vector<ImportFinding>& findings, QStringView
                 continue;
             }
             if (finding.texts.empty()) break;
-            // The groups whose line stands here, then the rows no group holds.
+            // The groups whose line stands here, then the rows no group holds (which the
+            // line of the column's texts counts, where it is made).
+            const ColumnTexts* column_line = nullptr;
+            if (const auto found = column_texts_of.constFind(finding.sheet + u'\n' + column_shown(finding, language));
+                found != column_texts_of.constEnd() && column_texts[*found].one_line())
+                column_line = &column_texts[*found];
             std::int64_t rest = 0;
             std::int64_t rest_last = 0;
             for (const ImportFinding::TextCells& cells : finding.texts) {
@@ -444,10 +613,12 @@ QStringList report_lines(const std::vector<ImportFinding>& findings, QStringView
                     rest_last = std::max(rest_last, cells.last_row);
                     continue;
                 }
-                const TextGroup& group = groups[group_of.value(finding.sheet + u'\n' + cells.text)];
-                if (group.first == i) out.append(text_group_line(group, language));
+                const std::size_t g = group_of.value(finding.sheet + u'\n' + cells.text);
+                const TextGroup& group = groups[g];
+                if (column_line_of(g) == nullptr && group.first == i) out.append(text_group_line(group, language));
             }
-            if (rest > 0) {
+            if (column_line != nullptr && column_line->first == i) out.append(column_texts_line(*column_line, language));
+            if (rest > 0 && column_line == nullptr) {
                 ImportFinding others = finding;
                 others.count = rest;
                 others.last_row = rest_last;
@@ -501,7 +672,7 @@ QStringList report_lines(const std::vector<ImportFinding>& findings, QStringView
         }
         out.append(finding.sentence(language));
     }
-    return out;
+    return fold_sheets(out, language);
 }
 
 }  // namespace varonite

@@ -187,15 +187,55 @@ TEST(ReportWords, FindingsCountEveryRowTheyStandFor)
     // A text in few cells, all named, keeps its lines, which name the rows and samples.
     const Dataset few = import_geochem_file(write_csv(dir, QStringLiteral("few.csv"), "Sample,SiO2\nA,x\nB,x\nC,50\n"));
     EXPECT_EQ(report_lines(findings_of(few), u"en").filter(QStringLiteral("invalid SiO2")).size(), 2);
-    // A line of other reasons among the counted rows stays, counting only those.
-    std::string mixed = "Sample,SiO2\n";
-    for (int r = 1; r <= 1100; ++r) mixed += "S" + std::to_string(r) + "," + (r > 1050 ? "500" : "err") + "\n";
-    const Dataset some_refused = import_geochem_file(write_csv(dir, QStringLiteral("mixed.csv"), mixed));
-    const QStringList mixed_lines = report_lines(findings_of(some_refused), u"en");
-    EXPECT_TRUE(mixed_lines.contains(QStringLiteral("'err' in 1,050 cells of column SiO2; read as no value (rows 2 to 1051).")))
-        << joined(mixed_lines).toStdString();
-    EXPECT_TRUE(mixed_lines.contains(QStringLiteral("… and 50 more rows with invalid SiO2 values, up to row 1101.")))
-        << joined(mixed_lines).toStdString();
+    // Among a column's counted rows only the cells that give no number are called
+    // invalid: values no value of the variable can be, kept as written, are counted as
+    // such, with their column's named ones where some were named.
+    struct Counted {
+        const char* name;
+        std::function<std::string(int)> cell;
+        QString english;
+        QString spanish;
+    };
+    const Counted counted[] = {
+        {"kept.csv", [](int r) { return r > 1050 ? "500" : "err"; },
+         QStringLiteral("… and 50 more rows whose SiO2 value is one no SiO2 value can be, kept as written, up to row "
+                        "1101."),
+         QStringLiteral("… y 50 filas más cuyo valor de SiO2 es uno que SiO2 no puede tener, conservado como está "
+                        "escrito, hasta la fila 1101.")},
+        {"alternate.csv", [](int r) { return r % 2 == 0 ? "500" : "err"; },
+         QStringLiteral("550 SiO2 values are more than 100 wt.%, which no SiO2 value can be; they were kept as "
+                        "written (rows 3 to 1101)."),
+         QStringLiteral("550 valores de SiO2 son de más de 100 wt.%, un valor que SiO2 no puede tener; se conservaron "
+                        "como están escritos (filas 3 a 1101).")},
+    };
+    for (const Counted& c : counted) {
+        SCOPED_TRACE(c.name);
+        std::string mixed = "Sample,SiO2\n";
+        for (int r = 1; r <= 1100; ++r) mixed += "S" + std::to_string(r) + "," + c.cell(r) + "\n";
+        const Dataset dataset = import_geochem_file(write_csv(dir, QString::fromLatin1(c.name), mixed));
+        const std::vector<ImportFinding> some_kept = findings_of(dataset);
+        const QStringList english = report_lines(some_kept, u"en");
+        const QStringList spanish = report_lines(some_kept, u"es");
+        EXPECT_TRUE(english.contains(c.english)) << joined(english).toStdString();
+        EXPECT_TRUE(spanish.contains(c.spanish)) << joined(spanish).toStdString();
+        EXPECT_FALSE(joined(english).contains(QStringLiteral("more rows with invalid"))) << joined(english).toStdString();
+        EXPECT_EQ(translate_text(c.spanish, u"en"), c.english);
+        // The heading still counts every row: two lines count the 100 rows past those named.
+        EXPECT_EQ(findings_given(some_kept), dataset.warnings.size() - 2 + 100);
+        EXPECT_EQ(dataset.warnings.filter(QStringLiteral("… and 50 more rows")).size(), 2);
+    }
+    // A column of more texts than are counted apart: the dataset counts them all invalid,
+    // the report in one line with the column's others.
+    std::string many = "Sample,SiO2\n";
+    for (int r = 1; r <= 1100; ++r)
+        many += "S" + std::to_string(r) + "," + (r > 1000 ? "t" + std::to_string(r % 40) : std::string("err")) + "\n";
+    const Dataset many_texts = import_geochem_file(write_csv(dir, QStringLiteral("many.csv"), many));
+    const QStringList many_lines = report_lines(findings_of(many_texts), u"en");
+    EXPECT_TRUE(many_texts.warnings.contains(
+        QStringLiteral("… and 100 more rows with invalid SiO2 values, up to row 1101.")));
+    EXPECT_TRUE(many_lines.contains(QStringLiteral("100 cells of column SiO2 hold texts that give no number, such as "
+                                                   "'t1', 't2', 't3'; read as no value (rows 1002 to 1101).")))
+        << joined(many_lines).toStdString();
 }
 
 // A file whose fields are divided by spaces is told why no reading was made, and nothing
@@ -352,6 +392,81 @@ TEST(ReportWords, OneKindOfRowFindingIsOneLine)
     const QStringList few_lines = report_lines(findings_of(few), u"es");
     EXPECT_TRUE(few_lines.contains(QStringLiteral("Fila 5: identificador duplicado 'A' resuelto como A__row_005.")))
         << joined(few_lines).toStdString();
+}
+
+// A column whose cells each hold a text of their own (two readings typed in one cell)
+// is one line, its cells counted and a few texts shown, named or only counted; a column
+// of few such cells keeps a line a cell, which names its row and sample.
+TEST(ReportWords, AColumnsCellsOfManyTextsAreOneLine)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case {
+        const char* name;
+        int rows;
+        QString english;
+        QString spanish;
+    };
+    const Case cases[] = {
+        {"named.csv", 8,
+         QStringLiteral("8 cells of column SiO2 hold texts that give no number, such as '1.1  2.1', '1.2  2.2', "
+                        "'1.3  2.3'; read as no value (rows 2 to 9)."),
+         QStringLiteral("8 celdas de la columna SiO2 contienen textos que no dan un número, como '1.1  2.1', '1.2  "
+                        "2.2', '1.3  2.3'; se leyeron sin valor (filas 2 a 9).")},
+        // 1,000 named, 32 texts counted apart, the rest counted as others: one line still.
+        {"counted.csv", 1100,
+         QStringLiteral("1,100 cells of column SiO2 hold texts that give no number, such as '1.1  2.1', '1.2  2.2', "
+                        "'1.3  2.3'; read as no value (rows 2 to 1101)."),
+         QStringLiteral("1100 celdas de la columna SiO2 contienen textos que no dan un número, como '1.1  2.1', "
+                        "'1.2  2.2', '1.3  2.3'; se leyeron sin valor (filas 2 a 1101).")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string csv = "Sample,SiO2,MgO\n";
+        for (int r = 1; r <= c.rows; ++r)
+            csv += "S" + std::to_string(r) + ",1." + std::to_string(r) + "  2." + std::to_string(r) + "," +
+                   (r <= 2 ? "x" + std::to_string(r) : std::string("8")) + "\n";
+        const Dataset dataset = import_geochem_file(write_csv(dir, QString::fromLatin1(c.name), csv));
+        const std::vector<ImportFinding> findings = findings_of(dataset);
+        const QStringList english = report_lines(findings, u"en");
+        const QStringList spanish = report_lines(findings, u"es");
+        EXPECT_TRUE(english.contains(c.english)) << joined(english).toStdString();
+        EXPECT_TRUE(spanish.contains(c.spanish)) << joined(spanish).toStdString();
+        EXPECT_EQ(english.filter(QStringLiteral("SiO2")).size(), 1) << joined(english).toStdString();
+        EXPECT_EQ(translate_text(c.english, u"es"), c.spanish);
+        // Two MgO cells keep their lines; the dataset keeps every cell's sentence.
+        EXPECT_EQ(english.filter(QStringLiteral(": invalid MgO value 'x")).size(), 2) << joined(english).toStdString();
+        EXPECT_EQ(dataset.warnings.filter(QStringLiteral(": invalid SiO2 value '")).size(), std::min(c.rows, 1000));
+        EXPECT_EQ(findings_given(findings), findings_given(findings_of(dataset)));
+    }
+}
+
+// A workbook of a sheet a month says the same of most sheets: a line that more than three
+// sheets each say word for word is one line naming the sheets, in the place of the first.
+TEST(ReportWords, TheSameLineOfManySheetsIsOneLine)
+{
+    std::vector<ImportFinding> findings;
+    const QStringList sheets{QStringLiteral("Jan"), QStringLiteral("Feb"), QStringLiteral("Mar"), QStringLiteral("Apr")};
+    for (const QString& sheet : sheets) {
+        findings.push_back(sentence_finding(u'[' + sheet + QStringLiteral("] Missing sample name column.")));
+        if (sheet != sheets.back())
+            findings.push_back(sentence_finding(u'[' + sheet + QStringLiteral("] Detected sample column: 'Sample'")));
+        findings.push_back(sentence_finding(u'[' + sheet + QStringLiteral("] Row 7: missing sample name.")));
+    }
+    const QStringList english = report_lines(findings, u"en");
+    const QStringList spanish = report_lines(findings, u"es");
+    const QStringList expected_english{
+        QStringLiteral("In 4 sheets (Jan, Feb, Mar, Apr): Missing sample name column."),
+        QStringLiteral("[Jan] Detected sample column: 'Sample'"),
+        QStringLiteral("In 4 sheets (Jan, Feb, Mar, Apr): Row 7: missing sample name."),
+        QStringLiteral("[Feb] Detected sample column: 'Sample'"),
+        QStringLiteral("[Mar] Detected sample column: 'Sample'"),
+    };
+    EXPECT_EQ(english, expected_english);
+    EXPECT_EQ(spanish.front(), QStringLiteral("En 4 hojas (Jan, Feb, Mar, Apr): Falta la columna de nombre de muestra."));
+    EXPECT_EQ(spanish.size(), english.size());
+    // Each sheet's findings are kept whole: the heading counts them all.
+    EXPECT_EQ(findings_given(findings), 11);
 }
 
 // The user's choice to skip a table is said as one, of a file or of a sheet, and the
