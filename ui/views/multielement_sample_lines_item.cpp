@@ -597,6 +597,21 @@ std::pair<float, float> rows_reached(const Points& points, std::size_t begin, st
     return {highest, lowest};
 }
 
+// The leftmost and rightmost of points [begin, end) on the grid; a point not a number
+// gives the whole width.
+template <class Points>
+std::pair<float, float> columns_reached(const Points& points, std::size_t begin, std::size_t end)
+{
+    float left = INFINITY, right = -INFINITY;
+    for (std::size_t i = begin; i < end; ++i) {
+        const float x = points[i].first;
+        if (std::isnan(x)) return {-INFINITY, INFINITY};
+        left = std::min(left, x);
+        right = std::max(right, x);
+    }
+    return {left, right};
+}
+
 // How many lines reach each strip of `strip_height` rows: `for_each_line` calls its
 // argument with each line's highest and lowest row and how far its stroke reaches
 // beyond them. A line with a coordinate that is not a number weighs nothing.
@@ -689,9 +704,14 @@ struct StackedPieces {
         float highest;
         float lowest;
         std::uint32_t first;
-        std::uint32_t count;
-        std::uint32_t slot;
+        // The points (at most kSegments + 1) in the low byte, the slot above it.
+        std::uint32_t count_and_slot;
+        // The columns of its leftmost and rightmost point, rounded outwards, for a run of
+        // columns to pass it over; at a bound of the type, unbounded that way.
+        std::int16_t left;
+        std::int16_t right;
     };
+    static constexpr int kUnboundedLeft = INT16_MIN, kUnboundedRight = INT16_MAX;
     // A point in the grid's pixels; left unset until its stretch writes it.
     struct GridPoint {
         float first;
@@ -745,8 +765,11 @@ struct StackedPieces {
                 for (std::size_t first = 0; first + 1 < size; first += kSegments) {
                     const std::size_t end_point = std::min(size, first + kSegments + 1);
                     const auto [highest, lowest] = rows_reached(points, line_start + first, line_start + end_point);
+                    const auto [left, right] = columns_reached(points, line_start + first, line_start + end_point);
                     pieces[next_piece++] = Piece{highest, lowest, static_cast<std::uint32_t>(line_start + first),
-                                                 static_cast<std::uint32_t>(end_point - first), line.look + 1};
+                                                 static_cast<std::uint32_t>(end_point - first) | (line.look + 1) << 8,
+                                                 outward_column(std::floor(left), kUnboundedLeft),
+                                                 outward_column(std::ceil(right), kUnboundedRight)};
                 }
             }
         });
@@ -758,8 +781,22 @@ struct StackedPieces {
         const Piece& p = pieces[piece];
         return p.lowest + radius > top && p.highest - radius < bottom;
     }
-    std::size_t length(std::size_t piece) const { return pieces[piece].count; }
-    std::size_t slot(std::size_t piece) const { return pieces[piece].slot; }
+    // False where no segment of the piece can raise a cell of columns [low, high).
+    bool may_reach_columns(std::size_t piece, float radius, float low, float high) const
+    {
+        const Piece& p = pieces[piece];
+        return (p.right == kUnboundedRight || static_cast<float>(p.right) + radius + 1.0f >= low) &&
+               (p.left == kUnboundedLeft || static_cast<float>(p.left) - radius - 1.0f <= high);
+    }
+    // A column as the pieces hold it; past the type's range (or not a number), the bound.
+    static std::int16_t outward_column(float column, int bound)
+    {
+        if (!(column > static_cast<float>(kUnboundedLeft) && column < static_cast<float>(kUnboundedRight)))
+            return static_cast<std::int16_t>(bound);
+        return static_cast<std::int16_t>(column);
+    }
+    std::size_t length(std::size_t piece) const { return pieces[piece].count_and_slot & 0xFFu; }
+    std::size_t slot(std::size_t piece) const { return pieces[piece].count_and_slot >> 8; }
     void at(std::size_t piece, std::size_t i, float& x, float& y) const
     {
         const GridPoint& p = points[pieces[piece].first + i];
@@ -877,7 +914,8 @@ void StrokeCoverage::paint_looks(const std::vector<StrokeLook>& looks, QImage& l
 
 bool StrokeCoverage::stacks(const std::vector<StrokeLook>& looks)
 {
-    if (looks.empty()) return false;
+    // A piece holds its look's slot in 24 bits.
+    if (looks.empty() || looks.size() >= (std::size_t{1} << 24) - 1) return false;
     for (const StrokeLook& look : looks)
         if (!hides_below(look) || look.half_width != looks.front().half_width) return false;
     return true;
@@ -970,7 +1008,7 @@ int StrokeCoverage::stacked_parts(int strips) const
 {
     const int threads = static_cast<int>(strip_threads(strips));
     if (strips >= 3 * threads) return 1;
-    return std::clamp((kStackedRuns * threads + strips - 1) / std::max(strips, 1), 1, kStackedRuns);
+    return std::clamp((3 * threads + strips - 1) / std::max(strips, 1), 1, kStackedRuns);
 }
 
 void StrokeCoverage::in_strip_parts(const std::function<void(int, int)>& work, int parts,
@@ -1043,6 +1081,8 @@ void StrokeCoverage::stroke_rows(const Source& source, double half_width, int ro
     for (std::size_t line = first_line, lines = std::min(last_line, source.size()); line < lines; ++line) {
         const std::size_t count = source.length(line);
         if (count < 2 || !source.may_reach(line, radius, strip_top, strip_bottom)) continue;
+        if constexpr (requires { source.may_reach_columns(line, radius, column_low, column_high); })
+            if (!source.may_reach_columns(line, radius, column_low, column_high)) continue;
         float bx = 0.0f, by = 0.0f;
         source.at(line, 0, bx, by);
         const auto gain = static_cast<std::ptrdiff_t>(source.slot(line) * gain_stride);
