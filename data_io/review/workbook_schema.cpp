@@ -892,35 +892,14 @@ void take_the_unit_of_the_values_head(const SheetGrid& sheet, const LayoutCandid
 // (mol/l)" over the ions, on a sheet of tables stacked one under another) names the unit
 // of the columns under each of its texts, from that text's column to the next text's:
 // the unit of each variable there whose own header gives none, as a units row gives it.
+// A row of one text that gives a unit other than its variables' own ("Molar
+// concentration (mol/l)") is read so too, over a sheet's first table as over one
+// stacked under another.
 void take_the_units_of_a_group_row_above(const SheetGrid& sheet, const LayoutCandidate& candidate,
                                         std::vector<NormalizedField>& fields, std::vector<ImportDiagnostic>& diagnostics)
 {
     if (candidate.orientation != u"samples_by_rows" || candidate.header_start <= 1 || fields.size() < 2) return;
     const std::int64_t row = candidate.header_start - 1;
-    // A table stacked under another's records: above its group row at most a few title
-    // lines, then blank rows, then numbers. Over a sheet's first table a row of one text
-    // is a title every road skips; a row of two groups or more is a group row there too.
-    bool stacked = true;
-    {
-        const auto line_holds = [&](std::int64_t line, bool& number) {
-            bool any = false;
-            number = false;
-            for (const NormalizedField& field : fields) {
-                const WorkbookScalar value =
-                    _observable_value(_oriented_cell(sheet, candidate.orientation, field.field_position, line));
-                if (_is_blank(value)) continue;
-                any = true;
-                if (!std::holds_alternative<QString>(value)) number = true;
-            }
-            return any;
-        };
-        std::int64_t line = row - 1;
-        bool number = false;
-        for (int titles = 0; line >= 1 && titles < 3 && line_holds(line, number) && !number; ++titles) --line;
-        int blanks = 0;
-        for (; line >= 1 && blanks < 10 && !line_holds(line, number); ++blanks) --line;
-        if (blanks == 0 || line < 1 || !line_holds(line, number) || !number) stacked = false;
-    }
     // The group row's texts by column: fewer than the header's fields, no number.
     std::vector<std::pair<std::int64_t, QString>> groups;
     for (const NormalizedField& field : fields) {
@@ -929,7 +908,7 @@ void take_the_units_of_a_group_row_above(const SheetGrid& sheet, const LayoutCan
         if (!std::holds_alternative<QString>(value)) return;
         groups.emplace_back(field.field_position, trim_text(std::get<QString>(value)));
     }
-    if (groups.empty() || groups.size() * 2 > fields.size() || (!stacked && groups.size() < 2)) return;
+    if (groups.empty() || groups.size() * 2 > fields.size()) return;
     std::vector<QString> headers;
     for (std::size_t g = 0; g < groups.size(); ++g) {
         const std::optional<QString> unit = unit_of_header_text(groups[g].second);
@@ -940,9 +919,14 @@ void take_the_units_of_a_group_row_above(const SheetGrid& sheet, const LayoutCan
         for (NormalizedField& field : fields) {
             if (field.field_position < from || field.field_position >= to) continue;
             if (field.role != u"chemistry" || !field.canonical_name || field.unit) continue;
-            // Over a sheet's first table, only a unit its variable is read from, as the
-            // quick roads read a row of groups.
-            if (!stacked && !column_unit(*field.canonical_name, *unit).converts()) continue;
+            // Only a unit its variable is read from, as the quick roads read a row over
+            // the header: one that would keep it apart says less of the block than its
+            // bare name does.
+            const ColumnUnit read = column_unit(*field.canonical_name, *unit);
+            if (!read.converts()) continue;
+            // A row of one text that gives the variable's own unit says nothing its name
+            // does not, as the quick roads read it.
+            if (groups.size() == 1 && read.same_as_variable()) continue;
             field.unit = *unit;
             field.unit_source = groups[g].second;
             took.append(quoted_text(field.display_name));

@@ -468,7 +468,7 @@ TEST(LayoutTables, AMatrixOfCorrelationsOverItsCountsIsNoTableOfSamples)
 // ("Molar concentration (mol/l)", then "concentration g/l" over the same ions): every
 // workbook road reads each block in its group's unit, the molar one as the ions (Cl
 // 0.01 mol/L is 354.5 mg/L) and the other kept apart; a row of one text over a first
-// table stays a title.
+// table gives its unit too ("Analyses (mol/l)": Cl 0.001 mol/L is 35.45 mg/L).
 TEST(LayoutTables, ARowOfGroupsGivesEachBlockItsUnitOnEveryRoad)
 {
     const Rows groups{{"", "", "Molar concentration (mol/l)", "", "", "concentration g/l", "", ""},
@@ -477,8 +477,8 @@ TEST(LayoutTables, ARowOfGroupsGivesEachBlockItsUnitOnEveryRoad)
                       {"Lake-2", "2", "0.02", "0.004", "0.006", "0.709", "0.384", "0.366"}};
     const Rows title{{"", "Analyses (mol/l)", "", ""},
                      {"Name", "Cl", "SO4", "HCO3"},
-                     {"Lake-1", "35.45", "19.2", "18.3"},
-                     {"Lake-2", "70.9", "38.4", "36.6"}};
+                     {"Lake-1", "0.001", "0.0002", "0.0003"},
+                     {"Lake-2", "0.002", "0.0004", "0.0006"}};
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     int n = 0;
@@ -529,9 +529,61 @@ TEST(LayoutTables, TheTitleAndGroupRowsOverAStackedTableAreItsOwn)
                 ASSERT_EQ(road.datasets.size(), 2u);
                 ASSERT_EQ(road.datasets[1].samples.size(), 2u);
                 const Sample& second = *road.datasets[1].samples[0];
-                if (rows == &titled) EXPECT_EQ(stored(second, QStringLiteral("Cl")), 35.45);
-                // A text reader reads no group row over a header.
-                else if (road.workbook) EXPECT_NEAR(stored(second, QStringLiteral("Cl")).value_or(-1), 354.5, 1e-6);
+                if (rows == &titled) {
+                    EXPECT_EQ(stored(second, QStringLiteral("Cl")), 35.45);
+                } else if (road.workbook) {
+                    // A text reader reads no group row over a header.
+                    EXPECT_NEAR(stored(second, QStringLiteral("Cl")).value_or(-1), 354.5, 1e-6);
+                }
+            }
+    }
+}
+
+// A row of one text that gives a unit ("Molar concentration (mol/l)") right over a
+// table's header is the unit of the block under it, whether the table is the sheet's first
+// or stacked under another after a blank row: Cl 0.01 mol/L is 354.5 mg/L on every
+// workbook road. Beside it, a title that gives no unit ("Low water level") over the same
+// block in mg/L, first and stacked, leaves Cl as written.
+TEST(LayoutTables, ARowOfOneTextGivingAUnitIsItsBlocksUnitsFirstOrStacked)
+{
+    const Rows first{{"Name", "N", "Ca", "Mg", "Cl", "SO4"},
+                     {"Lake-1", "1", "40.1", "12.2", "35.5", "48.0"},
+                     {"Lake-2", "2", "38.0", "11.9", "33.2", "45.1"}};
+    const auto block = [](const std::string& over, const std::string& chloride) {
+        return Rows{{"", "", over, "", ""},
+                    {"Name", "N", "Cl", "SO4", "HCO3"},
+                    {"Lake-1", "1", chloride, "0.002", "0.003"},
+                    {"Lake-2", "2", chloride, "0.004", "0.006"}};
+    };
+    struct Case {
+        const char* what;
+        Rows rows;
+        double chloride;
+    };
+    const std::vector<Case> cases{
+        {"molar, first", block("Molar concentration (mol/l)", "0.01"), 354.5},
+        {"molar, stacked", stacked(first, true, block("Molar concentration (mol/l)", "0.01")), 354.5},
+        {"a title, first", block("Low water level", "35.45"), 35.45},
+        {"a title, stacked", stacked(first, true, block("Low water level", "35.45")), 35.45},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Files files = write_table(dir, QStringLiteral("one_text_group_%1").arg(++n), c.rows);
+        for (const QString& path : {files.csv, files.workbook})
+            for (const FileRoad& road : every_road_of_file(path)) {
+                SCOPED_TRACE(traced(road));
+                for (const QString& name : sample_names_of(road))
+                    EXPECT_TRUE(name.startsWith(QStringLiteral("Lake-"))) << name.toStdString();
+                if (road.name == "csv rows") continue;
+                ASSERT_FALSE(road.datasets.empty());
+                const Dataset& last = road.datasets.back();
+                ASSERT_EQ(last.samples.size(), 2u);
+                // A text reader reads no row over a header but the header.
+                if (!road.workbook && c.chloride != 35.45) continue;
+                EXPECT_NEAR(stored(*last.samples[0], QStringLiteral("Cl")).value_or(-1), c.chloride, 1e-6);
             }
     }
 }
