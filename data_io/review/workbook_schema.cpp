@@ -939,6 +939,44 @@ void take_the_units_of_a_group_row_above(const SheetGrid& sheet, const LayoutCan
     }
 }
 
+// A sheet of samples in columns may give its units in a column after the samples
+// ("Na | 25 | 20 | mg/l"), as others give them in a column beside the names: that column
+// is no sample. It is left out of the records, and gives each variable whose header
+// gives no unit its unit, as the quick roads read it. A column is the units column when
+// no cell under a variable holds a number there, and two cells at least, most of those
+// filled, give a unit.
+void take_a_last_units_record(const SheetGrid& sheet, NormalizedSheetSchema& schema)
+{
+    const LayoutCandidate& layout = schema.layout;
+    if (layout.orientation != u"samples_by_columns" || layout.record_positions.size() < 3) return;
+    const std::int64_t last = layout.record_positions.back();
+    int filled = 0;
+    std::vector<std::pair<NormalizedField*, QString>> units;
+    for (NormalizedField& field : schema.fields) {
+        const WorkbookScalar value = _observable_value(_oriented_cell(sheet, layout.orientation, field.field_position, last));
+        if (_is_blank(value)) continue;
+        if (!std::holds_alternative<QString>(value)) return;
+        const QString text = trim_text(std::get<QString>(value));
+        if (text.isEmpty()) continue;
+        if (field.role == u"sample_identifier") continue;
+        ++filled;
+        if (const std::optional<QString> unit = unit_of_unit_form(text) ? unit_of_unit_form(text) : unit_of_header_text(text))
+            units.emplace_back(&field, *unit);
+    }
+    if (units.size() < 2 || 2 * static_cast<int>(units.size()) < filled) return;
+    std::vector<std::int64_t> records = layout.record_positions.to_vector();
+    records.pop_back();
+    schema.layout.record_positions = PositionList(std::move(records));
+    for (auto& [field, unit] : units) {
+        if (field->role != u"chemistry" || !field->canonical_name || field->unit) continue;
+        // Units per litre are a water's, where a metal's µg/L is read in mg/L.
+        const bool per_litre = unit.endsWith(QStringLiteral("/L"), Qt::CaseInsensitive);
+        if (!column_unit(*field->canonical_name, unit, per_litre).converts()) continue;
+        field->unit = unit;
+        field->unit_source = unit;
+    }
+}
+
 // Fields are read one by one, so "SiO2_Liq" and "SiO2_Amp" would both be SiO2: the sheet
 // as a whole tells which phase gives the samples' variables, as every other road reads
 // it, and the fields of the other phases are kept under their own headers.
@@ -1206,6 +1244,7 @@ NormalizedSheetSchema normalize_layout_candidate(const SheetGrid& sheet, const L
     }
     take_the_unit_of_the_values_head(sheet, candidate, schema.fields);
     take_the_units_of_a_group_row_above(sheet, candidate, schema.fields, schema.diagnostics);
+    take_a_last_units_record(sheet, schema);
     keep_fields_of_texts_apart(sheet, candidate, schema.fields, schema.diagnostics);
     read_oxides_under_symbols_of_fields(sheet, candidate, schema.fields, schema.diagnostics);
     judge_major_oxides_of_fields(sheet, candidate, schema.fields, schema.diagnostics);

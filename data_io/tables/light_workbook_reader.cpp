@@ -1076,6 +1076,19 @@ void cut_side_block(TextMatrix& matrix, NumberMatrix& numbers, std::size_t heade
                                                block->first_text));
 }
 
+// A sideways table's units column that stands after the samples is moved beside the
+// names, with its cells' kinds.
+void move_a_last_units_column_beside_the_names(TextMatrix& matrix, NumberMatrix& numbers, std::size_t header,
+                                               std::size_t end, qsizetype width)
+{
+    if (!detail::move_last_units_column_beside_the_names(matrix, header, end)) return;
+    for (std::size_t r = header; r < end && r < numbers.size(); ++r) {
+        std::vector<char>& kinds = numbers[r];
+        if (kinds.size() < static_cast<std::size_t>(width)) kinds.resize(static_cast<std::size_t>(width), 0);
+        std::rotate(kinds.begin() + 1, kinds.begin() + (width - 1), kinds.begin() + width);
+    }
+}
+
 // The table of a sheet's text matrix, as the rows road reads it: a sideways table
 // turned, a sheet without a header row named by place, a header of two lines joined,
 // and the rows under the header.
@@ -1111,6 +1124,7 @@ void table_of_matrix(TextMatrix matrix, std::vector<std::int64_t> row_numbers, F
         }
         qsizetype width = 0;
         for (std::size_t r = header; r < end; ++r) width = std::max(width, matrix[r].size());
+        move_a_last_units_column_beside_the_names(matrix, numbers, header, end, width);
         TextMatrix turned(static_cast<std::size_t>(width));
         for (std::size_t r = header; r < end; ++r)
             for (qsizetype c = 0; c < width; ++c)

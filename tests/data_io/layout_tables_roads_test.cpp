@@ -881,19 +881,32 @@ TEST(LayoutTables, TheWordsOfLinesThatAreNoAnalysesReadInSpanish)
 // leaves the units line the units line.
 TEST(LayoutTables, ATurnedTablesUnitsColumnIsItsUnitsOnEveryRoad)
 {
-    const auto turned = [](const std::string& parameter, const std::string& unit, bool ph) {
-        Rows rows{{parameter, unit, "W1", "W2", "W3"}};
-        if (ph) rows.push_back({"pH", "", "7.1", "7.2", "7.3"});
+    const auto turned = [](const std::string& parameter, const std::string& unit, bool ph, bool last = false,
+                           bool bare = false) {
+        const auto line = [last](const std::string& name, const std::string& of, std::vector<std::string> values) {
+            std::vector<std::string> out{name};
+            if (!last) out.push_back(of);
+            out.insert(out.end(), values.begin(), values.end());
+            if (last) out.push_back(of);
+            return out;
+        };
+        Rows rows{line(parameter, unit, {"W1", "W2", "W3"})};
+        if (ph) rows.push_back(line("pH", "", {"7.1", "7.2", "7.3"}));
         const std::vector<std::vector<std::string>> ions{{"Na", "25", "20", "22"}, {"K", "4", "3", "5"},
                                                          {"Ca", "46", "40", "42"}, {"Mg", "15", "12", "13"},
                                                          {"Cl", "30", "28", "29"}};
-        for (const auto& ion : ions) rows.push_back({ion[0], "mg/l " + ion[0], ion[1], ion[2], ion[3]});
+        for (const auto& ion : ions)
+            rows.push_back(line(ion[0], bare ? std::string("mg/l") : "mg/l " + ion[0], {ion[1], ion[2], ion[3]}));
         return rows;
     };
     const std::vector<std::pair<std::string, Rows>> cases{
         {"a units column", turned("Parameter", "Unit", false)},
         {"a parameter without a unit", turned("Parameter", "Unit", true)},
         {"in Spanish", turned("Par\u00e1metro", "Unidad", false)},
+        {"the units column last", turned("Parameter", "Unit", false, true)},
+        {"the units column last, a parameter without a unit", turned("Parameter", "Unit", true, true)},
+        {"the units column last, its units alone", turned("Parameter", "Units", true, true, true)},
+        {"a units column of units alone", turned("Parameter", "Units", true, false, true)},
     };
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -917,4 +930,24 @@ TEST(LayoutTables, ATurnedTablesUnitsColumnIsItsUnitsOnEveryRoad)
                 }
             }
     }
+    // The units column last gives each line its unit: a metal in µg/L is read in mg/L.
+    Rows metals{{"Parameter", "W1", "W2", "W3", "Units"},
+                {"Na", "25", "20", "22", "mg/l"},
+                {"Ca", "46", "40", "42", "mg/l"},
+                {"Mg", "15", "12", "13", "mg/l"},
+                {"Cl", "30", "28", "29", "mg/l"},
+                {"Fe", "120", "80", "100", "ug/l"}};
+    const Files files = write_table(dir, QStringLiteral("turned_water_metals"), metals);
+    for (const QString& path : {files.csv, files.workbook})
+        for (const FileRoad& road : every_road_of_file(path)) {
+            SCOPED_TRACE(traced(road));
+            const std::vector<const Sample*> samples = samples_of(road);
+            ASSERT_EQ(samples.size(), 3u);
+            EXPECT_EQ(samples[0]->name, QStringLiteral("W1"));
+            EXPECT_EQ(stored(*samples[0], QStringLiteral("Na")), 25);
+            // The review keeps a water's bare metal apart before it sees the units column.
+            if (road.name != "review") {
+                EXPECT_NEAR(stored(*samples[0], QStringLiteral("Fe")).value_or(-1), 0.12, 1e-9);
+            }
+        }
 }
