@@ -608,16 +608,22 @@ TEST(LayoutTables, AGroupRowAboveAStackedTableGivesItsIonsTheirUnit)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const Files files = write_table(dir, QStringLiteral("lakes"), rows);
-    const std::vector<FileRoad> roads = every_road_of_file(files.workbook);
-    const FileRoad& review = roads.back();
-    ASSERT_EQ(review.name, "review");
-    SCOPED_TRACE(traced(review));
-    ASSERT_EQ(review.datasets.size(), 2u);
-    EXPECT_EQ(names_in(review.datasets[0]), (QStringList{QStringLiteral("Lake-1"), QStringLiteral("Lake-2")}));
-    EXPECT_EQ(names_in(review.datasets[1]), (QStringList{QStringLiteral("Lake-1"), QStringLiteral("Lake-2")}));
-    EXPECT_NEAR(stored(*review.datasets[0].samples[0], QStringLiteral("Ca")).value_or(-1), 40.1, 1e-9);
-    EXPECT_NEAR(stored(*review.datasets[1].samples[0], QStringLiteral("Ca")).value_or(-1), 0.001 * 40078, 1e-6);
-    EXPECT_NEAR(stored(*review.datasets[1].samples[0], QStringLiteral("HCO3")).value_or(-1), 0.002 * 61016.8, 1e-6);
+    for (const FileRoad& road : every_road_of_file(files.workbook)) {
+        SCOPED_TRACE(traced(road));
+        ASSERT_EQ(road.datasets.size(), 2u);
+        EXPECT_EQ(names_in(road.datasets[0]), (QStringList{QStringLiteral("Lake-1"), QStringLiteral("Lake-2")}));
+        EXPECT_EQ(names_in(road.datasets[1]), (QStringList{QStringLiteral("Lake-1"), QStringLiteral("Lake-2")}));
+        EXPECT_NEAR(stored(*road.datasets[0].samples[0], QStringLiteral("Ca")).value_or(-1), 40.1, 1e-9);
+        EXPECT_NEAR(stored(*road.datasets[1].samples[0], QStringLiteral("Ca")).value_or(-1), 0.001 * 40078, 1e-6);
+        EXPECT_NEAR(stored(*road.datasets[1].samples[0], QStringLiteral("HCO3")).value_or(-1), 0.002 * 61016.8, 1e-6);
+    }
+    // A text reader reads no row over a header but the header: the title and group rows
+    // are still no samples.
+    for (const FileRoad& road : every_road_of_file(files.csv)) {
+        SCOPED_TRACE(traced(road));
+        for (const QString& name : sample_names_of(road))
+            EXPECT_TRUE(name.startsWith(QStringLiteral("Lake-"))) << name.toStdString();
+    }
 }
 
 namespace {
