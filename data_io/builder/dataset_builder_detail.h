@@ -478,6 +478,8 @@ private:
     bool starts_another_table(std::size_t row) const;
     // Where the table whose header is row `header` starts: its title and group rows above.
     std::size_t first_row_of_table_at(std::size_t header) const;
+    // Whether a cell of rows `from` to `header` (a table's title and group rows) gives a unit.
+    bool gives_a_unit_above(std::size_t from, std::size_t header) const;
     // Whether every filled cell of a row repeats its column's header (two at least).
     // The unit a units row writes under a column, for the header's reading (which
     // comes before the columns are known).

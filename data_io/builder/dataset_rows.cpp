@@ -423,6 +423,16 @@ bool DatasetBuilder::starts_another_table(std::size_t row) const
     return false;
 }
 
+bool DatasetBuilder::gives_a_unit_above(std::size_t from, std::size_t header) const
+{
+    const QStringList& keys = _table.keys();
+    for (std::size_t r = from; r < header; ++r)
+        for (const int position : _imported_positions)
+            if (!cell_is_empty(r, position) && unit_of_header_text(trim_text(_table.cell(r, position, keys[position]))))
+                return true;
+    return false;
+}
+
 std::size_t DatasetBuilder::first_row_of_table_at(std::size_t header) const
 {
     // The rows right above another table's header that hold no number, parted from the
@@ -556,6 +566,17 @@ void DatasetBuilder::find_rows_among_records()
                 if (stretch.statistics[s] > first_number) statistics.push_back(stretch.statistics[s]);
             if (row < first_number) continue;
             if (repeats_header(row)) {
+                // The header given again under its own title and a row that gives its
+                // block a unit, parted from the records above by a blank row ("Low water
+                // level", then "Molar concentration (mol/l)"), starts another table, as
+                // the review reads it: read under the first header, the title and group
+                // rows would be samples, and the block would take the first table's
+                // units. Under a title alone (a run's name) the header given again only
+                // goes on with the first table.
+                if (const std::size_t from = first_row_of_table_at(row); from < row && gives_a_unit_above(from, row)) {
+                    _tables_from = from;
+                    break;
+                }
                 headers.push_back(row);
                 continue;
             }

@@ -2,6 +2,7 @@
 
 #include "core/number_text.h"
 #include "core/text_utils.h"
+#include "data_io/numbers/censored_values.h"
 #include "data_io/recognition/field_normalization.h"
 #include "data_io/recognition/header_recognition.h"
 #include "data_io/vocabulary/record_marks.h"
@@ -475,6 +476,42 @@ bool names_variables(const QStringList& across, const ColumnMap& named_across)
 }  // namespace
 
 bool names_variables_across(const QStringList& across) { return names_variables(across, detect_columns(across)); }
+
+bool last_column_gives_units(const std::vector<QStringList>& lines)
+{
+    qsizetype width = 0;
+    for (const QStringList& line : lines) width = std::max(width, line.size());
+    if (width < 4) return false;
+    const qsizetype last = width - 1;
+    int units = 0;
+    int filled = 0;
+    for (std::size_t r = 1; r < lines.size(); ++r) {
+        const QString text = last < lines[r].size() ? trim_text(lines[r][last]) : QString();
+        if (text.isEmpty()) continue;
+        if (!std::isnan(parse_plain_number(text))) return false;
+        ++filled;
+        if (unit_of_unit_form(text) || unit_of_header_text(text)) ++units;
+    }
+    return units >= 2 && 2 * units >= filled;
+}
+
+bool move_last_units_column_beside_the_names(std::vector<QStringList>& lines, std::size_t from, std::size_t end)
+{
+    end = std::min(end, lines.size());
+    if (from >= end) return false;
+    const std::vector<QStringList> table(lines.begin() + static_cast<std::ptrdiff_t>(from),
+                                         lines.begin() + static_cast<std::ptrdiff_t>(end));
+    if (!last_column_gives_units(table)) return false;
+    qsizetype width = 0;
+    for (const QStringList& line : table) width = std::max(width, line.size());
+    for (std::size_t r = from; r < end; ++r) {
+        QStringList& line = lines[r];
+        if (line.isEmpty()) continue;
+        while (line.size() < width) line.append(QString());
+        line.move(width - 1, 1);
+    }
+    return true;
+}
 
 bool lies_sideways(const QStringList& across, const QStringList& down)
 {

@@ -128,6 +128,16 @@ bool names_variables_across(const QStringList& across);
 // a column too, but is no such table.
 bool lies_sideways(const QStringList& across, const QStringList& down);
 
+// Whether a sideways table's last column gives the units of its lines ("Na | 25 | 20 |
+// mg/l"), a units column that stands after the samples: no cell under its head holds a
+// number, and two of its cells at least, most of those filled, give a unit. Turned, such
+// a column is moved beside the names, where a units column is read as the units line
+// under the header, never as a sample. `lines` from the table's first line on.
+bool last_column_gives_units(const std::vector<QStringList>& lines);
+// Moves a sideways table's units column from last to second place
+// (last_column_gives_units), in each line from `from` to `end`; whether it moved.
+bool move_last_units_column_beside_the_names(std::vector<QStringList>& lines, std::size_t from, std::size_t end);
+
 // Whether two cells are a line of a sideways table of one sample: a variable the
 // detector knows, then a number ("SiO2", "50.1").
 bool gives_variable_and_value(const QString& first, const QString& second);

@@ -468,7 +468,7 @@ TEST(LayoutTables, AMatrixOfCorrelationsOverItsCountsIsNoTableOfSamples)
 // ("Molar concentration (mol/l)", then "concentration g/l" over the same ions): every
 // workbook road reads each block in its group's unit, the molar one as the ions (Cl
 // 0.01 mol/L is 354.5 mg/L) and the other kept apart; a row of one text over a first
-// table stays a title.
+// table gives its unit too ("Analyses (mol/l)": Cl 0.001 mol/L is 35.45 mg/L).
 TEST(LayoutTables, ARowOfGroupsGivesEachBlockItsUnitOnEveryRoad)
 {
     const Rows groups{{"", "", "Molar concentration (mol/l)", "", "", "concentration g/l", "", ""},
@@ -477,8 +477,8 @@ TEST(LayoutTables, ARowOfGroupsGivesEachBlockItsUnitOnEveryRoad)
                       {"Lake-2", "2", "0.02", "0.004", "0.006", "0.709", "0.384", "0.366"}};
     const Rows title{{"", "Analyses (mol/l)", "", ""},
                      {"Name", "Cl", "SO4", "HCO3"},
-                     {"Lake-1", "35.45", "19.2", "18.3"},
-                     {"Lake-2", "70.9", "38.4", "36.6"}};
+                     {"Lake-1", "0.001", "0.0002", "0.0003"},
+                     {"Lake-2", "0.002", "0.0004", "0.0006"}};
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     int n = 0;
@@ -529,9 +529,61 @@ TEST(LayoutTables, TheTitleAndGroupRowsOverAStackedTableAreItsOwn)
                 ASSERT_EQ(road.datasets.size(), 2u);
                 ASSERT_EQ(road.datasets[1].samples.size(), 2u);
                 const Sample& second = *road.datasets[1].samples[0];
-                if (rows == &titled) EXPECT_EQ(stored(second, QStringLiteral("Cl")), 35.45);
-                // A text reader reads no group row over a header.
-                else if (road.workbook) EXPECT_NEAR(stored(second, QStringLiteral("Cl")).value_or(-1), 354.5, 1e-6);
+                if (rows == &titled) {
+                    EXPECT_EQ(stored(second, QStringLiteral("Cl")), 35.45);
+                } else if (road.workbook) {
+                    // A text reader reads no group row over a header.
+                    EXPECT_NEAR(stored(second, QStringLiteral("Cl")).value_or(-1), 354.5, 1e-6);
+                }
+            }
+    }
+}
+
+// A row of one text that gives a unit ("Molar concentration (mol/l)") right over a
+// table's header is the unit of the block under it, whether the table is the sheet's first
+// or stacked under another after a blank row: Cl 0.01 mol/L is 354.5 mg/L on every
+// workbook road. Beside it, a title that gives no unit ("Low water level") over the same
+// block in mg/L, first and stacked, leaves Cl as written.
+TEST(LayoutTables, ARowOfOneTextGivingAUnitIsItsBlocksUnitsFirstOrStacked)
+{
+    const Rows first{{"Name", "N", "Ca", "Mg", "Cl", "SO4"},
+                     {"Lake-1", "1", "40.1", "12.2", "35.5", "48.0"},
+                     {"Lake-2", "2", "38.0", "11.9", "33.2", "45.1"}};
+    const auto block = [](const std::string& over, const std::string& chloride) {
+        return Rows{{"", "", over, "", ""},
+                    {"Name", "N", "Cl", "SO4", "HCO3"},
+                    {"Lake-1", "1", chloride, "0.002", "0.003"},
+                    {"Lake-2", "2", chloride, "0.004", "0.006"}};
+    };
+    struct Case {
+        const char* what;
+        Rows rows;
+        double chloride;
+    };
+    const std::vector<Case> cases{
+        {"molar, first", block("Molar concentration (mol/l)", "0.01"), 354.5},
+        {"molar, stacked", stacked(first, true, block("Molar concentration (mol/l)", "0.01")), 354.5},
+        {"a title, first", block("Low water level", "35.45"), 35.45},
+        {"a title, stacked", stacked(first, true, block("Low water level", "35.45")), 35.45},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Files files = write_table(dir, QStringLiteral("one_text_group_%1").arg(++n), c.rows);
+        for (const QString& path : {files.csv, files.workbook})
+            for (const FileRoad& road : every_road_of_file(path)) {
+                SCOPED_TRACE(traced(road));
+                for (const QString& name : sample_names_of(road))
+                    EXPECT_TRUE(name.startsWith(QStringLiteral("Lake-"))) << name.toStdString();
+                if (road.name == "csv rows") continue;
+                ASSERT_FALSE(road.datasets.empty());
+                const Dataset& last = road.datasets.back();
+                ASSERT_EQ(last.samples.size(), 2u);
+                // A text reader reads no row over a header but the header.
+                if (!road.workbook && c.chloride != 35.45) continue;
+                EXPECT_NEAR(stored(*last.samples[0], QStringLiteral("Cl")).value_or(-1), c.chloride, 1e-6);
             }
     }
 }
@@ -556,16 +608,22 @@ TEST(LayoutTables, AGroupRowAboveAStackedTableGivesItsIonsTheirUnit)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const Files files = write_table(dir, QStringLiteral("lakes"), rows);
-    const std::vector<FileRoad> roads = every_road_of_file(files.workbook);
-    const FileRoad& review = roads.back();
-    ASSERT_EQ(review.name, "review");
-    SCOPED_TRACE(traced(review));
-    ASSERT_EQ(review.datasets.size(), 2u);
-    EXPECT_EQ(names_in(review.datasets[0]), (QStringList{QStringLiteral("Lake-1"), QStringLiteral("Lake-2")}));
-    EXPECT_EQ(names_in(review.datasets[1]), (QStringList{QStringLiteral("Lake-1"), QStringLiteral("Lake-2")}));
-    EXPECT_NEAR(stored(*review.datasets[0].samples[0], QStringLiteral("Ca")).value_or(-1), 40.1, 1e-9);
-    EXPECT_NEAR(stored(*review.datasets[1].samples[0], QStringLiteral("Ca")).value_or(-1), 0.001 * 40078, 1e-6);
-    EXPECT_NEAR(stored(*review.datasets[1].samples[0], QStringLiteral("HCO3")).value_or(-1), 0.002 * 61016.8, 1e-6);
+    for (const FileRoad& road : every_road_of_file(files.workbook)) {
+        SCOPED_TRACE(traced(road));
+        ASSERT_EQ(road.datasets.size(), 2u);
+        EXPECT_EQ(names_in(road.datasets[0]), (QStringList{QStringLiteral("Lake-1"), QStringLiteral("Lake-2")}));
+        EXPECT_EQ(names_in(road.datasets[1]), (QStringList{QStringLiteral("Lake-1"), QStringLiteral("Lake-2")}));
+        EXPECT_NEAR(stored(*road.datasets[0].samples[0], QStringLiteral("Ca")).value_or(-1), 40.1, 1e-9);
+        EXPECT_NEAR(stored(*road.datasets[1].samples[0], QStringLiteral("Ca")).value_or(-1), 0.001 * 40078, 1e-6);
+        EXPECT_NEAR(stored(*road.datasets[1].samples[0], QStringLiteral("HCO3")).value_or(-1), 0.002 * 61016.8, 1e-6);
+    }
+    // A text reader reads no row over a header but the header: the title and group rows
+    // are still no samples.
+    for (const FileRoad& road : every_road_of_file(files.csv)) {
+        SCOPED_TRACE(traced(road));
+        for (const QString& name : sample_names_of(road))
+            EXPECT_TRUE(name.startsWith(QStringLiteral("Lake-"))) << name.toStdString();
+    }
 }
 
 namespace {
@@ -829,19 +887,32 @@ TEST(LayoutTables, TheWordsOfLinesThatAreNoAnalysesReadInSpanish)
 // leaves the units line the units line.
 TEST(LayoutTables, ATurnedTablesUnitsColumnIsItsUnitsOnEveryRoad)
 {
-    const auto turned = [](const std::string& parameter, const std::string& unit, bool ph) {
-        Rows rows{{parameter, unit, "W1", "W2", "W3"}};
-        if (ph) rows.push_back({"pH", "", "7.1", "7.2", "7.3"});
+    const auto turned = [](const std::string& parameter, const std::string& unit, bool ph, bool last = false,
+                           bool bare = false) {
+        const auto line = [last](const std::string& name, const std::string& of, std::vector<std::string> values) {
+            std::vector<std::string> out{name};
+            if (!last) out.push_back(of);
+            out.insert(out.end(), values.begin(), values.end());
+            if (last) out.push_back(of);
+            return out;
+        };
+        Rows rows{line(parameter, unit, {"W1", "W2", "W3"})};
+        if (ph) rows.push_back(line("pH", "", {"7.1", "7.2", "7.3"}));
         const std::vector<std::vector<std::string>> ions{{"Na", "25", "20", "22"}, {"K", "4", "3", "5"},
                                                          {"Ca", "46", "40", "42"}, {"Mg", "15", "12", "13"},
                                                          {"Cl", "30", "28", "29"}};
-        for (const auto& ion : ions) rows.push_back({ion[0], "mg/l " + ion[0], ion[1], ion[2], ion[3]});
+        for (const auto& ion : ions)
+            rows.push_back(line(ion[0], bare ? std::string("mg/l") : "mg/l " + ion[0], {ion[1], ion[2], ion[3]}));
         return rows;
     };
     const std::vector<std::pair<std::string, Rows>> cases{
         {"a units column", turned("Parameter", "Unit", false)},
         {"a parameter without a unit", turned("Parameter", "Unit", true)},
         {"in Spanish", turned("Par\u00e1metro", "Unidad", false)},
+        {"the units column last", turned("Parameter", "Unit", false, true)},
+        {"the units column last, a parameter without a unit", turned("Parameter", "Unit", true, true)},
+        {"the units column last, its units alone", turned("Parameter", "Units", true, true, true)},
+        {"a units column of units alone", turned("Parameter", "Units", true, false, true)},
     };
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -865,4 +936,24 @@ TEST(LayoutTables, ATurnedTablesUnitsColumnIsItsUnitsOnEveryRoad)
                 }
             }
     }
+    // The units column last gives each line its unit: a metal in µg/L is read in mg/L.
+    Rows metals{{"Parameter", "W1", "W2", "W3", "Units"},
+                {"Na", "25", "20", "22", "mg/l"},
+                {"Ca", "46", "40", "42", "mg/l"},
+                {"Mg", "15", "12", "13", "mg/l"},
+                {"Cl", "30", "28", "29", "mg/l"},
+                {"Fe", "120", "80", "100", "ug/l"}};
+    const Files files = write_table(dir, QStringLiteral("turned_water_metals"), metals);
+    for (const QString& path : {files.csv, files.workbook})
+        for (const FileRoad& road : every_road_of_file(path)) {
+            SCOPED_TRACE(traced(road));
+            const std::vector<const Sample*> samples = samples_of(road);
+            ASSERT_EQ(samples.size(), 3u);
+            EXPECT_EQ(samples[0]->name, QStringLiteral("W1"));
+            EXPECT_EQ(stored(*samples[0], QStringLiteral("Na")), 25);
+            // The review keeps a water's bare metal apart before it sees the units column.
+            if (road.name != "review") {
+                EXPECT_NEAR(stored(*samples[0], QStringLiteral("Fe")).value_or(-1), 0.12, 1e-9);
+            }
+        }
 }
