@@ -1008,6 +1008,8 @@ int StrokeCoverage::stacked_parts(int strips) const
 {
     const int threads = static_cast<int>(strip_threads(strips));
     if (strips >= 3 * threads) return 1;
+    // About three pieces of work a thread: each run of a strip reads every piece of line
+    // that reaches the strip's rows, so more runs cost more than they share out.
     return std::clamp((3 * threads + strips - 1) / std::max(strips, 1), 1, kStackedRuns);
 }
 

@@ -86,7 +86,7 @@ private:
     // Rows are stroked in strips of this many, handed out to a few threads in turn:
     // narrow enough that a small view still gives each thread a few of them, since
     // lines crowd the middle rows and one slow strip holds up the picture (a crowded
-    // strip's lines are shared among parts besides), and tall enough that a steep
+    // strip is cut up among threads besides), and tall enough that a steep
     // segment, set up once in each strip it crosses, is not set up every few rows.
     static constexpr int kStrip = 32;
     // The most threads that stroke at once: a hundred thousand lines keep every core of
