@@ -588,6 +588,32 @@ TEST(LayoutTables, ARowOfOneTextGivingAUnitIsItsBlocksUnitsFirstOrStacked)
     }
 }
 
+// A probe's detection limits under a row of one text in its elements' own unit ("Det.Lim
+// ppm"), beside the stage's X and Y: the row says nothing the names do not, so the
+// elements stay a rock's in ppm (never a water's read per litre) and every road reads
+// the table alike.
+TEST(LayoutTables, ARowOfOneTextInTheVariablesOwnUnitChangesNothing)
+{
+    const Rows rows{{"Mount A part 2"},
+                    {"", "Det.Lim ppm"},
+                    {"DataSet/Point", "Na", "Al", "P", "Ca", "K", "Ti", "Si", "X", "Y", "Comment"},
+                    {"1 / 1 . ", "680", "262", "353", "450", "425", "176", "822", "4913", "-2094", "G5_1"},
+                    {"2 / 1 . ", "664", "279", "375", "385", "476", "162", "843", "4894", "-2083", "G5_2"}};
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const Files files = write_table(dir, QStringLiteral("detection_limits"), rows);
+    std::optional<std::optional<double>> y;
+    for (const FileRoad& road : every_road_of_file(files.workbook)) {
+        SCOPED_TRACE(traced(road));
+        const std::vector<const Sample*> samples = samples_of(road);
+        ASSERT_EQ(samples.size(), 2u);
+        EXPECT_EQ(stored(*samples[0], QStringLiteral("Na")), 680);
+        EXPECT_FALSE(says(road, QStringLiteral("per litre")));
+        if (!y) y = stored(*samples[0], QStringLiteral("Y"));
+        EXPECT_EQ(stored(*samples[0], QStringLiteral("Y")), *y);
+    }
+}
+
 // Two campaigns stacked on one sheet, each under its title and a group row over the
 // ions. The second's group row gives the unit of the ions under it, and the rows above
 // the second header are never a sample of the first.
