@@ -5,6 +5,7 @@
 // beside its sound neighbour (the same table headed as the import already reads it):
 // every road must store the same values under the same names as the neighbour does.
 
+#include "support/number_text.h"
 #include "qstring_printer.h"
 #include "table_roads.h"
 
@@ -60,6 +61,10 @@ std::vector<FirstSample> first_samples(const QTemporaryDir& dir, const std::stri
 }
 
 bool close(double a, double b) { return std::abs(a - b) <= 1e-9 * std::max(1.0, std::abs(b)); }
+
+// A figure the test writes, read with a point whatever the locale (strtod follows
+// LC_NUMERIC, and a decimal-comma locale would read "0.35" as 0).
+double number(const std::string& text) { return varonite::testing_support::number_of(text).value_or(NAN); }
 
 std::string listed(const Values& values)
 {
@@ -211,7 +216,7 @@ TEST(VocabularyLanguagesRoads, AWatersIonsAndMetalsNamedInTheLanguagesOfItsFiles
             && c.variable != std::string("HCO3")) {
             const auto at = std::find(kIonVariables.begin(), kIonVariables.end(), c.variable);
             const std::string written = c.value ? c.value : kIonValues[at - kIonVariables.begin()];
-            EXPECT_TRUE(close(*read, std::stod(written))) << stem << ": " << *read;
+            EXPECT_TRUE(close(*read, number(written))) << stem << ": " << *read;
         }
     }
 }
@@ -250,7 +255,7 @@ TEST(VocabularyLanguagesRoads, ATableWrittenWhollyInOneLanguageReadsEveryIon)
             EXPECT_EQ(road.samples, 2u) << road.road << "\n" << road.words.toStdString();
             for (std::size_t i = 0; i < variables.size(); ++i) {
                 const std::optional<double> stored_value = value_of(road.chemistry, variables[i]);
-                EXPECT_TRUE(stored_value && close(*stored_value, std::stod(figures[i])))
+                EXPECT_TRUE(stored_value && close(*stored_value, number(figures[i])))
                     << t.language << " " << variables[i] << ": " << road.road << " stores " << listed(road.chemistry);
             }
         }
