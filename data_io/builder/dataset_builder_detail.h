@@ -383,6 +383,22 @@ private:
     // Whether every chemistry cell of a row is empty, 0 or the table's code for no value,
     // one of them at least not empty unless `blank` allows a row of none.
     bool holds_only_zeros(std::size_t row, bool blank) const;
+    // Whether a row holds two cells or more, something besides its name among them, and
+    // no chemistry figure: each chemistry cell empty or a mark of a value not measured
+    // (a dry point's station, route and time; a legend under the table).
+    bool holds_no_chemistry_figure(std::size_t row) const;
+    // Whether any row of the table holds a chemistry figure: only then is a row of none
+    // no analysis beside them.
+    bool holds_any_chemistry_figure() const;
+    // Whether a row of no chemistry figure writes a mark of no value in a chemistry
+    // cell ("NA", "-"), rather than leaving them all empty.
+    bool marks_chemistry_unmeasured(std::size_t row) const;
+    // The last row that holds a chemistry figure, if any.
+    std::optional<std::size_t> last_row_with_chemistry_figure() const;
+    // Of rows that hold no chemistry figure, those that measured nothing else either (no
+    // pH, no size, no half of the other columns the analyses fill), and those of texts
+    // alone that say nothing was measured or stand below the last analysis as a legend.
+    void keep_rows_short_of_the_analyses(std::vector<std::size_t>& rows) const;
     // Whether every filled cell of a row stands in a column without a header and holds a
     // figure.
     bool holds_only_unheaded_figures(std::size_t row) const;

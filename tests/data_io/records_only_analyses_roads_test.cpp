@@ -275,3 +275,38 @@ TEST(RecordsOnlyAnalyses, UncertaintyColumnsOfATurnedTableAreNoSamples)
         {"samples in rows, some named SD", in_rows, {"B-1", "SD-1", "B-2", "SD-2"}, {}, {uncertainties}},
     });
 }
+
+// A river survey's stations: a dry point's row holds its station, route and a word but
+// leaves its chemistry empty, and a legend under the table holds texts alone; neither is
+// an analysis beside the analyses, named or not, and the rows are told of once. A
+// station whose ions were not run but whose field readings were (pH, temperature,
+// conductivity) is a sample still; so is a station whose chemistry cells say "n.d.", a
+// result, where "NM" (not measured) is none.
+TEST(RecordsOnlyAnalyses, ARowWithNoChemistryFigureBesideAnalysesIsNoSample)
+{
+    const std::vector<std::string> header{"Station", "Route", "pH", "Temp (C)", "Cond (uS/cm)",
+                                          "Ca (mg/L)", "Cl (mg/L)", "HCO3 (mg/L)", "Note"};
+    const Rows named{header,
+                     {"P-1", "1", "7.1", "25.3", "310", "32", "12", "140", ""},
+                     {"P-2", "1", "6.8", "26.1", "280", "28", "10", "120", ""},
+                     {"P-3", "2", "", "", "", "", "", "", "dry point"},
+                     {"P-4", "2", "7.4", "24.9", "350", "<0.5", "15", "160", ""},
+                     {"P-5", "3", "7.0", "25.0", "300", "", "", "", "ions not run"},
+                     {"P-6", "3", "", "", "", "NM", "NM", "NM", "dry point"},
+                     {"P-7", "3", "", "", "", "n.d.", "n.d.", "n.d.", ""},
+                     {"Legend:", "NM:", "not measured"}};
+    Rows unnamed;
+    for (const std::vector<std::string>& row : named) unnamed.emplace_back(row.begin() + 1, row.end());
+    const char* told = "3 rows give no measured value";
+    expect_on_every_road({
+        {"named stations", named, {"P-1", "P-2", "P-4", "P-5", "P-7"}, {told}, {"Legend"}},
+        {"stations without names", unnamed, {}, {told}, {}, 5},
+        {"the same stations, each with its figures",
+         {header,
+          {"P-1", "1", "7.1", "25.3", "310", "32", "12", "140", ""},
+          {"P-3", "2", "7.2", "24.0", "290", "30", "11", "130", ""}},
+         {"P-1", "P-3"},
+         {},
+         {"no measured value"}},
+    });
+}
