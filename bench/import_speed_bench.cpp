@@ -2,7 +2,10 @@
 // group, 11 major oxides, 15 traces, the 14 REE, the QAPF and QFR modes, 8 water ions)
 // at 100,000 and 1,000,000 analyses: the quick import up to the datasets in hand, and
 // the window's own "Importar datos" (its check of the file, then the import and the
-// samples added) until the event loop falls idle. Targets: the window's import at most
+// samples added) until the event loop falls idle. The quick import of 10 and 10,000
+// analyses too, where a process's first import pays mostly for what it builds once
+// (recognition's tables, the first header search): run each in a process of its own
+// (--benchmark_filter='BM_CompilationQuickImport/10/') for that first import's cost. Targets: the window's import at most
 // half of pandas' read_csv of the same file, and no slower than the previous version.
 //
 // The file is written once into $VARONITE_BENCH_DIR (default /tmp/varonite_bench) and
@@ -118,7 +121,7 @@ static void BM_CompilationQuickImport(benchmark::State& state)
     }
     report(state, path, load, total_s / static_cast<double>(state.iterations()));
 }
-BENCHMARK(BM_CompilationQuickImport)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_CompilationQuickImport)->Arg(10)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // "Importar datos" into an empty window until the event loop falls idle; a fresh
 // window for each round, made and closed outside the timing.

@@ -50,6 +50,39 @@ enum class FindingCode : std::uint8_t {
     MoreOfTheSame,
     // A fault of a table stacked under a sheet's first (`row` to `last_row`).
     StackedTableFault,
+    // Findings of one column each, of which a report groups a kind into one line (see
+    // report_lines): `column` is the column or variable, `text` the column's entry in
+    // that line, written as data ("Zn = 'Zn_ppm_ICP60'"), and `unit` what a group's
+    // findings share besides their code (a unit and its factor, a handling of censored
+    // values).
+    // A column in a unit converted to its variable's ("Column 'K_pct' gives K in %…").
+    ConvertedColumn,
+    // A column of an element another column is read as, kept under its own name.
+    ElementColumnKept,
+    // A column of a variable another column gives in another unit, kept under its own name.
+    OtherUnitKept,
+    // A variable given by several columns, each sample taking the first with a value.
+    SuppliedByColumns,
+    // A column's values reported below detection limits and how they were handled.
+    BelowDetection,
+    // A column whose censored values exceed a share of its results.
+    CensoredShare,
+    // Findings of one row each of which a report groups a kind into one line the same
+    // way (`row`; `text` the name the row was given, where it was given one).
+    // A row whose identifier a row above gives, named with its row added.
+    DuplicateIdentifier,
+    // A row without an identifier, given a generated name.
+    ReplacedIdentifier,
+    // A row without a sample name, not read as a sample.
+    MissingName,
+    // A sample that holds no values.
+    NoValues,
+    // A value no value of its variable can be (`column`), kept as written or left missing.
+    ImpossibleKept,
+    ImpossibleRefused,
+    // A converted major oxide's value left missing, its row's major oxides adding up to
+    // more than any analysis with it (`column`).
+    RowSumRefused,
 };
 
 struct ImportFinding {
@@ -68,7 +101,11 @@ struct ImportFinding {
     std::int64_t last_row = 0;
     std::int64_t count = 1;  // the cells or rows the finding stands for
     struct TextCells {
-        QString text;  // empty: the cells that give no number for other reasons
+        QString text;  // empty: the cells of the sort that give no number for other reasons
+        // The sort of the cells: `InvalidValue` (no number read), or values no value of
+        // their variable can be (`ImpossibleKept`, `ImpossibleRefused`) or left out of a
+        // row's sum (`RowSumRefused`), which hold no text.
+        FindingCode sort = FindingCode::InvalidValue;
         std::int64_t count = 0;
         std::int64_t first_row = 0;
         std::int64_t last_row = 0;

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <atomic>
 #include <optional>
+#include <span>
+#include <string_view>
 
 namespace varonite {
 
@@ -359,6 +361,74 @@ Tables build_tables()
 const Tables& tables()
 {
     static const Tables instance = build_tables();
+    return instance;
+}
+
+// The place-holders a frame's row marks as interface texts or composed parts, on either
+// of its sides (as frame_side gathers them).
+struct FrameMarkSets {
+    QSet<int> nested;
+    QSet<int> composed;
+    QSet<int> made;
+};
+
+// Reads a side's place-holders as parse_frame does. Every mark and digit is ASCII, which
+// no byte of a longer UTF-8 character is, so the bytes read as the characters do.
+void gather_marks(std::string_view frame, FrameMarkSets& marks)
+{
+    for (std::size_t i = 0; i < frame.size(); ++i) {
+        if (frame[i] != '%' || i + 1 >= frame.size()) continue;
+        const char next = frame[i + 1];
+        const bool nested = next == '~';
+        const bool grouped = next == '#';
+        const bool made = next == '@';
+        const bool composed = made || next == '^';
+        const std::size_t digit = nested || grouped || composed ? i + 2 : i + 1;
+        if (digit < frame.size() && frame[digit] >= '1' && frame[digit] <= '9') {
+            const int placeholder = frame[digit] - '0';
+            if (nested) marks.nested.insert(placeholder);
+            if (composed) marks.composed.insert(placeholder);
+            if (made) marks.made.insert(placeholder);
+            i = digit;
+        } else if (next == '%') {
+            ++i;
+        }
+    }
+}
+
+// is_frame over a side's UTF-8 bytes.
+bool is_frame_bytes(std::string_view text)
+{
+    const auto digit = [text](std::size_t at) { return at < text.size() && text[at] >= '1' && text[at] <= '9'; };
+    for (std::size_t i = text.find('%'); i != std::string_view::npos; i = text.find('%', i + 1)) {
+        if (digit(i + 1)) return true;
+        if (i + 1 < text.size() && std::string_view("~#^@").find(text[i + 1]) != std::string_view::npos && digit(i + 2))
+            return true;
+    }
+    return false;
+}
+
+// Each frame of the table by its English side, with its marks: all that an English
+// sentence whose values are shown as they are needs. The import words every finding in
+// English as it adds it; the whole table (every frame's patterns and word index) is
+// built only when a text is read or shown through it. A repeated English side keeps its
+// last row, as the table's own index does.
+const QHash<QString, FrameMarkSets>& english_frame_marks()
+{
+    static const QHash<QString, FrameMarkSets> instance = [] {
+        QHash<QString, FrameMarkSets> out;
+        for (const std::span<const InterfaceTextPair> table : interface_text_tables()) {
+            for (const InterfaceTextPair& row : table) {
+                const std::string_view english(reinterpret_cast<const char*>(row.english));
+                if (!is_frame_bytes(english)) continue;
+                FrameMarkSets marks;
+                gather_marks(english, marks);
+                gather_marks(reinterpret_cast<const char*>(row.spanish), marks);
+                out.insert(from_u8(row.english), std::move(marks));
+            }
+        }
+        return out;
+    }();
     return instance;
 }
 
@@ -854,9 +924,29 @@ QString translate_frame(const QString& english_frame, const QStringList& values,
 {
     // A sentence without place-holders is a text of the table as it stands.
     if (!is_frame(english_frame)) return translate_text(english_frame, language);
-    const Tables& t = tables();
     QHash<int, QString> by_number;
     for (qsizetype i = 0; i < values.size(); ++i) by_number.insert(int(i) + 1, values[i]);
+    // In English, a frame whose values are all shown as they are (or as whole numbers) is
+    // filled without the table: only an interface text or a composed part among its
+    // values is read through it.
+    if (normalize_language_code(language) == QLatin1String("en")) {
+        const QHash<QString, FrameMarkSets>& rows = english_frame_marks();
+        const auto row = rows.constFind(english_frame);
+        FrameMarkSets own;
+        if (row == rows.constEnd()) gather_marks(english_frame.toStdString(), own);
+        const FrameMarkSets& marks = row == rows.constEnd() ? own : *row;
+        if (marks.nested.isEmpty() && marks.composed.isEmpty())
+            return fill_frame(english_frame, by_number, {marks.nested, marks.composed, marks.made}, language);
+    }
+    return translate_frame_through_table(english_frame, values, language);
+}
+
+QString translate_frame_through_table(const QString& english_frame, const QStringList& values, QStringView language)
+{
+    if (!is_frame(english_frame)) return translate_text(english_frame, language);
+    QHash<int, QString> by_number;
+    for (qsizetype i = 0; i < values.size(); ++i) by_number.insert(int(i) + 1, values[i]);
+    const Tables& t = tables();
     if (const auto it = t.frame_by_english.constFind(english_frame); it != t.frame_by_english.constEnd()) {
         const Tables::Frame& frame = t.frames[std::size_t(*it)];
         const bool english = normalize_language_code(language) == QLatin1String("en");

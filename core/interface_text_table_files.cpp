@@ -528,6 +528,7 @@ const InterfaceTextPair ROWS[] = {
     {u8"and", u8"y"},
     {u8"Needs %1: the sample lacks them.", u8"Necesita %1: a la muestra le faltan."},
     {u8"Needs %1: %2 of %3 samples lack them.", u8"Necesita %1: a %2 de %3 muestras les faltan."},
+    {u8"Needs %1; the samples that lack each, of %#2: %3.", u8"Necesita %1; las muestras a las que les falta cada uno, de %#2: %3."},
     {u8"The sample lies outside the range shown.", u8"La muestra queda fuera del rango mostrado."},
     {u8"%1 of %2 samples lie outside the range shown.", u8"%1 de %2 muestras quedan fuera del rango mostrado."},
     {u8"%1 sample(s) outside the range shown", u8"%1 muestra(s) fuera del rango mostrado"},

@@ -478,31 +478,46 @@ QStringList scan_table_columns(const std::vector<DatasetPtr>& datasets)
     KeyTextSet seen;
     PreviousNames previous_chemistry;
     PreviousNames previous_extra;
-    auto place_names = [&](const auto& map, PreviousNames& previous) {
-        if (!previous.changed(map)) return;
-        for (const auto& [key, value] : map)
-            if (seen.insert(key)) place(key);
-    };
-    for (const DatasetPtr& d : datasets) {
-        for (const QString& c : d->imported_columns) place(c);
-        const std::vector<SamplePtr>& samples = d->samples;
+    // The names each dataset's samples hold, first met in order, gathered before any is
+    // placed: a file's header that no sample holds is not listed (below).
+    std::vector<std::vector<QString>> held(datasets.size());
+    QSet<QString> held_anywhere;
+    for (std::size_t i = 0; i < datasets.size(); ++i) {
+        const std::vector<SamplePtr>& samples = datasets[i]->samples;
+        std::vector<QString>& names = held[i];
+        const auto hold_names = [&](const auto& map, PreviousNames& previous) {
+            if (!previous.changed(map)) return;
+            for (const auto& [key, value] : map)
+                if (seen.insert(key)) names.push_back(key);
+        };
         const std::size_t stretches = stretches_for(samples.size(), kSamplesPerNameScan);
         if (stretches == 1) {
             for (const SamplePtr& s : samples) {
-                place_names(s->chemistry, previous_chemistry);
-                place_names(s->extra_values, previous_extra);
+                hold_names(s->chemistry, previous_chemistry);
+                hold_names(s->extra_values, previous_extra);
             }
-            continue;
+        } else {
+            // A stretch of samples at a time, side by side: what each stretch names
+            // first, in the order it names it, taken stretch after stretch, is what one
+            // pass over the samples would take.
+            std::vector<std::vector<QString>> named(stretches);
+            run_in_stretches(samples.size(), stretches, [&](std::size_t stretch, std::size_t begin, std::size_t end) {
+                named[stretch] = names_in_order(std::span<const SamplePtr>(samples).subspan(begin, end - begin));
+            });
+            for (std::vector<QString>& stretch : named)
+                for (QString& name : stretch) names.push_back(std::move(name));
         }
-        // A stretch of samples at a time, side by side: what each stretch names first,
-        // in the order it names it, placed stretch after stretch, is what one pass over
-        // the samples would place.
-        std::vector<std::vector<QString>> named(stretches);
-        run_in_stretches(samples.size(), stretches, [&](std::size_t stretch, std::size_t begin, std::size_t end) {
-            named[stretch] = names_in_order(std::span<const SamplePtr>(samples).subspan(begin, end - begin));
-        });
-        for (const std::vector<QString>& names : named)
-            for (const QString& name : names) place(name);
+        for (const QString& name : names) held_anywhere.insert(name);
+    }
+    for (std::size_t i = 0; i < datasets.size(); ++i) {
+        // A header whose values the import read into the program's own fields (the
+        // sample's name, its coordinates) is held by no sample: those fields show its
+        // values, and an empty copy of it beside them would show them twice. A dataset
+        // without samples lists its headers as they are.
+        const bool holds_samples = !datasets[i]->samples.empty();
+        for (const QString& c : datasets[i]->imported_columns)
+            if (!holds_samples || held_anywhere.contains(c)) place(c);
+        for (const QString& name : held[i]) place(name);
     }
     return result;
 }

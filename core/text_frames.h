@@ -20,5 +20,8 @@ namespace varonite {
 // The frame whose English side is english_frame, filled with values, in the language;
 // a frame without a row is filled as written.
 QString translate_frame(const QString& english_frame, const QStringList& values, QStringView language);
+// The same, always read through the whole table: the wording that translate_frame's
+// English sentences, filled without the table where they can be, must agree with.
+QString translate_frame_through_table(const QString& english_frame, const QStringList& values, QStringView language);
 
 }  // namespace varonite

@@ -1,6 +1,8 @@
 #include "diagrams/empty_notes.h"
 
 #include "core/interface_text.h"
+#include "core/sample.h"
+#include "core/text_frames.h"
 #include "diagrams/label_placement.h"
 #include "diagrams/text_metrics.h"
 #include "geochem/water_chemistry.h"
@@ -35,6 +37,34 @@ QString missing_columns_note(const QStringList& columns, qsizetype lacking, qsiz
     QString text = translate_text(pattern, language).arg(list);
     if (total != 1) text = text.arg(lacking).arg(total);
     return text;
+}
+
+QString missing_ions_note(const QStringList& columns, std::span<const std::shared_ptr<Sample>> samples,
+                          qsizetype lacking)
+{
+    qsizetype total = 0;
+    std::vector<qsizetype> without(static_cast<std::size_t>(columns.size()), 0);
+    for (const std::shared_ptr<Sample>& sample : samples) {
+        if (!sample) continue;
+        ++total;
+        for (qsizetype c = 0; c < columns.size(); ++c)
+            if (!sample->value(columns[c])) ++without[static_cast<std::size_t>(c)];
+    }
+    QStringList counted;
+    for (qsizetype c = 0; c < columns.size(); ++c)
+        if (without[static_cast<std::size_t>(c)] > 0)
+            counted.append(columns[c] + u' ' + QString::number(without[static_cast<std::size_t>(c)]));
+    // Every sample lacking every column (rocks on a water page) is said as one.
+    const bool all_lack_all = std::ranges::all_of(without, [&](qsizetype n) { return n == total; });
+    if (counted.isEmpty() || total <= 1 || all_lack_all)
+        return missing_columns_note(columns, lacking, std::max(total, lacking));
+    const QString language = active_ui_language();
+    QString list = columns.value(0);
+    if (columns.size() > 1)
+        list = columns.mid(0, columns.size() - 1).join(QStringLiteral(", ")) + u' '
+               + translate_text(QStringLiteral("and"), language) + u' ' + columns.last();
+    return translate_frame(QStringLiteral("Needs %1; the samples that lack each, of %#2: %3."),
+                           {list, QString::number(total), counted.join(QStringLiteral(", "))}, language);
 }
 
 QString outside_range_note(qsizetype outside, qsizetype total)

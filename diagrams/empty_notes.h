@@ -8,10 +8,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <span>
 
 namespace varonite {
 
+struct Sample;
 struct WaterIonInputs;
 
 // The kind of a note's text.
@@ -30,6 +32,13 @@ QString outside_range_note(qsizetype outside, qsizetype total);
 // "Needs SiO2, Na2O and K2O: …" and the samples outside the range, as one note, for a
 // page or panel that draws none of `total` samples; empty when there is nothing to say.
 QString nothing_drawn_note(const QStringList& columns, qsizetype lacking, qsizetype outside, qsizetype total);
+
+// The note of a water page whose samples lack ions: which of `columns` they lack, each
+// counted, "Needs Ca, Mg, Na, HCO3, SO4 and Cl; the samples that lack each, of 90: HCO3
+// 90, SO4 10." Where the samples hold every column (a value left out for its sign), lack
+// every one, or are one, the note of missing_columns_note with `lacking`.
+QString missing_ions_note(const QStringList& columns, std::span<const std::shared_ptr<Sample>> samples,
+                          qsizetype lacking);
 
 // The columns a water sample must hold to be drawn: the six required ions, and the
 // optional ones that are read and not taken as zero when missing.

@@ -276,6 +276,9 @@ private:
     std::vector<PiperPair> _valid;
     std::vector<PiperAnalysis> _analyses;
     SampleWarnings _warnings;
+    // The samples left out for an ion they lack: a water whose chloride or sulphate was
+    // never measured cannot balance its charges, and is no point on an edge.
+    qsizetype _lacking = 0;
     std::vector<PiperCategory> _categories;
     std::vector<SamplePtr> _first_of_category;
     std::vector<SamplePtr> _first_drawn_of_category;
@@ -384,6 +387,7 @@ void PiperRender::analyse_samples()
         auto [analysis, warning] = analyze(*sample);
         if (!analysis) {
             _warnings.add(sample);
+            if (warning && warning->contains(QStringLiteral(": missing "))) ++_lacking;
             continue;
         }
         const double error = analysis->charge_balance_error_percent;
@@ -550,11 +554,14 @@ void PiperRender::draw_samples(const GroupStyleSource& style_source)
         }
     }
     // With no sample at all the page's banner says so; the frame stands alone.
-    if (!_valid.empty() || _options.samples.empty()) return;
-    // The frame stays, with a note in the middle that says what the samples lack; the
-    // note is for the screen and never reaches an exported figure.
+    if (_options.samples.empty()) return;
+    // The frame stays, with a note in the middle that says what the samples lack, and
+    // so, where others are drawn, does a note that counts the waters left out for an ion
+    // they lack; the note is for the screen and never reaches an exported figure.
     const auto total = static_cast<qsizetype>(_options.samples.size());
-    RenderText note = empty_note_text(missing_columns_note(water_note_columns(_config), total, total),
+    if (!_valid.empty() && _lacking == 0) return;
+    const qsizetype lacking = _valid.empty() ? total : _lacking;
+    RenderText note = empty_note_text(missing_ions_note(water_note_columns(_config), _options.samples, lacking),
                                       {(_plot.left + _plot.right) / 2.0, (_plot.top + _plot.bottom) / 2.0},
                                       0.6 * (_plot.right - _plot.left), _style.font_family,
                                       std::max(12.0, heading_size()));

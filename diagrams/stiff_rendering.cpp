@@ -442,10 +442,9 @@ void StiffRender::draw_empty_frame(const Rect& slot)
                                     _style.text_color, _style.font_family, ion_font(), CENTER));
     // Only samples that lack ions need a word: with none at all the page's banner says
     // so, and samples left out by the user's own choice are not a fault.
-    const auto total = static_cast<qsizetype>(_options.samples.size());
     const auto lacking = static_cast<qsizetype>(_visible.warnings.size());
     if (lacking == 0) return;
-    RenderText note = empty_note_text(missing_columns_note(water_note_columns(_config), lacking, total),
+    RenderText note = empty_note_text(missing_ions_note(water_note_columns(_config), _options.samples, lacking),
                                       {g.center_x, (g.row_y.front() + g.row_y.back()) / 2.0},
                                       g.axis_right - g.axis_left, _style.font_family, ion_font());
     _out.texts.push_back(std::move(note));

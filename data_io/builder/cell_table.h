@@ -176,6 +176,21 @@ public:
         return value;
     }
 
+    // Whether the cell, trimmed, surely does not start with `c` (ASCII, no white space),
+    // told from the file's bytes in place: it is empty, or its first and last bytes are
+    // plain ASCII (nothing to trim) and the first is another character. False where
+    // that is not known so cheaply: the caller asks trimmed_bytes or the text.
+    bool plainly_does_not_start_with(std::size_t row, int column, char c) const
+    {
+        if (_csv == nullptr || column < 0) return false;
+        const CsvGrid::Cell& cell = _csv->row_cells[row][static_cast<std::size_t>(column)];
+        if (cell.offset == CsvGrid::kMissing || cell.size == 0) return true;
+        if (cell.size & CsvGrid::kUnescaped) return false;
+        const char* const at = _csv->bytes.constData() + cell.offset;
+        const auto plain = [](char b) { return static_cast<unsigned char>(b) > 0x20 && static_cast<unsigned char>(b) < 0x80; };
+        return plain(at[0]) && plain(at[cell.size - 1]) && at[0] != c;
+    }
+
     // The cell's bytes trimmed of ASCII white space, read in place, when they are the
     // cell's whole text as cell() reads it; none sends the caller to the text.
     std::optional<std::string_view> trimmed_bytes(std::size_t row, int column) const

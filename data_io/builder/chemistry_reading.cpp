@@ -214,6 +214,47 @@ void DatasetBuilder::warn(ImportFinding finding)
     add_finding(_dataset, std::move(finding));
 }
 
+void DatasetBuilder::warn_column(FindingCode code, const QString& frame, QStringList values, const QString& sentence,
+                                 const QString& column, const QString& group, const QString& entry)
+{
+    ImportFinding finding;
+    finding.code = code;
+    finding.frame = frame;
+    finding.values = std::move(values);
+    finding.column = column;
+    finding.unit = group;
+    finding.text = entry;
+    finding.sheet = _sheet_name;
+    finding.said = warning_text(sentence);
+    add_finding(_dataset, std::move(finding));
+}
+
+void DatasetBuilder::warn_converted_column(const QString& header, const QString& variable, const ColumnUnit& unit)
+{
+    const QString factor = converted_column_factor(unit);
+    const QString quoted = quoted_text(header);
+    warn_column(FindingCode::ConvertedColumn,
+                QStringLiteral("Column %1 gives %2 in %^3: its values were converted to %^4 (%5) and read as %2."),
+                {quoted, variable, unit.unit, unit.variable_unit, factor},
+                converted_column_warning(header, variable, unit), variable,
+                unit.unit + u'\n' + unit.variable_unit + u'\n' + factor, quoted + QStringLiteral(" (") + variable + u')');
+}
+
+void DatasetBuilder::warn_kept_apart(const ColumnKeptApart& column)
+{
+    // Only a variable given in two units, its column in the other unit kept, is one of many.
+    if (column.another_mass || column.variable_header.isEmpty()) {
+        warn(kept_apart_warning(column));
+        return;
+    }
+    const QString read = quoted_text(column.variable_header);
+    warn_column(FindingCode::OtherUnitKept,
+                QStringLiteral("%1 is given in two units: column %2 in %^3 is read as %1; column %4 in %^5 was kept "
+                               "under its own name."),
+                {column.variable, read, column.variable_header_unit, quoted_text(column.header), column.unit.unit},
+                kept_apart_warning(column), column.variable, QString(), column.variable + QStringLiteral(" = ") + read);
+}
+
 void DatasetBuilder::add_row_warning(ImportFinding finding)
 {
     _dataset.warnings.append(finding.said);
@@ -235,12 +276,13 @@ QString DatasetBuilder::warning_text(const QString& message) const
     return text;
 }
 
-bool DatasetBuilder::writes_warning(RowWork& work, std::size_t kind, std::size_t row, const QString* unread_text)
+bool DatasetBuilder::writes_warning(RowWork& work, std::size_t kind, std::size_t row, const QString* unread_text,
+                                    FindingCode sort)
 {
     if (work.budget->writes(work.block, kind)) return true;
     ++work.unwritten_warnings[kind];
     work.last_unwritten_row[kind] = std::max(work.last_unwritten_row[kind], row);
-    count_unwritten_cell(work.unwritten_cells[kind], unread_text, static_cast<std::int64_t>(row));
+    count_unwritten_cell(work.unwritten_cells[kind], unread_text, static_cast<std::int64_t>(row), 1, -1, sort);
     return false;
 }
 
@@ -394,12 +436,12 @@ void DatasetBuilder::read_chemistry(RowWork& work, std::size_t row, std::int64_t
         if (reading.record) {
             count_censored(work, sample, chemistry.canonical, *reading.record, chemistry.column);
         } else if (!raw.isEmpty() && std::isnan(value)
-                   && writes_warning(work, chemistry_warning(c), row, unread_text(raw, settled))) {
+                   && writes_warning(work, chemistry_warning(c), row, unread_text(raw, settled),
+                                     settled.refused ? FindingCode::ImpossibleRefused : FindingCode::InvalidValue)) {
             work.warnings->push_back(
                 {row, chemistry_warning(c),
-                 settled.refused ? row_sentence(refused_value_warning(row_number(data_index), chemistry.canonical,
-                                                                      raw, sample.name, settled.refused_value,
-                                                                      chemistry.net.bounds))
+                 settled.refused ? impossible_value_finding(false, data_index, chemistry.canonical, raw, sample.name,
+                                                            settled.refused_value, chemistry.net.bounds)
                                  : unread_value_warning(data_index, chemistry.canonical, raw, sample, reading)});
         }
     }
@@ -407,14 +449,35 @@ void DatasetBuilder::read_chemistry(RowWork& work, std::size_t row, std::int64_t
     if (work.major_upper > MAJOR_OXIDES_MOST) judge_major_oxides(work, row, data_index, sample);
 }
 
+ImportFinding DatasetBuilder::impossible_value_finding(bool kept, std::int64_t data_index, const QString& variable,
+                                                      const QString& raw, const QString& sample, double value,
+                                                      const ValueBounds& bounds) const
+{
+    const QString row = row_number(data_index);
+    ImportFinding finding = row_finding(
+        kept ? FindingCode::ImpossibleKept : FindingCode::ImpossibleRefused,
+        kept ? QStringLiteral("Row %1: %2 value %3 for sample %4 is %5 %6, which no %2 value can be (more than %7 %8); "
+                              "it was kept as written.")
+             : QStringLiteral("Row %1: %2 value %3 for sample %4 reads as %5 %6, which no %2 value can be (more than "
+                              "%7 %8); it is left missing."),
+        {row, variable, quoted_text(raw), sample, format_general(value, 12), bounds.unit,
+         format_general(bounds.most, 12), bounds.unit},
+        data_index);
+    finding.column = variable;
+    // The sentence as the dataset's warnings have always said it.
+    finding.said = warning_text(kept ? kept_impossible_warning(row, variable, raw, sample, value, bounds)
+                                     : refused_value_warning(row, variable, raw, sample, value, bounds));
+    return finding;
+}
+
 void DatasetBuilder::warn_kept_impossible(RowWork& work, std::size_t row, std::int64_t data_index, const Sample& sample,
                                           std::size_t column, const QString& raw, double value)
 {
     const ChemistryColumn& chemistry = _chemistry_columns[column];
-    if (!writes_warning(work, chemistry_warning(column), row)) return;
+    if (!writes_warning(work, chemistry_warning(column), row, nullptr, FindingCode::ImpossibleKept)) return;
     work.warnings->push_back({row, chemistry_warning(column),
-                              row_sentence(kept_impossible_warning(row_number(data_index), chemistry.canonical, raw,
-                                                                   sample.name, value, chemistry.net.bounds))});
+                              impossible_value_finding(true, data_index, chemistry.canonical, raw, sample.name, value,
+                                                       chemistry.net.bounds)});
 }
 
 void DatasetBuilder::judge_major_oxides(RowWork& work, std::size_t row, std::int64_t data_index, const Sample& sample)
@@ -454,14 +517,15 @@ void DatasetBuilder::judge_major_oxides(RowWork& work, std::size_t row, std::int
         if (!work.chemistry_converted[c] || std::isnan(work.step_values[c])) continue;
         work.step_values[c] = std::numeric_limits<double>::quiet_NaN();
         work.chemistry_converted[c] = 0;
-        if (!writes_warning(work, chemistry_warning(c), row)) continue;
+        if (!writes_warning(work, chemistry_warning(c), row, nullptr, FindingCode::RowSumRefused)) continue;
         const std::size_t source = work.chemistry_source[c];
         const QString raw = source == 0 ? _table.cell(row, chemistry.index, chemistry.column)
                                         : _table.cell(row, chemistry.alternatives[source - 1].index,
                                                       chemistry.alternatives[source - 1].column);
         work.warnings->push_back({row, chemistry_warning(c),
                                   row_sentence(refused_row_sum_warning(row_number(data_index), chemistry.canonical,
-                                                                       raw, sample.name, sum))});
+                                                                       raw, sample.name, sum)),
+                                  FindingCode::RowSumRefused});
     }
 }
 
@@ -562,13 +626,14 @@ void DatasetBuilder::read_chemistry_of_columns(RowWork& work, std::size_t row, s
     if (record) {
         count_censored(work, sample, chemistry.canonical, *record, column);
     } else if (std::isnan(value)
-               && writes_warning(work, chemistry_warning(c), row, unread_text(chosen_raw, first_reading))) {
+               && writes_warning(work, chemistry_warning(c), row, unread_text(chosen_raw, first_reading),
+                                 first_reading.refused ? FindingCode::ImpossibleRefused : FindingCode::InvalidValue)) {
         const ColumnNet& net = *chosen == 0 ? chemistry.net : chemistry.alternatives[*chosen - 1].net;
         work.warnings->push_back(
             {row, chemistry_warning(c),
              first_reading.refused
-                 ? row_sentence(refused_value_warning(row_number(data_index), chemistry.canonical, chosen_raw,
-                                                      sample.name, first_reading.refused_value, net.bounds))
+                 ? impossible_value_finding(false, data_index, chemistry.canonical, chosen_raw, sample.name,
+                                            first_reading.refused_value, net.bounds)
                  : unread_value_warning(data_index, chemistry.canonical, chosen_raw, sample, first_reading.reading)});
     }
 }

@@ -24,15 +24,24 @@ void DatasetBuilder::settle_column_units()
         for (const auto& [canonical, header] : _column_map.chemistry) columns_of[canonical].append(header);
         for (const auto& [canonical, headers] : _column_map.chemistry_alternatives) columns_of[canonical] += headers;
         for (const ColumnKeptApart& column : _column_map.kept_apart) columns_of[column.variable].append(column.header);
-        QHash<QString, int> position;
-        for (qsizetype k = 0; k < _table.keys().size(); ++k) position.insert(trimmed(_table.keys()[k]), static_cast<int>(k));
+        // Each header's place, made when a variable's rows are first counted: a table of a
+        // million columns and no variable needs none.
+        std::optional<QHash<QString, int>> position;
+        const auto position_of = [&](const QString& header) {
+            if (!position) {
+                position.emplace();
+                for (qsizetype k = 0; k < _table.keys().size(); ++k)
+                    position->insert(trimmed(_table.keys()[k]), static_cast<int>(k));
+            }
+            return position->value(header, -1);
+        };
         std::vector<QString> variables;
         for (const auto& [canonical, headers] : columns_of) variables.push_back(canonical);
         // Each column's rows are counted only where the answer turns on them: a wide
         // compilation's forty traces never are.
         _water_table = water_of_held_ions(variables, [&](const QString& canonical) {
             for (const QString& header : columns_of.find(canonical)->second)
-                if (column_gives_its_rows(position.value(header, -1))) return true;
+                if (column_gives_its_rows(position_of(header))) return true;
             return false;
         });
         // A rock's or a mineral's by its oxides and trace elements, whichever unit they

@@ -1,5 +1,6 @@
 #include "data_io/builder/dataset_builder.h"
 #include "data_io/builder/dataset_builder_detail.h"
+#include "data_io/layout/csv_header_search.h"
 #include "data_io/builder/identifier_proposal.h"
 #include "data_io/builder/long_table.h"
 #include "data_io/layout/table_layout_rules.h"
@@ -84,6 +85,10 @@ Dataset DatasetBuilder::build()
         warn(std::move(skipped));
         return std::move(_dataset);
     }
+    // A file whose lines were each read as one field, for its fields are divided by
+    // spaces, was told so: its one column is no table, and what a reading of it would
+    // say (no variable named, no sample column) is not true of the file.
+    if (_arguments.leading_warnings.contains(space_separated_fields_warning())) return std::move(_dataset);
     if (!_arguments.reads_correlation_matrices && holds_correlation_matrix()) {
         warn(QStringLiteral("The table is a matrix of the correlations between its variables (its rows name the "
                             "variables its columns name, its values lie between -1 and 1, with ones on the diagonal), "
@@ -125,9 +130,57 @@ Dataset DatasetBuilder::build()
     plan_other_columns(distance_columns());
     plan_stored_values();
     plan_fields();
+    if (!_arguments.reads_correlation_matrices && holds_model_output()) {
+        warn(QStringLiteral("The table holds a model's output rather than analyses: its chemistry moves one way from "
+                            "record to record, without the scatter of measured figures, while a column steps by one "
+                            "amount (a temperature, a pressure or the model's step). It was not imported."));
+        return std::move(_dataset);
+    }
     build_samples();
     summarize_censored_values();
     return std::move(_dataset);
+}
+
+bool DatasetBuilder::holds_model_output() const
+{
+    // The first records tell: a model's path runs on as it starts; so do its first
+    // columns (a table of a hundred thousand columns is read across no further).
+    constexpr std::size_t kRecordsLooked = 2048;
+    constexpr std::size_t kColumnsLooked = 256;
+    const std::size_t rows = std::min(_table.size(), kRecordsLooked);
+    // Every column of chemistry: the variables', those kept apart, the elements'.
+    QHash<QString, int> position_of;
+    for (std::size_t k = 0; k < _imported_positions.size(); ++k)
+        position_of.insert(_dataset.imported_columns[static_cast<qsizetype>(k)], _imported_positions[k]);
+    std::vector<int> chemistry;
+    const auto add = [&](int position) {
+        if (position >= 0 && chemistry.size() < kColumnsLooked
+            && std::find(chemistry.begin(), chemistry.end(), position) == chemistry.end())
+            chemistry.push_back(position);
+    };
+    for (const ChemistryColumn& column : _chemistry_columns) add(column.index);
+    for (const ColumnKeptApart& column : _column_map.kept_apart) add(position_of.value(column.header, -1));
+    for (auto element = _element_headers.constBegin(); element != _element_headers.constEnd(); ++element)
+        add(position_of.value(element.key(), -1));
+    if (chemistry.size() < 3 || rows < 10) return false;
+    std::vector<std::size_t> records;
+    for (std::size_t row = 0; row < rows; ++row)
+        if (!row_is_blank(row)) records.push_back(row);
+    const auto figures_of = [&](int position) {
+        std::vector<double> figures;
+        figures.reserve(records.size());
+        for (const std::size_t row : records) figures.push_back(cell_number(row, position));
+        return figures;
+    };
+    std::vector<std::vector<double>> chemistry_figures;
+    for (const int position : chemistry) chemistry_figures.push_back(figures_of(position));
+    std::vector<std::vector<double>> others;
+    for (const int position : _imported_positions) {
+        if (others.size() >= kColumnsLooked) break;
+        if (std::find(chemistry.begin(), chemistry.end(), position) == chemistry.end() && position != _identifier_index)
+            others.push_back(figures_of(position));
+    }
+    return detail::reads_as_model_path(chemistry_figures, others);
 }
 
 bool DatasetBuilder::holds_correlation_matrix() const
@@ -271,8 +324,8 @@ bool DatasetBuilder::choose_identifier()
     settle_alkalinity_basis();
     settle_element_units();
     keep_columns_of_texts_apart();
-    // A confirmed recipe names its identifier itself.
-    if (_column_map.sample) name_from_a_column_distinct_in_every_row();
+    // An identifier the user chose by hand names the samples as chosen.
+    if (_column_map.sample && !_arguments.keeps_its_identifier) name_from_a_column_distinct_in_every_row();
     // Quoted, so that a column the import named by its place reads in the window's language.
     if (_column_map.sample)
         warn(QStringLiteral("Detected sample column: ") + quoted_text(shown_header(*_column_map.sample)));
@@ -313,7 +366,7 @@ bool DatasetBuilder::choose_identifier()
             if (auto unit = _column_map.units.find(column); unit != _column_map.units.end()
                 && !_file_unit_headers.contains(column)
                 && !(unit->second.by_density && unit->second.same_as_variable()))
-                warn(converted_column_warning(shown_header(column), canonical, unit->second));
+                warn_converted_column(shown_header(column), canonical, unit->second);
     }
     warn_file_name_units();
     warn_element_units();
@@ -321,7 +374,7 @@ bool DatasetBuilder::choose_identifier()
         if (_file_unit_headers.contains(column.header) && column.variable_header.isEmpty()) continue;
         column.header = shown_header(column.header);
         if (!column.variable_header.isEmpty()) column.variable_header = shown_header(column.variable_header);
-        warn(kept_apart_warning(column));
+        warn_kept_apart(column);
     }
 
     _identifier_column = _column_map.sample;
@@ -517,7 +570,7 @@ void DatasetBuilder::plan_other_columns(const QSet<QString>& distance_columns)
                             warn(QStringLiteral("Column %1 names the same variable as %2 (%3); it was imported as %4.")
                                      .arg(quoted_text(later), quoted_text(first), kept.variable, quoted_text(later)));
                         else
-                            warn(kept_apart_warning(kept));
+                            warn_kept_apart(kept);
                     }
                 continue;
             }
@@ -817,9 +870,10 @@ void DatasetBuilder::build_samples()
             QString unique = unique_sample_name(names[row], row_number_of(data_index), _used);
             if (unique != names[row] && tally.names({row, kDuplicateIdentifierWarning, {}}))
                 duplicates.push_back({row, kNamedWarning,
-                                      row_sentence(QStringLiteral("Row ") + row_number(data_index)
-                                                   + QStringLiteral(": duplicate identifier ") + quoted_text(names[row])
-                                                   + QStringLiteral(" resolved as ") + unique + u'.')});
+                                      row_finding(FindingCode::DuplicateIdentifier,
+                                                  QStringLiteral("Row %1: duplicate identifier %2 resolved as %3."),
+                                                  {row_number(data_index), quoted_text(names[row]), unique},
+                                                  data_index, unique)});
             names[row] = std::move(unique);
         }
         // The names handed out are needed no further: a million of them are let go
@@ -874,7 +928,8 @@ void DatasetBuilder::build_samples()
             }
     for (std::size_t kind = 0; kind < tally.kinds(); ++kind)
         if (tally.more(kind) > 0)
-            add_row_warning(row_warning_summary(kind, tally.more(kind), tally.last_row(kind), tally.cells(kind)));
+            for (ImportFinding& summary : row_warning_summary(kind, tally.more(kind), tally.last_row(kind), tally.cells(kind)))
+                add_row_warning(std::move(summary));
     std::int64_t blank_rows = 0;
     for (const std::unique_ptr<RowWork>& work : works) blank_rows += work->blank_rows;
     warn_named_from_other_columns(works);
@@ -921,9 +976,9 @@ std::optional<QString> DatasetBuilder::row_name(RowWork& work, std::size_t row, 
                     identifier_text = std::move(shortest);
         if (!row_holds_value_besides(row, _identifier_index) && writes_warning(work, kNoValuesWarning, row))
             work.warnings->push_back({row, kNoValuesWarning,
-                                      row_sentence(QStringLiteral("Row ") + row_number(data_index)
-                                                   + QStringLiteral(": sample ") + quoted_text(identifier_text)
-                                                   + QStringLiteral(" holds no values."))});
+                                      row_finding(FindingCode::NoValues, QStringLiteral("Row %1: sample %2 holds no values."),
+                                                  {row_number(data_index), quoted_text(identifier_text)}, data_index,
+                                                  identifier_text)});
         return identifier_text;
     }
     if (row_is_blank(row)) {
@@ -954,15 +1009,16 @@ std::optional<QString> DatasetBuilder::row_name(RowWork& work, std::size_t row, 
         }
         if (writes_warning(work, kMissingNameWarning, row))
             work.warnings->push_back({row, kMissingNameWarning,
-                                      row_sentence(QStringLiteral("Row ") + row_number(data_index)
-                                                   + QStringLiteral(": missing sample name."))});
+                                      row_finding(FindingCode::MissingName, QStringLiteral("Row %1: missing sample name."),
+                                                  {row_number(data_index)}, data_index)});
         return std::nullopt;
     }
     QString name = generated_sample_name(_generated_base, data_index);
     if (writes_warning(work, kReplacedIdentifierWarning, row))
         work.warnings->push_back({row, kReplacedIdentifierWarning,
-                                  row_sentence(QStringLiteral("Row ") + row_number(data_index)
-                                               + QStringLiteral(": empty row identifier replaced with ") + name + u'.')});
+                                  row_finding(FindingCode::ReplacedIdentifier,
+                                              QStringLiteral("Row %1: empty row identifier replaced with %2."),
+                                              {row_number(data_index), name}, data_index, name)});
     return name;
 }
 

@@ -62,12 +62,16 @@ struct DatasetFromRowsArguments {
     // Whether a unit the file's name gives ("REE_ppb.csv") is the unit of the variables'
     // columns whose headers give none. A confirmed recipe says each field's unit itself.
     bool read_file_name_units = true;
-    // Whether a matrix of correlations is read as rows of samples: a confirmed recipe
-    // reads the sheet the user ticked; every other road leaves such a table out.
+    // Whether a matrix of correlations, or a model's output, is read as rows of samples:
+    // a confirmed recipe reads the sheet the user ticked; every other road leaves such a
+    // table out.
     bool reads_correlation_matrices = false;
     // Where a road reads the rest of its source as a table of its own: set to the line
     // (or worksheet row) at which another table starts under this one, when one does.
     std::int64_t* another_table_at = nullptr;
+    // Whether the column that names the samples was chosen by hand (in the review): it
+    // names them even where it repeats its names beside a column that names each apart.
+    bool keeps_its_identifier = false;
 };
 
 // Builds one dataset from a table. Raises InvalidValueError only for an unknown

@@ -232,6 +232,16 @@ private:
     void warn(const QString& message);
     // A finding of the table (its sheet set here) added to the dataset's warnings.
     void warn(ImportFinding finding);
+    // A finding of one column, its English `sentence` as the dataset's warnings have
+    // always held it; `frame` and `values` word it in either language, and `group` and
+    // `entry` are what a report's line of many such findings reads (ImportFinding's
+    // `unit` and `text`).
+    void warn_column(FindingCode code, const QString& frame, QStringList values, const QString& sentence,
+                     const QString& column, const QString& group, const QString& entry);
+    // The findings of one column a report groups: a column converted from its unit, and
+    // one kept apart for its unit (the words of a kind no line groups, where it is one).
+    void warn_converted_column(const QString& header, const QString& variable, const ColumnUnit& unit);
+    void warn_kept_apart(const ColumnKeptApart& column);
     // A row warning added to the dataset's warnings, its finding with it where it has a code.
     void add_row_warning(ImportFinding finding);
     // A warning as the dataset lists it.
@@ -375,7 +385,10 @@ private:
         group_title,  // one text above the records under it, not of their names' kind
         figure_note,  // a sentence and one figure below the last analysis
         session_label,  // a session's label or its date alone above its runs ("Mon night mid")
-        uncertainties   // an analysis's uncertainties under it ("Uncertainty_BHVO-2", "2SE")
+        uncertainties,  // an analysis's uncertainties under it ("Uncertainty_BHVO-2", "2SE")
+        deviations,     // a block's mean and its deviation right under it ("Primary", "stdev")
+        sums,           // the sums of the rows right under or above it, without a name
+        group_statistics  // a group's mean or total without a name ("HM avg", "Wells Total")
     };
     // The kind a row's label gives it, if any: its first filled cell's text, read in
     // place where the table keeps the bytes (`bytes`, when the caller has them).
@@ -425,12 +438,32 @@ private:
     // "2SE") and figures under half the analysis's in nearly every column; two such rows at
     // least. Rows of `statistics` (ascending) are none.
     void find_uncertainty_rows(const std::vector<std::size_t>& statistics);
+    // The rows of `statistics` (ascending) labelled as a spread ("stdev") right under a
+    // row whose figures they stay under half of in three columns in four: that row's
+    // deviation, no analysis; and that row too where no name of its own stands in the
+    // sample column (a block's mean under a group's label, "Primary"). They leave
+    // `statistics`, told of once as a kind.
+    void find_deviation_rows(std::vector<std::size_t>& statistics);
+    // Rows that name no sample and whose figures are the sums of the rows right under or
+    // above them, column by column within the figures' rounding (a column's sums under
+    // the header, a block's total under it); and rows that name no sample, labelled with
+    // a group's word and a mean's or a sum's ("HM avg", "Wells Total"), whose figures are
+    // that statistic's (a mean within the analyses' range, a sum above most of them).
+    // Rows of `statistics` (ascending) are none.
+    void find_sums_and_group_statistics(const std::vector<std::size_t>& statistics);
+    // Whether a row's figures are the sums of the rows from it on down (or up), two at
+    // least, to a blank row at most.
+    bool sums_a_run_of_rows(std::size_t row, bool down) const;
     // The rows under a block's statistics that give reference values or their
     // deviations, up to the last so labelled before a blank row, and the unnamed rows
     // of figures right under that.
     void find_reference_rows(const std::vector<std::size_t>& statistics);
     // Rows that hold only one text above records of another kind of name.
     bool reads_as_group_title(std::size_t row) const;
+    // Per column, how often each of its texts stands in it (case-folded), made when a
+    // caption beside the sample column is first judged.
+    mutable QHash<int, QHash<QString, int>> _texts_of_column;
+    int times_in_column(int position, const QString& text) const;
     // The first text a row holds, or its identifier's, for the words.
     QString first_text_of(std::size_t row) const;
     // The identifier's text of the nearest row above (or below) that holds more than its
@@ -441,6 +474,11 @@ private:
     // several chemistry columns): each chemistry column reads it as missing, and each
     // column that held it is named once.
     void find_missing_codes();
+    // Whether a water's table writes 0 for what it did not measure (0 under two of the
+    // ions no water lacks, beside figures of other columns, in its first `rows` rows):
+    // then 0 is one of its codes, and the ions that showed it are kept for the words.
+    void find_zero_code(std::size_t rows);
+    QStringList _zero_code_columns;
     // The columns the row rules read: every chemistry column (the variables', those kept
     // apart, the elements'), and the columns a reader named by their place.
     void find_positions_of_rows();
@@ -454,6 +492,10 @@ private:
     // Whether a row that holds no number names the columns of another table: known
     // names (two at least, a third of its cells) where the rows above hold numbers.
     bool starts_another_table(std::size_t row) const;
+    // Where the table whose header is row `header` starts: its title and group rows above.
+    std::size_t first_row_of_table_at(std::size_t header) const;
+    // Whether a cell of rows `from` to `header` (a table's title and group rows) gives a unit.
+    bool gives_a_unit_above(std::size_t from, std::size_t header) const;
     // Whether every filled cell of a row repeats its column's header (two at least).
     // The unit a units row writes under a column, for the header's reading (which
     // comes before the columns are known).
@@ -502,6 +544,9 @@ private:
     // Whether the column holds a value in a fifth of the rows at least (one at least).
     bool column_gives_its_rows(int column) const;
     // Whether the table's values are a correlation matrix of its variables, no samples.
+    // Whether the table's records are a model's output rather than analyses (layout's
+    // reads_as_model_path over its chemistry columns and its other columns).
+    bool holds_model_output() const;
     bool holds_correlation_matrix() const;
     // Whether a row holds a value in a column of a variable.
     bool holds_chemistry_value(std::size_t row) const;
@@ -540,14 +585,37 @@ private:
 
     // Whether the block at hand writes out a warning of `kind` about `row`; one it does
     // not write is counted, by `unread_text` where it is a cell that gives no number.
-    static bool writes_warning(RowWork& work, std::size_t kind, std::size_t row, const QString* unread_text = nullptr);
+    static bool writes_warning(RowWork& work, std::size_t kind, std::size_t row, const QString* unread_text = nullptr,
+                               FindingCode sort = FindingCode::InvalidValue);
 
-    // The finding that counts the warnings of a kind past the named ones; `cells`, of a
-    // column's kind, those of them that give no number, by text (rows from 0).
-    ImportFinding row_warning_summary(std::size_t kind, std::int64_t more, std::size_t last_row,
-                                      const UnwrittenCells& cells) const;
+    // The findings that count the warnings of a kind past the named ones; `cells`, of a
+    // column's kind, those of them by their sort and, that give no number, by text (rows
+    // from 0): a column's are counted a finding for each sort of cell, so that a line
+    // calls invalid only the cells that give no number.
+    std::vector<ImportFinding> row_warning_summary(std::size_t kind, std::int64_t more, std::size_t last_row,
+                                                   const UnwrittenCells& cells) const;
+    std::vector<ImportFinding> column_warning_summaries(std::size_t kind, std::int64_t more, std::size_t last_row,
+                                                        const UnwrittenCells& cells) const;
     // A finding worded where it is found, as the dataset's warnings hold it.
     ImportFinding row_sentence(const QString& message) const { return sentence_finding(warning_text(message)); }
+    // A value no value of the variable can be, kept as written or left missing.
+    ImportFinding impossible_value_finding(bool kept, std::int64_t data_index, const QString& variable,
+                                           const QString& raw, const QString& sample, double value,
+                                           const ValueBounds& bounds) const;
+    // A finding of one row a report groups by its kind: its English sentence as the
+    // dataset's warnings hold it, and the frame and values that word it.
+    ImportFinding row_finding(FindingCode code, const QString& frame, QStringList values, std::int64_t data_index,
+                              const QString& name = {}) const
+    {
+        ImportFinding finding;
+        finding.code = code;
+        finding.frame = frame;
+        finding.values = std::move(values);
+        finding.row = row_number_of(data_index);
+        finding.last_row = finding.row;
+        finding.text = name;
+        return table_finding(std::move(finding));
+    }
     // A coded finding of this table: its sheet set and its sentence made.
     ImportFinding table_finding(ImportFinding finding) const;
     // A cell that gives no number (`coordinate`: of a coordinate field, whose name is a word).

@@ -4,8 +4,10 @@
 
 #include "data_io/builder/dataset_builder_detail.h"
 #include "data_io/numbers/missing_values.h"
+#include "data_io/vocabulary/aliases.h"
 #include "data_io/vocabulary/qualifiers.h"
 #include "data_io/vocabulary/record_marks.h"
+#include "data_io/vocabulary/statistics_marks.h"
 #include "data_io/recognition/field_normalization.h"
 
 namespace varonite {
@@ -346,22 +348,28 @@ void DatasetBuilder::find_notes()
 bool DatasetBuilder::starts_another_table(std::size_t row) const
 {
     const QStringList& keys = _table.keys();
+    const auto number_at = [&](std::size_t r, int position) {
+        return !cell_is_empty(r, position)
+               && !std::isnan(parse_plain_number(trim_text(_table.cell(r, position, keys[position]))));
+    };
+    // Whether a row holds a number in a column the table imports.
+    const auto holds_a_number = [&](std::size_t r) {
+        return std::any_of(_imported_positions.begin(), _imported_positions.end(),
+                           [&](int position) { return number_at(r, position); });
+    };
     // The nearest row above that holds a number tells which columns hold numbers.
-    std::size_t above = row;
+    std::size_t last_numbers = row;
     bool numbers_above = false;
-    while (above > _data_from && !numbers_above) {
-        --above;
-        for (const int position : _imported_positions)
-            if (!cell_is_empty(above, position)
-                && !std::isnan(parse_plain_number(trim_text(_table.cell(above, position, keys[position]))))) {
-                numbers_above = true;
-                break;
-            }
-    }
+    while (last_numbers > _data_from && !numbers_above) numbers_above = holds_a_number(--last_numbers);
     if (!numbers_above) return false;
     int filled = 0;
     int known = 0;
     int over_numbers = 0;
+    // The same judged at the nearest row above that holds a number and fills each column:
+    // a row between that fills other columns only (a formula's stray 0 at the table's
+    // edge), or a title or group row of texts, says nothing of a column.
+    int known_by_column = 0;
+    int over_numbers_by_column = 0;
     for (const int position : _imported_positions) {
         if (cell_is_empty(row, position)) continue;
         ++filled;
@@ -372,14 +380,80 @@ bool DatasetBuilder::starts_another_table(std::size_t row) const
         const ColumnMap map = detect_columns({text});
         if (!map.sample && map.chemistry.empty() && map.text.empty() && map.coordinates.empty()) continue;
         // A name where the records hold names ("Ca" in a column of cations) is a value.
-        const bool over_number =
-            !cell_is_empty(above, position)
-            && !std::isnan(parse_plain_number(trim_text(_table.cell(above, position, keys[position]))));
-        if (!over_number && !map.sample) continue;
-        ++known;
+        const bool over_number = number_at(last_numbers, position);
+        if (over_number || map.sample) ++known;
         if (over_number) ++over_numbers;
+        std::size_t filled_above = row;
+        while (filled_above > _data_from && (cell_is_empty(filled_above - 1, position) || !holds_a_number(filled_above - 1)))
+            --filled_above;
+        const bool over_column_numbers = filled_above > _data_from && number_at(filled_above - 1, position);
+        if (over_column_numbers || map.sample) ++known_by_column;
+        if (over_column_numbers) ++over_numbers_by_column;
     }
-    return known >= 2 && over_numbers >= 1 && 3 * known >= filled;
+    if (known >= 2 && over_numbers >= 1 && 3 * known >= filled) return true;
+    if (known_by_column < 2 || over_numbers_by_column < 1 || 3 * known_by_column < filled) return false;
+    // A row of texts given again from above (each campaign's block under the same
+    // header) is no other table's.
+    const auto same_texts = [&](std::size_t a, std::size_t b) {
+        for (const int position : _imported_positions) {
+            const bool empty = cell_is_empty(a, position);
+            if (empty != cell_is_empty(b, position)) return false;
+            if (!empty
+                && !casefold_equal(trim_text(_table.cell(a, position, keys[position])),
+                                   trim_text(_table.cell(b, position, keys[position]))))
+                return false;
+        }
+        return true;
+    };
+    for (std::size_t above = _data_from; above < row; ++above)
+        if (!holds_a_number(above) && same_texts(above, row)) return false;
+    // Judged so, a header of its own names the columns of its records' figures: the first
+    // record under it (a units row may come first) holds its figures under its names,
+    // two thirds of them at least. A row naming only its volumes and wells over a
+    // block whose ions the header above names is no header of its own.
+    for (std::size_t below = row + 1; below < _table.size() && below <= row + 3; ++below) {
+        int figures = 0;
+        int named = 0;
+        for (const int position : _imported_positions)
+            if (number_at(below, position)) {
+                ++figures;
+                if (!cell_is_empty(row, position)) ++named;
+            }
+        if (figures > 0) return 3 * named >= 2 * figures;
+    }
+    return false;
+}
+
+bool DatasetBuilder::gives_a_unit_above(std::size_t from, std::size_t header) const
+{
+    const QStringList& keys = _table.keys();
+    for (std::size_t r = from; r < header; ++r)
+        for (const int position : _imported_positions)
+            if (!cell_is_empty(r, position) && unit_of_header_text(trim_text(_table.cell(r, position, keys[position]))))
+                return true;
+    return false;
+}
+
+std::size_t DatasetBuilder::first_row_of_table_at(std::size_t header) const
+{
+    // The rows right above another table's header that hold no number, parted from the
+    // first table's records by a blank row (the next table's title, its group row over
+    // its blocks), are that table's, never records of the first: read with it, a group
+    // row gives its block its unit, as the review reads it.
+    const QStringList& keys = _table.keys();
+    const auto holds_a_number = [&](std::size_t r) {
+        return std::any_of(_imported_positions.begin(), _imported_positions.end(), [&](int position) {
+            return !cell_is_empty(r, position)
+                   && !std::isnan(parse_plain_number(trim_text(_table.cell(r, position, keys[position]))));
+        });
+    };
+    const auto parted = [&](std::size_t r) {
+        return row_is_blank(r - 1)
+               || row_number_of(static_cast<std::int64_t>(r) + 1) > row_number_of(static_cast<std::int64_t>(r)) + 1;
+    };
+    std::size_t from = header;
+    while (from > _data_from + 1 && !parted(from) && !row_is_blank(from - 1) && !holds_a_number(from - 1)) --from;
+    return from < header && from > _data_from && parted(from) ? from : header;
 }
 
 void DatasetBuilder::find_rows_among_records()
@@ -498,11 +572,22 @@ void DatasetBuilder::find_rows_among_records()
                 if (stretch.statistics[s] > first_number) statistics.push_back(stretch.statistics[s]);
             if (row < first_number) continue;
             if (repeats_header(row)) {
+                // The header given again under its own title and a row that gives its
+                // block a unit, parted from the records above by a blank row ("Low water
+                // level", then "Molar concentration (mol/l)"), starts another table, as
+                // the review reads it: read under the first header, the title and group
+                // rows would be samples, and the block would take the first table's
+                // units. Under a title alone (a run's name) the header given again only
+                // goes on with the first table.
+                if (const std::size_t from = first_row_of_table_at(row); from < row && gives_a_unit_above(from, row)) {
+                    _tables_from = from;
+                    break;
+                }
                 headers.push_back(row);
                 continue;
             }
             if (starts_another_table(row)) {
-                _tables_from = row;
+                _tables_from = first_row_of_table_at(row);
                 break;
             }
         }
@@ -551,11 +636,39 @@ void DatasetBuilder::find_rows_among_records()
         for (const std::size_t row : calculations) rows.emplace_back(row, NoAnalysis::calculations);
         for (const std::size_t row : zeros)
             if (!std::binary_search(calculations.begin(), calculations.end(), row)) rows.emplace_back(row, NoAnalysis::zeros);
-        // A group's title above its records, wherever it stands.
+        // A group's title above its records, wherever it stands; and a name without
+        // values that opens each of two blocks or more, right under the header or a blank
+        // row, over records ("AZKS052" over its runs "D3", "D6", "AZKS003" after a blank
+        // row over "F1091"), however like the runs' names it is written.
+        std::vector<std::size_t> openers;
+        if (!_generated_names && _identifier_index >= 0) {
+            std::size_t first_filled = _data_from;
+            while (first_filled < _tables_from && row_is_blank(first_filled)) ++first_filled;
+            for (const Stretch& stretch : surveyed)
+                for (const std::size_t row : stretch.without_number) {
+                    if (row >= _tables_from || cell_is_empty(row, _identifier_index)) continue;
+                    // Apart from the row above: a blank row between, or rows the reader
+                    // passed over as blank (the rows' numbers skip them).
+                    const bool apart = row > 0
+                                       && (row_is_blank(row - 1)
+                                           || row_number_of(static_cast<std::int64_t>(row) + 1)
+                                                  > row_number_of(static_cast<std::int64_t>(row)) + 1);
+                    if (row != first_filled && !apart) continue;
+                    bool alone = true;
+                    for (const int position : _imported_positions)
+                        if (position != _identifier_index && !cell_is_empty(row, position)) alone = false;
+                    if (!alone || row + 1 >= _tables_from) continue;
+                    bool number = false;
+                    for (const int position : _imported_positions)
+                        if (!cell_is_empty(row + 1, position) && std::isfinite(cell_number(row + 1, position))) number = true;
+                    if (number) openers.push_back(row);
+                }
+            if (openers.size() < 2) openers.clear();
+        }
         for (const Stretch& stretch : surveyed)
             for (const std::size_t row : stretch.without_number)
                 if (row < _tables_from && !std::binary_search(headers.begin(), headers.end(), row)
-                    && reads_as_group_title(row))
+                    && (std::find(openers.begin(), openers.end(), row) != openers.end() || reads_as_group_title(row)))
                     rows.emplace_back(row, reads_as_session_label(first_text_of(row)) ? NoAnalysis::session_label
                                                                                       : NoAnalysis::group_title);
         std::sort(rows.begin(), rows.end());
@@ -564,7 +677,9 @@ void DatasetBuilder::find_rows_among_records()
                    [](const auto& a, const auto& b) { return a.first < b.first; });
         _no_analysis = std::move(merged);
     }
+    find_sums_and_group_statistics(statistics);
     find_uncertainty_rows(statistics);
+    find_deviation_rows(statistics);
     // Rows of zeros among the statistics are the statistics'.
     if (!_no_analysis.empty())
         statistics.erase(std::remove_if(statistics.begin(), statistics.end(),
@@ -1154,6 +1269,8 @@ void DatasetBuilder::keep_zero_rows_where_zero_is_the_code(std::vector<std::size
     // (a water's calcium and chloride) that no row measuring something writes 0 in. A
     // row that holds the table's negative code and no 0 stays no analysis.
     if (_generated_names || _identifier_index < 0) return;
+    // Where 0 is the table's code, a row of zeros holds codes alone.
+    if (is_missing_code(0.0)) return;
     const std::vector<std::size_t> zero_rows(rows.begin(), rows.end());  // sorted, as found
     const auto measures = [&](std::size_t row) {
         for (const int position : _chemistry_positions) {
@@ -1452,6 +1569,315 @@ void DatasetBuilder::find_uncertainty_rows(const std::vector<std::size_t>& stati
     _no_analysis = std::move(merged);
 }
 
+bool DatasetBuilder::sums_a_run_of_rows(std::size_t row, bool down) const
+{
+    // Its figures: those of the chemistry columns it fills, none negative (a code).
+    std::vector<int> positions;
+    std::vector<double> own;
+    std::vector<double> tolerance;
+    int nonzero = 0;
+    for (const int position : _chemistry_positions) {
+        const double value = cell_number(row, position);
+        if (!std::isfinite(value)) continue;
+        if (value < 0.0) return false;
+        positions.push_back(position);
+        own.push_back(value);
+        tolerance.push_back(rounding_of(_table.cell(row, position, _table.keys()[position])) + 1e-9 * std::abs(value)
+                            + 1e-12);
+        if (value != 0.0) ++nonzero;
+    }
+    if (nonzero < 3) return false;
+    std::vector<double> sums(positions.size(), 0.0);
+    int summed = 0;
+    for (std::size_t r = row;;) {
+        if (down) {
+            if (r + 1 >= _tables_from) return false;
+            ++r;
+        } else {
+            if (r <= _data_from) return false;
+            --r;
+        }
+        if (row_is_blank(r)) return false;
+        // A row of zeros adds nothing: a copy of one row beside zeros is no sum.
+        bool figure = false;
+        for (std::size_t k = 0; k < positions.size(); ++k) {
+            const double value = cell_number(r, positions[k]);
+            if (!std::isfinite(value) || value < 0.0) continue;
+            figure = figure || value != 0.0;
+            sums[k] += value;
+            // Past its figure: no longer run of these rows sums to it.
+            if (sums[k] > own[k] + tolerance[k]) return false;
+        }
+        if (!figure) continue;
+        if (++summed < 2) continue;
+        bool equal = true;
+        for (std::size_t k = 0; k < positions.size() && equal; ++k) equal = std::abs(sums[k] - own[k]) <= tolerance[k];
+        if (equal) return true;
+    }
+}
+
+void DatasetBuilder::find_sums_and_group_statistics(const std::vector<std::size_t>& statistics)
+{
+    if (_chemistry_positions.empty()) return;
+    const bool names = !_generated_names && _identifier_index >= 0;
+    // Each chemistry column's range and median over the named rows, made when first asked.
+    struct Range {
+        double low = 0.0;
+        double high = 0.0;
+        double median = 0.0;
+        bool known = false;
+    };
+    std::vector<Range> ranges(_chemistry_positions.size());
+    constexpr std::size_t kRowsLooked = 65536;
+    const auto range_of = [&](std::size_t k) -> const Range& {
+        Range& range = ranges[k];
+        if (range.known) return range;
+        range.known = true;
+        std::vector<double> values;
+        for (std::size_t r = _data_from; r < _tables_from && values.size() < kRowsLooked; ++r) {
+            if (cell_is_empty(r, _identifier_index) || holds_no_analysis(r)) continue;
+            const double value = cell_number(r, _chemistry_positions[k]);
+            if (std::isfinite(value) && !is_missing_code(value)) values.push_back(value);
+        }
+        if (values.empty()) return range;
+        std::sort(values.begin(), values.end());
+        range.low = values.front();
+        range.high = values.back();
+        range.median = values[values.size() / 2];
+        return range;
+    };
+    static const QSet<QString> means = [] {
+        QSet<QString> out;
+        for (const char16_t* mark : mean_marks()) out.insert(QString::fromUtf16(mark));
+        return out;
+    }();
+    static const QSet<QString> totals = [] {
+        QSet<QString> out;
+        for (const char16_t* mark : sum_marks()) out.insert(QString::fromUtf16(mark));
+        return out;
+    }();
+    // Whether the row is labelled a group's mean or sum (`marked`), and its figures are
+    // those.
+    const auto group_statistic = [&](std::size_t row, bool* marked) {
+        bool mean = false;
+        bool total = false;
+        for (const int position : _imported_positions) {
+            if (cell_is_empty(row, position)) continue;
+            const QString text = trim_text(_table.cell(row, position, _table.keys()[position]));
+            if (!std::isnan(parse_number(text)) || text.startsWith(u'#')) continue;
+            static const QRegularExpression between(QStringLiteral("[^\\p{L}\\p{N}]+"),
+                                                    QRegularExpression::UseUnicodePropertiesOption);
+            const QStringList words = text.split(between, Qt::SkipEmptyParts);
+            if (words.size() < 2 || words.size() > 3) continue;
+            for (const QString& word : words) {
+                const QString key = casefold(word);
+                mean = mean || means.contains(key);
+                total = total || totals.contains(key);
+            }
+        }
+        *marked = mean || total;
+        if (!mean && !total) return false;
+        int compared = 0;
+        int within = 0;
+        int above_median = 0;
+        for (std::size_t k = 0; k < _chemistry_positions.size(); ++k) {
+            const double value = cell_number(row, _chemistry_positions[k]);
+            if (!std::isfinite(value) || is_missing_code(value)) continue;
+            const Range& range = range_of(k);
+            if (range.high <= range.low) continue;
+            ++compared;
+            if (value >= range.low && value <= range.high) ++within;
+            if (value > range.median) ++above_median;
+        }
+        if (compared < 3) return false;
+        return (mean && within == compared) || (total && above_median * 4 >= compared * 3);
+    };
+    // Whether a first row without a name gives figures as limits are written, one or two
+    // significant digits ("0.05", "0.1"), each below every analysis of its column.
+    const auto gives_limits = [&](std::size_t row) {
+        int compared = 0;
+        for (std::size_t k = 0; k < _chemistry_positions.size(); ++k) {
+            const int position = _chemistry_positions[k];
+            if (cell_is_empty(row, position)) continue;
+            const QString text = trim_text(_table.cell(row, position, _table.keys()[position]));
+            const double value = parse_number(text);
+            if (!std::isfinite(value) || value <= 0.0) return false;
+            QString digits;
+            for (const QChar c : text) {
+                if (c == u'e' || c == u'E') break;
+                if (c.isDigit()) digits.append(c);
+            }
+            while (digits.startsWith(u'0')) digits.remove(0, 1);
+            while (digits.endsWith(u'0')) digits.chop(1);
+            if (digits.size() > 2) return false;
+            const Range& range = range_of(k);
+            if (range.high <= 0.0 || value >= range.low) return false;
+            ++compared;
+        }
+        return compared >= 3;
+    };
+    std::vector<std::pair<std::size_t, NoAnalysis>> found;
+    std::vector<std::size_t> labelled;  // labelled so, without the statistic's figures
+    std::size_t first_filled = _tables_from;
+    for (std::size_t r = _data_from; r < _tables_from; ++r)
+        if (!row_is_blank(r)) {
+            first_filled = r;
+            break;
+        }
+    for (std::size_t row = first_filled; row < _tables_from; ++row) {
+        if (row_is_blank(row) || holds_no_analysis(row)) continue;
+        if (names && !cell_is_empty(row, _identifier_index)) continue;
+        if (std::binary_search(statistics.begin(), statistics.end(), row)) continue;
+        // Where no row has a name of its own, only the first row and a block's last are
+        // looked at: a million unnamed analyses are no million sums.
+        const bool block_end = row + 1 >= _tables_from || row_is_blank(row + 1);
+        if (!names && row != first_filled && !block_end) continue;
+        if (sums_a_run_of_rows(row, true) || sums_a_run_of_rows(row, false)) {
+            found.emplace_back(row, NoAnalysis::sums);
+            continue;
+        }
+        if (!names) continue;
+        if (row == first_filled && gives_limits(row)) {
+            found.emplace_back(row, NoAnalysis::limits);
+            continue;
+        }
+        bool marked = false;
+        if (group_statistic(row, &marked)) found.emplace_back(row, NoAnalysis::group_statistics);
+        else if (marked) labelled.push_back(row);
+    }
+    // A row so labelled in a run of them, one of which gives its statistic's figures, is
+    // of that run ("Rain Total" between "CH Total" and "Wells Total": a small group's total
+    // need not stand above most analyses).
+    for (bool grew = true; grew && !labelled.empty();) {
+        grew = false;
+        for (auto at = labelled.begin(); at != labelled.end();) {
+            const std::size_t row = *at;
+            const bool beside = std::any_of(found.begin(), found.end(), [&](const auto& entry) {
+                return entry.second == NoAnalysis::group_statistics && (entry.first + 1 == row || row + 1 == entry.first);
+            });
+            if (!beside) {
+                ++at;
+                continue;
+            }
+            found.insert(std::upper_bound(found.begin(), found.end(), std::make_pair(row, NoAnalysis::group_statistics)),
+                         {row, NoAnalysis::group_statistics});
+            at = labelled.erase(at);
+            grew = true;
+        }
+    }
+    if (found.empty()) return;
+    std::vector<std::pair<std::size_t, NoAnalysis>> merged;
+    std::merge(_no_analysis.begin(), _no_analysis.end(), found.begin(), found.end(), std::back_inserter(merged),
+               [](const auto& a, const auto& b) { return a.first < b.first; });
+    _no_analysis = std::move(merged);
+}
+
+void DatasetBuilder::find_deviation_rows(std::vector<std::size_t>& statistics)
+{
+    std::vector<std::pair<std::size_t, NoAnalysis>> found;
+    std::vector<std::size_t> kept;
+    std::size_t last_filled = _tables_from;
+    while (last_filled > _data_from && row_is_blank(last_filled - 1)) --last_filled;
+    for (std::size_t i = 0; i < statistics.size(); ++i) {
+        const std::size_t row = statistics[i];
+        const bool above_is_statistic = i > 0 && statistics[i - 1] + 1 == row;
+        // A spread under a statistic ("Average", then "SD") is the statistics' own run.
+        if (row <= _data_from || above_is_statistic || row_is_blank(row - 1) || holds_no_analysis(row - 1)
+            || !reads_as_deviation(statistics_label(row))) {
+            kept.push_back(row);
+            continue;
+        }
+        const std::size_t above = row - 1;
+        int compared = 0;
+        int below = 0;
+        for (const int position : _chemistry_positions) {
+            const double value = cell_number(row, position);
+            const double measured = cell_number(above, position);
+            if (!std::isfinite(value) || !std::isfinite(measured)) continue;
+            ++compared;
+            if (std::abs(value) <= 0.5 * std::abs(measured)) ++below;
+        }
+        // Three columns in four: a minor oxide near its limit spreads as wide as its mean.
+        if (compared < 2 || below * 4 < compared * 3) {
+            kept.push_back(row);
+            continue;
+        }
+        // The row above is the block's mean where it names no sample of its own, its
+        // label standing where the deviation's does, outside the sample column
+        // ("Primary" over "stdev" in a comment column).
+        const auto label_at = [&](std::size_t r) {
+            for (const int position : _imported_positions)
+                if (!cell_is_empty(r, position)
+                    && std::isnan(parse_number(trim_text(_table.cell(r, position, _table.keys()[position])))))
+                    return position;
+            return -1;
+        };
+        const bool named = !_generated_names && _identifier_index >= 0 && !cell_is_empty(above, _identifier_index);
+        // Under the last named analysis, a lone spread is the table's statistic, said so.
+        if (named && row + 1 >= last_filled) {
+            kept.push_back(row);
+            continue;
+        }
+        const int label = label_at(row);
+        if (!named && label >= 0 && label_at(above) == label && (found.empty() || found.back().first != above))
+            found.emplace_back(above, NoAnalysis::deviations);
+        found.emplace_back(row, NoAnalysis::deviations);
+    }
+    // A row of figures alone, without a label or a name, right under a rock's analysis
+    // whose figures it adds up to a tenth of at most: that analysis's deviations, as a
+    // probe's settings give each standard's mean and its spread under it. Small tables
+    // only: such blocks are a sheet of settings or a summary, never a long export.
+    constexpr std::size_t kMostRows = 4096;
+    const bool names = !_generated_names && _identifier_index >= 0;
+    if (!_water_table && _table.size() <= kMostRows) {
+        // Three of a rock's major oxides at least among the columns summed.
+        int majors = 0;
+        for (const ChemistryColumn& column : _chemistry_columns)
+            if (column.index >= 0 && is_major_oxide(column.canonical)) ++majors;
+        const auto figures_sum = [&](std::size_t r, int* compared) {
+            double sum = 0.0;
+            for (const int position : _chemistry_positions) {
+                const double value = cell_number(r, position);
+                if (!std::isfinite(value) || value < 0.0) continue;
+                sum += value;
+                ++*compared;
+            }
+            return sum;
+        };
+        const auto holds_text = [&](std::size_t r) {
+            for (const int position : _imported_positions)
+                if (!cell_is_empty(r, position)
+                    && std::isnan(parse_number(trim_text(_table.cell(r, position, _table.keys()[position])))))
+                    return true;
+            return false;
+        };
+        std::vector<std::pair<std::size_t, NoAnalysis>> spreads;
+        for (std::size_t row = _data_from + 1; majors >= 3 && row < _tables_from; ++row) {
+            if (row_is_blank(row) || row_is_blank(row - 1) || holds_no_analysis(row) || holds_no_analysis(row - 1)) continue;
+            if (std::binary_search(found.begin(), found.end(), std::make_pair(row, NoAnalysis::deviations))) continue;
+            if (names && !cell_is_empty(row, _identifier_index)) continue;
+            if (holds_text(row)) continue;
+            int compared = 0;
+            int compared_above = 0;
+            const double sum = figures_sum(row, &compared);
+            const double above = figures_sum(row - 1, &compared_above);
+            if (compared < 3 || compared_above < 3 || above < 50.0 || sum > 0.1 * above) continue;
+            spreads.emplace_back(row, NoAnalysis::deviations);
+        }
+        if (!spreads.empty()) {
+            std::vector<std::pair<std::size_t, NoAnalysis>> all;
+            std::merge(found.begin(), found.end(), spreads.begin(), spreads.end(), std::back_inserter(all));
+            found = std::move(all);
+        }
+    }
+    if (found.empty()) return;
+    statistics = std::move(kept);
+    std::vector<std::pair<std::size_t, NoAnalysis>> merged;
+    std::merge(_no_analysis.begin(), _no_analysis.end(), found.begin(), found.end(), std::back_inserter(merged),
+               [](const auto& a, const auto& b) { return a.first < b.first; });
+    _no_analysis = std::move(merged);
+}
+
 QString DatasetBuilder::first_text_of(std::size_t row) const
 {
     for (const int position : _imported_positions) {
@@ -1474,8 +1900,18 @@ void DatasetBuilder::find_reference_rows(const std::vector<std::size_t>& statist
         bool labelled = false;
         // Up to a blank row, or the statistics of the next block (whose spots came
         // right under this block's rows, no blank row between).
+        // A block's caption, a session's label or the header given again starts the next
+        // block: its runs are no reference values of this one.
+        const auto starts_a_block = [&](std::size_t r) {
+            const auto at = std::lower_bound(_no_analysis.begin(), _no_analysis.end(), r,
+                                             [](const auto& entry, std::size_t row) { return entry.first < row; });
+            if (at != _no_analysis.end() && at->first == r
+                && (at->second == NoAnalysis::group_title || at->second == NoAnalysis::session_label))
+                return true;
+            return repeats_header(r);
+        };
         for (std::size_t r = statistics[s] + 1; r < end && !row_is_blank(r); ++r) {
-            if (std::binary_search(statistics.begin(), statistics.end(), r)) break;
+            if (std::binary_search(statistics.begin(), statistics.end(), r) || starts_a_block(r)) break;
             run.push_back(r);
             if (reads_as_reference_label(first_text_of(r))) {
                 labelled = true;
@@ -1525,16 +1961,44 @@ QString DatasetBuilder::name_of_analysis_near(std::size_t row, bool above) const
     return {};
 }
 
+int DatasetBuilder::times_in_column(int position, const QString& text) const
+{
+    constexpr std::size_t kRowsLooked = 65536;
+    auto counted = _texts_of_column.find(position);
+    if (counted == _texts_of_column.end()) {
+        QHash<QString, int> counts;
+        for (std::size_t r = _data_from; r < _tables_from && r < _data_from + kRowsLooked; ++r)
+            if (!cell_is_empty(r, position)) ++counts[casefold(trim_text(_table.cell(r, position, _table.keys()[position])))];
+        counted = _texts_of_column.insert(position, std::move(counts));
+    }
+    return counted->value(casefold(text));
+}
+
 bool DatasetBuilder::reads_as_group_title(std::size_t row) const
 {
-    // One text, and nothing else.
+    // One text, and nothing else: beside the sample column, in a row without a name,
+    // flags that their columns repeat ("yes" under "Ignore") may stand beside it.
     int filled = -1;
+    std::vector<int> filled_positions;
     for (const int position : _imported_positions) {
         if (cell_is_empty(row, position)) continue;
-        if (filled >= 0) return false;
-        filled = position;
+        filled_positions.push_back(position);
+        if (filled_positions.size() > 4) return false;
     }
-    if (filled < 0) return false;
+    if (filled_positions.empty()) return false;
+    if (filled_positions.size() == 1) {
+        filled = filled_positions.front();
+    } else {
+        if (_generated_names || _identifier_index < 0 || !cell_is_empty(row, _identifier_index)) return false;
+        for (const int position : filled_positions) {
+            const QString text = trim_text(_table.cell(row, position, _table.keys()[position]));
+            if (!std::isnan(parse_number(text))) return false;
+            if (times_in_column(position, text) > 1) continue;
+            if (filled >= 0) return false;
+            filled = position;
+        }
+        if (filled < 0) return false;
+    }
     const QString text = trim_text(_table.cell(row, filled, _table.keys()[filled]));
     if (!std::isnan(parse_number(text))) return false;
     // Above records: the next filled row holds a number.
@@ -1550,7 +2014,12 @@ bool DatasetBuilder::reads_as_group_title(std::size_t row) const
     if (!number) return false;
     // Rows without names of their own take none from it.
     if (_generated_names || _identifier_index < 0) return true;
-    if (filled != _identifier_index) return false;
+    // A caption beside the sample column, in a row without a name: a text its column
+    // gives in no other row (a flag such as "yes" that the column repeats is none).
+    if (filled != _identifier_index) {
+        if (reads_as_note(text) || reads_as_statistics(text)) return false;
+        return times_in_column(filled, text) == 1;
+    }
     // A title is of another kind than the names of the analyses beside it: "Basalts"
     // over "B-1", never "S-4" (a sample without values) among "S-3" and "S-5".
     const QString shape = name_shape(text);
@@ -1562,9 +2031,11 @@ bool DatasetBuilder::reads_as_group_title(std::size_t row) const
 
 void DatasetBuilder::find_positions_of_rows()
 {
+    // Each imported column's place, for the columns kept apart and the elements' only.
     QHash<QString, int> position_of;
-    for (std::size_t k = 0; k < _imported_positions.size(); ++k)
-        position_of.insert(_dataset.imported_columns[static_cast<qsizetype>(k)], _imported_positions[k]);
+    if (!_column_map.kept_apart.empty() || !_element_headers.isEmpty())
+        for (std::size_t k = 0; k < _imported_positions.size(); ++k)
+            position_of.insert(_dataset.imported_columns[static_cast<qsizetype>(k)], _imported_positions[k]);
     QSet<int> chemistry;
     for (const ChemistryColumn& column : _chemistry_columns) {
         chemistry.insert(column.index);
@@ -1583,8 +2054,83 @@ void DatasetBuilder::find_positions_of_rows()
     static const QRegularExpression place(QStringLiteral("^Column [1-9][0-9]*$"));
     for (std::size_t k = 0; k < _imported_positions.size(); ++k) {
         const QString& column = _dataset.imported_columns[static_cast<qsizetype>(k)];
-        if (place.match(shown_header(column)).hasMatch()) _unheaded_positions.push_back(_imported_positions[k]);
+        const QString shown = shown_header(column);
+        if (shown.startsWith(u"Column ") && place.match(shown).hasMatch()) _unheaded_positions.push_back(_imported_positions[k]);
     }
+}
+
+namespace {
+
+// Whether a header is a species' formula that no variable reads, written with a figure
+// ("H2S", "SiO4", "NH3", "PO42-"): elements' symbols as they are spelled and their
+// counts, a charge at most after them. Where a water's table writes 0 for what it did
+// not measure, such a column's 0 is no value either; a count's column ("PVC", "PE")
+// holds no figure in its name.
+bool names_a_species(const QString& header)
+{
+    static const QSet<QString> symbols = [] {
+        QSet<QString> out;
+        for (const char* symbol : NATURAL_ELEMENT_SYMBOLS) out.insert(QString::fromLatin1(symbol));
+        return out;
+    }();
+    QString text = header.trimmed();
+    while (!text.isEmpty() && (text.back() == u'-' || text.back() == u'+')) text.chop(1);
+    bool figure = false;
+    int elements = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        if (text[i].isDigit()) {
+            figure = true;
+            ++i;
+            continue;
+        }
+        if (!text[i].isUpper()) return false;
+        const QString two = text.mid(i, 2);
+        if (two.size() == 2 && two[1].isLower() && symbols.contains(two)) {
+            i += 2;
+        } else if (symbols.contains(text.mid(i, 1))) {
+            ++i;
+        } else {
+            return false;
+        }
+        ++elements;
+    }
+    return figure && elements >= 2;
+}
+
+}  // namespace
+
+void DatasetBuilder::find_zero_code(std::size_t rows)
+{
+    // A water's calcium, magnesium, sodium, potassium, chloride and sulphate are never
+    // 0 (its bicarbonate may be, in an acid water): a table that writes 0 under two of
+    // them beside figures of other columns writes 0 for what it did not measure, and a 0
+    // is no value anywhere in it. Elsewhere a 0 is a figure (a type II diamond's
+    // nitrogen, an olivine's potassium).
+    if (!_water_table) return;
+    static const QSet<QString> never_zero{QStringLiteral("Ca"), QStringLiteral("Mg"), QStringLiteral("Na"),
+                                          QStringLiteral("K"),  QStringLiteral("Cl"), QStringLiteral("SO4")};
+    const auto measures_besides = [&](std::size_t row, int column) {
+        for (const int position : _chemistry_positions) {
+            if (position == column) continue;
+            const double value = cell_number(row, position);
+            if (std::isfinite(value) && value > 0.0) return true;
+        }
+        return false;
+    };
+    for (const ChemistryColumn& column : _chemistry_columns) {
+        if (column.index < 0 || !never_zero.contains(column.canonical)) continue;
+        for (std::size_t row = 0; row < rows; ++row) {
+            if (cell_is_empty(row, column.index) || cell_number(row, column.index) != 0.0) continue;
+            if (!measures_besides(row, column.index)) continue;
+            _zero_code_columns.append(column.canonical);
+            break;
+        }
+    }
+    if (_zero_code_columns.size() < 2) {
+        _zero_code_columns.clear();
+        return;
+    }
+    _missing_codes.push_back(0.0);
 }
 
 void DatasetBuilder::find_missing_codes()
@@ -1601,6 +2147,8 @@ void DatasetBuilder::find_missing_codes()
         for (std::size_t c = part; c < seen.size(); c += parts) {
             const int position = _chemistry_positions[c];
             for (std::size_t row = 0; row < rows; ++row) {
+                // Nearly every cell is told from its first byte in place.
+                if (_table.plainly_does_not_start_with(row, position, '-')) continue;
                 if (const std::optional<std::string_view> bytes = _table.trimmed_bytes(row, position)) {
                     if (bytes->empty() || bytes->front() != '-') continue;
                 } else if (!_table.cell(row, position, _table.keys()[position]).startsWith(u'-')) {
@@ -1617,11 +2165,13 @@ void DatasetBuilder::find_missing_codes()
         for (std::size_t k = 0; k < kCodes.size(); ++k) columns[k] += column[k] ? 1 : 0;
     for (std::size_t k = 0; k < kCodes.size(); ++k)
         if (columns[k] >= 2) _missing_codes.push_back(kCodes[k]);
+    find_zero_code(rows);
     if (_missing_codes.empty()) return;
     _other_reads_codes.assign(_other_columns.size(), 0);
     for (std::size_t k = 0; k < _other_columns.size(); ++k)
         _other_reads_codes[k] = std::binary_search(_chemistry_positions.begin(), _chemistry_positions.end(),
                                                    _other_columns[k].second)
+                                        || (!_zero_code_columns.isEmpty() && names_a_species(_other_columns[k].first))
                                     ? 1
                                     : 0;
 }
@@ -1629,6 +2179,32 @@ void DatasetBuilder::find_missing_codes()
 void DatasetBuilder::warn_missing_codes(const std::vector<std::unique_ptr<RowWork>>& works)
 {
     if (_missing_codes.empty()) return;
+    // The 0 a table writes for what it did not measure: said once for the table.
+    if (!_zero_code_columns.isEmpty()) {
+        std::int64_t cells = 0;
+        int columns = 0;
+        for (std::size_t c = 0; c < _chemistry_columns.size(); ++c) {
+            std::int64_t column_cells = 0;
+            for (const std::unique_ptr<RowWork>& work : works) column_cells += work->missing_codes[c];
+            cells += column_cells;
+            columns += column_cells > 0 ? 1 : 0;
+        }
+        for (std::size_t k = 0; k < _other_columns.size(); ++k) {
+            std::int64_t column_cells = 0;
+            for (const std::unique_ptr<RowWork>& work : works) column_cells += work->other_missing_codes[k];
+            cells += column_cells;
+            columns += column_cells > 0 ? 1 : 0;
+        }
+        if (cells == 0) return;
+        QStringList named;
+        for (const QString& column : _zero_code_columns) named.append(quoted_text(column));
+        warn(QStringLiteral("The table writes 0 for a value it did not measure (0 stands under %1, which no water "
+                            "lacks, beside figures of other columns): %2 cell(s) of 0 in %3 chemistry column(s) were "
+                            "read as missing values.")
+                 .arg(named.join(QStringLiteral(", ")), grouped_digits(cells), QString::number(columns)));
+        return;
+    }
+
     QStringList codes;
     for (const double code : _missing_codes) codes.append(QString::number(code));
     const QString written = codes.join(QStringLiteral(", "));
@@ -1656,7 +2232,7 @@ void DatasetBuilder::warn_rows_of_no_analysis()
         std::int64_t rows = 0;
         std::size_t first = 0;
     };
-    std::array<Kind, 11> kinds{};
+    std::array<Kind, 14> kinds{};
     for (const auto& [row, kind] : _no_analysis) {
         if (row < _data_from || row >= _tables_from) continue;
         Kind& k = kinds[static_cast<std::size_t>(kind)];
@@ -1667,6 +2243,15 @@ void DatasetBuilder::warn_rows_of_no_analysis()
         if (k.rows == 0) return;
         const QString row = row_number(static_cast<std::int64_t>(k.first) + 1);
         QString label = first_text_of(k.first);
+        if ((kind == NoAnalysis::sums || kind == NoAnalysis::limits) && label.isEmpty()) {
+            // A row of figures alone is told by its first: "Cl 76.8045".
+            for (const int position : _chemistry_positions)
+                if (!cell_is_empty(k.first, position)) {
+                    label = trimmed(shown_header(_table.keys()[position])) + u' '
+                            + QString::number(cell_number(k.first, position));
+                    break;
+                }
+        }
         if (kind == NoAnalysis::unheaded || kind == NoAnalysis::zeros) {
             for (const int position : _imported_positions)
                 if (!cell_is_empty(k.first, position)) {
@@ -1713,6 +2298,19 @@ void DatasetBuilder::warn_rows_of_no_analysis()
     say(NoAnalysis::uncertainties,
         QStringLiteral("Row %1 gives the uncertainties of the analysis beside it (%2) and was not read as a sample."),
         QStringLiteral("%1 rows give the uncertainties of the analyses beside them, the first row %2 (%3): they were "
+                       "not read as samples."));
+    say(NoAnalysis::deviations,
+        QStringLiteral("Row %1 gives the deviation of the row above it (%2) and was not read as a sample."),
+        QStringLiteral("%1 rows give the deviations of the rows right above them, or a block's mean above its "
+                       "deviation, the first row %2 (%3): they were not read as samples."));
+    say(NoAnalysis::sums,
+        QStringLiteral("Row %1 gives, column by column, the sums of the rows beside it (%2) and was not read as a "
+                       "sample."),
+        QStringLiteral("%1 rows give, column by column, the sums of the rows beside them, the first row %2 (%3): they "
+                       "were not read as samples."));
+    say(NoAnalysis::group_statistics,
+        QStringLiteral("Row %1 names no sample and gives a group's mean or total (%2) and was not read as a sample."),
+        QStringLiteral("%1 rows name no sample and give groups' means or totals, the first row %2 (%3): they were "
                        "not read as samples."));
     say(NoAnalysis::session_label,
         QStringLiteral("Row %1 holds only the label of a session or its date (%2) above the analyses under it and was "

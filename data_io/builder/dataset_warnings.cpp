@@ -72,7 +72,7 @@ void DatasetBuilder::warn_element_units()
         // Figures in the unit they are stored in only change their name, as "sio2" does.
         if (element.unit.same_as_variable()) continue;
         if (element.name == 0) {
-            warn(converted_column_warning(shown_header(header), element.symbol, element.unit));
+            warn_converted_column(shown_header(header), element.symbol, element.unit);
             continue;
         }
         const auto known = std::find_if(groups.begin(), groups.end(), [&](const Group& group) {
@@ -84,9 +84,14 @@ void DatasetBuilder::warn_element_units()
     for (const Group& group : groups)
         warn(file_name_unit_finding(group.name == 2 ? _sheet_name : _file_name, group.unit, group.headers,
                                     group.name == 2));
-    for (const ElementColumnKept& kept : _element_columns_kept)
-        warn(QStringLiteral("%1 is given by more than one column: %2 is read as %1; %3 was kept under its own name.")
-                 .arg(kept.symbol, quoted_text(shown_header(kept.read_from)), quoted_text(shown_header(kept.column))));
+    for (const ElementColumnKept& kept : _element_columns_kept) {
+        const QString frame =
+            QStringLiteral("%1 is given by more than one column: %2 is read as %1; %3 was kept under its own name.");
+        const QString read = quoted_text(shown_header(kept.read_from));
+        const QStringList values{kept.symbol, read, quoted_text(shown_header(kept.column))};
+        warn_column(FindingCode::ElementColumnKept, frame, values, QString(frame).arg(values[0], values[1], values[2]),
+                    kept.symbol, QString(), kept.symbol + QStringLiteral(" = ") + read);
+    }
     for (const ElementBelowItsOxide& below : _element_columns_below_oxide)
         warn(QStringLiteral("Column %1 gives %2 in ppm, but its figures are about ten thousand times below what "
                             "column %3 gives of %2, as %4's wt.% would be: it was kept under its own name and not read "
@@ -95,7 +100,7 @@ void DatasetBuilder::warn_element_units()
                       below.oxide));
     for (ColumnKeptApart column : _element_columns_apart) {
         column.header = shown_header(column.header);
-        warn(kept_apart_warning(column));
+        warn_kept_apart(column);
     }
     // The variables' columns read per litre by the water's density, before the elements'.
     QStringList variables_by_density;
@@ -213,8 +218,8 @@ void DatasetBuilder::warn_missing_chemistry()
             warn(QStringLiteral("Missing ") + name + QStringLiteral(" column."));
 }
 
-ImportFinding DatasetBuilder::row_warning_summary(std::size_t kind, std::int64_t more, std::size_t last_row,
-                                                  const UnwrittenCells& cells) const
+std::vector<ImportFinding> DatasetBuilder::row_warning_summary(std::size_t kind, std::int64_t more,
+                                                               std::size_t last_row, const UnwrittenCells& cells) const
 {
     ImportFinding finding;
     finding.code = FindingCode::RowsNotNamed;
@@ -237,18 +242,79 @@ ImportFinding DatasetBuilder::row_warning_summary(std::size_t kind, std::int64_t
                                        "analysis does, kept as written, up to row %3.");
         finding.values = {rows, format_general(MAJOR_OXIDES_MOST, 12), last};
     } else {
-        const std::size_t column = kind - chemistry_warning(0);
-        const bool coordinate = column >= _chemistry_columns.size();
-        finding.column = coordinate ? _coordinate_fields[column - _chemistry_columns.size()].field
-                                    : _chemistry_columns[column].canonical;
-        finding.frame = coordinate ? QStringLiteral("… and %#1 more rows with invalid %~2 values, up to row %3.")
-                                   : QStringLiteral("… and %#1 more rows with invalid %2 values, up to row %3.");
-        finding.values = {rows, finding.column, last};
-        // The cells among them by their text, rows as the user sees them.
-        for (const ImportFinding::TextCells& c : cells)
-            finding.texts.push_back({c.text, c.count, row_number_of(c.first_row + 1), row_number_of(c.last_row + 1)});
+        return column_warning_summaries(kind, more, last_row, cells);
     }
-    return table_finding(std::move(finding));
+    return {table_finding(std::move(finding))};
+}
+
+std::vector<ImportFinding> DatasetBuilder::column_warning_summaries(std::size_t kind, std::int64_t more,
+                                                                    std::size_t last_row,
+                                                                    const UnwrittenCells& cells) const
+{
+    const std::size_t column = kind - chemistry_warning(0);
+    const bool coordinate = column >= _chemistry_columns.size();
+    const QString name = coordinate ? _coordinate_fields[column - _chemistry_columns.size()].field
+                                    : _chemistry_columns[column].canonical;
+    // A column's counted cells, one finding for each sort of them, in the order the sorts
+    // are read: cells that give no number, values no value of the variable can be kept or
+    // left missing, values left out of their row's sum.
+    std::vector<ImportFinding> out;
+    std::int64_t others = more;
+    for (const FindingCode sort : {FindingCode::ImpossibleKept, FindingCode::ImpossibleRefused, FindingCode::RowSumRefused})
+        for (const ImportFinding::TextCells& c : cells)
+            if (c.sort == sort) others -= c.count;
+    const auto summary = [&](FindingCode sort, std::int64_t count, std::int64_t last) {
+        ImportFinding finding;
+        finding.code = FindingCode::RowsNotNamed;
+        finding.column = name;
+        finding.count = count;
+        finding.last_row = last;
+        finding.values = {QString::number(count), name, QString::number(last)};
+        switch (sort) {
+        case FindingCode::ImpossibleKept:
+            finding.frame = QStringLiteral("… and %#1 more rows whose %2 value is one no %2 value can be, kept as "
+                                           "written, up to row %3.");
+            break;
+        case FindingCode::ImpossibleRefused:
+            finding.frame = QStringLiteral("… and %#1 more rows whose %2 value reads as one no %2 value can be, "
+                                           "left missing, up to row %3.");
+            break;
+        case FindingCode::RowSumRefused:
+            finding.frame = QStringLiteral("… and %#1 more rows whose %2 value would make their major oxides add up "
+                                           "to more than any analysis, left missing, up to row %3.");
+            break;
+        default:
+            finding.frame = coordinate ? QStringLiteral("… and %#1 more rows with invalid %~2 values, up to row %3.")
+                                       : QStringLiteral("… and %#1 more rows with invalid %2 values, up to row %3.");
+            break;
+        }
+        return finding;
+    };
+    if (others > 0) {
+        std::int64_t last = -1;
+        ImportFinding finding = summary(FindingCode::InvalidValue, others, 0);
+        // The cells among them by their text, rows as the user sees them.
+        for (const ImportFinding::TextCells& c : cells) {
+            if (c.sort != FindingCode::InvalidValue) continue;
+            finding.texts.push_back(
+                {c.text, c.sort, c.count, row_number_of(c.first_row + 1), row_number_of(c.last_row + 1)});
+            last = std::max(last, c.last_row);
+        }
+        finding.last_row = row_number_of((last < 0 ? static_cast<std::int64_t>(last_row) : last) + 1);
+        finding.values.back() = QString::number(finding.last_row);
+        out.push_back(table_finding(std::move(finding)));
+    }
+    for (const FindingCode sort : {FindingCode::ImpossibleKept, FindingCode::ImpossibleRefused, FindingCode::RowSumRefused}) {
+        std::int64_t count = 0;
+        std::int64_t last = 0;
+        for (const ImportFinding::TextCells& c : cells) {
+            if (c.sort != sort) continue;
+            count += c.count;
+            last = std::max(last, c.last_row);
+        }
+        if (count > 0) out.push_back(table_finding(summary(sort, count, row_number_of(last + 1))));
+    }
+    return out;
 }
 
 void DatasetBuilder::warn_failed_formula_rows(const std::vector<std::unique_ptr<RowWork>>& works)
@@ -370,10 +436,16 @@ void DatasetBuilder::warn_supplying_columns()
             supplied.append(quoted_text(column) + QStringLiteral(" (")
                             + grouped_digits(_supplied[chemistry.supplied_slot + s]) + u')');
         }
-        warn(chemistry.canonical
-             + QStringLiteral(" is given by more than one column; each sample takes the first of them that holds a "
-                              "value: ")
-             + supplied.join(QStringLiteral(", ")) + u'.');
+        const QString columns = supplied.join(QStringLiteral(", "));
+        warn_column(FindingCode::SuppliedByColumns,
+                    QStringLiteral("%1 is given by more than one column; each sample takes the first of them that "
+                                   "holds a value: %2."),
+                    {chemistry.canonical, columns},
+                    chemistry.canonical
+                        + QStringLiteral(" is given by more than one column; each sample takes the first of them "
+                                         "that holds a value: ")
+                        + columns + u'.',
+                    chemistry.canonical, QString(), chemistry.canonical + QStringLiteral(": ") + columns);
     }
 }
 
@@ -423,15 +495,27 @@ void DatasetBuilder::summarize_censored_values()
         auto p = _populated.find(key);
         const std::int64_t populated_count = std::max<std::int64_t>(1, p == _populated.end() ? count : p->second);
         const double percentage = static_cast<double>(count) / static_cast<double>(populated_count) * 100.0;
-        warn(key + QStringLiteral(": ") + QString::number(count) + QStringLiteral(" of ")
-             + QString::number(populated_count) + QStringLiteral(" populated value(s) (")
-             + format_fixed(percentage, 1)
-             + QStringLiteral("%) were reported below detection limits and handled as ") + label
-             + QStringLiteral("; original qualifiers and limits were preserved."));
+        const QString share = format_fixed(percentage, 1);
+        const QStringList values{key, QString::number(count), QString::number(populated_count), share, label};
+        // A line of many such columns gives each its count of the values given.
+        const QString entry = key + QStringLiteral(": ") + values[1] + u'/' + values[2];
+        warn_column(FindingCode::BelowDetection,
+                    QStringLiteral("%1: %2 of %3 populated value(s) (%4%) were reported below detection limits and "
+                                   "handled as %~5; original qualifiers and limits were preserved."),
+                    values,
+                    key + QStringLiteral(": ") + values[1] + QStringLiteral(" of ") + values[2]
+                        + QStringLiteral(" populated value(s) (") + share
+                        + QStringLiteral("%) were reported below detection limits and handled as ") + label
+                        + QStringLiteral("; original qualifiers and limits were preserved."),
+                    key, label, entry);
         if (percentage > 15.0)
-            warn(key + QStringLiteral(
-                           ": censored values exceed 15% of populated results; simple substitution can bias "
-                           "statistics and ratios."));
+            warn_column(FindingCode::CensoredShare,
+                        QStringLiteral("%1: censored values exceed 15% of populated results; simple substitution can "
+                                       "bias statistics and ratios."),
+                        {key},
+                        key + QStringLiteral(": censored values exceed 15% of populated results; simple substitution "
+                                             "can bias statistics and ratios."),
+                        key, QString(), key);
     }
 }
 

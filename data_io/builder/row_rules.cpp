@@ -96,6 +96,17 @@ bool reads_as_statistics(const QString& text)
     return !key.isEmpty() && statistics_labels().contains(key);
 }
 
+bool reads_as_deviation(const QString& text)
+{
+    static const QSet<QString> labels = [] {
+        QSet<QString> out;
+        for (const char16_t* label : deviation_marks()) out.insert(QString::fromUtf16(label));
+        return out;
+    }();
+    const QString key = normalize_column(text.trimmed());
+    return !key.isEmpty() && labels.contains(key);
+}
+
 namespace {
 
 // The statistics labels written in ASCII, sorted, for a look-up without making a text.

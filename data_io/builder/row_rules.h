@@ -19,6 +19,8 @@ class CellTable;
 bool reads_as_note(const QString& text);
 // Whether a text names a summary statistic ("Minimum", "Average", "Sigma", "Std").
 bool reads_as_statistics(const QString& text);
+// Whether such a text names a spread ("stdev", "1σ", "RSD") rather than a value.
+bool reads_as_deviation(const QString& text);
 // Whether a cell's bytes may name a summary statistic: false settles that they do not,
 // without making a text (a million sample names are passed over so); true sends the
 // caller to reads_as_statistics.

@@ -32,8 +32,17 @@ inline constexpr std::int64_t ROW_WARNINGS_NAMED_PER_KIND = 1000;
 // counted: "'-' in 3,733 cells of 5 columns: SiO2, TiO2, …; read as no value (rows 2 to
 // 1239)." The line that counts a column's rows past those named then counts only those
 // no such line holds. Rows whose major oxides add up to more than any analysis, kept as
-// written, are one line the same way. Every other finding is a line of its own, in its
-// order. The findings themselves are kept whole.
+// written, are one line the same way. So is each kind of finding of one column each (a
+// column converted from its unit, one kept apart beside the column read, a variable
+// several columns give, values below detection, a share of censored values) of which a
+// sheet gives more than ROW_WARNINGS_LISTED_APART: "37 elements are given by more than
+// one column; … : Zn = 'Zn_ppm_ICP60', …", counted, its columns named. Every other finding
+// is a line of its own, in its order. A column's cells that give no number, each text in
+// no more than ROW_WARNINGS_LISTED_APART of them, are one line when they are more: "234
+// cells of column Ca hold texts that give no number, such as '10.30  10.50', …; read as
+// no value (rows 9265 to 10223)." Last, a line more than ROW_WARNINGS_LISTED_APART sheets
+// each say word for word is said once, where the first says it, naming the sheets. The
+// findings themselves are kept whole.
 inline constexpr qsizetype ROW_WARNINGS_LISTED_APART = 3;
 QStringList report_lines(const std::vector<ImportFinding>& findings, QStringView language);
 
@@ -46,6 +55,9 @@ struct RowWarning {
     std::size_t row;
     std::size_t kind;
     ImportFinding finding;
+    // The sort of cell the warning tells, where its finding's code does not say it (a
+    // sentence worded where it was found): see ImportFinding::TextCells.
+    FindingCode sort = FindingCode::InvalidValue;
 };
 
 // The kind of a row warning that is named whatever the count: one already counted.
@@ -95,23 +107,24 @@ private:
     std::vector<std::atomic<std::size_t>> _full_from;       // by kind: the first block that need not write
 };
 
-// The cells of a kind of row warning not written out, by the text of those that give no
-// number (an empty text for the others): a column's cells hold few texts, and past
-// kMostTextsCounted more are counted as others.
+// The cells of a kind of row warning not written out, by their sort and, for those that
+// give no number, by their text (an empty text for the others): a column's cells hold few
+// texts, and past kMostTextsCounted more are counted as others.
 using UnwrittenCells = std::vector<ImportFinding::TextCells>;
 inline constexpr std::size_t kMostTextsCounted = 32;
 inline void count_unwritten_cell(UnwrittenCells& cells, const QString* text, std::int64_t row, std::int64_t count = 1,
-                                 std::int64_t first_row = -1)
+                                 std::int64_t first_row = -1, FindingCode sort = FindingCode::InvalidValue)
 {
     const QString& key = text != nullptr ? *text : QString();
     if (first_row < 0) first_row = row;
-    auto it = std::find_if(cells.begin(), cells.end(), [&](const ImportFinding::TextCells& c) { return c.text == key; });
+    auto it = std::find_if(cells.begin(), cells.end(),
+                           [&](const ImportFinding::TextCells& c) { return c.sort == sort && c.text == key; });
     if (it == cells.end() && !key.isEmpty() && cells.size() >= kMostTextsCounted) {
-        count_unwritten_cell(cells, nullptr, row, count, first_row);
+        count_unwritten_cell(cells, nullptr, row, count, first_row, sort);
         return;
     }
     if (it == cells.end()) {
-        cells.push_back({key, count, first_row, row});
+        cells.push_back({key, sort, count, first_row, row});
         return;
     }
     it->count += count;
@@ -139,9 +152,11 @@ public:
             return true;
         }
         count(kind, 1, warning.row);
-        const bool unread = warning.finding.code == FindingCode::InvalidValue;
+        const FindingCode code = warning.finding.code;
+        const bool unread = code == FindingCode::InvalidValue;
+        const bool impossible = code == FindingCode::ImpossibleKept || code == FindingCode::ImpossibleRefused;
         count_unwritten_cell(_cells[kind], unread ? &warning.finding.text : nullptr,
-                             static_cast<std::int64_t>(warning.row));
+                             static_cast<std::int64_t>(warning.row), 1, -1, impossible ? code : warning.sort);
         return false;
     }
 
@@ -153,7 +168,8 @@ public:
     void count_cells(std::size_t kind, const UnwrittenCells& cells)
     {
         for (const ImportFinding::TextCells& c : cells)
-            count_unwritten_cell(_cells[kind], c.text.isEmpty() ? nullptr : &c.text, c.last_row, c.count, c.first_row);
+            count_unwritten_cell(_cells[kind], c.text.isEmpty() ? nullptr : &c.text, c.last_row, c.count, c.first_row,
+                                 c.sort);
     }
 
     std::size_t kinds() const { return _more.size(); }

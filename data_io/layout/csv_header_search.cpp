@@ -82,6 +82,22 @@ std::size_t columns_named(const std::vector<QStringList>& records, std::size_t k
     return named;
 }
 
+// Whether `line` is the units line of `above`: two cells at least, and most of those that
+// name a variable, give the unit of the variable above them ("mg/l Na" under "Na"), as
+// a turned water table's units column reads once turned. Such a line is the header's
+// units, never the header, however many variables its units name.
+bool gives_the_units_of_line(const QStringList& above, const QStringList& line, ColumnKinds& kinds)
+{
+    qsizetype variables = 0;
+    qsizetype units = 0;
+    for (qsizetype c = 0; c < line.size(); ++c) {
+        if (column_kind(line[c], kinds) != 2) continue;
+        ++variables;
+        if (c < above.size() && gives_the_unit_of(above[c], line[c])) ++units;
+    }
+    return units >= 2 && 2 * units >= variables;
+}
+
 // Whether line `k` holds values of the columns that an earlier line names: under the
 // variables that line names (two at least), only numbers, below-detection values and
 // missing-value marks ("NA", "n.d.", "-", "<LOD"), one at least. Such a line is a
@@ -198,9 +214,16 @@ HeaderPlace header_place_in_lines(const std::vector<QStringList>& records)
         if (!below) break;
         // A line that names the columns of a table of one result per line is its header:
         // the parameters down its lines name variables, and no line of them is a header.
-        if (long_table_columns(line)) {
+        // So is a line that names a model's coefficients' columns (estimate, error, t
+        // and p values): under a title it is still the table's header, as a sheet's.
+        if (long_table_columns(line) || reads_as_model_coefficients(line)) {
             best = k;
             break;
+        }
+        if (k > first) {
+            std::size_t above = k - 1;
+            while (above > first && records[above].isEmpty()) --above;
+            if (gives_the_units_of_line(records[above], line, kinds)) continue;
         }
         const std::size_t named = columns_named(records, k, kinds);
         named_by_line[k] = named;
@@ -258,12 +281,17 @@ void warn_block(const HeaderPlace& place, QStringList& warnings)
 // lines are each one field of words between spaces, that is why; otherwise nothing shows
 // whether a title runs past the search or the file names its columns in words the import
 // does not know, and the warning says only what was done.
+QString space_separated_fields_warning()
+{
+    return QStringLiteral("The file's fields are divided by spaces, which the import does not read as a separator: "
+                          "each line was read as one field. Save the file with commas, semicolons or tabs between its "
+                          "fields and import it again.");
+}
+
 void warn_header_past_search(const HeaderPlace& place, QStringList& warnings)
 {
     if (place.space_separated) {
-        warnings.prepend(QStringLiteral("The file's fields are divided by spaces, which the import does not read as a "
-                                        "separator: each line was read as one field. Save the file with commas, "
-                                        "semicolons or tabs between its fields and import it again."));
+        warnings.prepend(space_separated_fields_warning());
         return;
     }
     if (!place.past_search) return;

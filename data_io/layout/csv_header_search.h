@@ -65,5 +65,8 @@ void warn_block(const HeaderPlace& place, QStringList& warnings);
 // The warning of a search in which no line names a column: why no reading was made
 // where that is known (fields divided by spaces), what was done otherwise.
 void warn_header_past_search(const HeaderPlace& place, QStringList& warnings);
+// The warning of a file whose fields are divided by spaces: each line was read as one
+// field, and no reading of the table was made.
+QString space_separated_fields_warning();
 
 }  // namespace varonite::detail

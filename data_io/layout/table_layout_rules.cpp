@@ -2,6 +2,7 @@
 
 #include "core/number_text.h"
 #include "core/text_utils.h"
+#include "data_io/numbers/censored_values.h"
 #include "data_io/recognition/field_normalization.h"
 #include "data_io/recognition/header_recognition.h"
 #include "data_io/vocabulary/record_marks.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace varonite::detail {
 
@@ -120,6 +122,79 @@ bool holds_matrix_of_correlations(const std::vector<QStringList>& records)
 }
 
 }  // namespace
+
+bool reads_as_model_path(const std::vector<std::vector<double>>& chemistry,
+                         const std::vector<std::vector<double>>& others)
+{
+    constexpr std::size_t kFewestRecords = 10;
+    // The records that give a chemistry figure: a block of other columns under the path
+    // (a second model's few columns) is no record of it.
+    std::size_t length = 0;
+    for (const std::vector<double>& column : chemistry) length = std::max(length, column.size());
+    std::size_t records = 0;
+    for (std::size_t r = 0; r < length; ++r)
+        for (const std::vector<double>& column : chemistry)
+            if (r < column.size() && std::isfinite(column[r])) {
+                ++records;
+                break;
+            }
+    if (records < kFewestRecords) return false;
+    const auto filled = [&](const std::vector<double>& column) {
+        std::size_t n = 0;
+        for (const double value : column) n += std::isfinite(value) ? 1 : 0;
+        return n;
+    };
+    int well_filled = 0;
+    int steady = 0;
+    int moving = 0;
+    for (const std::vector<double>& column : chemistry) {
+        if (10 * filled(column) < 9 * records) continue;
+        ++well_filled;
+        int steps = 0;
+        int moves = 0;
+        int turns = 0;
+        int last_sign = 0;
+        double previous = std::numeric_limits<double>::quiet_NaN();
+        for (const double value : column) {
+            if (!std::isfinite(value)) continue;
+            if (std::isfinite(previous)) {
+                ++steps;
+                const double change = value - previous;
+                // A change within the figures' last places is none.
+                const double scale = std::max(std::abs(value), std::abs(previous));
+                const int sign = std::abs(change) <= 1e-9 * scale ? 0 : (change > 0.0 ? 1 : -1);
+                if (sign != 0) {
+                    ++moves;
+                    if (last_sign != 0 && sign != last_sign) ++turns;
+                    last_sign = sign;
+                }
+            }
+            previous = value;
+        }
+        if (10 * turns <= moves) ++steady;
+        if (steps > 0 && 2 * moves >= steps) ++moving;
+    }
+    if (well_filled < 3 || 10 * steady < 9 * well_filled || moving < 2) return false;
+    // The model's step: one amount from record to record, in nine steps in ten.
+    const auto steps_evenly = [&](const std::vector<double>& column) {
+        std::vector<double> changes;
+        double previous = std::numeric_limits<double>::quiet_NaN();
+        for (const double value : column) {
+            if (std::isfinite(value) && std::isfinite(previous)) changes.push_back(value - previous);
+            previous = value;
+        }
+        if (changes.size() + 1 < kFewestRecords) return false;
+        std::vector<double> sorted = changes;
+        std::sort(sorted.begin(), sorted.end());
+        const double step = sorted[sorted.size() / 2];
+        if (step == 0.0) return false;
+        std::size_t even = 0;
+        for (const double change : changes) even += std::abs(change - step) <= 1e-6 * std::abs(step) ? 1 : 0;
+        return 10 * even >= 9 * changes.size();
+    };
+    // A column of the model's own: chemistry that steps evenly is a made table's.
+    return std::any_of(others.begin(), others.end(), steps_evenly);
+}
 
 bool reads_as_model_coefficients(const QStringList& across)
 {
@@ -258,8 +333,38 @@ bool reads_as_title_line(const QStringList& cells)
     return true;
 }
 
+namespace {
+
+// What a column holds and its unit in brackets ("Conc. [ ppb ]"): an instrument's
+// line under its isotopes, one column to each, as under groups of columns.
+const QRegularExpression& holds_in_unit()
+{
+    static const QRegularExpression pattern(QStringLiteral("^[^\\[\\]]*[A-Za-z][^\\[\\]]*\\[[^\\]]+\\]$"));
+    return pattern;
+}
+
+}  // namespace
+
+bool may_be_grouped_two_line_header(const QStringList& upper, const QStringList& lower)
+{
+    // A header needs a group running on or a column named under a blank (a lower cell
+    // under an empty upper one), or else a lower cell in a unit under each of its two
+    // variables at least.
+    qsizetype bracketed = 0;
+    for (qsizetype c = 0; c < lower.size(); ++c) {
+        if (lower[c].isEmpty()) continue;
+        const QString l = trim_text(lower[c]);
+        if (l.isEmpty()) continue;
+        if (c >= upper.size() || trim_text(upper[c]).isEmpty()) return true;
+        if (l.endsWith(u']') && l.contains(u'[') && holds_in_unit().match(l).hasMatch() && ++bracketed >= 2) return true;
+    }
+    return false;
+}
+
 std::optional<QStringList> grouped_two_line_header(const QStringList& upper, const QStringList& lower)
 {
+    // Most pairs of lines are told apart without reading a name of theirs.
+    if (!may_be_grouped_two_line_header(upper, lower)) return std::nullopt;
     const qsizetype width = std::max(upper.size(), lower.size());
     const auto at = [](const QStringList& line, qsizetype c) { return c < line.size() ? trim_text(line[c]) : QString(); };
     // A line of one name given again and again (a header of 200,000 "Ba") asks of each
@@ -274,9 +379,6 @@ std::optional<QStringList> grouped_two_line_header(const QStringList& upper, con
     };
     QStringList combined;
     combined.reserve(width);
-    // What a column holds and its unit in brackets ("Conc. [ ppb ]"): an instrument's
-    // line under its isotopes, one column to each, as under groups of columns.
-    static const QRegularExpression holds_in_unit(QStringLiteral("^[^\\[\\]]*[A-Za-z][^\\[\\]]*\\[[^\\]]+\\]$"));
     QString group;  // the variable of the group the column lies in
     qsizetype variables = 0;
     qsizetype described = 0;  // variables whose lower cell says what they hold, in a unit
@@ -302,7 +404,7 @@ std::optional<QStringList> grouped_two_line_header(const QStringList& upper, con
                 // Names of variables under variables are another header: a title over
                 // its variables, or a line of records.
                 if (names_variable(l)) return std::nullopt;
-                if (holds_in_unit.match(l).hasMatch()) ++described;
+                if (holds_in_unit().match(l).hasMatch()) ++described;
             }
             combined.append(group.isEmpty() || l.isEmpty() ? (l.isEmpty() ? u : l) : group + u' ' + l);
             continue;
@@ -374,6 +476,42 @@ bool names_variables(const QStringList& across, const ColumnMap& named_across)
 }  // namespace
 
 bool names_variables_across(const QStringList& across) { return names_variables(across, detect_columns(across)); }
+
+bool last_column_gives_units(const std::vector<QStringList>& lines)
+{
+    qsizetype width = 0;
+    for (const QStringList& line : lines) width = std::max(width, line.size());
+    if (width < 4) return false;
+    const qsizetype last = width - 1;
+    int units = 0;
+    int filled = 0;
+    for (std::size_t r = 1; r < lines.size(); ++r) {
+        const QString text = last < lines[r].size() ? trim_text(lines[r][last]) : QString();
+        if (text.isEmpty()) continue;
+        if (!std::isnan(parse_plain_number(text))) return false;
+        ++filled;
+        if (unit_of_unit_form(text) || unit_of_header_text(text)) ++units;
+    }
+    return units >= 2 && 2 * units >= filled;
+}
+
+bool move_last_units_column_beside_the_names(std::vector<QStringList>& lines, std::size_t from, std::size_t end)
+{
+    end = std::min(end, lines.size());
+    if (from >= end) return false;
+    const std::vector<QStringList> table(lines.begin() + static_cast<std::ptrdiff_t>(from),
+                                         lines.begin() + static_cast<std::ptrdiff_t>(end));
+    if (!last_column_gives_units(table)) return false;
+    qsizetype width = 0;
+    for (const QStringList& line : table) width = std::max(width, line.size());
+    for (std::size_t r = from; r < end; ++r) {
+        QStringList& line = lines[r];
+        if (line.isEmpty()) continue;
+        while (line.size() < width) line.append(QString());
+        line.move(width - 1, 1);
+    }
+    return true;
+}
 
 bool lies_sideways(const QStringList& across, const QStringList& down)
 {

@@ -29,6 +29,10 @@ inline constexpr std::size_t SIDEWAYS_MAX_LINES = 4096;
 // the lower line say under every variable what it holds in a unit ("Conc. [ ppb ]"
 // under each isotope, groups of one column).
 std::optional<QStringList> grouped_two_line_header(const QStringList& upper, const QStringList& lower);
+// Whether grouped_two_line_header may find a header in the two lines, told without
+// reading their names: the lower line names something under a cell the upper one
+// leaves blank, or says in brackets what two columns at least hold. False: it finds none.
+bool may_be_grouped_two_line_header(const QStringList& upper, const QStringList& lower);
 
 // A line of a title block above a table: one filled cell at most (a title, a caption, a
 // note, or nothing). A title block that reaches past a road's header search (a
@@ -56,6 +60,18 @@ inline constexpr std::size_t CORRELATION_MATRIX_MOST = 512;
 // and its error among them. Such a table is no table of samples, on any road, and is
 // never read turned.
 bool reads_as_model_coefficients(const QStringList& across);
+
+// Whether a table's records are a model's output rather than analyses (a crystallisation
+// path, a viscosity model along an ascent): ten records at least; three chemistry columns
+// or more filled in nine records in ten, nine in ten of them steady (their figures move
+// one way between turns, a turn in ten steps at most, where measured figures scatter
+// both ways from one record to the next), two of them moving in half the steps; and a
+// column besides the chemistry that steps by one amount from record to record (the
+// model's temperature, pressure or step number). A profile across a zoned crystal steps so and
+// moves one way in its zoned oxides, but its other oxides scatter. `chemistry` and
+// `others`: each column's figures by record, NaN where a record gives none.
+bool reads_as_model_path(const std::vector<std::vector<double>>& chemistry,
+                         const std::vector<std::vector<double>>& others);
 
 // A sideways export (elements down its first column, samples across) may hold several
 // tables one under the other, each after a blank line, under a title or a header line
@@ -111,6 +127,16 @@ bool names_variables_across(const QStringList& across);
 // columns than `across` does. A table of one result per line names its analytes down
 // a column too, but is no such table.
 bool lies_sideways(const QStringList& across, const QStringList& down);
+
+// Whether a sideways table's last column gives the units of its lines ("Na | 25 | 20 |
+// mg/l"), a units column that stands after the samples: no cell under its head holds a
+// number, and two of its cells at least, most of those filled, give a unit. Turned, such
+// a column is moved beside the names, where a units column is read as the units line
+// under the header, never as a sample. `lines` from the table's first line on.
+bool last_column_gives_units(const std::vector<QStringList>& lines);
+// Moves a sideways table's units column from last to second place
+// (last_column_gives_units), in each line from `from` to `end`; whether it moved.
+bool move_last_units_column_beside_the_names(std::vector<QStringList>& lines, std::size_t from, std::size_t end);
 
 // Whether two cells are a line of a sideways table of one sample: a variable the
 // detector knows, then a number ("SiO2", "50.1").

@@ -133,14 +133,30 @@ const QHash<QString, UnitForm>& keys_with_units()
 const QHash<QString, QString>& alias_units()
 {
     static const QHash<QString, QString> units = [] {
+        const std::vector<std::pair<QString, QString>>& endings = unit_endings();
         QHash<QString, QString> out;
         for (const auto& [canonical, names] : CHEMISTRY_ALIASES) {
             if (mineral_variables().contains(canonical)) continue;
             const QStringList keys = _normalized_alias_names(names);
-            const QSet<QString> own(keys.begin(), keys.end());
-            for (const QString& key : keys)
-                for (const auto& [ending, unit] : unit_endings())
-                    if (own.contains(key + ending)) out.insert(key + ending, unit);
+            // An alias's key that is another of its keys and an ending takes the ending's
+            // unit. Each key is asked which endings it ends in, rather than every key
+            // joined with every ending; of several readings the one that key by key, then
+            // ending by ending, comes last, as that order would store it last.
+            QHash<QString, qsizetype> last;  // each key's last place
+            for (qsizetype i = 0; i < keys.size(); ++i) last.insert(keys[i], i);
+            for (auto form = last.cbegin(); form != last.cend(); ++form) {
+                qsizetype best_key = -1;
+                std::size_t best_ending = 0;
+                for (std::size_t j = 0; j < endings.size(); ++j) {
+                    const QString& ending = endings[j].first;
+                    if (!form.key().endsWith(ending)) continue;
+                    const auto key = last.constFind(form.key().chopped(ending.size()));
+                    if (key == last.cend() || *key < best_key) continue;
+                    best_key = *key;
+                    best_ending = j;
+                }
+                if (best_key >= 0) out.insert(form.key(), endings[best_ending].second);
+            }
         }
         return out;
     }();
@@ -874,7 +890,7 @@ bool known_unit(const QString& unit)
 
 }  // namespace
 
-QString converted_column_warning(const QString& header, const QString& variable, const ColumnUnit& unit)
+QString converted_column_factor(const ColumnUnit& unit)
 {
     QString factor;
     // A basis converts by a ratio of molar masses, shown to the five figures it is known to.
@@ -889,8 +905,13 @@ QString converted_column_warning(const QString& header, const QString& variable,
     else if (*unit.divide >= 1000.0)
         factor = QStringLiteral("\u00d7 %1 \u00f7 %2").arg(plain_number(*unit.multiply), plain_number(*unit.divide));
     else factor = QStringLiteral("\u00d7 ") + plain_number(*unit.multiply / *unit.divide);
+    return factor;
+}
+
+QString converted_column_warning(const QString& header, const QString& variable, const ColumnUnit& unit)
+{
     return QStringLiteral("Column %1 gives %2 in %3: its values were converted to %4 (%5) and read as %2.")
-        .arg(quoted_text(header), variable, unit.unit, unit.variable_unit, factor);
+        .arg(quoted_text(header), variable, unit.unit, unit.variable_unit, converted_column_factor(unit));
 }
 
 QString kept_apart_warning(const ColumnKeptApart& column)

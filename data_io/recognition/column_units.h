@@ -132,6 +132,8 @@ QString density_note(const QStringList& headers);
 // What the import report says of a column read in another unit, of one kept apart,
 // and of a table of one result per line.
 QString converted_column_warning(const QString& header, const QString& variable, const ColumnUnit& unit);
+// How that column's values were converted: "× 10000", "÷ 1000", "× 40.078 ÷ 1000".
+QString converted_column_factor(const ColumnUnit& unit);
 QString kept_apart_warning(const ColumnKeptApart& column);
 
 namespace detail {

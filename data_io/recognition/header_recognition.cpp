@@ -749,6 +749,17 @@ ColumnMap detect_columns_except(const QStringList& columns, const QSet<QString>&
         for (const auto& [canonical, names] : CHEMISTRY_ALIASES) keys.push_back(_normalized_alias_names(names));
         return keys;
     }();
+    // The variables each key is an alias of, in the table's order.
+    static const QHash<QString, std::vector<std::size_t>> variables_of_key = [] {
+        QHash<QString, std::vector<std::size_t>> out;
+        for (std::size_t v = 0; v < chemistry_keys.size(); ++v) {
+            for (const QString& key : chemistry_keys[v]) {
+                std::vector<std::size_t>& variables = out[key];
+                if (variables.empty() || variables.back() != v) variables.push_back(v);
+            }
+        }
+        return out;
+    }();
     for (const QString& key : sample_key_order) {
         auto it = first_header.find(key);
         if (it != first_header.end()) {
@@ -756,35 +767,33 @@ ColumnMap detect_columns_except(const QStringList& columns, const QSet<QString>&
             break;
         }
     }
+    // The variables some kept key is an alias of, in the table's order: the only ones
+    // the headers can give (a header search reads a line one cell at a time through
+    // here, so every variable's aliases are not looked through for each).
+    std::vector<std::size_t> variables_named;
+    for (const auto& [key, headers] : normalized) {
+        if (const auto it = variables_of_key.constFind(key); it != variables_of_key.constEnd())
+            variables_named.insert(variables_named.end(), it->begin(), it->end());
+    }
+    std::sort(variables_named.begin(), variables_named.end());
+    variables_named.erase(std::unique(variables_named.begin(), variables_named.end()), variables_named.end());
     // Whether the headers are a water's, as water_of_ions judges the map they make: its
     // potassium is an ion.
     const bool water = [&] {
         ColumnMap present;
-        for (std::size_t v = 0; v < CHEMISTRY_ALIASES.size(); ++v) {
-            const QString& canonical = CHEMISTRY_ALIASES[v].first;
-            const QStringList& keys = chemistry_keys[v];
-            if (std::any_of(keys.begin(), keys.end(), [&](const QString& key) { return normalized.find(key) != normalized.end(); }))
-                present.chemistry.insert_or_assign(canonical, QString());
-        }
+        for (const std::size_t v : variables_named) present.chemistry.insert_or_assign(CHEMISTRY_ALIASES[v].first, QString());
         return water_of_ions(present);
     }();
     // Whether they are a rock's or a mineral's: beside its oxides or trace elements, the
     // ions that are elements too are its elements.
-    const bool rock = !water && [&] {
-        for (std::size_t v = 0; v < CHEMISTRY_ALIASES.size(); ++v) {
-            const QString& canonical = CHEMISTRY_ALIASES[v].first;
-            if (!gives_a_rocks_variable(canonical)) continue;
-            const QStringList& keys = chemistry_keys[v];
-            if (std::any_of(keys.begin(), keys.end(), [&](const QString& key) { return normalized.find(key) != normalized.end(); }))
-                return true;
-        }
-        return false;
-    }();
+    const bool rock = !water && std::any_of(variables_named.begin(), variables_named.end(), [](std::size_t v) {
+        return gives_a_rocks_variable(CHEMISTRY_ALIASES[v].first);
+    });
     // Every header that gives a chemistry variable, in the order of its aliases: the
     // first is the variable's column, the others fill in where it holds no value. Of
     // headers in different units only those of one unit give the variable.
     std::vector<std::pair<qsizetype, ColumnKeptApart>> kept_apart;
-    for (std::size_t v = 0; v < CHEMISTRY_ALIASES.size(); ++v) {
+    for (const std::size_t v : variables_named) {
         const QString& canonical = CHEMISTRY_ALIASES[v].first;
         QStringList headers;
         QStringList keys_seen;

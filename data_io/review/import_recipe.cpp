@@ -66,6 +66,7 @@ Record ImportRecipe::to_dict() const
     out["censoredValueHandling"] = censored_value_handling;
     out["censoredCustomFraction"] = censored_custom_fraction;
     out["sourceConfidence"] = source_confidence;
+    if (identifier_chosen_by_hand) out["identifierChosenByHand"] = true;
     return out;
 }
 
@@ -153,6 +154,7 @@ ImportRecipe ImportRecipe::from_dict(const Record& value)
     for (const Record& f : fields) recipe.fields.push_back(FieldImportRecipe::from_dict(f));
     recipe.generate_sample_identifiers = truth_value(stored(value, "generateSampleIdentifiers", Record(false)));
     recipe.source_confidence = to_number(stored(value, "sourceConfidence", Record(0.0)));
+    recipe.identifier_chosen_by_hand = truth_value(stored(value, "identifierChosenByHand", Record(false)));
     recipe.version = version;
     return recipe;
 }

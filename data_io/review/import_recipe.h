@@ -69,6 +69,11 @@ struct ImportRecipe {
     std::vector<std::int64_t> record_positions;
     std::vector<FieldImportRecipe> fields;
     bool generate_sample_identifiers = false;
+    // Whether the user chose the identifier field in the review: the import names the
+    // samples from it as chosen, where it would otherwise take a field beside it that
+    // names every analysis apart. Stored only when set, so that recipes saved before it
+    // keep their bytes and their reading.
+    bool identifier_chosen_by_hand = false;
     CensoredValueHandling censored_value_handling = DEFAULT_CENSORED_VALUE_HANDLING;
     double censored_custom_fraction = DEFAULT_CENSORED_CUSTOM_FRACTION;
     double source_confidence = 0.0;
@@ -76,7 +81,8 @@ struct ImportRecipe {
 
     // Keys in this order: "version", "sheetName", "orientation", "headerStart",
     // "headerDepth", "dataStart", "recordPositions", "fields", "generateSampleIdentifiers",
-    // "censoredValueHandling", "censoredCustomFraction", "sourceConfidence". Never fails.
+    // "censoredValueHandling", "censoredCustomFraction", "sourceConfidence", then
+    // "identifierChosenByHand" where it is set. Never fails.
     Record to_dict() const;
     // Reads a stored recipe; only the first failing check is reported:
     // "Import recipe must be an object.", "Unsupported import recipe version N.",

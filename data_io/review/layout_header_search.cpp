@@ -386,6 +386,20 @@ bool line_holds_header_evidence(const std::vector<std::vector<std::uint8_t>>& he
                                 const std::vector<std::int32_t>& index_of, const PositionList& fields,
                                 std::int64_t start, std::int64_t line, std::int64_t axis_min)
 {
+    // One text alone on the line, every other field blank, under a line of names: a
+    // group's caption over its records ("AZ-1" under "Run"), which is no header's part.
+    if (line > start && fields.size() >= 3) {
+        int filled = 0;
+        bool text = false;
+        for (std::int64_t f : fields) {
+            const auto index = static_cast<std::size_t>(index_of[static_cast<std::size_t>(f)]);
+            const std::uint8_t flags = header_flags[static_cast<std::size_t>(line - axis_min)][index];
+            if ((flags & kNonblank) == 0) continue;
+            ++filled;
+            text = (flags & (kNumber | kMissing)) == 0;
+        }
+        if (filled == 1 && text) return false;
+    }
     bool content = false;
     bool missing_below_known = false;
     for (std::int64_t f : fields) {
@@ -430,9 +444,13 @@ bool reads_as_record_below(const std::vector<std::vector<std::uint8_t>>& header_
         if (variables.empty()) continue;
         std::int64_t values = 0;
         bool other = false;
+        const std::vector<std::uint8_t>& names = header_flags[static_cast<std::size_t>(above - axis_min)];
         for (const std::uint32_t index : variables) {
             const std::uint8_t flags = line[index];
             if ((flags & kNonblank) == 0) continue;
+            // A text down a field of texts is a record's text ("Y" down a "Plag" of Y
+            // and N, whatever it spells), beside the record's figures.
+            if ((flags & kInTextData) != 0 || (names[index] & kInTextData) != 0) continue;
             if ((flags & (kNumber | kMissing)) == 0) {
                 other = true;
                 break;

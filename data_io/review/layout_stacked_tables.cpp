@@ -65,6 +65,23 @@ bool repeats_first_row(const SheetGrid& sheet, const LineContent& first, const L
     return true;
 }
 
+// Whether the records above row `i` (from the table's first row `from` on) hold a number
+// in `column`, read at the nearest of them that holds a number and fills it: a name over
+// a column of figures is a header's, a name where the records hold names ("Ca" in a
+// column of cations) a record's value. A row between that fills other columns only (a
+// formula's stray 0 at the sheet's edge), or a title or group row of texts, says nothing
+// of this column.
+bool column_holds_number_above(const SheetGrid& sheet, const std::vector<LineContent>& rows, std::size_t i,
+                               std::size_t from, std::int64_t column)
+{
+    for (std::size_t above = i; above > from;) {
+        const LineContent& line = rows[--above];
+        if (line.numeric == 0 || !std::binary_search(line.fields.begin(), line.fields.end(), column)) continue;
+        return is_numeric(_observable_value(sheet.cell(line.axis, column)));
+    }
+    return false;
+}
+
 }  // namespace
 
 namespace detail {
@@ -85,6 +102,7 @@ std::vector<std::int64_t> stacked_table_starts(const SheetGrid& sheet, const std
     std::vector<std::int64_t> starts;
     bool numbers_above = false;
     std::int64_t last_numbers = 0;  // the last row above that holds a number
+    std::size_t table_from = 0;     // the first row of the table above
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const LineContent& row = rows[i];
         const bool after_gap = i > 0 && row.axis > rows[i - 1].axis + 1;
@@ -92,12 +110,16 @@ std::vector<std::int64_t> stacked_table_starts(const SheetGrid& sheet, const std
         // (years over the columns they group) over a header starts no second table.
         if (numbers_above && i >= 2 && row.numeric == 0 && row.populated >= 2
             && (after_gap || !repeats_first_row(sheet, rows.front(), row))) {
-            bool numbers_below = false;
-            for (std::size_t next = i + 1; next < rows.size() && next <= i + 3 && !numbers_below; ++next)
-                numbers_below = rows[next].numeric > 0;
+            std::size_t first_figures = 0;  // the first row with a number below, if near
+            for (std::size_t next = i + 1; next < rows.size() && next <= i + 3 && first_figures == 0; ++next)
+                if (rows[next].numeric > 0) first_figures = next;
             std::int64_t known = 0;
             std::int64_t over_numbers = 0;
-            if (numbers_below) {
+            // The same judged at the nearest row above that holds a number and fills
+            // each column (column_holds_number_above).
+            std::int64_t known_by_column = 0;
+            std::int64_t over_numbers_by_column = 0;
+            if (first_figures != 0) {
                 for (std::int64_t column : row.fields) {
                     const QString text = _header_text(_resolved_header_value(sheet, sheet.cell(row.axis, column)));
                     if (text.isEmpty() || reads_as_missing_value(text) || !has_alias_key(text)) continue;
@@ -106,14 +128,39 @@ std::vector<std::int64_t> stacked_table_starts(const SheetGrid& sheet, const std
                         it = recognition_cache.by_text.insert(text, recognize(text));
                     if (!it->any) continue;
                     const bool over_number = is_numeric(_observable_value(sheet.cell(last_numbers, column)));
-                    if (!after_gap && !over_number && !it->sample) continue;
-                    ++known;
+                    if (after_gap || over_number || it->sample) ++known;
                     if (over_number) ++over_numbers;
+                    const bool over_column_numbers = column_holds_number_above(sheet, rows, i, table_from, column);
+                    if (after_gap || over_column_numbers || it->sample) ++known_by_column;
+                    if (over_column_numbers) ++over_numbers_by_column;
                 }
             }
-            if (known >= 2 && 3 * known >= row.populated && (after_gap || over_numbers >= 1)) {
+            bool starts_here = known >= 2 && 3 * known >= row.populated && (after_gap || over_numbers >= 1);
+            // Judged so, a header of its own names the columns of its records' figures:
+            // the first record under it holds them under its names, two thirds at least.
+            // A header of this table given again (each campaign's block under the same
+            // header) is no other table's.
+            const auto repeats_a_header_above = [&] {
+                for (std::size_t j = table_from; j < i; ++j)
+                    if (rows[j].numeric == 0 && repeats_first_row(sheet, rows[j], row)) return true;
+                return false;
+            };
+            if (!starts_here && known_by_column >= 2 && 3 * known_by_column >= row.populated
+                && over_numbers_by_column >= 1 && !repeats_a_header_above()) {
+                const LineContent& figures = rows[first_figures];
+                std::int64_t numbers = 0;
+                std::int64_t named = 0;
+                for (std::int64_t column : figures.fields) {
+                    if (!is_numeric(_observable_value(sheet.cell(figures.axis, column)))) continue;
+                    ++numbers;
+                    if (std::binary_search(row.fields.begin(), row.fields.end(), column)) ++named;
+                }
+                starts_here = numbers > 0 && 3 * named >= 2 * numbers;
+            }
+            if (starts_here) {
                 starts.push_back(row.axis);
                 numbers_above = false;
+                table_from = i;
                 continue;
             }
         }

@@ -417,7 +417,8 @@ Dataset dataset_from_recipe(const QString& path, const SheetGrid& sheet, const I
                                                      .column_sources = std::move(sources),
                                                      .generated_names_base = generated_names_base,
                                                      .read_file_name_units = false,
-                                                     .reads_correlation_matrices = true});
+                                                     .reads_correlation_matrices = true,
+                                                     .keeps_its_identifier = recipe.identifier_chosen_by_hand});
     // A record the review proposed that gave no sample is told: the builder's words
     // name it by a row, which on a sheet of samples in columns is its column's number.
     const std::size_t records_read = table.rows;

@@ -344,15 +344,19 @@ std::optional<QString> reading_without_analyses(const ImportRecipe& recipe, cons
         return unit && element_column_unit(*unit, true).has_value();
     };
     // A model's coefficients (a regression's terms down the sheet's first column, their
-    // estimate, error, t and p values across its first row), whichever way the reading
-    // lies.
+    // estimate, error, t and p values across its first row that fills two cells or more,
+    // under the rows of a title), whichever way the reading lies.
     {
+        constexpr std::int64_t kTitleRowsLooked = 8;
         QStringList first_row;
-        for (std::int64_t row = 1; row <= sheet.max_row() && first_row.isEmpty(); ++row)
+        for (std::int64_t row = 1; row <= sheet.max_row() && row <= kTitleRowsLooked && first_row.size() < 2; ++row) {
+            first_row.clear();
             for (std::int64_t column = 1; column <= sheet.max_column() && column <= 64; ++column) {
                 const QString text = trim_text(_header_text(_observable_value(sheet.cell(row, column))));
                 if (!text.isEmpty() || !first_row.isEmpty()) first_row.append(text);
             }
+            while (!first_row.isEmpty() && first_row.back().isEmpty()) first_row.removeLast();
+        }
         if (detail::reads_as_model_coefficients(first_row))
             return QStringLiteral("The sheet holds a model's coefficients (its columns name each term's estimate, its "
                                   "standard error and its t or p value), not samples.");
@@ -410,6 +414,45 @@ std::optional<QString> reading_without_analyses(const ImportRecipe& recipe, cons
     }
     if (chemistry.empty())
         return QStringLiteral("No field of this worksheet names a chemistry variable (an element, an oxide, an ion).");
+    // A model's output rather than analyses (a crystallisation path, a viscosity model
+    // along an ascent), judged as every road judges it, its bare element symbols among
+    // its chemistry ("B", "C" of the model's parameters).
+    {
+        constexpr std::size_t kRecordsLooked = 2048;
+        std::vector<std::int64_t> model_chemistry = chemistry;
+        for (const FieldImportRecipe& field : recipe.fields)
+            if (!field.ignored && field.role != u"sample_identifier")
+                if (const std::optional<ElementHeader> element = element_header(field.source_header);
+                    element && element->symbol == field.source_header
+                    && std::find(model_chemistry.begin(), model_chemistry.end(), field.source_position)
+                           == model_chemistry.end())
+                    model_chemistry.push_back(field.source_position);
+        const auto figures_of = [&](std::int64_t position) {
+            std::vector<double> figures;
+            for (const std::int64_t record : recipe.record_positions) {
+                if (figures.size() >= kRecordsLooked) break;
+                const WorkbookScalar value = _observable_value(_oriented_cell(sheet, recipe.orientation, position, record));
+                double figure = std::numeric_limits<double>::quiet_NaN();
+                if (const double* number = std::get_if<double>(&value)) figure = *number;
+                else if (const std::int64_t* integer = std::get_if<std::int64_t>(&value)) figure = static_cast<double>(*integer);
+                else if (const QString* text = std::get_if<QString>(&value); text && !text->isEmpty())
+                    figure = parse_number(*text);
+                figures.push_back(figure);
+            }
+            return figures;
+        };
+        std::vector<std::vector<double>> chemistry_figures;
+        for (const std::int64_t position : model_chemistry) chemistry_figures.push_back(figures_of(position));
+        std::vector<std::vector<double>> others;
+        for (const FieldImportRecipe& field : recipe.fields)
+            if (!field.ignored && field.role != u"sample_identifier"
+                && std::find(model_chemistry.begin(), model_chemistry.end(), field.source_position) == model_chemistry.end())
+                others.push_back(figures_of(field.source_position));
+        if (model_chemistry.size() >= 3 && detail::reads_as_model_path(chemistry_figures, others))
+            return QStringLiteral("The sheet holds a model's output rather than analyses: its chemistry moves one way "
+                                  "from record to record, without the scatter of measured figures, while a column "
+                                  "steps by one amount (a temperature, a pressure or the model's step).");
+    }
     const auto holds_number = [](const WorkbookScalar& value) {
         if (std::holds_alternative<double>(value) || std::holds_alternative<std::int64_t>(value)) return true;
         const QString* text = std::get_if<QString>(&value);

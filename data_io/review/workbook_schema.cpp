@@ -188,6 +188,11 @@ CanonicalField _canonical_field(const QStringList& header_parts)
             && map.coordinates.empty() && detail::says_no_value(header_parts[i])
             && !unit_of_header_text(header_parts[i]))
             return {std::nullopt, QStringLiteral("auxiliary"), {}};
+        // "Unit" under a field's name is the label of a units line or column (a turned
+        // table's "Parameter" over its "Unit"), which names no field of its own.
+        if (i > 0 && !map.sample && map.chemistry.empty() && map.coordinates.empty() && map.text.size() == 1
+            && map.text.begin()->first == u"Unit")
+            continue;
         if (map.sample) add(QStringLiteral("Sample"), QStringLiteral("sample_identifier"));
         for (const auto& [name, header] : map.chemistry) add(name, QStringLiteral("chemistry"));
         for (const auto& [name, header] : map.text) add(name, QStringLiteral("text"));
@@ -887,35 +892,14 @@ void take_the_unit_of_the_values_head(const SheetGrid& sheet, const LayoutCandid
 // (mol/l)" over the ions, on a sheet of tables stacked one under another) names the unit
 // of the columns under each of its texts, from that text's column to the next text's:
 // the unit of each variable there whose own header gives none, as a units row gives it.
+// A row of one text that gives a unit other than its variables' own ("Molar
+// concentration (mol/l)") is read so too, over a sheet's first table as over one
+// stacked under another.
 void take_the_units_of_a_group_row_above(const SheetGrid& sheet, const LayoutCandidate& candidate,
                                         std::vector<NormalizedField>& fields, std::vector<ImportDiagnostic>& diagnostics)
 {
     if (candidate.orientation != u"samples_by_rows" || candidate.header_start <= 1 || fields.size() < 2) return;
     const std::int64_t row = candidate.header_start - 1;
-    // A table stacked under another's records: above its group row at most a few title
-    // lines, then blank rows, then numbers. Over a sheet's first table a row of one text
-    // is a title every road skips; a row of two groups or more is a group row there too.
-    bool stacked = true;
-    {
-        const auto line_holds = [&](std::int64_t line, bool& number) {
-            bool any = false;
-            number = false;
-            for (const NormalizedField& field : fields) {
-                const WorkbookScalar value =
-                    _observable_value(_oriented_cell(sheet, candidate.orientation, field.field_position, line));
-                if (_is_blank(value)) continue;
-                any = true;
-                if (!std::holds_alternative<QString>(value)) number = true;
-            }
-            return any;
-        };
-        std::int64_t line = row - 1;
-        bool number = false;
-        for (int titles = 0; line >= 1 && titles < 3 && line_holds(line, number) && !number; ++titles) --line;
-        int blanks = 0;
-        for (; line >= 1 && blanks < 10 && !line_holds(line, number); ++blanks) --line;
-        if (blanks == 0 || line < 1 || !line_holds(line, number) || !number) stacked = false;
-    }
     // The group row's texts by column: fewer than the header's fields, no number.
     std::vector<std::pair<std::int64_t, QString>> groups;
     for (const NormalizedField& field : fields) {
@@ -924,7 +908,7 @@ void take_the_units_of_a_group_row_above(const SheetGrid& sheet, const LayoutCan
         if (!std::holds_alternative<QString>(value)) return;
         groups.emplace_back(field.field_position, trim_text(std::get<QString>(value)));
     }
-    if (groups.empty() || groups.size() * 2 > fields.size() || (!stacked && groups.size() < 2)) return;
+    if (groups.empty() || groups.size() * 2 > fields.size()) return;
     std::vector<QString> headers;
     for (std::size_t g = 0; g < groups.size(); ++g) {
         const std::optional<QString> unit = unit_of_header_text(groups[g].second);
@@ -935,9 +919,14 @@ void take_the_units_of_a_group_row_above(const SheetGrid& sheet, const LayoutCan
         for (NormalizedField& field : fields) {
             if (field.field_position < from || field.field_position >= to) continue;
             if (field.role != u"chemistry" || !field.canonical_name || field.unit) continue;
-            // Over a sheet's first table, only a unit its variable is read from, as the
-            // quick roads read a row of groups.
-            if (!stacked && !column_unit(*field.canonical_name, *unit).converts()) continue;
+            // Only a unit its variable is read from, as the quick roads read a row over
+            // the header: one that would keep it apart says less of the block than its
+            // bare name does.
+            const ColumnUnit read = column_unit(*field.canonical_name, *unit);
+            if (!read.converts()) continue;
+            // A row of one text that gives the variable's own unit says nothing its name
+            // does not, as the quick roads read it.
+            if (groups.size() == 1 && read.same_as_variable()) continue;
             field.unit = *unit;
             field.unit_source = groups[g].second;
             took.append(quoted_text(field.display_name));
@@ -947,6 +936,44 @@ void take_the_units_of_a_group_row_above(const SheetGrid& sheet, const LayoutCan
             QStringLiteral("group_row_unit"), QStringLiteral("info"),
             QStringLiteral("Row %1 above the header gives the unit %2 of the fields under %3: %4.")
                 .arg(QString::number(row), *unit, quoted_text(groups[g].second), took.join(QStringLiteral(", ")))));
+    }
+}
+
+// A sheet of samples in columns may give its units in a column after the samples
+// ("Na | 25 | 20 | mg/l"), as others give them in a column beside the names: that column
+// is no sample. It is left out of the records, and gives each variable whose header
+// gives no unit its unit, as the quick roads read it. A column is the units column when
+// no cell under a variable holds a number there, and two cells at least, most of those
+// filled, give a unit.
+void take_a_last_units_record(const SheetGrid& sheet, NormalizedSheetSchema& schema)
+{
+    const LayoutCandidate& layout = schema.layout;
+    if (layout.orientation != u"samples_by_columns" || layout.record_positions.size() < 3) return;
+    const std::int64_t last = layout.record_positions.back();
+    int filled = 0;
+    std::vector<std::pair<NormalizedField*, QString>> units;
+    for (NormalizedField& field : schema.fields) {
+        const WorkbookScalar value = _observable_value(_oriented_cell(sheet, layout.orientation, field.field_position, last));
+        if (_is_blank(value)) continue;
+        if (!std::holds_alternative<QString>(value)) return;
+        const QString text = trim_text(std::get<QString>(value));
+        if (text.isEmpty()) continue;
+        if (field.role == u"sample_identifier") continue;
+        ++filled;
+        if (const std::optional<QString> unit = unit_of_unit_form(text) ? unit_of_unit_form(text) : unit_of_header_text(text))
+            units.emplace_back(&field, *unit);
+    }
+    if (units.size() < 2 || 2 * static_cast<int>(units.size()) < filled) return;
+    std::vector<std::int64_t> records = layout.record_positions.to_vector();
+    records.pop_back();
+    schema.layout.record_positions = PositionList(std::move(records));
+    for (auto& [field, unit] : units) {
+        if (field->role != u"chemistry" || !field->canonical_name || field->unit) continue;
+        // Units per litre are a water's, where a metal's µg/L is read in mg/L.
+        const bool per_litre = unit.endsWith(QStringLiteral("/L"), Qt::CaseInsensitive);
+        if (!column_unit(*field->canonical_name, unit, per_litre).converts()) continue;
+        field->unit = unit;
+        field->unit_source = unit;
     }
 }
 
@@ -1217,6 +1244,7 @@ NormalizedSheetSchema normalize_layout_candidate(const SheetGrid& sheet, const L
     }
     take_the_unit_of_the_values_head(sheet, candidate, schema.fields);
     take_the_units_of_a_group_row_above(sheet, candidate, schema.fields, schema.diagnostics);
+    take_a_last_units_record(sheet, schema);
     keep_fields_of_texts_apart(sheet, candidate, schema.fields, schema.diagnostics);
     read_oxides_under_symbols_of_fields(sheet, candidate, schema.fields, schema.diagnostics);
     judge_major_oxides_of_fields(sheet, candidate, schema.fields, schema.diagnostics);

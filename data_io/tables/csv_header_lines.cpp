@@ -198,6 +198,13 @@ void join_grouped_header(QByteArray& bytes, CsvDialect& dialect)
     const std::optional<SearchedLines> lines = searched_lines(bytes, dialect);
     if (!lines || lines->quoted) return;
     const std::vector<QStringList>& records = lines->records;
+    // Only the header line and the next can be joined: where no two lines could be such
+    // a header, the header is not looked for.
+    bool may_join = false;
+    for (std::size_t k = 0; k + 1 < records.size() && !may_join; ++k)
+        may_join = !records[k].isEmpty() && !records[k + 1].isEmpty()
+                   && detail::may_be_grouped_two_line_header(records[k], records[k + 1]);
+    if (!may_join) return;
     const HeaderPlace place = header_place_in_lines(records);
     const auto k = static_cast<std::size_t>(place.records_before);
     if (place.headerless || k + 1 >= records.size() || records[k].isEmpty() || records[k + 1].isEmpty()) return;

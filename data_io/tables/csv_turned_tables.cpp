@@ -207,6 +207,7 @@ void turn_sideways_table(const QString& path, QByteArray& bytes, CsvDialect& dia
     std::vector<QStringList> rows;
     for (std::size_t i = 0; i < end; ++i)
         if (!lines[i].isEmpty()) rows.push_back(std::move(lines[i]));
+    detail::move_last_units_column_beside_the_names(rows, 0, rows.size());
     qsizetype width = 0;
     for (const QStringList& record : rows) width = std::max(width, record.size());
     const QString delimiter(dialect.delimiter);

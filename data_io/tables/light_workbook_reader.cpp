@@ -93,6 +93,39 @@ std::size_t header_row_index(const std::vector<QStringList>& matrix)
     return 0;
 }
 
+// A row of one text right above the header that gives a unit ("Molar concentration
+// (mol/l)") names the unit of the block under it, from its column on, whether the table
+// is the sheet's first or stacked under another, as the review reads it: each variable
+// there whose own name gives no unit is named with it. Only a unit its variable is read
+// from and that changes its figures: one that would keep it apart says less of the block
+// than its bare name does, and the variable's own unit ("Det.Lim ppm" over elements) says
+// nothing its name does not, while a name that changes can change how its neighbours
+// are read (a "Y" beside an "X").
+template <class Names>
+void take_the_unit_of_a_row_above(const std::map<std::int64_t, QString>& above, Names& names)
+{
+    std::optional<std::pair<std::int64_t, QString>> text;
+    for (const auto& [column, cell] : above) {
+        const QString trimmed = trim_text(cell);
+        if (trimmed.isEmpty()) continue;
+        if (text) return;
+        text.emplace(column, trimmed);
+    }
+    if (!text) return;
+    const std::optional<QString> unit = unit_of_header_text(text->second);
+    if (!unit) return;
+    for (auto& [column, cell] : names) {
+        if (column < text->first) continue;
+        const QString name = trim_text(cell);
+        if (name.isEmpty() || unit_of_unit_form(name) || unit_of_header_text(name)) continue;
+        const ColumnMap named = detect_columns({name});
+        if (named.chemistry.empty()) continue;
+        const ColumnUnit read = column_unit(named.chemistry.begin()->first, *unit);
+        if (!read.converts() || read.same_as_variable()) continue;
+        cell = name + QStringLiteral(" (") + *unit + u')';
+    }
+}
+
 // The rows skipped above the header, by their worksheet numbers.
 QString title_rows_warning(std::int64_t first, std::int64_t last, std::int64_t header)
 {
@@ -537,8 +570,10 @@ private:
                 _header_cells.clear();
                 return;
             }
-            if (!_pending.empty())
+            if (!_pending.empty()) {
                 _table.warnings.append(title_rows_warning(_pending.front().row, _pending.back().row, _row));
+                if (_pending.back().row + 1 == _row) take_the_unit_of_a_row_above(_pending.back().cells, _header_cells);
+            }
             _pending.clear();
             take_header(width);
             return;
@@ -1041,6 +1076,19 @@ void cut_side_block(TextMatrix& matrix, NumberMatrix& numbers, std::size_t heade
                                                block->first_text));
 }
 
+// A sideways table's units column that stands after the samples is moved beside the
+// names, with its cells' kinds.
+void move_a_last_units_column_beside_the_names(TextMatrix& matrix, NumberMatrix& numbers, std::size_t header,
+                                               std::size_t end, qsizetype width)
+{
+    if (!detail::move_last_units_column_beside_the_names(matrix, header, end)) return;
+    for (std::size_t r = header; r < end && r < numbers.size(); ++r) {
+        std::vector<char>& kinds = numbers[r];
+        if (kinds.size() < static_cast<std::size_t>(width)) kinds.resize(static_cast<std::size_t>(width), 0);
+        std::rotate(kinds.begin() + 1, kinds.begin() + (width - 1), kinds.begin() + width);
+    }
+}
+
 // The table of a sheet's text matrix, as the rows road reads it: a sideways table
 // turned, a sheet without a header row named by place, a header of two lines joined,
 // and the rows under the header.
@@ -1076,6 +1124,7 @@ void table_of_matrix(TextMatrix matrix, std::vector<std::int64_t> row_numbers, F
         }
         qsizetype width = 0;
         for (std::size_t r = header; r < end; ++r) width = std::max(width, matrix[r].size());
+        move_a_last_units_column_beside_the_names(matrix, numbers, header, end, width);
         TextMatrix turned(static_cast<std::size_t>(width));
         for (std::size_t r = header; r < end; ++r)
             for (qsizetype c = 0; c < width; ++c)
@@ -1117,6 +1166,12 @@ void table_of_matrix(TextMatrix matrix, std::vector<std::int64_t> row_numbers, F
             }
             ++header;
             two_lines = true;
+        } else if (header > 0
+                   && (row_numbers.size() != matrix.size() || row_numbers[header - 1] + 1 == row_numbers[header])) {
+            std::map<std::int64_t, QString> above = by_column(matrix[header - 1]);
+            std::map<std::int64_t, QString> names = by_column(matrix[header]);
+            take_the_unit_of_a_row_above(above, names);
+            for (const auto& [column, text] : names) matrix[header][static_cast<qsizetype>(column)] = text;
         }
     }
     cut_side_block(matrix, numbers, header, row_numbers, table.warnings);

@@ -21,4 +21,26 @@ const std::vector<const char16_t*>& statistics_marks()
     return marks;
 }
 
+const std::vector<const char16_t*>& deviation_marks()
+{
+    static const std::vector<const char16_t*> marks{
+        u"sigma", u"1sigma", u"2sigma", u"3sigma", u"1\u03c3", u"2\u03c3", u"3\u03c3", u"\u03c3", u"1sd", u"2sd",
+        u"std", u"sd", u"stdev", u"stddev", u"stdeviation", u"standarddeviation", u"stderr", u"standarderror", u"rsd",
+        u"rsdpercent", u"relstd", u"desviacion", u"desviacionestandar", u"desvest", u"desvio", u"desviopadrao"};
+    return marks;
+}
+
+const std::vector<const char16_t*>& mean_marks()
+{
+    static const std::vector<const char16_t*> marks{u"average", u"ave", u"avg", u"mean", u"median",
+                                                    u"promedio", u"media", u"mediana"};
+    return marks;
+}
+
+const std::vector<const char16_t*>& sum_marks()
+{
+    static const std::vector<const char16_t*> marks{u"total", u"totals", u"sum", u"suma", u"soma"};
+    return marks;
+}
+
 }  // namespace varonite

@@ -10,5 +10,13 @@
 namespace varonite {
 
 const std::vector<const char16_t*>& statistics_marks();
+// Those of the marks that label a spread rather than a value of the analyses: a row so
+// labelled under another gives that row's deviation ("stdev" under a block's mean).
+const std::vector<const char16_t*>& deviation_marks();
+// The marks of a mean and of a sum, as a word of a group's label ("HM avg", "Wells
+// Total"): a row so labelled without a sample's name is that group's statistic where its
+// figures are (a mean within the analyses' range, a sum above most of them).
+const std::vector<const char16_t*>& mean_marks();
+const std::vector<const char16_t*>& sum_marks();
 
 }  // namespace varonite

@@ -363,6 +363,30 @@ TEST(InterfaceTextTest, TheFrameIndexAgreesWithTryingEveryFrame)
     }
 }
 
+TEST(InterfaceTextTest, EnglishSentencesFilledWithoutTheTableReadAsThroughIt)
+{
+    // Every frame of the table and a few of none, filled with values of every kind a
+    // place-holder meets: numbers to group, quoted names, table texts, a list, marks.
+    QStringList frames;
+    for (const auto& [en, es] : interface_text_pairs())
+        if (en.contains(u'%')) frames << en;
+    ASSERT_FALSE(frames.isEmpty());
+    frames << QStringLiteral("Row %1 of no row: %#2 cells, %3%% of them") << QStringLiteral("%~1 then %2")
+           << QStringLiteral("No frame at all") << QStringLiteral("%^1 and %@2, 100%") << QStringLiteral("%%1 is no place");
+    const std::vector<QStringList> value_sets{
+        {"7", "12345", "'SiO2'", "x", "a, b", "File", "mg/L as CaCO3", "'Column 3'", " "},
+        {"Archivo", "-2,000", "'FeOT' or 'FeO*'", "Basalto del norte 17", "", "%1", "muestra(s)", "1,5", "'A (fraction)'"},
+        {}};
+    for (const QString& frame : frames) {
+        for (const QStringList& values : value_sets) {
+            EXPECT_EQ(translate_frame(frame, values, u"en"), translate_frame_through_table(frame, values, u"en"))
+                << frame.toStdString();
+            EXPECT_EQ(translate_frame(frame, values, u"es"), translate_frame_through_table(frame, values, u"es"))
+                << frame.toStdString();
+        }
+    }
+}
+
 TEST(InterfaceTextTest, ComboTextsAndActiveLanguage)
 {
     EXPECT_TRUE(is_combo_translatable("Visible"));

@@ -292,16 +292,17 @@ TEST(ProjectColumns, KeptAvailableColumnsFollowEveryChangeOfTheSamples)
     d->samples.back() = c;
     EXPECT_EQ(p.available_table_columns(), (base + QStringList{"SiO2", "MgO", "K2O"}));
 
-    // The dataset's own imported columns.
-    d->imported_columns = {"Zr"};
-    EXPECT_EQ(p.available_table_columns(), (base + QStringList{"Zr", "SiO2", "MgO", "K2O"}));
+    // The dataset's own imported columns come first; a header no sample holds (one read
+    // into the samples' names or coordinates) is not listed.
+    d->imported_columns = {"K2O", "Zr"};
+    EXPECT_EQ(p.available_table_columns(), (base + QStringList{"K2O", "SiO2", "MgO"}));
 
     // Another project asked in between, then a new project on fresh datasets.
     auto other = sample("o1");
     other->chemistry["Rb"] = 1;
     Project q({.datasets = {dataset("B", {other})}});
     EXPECT_EQ(q.available_table_columns(), (base + QStringList{"Rb"}));
-    EXPECT_EQ(p.available_table_columns(), (base + QStringList{"Zr", "SiO2", "MgO", "K2O"}));
+    EXPECT_EQ(p.available_table_columns(), (base + QStringList{"K2O", "SiO2", "MgO"}));
     for (int round = 0; round < 3; ++round) {
         auto fresh = sample("f");
         fresh->chemistry[QStringLiteral("E%1").arg(round)] = 1;

@@ -8,6 +8,9 @@
 #include "core/text_utils.h"
 #include "csv_roads.h"
 #include "data_io/entry/geochem_import.h"
+#include "data_io/recognition/column_units.h"
+#include "data_io/recognition/matching_key.h"
+#include "data_io/vocabulary/aliases.h"
 #include "data_io/review/recipe_import.h"
 #include "data_io/review/recipe_validation.h"
 #include "data_io/readers/workbook_fast_reader.h"
@@ -750,4 +753,23 @@ TEST(ColumnUnits, ANumberNamesNoUnit)
     for (const char* text : {"2", "199999", " 45 ", "007"}) EXPECT_FALSE(is_unit_text(QString::fromLatin1(text))) << text;
     for (const char* text : {"ppm", "wt%", "%", "mg/L", "mg/l as CaCO3", "g m-3"})
         EXPECT_TRUE(is_unit_text(QString::fromLatin1(text))) << text;
+}
+
+// The aliases written with their variable's own unit are found by asking each key which
+// endings it ends in: the table is the one every key joined with every ending gives,
+// each form with the unit that order stores last.
+TEST(AliasUnitsTest, AreEveryKeyWithEveryEndingThatIsAKeyToo)
+{
+    QHash<QString, QString> expected;
+    for (const auto& [canonical, names] : CHEMISTRY_ALIASES) {
+        if (detail::mineral_variables().contains(canonical)) continue;
+        const QStringList keys = _normalized_alias_names(names);
+        const QSet<QString> own(keys.begin(), keys.end());
+        for (const QString& key : keys)
+            for (const auto& [ending, unit] : detail::unit_endings())
+                if (own.contains(key + ending)) expected.insert(key + ending, unit);
+    }
+    ASSERT_FALSE(expected.isEmpty());
+    EXPECT_EQ(detail::alias_units(), expected);
+    EXPECT_EQ(detail::alias_units().value(QStringLiteral("lappm")), QStringLiteral("ppm"));
 }

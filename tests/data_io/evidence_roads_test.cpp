@@ -590,4 +590,32 @@ TEST(EvidenceRoads, AModalMineralsColumnOfTextsAloneIsKeptAsText)
             }
         }
     EXPECT_GE(roads, 6);
+    // Two runs only, beside a pressure "P" and a temperature, or beside other minerals of
+    // Y and N: the first run's "Y" is that run's text, never a second header line ("Plag |
+    // Y" naming yttrium), and no run is lost.
+    const std::vector<Rows> beside{
+        {{"Sample", "T", "P", "SiO2", "Al2O3", "MgO", "Plag"},
+         {"S1", "1020", "200", "50.1", "15.2", "8.1", "Y"},
+         {"S2", "1050", "200", "49.8", "15.0", "8.3", "N"}},
+        {{"Sample", "SiO2", "Al2O3", "MgO", "Plag", "Ol", "Cpx"},
+         {"S1", "50.1", "15.2", "8.1", "Y", "Y", "N"},
+         {"S2", "49.8", "15.0", "8.3", "N", "Y", "Y"},
+         {"S3", "50.3", "15.1", "8.0", "Y", "N", "Y"}}};
+    int n = 0;
+    for (const Rows& rows : beside) {
+        const Files more = write_table(dir, QStringLiteral("runs_%1").arg(++n), rows);
+        for (const QString& path : {more.csv, more.workbook})
+            for (const FileRoad& road : every_road_of_file(path)) {
+                SCOPED_TRACE(traced(road));
+                const Sample* first = named(road, "S1");
+                ASSERT_NE(first, nullptr);
+                EXPECT_EQ(first->value(QStringLiteral("SiO2")), std::optional<double>(50.1));
+                EXPECT_FALSE(first->value(QStringLiteral("P")).has_value());
+                EXPECT_FALSE(first->value(QStringLiteral("Y")).has_value());
+                const auto plag = first->extra_values.find(QStringLiteral("Plag"));
+                ASSERT_NE(plag, first->extra_values.end());
+                EXPECT_EQ(plag->second, QStringLiteral("Y"));
+                EXPECT_EQ(samples_of(road).size(), rows.size() - 1);
+            }
+    }
 }

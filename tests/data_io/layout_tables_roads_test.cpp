@@ -96,6 +96,73 @@ TEST(LayoutTables, ATableStackedUnderAnotherIsADatasetOfItsOwnOnEveryRoad)
     }
 }
 
+// A probe's glasses with their averages, then the whole rocks under a header of their
+// own whose oxides stand in another order, with a units row. A formula at the sheet's
+// edge writes 0 in the rows between, so no blank row parts the tables: the rocks' header
+// still starts a table of its own (its names stand over the glasses' figures), and
+// no rock's oxide is read under the glasses' header. Beside it, the same rocks after a
+// blank row, and a record of texts whose names stand where the records hold names,
+// which stays a record.
+TEST(LayoutTables, ATableStackedUnderAStrayZeroIsReadUnderItsOwnHeader)
+{
+    const Rows glasses{{"Sample", "Category", "Na2O", "MgO", "Al2O3", "SiO2", "CaO", "TiO2", "Cl ppm"},
+                       {"G-1", "glass", "3.70", "3.90", "19.85", "58.79", "8.29", "0.89", "375"},
+                       {"G-2", "glass", "3.78", "3.90", "19.68", "58.42", "8.44", "0.89", "390"},
+                       {"Glass average", "", "3.74", "3.90", "19.76", "58.60", "8.37", "0.89", "383"}};
+    const Rows rocks{{"", "Whole Rock", "sample", " SiO2   ", " TiO2   ", " Al2O3  ", " MgO    ", " CaO    ", " Na2O   "},
+                     {"", "", "", "wt%", "wt%", "wt%", "wt%", "wt%", "wt%"},
+                     {"", "Scoria", "GBCGC2", "45.37", "2.35", "14.14", "10.58", "8.94", "2.64"},
+                     {"", "Lava", "AZ09", "45.83", "2.70", "14.59", "9.57", "9.56", "3.39"}};
+    const std::vector<std::string> stray_zero{"", "", "", "", "", "", "", "", "0"};
+    Rows under_zero = glasses;
+    under_zero.push_back(stray_zero);
+    under_zero.push_back(stray_zero);
+    under_zero.insert(under_zero.end(), rocks.begin(), rocks.end());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    int n = 0;
+    for (const Rows& table : {under_zero, stacked(glasses, true, rocks)}) {
+        const Files files = write_table(dir, QStringLiteral("whole_rocks_%1").arg(++n), table);
+        for (const QString& path : {files.csv, files.workbook}) {
+            for (const FileRoad& road : every_road_of_file(path)) {
+                SCOPED_TRACE(traced(road));
+                std::vector<const Sample*> rock_samples;
+                for (const Sample* sample : samples_of(road)) {
+                    // No rock's figure under the glasses' header: 14.14 is its alumina.
+                    EXPECT_NE(stored(*sample, QStringLiteral("SiO2")), 14.14) << sample->name.toStdString();
+                    if (sample->name == u"GBCGC2" || sample->name == u"AZ09") rock_samples.push_back(sample);
+                }
+                // The rows built apart are one table's: the rocks' rows are left out.
+                if (road.name == "csv rows") continue;
+                ASSERT_EQ(road.datasets.size(), 2u);
+                EXPECT_EQ(names_in(road.datasets[0]).mid(0, 2), (QStringList{QStringLiteral("G-1"), QStringLiteral("G-2")}));
+                EXPECT_EQ(stored(*road.datasets[0].samples[0], QStringLiteral("SiO2")), 58.79);
+                ASSERT_EQ(rock_samples.size(), 2u);
+                EXPECT_EQ(stored(*rock_samples[0], QStringLiteral("SiO2")), 45.37);
+                EXPECT_EQ(stored(*rock_samples[0], QStringLiteral("Al2O3")), 14.14);
+                EXPECT_EQ(stored(*rock_samples[1], QStringLiteral("MgO")), 9.57);
+                EXPECT_EQ(stored(*rock_samples[1], QStringLiteral("Na2O")), 3.39);
+            }
+        }
+    }
+    // A record whose cells are texts, its names ("Na", "Cl") in columns whose records
+    // hold names, with a number further on: a record, never another table's header.
+    const Files records = write_table(dir, QStringLiteral("dominant_ions"),
+                                      {{"Sample", "Dominant cation", "Dominant anion", "Ca", "Na", "Cl", "Note"},
+                                       {"W-1", "Ca", "HCO3", "46", "25", "30", ""},
+                                       {"W-2", "", "", "", "", "", "0"},
+                                       {"W-3", "Na", "Cl", "", "", "", "dry"},
+                                       {"W-4", "Ca", "SO4", "40", "20", "25", ""}});
+    for (const QString& path : {records.csv, records.workbook}) {
+        for (const FileRoad& road : every_road_of_file(path)) {
+            SCOPED_TRACE(traced(road));
+            ASSERT_EQ(road.datasets.size(), 1u);
+            EXPECT_TRUE(sample_names_of(road).contains(QStringLiteral("W-4")));
+            EXPECT_EQ(stored(*samples_of(road).back(), QStringLiteral("Ca")), 40);
+        }
+    }
+}
+
 // A laser-ablation export laid out sideways: the isotopes down the first column, the
 // spots across, four tables one under the other.
 TEST(LayoutTables, ASidewaysExportsUncertaintiesLimitsAndNormalisedValuesAreNeverTheAnalysis)
@@ -401,7 +468,7 @@ TEST(LayoutTables, AMatrixOfCorrelationsOverItsCountsIsNoTableOfSamples)
 // ("Molar concentration (mol/l)", then "concentration g/l" over the same ions): every
 // workbook road reads each block in its group's unit, the molar one as the ions (Cl
 // 0.01 mol/L is 354.5 mg/L) and the other kept apart; a row of one text over a first
-// table stays a title.
+// table gives its unit too ("Analyses (mol/l)": Cl 0.001 mol/L is 35.45 mg/L).
 TEST(LayoutTables, ARowOfGroupsGivesEachBlockItsUnitOnEveryRoad)
 {
     const Rows groups{{"", "", "Molar concentration (mol/l)", "", "", "concentration g/l", "", ""},
@@ -410,8 +477,8 @@ TEST(LayoutTables, ARowOfGroupsGivesEachBlockItsUnitOnEveryRoad)
                       {"Lake-2", "2", "0.02", "0.004", "0.006", "0.709", "0.384", "0.366"}};
     const Rows title{{"", "Analyses (mol/l)", "", ""},
                      {"Name", "Cl", "SO4", "HCO3"},
-                     {"Lake-1", "35.45", "19.2", "18.3"},
-                     {"Lake-2", "70.9", "38.4", "36.6"}};
+                     {"Lake-1", "0.001", "0.0002", "0.0003"},
+                     {"Lake-2", "0.002", "0.0004", "0.0006"}};
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     int n = 0;
@@ -424,6 +491,100 @@ TEST(LayoutTables, ARowOfGroupsGivesEachBlockItsUnitOnEveryRoad)
             EXPECT_EQ(samples[0]->name, QStringLiteral("Lake-1"));
             EXPECT_NEAR(stored(*samples[0], QStringLiteral("Cl")).value_or(-1), chloride, 1e-6);
         }
+    }
+}
+
+// A second table stacked after a blank row under its title and a row of groups over its
+// blocks ("Molar concentration (mol/l)", then "concentration g/l"): on every workbook
+// road the group row gives each block its unit (Cl 0.01 mol/L is 354.5 mg/L), and on every
+// road the title and group rows are the second table's, never a sample of the first.
+TEST(LayoutTables, TheTitleAndGroupRowsOverAStackedTableAreItsOwn)
+{
+    const Rows first{{"Name", "N", "Ca", "Mg", "Cl", "SO4"},
+                     {"Lake-1", "1", "40.1", "12.2", "35.5", "48.0"},
+                     {"Lake-2", "2", "38.0", "11.9", "33.2", "45.1"}};
+    Rows grouped = first;
+    grouped.push_back({});
+    grouped.push_back({"", "", "Molar concentration (mol/l)", "", "", "concentration g/l", "", ""});
+    grouped.push_back({"Name", "N", "Cl", "SO4", "HCO3", "Cl", "SO4", "HCO3"});
+    grouped.push_back({"Lake-1", "1", "0.01", "0.002", "0.003", "0.3545", "0.192", "0.183"});
+    grouped.push_back({"Lake-2", "2", "0.02", "0.004", "0.006", "0.709", "0.384", "0.366"});
+    Rows titled = first;
+    titled.push_back({});
+    titled.push_back({"Low water level"});
+    titled.push_back({"Name", "N", "Cl", "SO4", "HCO3"});
+    titled.push_back({"Lake-1", "1", "35.45", "19.2", "18.3"});
+    titled.push_back({"Lake-2", "2", "70.9", "38.4", "36.6"});
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    int n = 0;
+    for (const Rows* rows : {&grouped, &titled}) {
+        const Files files = write_table(dir, QStringLiteral("stacked_groups_%1").arg(++n), *rows);
+        for (const QString& path : {files.csv, files.workbook})
+            for (const FileRoad& road : every_road_of_file(path)) {
+                SCOPED_TRACE(traced(road));
+                for (const QString& name : sample_names_of(road))
+                    EXPECT_TRUE(name.startsWith(QStringLiteral("Lake-"))) << name.toStdString();
+                if (road.name == "csv rows") continue;
+                ASSERT_EQ(road.datasets.size(), 2u);
+                ASSERT_EQ(road.datasets[1].samples.size(), 2u);
+                const Sample& second = *road.datasets[1].samples[0];
+                if (rows == &titled) {
+                    EXPECT_EQ(stored(second, QStringLiteral("Cl")), 35.45);
+                } else if (road.workbook) {
+                    // A text reader reads no group row over a header.
+                    EXPECT_NEAR(stored(second, QStringLiteral("Cl")).value_or(-1), 354.5, 1e-6);
+                }
+            }
+    }
+}
+
+// A row of one text that gives a unit ("Molar concentration (mol/l)") right over a
+// table's header is the unit of the block under it, whether the table is the sheet's first
+// or stacked under another after a blank row: Cl 0.01 mol/L is 354.5 mg/L on every
+// workbook road. Beside it, a title that gives no unit ("Low water level") over the same
+// block in mg/L, first and stacked, leaves Cl as written.
+TEST(LayoutTables, ARowOfOneTextGivingAUnitIsItsBlocksUnitsFirstOrStacked)
+{
+    const Rows first{{"Name", "N", "Ca", "Mg", "Cl", "SO4"},
+                     {"Lake-1", "1", "40.1", "12.2", "35.5", "48.0"},
+                     {"Lake-2", "2", "38.0", "11.9", "33.2", "45.1"}};
+    const auto block = [](const std::string& over, const std::string& chloride) {
+        return Rows{{"", "", over, "", ""},
+                    {"Name", "N", "Cl", "SO4", "HCO3"},
+                    {"Lake-1", "1", chloride, "0.002", "0.003"},
+                    {"Lake-2", "2", chloride, "0.004", "0.006"}};
+    };
+    struct Case {
+        const char* what;
+        Rows rows;
+        double chloride;
+    };
+    const std::vector<Case> cases{
+        {"molar, first", block("Molar concentration (mol/l)", "0.01"), 354.5},
+        {"molar, stacked", stacked(first, true, block("Molar concentration (mol/l)", "0.01")), 354.5},
+        {"a title, first", block("Low water level", "35.45"), 35.45},
+        {"a title, stacked", stacked(first, true, block("Low water level", "35.45")), 35.45},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Files files = write_table(dir, QStringLiteral("one_text_group_%1").arg(++n), c.rows);
+        for (const QString& path : {files.csv, files.workbook})
+            for (const FileRoad& road : every_road_of_file(path)) {
+                SCOPED_TRACE(traced(road));
+                for (const QString& name : sample_names_of(road))
+                    EXPECT_TRUE(name.startsWith(QStringLiteral("Lake-"))) << name.toStdString();
+                if (road.name == "csv rows") continue;
+                ASSERT_FALSE(road.datasets.empty());
+                const Dataset& last = road.datasets.back();
+                ASSERT_EQ(last.samples.size(), 2u);
+                // A text reader reads no row over a header but the header.
+                if (!road.workbook && c.chloride != 35.45) continue;
+                EXPECT_NEAR(stored(*last.samples[0], QStringLiteral("Cl")).value_or(-1), c.chloride, 1e-6);
+            }
     }
 }
 
@@ -447,16 +608,22 @@ TEST(LayoutTables, AGroupRowAboveAStackedTableGivesItsIonsTheirUnit)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const Files files = write_table(dir, QStringLiteral("lakes"), rows);
-    const std::vector<FileRoad> roads = every_road_of_file(files.workbook);
-    const FileRoad& review = roads.back();
-    ASSERT_EQ(review.name, "review");
-    SCOPED_TRACE(traced(review));
-    ASSERT_EQ(review.datasets.size(), 2u);
-    EXPECT_EQ(names_in(review.datasets[0]), (QStringList{QStringLiteral("Lake-1"), QStringLiteral("Lake-2")}));
-    EXPECT_EQ(names_in(review.datasets[1]), (QStringList{QStringLiteral("Lake-1"), QStringLiteral("Lake-2")}));
-    EXPECT_NEAR(stored(*review.datasets[0].samples[0], QStringLiteral("Ca")).value_or(-1), 40.1, 1e-9);
-    EXPECT_NEAR(stored(*review.datasets[1].samples[0], QStringLiteral("Ca")).value_or(-1), 0.001 * 40078, 1e-6);
-    EXPECT_NEAR(stored(*review.datasets[1].samples[0], QStringLiteral("HCO3")).value_or(-1), 0.002 * 61016.8, 1e-6);
+    for (const FileRoad& road : every_road_of_file(files.workbook)) {
+        SCOPED_TRACE(traced(road));
+        ASSERT_EQ(road.datasets.size(), 2u);
+        EXPECT_EQ(names_in(road.datasets[0]), (QStringList{QStringLiteral("Lake-1"), QStringLiteral("Lake-2")}));
+        EXPECT_EQ(names_in(road.datasets[1]), (QStringList{QStringLiteral("Lake-1"), QStringLiteral("Lake-2")}));
+        EXPECT_NEAR(stored(*road.datasets[0].samples[0], QStringLiteral("Ca")).value_or(-1), 40.1, 1e-9);
+        EXPECT_NEAR(stored(*road.datasets[1].samples[0], QStringLiteral("Ca")).value_or(-1), 0.001 * 40078, 1e-6);
+        EXPECT_NEAR(stored(*road.datasets[1].samples[0], QStringLiteral("HCO3")).value_or(-1), 0.002 * 61016.8, 1e-6);
+    }
+    // A text reader reads no row over a header but the header: the title and group rows
+    // are still no samples.
+    for (const FileRoad& road : every_road_of_file(files.csv)) {
+        SCOPED_TRACE(traced(road));
+        for (const QString& name : sample_names_of(road))
+            EXPECT_TRUE(name.startsWith(QStringLiteral("Lake-"))) << name.toStdString();
+    }
 }
 
 namespace {
@@ -549,18 +716,24 @@ TEST(LayoutTables, AModelsCoefficientsAreNoTableOfSamples)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const Files files = write_table(dir, QStringLiteral("model"),
-                                    {{"", "Value", "Std. Error", "t value", "p value"},
-                                     {"(Intercept)", "2.31", "0.41", "5.6", "<0.001"},
-                                     {"SiO2", "0.61", "0.05", "12.2", "0.0005"},
-                                     {"TiO2", "-1.2", "0.3", "-4.0", "0.002"},
-                                     {"MgO", "0.33", "0.1", "3.3", "0.01"},
-                                     {"CaO", "0.12", "0.08", "1.5", "0.14"}});
-    for (const QString& path : {files.csv, files.workbook}) {
-        for (const FileRoad& road : every_road_of_file(path)) {
-            SCOPED_TRACE(traced(road));
-            EXPECT_TRUE(samples_of(road).empty());
-            EXPECT_TRUE(says(road, QStringLiteral("a model's coefficients")));
+    const Rows model{{"", "Value", "Std. Error", "t value", "p value"},
+                     {"(Intercept)", "2.31", "0.41", "5.6", "<0.001"},
+                     {"SiO2", "0.61", "0.05", "12.2", "0.0005"},
+                     {"TiO2", "-1.2", "0.3", "-4.0", "0.002"},
+                     {"MgO", "0.33", "0.1", "3.3", "0.01"},
+                     {"CaO", "0.12", "0.08", "1.5", "0.14"}};
+    // The same under a title and a blank row, as a statistics program's report pastes it.
+    Rows titled{{"Linear model of Na2O"}, {}};
+    titled.insert(titled.end(), model.begin(), model.end());
+    int n = 0;
+    for (const Rows& rows : {model, titled}) {
+        const Files files = write_table(dir, QStringLiteral("model_%1").arg(++n), rows);
+        for (const QString& path : {files.csv, files.workbook}) {
+            for (const FileRoad& road : every_road_of_file(path)) {
+                SCOPED_TRACE(traced(road));
+                EXPECT_TRUE(samples_of(road).empty());
+                EXPECT_TRUE(says(road, QStringLiteral("a model's coefficients")));
+            }
         }
     }
     const Files sideways = write_table(dir, QStringLiteral("sideways"),
@@ -705,4 +878,82 @@ TEST(LayoutTables, TheWordsOfLinesThatAreNoAnalysesReadInSpanish)
         const QString bare = warning.startsWith(u'[') ? warning.mid(warning.indexOf(QStringLiteral("] ")) + 2) : warning;
         EXPECT_NE(translate_text(bare, u"es"), bare) << bare.toStdString();
     }
+}
+
+// A water table laid out turned, its parameters down column A, a units column beside
+// them ("mg/l Na") and its samples across: the units column is the table's units on
+// every road, never a sample, a header line or a text field "Unit". Its samples are
+// named by the header row's names, on the review too; a parameter without a unit (pH)
+// leaves the units line the units line.
+TEST(LayoutTables, ATurnedTablesUnitsColumnIsItsUnitsOnEveryRoad)
+{
+    const auto turned = [](const std::string& parameter, const std::string& unit, bool ph, bool last = false,
+                           bool bare = false) {
+        const auto line = [last](const std::string& name, const std::string& of, std::vector<std::string> values) {
+            std::vector<std::string> out{name};
+            if (!last) out.push_back(of);
+            out.insert(out.end(), values.begin(), values.end());
+            if (last) out.push_back(of);
+            return out;
+        };
+        Rows rows{line(parameter, unit, {"W1", "W2", "W3"})};
+        if (ph) rows.push_back(line("pH", "", {"7.1", "7.2", "7.3"}));
+        const std::vector<std::vector<std::string>> ions{{"Na", "25", "20", "22"}, {"K", "4", "3", "5"},
+                                                         {"Ca", "46", "40", "42"}, {"Mg", "15", "12", "13"},
+                                                         {"Cl", "30", "28", "29"}};
+        for (const auto& ion : ions)
+            rows.push_back(line(ion[0], bare ? std::string("mg/l") : "mg/l " + ion[0], {ion[1], ion[2], ion[3]}));
+        return rows;
+    };
+    const std::vector<std::pair<std::string, Rows>> cases{
+        {"a units column", turned("Parameter", "Unit", false)},
+        {"a parameter without a unit", turned("Parameter", "Unit", true)},
+        {"in Spanish", turned("Par\u00e1metro", "Unidad", false)},
+        {"the units column last", turned("Parameter", "Unit", false, true)},
+        {"the units column last, a parameter without a unit", turned("Parameter", "Unit", true, true)},
+        {"the units column last, its units alone", turned("Parameter", "Units", true, true, true)},
+        {"a units column of units alone", turned("Parameter", "Units", true, false, true)},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    int n = 0;
+    for (const auto& [what, rows] : cases) {
+        SCOPED_TRACE(what);
+        const Files files = write_table(dir, QStringLiteral("turned_water_%1").arg(++n), rows);
+        for (const QString& path : {files.csv, files.workbook})
+            for (const FileRoad& road : every_road_of_file(path)) {
+                SCOPED_TRACE(traced(road));
+                EXPECT_EQ(sample_names_of(road),
+                          (QStringList{QStringLiteral("W1"), QStringLiteral("W2"), QStringLiteral("W3")}));
+                const std::vector<const Sample*> samples = samples_of(road);
+                ASSERT_EQ(samples.size(), 3u);
+                EXPECT_EQ(stored(*samples[0], QStringLiteral("Na")), 25);
+                EXPECT_EQ(stored(*samples[2], QStringLiteral("Cl")), 29);
+                EXPECT_FALSE(says(road, QStringLiteral("invalid")));
+                for (const Sample* sample : samples) {
+                    EXPECT_EQ(sample->extra_values.find(QStringLiteral("Unit")), sample->extra_values.end());
+                    EXPECT_EQ(sample->extra_values.find(QStringLiteral("unit")), sample->extra_values.end());
+                }
+            }
+    }
+    // The units column last gives each line its unit: a metal in µg/L is read in mg/L.
+    Rows metals{{"Parameter", "W1", "W2", "W3", "Units"},
+                {"Na", "25", "20", "22", "mg/l"},
+                {"Ca", "46", "40", "42", "mg/l"},
+                {"Mg", "15", "12", "13", "mg/l"},
+                {"Cl", "30", "28", "29", "mg/l"},
+                {"Fe", "120", "80", "100", "ug/l"}};
+    const Files files = write_table(dir, QStringLiteral("turned_water_metals"), metals);
+    for (const QString& path : {files.csv, files.workbook})
+        for (const FileRoad& road : every_road_of_file(path)) {
+            SCOPED_TRACE(traced(road));
+            const std::vector<const Sample*> samples = samples_of(road);
+            ASSERT_EQ(samples.size(), 3u);
+            EXPECT_EQ(samples[0]->name, QStringLiteral("W1"));
+            EXPECT_EQ(stored(*samples[0], QStringLiteral("Na")), 25);
+            // The review keeps a water's bare metal apart before it sees the units column.
+            if (road.name != "review") {
+                EXPECT_NEAR(stored(*samples[0], QStringLiteral("Fe")).value_or(-1), 0.12, 1e-9);
+            }
+        }
 }

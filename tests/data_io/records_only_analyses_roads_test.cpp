@@ -4,7 +4,15 @@
 
 #include "table_roads.h"
 
+#include "core/diagram/diagram.h"
+#include "core/import_findings.h"
+#include "core/interface_text.h"
 #include "core/sample.h"
+#include "data_io/readers/workbook_fast_reader.h"
+#include "data_io/review/import_recipe.h"
+#include "data_io/review/recipe_import.h"
+#include "data_io/review/review_proposal.h"
+#include "diagrams/piper_rendering.h"
 #include "qstring_printer.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +22,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace varonite;
@@ -61,6 +70,11 @@ void expect_on_every_road(const std::vector<Case>& cases)
                 else EXPECT_EQ(sample_names_of(road), names(c.samples));
                 for (const std::string& words : c.said)
                     EXPECT_EQ(lines_holding(road, QString::fromStdString(words)), 1) << words;
+                // What it says of the rows left out reads in Spanish too.
+                for (const Dataset& dataset : road.datasets)
+                    for (const ImportFinding& finding : findings_of(dataset))
+                        if (finding.english().contains(QStringLiteral("not read as sample")))
+                            EXPECT_NE(finding.sentence(u"es"), finding.english());
                 for (const std::string& words : c.unsaid)
                     EXPECT_EQ(lines_holding(road, QString::fromStdString(words)), 0) << words;
             }
@@ -309,4 +323,402 @@ TEST(RecordsOnlyAnalyses, ARowWithNoChemistryFigureBesideAnalysesIsNoSample)
          {},
          {"no measured value"}},
     });
+}
+
+// A recipe whose identifier the user chose by hand names the samples from it even where
+// it repeats its names beside a column that names every spot apart; the review's own
+// proposal names them from that column, as every other road does. The choice is stored
+// only where made, so that recipes saved before it keep their bytes.
+TEST(RecordsOnlyAnalyses, AnIdentifierChosenByHandInTheReviewIsNeverReplaced)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    Rows rows{{"Sample_number", "Point", "SiO2", "FeO", "MgO"}};
+    for (int r = 1; r <= 4; ++r)
+        rows.push_back({"09KS_04_A", std::to_string(r), "40.6", "11.1", "46.9"});
+    const Files files = write_table(dir, QStringLiteral("spots"), rows);
+    const WorkbookGrid grid = read_workbook_grid_fast(files.workbook);
+    std::vector<ImportRecipe> recipes = propose_workbook(grid).recipes();
+    ASSERT_EQ(recipes.size(), 1u);
+    const auto names_of = [&](const std::vector<ImportRecipe>& chosen) {
+        QStringList names;
+        for (const Dataset& dataset : import_excel_with_recipes(files.workbook, chosen, {.workbook = &grid}))
+            for (const SamplePtr& sample : dataset.samples) names.append(sample->name);
+        return names;
+    };
+    ImportRecipe& recipe = recipes.front();
+    EXPECT_FALSE(recipe.identifier_chosen_by_hand);
+    EXPECT_FALSE(recipe.to_dict().contains("identifierChosenByHand"));
+    EXPECT_EQ(names_of(recipes), (QStringList{"1", "2", "3", "4"}));
+    // The user picks the repeated sample number.
+    for (FieldImportRecipe& field : recipe.fields) {
+        if (field.source_header == u"Sample_number") {
+            field.role = QStringLiteral("sample_identifier");
+            field.target_name = QStringLiteral("Sample");
+        } else if (field.role == u"sample_identifier") {
+            field.role = QStringLiteral("auxiliary");
+            field.target_name = field.source_header;
+        }
+    }
+    recipe.identifier_chosen_by_hand = true;
+    const ImportRecipe stored = ImportRecipe::from_dict(recipe.to_dict());
+    EXPECT_EQ(stored, recipe);
+    const QStringList chosen = names_of({stored});
+    ASSERT_EQ(chosen.size(), 4);
+    EXPECT_EQ(chosen.front(), QStringLiteral("09KS_04_A"));
+    EXPECT_FALSE(chosen.contains(QStringLiteral("1")));
+}
+
+// A probe summary: spots named in the sample column, then under them each group's mean,
+// labelled beside the names ("Primary"), with its standard deviation right under it
+// ("stdev"). The means and deviations are no samples, said once; a named sample's mean
+// keeps its name and only its deviation goes, and a sample named "SD" whose figures are
+// of the analyses' size stays.
+TEST(RecordsOnlyAnalyses, ABlocksDeviationUnderItsMeanIsNoSample)
+{
+    const std::vector<std::string> header{"Point", "Comment", "Sample", "SiO2", "MgO", "FeO", "CaO", "Al2O3", "Na2O"};
+    const Rows spots{header,
+                     {"1 / 1 .", "cpx core", "S-1", "52.76", "17.17", "2.706", "22.79", "3.924", "0.4795"},
+                     {"2 / 1 .", "cpx rim", "S-2", "52.56", "16.83", "2.749", "22.73", "3.969", "0.4711"},
+                     {"3 / 1 .", "cpx core", "S-3", "51.25", "16.84", "2.870", "22.64", "3.972", "0.4544"},
+                     {"4 / 1 .", "cpx rim", "S-4", "52.24", "17.12", "2.745", "22.82", "3.913", "0.4723"}};
+    Rows summary = spots;
+    summary.push_back({});
+    summary.push_back({"", "Primary", "", "52.57", "17.03", "2.757", "22.80", "3.900", "0.4669"});
+    summary.push_back({"", "stdev", "", "0.5383", "0.162", "0.05712", "0.07317", "0.07655", "0.01303"});
+    summary.push_back({"", "Secondary", "", "51.23", "16.72", "2.553", "22.75", "5.015", "0.3855"});
+    summary.push_back({"", "stdev", "", "0.3859", "0.6736", "0.2237", "0.6319", "1.083", "0.108"});
+    Rows named = spots;
+    named.push_back({"5 / 1 .", "mean of 5", "S-5", "52.10", "17.00", "2.760", "22.70", "3.950", "0.4700"});
+    named.push_back({"", "stdev", "", "0.41", "0.15", "0.06", "0.08", "0.05", "0.012"});
+    named.push_back({"6 / 1 .", "cpx rim", "S-6", "52.31", "16.95", "2.731", "22.81", "3.944", "0.4688"});
+    Rows sd_sample = spots;
+    sd_sample.push_back({"5 / 1 .", "cpx core", "SD", "52.05", "16.91", "2.802", "22.69", "3.952", "0.4651"});
+    const char* deviations = "the deviations of the rows right above them";
+    expect_on_every_road({
+        {"spots alone", spots, {"S-1", "S-2", "S-3", "S-4"}, {}, {"not read", "summary statistic"}},
+        {"spots with each group's mean and deviation under them",
+         summary,
+         {"S-1", "S-2", "S-3", "S-4"},
+         {std::string("4 rows give ") + deviations},
+         {"summary statistic", "generated"}},
+        {"a named sample's mean with its deviation",
+         named,
+         {"S-1", "S-2", "S-3", "S-4", "S-5", "S-6"},
+         {"Row 7 gives the deviation of the row above it ('stdev')"},
+         {}},
+        {"a sample named SD", sd_sample, {"S-1", "S-2", "S-3", "S-4", "SD"}, {}, {"deviation"}},
+    });
+}
+
+// A field workbook's waters: a row without a name right under the header whose figures
+// are the columns' sums of the waters under it, rows without names under the waters that
+// give each group's total and mean ("HM Total", "CH avg"), and a first row of limits
+// written as limits are (one or two figures, under every water). None is a sample, each
+// kind said once; the waters alone, a water named after a creek called "Mean", and a
+// water without a name whose figures are its own keep every sample.
+TEST(RecordsOnlyAnalyses, SumsOfRowsGroupStatisticsAndAFirstRowOfLimitsAreNoSamples)
+{
+    const std::vector<std::string> header{"Sample", "Site", "Ca (mg/L)", "Mg (mg/L)", "Na (mg/L)", "K (mg/L)", "Cl (mg/L)",
+                                          "SO4 (mg/L)"};
+    const std::vector<std::vector<std::string>> waters{
+        {"W-1", "Howler", "12.27", "4.019", "9.285", "5.019", "2.125", "1.244"},
+        {"W-2", "Chachagua", "7.935", "2.588", "6.217", "2.118", "2.08", "1.0"},
+        {"W-3", "Howler", "9.486", "2.912", "7.428", "5.037", "2.358", "1.093"},
+        {"W-4", "Chachagua", "5.817", "1.843", "4.895", "1.877", "2.003", "1.033"},
+        {"W-5", "Howler", "12.98", "4.402", "9.352", "4.95", "2.22", "1.195"}};
+    const std::vector<std::string> names{"W-1", "W-2", "W-3", "W-4", "W-5"};
+    Rows alone{header};
+    for (const auto& water : waters) alone.push_back(water);
+    Rows sums{header, {"", "", "48.488", "15.764", "37.177", "19.001", "10.786", "5.565"}};
+    for (const auto& water : waters) sums.push_back(water);
+    Rows groups = alone;
+    groups.push_back({"", "HM Total", "34.736", "11.333", "26.065", "15.006", "6.703", "3.532"});
+    groups.push_back({"", "CH Total", "13.752", "4.431", "11.112", "3.995", "4.083", "2.033"});
+    groups.push_back({});
+    groups.push_back({"", "HM avg", "11.579", "3.778", "8.688", "5.002", "2.234", "1.177"});
+    groups.push_back({"", "CH avg", "6.876", "2.216", "5.556", "1.998", "2.042", "1.017"});
+    Rows limits{header, {"", "", "0.05", "0.01", "0.1", "0.1", "0.05", "0.2"}};
+    for (const auto& water : waters) limits.push_back(water);
+    Rows neighbours = alone;
+    neighbours.push_back({"Mean Creek", "Mean", "8.1", "2.7", "6.3", "2.4", "2.2", "1.1"});
+    neighbours.push_back({"", "Rio Celeste", "22.67", "5.567", "10.11", "2.445", "21.55", "46.42"});
+    expect_on_every_road({
+        {"the waters alone", alone, names, {}, {"not read as a sample", "not read as samples"}},
+        {"the columns' sums under the header",
+         sums,
+         names,
+         {"Row 2 gives, column by column, the sums of the rows beside it ('Ca (mg/L) 48.488')"},
+         {"generated", "replaced"}},
+        {"each group's total and mean under the waters",
+         groups,
+         names,
+         {"4 rows name no sample and give groups' means or totals, the first row 7 ('HM Total')"},
+         {"generated", "replaced"}},
+        {"a first row of limits without a name",
+         limits,
+         names,
+         {"Row 2 gives the columns' detection limits ('Ca (mg/L) 0.05')"},
+         {"generated", "replaced"}},
+        {"a creek named Mean and a water without a name",
+         neighbours,
+         {},
+         {},
+         {"groups' means", "group's mean", "sums of the rows", "limits"},
+         7},
+    });
+}
+
+// A group's caption: one label over the group's records, in the sample column right under
+// the header ("AZ-1" under "Run", which the review once merged into the header), or beside
+// it in a row without a name, with a flag its column repeats ("CPX" over the block, "yes"
+// under "Ignore"), right over the group's records. It is told as a group's title, never as a sample without a name; a row
+// of the flag alone stays what it was. A probe's settings: each standard's mean, labelled,
+// with its deviations on the unlabelled row under it: the deviations are no samples. An
+// unnamed spot whose figures are those of an analysis stays one.
+TEST(RecordsOnlyAnalyses, AGroupsCaptionIsToldAsOneAndASettingsSheetsDeviationsAreNoSamples)
+{
+    const std::vector<std::string> runs_header{"Run", "T (°C)", "n", "SiO2", "TiO2", "Al2O3", "FeO", "MgO", "CaO", "Na2O"};
+    const Rows captions_under_header{runs_header,
+                                     {"AZ-1"},
+                                     {"A1", "1201", "10", "47.61", "3.084", "14.59", "9.865", "9.332", "11.67", "2.427"},
+                                     {"A2", "1170", "9", "48.08", "3.182", "15.11", "9.426", "7.873", "12.17", "2.718"},
+                                     {},
+                                     {"AZ-2"},
+                                     {"B1", "1139", "15", "48.79", "3.895", "14.06", "10.31", "6.949", "11.57", "2.791"},
+                                     {"B2", "1118", "15", "47.73", "5.303", "13.14", "11.76", "6.317", "10.73", "2.97"}};
+    const std::vector<std::string> spots_header{"Comment", "Ignore", "Sample", "SiO2", "MgO", "FeO", "CaO", "Al2O3"};
+    const Rows caption_beside_names{spots_header,
+                                    {"cpx core", "yes", "S-1", "52.76", "17.17", "2.706", "22.79", "3.924"},
+                                    {"cpx rim", "", "S-2", "52.56", "16.83", "2.749", "22.73", "3.969"},
+                                    {"cpx core", "yes", "S-3", "51.25", "16.84", "2.870", "22.64", "3.972"},
+                                    {},
+                                    {"CPX", "yes"},
+                                    {"cpx mantle", "", "S-4", "52.24", "17.12", "2.745", "22.82", "3.913"},
+                                    {"cpx rim", "yes", "S-5", "52.05", "16.91", "2.802", "22.69", "3.952"}};
+    const Rows flag_alone{spots_header,
+                          {"cpx core", "yes", "S-1", "52.76", "17.17", "2.706", "22.79", "3.924"},
+                          {"cpx rim", "", "S-2", "52.56", "16.83", "2.749", "22.73", "3.969"},
+                          {"", "yes"},
+                          {"cpx mantle", "yes", "S-4", "52.24", "17.12", "2.745", "22.82", "3.913"}};
+    const std::vector<std::string> settings_header{"Material", "Standard", "n", "SiO2", "TiO2", "Al2O3", "FeO", "MgO", "CaO",
+                                                   "Na2O"};
+    const Rows settings{settings_header,
+                        {"Glass"},
+                        {"Primary standards", "", "5", "Hypersthene", "Rutile", "Disthene", "Fayalite", "Olivine", "Diopside",
+                         "Jadeite"},
+                        {"Secondary standard", "VG2", "106", "51.22", "1.854", "14.06", "11.7", "6.939", "10.94", "2.638"},
+                        {"", "", "", "0.3252", "0.1808", "0.1805", "0.2887", "0.1274", "0.1774", "0.1169"},
+                        {"On-peak count time", "", "", "7", "7", "7", "7", "7", "7", "7"},
+                        {},
+                        {"Olivine"},
+                        {"Secondary standard", "San Carlos", "47", "40.64", "0.016", "0.030", "9.441", "49.2", "0.080", "0.008"},
+                        {"", "", "", "0.2292", "0.0193", "0.0133", "0.2216", "0.1908", "0.0199", "0.0112"},
+                        {"", "Kakanui augite", "75", "50.39", "0.8027", "8.19", "6.317", "16.59", "16.01", "1.315"},
+                        {"", "", "", "0.1525", "0.0549", "0.076", "0.1244", "0.1004", "0.1533", "0.0246"}};
+    const Rows unnamed_spots{spots_header,
+                             {"cpx core", "yes", "S-1", "52.76", "17.17", "2.706", "22.79", "3.924"},
+                             {"", "", "", "52.56", "16.83", "2.749", "22.73", "3.969"},
+                             {"cpx rim", "", "S-3", "51.25", "16.84", "2.870", "22.64", "3.972"}};
+    // Captions written as the runs' names are ("AZKS052" over "D3"), each opening its block.
+    const Rows captions_like_names{runs_header,
+                                   {"AZKS052"},
+                                   {"D3", "1120", "12", "0.2239", "53.31", "2.378", "37.95", "5.874", "0.18", "0.02"},
+                                   {"D6", "1101", "4", "0.379", "54.73", "2.13", "36.4", "6.17", "0.10", "0.03"},
+                                   {},
+                                   {"AZKS003"},
+                                   {"F1091", "1091", "6", "0.2778", "62.22", "1.637", "29.0", "6.44", "0.24", "0.02"}};
+    const char* titles = "hold one text above the records under them (groups' titles)";
+    expect_on_every_road({
+        {"captions written as the runs' names, each opening its block",
+         captions_like_names,
+         {"D3", "D6", "F1091"},
+         {std::string("2 rows ") + titles},
+         {"holds no values", "Run | AZKS052"}},
+        {"captions under the header in the sample column",
+         captions_under_header,
+         {"A1", "A2", "B1", "B2"},
+         {std::string("2 rows ") + titles},
+         {"Run | AZ-1", "missing sample name"}},
+        {"a caption beside the sample column with a flag",
+         caption_beside_names,
+         {"S-1", "S-2", "S-3", "S-4", "S-5"},
+         {"Row 6 holds one text above the records under it ('CPX', a group's title)"},
+         {"missing sample name"}},
+        {"a row of a flag alone", flag_alone, {"S-1", "S-2", "S-4"}, {"Row 4: missing sample name."}, {"title"}},
+        {"a probe's settings: standards' means and their deviations",
+         settings,
+         {},
+         {"3 rows give the deviations of the rows right above them"},
+         {},
+         3},
+        {"an unnamed spot among named ones", unnamed_spots, {}, {}, {"deviation"}, 3},
+    });
+}
+
+// A standard's sessions, each under its label and the header given again, the last run's
+// statistic followed by the standard's overall figures against its preferred values:
+// the reference values under a block's statistics end where the next block begins (a
+// session's label, the header again), so the next session's runs stay runs.
+TEST(RecordsOnlyAnalyses, ReferenceValuesUnderABlockEndWhereTheNextBlockBegins)
+{
+    const std::vector<std::string> header{"Sample", "Na2O", "Al2O3", "SiO2", "MgO", "CaO", "FeO"};
+    const Rows sessions{header,
+                        {"Sat night"},
+                        {"S1-1", "2.457", "13.69", "49.96", "6.782", "10.81", "11.73"},
+                        {"S1-2", "2.66", "13.46", "48.95", "6.479", "10.91", "11.21"},
+                        {"av/Pref", "98.74", "99.9", "98.29", "97.22", "100.2", "97.7"},
+                        {"Sun after"},
+                        header,
+                        {"S2-1", "2.783", "13.79", "49.35", "6.74", "11.15", "11.52"},
+                        {"S2-2", "2.622", "13.04", "49.28", "6.636", "10.81", "11.37"},
+                        {"av/Pref", "102.3", "97.54", "98.02", "98.29", "101.2", "97.99"},
+                        {"Overall average/preferred", "104.3", "98.74", "97.99", "97.91", "100.0", "98.51"},
+                        {"std dev/average", "3.453", "2.106", "0.5646", "1.336", "0.9284", "2.103"}};
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const Files files = write_table(dir, QStringLiteral("sessions"), sessions);
+    for (const QString& path : {files.csv, files.workbook})
+        for (const FileRoad& road : every_road_of_file(path)) {
+            SCOPED_TRACE(traced(road));
+            const QStringList names = sample_names_of(road);
+            for (const char* run : {"S1-1", "S1-2", "S2-1", "S2-2"}) EXPECT_TRUE(names.contains(QString::fromUtf8(run))) << run;
+            EXPECT_EQ(lines_holding(road, QStringLiteral("reference values")), 0);
+        }
+}
+
+// A water table that writes 0 for what it did not measure: 0 under its chloride and
+// sulphate beside a brackish water's sodium, 0 under another water's calcium and
+// magnesium. There 0 is no value (said once), and on the Piper page those waters are no
+// points on the triangles' edges: they are left out and the note counts them. A water
+// table's single 0 under its nitrate, and an olivine's potassium of 0, are figures.
+TEST(RecordsOnlyAnalyses, AWaterTableThatWritesZeroForWhatItDidNotMeasureHasNoValueThere)
+{
+    const std::vector<std::string> header{"Sample", "Ca", "Mg", "Na", "K", "Cl", "SO4", "HCO3", "NO3"};
+    const Rows codes{header,
+                     {"S1", "161.01", "117.0", "605.0", "26.0", "957.0", "140.0", "799", "8.0"},
+                     {"S2", "156.0", "373.0", "2262.0", "83.0", "0.0", "0.0", "2860", "0.0"},
+                     {"S3", "0", "0", "41.2", "3.1", "35.5", "12.4", "150", "2.1"},
+                     {"S4", "88.4", "21.7", "63.0", "4.4", "71.0", "52.0", "310", "5.5"}};
+    const Rows one_zero{header,
+                        {"S1", "161.01", "117.0", "605.0", "26.0", "957.0", "140.0", "799", "8.0"},
+                        {"S4", "88.4", "21.7", "63.0", "4.4", "71.0", "52.0", "310", "0"}};
+    const Rows olivines{{"Sample", "SiO2", "FeO", "MgO", "CaO", "K2O"},
+                        {"OL-1", "40.57", "11.14", "46.93", "0.21", "0"},
+                        {"OL-2", "40.65", "10.89", "46.98", "0.19", "0"}};
+    const char* zero_code = "The table writes 0 for a value it did not measure";
+    const QString previous_language = active_ui_language();
+    set_active_ui_language(u"en");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const Files code_files = write_table(dir, QStringLiteral("codes"), codes);
+    for (const QString& path : {code_files.csv, code_files.workbook})
+        for (const FileRoad& road : every_road_of_file(path)) {
+            SCOPED_TRACE(traced(road));
+            ASSERT_EQ(road.datasets.size(), 1u);
+            const Dataset& dataset = road.datasets.front();
+            const Sample* s2 = sample_named(dataset, QStringLiteral("S2"));
+            const Sample* s3 = sample_named(dataset, QStringLiteral("S3"));
+            ASSERT_NE(s2, nullptr);
+            ASSERT_NE(s3, nullptr);
+            EXPECT_FALSE(stored(*s2, QStringLiteral("Cl")).has_value());
+            EXPECT_FALSE(stored(*s2, QStringLiteral("SO4")).has_value());
+            EXPECT_EQ(stored(*s2, QStringLiteral("Na")), 2262.0);
+            EXPECT_FALSE(stored(*s3, QStringLiteral("Ca")).has_value());
+            EXPECT_EQ(lines_holding(road, QString::fromUtf8(zero_code)), 1);
+            std::vector<SamplePtr> samples;
+            for (const auto& sample : dataset.samples) samples.push_back(sample);
+            const RenderedPiperDiagram piper = render_piper_diagram(
+                Diagram(DiagramFields{.id = "d", .diagram_type = QStringLiteral("PIPER"), .figure_width = 12.0,
+                                      .figure_height = 9.2}),
+                {.samples = samples});
+            QStringList drawn;
+            for (const PiperAnalysis& analysis : piper.sample_analyses) drawn.append(analysis.sample_name);
+            EXPECT_EQ(drawn, (QStringList{QStringLiteral("S1"), QStringLiteral("S4")}));
+            bool counted = false;
+            for (const RenderText& text : piper.texts)
+                counted = counted || QString(text.text).replace(u'\n', u' ').contains(QStringLiteral("the samples that lack each, of 4:"));
+            EXPECT_TRUE(counted);
+        }
+    for (const auto& [stem, rows, key, name] :
+         {std::tuple{"one_zero", one_zero, "NO3", "S4"}, std::tuple{"olivines", olivines, "K2O", "OL-2"}}) {
+        const Files files = write_table(dir, QString::fromUtf8(stem), rows);
+        for (const QString& path : {files.csv, files.workbook})
+            for (const FileRoad& road : every_road_of_file(path)) {
+                SCOPED_TRACE(std::string(stem) + ", " + traced(road));
+                ASSERT_EQ(road.datasets.size(), 1u);
+                const Sample* sample = sample_named(road.datasets.front(), QString::fromUtf8(name));
+                ASSERT_NE(sample, nullptr);
+                EXPECT_EQ(kept(*sample, QString::fromUtf8(key)), 0.0);
+                EXPECT_EQ(lines_holding(road, QString::fromUtf8(zero_code)), 0);
+            }
+    }
+    set_active_ui_language(previous_language);
+}
+
+// A workbook's model sheet beside its analyses: a crystallisation path (the liquid's
+// oxides moving one way step by step as the temperature falls by 2 K) holds no analyses.
+// The quick roads leave it out and say so; the review proposes it left out with why, and
+// a user who ticks it by hand imports it. The glasses beside it, and a profile of real
+// spots across a zoned olivine (its distance stepping by 5 µm, its FeO and MgO zoned one
+// way, its other oxides scattering), are analyses.
+TEST(RecordsOnlyAnalyses, AModelsOutputSheetIsLeftOutAndCanBeTickedByHand)
+{
+    Rows path{{"SiO2", "TiO2", "Al2O3", "FeOT", "MgO", "CaO", "Na2O", "K2O", "Temp (K)"}};
+    for (int k = 0; k < 14; ++k) {
+        const double f = k;
+        path.push_back({std::to_string(51.46 + 0.01 * f), std::to_string(2.602 + 0.02 * f), std::to_string(13.53 + 0.09 * f),
+                        std::to_string(11.11 + 0.035 * f), std::to_string(6.698 - 0.1 * f), std::to_string(10.97 - 0.08 * f),
+                        std::to_string(2.407 + 0.021 * f), std::to_string(0.4838 + 0.005 * f),
+                        std::to_string(1445 - 2 * k)});
+    }
+    Rows glasses{{"Sample", "SiO2", "TiO2", "Al2O3", "FeOT", "MgO", "CaO", "Na2O", "K2O"}};
+    const double scatter[] = {0.31, -0.22, 0.08, -0.35, 0.27, -0.12, 0.19, -0.28, 0.05, -0.17, 0.33, -0.06};
+    for (int k = 0; k < 12; ++k) {
+        const double s = scatter[k];
+        glasses.push_back({"G-" + std::to_string(k + 1), std::to_string(50.8 + s), std::to_string(2.61 - 0.1 * s),
+                           std::to_string(13.6 + 0.5 * s), std::to_string(11.2 - s), std::to_string(6.9 + 0.4 * s),
+                           std::to_string(11.1 - 0.3 * s), std::to_string(2.4 + 0.1 * s), std::to_string(0.45 - 0.05 * s)});
+    }
+    Rows profile{{"Spot", "Distance (um)", "SiO2", "FeO", "MgO", "CaO", "MnO", "NiO"}};
+    for (int k = 0; k < 12; ++k) {
+        const double s = scatter[k];
+        profile.push_back({"P" + std::to_string(k + 1), std::to_string(5 * k), std::to_string(40.1 + s),
+                           std::to_string(15.2 - 0.4 * k), std::to_string(44.1 + 0.35 * k), std::to_string(0.25 + 0.1 * s),
+                           std::to_string(0.21 - 0.1 * s), std::to_string(0.30 + 0.1 * s)});
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString workbook = write_sheets(dir, QStringLiteral("model.xlsx"),
+                                          {{"Glasses", glasses}, {"MELTS path", path}, {"Olivine profile", profile}});
+    const char* model = "a model's output rather than analyses";
+    for (const FileRoad& road : every_road_of_file(workbook)) {
+        SCOPED_TRACE(traced(road));
+        QStringList names = sample_names_of(road);
+        EXPECT_EQ(names.size(), 24);
+        EXPECT_TRUE(names.contains(QStringLiteral("G-1")));
+        EXPECT_TRUE(names.contains(QStringLiteral("P12")));
+        EXPECT_EQ(lines_holding(road, QString::fromUtf8(model)), 1);
+        if (road.name == "review")
+            EXPECT_TRUE(std::any_of(road.left_out.begin(), road.left_out.end(), [&](const QString& line) {
+                return line.startsWith(QStringLiteral("MELTS path")) && line.contains(QString::fromUtf8(model));
+            })) << road.left_out.join(u'\n').toStdString();
+    }
+    // Ticked by hand, the proposed recipe imports the path.
+    const WorkbookGrid grid = read_workbook_grid_fast(workbook);
+    const WorkbookProposal proposal = propose_workbook(grid);
+    const auto at = std::find_if(proposal.sheets.begin(), proposal.sheets.end(),
+                                 [](const SheetProposal& sheet) { return sheet.recipe && sheet.recipe->sheet_name == u"MELTS path"; });
+    ASSERT_NE(at, proposal.sheets.end());
+    EXPECT_FALSE(at->starts_included);
+    const std::vector<Dataset> ticked = import_excel_with_recipes(workbook, {*at->recipe}, {.workbook = &grid});
+    ASSERT_EQ(ticked.size(), 1u);
+    EXPECT_EQ(ticked.front().samples.size(), 14u);
+    // The path alone as a CSV file: every CSV road leaves it out too.
+    const Files files = write_table(dir, QStringLiteral("path"), path);
+    for (const FileRoad& road : every_road_of_file(files.csv)) {
+        SCOPED_TRACE(traced(road));
+        EXPECT_TRUE(sample_names_of(road).isEmpty());
+        EXPECT_EQ(lines_holding(road, QString::fromUtf8(model)), 1);
+    }
 }

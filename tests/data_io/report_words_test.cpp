@@ -6,6 +6,7 @@
 
 #include "core/import_findings.h"
 #include "core/interface_text.h"
+#include "core/text_utils.h"
 #include "data_io/builder/dataset_builder.h"
 #include "data_io/builder/row_warnings.h"
 #include "data_io/entry/geochem_import.h"
@@ -186,15 +187,286 @@ TEST(ReportWords, FindingsCountEveryRowTheyStandFor)
     // A text in few cells, all named, keeps its lines, which name the rows and samples.
     const Dataset few = import_geochem_file(write_csv(dir, QStringLiteral("few.csv"), "Sample,SiO2\nA,x\nB,x\nC,50\n"));
     EXPECT_EQ(report_lines(findings_of(few), u"en").filter(QStringLiteral("invalid SiO2")).size(), 2);
-    // A line of other reasons among the counted rows stays, counting only those.
-    std::string mixed = "Sample,SiO2\n";
-    for (int r = 1; r <= 1100; ++r) mixed += "S" + std::to_string(r) + "," + (r > 1050 ? "500" : "err") + "\n";
-    const Dataset some_refused = import_geochem_file(write_csv(dir, QStringLiteral("mixed.csv"), mixed));
-    const QStringList mixed_lines = report_lines(findings_of(some_refused), u"en");
-    EXPECT_TRUE(mixed_lines.contains(QStringLiteral("'err' in 1,050 cells of column SiO2; read as no value (rows 2 to 1051).")))
-        << joined(mixed_lines).toStdString();
-    EXPECT_TRUE(mixed_lines.contains(QStringLiteral("… and 50 more rows with invalid SiO2 values, up to row 1101.")))
-        << joined(mixed_lines).toStdString();
+    // Among a column's counted rows only the cells that give no number are called
+    // invalid: values no value of the variable can be, kept as written, are counted as
+    // such, with their column's named ones where some were named.
+    struct Counted {
+        const char* name;
+        std::function<std::string(int)> cell;
+        QString english;
+        QString spanish;
+    };
+    const Counted counted[] = {
+        {"kept.csv", [](int r) { return r > 1050 ? "500" : "err"; },
+         QStringLiteral("… and 50 more rows whose SiO2 value is one no SiO2 value can be, kept as written, up to row "
+                        "1101."),
+         QStringLiteral("… y 50 filas más cuyo valor de SiO2 es uno que SiO2 no puede tener, conservado como está "
+                        "escrito, hasta la fila 1101.")},
+        {"alternate.csv", [](int r) { return r % 2 == 0 ? "500" : "err"; },
+         QStringLiteral("550 SiO2 values are more than 100 wt.%, which no SiO2 value can be; they were kept as "
+                        "written (rows 3 to 1101)."),
+         QStringLiteral("550 valores de SiO2 son de más de 100 wt.%, un valor que SiO2 no puede tener; se conservaron "
+                        "como están escritos (filas 3 a 1101).")},
+    };
+    for (const Counted& c : counted) {
+        SCOPED_TRACE(c.name);
+        std::string mixed = "Sample,SiO2\n";
+        for (int r = 1; r <= 1100; ++r) mixed += "S" + std::to_string(r) + "," + c.cell(r) + "\n";
+        const Dataset dataset = import_geochem_file(write_csv(dir, QString::fromLatin1(c.name), mixed));
+        const std::vector<ImportFinding> some_kept = findings_of(dataset);
+        const QStringList english = report_lines(some_kept, u"en");
+        const QStringList spanish = report_lines(some_kept, u"es");
+        EXPECT_TRUE(english.contains(c.english)) << joined(english).toStdString();
+        EXPECT_TRUE(spanish.contains(c.spanish)) << joined(spanish).toStdString();
+        EXPECT_FALSE(joined(english).contains(QStringLiteral("more rows with invalid"))) << joined(english).toStdString();
+        EXPECT_EQ(translate_text(c.spanish, u"en"), c.english);
+        // The heading still counts every row: two lines count the 100 rows past those named.
+        EXPECT_EQ(findings_given(some_kept), dataset.warnings.size() - 2 + 100);
+        EXPECT_EQ(dataset.warnings.filter(QStringLiteral("… and 50 more rows")).size(), 2);
+    }
+    // A column of more texts than are counted apart: the dataset counts them all invalid,
+    // the report in one line with the column's others.
+    std::string many = "Sample,SiO2\n";
+    for (int r = 1; r <= 1100; ++r)
+        many += "S" + std::to_string(r) + "," + (r > 1000 ? "t" + std::to_string(r % 40) : std::string("err")) + "\n";
+    const Dataset many_texts = import_geochem_file(write_csv(dir, QStringLiteral("many.csv"), many));
+    const QStringList many_lines = report_lines(findings_of(many_texts), u"en");
+    EXPECT_TRUE(many_texts.warnings.contains(
+        QStringLiteral("… and 100 more rows with invalid SiO2 values, up to row 1101.")));
+    EXPECT_TRUE(many_lines.contains(QStringLiteral("100 cells of column SiO2 hold texts that give no number, such as "
+                                                   "'t1', 't2', 't3'; read as no value (rows 1002 to 1101).")))
+        << joined(many_lines).toStdString();
+}
+
+// A file whose fields are divided by spaces is told why no reading was made, and nothing
+// a reading would say of it: its header names variables and samples, only not apart.
+TEST(ReportWords, AReadingGivenUpIsNotDescribed)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const CsvRoads roads = through_csv_roads(
+        write_csv(dir, QStringLiteral("spaces.csv"), "Sample SiO2 MgO Na2O\nA-1 50.1 8.2 3.1\nA-2 51.3 7.9 3.0\n"));
+    for (const Dataset* dataset : {&roads.quick.front(), &roads.import.front(), &roads.rows}) {
+        EXPECT_TRUE(dataset->samples.empty());
+        const std::vector<ImportFinding> findings = findings_of(*dataset);
+        EXPECT_EQ(report_lines(findings, u"en"),
+                  QStringList{QStringLiteral("The file's fields are divided by spaces, which the import does not read "
+                                             "as a separator: each line was read as one field. Save the file with "
+                                             "commas, semicolons or tabs between its fields and import it again.")});
+        EXPECT_EQ(report_lines(findings, u"es"),
+                  QStringList{QStringLiteral("Los campos del archivo están separados por espacios, que la importación "
+                                             "no lee como separador: cada línea se leyó como un solo campo. Guarde el "
+                                             "archivo con comas, puntos y coma o tabuladores entre sus campos e "
+                                             "impórtelo de nuevo.")});
+    }
+}
+
+// A laboratory's export gives each element by several methods: of each kind of finding
+// of one column (columns converted from their unit, an element's other columns kept,
+// values below detection, a share of censored values) the report says one line that
+// names the columns it holds, counted; the dataset's warnings keep one sentence a column.
+TEST(ReportWords, OneKindOfColumnFindingIsOneLine)
+{
+    std::string csv = "Sample";
+    const char* elements[] = {"Zn", "Cu", "Ni", "Co"};
+    for (const char* e : elements)
+        csv += std::string(",") + e + "_ppm_ICP60," + e + "_ppm_ICP61," + e + "_ppb_H2O";
+    csv += ",K_pct_ICP60,Ca_pct_ICP60,Mg_pct_ICP60,Ti_pct_ICP60\n";
+    for (int r = 1; r <= 6; ++r) {
+        csv += "S" + std::to_string(r);
+        for (int j = 0; j < 4; ++j)
+            csv += "," + ((r + j) % 3 == 0 ? std::string("<5") : std::to_string(10 + r + j)) + "," +
+                   std::to_string(11 + r) + "," + std::to_string(5000 + r);
+        csv += ",1." + std::to_string(r) + ",2." + std::to_string(r) + ",0." + std::to_string(r) + ",0.0" +
+               std::to_string(r) + "\n";
+    }
+    const std::pair<QString, QString> lines[] = {
+        {QStringLiteral("4 columns give their values in %: they were converted to ppm (\u00d7 10000) and read as the "
+                        "variables named: 'K_pct_ICP60' (K), 'Ca_pct_ICP60' (Ca), 'Mg_pct_ICP60' (Mg), 'Ti_pct_ICP60' "
+                        "(Ti)."),
+         QStringLiteral("4 columnas dan sus valores en %: se convirtieron a ppm (\u00d7 10000) y se leyeron como las "
+                        "variables nombradas: 'K_pct_ICP60' (K), 'Ca_pct_ICP60' (Ca), 'Mg_pct_ICP60' (Mg), "
+                        "'Ti_pct_ICP60' (Ti).")},
+        {QStringLiteral("4 elements are given by more than one column; each is read from the column named here, and "
+                        "the other 8 columns were kept under their own names: Zn = 'Zn_ppm_ICP61', Cu = "
+                        "'Cu_ppm_ICP61', Ni = 'Ni_ppm_ICP61', Co = 'Co_ppm_ICP61'."),
+         QStringLiteral("4 elementos se dan en más de una columna; cada uno se lee de la columna nombrada aquí, y las "
+                        "otras 8 columnas se conservaron con su propio nombre: Zn = 'Zn_ppm_ICP61', Cu = "
+                        "'Cu_ppm_ICP61', Ni = 'Ni_ppm_ICP61', Co = 'Co_ppm_ICP61'.")},
+        {QStringLiteral("4 columns give values below detection limits (of the values given, column by column: "
+                        "Co_ppm_ICP60: 2/6, Cu_ppm_ICP60: 2/6, Ni_ppm_ICP60: 2/6, Zn_ppm_ICP60: 2/6); they were "
+                        "handled as half the detection limit (L/2), and the original qualifiers and limits were "
+                        "preserved."),
+         QStringLiteral("4 columnas dan valores bajo el límite de detección (de los valores dados, columna por "
+                        "columna: Co_ppm_ICP60: 2/6, Cu_ppm_ICP60: 2/6, Ni_ppm_ICP60: 2/6, Zn_ppm_ICP60: 2/6); se "
+                        "trataron como la mitad del límite de detección (L/2) y se conservaron los calificadores y "
+                        "límites originales.")},
+        {QStringLiteral("In 4 columns censored values exceed 15% of populated results; simple substitution can bias "
+                        "statistics and ratios: Co_ppm_ICP60, Cu_ppm_ICP60, Ni_ppm_ICP60, Zn_ppm_ICP60."),
+         QStringLiteral("En 4 columnas los valores censurados superan el 15 % de los resultados informados; una "
+                        "sustitución simple puede sesgar estadísticas y cocientes: Co_ppm_ICP60, Cu_ppm_ICP60, "
+                        "Ni_ppm_ICP60, Zn_ppm_ICP60.")},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const CsvRoads roads = through_csv_roads(write_csv(dir, QStringLiteral("qaqc.csv"), csv));
+    for (const Dataset* dataset : {&roads.quick.front(), &roads.import.front(), &roads.rows}) {
+        const std::vector<ImportFinding> findings = findings_of(*dataset);
+        const QStringList english = report_lines(findings, u"en");
+        const QStringList spanish = report_lines(findings, u"es");
+        // The sample column's line and one line of each kind.
+        EXPECT_EQ(english.size(), 5) << joined(english).toStdString();
+        EXPECT_EQ(spanish.size(), english.size());
+        for (const auto& [en, es] : lines) {
+            EXPECT_TRUE(english.contains(en)) << joined(english).toStdString();
+            EXPECT_TRUE(spanish.contains(es)) << joined(spanish).toStdString();
+            EXPECT_EQ(translate_text(en, u"es"), es);
+            EXPECT_EQ(translate_text(es, u"en"), en);
+        }
+        // Each column keeps its own sentence, and the heading counts them all.
+        EXPECT_EQ(dataset->warnings.filter(QStringLiteral(" was kept under its own name.")).size(), 8);
+        EXPECT_EQ(dataset->warnings.filter(QStringLiteral("were reported below detection limits")).size(), 4);
+        EXPECT_EQ(findings_given(findings), dataset->warnings.size());
+    }
+    // Three of a kind or fewer keep their own sentences, which name each column's figures.
+    const Dataset few = import_geochem_file(write_csv(
+        dir, QStringLiteral("few.csv"), "Sample,Zn_ppm_ICP60,Zn_ppm_ICP61\nS1,<5,12\nS2,11,13\nS3,12,14\n"));
+    const QStringList few_lines = report_lines(findings_of(few), u"es");
+    EXPECT_TRUE(few_lines.contains(QStringLiteral("Zn se da en más de una columna: 'Zn_ppm_ICP61' se lee como Zn; "
+                                                  "'Zn_ppm_ICP60' se conservó con su propio nombre.")))
+        << joined(few_lines).toStdString();
+}
+
+// Of each kind of finding of one row (an identifier repeated, a row without a name, a
+// value no value of its variable can be) and of columns without a header, the report
+// says one line that counts them and gives their span; three or fewer keep their own
+// lines.
+TEST(ReportWords, OneKindOfRowFindingIsOneLine)
+{
+    std::string csv = "Sample,SiO2,,,,,MgO\n";
+    for (const char* name : {"A", "A", "A", "A", "A", "B", "B", "", "", "", ""}) csv += std::string(name) + ",50,1,2,3,4,5\n";
+    csv += ",,,,,,\n,,7,,,,\n,,7,,,,\n,,7,,,,\n,,7,,,,\n";
+    const std::pair<QString, QString> lines[] = {
+        {QStringLiteral("4 columns have no header: their values were imported under the names of their places, from "
+                        "'Column 3' to 'Column 6'."),
+         QStringLiteral("4 columnas no tienen encabezado: sus valores se importaron con el nombre de su posición, de "
+                        "'Columna 3' a 'Columna 6'.")},
+        {QStringLiteral("5 rows repeat an identifier a row above them gives; each was named with its row added, the "
+                        "first as A__row_003 (rows 3 to 8)."),
+         QStringLiteral("5 filas repiten un identificador que da una fila anterior; cada una se nombró con su fila "
+                        "añadida, la primera como A__row_003 (filas 3 a 8).")},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const CsvRoads roads = through_csv_roads(write_csv(dir, QStringLiteral("rows.csv"), csv));
+    for (const Dataset* dataset : {&roads.quick.front(), &roads.import.front(), &roads.rows}) {
+        const std::vector<ImportFinding> findings = findings_of(*dataset);
+        const QStringList english = report_lines(findings, u"en");
+        const QStringList spanish = report_lines(findings, u"es");
+        for (const auto& [en, es] : lines) {
+            EXPECT_TRUE(english.contains(en)) << joined(english).toStdString();
+            EXPECT_TRUE(spanish.contains(es)) << joined(spanish).toStdString();
+            EXPECT_EQ(translate_text(en, u"es"), es);
+        }
+        EXPECT_EQ(english.filter(QStringLiteral("duplicate identifier")).size(), 0) << joined(english).toStdString();
+        EXPECT_EQ(dataset->warnings.filter(QStringLiteral(": duplicate identifier ")).size(), 5);
+        EXPECT_EQ(findings_given(findings), dataset->warnings.size());
+    }
+    // Values no value of their variable can be, kept as written, of one column.
+    const Dataset impossible = import_geochem_file(write_csv(
+        dir, QStringLiteral("impossible.csv"),
+        "Sample,SiO2,MgO\nA,145,8\nB,146,8\nC,147,8\nD,148,8\nE,50,8\nF,149,8\n"));
+    const std::vector<ImportFinding> impossible_findings = findings_of(impossible);
+    EXPECT_TRUE(report_lines(impossible_findings, u"en")
+                    .contains(QStringLiteral("5 SiO2 values are more than 100 wt.%, which no SiO2 value can be; they "
+                                             "were kept as written (rows 2 to 7).")))
+        << joined(report_lines(impossible_findings, u"en")).toStdString();
+    EXPECT_TRUE(report_lines(impossible_findings, u"es")
+                    .contains(QStringLiteral("5 valores de SiO2 son de más de 100 wt.%, un valor que SiO2 no puede "
+                                             "tener; se conservaron como están escritos (filas 2 a 7).")))
+        << joined(report_lines(impossible_findings, u"es")).toStdString();
+    EXPECT_EQ(impossible.warnings.filter(QStringLiteral("it was kept as written")).size(), 5);
+    // Three repeated identifiers keep their lines, which name each row.
+    const Dataset few =
+        import_geochem_file(write_csv(dir, QStringLiteral("few.csv"), "Sample,SiO2\nA,50\nA,51\nA,52\nA,53\nB,54\n"));
+    const QStringList few_lines = report_lines(findings_of(few), u"es");
+    EXPECT_TRUE(few_lines.contains(QStringLiteral("Fila 5: identificador duplicado 'A' resuelto como A__row_005.")))
+        << joined(few_lines).toStdString();
+}
+
+// A column whose cells each hold a text of their own (two readings typed in one cell)
+// is one line, its cells counted and a few texts shown, named or only counted; a column
+// of few such cells keeps a line a cell, which names its row and sample.
+TEST(ReportWords, AColumnsCellsOfManyTextsAreOneLine)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case {
+        const char* name;
+        int rows;
+        QString english;
+        QString spanish;
+    };
+    const Case cases[] = {
+        {"named.csv", 8,
+         QStringLiteral("8 cells of column SiO2 hold texts that give no number, such as '1.1  2.1', '1.2  2.2', "
+                        "'1.3  2.3'; read as no value (rows 2 to 9)."),
+         QStringLiteral("8 celdas de la columna SiO2 contienen textos que no dan un número, como '1.1  2.1', '1.2  "
+                        "2.2', '1.3  2.3'; se leyeron sin valor (filas 2 a 9).")},
+        // 1,000 named, 32 texts counted apart, the rest counted as others: one line still.
+        {"counted.csv", 1100,
+         QStringLiteral("1,100 cells of column SiO2 hold texts that give no number, such as '1.1  2.1', '1.2  2.2', "
+                        "'1.3  2.3'; read as no value (rows 2 to 1101)."),
+         QStringLiteral("1100 celdas de la columna SiO2 contienen textos que no dan un número, como '1.1  2.1', "
+                        "'1.2  2.2', '1.3  2.3'; se leyeron sin valor (filas 2 a 1101).")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string csv = "Sample,SiO2,MgO\n";
+        for (int r = 1; r <= c.rows; ++r)
+            csv += "S" + std::to_string(r) + ",1." + std::to_string(r) + "  2." + std::to_string(r) + "," +
+                   (r <= 2 ? "x" + std::to_string(r) : std::string("8")) + "\n";
+        const Dataset dataset = import_geochem_file(write_csv(dir, QString::fromLatin1(c.name), csv));
+        const std::vector<ImportFinding> findings = findings_of(dataset);
+        const QStringList english = report_lines(findings, u"en");
+        const QStringList spanish = report_lines(findings, u"es");
+        EXPECT_TRUE(english.contains(c.english)) << joined(english).toStdString();
+        EXPECT_TRUE(spanish.contains(c.spanish)) << joined(spanish).toStdString();
+        EXPECT_EQ(english.filter(QStringLiteral("SiO2")).size(), 1) << joined(english).toStdString();
+        EXPECT_EQ(translate_text(c.english, u"es"), c.spanish);
+        // Two MgO cells keep their lines; the dataset keeps every cell's sentence.
+        EXPECT_EQ(english.filter(QStringLiteral(": invalid MgO value 'x")).size(), 2) << joined(english).toStdString();
+        EXPECT_EQ(dataset.warnings.filter(QStringLiteral(": invalid SiO2 value '")).size(), std::min(c.rows, 1000));
+        EXPECT_EQ(findings_given(findings), findings_given(findings_of(dataset)));
+    }
+}
+
+// A workbook of a sheet a month says the same of most sheets: a line that more than three
+// sheets each say word for word is one line naming the sheets, in the place of the first.
+TEST(ReportWords, TheSameLineOfManySheetsIsOneLine)
+{
+    std::vector<ImportFinding> findings;
+    const QStringList sheets{QStringLiteral("Jan"), QStringLiteral("Feb"), QStringLiteral("Mar"), QStringLiteral("Apr")};
+    for (const QString& sheet : sheets) {
+        findings.push_back(sentence_finding(u'[' + sheet + QStringLiteral("] Missing sample name column.")));
+        if (sheet != sheets.back())
+            findings.push_back(sentence_finding(u'[' + sheet + QStringLiteral("] Detected sample column: 'Sample'")));
+        findings.push_back(sentence_finding(u'[' + sheet + QStringLiteral("] Row 7: missing sample name.")));
+    }
+    const QStringList english = report_lines(findings, u"en");
+    const QStringList spanish = report_lines(findings, u"es");
+    const QStringList expected_english{
+        QStringLiteral("In 4 sheets (Jan, Feb, Mar, Apr): Missing sample name column."),
+        QStringLiteral("[Jan] Detected sample column: 'Sample'"),
+        QStringLiteral("In 4 sheets (Jan, Feb, Mar, Apr): Row 7: missing sample name."),
+        QStringLiteral("[Feb] Detected sample column: 'Sample'"),
+        QStringLiteral("[Mar] Detected sample column: 'Sample'"),
+    };
+    EXPECT_EQ(english, expected_english);
+    EXPECT_EQ(spanish.front(), QStringLiteral("En 4 hojas (Jan, Feb, Mar, Apr): Falta la columna de nombre de muestra."));
+    EXPECT_EQ(spanish.size(), english.size());
+    // Each sheet's findings are kept whole: the heading counts them all.
+    EXPECT_EQ(findings_given(findings), 11);
 }
 
 // The user's choice to skip a table is said as one, of a file or of a sheet, and the
@@ -234,11 +506,22 @@ TEST(ReportWords, EverySentenceOfTheSuitesFilesHasItsSpanish)
     files.sort();
     ASSERT_GT(files.size(), 40);
     QStringList untranslated;
+    QStringList names_translated;
     int sentences = 0;
+    // The headers of the file being walked: a name the file wrote, quoted in a sentence,
+    // stands as written in both languages (a name the import makes, "Column 3", is the
+    // program's and follows the language).
+    QStringList headers;
     const auto check = [&](const QString& file, const QString& english, const QString& spanish) {
         ++sentences;
-        if (spanish == english && holds_words(english))
-            untranslated.append(QDir(QStringLiteral(VARONITE_SOURCE_DIR)).relativeFilePath(file) + QStringLiteral(": ") + english);
+        const QString where = QDir(QStringLiteral(VARONITE_SOURCE_DIR)).relativeFilePath(file) + QStringLiteral(": ");
+        if (spanish == english && holds_words(english)) untranslated.append(where + english);
+        for (const QString& header : headers) {
+            if (is_place_column_name(header)) continue;
+            const QString quoted = quoted_text(header);
+            if (english.contains(quoted) && !spanish.contains(quoted))
+                names_translated.append(where + header + QStringLiteral(" in: ") + spanish);
+        }
     };
     for (const QString& file : files) {
         std::vector<Dataset> datasets;
@@ -247,8 +530,16 @@ TEST(ReportWords, EverySentenceOfTheSuitesFilesHasItsSpanish)
         } catch (const VaroniteError&) {
             continue;  // a file the suite holds to be refused: its error is the window's words
         }
-        for (const Dataset& dataset : datasets)
-            for (const ImportFinding& finding : findings_of(dataset)) check(file, finding.english(), finding.sentence(u"es"));
+        for (const Dataset& dataset : datasets) {
+            headers = dataset.imported_columns;
+            const std::vector<ImportFinding> findings = findings_of(dataset);
+            for (const ImportFinding& finding : findings) check(file, finding.english(), finding.sentence(u"es"));
+            // And the report's lines, which group findings into sentences of their own.
+            const QStringList english = report_lines(findings, u"en");
+            const QStringList spanish = report_lines(findings, u"es");
+            for (qsizetype i = 0; i < english.size() && i < spanish.size(); ++i) check(file, english[i], spanish[i]);
+        }
+        headers.clear();
         if (!file.endsWith(QStringLiteral(".xlsx"))) continue;
         // The Excel review: what each sheet's reading says, what leaves it out or blocks it,
         // and the warnings of what it imports.
@@ -270,12 +561,17 @@ TEST(ReportWords, EverySentenceOfTheSuitesFilesHasItsSpanish)
         }
         if (!proposal.importable()) continue;
         try {
-            for (const Dataset& dataset : import_excel_with_recipes(file, proposal.recipes(), {.workbook = &grid}))
+            for (const Dataset& dataset : import_excel_with_recipes(file, proposal.recipes(), {.workbook = &grid})) {
+                headers = dataset.imported_columns;
                 for (const ImportFinding& finding : findings_of(dataset)) check(file, finding.english(), finding.sentence(u"es"));
+            }
+            headers.clear();
         } catch (const VaroniteError&) {
         }
     }
     EXPECT_GT(sentences, 200);
     EXPECT_TRUE(untranslated.isEmpty()) << untranslated.size() << " sentence(s) without Spanish:\n"
                                         << untranslated.join(u'\n').toStdString();
+    EXPECT_TRUE(names_translated.isEmpty()) << names_translated.size() << " file's name(s) translated:\n"
+                                            << names_translated.join(u'\n').toStdString();
 }

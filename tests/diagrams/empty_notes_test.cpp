@@ -28,6 +28,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -164,6 +165,60 @@ TEST(EmptyNotes, PiperAndStiffKeepTheirFrameAndSayWhatTheWatersLack)
     EXPECT_GE(scale_labels, 3);
     EXPECT_TRUE(stiff.panel_bounds.empty());  // no sample's panel to select or drag
     EXPECT_FALSE(stiff.legend_bounds.has_value());
+}
+
+// Waters that hold all but an ion or two (their alkalinity unread) are told which they
+// lack, each counted, on the Piper page and the Stiff page, in either language.
+TEST(EmptyNotes, WatersAreToldWhichIonTheyLack)
+{
+    const std::vector<SamplePtr> waters{
+        sample("w1", {{"Ca", 40.0}, {"Mg", 10.0}, {"Na", 20.0}, {"K", 2.0}, {"SO4", 30.0}, {"Cl", 25.0}}),
+        sample("w2", {{"Ca", 42.0}, {"Mg", 11.0}, {"Na", 21.0}, {"K", 2.0}, {"SO4", 31.0}, {"Cl", 26.0}}),
+        sample("w3", {{"Ca", 44.0}, {"Mg", 12.0}, {"Na", 22.0}, {"K", 2.0}, {"Cl", 27.0}})};
+    const std::pair<QStringView, const char*> cases[] = {
+        {u"en", "Needs Ca, Mg, Na, HCO3, SO4 and Cl; the samples that lack each, of 3: HCO3 3, SO4 1."},
+        {u"es", "Necesita Ca, Mg, Na, HCO3, SO4 y Cl; las muestras a las que les falta cada uno, de 3: HCO3 3, SO4 1."},
+    };
+    for (const auto& [language, words] : cases) {
+        const Language shown(language);
+        SCOPED_TRACE(words);
+        const RenderedPiperDiagram piper = render_piper_diagram(diagram_of(QStringLiteral("PIPER")), {.samples = waters});
+        ASSERT_EQ(notes_of(piper).size(), 1u);
+        EXPECT_EQ(QString(notes_of(piper).front()->text).replace(u'\n', u' '), QString::fromUtf8(words));
+        const RenderedStiffDiagram stiff = render_stiff_diagram(diagram_of(QStringLiteral("STIFF")), {.samples = waters});
+        ASSERT_EQ(notes_of(stiff).size(), 1u);
+        EXPECT_EQ(QString(notes_of(stiff).front()->text).replace(u'\n', u' '), QString::fromUtf8(words));
+    }
+}
+
+// A water that lacks an ion the balance of its charges needs (its chloride and sulphate
+// never measured) is no point on a triangle's edge: the Piper page leaves it out and its
+// note counts it beside the waters drawn; with every water whole no note stands.
+TEST(EmptyNotes, PiperCountsTheWatersLeftOutForAnIonTheyLack)
+{
+    const Language english(u"en");
+    const auto water = [](const QString& name, double cl, double so4) {
+        return sample(name, {{"Ca", 161.0}, {"Mg", 117.0}, {"Na", 605.0}, {"K", 26.0}, {"HCO3", 799.0}, {"Cl", cl},
+                             {"SO4", so4}});
+    };
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<SamplePtr> waters{water(QStringLiteral("S1"), 957.0, 140.0), water(QStringLiteral("S2"), none, none),
+                                        water(QStringLiteral("S3"), 720.0, 98.0)};
+    const RenderedPiperDiagram piper = render_piper_diagram(diagram_of(QStringLiteral("PIPER")), {.samples = waters});
+    ASSERT_EQ(notes_of(piper).size(), 1u);
+    EXPECT_EQ(QString(notes_of(piper).front()->text).replace(u'\n', u' '),
+              QStringLiteral("Needs Ca, Mg, Na, HCO3, SO4 and Cl; the samples that lack each, of 3: SO4 1, Cl 1."));
+    QStringList drawn;
+    for (const PiperAnalysis& analysis : piper.sample_analyses) drawn.append(analysis.sample_name);
+    EXPECT_EQ(drawn, (QStringList{QStringLiteral("S1"), QStringLiteral("S3")}));
+    {
+        const Language spanish(u"es");
+        const RenderedPiperDiagram es = render_piper_diagram(diagram_of(QStringLiteral("PIPER")), {.samples = waters});
+        ASSERT_EQ(notes_of(es).size(), 1u);
+        EXPECT_TRUE(notes_of(es).front()->text.startsWith(QStringLiteral("Necesita")));
+    }
+    const std::vector<SamplePtr> whole{waters[0], waters[2]};
+    EXPECT_TRUE(notes_of(render_piper_diagram(diagram_of(QStringLiteral("PIPER")), {.samples = whole})).empty());
 }
 
 // A note leaves the figure readable: it crosses no boundary or axis and covers no name

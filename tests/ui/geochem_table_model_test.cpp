@@ -6,6 +6,7 @@
 #include "core/legend_scheme.h"
 #include "core/normalization.h"
 #include "core/project.h"
+#include "data_io/entry/geochem_import.h"
 #include "ui/table/geochem_table.h"
 #include "ui/table/table_columns_dialog.h"
 #include "ui/table/table_column_context.h"
@@ -20,6 +21,8 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardItemModel>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -348,6 +351,59 @@ TEST(GeochemTableDisplay, HeadersTheImportMadeFollowTheLanguage)
         // The category column is never cut at the dialog's width.
         EXPECT_GE(dialog.tree->columnWidth(1), dialog.tree->header()->sectionSizeHint(1));
         EXPECT_LE(dialog.tree->columnWidth(0) + dialog.tree->columnWidth(1), dialog.tree->viewport()->width());
+    }
+    set_active_ui_language(u"es");
+}
+
+// A file's own headers read as the file wrote them in either language ("latitude",
+// "Source" in the Spanish window, "Tipo" in the English one); the program's columns
+// follow the language. A header read into the program's own fields (the sample's name,
+// its coordinates) is shown once, by that field, not beside it as an empty copy.
+TEST(GeochemTableDisplay, AFilesOwnHeadersAreShownAsWritten)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto write = [&dir](const QString& name, const QByteArray& text) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        return dir.filePath(name);
+    };
+    const DatasetPtr english_file = make_dataset(import_geochem_file(
+        write(QStringLiteral("coords.csv"), "Sample ID,SiO2,Na2O,K2O,latitude,longitude,Source\n"
+                                            "A,50,3,1,-33.4,-70.6,lab1\nB,51,3,1,-33.5,-70.7,lab2\n")));
+    const DatasetPtr spanish_file = make_dataset(import_geochem_file(
+        write(QStringLiteral("es.csv"), "Muestra,Tipo,SiO2,Na2O,K2O\nC,lava,50,3,1\nD,toba,52,3,1\n")));
+    ASSERT_EQ(english_file->samples.size(), 2u);
+    ASSERT_EQ(spanish_file->samples.size(), 2u);
+    ASSERT_TRUE(english_file->samples.front()->latitude);
+    auto project = project_of({english_file, spanish_file});
+    GeochemTableModel m(project.get());
+    m.set_datasets(project->datasets, {.emit_samples_changed = false});
+    const QStringList available = m.available_columns();
+    for (const char* copy : {"latitude", "longitude", "Sample ID", "Muestra"})
+        EXPECT_FALSE(available.contains(QString::fromUtf8(copy))) << copy << ": " << available.join(u',').toStdString();
+    const auto header = [&m](const char* column) {
+        const int at = column_of(m, column);
+        EXPECT_GE(at, 0) << column << ": " << m.columns().join(u',').toStdString();
+        return m.headerData(at, Qt::Horizontal).toString();
+    };
+    struct Case {
+        const char* language;
+        const char* latitude;
+        const char* sample;
+    };
+    for (const Case& c : {Case{"es", "Latitud", "Muestra"}, Case{"en", "Latitude", "Sample"}}) {
+        SCOPED_TRACE(c.language);
+        set_active_ui_language(QString::fromLatin1(c.language));
+        EXPECT_EQ(header("Latitude"), QString::fromUtf8(c.latitude));
+        EXPECT_EQ(header("Sample"), QString::fromUtf8(c.sample));
+        EXPECT_EQ(header("Source"), "Source");
+        EXPECT_EQ(header("Tipo"), "Tipo");
+        EXPECT_EQ(m.shown_column_name(QStringLiteral("Source")), "Source");
+        EXPECT_EQ(m.shown_column_name(QStringLiteral("Tipo")), "Tipo");
+        EXPECT_EQ(cell(m, 0, "Latitude"), "-33.4");
+        EXPECT_EQ(cell(m, 2, "Tipo"), "lava");
     }
     set_active_ui_language(u"es");
 }

@@ -73,9 +73,9 @@ protected:
 }  // namespace
 
 // A project that holds eight warnings already, then a file with warnings of its own:
-// the report lists the file's warnings, every one of them and in their order, in the
-// window's language, and only counts the project's earlier ones, which stay with their
-// dataset.
+// the report lists the file's warnings in their order, in the window's language (the
+// rows of one kind in one line), and only counts the project's earlier ones, which stay
+// with their dataset.
 TEST_F(ImportReportTest, TheReportListsEveryWarningOfItsOwnImport)
 {
     QByteArray csv = "Sample,SiO2,FeO*,FeOT,Na2O\n";
@@ -103,11 +103,24 @@ TEST_F(ImportReportTest, TheReportListsEveryWarningOfItsOwnImport)
         ASSERT_EQ(boxes.listed.size(), 1u);
         const ListedMessage& report = boxes.listed.front();
         EXPECT_FALSE(report.critical);
+        // The six rows that repeat an identifier are one line, where the first of them stood.
         QStringList expected;
-        for (const QString& warning : own) expected << ui_text(warning);
+        qsizetype repeated = 0;
+        for (const QString& warning : own) {
+            if (!warning.contains(QStringLiteral(": duplicate identifier "))) {
+                expected << ui_text(warning);
+                continue;
+            }
+            if (repeated++ == 0)
+                expected << ui_frame(QStringLiteral("%#1 rows repeat an identifier a row above them gives; each was "
+                                                    "named with its row added, the first as %2 (rows %3 to %4)."),
+                                     {QStringLiteral("6"), QStringLiteral("R-1__row_008"), QStringLiteral("8"),
+                                      QStringLiteral("13")});
+        }
+        EXPECT_EQ(repeated, 6);
         EXPECT_EQ(report.lines, expected);
-        EXPECT_EQ(report.list_title, ui_frame(QStringLiteral("Warnings of this import (%#1):"),
-                                              {QString::number(own.size())}));
+        EXPECT_EQ(report.list_title, ui_frame(QStringLiteral("Warnings of this import (%#1, in %#2 lines):"),
+                                              {QString::number(own.size()), QString::number(expected.size())}));
         EXPECT_EQ(report.note, ui_frame(QStringLiteral("Earlier imports left %#1 warning(s) in the project."), {QStringLiteral("8")}));
         EXPECT_TRUE(report.text.startsWith(ui_text(QStringLiteral("Datos importados: 12 muestras en 1 conjunto(s) de "
                                                                   "datos nuevo(s).\nTotal del proyecto: 13 muestras "
@@ -130,7 +143,7 @@ TEST_F(ImportReportTest, TheReportListsEveryWarningOfItsOwnImport)
     window->import_data();
     ASSERT_EQ(boxes.listed.size(), 1u);
     EXPECT_TRUE(boxes.listed.front().note.isEmpty());
-    EXPECT_EQ(boxes.listed.front().lines.size(), own.size());
+    EXPECT_EQ(boxes.listed.front().lines.size(), own.size() - 5);
 }
 
 // A workbook of two sheets through the review, each with a doubtful value: the report
@@ -179,9 +192,9 @@ TEST_F(ImportReportTest, AWorkbooksReportListsTheWarningsOfEverySheet)
     }
 }
 
-// A file with more doubtful rows of a kind than are named: the report lists every line,
-// the one that counts the rest included, whichever the language, and so does the box
-// of an import without samples.
+// A file with more doubtful rows of a kind than are named: the report's line of them
+// holds the rows only counted too, whichever the language, and so does the box of an
+// import without samples.
 TEST_F(ImportReportTest, ReportListsTheLineThatCountsRowsLeftUnnamed)
 {
     QByteArray invalid = "Sample,SiO2\n";
@@ -221,9 +234,12 @@ TEST_F(ImportReportTest, ReportListsTheLineThatCountsRowsLeftUnnamed)
         const ListedMessage& failed = boxes.listed[0];
         EXPECT_TRUE(failed.critical);
         EXPECT_EQ(failed.text, ui_text(QStringLiteral("No se importaron muestras. El proyecto no fue modificado.")));
+        // The 1,500 rows without a name, named and counted, in one line.
         EXPECT_EQ(failed.lines.last(),
-                  ui_text(QStringLiteral("… and 500 more rows missing a sample name, up to row 1501.")));
-        EXPECT_GT(failed.lines.size(), 1000);
+                  ui_frame(QStringLiteral("%#1 rows have no sample name and were not read as samples (rows %2 to %3)."),
+                           {QStringLiteral("1500"), QStringLiteral("2"), QStringLiteral("1501")}))
+            << failed.lines.join(u'\n').toStdString();
+        EXPECT_LT(failed.lines.size(), 10);
     }
     set_active_ui_language(u"es");
 }

@@ -436,9 +436,8 @@ TEST(StrokeCoverage, StackedHairlinesShowWhatTheLinesAboveLeaveOpen)
     // and lies under the crowd drawn after it. Each pixel's cover is the distance
     // rule's within a level (single precision rounds it), a pixel wholly under one
     // look shows exactly that look, and the colours of soft edges where looks meet are
-    // within a level on nearly every pixel: a crowded strip's lines are stroked in
-    // parts whose looks' shares of an edge are joined in proportion, which moves a
-    // few such pixels further.
+    // within a level on nearly every pixel (a look's share of an edge is rounded to a
+    // level where it is added, which moves a few such pixels further).
     const int width = 72, height = 72;
     std::vector<std::vector<QPointF>> lines;
     std::vector<std::uint32_t> look_of;
@@ -495,6 +494,76 @@ TEST(StrokeCoverage, StackedHairlinesShowWhatTheLinesAboveLeaveOpen)
     EXPECT_EQ(layer.pixel(5, 25), qRgba(30, 30, 30, 255));
     EXPECT_EQ(layer.pixel(50, 30), expected.pixel(50, 30)) << "the dot under the band";
     EXPECT_EQ(qAlpha(layer.pixel(33, 66)), qAlpha(expected.pixel(33, 66))) << "a line of one point draws nothing";
+}
+
+TEST(StrokeCoverage, CrowdedLooksGiveTheSamePixelsOnAnyNumberOfThreads)
+{
+    // Thousands of lines of three looks crowd the middle rows of a short grid, so the
+    // crowded strips are cut up among threads; the layer's bytes are the same however
+    // many threads stroke it, for lines laid one over another and for looks laid on
+    // in turn, hairlines and wider lines alike. One thread strokes each strip whole.
+    const int width = 150, height = 96;
+    const QColor colours[] = {QColor(200, 30, 30), QColor(20, 140, 220), QColor(30, 30, 30)};
+    std::uint32_t random = 11;
+    const auto next = [&random] {
+        random = random * 1664525u + 1013904223u;
+        return static_cast<double>(random >> 8) / static_cast<double>(1u << 24);
+    };
+    constexpr int kLines = 3000, kElements = 12;
+    std::vector<Point> points;
+    for (int line = 0; line < kLines; ++line)
+        for (int e = 0; e < kElements; ++e) {
+            // Most lines pass through a few rows in the middle; some reach every row.
+            const double spread = line % 10 == 0 ? 45.0 : 6.0 + 4.0 * (e % 3);
+            points.push_back({2.0 + e * 13.0 + next(), 48.0 + spread * (2.0 * next() - 1.0)});
+        }
+    const auto span_of = [&points](int line) {
+        return std::span<const Point>(points.data() + line * kElements, kElements);
+    };
+    const auto bytes_of = [](const QImage& image) {
+        return std::vector<uchar>(image.constBits(), image.constBits() + image.sizeInBytes());
+    };
+    for (const double half_width : {kHairline, 1.0, 1.75}) {
+        std::vector<StrokeCoverage::StrokeLook> looks(std::size(colours));
+        for (std::size_t k = 0; k < looks.size(); ++k) {
+            looks[k].half_width = half_width;
+            looks[k].color = colours[k];
+        }
+        std::vector<StrokeCoverage::StackedLine> stacked;
+        for (int line = 0; line < kLines; ++line) {
+            const std::uint32_t look = static_cast<std::uint32_t>(line % 3);
+            float highest = INFINITY, lowest = -INFINITY;
+            for (const Point& p : span_of(line)) {
+                highest = std::min(highest, static_cast<float>(p.y));
+                lowest = std::max(lowest, static_cast<float>(p.y));
+            }
+            stacked.push_back({span_of(line), look, highest, lowest});
+            looks[look].lines.push_back(span_of(line));
+            looks[look].rows.emplace_back(highest, lowest);
+        }
+        std::vector<StrokeCoverage::StrokeLook> translucent = looks;
+        translucent[1].opacity = 0.6;
+        const auto painted = [&](unsigned threads, bool one_over_another) {
+            QImage layer(width, height, QImage::Format_ARGB32_Premultiplied);
+            layer.fill(Qt::transparent);
+            StrokeCoverage coverage(width, height);
+            coverage.set_threads(threads);
+            if (one_over_another)
+                coverage.paint_stacked(looks, stacked, layer);
+            else
+                coverage.paint_looks(translucent, layer);
+            return layer;
+        };
+        for (const bool one_over_another : {true, false}) {
+            const QImage whole = painted(1, one_over_another);
+            ASSERT_NE(whole.pixel(width / 2, height / 2), 0u) << "the crowd covers the middle";
+            const std::vector<uchar> expected = bytes_of(whole);
+            for (const unsigned threads : {2u, 3u, 7u, 16u})
+                EXPECT_TRUE(bytes_of(painted(threads, one_over_another)) == expected)
+                    << threads << " threads, half width " << half_width
+                    << (one_over_another ? ", stacked" : ", looks in turn");
+        }
+    }
 }
 
 TEST(StrokeCoverage, GridEdgesPointsAndBrokenCoordinatesStayInPlace)

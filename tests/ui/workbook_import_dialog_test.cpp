@@ -1080,3 +1080,32 @@ TEST(SheetRecipePage, TheIdentifierListNamesAHeaderlessFieldAsTheMappingDoes)
     }
     set_active_ui_language(u"es");
 }
+
+// Spots whose sample number repeats beside a point number: the proposal keeps the
+// import's choice (the point numbers name the samples), and a pick in the identifier
+// list, the proposed field's included, is the user's and names the samples as picked.
+TEST(SheetRecipePage, AnIdentifierPickedByHandNamesTheSamplesAsPicked)
+{
+    using varonite::testing::SheetBuilder;
+    using varonite::testing::real;
+    using varonite::testing::text;
+    const testing_support::EnglishInterface english;
+    SheetBuilder spots(QStringLiteral("Spots"));
+    spots.row(1, 1, {text("Sample_number"), text("Point"), text("SiO2"), text("FeO"), text("MgO")});
+    for (std::int64_t r = 2; r <= 5; ++r)
+        spots.row(r, 1, {text("09KS_04_A"), real(static_cast<double>(r - 1)), real(40.6), real(11.1), real(46.9)});
+    SheetRecipePage page(spots.build());
+    ASSERT_TRUE(page.recipe());
+    EXPECT_FALSE(page.recipe()->identifier_chosen_by_hand);
+    QComboBox& identifiers = *page.identifier_combo();
+    const int proposed = identifiers.currentIndex();
+    const int sample_number = identifiers.findData(QVariant::fromValue<qlonglong>(1));
+    ASSERT_GE(sample_number, 0);
+    identifiers.setCurrentIndex(sample_number == proposed ? identifiers.findData(QVariant::fromValue<qlonglong>(2))
+                                                          : sample_number);
+    EXPECT_TRUE(page.recipe()->identifier_chosen_by_hand);
+    identifiers.setCurrentIndex(proposed);
+    EXPECT_TRUE(page.recipe()->identifier_chosen_by_hand);
+    identifiers.setCurrentIndex(0);  // generated names: nothing to keep
+    EXPECT_FALSE(page.recipe()->identifier_chosen_by_hand);
+}

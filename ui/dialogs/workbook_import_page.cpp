@@ -323,6 +323,8 @@ void SheetRecipePage::_rebuild_candidate()
         _schema = std::move(schema);
         _default_recipe = std::move(proposal);
         _shown_candidate = index;
+        // A pick in another layout's fields picks nothing in this one.
+        _identifier_picked = false;
     }
     {
         const FlagGuard guard(_updating);
@@ -385,6 +387,7 @@ void SheetRecipePage::_candidate_changed()
 void SheetRecipePage::_identifier_changed()
 {
     if (_updating) return;
+    _identifier_picked = true;
     const QVariant selection = _identifier_combo->currentData();
     {
         const FlagGuard guard(_updating);
@@ -458,6 +461,16 @@ std::optional<ImportRecipe> SheetRecipePage::recipe() const
         out.fields.push_back(std::move(field));
     }
     out.generate_sample_identifiers = selection.typeId() != QMetaType::LongLong;
+    // A field made the identifier by hand, in its list or by its target in the field
+    // list, names the samples as chosen.
+    const auto identifier_of = [](const ImportRecipe& recipe) -> std::optional<std::int64_t> {
+        for (const FieldImportRecipe& field : recipe.fields)
+            if (field.role == u"sample_identifier" && !field.ignored) return field.source_position;
+        return std::nullopt;
+    };
+    out.identifier_chosen_by_hand =
+        !out.generate_sample_identifiers
+        && (_identifier_picked || !_default_recipe || identifier_of(out) != identifier_of(*_default_recipe));
     out.censored_value_handling = _censored_value_combo->currentData().toString();
     out.censored_custom_fraction = _censored_custom_fraction->value();
     out.source_confidence = candidate->confidence;

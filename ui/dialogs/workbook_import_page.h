@@ -131,6 +131,9 @@ private:
     LayoutAnalysis _analysis;
     std::optional<NormalizedSheetSchema> _schema;
     std::optional<ImportRecipe> _default_recipe;
+    // Whether the user picked the sample identifier in its list (a pick of the proposed
+    // field too): the import then names the samples from it as picked.
+    bool _identifier_picked = false;
     std::optional<QString> _without_analyses;
     bool _without_header = false;
     bool _materialized = false;

@@ -558,11 +558,12 @@ GeochemTableModel::ColumnInfo GeochemTableModel::_column_info(const QString& col
     // The stored name carries the English mark, which the Spanish form differs from. A
     // column without a header is imported under its place's name ("Column 3"), which is
     // among the dataset's columns as the reader named it.
-    if (info.role == ColumnRole::Other && column_name_in_language(column, u"es") != column)
-        info.import_named = is_place_column_name(column)
-                            || std::none_of(_datasets.begin(), _datasets.end(), [&column](const DatasetPtr& dataset) {
-                                   return dataset->imported_columns.contains(column);
-                               });
+    if (info.role != ColumnRole::Other) return info;
+    const bool in_a_file = std::any_of(_datasets.begin(), _datasets.end(), [&column](const DatasetPtr& dataset) {
+        return dataset->imported_columns.contains(column);
+    });
+    if (column_name_in_language(column, u"es") != column) info.import_named = is_place_column_name(column) || !in_a_file;
+    info.file_named = in_a_file && !info.import_named;
     return info;
 }
 
@@ -698,10 +699,23 @@ QVariant GeochemTableModel::data(const QModelIndex& index, int role) const
     }
 }
 
+namespace {
+
+// A column's name in the header: a name the import made in the window's language, a
+// file's own as written, any other (the program's) as the window words it.
+QString column_title(const QString& column, bool import_named, bool file_named)
+{
+    if (import_named) return column_name_in_language(column, active_ui_language());
+    if (file_named) return column;
+    return translate_text(column, active_ui_language());
+}
+
+}  // namespace
+
 QString GeochemTableModel::shown_column_name(const QString& column) const
 {
-    return _column_info(column).import_named ? column_name_in_language(column, active_ui_language())
-                                             : translate_text(column, active_ui_language());
+    const ColumnInfo info = _column_info(column);
+    return column_title(column, info.import_named, info.file_named);
 }
 
 QVariant GeochemTableModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -713,8 +727,8 @@ QVariant GeochemTableModel::headerData(int section, Qt::Orientation orientation,
     if (section < 0 || section >= columnCount()) return {};
     const QString& column = _columns.at(section);
     if (role == Qt::DisplayRole) {
-        QString title = _column_infos[size_t(section)].import_named ? column_name_in_language(column, active_ui_language())
-                                                                    : translate_text(column, active_ui_language());
+        const ColumnInfo& info = _column_infos[size_t(section)];
+        QString title = column_title(column, info.import_named, info.file_named);
         if (table_filter_is_active(column)) title += QStringLiteral(" [F]");
         return title;
     }

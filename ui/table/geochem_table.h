@@ -300,8 +300,11 @@ private:
         ColumnRole role = ColumnRole::Other;
         const TableColumnSpec* spec = nullptr;
         // A name the import made for a column it kept apart ("SiO2 (fraction)"): its mark
-        // is shown in the interface language. A file's own header is shown as written.
+        // is shown in the interface language.
         bool import_named = false;
+        // A file's own header ("latitude", "Source", "Tipo"): shown as the file wrote it,
+        // never read as a text of the window's.
+        bool file_named = false;
     };
     ColumnRole _column_role(const QString& column) const;
     std::function<ResolvedMarkerStyle(const Sample&)> _style_resolver() const;

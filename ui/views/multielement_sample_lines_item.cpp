@@ -597,6 +597,21 @@ std::pair<float, float> rows_reached(const Points& points, std::size_t begin, st
     return {highest, lowest};
 }
 
+// The leftmost and rightmost of points [begin, end) on the grid; a point not a number
+// gives the whole width.
+template <class Points>
+std::pair<float, float> columns_reached(const Points& points, std::size_t begin, std::size_t end)
+{
+    float left = INFINITY, right = -INFINITY;
+    for (std::size_t i = begin; i < end; ++i) {
+        const float x = points[i].first;
+        if (std::isnan(x)) return {-INFINITY, INFINITY};
+        left = std::min(left, x);
+        right = std::max(right, x);
+    }
+    return {left, right};
+}
+
 // How many lines reach each strip of `strip_height` rows: `for_each_line` calls its
 // argument with each line's highest and lowest row and how far its stroke reaches
 // beyond them. A line with a coordinate that is not a number weighs nothing.
@@ -689,9 +704,14 @@ struct StackedPieces {
         float highest;
         float lowest;
         std::uint32_t first;
-        std::uint32_t count;
-        std::uint32_t slot;
+        // The points (at most kSegments + 1) in the low byte, the slot above it.
+        std::uint32_t count_and_slot;
+        // The columns of its leftmost and rightmost point, rounded outwards, for a run of
+        // columns to pass it over; at a bound of the type, unbounded that way.
+        std::int16_t left;
+        std::int16_t right;
     };
+    static constexpr int kUnboundedLeft = INT16_MIN, kUnboundedRight = INT16_MAX;
     // A point in the grid's pixels; left unset until its stretch writes it.
     struct GridPoint {
         float first;
@@ -745,8 +765,11 @@ struct StackedPieces {
                 for (std::size_t first = 0; first + 1 < size; first += kSegments) {
                     const std::size_t end_point = std::min(size, first + kSegments + 1);
                     const auto [highest, lowest] = rows_reached(points, line_start + first, line_start + end_point);
+                    const auto [left, right] = columns_reached(points, line_start + first, line_start + end_point);
                     pieces[next_piece++] = Piece{highest, lowest, static_cast<std::uint32_t>(line_start + first),
-                                                 static_cast<std::uint32_t>(end_point - first), line.look + 1};
+                                                 static_cast<std::uint32_t>(end_point - first) | (line.look + 1) << 8,
+                                                 outward_column(std::floor(left), kUnboundedLeft),
+                                                 outward_column(std::ceil(right), kUnboundedRight)};
                 }
             }
         });
@@ -758,8 +781,22 @@ struct StackedPieces {
         const Piece& p = pieces[piece];
         return p.lowest + radius > top && p.highest - radius < bottom;
     }
-    std::size_t length(std::size_t piece) const { return pieces[piece].count; }
-    std::size_t slot(std::size_t piece) const { return pieces[piece].slot; }
+    // False where no segment of the piece can raise a cell of columns [low, high).
+    bool may_reach_columns(std::size_t piece, float radius, float low, float high) const
+    {
+        const Piece& p = pieces[piece];
+        return (p.right == kUnboundedRight || static_cast<float>(p.right) + radius + 1.0f >= low) &&
+               (p.left == kUnboundedLeft || static_cast<float>(p.left) - radius - 1.0f <= high);
+    }
+    // A column as the pieces hold it; past the type's range (or not a number), the bound.
+    static std::int16_t outward_column(float column, int bound)
+    {
+        if (!(column > static_cast<float>(kUnboundedLeft) && column < static_cast<float>(kUnboundedRight)))
+            return static_cast<std::int16_t>(bound);
+        return static_cast<std::int16_t>(column);
+    }
+    std::size_t length(std::size_t piece) const { return pieces[piece].count_and_slot & 0xFFu; }
+    std::size_t slot(std::size_t piece) const { return pieces[piece].count_and_slot >> 8; }
     void at(std::size_t piece, std::size_t i, float& x, float& y) const
     {
         const GridPoint& p = points[pieces[piece].first + i];
@@ -877,7 +914,8 @@ void StrokeCoverage::paint_looks(const std::vector<StrokeLook>& looks, QImage& l
 
 bool StrokeCoverage::stacks(const std::vector<StrokeLook>& looks)
 {
-    if (looks.empty()) return false;
+    // A piece holds its look's slot in 24 bits.
+    if (looks.empty() || looks.size() >= (std::size_t{1} << 24) - 1) return false;
     for (const StrokeLook& look : looks)
         if (!hides_below(look) || look.half_width != looks.front().half_width) return false;
     return true;
@@ -900,58 +938,35 @@ void StrokeCoverage::paint_stacked(const std::vector<StrokeLook>& looks, const s
     });
     const StackedPieces pieced(looks.front(), lines);
     const std::size_t slots = looks.size() + 1;
-    // A crowded strip's lines are shared among parts, the first part holding the
-    // topmost lines; they are joined from the top down, each part below adding to a
-    // pixel's looks only in proportion to the cover the parts above left it. A part
-    // below does not see the cells the parts above filled, so it strokes lines that
-    // the whole strip would pass over: where there are strips enough to keep every
-    // thread busy, each strip is stroked whole.
+    // A crowded strip is cut into runs of columns, each stroked by every line that
+    // reaches it and composed at once: a line's share of a pixel hangs on the cover the
+    // lines above left that pixel, so the lines themselves are never shared out. A
+    // segment is worked out in full in every run it reaches, so each run's pixels are
+    // the ones the strip stroked whole gives, however many threads there are.
     const int parts = stacked_parts(strips);
-    std::vector<std::vector<std::uint8_t>> coverage(static_cast<std::size_t>(std::max(strips, 0) * parts));
-    const std::unique_ptr<std::atomic<int>[]> parts_left(new std::atomic<int>[static_cast<std::size_t>(std::max(strips, 1))]);
-    for (int strip = 0; strip < strips; ++strip) parts_left[static_cast<std::size_t>(strip)].store(parts);
+    const int run_width = (_width + parts - 1) / parts;
     const double half_width = looks.front().half_width;
     in_strip_parts([&](int strip, int part) {
         const int begin = strip * kStrip, end = std::min(_height, begin + kStrip);
+        const int first_column = part * run_width, end_column = std::min(_width, first_column + run_width);
+        if (first_column >= end_column) return;
         const std::size_t cells = static_cast<std::size_t>(end - begin) * _stride;
-        std::vector<std::uint8_t>& own = coverage[static_cast<std::size_t>(strip * parts + part)];
-        own.assign(cells * slots + kTail, 0);
-        const std::size_t count = pieced.size();
-        stroke_rows(pieced, half_width, begin, end, own.data(), count * static_cast<std::size_t>(part) / parts,
-                    count * static_cast<std::size_t>(part + 1) / parts, cells);
-        if (parts_left[static_cast<std::size_t>(strip)].fetch_sub(1, std::memory_order_acq_rel) != 1) return;
-        std::vector<std::uint8_t>& joined = coverage[static_cast<std::size_t>(strip * parts)];
-        for (int other = 1; other < parts; ++other) {
-            std::vector<std::uint8_t>& below = coverage[static_cast<std::size_t>(strip * parts + other)];
-            for (std::size_t i = 0; i < cells; ++i) {
-                const std::uint32_t above = joined[i], under = below[i];
-                if (under <= above) continue;
-                // The part below shows through the cover the parts above leave.
-                const std::uint32_t open = under - above;
-                for (std::size_t k = 1; k < slots; ++k) {
-                    const std::uint32_t share = below[k * cells + i];
-                    if (share == 0) continue;
-                    std::uint8_t& into = joined[k * cells + i];
-                    into = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, into + (share * open + under / 2) / under));
-                }
-                joined[i] = static_cast<std::uint8_t>(under);
-            }
-            std::vector<std::uint8_t>().swap(below);
-        }
-        compose_stacked_rows(pixels, bytes_per_line, looks, begin, end, joined.data(), cells);
-        std::vector<std::uint8_t>().swap(joined);
+        std::vector<std::uint8_t> own(cells * slots + kTail, 0);
+        stroke_rows(pieced, half_width, begin, end, own.data(), 0, pieced.size(), cells, first_column, end_column);
+        compose_stacked_rows(pixels, bytes_per_line, looks, begin, end, own.data(), cells, first_column, end_column);
     }, parts, weight);
 }
 
 void StrokeCoverage::compose_stacked_rows(uchar* pixels, qsizetype bytes_per_line, const std::vector<StrokeLook>& looks,
-                                          int begin, int end, const std::uint8_t* strip_cells, std::size_t cells) const
+                                          int begin, int end, const std::uint8_t* strip_cells, std::size_t cells,
+                                          int first_column, int end_column) const
 {
     // Source over, premultiplied: each look's colour at its share, over what lies there
     // by the cover the shares leave.
     for (int y = begin; y < end; ++y) {
         const std::size_t row = static_cast<std::size_t>(y - begin) * _stride;
         auto* out = reinterpret_cast<QRgb*>(pixels + static_cast<qsizetype>(y) * bytes_per_line);
-        for (int x = 0; x < _width; ++x) {
+        for (int x = first_column, last = std::min(end_column, _width); x < last; ++x) {
             const std::size_t i = row + static_cast<std::size_t>(x);
             if (strip_cells[i] == 0) continue;
             std::uint32_t red = 0, green = 0, blue = 0, alpha = 0;
@@ -982,17 +997,18 @@ void StrokeCoverage::in_strips(const std::function<void(int, int)>& work, std::s
     in_strip_parts([&](int strip, int) { work(strip * kStrip, std::min(_height, (strip + 1) * kStrip)); }, 1, weight);
 }
 
-unsigned StrokeCoverage::strip_threads(int items)
+unsigned StrokeCoverage::strip_threads(int items) const
 {
     const unsigned most = std::min(kMostStripThreads, static_cast<unsigned>(std::max(items, 1)));
-    return static_cast<unsigned>(std::clamp<std::size_t>(processor_count(), 1, most));
+    const std::size_t threads = _threads > 0 ? _threads : processor_count();
+    return static_cast<unsigned>(std::clamp<std::size_t>(threads, 1, most));
 }
 
-int StrokeCoverage::stacked_parts(int strips)
+int StrokeCoverage::stacked_parts(int strips) const
 {
     const int threads = static_cast<int>(strip_threads(strips));
     if (strips >= 3 * threads) return 1;
-    return std::clamp((8 * threads + strips - 1) / std::max(strips, 1), 1, 8);
+    return std::clamp((3 * threads + strips - 1) / std::max(strips, 1), 1, kStackedRuns);
 }
 
 void StrokeCoverage::in_strip_parts(const std::function<void(int, int)>& work, int parts,
@@ -1023,7 +1039,7 @@ void StrokeCoverage::in_strip_parts(const std::function<void(int, int)>& work, i
 template <class Source>
 void StrokeCoverage::stroke_rows(const Source& source, double half_width, int row_begin, int row_end,
                                  std::uint8_t* strip_cells, std::size_t first_line, std::size_t last_line,
-                                 std::size_t gain_stride)
+                                 std::size_t gain_stride, int first_column, int end_column)
 {
     // Held in locals: a byte written through `cells` could be any member for the
     // compiler, which would read them again after every write.
@@ -1052,6 +1068,7 @@ void StrokeCoverage::stroke_rows(const Source& source, double half_width, int ro
     // Pixel centres of this strip lie strictly between these.
     const float strip_top = static_cast<float>(row_begin), strip_bottom = static_cast<float>(row_end);
     const float columns = static_cast<float>(width);
+    const float column_low = static_cast<float>(first_column), column_high = static_cast<float>(std::min(end_column, width));
     // A line thinner than a pixel covers no cell fully, so no column of its strip fills:
     // its segments are not asked band by band.
     std::optional<FullColumns> full_columns;
@@ -1064,6 +1081,8 @@ void StrokeCoverage::stroke_rows(const Source& source, double half_width, int ro
     for (std::size_t line = first_line, lines = std::min(last_line, source.size()); line < lines; ++line) {
         const std::size_t count = source.length(line);
         if (count < 2 || !source.may_reach(line, radius, strip_top, strip_bottom)) continue;
+        if constexpr (requires { source.may_reach_columns(line, radius, column_low, column_high); })
+            if (!source.may_reach_columns(line, radius, column_low, column_high)) continue;
         float bx = 0.0f, by = 0.0f;
         source.at(line, 0, bx, by);
         const auto gain = static_cast<std::ptrdiff_t>(source.slot(line) * gain_stride);
@@ -1075,6 +1094,10 @@ void StrokeCoverage::stroke_rows(const Source& source, double half_width, int ro
             if (!(lowest > strip_top && highest < strip_bottom)) continue;
             const float box_left = std::min(ax, bx) - radius, box_right = std::max(ax, bx) + radius;
             if (!(box_right > 0.0f && box_left < columns)) continue;
+            // A segment that raises no cell of the columns asked for is passed over; one
+            // that does is worked out as the whole grid would have it, cells beyond them
+            // included, so that those columns' cells come out the same.
+            if (box_right + 1.0f < column_low || box_left - 1.0f > column_high) continue;
             // Rows whose pixel centres can lie within the radius, in the strip. The ends are
             // clamped to the strip before rounding, so the top is at least 0 and the bottom
             // above -1, where a truncation rounds as the library would, at a fraction of

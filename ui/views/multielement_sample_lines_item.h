@@ -12,6 +12,7 @@
 #include <QPointF>
 #include <QRectF>
 
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -73,6 +74,9 @@ public:
     // looks give the colour, and the grid mapping and width they all share (their own
     // line lists are not read); nothing is drawn unless stacks(looks).
     void paint_stacked(const std::vector<StrokeLook>& looks, const std::vector<StackedLine>& lines, QImage& layer);
+    // At most this many threads stroke at once (0, as at first: as many as the
+    // processors this program may run on). The picture is the same for any number.
+    void set_threads(unsigned threads) { _threads = threads; }
     std::uint8_t at(int x, int y) const
     {
         return _cells[static_cast<std::size_t>(y) * _stride + static_cast<std::size_t>(x)];
@@ -94,6 +98,9 @@ private:
     // Rows end in a few spare cells, so pixels are covered four at a time, and the
     // grid in a few more, so sixteen cells are read at once where they may be full.
     static constexpr int kPad = 3;
+    // The most runs of columns paint_stacked() cuts a strip into: a segment that
+    // reaches two of them is worked out in both.
+    static constexpr int kStackedRuns = 8;
     static constexpr int kTail = 16;
     // Runs `work` on every strip, on this thread and a few others; strips of greater
     // `weight` (one per strip, when given) are handed out first.
@@ -102,29 +109,35 @@ private:
     // the parts of a strip are handed out together.
     void in_strip_parts(const std::function<void(int, int)>& work, int parts, std::span<const std::size_t> weight);
     // The threads in_strip_parts shares `items` pieces of work among, its own included.
-    static unsigned strip_threads(int items);
-    // How many parts paint_stacked() cuts each of `strips` strips into.
-    static int stacked_parts(int strips);
+    unsigned strip_threads(int items) const;
+    // How many runs of columns paint_stacked() cuts each of `strips` strips into.
+    int stacked_parts(int strips) const;
     // Composes rows [begin, end) of a layer's pixels from the coverage whose row `begin`
     // starts at strip_cells.
     void compose_rows(uchar* pixels, qsizetype bytes_per_line, const QColor& color, double opacity, int begin,
                       int end, const std::uint8_t* strip_cells) const;
     // The same for paint_stacked(): the cover at strip_cells, each look's share of it
     // `cells` bytes on per look.
+    // Only columns [first_column, end_column) are laid on.
     void compose_stacked_rows(uchar* pixels, qsizetype bytes_per_line, const std::vector<StrokeLook>& looks, int begin,
-                              int end, const std::uint8_t* strip_cells, std::size_t cells) const;
+                              int end, const std::uint8_t* strip_cells, std::size_t cells, int first_column = 0,
+                              int end_column = INT_MAX) const;
     // Raises the coverage whose row `row_begin` starts at strip_cells by the source's
     // polylines [first_line, last_line) over rows [row_begin, row_end), as stroke() does.
     // With a gain stride, each line also adds what it raises a cell by to the cell
-    // source.slot(line) * gain_stride bytes on (slot 0: nowhere).
+    // source.slot(line) * gain_stride bytes on (slot 0: nowhere). Columns
+    // [first_column, end_column) come out as if every segment were stroked; segments
+    // that raise none of them may be passed over, leaving other columns short.
     template <class Source>
     void stroke_rows(const Source& source, double half_width, int row_begin, int row_end, std::uint8_t* strip_cells,
-                     std::size_t first_line = 0, std::size_t last_line = SIZE_MAX, std::size_t gain_stride = 0);
+                     std::size_t first_line = 0, std::size_t last_line = SIZE_MAX, std::size_t gain_stride = 0,
+                     int first_column = 0, int end_column = INT_MAX);
 
     int _width = 0;
     int _height = 0;
     std::size_t _stride = 0;
     std::vector<std::uint8_t> _cells;
+    unsigned _threads = 0;
 };
 
 class MultielementSampleLinesItem final : public QGraphicsItem {
