@@ -479,11 +479,6 @@ private:
     // then 0 is one of its codes, and the ions that showed it are kept for the words.
     void find_zero_code(std::size_t rows);
     QStringList _zero_code_columns;
-    // Whether the table writes its figures as an instrument gives them, to seven
-    // significant digits or more, where an exact 0 is a reading at or below the blank,
-    // not a figure: then 0 is one of its codes too.
-    bool zero_is_below_an_instruments_reading(std::size_t rows) const;
-    bool _zero_below_the_blank = false;
     // The columns the row rules read: every chemistry column (the variables', those kept
     // apart, the elements'), and the columns a reader named by their place.
     void find_positions_of_rows();

@@ -2106,13 +2106,7 @@ void DatasetBuilder::find_zero_code(std::size_t rows)
     // them beside figures of other columns writes 0 for what it did not measure, and a 0
     // is no value anywhere in it. Elsewhere a 0 is a figure (a type II diamond's
     // nitrogen, an olivine's potassium).
-    if (!_water_table) {
-        if (zero_is_below_an_instruments_reading(rows)) {
-            _zero_below_the_blank = true;
-            _missing_codes.push_back(0.0);
-        }
-        return;
-    }
+    if (!_water_table) return;
     static const QSet<QString> never_zero{QStringLiteral("Ca"), QStringLiteral("Mg"), QStringLiteral("Na"),
                                           QStringLiteral("K"),  QStringLiteral("Cl"), QStringLiteral("SO4")};
     const auto measures_besides = [&](std::size_t row, int column) {
@@ -2137,40 +2131,6 @@ void DatasetBuilder::find_zero_code(std::size_t rows)
         return;
     }
     _missing_codes.push_back(0.0);
-}
-
-bool DatasetBuilder::zero_is_below_an_instruments_reading(std::size_t rows) const
-{
-    // A figure's significant digits as written: its digits from the first one not 0,
-    // the exponent set aside.
-    const auto significant_digits = [](const QString& text) {
-        int digits = 0;
-        bool started = false;
-        for (const QChar c : text) {
-            if (c == u'e' || c == u'E') break;
-            if (!c.isDigit()) continue;
-            if (c != u'0') started = true;
-            if (started) ++digits;
-        }
-        return digits;
-    };
-    const QStringList& keys = _table.keys();
-    std::size_t figures = 0, full = 0, zeros = 0;
-    for (const int position : _chemistry_positions)
-        for (std::size_t row = 0; row < rows; ++row) {
-            if (cell_is_empty(row, position)) continue;
-            const double value = cell_number(row, position);
-            if (!std::isfinite(value)) continue;
-            if (value == 0.0) {
-                ++zeros;
-                continue;
-            }
-            ++figures;
-            if (significant_digits(trim_text(_table.cell(row, position, keys[position]))) >= 7) ++full;
-        }
-    // Nearly every figure to the instrument's digits, over enough of them that it is
-    // the table's way and not a few long ones; and a 0 among them.
-    return zeros > 0 && figures >= 100 && full * 10 >= figures * 9;
 }
 
 void DatasetBuilder::find_missing_codes()
@@ -2220,7 +2180,7 @@ void DatasetBuilder::warn_missing_codes(const std::vector<std::unique_ptr<RowWor
 {
     if (_missing_codes.empty()) return;
     // The 0 a table writes for what it did not measure: said once for the table.
-    if (!_zero_code_columns.isEmpty() || _zero_below_the_blank) {
+    if (!_zero_code_columns.isEmpty()) {
         std::int64_t cells = 0;
         int columns = 0;
         for (std::size_t c = 0; c < _chemistry_columns.size(); ++c) {
@@ -2236,13 +2196,6 @@ void DatasetBuilder::warn_missing_codes(const std::vector<std::unique_ptr<RowWor
             columns += column_cells > 0 ? 1 : 0;
         }
         if (cells == 0) return;
-        if (_zero_below_the_blank) {
-            warn(QStringLiteral("The table gives its figures to seven significant digits or more, as an instrument "
-                                "reads them, and writes 0 for a reading at or below the blank: %1 cell(s) of 0 in %2 "
-                                "chemistry column(s) were read as missing values.")
-                     .arg(grouped_digits(cells), QString::number(columns)));
-            return;
-        }
         QStringList named;
         for (const QString& column : _zero_code_columns) named.append(quoted_text(column));
         warn(QStringLiteral("The table writes 0 for a value it did not measure (0 stands under %1, which no water "
