@@ -486,6 +486,23 @@ private:
     {
         return std::find(_missing_codes.begin(), _missing_codes.end(), value) != _missing_codes.end();
     }
+    // The same for a cell of the table's column at `position`, where a column of an
+    // instrument's full digits reads its exact 0 as no value too.
+    bool is_missing_code_at(double value, int position) const
+    {
+        return is_missing_code(value)
+               || (value == 0.0 && position >= 0 && static_cast<std::size_t>(position) < _zero_below_the_blank.size()
+                   && _zero_below_the_blank[static_cast<std::size_t>(position)]);
+    }
+    bool reads_codes() const { return !_missing_codes.empty() || _zero_below_the_blank_columns > 0; }
+    // The chemistry columns (by their place in the table) whose figures are written to
+    // seven to twelve significant digits, as an instrument reads them, with a few cells
+    // of exact 0 among them: a reading at or below the blank, no figure. A column of 0
+    // alone or mostly, or of a computation's full float digits, keeps its zeros (a
+    // model's input written as 0).
+    void find_zeros_below_the_blank(std::size_t rows);
+    std::vector<char> _zero_below_the_blank;
+    int _zero_below_the_blank_columns = 0;
     void warn_missing_codes(const std::vector<std::unique_ptr<RowWork>>& works);
     // A cell's number, read in place where the table keeps the bytes; NaN for none.
     double cell_number(std::size_t row, int column) const;

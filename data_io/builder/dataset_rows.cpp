@@ -2133,6 +2133,44 @@ void DatasetBuilder::find_zero_code(std::size_t rows)
     _missing_codes.push_back(0.0);
 }
 
+void DatasetBuilder::find_zeros_below_the_blank(std::size_t rows)
+{
+    const auto significant_digits = [](const QString& text) {
+        int digits = 0;
+        bool started = false;
+        for (const QChar ch : text) {
+            if (ch == u'e' || ch == u'E') break;
+            if (!ch.isDigit()) continue;
+            if (ch != u'0') started = true;
+            if (started) ++digits;
+        }
+        return digits;
+    };
+    const QStringList& keys = _table.keys();
+    _zero_below_the_blank.assign(static_cast<std::size_t>(keys.size()), 0);
+    for (const int position : _chemistry_positions) {
+        if (position < 0 || position >= keys.size()) continue;
+        std::size_t figures = 0, full = 0, zeros = 0;
+        for (std::size_t row = 0; row < rows; ++row) {
+            if (cell_is_empty(row, position)) continue;
+            const double value = cell_number(row, position);
+            if (!std::isfinite(value)) continue;
+            if (value == 0.0) {
+                ++zeros;
+                continue;
+            }
+            ++figures;
+            // An instrument's figures, not a computation's: a float's full seventeen
+            // digits are a program's arithmetic, whose 0 is a true 0.
+            const int digits = significant_digits(trim_text(_table.cell(row, position, keys[position])));
+            if (digits >= 7 && digits <= 12) ++full;
+        }
+        if (zeros == 0 || figures < 10 || zeros * 2 >= figures || full * 10 < figures * 9) continue;
+        _zero_below_the_blank[static_cast<std::size_t>(position)] = 1;
+        ++_zero_below_the_blank_columns;
+    }
+}
+
 void DatasetBuilder::find_missing_codes()
 {
     // The codes a database or a program writes for a value not measured: no
@@ -2166,7 +2204,8 @@ void DatasetBuilder::find_missing_codes()
     for (std::size_t k = 0; k < kCodes.size(); ++k)
         if (columns[k] >= 2) _missing_codes.push_back(kCodes[k]);
     find_zero_code(rows);
-    if (_missing_codes.empty()) return;
+    if (_missing_codes.empty()) find_zeros_below_the_blank(rows);
+    if (!reads_codes()) return;
     _other_reads_codes.assign(_other_columns.size(), 0);
     for (std::size_t k = 0; k < _other_columns.size(); ++k)
         _other_reads_codes[k] = std::binary_search(_chemistry_positions.begin(), _chemistry_positions.end(),
@@ -2178,6 +2217,28 @@ void DatasetBuilder::find_missing_codes()
 
 void DatasetBuilder::warn_missing_codes(const std::vector<std::unique_ptr<RowWork>>& works)
 {
+    if (_missing_codes.empty() && _zero_below_the_blank_columns > 0) {
+        std::int64_t cells = 0;
+        int columns = 0;
+        for (std::size_t c = 0; c < _chemistry_columns.size(); ++c) {
+            std::int64_t column_cells = 0;
+            for (const std::unique_ptr<RowWork>& work : works) column_cells += work->missing_codes[c];
+            cells += column_cells;
+            columns += column_cells > 0 ? 1 : 0;
+        }
+        for (std::size_t k = 0; k < _other_columns.size(); ++k) {
+            std::int64_t column_cells = 0;
+            for (const std::unique_ptr<RowWork>& work : works) column_cells += work->other_missing_codes[k];
+            cells += column_cells;
+            columns += column_cells > 0 ? 1 : 0;
+        }
+        if (cells > 0)
+            warn(QStringLiteral("%1 chemistry column(s) give their figures to seven to twelve significant digits, as an "
+                                "instrument reads them, with a few cells of 0 among them: %2 cell(s) of 0, readings at "
+                                "or below the blank, were read as missing values.")
+                     .arg(QString::number(columns), grouped_digits(cells)));
+        return;
+    }
     if (_missing_codes.empty()) return;
     // The 0 a table writes for what it did not measure: said once for the table.
     if (!_zero_code_columns.isEmpty()) {
