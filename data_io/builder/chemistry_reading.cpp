@@ -373,7 +373,7 @@ void DatasetBuilder::read_chemistry(RowWork& work, std::size_t row, std::int64_t
         if (const std::optional<double> number = _table.plain_number(row, chemistry.index, &separator);
             number && (separator == 0 || reads_as_decimal(chemistry.index, separator))) {
             // The table's code for no value is none.
-            if (!_missing_codes.empty() && separator == 0 && is_missing_code(*number)) {
+            if (reads_codes() && separator == 0 && is_missing_code_at(*number, chemistry.index)) {
                 ++work.missing_codes[c];
                 work.step_values[c] = std::numeric_limits<double>::quiet_NaN();
                 work.step_present[c] = 1;
@@ -408,7 +408,7 @@ void DatasetBuilder::read_chemistry(RowWork& work, std::size_t row, std::int64_t
         if (!raw.isEmpty()) ++work.chemistry_populated[c];
         SettledReading settled = read_value(row, raw, chemistry.index, chemistry.net);
         ColumnNumberReading& reading = settled.reading;
-        if (!_missing_codes.empty() && !reading.record && is_missing_code(reading.number)) {
+        if (reads_codes() && !reading.record && is_missing_code_at(reading.number, chemistry.index)) {
             ++work.missing_codes[c];
             reading.number = std::numeric_limits<double>::quiet_NaN();
             work.step_values[c] = reading.number;
@@ -562,7 +562,7 @@ void DatasetBuilder::read_chemistry_of_columns(RowWork& work, std::size_t row, s
             char separator = 0;
             if (const std::optional<double> number = _table.plain_number(row, index, &separator);
                 number && (separator == 0 || reads_as_decimal(index, separator))) {
-                if (!_missing_codes.empty() && separator == 0 && is_missing_code(*number)) {
+                if (reads_codes() && separator == 0 && is_missing_code_at(*number, index)) {
                     ++work.missing_codes[c];
                     continue;
                 }
@@ -579,7 +579,7 @@ void DatasetBuilder::read_chemistry_of_columns(RowWork& work, std::size_t row, s
         if (slot >= 0) extra_at(sample, slot) = raw;
         if (raw.isEmpty() || chosen) continue;
         SettledReading reading = read_value(row, raw, index, net);
-        if (!_missing_codes.empty() && !reading.reading.record && is_missing_code(reading.reading.number)) {
+        if (reads_codes() && !reading.reading.record && is_missing_code_at(reading.reading.number, index)) {
             ++work.missing_codes[c];
             continue;
         }
@@ -674,7 +674,7 @@ void DatasetBuilder::read_other_columns(RowWork& work, std::size_t row, Sample& 
         // An element's column, or a variable's kept apart, reads the table's code for no
         // value as none, as the variables' columns do.
         if (!_other_reads_codes.empty() && _other_reads_codes[k] && !raw.isEmpty()
-            && is_missing_code(parse_number(trim_text(raw)))) {
+            && is_missing_code_at(parse_number(trim_text(raw)), _other_columns[k].second)) {
             ++work.other_missing_codes[k];
             work.step_values[_other_step + k] = std::numeric_limits<double>::quiet_NaN();
             work.step_present[_other_step + k] = 0;

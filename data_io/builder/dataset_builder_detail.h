@@ -396,6 +396,22 @@ private:
     // Whether every chemistry cell of a row is empty, 0 or the table's code for no value,
     // one of them at least not empty unless `blank` allows a row of none.
     bool holds_only_zeros(std::size_t row, bool blank) const;
+    // Whether a row holds two cells or more, something besides its name among them, and
+    // no chemistry figure: each chemistry cell empty or a mark of a value not measured
+    // (a dry point's station, route and time; a legend under the table).
+    bool holds_no_chemistry_figure(std::size_t row) const;
+    // Whether any row of the table holds a chemistry figure: only then is a row of none
+    // no analysis beside them.
+    bool holds_any_chemistry_figure() const;
+    // Whether a row of no chemistry figure writes a mark of no value in a chemistry
+    // cell ("NA", "-"), rather than leaving them all empty.
+    bool marks_chemistry_unmeasured(std::size_t row) const;
+    // The last row that holds a chemistry figure, if any.
+    std::optional<std::size_t> last_row_with_chemistry_figure() const;
+    // Of rows that hold no chemistry figure, those that measured nothing else either (no
+    // pH, no size, no half of the other columns the analyses fill), and those of texts
+    // alone that say nothing was measured or stand below the last analysis as a legend.
+    void keep_rows_short_of_the_analyses(std::vector<std::size_t>& rows) const;
     // Whether every filled cell of a row stands in a column without a header and holds a
     // figure.
     bool holds_only_unheaded_figures(std::size_t row) const;
@@ -470,6 +486,23 @@ private:
     {
         return std::find(_missing_codes.begin(), _missing_codes.end(), value) != _missing_codes.end();
     }
+    // The same for a cell of the table's column at `position`, where a column of an
+    // instrument's full digits reads its exact 0 as no value too.
+    bool is_missing_code_at(double value, int position) const
+    {
+        return is_missing_code(value)
+               || (value == 0.0 && position >= 0 && static_cast<std::size_t>(position) < _zero_below_the_blank.size()
+                   && _zero_below_the_blank[static_cast<std::size_t>(position)]);
+    }
+    bool reads_codes() const { return !_missing_codes.empty() || _zero_below_the_blank_columns > 0; }
+    // The chemistry columns (by their place in the table) whose figures are written to
+    // seven to twelve significant digits, as an instrument reads them, with a few cells
+    // of exact 0 among them: a reading at or below the blank, no figure. A column of 0
+    // alone or mostly, or of a computation's full float digits, keeps its zeros (a
+    // model's input written as 0).
+    void find_zeros_below_the_blank(std::size_t rows);
+    std::vector<char> _zero_below_the_blank;
+    int _zero_below_the_blank_columns = 0;
     void warn_missing_codes(const std::vector<std::unique_ptr<RowWork>>& works);
     // A cell's number, read in place where the table keeps the bytes; NaN for none.
     double cell_number(std::size_t row, int column) const;

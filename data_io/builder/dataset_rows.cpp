@@ -3,6 +3,7 @@
 // pasted under this one.
 
 #include "data_io/builder/dataset_builder_detail.h"
+#include "data_io/numbers/missing_values.h"
 #include "data_io/vocabulary/aliases.h"
 #include "data_io/vocabulary/qualifiers.h"
 #include "data_io/vocabulary/record_marks.h"
@@ -475,6 +476,9 @@ void DatasetBuilder::find_rows_among_records()
         std::vector<std::size_t> zeros;
         // Rows of figures named by a formula ("Sum*0.5"), judged by their figures below.
         std::vector<std::size_t> formulas;
+        // Rows with numbers, none of them a chemistry figure (a station's code, route and
+        // time beside the analyses).
+        std::vector<std::size_t> figureless;
     };
     const std::size_t first_row = _data_from;
     const std::size_t rows = row_count > first_row ? row_count - first_row : 0;
@@ -548,8 +552,10 @@ void DatasetBuilder::find_rows_among_records()
             }
             // A row of a table without names that holds no chemistry value at all
             // (a pore water's leg, site and depth alone) is told of with those of zeros.
+            // One that holds no chemistry figure at all is judged beside the analyses too.
             if (!measured && !_chemistry_positions.empty() && holds_only_zeros(row, _generated_names))
                 stretch.zeros.push_back(row);
+            if (!measured && holds_no_chemistry_figure(row)) stretch.figureless.push_back(row);
             if (may_hold_statistics(row, first) && !statistics_label(row).isEmpty()) stretch.statistics.push_back(row);
             else if (stretch.first_number > row) stretch.first_number = row;
         }
@@ -599,6 +605,27 @@ void DatasetBuilder::find_rows_among_records()
             for (const std::size_t row : stretch.zeros)
                 if (row < _tables_from) zeros.push_back(row);
         keep_zero_rows_that_measure_nothing(zeros);
+        // A row that holds no chemistry figure is no analysis beside rows that hold some,
+        // named or not, unless it measured something else (a soil's pH and exchangeable
+        // cations). The rule of zeros may have told so already.
+        std::vector<std::size_t> figureless;
+        std::vector<std::size_t> without_figures;
+        for (const Stretch& stretch : surveyed) {
+            for (const std::size_t row : stretch.figureless)
+                if (row < _tables_from) figureless.push_back(row);
+            for (const std::size_t row : stretch.without_number)
+                if (row < _tables_from && !std::binary_search(headers.begin(), headers.end(), row)
+                    && holds_no_chemistry_figure(row) && !reads_as_group_title(row))
+                    without_figures.push_back(row);
+        }
+        figureless.insert(figureless.end(), without_figures.begin(), without_figures.end());
+        if (!figureless.empty() && holds_any_chemistry_figure()) {
+            std::sort(figureless.begin(), figureless.end());
+            keep_rows_short_of_the_analyses(figureless);
+            std::vector<std::size_t> merged;
+            std::set_union(zeros.begin(), zeros.end(), figureless.begin(), figureless.end(), std::back_inserter(merged));
+            zeros = std::move(merged);
+        }
         std::vector<std::pair<std::size_t, NoAnalysis>> rows;
         // A formula's row is told of as a calculation, its zeros too.
         std::vector<std::size_t> calculations;
@@ -977,6 +1004,185 @@ bool DatasetBuilder::holds_only_zeros(std::size_t row, bool blank) const
         zero = true;
     }
     return zero;
+}
+
+namespace {
+
+// Whether a chemistry cell's text is a figure: a number, 0 and codes too (the zero rule
+// judges those), or a value below detection ("<0,1"), whatever rule substitutes it.
+bool text_is_chemistry_figure(const QString& text)
+{
+    if (text.startsWith(u'<') || text.startsWith(u'\u2264')) return true;
+    const auto [value, censored] = parse_number_with_censoring(text);
+    return !std::isnan(value) || censored.has_value();
+}
+
+// Whether a chemistry cell's text marks a value not measured ("NA", "NM", "-"), not
+// one below detection ("n.d.", "bdl"), which is a result.
+bool marks_no_value(const QString& text)
+{
+    if (!reads_as_missing_value(text)) return false;
+    QString letters;
+    for (const QChar c : text)
+        if (c.isLetterOrNumber()) letters.append(c.toLower());
+    static const QSet<QString> detection{QStringLiteral("nd"),  QStringLiteral("bdl"), QStringLiteral("bd"),
+                                         QStringLiteral("ld"),  QStringLiteral("dl"),  QStringLiteral("lod"),
+                                         QStringLiteral("bld"), QStringLiteral("mdl"), QStringLiteral("lq"),
+                                         QStringLiteral("loq"), QStringLiteral("bql")};
+    return !detection.contains(letters);
+}
+
+}  // namespace
+
+bool DatasetBuilder::holds_no_chemistry_figure(std::size_t row) const
+{
+    if (_chemistry_positions.empty()) return false;
+    // A chemistry cell that holds a figure, one below detection or one written wrong
+    // (told of as such) makes the row a record; a mark of a value not measured ("NA",
+    // "-") does not.
+    for (const int position : _chemistry_positions) {
+        if (cell_is_empty(row, position)) continue;
+        if (!std::isnan(cell_number(row, position))) return false;
+        const QString text = trim_text(_table.cell(row, position, _table.keys()[position]));
+        if (text_is_chemistry_figure(text) || !marks_no_value(text)) return false;
+    }
+    // A lone text is a note's, a title's or a name's, which their own rules tell.
+    int filled = 0;
+    for (const int position : _imported_positions)
+        if (!cell_is_empty(row, position) && ++filled > 1) break;
+    if (filled < 2) return false;
+    const int name = _generated_names ? -1 : _identifier_index;
+    return row_holds_value_besides(row, name);
+}
+
+void DatasetBuilder::keep_rows_short_of_the_analyses(std::vector<std::size_t>& rows) const
+{
+    if (rows.empty()) return;
+    const QStringList& keys = _table.keys();
+    const auto figure_at = [&](std::size_t row, int position) {
+        if (cell_is_empty(row, position)) return false;
+        return !std::isnan(cell_number(row, position))
+               || text_is_chemistry_figure(trim_text(_table.cell(row, position, keys[position])));
+    };
+    // The columns besides the chemistry and the names; a sample's place is no figure of
+    // what it holds.
+    QSet<int> apart{_identifier_index};
+    for (const FieldColumn& field : _coordinate_fields) apart.insert(field.index);
+    std::vector<int> others;
+    for (const int position : _imported_positions)
+        if (!apart.contains(position) && !_chemistry_at[static_cast<std::size_t>(position)]) others.push_back(position);
+    // The columns the analyses fill with a figure, in half of them at least, and those
+    // whose figures are a time of day or a date and time as a workbook keeps them (from
+    // 0 to 1; days since 1900, from 1954 to 2119), which a road that reads the cell's
+    // style gives as text: the first analyses tell, a few thousand being as good as all.
+    constexpr std::size_t kMostAnalyses = 4096;
+    constexpr double kFirstDay = 20000.0;
+    constexpr double kLastDay = 80000.0;
+    std::vector<std::size_t> filled(others.size(), 0);
+    std::vector<std::size_t> cells;  // how many cells each analysis fills
+    std::vector<char> below_one(others.size(), 1);
+    std::vector<char> days(others.size(), 1);
+    std::size_t analyses = 0;
+    for (std::size_t row = _data_from; row < _tables_from && analyses < kMostAnalyses; ++row) {
+        if (std::binary_search(rows.begin(), rows.end(), row) || row_is_blank(row)) continue;
+        bool analysis = false;
+        for (const int position : _chemistry_positions)
+            if (figure_at(row, position)) {
+                analysis = true;
+                break;
+            }
+        if (!analysis) continue;
+        ++analyses;
+        std::size_t written = 0;
+        for (const int position : _imported_positions)
+            if (!cell_is_empty(row, position)) ++written;
+        cells.push_back(written);
+        for (std::size_t k = 0; k < others.size(); ++k) {
+            if (!figure_at(row, others[k])) continue;
+            ++filled[k];
+            const double value = cell_number(row, others[k]);
+            if (!(value >= 0.0 && value < 1.0)) below_one[k] = 0;
+            if (!(value >= kFirstDay && value < kLastDay)) days[k] = 0;
+        }
+    }
+    std::vector<int> usual;
+    for (std::size_t k = 0; k < others.size(); ++k)
+        if (analyses > 0 && filled[k] * 2 >= analyses) usual.push_back(others[k]);
+    // A row is a record of its own, whatever its chemistry lacks, where it gives a
+    // measurement: a figure outside a time or a date with a fractional part (a pH, a
+    // temperature) or in a column fewer than half the analyses fill (a size, an isotope
+    // ratio), or figures in half the columns the analyses fill or more. One that gives
+    // whole numbers alone where nearly every analysis gives them (a station's code, its
+    // route) measured nothing.
+    const auto time_or_day = [&](double value) {
+        return (value >= 0.0 && value < 1.0) || (value >= kFirstDay && value < kLastDay);
+    };
+    const std::optional<std::size_t> last = last_row_with_chemistry_figure();
+    std::size_t typical_cells = 0;
+    if (!cells.empty()) {
+        std::nth_element(cells.begin(), cells.begin() + static_cast<std::ptrdiff_t>(cells.size() / 2), cells.end());
+        typical_cells = cells[cells.size() / 2];
+    }
+    rows.erase(std::remove_if(rows.begin(), rows.end(),
+                              [&](std::size_t row) {
+                                  std::size_t given = 0;
+                                  for (const int position : usual)
+                                      if (figure_at(row, position)) ++given;
+                                  if (given > 0 && given * 2 >= usual.size()) return true;
+                                  bool number = false;
+                                  for (std::size_t k = 0; k < others.size(); ++k) {
+                                      if (cell_is_empty(row, others[k])) continue;
+                                      const double value = cell_number(row, others[k]);
+                                      if (!std::isfinite(value)) continue;
+                                      number = true;
+                                      // A 0 is the rule of zeros' to judge, with the row's
+                                      // chemistry (a total of 0 beside a failed spot).
+                                      if (value == 0.0) return true;
+                                      if (filled[k] > 0 ? below_one[k] || days[k] : time_or_day(value)) continue;
+                                      if (value != std::floor(value) || filled[k] * 2 < analyses) return true;
+                                  }
+                                  // Texts alone beside a place among the analyses are a
+                                  // record of what they name, unless its chemistry cells
+                                  // say nothing was measured ("NA"); below the last
+                                  // analysis, a legend or a note, unless it fills half as
+                                  // many cells as an analysis does, as a record would.
+                                  if (number) return false;
+                                  if (!last || row <= *last) return !marks_chemistry_unmeasured(row);
+                                  std::size_t written = 0;
+                                  for (const int position : _imported_positions)
+                                      if (!cell_is_empty(row, position)) ++written;
+                                  return written * 2 >= typical_cells;
+                              }),
+               rows.end());
+}
+
+bool DatasetBuilder::marks_chemistry_unmeasured(std::size_t row) const
+{
+    for (const int position : _chemistry_positions)
+        if (!cell_is_empty(row, position)) return true;
+    return false;
+}
+
+std::optional<std::size_t> DatasetBuilder::last_row_with_chemistry_figure() const
+{
+    for (std::size_t row = _tables_from; row > _data_from; --row)
+        for (const int position : _chemistry_positions)
+            if (!cell_is_empty(row - 1, position)
+                && (!std::isnan(cell_number(row - 1, position))
+                    || text_is_chemistry_figure(trim_text(_table.cell(row - 1, position, _table.keys()[position])))))
+                return row - 1;
+    return std::nullopt;
+}
+
+bool DatasetBuilder::holds_any_chemistry_figure() const
+{
+    for (std::size_t row = _data_from; row < _tables_from; ++row)
+        for (const int position : _chemistry_positions)
+            if (!cell_is_empty(row, position)
+                && (!std::isnan(cell_number(row, position))
+                    || text_is_chemistry_figure(trim_text(_table.cell(row, position, _table.keys()[position])))))
+                return true;
+    return false;
 }
 
 bool DatasetBuilder::holds_only_unheaded_figures(std::size_t row) const
@@ -1927,6 +2133,44 @@ void DatasetBuilder::find_zero_code(std::size_t rows)
     _missing_codes.push_back(0.0);
 }
 
+void DatasetBuilder::find_zeros_below_the_blank(std::size_t rows)
+{
+    const auto significant_digits = [](const QString& text) {
+        int digits = 0;
+        bool started = false;
+        for (const QChar ch : text) {
+            if (ch == u'e' || ch == u'E') break;
+            if (!ch.isDigit()) continue;
+            if (ch != u'0') started = true;
+            if (started) ++digits;
+        }
+        return digits;
+    };
+    const QStringList& keys = _table.keys();
+    _zero_below_the_blank.assign(static_cast<std::size_t>(keys.size()), 0);
+    for (const int position : _chemistry_positions) {
+        if (position < 0 || position >= keys.size()) continue;
+        std::size_t figures = 0, full = 0, zeros = 0;
+        for (std::size_t row = 0; row < rows; ++row) {
+            if (cell_is_empty(row, position)) continue;
+            const double value = cell_number(row, position);
+            if (!std::isfinite(value)) continue;
+            if (value == 0.0) {
+                ++zeros;
+                continue;
+            }
+            ++figures;
+            // An instrument's figures, not a computation's: a float's full seventeen
+            // digits are a program's arithmetic, whose 0 is a true 0.
+            const int digits = significant_digits(trim_text(_table.cell(row, position, keys[position])));
+            if (digits >= 7 && digits <= 12) ++full;
+        }
+        if (zeros == 0 || figures < 10 || zeros * 2 >= figures || full * 10 < figures * 9) continue;
+        _zero_below_the_blank[static_cast<std::size_t>(position)] = 1;
+        ++_zero_below_the_blank_columns;
+    }
+}
+
 void DatasetBuilder::find_missing_codes()
 {
     // The codes a database or a program writes for a value not measured: no
@@ -1960,7 +2204,8 @@ void DatasetBuilder::find_missing_codes()
     for (std::size_t k = 0; k < kCodes.size(); ++k)
         if (columns[k] >= 2) _missing_codes.push_back(kCodes[k]);
     find_zero_code(rows);
-    if (_missing_codes.empty()) return;
+    if (_missing_codes.empty()) find_zeros_below_the_blank(rows);
+    if (!reads_codes()) return;
     _other_reads_codes.assign(_other_columns.size(), 0);
     for (std::size_t k = 0; k < _other_columns.size(); ++k)
         _other_reads_codes[k] = std::binary_search(_chemistry_positions.begin(), _chemistry_positions.end(),
@@ -1972,6 +2217,28 @@ void DatasetBuilder::find_missing_codes()
 
 void DatasetBuilder::warn_missing_codes(const std::vector<std::unique_ptr<RowWork>>& works)
 {
+    if (_missing_codes.empty() && _zero_below_the_blank_columns > 0) {
+        std::int64_t cells = 0;
+        int columns = 0;
+        for (std::size_t c = 0; c < _chemistry_columns.size(); ++c) {
+            std::int64_t column_cells = 0;
+            for (const std::unique_ptr<RowWork>& work : works) column_cells += work->missing_codes[c];
+            cells += column_cells;
+            columns += column_cells > 0 ? 1 : 0;
+        }
+        for (std::size_t k = 0; k < _other_columns.size(); ++k) {
+            std::int64_t column_cells = 0;
+            for (const std::unique_ptr<RowWork>& work : works) column_cells += work->other_missing_codes[k];
+            cells += column_cells;
+            columns += column_cells > 0 ? 1 : 0;
+        }
+        if (cells > 0)
+            warn(QStringLiteral("%1 chemistry column(s) give their figures to seven to twelve significant digits, as an "
+                                "instrument reads them, with a few cells of 0 among them: %2 cell(s) of 0, readings at "
+                                "or below the blank, were read as missing values.")
+                     .arg(QString::number(columns), grouped_digits(cells)));
+        return;
+    }
     if (_missing_codes.empty()) return;
     // The 0 a table writes for what it did not measure: said once for the table.
     if (!_zero_code_columns.isEmpty()) {

@@ -261,6 +261,9 @@ void DatasetBuilder::settle_element_units()
         }
         // A bare oxide is in wt.% as the oxides of the tables are; a water's in mg/L.
         if (!unit && element->oxide && column != element->symbol) unit = water ? kMgPerLitre : kWtPercent;
+        // An element headed with its mass alone ("Zn66") is in the table's unit, as its
+        // bare symbol is.
+        if (!unit && element->at_mass && column != element->symbol) unit = water ? kMgPerLitre : kPpm;
         if (!unit) continue;
         // A unit of the element itself ("ug/L Fe" under "Fe") is the unit alone.
         if (const auto [plain, basis] = split_basis(canonical_unit(*unit)); !plain.isEmpty() && basis == element->symbol)

@@ -3,6 +3,7 @@
 #include "data_io/recognition/column_units.h"
 #include "data_io/vocabulary/aliases.h"
 #include "data_io/vocabulary/bases.h"
+#include "data_io/vocabulary/isotopes.h"
 #include "data_io/vocabulary/phases.h"
 #include "data_io/vocabulary/qualifiers.h"
 #include "data_io/vocabulary/units.h"
@@ -691,6 +692,35 @@ std::optional<ElementHeader> element_header(const QString& header)
             const bool lower_case = written != symbol && written == written.toLower() && unit.has_value();
             if ((written == symbol || capitals || lower_case) && is_element_symbol(symbol))
                 return ElementHeader{std::move(symbol), std::move(unit), capitals && !unit, false};
+        }
+    }
+    // An element with the mass it was measured at and no separator, as an ICP-MS export
+    // heads it ("Fe56", "Zn66", "Mo95 (ppm)"): the element, read as "Fe_ppm_m56" is,
+    // only at the mass of one of its isotopes found in nature ("Fe50", "Co60" are none),
+    // and from sodium's mass up: the light elements' masses ("Li7", "B11", "C13",
+    // "O18") head their isotope ratios as often, and an oxide typed with a zero ("Na20",
+    // "Li20") stands at no isotope's mass.
+    {
+        qsizetype digits = letters;
+        while (digits < head.size() && digits - letters < 3 && head[digits] >= u'0' && head[digits] <= u'9') ++digits;
+        if (letters >= 1 && letters <= 2 && digits - letters >= 2 && head[letters] != u'0'
+            && (digits == head.size() || is_separator(head[digits]))) {
+            const QString written = head.left(letters);
+            const int mass = head.mid(letters, digits - letters).toInt();
+            const QString symbol = written.left(1).toUpper() + written.mid(1).toLower();
+            std::optional<QString> unit;
+            bool words_fit = true;
+            if (digits < head.size()) {
+                const std::optional<AfterName> after = words_after_name(head.mid(digits));
+                words_fit = after.has_value();
+                if (after) unit = after->unit;
+            }
+            const bool capitals = written != symbol && written == written.toUpper() && letters == 2;
+            const bool lower_case = written != symbol && written == written.toLower() && unit.has_value();
+            if (mass >= 20 && words_fit && (written == symbol || capitals || lower_case) && is_element_symbol(symbol)
+                && is_natural_isotope(reinterpret_cast<const char16_t*>(symbol.utf16()), static_cast<int>(symbol.size()), mass)
+                && !other_oxide_keys().contains(oxide_key(head.left(digits))) && other_lines(unit))
+                return ElementHeader{symbol, std::move(unit), false, false, true};
         }
     }
     // An element's name written out, with its unit or the part measured after it

@@ -109,6 +109,9 @@ struct ElementHeader {
     // element only where its own units row gives it a unit.
     bool bare_capitals = false;
     bool oxide = false;
+    // Headed with the mass it was measured at and no separator ("Zn66"): where nothing
+    // gives its unit, its figures are in the table's, as its bare symbol's are.
+    bool at_mass = false;
     bool operator==(const ElementHeader&) const = default;
 };
 std::optional<ElementHeader> element_header(const QString& header);

@@ -243,8 +243,14 @@ std::pair<QString, QString> split_basis(const QString& text)
     static const QRegularExpression unit_de_species(
         QStringLiteral("((?:[mun\\x{00b5}\\x{03bc}]?g|m?mol|m?eq)\\s*/\\s*(?:l|L|kg))\\s+(?:de|of)\\s+([A-Z][a-z]?(?:[0-9]+)?)(?![A-Za-z0-9])"),
         QRegularExpression::UseUnicodePropertiesOption);
+    // The species after a bracketed unit, ending the header ("Alkalinity (mg/L) HCO3"):
+    // as "mg/L as HCO3".
+    static const QRegularExpression bracketed_unit_species(
+        QStringLiteral("((?:[mun\\x{00b5}\\x{03bc}]?g|m?mol|m?eq)\\s*/\\s*(?:l|L|kg)\\s*[)\\]])\\s+(%1)\\s*$")
+            .arg(QString(bases).replace(QLatin1String("CaCO3"), QLatin1String("[Cc][Aa][Cc][Oo]3"))),
+        QRegularExpression::UseUnicodePropertiesOption);
     if (after_unit)
-        for (const QRegularExpression* pattern : {&unit_species, &unit_de_species})
+        for (const QRegularExpression* pattern : {&unit_species, &unit_de_species, &bracketed_unit_species})
             if (const QRegularExpressionMatch match = pattern->match(text); match.hasMatch()) {
                 QString basis = match.captured(2);
                 for (const QString& known : bases.split(u'|'))

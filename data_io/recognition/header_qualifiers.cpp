@@ -2,6 +2,7 @@
 
 #include "data_io/recognition/header_qualifiers.h"
 #include "data_io/vocabulary/aliases.h"
+#include "data_io/vocabulary/isotopes.h"
 #include "data_io/vocabulary/phases.h"
 #include "data_io/vocabulary/qualifiers.h"
 #include "data_io/recognition/column_units.h"
@@ -111,23 +112,11 @@ QString without_bracketed_method(const QString& header)
 
 namespace {
 
-// Whether a mass may be one of an element's isotopes: within a quarter of its atomic
-// weight (calcium's 48 is the farthest of the elements read so, at a fifth).
+// Whether a mass is that of one of an element's isotopes found in nature
+// (vocabulary/isotopes): "Ca43" and "La139" are, "Cs137" (an activity) and "Sr90" are not.
 bool a_mass_of(const QString& symbol, int mass)
 {
-    static const QHash<QString, double> weights = [] {
-        QHash<QString, double> out;
-        for (const auto& [element, weight] : atomic_weight_table()) out.insert(element.toLower(), weight);
-        // The light elements of the majors, which the trace elements' table leaves out.
-        out.insert(QStringLiteral("na"), 22.98977);
-        out.insert(QStringLiteral("mg"), 24.305);
-        out.insert(QStringLiteral("cl"), 35.45);
-        out.insert(QStringLiteral("ca"), 40.078);
-        return out;
-    }();
-    const auto weight = weights.constFind(symbol);
-    if (weight == weights.constEnd()) return true;
-    return std::abs(mass - *weight) <= 0.25 * *weight;
+    return is_natural_isotope(reinterpret_cast<const char16_t*>(symbol.utf16()), static_cast<int>(symbol.size()), mass);
 }
 
 }  // namespace
@@ -163,8 +152,8 @@ std::optional<std::pair<QString, int>> element_and_mass(const QString& header)
 
 // An element with the mass it was measured at, as laser-ablation exports head their
 // columns ("La-139", "Ca43", "139La"): the element. Only the elements of the tables
-// are read so, never a mineral ("P31" is phosphorus, not plagioclase), and only with a
-// mass one of its isotopes can have: within a quarter of its atomic weight. A sample
+// are read so, never a mineral ("P31" is phosphorus, not plagioclase), and only at the
+// mass of one of its isotopes found in nature. A sample
 // named "RB10" or "PB 15" is no rubidium or lead, and a header line of such names
 // never reads as a line of variables.
 std::optional<QString> measured_element(const QString& header)

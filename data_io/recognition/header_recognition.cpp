@@ -314,9 +314,48 @@ const Rules& rules()
     return out;
 }
 
+// Whether a header gives a field kit's alkalinity titrated with its weak acid
+// ("AlkalinityW", "Alkalinity (weak acid) (mg/L)"): an end point short of the total
+// alkalinity the strong acid gives, no bicarbonate.
+bool weak_acid_alkalinity(const QString& header)
+{
+    if (header.size() < 11 || header.size() > 80 || !header.contains(QLatin1String("alk"), Qt::CaseInsensitive))
+        return false;
+    QStringList words;
+    QString word;
+    for (const QChar c : header + u' ') {
+        if (c.isLetter()) {
+            word.append(c.toLower());
+        } else if (!word.isEmpty()) {
+            words.append(std::exchange(word, QString()));
+        }
+    }
+    if (words.isEmpty()) return false;
+    if (words.front() == u"alkalinityw") return true;
+    return words.contains(QStringLiteral("weak")) && words.contains(QStringLiteral("acid"))
+           && std::any_of(words.begin(), words.end(), [](const QString& w) { return w.startsWith(u"alkalin"); });
+}
+
+// Says of each such column that it was kept under its own name, on every road (a
+// recipe's table says it again, as it says a letter's).
+void note_weak_acid_alkalinities(const QStringList& columns, ColumnMap& map)
+{
+    for (const QString& column : columns) {
+        const QString header = trimmed(column);
+        if (!weak_acid_alkalinity(header)) continue;
+        const QString note = QStringLiteral("Column %1 gives an alkalinity titrated with a weak acid, which stops short "
+                                            "of the total alkalinity: it was kept under its own name, not read as HCO3.")
+                                 .arg(quoted_text(header));
+        if (map.letter_notes.contains(note)) continue;
+        map.letter_notes.append(note);
+        map.notes.append(note);
+    }
+}
+
 ColumnMap detect_columns_listing(const QStringList& columns, bool sample_headers, const RowUnit& row_unit)
 {
     ColumnMap map = detect_columns_by_neighbours(columns, sample_headers, row_unit);
+    note_weak_acid_alkalinities(columns, map);
     const auto gives = [&](const char* variable) { return map.chemistry.find(QString::fromLatin1(variable)) != map.chemistry.end(); };
     if (gives("F-") || columns.size() < 2 || !is_water_table(map)) return map;
     TableEvidence table;

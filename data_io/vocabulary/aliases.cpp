@@ -32,7 +32,8 @@ QStringList trace(const char16_t* symbol, const char16_t* upper, const char16_t*
     if (upper != nullptr) out.append(QString::fromUtf16(upper));
     out << s + QStringLiteral(" ppm") << s + QStringLiteral("(ppm)") << QString::fromUtf16(english)
         << QString::fromUtf16(spanish);
-    // Further written-out names: Portuguese where it differs, other spellings.
+    // Further written-out names: Portuguese, German or Italian where they differ, other
+    // spellings.
     for (const char16_t* name : more) out.append(QString::fromUtf16(name));
     return out;
 }
@@ -77,30 +78,42 @@ const AliasTable CHEMISTRY_ALIASES{
     {QStringLiteral("Zr"), trace(u"Zr", u"ZR", u"Zirconium", u"Circonio", {u"Zirc\u00f4nio", u"Zirconio"})},
     {QStringLiteral("Hf"), trace(u"Hf", u"HF", u"Hafnium", u"Hafnio")},
     {QStringLiteral("Y"), trace(u"Y", nullptr, u"Yttrium", u"Itrio")},
-    {QStringLiteral("K"), trace(u"K", nullptr, u"Potassium", u"Potasio", {u"Pot\u00e1ssio"})},
+    // A water's ions are also named in the languages its laboratories write: German
+    // (Natrium, Kalium, Chlorid, Sulfat, Hydrogencarbonat, Nitrat), French (Chlorures),
+    // Italian (Potassio, Cloruri, Solfati, Bicarbonati, Nitrati) and Portuguese (Cloreto
+    // total, a monitoring agency's name of all the chloride, which a water holds
+    // dissolved; Alcalinidade), beside Spanish. Calcium and Magnesium are the English
+    // names; the elements no variable reads are named in ELEMENT_NAMES.
+    {QStringLiteral("K"), trace(u"K", nullptr, u"Potassium", u"Potasio", {u"Pot\u00e1ssio", u"Kalium", u"Potassio"})},
     {QStringLiteral("Na"), L({u"Na", u"Na+", u"Na (mg/L)", u"Na mg/L", u"Sodium", u"Sodium dissolved", u"Sodio", u"Sodio disuelto",
-                  u"S\u00f3dio"})},
+                  u"S\u00f3dio", u"Natrium"})},
     {QStringLiteral("Ca"), L({u"Ca", u"Ca2+", u"Ca (mg/L)", u"Ca mg/L", u"Calcium", u"Calcium dissolved", u"Calcio",
                   u"Calcio disuelto", u"C\u00e1lcio"})},
     {QStringLiteral("Mg"), L({u"Mg", u"Mg2+", u"Mg (mg/L)", u"Mg mg/L", u"Magnesium", u"Magnesium dissolved", u"Magnesio",
                   u"Magnesio disuelto", u"Magn\u00e9sio"})},
     // Chlorinity is the chloride a titration finds, as pore-water tables give it.
     {QStringLiteral("Cl"), L({u"Cl", u"Cl-", u"Cl (mg/L)", u"Cl mg/L", u"Chloride", u"Chloride dissolved", u"Cloruro",
-                  u"Cloruro disuelto", u"Chlorides", u"Cloruros", u"Cloreto", u"Cloretos", u"Chlorinity"})},
+                  u"Cloruro disuelto", u"Chlorides", u"Cloruros", u"Cloreto", u"Cloretos", u"Chlorinity", u"Chlorid",
+                  u"Chlorure", u"Chlorures", u"Cloruri", u"Cloreto total"})},
     {QStringLiteral("SO4"), L({u"SO4", u"SO4--", u"SO4 2-", u"SO4 (mg/L)", u"SO4 mg/L", u"Sulfate", u"Sulfate dissolved",
-                   u"Sulfato", u"Sulfato disuelto", u"Sulfates", u"Sulphate", u"Sulphates", u"Sulfatos"})},
+                   u"Sulfato", u"Sulfato disuelto", u"Sulfates", u"Sulphate", u"Sulphates", u"Sulfatos", u"Sulfat",
+                   u"Solfato", u"Solfati"})},
     // "HC03" is bicarbonate typed with a zero. The short forms of alkalinity ("Alk",
     // "Alk_tot") are what a rock's table writes for its total alkalis: they are read
     // as alkalinity only where the table is no rock's (detect_columns). The total
     // alkalinity to the methyl-orange end point ("MALK") is the bicarbonate's; the
     // phenolphthalein alkalinity ("PALK") is the carbonate's and hydroxide's part of it,
-    // no ion of its own.
+    // no ion of its own. A field kit's alkalinity titrated with its strong acid
+    // ("AlkalinityS", "Alkalinity (strong acid)") is the total alkalinity; the one
+    // titrated with its weak acid ("AlkalinityW") stops at another end point and is no
+    // ion (recognition/header_recognition, weak_acid_alkalinity).
     {QStringLiteral("HCO3"), L({u"HCO3", u"HCO3-", u"HCO3 (mg/L)", u"HCO3 mg/L", u"Bicarbonate", u"Bicarbonato", u"Alkalinity",
                     u"Alkalinity as CaCO3", u"Alkalinity (mg/L as CaCO3)", u"Alcalinidad", u"Alcalinidad como CaCO3",
                     u"Bicarbonates", u"Bicarbonatos", u"Hydrogen carbonate", u"Hydrogencarbonate",
                     u"Hidrogenocarbonato", u"Total Alkalinity", u"Alcalinidad total", u"HC03", u"HC03-", u"Alk",
                     u"Alk_tot", u"Alk total", u"Tot_Alk", u"MALK", u"M-Alk", u"M alkalinity", u"M-alkalinity",
-                    u"Methyl orange alkalinity"})},
+                    u"Methyl orange alkalinity", u"Hydrogencarbonat", u"Bicarbonati", u"Alcalinidade",
+                    u"Alcalinidade total", u"Alkalinity (strong acid)", u"AlkalinityS", u"Strong acid alkalinity"})},
     // "C03" likewise, where the table is no rock's.
     {QStringLiteral("CO3"), L({u"CO3", u"CO3--", u"CO3 2-", u"CO3 (mg/L)", u"CO3 mg/L", u"Carbonate", u"Carbonato",
                    u"Carbonates", u"Carbonatos", u"C03", u"C03--"})},
@@ -108,7 +121,7 @@ const AliasTable CHEMISTRY_ALIASES{
                   u"Fluorides", u"Fluoruros", u"Fluoreto", u"Fluoretos"})},
     // The nutrients of a water, given as the ion or as its nitrogen or phosphorus
     // ("NO3-N", "PO4 as P"), read as the ion.
-    {QStringLiteral("NO3"), L({u"NO3", u"NO3-", u"Nitrate", u"Nitrates", u"Nitrato", u"Nitratos"})},
+    {QStringLiteral("NO3"), L({u"NO3", u"NO3-", u"Nitrate", u"Nitrates", u"Nitrato", u"Nitratos", u"Nitrat", u"Nitrati"})},
     {QStringLiteral("NO2"), L({u"NO2", u"NO2-", u"Nitrite", u"Nitrites", u"Nitrito", u"Nitritos"})},
     {QStringLiteral("NH4"), L({u"NH4", u"NH4+", u"Ammonium", u"Amonio"})},
     {QStringLiteral("PO4"), L({u"PO4", u"PO4 3-", u"PO4---", u"Phosphate", u"Phosphates", u"Fosfato", u"Fosfatos"})},

@@ -80,8 +80,11 @@ inline constexpr const char* NATURAL_ELEMENT_SYMBOLS[] = {
 inline constexpr const char* SPECTRUM_ONLY_SYMBOLS[] = {"Tc", "Pm", "Po", "At", "Fr", "Ac", "Pa"};
 
 // The elements by their names as laboratories write them out in English, with their
-// symbols: a header that gives the name with its unit or the part measured ("Aluminum
-// (µg/g dry)", "Barium_Total") is the element's. A name alone is no such header.
+// symbols, and the names of the metals a water's laboratory reports in the other
+// languages of its files (German "Eisen, gesamt", Spanish "Hierro (mg/L)", Italian and
+// Portuguese "Ferro"): a header that gives the name with its unit or the part measured
+// ("Aluminum (µg/g dry)", "Barium_Total") is the element's. A name alone is no such
+// header.
 struct WrittenElementName {
     const char* name;
     const char* symbol;
@@ -102,6 +105,9 @@ inline constexpr WrittenElementName ELEMENT_NAMES[] = {
     {"Holmium", "Ho"}, {"Erbium", "Er"}, {"Thulium", "Tm"}, {"Ytterbium", "Yb"}, {"Lutetium", "Lu"},
     {"Hafnium", "Hf"}, {"Tantalum", "Ta"}, {"Tungsten", "W"}, {"Rhenium", "Re"}, {"Osmium", "Os"}, {"Iridium", "Ir"},
     {"Platinum", "Pt"}, {"Gold", "Au"}, {"Mercury", "Hg"}, {"Thallium", "Tl"}, {"Lead", "Pb"}, {"Bismuth", "Bi"},
-    {"Radium", "Ra"}, {"Thorium", "Th"}, {"Uranium", "U"}};
+    {"Radium", "Ra"}, {"Thorium", "Th"}, {"Uranium", "U"},
+    // German, Spanish, and the Italian and Portuguese iron.
+    {"Eisen", "Fe"}, {"Mangan", "Mn"}, {"Kupfer", "Cu"}, {"Zink", "Zn"},
+    {"Hierro", "Fe"}, {"Manganeso", "Mn"}, {"Cobre", "Cu"}, {"Aluminio", "Al"}, {"Ferro", "Fe"}};
 
 }  // namespace varonite

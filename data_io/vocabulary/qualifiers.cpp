@@ -29,8 +29,11 @@ const std::vector<const char*>& state_phrases()
 
 const std::vector<const char*>& fraction_phrases()
 {
-    static const std::vector<const char*> phrases{"dissolved", "diss", "filtered", "unfiltered", "total", "tot",
-                                                  "total recoverable", "tr", "recoverable", "extractable"};
+    // German, Spanish and Portuguese words too ("Eisen, gesamt", "Hierro disuelto").
+    static const std::vector<const char*> phrases{"dissolved",  "diss",      "filtered",   "unfiltered",
+                                                  "total",      "tot",       "total recoverable", "tr",
+                                                  "recoverable", "extractable", "gesamt",   "disuelto",
+                                                  "dissolvido"};
     return phrases;
 }
 

@@ -279,11 +279,13 @@ TEST(CarelessCsvFiles, RowsThatAreNoSampleGiveOneAnswerOnEveryRoad)
          texts({"1", "2"}),
          {},
          texts({"numbers the columns"})},
-        // A row of dashes alone names no unit: a sample without values.
+        // A row of dashes alone names no unit: a row that says nothing was measured,
+        // beside an analysis.
         {"dashes are no units row",
          "Sample,Na,Cl\nW0,-,-\nW1,1,2\n",
-         texts({"W0", "W1"}),
-         {},
+         texts({"W1"}),
+         texts({"Row 2 gives no measured value ('W0'; its chemistry cells hold 0, the code for no value, or nothing) and "
+                "was not read as a sample."}),
          texts({"units"})},
         {"summary statistics of one list",
          "Sample,SiO2,Na2O,K2O\nA,50,3,1\nB,52,3,1\nMean,51,3,1\nStd. dev.,1.4,0,0\n2\u03c3,2.8,0,0\nRSD (%),2.7,0,0\n"

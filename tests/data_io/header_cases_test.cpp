@@ -105,7 +105,8 @@ TEST(HeaderCases, EveryRoadReadsTheRecordsUnderTheLineThatNamesTheirColumns)
          "B,NA,NA,NA,NA,NA,NA,NA,Yes,Yes,Yes\n"
          "A,10,5,20,2,30,15,100,Yes,Yes,No\n"
          "C,12,6,22,3,31,16,110,Yes,No,Yes\n",
-         texts({"B", "A", "C"}),
+         // The well without results is a record, of no analysis beside the analyses.
+         texts({"A", "C"}),
          {},
          texts({"title"}),
          "C", "Ca", 12.0},
@@ -115,7 +116,7 @@ TEST(HeaderCases, EveryRoadReadsTheRecordsUnderTheLineThatNamesTheirColumns)
          "W2,NA,NA,NA,NA,NA,NA,NA,Yes,NA\n"
          "W3,12,6,22,3,31,16,110,NA,Yes\n"
          "W4,14,7,24,3,33,17,120,Yes,NA\n",
-         texts({"W1", "W2", "W3", "W4"}),
+         texts({"W1", "W3", "W4"}),
          {},
          texts({"title"}),
          "W1", "Na", 20.0},
@@ -145,7 +146,7 @@ TEST(HeaderCases, EveryRoadReadsTheRecordsUnderTheLineThatNamesTheirColumns)
         // columns by laboratory codes no one knows: a record, never the header.
         {"a record of NA under laboratory codes",
          "Sample,Q1,Q2,Ca,Mg\nW0,NA,NA,NA,NA\nW1,10,5,20,2\nW2,12,6,22,3\n",
-         texts({"W0", "W1", "W2"}),
+         texts({"W1", "W2"}),
          {},
          texts({"title"}),
          "W1", "Ca", 20.0},

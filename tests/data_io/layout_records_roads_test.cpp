@@ -76,8 +76,10 @@ TEST(LayoutRecords, AMeasuredRowWithoutANameGetsAGeneratedNameSaidOnce)
 
 // A water agency's campaign workbook: each year's sheet names its variables over a
 // line of units, and its first stations have no result ("NA" everywhere, depth
-// included). Those stations are records on every road and in every sheet, and the
-// depth never becomes sodium ("NA").
+// included). Those stations are records on every road and in every sheet, never a
+// header, and the depth never becomes sodium ("NA"); beside the analyses they are no
+// analyses where the mark says nothing was measured ("NA", "-"), and samples where it
+// says nothing was detected ("n.d.").
 TEST(LayoutRecords, LinesOfMissingMarksUnderANamesAndUnitsHeaderAreRecords)
 {
     const std::vector<std::string> header{"ESTACAO", "DATA",     "PROFUNDIDADE", "PH", "TURBIDEZ", "CA",
@@ -108,12 +110,14 @@ TEST(LayoutRecords, LinesOfMissingMarksUnderANamesAndUnitsHeaderAreRecords)
             SCOPED_TRACE(traced(road));
             EXPECT_TRUE(road.blocked.isEmpty());
             ASSERT_EQ(road.datasets.size(), 2u);
-            ASSERT_EQ(road.datasets[0].samples.size(), 6u);
-            ASSERT_EQ(road.datasets[1].samples.size(), 5u);
+            const std::size_t unmeasured = mark == "n.d." ? 0 : 2;
+            ASSERT_EQ(road.datasets[0].samples.size(), 6u - unmeasured);
+            ASSERT_EQ(road.datasets[1].samples.size(), 5u - unmeasured);
             for (const Dataset& dataset : road.datasets) {
-                EXPECT_EQ(stored(*dataset.samples[0], QStringLiteral("Na")), std::nullopt);
-                EXPECT_EQ(stored(*dataset.samples[2], QStringLiteral("Na")), 21.2);
-                EXPECT_EQ(stored(*dataset.samples[3], QStringLiteral("Ca")), 38.3);
+                if (unmeasured == 0) EXPECT_EQ(stored(*dataset.samples[0], QStringLiteral("Na")), std::nullopt);
+                else EXPECT_TRUE(dataset.warnings.join(u'\n').contains(QStringLiteral("2 rows give no measured value")));
+                EXPECT_EQ(stored(*dataset.samples[2 - unmeasured], QStringLiteral("Na")), 21.2);
+                EXPECT_EQ(stored(*dataset.samples[3 - unmeasured], QStringLiteral("Ca")), 38.3);
             }
         }
     }

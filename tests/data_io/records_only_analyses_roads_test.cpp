@@ -290,6 +290,41 @@ TEST(RecordsOnlyAnalyses, UncertaintyColumnsOfATurnedTableAreNoSamples)
     });
 }
 
+// A river survey's stations: a dry point's row holds its station, route and a word but
+// leaves its chemistry empty, and a legend under the table holds texts alone; neither is
+// an analysis beside the analyses, named or not, and the rows are told of once. A
+// station whose ions were not run but whose field readings were (pH, temperature,
+// conductivity) is a sample still; so is a station whose chemistry cells say "n.d.", a
+// result, where "NM" (not measured) is none.
+TEST(RecordsOnlyAnalyses, ARowWithNoChemistryFigureBesideAnalysesIsNoSample)
+{
+    const std::vector<std::string> header{"Station", "Route", "pH", "Temp (C)", "Cond (uS/cm)",
+                                          "Ca (mg/L)", "Cl (mg/L)", "HCO3 (mg/L)", "Note"};
+    const Rows named{header,
+                     {"P-1", "1", "7.1", "25.3", "310", "32", "12", "140", ""},
+                     {"P-2", "1", "6.8", "26.1", "280", "28", "10", "120", ""},
+                     {"P-3", "2", "", "", "", "", "", "", "dry point"},
+                     {"P-4", "2", "7.4", "24.9", "350", "<0.5", "15", "160", ""},
+                     {"P-5", "3", "7.0", "25.0", "300", "", "", "", "ions not run"},
+                     {"P-6", "3", "", "", "", "NM", "NM", "NM", "dry point"},
+                     {"P-7", "3", "", "", "", "n.d.", "n.d.", "n.d.", ""},
+                     {"Legend:", "NM:", "not measured"}};
+    Rows unnamed;
+    for (const std::vector<std::string>& row : named) unnamed.emplace_back(row.begin() + 1, row.end());
+    const char* told = "3 rows give no measured value";
+    expect_on_every_road({
+        {"named stations", named, {"P-1", "P-2", "P-4", "P-5", "P-7"}, {told}, {"Legend"}},
+        {"stations without names", unnamed, {}, {told}, {}, 5},
+        {"the same stations, each with its figures",
+         {header,
+          {"P-1", "1", "7.1", "25.3", "310", "32", "12", "140", ""},
+          {"P-3", "2", "7.2", "24.0", "290", "30", "11", "130", ""}},
+         {"P-1", "P-3"},
+         {},
+         {"no measured value"}},
+    });
+}
+
 // A recipe whose identifier the user chose by hand names the samples from it even where
 // it repeats its names beside a column that names every spot apart; the review's own
 // proposal names them from that column, as every other road does. The choice is stored
@@ -685,5 +720,61 @@ TEST(RecordsOnlyAnalyses, AModelsOutputSheetIsLeftOutAndCanBeTickedByHand)
         SCOPED_TRACE(traced(road));
         EXPECT_TRUE(sample_names_of(road).isEmpty());
         EXPECT_EQ(lines_holding(road, QString::fromUtf8(model)), 1);
+    }
+}
+
+// An instrument's figures to seven to twelve significant digits, with a few exact 0 among
+// them in a column, give 0 for a reading at or below the blank: no value there, said once,
+// on every road. Its neighbours keep their zeros: the same figures rounded as a table
+// prints them, a computation's full float digits (a model's input written as 0), and a
+// column of 0 alone.
+TEST(RecordsOnlyAnalyses, AnInstrumentsZeroAmongItsFullDigitsIsNoValue)
+{
+    const auto table = [](const std::vector<std::string>& zn, const std::vector<std::string>& ag) {
+        Rows rows{{"Sample", "Sr88", "Ba137", "Zn66", "Ag107"}};
+        for (std::size_t r = 0; r < zn.size(); ++r)
+            rows.push_back({"S-" + std::to_string(r + 1), std::to_string(1300 + r) + ".195683",
+                            std::to_string(400 + r) + ".9276214", zn[r], ag[r]});
+        return rows;
+    };
+    std::vector<std::string> zn, ag, zn_short, zn_float, zeros;
+    for (int r = 0; r < 16; ++r) {
+        zn.push_back(r % 4 == 1 ? "0" : std::to_string(10 + r) + ".65870691");
+        ag.push_back(r == 3 ? "0" : "0.1" + std::to_string(10 + r) + "868621");
+        zn_short.push_back(r % 4 == 1 ? "0" : std::to_string(10 + r) + ".7");
+        zn_float.push_back(r % 4 == 1 ? "0" : std::to_string(10 + r) + ".658706913845112");
+        zeros.push_back("0");
+    }
+    const char* said = "readings at or below the blank, were read as missing values";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Neighbour {
+        const char* what;
+        Rows rows;
+        bool zero_kept;
+    };
+    const std::vector<Neighbour> cases{{"an instrument's digits", table(zn, ag), false},
+                                       {"rounded as a table prints them", table(zn_short, zn_short), true},
+                                       {"a computation's float digits", table(zn_float, zn_float), true},
+                                       {"a column of 0 alone", table(zeros, zeros), true}};
+    int n = 0;
+    for (const Neighbour& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Files files = write_table(dir, QStringLiteral("blank_%1").arg(++n), c.rows);
+        for (const QString& path : {files.csv, files.workbook})
+            for (const FileRoad& road : every_road_of_file(path)) {
+                SCOPED_TRACE(traced(road));
+                ASSERT_EQ(road.datasets.size(), 1u);
+                const Sample* s2 = sample_named(road.datasets.front(), QStringLiteral("S-2"));
+                ASSERT_NE(s2, nullptr);
+                if (c.zero_kept) {
+                    EXPECT_EQ(stored(*s2, QStringLiteral("Zn")), 0.0);
+                    EXPECT_EQ(lines_holding(road, QString::fromUtf8(said)), 0);
+                } else {
+                    EXPECT_FALSE(stored(*s2, QStringLiteral("Zn")).has_value());
+                    EXPECT_EQ(stored(*s2, QStringLiteral("Sr")), 1301.195683);
+                    EXPECT_EQ(lines_holding(road, QString::fromUtf8(said)), 1);
+                }
+            }
     }
 }

@@ -1,0 +1,432 @@
+// The words laboratories write for a water's ions and metals in the languages of their
+// files (German, French, Italian, Portuguese, Spanish), an element headed with the mass it
+// was measured at and no separator ("Fe56"), and an alkalinity qualified by the acid it
+// was titrated with, through every road of the import. Each form stands in a small table
+// beside its sound neighbour (the same table headed as the import already reads it):
+// every road must store the same values under the same names as the neighbour does.
+
+#include "support/number_text.h"
+#include "qstring_printer.h"
+#include "table_roads.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace varonite;
+using namespace varonite::testing::table_roads;
+
+namespace {
+
+using Values = std::map<QString, double>;
+
+// What a road stored of its first sample: every finite chemistry value, the texts kept
+// under their own names, and the words of its report.
+struct FirstSample {
+    std::string road;
+    Values chemistry;
+    std::map<QString, QString> extra;
+    std::size_t samples = 0;
+    QString words;
+};
+
+std::vector<FirstSample> first_samples(const QTemporaryDir& dir, const std::string& stem, const Rows& rows)
+{
+    std::vector<FirstSample> out;
+    std::string file_stem;
+    for (const char c : stem) file_stem += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    const Files files = write_table(dir, QString::fromStdString(file_stem), rows);
+    for (Road& road : every_road(files)) {
+        FirstSample first;
+        first.road = road.name;
+        first.samples = road.dataset.samples.size();
+        first.words = all_warnings(road.dataset);
+        if (!road.dataset.samples.empty()) {
+            const Sample& sample = *road.dataset.samples.front();
+            for (const auto& [key, value] : sample.chemistry)
+                if (std::isfinite(value)) first.chemistry.emplace(key, value);
+            for (const auto& [key, text] : sample.extra_values) first.extra.emplace(key, text);
+        }
+        out.push_back(std::move(first));
+    }
+    return out;
+}
+
+bool close(double a, double b) { return std::abs(a - b) <= 1e-9 * std::max(1.0, std::abs(b)); }
+
+// A figure the test writes, read with a point whatever the locale (strtod follows
+// LC_NUMERIC, and a decimal-comma locale would read "0.35" as 0).
+double number(const std::string& text) { return varonite::testing_support::number_of(text).value_or(NAN); }
+
+std::string listed(const Values& values)
+{
+    std::string out;
+    for (const auto& [key, value] : values) out += key.toStdString() + "=" + std::to_string(value) + " ";
+    return out;
+}
+
+std::optional<double> value_of(const Values& values, const std::string& key)
+{
+    const auto it = values.find(QString::fromStdString(key));
+    return it == values.end() ? std::nullopt : std::optional<double>(it->second);
+}
+
+// The variables of `values` with their figures, leaving out those named in `except`.
+Values without(Values values, const std::vector<std::string>& except)
+{
+    for (const std::string& key : except) values.erase(QString::fromStdString(key));
+    return values;
+}
+
+// A water's ions, each header with its unit, and one analysis's figures.
+const std::vector<std::string> kIons{"Ca (mg/L)", "Mg (mg/L)",   "Na (mg/L)", "K (mg/L)",
+                                     "HCO3 (mg/L)", "SO4 (mg/L)", "Cl (mg/L)"};
+const std::vector<std::string> kIonVariables{"Ca", "Mg", "Na", "K", "HCO3", "SO4", "Cl"};
+const std::vector<std::string> kIonValues{"46", "15", "25", "4", "180", "40", "30"};
+
+// The water's table with the column of `variable` headed `header` (or, where the ions hold
+// no such column, `header` added after them, with `value`); a units row under the header
+// where `units` is given, each ion's unit written there and not in its header.
+Rows water_with(const std::string& variable, const std::string& header, const std::string& value,
+                const std::string& units = {})
+{
+    std::vector<std::string> head{"Sample"};
+    std::vector<std::string> cells;
+    bool placed = false;
+    for (std::size_t i = 0; i < kIons.size(); ++i) {
+        const bool it = kIonVariables[i] == variable;
+        head.push_back(it ? header : units.empty() ? kIons[i] : kIonVariables[i]);
+        cells.push_back(it && !value.empty() ? value : kIonValues[i]);
+        placed = placed || it;
+    }
+    if (!placed) {
+        head.push_back(header);
+        cells.push_back(value);
+    }
+    Rows rows{head};
+    if (!units.empty()) {
+        std::vector<std::string> row(head.size(), units);
+        row.front().clear();
+        rows.push_back(row);
+    }
+    for (const char* name : {"W1", "W2"}) {
+        std::vector<std::string> row{name};
+        row.insert(row.end(), cells.begin(), cells.end());
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// Every road stores of `rows` what every road stores of `neighbour`, the same on each
+// road, and the figure of `variable` that the neighbour gives it. Returns that figure.
+std::optional<double> read_as_its_neighbour(const QTemporaryDir& dir, const std::string& stem, const Rows& rows,
+                                            const Rows& neighbour, const std::string& variable)
+{
+    SCOPED_TRACE(stem);
+    const std::vector<FirstSample> roads = first_samples(dir, stem, rows);
+    const std::vector<FirstSample> sound = first_samples(dir, stem + " neighbour", neighbour);
+    if (roads.empty() || sound.empty()) {
+        ADD_FAILURE() << stem << ": no road read the table";
+        return std::nullopt;
+    }
+    const std::optional<double> expected = value_of(sound.front().chemistry, variable);
+    EXPECT_TRUE(expected) << stem << ": the neighbour stores no " << variable << ": " << listed(sound.front().chemistry);
+    for (std::size_t r = 0; r < roads.size(); ++r) {
+        const FirstSample& road = roads[r];
+        EXPECT_EQ(road.samples, 2u) << stem << ": " << road.road << "\n" << road.words.toStdString();
+        const std::optional<double> stored_value = value_of(road.chemistry, variable);
+        EXPECT_TRUE(stored_value && expected && close(*stored_value, *expected))
+            << stem << ": " << road.road << " stores " << listed(road.chemistry) << "\n"
+            << road.words.toStdString();
+        // Every other variable as its neighbour stores it on the same road.
+        if (r < sound.size()) {
+            const Values mine = without(road.chemistry, {variable});
+            const Values theirs = without(sound[r].chemistry, {variable});
+            EXPECT_EQ(listed(mine), listed(theirs)) << stem << ": " << road.road;
+        }
+    }
+    return expected;
+}
+
+struct Named {
+    const char* language;
+    const char* header;     // as the file writes it
+    const char* variable;   // what it names
+    const char* neighbour;  // the same column as the import read it before
+    const char* value;      // its figure; none: the ion's own
+    const char* units = nullptr;  // a units row under the header
+};
+
+TEST(VocabularyLanguagesRoads, AWatersIonsAndMetalsNamedInTheLanguagesOfItsFilesAreReadAsTheirNeighbours)
+{
+    const Named cases[] = {
+        {"German", "Natrium (mg/L)", "Na", "Na (mg/L)", nullptr},
+        {"German", "Kalium (mg/L)", "K", "K (mg/L)", nullptr},
+        {"German", "Calcium (mg/L)", "Ca", "Ca (mg/L)", nullptr},
+        {"German", "Magnesium mg/l", "Mg", "Mg (mg/L)", nullptr},
+        {"German", "Chlorid (mg/L)", "Cl", "Cl (mg/L)", nullptr},
+        {"German", "Sulfat mg/l", "SO4", "SO4 (mg/L)", nullptr},
+        {"German", "Hydrogencarbonat (mg/L)", "HCO3", "HCO3 (mg/L)", nullptr},
+        {"German", "Nitrat (mg/L)", "NO3", "NO3 (mg/L)", "12"},
+        {"German", "Eisen, gesamt (mg/L)", "Fe", "Fe (mg/L)", "0.35"},
+        {"German", "Eisen, gesamt", "Fe", "Fe", "0.35", "mg/L"},
+        {"French", "Chlorures (mg/L)", "Cl", "Cl (mg/L)", nullptr},
+        {"French", "Chlorure (mg/L)", "Cl", "Cl (mg/L)", nullptr},
+        {"French", "Sulfates (mg/L)", "SO4", "SO4 (mg/L)", nullptr},
+        {"French", "Bicarbonates (mg/L)", "HCO3", "HCO3 (mg/L)", nullptr},
+        {"French", "Bicarbonate (mg/L)", "HCO3", "HCO3 (mg/L)", nullptr},
+        {"Italian", "Cloruri (mg/L)", "Cl", "Cl (mg/L)", nullptr},
+        {"Italian", "Solfati (mg/L)", "SO4", "SO4 (mg/L)", nullptr},
+        {"Italian", "Solfato mg/l", "SO4", "SO4 (mg/L)", nullptr},
+        {"Italian", "Bicarbonati (mg/L)", "HCO3", "HCO3 (mg/L)", nullptr},
+        {"Portuguese", "CLORETO_TOTAL (mg/L)", "Cl", "Cl (mg/L)", nullptr},
+        {"Portuguese", "CLORETO_TOTAL", "Cl", "Cl", nullptr, "mg/L"},
+        {"Portuguese", "Cloreto Total (mg/L de Cl)", "Cl", "Cl (mg/L)", nullptr},
+        {"Portuguese", "ALCALINIDADE (mg/L)", "HCO3", "Alkalinity (mg/L)", nullptr},
+        {"Portuguese", "ALCALINIDADE (mg/L CaCO3)", "HCO3", "Alkalinity (mg/L as CaCO3)", nullptr},
+        {"Portuguese", "S\u00f3dio (mg/L)", "Na", "Na (mg/L)", nullptr},
+        {"Portuguese", "Pot\u00e1ssio (mg/L)", "K", "K (mg/L)", nullptr},
+        {"Spanish", "Cloruro (mg/L)", "Cl", "Cl (mg/L)", nullptr},
+        {"Spanish", "Sulfato (mg/L)", "SO4", "SO4 (mg/L)", nullptr},
+        {"Spanish", "Bicarbonato (mg/L)", "HCO3", "HCO3 (mg/L)", nullptr},
+        {"Spanish", "Hierro (mg/L)", "Fe", "Fe (mg/L)", "0.35"},
+        {"Spanish", "Cobre (mg/L)", "Cu", "Cu (mg/L)", "0.02"},
+        {"Spanish", "Manganeso (mg/L)", "Mn", "Mn (mg/L)", "0.08"},
+        {"Spanish", "Hierro (ug/L)", "Fe", "Fe (ug/L)", "350"},
+    };
+    QTemporaryDir dir;
+    for (const Named& c : cases) {
+        const std::string value = c.value ? c.value : "";
+        const std::string units = c.units ? c.units : "";
+        const std::string stem = std::string(c.language) + " " + c.header;
+        const std::optional<double> read = read_as_its_neighbour(
+            dir, stem, water_with(c.variable, c.header, value, units), water_with(c.variable, c.neighbour, value, units),
+            c.variable);
+        // The figure as the file writes it, where it is in the table's own unit.
+        const std::string header = c.header;
+        if (read && header.find("ug/L") == std::string::npos && header.find("ALCALINIDADE") == std::string::npos
+            && c.variable != std::string("HCO3")) {
+            const auto at = std::find(kIonVariables.begin(), kIonVariables.end(), c.variable);
+            const std::string written = c.value ? c.value : kIonValues[at - kIonVariables.begin()];
+            EXPECT_TRUE(close(*read, number(written))) << stem << ": " << *read;
+        }
+    }
+}
+
+// A whole table in one language, as a river-monitoring agency's workbook writes it:
+// every ion read, and the waters are analyses on every road.
+TEST(VocabularyLanguagesRoads, ATableWrittenWhollyInOneLanguageReadsEveryIon)
+{
+    struct Table {
+        const char* language;
+        std::vector<std::string> header;
+    };
+    const Table tables[] = {
+        {"German",
+         {"Sample", "Calcium (mg/L)", "Magnesium (mg/L)", "Natrium (mg/L)", "Kalium (mg/L)", "Hydrogencarbonat (mg/L)",
+          "Sulfat mg/l", "Chlorid (mg/L)", "Nitrat (mg/L)", "Eisen, gesamt (mg/L)"}},
+        {"Spanish",
+         {"Sample", "Calcio (mg/L)", "Magnesio (mg/L)", "Sodio (mg/L)", "Potasio (mg/L)", "Bicarbonato (mg/L)",
+          "Sulfato (mg/L)", "Cloruro (mg/L)", "Nitrato (mg/L)", "Hierro (mg/L)"}},
+        {"Italian",
+         {"Sample", "Calcio (mg/L)", "Magnesio (mg/L)", "Sodio (mg/L)", "Potassio (mg/L)", "Bicarbonati (mg/L)",
+          "Solfati (mg/L)", "Cloruri (mg/L)", "Nitrati (mg/L)", "Ferro (mg/L)"}},
+    };
+    const std::vector<std::string> variables{"Ca", "Mg", "Na", "K", "HCO3", "SO4", "Cl", "NO3", "Fe"};
+    const std::vector<std::string> figures{"46", "15", "25", "4", "180", "40", "30", "12", "0.35"};
+    QTemporaryDir dir;
+    for (const Table& t : tables) {
+        SCOPED_TRACE(t.language);
+        Rows rows{t.header};
+        for (const char* name : {"W1", "W2"}) {
+            std::vector<std::string> row{name};
+            row.insert(row.end(), figures.begin(), figures.end());
+            rows.push_back(row);
+        }
+        for (const FirstSample& road : first_samples(dir, std::string("whole ") + t.language, rows)) {
+            EXPECT_EQ(road.samples, 2u) << road.road << "\n" << road.words.toStdString();
+            for (std::size_t i = 0; i < variables.size(); ++i) {
+                const std::optional<double> stored_value = value_of(road.chemistry, variables[i]);
+                EXPECT_TRUE(stored_value && close(*stored_value, number(figures[i])))
+                    << t.language << " " << variables[i] << ": " << road.road << " stores " << listed(road.chemistry);
+            }
+        }
+    }
+}
+
+// No false friends: a metal's name alone, with no unit and no part measured, is a word
+// (El Hierro is an island, Cobre a town): its figures are kept under it, as an English
+// "Iron" alone is; and a rock's table reads the German names of its elements in its own
+// unit.
+TEST(VocabularyLanguagesRoads, AMetalsNameAloneIsNoHeaderOfIt)
+{
+    QTemporaryDir dir;
+    for (const char* name : {"Hierro", "Cobre", "Eisen", "Iron"}) {
+        SCOPED_TRACE(name);
+        for (const FirstSample& road : first_samples(dir, std::string("alone ") + name, water_with("Fe", name, "12"))) {
+            EXPECT_FALSE(value_of(road.chemistry, "Fe")) << road.road << ": " << listed(road.chemistry);
+            EXPECT_FALSE(value_of(road.chemistry, "Cu")) << road.road << ": " << listed(road.chemistry);
+            EXPECT_TRUE(road.extra.count(QString::fromUtf8(name)) || value_of(road.chemistry, name)) << road.road;
+        }
+    }
+    const Rows rock{{"Sample", "SiO2", "Al2O3", "MgO", "Na2O", "K2O", "Natrium (ppm)", "Kupfer (ppm)"},
+                    {"R1", "50.1", "15.2", "7.9", "3.1", "1.2", "23000", "45"},
+                    {"R2", "51.1", "15.0", "7.5", "3.2", "1.1", "23700", "41"}};
+    for (const FirstSample& road : first_samples(dir, "rock German", rock)) {
+        EXPECT_EQ(value_of(road.chemistry, "Na"), 23000.0) << road.road << ": " << listed(road.chemistry);
+        EXPECT_EQ(value_of(road.chemistry, "Cu"), 45.0) << road.road << ": " << listed(road.chemistry);
+        EXPECT_EQ(value_of(road.chemistry, "SiO2"), 50.1) << road.road;
+    }
+}
+
+// A rock's table: its major oxides and one more column, with a units row under the header
+// where `units` is given (wt% under the oxides).
+Rows rock_with(const std::string& header, const std::string& value, const std::string& units = {})
+{
+    Rows rows{{"Sample", "SiO2", "Al2O3", "MgO", "CaO", "K2O", header}};
+    if (!units.empty()) rows.push_back({"", "wt%", "wt%", "wt%", "wt%", "wt%", units});
+    rows.push_back({"R1", "50.1", "15.2", "7.9", "10.2", "1.2", value});
+    rows.push_back({"R2", "51.1", "15.0", "7.5", "10.0", "1.1", value});
+    return rows;
+}
+
+struct Massed {
+    const char* header;     // the element with its mass
+    const char* neighbour;  // the element as the import read it before
+    const char* variable;
+    const char* value;
+    const char* units = nullptr;  // a units row under the header
+    bool water = false;
+};
+
+// An element headed with the mass it was measured at and no separator is the element, as
+// its symbol with its unit and mass tag is ("Zn_ppm_m66"): in the unit of the table's
+// trace elements where nothing else gives one (a rock's ppm, a water's mg/L), in its own
+// unit or its units row's where they give one.
+TEST(VocabularyLanguagesRoads, AnElementHeadedWithItsMassAndNoSeparatorIsTheElementInTheTablesUnit)
+{
+    const Massed cases[] = {
+        {"Fe56", "Fe_ppm_m56", "Fe", "52000"},
+        {"Zn66", "Zn_ppm_m66", "Zn", "88"},
+        {"Cu63", "Cu_ppm_m63", "Cu", "45"},
+        {"Mn55", "Mn_ppm_m55", "Mn", "1300"},
+        {"Mo95", "Mo_ppm_m95", "Mo", "1.2"},
+        {"Ni60", "Ni_ppm_m60", "Ni", "140"},
+        {"CU63", "Cu_ppm_m63", "Cu", "45"},
+        {"Cu65 (ppm)", "Cu (ppm)", "Cu", "45"},
+        {"Zn66_ppm", "Zn_ppm", "Zn", "88"},
+        {"Zn66 (ppb)", "Zn (ppb)", "Zn", "88000"},
+        {"Zn66", "Zn", "Zn", "88000", "ppb"},
+        {"Mo95", "Mo", "Mo", "1.2", "ppm"},
+        {"Fe56", "Fe", "Fe", "350", "ug/L", true},
+        {"Mn55 (ug/L)", "Mn (ug/L)", "Mn", "80", nullptr, true},
+    };
+    QTemporaryDir dir;
+    for (const Massed& c : cases) {
+        const std::string units = c.units ? c.units : "";
+        const std::string stem = std::string("mass ") + c.header + " " + units + (c.water ? " water" : " rock");
+        const Rows rows = c.water ? water_with(c.variable, c.header, c.value, units) : rock_with(c.header, c.value, units);
+        const Rows sound =
+            c.water ? water_with(c.variable, c.neighbour, c.value, units) : rock_with(c.neighbour, c.value, units);
+        read_as_its_neighbour(dir, stem, rows, sound, c.variable);
+    }
+}
+
+// A mass that is none of the element's isotopes found in nature, a light element's mass
+// (its isotope ratio as often), and an oxide typed with a zero are no element at a mass:
+// the oxide is read, the rest kept under their headers as written.
+TEST(VocabularyLanguagesRoads, AMassNoIsotopeOfItsElementHasIsNoElement)
+{
+    struct Kept {
+        const char* header;
+        const char* absent;  // never stored
+        const char* read;    // stored instead, with the figure; none: kept under the header
+    };
+    const Kept cases[] = {
+        {"Fe50", "Fe", nullptr},   {"Co60", "Co", nullptr},  {"Cu64", "Cu", nullptr}, {"Mn54", "Mn", nullptr},
+        {"Cs137", "Cs", nullptr},  {"Sr90", "Sr", nullptr},  {"Li7", "Li", nullptr},  {"O18", "O", nullptr},
+        {"Na20", "Na", "Na2O"},    {"Li20", "Li", "Li2O"},   {"Zn0", "Zn", "ZnO"},    {"Fe05", "Fe", nullptr},
+    };
+    QTemporaryDir dir;
+    for (const Kept& c : cases) {
+        SCOPED_TRACE(c.header);
+        for (const FirstSample& road : first_samples(dir, std::string("no isotope ") + c.header, rock_with(c.header, "3.1"))) {
+            EXPECT_EQ(road.samples, 2u) << road.road << "\n" << road.words.toStdString();
+            EXPECT_FALSE(value_of(road.chemistry, c.absent)) << road.road << ": " << listed(road.chemistry);
+            if (c.read) {
+                EXPECT_EQ(value_of(road.chemistry, c.read), 3.1) << road.road << ": " << listed(road.chemistry);
+            } else {
+                EXPECT_TRUE(road.extra.count(QString::fromUtf8(c.header)) || value_of(road.chemistry, c.header))
+                    << road.road << " keeps no '" << c.header << "': " << listed(road.chemistry);
+            }
+            EXPECT_EQ(value_of(road.chemistry, "SiO2"), 50.1) << road.road;
+        }
+    }
+    // Its neighbours, the elements of the tables at an isotope's mass, as before.
+    for (const auto& [header, variable] : {std::pair{"Ti47", "Ti"}, std::pair{"La139", "La"}, std::pair{"Sr88", "Sr"}})
+        for (const FirstSample& road : first_samples(dir, std::string("isotope ") + header, rock_with(header, "3.1")))
+            EXPECT_EQ(value_of(road.chemistry, variable), 3.1) << header << ": " << road.road << ": " << listed(road.chemistry);
+}
+
+// `rows` with one more column, `header`, holding `value` in every analysis (and nothing in a
+// units row).
+Rows with_column(Rows rows, const std::string& header, const std::string& value)
+{
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const bool units_row = r > 0 && rows[r].front().empty();
+        rows[r].push_back(r == 0 ? header : units_row ? std::string() : value);
+    }
+    return rows;
+}
+
+// A field kit's alkalinity titrated with its strong acid is the water's total alkalinity,
+// read as HCO3 as a plain alkalinity is (in the species its header names, else as an
+// alkalinity's CaCO3); the one titrated with its weak acid beside it is kept under its own
+// name, and the report says why.
+TEST(VocabularyLanguagesRoads, AStrongAcidsAlkalinityIsTheTotalAndAWeakAcidsIsKeptApartWithAWord)
+{
+    struct Qualified {
+        const char* strong;     // the strong acid's column, in the place of HCO3
+        const char* neighbour;  // the same column as a plain alkalinity
+        const char* weak;       // the weak acid's column beside it
+    };
+    const Qualified cases[] = {
+        {"AlkalinityS", "Alkalinity", "AlkalinityW"},
+        {"Alkalinity (strong acid) (mg/L) HCO3", "HCO3 (mg/L)", "Alkalinity (weak acid) (mg/L)"},
+        {"Alkalinity (strong acid) (mg/L)", "Alkalinity (mg/L)", "Alkalinity (weak acid) (mg/L)"},
+        {"Alkalinity (mg/L) HCO3", "HCO3 (mg/L)", "Alkalinity (weak acid)"},
+    };
+    QTemporaryDir dir;
+    for (const Qualified& c : cases) {
+        const std::string stem = std::string("alkalinity ") + c.strong;
+        const Rows rows = with_column(water_with("HCO3", c.strong, "180"), c.weak, "120");
+        const Rows sound = with_column(water_with("HCO3", c.neighbour, "180"), c.weak, "120");
+        const std::optional<double> read = read_as_its_neighbour(dir, stem, rows, sound, "HCO3");
+        // The species the header names is the figure's own.
+        if (read && std::string(c.neighbour) == "HCO3 (mg/L)") {
+            EXPECT_TRUE(close(*read, 180)) << stem << ": " << *read;
+        }
+        for (const FirstSample& road : first_samples(dir, stem + " words", rows)) {
+            EXPECT_TRUE(road.words.contains(u"titrated with a weak acid")) << road.road << "\n" << road.words.toStdString();
+            EXPECT_TRUE(road.extra.count(QString::fromUtf8(c.weak)) || value_of(road.chemistry, c.weak))
+                << road.road << " keeps no '" << c.weak << "'";
+        }
+    }
+    // A weak acid's alkalinity alone is no bicarbonate either.
+    for (const char* weak : {"AlkalinityW", "Alkalinity (weak acid) (mg/L)"})
+        for (const FirstSample& road : first_samples(dir, std::string("weak alone ") + weak, water_with("HCO3", weak, "120"))) {
+            EXPECT_FALSE(value_of(road.chemistry, "HCO3")) << weak << ": " << road.road << ": " << listed(road.chemistry);
+            EXPECT_TRUE(road.words.contains(u"titrated with a weak acid")) << road.road;
+            EXPECT_EQ(value_of(road.chemistry, "Cl"), 30.0) << road.road;
+        }
+}
+
+}  // namespace
