@@ -72,9 +72,11 @@ void expect_on_every_road(const std::vector<Case>& cases)
                     EXPECT_EQ(lines_holding(road, QString::fromStdString(words)), 1) << words;
                 // What it says of the rows left out reads in Spanish too.
                 for (const Dataset& dataset : road.datasets)
-                    for (const ImportFinding& finding : findings_of(dataset))
-                        if (finding.english().contains(QStringLiteral("not read as sample")))
+                    for (const ImportFinding& finding : findings_of(dataset)) {
+                        if (finding.english().contains(QStringLiteral("not read as sample"))) {
                             EXPECT_NE(finding.sentence(u"es"), finding.english());
+                        }
+                    }
                 for (const std::string& words : c.unsaid)
                     EXPECT_EQ(lines_holding(road, QString::fromStdString(words)), 0) << words;
             }
@@ -699,10 +701,11 @@ TEST(RecordsOnlyAnalyses, AModelsOutputSheetIsLeftOutAndCanBeTickedByHand)
         EXPECT_TRUE(names.contains(QStringLiteral("G-1")));
         EXPECT_TRUE(names.contains(QStringLiteral("P12")));
         EXPECT_EQ(lines_holding(road, QString::fromUtf8(model)), 1);
-        if (road.name == "review")
+        if (road.name == "review") {
             EXPECT_TRUE(std::any_of(road.left_out.begin(), road.left_out.end(), [&](const QString& line) {
                 return line.startsWith(QStringLiteral("MELTS path")) && line.contains(QString::fromUtf8(model));
             })) << road.left_out.join(u'\n').toStdString();
+        }
     }
     // Ticked by hand, the proposed recipe imports the path.
     const WorkbookGrid grid = read_workbook_grid_fast(workbook);
