@@ -476,6 +476,7 @@ const InterfaceTextPair ROWS[] = {
     {u8"Row %1 above the header gives the unit %2 of the fields under %3: %4.", u8"La fila %1, sobre el encabezado, da la unidad %2 de los campos bajo %3: %4."},
     {u8"Populated field at position %1 has no header: it is imported as %@2.", u8"El campo con datos en la posición %1 no tiene encabezado: se importa como %@2."},
     {u8"%1 formula cell(s) will use their stored Excel result.", u8"%1 celda(s) con fórmula usarán su resultado de Excel guardado."},
+    {u8"Column(s) %1: %2 populated cell(s) use an Excel percentage number format: they are read as the percentages they show (0.501 shown as 50.1% is read as 50.1).", u8"Columna(s) %1: %2 celda(s) con datos usan un formato numérico de porcentaje de Excel: se leen como los porcentajes que muestran (0.501 mostrado como 50.1% se lee como 50.1)."},
     {u8"%1 populated cell(s) use an Excel percentage number format: they are read as the percentages they show (0.501 shown as 50.1% is read as 50.1).", u8"%1 celda(s) con datos usan un formato numérico de porcentaje de Excel: se leen como los porcentajes que muestran (0.501 mostrado como 50.1% se lee como 50.1)."},
     {u8"%1 fields map to the same chemistry %2.", u8"%1 campos corresponden a la misma variable química %2."},
     {u8"%1 fields map to the same sample identifier %2.", u8"%1 campos corresponden al mismo identificador de muestra %2."},
