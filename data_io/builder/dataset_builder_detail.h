@@ -503,6 +503,7 @@ private:
     void find_zeros_below_the_blank(std::size_t rows);
     std::vector<char> _zero_below_the_blank;
     int _zero_below_the_blank_columns = 0;
+    std::pair<std::int64_t, int> codes_read(const std::vector<std::unique_ptr<RowWork>>& works) const;
     void warn_missing_codes(const std::vector<std::unique_ptr<RowWork>>& works);
     // A cell's number, read in place where the table keeps the bytes; NaN for none.
     double cell_number(std::size_t row, int column) const;

@@ -2215,23 +2215,29 @@ void DatasetBuilder::find_missing_codes()
                                     : 0;
 }
 
+// The cells read as a code for no value, over the chemistry columns and the others, and
+// how many columns held them.
+std::pair<std::int64_t, int> DatasetBuilder::codes_read(const std::vector<std::unique_ptr<RowWork>>& works) const
+{
+    std::int64_t cells = 0;
+    int columns = 0;
+    const auto add = [&](auto cells_of) {
+        std::int64_t column_cells = 0;
+        for (const std::unique_ptr<RowWork>& work : works) column_cells += cells_of(*work);
+        cells += column_cells;
+        columns += column_cells > 0 ? 1 : 0;
+    };
+    for (std::size_t c = 0; c < _chemistry_columns.size(); ++c)
+        add([c](const RowWork& work) { return work.missing_codes[c]; });
+    for (std::size_t k = 0; k < _other_columns.size(); ++k)
+        add([k](const RowWork& work) { return work.other_missing_codes[k]; });
+    return {cells, columns};
+}
+
 void DatasetBuilder::warn_missing_codes(const std::vector<std::unique_ptr<RowWork>>& works)
 {
     if (_missing_codes.empty() && _zero_below_the_blank_columns > 0) {
-        std::int64_t cells = 0;
-        int columns = 0;
-        for (std::size_t c = 0; c < _chemistry_columns.size(); ++c) {
-            std::int64_t column_cells = 0;
-            for (const std::unique_ptr<RowWork>& work : works) column_cells += work->missing_codes[c];
-            cells += column_cells;
-            columns += column_cells > 0 ? 1 : 0;
-        }
-        for (std::size_t k = 0; k < _other_columns.size(); ++k) {
-            std::int64_t column_cells = 0;
-            for (const std::unique_ptr<RowWork>& work : works) column_cells += work->other_missing_codes[k];
-            cells += column_cells;
-            columns += column_cells > 0 ? 1 : 0;
-        }
+        const auto [cells, columns] = codes_read(works);
         if (cells > 0)
             warn(QStringLiteral("%1 chemistry column(s) give their figures to seven to twelve significant digits, as an "
                                 "instrument reads them, with a few cells of 0 among them: %2 cell(s) of 0, readings at "
@@ -2242,20 +2248,7 @@ void DatasetBuilder::warn_missing_codes(const std::vector<std::unique_ptr<RowWor
     if (_missing_codes.empty()) return;
     // The 0 a table writes for what it did not measure: said once for the table.
     if (!_zero_code_columns.isEmpty()) {
-        std::int64_t cells = 0;
-        int columns = 0;
-        for (std::size_t c = 0; c < _chemistry_columns.size(); ++c) {
-            std::int64_t column_cells = 0;
-            for (const std::unique_ptr<RowWork>& work : works) column_cells += work->missing_codes[c];
-            cells += column_cells;
-            columns += column_cells > 0 ? 1 : 0;
-        }
-        for (std::size_t k = 0; k < _other_columns.size(); ++k) {
-            std::int64_t column_cells = 0;
-            for (const std::unique_ptr<RowWork>& work : works) column_cells += work->other_missing_codes[k];
-            cells += column_cells;
-            columns += column_cells > 0 ? 1 : 0;
-        }
+        const auto [cells, columns] = codes_read(works);
         if (cells == 0) return;
         QStringList named;
         for (const QString& column : _zero_code_columns) named.append(quoted_text(column));

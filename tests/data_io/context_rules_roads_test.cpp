@@ -26,37 +26,6 @@ namespace {
 
 using Values = std::map<QString, double>;
 
-// What a road stored of its first sample: every finite chemistry value, and the numbers
-// kept as texts under their own names.
-struct FirstSample {
-    std::string road;
-    Values chemistry;
-    std::map<QString, QString> extra;
-    std::size_t samples = 0;
-    QString words;
-};
-
-std::vector<FirstSample> first_samples(const QTemporaryDir& dir, const std::string& stem, const Rows& rows)
-{
-    std::vector<FirstSample> out;
-    std::string file_stem;
-    for (const char c : stem) file_stem += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    const Files files = write_table(dir, QString::fromStdString(file_stem), rows);
-    for (Road& road : every_road(files)) {
-        FirstSample first;
-        first.road = road.name;
-        first.samples = road.dataset.samples.size();
-        first.words = all_warnings(road.dataset);
-        if (!road.dataset.samples.empty()) {
-            const Sample& sample = *road.dataset.samples.front();
-            for (const auto& [key, value] : sample.chemistry)
-                if (std::isfinite(value)) first.chemistry.emplace(key, value);
-            for (const auto& [key, text] : sample.extra_values) first.extra.emplace(key, text);
-        }
-        out.push_back(std::move(first));
-    }
-    return out;
-}
 
 bool same_values(const Values& a, const Values& b)
 {

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cctype>
 #include <cmath>
 #include <system_error>
 
@@ -255,6 +256,28 @@ std::string traced(const FileRoad& road) { return road.name + "\n" + lines_said(
 bool says(const Road& road, const QString& words)
 {
     return road.dataset.warnings.contains(road.workbook ? u'[' + road.sheet + QStringLiteral("] ") + words : words);
+}
+
+std::vector<FirstSample> first_samples(const QTemporaryDir& dir, const std::string& stem, const Rows& rows)
+{
+    std::vector<FirstSample> out;
+    std::string file_stem;
+    for (const char c : stem) file_stem += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    const Files files = write_table(dir, QString::fromStdString(file_stem), rows);
+    for (Road& road : every_road(files)) {
+        FirstSample first;
+        first.road = road.name;
+        first.samples = road.dataset.samples.size();
+        first.words = all_warnings(road.dataset);
+        if (!road.dataset.samples.empty()) {
+            const Sample& sample = *road.dataset.samples.front();
+            for (const auto& [key, value] : sample.chemistry)
+                if (std::isfinite(value)) first.chemistry.emplace(key, value);
+            for (const auto& [key, text] : sample.extra_values) first.extra.emplace(key, text);
+        }
+        out.push_back(std::move(first));
+    }
+    return out;
 }
 
 }  // namespace varonite::testing::table_roads

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -86,5 +87,18 @@ std::optional<double> kept(const Sample& sample, const QString& key);
 QString all_warnings(const Dataset& dataset);
 // Whether a road's warnings hold these words (a workbook's under its sheet's name).
 bool says(const Road& road, const QString& words);
+
+// What a road stored of its first sample: every finite chemistry value, the texts kept
+// under their own names, how many samples it imported and the words of its report.
+struct FirstSample {
+    std::string road;
+    std::map<QString, double> chemistry;
+    std::map<QString, QString> extra;
+    std::size_t samples = 0;
+    QString words;
+};
+// Each road's first sample of `rows`, written as a CSV file and a workbook named after
+// `stem` (its letters and digits, the rest as "_").
+std::vector<FirstSample> first_samples(const QTemporaryDir& dir, const std::string& stem, const Rows& rows);
 
 }  // namespace varonite::testing::table_roads
