@@ -1211,13 +1211,17 @@ void DatasetBuilder::keep_zero_rows_that_measure_nothing(std::vector<std::size_t
     for (const int position : _imported_positions)
         if (!named.contains(position)) others.push_back(position);
     // Whether a column gives a number in every row: a sample's place, not a measurement.
+    // A cell of the table's code for no value gives none (a compilation writing 0 for a
+    // water temperature not taken measured it in the rows that give one).
     QHash<int, bool> every_row;
     const auto fills_every_row = [&](int position) {
         auto known = every_row.constFind(position);
         if (known != every_row.constEnd()) return *known;
         bool filled = true;
         for (std::size_t r = _data_from; r < _tables_from && filled; ++r)
-            if (!row_is_blank(r) && cell_is_empty(r, position)) filled = false;
+            if (!row_is_blank(r)
+                && (cell_is_empty(r, position) || is_missing_code_at(cell_number(r, position), position)))
+                filled = false;
         every_row.insert(position, filled);
         return filled;
     };

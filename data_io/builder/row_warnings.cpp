@@ -364,7 +364,6 @@ std::pair<QStringView, QStringView> sheet_and_body(const QString& line)
 // "Missing sample name column." once, not fifty times.
 QStringList fold_sheets(const QStringList& lines, QStringView language)
 {
-    constexpr qsizetype kSheetsNamed = 12;
     struct Said {
         qsizetype first = 0;
         QStringList sheets;
