@@ -781,3 +781,73 @@ TEST(RecordsOnlyAnalyses, AnInstrumentsZeroAmongItsFullDigitsIsNoValue)
             }
     }
 }
+
+// A compilation that writes its code for a value not measured (a water's 0, a rock's
+// -999) under every column it left empty: a record that gives only a water temperature
+// or a conductivity, or only an age, measured that, and is a sample; a record of codes
+// alone is none. Its neighbours: the same column with and without its unit, in a water
+// and a rock, and the same column given in every record (a sample's place, not a
+// measurement: the record of codes beside it measured nothing).
+TEST(RecordsOnlyAnalyses, ARecordOfAFigureBesideTheChemistrysCodesAloneIsASample)
+{
+    struct Kind {
+        const char* what;
+        std::vector<std::string> chemistry;  // headers
+        std::vector<std::vector<std::string>> figures;  // per full record
+        std::string code;
+        std::vector<std::string> measured;  // the columns no chemistry, bare and with a unit
+        std::vector<std::string> units;
+    };
+    const std::vector<Kind> kinds{
+        {"water",
+         {"Ca", "Mg", "Na", "K", "Cl", "SO4", "HCO3"},
+         {{"12.1", "3.1", "40.2", "2.2", "0", "0", "120"},
+          {"30.5", "8.4", "61.0", "5.3", "55.0", "48.0", "210"},
+          {"22.0", "6.6", "35.5", "3.9", "41.0", "0", "160"}},
+         "0",
+         {"TW", "EC"},
+         {" (degC)", " (uS/cm)"}},
+        {"rock",
+         {"SiO2", "Al2O3", "MgO", "CaO", "Na2O", "K2O"},
+         {{"49.8", "14.2", "7.9", "11.1", "2.6", "-999"},
+          {"51.2", "15.0", "6.4", "10.2", "-999", "0.55"},
+          {"48.7", "13.8", "8.8", "11.9", "2.3", "0.31"}},
+         "-999",
+         {"Age", "Depth"},
+         {" (Ma)", " (m)"}}};
+    std::vector<Case> cases;
+    for (const Kind& kind : kinds)
+        for (const bool unit : {false, true})
+            for (const bool every_record : {false, true}) {
+                std::vector<std::string> header{"Sample"};
+                for (std::size_t m = 0; m < kind.measured.size(); ++m)
+                    header.push_back(kind.measured[m] + (unit ? kind.units[m] : ""));
+                header.insert(header.end(), kind.chemistry.begin(), kind.chemistry.end());
+                Rows rows{header};
+                const auto record = [&](const std::string& name, std::vector<std::string> measured,
+                                        const std::vector<std::string>& chemistry) {
+                    std::vector<std::string> row{name};
+                    for (std::string& cell : measured)
+                        if (every_record && cell == kind.code) cell = "17.5";
+                    row.insert(row.end(), measured.begin(), measured.end());
+                    row.insert(row.end(), chemistry.begin(), chemistry.end());
+                    rows.push_back(row);
+                };
+                const std::vector<std::string> codes(kind.chemistry.size(), kind.code);
+                record("A1", {"45.2", kind.code}, kind.figures[0]);
+                record("A2", {kind.code, "540"}, kind.figures[1]);
+                record("A3", {"98.6", kind.code}, codes);
+                record("A4", {kind.code, "873"}, codes);
+                record("A5", {kind.code, kind.code}, codes);
+                record("A6", {"36.2", "1540"}, kind.figures[2]);
+                Case c{.what = std::string(kind.what) + (unit ? ", with units" : ", bare")
+                               + (every_record ? ", given in every record" : ", coded where not measured"),
+                       .rows = rows};
+                // Given in every record, the first column is a sample's place: the records
+                // of codes beside it measured nothing.
+                c.samples = every_record ? std::vector<std::string>{"A1", "A2", "A6"}
+                                         : std::vector<std::string>{"A1", "A2", "A3", "A4", "A6"};
+                cases.push_back(c);
+            }
+    expect_on_every_road(cases);
+}
