@@ -1212,15 +1212,18 @@ void DatasetBuilder::keep_zero_rows_that_measure_nothing(std::vector<std::size_t
         if (!named.contains(position)) others.push_back(position);
     // Whether a column gives a number in every row: a sample's place, not a measurement.
     // A cell of the table's code for no value gives none (a compilation writing 0 for a
-    // water temperature not taken measured it in the rows that give one).
+    // water temperature not taken measured it in the rows that give one), except under
+    // a header of a place, whose 0 is one (a section's top at 0 cm).
     QHash<int, bool> every_row;
     const auto fills_every_row = [&](int position) {
         auto known = every_row.constFind(position);
         if (known != every_row.constEnd()) return *known;
+        const bool place = names_a_place(_table.keys()[position]);
         bool filled = true;
         for (std::size_t r = _data_from; r < _tables_from && filled; ++r)
             if (!row_is_blank(r)
-                && (cell_is_empty(r, position) || is_missing_code_at(cell_number(r, position), position)))
+                && (cell_is_empty(r, position)
+                    || (!place && is_missing_code_at(cell_number(r, position), position))))
                 filled = false;
         every_row.insert(position, filled);
         return filled;

@@ -390,6 +390,20 @@ bool reads_as_session_label(const QString& text)
     return false;
 }
 
+bool names_a_place(const QString& header)
+{
+    static const QSet<QString> words = key_set(place_column_words());
+    // Its first word, without accents.
+    const QString folded = casefold(header.trimmed().normalized(QString::NormalizationForm_D));
+    QString word;
+    for (const QChar c : folded) {
+        if (c.category() == QChar::Mark_NonSpacing) continue;
+        if (!c.isLetter()) break;
+        word.append(c);
+    }
+    return words.contains(word);
+}
+
 QString name_shape(const QString& name)
 {
     QString shape;

@@ -48,6 +48,8 @@ bool reads_as_reference_label(const QString& text);
 // A label of a session of runs or of their date, written alone above them: a date
 // ("2020-02-01", "01/02/2020") or words of a day ("Mon night mid", "Session 2").
 bool reads_as_session_label(const QString& text);
+// Whether a column's header names where a sample was taken ("Top (cm)", "Depth (mbsf)").
+bool names_a_place(const QString& header);
 // The same of an ASCII label's key (its letters and digits, lower-cased), without a
 // text made: which of the first three it is, if any.
 enum class RecordLabel { none, limits, methods, settings, calculations };

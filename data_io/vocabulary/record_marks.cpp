@@ -65,6 +65,15 @@ const std::vector<const char16_t*>& session_words()
     return words;
 }
 
+const std::vector<const char16_t*>& place_column_words()
+{
+    static const std::vector<const char16_t*> words{
+        u"depth",  u"top",      u"bottom", u"bot",    u"base",     u"from",        u"to",
+        u"interval", u"distance", u"height", u"elevation", u"elev", u"altitude", u"section",
+        u"core",   u"profundidad", u"prof", u"desde", u"hasta", u"tiefe", u"profondeur"};
+    return words;
+}
+
 const std::vector<const char16_t*>& reference_value_words()
 {
     static const std::vector<const char16_t*> words{

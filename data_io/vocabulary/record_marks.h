@@ -35,5 +35,9 @@ const std::vector<const char16_t*>& session_words();
 // Words (lower-cased) of a label of reference values or their deviations. Read only
 // on the rows right under a block's statistics, where they sum the spots up.
 const std::vector<const char16_t*>& reference_value_words();
+// Words (lower-cased) a header of where a sample was taken begins with ("Top (cm)",
+// "Depth (mbsf)", "Bot"): a 0 in it is a place (a section's top), never a table's code
+// for a value not measured, and a record giving a place alone measured nothing.
+const std::vector<const char16_t*>& place_column_words();
 
 }  // namespace varonite

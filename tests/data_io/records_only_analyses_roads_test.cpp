@@ -785,9 +785,10 @@ TEST(RecordsOnlyAnalyses, AnInstrumentsZeroAmongItsFullDigitsIsNoValue)
 // A compilation that writes its code for a value not measured (a water's 0, a rock's
 // -999) under every column it left empty: a record that gives only a water temperature
 // or a conductivity, or only an age, measured that, and is a sample; a record of codes
-// alone is none. Its neighbours: the same column with and without its unit, in a water
-// and a rock, and the same column given in every record (a sample's place, not a
-// measurement: the record of codes beside it measured nothing).
+// alone is none, nor one giving only where it was taken (a depth). Its neighbours: the
+// same column with and without its unit, in a water and a rock, and the same column
+// given in every record (a sample's place, not a measurement: the record of codes
+// beside it measured nothing).
 TEST(RecordsOnlyAnalyses, ARecordOfAFigureBesideTheChemistrysCodesAloneIsASample)
 {
     struct Kind {
@@ -797,6 +798,7 @@ TEST(RecordsOnlyAnalyses, ARecordOfAFigureBesideTheChemistrysCodesAloneIsASample
         std::string code;
         std::vector<std::string> measured;  // the columns no chemistry, bare and with a unit
         std::vector<std::string> units;
+        std::vector<bool> place;  // whether the column tells where the sample was taken
     };
     const std::vector<Kind> kinds{
         {"water",
@@ -806,7 +808,8 @@ TEST(RecordsOnlyAnalyses, ARecordOfAFigureBesideTheChemistrysCodesAloneIsASample
           {"22.0", "6.6", "35.5", "3.9", "41.0", "0", "160"}},
          "0",
          {"TW", "EC"},
-         {" (degC)", " (uS/cm)"}},
+         {" (degC)", " (uS/cm)"},
+         {false, false}},
         {"rock",
          {"SiO2", "Al2O3", "MgO", "CaO", "Na2O", "K2O"},
          {{"49.8", "14.2", "7.9", "11.1", "2.6", "-999"},
@@ -814,7 +817,8 @@ TEST(RecordsOnlyAnalyses, ARecordOfAFigureBesideTheChemistrysCodesAloneIsASample
           {"48.7", "13.8", "8.8", "11.9", "2.3", "0.31"}},
          "-999",
          {"Age", "Depth"},
-         {" (Ma)", " (m)"}}};
+         {" (Ma)", " (m)"},
+         {false, true}}};
     std::vector<Case> cases;
     for (const Kind& kind : kinds)
         for (const bool unit : {false, true})
@@ -845,8 +849,10 @@ TEST(RecordsOnlyAnalyses, ARecordOfAFigureBesideTheChemistrysCodesAloneIsASample
                        .rows = rows};
                 // Given in every record, the first column is a sample's place: the records
                 // of codes beside it measured nothing.
-                c.samples = every_record ? std::vector<std::string>{"A1", "A2", "A6"}
-                                         : std::vector<std::string>{"A1", "A2", "A3", "A4", "A6"};
+                c.samples = {"A1", "A2"};
+                if (!every_record && !kind.place[0]) c.samples.push_back("A3");
+                if (!every_record && !kind.place[1]) c.samples.push_back("A4");
+                c.samples.push_back("A6");
                 cases.push_back(c);
             }
     expect_on_every_road(cases);
