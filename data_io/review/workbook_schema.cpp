@@ -968,7 +968,16 @@ void take_a_last_units_record(const SheetGrid& sheet, NormalizedSheetSchema& sch
     records.pop_back();
     schema.layout.record_positions = PositionList(std::move(records));
     for (auto& [field, unit] : units) {
-        if (field->role != u"chemistry" || !field->canonical_name || field->unit) continue;
+        if (field->unit) continue;
+        // A water's bare metal is kept apart for want of a unit ("Fe": mg/L or µg/L?):
+        // the units column settles it, and the import reads it in that unit, as the quick
+        // roads do.
+        if (field->role == u"auxiliary" && !field->canonical_name && is_element_symbol(detail::trimmed(field->display_name))) {
+            field->unit = unit;
+            field->unit_source = unit;
+            continue;
+        }
+        if (field->role != u"chemistry" || !field->canonical_name) continue;
         // Units per litre are a water's, where a metal's µg/L is read in mg/L.
         const bool per_litre = unit.endsWith(QStringLiteral("/L"), Qt::CaseInsensitive);
         if (!column_unit(*field->canonical_name, unit, per_litre).converts()) continue;

@@ -15,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -962,24 +961,30 @@ TEST(LayoutTables, ATurnedTablesUnitsColumnIsItsUnitsOnEveryRoad)
                 }
             }
     }
-    // The units column last gives each line its unit: a metal in µg/L is read in mg/L.
-    Rows metals{{"Parameter", "W1", "W2", "W3", "Units"},
-                {"Na", "25", "20", "22", "mg/l"},
-                {"Ca", "46", "40", "42", "mg/l"},
-                {"Mg", "15", "12", "13", "mg/l"},
-                {"Cl", "30", "28", "29", "mg/l"},
-                {"Fe", "120", "80", "100", "ug/l"}};
-    const Files files = write_table(dir, QStringLiteral("turned_water_metals"), metals);
-    for (const QString& path : {files.csv, files.workbook})
-        for (const FileRoad& road : every_road_of_file(path)) {
-            SCOPED_TRACE(traced(road));
-            const std::vector<const Sample*> samples = samples_of(road);
-            ASSERT_EQ(samples.size(), 3u);
-            EXPECT_EQ(samples[0]->name, QStringLiteral("W1"));
-            EXPECT_EQ(stored(*samples[0], QStringLiteral("Na")), 25);
-            // The review keeps a water's bare metal apart before it sees the units column.
-            if (road.name != "review") {
+    // The units column, first or last, gives each line its unit: a metal in µg/L is read
+    // in mg/L, on the review too, where the bare symbol waits for a unit.
+    for (const bool last : {false, true}) {
+        SCOPED_TRACE(last ? "the units column last" : "the units column first");
+        const std::vector<std::vector<std::string>> lines{{"Parameter", "Units", "W1", "W2", "W3"},
+                                                          {"Na", "mg/l", "25", "20", "22"},
+                                                          {"Ca", "mg/l", "46", "40", "42"},
+                                                          {"Mg", "mg/l", "15", "12", "13"},
+                                                          {"Cl", "mg/l", "30", "28", "29"},
+                                                          {"Fe", "ug/l", "120", "80", "100"}};
+        Rows metals;
+        for (std::vector<std::string> line : lines) {
+            if (last) std::rotate(line.begin() + 1, line.begin() + 2, line.end());
+            metals.push_back(line);
+        }
+        const Files files = write_table(dir, QStringLiteral("turned_water_metals_%1").arg(last ? 1 : 0), metals);
+        for (const QString& path : {files.csv, files.workbook})
+            for (const FileRoad& road : every_road_of_file(path)) {
+                SCOPED_TRACE(traced(road));
+                const std::vector<const Sample*> samples = samples_of(road);
+                ASSERT_EQ(samples.size(), 3u);
+                EXPECT_EQ(samples[0]->name, QStringLiteral("W1"));
+                EXPECT_EQ(stored(*samples[0], QStringLiteral("Na")), 25);
                 EXPECT_NEAR(stored(*samples[0], QStringLiteral("Fe")).value_or(-1), 0.12, 1e-9);
             }
-        }
+    }
 }
