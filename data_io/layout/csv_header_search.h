@@ -47,6 +47,9 @@ struct HeaderPlace {
     // written with its row names does (R's write.table): that field is a column of its
     // own, without a header.
     bool short_by_one = false;
+    // The trimmed cells of the line right over the header, where one stands: a row of
+    // one text there may give the block under it its unit.
+    QStringList line_above;
 };
 
 // Whether the lines under a header (each its trimmed cells, a blank line empty) show it

@@ -3,6 +3,7 @@
 #include "core/number_text.h"
 #include "core/text_utils.h"
 #include "data_io/numbers/censored_values.h"
+#include "data_io/recognition/column_units.h"
 #include "data_io/recognition/field_normalization.h"
 #include "data_io/recognition/header_recognition.h"
 #include "data_io/vocabulary/record_marks.h"
@@ -493,6 +494,42 @@ bool last_column_gives_units(const std::vector<QStringList>& lines)
         if (unit_of_unit_form(text) || unit_of_header_text(text)) ++units;
     }
     return units >= 2 && 2 * units >= filled;
+}
+
+std::optional<std::pair<std::int64_t, QString>> unit_of_a_row_of_one_text(const std::vector<std::pair<std::int64_t, QString>>& cells)
+{
+    std::optional<std::pair<std::int64_t, QString>> text;
+    for (const auto& [column, cell] : cells) {
+        const QString trimmed = trim_text(cell);
+        if (trimmed.isEmpty()) continue;
+        if (text) return std::nullopt;
+        text.emplace(column, trimmed);
+    }
+    if (!text) return std::nullopt;
+    const std::optional<QString> unit = unit_of_header_text(text->second);
+    if (!unit) return std::nullopt;
+    return std::pair{text->first, *unit};
+}
+
+std::optional<QString> named_in_the_unit_above(const QString& cell, const QString& unit)
+{
+    const QString name = trim_text(cell);
+    if (name.isEmpty() || unit_of_unit_form(name) || unit_of_header_text(name)) return std::nullopt;
+    const ColumnMap named = detect_columns({name});
+    if (named.chemistry.empty()) return std::nullopt;
+    const ColumnUnit read = column_unit(named.chemistry.begin()->first, unit);
+    if (!read.converts() || read.same_as_variable()) return std::nullopt;
+    return name + QStringLiteral(" (") + unit + u')';
+}
+
+void take_the_unit_of_a_line_above(const QStringList& above, QStringList& header)
+{
+    std::vector<std::pair<std::int64_t, QString>> cells;
+    for (qsizetype k = 0; k < above.size(); ++k) cells.emplace_back(k, above[k]);
+    const auto unit = unit_of_a_row_of_one_text(cells);
+    if (!unit) return;
+    for (qsizetype k = unit->first; k < header.size(); ++k)
+        if (const std::optional<QString> named = named_in_the_unit_above(header[k], unit->second)) header[k] = *named;
 }
 
 bool move_last_units_column_beside_the_names(std::vector<QStringList>& lines, std::size_t from, std::size_t end)

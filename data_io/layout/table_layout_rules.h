@@ -138,6 +138,21 @@ bool last_column_gives_units(const std::vector<QStringList>& lines);
 // (last_column_gives_units), in each line from `from` to `end`; whether it moved.
 bool move_last_units_column_beside_the_names(std::vector<QStringList>& lines, std::size_t from, std::size_t end);
 
+// A row of one text right above a header that gives a unit ("Molar concentration
+// (mol/l)") names the unit of the block under it, from its column on, whether the table
+// is the first or stacked under another: each variable there whose own name gives no
+// unit is named with it. Only a unit its variable is read from and that changes its
+// figures: one that would keep it apart says less of the block than its bare name does,
+// and the variable's own unit ("Det.Lim ppm" over elements) says nothing its name does
+// not, while a name that changes can change how its neighbours are read (a "Y" beside
+// an "X"). The row's one text and its column, where it gives a unit; and a header cell's
+// name under it, where it takes the unit.
+std::optional<std::pair<std::int64_t, QString>> unit_of_a_row_of_one_text(const std::vector<std::pair<std::int64_t, QString>>& cells);
+std::optional<QString> named_in_the_unit_above(const QString& name, const QString& unit);
+// The same over a text file's header line, each cell in its column: `above` the line
+// right over it.
+void take_the_unit_of_a_line_above(const QStringList& above, QStringList& header);
+
 // Whether two cells are a line of a sideways table of one sample: a variable the
 // detector knows, then a number ("SiO2", "50.1").
 bool gives_variable_and_value(const QString& first, const QString& second);

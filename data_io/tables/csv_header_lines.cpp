@@ -164,6 +164,9 @@ HeaderPlace header_place(const QByteArray& bytes, const CsvDialect& dialect)
                 lines->records[at], std::vector<QStringList>(lines->records.begin() + static_cast<std::ptrdiff_t>(at) + 1,
                                                              lines->records.end()));
     }
+    if (!place.headerless && place.records_before > 0
+        && static_cast<std::size_t>(place.records_before) <= lines->records.size())
+        place.line_above = lines->records[static_cast<std::size_t>(place.records_before) - 1];
     if (lines->title_lines > 0) {
         // Lines passed over as a title's: with none read under them, they are all the
         // lines above the header.
@@ -172,6 +175,11 @@ HeaderPlace header_place(const QByteArray& bytes, const CsvDialect& dialect)
         place.below_title = true;
     }
     return place;
+}
+
+void name_fields_by_the_line_above(const HeaderPlace& place, QStringList& trimmed_header)
+{
+    if (!place.line_above.isEmpty()) detail::take_the_unit_of_a_line_above(place.line_above, trimmed_header);
 }
 
 void name_fields_of_short_header(const HeaderPlace& place, QStringList& trimmed_header)

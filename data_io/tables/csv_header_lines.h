@@ -37,6 +37,9 @@ void join_grouped_header(QByteArray& bytes, CsvDialect& dialect);
 // A header one field short (HeaderPlace::short_by_one) gets a blank cell before its
 // first, for the records' first field; and its warning, naming the header's line.
 void name_fields_of_short_header(const HeaderPlace& place, QStringList& trimmed_header);
+// The header's variables named in the unit a row of one text right over it gives
+// (detail::take_the_unit_of_a_line_above), as the workbooks' readers read such a row.
+void name_fields_by_the_line_above(const HeaderPlace& place, QStringList& trimmed_header);
 void warn_short_header(const HeaderPlace& place, std::int64_t header_line, QStringList& warnings);
 
 // The header cut before a block beside the table.

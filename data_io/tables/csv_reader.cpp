@@ -134,6 +134,7 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
                 for (const CsvGrid::Cell& h : record)
                     trimmed_header.append(detail::trimmed(cell_text(grid.bytes, grid.unescaped, h)));
                 cut_before_block(place, trimmed_header);
+                name_fields_by_the_line_above(place, trimmed_header);
                 name_fields_of_short_header(place, trimmed_header);
             }
             detail::name_unheaded_columns(trimmed_header, named, grid.warnings);
@@ -332,6 +333,7 @@ QStringList header_keys_of_text(const QString& path, const QByteArray& bytes, co
             } else {
                 for (const CsvGrid::Cell& cell : record) trimmed.append(detail::trimmed(cell_text(text, unescaped, cell)));
                 cut_before_block(place, trimmed);
+                name_fields_by_the_line_above(place, trimmed);
                 name_fields_of_short_header(place, trimmed);
             }
             QStringList warnings;
@@ -495,6 +497,7 @@ ReadTable csv_table_of_text(const QString& path, const QByteArray& bytes, const 
                     for (const CsvGrid::Cell& h : record)
                         trimmed_header.append(detail::trimmed(cell_text(bytes, unescaped, h)));
                     cut_before_block(place, trimmed_header);
+                    name_fields_by_the_line_above(place, trimmed_header);
                     name_fields_of_short_header(place, trimmed_header);
                 }
                 detail::name_unheaded_columns(trimmed_header, named, table.warnings);

@@ -93,36 +93,17 @@ std::size_t header_row_index(const std::vector<QStringList>& matrix)
     return 0;
 }
 
-// A row of one text right above the header that gives a unit ("Molar concentration
-// (mol/l)") names the unit of the block under it, from its column on, whether the table
-// is the sheet's first or stacked under another, as the review reads it: each variable
-// there whose own name gives no unit is named with it. Only a unit its variable is read
-// from and that changes its figures: one that would keep it apart says less of the block
-// than its bare name does, and the variable's own unit ("Det.Lim ppm" over elements) says
-// nothing its name does not, while a name that changes can change how its neighbours
-// are read (a "Y" beside an "X").
+// A row of one text right above the header that gives a unit names the unit of the
+// block under it (detail::unit_of_a_row_of_one_text), as the review and the text
+// readers read it.
 template <class Names>
 void take_the_unit_of_a_row_above(const std::map<std::int64_t, QString>& above, Names& names)
 {
-    std::optional<std::pair<std::int64_t, QString>> text;
-    for (const auto& [column, cell] : above) {
-        const QString trimmed = trim_text(cell);
-        if (trimmed.isEmpty()) continue;
-        if (text) return;
-        text.emplace(column, trimmed);
-    }
-    if (!text) return;
-    const std::optional<QString> unit = unit_of_header_text(text->second);
+    const auto unit = detail::unit_of_a_row_of_one_text({above.begin(), above.end()});
     if (!unit) return;
     for (auto& [column, cell] : names) {
-        if (column < text->first) continue;
-        const QString name = trim_text(cell);
-        if (name.isEmpty() || unit_of_unit_form(name) || unit_of_header_text(name)) continue;
-        const ColumnMap named = detect_columns({name});
-        if (named.chemistry.empty()) continue;
-        const ColumnUnit read = column_unit(named.chemistry.begin()->first, *unit);
-        if (!read.converts() || read.same_as_variable()) continue;
-        cell = name + QStringLiteral(" (") + *unit + u')';
+        if (column < unit->first) continue;
+        if (const std::optional<QString> named = detail::named_in_the_unit_above(cell, unit->second)) cell = *named;
     }
 }
 

@@ -531,7 +531,7 @@ TEST(LayoutTables, TheTitleAndGroupRowsOverAStackedTableAreItsOwn)
                 if (rows == &titled) {
                     EXPECT_EQ(stored(second, QStringLiteral("Cl")), 35.45);
                 } else if (road.workbook) {
-                    // A text reader reads no group row over a header.
+                    // A text reader reads no row of groups over a header, only one of one text.
                     EXPECT_NEAR(stored(second, QStringLiteral("Cl")).value_or(-1), 354.5, 1e-6);
                 }
             }
@@ -540,8 +540,8 @@ TEST(LayoutTables, TheTitleAndGroupRowsOverAStackedTableAreItsOwn)
 
 // A row of one text that gives a unit ("Molar concentration (mol/l)") right over a
 // table's header is the unit of the block under it, whether the table is the sheet's first
-// or stacked under another after a blank row: Cl 0.01 mol/L is 354.5 mg/L on every
-// workbook road. Beside it, a title that gives no unit ("Low water level") over the same
+// or stacked under another after a blank row: Cl 0.01 mol/L is 354.5 mg/L on every road,
+// a CSV file's too. Beside it, a title that gives no unit ("Low water level") over the same
 // block in mg/L, first and stacked, leaves Cl as written.
 TEST(LayoutTables, ARowOfOneTextGivingAUnitIsItsBlocksUnitsFirstOrStacked)
 {
@@ -580,8 +580,6 @@ TEST(LayoutTables, ARowOfOneTextGivingAUnitIsItsBlocksUnitsFirstOrStacked)
                 ASSERT_FALSE(road.datasets.empty());
                 const Dataset& last = road.datasets.back();
                 ASSERT_EQ(last.samples.size(), 2u);
-                // A text reader reads no row over a header but the header.
-                if (!road.workbook && c.chloride != 35.45) continue;
                 EXPECT_NEAR(stored(*last.samples[0], QStringLiteral("Cl")).value_or(-1), c.chloride, 1e-6);
             }
     }
