@@ -526,10 +526,43 @@ void take_the_unit_of_a_line_above(const QStringList& above, QStringList& header
 {
     std::vector<std::pair<std::int64_t, QString>> cells;
     for (qsizetype k = 0; k < above.size(); ++k) cells.emplace_back(k, above[k]);
-    const auto unit = unit_of_a_row_of_one_text(cells);
-    if (!unit) return;
-    for (qsizetype k = unit->first; k < header.size(); ++k)
-        if (const std::optional<QString> named = named_in_the_unit_above(header[k], unit->second)) header[k] = *named;
+    if (const auto unit = unit_of_a_row_of_one_text(cells)) {
+        for (qsizetype k = unit->first; k < header.size(); ++k)
+            if (const std::optional<QString> named = named_in_the_unit_above(header[k], unit->second)) header[k] = *named;
+        return;
+    }
+    // A row of groups over the names ("Molar concentration (mol/l)" and "concentration
+    // g/l" over the same ions), as a workbook's header of two lines reads it: each group's
+    // unit is the unit of the variables under it, from its column to the next group's,
+    // where the header names more variables than the row over it.
+    std::vector<std::pair<std::int64_t, std::optional<QString>>> groups;
+    QStringList upper;
+    for (const auto& [column, text] : cells)
+        if (const QString group = trim_text(text); !group.isEmpty()) {
+            groups.emplace_back(column, unit_of_header_text(group));
+            upper.append(group);
+        }
+    if (groups.size() < 2 || std::none_of(groups.begin(), groups.end(), [](const auto& g) { return g.second.has_value(); }))
+        return;
+    const std::size_t below = detect_columns(header).chemistry.size();
+    if (below < 2 || below <= detect_columns(upper).chemistry.size()) return;
+    for (qsizetype k = 0; k < header.size(); ++k)
+        if (const std::optional<QString> named = named_in_the_unit_of_its_group(groups, k, header[k])) header[k] = *named;
+}
+
+std::optional<QString> named_in_the_unit_of_its_group(
+    const std::vector<std::pair<std::int64_t, std::optional<QString>>>& groups, std::int64_t column, const QString& cell)
+{
+    const QString name = trim_text(cell);
+    if (name.isEmpty() || unit_of_unit_form(name)) return std::nullopt;
+    const ColumnMap named = detect_columns({name});
+    if (named.chemistry.empty()) return std::nullopt;
+    const auto group = std::find_if(groups.rbegin(), groups.rend(), [&](const auto& g) { return g.first <= column; });
+    // Only a unit its variable is read from: one that would keep it apart says less of
+    // the block than its bare name does.
+    if (group == groups.rend() || !group->second || !column_unit(named.chemistry.begin()->first, *group->second).converts())
+        return std::nullopt;
+    return name + QStringLiteral(" (") + *group->second + u')';
 }
 
 bool move_last_units_column_beside_the_names(std::vector<QStringList>& lines, std::size_t from, std::size_t end)

@@ -240,19 +240,9 @@ std::optional<TwoLineHeader> two_line_header(const Upper& upper, const Lower& lo
     for (const auto& [column, text] : upper)
         if (const QString group = trim_text(text); !group.isEmpty()) groups.emplace_back(column, unit_of_header_text(group));
     if (groups.size() >= 2 && std::any_of(groups.begin(), groups.end(), [](const auto& g) { return g.second.has_value(); }))
-        for (const auto& [column, text] : lower) {
-            const QString name = trim_text(text);
-            if (name.isEmpty() || unit_of_unit_form(name)) continue;
-            const ColumnMap named = detect_columns({name});
-            if (named.chemistry.empty()) continue;
-            const auto group = std::find_if(groups.rbegin(), groups.rend(), [&](const auto& g) { return g.first <= column; });
-            // Only a unit its variable is read from: one that would keep it apart says
-            // less of the block than its bare name does.
-            if (group == groups.rend() || !group->second
-                || !column_unit(named.chemistry.begin()->first, *group->second).converts())
-                continue;
-            combined.names[column] = name + QStringLiteral(" (") + *group->second + u')';
-        }
+        for (const auto& [column, text] : lower)
+            if (const std::optional<QString> named = detail::named_in_the_unit_of_its_group(groups, column, text))
+                combined.names[column] = *named;
     return combined;
 }
 

@@ -494,9 +494,10 @@ TEST(LayoutTables, ARowOfGroupsGivesEachBlockItsUnitOnEveryRoad)
 }
 
 // A second table stacked after a blank row under its title and a row of groups over its
-// blocks ("Molar concentration (mol/l)", then "concentration g/l"): on every workbook
-// road the group row gives each block its unit (Cl 0.01 mol/L is 354.5 mg/L), and on every
-// road the title and group rows are the second table's, never a sample of the first.
+// blocks ("Molar concentration (mol/l)", then "concentration g/l"): on every road, a
+// CSV file's too, the group row gives each block its unit (Cl 0.01 mol/L is 354.5
+// mg/L), and on every road the title and group rows are the second table's, never a
+// sample of the first.
 TEST(LayoutTables, TheTitleAndGroupRowsOverAStackedTableAreItsOwn)
 {
     const Rows first{{"Name", "N", "Ca", "Mg", "Cl", "SO4"},
@@ -530,8 +531,7 @@ TEST(LayoutTables, TheTitleAndGroupRowsOverAStackedTableAreItsOwn)
                 const Sample& second = *road.datasets[1].samples[0];
                 if (rows == &titled) {
                     EXPECT_EQ(stored(second, QStringLiteral("Cl")), 35.45);
-                } else if (road.workbook) {
-                    // A text reader reads no row of groups over a header, only one of one text.
+                } else {
                     EXPECT_NEAR(stored(second, QStringLiteral("Cl")).value_or(-1), 354.5, 1e-6);
                 }
             }
@@ -589,6 +589,35 @@ TEST(LayoutTables, ARowOfOneTextGivingAUnitIsItsBlocksUnitsFirstOrStacked)
 // ppm"), beside the stage's X and Y: the row says nothing the names do not, so the
 // elements stay a rock's in ppm (never a water's read per litre) and every road reads
 // the table alike.
+// A rock's row of groups over its header, first in the file: each group's unit is its
+// block's on every road ("Trace elements (ppb)": Rb 12,000 ppb is 12 ppm), and a group
+// in the variables' own unit leaves them as written.
+TEST(LayoutTables, ARocksRowOfGroupsGivesEachBlockItsUnitOnEveryRoad)
+{
+    const auto rows = [](const std::string& traces) {
+        return Rows{{"", "Major elements (wt%)", "", "", traces, ""},
+                    {"Sample", "SiO2", "Al2O3", "MgO", "Rb", "Sr"},
+                    {"R1", "49.8", "14.2", "7.9", "12000", "350000"},
+                    {"R2", "51.2", "15.0", "6.4", "15000", "420000"}};
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    int n = 0;
+    for (const auto& [traces, rubidium] : {std::pair{"Trace elements (ppb)", 12.0}, std::pair{"Trace elements (ppm)", 12000.0}}) {
+        SCOPED_TRACE(traces);
+        const Files files = write_table(dir, QStringLiteral("rock_groups_%1").arg(++n), rows(traces));
+        for (const QString& path : {files.csv, files.workbook})
+            for (const FileRoad& road : every_road_of_file(path)) {
+                SCOPED_TRACE(traced(road));
+                const std::vector<const Sample*> samples = samples_of(road);
+                ASSERT_EQ(samples.size(), 2u);
+                EXPECT_EQ(samples[0]->name, QStringLiteral("R1"));
+                EXPECT_EQ(stored(*samples[0], QStringLiteral("SiO2")), 49.8);
+                EXPECT_NEAR(stored(*samples[0], QStringLiteral("Rb")).value_or(-1), rubidium, 1e-9);
+            }
+    }
+}
+
 TEST(LayoutTables, ARowOfOneTextInTheVariablesOwnUnitChangesNothing)
 {
     const Rows rows{{"Mount A part 2"},
