@@ -534,7 +534,9 @@ void take_the_unit_of_a_line_above(const QStringList& above, QStringList& header
     // A row of groups over the names ("Molar concentration (mol/l)" and "concentration
     // g/l" over the same ions), as a workbook's header of two lines reads it: each group's
     // unit is the unit of the variables under it, from its column to the next group's,
-    // where the header names more variables than the row over it.
+    // where the header names more variables than the row over it. Only where the unit
+    // changes the figures: a group in the variables' own unit ("Concentration (ppm)" over
+    // a laser's elements) leaves the names as the file writes them.
     std::vector<std::pair<std::int64_t, std::optional<QString>>> groups;
     QStringList upper;
     for (const auto& [column, text] : cells)
@@ -547,11 +549,13 @@ void take_the_unit_of_a_line_above(const QStringList& above, QStringList& header
     const std::size_t below = detect_columns(header).chemistry.size();
     if (below < 2 || below <= detect_columns(upper).chemistry.size()) return;
     for (qsizetype k = 0; k < header.size(); ++k)
-        if (const std::optional<QString> named = named_in_the_unit_of_its_group(groups, k, header[k])) header[k] = *named;
+        if (const std::optional<QString> named = named_in_the_unit_of_its_group(groups, k, header[k], true))
+            header[k] = *named;
 }
 
 std::optional<QString> named_in_the_unit_of_its_group(
-    const std::vector<std::pair<std::int64_t, std::optional<QString>>>& groups, std::int64_t column, const QString& cell)
+    const std::vector<std::pair<std::int64_t, std::optional<QString>>>& groups, std::int64_t column, const QString& cell,
+    bool only_a_unit_that_changes_figures)
 {
     const QString name = trim_text(cell);
     if (name.isEmpty() || unit_of_unit_form(name)) return std::nullopt;
@@ -560,8 +564,9 @@ std::optional<QString> named_in_the_unit_of_its_group(
     const auto group = std::find_if(groups.rbegin(), groups.rend(), [&](const auto& g) { return g.first <= column; });
     // Only a unit its variable is read from: one that would keep it apart says less of
     // the block than its bare name does.
-    if (group == groups.rend() || !group->second || !column_unit(named.chemistry.begin()->first, *group->second).converts())
-        return std::nullopt;
+    if (group == groups.rend() || !group->second) return std::nullopt;
+    const ColumnUnit read = column_unit(named.chemistry.begin()->first, *group->second);
+    if (!read.converts() || (only_a_unit_that_changes_figures && read.same_as_variable())) return std::nullopt;
     return name + QStringLiteral(" (") + *group->second + u')';
 }
 

@@ -153,9 +153,11 @@ std::optional<QString> named_in_the_unit_above(const QString& name, const QStrin
 // right over it.
 void take_the_unit_of_a_line_above(const QStringList& above, QStringList& header);
 // A header cell's name in the unit of its group, in a row of groups over the names
-// (`groups`: each group's column and unit, in column order), where it takes it.
+// (`groups`: each group's column and unit, in column order), where it takes it; if
+// asked, only where that unit is not the variable's own.
 std::optional<QString> named_in_the_unit_of_its_group(
-    const std::vector<std::pair<std::int64_t, std::optional<QString>>>& groups, std::int64_t column, const QString& cell);
+    const std::vector<std::pair<std::int64_t, std::optional<QString>>>& groups, std::int64_t column, const QString& cell,
+    bool only_a_unit_that_changes_figures = false);
 
 // Whether two cells are a line of a sideways table of one sample: a variable the
 // detector knows, then a number ("SiO2", "50.1").
