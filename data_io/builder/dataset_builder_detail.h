@@ -788,6 +788,7 @@ private:
     // The concentrations of a family that no header, units row, units column or name
     // gives a unit: kept under their own headers.
     QStringList _family_columns_without_unit;
+    QSet<QString> _family_columns_by_units_column;  // those that took the units column's unit
     // Per other column: the table's columns of a family concentration's limit and its
     // uncertainty (-1 for none), by which a "<LOD" is below detection at the limit beside
     // it and a 0 beside an uncertainty is an element not detected.

@@ -64,6 +64,7 @@ void DatasetBuilder::warn_instrument_families()
         return first_headers_listed(headers) + QStringLiteral(" (%1)").arg(headers.size());
     };
     QStringList read, uncertainties, limits, calibrations, compounds;
+    bool by_units_column = false;
     QStringList without_unit;
     for (const QString& column : _family_columns_without_unit) without_unit.append(shown_header(column));
     for (const QString& column : _dataset.imported_columns) {
@@ -72,7 +73,9 @@ void DatasetBuilder::warn_instrument_families()
         if (!member) continue;
         switch (*member) {
         case FamilyMember::concentration:
-            if (_element_units.find(column) != _element_units.end()) read.append(shown);
+            if (_element_units.find(column) == _element_units.end()) break;
+            read.append(shown);
+            by_units_column = by_units_column || _family_columns_by_units_column.contains(column);
             break;
         case FamilyMember::uncertainty: uncertainties.append(shown); break;
         case FamilyMember::limit: limits.append(shown); break;
@@ -85,7 +88,7 @@ void DatasetBuilder::warn_instrument_families()
         QString words = QStringLiteral("Columns %1 are an instrument's concentrations, each with the columns of its "
                                        "uncertainty or calibration beside it: they were read as their elements")
                             .arg(listed(read));
-        if (stated && _families.units_column)
+        if (by_units_column && stated && _families.units_column)
             words += QStringLiteral(", in %1 as column %2 gives for every row").arg(*stated, quoted_text(*_families.units_column));
         warn(words + u'.');
     }

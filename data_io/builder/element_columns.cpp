@@ -300,7 +300,7 @@ void DatasetBuilder::settle_element_units()
             if (auto row = _element_row_units.find(column); row != _element_row_units.end()) unit = row->second;
         // An instrument's concentrations take the unit its units column gives every row.
         const bool of_a_family = !_families.empty() && _families.member(shown_header(column)) == FamilyMember::concentration;
-        if (!unit && of_a_family) unit = units_column_unit();
+        if (!unit && of_a_family && (unit = units_column_unit())) _family_columns_by_units_column.insert(column);
         // A lone letter is a column's letter or a flag as often as an element ("B", "W"),
         // and a symbol in capitals a word or a code ("AS", "IN"): only its own cell or
         // its units row says it is one.

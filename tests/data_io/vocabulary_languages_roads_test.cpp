@@ -481,6 +481,15 @@ TEST(VocabularyLanguagesRoads, AnInstrumentsConcentrationBesideItsFamilyIsTheEle
         for (const FirstSample& road : first_samples(dir, stem + " words", rows)) {
             EXPECT_TRUE(road.words.contains(u"are an instrument's concentrations")) << road.road << "\n"
                                                                                     << road.words.toStdString();
+            // The members that are no chemistry named once by their kind.
+            const auto holds = [&](const char* word) {
+                return std::any_of(c.columns.begin(), c.columns.end(),
+                                   [&](const auto& column) { return column.first.find(word) != std::string::npos; });
+            };
+            if (holds("User Factor"))
+                EXPECT_EQ(road.words.count(u"factors of the calibration the user applied"), 1) << road.road;
+            if (holds("Compound"))
+                EXPECT_EQ(road.words.count(u"compound the instrument reports each element as"), 1) << road.road;
             // Its uncertainty under its own header (the review's joined with its units row's
             // unit, as every column it keeps), never as the element.
             for (const auto& [header, value] : c.columns) {
@@ -531,6 +540,13 @@ TEST(VocabularyLanguagesRoads, AnInstrumentsConcentrationWhoseUnitNothingStatesI
                 EXPECT_TRUE(road.words.contains(QString::fromUtf8(c.words))) << road.road << "\n" << road.words.toStdString();
             EXPECT_EQ(value_of(road.chemistry, "SiO2"), 50.1) << road.road;
         }
+    }
+    // A "<LOD" with no figure beside it gives no limit: no value, as before.
+    for (const FirstSample& road :
+         first_samples(dir, "family no limit", rock_of({{"Units", "PPM"}, {"Zn Concentration", "<LOD"}, {"Zn Error1s", ""},
+                                                        {"Sr Concentration", "310"}, {"Sr Error1s", "4"}}))) {
+        EXPECT_FALSE(value_of(road.chemistry, "Zn")) << road.road << ": " << listed(road.chemistry);
+        EXPECT_EQ(value_of(road.chemistry, "Sr"), 310.0) << road.road << ": " << listed(road.chemistry);
     }
     // Not detected: no value where the uncertainty beside the 0 is a figure; a 0 whose
     // uncertainty is 0 too stays the figure the file writes.
