@@ -659,6 +659,51 @@ void DatasetBuilder::read_fields(RowWork& work, std::size_t row, std::int64_t da
     }
 }
 
+bool DatasetBuilder::read_family_cell(RowWork& work, std::size_t row, std::size_t k, const QString& raw,
+                                      double& value, Sample& sample)
+{
+    const auto [limit_at, uncertainty_at] = _other_family[k];
+    static const ColumnNet unjudged;
+    const auto figure_at = [&](int at) {
+        if (at < 0 || cell_is_empty(row, at)) return std::numeric_limits<double>::quiet_NaN();
+        const double plain = plain_number(row, at);
+        if (!std::isnan(plain)) return plain;
+        return read_value(row, trimmed(_table.cell(row, at, _table.keys()[at])), at, unjudged).reading.number;
+    };
+    // A 0 beside an uncertainty of its own is the instrument's word for an element it did
+    // not detect (the uncertainty the size of its limit), not a measured 0.
+    // A road that hands its cells on as texts reads the 0 from its text.
+    const QString text = trimmed(raw);
+    double number = value;
+    if (std::isnan(number) && !text.isEmpty() && !text.startsWith(u'<'))
+        number = read_value(row, text, _other_columns[k].second, unjudged).reading.number;
+    if (number == 0.0 && uncertainty_at >= 0) {
+        if (const double beside = figure_at(uncertainty_at); std::isfinite(beside) && beside > 0.0) {
+            value = std::numeric_limits<double>::quiet_NaN();
+            ++work.family_zeros[k];
+            return true;
+        }
+        return false;
+    }
+    if (!std::isnan(value) || raw.isEmpty()) return false;
+    // "<LOD" where the limit stands beside it (its limit's column, else its uncertainty's,
+    // which an instrument fills with the limit where it detects nothing): below detection
+    // at that limit.
+    if (!text.startsWith(u'<') || std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); })) return false;
+    double limit = figure_at(limit_at);
+    if (!(std::isfinite(limit) && limit > 0.0)) limit = figure_at(uncertainty_at);
+    if (!(std::isfinite(limit) && limit > 0.0)) return false;
+    SettledReading reading = read_value(row, QStringLiteral("<") + QString::number(limit, 'g', 17), -1, unjudged);
+    if (!reading.reading.record) return false;
+    reading.reading.record->raw_text = text;
+    const std::optional<ColumnUnit>& unit = other_unit(k);
+    convert_record(unit, reading.reading.record);
+    value = in_variable_unit(unit, reading.reading.number);
+    count_censored(work, sample, _other_names[k], *reading.reading.record, _other_names[k]);
+    ++work.family_limits[k];
+    return true;
+}
+
 void DatasetBuilder::read_other_columns(RowWork& work, std::size_t row, Sample& sample)
 {
     for (std::size_t k = 0; k < _other_columns.size(); ++k) {
@@ -671,6 +716,9 @@ void DatasetBuilder::read_other_columns(RowWork& work, std::size_t row, Sample& 
         // record.
         const std::optional<ColumnUnit>& unit = other_unit(k);
         double value = in_variable_unit(unit, plain_number(row, _other_columns[k].second));
+        bool read = false;
+        if (!_other_family.empty() && (_other_family[k].first >= 0 || _other_family[k].second >= 0))
+            read = read_family_cell(work, row, k, raw, value, sample);
         // An element's column, or a variable's kept apart, reads the table's code for no
         // value as none, as the variables' columns do.
         if (!_other_reads_codes.empty() && _other_reads_codes[k] && !raw.isEmpty()
@@ -681,7 +729,7 @@ void DatasetBuilder::read_other_columns(RowWork& work, std::size_t row, Sample& 
             extra_at(sample, _other_extra_slots[k]) = std::move(raw);
             continue;
         }
-        if (std::isnan(value)) {
+        if (std::isnan(value) && !read) {
             static const ColumnNet unjudged;
             SettledReading reading = read_value(row, raw, _other_columns[k].second, unjudged);
             convert_record(unit, reading.reading.record);

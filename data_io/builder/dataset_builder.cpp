@@ -370,6 +370,7 @@ bool DatasetBuilder::choose_identifier()
     }
     warn_file_name_units();
     warn_element_units();
+    warn_instrument_families();
     for (ColumnKeptApart column : _column_map.kept_apart) {
         if (_file_unit_headers.contains(column.header) && column.variable_header.isEmpty()) continue;
         column.header = shown_header(column.header);
@@ -620,6 +621,7 @@ void DatasetBuilder::plan_other_columns(const QSet<QString>& distance_columns)
     _other_sources.reserve(columns);
     _other_distance.reserve(columns);
     _other_unit_of.reserve(columns);
+    if (!_families.empty()) _other_family.reserve(columns);
     for (qsizetype c = 0; c < _dataset.imported_columns.size(); ++c) {
         const QString& column = _dataset.imported_columns[c];
         if (column.isEmpty() || represented.contains(column)) continue;
@@ -631,6 +633,23 @@ void DatasetBuilder::plan_other_columns(const QSet<QString>& distance_columns)
         _other_distance.push_back(distance_columns.contains(column) || not_variables.contains(column));
         // An element's converted figures, under its symbol (settle_element_units).
         const auto element = _element_units.find(column);
+        if (!_families.empty()) {
+            // The limit and the uncertainty beside a family's concentration that is read.
+            std::pair<int, int> beside{-1, -1};
+            if (element != _element_units.end()) {
+                const QString shown = shown_header(column);
+                const auto position_of = [&](const QHash<QString, QString>& of) {
+                    const auto it = of.constFind(shown);
+                    if (it == of.constEnd()) return -1;
+                    for (qsizetype d = 0; d < _dataset.imported_columns.size(); ++d)
+                        if (shown_header(_dataset.imported_columns[d]) == *it)
+                            return _imported_positions[static_cast<std::size_t>(d)];
+                    return -1;
+                };
+                beside = {position_of(_families.limit_of), position_of(_families.uncertainty_of)};
+            }
+            _other_family.push_back(beside);
+        }
         if (element == _element_units.end() || _other_distance.back()) {
             _other_unit_of.push_back(0);
             continue;
@@ -791,6 +810,10 @@ void DatasetBuilder::build_samples()
         works.back()->supplied.assign(_supplied_slots, 0);
         works.back()->missing_codes.assign(_chemistry_columns.size(), 0);
         works.back()->other_missing_codes.assign(_other_columns.size(), 0);
+        if (!_other_family.empty()) {
+            works.back()->family_limits.assign(_other_columns.size(), 0);
+            works.back()->family_zeros.assign(_other_columns.size(), 0);
+        }
         works.back()->named_from.resize(_name_columns.size());
     }
     _supplied.assign(_supplied_slots, 0);
@@ -937,6 +960,7 @@ void DatasetBuilder::build_samples()
     warn_left_out_rows(blank_rows);
     warn_rows_of_no_analysis();
     warn_missing_codes(works);
+    warn_instrument_family_cells(works);
     warn_failed_formula_rows(works);
     for (const std::unique_ptr<RowWork>& work : works)
         for (std::size_t slot = 0; slot < _supplied.size(); ++slot) _supplied[slot] += work->supplied[slot];

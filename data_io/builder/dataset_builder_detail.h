@@ -14,6 +14,7 @@
 #include "data_io/numbers/censored_values.h"
 #include "data_io/numbers/value_net.h"
 #include "data_io/recognition/header_recognition.h"
+#include "data_io/recognition/instrument_families.h"
 #include "data_io/rows/sample_naming.h"
 
 #include <QHash>
@@ -217,6 +218,10 @@ struct RowWork {
     // table's code for no value, read as missing.
     std::vector<std::int64_t> missing_codes;
     std::vector<std::int64_t> other_missing_codes;
+    // Per other column of a family's concentration: its "<LOD" cells read at the limit
+    // beside them, and its 0s beside an uncertainty read as not detected.
+    std::vector<std::int64_t> family_limits;
+    std::vector<std::int64_t> family_zeros;
 };
 
 // Builds one dataset from a table in named steps: the dataset's own fields, the
@@ -771,6 +776,30 @@ private:
     // The headers of elements that no variable reads, with what each header says.
     QHash<QString, ElementHeader> _element_headers;
     OrderedMap<QString, QString> _element_row_units;  // their units row's units
+    // An instrument's column families (find_element_columns), by the headers the sheet
+    // shows: each element's concentration is read as the element, its other members are
+    // kept under their own headers and named by their kind.
+    InstrumentFamilies _families;
+    // The unit the table's units column gives every row, where it gives one alone; the
+    // texts it gives where it gives several or no unit (for the words).
+    std::optional<QString> units_column_unit();
+    std::optional<std::optional<QString>> _units_column_unit;
+    QStringList _units_column_texts;
+    // The concentrations of a family that no header, units row, units column or name
+    // gives a unit: kept under their own headers.
+    QStringList _family_columns_without_unit;
+    QSet<QString> _family_columns_by_units_column;  // those that took the units column's unit
+    // Per other column: the table's columns of a family concentration's limit and its
+    // uncertainty (-1 for none), by which a "<LOD" is below detection at the limit beside
+    // it and a 0 beside an uncertainty is an element not detected.
+    std::vector<std::pair<int, int>> _other_family;
+    // What the report says of the families' columns, and of the cells their families read.
+    void warn_instrument_families();
+    void warn_instrument_family_cells(const std::vector<std::unique_ptr<RowWork>>& works);
+    // A cell of the `k`th other column, a family's concentration, where its family reads
+    // it otherwise than its text alone (a "<LOD", a 0 not detected): `value` set, true.
+    bool read_family_cell(RowWork& work, std::size_t row, std::size_t k, const QString& raw, double& value,
+                          Sample& sample);
     // Those whose values convert, with the unit they convert from and whether a sheet's
     // name (2) or a file's name (1) gave it.
     struct ElementUnit {

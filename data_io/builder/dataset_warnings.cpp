@@ -56,6 +56,94 @@ void DatasetBuilder::warn_file_name_units()
                                     group.headers, group.sheet));
 }
 
+void DatasetBuilder::warn_instrument_families()
+{
+    if (_families.empty()) return;
+    // Each kind of column once, its first headers named and all counted.
+    const auto listed = [](const QStringList& headers) {
+        return first_headers_listed(headers) + QStringLiteral(" (%1)").arg(headers.size());
+    };
+    QStringList read, uncertainties, limits, calibrations, compounds;
+    bool by_units_column = false;
+    QStringList without_unit;
+    for (const QString& column : _family_columns_without_unit) without_unit.append(shown_header(column));
+    for (const QString& column : _dataset.imported_columns) {
+        const QString shown = shown_header(column);
+        const std::optional<FamilyMember> member = _families.member(shown);
+        if (!member) continue;
+        switch (*member) {
+        case FamilyMember::concentration:
+            if (_element_units.find(column) == _element_units.end()) break;
+            read.append(shown);
+            by_units_column = by_units_column || _family_columns_by_units_column.contains(column);
+            break;
+        case FamilyMember::uncertainty: uncertainties.append(shown); break;
+        case FamilyMember::limit: limits.append(shown); break;
+        case FamilyMember::calibration: calibrations.append(shown); break;
+        case FamilyMember::compound: compounds.append(shown); break;
+        }
+    }
+    const std::optional<QString> stated = units_column_unit();
+    if (!read.isEmpty()) {
+        QString words = QStringLiteral("Columns %1 are an instrument's concentrations, each with the columns of its "
+                                       "uncertainty or calibration beside it: they were read as their elements")
+                            .arg(listed(read));
+        if (by_units_column && stated && _families.units_column)
+            words += QStringLiteral(", in %1 as column %2 gives for every row").arg(*stated, quoted_text(*_families.units_column));
+        warn(words + u'.');
+    }
+    if (!without_unit.isEmpty()) {
+        QString words = QStringLiteral("Columns %1 are an instrument's concentrations, each with the columns of its "
+                                       "uncertainty or calibration beside it, but no header, units row or units column "
+                                       "gives their unit")
+                            .arg(listed(without_unit));
+        if (_families.units_column && !_units_column_texts.isEmpty())
+            words += QStringLiteral(" (column %1 writes %2, not one unit for every row)")
+                         .arg(quoted_text(*_families.units_column), _units_column_texts.join(QStringLiteral(", ")));
+        warn(words + QStringLiteral(": they were kept under their own headers and not read as their elements."));
+    }
+    if (!uncertainties.isEmpty())
+        warn(QStringLiteral("Columns %1 give the uncertainty of the instrument's concentration beside each: they were "
+                            "kept under their own headers, never read as the elements.")
+                 .arg(listed(uncertainties)));
+    if (!limits.isEmpty())
+        warn(QStringLiteral("Columns %1 give the limit of detection of the instrument's concentration beside each: they "
+                            "were kept under their own headers, never read as the elements.")
+                 .arg(listed(limits)));
+    if (!calibrations.isEmpty())
+        warn(QStringLiteral("Columns %1 give the factors of the calibration the user applied to the instrument's "
+                            "concentrations, no chemistry: they were kept under their own headers.")
+                 .arg(listed(calibrations)));
+    if (!compounds.isEmpty())
+        warn(QStringLiteral("Columns %1 give the compound the instrument reports each element as, with its level and "
+                            "error, no value of the element: they were kept under their own headers.")
+                 .arg(listed(compounds)));
+}
+
+void DatasetBuilder::warn_instrument_family_cells(const std::vector<std::unique_ptr<RowWork>>& works)
+{
+    if (_other_family.empty()) return;
+    const auto cells_of = [&](std::vector<std::int64_t> RowWork::*counts) {
+        std::pair<std::int64_t, QStringList> out;
+        for (std::size_t k = 0; k < _other_columns.size(); ++k) {
+            std::int64_t cells = 0;
+            for (const std::unique_ptr<RowWork>& work : works) cells += ((*work).*counts)[k];
+            if (cells == 0) continue;
+            out.first += cells;
+            out.second.append(shown_header(_other_columns[k].first));
+        }
+        return out;
+    };
+    if (const auto [cells, columns] = cells_of(&RowWork::family_limits); cells > 0)
+        warn(QStringLiteral("%1 cell(s) of columns %2 write a mark of no figure below the limit (\"<LOD\") where the "
+                            "instrument gives that limit beside them: they were read as below detection at that limit.")
+                 .arg(grouped_digits(cells), first_headers_listed(columns)));
+    if (const auto [cells, columns] = cells_of(&RowWork::family_zeros); cells > 0)
+        warn(QStringLiteral("%1 cell(s) of 0 in columns %2 stand beside an uncertainty of their own: the instrument "
+                            "writes 0 for an element it did not detect, and they were read as missing values.")
+                 .arg(grouped_digits(cells), first_headers_listed(columns)));
+}
+
 void DatasetBuilder::warn_element_units()
 {
     // In the words said of a trace element's column: its own unit column by column, a
@@ -176,7 +264,10 @@ void DatasetBuilder::warn_missing_chemistry()
     if (_column_map.chemistry.empty()) {
         // Elements no variable reads (in a unit they convert from, or under their bare
         // symbols, kept so) are the table's chemistry.
-        if (!_element_units.empty() || !_element_headers.isEmpty()) return;
+        // An instrument's concentrations kept apart for want of a unit are none.
+        if (!_element_units.empty()
+            || _element_headers.size() > static_cast<qsizetype>(_family_columns_without_unit.size()))
+            return;
         // Nothing to plot: say which headers were read, so a user sees what was not
         // recognised.
         QSet<QString> known;

@@ -25,9 +25,61 @@ void DatasetBuilder::find_element_columns()
     for (const auto& [field, header] : _column_map.coordinates) named.insert(header);
     for (const auto& [later, first] : _column_map.set_aside) named.insert(later);
     for (const ColumnKeptApart& column : _column_map.kept_apart) named.insert(column.header);
-    for (const QString& column : _dataset.imported_columns)
-        if (!named.contains(column))
-            if (std::optional<ElementHeader> element = element_header(column)) _element_headers.insert(column, *element);
+    if (_arguments.column_sources.empty()) {
+        _families = instrument_families(_dataset.imported_columns);
+    } else {
+        QStringList shown;
+        shown.reserve(_dataset.imported_columns.size());
+        for (const QString& column : _dataset.imported_columns) shown.append(shown_header(column));
+        _families = instrument_families(shown);
+    }
+    for (const QString& column : _dataset.imported_columns) {
+        if (named.contains(column)) continue;
+        // An instrument's concentration beside its uncertainty or its calibration is the
+        // element's value, whatever word the instrument heads it with.
+        if (!_families.empty())
+            if (const auto family = _families.columns.constFind(shown_header(column));
+                family != _families.columns.constEnd() && family->member == FamilyMember::concentration) {
+                ElementHeader element;
+                element.symbol = family->symbol;
+                element.unit = family->unit;
+                _element_headers.insert(column, element);
+                continue;
+            }
+        if (std::optional<ElementHeader> element = element_header(column)) _element_headers.insert(column, *element);
+    }
+}
+
+std::optional<QString> DatasetBuilder::units_column_unit()
+{
+    if (_units_column_unit) return *_units_column_unit;
+    _units_column_unit.emplace();
+    if (!_families.units_column) return std::nullopt;
+    int position = -1;
+    for (qsizetype c = 0; c < _dataset.imported_columns.size(); ++c)
+        if (shown_header(_dataset.imported_columns[c]) == *_families.units_column)
+            position = _imported_positions[static_cast<std::size_t>(c)];
+    if (position < 0) return std::nullopt;
+    // One unit in every row it fills gives the unit of every concentration; a column that
+    // gives two (a reading in % beside one in ppm) or a text of no unit gives none.
+    std::optional<QString> unit;
+    bool one = true;
+    QSet<QString> texts;
+    for (std::size_t row = 0; row < _table.size(); ++row) {
+        if (cell_is_empty(row, position)) continue;
+        const QString text = trimmed(_table.cell(row, position, _table.keys()[position]));
+        if (text.isEmpty() || text == *_families.units_column) continue;
+        if (!texts.contains(text)) {
+            texts.insert(text);
+            if (_units_column_texts.size() < 4) _units_column_texts.append(text);
+        }
+        const std::optional<QString> given = unit_of_header_text(text);
+        if (!given || (unit && *unit != *given)) one = false;
+        if (!unit) unit = given;
+        if (!one) break;
+    }
+    if (one && unit) _units_column_unit = unit;
+    return *_units_column_unit;
 }
 
 namespace {
@@ -246,6 +298,9 @@ void DatasetBuilder::settle_element_units()
                 unit = given->second;
         if (!unit)
             if (auto row = _element_row_units.find(column); row != _element_row_units.end()) unit = row->second;
+        // An instrument's concentrations take the unit its units column gives every row.
+        const bool of_a_family = !_families.empty() && _families.member(shown_header(column)) == FamilyMember::concentration;
+        if (!unit && of_a_family && (unit = units_column_unit())) _family_columns_by_units_column.insert(column);
         // A lone letter is a column's letter or a flag as often as an element ("B", "W"),
         // and a symbol in capitals a word or a code ("AS", "IN"): only its own cell or
         // its units row says it is one.
@@ -264,6 +319,9 @@ void DatasetBuilder::settle_element_units()
         // An element headed with its mass alone ("Zn66") is in the table's unit, as its
         // bare symbol is.
         if (!unit && element->at_mass && column != element->symbol) unit = water ? kMgPerLitre : kPpm;
+        // An instrument's concentration whose unit nothing states is kept as written: its
+        // figures may be ppm or per cent, and no guess of the import stores them.
+        if (!unit && of_a_family) _family_columns_without_unit.append(column);
         if (!unit) continue;
         // A unit of the element itself ("ug/L Fe" under "Fe") is the unit alone.
         if (const auto [plain, basis] = split_basis(canonical_unit(*unit)); !plain.isEmpty() && basis == element->symbol)

@@ -1,7 +1,8 @@
 // The words laboratories write for a water's ions and metals in the languages of their
 // files (German, French, Italian, Portuguese, Spanish), an element headed with the mass it
-// was measured at and no separator ("Fe56"), and an alkalinity qualified by the acid it
-// was titrated with, through every road of the import. Each form stands in a small table
+// was measured at and no separator ("Fe56"), an alkalinity qualified by the acid it was
+// titrated with, and an instrument's columns of each element (its concentration beside its
+// uncertainty, limit and calibration), through every road of the import. Each form stands in a small table
 // beside its sound neighbour (the same table headed as the import already reads it):
 // every road must store the same values under the same names as the neighbour does.
 
@@ -396,6 +397,174 @@ TEST(VocabularyLanguagesRoads, AStrongAcidsAlkalinityIsTheTotalAndAWeakAcidsIsKe
             EXPECT_TRUE(road.words.contains(u"titrated with a weak acid")) << road.road;
             EXPECT_EQ(value_of(road.chemistry, "Cl"), 30.0) << road.road;
         }
+}
+
+// A rock's table with an instrument's columns after its oxides: `columns` headed as given,
+// each with its figure; a units row under the header where `units` is given (one cell a
+// column, after the oxides').
+Rows rock_with_columns(const std::vector<std::pair<std::string, std::string>>& columns,
+                       const std::vector<std::string>& units = {})
+{
+    Rows rows{{"Sample", "SiO2", "Al2O3", "MgO", "CaO", "K2O"}};
+    if (!units.empty()) rows.push_back({"", "wt%", "wt%", "wt%", "wt%", "wt%"});
+    rows.push_back({"R1", "50.1", "15.2", "7.9", "10.2", "1.2"});
+    rows.push_back({"R2", "51.1", "15.0", "7.5", "10.0", "1.1"});
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        rows[0].push_back(columns[c].first);
+        if (!units.empty()) rows[1].push_back(c < units.size() ? units[c] : std::string());
+        for (std::size_t r = units.empty() ? 1 : 2; r < rows.size(); ++r) rows[r].push_back(columns[c].second);
+    }
+    return rows;
+}
+
+struct Family {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> columns;    // the instrument's
+    std::vector<std::pair<std::string, std::string>> neighbour;  // the same, as the import read them before
+    const char* variable;
+    std::vector<std::string> units = {};  // a units row
+};
+
+// An instrument's concentration beside its uncertainty, limit, calibration or compound is
+// one variable, the element in the unit the file states (its header's, its units row's, or
+// the units column of every row), read as the element headed with that unit is; the
+// members beside it are kept under their own headers, as an uncertainty's column always
+// was. A "<LOD" whose limit stands beside it is below detection at that limit, as "<15"
+// under the element is.
+TEST(VocabularyLanguagesRoads, AnInstrumentsConcentrationBesideItsFamilyIsTheElementInTheUnitTheFileStates)
+{
+    const Family cases[] = {
+        {"handheld export",
+         {{" Units", "PPM"},
+          {"Zr Compound", ""},
+          {"Zr Compound Level", ""},
+          {"Zr Concentration", "120"},
+          {"Zr Error1s", "3"},
+          {"Zr User Factor Slope", "1"},
+          {"Zr User Factor Offset", "0"}},
+         {{" Units", "PPM"},
+          {"Zr Compound", ""},
+          {"Zr Compound Level", ""},
+          {"Zr (ppm)", "120"},
+          {"Zr Error1s", "3"},
+          {"Zr User Factor Slope", "1"},
+          {"Zr User Factor Offset", "0"}},
+         "Zr"},
+        {"unit in the header",
+         {{"Zr Concentration (ppm)", "120"}, {"Zr Error 1s", "3"}},
+         {{"Zr (ppm)", "120"}, {"Zr Error 1s", "3"}},
+         "Zr"},
+        {"units row", {{"Zr Concentration", "120"}, {"Zr Error 1s", "3"}}, {{"Zr", "120"}, {"Zr Error 1s", "3"}}, "Zr",
+         {"ppm", "ppm"}},
+        {"per cent units column",
+         {{"Units", "%"}, {"Fe Concentration", "4.2"}, {"Fe Error1s", "0.1"}},
+         {{"Units", "%"}, {"Fe (%)", "4.2"}, {"Fe Error1s", "0.1"}},
+         "Fe"},
+        {"a variable's element",
+         {{"Units", "ppm"}, {"Ba Concentration", "640"}, {"Ba Error1s", "12"}},
+         {{"Units", "ppm"}, {"Ba (ppm)", "640"}, {"Ba Error1s", "12"}},
+         "Ba"},
+        {"below the limit beside it",
+         {{"Units", "PPM"}, {"Zn Concentration", "<LOD"}, {"Zn Error1s", "15"}},
+         {{"Units", "PPM"}, {"Zn (ppm)", "<15"}, {"Zn Error1s", "15"}},
+         "Zn"},
+        {"below its own limit's column",
+         {{"Units", "PPM"}, {"Zn Concentration", "<LOD"}, {"Zn Error1s", "4"}, {"Zn LOD", "15"}},
+         {{"Units", "PPM"}, {"Zn (ppm)", "<15"}, {"Zn Error1s", "4"}, {"Zn LOD", "15"}},
+         "Zn"},
+    };
+    QTemporaryDir dir;
+    for (const Family& c : cases) {
+        const std::string stem = std::string("family ") + c.name;
+        const Rows rows = rock_with_columns(c.columns, c.units);
+        read_as_its_neighbour(dir, stem, rows, rock_with_columns(c.neighbour, c.units), c.variable);
+        for (const FirstSample& road : first_samples(dir, stem + " words", rows)) {
+            EXPECT_TRUE(road.words.contains(u"are an instrument's concentrations")) << road.road << "\n"
+                                                                                    << road.words.toStdString();
+            // The members that are no chemistry named once by their kind.
+            const auto holds = [&](const char* word) {
+                return std::any_of(c.columns.begin(), c.columns.end(),
+                                   [&](const auto& column) { return column.first.find(word) != std::string::npos; });
+            };
+            if (holds("User Factor"))
+                EXPECT_EQ(road.words.count(u"factors of the calibration the user applied"), 1) << road.road;
+            if (holds("Compound"))
+                EXPECT_EQ(road.words.count(u"compound the instrument reports each element as"), 1) << road.road;
+            // Its uncertainty under its own header (the review's joined with its units row's
+            // unit, as every column it keeps), never as the element.
+            for (const auto& [header, value] : c.columns) {
+                if (header.find("Error") == std::string::npos) continue;
+                const QString own = QString::fromStdString(header);
+                const auto under_own = [&](const QString& key) { return key == own || key.startsWith(own + QStringLiteral(" |")); };
+                EXPECT_TRUE(std::any_of(road.chemistry.begin(), road.chemistry.end(), [&](const auto& e) { return under_own(e.first); })
+                            || std::any_of(road.extra.begin(), road.extra.end(), [&](const auto& e) { return under_own(e.first); }))
+                    << road.road << " keeps no '" << header << "': " << listed(road.chemistry);
+            }
+        }
+    }
+}
+
+// Where nothing states the unit of an instrument's concentrations (no header, units row or
+// units column; a units column of two units), they are kept under their own headers and
+// named, never read in a unit the import would guess; a concentration with no member of its
+// family beside it is read as any header is; and a 0 beside an uncertainty of its own is an
+// element the instrument did not detect, no measured 0.
+TEST(VocabularyLanguagesRoads, AnInstrumentsConcentrationWhoseUnitNothingStatesIsKeptApartAndItsZeroIsNotDetected)
+{
+    QTemporaryDir dir;
+    const auto rock_of = [](const std::vector<std::pair<std::string, std::string>>& columns) {
+        return rock_with_columns(columns);
+    };
+    struct Apart {
+        const char* name;
+        Rows rows;
+        const char* header;  // kept under its own header
+        const char* words;   // the report's, none for a column read as any header is
+    };
+    Rows two_units = rock_of({{"Units", "PPM"}, {"Zr Concentration", "120"}, {"Zr Error1s", "3"}});
+    two_units.back()[6] = "%";
+    const Apart cases[] = {
+        {"no unit", rock_of({{"Zr Concentration", "120"}, {"Zr Error 1s", "3"}}), "Zr Concentration",
+         "no header, units row or units column gives their unit"},
+        {"two units", two_units, "Zr Concentration", "not one unit for every row"},
+        {"no family", rock_of({{"Units", "PPM"}, {"Zr Concentration", "120"}}), "Zr Concentration", nullptr},
+    };
+    for (const Apart& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const FirstSample& road : first_samples(dir, std::string("family apart ") + c.name, c.rows)) {
+            EXPECT_EQ(road.samples, 2u) << road.road << "\n" << road.words.toStdString();
+            EXPECT_FALSE(value_of(road.chemistry, "Zr")) << road.road << ": " << listed(road.chemistry);
+            EXPECT_TRUE(value_of(road.chemistry, c.header) || road.extra.count(QString::fromUtf8(c.header)))
+                << road.road << " keeps no '" << c.header << "': " << listed(road.chemistry);
+            if (c.words)
+                EXPECT_TRUE(road.words.contains(QString::fromUtf8(c.words))) << road.road << "\n" << road.words.toStdString();
+            EXPECT_EQ(value_of(road.chemistry, "SiO2"), 50.1) << road.road;
+        }
+    }
+    // A "<LOD" with no figure beside it gives no limit: no value, as before.
+    for (const FirstSample& road :
+         first_samples(dir, "family no limit", rock_of({{"Units", "PPM"}, {"Zn Concentration", "<LOD"}, {"Zn Error1s", ""},
+                                                        {"Sr Concentration", "310"}, {"Sr Error1s", "4"}}))) {
+        EXPECT_FALSE(value_of(road.chemistry, "Zn")) << road.road << ": " << listed(road.chemistry);
+        EXPECT_EQ(value_of(road.chemistry, "Sr"), 310.0) << road.road << ": " << listed(road.chemistry);
+    }
+    // Not detected: no value where the uncertainty beside the 0 is a figure; a 0 whose
+    // uncertainty is 0 too stays the figure the file writes.
+    const Rows zeros = rock_of({{"Units", "PPM"},
+                                {"Cr Concentration", "0"},
+                                {"Cr Error1s", "145"},
+                                {"Zr Concentration", "0"},
+                                {"Zr Error1s", "0"},
+                                {"Sr Concentration", "310"},
+                                {"Sr Error1s", "4"}});
+    for (const FirstSample& road : first_samples(dir, "family zeros", zeros)) {
+        EXPECT_EQ(road.samples, 2u) << road.road << "\n" << road.words.toStdString();
+        EXPECT_FALSE(value_of(road.chemistry, "Cr")) << road.road << ": " << listed(road.chemistry);
+        EXPECT_EQ(value_of(road.chemistry, "Zr"), 0.0) << road.road << ": " << listed(road.chemistry);
+        EXPECT_EQ(value_of(road.chemistry, "Sr"), 310.0) << road.road << ": " << listed(road.chemistry);
+        EXPECT_TRUE(road.words.contains(u"writes 0 for an element it did not detect")) << road.road << "\n"
+                                                                                       << road.words.toStdString();
+    }
 }
 
 }  // namespace

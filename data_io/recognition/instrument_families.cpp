@@ -1,0 +1,118 @@
+// The column families of an instrument's export, read from the headers.
+
+#include "data_io/recognition/instrument_families.h"
+
+#include "data_io/recognition/column_units.h"
+#include "data_io/recognition/field_normalization.h"
+#include "data_io/rows/import_rows.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace varonite {
+
+using detail::trimmed;
+
+namespace {
+
+// The member of each family's words, lower-case and parted by single spaces.
+const QHash<QString, FamilyMember>& members_by_words()
+{
+    static const QHash<QString, FamilyMember> members = [] {
+        QHash<QString, FamilyMember> out;
+        for (const FamilyWords& words : instrument_family_words()) out.insert(QString::fromLatin1(words.words), words.member);
+        return out;
+    }();
+    return members;
+}
+
+// A header as "<symbol> <member's words> [(<unit>)]", or none.
+std::optional<InstrumentFamilyColumn> family_column(const QString& header)
+{
+    // The symbol, then a space or an underscore: one or two letters, the first a capital.
+    if (header.size() < 4 || !header.front().isUpper()) return std::nullopt;
+    qsizetype at = 1;
+    if (header[at].isLower()) ++at;
+    if (at >= header.size() || (header[at] != u' ' && header[at] != u'_')) return std::nullopt;
+    const QString symbol = header.left(at);
+    if (!is_element_symbol(symbol)) return std::nullopt;
+    QString rest = header.mid(at + 1).trimmed();
+    std::optional<QString> unit;
+    // A header joined with its units row ("Zr Concentration | ppm"): the unit after the bar.
+    if (const qsizetype bar = rest.indexOf(u'|'); bar > 0) {
+        unit = unit_of_header_text(rest.mid(bar + 1).trimmed());
+        if (!unit) return std::nullopt;
+        rest = rest.left(bar).trimmed();
+    }
+    // A unit the header writes in brackets after the words.
+    if (!unit && (rest.endsWith(u')') || rest.endsWith(u']'))) {
+        const qsizetype open = rest.lastIndexOf(rest.endsWith(u')') ? u'(' : u'[');
+        if (open <= 0) return std::nullopt;
+        unit = unit_of_header_text(rest.mid(open + 1, rest.size() - open - 2).trimmed());
+        if (!unit) return std::nullopt;
+        rest = rest.left(open).trimmed();
+    }
+    rest = rest.toLower();
+    rest.replace(u'_', u' ');
+    rest = rest.simplified();
+    const auto member = members_by_words().constFind(rest);
+    if (member == members_by_words().constEnd()) return std::nullopt;
+    return InstrumentFamilyColumn{symbol, *member, unit};
+}
+
+}  // namespace
+
+std::optional<FamilyMember> InstrumentFamilies::member(const QString& header) const
+{
+    const auto it = columns.constFind(header);
+    return it == columns.constEnd() ? std::nullopt : std::optional<FamilyMember>(it->member);
+}
+
+InstrumentFamilies instrument_families(const QStringList& headers)
+{
+    InstrumentFamilies out;
+    // Most tables hold no family: a look for a concentration's words settles it.
+    const bool any = std::any_of(headers.begin(), headers.end(), [](const QString& h) {
+        return h.contains(QStringLiteral("conc"), Qt::CaseInsensitive);
+    });
+    if (!any) return out;
+    std::vector<std::pair<QString, InstrumentFamilyColumn>> found;  // in header order
+    QSet<QString> seen;
+    QHash<QString, QString> concentration_of;  // by symbol
+    QSet<QString> with_another;                 // symbols with a member besides their concentration
+    std::optional<QString> units_column;
+    for (const QString& column : headers) {
+        const QString header = trimmed(column);
+        if (header.isEmpty()) continue;
+        if (!units_column)
+            for (const char* name : units_column_headers())
+                if (header.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) units_column = header;
+        std::optional<InstrumentFamilyColumn> member = family_column(header);
+        if (!member || seen.contains(header)) continue;
+        seen.insert(header);
+        if (member->member == FamilyMember::concentration) {
+            // A second concentration of one element is no family's: each is read as written.
+            if (concentration_of.contains(member->symbol)) concentration_of.insert(member->symbol, QString());
+            else concentration_of.insert(member->symbol, header);
+        } else {
+            with_another.insert(member->symbol);
+        }
+        found.emplace_back(header, std::move(*member));
+    }
+    for (const auto& [header, column] : found) {
+        const QString concentration = concentration_of.value(column.symbol);
+        if (concentration.isEmpty() || !with_another.contains(column.symbol)) continue;
+        out.columns.insert(header, column);
+        if (column.member == FamilyMember::uncertainty && !out.uncertainty_of.contains(concentration))
+            out.uncertainty_of.insert(concentration, header);
+        if (column.member == FamilyMember::limit && !out.limit_of.contains(concentration))
+            out.limit_of.insert(concentration, header);
+    }
+    if (!out.columns.isEmpty()) out.units_column = units_column;
+    return out;
+}
+
+}  // namespace varonite

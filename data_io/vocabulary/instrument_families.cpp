@@ -1,0 +1,44 @@
+#include "data_io/vocabulary/instrument_families.h"
+
+namespace varonite {
+
+const std::vector<FamilyWords>& instrument_family_words()
+{
+    using enum FamilyMember;
+    static const std::vector<FamilyWords> words{
+        {"concentration", concentration},
+        {"conc", concentration},
+        {"error1s", uncertainty},
+        {"error 1s", uncertainty},
+        {"error 1 s", uncertainty},
+        {"error1sigma", uncertainty},
+        {"error 1sigma", uncertainty},
+        {"error2s", uncertainty},
+        {"error 2s", uncertainty},
+        {"error", uncertainty},
+        {"err", uncertainty},
+        {"+/-", uncertainty},
+        {"lod", limit},
+        {"lld", limit},
+        {"mdl", limit},
+        {"limit", limit},
+        {"detection limit", limit},
+        {"user factor slope", calibration},
+        {"user factor offset", calibration},
+        {"user factor", calibration},
+        {"calibration slope", calibration},
+        {"calibration offset", calibration},
+        {"compound", compound},
+        {"compound level", compound},
+        {"compound error", compound},
+    };
+    return words;
+}
+
+const std::vector<const char*>& units_column_headers()
+{
+    static const std::vector<const char*> headers{"units", "unit"};
+    return headers;
+}
+
+}  // namespace varonite

@@ -1,0 +1,31 @@
+#pragma once
+// The columns an instrument's export writes for each element, side by side: its
+// concentration, and beside it the uncertainty, the limit, the calibration applied and
+// the compound it was reported as ("Mg Concentration", "Mg Error1s", "Mg User Factor
+// Slope", "Mg Compound Level"). Each member is the words after the element's symbol,
+// lower-case and parted by single spaces, as recognition/instrument_families compares
+// them. Only the concentration is the element's value; the others stand beside it.
+
+#include <vector>
+
+namespace varonite {
+
+enum class FamilyMember {
+    concentration,  // the element's value
+    uncertainty,    // its uncertainty, as the instrument counts it
+    limit,          // its limit of detection
+    calibration,    // the factors of a calibration the user applied to it
+    compound,       // the compound the instrument reports the element as, its level and error
+};
+
+struct FamilyWords {
+    const char* words;
+    FamilyMember member;
+};
+
+// Every member of a family, by its words.
+const std::vector<FamilyWords>& instrument_family_words();
+// The headers of a column that gives the unit of every concentration of its row ("Units").
+const std::vector<const char*>& units_column_headers();
+
+}  // namespace varonite
