@@ -2140,39 +2140,96 @@ void DatasetBuilder::find_zero_code(std::size_t rows)
     _missing_codes.push_back(0.0);
 }
 
+namespace {
+
+// The significant digits a figure is written with, up to its exponent: "0.004170" has
+// four, "12.50" four.
+template <class Text>
+int significant_digits_of(const Text& text)
+{
+    int digits = 0;
+    bool started = false;
+    for (const auto ch : text) {
+        if (ch == 'e' || ch == 'E') break;
+        if (ch < '0' || ch > '9') continue;
+        if (ch != '0') started = true;
+        if (started) ++digits;
+    }
+    return digits;
+}
+
+int significant_digits_of(const QString& text)
+{
+    int digits = 0;
+    bool started = false;
+    for (const QChar ch : text) {
+        if (ch == u'e' || ch == u'E') break;
+        if (!ch.isDigit()) continue;
+        if (ch != u'0') started = true;
+        if (started) ++digits;
+    }
+    return digits;
+}
+
+}  // namespace
+
 void DatasetBuilder::find_zeros_below_the_blank(std::size_t rows)
 {
-    const auto significant_digits = [](const QString& text) {
-        int digits = 0;
-        bool started = false;
-        for (const QChar ch : text) {
-            if (ch == u'e' || ch == u'E') break;
-            if (!ch.isDigit()) continue;
-            if (ch != u'0') started = true;
-            if (started) ++digits;
-        }
-        return digits;
-    };
     const QStringList& keys = _table.keys();
     _zero_below_the_blank.assign(static_cast<std::size_t>(keys.size()), 0);
+    const auto digits_at = [&](std::size_t row, int position) {
+        // Most cells are told from their bytes in place; a text of other digits than
+        // ASCII's is read as text.
+        if (const std::optional<std::string_view> bytes = _table.trimmed_bytes(row, position);
+            bytes && std::all_of(bytes->begin(), bytes->end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+            return significant_digits_of(*bytes);
+        return significant_digits_of(trim_text(_table.cell(row, position, keys[position])));
+    };
+    // Whether a cell holds an exact 0, told from its bytes where they tell: a digit
+    // other than 0 before anything else makes a figure ("0.85", "-12"), zeros with a
+    // decimal mark and a sign alone make a 0 ("0", "0,000", "-0"); the rest (an
+    // exponent, a unit, a text) is read as the import reads the cell.
+    const auto holds_zero = [&](std::size_t row, int position) {
+        if (const std::optional<std::string_view> bytes = _table.trimmed_bytes(row, position)) {
+            bool zero = false;
+            for (const char c : *bytes) {
+                if (c == '0') zero = true;
+                else if (c >= '1' && c <= '9') return false;
+                else if (c != '.' && c != ',' && c != '-' && c != '+') return cell_number(row, position) == 0.0;
+            }
+            return zero;
+        }
+        return !cell_is_empty(row, position) && cell_number(row, position) == 0.0;
+    };
     for (const int position : _chemistry_positions) {
         if (position < 0 || position >= keys.size()) continue;
-        std::size_t figures = 0, full = 0, zeros = 0;
+        // Most columns hold no exact 0 and are done at once.
+        bool any_zero = false;
+        for (std::size_t row = 0; row < rows && !any_zero; ++row) any_zero = holds_zero(row, position);
+        if (!any_zero) continue;
+        // The figures and the zeros: a column of too few figures beside its zeros is
+        // done without reading its digits.
+        std::size_t figures = 0, zeros = 0;
         for (std::size_t row = 0; row < rows; ++row) {
             if (cell_is_empty(row, position)) continue;
             const double value = cell_number(row, position);
             if (!std::isfinite(value)) continue;
-            if (value == 0.0) {
-                ++zeros;
-                continue;
-            }
-            ++figures;
-            // An instrument's figures, not a computation's: a float's full seventeen
-            // digits are a program's arithmetic, whose 0 is a true 0.
-            const int digits = significant_digits(trim_text(_table.cell(row, position, keys[position])));
-            if (digits >= 7 && digits <= 12) ++full;
+            if (value == 0.0) ++zeros;
+            else ++figures;
         }
-        if (zeros == 0 || figures < 10 || zeros * 2 >= figures || full * 10 < figures * 9) continue;
+        if (zeros == 0 || figures < 10 || zeros * 2 >= figures) continue;
+        // An instrument's figures, not a computation's: nine in ten written to seven to
+        // twelve significant digits (a float's full seventeen are a program's
+        // arithmetic, whose 0 is a true 0). Read until more than a tenth fall short.
+        std::size_t short_figures = 0;
+        for (std::size_t row = 0; row < rows && short_figures * 10 <= figures; ++row) {
+            if (cell_is_empty(row, position)) continue;
+            const double value = cell_number(row, position);
+            if (!std::isfinite(value) || value == 0.0) continue;
+            const int digits = digits_at(row, position);
+            if (digits < 7 || digits > 12) ++short_figures;
+        }
+        if (short_figures * 10 > figures) continue;
         _zero_below_the_blank[static_cast<std::size_t>(position)] = 1;
         ++_zero_below_the_blank_columns;
     }

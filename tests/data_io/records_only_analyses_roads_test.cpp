@@ -740,9 +740,12 @@ TEST(RecordsOnlyAnalyses, AnInstrumentsZeroAmongItsFullDigitsIsNoValue)
                             std::to_string(400 + r) + ".9276214", zn[r], ag[r]});
         return rows;
     };
-    std::vector<std::string> zn, ag, zn_short, zn_float, zeros;
+    std::vector<std::string> zn, ag, zn_short, zn_float, zeros, zn_points, zn_exponents;
     for (int r = 0; r < 16; ++r) {
         zn.push_back(r % 4 == 1 ? "0" : std::to_string(10 + r) + ".65870691");
+        // The instrument's 0 as other programs write it.
+        zn_points.push_back(r % 4 == 1 ? "-0.000" : zn.back());
+        zn_exponents.push_back(r % 4 == 1 ? "0E+00" : zn.back());
         ag.push_back(r == 3 ? "0" : "0.1" + std::to_string(10 + r) + "868621");
         zn_short.push_back(r % 4 == 1 ? "0" : std::to_string(10 + r) + ".7");
         zn_float.push_back(r % 4 == 1 ? "0" : std::to_string(10 + r) + ".658706913845112");
@@ -757,6 +760,8 @@ TEST(RecordsOnlyAnalyses, AnInstrumentsZeroAmongItsFullDigitsIsNoValue)
         bool zero_kept;
     };
     const std::vector<Neighbour> cases{{"an instrument's digits", table(zn, ag), false},
+                                       {"its 0 written with a point and a sign", table(zn_points, ag), false},
+                                       {"its 0 written with an exponent", table(zn_exponents, ag), false},
                                        {"rounded as a table prints them", table(zn_short, zn_short), true},
                                        {"a computation's float digits", table(zn_float, zn_float), true},
                                        {"a column of 0 alone", table(zeros, zeros), true}};
