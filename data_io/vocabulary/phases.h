@@ -20,4 +20,12 @@ struct PhaseWords {
 // In the order they are read: a word given twice takes its last kind.
 const std::vector<PhaseWords>& known_phases();
 
+// The references a trace element's figures are divided by, as a units row or a title
+// names them after a slash or beside "normalised" ("/CI", "chondrite-normalized",
+// "normalized to primitive mantle", "N-MORB normalised"), by their letters, lower case:
+// such figures are ratios, not amounts.
+const std::vector<const char*>& normalisation_references();
+// The words that say a figure is divided by a reference, by their letters, lower case.
+const std::vector<const char*>& normalisation_words();
+
 }  // namespace varonite
