@@ -337,6 +337,14 @@ TEST(ContextRulesRoads, RareEarthsNormalisedByTheirUnitsRowAreKeptApart)
                              {.variable = "SiO2", .value = 51.2, .absent = "La", .kept = "La (normalised)"});
     expect_on_every_road(dir, "rare earths under ppm", under("ppm"), {.variable = "La", .value = 120.5});
     expect_on_every_road(dir, "rare earths with no units row", table_of(rock, figures), {.variable = "Ce", .value = 95.2});
+    // A rare earth's symbol with the mark of its reference ("LaN", "Ce_N"): no amount.
+    expect_on_every_road(dir, "rare earths marked N",
+                         table_of({"Sample", "SiO2", "LaN", "Ce_N", "Yb (N)"}, {"51.2", "120.5", "95.2", "10.5"}),
+                         {.variable = "SiO2", .value = 51.2, .absent = "La", .kept = "LaN"});
+    for (const FirstSample& road : first_samples(dir, "rare earths marked N words",
+                                                 table_of({"Sample", "SiO2", "Al2O3", "LaN", "Ce_N"},
+                                                          {"51.2", "15.1", "120.5", "95.2"})))
+        if (road.road != "review") EXPECT_TRUE(road.words.contains(u"ratios to a reference")) << road.road;
     // A water's rare earths divided by a shale's.
     const Rows water = table_of({"Sample", "Ca", "Mg", "Na", "Cl", "SO4", "La", "Ce"},
                                 {"46", "15", "25", "30", "40", "2.1", "1.8"}, 2,
