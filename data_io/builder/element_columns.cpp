@@ -463,7 +463,7 @@ void DatasetBuilder::read_ore_mineral_mode()
     // neither the 85 of a hydrous silicate nor the thousands of a table in ppm.
     constexpr double kLowest = 94.0, kHighest = 104.0;
     // Its anion (a pyrite's 53 S), or its noble metal (an electrum's 70 Au), is a major.
-    constexpr double kAnionMajor = 10.0, kMetalMajor = 50.0;
+    constexpr double kAnionMajor = 10.0, kMetalMajor = 50.0, kMostOfAGrain = 50.0;
     constexpr std::size_t kRowsLooked = 2000;
     std::vector<double> sums;
     std::size_t near_hundred = 0, of_an_ore = 0, within = 0;
@@ -481,7 +481,9 @@ void DatasetBuilder::read_ore_mineral_mode()
         }
         if (given < 2) continue;
         sums.push_back(sum);
-        const bool ore = (anion >= kAnionMajor && other_metal >= kAnionMajor) || metal >= kMetalMajor;
+        // And the two make up most of the grain, as a sulphide's majors do.
+        const bool ore = (anion >= kAnionMajor && other_metal >= kAnionMajor && sum >= kMostOfAGrain)
+                         || metal >= kMetalMajor;
         if (ore) ++of_an_ore;
         if (sum <= kHighest) ++within;
         if (ore && sum >= kLowest && sum <= kHighest) ++near_hundred;
