@@ -293,6 +293,10 @@ TEST(ContextRulesRoads, AnOreMineralsElementsAreReadInTheUnitTheFileTellsOrKeptA
          {.variable = "Fe", .value = 0.05}},
     };
     for (const Case& c : cases) expect_on_every_road(dir, c.name, c.rows, c.expected);
+    // Under a title, a header of elements no variable reads is the header still.
+    Rows titled = spots(pyrite, {"46.52", "53.21", "0.12", "0.05", "0.10"});
+    titled.insert(titled.begin(), {"Pyrite spots by electron probe"});
+    expect_on_every_road(dir, "pyrite under a title", titled, {.variable = "S", .value = 532100});
 }
 
 TEST(ContextRulesRoads, AColumnOfTextsUnderAnElementsLettersIsNoAmountOfIt)
