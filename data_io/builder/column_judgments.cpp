@@ -197,9 +197,25 @@ QSet<QString> DatasetBuilder::variables_columns_of_texts()
     for (const auto& [canonical, headers] : _column_map.chemistry_alternatives) columns_of[canonical] += headers;
     for (const ColumnKeptApart& column : _column_map.kept_apart) columns_of[column.variable].append(column.header);
     const QStringList& keys = _table.keys();
+    // Whether a column's first written cell, in the first rows, is a text: the only
+    // columns read through, so that a compilation's columns empty for most of their rows
+    // are not each read to the end.
+    constexpr std::size_t kRowsLooked = 2000;
+    const auto opens_with_a_text = [&](const QString& header) {
+        const int position = _table.column(header);
+        if (position < 0) return false;
+        for (std::size_t row = _data_from; row < _table.size() && row < _data_from + kRowsLooked; ++row) {
+            if (cell_is_empty(row, position)) continue;
+            if (!std::isnan(plain_number(row, position))) return false;
+            const QString text = trim_text(_table.cell(row, position, keys[position]));
+            return std::isnan(parse_number(text)) && !read_number(text, position).figure();
+        }
+        return false;
+    };
     for (const auto& [canonical, headers] : columns_of) {
         // A modal mineral's letters are judged with the table's figures, later.
         if (detail::is_modal_mineral(canonical)) continue;
+        if (std::none_of(headers.begin(), headers.end(), opens_with_a_text)) continue;
         std::vector<detail::TextsOfAColumn> texts;
         bool figures = false;
         for (const QString& header : headers) {

@@ -714,7 +714,23 @@ void keep_fields_of_texts_apart(const SheetGrid& sheet, const LayoutCandidate& c
                 && (field.role == u"chemistry" || !field.diagnostics.empty()))
                 fields_of[*field.canonical_name].push_back(i);
         }
+        // Only a group with a field whose first written cell is a text is read through: a
+        // compilation's fields empty for most of their records are not each read to the end.
+        constexpr std::size_t kRecordsLooked = 2000;
+        const auto opens_with_a_text = [&](std::size_t i) {
+            const NormalizedField& field = fields[i];
+            for (std::size_t row = 0; row < candidate.record_positions.size() && row < kRecordsLooked; ++row) {
+                const WorkbookScalar value = _observable_value(
+                    _oriented_cell(sheet, candidate.orientation, field.field_position, candidate.record_positions[row]));
+                if (_is_blank(value)) continue;
+                const QString text = trim_text(_header_text(value));
+                if (text.isEmpty()) continue;
+                return !read_column_number(text, CensoringOptions{}, DecimalMark::unknown).figure();
+            }
+            return false;
+        };
         for (auto it = fields_of.cbegin(); it != fields_of.cend(); ++it) {
+            if (std::none_of(it.value().begin(), it.value().end(), opens_with_a_text)) continue;
             std::vector<detail::TextsOfAColumn> texts;
             bool figures = false;
             for (const std::size_t i : it.value()) {
