@@ -330,6 +330,16 @@ std::optional<OxidesUnderSymbols> oxides_under_symbols(const std::vector<OxideCo
     return out;
 }
 
+bool texts_give_no_amount(const QString& header, const TextsOfAColumn& texts, bool figures_beside)
+{
+    if (!texts.texts_alone()) return false;
+    if (figures_beside) return true;
+    const QString word = header.trimmed();
+    if (word.isEmpty() || !texts.first_text.startsWith(word, Qt::CaseInsensitive)) return false;
+    // The word's own text, then a mark or a space before its qualifier ("CL-green", "CL blue").
+    return texts.first_text.size() > word.size() && !texts.first_text[word.size()].isLetterOrNumber();
+}
+
 QString oxides_under_symbols_words(const QStringList& headers, const OxidesUnderSymbols& oxides)
 {
     QStringList quoted;

@@ -167,6 +167,12 @@ struct TextsOfAColumn {
 TextsOfAColumn texts_of_a_column(std::size_t first_row, std::size_t rows,
                                  const std::function<std::optional<QString>(std::size_t)>& cell,
                                  const std::function<bool(const QString&)>& figure);
+// Whether a variable's column of texts alone gives no amount of it, whatever a figure
+// that failed would say: its texts begin with its own header's word ("CL-green" under
+// "CL", a cathodoluminescence colour, no chlorine), or another column of the variable
+// gives its figures ("Cl_pct" beside it). A column under the variable's formula whose
+// cells all failed ("err" under FeO), alone of its variable, is still the variable's.
+bool texts_give_no_amount(const QString& header, const TextsOfAColumn& texts, bool figures_beside);
 
 // Whether a reading's FeO and Fe2O3 columns give one total of iron twice: in four rows
 // in five of those that give both (three at least), FeO is 0.8998 × Fe2O3 to a

@@ -39,9 +39,17 @@ void DatasetBuilder::settle_column_units()
         for (const auto& [canonical, headers] : columns_of) variables.push_back(canonical);
         // Each column's rows are counted only where the answer turns on them: a wide
         // compilation's forty traces never are.
+        // An ion given in per cent of mass is a solid's element (a probe's chlorine in an
+        // apatite), as the headers' reading holds.
+        const auto in_per_cent = [&](const QString& canonical, const QString& header) {
+            if (!water_species(canonical)) return false;
+            const QString shown = shown_header(header);
+            const std::optional<QString> unit = unit_of_column(shown, canonical, unit_of_unit_form(shown));
+            return unit && (*unit == u"%" || *unit == kWtPercent);
+        };
         _water_table = water_of_held_ions(variables, [&](const QString& canonical) {
             for (const QString& header : columns_of.find(canonical)->second)
-                if (column_gives_its_rows(position_of(header))) return true;
+                if (!in_per_cent(canonical, header) && column_gives_its_rows(position_of(header))) return true;
             return false;
         });
         // A rock's or a mineral's by its oxides and trace elements, whichever unit they
@@ -179,6 +187,60 @@ void DatasetBuilder::settle_column_units()
         if (read.size() > 1) settled.chemistry_alternatives.insert_or_assign(canonical, read.mid(1));
     }
     _column_map = std::move(settled);
+}
+
+QSet<QString> DatasetBuilder::variables_columns_of_texts()
+{
+    QSet<QString> out;
+    OrderedMap<QString, QStringList> columns_of;
+    for (const auto& [canonical, header] : _column_map.chemistry) columns_of[canonical].append(header);
+    for (const auto& [canonical, headers] : _column_map.chemistry_alternatives) columns_of[canonical] += headers;
+    for (const ColumnKeptApart& column : _column_map.kept_apart) columns_of[column.variable].append(column.header);
+    const QStringList& keys = _table.keys();
+    // Whether a column's first written cell, in the first rows, is a text: the only
+    // columns read through, so that a compilation's columns empty for most of their rows
+    // are not each read to the end.
+    constexpr std::size_t kRowsLooked = 2000;
+    const auto opens_with_a_text = [&](const QString& header) {
+        const int position = _table.column(header);
+        if (position < 0) return false;
+        for (std::size_t row = _data_from; row < _table.size() && row < _data_from + kRowsLooked; ++row) {
+            if (cell_is_empty(row, position)) continue;
+            if (!std::isnan(plain_number(row, position))) return false;
+            const QString text = trim_text(_table.cell(row, position, keys[position]));
+            return std::isnan(parse_number(text)) && !read_number(text, position).figure();
+        }
+        return false;
+    };
+    for (const auto& [canonical, headers] : columns_of) {
+        // A modal mineral's letters are judged with the table's figures, later.
+        if (detail::is_modal_mineral(canonical)) continue;
+        if (std::none_of(headers.begin(), headers.end(), opens_with_a_text)) continue;
+        std::vector<detail::TextsOfAColumn> texts;
+        bool figures = false;
+        for (const QString& header : headers) {
+            const int position = _table.column(header);
+            texts.push_back(position < 0 ? detail::TextsOfAColumn{} : detail::texts_of_a_column(
+                _data_from, _table.size(),
+                [&](std::size_t row) -> std::optional<QString> {
+                    if (cell_is_empty(row, position)) return std::nullopt;
+                    const QString text = trim_text(_table.cell(row, position, keys[position]));
+                    return std::isnan(parse_number(text)) ? text : QString();
+                },
+                [&](const QString& text) { return read_number(text, -1).figure(); }));
+            figures = figures || texts.back().figure;
+        }
+        for (qsizetype k = 0; k < headers.size(); ++k) {
+            const detail::TextsOfAColumn& column = texts[static_cast<std::size_t>(k)];
+            if (!detail::texts_give_no_amount(headers[k], column, figures)) continue;
+            out.insert(headers[k]);
+            _texts_apart_words.insert(
+                headers[k], QStringLiteral("Column %1 holds no figure in any row, only texts such as %2: it gives no "
+                                           "amount of %3 and was kept as text under its own name.")
+                                .arg(quoted_text(shown_header(headers[k])), quoted_text(column.first_text), canonical));
+        }
+    }
+    return out;
 }
 
 void DatasetBuilder::keep_columns_of_texts_apart()

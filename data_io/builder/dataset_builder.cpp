@@ -290,6 +290,11 @@ bool DatasetBuilder::choose_identifier()
 {
     if (_arguments.column_sources.empty()) {
         _column_map = detect_columns_and_sample_headers(_table.keys(), units_row_unit());
+        if (const QSet<QString> texts = variables_columns_of_texts(); !texts.isEmpty()) {
+            _column_map = detect_columns_and_sample_headers(_table.keys(), units_row_unit(), texts);
+            for (const QString& header : _table.keys())
+                if (texts.contains(trimmed(header))) warn(_texts_apart_words.value(trimmed(header)));
+        }
     } else {
         // A confirmed recipe's columns bear the names its review gave them, read as they
         // spell; what the table's neighbours made of the headers the worksheet shows
@@ -313,6 +318,7 @@ bool DatasetBuilder::choose_identifier()
         warn(long_table_warning(*long_table));
     find_element_columns();
     read_units_row();
+    keep_normalised_columns_apart();
     read_note_units();
     keep_spectrum_channels_apart();
     read_element_mode();

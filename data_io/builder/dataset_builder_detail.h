@@ -287,6 +287,10 @@ private:
     // missing value (a "Plag" of Y and N beside a melt's oxides): no amount of the
     // mineral, kept as text under its header, as any other column of texts, and said.
     void keep_columns_of_texts_apart();
+    // The variables' columns whose texts give no amount of them (detail::texts_give_no_amount),
+    // read before the headers are read again without them, and the words for each.
+    QSet<QString> variables_columns_of_texts();
+    QHash<QString, QString> _texts_apart_words;
     // Where the sample column repeats its names (one for every analysis, or one per
     // grain), a column beside it that names every analysis apart names the samples
     // instead (identifier_proposal's distinct_name_column), said once.
@@ -294,6 +298,11 @@ private:
     // Bare element symbols whose figures, oxygen among them, add up to about 100 wt.% in
     // each analysis: an electron probe's element mode, read in wt.%.
     void read_element_mode();
+    // Bare symbols of an ore mineral's elements (a sulphide's S, Fe, Cu; a native metal's
+    // Au, Ag) whose figures, no oxygen measured, add up to about 100 in each analysis:
+    // read in wt.%. A sulphide's majors short of 100 with nothing saying their unit are
+    // kept apart under their own names.
+    void read_ore_mineral_mode();
     // Bare symbols of a rock's major elements whose figures, the oxygen not measured, add
     // up to about 100 in each analysis: oxides headed with their elements' symbols, read
     // as the oxides (analysis_judgment.h).
@@ -308,6 +317,11 @@ private:
     // "Ca"), header -> unit: the same row find_head_rows later passes over. A header's
     // own unit form comes first.
     void read_units_row();
+    // The variables' columns whose units row says they are divided by a reference
+    // ("chondrite-normalized", "/CI"), header -> its words; and a trace element's such
+    // column kept apart under its header with "(normalised)", said once.
+    OrderedMap<QString, QString> _normalised_row_headers;
+    void keep_normalised_columns_apart();
     // The units a note under the table gives columns whose header and units row give none
     // ("F, Cl, and SO3 are reported in weight percent"), header -> unit, and its words.
     void read_note_units();

@@ -21,7 +21,7 @@ void DatasetBuilder::read_units_row()
     for (const auto& [canonical, header] : _column_map.chemistry) variable_headers.append(header);
     for (const auto& [canonical, headers] : _column_map.chemistry_alternatives) variable_headers += headers;
     for (const ColumnKeptApart& column : _column_map.kept_apart) variable_headers.append(column.header);
-    if (variable_headers.isEmpty()) return;
+    if (variable_headers.isEmpty() && _element_headers.isEmpty()) return;
     // An element's bare column under the same row takes its unit from it too.
     const auto bare_element = [&](const QString& header) {
         const auto element = _element_headers.constFind(header);
@@ -38,6 +38,7 @@ void DatasetBuilder::read_units_row()
         // one unit at least.
         OrderedMap<QString, QString> units;
         OrderedMap<QString, QString> element_units;
+        OrderedMap<QString, QString> normalised;
         for (const int position : _imported_positions) {
             if (cell_is_empty(row, position)) continue;
             QString text = trim_text(_table.cell(row, position, keys[position]));
@@ -48,16 +49,63 @@ void DatasetBuilder::read_units_row()
             if (!variable_headers.contains(header)) continue;
             if (reads_as_unit(text)) {
                 if (!unit_of_unit_form(header)) units.insert_or_assign(header, text);
+            } else if (reads_as_normalisation(text)) {
+                normalised.insert_or_assign(header, text);
             } else if (!reads_as_no_unit(text)) {
                 return;
             }
         }
-        if (!units.empty()) {
+        // A sulphide's spots give nothing but elements no variable reads ("Fe", "S", "Co"
+        // under "wt%"): their units alone make the row one of units.
+        if (!units.empty() || !element_units.empty() || !normalised.empty()) {
             _row_units = std::move(units);
             _element_row_units = std::move(element_units);
+            _normalised_row_headers = std::move(normalised);
         }
         return;
     }
+}
+
+void DatasetBuilder::keep_normalised_columns_apart()
+{
+    if (_normalised_row_headers.empty()) return;
+    QStringList quoted;
+    QStringList words;
+    const auto apart = [&](const QString& header) {
+        const auto row = _normalised_row_headers.find(header);
+        if (row == _normalised_row_headers.end()) return false;
+        _oxide_apart_names.insert_or_assign(header, shown_header(header) + QStringLiteral(" (normalised)"));
+        _element_headers.remove(header);
+        quoted.append(quoted_text(shown_header(header)));
+        if (!words.contains(quoted_text(row->second))) words.append(quoted_text(row->second));
+        return true;
+    };
+    // A trace element's figures divided by a reference are ratios; a major oxide's
+    // normalised copy is its analysis recalculated, read as the phases read it.
+    OrderedMap<QString, QString> chemistry;
+    OrderedMap<QString, QStringList> alternatives;
+    for (const auto& [canonical, header] : _column_map.chemistry) {
+        QStringList headers{header};
+        if (auto more = _column_map.chemistry_alternatives.find(canonical); more != _column_map.chemistry_alternatives.end())
+            headers += more->second;
+        if (!detail::is_oxide(canonical)) headers.erase(std::remove_if(headers.begin(), headers.end(), apart), headers.end());
+        if (headers.isEmpty()) continue;
+        chemistry.insert_or_assign(canonical, headers.front());
+        if (headers.size() > 1) alternatives.insert_or_assign(canonical, headers.mid(1));
+    }
+    for (const auto& [canonical, headers] : _column_map.chemistry_alternatives)
+        if (chemistry.find(canonical) == chemistry.end() && !detail::is_oxide(canonical))
+            for (const QString& header : headers) apart(header);
+    _column_map.chemistry = std::move(chemistry);
+    _column_map.chemistry_alternatives = std::move(alternatives);
+    if (quoted.isEmpty()) return;
+    constexpr qsizetype kNamed = 6;
+    const QString listed =
+        quoted.mid(0, kNamed).join(QStringLiteral(", ")) + (quoted.size() > kNamed ? QStringLiteral(", \u2026") : QString());
+    warn(QStringLiteral("The columns %1 are given divided by a reference (their units row writes %2): they are ratios, "
+                        "not concentrations, and were kept under their own headers with \"(normalised)\", not read as "
+                        "the elements.")
+             .arg(listed, words.join(QStringLiteral(", "))));
 }
 
 namespace {
@@ -787,9 +835,12 @@ QStringList DatasetBuilder::units_of_row(std::size_t row) const
         if (cell_is_empty(row, position) || position == _identifier_index) continue;
         const QString text = trim_text(_table.cell(row, position, keys[position]));
         if (!std::isnan(parse_number(text))) return {};
-        if (reads_as_unit(text)) {
+        // A normalisation's words stand where a unit would ("chondrite-normalized").
+        if (reads_as_unit(text) || (_normalised_row_headers.find(trimmed(keys[position])) != _normalised_row_headers.end()
+                                    && reads_as_normalisation(text))) {
             ++unit_cells;
-            if (chemistry.contains(position)) ++chemistry_units;
+            if (chemistry.contains(position) || _normalised_row_headers.find(trimmed(keys[position])) != _normalised_row_headers.end())
+                ++chemistry_units;
             if (!units.contains(text)) units.append(text);
         } else if (reads_as_no_unit(text)) {
             ++unit_cells;

@@ -452,7 +452,11 @@ void DatasetBuilder::read_element_mode()
     const QStringList& bare = _bare_symbols;
     // An electron probe's element mode measures the oxygen too: with it the elements of a
     // spot add up to about 100 wt.%, less the water a hydrous mineral holds.
-    if (!bare.contains(QStringLiteral("O")) || bare.size() < 4) return;
+    if (!bare.contains(QStringLiteral("O"))) {
+        read_ore_mineral_mode();
+        return;
+    }
+    if (bare.size() < 4) return;
     std::vector<int> positions;
     for (const QString& column : bare) positions.push_back(_table.column(column));
     std::vector<double> sums;
@@ -486,6 +490,101 @@ void DatasetBuilder::read_element_mode()
                         "in wt.%.")
              .arg(quoted.join(QStringLiteral(", ")) + (bare.size() > quoted.size() ? QStringLiteral(", \u2026") : QString()),
                   format_fixed(median, 1)));
+}
+
+namespace {
+
+bool listed_in(const QString& symbol, const auto& table)
+{
+    return std::any_of(std::begin(table), std::end(table), [&](const char* s) { return symbol == QLatin1String(s); });
+}
+
+}  // namespace
+
+void DatasetBuilder::read_ore_mineral_mode()
+{
+    const QStringList& bare = _bare_symbols;
+    // A sulphide's or a native metal's spot: elements of ore minerals alone, nothing of a
+    // silicate's or a water's beside them (a rock's oxides, a water's anions), where
+    // the analyses' own figures say what they are.
+    if (bare.size() < 2) return;
+    if (!std::all_of(bare.begin(), bare.end(), [](const QString& s) { return listed_in(s, ORE_MINERAL_ELEMENTS); }))
+        return;
+    const QSet<QString> symbols(bare.begin(), bare.end());
+    for (const auto& [canonical, header] : _column_map.chemistry)
+        if (!symbols.contains(header) && (is_oxide(canonical) || water_species(canonical))) return;
+    for (const ColumnKeptApart& column : _column_map.kept_apart)
+        if (is_oxide(column.variable) || water_species(column.variable)) return;
+    std::vector<int> positions;
+    for (const QString& column : bare) positions.push_back(_table.column(column));
+    // Without its oxygen an ore mineral is weighed whole: its spots add up to about 100,
+    // neither the 85 of a hydrous silicate nor the thousands of a table in ppm.
+    constexpr double kLowest = 94.0, kHighest = 104.0;
+    // Its anion (a pyrite's 53 S), or its noble metal (an electrum's 70 Au), is a major.
+    constexpr double kAnionMajor = 10.0, kMetalMajor = 50.0, kMostOfAGrain = 50.0;
+    constexpr std::size_t kRowsLooked = 2000;
+    std::vector<double> sums;
+    std::size_t near_hundred = 0, of_an_ore = 0, within = 0;
+    for (std::size_t row = _data_from; row < _table.size() && sums.size() < kRowsLooked; ++row) {
+        double sum = 0.0, anion = 0.0, metal = 0.0, other_metal = 0.0;
+        int given = 0;
+        for (qsizetype k = 0; k < bare.size(); ++k) {
+            const double value = bare_figure(row, positions[static_cast<std::size_t>(k)]);
+            if (std::isnan(value)) continue;
+            sum += value;
+            ++given;
+            if (listed_in(bare[k], ORE_MINERAL_ANIONS)) anion = std::max(anion, value);
+            else if (listed_in(bare[k], NATIVE_METALS)) metal = std::max(metal, value);
+            if (!listed_in(bare[k], ORE_MINERAL_ANIONS)) other_metal = std::max(other_metal, value);
+        }
+        if (given < 2) continue;
+        sums.push_back(sum);
+        // And the two make up most of the grain, as a sulphide's majors do.
+        const bool ore = (anion >= kAnionMajor && other_metal >= kAnionMajor && sum >= kMostOfAGrain)
+                         || metal >= kMetalMajor;
+        if (ore) ++of_an_ore;
+        if (sum <= kHighest) ++within;
+        if (ore && sum >= kLowest && sum <= kHighest) ++near_hundred;
+    }
+    if (sums.empty()) return;
+    // Four spots in five, as a probe's badly polished spot falls short.
+    const auto most = [&](std::size_t count) { return count * 5 >= sums.size() * 4; };
+    std::nth_element(sums.begin(), sums.begin() + static_cast<std::ptrdiff_t>(sums.size() / 2), sums.end());
+    const double median = sums[sums.size() / 2];
+    QStringList quoted;
+    for (const QString& column : bare)
+        if (quoted.size() < 8) quoted.append(quoted_text(shown_header(column)));
+    const QString listed =
+        quoted.join(QStringLiteral(", ")) + (bare.size() > quoted.size() ? QStringLiteral(", \u2026") : QString());
+    if (most(near_hundred)) {
+        _element_mode = true;
+        for (const QString& column : bare) {
+            if (_element_headers.contains(column)) _element_row_units.insert_or_assign(column, kWtPercent);
+            else _row_units.insert_or_assign(column, kWtPercent);
+        }
+        warn(QStringLiteral("Columns %1 give no unit; without oxygen their figures add up to about 100 in each analysis "
+                            "(a median of %2), as the element wt.% of a sulphide's or a native metal's spot do: they "
+                            "were read in wt.%.")
+                 .arg(listed, format_fixed(median, 1)));
+        return;
+    }
+    // A sulphide's majors that add up to no more than 100 but short of it (an element not
+    // measured): wt.% by their size, ppm by the table's custom, and nothing the file
+    // writes says which. Kept under their own names, in no unit nothing gives.
+    if (!most(of_an_ore) || within != sums.size()) return;
+    OrderedMap<QString, QString> chemistry;
+    for (const auto& [canonical, header] : _column_map.chemistry)
+        if (!symbols.contains(header)) chemistry.insert_or_assign(canonical, header);
+    _column_map.chemistry = std::move(chemistry);
+    for (const QString& column : bare) {
+        _element_headers.remove(column);
+        _oxide_apart_names.insert_or_assign(column, column + QStringLiteral(" (unit not given)"));
+    }
+    warn(QStringLiteral("Columns %1 give no unit and hold a sulphide's major elements (figures of ten and more that add "
+                        "up to no more than 100, a median of %2), as wt.% would, but no total near 100, units row or "
+                        "header says so: they were kept under their own names with \"(unit not given)\", not read in a "
+                        "unit the file does not give.")
+             .arg(listed, format_fixed(median, 1)));
 }
 
 void DatasetBuilder::read_oxides_under_symbols()

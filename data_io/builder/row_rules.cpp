@@ -5,6 +5,7 @@
 #include "core/text_utils.h"
 #include "data_io/builder/cell_table.h"
 #include "data_io/recognition/header_recognition.h"
+#include "data_io/vocabulary/phases.h"
 #include "data_io/vocabulary/record_marks.h"
 #include "data_io/vocabulary/statistics_marks.h"
 #include "data_io/recognition/field_normalization.h"
@@ -239,6 +240,51 @@ bool reads_as_no_unit(const QString& text)
 {
     const QString t = text.trimmed();
     return t == u"-" || t == u"\u2013" || t == u"\u2014" || t == u"--";
+}
+
+bool reads_as_normalisation(const QString& text)
+{
+    static const QSet<QString> references = [] {
+        QSet<QString> out;
+        for (const char* word : normalisation_references()) out.insert(QString::fromLatin1(word));
+        return out;
+    }();
+    static const QSet<QString> words = [] {
+        QSet<QString> out;
+        for (const char* word : normalisation_words()) out.insert(QString::fromLatin1(word));
+        return out;
+    }();
+    const QString t = text.trimmed();
+    if (t.isEmpty() || t.size() > 48) return false;
+    // Its words by their letters and digits: "chondrite-normalized" is "chondrite",
+    // "normalized"; "/CI" is "/", "ci".
+    QStringList parts;
+    QString part;
+    bool slash = false;
+    for (const QChar c : t) {
+        if (c.isLetterOrNumber()) {
+            part.append(c.toLower());
+            continue;
+        }
+        if (c == u'/') slash = true;
+        if (!part.isEmpty()) parts.append(std::exchange(part, QString()));
+        if (c == u'/') parts.append(QStringLiteral("/"));
+    }
+    if (!part.isEmpty()) parts.append(part);
+    bool normalised = false, reference = false;
+    for (qsizetype k = 0; k < parts.size(); ++k) {
+        if (words.contains(parts[k])) normalised = true;
+        else if (references.contains(parts[k])
+                 || (k + 1 < parts.size() && references.contains(parts[k] + parts[k + 1])))
+            reference = true;
+    }
+    // A word of normalising, with or without its reference; a reference after a slash
+    // ("/CI", "Sample/Chondrite"), never a reference alone ("PM" may be an afternoon).
+    if (normalised) return true;
+    if (!slash || !reference) return false;
+    const qsizetype at = parts.indexOf(QStringLiteral("/"));
+    return at >= 0 && at + 1 < parts.size() && (references.contains(parts[at + 1])
+                                                 || (at + 2 < parts.size() && references.contains(parts[at + 1] + parts[at + 2])));
 }
 
 namespace {

@@ -30,6 +30,10 @@ bool may_read_as_statistics(QStringView text);
 bool reads_as_unit(const QString& text);
 // Whether a text stands for no unit in a row of units ("-").
 bool reads_as_no_unit(const QString& text);
+// Whether a units row's cell (or a title) says its column's figures are divided by a
+// reference: "chondrite-normalized", "normalized to CI", "/CI", "Sample/Chondrite",
+// "PM-normalised". No unit: such figures are ratios, kept apart from the element.
+bool reads_as_normalisation(const QString& text);
 // Whether a text is a detection limit written with its unit, as a row of limits under
 // a units row gives one ("0.05 mg/L", "0.026mg/L", "0,008 mg/L", "<0.08 ppb").
 bool reads_as_limit_with_unit(const QString& text);

@@ -28,6 +28,9 @@ int column_kind(const QString& text, ColumnKinds& kinds)
         const ColumnMap map = detect_columns({text});
         kind = map.sample ? 1 : !map.chemistry.empty() ? 2 : !map.text.empty() ? 3 : map.coordinates.empty() ? 0 : 4;
     }
+    // An element no variable reads names its column as a variable does: a sulphide's
+    // "S", "Co", "Ni" under a title are its header.
+    if (kind == 0 && text.size() <= 24 && element_header(text)) kind = 2;
     kinds.insert(text, kind);
     return kind;
 }

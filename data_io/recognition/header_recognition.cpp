@@ -135,7 +135,8 @@ bool detail::is_numbered_copy(const QString& header)
 namespace {
 
 ColumnMap detect_columns_except(const QStringList& columns, const QSet<QString>& excluded, bool sample_headers);
-ColumnMap detect_columns_listing(const QStringList& columns, bool sample_headers, const RowUnit& row_unit);
+ColumnMap detect_columns_listing(const QStringList& columns, bool sample_headers, const RowUnit& row_unit,
+                                 const QSet<QString>& texts_apart = {});
 
 }  // namespace
 
@@ -201,11 +202,28 @@ bool water_of_held_ions(const std::vector<QString>& variables, const std::functi
 
 bool is_water_table(const ColumnMap& map)
 {
+    // An ion every column gives in per cent of mass is a solid's element ("Cl_pct" of a
+    // probe's apatite), never a water's.
+    const auto in_per_cent = [](const QString& variable, const QString& header) {
+        if (header.isEmpty()) return false;
+        const std::optional<QString> unit = unit_of_column(header, variable, unit_of_unit_form(header));
+        return unit && (*unit == u"%" || *unit == detail::kWtPercent);
+    };
+    const auto gives = [&](const char* name) {
+        const QString variable = QString::fromLatin1(name);
+        const auto it = map.chemistry.find(variable);
+        if (it == map.chemistry.end()) return false;
+        if (!in_per_cent(variable, it->second)) return true;
+        if (const auto more = map.chemistry_alternatives.find(variable); more != map.chemistry_alternatives.end())
+            for (const QString& header : more->second)
+                if (!in_per_cent(variable, header)) return true;
+        return false;
+    };
     int anions = 0, cations = 0;
     for (const char* name : {"Cl", "SO4", "HCO3", "CO3"})
-        if (map.chemistry.find(QString::fromLatin1(name)) != map.chemistry.end()) ++anions;
+        if (gives(name)) ++anions;
     for (const char* name : {"Na", "Ca", "Mg", "K"})
-        if (map.chemistry.find(QString::fromLatin1(name)) != map.chemistry.end()) ++cations;
+        if (gives(name)) ++cations;
     return anions >= 2 || (anions >= 1 && cations >= 3);
 }
 
@@ -267,9 +285,10 @@ ColumnMap detect_columns(const QStringList& columns, const RowUnit& row_unit)
     return detect_columns_listing(columns, false, row_unit);
 }
 
-ColumnMap detect_columns_and_sample_headers(const QStringList& columns, const RowUnit& row_unit)
+ColumnMap detect_columns_and_sample_headers(const QStringList& columns, const RowUnit& row_unit,
+                                            const QSet<QString>& texts_apart)
 {
-    return detect_columns_listing(columns, true, row_unit);
+    return detect_columns_listing(columns, true, row_unit, texts_apart);
 }
 
 ColumnMap detect_named_columns(const QStringList& columns, const QSet<QString>& apart)
@@ -279,7 +298,8 @@ ColumnMap detect_named_columns(const QStringList& columns, const QSet<QString>& 
 
 namespace {
 
-ColumnMap detect_columns_by_neighbours(const QStringList& columns, bool sample_headers, const RowUnit& row_unit);
+ColumnMap detect_columns_by_neighbours(const QStringList& columns, bool sample_headers, const RowUnit& row_unit,
+                                       const QSet<QString>& texts_apart);
 
 // A header as the context rules see it: its text as written, the variable it names
 // read alone, and its unit, its own words' or else its units row's.
@@ -352,9 +372,10 @@ void note_weak_acid_alkalinities(const QStringList& columns, ColumnMap& map)
     }
 }
 
-ColumnMap detect_columns_listing(const QStringList& columns, bool sample_headers, const RowUnit& row_unit)
+ColumnMap detect_columns_listing(const QStringList& columns, bool sample_headers, const RowUnit& row_unit,
+                                 const QSet<QString>& texts_apart)
 {
-    ColumnMap map = detect_columns_by_neighbours(columns, sample_headers, row_unit);
+    ColumnMap map = detect_columns_by_neighbours(columns, sample_headers, row_unit, texts_apart);
     note_weak_acid_alkalinities(columns, map);
     const auto gives = [&](const char* variable) { return map.chemistry.find(QString::fromLatin1(variable)) != map.chemistry.end(); };
     if (gives("F-") || columns.size() < 2 || !is_water_table(map)) return map;
@@ -372,9 +393,10 @@ ColumnMap detect_columns_listing(const QStringList& columns, bool sample_headers
     return map;
 }
 
-ColumnMap detect_columns_by_neighbours(const QStringList& columns, bool sample_headers, const RowUnit& row_unit)
+ColumnMap detect_columns_by_neighbours(const QStringList& columns, bool sample_headers, const RowUnit& row_unit,
+                                       const QSet<QString>& texts_apart)
 {
-    ColumnMap map = detect_columns_except(columns, {}, sample_headers);
+    ColumnMap map = detect_columns_except(columns, texts_apart, sample_headers);
     QHash<QString, qsizetype> place;
     const auto place_of = [&](const QString& header) -> qsizetype {
         if (place.isEmpty())
@@ -405,7 +427,7 @@ ColumnMap detect_columns_by_neighbours(const QStringList& columns, bool sample_h
             if (judged(rules().fluorine, HeaderEvidence{trimmed(header), fluoride, std::nullopt}, table)
                 == ContextReading::element)
                 fluorine.insert(header);
-        if (!fluorine.isEmpty()) map = detect_columns_except(columns, fluorine, sample_headers);
+        if (!fluorine.isEmpty()) map = detect_columns_except(columns, fluorine + texts_apart, sample_headers);
     }
     QSet<QString> named_elsewhere = fluorine;
     if (map.chemistry.find(QStringLiteral("HCO3")) != map.chemistry.end()
@@ -420,7 +442,7 @@ ColumnMap detect_columns_by_neighbours(const QStringList& columns, bool sample_h
         }
         if (!alkalis.isEmpty() || !carbonate.isEmpty()) {
             // Judged by the rest of the table, which these headers would make a water's.
-            const ColumnMap rest = detect_columns_except(columns, alkalis + carbonate, false);
+            const ColumnMap rest = detect_columns_except(columns, alkalis + carbonate + texts_apart, false);
             TableEvidence table;
             table.several = columns.size() > 1;
             table.water = is_water_table(rest);
@@ -431,7 +453,7 @@ ColumnMap detect_columns_by_neighbours(const QStringList& columns, bool sample_h
             for (const QString& header : carbonate)
                 if (rules().carbonate_zero.judge({header, {}, std::nullopt}, table) == ContextReading::no_variable)
                     named_elsewhere.insert(header);
-            if (!named_elsewhere.isEmpty()) map = detect_columns_except(columns, named_elsewhere, sample_headers);
+            if (!named_elsewhere.isEmpty()) map = detect_columns_except(columns, named_elsewhere + texts_apart, sample_headers);
         }
     }
     // Built once and never destroyed: an import a user cancelled may still be running
@@ -561,7 +583,7 @@ ColumnMap detect_columns_by_neighbours(const QStringList& columns, bool sample_h
             excluded.insert(trimmed(column));
     }
     if (excluded.isEmpty()) return map;
-    map = detect_columns_except(columns, excluded, sample_headers);
+    map = detect_columns_except(columns, excluded + texts_apart, sample_headers);
     if (!hardness_headers.isEmpty()) map.notes.append(total_hardness_note(hardness_headers));
     map.hardness = hardness_headers;
     for (const QString& header : columns) {
@@ -779,9 +801,27 @@ ColumnMap detect_columns_except(const QStringList& columns, const QSet<QString>&
     variables_named.erase(std::unique(variables_named.begin(), variables_named.end()), variables_named.end());
     // Whether the headers are a water's, as water_of_ions judges the map they make: its
     // potassium is an ion.
+    // An ion a table gives only in per cent of mass ("Na_pct", "Cl wt%") is a solid's
+    // element, as a probe weighs an apatite's chlorine: no water is analysed so.
+    const auto given_in_per_cent_alone = [&](std::size_t v) {
+        const QString& canonical = CHEMISTRY_ALIASES[v].first;
+        if (!water_species(canonical)) return false;
+        bool any = false;
+        for (const QString& key : chemistry_keys[v]) {
+            auto it = normalized.find(key);
+            if (it == normalized.end()) continue;
+            for (const KeyedHeader& h : it->second) {
+                const std::optional<QString> unit = unit_of_column(h.header, canonical, unit_of_unit_form(h.header));
+                if (!unit || (*unit != u"%" && *unit != detail::kWtPercent)) return false;
+                any = true;
+            }
+        }
+        return any;
+    };
     const bool water = [&] {
         ColumnMap present;
-        for (const std::size_t v : variables_named) present.chemistry.insert_or_assign(CHEMISTRY_ALIASES[v].first, QString());
+        for (const std::size_t v : variables_named)
+            if (!given_in_per_cent_alone(v)) present.chemistry.insert_or_assign(CHEMISTRY_ALIASES[v].first, QString());
         return water_of_ions(present);
     }();
     // Whether they are a rock's or a mineral's: beside its oxides or trace elements, the

@@ -88,7 +88,10 @@ using RowUnit = std::function<std::optional<QString>(qsizetype column)>;
 // none: a lone "P" under "ppm" is phosphorus.
 ColumnMap detect_columns(const QStringList& columns, const RowUnit& row_unit);
 // detect_columns, with `sample_headers` filled in.
-ColumnMap detect_columns_and_sample_headers(const QStringList& columns, const RowUnit& row_unit = {});
+// `texts_apart`: headers whose cells the table shows to be texts of no amount ("CL" of
+// "CL-green", a colour), read as no variable.
+ColumnMap detect_columns_and_sample_headers(const QStringList& columns, const RowUnit& row_unit = {},
+                                            const QSet<QString>& texts_apart = {});
 // The columns of a table whose headers are the names a confirmed recipe gave them, with
 // `sample_headers` filled in: each name is read as it spells. No name is read otherwise
 // for what stands beside it ("P" beside no other modal mineral, "Th" beside a water's

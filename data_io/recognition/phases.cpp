@@ -1,6 +1,7 @@
 // The phases of a table's headers.
 
 #include "data_io/recognition/phases.h"
+#include "data_io/vocabulary/phases.h"
 #include "data_io/recognition/column_units.h"
 #include "data_io/recognition/matching_key.h"
 #include "data_io/recognition/recognition_key.h"
@@ -68,6 +69,24 @@ std::optional<PhaseForm> phase_form(const QString& header)
     return PhaseForm{form->first.variable_header, form->first.phase};
 }
 
+namespace {
+
+// Whether a header is a rare earth's symbol with a mark of its figure divided by a
+// reference ("LaN", "Ce_N").
+bool rare_earth_over_a_reference(const QString& header)
+{
+    if (header.size() < 3 || header.size() > 7) return false;
+    for (const char* symbol : RARE_EARTHS_NORMALISED) {
+        if (!header.startsWith(QLatin1String(symbol))) continue;
+        const QStringView mark = QStringView(header).mid(2);
+        return std::any_of(std::begin(NORMALISED_MARKS), std::end(NORMALISED_MARKS),
+                           [&](const char* m) { return mark == QLatin1String(m); });
+    }
+    return false;
+}
+
+}  // namespace
+
 PhaseReading read_phases(const QStringList& headers)
 {
     struct Given {
@@ -82,13 +101,18 @@ PhaseReading read_phases(const QStringList& headers)
     // Phases in header order, by their key, with the first spelling of each.
     std::vector<std::pair<QString, QString>> phases;
     // Most tables name no phase, and cost one look at each header.
-    const auto first = std::find_if(headers.begin(), headers.end(),
-                                    [](const QString& column) { return phase_form(column).has_value(); });
+    const auto first = std::find_if(headers.begin(), headers.end(), [](const QString& column) {
+        return phase_form(column).has_value() || rare_earth_over_a_reference(trimmed(column));
+    });
     if (first == headers.end()) return {};
     for (const QString& column : headers) {
         const QString header = trimmed(column);
         if (header.isEmpty() || header == u"F") continue;
         const std::optional<PhaseForm> form = phase_form(header);
+        if (!form && rare_earth_over_a_reference(header)) {
+            ratios.append(header);
+            continue;
+        }
         if (!form) {
             // A number derived from an analysis ("Mg#") is none: beside it the one
             // mineral of a table still gives the variables.

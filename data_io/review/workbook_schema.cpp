@@ -132,6 +132,9 @@ struct HeaderReading {
     // What the import makes of the header's unit: a variable written with its unit
     // ("Ti_pct") gives that unit, and a unit that does not convert keeps it apart.
     std::vector<ColumnKeptApart> kept_apart;
+    // The words of a line under a trace element's name that say its figures are divided
+    // by a reference ("chondrite-normalized", "/CI"), as a units row does on every road.
+    QString normalised;
 };
 class HeaderReadings {
 public:
@@ -263,6 +266,18 @@ const HeaderReading& HeaderReadings::of(const QStringList& header_parts)
             reading.canonical = {std::nullopt, QStringLiteral("auxiliary"), {}};
         }
     }
+    for (qsizetype i = 1; i < header_parts.size(); ++i) {
+        if (!detail::reads_as_normalisation(header_parts[i])) continue;
+        // The element its first line names, however the lines read together ("La" over
+        // "CI chondrite normalized" is no phase of La's but La divided by the chondrites).
+        const CanonicalField first = _canonical_field(QStringList{header_parts.front()});
+        if (first.name && first.role == u"chemistry" && !detail::is_oxide(*first.name)) {
+            reading.canonical = first;
+            reading.kept_apart.clear();
+            reading.normalised = header_parts[i].trimmed();
+        }
+        break;
+    }
     // A sheet of endless distinct headers keeps only the first few.
     if (_known.size() >= 4096) {
         _unlisted = std::move(reading);
@@ -336,6 +351,17 @@ NormalizedFieldResult normalize_field(const LayoutOrientation& orientation, cons
 
     for (const ColumnKeptApart& column : reading.kept_apart)
         raise(QStringLiteral("unit_kept_apart"), QStringLiteral("warning"), kept_apart_warning(column));
+    if (!reading.normalised.isEmpty() && field.role == u"chemistry") {
+        const QString variable = *field.canonical_name;
+        field.kept_name = header_parts.front().trimmed() + QStringLiteral(" (normalised)");
+        field.canonical_name.reset();
+        field.role = QStringLiteral("auxiliary");
+        raise(QStringLiteral("normalised_field"), QStringLiteral("info"),
+              QStringLiteral("Column %1 is given divided by a reference (%2): its figures are ratios, not "
+                             "concentrations of %3, and were kept as %4, not read as the element.")
+                  .arg(quoted_text(header_parts.front().trimmed()), quoted_text(reading.normalised), variable,
+                       quoted_text(field.kept_name)));
+    }
 
     field.populated_value_count = counts.populated;
     field.formula_count = counts.formulas;
@@ -670,13 +696,52 @@ void keep_fields_of_texts_apart(const SheetGrid& sheet, const LayoutCandidate& c
     for (const NormalizedField& field : fields)
         if (field.role == u"chemistry" && field.canonical_name && detail::is_modal_mineral(*field.canonical_name))
             ++minerals[*field.canonical_name];
-    if (minerals.isEmpty()) return;
     std::vector<std::pair<std::size_t, QString>> apart;  // field, its first text
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const NormalizedField& field = fields[i];
         if (field.role != u"chemistry" || !field.canonical_name || minerals.value(*field.canonical_name) != 1) continue;
         const detail::TextsOfAColumn texts = texts_of(field);
         if (texts.texts_alone()) apart.emplace_back(i, texts.first_text);
+    }
+    // Any other variable's field of texts that give no amount of it ("CL" of "CL-green"
+    // beside "Cl_pct"), as the quick roads judge it: set apart before any other field of
+    // the variable is judged by its unit.
+    {
+        QHash<QString, std::vector<std::size_t>> fields_of;
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            const NormalizedField& field = fields[i];
+            if (field.canonical_name && !detail::is_modal_mineral(*field.canonical_name)
+                && (field.role == u"chemistry" || !field.diagnostics.empty()))
+                fields_of[*field.canonical_name].push_back(i);
+        }
+        // Only a group with a field whose first written cell is a text is read through: a
+        // compilation's fields empty for most of their records are not each read to the end.
+        constexpr std::size_t kRecordsLooked = 2000;
+        const auto opens_with_a_text = [&](std::size_t i) {
+            const NormalizedField& field = fields[i];
+            for (std::size_t row = 0; row < candidate.record_positions.size() && row < kRecordsLooked; ++row) {
+                const WorkbookScalar value = _observable_value(
+                    _oriented_cell(sheet, candidate.orientation, field.field_position, candidate.record_positions[row]));
+                if (_is_blank(value)) continue;
+                const QString text = trim_text(_header_text(value));
+                if (text.isEmpty()) continue;
+                return !read_column_number(text, CensoringOptions{}, DecimalMark::unknown).figure();
+            }
+            return false;
+        };
+        for (auto it = fields_of.cbegin(); it != fields_of.cend(); ++it) {
+            if (std::none_of(it.value().begin(), it.value().end(), opens_with_a_text)) continue;
+            std::vector<detail::TextsOfAColumn> texts;
+            bool figures = false;
+            for (const std::size_t i : it.value()) {
+                texts.push_back(texts_of(fields[i]));
+                figures = figures || texts.back().figure;
+            }
+            for (std::size_t k = 0; k < it.value().size(); ++k)
+                if (fields[it.value()[k]].role == u"chemistry"
+                    && detail::texts_give_no_amount(fields[it.value()[k]].display_name, texts[k], figures))
+                    apart.emplace_back(it.value()[k], texts[k].first_text);
+        }
     }
     if (apart.empty()) return;
     // A sheet of texts alone (a data dictionary) gives no analyses, which is said of it
@@ -690,7 +755,11 @@ void keep_fields_of_texts_apart(const SheetGrid& sheet, const LayoutCandidate& c
         const QString variable = *field.canonical_name;
         field.canonical_name.reset();
         field.role = QStringLiteral("auxiliary");
-        field.kept_name = field.display_name;
+        // A target is named once whatever its case: "CL" of texts beside the chlorine it
+        // is not is kept as "CL (text)".
+        field.kept_name = field.display_name.trimmed().compare(variable, Qt::CaseInsensitive) == 0
+                              ? field.display_name.trimmed() + QStringLiteral(" (text)")
+                              : field.display_name;
         field.mapping_confidence = 0.35;
         diagnostics.push_back(make_diagnostic(
             QStringLiteral("texts_in_a_variables_field"), QStringLiteral("info"),

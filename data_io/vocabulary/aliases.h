@@ -64,6 +64,16 @@ inline constexpr const char* ELEMENT_SYMBOLS[] = {"La", "Sm", "Ba", "Ta", "Gd", 
 // "Ca_pct", "Cl (ppm)"), and a water's ion, in mg/L, in a water's.
 inline constexpr const char* IONS_THAT_ARE_ELEMENTS[] = {"Na", "K", "Ca", "Mg", "Cl"};
 
+// The elements an ore mineral's spot is made of, weighed without oxygen: the anions of
+// sulphides, arsenides, antimonides, selenides and tellurides, the metals they bind, and
+// the native metals and their alloys (electrum, a platinum-group nugget). A probe's
+// analysis of such a grain adds up to about 100 wt.% of these elements alone.
+inline constexpr const char* ORE_MINERAL_ANIONS[] = {"S", "As", "Sb", "Se", "Te", "Bi"};
+inline constexpr const char* NATIVE_METALS[] = {"Au", "Ag", "Pt", "Pd", "Os", "Ir", "Ru", "Rh", "Hg", "Cu"};
+inline constexpr const char* ORE_MINERAL_ELEMENTS[] = {
+    "S",  "As", "Sb", "Se", "Te", "Bi", "Fe", "Cu", "Ni", "Co", "Zn", "Pb", "Ag", "Au", "Pt", "Pd", "Rh", "Ru",
+    "Ir", "Os", "Hg", "Cd", "Mo", "Sn", "In", "Tl", "Ge", "Ga", "Mn", "W",  "V",  "Cr", "Re"};
+
 // The elements found in nature, by their symbols in atomic order (hydrogen to
 // uranium): a laboratory reports no element after it, and the symbols after it ("No",
 // "Md", "Es") spell words and codes more often than elements.

@@ -28,4 +28,19 @@ const std::vector<PhaseWords>& known_phases()
     return phases;
 }
 
+const std::vector<const char*>& normalisation_references()
+{
+    static const std::vector<const char*> references{
+        "chondrite", "chondrites", "chondritic", "ci", "c1", "cichondrite", "c1chondrite", "primitivemantle", "pm",
+        "pmn", "nmorb", "morb", "emorb", "pyrolite", "bulksilicateearth", "bse", "paas", "nasc", "ucc", "mucc"};
+    return references;
+}
+
+const std::vector<const char*>& normalisation_words()
+{
+    static const std::vector<const char*> words{"normalized", "normalised", "normalizedto", "normalisedto", "norm",
+                                                 "normalizado", "normalizada", "normalisiert"};
+    return words;
+}
+
 }  // namespace varonite

@@ -252,6 +252,111 @@ TEST(ContextRulesRoads, ABicarbonatesBasisIsTurnedOnlyByABalanceClearlyOff)
                          {.variable = "HCO3", .value = 249 * 1.2193, .tolerance = 1e-4});
 }
 
+// An element's unit told by the file, or by nothing: a sulphide's or a native metal's spots
+// weighed without oxygen, and a text column headed with an element's letters. Each case
+// beside its neighbours: with and without the unit, with and without the evidence (a
+// total near 100, a units row, figures of a major), in a rock and in a water.
+TEST(ContextRulesRoads, AnOreMineralsElementsAreReadInTheUnitTheFileTellsOrKeptApart)
+{
+    QTemporaryDir dir;
+    const std::vector<std::string> pyrite{"Sample", "Fe", "S", "Co", "Ni", "As"};
+    const auto spots = [&](const std::vector<std::string>& header, const std::vector<std::string>& cells,
+                           const std::vector<std::string>& units = {}) { return table_of(header, cells, 3, units); };
+    struct Case {
+        const char* name;
+        Rows rows;
+        Expected expected;
+    };
+    const std::vector<Case> cases{
+        // Adding up to about 100 with no oxygen: wt.%, stored in ppm as every element is.
+        {"pyrite adding up to 100", spots(pyrite, {"46.52", "53.21", "0.12", "0.05", "0.10"}),
+         {.variable = "Fe", .value = 465200}},
+        {"pyrite under a units row of wt%", spots(pyrite, {"46.52", "50.21", "0.12", "0.05", "0.10"},
+                                                  {"", "wt%", "wt%", "wt%", "wt%", "wt%"}),
+         {.variable = "S", .value = 502100}},
+        {"pyrite headed in wt%", spots({"Sample", "Fe (wt%)", "S (wt%)", "Co (wt%)"}, {"46.52", "50.21", "0.12"}),
+         {.variable = "Fe", .value = 465200}},
+        {"electrum adding up to 100", spots({"Sample", "Au", "Ag", "Cu", "Hg"}, {"71.2", "28.1", "0.3", "0.2"}),
+         {.variable = "Au", .value = 712000}},
+        // A sulphide's majors short of 100 and nothing saying their unit: kept apart.
+        {"pyrite short of 100 with no unit", spots(pyrite, {"46.52", "40.21", "0.12", "0.05", "0.10"}),
+         {.absent = "Fe", .kept = "Fe (unit not given)"}},
+        // A rock's traces in ppm under the same symbols, beside its oxides, and a water's
+        // metals: as before.
+        {"a rock's ore metals in ppm", table_of({"Sample", "SiO2", "MgO", "Cu", "Zn", "Pb", "Ni"},
+                                                {"50.1", "7.9", "30", "55", "10", "5"}),
+         {.variable = "Cu", .value = 30}},
+        {"a soil's metals adding up to no 100", spots({"Sample", "Cu", "Zn", "Pb", "S"}, {"30", "85", "12", "400"}),
+         {.variable = "Zn", .value = 85}},
+        {"a water's metals", table_of({"Sample", "Ca", "Mg", "Na", "Cl", "SO4", "Fe", "Cu"},
+                                      {"46", "15", "25", "30", "40", "0.05", "0.01"}),
+         {.variable = "Fe", .value = 0.05}},
+    };
+    for (const Case& c : cases) expect_on_every_road(dir, c.name, c.rows, c.expected);
+    // Under a title, a header of elements no variable reads is the header still.
+    Rows titled = spots(pyrite, {"46.52", "53.21", "0.12", "0.05", "0.10"});
+    titled.insert(titled.begin(), {"Pyrite spots by electron probe"});
+    expect_on_every_road(dir, "pyrite under a title", titled, {.variable = "S", .value = 532100});
+}
+
+TEST(ContextRulesRoads, AColumnOfTextsUnderAnElementsLettersIsNoAmountOfIt)
+{
+    QTemporaryDir dir;
+    // A cathodoluminescence colour beside an apatite's chlorine in wt.%: the colour is text,
+    // the chlorine is read, and the probe's sodium, calcium and chlorine in per cent make
+    // no water of the table.
+    const Rows apatite = table_of({"Sample", "CL", "F_pct", "Na_pct", "Ca_pct", "P_pct", "Cl_pct", "Mg_ppm", "La_ppm"},
+                                  {"CL-green", "3.51", "0.27", "37.76", "17.56", "0.1024", "389", "584"});
+    expect_on_every_road(dir, "a colour beside the chlorine", apatite, {.variable = "Cl", .value = 1024});
+    expect_on_every_road(dir, "a colour beside the calcium", apatite, {.variable = "Ca", .value = 377600});
+    // The colour alone: no chlorine, kept as text.
+    expect_on_every_road(dir, "a colour alone",
+                         table_of({"Sample", "CL", "SiO2", "Al2O3", "La"}, {"CL-blue", "50.1", "15.2", "21"}),
+                         {.variable = "La", .value = 21, .absent = "Cl"});
+    // Its neighbours: a rock's chlorine in capitals with figures, a water's chloride.
+    expect_on_every_road(dir, "a rock's chlorine in capitals",
+                         table_of({"Sample", "CL", "SiO2", "Al2O3", "La"}, {"350", "50.1", "15.2", "21"}),
+                         {.variable = "Cl", .value = 350});
+    expect_on_every_road(dir, "a water's chloride", beside(kWaterIons, kWaterValues, "Br", "0.1"),
+                         {.variable = "Cl", .value = 30});
+    // A water's ions in mg/L stay a water's beside a column of texts.
+    expect_on_every_road(dir, "a water's ions beside a colour", beside(kWaterIons, kWaterValues, "Colour", "clear"),
+                         {.variable = "Na", .value = 25});
+}
+
+// Rare earths a units row says are divided by a reference are ratios: never stored as
+// the elements' ppm, kept apart under their headers. Beside them, the same columns in
+// ppm, under a units row of ppm or none, are the elements.
+TEST(ContextRulesRoads, RareEarthsNormalisedByTheirUnitsRowAreKeptApart)
+{
+    QTemporaryDir dir;
+    const std::vector<std::string> rock{"Sample", "SiO2", "La", "Ce", "Yb"};
+    const std::vector<std::string> figures{"51.2", "120.5", "95.2", "10.5"};
+    const auto under = [&](const std::string& words) {
+        return table_of(rock, figures, 2, {"", "wt%", words, words, words});
+    };
+    for (const char* words : {"chondrite-normalized", "normalized to chondrite", "/CI", "Sample/Chondrite",
+                              "PM-normalised", "CI chondrite normalized"})
+        expect_on_every_road(dir, std::string("rare earths ") + words, under(words),
+                             {.variable = "SiO2", .value = 51.2, .absent = "La", .kept = "La (normalised)"});
+    expect_on_every_road(dir, "rare earths under ppm", under("ppm"), {.variable = "La", .value = 120.5});
+    expect_on_every_road(dir, "rare earths with no units row", table_of(rock, figures), {.variable = "Ce", .value = 95.2});
+    // A rare earth's symbol with the mark of its reference ("LaN", "Ce_N"): no amount.
+    expect_on_every_road(dir, "rare earths marked N",
+                         table_of({"Sample", "SiO2", "LaN", "Ce_N", "Yb (N)"}, {"51.2", "120.5", "95.2", "10.5"}),
+                         {.variable = "SiO2", .value = 51.2, .absent = "La", .kept = "LaN"});
+    for (const FirstSample& road : first_samples(dir, "rare earths marked N words",
+                                                 table_of({"Sample", "SiO2", "Al2O3", "LaN", "Ce_N"},
+                                                          {"51.2", "15.1", "120.5", "95.2"})))
+        if (road.road != "review") EXPECT_TRUE(road.words.contains(u"ratios to a reference")) << road.road;
+    // A water's rare earths divided by a shale's.
+    const Rows water = table_of({"Sample", "Ca", "Mg", "Na", "Cl", "SO4", "La", "Ce"},
+                                {"46", "15", "25", "30", "40", "2.1", "1.8"}, 2,
+                                {"", "mg/L", "mg/L", "mg/L", "mg/L", "mg/L", "/PAAS", "/PAAS"});
+    expect_on_every_road(dir, "a water's rare earths over a shale's", water,
+                         {.variable = "Na", .value = 25, .absent = "La", .kept = "La (normalised)"});
+}
+
 // The neighbours of each context rule: its word with and without a unit, in a water and in
 // a rock, with and without the evidence the rule asks for, and in a table of a thousand
 // rows. What each should give is written here from what the word means in that table.
