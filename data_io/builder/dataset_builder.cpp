@@ -119,6 +119,7 @@ Dataset DatasetBuilder::build()
             arguments.columns_kept_apart.clear();
             arguments.column_units = {};
             arguments.column_sources = {};
+            arguments.sample_column = pivot->table.columns.front();
             return dataset_from_text_table(pivot->table, arguments);
         }
         if (!why.isEmpty()) {
@@ -295,6 +296,13 @@ bool DatasetBuilder::choose_identifier()
         // spell; what the table's neighbours made of the headers the worksheet shows
         // holds for the columns the review kept apart, as on the quick roads.
         take_the_tables_reading_of_kept_columns();
+    }
+    if (_arguments.sample_column && _table.keys().contains(*_arguments.sample_column)) {
+        _column_map.sample = _arguments.sample_column;
+        for (auto field = _column_map.text.begin(); field != _column_map.text.end();) {
+            if (field->second == *_arguments.sample_column) field = _column_map.text.erase(field);
+            else ++field;
+        }
     }
     _sample_headers = std::move(_column_map.sample_headers);
     _column_map.sample_headers.clear();

@@ -71,7 +71,10 @@ const std::vector<NamedBasis>& names_with_their_basis()
         {u"Nitrogenio amoniacal", u"NH4", u"N"}, {u"Ammonia nitrogen", u"NH4", u"N"},
         {u"Ammoniacal nitrogen", u"NH4", u"N"}, {u"Nitrogen_Ammonia", u"NH4", u"N"},
         {u"Nitrogen ammonia", u"NH4", u"N"},    {u"Nitrate nitrogen", u"NO3", u"N"},
-        {u"Nitrite nitrogen", u"NO2", u"N"}};
+        {u"Nitrite nitrogen", u"NO2", u"N"},
+        // An agency's total alkalinity with its species after it and no "as"
+        // ("ALKALINITY TOTAL CACO3").
+        {u"Alkalinity total CaCO3", u"HCO3", u"CaCO3"}, {u"Alkalinity CaCO3", u"HCO3", u"CaCO3"}};
     return names;
 }
 

@@ -23,7 +23,11 @@ const std::vector<const char*>& state_phrases()
     static const std::vector<const char*> phrases{
         "measured", "meas", "analysed",      "analyzed",  "raw",   "uncorrected", "uncorr",
         "corrected", "corr", "pec corrected", "pec corr", "peccorrected", "peccorr", "pec",
-        "mean",     "avg",  "average",       "dissolved", "diss",  "filtered"};
+        "mean",     "avg",  "average",       "dissolved", "diss",  "filtered",
+        // The filtered water, as an agency writes it after an ion's name ("Sulfate, water,
+        // filtered"): the medium only beside its fraction, as "Water" alone is a name of
+        // H2O. Its unfiltered water's total is another measurement, kept apart.
+        "water filtered"};
     return phrases;
 }
 

@@ -170,6 +170,16 @@ TEST(VocabularyLanguagesRoads, AWatersIonsAndMetalsNamedInTheLanguagesOfItsFiles
         {"Spanish", "Cobre (mg/L)", "Cu", "Cu (mg/L)", "0.02"},
         {"Spanish", "Manganeso (mg/L)", "Mn", "Mn (mg/L)", "0.08"},
         {"Spanish", "Hierro (ug/L)", "Fe", "Fe (ug/L)", "350"},
+        // An agency's names: the part measured after an ion's name ("total"), the medium
+        // beside its fraction, a total alkalinity with its species and no "as".
+        {"agency", "SULFATE TOTAL (MG/L)", "SO4", "SO4 (mg/L)", nullptr},
+        {"agency", "SULFATE TOTAL", "SO4", "SO4", nullptr, "mg/L"},
+        {"agency", "Sulfate, total (mg/L)", "SO4", "SO4 (mg/L)", nullptr},
+        {"agency", "Sulfate, water, filtered (mg/L)", "SO4", "SO4 (mg/L)", nullptr},
+        {"agency", "Sodium, water, filtered (mg/L)", "Na", "Na (mg/L)", nullptr},
+        {"agency", "Barium, water, filtered (ug/L)", "Ba", "Ba (ug/L)", "137"},
+        {"agency", "ALKALINITY TOTAL CACO3 (MG/L)", "HCO3", "Alkalinity (mg/L as CaCO3)", nullptr},
+        {"agency", "ALKALINITY TOTAL CACO3", "HCO3", "Alkalinity (mg/L as CaCO3)", nullptr, "mg/L"},
     };
     QTemporaryDir dir;
     for (const Named& c : cases) {
@@ -245,6 +255,19 @@ TEST(VocabularyLanguagesRoads, AMetalsNameAloneIsNoHeaderOfIt)
             EXPECT_FALSE(value_of(road.chemistry, "Cu")) << road.road << ": " << listed(road.chemistry);
             EXPECT_TRUE(road.extra.count(QString::fromUtf8(name)) || value_of(road.chemistry, name)) << road.road;
         }
+    }
+    // Another fraction is another measurement, kept under its header: a suspended
+    // sediment's, and the total of the unfiltered water beside the dissolved ion.
+    const std::pair<const char*, const char*> other_fractions[] = {
+        {"Sulfate, suspended sediment (mg/L)", "SO4"},
+        {"Chloride, water, unfiltered (mg/L)", "Cl"},
+        {"Barium, water, unfiltered, recoverable (ug/L)", "Ba"},
+    };
+    for (const auto& [header, variable] : other_fractions) {
+        SCOPED_TRACE(header);
+        for (const FirstSample& road : first_samples(dir, std::string("fraction ") + header,
+                                                      water_with(variable, header, "12")))
+            EXPECT_FALSE(value_of(road.chemistry, variable)) << road.road << ": " << listed(road.chemistry);
     }
     const Rows rock{{"Sample", "SiO2", "Al2O3", "MgO", "Na2O", "K2O", "Natrium (ppm)", "Kupfer (ppm)"},
                     {"R1", "50.1", "15.2", "7.9", "3.1", "1.2", "23000", "45"},
