@@ -252,9 +252,11 @@ std::vector<ImportFinding> DatasetBuilder::column_warning_summaries(std::size_t 
                                                                     const UnwrittenCells& cells) const
 {
     const std::size_t column = kind - chemistry_warning(0);
-    const bool coordinate = column >= _chemistry_columns.size();
-    const QString name = coordinate ? _coordinate_fields[column - _chemistry_columns.size()].field
-                                    : _chemistry_columns[column].canonical;
+    const std::size_t kept = _chemistry_columns.size() + _coordinate_fields.size();
+    const bool coordinate = column >= _chemistry_columns.size() && column < kept;
+    const QString name = column >= kept ? _other_names[column - kept]
+                         : coordinate   ? _coordinate_fields[column - _chemistry_columns.size()].field
+                                        : _chemistry_columns[column].canonical;
     // A column's counted cells, one finding for each sort of them, in the order the sorts
     // are read: cells that give no number, values no value of the variable can be kept or
     // left missing, values left out of their row's sum.

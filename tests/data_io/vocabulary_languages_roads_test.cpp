@@ -421,4 +421,54 @@ TEST(VocabularyLanguagesRoads, AStrongAcidsAlkalinityIsTheTotalAndAWeakAcidsIsKe
         }
 }
 
+// A cell that writes its figure with its unit is read where that unit is its header's
+// ("120 mg/kg" under "Aluminum (mg/kg)"), in a water and a rock, a variable's column and
+// an element's no variable reads, with a space or none: as the plain figure is. Another
+// unit in the cell, or a header that gives none, is never converted: the cell is left
+// unread and said so, as a rock's "45.5 wt%" under a bare "SiO2" is.
+TEST(VocabularyLanguagesRoads, AFigureWrittenWithItsHeadersUnitIsReadAndAnotherUnitIsToldApart)
+{
+    struct Cell {
+        const char* kind;      // "water" or "rock"
+        const char* header;
+        const char* variable;  // what the column gives
+        const char* cell;      // as the file writes it
+        const char* figure;    // the plain figure of the neighbour; none: the cell is not read
+    };
+    const Cell cases[] = {
+        {"water", "Ca (mg/L)", "Ca", "46 mg/L", "46"},
+        {"water", "Fe (mg/L)", "Fe", "0.35mg/L", "0.35"},
+        {"water", "Zn (ug/L)", "Zn", "20 ug/L", "20"},
+        {"rock", "Aluminum (mg/kg)", "Al", "120 mg/kg", "120"},
+        {"rock", "Zn (ppm)", "Zn", "30 ppm", "30"},
+        {"rock", "La_ppm", "La", "12.5 ppm", "12.5"},
+        // Another unit, or none in the header.
+        {"water", "Ca (mg/L)", "Ca", "2.3 mmol/L", nullptr},
+        {"water", "Cl", "Cl", "30 mg/L", nullptr},
+        {"rock", "Zn (ppm)", "Zn", "31 ppb", nullptr},
+        {"rock", "La_ppm", "La", "1.2 wt%", nullptr},
+    };
+    QTemporaryDir dir;
+    int n = 0;
+    for (const Cell& c : cases) {
+        const std::string stem = std::string("figure with unit ") + std::to_string(++n);
+        SCOPED_TRACE(std::string(c.kind) + " " + c.header + ": " + c.cell);
+        const bool water = std::string(c.kind) == "water";
+        const auto table = [&](const char* cell) {
+            return water ? water_with(c.variable, c.header, cell) : rock_with(c.header, cell);
+        };
+        if (c.figure) {
+            const std::optional<double> read = read_as_its_neighbour(dir, stem, table(c.cell), table(c.figure), c.variable);
+            EXPECT_TRUE(read) << stem;
+            continue;
+        }
+        for (const FirstSample& road : first_samples(dir, stem, table(c.cell))) {
+            EXPECT_FALSE(value_of(road.chemistry, c.variable)) << road.road << ": " << listed(road.chemistry);
+            EXPECT_TRUE(road.words.contains(QStringLiteral("invalid %1 value '%2'")
+                                                .arg(QString::fromUtf8(c.variable), QString::fromUtf8(c.cell))))
+                << road.road << "\n" << road.words.toStdString();
+        }
+    }
+}
+
 }  // namespace
