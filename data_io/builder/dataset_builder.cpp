@@ -378,6 +378,7 @@ bool DatasetBuilder::choose_identifier()
     }
     warn_file_name_units();
     warn_element_units();
+    warn_unread_water_species();
     for (ColumnKeptApart column : _column_map.kept_apart) {
         if (_file_unit_headers.contains(column.header) && column.variable_header.isEmpty()) continue;
         column.header = shown_header(column.header);

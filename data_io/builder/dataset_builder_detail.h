@@ -299,6 +299,9 @@ private:
     QStringList _bare_symbols;  // as read_element_mode found them
     double bare_figure(std::size_t row, std::int64_t position);
     void warn_element_units();
+    // A water's columns of species no variable takes (an iron of one valence, a
+    // phosphate's other ions, a total of phosphorus), named once a kind, with why.
+    void warn_unread_water_species();
     // The units a row under the header gives the variables' columns ("meq/L" under
     // "Ca"), header -> unit: the same row find_head_rows later passes over. A header's
     // own unit form comes first.

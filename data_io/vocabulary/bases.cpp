@@ -60,7 +60,24 @@ const std::vector<const char16_t*>& ions_given_as_an_element()
 const std::vector<NamedBasis>& species_as_their_ion()
 {
     static const std::vector<NamedBasis> species{
-        {u"Ammonia", u"NH4", u"N"}, {u"Amonia", u"NH4", u"N"}, {u"Amoniaco", u"NH4", u"N"}, {u"NH3", u"NH4", u"N"}};
+        {u"Ammonia", u"NH4", u"N"}, {u"Amonia", u"NH4", u"N"}, {u"Amoniaco", u"NH4", u"N"}, {u"NH3", u"NH4", u"N"},
+        // Orthophosphate is the phosphate ion: read only where its basis is written
+        // ("o-PO4 as P"); alone it may be either.
+        {u"o-PO4", u"PO4", u"P"}, {u"oPO4", u"PO4", u"P"}};
+    return species;
+}
+
+const std::vector<UnreadSpecies>& unread_water_species()
+{
+    using enum UnreadSpeciesKind;
+    static const std::vector<UnreadSpecies> species{
+        {u"Fe2+", OneValence},          {u"Fe++", OneValence},          {u"Fe(II)", OneValence},
+        {u"Fe3+", OneValence},          {u"Fe+++", OneValence},         {u"Fe(III)", OneValence},
+        {u"Mn2+", OneValence},          {u"Mn4+", OneValence},          {u"H2PO4-", OtherPhosphate},
+        {u"H2PO4", OtherPhosphate},     {u"HPO4", OtherPhosphate},      {u"HPO42-", OtherPhosphate},
+        {u"HPO4--", OtherPhosphate},    {u"PO42-", OtherPhosphate},     {u"TP", PhosphorusTotal},
+        {u"TDP", PhosphorusTotal},      {u"TPP", PhosphorusTotal},      {u"o-PO4", BasisUnsaid},
+        {u"oPO4", BasisUnsaid},         {u"Ortho-P", BasisUnsaid},      {u"SRP", BasisUnsaid}};
     return species;
 }
 

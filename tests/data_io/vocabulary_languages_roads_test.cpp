@@ -471,4 +471,49 @@ TEST(VocabularyLanguagesRoads, AFigureWrittenWithItsHeadersUnitIsReadAndAnotherU
     }
 }
 
+// A water's species no variable takes are kept under their headers and named once a
+// kind, with why, with their unit or without; an orthophosphate read only where its
+// header says its basis. A mineral's cations of one valence ("Fe2+" beside its oxides)
+// are no water's, and the water's words are not said of them.
+TEST(VocabularyLanguagesRoads, AWatersSpeciesNoVariableTakesAreNamedOnceAKindWithWhy)
+{
+    struct Species {
+        const char* header;
+        const char* variable;  // the variable it must not be read as
+        const char* words;     // what the report says of it
+    };
+    const Species cases[] = {
+        {"Fe2+", "Fe", "give a metal of one valence"},
+        {"Fe2+ (mg/L)", "Fe", "give a metal of one valence"},
+        {"Fe3+. mg/L", "Fe", "give a metal of one valence"},
+        {"H2PO4-", "PO4", "give a phosphate ion other than PO4"},
+        {"HPO4 (mg/L)", "PO4", "give a phosphate ion other than PO4"},
+        {"PO42-", "PO4", "give a phosphate ion other than PO4"},
+        {"TP (mg/L)", "PO4", "give a total of phosphorus's forms"},
+        {"TDP", "PO4", "give a total of phosphorus's forms"},
+        {"o-PO4 (mg/L)", "PO4", "give orthophosphate without saying whether as P or as PO4"},
+    };
+    QTemporaryDir dir;
+    int n = 0;
+    for (const Species& c : cases) {
+        SCOPED_TRACE(c.header);
+        for (const FirstSample& road : first_samples(dir, "species " + std::to_string(++n), water_with("", c.header, "0.4"))) {
+            EXPECT_FALSE(value_of(road.chemistry, c.variable)) << road.road << ": " << listed(road.chemistry);
+            EXPECT_EQ(road.words.count(QString::fromUtf8(c.words)), 1) << road.road << "\n" << road.words.toStdString();
+            EXPECT_TRUE(road.extra.count(QString::fromUtf8(c.header)) || value_of(road.chemistry, c.header)) << road.road;
+        }
+    }
+    // Its basis written, orthophosphate is the phosphate ion given as P.
+    read_as_its_neighbour(dir, "orthophosphate as P", water_with("", "o-PO4 as P (mg/L)", "0.4"),
+                          water_with("", "PO4 as P (mg/L)", "0.4"), "PO4");
+    // A mineral's cations per formula unit: no water's words.
+    const Rows mineral{{"Sample", "SiO2", "Al2O3", "FeO", "MgO", "CaO", "Fe2+", "Fe3+"},
+                       {"G1", "38.1", "21.2", "30.1", "5.2", "5.1", "1.95", "0.05"},
+                       {"G2", "38.3", "21.0", "29.8", "5.5", "5.0", "1.93", "0.07"}};
+    for (const FirstSample& road : first_samples(dir, "mineral cations", mineral)) {
+        EXPECT_FALSE(road.words.contains(u"give a metal of one valence")) << road.road;
+        EXPECT_EQ(value_of(road.chemistry, "FeO"), 30.1) << road.road;
+    }
+}
+
 }  // namespace
