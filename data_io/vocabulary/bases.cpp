@@ -67,6 +67,19 @@ const std::vector<NamedBasis>& species_as_their_ion()
     return species;
 }
 
+const std::vector<SpelledBasis>& spelled_bases()
+{
+    // Longest first, so that "calcium carbonate" is taken before "carbonate". An ion's
+    // own name only: an element's ("as nitrogen", "as phosphorus") heads a laboratory's
+    // nutrient columns beside its sonde readings, whose rows alone are no analyses.
+    static const std::vector<SpelledBasis> bases{
+        {u"calcium carbonate", u"CaCO3"}, {u"orthophosphate", u"PO4"}, {u"bicarbonate", u"HCO3"},
+        {u"carbonate", u"CO3"},           {u"phosphate", u"PO4"},      {u"ammonium", u"NH4"},
+        {u"sulfate", u"SO4"},             {u"sulphate", u"SO4"},       {u"nitrate", u"NO3"},
+        {u"nitrite", u"NO2"}};
+    return bases;
+}
+
 const std::vector<UnreadSpecies>& unread_water_species()
 {
     using enum UnreadSpeciesKind;

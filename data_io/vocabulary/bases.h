@@ -62,6 +62,14 @@ struct NamedBasis {
 };
 const std::vector<NamedBasis>& species_as_their_ion();
 
+// A basis written out in words after "as", as an agency's long names write it ("as
+// calcium carbonate", "as nitrogen"): the words and the species they name.
+struct SpelledBasis {
+    const char16_t* words;
+    const char16_t* species;
+};
+const std::vector<SpelledBasis>& spelled_bases();
+
 // A water's species that no variable takes, by kind: the report names the columns that
 // head them, once a kind, with why, and reads none of them as a variable (an iron of
 // one valence is no total iron; a phosphate's other ions and a total of phosphorus's

@@ -516,4 +516,32 @@ TEST(VocabularyLanguagesRoads, AWatersSpeciesNoVariableTakesAreNamedOnceAKindWit
     }
 }
 
+// An agency's long names: the basis written out in words after "as", the fraction and
+// where and how the alkalinity was titrated after the name, each read as its formula's
+// neighbour is.
+TEST(VocabularyLanguagesRoads, ABasisWrittenOutInWordsIsReadAsItsFormula)
+{
+    struct Spelled {
+        const char* header;
+        const char* neighbour;
+        const char* variable;
+    };
+    const Spelled cases[] = {
+        {"Nitrate as nitrate, water, filtered (mg/L)", "NO3 (mg/L)", "NO3"},
+        {"Nitrite as nitrite, water, filtered (mg/L)", "NO2 (mg/L)", "NO2"},
+        {"Alkalinity as calcium carbonate, water, filtered, inflection-point titration, field (mg/L)",
+         "Alkalinity (mg/L as CaCO3)", "HCO3"},
+        {"Bicarbonate as bicarbonate, water, filtered, inflection-point titration, field (mg/L)", "HCO3 (mg/L)", "HCO3"},
+        {"Alkalinity, laboratory (mg/L as CaCO3)", "Alkalinity (mg/L as CaCO3)", "HCO3"},
+    };
+    QTemporaryDir dir;
+    int n = 0;
+    for (const Spelled& c : cases) {
+        const bool bicarbonate = std::string(c.variable) == "HCO3";
+        read_as_its_neighbour(dir, "spelled " + std::to_string(++n),
+                              water_with(bicarbonate ? "HCO3" : "", c.header, bicarbonate ? "" : "2"),
+                              water_with(bicarbonate ? "HCO3" : "", c.neighbour, bicarbonate ? "" : "2"), c.variable);
+    }
+}
+
 }  // namespace
