@@ -127,8 +127,36 @@ SettledReading DatasetBuilder::read_value(std::size_t row, const QString& raw, i
     }
     const DecimalMark mark =
         column >= 0 && reading_depends_on_decimal_mark(raw) ? decimal_mark(column) : DecimalMark::unknown;
-    return settle_reading(raw, read_column_number(raw, _censoring, mark), mark, _censoring, net.bounds,
-                          net.conversion);
+    SettledReading settled =
+        settle_reading(raw, read_column_number(raw, _censoring, mark), mark, _censoring, net.bounds, net.conversion);
+    if (std::isnan(settled.reading.number) && !settled.reading.record && !settled.refused)
+        if (const std::optional<QString> figure = figure_in_its_columns_unit(raw, column))
+            return read_value(row, *figure, column, net);
+    return settled;
+}
+
+std::optional<QString> DatasetBuilder::figure_in_its_columns_unit(const QString& raw, int column, bool* other_unit) const
+{
+    if (column < 0 || _header_unit_at.isEmpty()) return std::nullopt;
+    const auto header_unit = _header_unit_at.constFind(column);
+    if (header_unit == _header_unit_at.constEnd()) return std::nullopt;
+    // The figure first, then the unit: digits, a sign, a decimal mark or a limit's sign;
+    // a space between them or none ("45.5wt%").
+    const QString text = trim_text(raw);
+    qsizetype end = 0;
+    while (end < text.size()
+           && (text[end].isDigit() || text[end] == u'.' || text[end] == u',' || text[end] == u'-' || text[end] == u'+'
+               || text[end] == u'<' || text[end] == u'>'))
+        ++end;
+    if (end == 0 || end == text.size() || !std::any_of(text.begin(), text.begin() + end, [](QChar c) { return c.isDigit(); }))
+        return std::nullopt;
+    const QString unit = trim_text(text.mid(end));
+    if (unit.isEmpty() || !is_unit_text(unit)) return std::nullopt;
+    if (canonical_unit(unit) != *header_unit) {
+        if (other_unit) *other_unit = true;
+        return std::nullopt;
+    }
+    return trim_text(text.left(end));
 }
 
 namespace {
@@ -337,7 +365,7 @@ SamplePtr DatasetBuilder::build_sample(RowWork& work, std::size_t row, std::int6
         work.step_present[_identifier_step] = !std::isnan(number);
     }
     read_fields(work, row, data_index, *sample);
-    read_other_columns(work, row, *sample);
+    read_other_columns(work, row, data_index, *sample);
     store_chemistry(work, *sample);
     sample->dataset_id = _dataset.id;
     sample->source_sheet_name = _sheet_name;
@@ -704,7 +732,7 @@ bool DatasetBuilder::read_family_cell(RowWork& work, std::size_t row, std::size_
     return true;
 }
 
-void DatasetBuilder::read_other_columns(RowWork& work, std::size_t row, Sample& sample)
+void DatasetBuilder::read_other_columns(RowWork& work, std::size_t row, std::int64_t data_index, Sample& sample)
 {
     for (std::size_t k = 0; k < _other_columns.size(); ++k) {
         const QString& column = _other_names[k];
@@ -734,6 +762,14 @@ void DatasetBuilder::read_other_columns(RowWork& work, std::size_t row, Sample& 
             SettledReading reading = read_value(row, raw, _other_columns[k].second, unjudged);
             convert_record(unit, reading.reading.record);
             value = in_variable_unit(unit, reading.reading.number);
+            // A figure written with another unit than its header's is not read: said as
+            // a value a variable's column does not read is.
+            bool other_unit = false;
+            if (std::isnan(value) && !reading.reading.record
+                && !figure_in_its_columns_unit(raw, _other_columns[k].second, &other_unit) && other_unit
+                && writes_warning(work, other_warning(k), row, &raw))
+                work.warnings->push_back(
+                    {row, other_warning(k), invalid_value_finding(data_index, _other_names[k], raw, sample.name)});
             if (reading.reading.record) count_censored(work, sample, column, *reading.reading.record, column);
         }
         work.step_values[_other_step + k] = value;

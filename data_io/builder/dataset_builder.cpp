@@ -119,6 +119,7 @@ Dataset DatasetBuilder::build()
             arguments.columns_kept_apart.clear();
             arguments.column_units = {};
             arguments.column_sources = {};
+            arguments.sample_column = pivot->table.columns.front();
             return dataset_from_text_table(pivot->table, arguments);
         }
         if (!why.isEmpty()) {
@@ -301,6 +302,13 @@ bool DatasetBuilder::choose_identifier()
         // holds for the columns the review kept apart, as on the quick roads.
         take_the_tables_reading_of_kept_columns();
     }
+    if (_arguments.sample_column && _table.keys().contains(*_arguments.sample_column)) {
+        _column_map.sample = _arguments.sample_column;
+        for (auto field = _column_map.text.begin(); field != _column_map.text.end();) {
+            if (field->second == *_arguments.sample_column) field = _column_map.text.erase(field);
+            else ++field;
+        }
+    }
     _sample_headers = std::move(_column_map.sample_headers);
     _column_map.sample_headers.clear();
     read_lone_iron_total_as_iron(_column_map);
@@ -377,6 +385,7 @@ bool DatasetBuilder::choose_identifier()
     warn_file_name_units();
     warn_element_units();
     warn_instrument_families();
+    warn_unread_water_species();
     for (ColumnKeptApart column : _column_map.kept_apart) {
         if (_file_unit_headers.contains(column.header) && column.variable_header.isEmpty()) continue;
         column.header = shown_header(column.header);
@@ -792,8 +801,33 @@ constexpr std::size_t kThreadPoolChunk = std::size_t(2) << 20;
 
 }  // namespace
 
+void DatasetBuilder::plan_header_units()
+{
+    // The unit each chemistry column's header gives, and each element's no variable
+    // reads, for a cell that writes its figure with a unit: the variables' own unit too
+    // ("Ca (mg/L)"), which converts nothing.
+    const auto add = [&](const QString& column, int position, const std::optional<ColumnUnit>& settled) {
+        if (position < 0) return;
+        QString unit;
+        if (const auto given = _column_map.units.find(column); given != _column_map.units.end()) unit = given->second.unit;
+        else if (settled) unit = settled->unit;
+        else if (const auto recipe = _arguments.column_units.find(column); recipe != _arguments.column_units.end())
+            unit = recipe->second;  // a confirmed recipe's unit of the field
+        else if (const std::optional<QString> form = unit_of_unit_form(shown_header(column))) unit = *form;
+        if (!unit.isEmpty()) _header_unit_at.insert(position, canonical_unit(unit));
+    };
+    for (const ChemistryColumn& chemistry : _chemistry_columns) {
+        add(chemistry.column, chemistry.index, chemistry.unit);
+        for (const ChemistrySource& source : chemistry.alternatives) add(source.column, source.index, source.unit);
+    }
+    for (std::size_t k = 0; k < _other_columns.size(); ++k)
+        if (const auto element = _element_units.find(_other_columns[k].first); element != _element_units.end())
+            add(_other_columns[k].first, _other_columns[k].second, element->second.unit);
+}
+
 void DatasetBuilder::build_samples()
 {
+    plan_header_units();
     const std::size_t row_count = _table.size();
     const std::size_t blocks = (row_count + kRowsPerBlock - 1) / kRowsPerBlock;
     const std::size_t workers =

@@ -72,6 +72,10 @@ struct DatasetFromRowsArguments {
     // Whether the column that names the samples was chosen by hand (in the review): it
     // names them even where it repeats its names beside a column that names each apart.
     bool keeps_its_identifier = false;
+    // The column that names the samples where the table itself says which (the sample
+    // column of a table of one result per line, turned into analyses), whatever its
+    // header reads as.
+    std::optional<QString> sample_column = std::nullopt;
 };
 
 // Builds one dataset from a table. Raises InvalidValueError only for an unknown

@@ -313,6 +313,9 @@ private:
     QStringList _bare_symbols;  // as read_element_mode found them
     double bare_figure(std::size_t row, std::int64_t position);
     void warn_element_units();
+    // A water's columns of species no variable takes (an iron of one valence, a
+    // phosphate's other ions, a total of phosphorus), named once a kind, with why.
+    void warn_unread_water_species();
     // The units a row under the header gives the variables' columns ("meq/L" under
     // "Ca"), header -> unit: the same row find_head_rows later passes over. A header's
     // own unit form comes first.
@@ -618,7 +621,16 @@ private:
     {
         return kNameWarningKinds + _chemistry_columns.size() + field;
     }
-    std::size_t warning_kinds() const { return kNameWarningKinds + _chemistry_columns.size() + _coordinate_fields.size(); }
+    // A kept column's (an element no variable reads): its cells that write a figure in
+    // another unit than its header's.
+    std::size_t other_warning(std::size_t k) const
+    {
+        return kNameWarningKinds + _chemistry_columns.size() + _coordinate_fields.size() + k;
+    }
+    std::size_t warning_kinds() const
+    {
+        return kNameWarningKinds + _chemistry_columns.size() + _coordinate_fields.size() + _other_columns.size();
+    }
 
     // Whether the block at hand writes out a warning of `kind` about `row`; one it does
     // not write is counted, by `unread_text` where it is a cell that gives no number.
@@ -675,7 +687,7 @@ private:
     // The text fields and the coordinates.
     void read_fields(RowWork& work, std::size_t row, std::int64_t data_index, Sample& sample);
 
-    void read_other_columns(RowWork& work, std::size_t row, Sample& sample);
+    void read_other_columns(RowWork& work, std::size_t row, std::int64_t data_index, Sample& sample);
 
     // The pattern of the steps present in the row at hand, learnt when new.
     PresencePattern& presence_pattern(RowWork& work);
@@ -765,6 +777,15 @@ private:
     std::vector<std::int64_t> _other_populated;  // summed over the threads
     std::vector<char> _other_takes;
     std::vector<int> _imported_positions;  // of each imported column in the table
+    // The unit each column's header gives (its canonical spelling), by the column's place
+    // in the table: only the columns that give one, looked up for a cell that reads as
+    // no number ("120 mg/kg").
+    QHash<int, QString> _header_unit_at;
+    void plan_header_units();
+    // A cell that writes its figure with a unit ("120 mg/kg"): the figure, where that unit
+    // is the one its column's header gives; none where it gives no unit or another one
+    // (`other_unit` then set), which is never converted.
+    std::optional<QString> figure_in_its_columns_unit(const QString& raw, int column, bool* other_unit = nullptr) const;
 
     SmallOrderedMap<QString, QString> _extra_template;
     std::vector<ChemistryStep> _steps;

@@ -3,6 +3,7 @@
 // that supplied a variable, total iron and the below-detection values.
 
 #include "data_io/builder/dataset_builder_detail.h"
+#include "data_io/vocabulary/bases.h"
 
 namespace varonite {
 
@@ -142,6 +143,59 @@ void DatasetBuilder::warn_instrument_family_cells(const std::vector<std::unique_
         warn(QStringLiteral("%1 cell(s) of 0 in columns %2 stand beside an uncertainty of their own: the instrument "
                             "writes 0 for an element it did not detect, and they were read as missing values.")
                  .arg(grouped_digits(cells), first_headers_listed(columns)));
+}
+
+void DatasetBuilder::warn_unread_water_species()
+{
+    if (!_water_table) return;
+    static const QHash<QString, UnreadSpeciesKind> species = [] {
+        QHash<QString, UnreadSpeciesKind> out;
+        for (const UnreadSpecies& known : unread_water_species()) out.insert(QString::fromUtf16(known.name), known.kind);
+        return out;
+    }();
+    QSet<QString> read;
+    for (const auto& [canonical, header] : _column_map.chemistry) read.insert(header);
+    for (const auto& [canonical, more] : _column_map.chemistry_alternatives)
+        for (const QString& header : more) read.insert(header);
+    std::map<UnreadSpeciesKind, QStringList> named;
+    for (const QString& column : _dataset.imported_columns) {
+        if (column.isEmpty() || read.contains(column) || _element_units.contains(column)) continue;
+        // The species as the header writes it before its unit ("Fe2+. mg/L", "TP (mg/L)",
+        // "H2PO4-_mgL").
+        const QString header = shown_header(column).trimmed();
+        qsizetype end = 0;
+        while (end < header.size() && !header[end].isSpace() && header[end] != u'(' && header[end] != u'['
+               && header[end] != u'_' && header[end] != u',')
+            ++end;
+        QString name = header.left(end);
+        while (name.endsWith(u'.')) name.chop(1);
+        if (const auto kind = species.constFind(name); kind != species.constEnd()) named[*kind].append(header);
+    }
+    for (const auto& [kind, headers] : named) {
+        const QString columns = quoted_first(headers, 6);
+        switch (kind) {
+        case UnreadSpeciesKind::OneValence:
+            warn(QStringLiteral("Column(s) %1 give a metal of one valence (Fe2+, Fe3+), not the element's total its "
+                                "variable holds: kept under their own names, not read as the element.")
+                     .arg(columns));
+            break;
+        case UnreadSpeciesKind::OtherPhosphate:
+            warn(QStringLiteral("Column(s) %1 give a phosphate ion other than PO4 (H2PO4-, HPO4 2-), or a charge that "
+                                "is not phosphate's, which no variable takes: kept under their own names.")
+                     .arg(columns));
+            break;
+        case UnreadSpeciesKind::PhosphorusTotal:
+            warn(QStringLiteral("Column(s) %1 give a total of phosphorus's forms (TP, TDP), not the phosphate ion PO4: "
+                                "kept under their own names.")
+                     .arg(columns));
+            break;
+        case UnreadSpeciesKind::BasisUnsaid:
+            warn(QStringLiteral("Column(s) %1 give orthophosphate without saying whether as P or as PO4: kept under "
+                                "their own names (a header that says it, \"o-PO4 as P\", is read as PO4).")
+                     .arg(columns));
+            break;
+        }
+    }
 }
 
 void DatasetBuilder::warn_element_units()
@@ -343,9 +397,11 @@ std::vector<ImportFinding> DatasetBuilder::column_warning_summaries(std::size_t 
                                                                     const UnwrittenCells& cells) const
 {
     const std::size_t column = kind - chemistry_warning(0);
-    const bool coordinate = column >= _chemistry_columns.size();
-    const QString name = coordinate ? _coordinate_fields[column - _chemistry_columns.size()].field
-                                    : _chemistry_columns[column].canonical;
+    const std::size_t kept = _chemistry_columns.size() + _coordinate_fields.size();
+    const bool coordinate = column >= _chemistry_columns.size() && column < kept;
+    const QString name = column >= kept ? _other_names[column - kept]
+                         : coordinate   ? _coordinate_fields[column - _chemistry_columns.size()].field
+                                        : _chemistry_columns[column].canonical;
     // A column's counted cells, one finding for each sort of them, in the order the sorts
     // are read: cells that give no number, values no value of the variable can be kept or
     // left missing, values left out of their row's sum.

@@ -83,19 +83,53 @@ std::optional<LongTablePivot> pivot_long_table(const CellTable& table, const Lon
     QStringList samples;
     QHash<QString, int> sample_index;
     std::int64_t without_parameter = 0;
+    // A parameter's name matched without case, where it is written out (longer than a
+    // symbol, whose case tells it: "TA", a total alkalinity, beside "Ta").
+    const auto parameter_key = [](const QString& written) {
+        return written.size() > 2 ? written.toCaseFolded() : written;
+    };
+    // The unit each parameter's lines give. An agency leaves the unit cell of a result
+    // below its limit empty, where the parameter's other lines give its unit ("ug/L"):
+    // that line is in the same unit, never in the table's own. A parameter given in two
+    // units leaves such a line without one.
+    QHash<QString, QString> unit_of_parameter;
+    if (unit >= 0) {
+        const QString several = QStringLiteral("\x01");
+        for (std::size_t row = 0; row < table.size(); ++row) {
+            const QString written = trim_text(table.cell(row, unit, keys[unit]));
+            if (written.isEmpty() || reads_as_missing_value(written)) continue;
+            const QString key = parameter_key(trim_text(table.cell(row, analyte, keys[analyte])));
+            auto known = unit_of_parameter.find(key);
+            if (known == unit_of_parameter.end()) unit_of_parameter.insert(key, written);
+            else if (*known != written) *known = several;
+        }
+        for (auto u = unit_of_parameter.begin(); u != unit_of_parameter.end();)
+            if (*u == several) u = unit_of_parameter.erase(u);
+            else ++u;
+    }
     for (std::size_t row = 0; row < table.size(); ++row) {
         const QString parameter = table.cell(row, analyte, keys[analyte]);
         const QString name = trim_text(table.cell(row, sample, keys[sample]));
-        const std::optional<QString> read_under =
-            long_table_header(parameter, unit >= 0 ? table.cell(row, unit, keys[unit]) : QString());
+        QString unit_written = unit >= 0 ? table.cell(row, unit, keys[unit]) : QString();
+        if (unit >= 0 && trim_text(unit_written).isEmpty())
+            unit_written = unit_of_parameter.value(parameter_key(trim_text(parameter)));
+        const std::optional<QString> read_under = long_table_header(parameter, unit_written);
+        // A line without a result (a result not reported, its unit left empty too) gives
+        // its parameter no column: an empty column would stand for the variable in the
+        // table's unit beside the parameter's measured lines in theirs.
+        if (read_under && !name.isEmpty() && trim_text(table.cell(row, result, keys[result])).isEmpty()) continue;
         if (!read_under || name.isEmpty()) {
             if (!trim_text(parameter).isEmpty() || !name.isEmpty()) ++without_parameter;
             continue;
         }
         const QString& header = *read_under;
-        auto h = header_index.constFind(header);
+        // A parameter's name spelled in other capitals on some lines ("CALCIUM" beside
+        // "Calcium") is one parameter, under its first spelling.
+        const QString name_written = trim_text(parameter);
+        const QString key = parameter_key(name_written) + header.mid(name_written.size());
+        auto h = header_index.constFind(key);
         if (h == header_index.constEnd()) {
-            h = header_index.insert(header, static_cast<int>(headers.size()));
+            h = header_index.insert(key, static_cast<int>(headers.size()));
             headers.append(header);
         }
         auto s = sample_index.constFind(name);
@@ -127,11 +161,17 @@ std::optional<LongTablePivot> pivot_long_table(const CellTable& table, const Lon
             passed_over.append(headers[h]);
         }
     }
-    // The samples with a chemistry result, in the order of their first such line.
+    // The samples with a chemistry result, in the order of their first such line. A
+    // result that holds no figure ("ND", not detected) makes no analysis of a sample
+    // whose results are all such: an empty bottle or a blank reported with nothing in it.
+    const auto holds_a_figure = [&](std::size_t row) {
+        const QString text = table.cell(row, result, keys[result]);
+        return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+    };
     std::vector<int> analysis_of(static_cast<std::size_t>(samples.size()), -1);
     std::vector<std::size_t> first_row;
     for (const Line& line : lines) {
-        if (column_of[static_cast<std::size_t>(line.header)] < 0) continue;
+        if (column_of[static_cast<std::size_t>(line.header)] < 0 || !holds_a_figure(line.row)) continue;
         int& analysis = analysis_of[static_cast<std::size_t>(line.sample)];
         if (analysis >= 0) continue;
         analysis = static_cast<int>(first_row.size());

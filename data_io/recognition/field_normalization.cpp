@@ -109,6 +109,22 @@ std::pair<QString, QString> split_basis(const QString& text)
         else if (a == u'c' && i + 4 < text.size())
             words = text.mid(i, 4).compare(QLatin1String("como"), Qt::CaseInsensitive) == 0 && text[i + 4].isSpace();
     }
+    // A basis written out in words ("as calcium carbonate") is read as its formula.
+    if (words) {
+        static const QRegularExpression spelled = [] {
+            QStringList names;
+            for (const SpelledBasis& basis : spelled_bases()) names.append(QString::fromUtf16(basis.words).replace(u' ', QStringLiteral("\\s+")));
+            return QRegularExpression(QStringLiteral("\\b(as|como)\\s+(%1)\\b").arg(names.join(u'|')),
+                                      QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+        }();
+        if (const QRegularExpressionMatch match = spelled.match(text); match.hasMatch()) {
+            const QString words_written = match.captured(2).simplified().toLower();
+            for (const SpelledBasis& basis : spelled_bases())
+                if (words_written == QStringView(basis.words))
+                    return split_basis(text.left(match.capturedStart()) + match.captured(1) + u' '
+                                       + QString::fromUtf16(basis.species) + text.mid(match.capturedEnd()));
+        }
+    }
     bool element = false;
     for (qsizetype i = 1; i < text.size() && !element; ++i) {
         const QChar c = text[i].toUpper();

@@ -927,25 +927,38 @@ std::optional<LongTableColumns> long_table_columns(const QStringList& header)
 {
     // A laboratory's export of one result per line names what was measured in one
     // column and its figure in another; a table of analyses names its variables across.
-    // Such an export has a handful of columns: a wide table is none, and is not read
-    // through for it.
-    constexpr qsizetype kLongTableColumns = 64;
+    // An agency's export gives each result dozens of columns beside it (its site, its
+    // dates, its limits and methods, a portal's hundred and more); a table wider than
+    // any such export is none, and is not read through for it.
+    constexpr qsizetype kLongTableColumns = 256;
     if (header.size() > kLongTableColumns) return std::nullopt;
-    const std::optional<QString> analyte =
+    std::optional<QString> analyte =
         header_named(header, {u"Analyte", u"Analyte name", u"Analito", u"Parameter", u"Parámetro", u"Determinand",
                               u"Determinando", u"Element", u"Elemento", u"Species", u"Especie", u"Component",
-                              u"Componente", u"Compound", u"Compuesto", u"Characteristic"});
+                              u"Componente", u"Compound", u"Compuesto", u"Characteristic",
+                              // An agency's full name of what was measured, with its
+                              // basis and fraction, stands before its short code.
+                              u"Result_CharacteristicUserSupplied", u"CharacteristicName", u"Characteristic name",
+                              u"DNR Parameter Description", u"Parameter description", u"Parameter name"});
+    // A bare "Description" names the parameter only where nothing else does, beside a
+    // result (an agency's lines of a code, its description and its result).
+    if (!analyte) analyte = header_named(header, {u"Description"});
     const std::optional<QString> result =
         header_named(header, {u"Result", u"Results", u"Result value", u"Resultado", u"Value", u"Valor",
                               u"Concentration", u"Concentración", u"Reading", u"Measured value",
-                              u"Valor medido"});
+                              u"Valor medido", u"Measurement", u"ResultMeasureValue", u"Result_Measure"});
     if (!analyte || !result) return std::nullopt;
     const ColumnMap map = detect_columns(header);
     if (map.chemistry.size() >= 2) return std::nullopt;
     LongTableColumns columns{*analyte, *result, std::nullopt, std::nullopt};
     columns.unit = header_named(header, {u"Units", u"Unit", u"Unidad", u"Unidades", u"UOM", u"Result unit",
-                                         u"Result units", u"Unit of measure"});
-    columns.sample = map.sample;
+                                         u"Result units", u"Unit of measure", u"ResultMeasure/MeasureUnitCode",
+                                         u"Result_MeasureUnit"});
+    // An agency's sampling activity or laboratory slip is one analysis each, where its
+    // site or its station is visited again and again.
+    columns.sample = header_named(header, {u"ActivityIdentifier", u"Activity_ActivityIdentifier", u"ACT_ID",
+                                           u"Activity ID", u"Sample/Labslip ID", u"Labslip ID"});
+    if (!columns.sample) columns.sample = map.sample;
     if (!columns.sample)
         columns.sample = header_named(header, {u"Sample code", u"Sample ID", u"Site", u"Station", u"Estación",
                                                u"Well", u"Pozo", u"Location", u"Sitio", u"Punto"});

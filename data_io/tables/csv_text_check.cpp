@@ -28,6 +28,58 @@ namespace varonite::detail::csv {
 
 namespace {
 
+// Whether every comma outside quotes of the sample's first lines is the decimal mark of
+// a number standing between spaces ("45,00", "-0,5"), and none stands on its first line
+// while that line divides three words or more by spaces: the commas of a table written
+// with spaces between its fields and a decimal comma (R's write.table with dec=","),
+// which divide no field.
+bool commas_mark_decimals_between_spaces(const QString& sample)
+{
+    // A token standing between spaces (or a line's ends) that holds a comma must be a
+    // number with that one comma as its mark: digits, the comma, digits.
+    auto decimal_token = [](QStringView token) {
+        if (token.startsWith(u'-') || token.startsWith(u'+')) token = token.mid(1);
+        const qsizetype comma = token.indexOf(u',');
+        if (comma < 0) return true;
+        if (comma == 0 || comma == token.size() - 1 || token.indexOf(u',', comma + 1) >= 0) return false;
+        for (qsizetype k = 0; k < token.size(); ++k)
+            if (k != comma && !token[k].isDigit()) return false;
+        return true;
+    };
+    bool any_comma = false;
+    int lines = 0;
+    qsizetype start = 0;
+    while (start < sample.size() && lines < 50) {
+        qsizetype end = start;
+        while (end < sample.size() && sample[end] != u'\n' && sample[end] != u'\r') ++end;
+        const QStringView line = QStringView(sample).mid(start, end - start);
+        start = end + 1;
+        if (line.trimmed().isEmpty()) continue;
+        // The line's tokens between spaces outside quotes.
+        bool quoted = false;
+        qsizetype token = 0;
+        int tokens = 0;
+        for (qsizetype i = 0; i <= line.size(); ++i) {
+            const QChar c = i < line.size() ? line[i] : QChar(u' ');
+            if (c == u'"') quoted = !quoted;
+            if (quoted || c != u' ') continue;
+            if (i > token) {
+                const QStringView word = line.mid(token, i - token);
+                if (lines == 0 && word.contains(u',')) return false;
+                if (!decimal_token(word)) return false;
+                any_comma = any_comma || word.contains(u',');
+                ++tokens;
+            }
+            token = i + 1;
+        }
+        if (lines == 0 && tokens < 3) return false;
+        ++lines;
+    }
+    return any_comma;
+}
+
+std::optional<QChar> spaces_between_fields(const QString& sample);
+
 // Counts the candidate delimiters outside double quotes on each of the first lines of
 // the sample and picks the one whose count is the same, and not zero, on most lines.
 std::optional<QChar> detect_delimiter(const QString& sample)
@@ -85,11 +137,23 @@ std::optional<QChar> detect_delimiter(const QString& sample)
             best = k;
         }
     }
+    if (best == 0 && commas_mark_decimals_between_spaces(sample)) {
+        if (std::optional<QChar> spaces = spaces_between_fields(sample)) return spaces;
+        // Its lines are each one field then, as a table divided by spaces that the
+        // import does not read is, and the header search says why: no delimiter that
+        // stands in the text.
+        for (int k = 1; k < 4; ++k)
+            if (!sample.contains(candidates[k])) return candidates[k];
+    }
     if (best >= 0) return candidates[best];
-    // A table written with spaces between its fields (R's write.table, named .csv):
-    // only where no other delimiter stands, its first line quotes its names as such a
-    // writer does, and its lines of three fields or more hold as many spaces outside
-    // quotes.
+    return spaces_between_fields(sample);
+}
+
+// A table written with spaces between its fields (R's write.table, named .csv): only
+// where no other delimiter divides its fields, its first line quotes its names as such a
+// writer does, and its lines of three fields or more hold as many spaces outside quotes.
+std::optional<QChar> spaces_between_fields(const QString& sample)
+{
     {
         qsizetype start = 0;
         while (start < sample.size() && (sample[start] == u'\n' || sample[start] == u'\r')) ++start;

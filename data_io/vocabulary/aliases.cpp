@@ -97,7 +97,9 @@ const AliasTable CHEMISTRY_ALIASES{
                   u"Chlorure", u"Chlorures", u"Cloruri", u"Cloreto total"})},
     {QStringLiteral("SO4"), L({u"SO4", u"SO4--", u"SO4 2-", u"SO4 (mg/L)", u"SO4 mg/L", u"Sulfate", u"Sulfate dissolved",
                    u"Sulfato", u"Sulfato disuelto", u"Sulfates", u"Sulphate", u"Sulphates", u"Sulfatos", u"Sulfat",
-                   u"Solfato", u"Solfati"})},
+                   u"Solfato", u"Solfati",
+                   // Sulfate is dissolved whole: an agency's total is the ion's.
+                   u"Sulfate total", u"Sulphate total"})},
     // "HC03" is bicarbonate typed with a zero. The short forms of alkalinity ("Alk",
     // "Alk_tot") are what a rock's table writes for its total alkalis: they are read
     // as alkalinity only where the table is no rock's (detect_columns). The total

@@ -60,7 +60,37 @@ const std::vector<const char16_t*>& ions_given_as_an_element()
 const std::vector<NamedBasis>& species_as_their_ion()
 {
     static const std::vector<NamedBasis> species{
-        {u"Ammonia", u"NH4", u"N"}, {u"Amonia", u"NH4", u"N"}, {u"Amoniaco", u"NH4", u"N"}, {u"NH3", u"NH4", u"N"}};
+        {u"Ammonia", u"NH4", u"N"}, {u"Amonia", u"NH4", u"N"}, {u"Amoniaco", u"NH4", u"N"}, {u"NH3", u"NH4", u"N"},
+        // Orthophosphate is the phosphate ion: read only where its basis is written
+        // ("o-PO4 as P"); alone it may be either.
+        {u"o-PO4", u"PO4", u"P"}, {u"oPO4", u"PO4", u"P"}};
+    return species;
+}
+
+const std::vector<SpelledBasis>& spelled_bases()
+{
+    // Longest first, so that "calcium carbonate" is taken before "carbonate". An ion's
+    // own name only: an element's ("as nitrogen", "as phosphorus") heads a laboratory's
+    // nutrient columns beside its sonde readings, whose rows alone are no analyses.
+    static const std::vector<SpelledBasis> bases{
+        {u"calcium carbonate", u"CaCO3"}, {u"orthophosphate", u"PO4"}, {u"bicarbonate", u"HCO3"},
+        {u"carbonate", u"CO3"},           {u"phosphate", u"PO4"},      {u"ammonium", u"NH4"},
+        {u"sulfate", u"SO4"},             {u"sulphate", u"SO4"},       {u"nitrate", u"NO3"},
+        {u"nitrite", u"NO2"}};
+    return bases;
+}
+
+const std::vector<UnreadSpecies>& unread_water_species()
+{
+    using enum UnreadSpeciesKind;
+    static const std::vector<UnreadSpecies> species{
+        {u"Fe2+", OneValence},          {u"Fe++", OneValence},          {u"Fe(II)", OneValence},
+        {u"Fe3+", OneValence},          {u"Fe+++", OneValence},         {u"Fe(III)", OneValence},
+        {u"Mn2+", OneValence},          {u"Mn4+", OneValence},          {u"H2PO4-", OtherPhosphate},
+        {u"H2PO4", OtherPhosphate},     {u"HPO4", OtherPhosphate},      {u"HPO42-", OtherPhosphate},
+        {u"HPO4--", OtherPhosphate},    {u"PO42-", OtherPhosphate},     {u"TP", PhosphorusTotal},
+        {u"TDP", PhosphorusTotal},      {u"TPP", PhosphorusTotal},      {u"o-PO4", BasisUnsaid},
+        {u"oPO4", BasisUnsaid},         {u"Ortho-P", BasisUnsaid},      {u"SRP", BasisUnsaid}};
     return species;
 }
 
@@ -71,7 +101,10 @@ const std::vector<NamedBasis>& names_with_their_basis()
         {u"Nitrogenio amoniacal", u"NH4", u"N"}, {u"Ammonia nitrogen", u"NH4", u"N"},
         {u"Ammoniacal nitrogen", u"NH4", u"N"}, {u"Nitrogen_Ammonia", u"NH4", u"N"},
         {u"Nitrogen ammonia", u"NH4", u"N"},    {u"Nitrate nitrogen", u"NO3", u"N"},
-        {u"Nitrite nitrogen", u"NO2", u"N"}};
+        {u"Nitrite nitrogen", u"NO2", u"N"},
+        // An agency's total alkalinity with its species after it and no "as"
+        // ("ALKALINITY TOTAL CACO3").
+        {u"Alkalinity total CaCO3", u"HCO3", u"CaCO3"}, {u"Alkalinity CaCO3", u"HCO3", u"CaCO3"}};
     return names;
 }
 

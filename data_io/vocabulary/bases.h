@@ -61,6 +61,25 @@ struct NamedBasis {
     const char16_t* basis;
 };
 const std::vector<NamedBasis>& species_as_their_ion();
+
+// A basis written out in words after "as", as an agency's long names write it ("as
+// calcium carbonate", "as nitrogen"): the words and the species they name.
+struct SpelledBasis {
+    const char16_t* words;
+    const char16_t* species;
+};
+const std::vector<SpelledBasis>& spelled_bases();
+
+// A water's species that no variable takes, by kind: the report names the columns that
+// head them, once a kind, with why, and reads none of them as a variable (an iron of
+// one valence is no total iron; a phosphate's other ions and a total of phosphorus's
+// forms are no PO4; an orthophosphate that does not say its basis is P or PO4).
+enum class UnreadSpeciesKind { OneValence, OtherPhosphate, PhosphorusTotal, BasisUnsaid };
+struct UnreadSpecies {
+    const char16_t* name;  // as a header writes it before its unit
+    UnreadSpeciesKind kind;
+};
+const std::vector<UnreadSpecies>& unread_water_species();
 const std::vector<NamedBasis>& names_with_their_basis();
 
 // The nutrient ions of a water, which the water diagrams do not read: molar mass

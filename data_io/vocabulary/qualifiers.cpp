@@ -14,7 +14,9 @@ const std::vector<const char*>& method_phrases()
         // A microprobe's wavelength- or energy-dispersive spectrometer, a fire assay, an
         // aqua-regia digestion, cold-vapour or graphite-furnace absorption.
         "wdx",       "edx",       "fire assay", "fa",         "aqua regia",  "ar",                  "cvaas",
-        "gfaas"};
+        "gfaas",
+        // An agency's titration to the inflection point of its curve.
+        "inflection point titration"};
     return phrases;
 }
 
@@ -23,7 +25,13 @@ const std::vector<const char*>& state_phrases()
     static const std::vector<const char*> phrases{
         "measured", "meas", "analysed",      "analyzed",  "raw",   "uncorrected", "uncorr",
         "corrected", "corr", "pec corrected", "pec corr", "peccorrected", "peccorr", "pec",
-        "mean",     "avg",  "average",       "dissolved", "diss",  "filtered"};
+        "mean",     "avg",  "average",       "dissolved", "diss",  "filtered",
+        // The filtered water, as an agency writes it after an ion's name ("Sulfate, water,
+        // filtered"): the medium only beside its fraction, as "Water" alone is a name of
+        // H2O. Its unfiltered water's total is another measurement, kept apart.
+        "water filtered",
+        // Where an agency's alkalinity was titrated: in the field, in its laboratory.
+        "field", "laboratory"};
     return phrases;
 }
 

@@ -401,14 +401,29 @@ TEST(LayoutFields, RowNamesOfATableWrittenByRNameTheSamples)
     plain_file.write("\"Sample\" \"SiO2\" \"TiO2\" \"Al2O3\" \"Na2O\" \"K2O\" \"locality\"\n"
                      "\"S-01\" 50.1 1.2 15.1 3.1 1.2 \"Dee valley\"\n\"S-02\" 51.2 1.1 15.3 3.2 1.3 \"Don\"\n");
     plain_file.close();
-    for (const QString& file_path : {spaced, plain}) {
+    // Written with a decimal comma (dec=","), its commas divide no field: with the empty
+    // cell over the row names, and with the header one field short.
+    const QString comma_named = dir.filePath(QStringLiteral("r_comma_named.csv"));
+    QFile comma_named_file(comma_named);
+    ASSERT_TRUE(comma_named_file.open(QIODevice::WriteOnly));
+    comma_named_file.write("\"\" \"SiO2\" \"TiO2\" \"Al2O3\" \"Na2O\" \"K2O\"\n\"S-01\" 50,1 1,2 15,1 3,1 1,2\n"
+                           "\"S-02\" 51,2 1,1 15,3 3,2 1,3\n");
+    comma_named_file.close();
+    const QString comma_short = dir.filePath(QStringLiteral("r_comma_short.csv"));
+    QFile comma_short_file(comma_short);
+    ASSERT_TRUE(comma_short_file.open(QIODevice::WriteOnly));
+    comma_short_file.write("\"SiO2\" \"TiO2\" \"Al2O3\" \"Na2O\" \"K2O\"\n\"S-01\" 50,1 1,2 15,1 3,1 1,2\n"
+                           "\"S-02\" 51,2 1,1 15,3 3,2 1,3\n");
+    comma_short_file.close();
+    for (const QString& file_path : {spaced, plain, comma_named, comma_short}) {
         for (const FileRoad& road : every_road_of_file(file_path)) {
             SCOPED_TRACE(traced(road));
             EXPECT_EQ(sample_names_of(road), (QStringList{QStringLiteral("S-01"), QStringLiteral("S-02")}));
             ASSERT_EQ(samples_of(road).size(), 2u);
             EXPECT_EQ(samples_of(road)[1]->value(QStringLiteral("SiO2")), 51.2);
             EXPECT_EQ(samples_of(road)[1]->value(QStringLiteral("K2O")), 1.3);
-            EXPECT_EQ(says(road, QStringLiteral("names one field fewer than the records under it")), file_path == spaced);
+            EXPECT_EQ(says(road, QStringLiteral("names one field fewer than the records under it")),
+                      file_path == spaced || file_path == comma_short);
         }
     }
     // Numbers under the empty cell (a row index) name nothing: the rows are named as

@@ -852,6 +852,86 @@ TEST(LayoutTables, ATableOfOneResultPerLineIsOneAnalysisPerSample)
     }
 }
 
+// Agencies' exports of one result per line, with the columns they name them by: the
+// parameter's full name, its activity or laboratory slip as the sample, dozens of
+// columns beside. A parameter's name in other capitals on some lines is the same
+// parameter; a result below
+// its limit with its unit cell left empty is in the unit the parameter's other lines
+// give, never in the table's own; a line without a result makes no column, and a sample
+// whose results hold no figure no analysis.
+TEST(LayoutTables, AnAgencysExportOfOneResultPerLineReadsItsWaters)
+{
+    struct Export {
+        const char* what;
+        std::vector<std::string> columns;  // parameter, result, unit, sample
+    };
+    const Export exports[] = {
+        {"a state laboratory", {"DNR Parameter Description", "Result value", "Units", "Sample/Labslip ID"}},
+        {"a surface-water database", {"Description", "Result", "Units", "Sample/Labslip ID"}},
+        {"a water-quality portal", {"Result_CharacteristicUserSupplied", "Result_Measure", "Result_MeasureUnit",
+                                    "Activity_ActivityIdentifier"}},
+        {"an environment department", {"CHARACTERISTIC_NAME", "MEASUREMENT", "UNITS", "ACT_ID"}},
+    };
+    struct Line {
+        const char* sample;
+        const char* parameter;
+        const char* result;
+        const char* unit;
+    };
+    const Line lines[] = {
+        {"A-1", "Calcium", "40", "mg/L"},   {"A-1", "Sodium", "25", "mg/L"},   {"A-1", "Chloride", "30", "mg/L"},
+        {"A-1", "Sulfate", "12", "mg/L"},   {"A-1", "Zinc", "20", "ug/L"},     {"A-1", "Barium", "137", "ug/L"},
+        {"A-1", "Tantalum", "", ""},
+        // A blank reported with nothing in it (written in the CSV exports only): no analysis.
+        {"A-3", "Calcium", "ND", "mg/L"},   {"A-3", "Sodium", "ND", "mg/L"},
+        {"A-2", "CALCIUM", "44", "mg/L"},   {"A-2", "Sodium", "27", "mg/L"},   {"A-2", "Chloride", "33", "mg/L"},
+        {"A-2", "SULFATE", "14", "mg/L"},   {"A-2", "Barium", "50", ""},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    int n = 0;
+    // The columns an export gives beside its results: a few, or more than a table of
+    // analyses names across.
+    for (const int beside : {19, 80})
+    for (const Export& e : exports) {
+        SCOPED_TRACE(std::string(e.what) + ", " + std::to_string(beside) + " columns beside");
+        Rows rows{{"Org", "Site", "Date"}};
+        for (int k = 0; k < beside; ++k) rows.front().push_back("Field " + std::to_string(k));
+        rows.front().insert(rows.front().end(), e.columns.begin(), e.columns.end());
+        Rows workbook_rows = rows;
+        for (const Line& line : lines) {
+            std::vector<std::string> row{"Agency", "Well 7", "2018-09-20"};
+            for (int k = 0; k < beside; ++k) row.push_back(std::to_string(1000 + k));
+            for (const char* cell : {line.parameter, line.result, line.unit, line.sample}) row.push_back(cell);
+            rows.push_back(row);
+            if (std::string(line.sample) != "A-3") workbook_rows.push_back(row);
+        }
+        // A worksheet's line of texts alone among the records the review may take for a
+        // header of its own: the workbook leaves the blank out.
+        const Files files = write_table(dir, QStringLiteral("export%1").arg(++n), rows);
+        const Files workbook = write_table(dir, QStringLiteral("export%1").arg(++n), workbook_rows);
+        for (const QString& path : {files.csv, workbook.workbook}) {
+            for (const FileRoad& road : every_road_of_file(path)) {
+                SCOPED_TRACE(traced(road));
+                EXPECT_EQ(sample_names_of(road), (QStringList{QStringLiteral("A-1"), QStringLiteral("A-2")}));
+                const std::vector<const Sample*> samples = samples_of(road);
+                if (samples.size() != 2) continue;
+                EXPECT_EQ(stored(*samples[0], QStringLiteral("Ca")), 40.0);
+                EXPECT_EQ(stored(*samples[1], QStringLiteral("Ca")), 44.0);
+                EXPECT_EQ(stored(*samples[1], QStringLiteral("SO4")), 14.0);
+                EXPECT_EQ(stored(*samples[1], QStringLiteral("Cl")), 33.0);
+                // µg/L on its other line: 50 µg/L, stored as a water's mg/L.
+                EXPECT_EQ(stored(*samples[1], QStringLiteral("Ba")), 0.05);
+                EXPECT_EQ(stored(*samples[0], QStringLiteral("Ba")), 0.137);
+                EXPECT_FALSE(says(road, QStringLiteral("(2)")));
+                EXPECT_FALSE(says(road, QStringLiteral("Tantalum")));
+                EXPECT_TRUE(says(road, QStringLiteral("it was read as one analysis per sample, 2 of them")));
+                EXPECT_EQ(says(road, QStringLiteral("1 sample(s) give no chemistry result")), path == files.csv);
+            }
+        }
+    }
+}
+
 // The words of lines that hold no analysis, of a table of one result per line and of a
 // model's coefficients read in Spanish in the window.
 TEST(LayoutTables, TheWordsOfLinesThatAreNoAnalysesReadInSpanish)

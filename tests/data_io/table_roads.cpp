@@ -51,7 +51,14 @@ bool plain_number(const std::string& text)
 // program keeps it; the CSV file holds its digits alone.
 bool stored_as_text(const std::string& field) { return field.size() > 1 && field[0] == '\'' && plain_number(field.substr(1)); }
 
-std::string column_letter(std::size_t index) { return std::string(1, static_cast<char>('A' + index)); }
+// The letters of a column, past Z too ("AA").
+std::string column_letter(std::size_t index)
+{
+    std::string letters;
+    for (std::size_t n = index + 1; n > 0; n = (n - 1) / 26)
+        letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));
+    return letters;
+}
 
 }  // namespace
 

@@ -171,6 +171,16 @@ TEST(VocabularyLanguagesRoads, AWatersIonsAndMetalsNamedInTheLanguagesOfItsFiles
         {"Spanish", "Cobre (mg/L)", "Cu", "Cu (mg/L)", "0.02"},
         {"Spanish", "Manganeso (mg/L)", "Mn", "Mn (mg/L)", "0.08"},
         {"Spanish", "Hierro (ug/L)", "Fe", "Fe (ug/L)", "350"},
+        // An agency's names: the part measured after an ion's name ("total"), the medium
+        // beside its fraction, a total alkalinity with its species and no "as".
+        {"agency", "SULFATE TOTAL (MG/L)", "SO4", "SO4 (mg/L)", nullptr},
+        {"agency", "SULFATE TOTAL", "SO4", "SO4", nullptr, "mg/L"},
+        {"agency", "Sulfate, total (mg/L)", "SO4", "SO4 (mg/L)", nullptr},
+        {"agency", "Sulfate, water, filtered (mg/L)", "SO4", "SO4 (mg/L)", nullptr},
+        {"agency", "Sodium, water, filtered (mg/L)", "Na", "Na (mg/L)", nullptr},
+        {"agency", "Barium, water, filtered (ug/L)", "Ba", "Ba (ug/L)", "137"},
+        {"agency", "ALKALINITY TOTAL CACO3 (MG/L)", "HCO3", "Alkalinity (mg/L as CaCO3)", nullptr},
+        {"agency", "ALKALINITY TOTAL CACO3", "HCO3", "Alkalinity (mg/L as CaCO3)", nullptr, "mg/L"},
     };
     QTemporaryDir dir;
     for (const Named& c : cases) {
@@ -246,6 +256,19 @@ TEST(VocabularyLanguagesRoads, AMetalsNameAloneIsNoHeaderOfIt)
             EXPECT_FALSE(value_of(road.chemistry, "Cu")) << road.road << ": " << listed(road.chemistry);
             EXPECT_TRUE(road.extra.count(QString::fromUtf8(name)) || value_of(road.chemistry, name)) << road.road;
         }
+    }
+    // Another fraction is another measurement, kept under its header: a suspended
+    // sediment's, and the total of the unfiltered water beside the dissolved ion.
+    const std::pair<const char*, const char*> other_fractions[] = {
+        {"Sulfate, suspended sediment (mg/L)", "SO4"},
+        {"Chloride, water, unfiltered (mg/L)", "Cl"},
+        {"Barium, water, unfiltered, recoverable (ug/L)", "Ba"},
+    };
+    for (const auto& [header, variable] : other_fractions) {
+        SCOPED_TRACE(header);
+        for (const FirstSample& road : first_samples(dir, std::string("fraction ") + header,
+                                                      water_with(variable, header, "12")))
+            EXPECT_FALSE(value_of(road.chemistry, variable)) << road.road << ": " << listed(road.chemistry);
     }
     const Rows rock{{"Sample", "SiO2", "Al2O3", "MgO", "Na2O", "K2O", "Natrium (ppm)", "Kupfer (ppm)"},
                     {"R1", "50.1", "15.2", "7.9", "3.1", "1.2", "23000", "45"},
@@ -504,6 +527,56 @@ TEST(VocabularyLanguagesRoads, AnInstrumentsConcentrationBesideItsFamilyIsTheEle
     }
 }
 
+// A cell that writes its figure with its unit is read where that unit is its header's
+// ("120 mg/kg" under "Aluminum (mg/kg)"), in a water and a rock, a variable's column and
+// an element's no variable reads, with a space or none: as the plain figure is. Another
+// unit in the cell, or a header that gives none, is never converted: the cell is left
+// unread and said so, as a rock's "45.5 wt%" under a bare "SiO2" is.
+TEST(VocabularyLanguagesRoads, AFigureWrittenWithItsHeadersUnitIsReadAndAnotherUnitIsToldApart)
+{
+    struct Cell {
+        const char* kind;      // "water" or "rock"
+        const char* header;
+        const char* variable;  // what the column gives
+        const char* cell;      // as the file writes it
+        const char* figure;    // the plain figure of the neighbour; none: the cell is not read
+    };
+    const Cell cases[] = {
+        {"water", "Ca (mg/L)", "Ca", "46 mg/L", "46"},
+        {"water", "Fe (mg/L)", "Fe", "0.35mg/L", "0.35"},
+        {"water", "Zn (ug/L)", "Zn", "20 ug/L", "20"},
+        {"rock", "Aluminum (mg/kg)", "Al", "120 mg/kg", "120"},
+        {"rock", "Zn (ppm)", "Zn", "30 ppm", "30"},
+        {"rock", "La_ppm", "La", "12.5 ppm", "12.5"},
+        // Another unit, or none in the header.
+        {"water", "Ca (mg/L)", "Ca", "2.3 mmol/L", nullptr},
+        {"water", "Cl", "Cl", "30 mg/L", nullptr},
+        {"rock", "Zn (ppm)", "Zn", "31 ppb", nullptr},
+        {"rock", "La_ppm", "La", "1.2 wt%", nullptr},
+    };
+    QTemporaryDir dir;
+    int n = 0;
+    for (const Cell& c : cases) {
+        const std::string stem = std::string("figure with unit ") + std::to_string(++n);
+        SCOPED_TRACE(std::string(c.kind) + " " + c.header + ": " + c.cell);
+        const bool water = std::string(c.kind) == "water";
+        const auto table = [&](const char* cell) {
+            return water ? water_with(c.variable, c.header, cell) : rock_with(c.header, cell);
+        };
+        if (c.figure) {
+            const std::optional<double> read = read_as_its_neighbour(dir, stem, table(c.cell), table(c.figure), c.variable);
+            EXPECT_TRUE(read) << stem;
+            continue;
+        }
+        for (const FirstSample& road : first_samples(dir, stem, table(c.cell))) {
+            EXPECT_FALSE(value_of(road.chemistry, c.variable)) << road.road << ": " << listed(road.chemistry);
+            EXPECT_TRUE(road.words.contains(QStringLiteral("invalid %1 value '%2'")
+                                                .arg(QString::fromUtf8(c.variable), QString::fromUtf8(c.cell))))
+                << road.road << "\n" << road.words.toStdString();
+        }
+    }
+}
+
 // Where nothing states the unit of an instrument's concentrations (no header, units row or
 // units column; a units column of two units), they are kept under their own headers and
 // named, never read in a unit the import would guess; a concentration with no member of its
@@ -564,6 +637,79 @@ TEST(VocabularyLanguagesRoads, AnInstrumentsConcentrationWhoseUnitNothingStatesI
         EXPECT_EQ(value_of(road.chemistry, "Sr"), 310.0) << road.road << ": " << listed(road.chemistry);
         EXPECT_TRUE(road.words.contains(u"writes 0 for an element it did not detect")) << road.road << "\n"
                                                                                        << road.words.toStdString();
+    }
+}
+
+// A water's species no variable takes are kept under their headers and named once a
+// kind, with why, with their unit or without; an orthophosphate read only where its
+// header says its basis. A mineral's cations of one valence ("Fe2+" beside its oxides)
+// are no water's, and the water's words are not said of them.
+TEST(VocabularyLanguagesRoads, AWatersSpeciesNoVariableTakesAreNamedOnceAKindWithWhy)
+{
+    struct Species {
+        const char* header;
+        const char* variable;  // the variable it must not be read as
+        const char* words;     // what the report says of it
+    };
+    const Species cases[] = {
+        {"Fe2+", "Fe", "give a metal of one valence"},
+        {"Fe2+ (mg/L)", "Fe", "give a metal of one valence"},
+        {"Fe3+. mg/L", "Fe", "give a metal of one valence"},
+        {"H2PO4-", "PO4", "give a phosphate ion other than PO4"},
+        {"HPO4 (mg/L)", "PO4", "give a phosphate ion other than PO4"},
+        {"PO42-", "PO4", "give a phosphate ion other than PO4"},
+        {"TP (mg/L)", "PO4", "give a total of phosphorus's forms"},
+        {"TDP", "PO4", "give a total of phosphorus's forms"},
+        {"o-PO4 (mg/L)", "PO4", "give orthophosphate without saying whether as P or as PO4"},
+    };
+    QTemporaryDir dir;
+    int n = 0;
+    for (const Species& c : cases) {
+        SCOPED_TRACE(c.header);
+        for (const FirstSample& road : first_samples(dir, "species " + std::to_string(++n), water_with("", c.header, "0.4"))) {
+            EXPECT_FALSE(value_of(road.chemistry, c.variable)) << road.road << ": " << listed(road.chemistry);
+            EXPECT_EQ(road.words.count(QString::fromUtf8(c.words)), 1) << road.road << "\n" << road.words.toStdString();
+            EXPECT_TRUE(road.extra.count(QString::fromUtf8(c.header)) || value_of(road.chemistry, c.header)) << road.road;
+        }
+    }
+    // Its basis written, orthophosphate is the phosphate ion given as P.
+    read_as_its_neighbour(dir, "orthophosphate as P", water_with("", "o-PO4 as P (mg/L)", "0.4"),
+                          water_with("", "PO4 as P (mg/L)", "0.4"), "PO4");
+    // A mineral's cations per formula unit: no water's words.
+    const Rows mineral{{"Sample", "SiO2", "Al2O3", "FeO", "MgO", "CaO", "Fe2+", "Fe3+"},
+                       {"G1", "38.1", "21.2", "30.1", "5.2", "5.1", "1.95", "0.05"},
+                       {"G2", "38.3", "21.0", "29.8", "5.5", "5.0", "1.93", "0.07"}};
+    for (const FirstSample& road : first_samples(dir, "mineral cations", mineral)) {
+        EXPECT_FALSE(road.words.contains(u"give a metal of one valence")) << road.road;
+        EXPECT_EQ(value_of(road.chemistry, "FeO"), 30.1) << road.road;
+    }
+}
+
+// An agency's long names: the basis written out in words after "as", the fraction and
+// where and how the alkalinity was titrated after the name, each read as its formula's
+// neighbour is.
+TEST(VocabularyLanguagesRoads, ABasisWrittenOutInWordsIsReadAsItsFormula)
+{
+    struct Spelled {
+        const char* header;
+        const char* neighbour;
+        const char* variable;
+    };
+    const Spelled cases[] = {
+        {"Nitrate as nitrate, water, filtered (mg/L)", "NO3 (mg/L)", "NO3"},
+        {"Nitrite as nitrite, water, filtered (mg/L)", "NO2 (mg/L)", "NO2"},
+        {"Alkalinity as calcium carbonate, water, filtered, inflection-point titration, field (mg/L)",
+         "Alkalinity (mg/L as CaCO3)", "HCO3"},
+        {"Bicarbonate as bicarbonate, water, filtered, inflection-point titration, field (mg/L)", "HCO3 (mg/L)", "HCO3"},
+        {"Alkalinity, laboratory (mg/L as CaCO3)", "Alkalinity (mg/L as CaCO3)", "HCO3"},
+    };
+    QTemporaryDir dir;
+    int n = 0;
+    for (const Spelled& c : cases) {
+        const bool bicarbonate = std::string(c.variable) == "HCO3";
+        read_as_its_neighbour(dir, "spelled " + std::to_string(++n),
+                              water_with(bicarbonate ? "HCO3" : "", c.header, bicarbonate ? "" : "2"),
+                              water_with(bicarbonate ? "HCO3" : "", c.neighbour, bicarbonate ? "" : "2"), c.variable);
     }
 }
 
