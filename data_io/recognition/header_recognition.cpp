@@ -200,15 +200,32 @@ bool water_of_held_ions(const std::vector<QString>& variables, const std::functi
     return is_water_table(map);
 }
 
+namespace {
+
+// Whether a header gives its variable in per cent of mass ("Cl_pct", "Na wt%"). The same
+// few headers are asked of many times while a table's headers are judged: each answer
+// is kept, on each thread.
+bool gives_per_cent_of_mass(const QString& variable, const QString& header)
+{
+    // A bare name ("Cl") gives no unit.
+    if (header.isEmpty() || header == variable) return false;
+    thread_local QHash<QString, bool> known;
+    const QString key = variable + QChar(0x1f) + header;
+    if (const auto it = known.constFind(key); it != known.constEnd()) return *it;
+    const std::optional<QString> unit = unit_of_column(header, variable, unit_of_unit_form(header));
+    const bool per_cent = unit && (*unit == u"%" || *unit == detail::kWtPercent);
+    if (known.size() >= 4096) known.clear();
+    known.insert(key, per_cent);
+    return per_cent;
+}
+
+}  // namespace
+
 bool is_water_table(const ColumnMap& map)
 {
     // An ion every column gives in per cent of mass is a solid's element ("Cl_pct" of a
     // probe's apatite), never a water's.
-    const auto in_per_cent = [](const QString& variable, const QString& header) {
-        if (header.isEmpty()) return false;
-        const std::optional<QString> unit = unit_of_column(header, variable, unit_of_unit_form(header));
-        return unit && (*unit == u"%" || *unit == detail::kWtPercent);
-    };
+    const auto in_per_cent = gives_per_cent_of_mass;
     const auto gives = [&](const char* name) {
         const QString variable = QString::fromLatin1(name);
         const auto it = map.chemistry.find(variable);
@@ -811,8 +828,7 @@ ColumnMap detect_columns_except(const QStringList& columns, const QSet<QString>&
             auto it = normalized.find(key);
             if (it == normalized.end()) continue;
             for (const KeyedHeader& h : it->second) {
-                const std::optional<QString> unit = unit_of_column(h.header, canonical, unit_of_unit_form(h.header));
-                if (!unit || (*unit != u"%" && *unit != detail::kWtPercent)) return false;
+                if (!gives_per_cent_of_mass(canonical, h.header)) return false;
                 any = true;
             }
         }
