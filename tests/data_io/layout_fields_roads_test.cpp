@@ -386,35 +386,30 @@ TEST(LayoutFields, RowNamesOfATableWrittenByRNameTheSamples)
         EXPECT_EQ(sample_names_of(road), (QStringList{QStringLiteral("S-01"), QStringLiteral("S-02")}));
         EXPECT_FALSE(says(road, QStringLiteral("not imported")));
     }
+    const auto written = [&](const QString& name, const char* bytes) {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    };
     // R's write.table writes spaces between its fields and, with the row names, a header
     // one field short: the names are the first field of each record.
-    const QString spaced = dir.filePath(QStringLiteral("r_spaced.csv"));
-    QFile spaced_file(spaced);
-    ASSERT_TRUE(spaced_file.open(QIODevice::WriteOnly));
-    spaced_file.write("\"SiO2\" \"TiO2\" \"Al2O3\" \"Na2O\" \"K2O\"\n\"S-01\" 50.1 1.2 15.1 3.1 1.2\n"
-                      "\"S-02\" 51.2 1.1 15.3 3.2 1.3\n");
-    spaced_file.close();
+    const QString spaced =
+        written(QStringLiteral("r_spaced.csv"), "\"SiO2\" \"TiO2\" \"Al2O3\" \"Na2O\" \"K2O\"\n"
+                                                "\"S-01\" 50.1 1.2 15.1 3.1 1.2\n\"S-02\" 51.2 1.1 15.3 3.2 1.3\n");
     // Without the row names, the header names every field.
-    const QString plain = dir.filePath(QStringLiteral("r_plain.csv"));
-    QFile plain_file(plain);
-    ASSERT_TRUE(plain_file.open(QIODevice::WriteOnly));
-    plain_file.write("\"Sample\" \"SiO2\" \"TiO2\" \"Al2O3\" \"Na2O\" \"K2O\" \"locality\"\n"
-                     "\"S-01\" 50.1 1.2 15.1 3.1 1.2 \"Dee valley\"\n\"S-02\" 51.2 1.1 15.3 3.2 1.3 \"Don\"\n");
-    plain_file.close();
+    const QString plain = written(QStringLiteral("r_plain.csv"),
+                                  "\"Sample\" \"SiO2\" \"TiO2\" \"Al2O3\" \"Na2O\" \"K2O\" \"locality\"\n"
+                                  "\"S-01\" 50.1 1.2 15.1 3.1 1.2 \"Dee valley\"\n\"S-02\" 51.2 1.1 15.3 3.2 1.3 \"Don\"\n");
     // Written with a decimal comma (dec=","), its commas divide no field: with the empty
     // cell over the row names, and with the header one field short.
-    const QString comma_named = dir.filePath(QStringLiteral("r_comma_named.csv"));
-    QFile comma_named_file(comma_named);
-    ASSERT_TRUE(comma_named_file.open(QIODevice::WriteOnly));
-    comma_named_file.write("\"\" \"SiO2\" \"TiO2\" \"Al2O3\" \"Na2O\" \"K2O\"\n\"S-01\" 50,1 1,2 15,1 3,1 1,2\n"
-                           "\"S-02\" 51,2 1,1 15,3 3,2 1,3\n");
-    comma_named_file.close();
-    const QString comma_short = dir.filePath(QStringLiteral("r_comma_short.csv"));
-    QFile comma_short_file(comma_short);
-    ASSERT_TRUE(comma_short_file.open(QIODevice::WriteOnly));
-    comma_short_file.write("\"SiO2\" \"TiO2\" \"Al2O3\" \"Na2O\" \"K2O\"\n\"S-01\" 50,1 1,2 15,1 3,1 1,2\n"
-                           "\"S-02\" 51,2 1,1 15,3 3,2 1,3\n");
-    comma_short_file.close();
+    const QString comma_named =
+        written(QStringLiteral("r_comma_named.csv"), "\"\" \"SiO2\" \"TiO2\" \"Al2O3\" \"Na2O\" \"K2O\"\n"
+                                                     "\"S-01\" 50,1 1,2 15,1 3,1 1,2\n\"S-02\" 51,2 1,1 15,3 3,2 1,3\n");
+    const QString comma_short =
+        written(QStringLiteral("r_comma_short.csv"), "\"SiO2\" \"TiO2\" \"Al2O3\" \"Na2O\" \"K2O\"\n"
+                                                     "\"S-01\" 50,1 1,2 15,1 3,1 1,2\n\"S-02\" 51,2 1,1 15,3 3,2 1,3\n");
     for (const QString& file_path : {spaced, plain, comma_named, comma_short}) {
         for (const FileRoad& road : every_road_of_file(file_path)) {
             SCOPED_TRACE(traced(road));

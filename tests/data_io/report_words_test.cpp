@@ -68,28 +68,27 @@ TEST(ReportWords, EachCaseReadsTrueInEitherLanguage)
     const std::string many_sums = rock_table("Sample,SiO2,Al2O3,FeO,MgO,CaO,Na2O,K2O", 1100, [](int r) {
         return "S" + std::to_string(r) + ",60,30,20,20,20,5,5";
     });
+    const QString spaces_en = QStringLiteral(
+        "The file's fields are divided by spaces, which the import does not read as a separator: each line was read as "
+        "one field. Save the file with commas, semicolons or tabs between its fields and import it again.");
+    const QString spaces_es = QStringLiteral(
+        "Los campos del archivo están separados por espacios, que la importación no lee como separador: cada línea se "
+        "leyó como un solo campo. Guarde el archivo con comas, puntos y coma o tabuladores entre sus campos e "
+        "impórtelo de nuevo.");
     const Case cases[] = {
         // A table written with spaces between its fields and no quoted names that tell
         // them from the words of a title: the separator is why.
         {"fields divided by spaces",
          "Sample SiO2 MgO Na2O\nA-1 50.1 8.2 3.1\nA-2 51.3 7.9 3.0\n",
-         QStringLiteral("The file's fields are divided by spaces, which the import does not read as a separator: each "
-                        "line was read as one field. Save the file with commas, semicolons or tabs between its fields "
-                        "and import it again."),
-         QStringLiteral("Los campos del archivo están separados por espacios, que la importación no lee como separador: "
-                        "cada línea se leyó como un solo campo. Guarde el archivo con comas, puntos y coma o "
-                        "tabuladores entre sus campos e impórtelo de nuevo."),
+         spaces_en,
+         spaces_es,
          QStringLiteral("a title")},
         // Its decimal commas divide no field: the separator is still why, not headers
         // the import does not know.
         {"fields divided by spaces, with a decimal comma",
          "Sample SiO2 MgO Na2O\nA-1 50,1 8,2 3,1\nA-2 51,3 7,9 3,0\n",
-         QStringLiteral("The file's fields are divided by spaces, which the import does not read as a separator: each "
-                        "line was read as one field. Save the file with commas, semicolons or tabs between its fields "
-                        "and import it again."),
-         QStringLiteral("Los campos del archivo están separados por espacios, que la importación no lee como separador: "
-                        "cada línea se leyó como un solo campo. Guarde el archivo con comas, puntos y coma o "
-                        "tabuladores entre sus campos e impórtelo de nuevo."),
+         spaces_en,
+         spaces_es,
          QStringLiteral("No header names")},
         // A wide line of words the import does not know over the header: a title or a
         // header of its own, nothing shows which.
