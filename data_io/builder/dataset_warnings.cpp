@@ -85,23 +85,31 @@ void DatasetBuilder::warn_instrument_families()
         }
     }
     const std::optional<QString> stated = units_column_unit();
+    // Each sentence whole, so that it is said in the window's language.
     if (!read.isEmpty()) {
-        QString words = QStringLiteral("Columns %1 are an instrument's concentrations, each with the columns of its "
-                                       "uncertainty or calibration beside it: they were read as their elements")
-                            .arg(listed(read));
         if (by_units_column && stated && _families.units_column)
-            words += QStringLiteral(", in %1 as column %2 gives for every row").arg(*stated, quoted_text(*_families.units_column));
-        warn(words + u'.');
+            warn(QStringLiteral("Columns %1 are an instrument's concentrations, each with the columns of its uncertainty "
+                                "or calibration beside it: they were read as their elements, in %2 as column %3 gives "
+                                "for every row.")
+                     .arg(listed(read), *stated, quoted_text(*_families.units_column)));
+        else
+            warn(QStringLiteral("Columns %1 are an instrument's concentrations, each with the columns of its uncertainty "
+                                "or calibration beside it: they were read as their elements.")
+                     .arg(listed(read)));
     }
     if (!without_unit.isEmpty()) {
-        QString words = QStringLiteral("Columns %1 are an instrument's concentrations, each with the columns of its "
-                                       "uncertainty or calibration beside it, but no header, units row or units column "
-                                       "gives their unit")
-                            .arg(listed(without_unit));
         if (_families.units_column && !_units_column_texts.isEmpty())
-            words += QStringLiteral(" (column %1 writes %2, not one unit for every row)")
-                         .arg(quoted_text(*_families.units_column), _units_column_texts.join(QStringLiteral(", ")));
-        warn(words + QStringLiteral(": they were kept under their own headers and not read as their elements."));
+            warn(QStringLiteral("Columns %1 are an instrument's concentrations, each with the columns of its uncertainty "
+                                "or calibration beside it, but no header, units row or units column gives their unit "
+                                "(column %2 writes %3, not one unit for every row): they were kept under their own "
+                                "headers and not read as their elements.")
+                     .arg(listed(without_unit), quoted_text(*_families.units_column),
+                          _units_column_texts.join(QStringLiteral(", "))));
+        else
+            warn(QStringLiteral("Columns %1 are an instrument's concentrations, each with the columns of its uncertainty "
+                                "or calibration beside it, but no header, units row or units column gives their unit: "
+                                "they were kept under their own headers and not read as their elements.")
+                     .arg(listed(without_unit)));
     }
     if (!uncertainties.isEmpty())
         warn(QStringLiteral("Columns %1 give the uncertainty of the instrument's concentration beside each: they were "

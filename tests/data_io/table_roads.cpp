@@ -1,4 +1,5 @@
 #include "table_roads.h"
+#include "core/import_findings.h"
 
 #include "csv_roads.h"
 #include "data_io/entry/geochem_import.h"
@@ -177,7 +178,30 @@ FileRoad review_as_the_window_opens(const QString& path)
 
 }  // namespace
 
+namespace {
+
+// Every sentence a road says of a table reads in the window's other language too: a
+// finding whose Spanish is its English has no frame in the tables of interface texts.
+void expect_every_finding_in_spanish(const std::vector<FileRoad>& roads)
+{
+    for (const FileRoad& road : roads)
+        for (const Dataset& dataset : road.datasets)
+            for (const ImportFinding& finding : findings_of(dataset)) {
+                const QString english = finding.english();
+                EXPECT_NE(finding.sentence(u"es"), english) << road.name << ": " << english.toStdString();
+            }
+}
+
+}  // namespace
+
 std::vector<FileRoad> every_road_of_file(const QString& path)
+{
+    std::vector<FileRoad> roads = every_road_of_file_unchecked(path);
+    expect_every_finding_in_spanish(roads);
+    return roads;
+}
+
+std::vector<FileRoad> every_road_of_file_unchecked(const QString& path)
 {
     std::vector<FileRoad> roads;
     const QString suffix = path.section(u'.', -1).toLower();

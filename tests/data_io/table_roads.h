@@ -66,6 +66,8 @@ struct FileRoad {
     QStringList diagnostics;
 };
 std::vector<FileRoad> every_road_of_file(const QString& path);
+// The same, without the check that every finding reads in Spanish.
+std::vector<FileRoad> every_road_of_file_unchecked(const QString& path);
 // Every line a road gives of a file: its datasets' warnings, the sheets it left out and
 // blocked, and the review's diagnostics.
 QStringList lines_said(const FileRoad& road);
