@@ -264,6 +264,8 @@ void DatasetBuilder::settle_element_units()
         // An element headed with its mass alone ("Zn66") is in the table's unit, as its
         // bare symbol is.
         if (!unit && element->at_mass && column != element->symbol) unit = water ? kMgPerLitre : kPpm;
+        // So is one headed with the method that measured the solid ("F_SIMS").
+        if (!unit && element->solid_method && !water && column != element->symbol) unit = kPpm;
         if (!unit) continue;
         // A unit of the element itself ("ug/L Fe" under "Fe") is the unit alone.
         if (const auto [plain, basis] = split_basis(canonical_unit(*unit)); !plain.isEmpty() && basis == element->symbol)

@@ -112,6 +112,9 @@ struct ElementHeader {
     // Headed with the mass it was measured at and no separator ("Zn66"): where nothing
     // gives its unit, its figures are in the table's, as its bare symbol's are.
     bool at_mass = false;
+    // Headed with a method that measures a solid and no unit ("F_SIMS", "F EPMA"): its
+    // figures are in the table's unit, as its bare symbol's are.
+    bool solid_method = false;
     bool operator==(const ElementHeader&) const = default;
 };
 std::optional<ElementHeader> element_header(const QString& header);

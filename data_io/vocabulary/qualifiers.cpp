@@ -18,6 +18,22 @@ const std::vector<const char*>& method_phrases()
     return phrases;
 }
 
+const std::vector<const char*>& solid_method_phrases()
+{
+    static const std::vector<const char*> phrases{
+        "epma",     "emp",      "empa",   "microprobe", "micro probe", "electron microprobe", "electron probe",
+        "probe",    "la icp ms", "la icpms", "laicpms",  "la icp",      "sims",                "xrf",
+        "wdxrf",    "edxrf",    "wd xrf", "ed xrf",     "inaa",        "pixe",                "eds",
+        "wds",      "sem eds",  "wdx",    "edx"};
+    return phrases;
+}
+
+const std::vector<const char*>& gas_mode_phrases()
+{
+    static const std::vector<const char*> phrases{"no gas", "nogas", "he", "h2", "o2", "nh3"};
+    return phrases;
+}
+
 const std::vector<const char*>& state_phrases()
 {
     static const std::vector<const char*> phrases{
@@ -46,6 +62,21 @@ const std::vector<const char16_t*>& uncertainty_words()
     return words;
 }
 
+const std::vector<const char16_t*>& formula_words()
+{
+    static const std::vector<const char16_t*> words{u"cation", u"cations", u"anion", u"anions", u"oxygen",
+                                                    u"oxygens", u"apfu",   u"pfu"};
+    return words;
+}
+
+const std::vector<const char16_t*>& site_words()
+{
+    // Two-letter sites with their number only: a lone "A", "B", "C" or "T" after a
+    // symbol is a total ("FeO_T") or a code as often.
+    static const std::vector<const char16_t*> words{u"m1", u"m2", u"m3", u"m4", u"m1m2", u"m1m3", u"m2m3", u"t1", u"t2"};
+    return words;
+}
+
 const std::vector<const char16_t*>& no_value_words()
 {
     static const std::vector<const char16_t*> words = [] {
@@ -58,6 +89,9 @@ const std::vector<const char16_t*>& no_value_words()
         u"comments", u"note", u"notes", u"min", u"max", u"range",
         // An instrument's counts and its internal standard: no concentration.
         u"cps", u"counts", u"istd"});
+        // A mineral's formula and its sites.
+        out.insert(out.end(), formula_words().begin(), formula_words().end());
+        out.insert(out.end(), site_words().begin(), site_words().end());
         return out;
     }();
     return words;
