@@ -589,6 +589,9 @@ std::optional<AfterName> words_after_name(const QString& written, bool after_mas
     static const QSet<QString> no_value = [] {
         QSet<QString> out;
         for (const char16_t* w : no_value_words()) out.insert(QString::fromUtf16(w));
+        // A mineral's formula and its sites: "Ti_M2" is no titanium measured at a mass of 2.
+        for (const char16_t* w : formula_words()) out.insert(QString::fromUtf16(w));
+        for (const char16_t* w : site_words()) out.insert(QString::fromUtf16(w));
         return out;
     }();
     // A mineral's phase or a normalised copy is no amount of the sample's element; the

@@ -100,15 +100,10 @@ FormulaColumn formula_column(const QString& header)
         for (const char16_t* word : site_words()) out->insert(QString::fromUtf16(word));
         return out;
     }();
-    // What stands before the word: an element (with its charge's figure, "Fe3"), an
-    // oxide, or the total.
-    QString first = header.left(cut);
-    while (!first.isEmpty() && first.back().isDigit() && first.size() > 1 && !first.contains(u'O')) first.chop(1);
-    const bool owner = first == u"Total" || is_element_symbol(first) || is_oxide(first);
-    if (!owner) return FormulaColumn::none;
-    bool site = false;
+    // The words after the first, looked up before the first is: most headers hold none.
+    FormulaColumn kind = FormulaColumn::none;
     qsizetype at = cut;
-    while (at < header.size()) {
+    while (at < header.size() && kind != FormulaColumn::formula) {
         while (at < header.size() && separator(header[at])) ++at;
         qsizetype end = at;
         while (end < header.size() && !separator(header[end])) ++end;
@@ -116,11 +111,18 @@ FormulaColumn formula_column(const QString& header)
         // Also run on with the normalisation's name ("Si_cation4Amph").
         if (formula.contains(word) || word.startsWith(u"cation") || word.startsWith(u"anion")
             || word.startsWith(u"oxygen"))
-            return FormulaColumn::formula;
-        site = site || sites.contains(word);
+            kind = FormulaColumn::formula;
+        else if (sites.contains(word))
+            kind = FormulaColumn::site;
         at = end;
     }
-    return site ? FormulaColumn::site : FormulaColumn::none;
+    if (kind == FormulaColumn::none) return kind;
+    // What stands before the word: an element (with its charge's figure, "Fe3"), an
+    // oxide, or the total.
+    QString first = header.left(cut);
+    while (!first.isEmpty() && first.back().isDigit() && first.size() > 1 && !first.contains(u'O')) first.chop(1);
+    const bool owner = first == u"Total" || is_element_symbol(first) || is_oxide(first);
+    return owner ? kind : FormulaColumn::none;
 }
 
 }  // namespace detail
@@ -168,7 +170,8 @@ bool measured_in_a_solid(const HeaderEvidence& header)
 ContextReading judge_fluorine(const HeaderEvidence& header, const TableEvidence& table)
 {
     if (table.water) return ContextReading::as_spelled;
-    if (measured_in_a_solid(header)) return ContextReading::element;
+    // Only where its neighbours are seen: a header read alone may stand in a water's table.
+    if (table.several && measured_in_a_solid(header)) return ContextReading::element;
     if (!table.rocks_variables) return ContextReading::as_spelled;
     // With its unit it is an amount of the element; the bare letter only beside a rock's
     // oxides (the fluoride in question is counted no water's ion there).

@@ -388,6 +388,9 @@ const QSet<QString>& not_value_words()
     static const QSet<QString> words = [] {
         QSet<QString> out;
         for (const char16_t* word : no_value_words()) out.insert(QString::fromUtf16(word));
+        // A mineral's formula and its sites after the variable ("Si_cation", "Ti_M2").
+        for (const char16_t* word : formula_words()) out.insert(QString::fromUtf16(word));
+        for (const char16_t* word : site_words()) out.insert(QString::fromUtf16(word));
         return out;
     }();
     return words;

@@ -89,9 +89,6 @@ const std::vector<const char16_t*>& no_value_words()
         u"comments", u"note", u"notes", u"min", u"max", u"range",
         // An instrument's counts and its internal standard: no concentration.
         u"cps", u"counts", u"istd"});
-        // A mineral's formula and its sites.
-        out.insert(out.end(), formula_words().begin(), formula_words().end());
-        out.insert(out.end(), site_words().begin(), site_words().end());
         return out;
     }();
     return words;

@@ -32,10 +32,11 @@ const std::vector<const char*>& fraction_phrases();
 // an uncertainty, a limit, the number of spots, a flag or a remark ("SiO2_err", "SiO2
 // 2SE", "SiO2 [1σ]", "Ba_RSD%", "SiO2_LOD").
 const std::vector<const char16_t*>& no_value_words();
-// Of those, the words of a mineral's formula recalculated from its oxides: its cations,
-// anions and oxygens per 100 g or per formula unit ("Si_cation", "SiO2_oxygen",
-// "Fe3_cation_apfu"), and the crystal's sites an atom stands on ("Ti_M2", "Fe2_M1M3",
-// "Al_T1"). No concentration of the sample.
+// The words after an element or an oxide that say its column holds a mineral's formula
+// recalculated from its oxides: its cations, anions and oxygens per 100 g or per formula
+// unit ("Si_cation", "SiO2_oxygen", "Fe3_cation_apfu"), and the crystal's sites an atom
+// stands on ("Ti_M2", "Fe2_M1M3", "Al_T1"). No concentration of the sample either; kept
+// out of the words above, as a column headed "M1" or "T2" alone is a sample's as often.
 const std::vector<const char16_t*>& formula_words();
 const std::vector<const char16_t*>& site_words();
 // Of those, the words of an uncertainty ("2SE", "SD", "Uncertainty", "err").

@@ -346,6 +346,8 @@ std::vector<Neighbour> neighbours_of(const ContextRule& rule)
                        {.variable = "F", .value = 450, .absent = "F-"});
         both_sizes("fluorine F_SIMS beside a glass's volatiles alone", {"H2O", "CO2"}, {"1.2", "0.05"}, "F_SIMS", "450",
                    {.variable = "F", .value = 450, .absent = "F-"});
+        both_sizes("fluoride F_SIMS in a water", kWaterIons, kWaterValues, "F_SIMS", "0.8",
+                   {.variable = "F-", .value = 0.8, .absent = "F"});
         both_sizes("fluoride F_IC in a water", kWaterIons, kWaterValues, "F_IC", "0.8", {.variable = "F-", .value = 0.8});
     } else if (id == "end-member-symbol") {
         // Beside an amphibole's formula (cations, oxygens, sites) a lower-case "ti" is its
