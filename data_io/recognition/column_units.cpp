@@ -634,8 +634,6 @@ std::optional<AfterName> words_after_name(const QString& written, bool after_mas
             i += n;
             continue;
         }
-        // The liquid's phase only before a method or a unit: "Zn_Liq" alone stays a
-        // column of its phase, as its oxides' do.
         // After a mass, as an instrument's export heads its isotopes, a word of amount
         // ("Conc.") and the cell's gas mode ("He", "No Gas"): how and what was measured,
         // never another element.
@@ -648,6 +646,8 @@ std::optional<AfterName> words_after_name(const QString& written, bool after_mas
                 i += gas;
                 continue;
             }
+        // The liquid's or the glass's phase only before a method or a unit ("F_MI SIMS"):
+        // alone ("Zn_Liq", "Cr2O3_Liq") it stays a column of its phase.
         if (rock_phases.contains(lower[i]) && i + 1 < words.size()) {
             ++i;
             continue;

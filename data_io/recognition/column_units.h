@@ -101,7 +101,8 @@ std::optional<QString> unit_of_column(const QString& header, const QString& vari
 // the mass it was measured at ("Ga_ppm_m69") and words of state ("Fe_diss", "Fe, Diss
 // (mg/L)"). The symbol is written as symbols are, in capitals, or in lower case before its
 // unit; an oxide in any case. Any other words around it ("As received", "Zn 2SD",
-// "Zn-66", "Cr2O3_Liq") make no such column.
+// "Zn-66", "Cr2O3_Liq") make no such column; a liquid's or a glass's phase before a method
+// or a unit is the rock's ("F_MI SIMS").
 struct ElementHeader {
     QString symbol;  // the element's symbol, or the oxide's formula
     std::optional<QString> unit;
