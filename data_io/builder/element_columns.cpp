@@ -319,6 +319,8 @@ void DatasetBuilder::settle_element_units()
         // An element headed with its mass alone ("Zn66") is in the table's unit, as its
         // bare symbol is.
         if (!unit && element->at_mass && column != element->symbol) unit = water ? kMgPerLitre : kPpm;
+        // So is one headed with the method that measured the solid ("F_SIMS").
+        if (!unit && element->solid_method && !water && column != element->symbol) unit = kPpm;
         // An instrument's concentration whose unit nothing states is kept as written: its
         // figures may be ppm or per cent, and no guess of the import stores them.
         if (!unit && of_a_family) _family_columns_without_unit.append(column);

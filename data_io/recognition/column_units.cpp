@@ -566,8 +566,11 @@ bool spells_a_unit(const QString& word)
 // where a word says anything else (an uncertainty, a limit, a phase, another name).
 struct AfterName {
     std::optional<QString> unit;
+    bool method = false;  // a method of measuring a solid is written ("F_SIMS", "F EPMA")
 };
-std::optional<AfterName> words_after_name(const QString& written)
+// `after_mass`: the words follow the mass the element was measured at ("Zn64 He Conc.
+// [ppm]"), where a reaction cell's gas mode may stand.
+std::optional<AfterName> words_after_name(const QString& written, bool after_mass = false)
 {
     const QString rest = with_units_as_quotients(written);
     QStringList words;  // as written
@@ -586,12 +589,26 @@ std::optional<AfterName> words_after_name(const QString& written)
     static const QSet<QString> no_value = [] {
         QSet<QString> out;
         for (const char16_t* w : no_value_words()) out.insert(QString::fromUtf16(w));
+        // A mineral's formula and its sites: "Ti_M2" is no titanium measured at a mass of 2.
+        for (const char16_t* w : formula_words()) out.insert(QString::fromUtf16(w));
+        for (const char16_t* w : site_words()) out.insert(QString::fromUtf16(w));
         return out;
     }();
+    // A mineral's phase or a normalised copy is no amount of the sample's element; the
+    // liquid's, the glass's or a melt inclusion's is ("F_MI SIMS"), as the liquid gives a
+    // table's variables.
     static const QSet<QString> phases = [] {
         QSet<QString> out;
         for (const PhaseWords& phase : known_phases())
-            for (const char* w : phase.words) out.insert(QString::fromLatin1(w));
+            if (phase.kind != PhaseKind::Rock)
+                for (const char* w : phase.words) out.insert(QString::fromLatin1(w));
+        return out;
+    }();
+    static const QSet<QString> rock_phases = [] {
+        QSet<QString> out;
+        for (const PhaseWords& phase : known_phases())
+            if (phase.kind == PhaseKind::Rock)
+                for (const char* w : phase.words) out.insert(QString::fromLatin1(w));
         return out;
     }();
     AfterName after;
@@ -607,9 +624,32 @@ std::optional<AfterName> words_after_name(const QString& written)
             continue;
         }
         if (no_value.contains(lower[i]) || phases.contains(lower[i])) return std::nullopt;
+        if (const qsizetype solid = phrase_at(lower, i, solid_method_phrases()); solid > 0) {
+            after.method = true;
+            i += solid;
+            continue;
+        }
         if (const qsizetype n = std::max(phrase_at(lower, i, method_phrases()), phrase_at(lower, i, fraction_phrases()));
             n > 0) {
             i += n;
+            continue;
+        }
+        // After a mass, as an instrument's export heads its isotopes, a word of amount
+        // ("Conc.") and the cell's gas mode ("He", "No Gas"): how and what was measured,
+        // never another element.
+        if (after_mass && (lower[i] == u"conc" || lower[i] == u"conc." || lower[i] == u"concentration")) {
+            ++i;
+            continue;
+        }
+        if (after_mass && i == 0)
+            if (const qsizetype gas = phrase_at(lower, i, gas_mode_phrases()); gas > 0) {
+                i += gas;
+                continue;
+            }
+        // The liquid's or the glass's phase only before a method or a unit ("F_MI SIMS"):
+        // alone ("Zn_Liq", "Cr2O3_Liq") it stays a column of its phase.
+        if (rock_phases.contains(lower[i]) && i + 1 < words.size()) {
+            ++i;
             continue;
         }
         // The mass it was measured at ("m69").
@@ -679,10 +719,12 @@ std::optional<ElementHeader> element_header(const QString& header)
         const QString written = head.left(letters);
         std::optional<QString> unit;
         bool words_fit = true;
+        bool solid_method = false;
         if (letters < head.size()) {
             const std::optional<AfterName> after = words_after_name(head.mid(letters));
             words_fit = after.has_value();
             if (after) unit = after->unit;
+            solid_method = after && after->method;
         }
         if (words_fit && other_lines(unit)) {
             QString symbol = written.left(1).toUpper() + written.mid(1).toLower();
@@ -691,7 +733,7 @@ std::optional<ElementHeader> element_header(const QString& header)
             // and "in" are words.
             const bool lower_case = written != symbol && written == written.toLower() && unit.has_value();
             if ((written == symbol || capitals || lower_case) && is_element_symbol(symbol))
-                return ElementHeader{std::move(symbol), std::move(unit), capitals && !unit, false};
+                return ElementHeader{std::move(symbol), std::move(unit), capitals && !unit, false, false, solid_method};
         }
     }
     // An element with the mass it was measured at and no separator, as an ICP-MS export
@@ -711,7 +753,7 @@ std::optional<ElementHeader> element_header(const QString& header)
             std::optional<QString> unit;
             bool words_fit = true;
             if (digits < head.size()) {
-                const std::optional<AfterName> after = words_after_name(head.mid(digits));
+                const std::optional<AfterName> after = words_after_name(head.mid(digits), true);
                 words_fit = after.has_value();
                 if (after) unit = after->unit;
             }

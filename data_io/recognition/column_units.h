@@ -101,7 +101,8 @@ std::optional<QString> unit_of_column(const QString& header, const QString& vari
 // the mass it was measured at ("Ga_ppm_m69") and words of state ("Fe_diss", "Fe, Diss
 // (mg/L)"). The symbol is written as symbols are, in capitals, or in lower case before its
 // unit; an oxide in any case. Any other words around it ("As received", "Zn 2SD",
-// "Zn-66", "Cr2O3_Liq") make no such column.
+// "Zn-66", "Cr2O3_Liq") make no such column; a liquid's or a glass's phase before a method
+// or a unit is the rock's ("F_MI SIMS").
 struct ElementHeader {
     QString symbol;  // the element's symbol, or the oxide's formula
     std::optional<QString> unit;
@@ -112,6 +113,9 @@ struct ElementHeader {
     // Headed with the mass it was measured at and no separator ("Zn66"): where nothing
     // gives its unit, its figures are in the table's, as its bare symbol's are.
     bool at_mass = false;
+    // Headed with a method that measures a solid and no unit ("F_SIMS", "F EPMA"): its
+    // figures are in the table's unit, as its bare symbol's are.
+    bool solid_method = false;
     bool operator==(const ElementHeader&) const = default;
 };
 std::optional<ElementHeader> element_header(const QString& header);

@@ -8,6 +8,7 @@
 #include "data_io/recognition/recognition_key.h"
 #include "data_io/rows/import_rows.h"
 #include "data_io/vocabulary/aliases.h"
+#include "data_io/vocabulary/qualifiers.h"
 #include "data_io/vocabulary/units.h"
 
 #include <QSet>
@@ -83,6 +84,47 @@ const WaterQuantityLetters* water_quantity_of(const QString& header, const std::
     return nullptr;
 }
 
+FormulaColumn formula_column(const QString& header)
+{
+    if (header.size() < 4 || header.size() > 40) return FormulaColumn::none;
+    const auto separator = [](QChar c) { return c == u'_' || c == u' ' || c == u'-' || c == u'.'; };
+    const qsizetype cut = std::find_if(header.begin(), header.end(), separator) - header.begin();
+    if (cut == 0 || cut >= header.size() - 1) return FormulaColumn::none;
+    static const QSet<QString>& formula = *[] {
+        auto* out = new QSet<QString>;
+        for (const char16_t* word : formula_words()) out->insert(QString::fromUtf16(word));
+        return out;
+    }();
+    static const QSet<QString>& sites = *[] {
+        auto* out = new QSet<QString>;
+        for (const char16_t* word : site_words()) out->insert(QString::fromUtf16(word));
+        return out;
+    }();
+    // The words after the first, looked up before the first is: most headers hold none.
+    FormulaColumn kind = FormulaColumn::none;
+    qsizetype at = cut;
+    while (at < header.size() && kind != FormulaColumn::formula) {
+        while (at < header.size() && separator(header[at])) ++at;
+        qsizetype end = at;
+        while (end < header.size() && !separator(header[end])) ++end;
+        const QString word = header.mid(at, end - at).toLower();
+        // Also run on with the normalisation's name ("Si_cation4Amph").
+        if (formula.contains(word) || word.startsWith(u"cation") || word.startsWith(u"anion")
+            || word.startsWith(u"oxygen"))
+            kind = FormulaColumn::formula;
+        else if (sites.contains(word))
+            kind = FormulaColumn::site;
+        at = end;
+    }
+    if (kind == FormulaColumn::none) return kind;
+    // What stands before the word: an element (with its charge's figure, "Fe3"), an
+    // oxide, or the total.
+    QString first = header.left(cut);
+    while (!first.isEmpty() && first.back().isDigit() && first.size() > 1 && !first.contains(u'O')) first.chop(1);
+    const bool owner = first == u"Total" || is_element_symbol(first) || is_oxide(first);
+    return owner ? kind : FormulaColumn::none;
+}
+
 }  // namespace detail
 
 namespace {
@@ -116,9 +158,21 @@ bool writes_fluorines_symbol(const HeaderEvidence& header)
     return text.size() == 1 || (!text[1].isLetterOrNumber() && text[1] != u'-' && text[1] != u'\u207b');
 }
 
+// Whether fluorine's header names a method that measures a solid ("F_SIMS", "F EPMA",
+// "F_MI SIMS"): no water's fluoride is measured so.
+bool measured_in_a_solid(const HeaderEvidence& header)
+{
+    if (header.text.size() < 3) return false;
+    const std::optional<ElementHeader> element = element_header(header.text);
+    return element && element->symbol == u"F" && element->solid_method;
+}
+
 ContextReading judge_fluorine(const HeaderEvidence& header, const TableEvidence& table)
 {
-    if (table.water || !table.rocks_variables) return ContextReading::as_spelled;
+    if (table.water) return ContextReading::as_spelled;
+    // Only where its neighbours are seen: a header read alone may stand in a water's table.
+    if (table.several && measured_in_a_solid(header)) return ContextReading::element;
+    if (!table.rocks_variables) return ContextReading::as_spelled;
     // With its unit it is an amount of the element; the bare letter only beside a rock's
     // oxides (the fluoride in question is counted no water's ion there).
     if (header.text.size() > 1 || (table.several && table.rocks_oxides)) return ContextReading::element;
@@ -211,14 +265,30 @@ ContextReading judge_rare_earth_capitals(const HeaderEvidence& header, const Tab
     return ContextReading::text;
 }
 
+// An element's symbol alone in lower case ("ti", "mg"), as a mineral's end-members are
+// named beside its formula ("ti", "ed", "tr" of an amphibole).
+bool writes_lower_case_symbol(const HeaderEvidence& header)
+{
+    const QString& text = header.text;
+    if (text.isEmpty() || text.size() > 2 || text != text.toLower() || !text.front().isLetter()) return false;
+    return is_element_symbol(text.left(1).toUpper() + text.mid(1));
+}
+
+ContextReading judge_lower_case_symbol(const HeaderEvidence&, const TableEvidence& table)
+{
+    // Three columns of the formula at least: one is a header's chance word.
+    return table.several && table.formula_columns >= 3 ? ContextReading::no_variable : ContextReading::as_spelled;
+}
+
 }  // namespace
 
 const std::vector<ContextRule>& context_rules()
 {
     static const std::vector<ContextRule>& rules = *new std::vector<ContextRule>{
-        {"fluorine", u"F, f, F (ppm), f_ppm, F(WT%)",
+        {"fluorine", u"F, f, F (ppm), f_ppm, F(WT%), F_SIMS, F EPMA",
          u"the rock's or the mineral's fluorine, an element no variable reads",
-         u"a table that is no water's and gives a rock's variables; a bare letter only beside a rock's oxides",
+         u"a table that is no water's and gives a rock's variables, or a header naming a method that measures a "
+         u"solid (SIMS, a microprobe, a laser); a bare letter only beside a rock's oxides",
          u"a water's fluoride, F-", writes_fluorines_symbol, judge_fluorine},
         {"alkalis", u"Alk, Alk_tot, Alk (mg/L)", u"a column of its own (a rock's total alkalis)",
          u"a rock's oxides beside it", u"a water's alkalinity, read as HCO3", writes_alkalis, judge_alkalis},
@@ -241,6 +311,10 @@ const std::vector<ContextRule>& context_rules()
          judge_rare_earth_capitals},
         {"bare-fluorine", u"F", u"a water's fluoride, F-", u"a water's ions with its alkalinity beside it",
          u"no column (neither fluoride nor a foid)", writes_bare_fluorine, judge_bare_fluorine},
+        {"end-member-symbol", u"ti, mg (an element's symbol alone in lower case)",
+         u"a column of its own (a mineral's end-member)",
+         u"a mineral's formula beside it: three columns of its cations, oxygens or sites (\"Si_cation\", \"Ti_M2\")",
+         u"the element", writes_lower_case_symbol, judge_lower_case_symbol},
     };
     return rules;
 }

@@ -31,6 +31,7 @@ struct TableEvidence {
     bool bare_x = false;         // a bare "X"
     bool own_northing = false;   // a northing of its own ("utm_y", "Northing")
     bool several = false;        // more than one header: a header alone has no neighbours
+    int formula_columns = 0;     // columns of a mineral's formula: cations, oxygens, sites ("Si_cation", "Ti_M2")
 };
 
 // One header as a rule sees it.
@@ -68,6 +69,11 @@ const std::vector<ContextRule>& context_rules();
 const ContextRule* context_rule(const char* id);
 
 namespace detail {
+// Whether a header gives a mineral's formula recalculated from its oxides: an element's
+// or an oxide's cations, anions or oxygens ("Si_cation", "SiO2_oxygen", "Fe3_cation_apfu",
+// "Total_cation"), or the atoms on one of the crystal's sites ("Ti_M2", "Fe2_M1M3").
+enum class FormulaColumn { none, formula, site };
+FormulaColumn formula_column(const QString& header);
 // The quantity of a water a header names with the letters of an element's symbol
 // ("CE", "TA", "TH", "T.H (mg/L)"), or none, read by the rules of water letters and of
 // hardness.

@@ -189,9 +189,42 @@ namespace {
 // word of what else it holds ("La m139 Conc. RSD", "La m139 CPS"). None for any other
 // header. The explicit forms tell a mass from a charge, so light isotopes ("7 Li") are
 // read too.
-std::optional<QString> instrument_isotope(const QString& text)
+// The gas mode written after an element and its mass without brackets ("Zn64 He Conc.
+// [ppm]", "La139 No Gas"), in the brackets an export writes it in ("Zn64 [He] Conc.
+// [ppm]"): the text as it is where none is written so.
+QString with_gas_mode_bracketed(const QString& text)
 {
-    if (text.size() > 96 || text.isEmpty()) return std::nullopt;
+    // Most headers are none: an element's capital, then its mass or a letter and the mass.
+    if (text.size() < 5 || !(text[0] >= u'A' && text[0] <= u'Z') || !(text[1].isDigit() || text[2].isDigit()))
+        return text;
+    static const QRegularExpression massed(QStringLiteral("^\\s*[A-Z][a-z]?[0-9]{1,3}\\s+"));
+    const QRegularExpressionMatch match = massed.match(text);
+    if (!match.hasMatch()) return text;
+    const qsizetype from = match.capturedEnd();
+    for (const char* phrase : gas_mode_phrases()) {
+        const QString mode = QString::fromLatin1(phrase);
+        // The mode's words as written, parted by spaces, then the end or a space.
+        qsizetype at = from;
+        bool fits = true;
+        for (const QString& word : mode.split(u' ')) {
+            while (at < text.size() && text[at] == u' ') ++at;
+            if (text.mid(at, word.size()).compare(word, Qt::CaseInsensitive) != 0) {
+                fits = false;
+                break;
+            }
+            at += word.size();
+        }
+        if (!fits || (at < text.size() && text[at] != u' ')) continue;
+        return text.left(match.capturedEnd()).trimmed() + QStringLiteral(" [") + text.mid(from, at - from) + u']'
+               + text.mid(at);
+    }
+    return text;
+}
+
+std::optional<QString> instrument_isotope(const QString& written)
+{
+    if (written.size() > 96 || written.isEmpty()) return std::nullopt;
+    const QString text = with_gas_mode_bracketed(written);
     // Both forms start with the mass or with an element's capital, after any white
     // space, and the element-first form brackets its mass or a gas mode: any other
     // header is none of them without a pattern tried.
@@ -355,6 +388,9 @@ const QSet<QString>& not_value_words()
     static const QSet<QString> words = [] {
         QSet<QString> out;
         for (const char16_t* word : no_value_words()) out.insert(QString::fromUtf16(word));
+        // A mineral's formula and its sites after the variable ("Si_cation", "Ti_M2").
+        for (const char16_t* word : formula_words()) out.insert(QString::fromUtf16(word));
+        for (const char16_t* word : site_words()) out.insert(QString::fromUtf16(word));
         return out;
     }();
     return words;

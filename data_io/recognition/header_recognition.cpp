@@ -343,6 +343,7 @@ struct Rules {
     const ContextRule& modal_letter = *context_rule("modal-letter");
     const ContextRule& rare_earth_capitals = *context_rule("rare-earth-capitals");
     const ContextRule& bare_fluorine = *context_rule("bare-fluorine");
+    const ContextRule& end_member_symbol = *context_rule("end-member-symbol");
 };
 
 const Rules& rules()
@@ -389,11 +390,60 @@ void note_weak_acid_alkalinities(const QStringList& columns, ColumnMap& map)
     }
 }
 
+// Says once of a mineral's formula columns beside its oxides, by kind (its cations,
+// anions and oxygens; its sites), that they were kept under their own names: no
+// concentration of the sample, on every road.
+void note_formula_columns(const QStringList& columns, ColumnMap& map)
+{
+    QStringList formula;
+    QStringList sites;
+    for (const QString& column : columns) {
+        if (column.size() > 40) continue;
+        const QString header = trimmed(column);
+        switch (detail::formula_column(header)) {
+        case detail::FormulaColumn::formula: formula.append(header); break;
+        case detail::FormulaColumn::site: sites.append(header); break;
+        case detail::FormulaColumn::none: break;
+        }
+    }
+    const auto first_named = [](const QStringList& headers) {
+        QStringList quoted;
+        for (const QString& header : headers.mid(0, 3)) quoted.append(quoted_text(header));
+        return quoted.join(QStringLiteral(", ")) + (headers.size() > 3 ? QStringLiteral(", \u2026") : QString());
+    };
+    // Each sentence whole, so that it is said in the window's language.
+    QStringList notes;
+    if (formula.size() == 1)
+        notes.append(QStringLiteral("Column %1 gives a mineral's formula worked out from its oxides (cations, anions or "
+                                    "oxygens), not the sample's concentrations: it was kept under its own name.")
+                         .arg(first_named(formula)));
+    else if (!formula.isEmpty())
+        notes.append(QStringLiteral("%1 columns %2 give a mineral's formula worked out from its oxides (cations, anions or "
+                                    "oxygens), not the sample's concentrations: they were kept under their own names.")
+                         .arg(formula.size())
+                         .arg(first_named(formula)));
+    if (sites.size() == 1)
+        notes.append(QStringLiteral("Column %1 gives the atoms on a crystal's sites, not the sample's concentrations: it "
+                                    "was kept under its own name.")
+                         .arg(first_named(sites)));
+    else if (!sites.isEmpty())
+        notes.append(QStringLiteral("%1 columns %2 give the atoms on a crystal's sites, not the sample's concentrations: "
+                                    "they were kept under their own names.")
+                         .arg(sites.size())
+                         .arg(first_named(sites)));
+    for (const QString& note : notes) {
+        if (map.letter_notes.contains(note)) continue;
+        map.letter_notes.append(note);
+        map.notes.append(note);
+    }
+}
+
 ColumnMap detect_columns_listing(const QStringList& columns, bool sample_headers, const RowUnit& row_unit,
                                  const QSet<QString>& texts_apart)
 {
     ColumnMap map = detect_columns_by_neighbours(columns, sample_headers, row_unit, texts_apart);
     note_weak_acid_alkalinities(columns, map);
+    note_formula_columns(columns, map);
     const auto gives = [&](const char* variable) { return map.chemistry.find(QString::fromLatin1(variable)) != map.chemistry.end(); };
     if (gives("F-") || columns.size() < 2 || !is_water_table(map)) return map;
     TableEvidence table;
@@ -426,8 +476,9 @@ ColumnMap detect_columns_by_neighbours(const QStringList& columns, bool sample_h
         return header_evidence(columns, at, variable, row_unit);
     };
     QSet<QString> fluorine;
-    if (!is_water_table(map) && gives_a_rocks_variables(map)) {
-        const QString fluoride = QStringLiteral("F-");
+    const QString fluoride = QStringLiteral("F-");
+    // A rock's variables beside it, or the method its header names, may make it fluorine.
+    if (!is_water_table(map)) {
         QStringList headers;
         if (const auto read = map.chemistry.find(fluoride); read != map.chemistry.end()) headers.append(read->second);
         if (auto more = map.chemistry_alternatives.find(fluoride); more != map.chemistry_alternatives.end())
@@ -437,7 +488,7 @@ ColumnMap detect_columns_by_neighbours(const QStringList& columns, bool sample_h
         // The fluoride in question is no water's ion that would make the table a water's
         // ("f" beside a compilation's "sio2" is read as it only by its letter's key).
         TableEvidence table;
-        table.rocks_variables = true;
+        table.rocks_variables = gives_a_rocks_variables(map);
         table.several = columns.size() > 1;
         table.rocks_oxides = gives_a_rocks_oxides(map) && !names_a_water_ion(map, fluoride);
         for (const QString& header : headers)
@@ -543,6 +594,7 @@ ColumnMap detect_columns_by_neighbours(const QStringList& columns, bool sample_h
     // other rare earth ("SM") a field of the sampling: the rules of the letters.
     QSet<QString> letters_apart;
     QSet<QString> phosphorus;
+    QSet<QString> end_members;
     if (table.several) {
         static const QSet<QString> rare_earths{
             QStringLiteral("La"), QStringLiteral("Ce"), QStringLiteral("Pr"), QStringLiteral("Nd"),
@@ -569,6 +621,19 @@ ColumnMap detect_columns_by_neighbours(const QStringList& columns, bool sample_h
                                        [&](const char* ion) { return text == QLatin1String(ion); });
             }));
         };
+        // An element's symbol in lower case beside a mineral's formula is one of its
+        // end-members ("ti" of an amphibole), counted only where such a symbol is read.
+        for (const auto& [canonical, header] : map.chemistry) {
+            const HeaderEvidence evidence_of{trimmed(header), canonical, std::nullopt};
+            if (!rules().end_member_symbol.writes(evidence_of)) continue;
+            if (table.formula_columns == 0)
+                for (const QString& column : columns)
+                    if (column.size() <= 40 && detail::formula_column(trimmed(column)) != detail::FormulaColumn::none
+                        && ++table.formula_columns >= 3)
+                        break;
+            if (rules().end_member_symbol.judge(evidence_of, table) == ContextReading::no_variable)
+                end_members.insert(evidence_of.text);
+        }
         for (const auto& [canonical, header] : map.chemistry) {
             const bool modal = table.modal_minerals == 1 && is_modal_mineral(canonical);
             const bool earth = table.water && table.rare_earths == 1 && rare_earths.contains(canonical);
@@ -583,9 +648,9 @@ ColumnMap detect_columns_by_neighbours(const QStringList& columns, bool sample_h
         }
     }
     if (!easting && !table.water && !hardness && named_elsewhere.isEmpty() && letters_apart.isEmpty()
-        && phosphorus.isEmpty())
+        && phosphorus.isEmpty() && end_members.isEmpty())
         return map;
-    QSet<QString> excluded = named_elsewhere + letters_apart + phosphorus;
+    QSet<QString> excluded = named_elsewhere + letters_apart + phosphorus + end_members;
     QStringList hardness_headers;
     for (qsizetype c = 0; c < columns.size(); ++c) {
         const QString& column = columns[c];
@@ -614,6 +679,14 @@ ColumnMap detect_columns_by_neighbours(const QStringList& columns, bool sample_h
             map.letter_notes.append(QStringLiteral("Column %1 beside a water's ions and no other rare earth names no "
                                                    "element: it was kept as text under its own name.")
                                         .arg(quoted_text(text)));
+    }
+    for (const QString& header : columns) {
+        const QString text = trimmed(header);
+        if (!end_members.contains(text)) continue;
+        const QString note = QStringLiteral("Column %1 beside a mineral's formula names one of its end-members, no "
+                                            "element: it was kept under its own name.")
+                                 .arg(quoted_text(text));
+        if (!map.letter_notes.contains(note)) map.letter_notes.append(note);
     }
     map.notes += map.letter_notes;
     for (const QString& header : phosphorus + fluorine)

@@ -3,6 +3,7 @@
 
 #include "data_io/recognition/recognition_key.h"
 #include "data_io/vocabulary/phases.h"
+#include "data_io/vocabulary/qualifiers.h"
 #include "data_io/vocabulary/units.h"
 #include "data_io/recognition/column_units.h"
 #include "data_io/recognition/header_qualifiers.h"
@@ -89,6 +90,35 @@ namespace {
 
 bool is_phase_separator(QChar c) { return c == u'_' || c == u' ' || c == u'-' || c == u'.'; }
 
+// The head of a header without the method written after its phase ("SiO2_MI EPMA", "F_MI
+// SIMS", "Na2O glass LA-ICP-MS"): the method says how the phase was measured, and the
+// phase is the word before it. The head as it is where no method ends it.
+QString without_trailing_method(const QString& head)
+{
+    static const QSet<QString>& methods = *[] {
+        auto* out = new QSet<QString>;
+        for (const char* phrase : method_phrases()) out->insert(QString::fromLatin1(phrase));
+        return out;
+    }();
+    // Where each word starts, its separators before it.
+    std::vector<qsizetype> starts;
+    for (qsizetype i = 0; i < head.size(); ++i)
+        if (!is_phase_separator(head[i]) && (i == 0 || is_phase_separator(head[i - 1]))) starts.push_back(i);
+    // A method of up to three words ("LA-ICP-MS"), after two words at least: the
+    // variable's and its phase's.
+    for (std::size_t words = std::min<std::size_t>(3, starts.size() >= 3 ? starts.size() - 2 : 0); words >= 1; --words) {
+        const qsizetype from = starts[starts.size() - words];
+        QString phrase;
+        for (qsizetype i = from; i < head.size(); ++i)
+            phrase.append(is_phase_separator(head[i]) ? QChar(u' ') : head[i].toLower());
+        if (!methods.contains(phrase.simplified())) continue;
+        qsizetype cut = from;
+        while (cut > 0 && is_phase_separator(head[cut - 1])) --cut;
+        return head.left(cut);
+    }
+    return head;
+}
+
 std::optional<PhaseSplit> split_phase(const QString& text)
 {
     if (text.size() < 4 || text.size() > 80) return std::nullopt;
@@ -113,6 +143,7 @@ std::optional<PhaseSplit> split_phase(const QString& text)
         unit = head.mid(at);
         head = trimmed(head.left(at));
     }
+    head = without_trailing_method(head);
     qsizetype end = head.size();
     qsizetype start = end;
     while (start > 0 && head[start - 1].isLetter()) --start;

@@ -1241,10 +1241,12 @@ NormalizedSheetSchema normalize_layout_candidate(const SheetGrid& sheet, const L
     {
         const bool doubtful = std::any_of(schema.fields.begin(), schema.fields.end(), [](const NormalizedField& f) {
             // A modal mineral's letter ("P" beside a temperature) and an element's capitals
-            // alone ("SM" beside a water's ions) too.
+            // alone ("SM" beside a water's ions) too, and fluorine, which is a water's
+            // fluoride and a glass's element ("F_SIMS").
             return f.canonical_name && (*f.canonical_name == u"Y" || *f.canonical_name == u"Ce" || *f.canonical_name == u"Ta"
                                         || *f.canonical_name == u"Th" || *f.canonical_name == u"HCO3"
-                                        || *f.canonical_name == u"CO3" || detail::is_modal_mineral(*f.canonical_name)
+                                        || *f.canonical_name == u"CO3" || *f.canonical_name == u"F-"
+                                        || detail::is_modal_mineral(*f.canonical_name)
                                         || detail::trimmed(f.display_name).size() <= 2);
         });
         // Thorium's letters apart ("T.H") read alone as a water's hardness: beside a rock's

@@ -20,6 +20,22 @@ const std::vector<const char*>& method_phrases()
     return phrases;
 }
 
+const std::vector<const char*>& solid_method_phrases()
+{
+    static const std::vector<const char*> phrases{
+        "epma",     "emp",      "empa",   "microprobe", "micro probe", "electron microprobe", "electron probe",
+        "probe",    "la icp ms", "la icpms", "laicpms",  "la icp",      "sims",                "xrf",
+        "wdxrf",    "edxrf",    "wd xrf", "ed xrf",     "inaa",        "pixe",                "eds",
+        "wds",      "sem eds",  "wdx",    "edx"};
+    return phrases;
+}
+
+const std::vector<const char*>& gas_mode_phrases()
+{
+    static const std::vector<const char*> phrases{"no gas", "nogas", "he", "h2", "o2", "nh3"};
+    return phrases;
+}
+
 const std::vector<const char*>& state_phrases()
 {
     static const std::vector<const char*> phrases{
@@ -51,6 +67,21 @@ const std::vector<const char16_t*>& uncertainty_words()
         u"err", u"error", u"errors", u"sd", u"sdev", u"stdev", u"stddev", u"std", u"sigma", u"1sigma", u"2sigma",
         u"1s", u"2s", u"3s", u"1sd", u"2sd", u"se", u"1se", u"2se", u"sem", u"\u03c3", u"1\u03c3", u"2\u03c3", u"unc",
         u"uncert", u"uncertainty", u"rsd", u"1rsd", u"2rsd", u"cv", u"ci", u"dev"};
+    return words;
+}
+
+const std::vector<const char16_t*>& formula_words()
+{
+    static const std::vector<const char16_t*> words{u"cation", u"cations", u"anion", u"anions", u"oxygen",
+                                                    u"oxygens", u"apfu",   u"pfu"};
+    return words;
+}
+
+const std::vector<const char16_t*>& site_words()
+{
+    // Two-letter sites with their number only: a lone "A", "B", "C" or "T" after a
+    // symbol is a total ("FeO_T") or a code as often.
+    static const std::vector<const char16_t*> words{u"m1", u"m2", u"m3", u"m4", u"m1m2", u"m1m3", u"m2m3", u"t1", u"t2"};
     return words;
 }
 

@@ -357,6 +357,37 @@ TEST(ContextRulesRoads, RareEarthsNormalisedByTheirUnitsRowAreKeptApart)
                          {.variable = "Na", .value = 25, .absent = "La", .kept = "La (normalised)"});
 }
 
+// A mineral's formula worked out beside its oxides (cations, oxygens, the atoms on its
+// sites, its end-members) is no chemistry of the sample: kept under its own names, said
+// once by kind, and the oxides are read on every road, the review's too (a site's "Ti_M2"
+// beside the end-member "ti" named one field twice there).
+TEST(ContextRulesRoads, AMineralsFormulaIsKeptApartByKindAndItsOxidesAreRead)
+{
+    QTemporaryDir dir;
+    const Rows amphibole =
+        table_of({"Sample", "SiO2", "TiO2", "Al2O3", "FeO", "MgO", "CaO", "Na2O", "K2O", "Si_cation", "Fe3_cation",
+                  "Total_cation", "SiO2_oxygen", "Si_cation_apfu", "Ti_M2", "Mg_M2", "Fe2_M1M3", "Ca_M4", "ti"},
+                 {"42.1", "2.5", "11.0", "12.1", "13.0", "11.2", "2.4", "0.9", "0.70", "0.02", "1.60", "1.40", "6.2",
+                  "0.1", "0.5", "2.1", "1.8", "0.03"});
+    expect_on_every_road(dir, "amphibole", amphibole, {.variable = "TiO2", .value = 2.5, .absent = "Ti", .kept = "Ti_M2"});
+    for (const FirstSample& road : first_samples(dir, "amphibole words", amphibole)) {
+        for (const char* absent : {"Ti", "Mg", "Si", "Ca", "Fe"})
+            EXPECT_FALSE(value_of(road.chemistry, absent)) << road.road << ": " << absent << " in " << listed(road.chemistry);
+        EXPECT_EQ(value_of(road.chemistry, "MgO"), 13.0) << road.road;
+        EXPECT_TRUE(road.words.contains(u"5 columns 'Si_cation', 'Fe3_cation', 'Total_cation', \u2026 give a mineral's formula"))
+            << road.road << "\n" << road.words.toStdString();
+        EXPECT_TRUE(road.words.contains(u"4 columns 'Ti_M2', 'Mg_M2', 'Fe2_M1M3', \u2026 give the atoms on a crystal's sites"))
+            << road.road << "\n" << road.words.toStdString();
+        EXPECT_TRUE(road.words.contains(u"Column 'ti' beside a mineral's formula names one of its end-members"))
+            << road.road << "\n" << road.words.toStdString();
+    }
+    // Its neighbour: a laser's masses are no sites ("Zn_ppm_m66"), and a total of iron
+    // after its oxide no site either ("FeO_T").
+    expect_on_every_road(dir, "a laser's mass beside oxides",
+                         table_of({"Sample", "SiO2", "Al2O3", "MgO", "Zn_ppm_m66"}, {"50.1", "15.2", "7.9", "88"}),
+                         {.variable = "Zn", .value = 88});
+}
+
 // The neighbours of each context rule: its word with and without a unit, in a water and in
 // a rock, with and without the evidence the rule asks for, and in a table of a thousand
 // rows. What each should give is written here from what the word means in that table.
@@ -412,6 +443,32 @@ std::vector<Neighbour> neighbours_of(const ContextRule& rule)
         both_sizes("fluoride F (mg/L) in a water", kWaterIons, kWaterValues, "F (mg/L)", "0.8",
                    {.variable = "F-", .value = 0.8});
         both_sizes("a bare F in a rock", kRockOxides, kRockValues, "F", "450", {.absent = "F-"});
+        // A method that measures a solid is evidence of its own: a glass's fluorine in the
+        // table's unit beside its oxides or beside its volatiles alone, with its unit or
+        // not; a water's fluoride stays the water's whatever its header writes.
+        for (const char* header : {"F_SIMS", "F SIMS", "F EPMA", "F_MI SIMS", "F_SIMS (ppm)", "F EPMA (ppm)"})
+            both_sizes(std::string("fluorine ") + header + " in a glass", kRockOxides, kRockValues, header, "450",
+                       {.variable = "F", .value = 450, .absent = "F-"});
+        both_sizes("fluorine F_SIMS beside a glass's volatiles alone", {"H2O", "CO2"}, {"1.2", "0.05"}, "F_SIMS", "450",
+                   {.variable = "F", .value = 450, .absent = "F-"});
+        both_sizes("fluoride F_SIMS in a water", kWaterIons, kWaterValues, "F_SIMS", "0.8",
+                   {.variable = "F-", .value = 0.8, .absent = "F"});
+        both_sizes("fluoride F_IC in a water", kWaterIons, kWaterValues, "F_IC", "0.8", {.variable = "F-", .value = 0.8});
+    } else if (id == "end-member-symbol") {
+        // Beside an amphibole's formula (cations, oxygens, sites) a lower-case "ti" is its
+        // titanium end-member; the titanium on its M2 site is no concentration either.
+        std::vector<std::string> formula = kRockOxides;
+        std::vector<std::string> figures = kRockValues;
+        for (const char* column : {"Si_cation", "Al_cation", "SiO2_oxygen", "Ti_M2"}) formula.push_back(column);
+        for (const char* figure : {"0.83", "0.30", "1.67", "0.1"}) figures.push_back(figure);
+        both_sizes("an amphibole's end-member ti", formula, figures, "ti", "0.03",
+                   {.variable = "SiO2", .value = 50.1, .absent = "Ti", .kept = "ti"});
+        both_sizes("titanium ti (ppm) beside a formula", formula, figures, "ti (ppm)", "4100",
+                   {.variable = "Ti", .value = 4100});
+        both_sizes("titanium Ti beside a formula", formula, figures, "Ti", "4100", {.variable = "Ti", .value = 4100});
+        both_sizes("titanium ti in a rock", kRockOxides, kRockValues, "ti", "4100", {.variable = "Ti", .value = 4100});
+        both_sizes("titanium ti (mg/L) in a water", kWaterIons, kWaterValues, "ti (mg/L)", "0.02",
+                   {.variable = "Ti", .value = 0.02});
     } else if (id == "bare-fluorine") {
         both_sizes("fluoride F in a water", kWaterIons, kWaterValues, "F", "0.8", {.variable = "F-", .value = 0.8});
         both_sizes("a bare F beside a rock's oxides", kRockOxides, kRockValues, "F", "450", {.absent = "F-"});

@@ -380,6 +380,79 @@ Rows with_column(Rows rows, const std::string& header, const std::string& value)
     return rows;
 }
 
+// A glass's table whose oxides are each headed with `oxide_suffix` after the oxide
+// ("SiO2_MI EPMA"), then its sulphur, chlorine, fluorine and water headed `volatiles`.
+Rows melt_inclusion(const std::string& oxide_suffix, const std::vector<std::string>& volatiles)
+{
+    Rows rows{{"Sample"}};
+    for (const char* oxide : {"SiO2", "Al2O3", "FeO", "MgO", "CaO", "Na2O", "K2O", "TiO2"})
+        rows.front().push_back(oxide + oxide_suffix);
+    rows.front().insert(rows.front().end(), volatiles.begin(), volatiles.end());
+    for (const char* name : {"MI-1", "MI-2"}) {
+        std::vector<std::string> row{name, "50.1", "13.2", "11.0", "6.1", "10.2", "2.4", "0.5", "2.8"};
+        for (const char* figure : {"1200", "150", "288", "0.52"}) row.push_back(figure);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+// A phase named after a variable with the method that measured it after the phase ("SiO2_MI
+// EPMA", "S_MI EPMA (ppm)", "F_MI SIMS") is the phase's variable, as the phase alone is:
+// the method says how, not what. Each table beside its sound neighbour, every road.
+TEST(VocabularyLanguagesRoads, AMethodAfterAPhaseIsHowThePhaseWasMeasured)
+{
+    const std::vector<std::string> measured{"S_MI EPMA (ppm)", "Cl_MI EPMA (ppm)", "F_MI SIMS", "H2O_MI SIMS"};
+    // A water's column with its phase alone ("H2O_MI") is kept under its header, as any oxide
+    // no variable reads is with a phase: its neighbour is the bare formula.
+    const std::vector<std::string> sound{"S_MI (ppm)", "Cl_MI (ppm)", "F (ppm)", "H2O"};
+    QTemporaryDir dir;
+    for (const char* name : {"SiO2", "TiO2", "S", "Cl", "F", "H2O"}) {
+        const std::string variable = name;
+        const std::optional<double> read = read_as_its_neighbour(dir, "melt inclusion " + variable,
+                                                                 melt_inclusion("_MI EPMA", measured),
+                                                                 melt_inclusion("_MI", sound), variable);
+        if (!read) continue;
+        const std::map<std::string, double> written{{"SiO2", 50.1}, {"TiO2", 2.8}, {"S", 1200},
+                                                    {"Cl", 150},    {"F", 288},    {"H2O", 0.52}};
+        EXPECT_TRUE(close(*read, written.at(variable))) << variable << ": " << *read;
+    }
+    // A method of several words ("LA-ICP-MS"), and the phase's copy corrected for the
+    // host's crystallisation ("_MI_PEC EPMA"), which is no phase of its own beside it.
+    const std::vector<std::string> glass{"S (ppm)", "Cl (ppm)", "F (ppm)", "H2O"};
+    read_as_its_neighbour(dir, "glass LA-ICP-MS", melt_inclusion("_glass LA-ICP-MS", glass),
+                          melt_inclusion("_glass", glass), "SiO2");
+    const Rows corrected = with_column(melt_inclusion("_MI EPMA", measured), "SiO2_MI_PEC EPMA", "49.0");
+    for (const FirstSample& road : first_samples(dir, "corrected copy", corrected)) {
+        EXPECT_EQ(value_of(road.chemistry, "SiO2"), 50.1) << road.road << ": " << listed(road.chemistry);
+        EXPECT_TRUE(road.extra.count(QStringLiteral("SiO2_MI_PEC EPMA")) || value_of(road.chemistry, "SiO2_MI_PEC EPMA"))
+            << road.road;
+    }
+}
+
+// An instrument's isotope with its reaction cell's gas mode written without brackets
+// ("Zn64 He Conc. [ppm]") is the element in the unit after it, as the bracketed mode is.
+TEST(VocabularyLanguagesRoads, AGasModeAfterAnIsotopeIsHowItWasMeasured)
+{
+    const Massed cases[] = {
+        {"Zn64 He Conc. [ppm]", "Zn_ppm_m64", "Zn", "88"},
+        {"Cu63 No Gas Conc. [ppb]", "Cu (ppb)", "Cu", "45000"},
+        {"Zn66 He", "Zn66", "Zn", "88"},
+        {"La139 He Conc. [ppm]", "La (ppm)", "La", "12.5"},
+        {"Ce140 H2 Conc. [ppb]", "Ce (ppb)", "Ce", "31000"},
+        {"Zn64 He Conc. [ppm]", "Zn (ppm)", "Zn", "0.2", nullptr, true},
+    };
+    QTemporaryDir dir;
+    for (const Massed& c : cases) {
+        const std::string stem = std::string("gas ") + c.header + (c.water ? " water" : " rock");
+        const Rows rows = c.water ? water_with(c.variable, c.header, c.value) : rock_with(c.header, c.value);
+        const Rows sound = c.water ? water_with(c.variable, c.neighbour, c.value) : rock_with(c.neighbour, c.value);
+        read_as_its_neighbour(dir, stem, rows, sound, c.variable);
+    }
+    // Helium itself is an element no gas mode names: "Zn64 Helium" is no zinc.
+    for (const FirstSample& road : first_samples(dir, "helium", rock_with("Zn64 Helium", "88")))
+        EXPECT_FALSE(value_of(road.chemistry, "Zn")) << road.road << ": " << listed(road.chemistry);
+}
+
 // A field kit's alkalinity titrated with its strong acid is the water's total alkalinity,
 // read as HCO3 as a plain alkalinity is (in the species its header names, else as an
 // alkalinity's CaCO3); the one titrated with its weak acid beside it is kept under its own
