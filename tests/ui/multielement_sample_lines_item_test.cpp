@@ -566,6 +566,87 @@ TEST(StrokeCoverage, CrowdedLooksGiveTheSamePixelsOnAnyNumberOfThreads)
     }
 }
 
+TEST(StrokeCoverage, SteepThinLinesGiveTheSamePixelsSixteenRowsAtATimeAsEight)
+{
+    // A thin line's steep segments are covered many rows at a time. The layer's bytes
+    // are the same sixteen rows to a group as eight, for segments upright and nearly so,
+    // shorter than a group and across many strips of rows, starting and ending inside a
+    // group and on a strip's edge, down the grid's first and last columns, past its top
+    // and bottom, of no length, and under a crowd that has filled some cells and not
+    // others; for lines laid one over another and for looks laid on in turn.
+    const int width = 64, height = 150;  // five strips, the last cut short
+    std::vector<std::vector<Point>> lines = {
+        {{10.5, -20.0}, {10.5, 170.0}},                  // upright, past the top and the bottom
+        {{12.2, 3.3}, {13.9, 146.1}},                    // nearly upright, across every strip
+        {{20.0, 31.0}, {20.4, 33.0}},                    // two rows, across a strip's edge
+        {{22.7, 40.2}, {22.9, 44.9}},                    // shorter than a group, inside one
+        {{24.1, 17.5}, {25.3, 63.5}},                    // starting and ending inside groups
+        {{26.0, 64.0}, {27.0, 96.0}},                    // from one strip's edge to the next
+        {{0.2, 5.0}, {0.6, 140.0}},                      // down the first column
+        {{63.8, 2.0}, {63.3, 149.9}},                    // down the last column
+        {{30.5, 70.5}, {30.5, 70.5}},                    // no length
+        {{40.0, 0.0}, {41.5, 75.0}, {40.2, 149.0}},      // steep both ways, joined mid-strip
+        {{50.3, 10.0}, {52.9, 12.0}, {53.1, 90.0}},      // a shallow start, then steep
+    };
+    // A crowd of steep zigzags over the middle columns fills some cells.
+    std::uint32_t random = 41;
+    const auto next = [&random] {
+        random = random * 1664525u + 1013904223u;
+        return static_cast<double>(random >> 8) / static_cast<double>(1u << 24);
+    };
+    for (int line = 0; line < 600; ++line) {
+        std::vector<Point>& crowd = lines.emplace_back();
+        const double x = 28.0 + 12.0 * next();
+        for (int e = 0; e < 7; ++e) crowd.push_back({x + 1.6 * (next() - 0.5), e * 25.0 + 10.0 * (next() - 0.5)});
+    }
+    const QColor colours[] = {QColor(200, 30, 30), QColor(20, 140, 220), QColor(30, 30, 30)};
+    const auto bytes_of = [](const QImage& image) {
+        return std::vector<uchar>(image.constBits(), image.constBits() + image.sizeInBytes());
+    };
+    for (const double half_width : {kHairline, 0.3}) {
+        std::vector<StrokeCoverage::StrokeLook> looks(std::size(colours));
+        for (std::size_t k = 0; k < looks.size(); ++k) {
+            looks[k].half_width = half_width;
+            looks[k].color = colours[k];
+        }
+        std::vector<StrokeCoverage::StackedLine> stacked;
+        for (std::size_t line = 0; line < lines.size(); ++line) {
+            float highest = INFINITY, lowest = -INFINITY;
+            for (const Point& p : lines[line]) {
+                highest = std::min(highest, static_cast<float>(p.y));
+                lowest = std::max(lowest, static_cast<float>(p.y));
+            }
+            const auto look = static_cast<std::uint32_t>(line % 3);
+            stacked.push_back({lines[line], look, highest, lowest});
+            looks[look].lines.push_back(lines[line]);
+            looks[look].rows.emplace_back(highest, lowest);
+        }
+        std::vector<StrokeCoverage::StrokeLook> translucent = looks;
+        translucent[2].opacity = 0.7;
+        for (const bool one_over_another : {true, false}) {
+            const auto painted = [&](bool sixteen, unsigned threads) {
+                QImage layer(width, height, QImage::Format_ARGB32_Premultiplied);
+                layer.fill(Qt::transparent);
+                StrokeCoverage coverage(width, height);
+                coverage.set_sixteen_rows(sixteen);
+                coverage.set_threads(threads);
+                if (one_over_another)
+                    coverage.paint_stacked(looks, stacked, layer);
+                else
+                    coverage.paint_looks(translucent, layer);
+                return layer;
+            };
+            const QImage eight = painted(false, 1);
+            ASSERT_NE(eight.pixel(10, 100), 0u) << "the upright line is drawn";
+            const std::vector<uchar> expected = bytes_of(eight);
+            for (const unsigned threads : {1u, 3u})
+                EXPECT_TRUE(bytes_of(painted(true, threads)) == expected)
+                    << threads << " threads, half width " << half_width
+                    << (one_over_another ? ", stacked" : ", looks in turn");
+        }
+    }
+}
+
 TEST(StrokeCoverage, GridEdgesPointsAndBrokenCoordinatesStayInPlace)
 {
     // Cells are covered several at a time: a line down the last column must neither

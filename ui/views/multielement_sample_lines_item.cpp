@@ -314,6 +314,97 @@ public:
             run_wide_rows(row, y, rows, firsts, ends, rxs, rys);
         }
     }
+
+// GCC 12 warns of the undefined register its own 512-bit intrinsics pass as the
+// passthrough of an unmasked operation, at every use of one.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+    // As steep_rows_wide, sixteen rows at a time where the processor has registers
+    // wider still: every lane's arithmetic is the one of eight rows at a time, and the
+    // rows of a group are distinct cells, so reading sixteen rows before raising any
+    // of them raises each as eight would. Every row of [top, bottom] and the sixteen
+    // after lie within an int of row(top).
+    template <class RowCells>
+    __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq"))) void steep_rows_sixteen(
+        const RowCells& row, int top, int bottom, float ax, float ay, float slope, float spread, float box_left,
+        float box_right, float columns, std::int32_t stride) const
+    {
+        const std::uint8_t* const first_row = row(top);
+        const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        const __m512i full = _mm512_set1_epi32(-1), four = _mm512_set1_epi32(4), none = _mm512_setzero_si512();
+        __m512i row_offsets = _mm512_mullo_epi32(lane, _mm512_set1_epi32(stride));
+        const __m512i sixteen_rows = _mm512_set1_epi32(16 * stride);
+        const __m512 zero = _mm512_setzero_ps(), half = _mm512_set1_ps(0.5f), vcolumns = _mm512_set1_ps(columns);
+        const __m512 vax = _mm512_set1_ps(ax), vay = _mm512_set1_ps(ay), vslope = _mm512_set1_ps(slope);
+        const __m512 vspread = _mm512_set1_ps(spread), vleft = _mm512_set1_ps(box_left);
+        const __m512 vright = _mm512_set1_ps(box_right), vuy = _mm512_set1_ps(_uy);
+        alignas(64) std::int32_t firsts[16], ends[16];
+        alignas(64) std::uint8_t bytes[64];
+        alignas(64) float rys[16], rxs[16];
+        for (int y = top; y <= bottom; y += 16) {
+            const __m512 ry =
+                _mm512_sub_ps(_mm512_add_ps(_mm512_cvtepi32_ps(_mm512_add_epi32(_mm512_set1_epi32(y), lane)), half), vay);
+            const __m512 centre = _mm512_add_ps(vax, _mm512_mul_ps(ry, vslope));
+            const __m512 left = _mm512_max_ps(vleft, _mm512_sub_ps(centre, vspread));
+            const __m512 right = _mm512_min_ps(vright, _mm512_add_ps(centre, vspread));
+            const __m512i first =
+                _mm512_cvttps_epi32(_mm512_min_ps(_mm512_max_ps(_mm512_sub_ps(left, half), zero), vcolumns));
+            const __m512i end =
+                _mm512_cvttps_epi32(_mm512_min_ps(_mm512_max_ps(_mm512_add_ps(right, half), zero), vcolumns));
+            _mm512_store_si512(firsts, first);
+            _mm512_store_si512(ends, end);
+            const int rows = std::min(16, bottom - y + 1);
+            const __m512i counts = _mm512_sub_epi32(end, first);
+            const __mmask16 in_rows = _mm512_cmpgt_epi32_mask(_mm512_set1_epi32(rows), lane);
+            const __mmask16 wide = _mm512_mask_cmpgt_epi32_mask(in_rows, counts, four);
+            const __m512i offsets = _mm512_add_epi32(row_offsets, first);
+            row_offsets = _mm512_add_epi32(row_offsets, sixteen_rows);
+            const bool gathered = wide == 0;
+            __m512i cells = full;
+            if (gathered) {
+                const __mmask16 reached = _mm512_mask_cmpgt_epi32_mask(in_rows, counts, none);
+                cells = _mm512_mask_i32gather_epi32(full, reached, offsets, first_row, 1);
+                if (_mm512_cmpeq_epi32_mask(cells, full) == 0xFFFF) continue;
+            }
+            const __m512 rx = _mm512_sub_ps(_mm512_add_ps(_mm512_cvtepi32_ps(first), half), vax);
+            const __m512 ry_along = _mm512_mul_ps(ry, vuy);
+            const __m512i c0 = sixteen_covers(rx, ry, ry_along);
+            const __m512i c1 = sixteen_covers(_mm512_add_ps(rx, _mm512_set1_ps(1.0f)), ry, ry_along);
+            const __m512i c2 = sixteen_covers(_mm512_add_ps(rx, _mm512_set1_ps(2.0f)), ry, ry_along);
+            const __m512i c3 = sixteen_covers(_mm512_add_ps(rx, _mm512_set1_ps(3.0f)), ry, ry_along);
+            // Packing works within each quarter, as within each half of eight rows: row i's
+            // four cells land side by side in lane i.
+            const __m512i by_cell = _mm512_packus_epi16(_mm512_packs_epi32(c0, c1), _mm512_packs_epi32(c2, c3));
+            const __m512i paired = _mm512_unpacklo_epi8(by_cell, _mm512_bsrli_epi128(by_cell, 8));
+            const __m512i by_row = _mm512_unpacklo_epi8(paired, _mm512_bsrli_epi128(paired, 8));
+            if (gathered) {
+                const __m512i raised = _mm512_max_epu8(cells, by_row);
+                const __mmask16 same = _mm512_cmpeq_epi32_mask(raised, cells);
+                unsigned rising = ~static_cast<unsigned>(same) & 0xFFFFu;
+                if (rising == 0) continue;
+                alignas(64) std::int32_t written[16], shares[16];
+                _mm512_store_si512(written, raised);
+                if (_gain != 0) {
+                    const __m512i held = _mm512_mask_i32gather_epi32(none, static_cast<__mmask16>(rising), offsets,
+                                                                     first_row + _gain, 1);
+                    _mm512_store_si512(shares, _mm512_adds_epu8(held, _mm512_subs_epu8(raised, cells)));
+                }
+                for (; rising != 0; rising &= rising - 1) {
+                    const int i = std::countr_zero(rising);
+                    std::uint8_t* const at = row(y + i) + firsts[i];
+                    std::memcpy(at, written + i, 4);
+                    if (_gain != 0) std::memcpy(at + _gain, shares + i, 4);
+                }
+                continue;
+            }
+            _mm512_store_si512(bytes, by_row);
+            if (!raise_groups(row, y, rows, firsts, ends, bytes, _gain)) continue;
+            _mm512_store_ps(rys, ry);
+            _mm512_store_ps(rxs, rx);
+            run_wide_rows(row, y, rows, firsts, ends, rxs, rys);
+        }
+    }
+#pragma GCC diagnostic pop
 #endif
 #endif
 
@@ -369,6 +460,23 @@ private:
         const __m256 cover = _mm256_min_ps(_mm256_max_ps(_mm256_sub_ps(_mm256_set1_ps(_radius), distance), zero), one);
         return _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(cover, _mm256_set1_ps(_strength)), half));
     }
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+    // covers(), sixteen cells at a time.
+    __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq"))) __m512i sixteen_covers(__m512 vrx, __m512 vry,
+                                                                                         __m512 vry_along) const
+    {
+        const __m512 zero = _mm512_setzero_ps(), one = _mm512_set1_ps(1.0f), half = _mm512_set1_ps(0.5f);
+        const __m512 vux = _mm512_set1_ps(_ux), vuy = _mm512_set1_ps(_uy);
+        const __m512 along = _mm512_min_ps(
+            _mm512_max_ps(_mm512_add_ps(_mm512_mul_ps(vrx, vux), vry_along), zero), _mm512_set1_ps(_length));
+        const __m512 ex = _mm512_sub_ps(vrx, _mm512_mul_ps(along, vux));
+        const __m512 ey = _mm512_sub_ps(vry, _mm512_mul_ps(along, vuy));
+        const __m512 distance = _mm512_sqrt_ps(_mm512_add_ps(_mm512_mul_ps(ex, ex), _mm512_mul_ps(ey, ey)));
+        const __m512 cover = _mm512_min_ps(_mm512_max_ps(_mm512_sub_ps(_mm512_set1_ps(_radius), distance), zero), one);
+        return _mm512_cvttps_epi32(_mm512_add_ps(_mm512_mul_ps(cover, _mm512_set1_ps(_strength)), half));
+    }
+#pragma GCC diagnostic pop
 #endif
 #else
     static void raise1(std::uint8_t* cell, std::uint8_t cover, std::ptrdiff_t gain)
@@ -1066,6 +1174,13 @@ void StrokeCoverage::stroke_rows(const Source& source, double half_width, int ro
     // Eight rows at a time find their cells by offsets from the first, held in an int.
     const bool wide_rows = wide_rows_here && static_cast<std::size_t>(row_end - row_begin + 16) * stride <
                                                  static_cast<std::size_t>(INT32_MAX);
+    // Sixteen rows at a time, where the widest registers are at hand and the picture's
+    // own tests have not asked for eight.
+    static const bool sixteen_rows_here = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                                          __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq");
+    const bool sixteen_rows = wide_rows && sixteen_rows_here && _sixteen_rows &&
+                              static_cast<std::size_t>(row_end - row_begin + 32) * stride <
+                                  static_cast<std::size_t>(INT32_MAX);
 #endif
     // Pixel centres of this strip lie strictly between these.
     const float strip_top = static_cast<float>(row_begin), strip_bottom = static_cast<float>(row_end);
@@ -1150,7 +1265,10 @@ void StrokeCoverage::stroke_rows(const Source& source, double half_width, int ro
                 if (thin && steep && spread <= 1.49f) {
                     const auto row = [&](int y) { return cells + static_cast<std::size_t>(y) * stride; };
 #if VARONITE_WIDE_ROWS
-                    if (wide_rows)
+                    if (sixteen_rows)
+                        cover.steep_rows_sixteen(row, band_top, band_bottom, ax, ay, run, spread, box_left, box_right,
+                                                 columns, static_cast<std::int32_t>(stride));
+                    else if (wide_rows)
                         cover.steep_rows_wide(row, band_top, band_bottom, ax, ay, run, spread, box_left, box_right,
                                               columns, static_cast<std::int32_t>(stride));
                     else

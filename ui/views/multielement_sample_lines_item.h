@@ -77,6 +77,9 @@ public:
     // At most this many threads stroke at once (0, as at first: as many as the
     // processors this program may run on). The picture is the same for any number.
     void set_threads(unsigned threads) { _threads = threads; }
+    // Whether a thin line's steep segments are covered sixteen rows at a time where the
+    // processor can (as at first), or eight at most. The picture is the same either way.
+    void set_sixteen_rows(bool sixteen) { _sixteen_rows = sixteen; }
     std::uint8_t at(int x, int y) const
     {
         return _cells[static_cast<std::size_t>(y) * _stride + static_cast<std::size_t>(x)];
@@ -138,6 +141,7 @@ private:
     std::size_t _stride = 0;
     std::vector<std::uint8_t> _cells;
     unsigned _threads = 0;
+    bool _sixteen_rows = true;
 };
 
 class MultielementSampleLinesItem final : public QGraphicsItem {
