@@ -2194,28 +2194,19 @@ void DatasetBuilder::find_zero_code(std::size_t rows)
 namespace {
 
 // The significant digits a figure is written with, up to its exponent: "0.004170" has
-// four, "12.50" four.
+// four, "12.50" four. Of a cell's bytes or of its text (whose digits may be other
+// scripts').
+bool is_a_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_a_digit(QChar c) { return c.isDigit(); }
+
 template <class Text>
 int significant_digits_of(const Text& text)
 {
     int digits = 0;
     bool started = false;
     for (const auto ch : text) {
-        if (ch == 'e' || ch == 'E') break;
-        if (ch < '0' || ch > '9') continue;
-        if (ch != '0') started = true;
-        if (started) ++digits;
-    }
-    return digits;
-}
-
-int significant_digits_of(const QString& text)
-{
-    int digits = 0;
-    bool started = false;
-    for (const QChar ch : text) {
         if (ch == u'e' || ch == u'E') break;
-        if (!ch.isDigit()) continue;
+        if (!is_a_digit(ch)) continue;
         if (ch != u'0') started = true;
         if (started) ++digits;
     }

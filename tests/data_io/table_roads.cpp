@@ -194,14 +194,10 @@ void expect_every_finding_in_spanish(const std::vector<FileRoad>& roads)
 
 }  // namespace
 
-std::vector<FileRoad> every_road_of_file(const QString& path)
-{
-    std::vector<FileRoad> roads = every_road_of_file_unchecked(path);
-    expect_every_finding_in_spanish(roads);
-    return roads;
-}
+namespace {
 
-std::vector<FileRoad> every_road_of_file_unchecked(const QString& path)
+// The roads of a file as the window and the quick imports read it.
+std::vector<FileRoad> roads_of_file(const QString& path)
 {
     std::vector<FileRoad> roads;
     const QString suffix = path.section(u'.', -1).toLower();
@@ -223,6 +219,16 @@ std::vector<FileRoad> every_road_of_file_unchecked(const QString& path)
     arguments.row_numbers = table.row_numbers;
     arguments.options = answers;
     roads.push_back({"csv rows", {dataset_from_rows(table.rows, arguments)}, false, {}, {}, {}});
+    return roads;
+}
+
+
+}  // namespace
+
+std::vector<FileRoad> every_road_of_file(const QString& path)
+{
+    std::vector<FileRoad> roads = roads_of_file(path);
+    expect_every_finding_in_spanish(roads);
     return roads;
 }
 

@@ -65,9 +65,8 @@ struct FileRoad {
     // The review only: what the layout proposal of each sheet says ("sheet: text").
     QStringList diagnostics;
 };
+// Every road of a file; each finding it says is expected to read in Spanish too.
 std::vector<FileRoad> every_road_of_file(const QString& path);
-// The same, without the check that every finding reads in Spanish.
-std::vector<FileRoad> every_road_of_file_unchecked(const QString& path);
 // Every line a road gives of a file: its datasets' warnings, the sheets it left out and
 // blocked, and the review's diagnostics.
 QStringList lines_said(const FileRoad& road);
