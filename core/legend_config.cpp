@@ -191,10 +191,9 @@ Record legend_scheme_to_config(const LegendScheme& scheme)
     // ordered map's search for an existing key, which made this quadratic.
     Record assignments = Record::object();
     auto& assignment_entries = assignments.get_ref<Record::object_t&>();
-    const std::vector<QString> assigned = sorted_keys(scheme.sample_group_assignments);
+    std::vector<std::pair<std::string, const QString*>> assigned = entries_in_id_order(scheme.sample_group_assignments);
     assignment_entries.reserve(assigned.size());
-    for (const QString& key : assigned)
-        assignment_entries.emplace_back(key.toStdString(), scheme.sample_group_assignments.at(key));
+    for (auto& [sample_id, category] : assigned) assignment_entries.emplace_back(std::move(sample_id), category->toStdString());
     r["sample_group_assignments"] = std::move(assignments);
     r["is_default"] = scheme.is_default;
     r["is_legacy_groups_scheme"] = scheme.is_legacy_groups_scheme;
@@ -219,9 +218,20 @@ LegendScheme legend_scheme_from_config(const Record& value, const QString& fallb
     scheme.classification_column =
         (column && truth_value(*column)) ? text_of(*column) : LEGACY_GROUP_CLASSIFICATION_COLUMN;
     if (assignments && assignments->is_object()) {
-        for (auto it = assignments->begin(); it != assignments->end(); ++it)
-            scheme.sample_group_assignments[QString::fromStdString(it.key())] =
-                truth_value(it.value()) ? text_of(it.value()) : QString();
+        // An entry per sample, few categories among them: one text per category.
+        SampleAssignments::Map entries;
+        entries.reserve(assignments->size());
+        const std::string* last_category = nullptr;
+        QString category;
+        for (auto it = assignments->begin(); it != assignments->end(); ++it) {
+            const Record& assigned = it.value();
+            if (!assigned.is_string() || !last_category || *last_category != assigned.get_ref<const std::string&>()) {
+                category = truth_value(assigned) ? text_of(assigned) : QString();
+                last_category = assigned.is_string() ? &assigned.get_ref<const std::string&>() : nullptr;
+            }
+            entries[QString::fromStdString(it.key())] = category;
+        }
+        scheme.sample_group_assignments = std::move(entries);
     }
     const Record* mode = current_or_older(data, "classification_mode", "classificationMode");
     const QString raw_mode = (mode && truth_value(*mode)) ? casefold(trim_text(text_of(*mode))) : QString();

@@ -15,7 +15,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace varonite {
 
@@ -104,5 +106,10 @@ private:
     Map _entries;
     std::uint64_t _stamp = EMPTY_STAMP;
 };
+
+// The entries as a file writes them: each sample id in UTF-8, in the order of the ids'
+// code points, beside its category. UTF-8 orders its bytes as the code points they
+// spell, so the ids are sorted as bytes, without a code point reader per compare.
+std::vector<std::pair<std::string, const QString*>> entries_in_id_order(const SampleAssignments& assignments);
 
 }  // namespace varonite

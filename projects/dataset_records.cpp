@@ -528,11 +528,11 @@ void read_sample_fields(const Record& value, const QString& prefix, Sample& samp
     const auto hide_point_symbol = optional_bool_at("hide_point_symbol");
 
     if (const Record* extra = record_find(value, "extra_values")) {
-        require_mapping(*extra, prefix + QStringLiteral(".extra_values"));
+        const QString extra_path = prefix + QStringLiteral(".extra_values");
+        require_mapping(*extra, extra_path);
         for (auto it = extra->begin(); it != extra->end(); ++it) {
-            const QString key = QString::fromStdString(it.key());
-            sample.extra_values[key] =
-                require_string(it.value(), prefix + QStringLiteral(".extra_values") + path_key(key));
+            sample.extra_values[QString::fromStdString(it.key())] =
+                require_entry_string(it.value(), extra_path, it.key());
         }
     }
 

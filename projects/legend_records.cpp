@@ -137,8 +137,9 @@ Record legend_scheme_to_dict(const LegendScheme& scheme)
         put(visibility, key.toStdString().c_str(), scheme.visibility_by_category.at(key));
     put(record, "visibility_by_category", std::move(visibility));
     Record assignments = new_object(scheme.sample_group_assignments.size());
-    for (const QString& key : sorted_keys(scheme.sample_group_assignments))
-        put(assignments, key.toStdString().c_str(), text_record(scheme.sample_group_assignments.at(key)));
+    auto& assignment_entries = assignments.get_ref<Record::object_t&>();
+    for (auto& [sample_id, category] : entries_in_id_order(scheme.sample_group_assignments))
+        assignment_entries.emplace_back(std::move(sample_id), text_record(*category));
     put(record, "sample_group_assignments", std::move(assignments));
     put(record, "is_default", scheme.is_default);
     put(record, "is_legacy_groups_scheme", scheme.is_legacy_groups_scheme);
@@ -166,11 +167,21 @@ LegendScheme legend_scheme_from_dict(const Record& value, const QString& fallbac
 
     if (const Record* assignments = lookup(value, {"sample_group_assignments", "sampleGroupAssignments"})) {
         require_mapping(*assignments, u"legend_scheme.sampleGroupAssignments");
+        // An entry per sample, few categories among them: a category's text is shared by
+        // the entries naming it, as the one made before it is when it names the same.
+        SampleAssignments::Map entries;
+        entries.reserve(assignments->size());
+        const std::string* last_category = nullptr;
+        QString category;
         for (auto it = assignments->begin(); it != assignments->end(); ++it) {
-            const QString key = QString::fromStdString(it.key());
-            scheme.sample_group_assignments[key] =
-                require_string(it.value(), QStringLiteral("legend_scheme.sampleGroupAssignments") + path_key(key));
+            const Record& assigned = it.value();
+            if (!assigned.is_string() || !last_category || *last_category != assigned.get_ref<const std::string&>()) {
+                category = require_entry_string(assigned, u"legend_scheme.sampleGroupAssignments", it.key());
+                last_category = &assigned.get_ref<const std::string&>();
+            }
+            entries[QString::fromStdString(it.key())] = category;
         }
+        scheme.sample_group_assignments = std::move(entries);
     }
 
     const Record* mode_value = lookup(value, {"classification_mode", "classificationMode"});
@@ -203,9 +214,8 @@ LegendScheme legend_scheme_from_dict(const Record& value, const QString& fallbac
     if (const Record* visibility = lookup(value, {"visibility_by_category", "visibilityByCategory"})) {
         require_mapping(*visibility, u"legend_scheme.visibility_by_category");
         for (auto it = visibility->begin(); it != visibility->end(); ++it) {
-            const QString key = QString::fromStdString(it.key());
-            scheme.visibility_by_category[key] =
-                require_bool(it.value(), QStringLiteral("legend_scheme.visibilityByCategory") + path_key(key));
+            scheme.visibility_by_category[QString::fromStdString(it.key())] =
+                require_entry_bool(it.value(), u"legend_scheme.visibilityByCategory", it.key());
         }
     }
 

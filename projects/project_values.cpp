@@ -359,6 +359,18 @@ bool require_bool(const Record& value, QStringView label)
     return value.get<bool>();
 }
 
+QString require_entry_string(const Record& value, QStringView map, const std::string& key)
+{
+    if (!value.is_string()) fail_value(map.toString() + path_key(QString::fromStdString(key)), " must be text.");
+    return record_string(value);
+}
+
+bool require_entry_bool(const Record& value, QStringView map, const std::string& key)
+{
+    if (!value.is_boolean()) fail_value(map.toString() + path_key(QString::fromStdString(key)), " must be true or false.");
+    return value.get<bool>();
+}
+
 std::optional<bool> optional_bool(const Record& value, QStringView label)
 {
     if (value.is_null()) return std::nullopt;

@@ -24,6 +24,10 @@ const Record& require_list(const Record& value, QStringView label);
 QString require_string(const Record& value, QStringView label);
 std::optional<QString> optional_string(const Record& value, QStringView label);
 bool require_bool(const Record& value, QStringView label);
+// The same for an entry of a map named `map`: its path, `map` and the entry's key, is
+// made only where the value fails, since a map may hold an entry per sample.
+QString require_entry_string(const Record& value, QStringView map, const std::string& key);
+bool require_entry_bool(const Record& value, QStringView map, const std::string& key);
 std::optional<bool> optional_bool(const Record& value, QStringView label);
 std::optional<double> optional_float(const Record& value, QStringView label);
 double require_float(const Record& value, QStringView label);

@@ -7,6 +7,8 @@
 #include "core/file_errors.h"
 #include "core/interface_text.h"
 #include "core/json_io.h"
+#include "core/legend_config.h"
+#include "core/text_utils.h"
 #include "core/project.h"
 #include "projects/project_file.h"
 #include "projects/project_sections.h"
@@ -887,6 +889,8 @@ TEST(ProjectDocument, LegendRecordsFollowTheModeRuleAndRekeyStyles)
     const std::pair<const char*, const char*> scheme_errors[] = {
         {R"({"name": null})", "legend_scheme.name must be text."},
         {R"({"visibilityByCategory": {"Basalt": 1}})", "legend_scheme.visibilityByCategory['Basalt'] must be true or false."},
+        {R"({"sampleGroupAssignments": {"s1": "A", "s2": "A", "s3": 4}})",
+         "legend_scheme.sampleGroupAssignments['s3'] must be text."},
         {R"({"superGroups": [7]})", "legend_scheme.superGroups[] must be text."},
         {R"({"classification_column": null, "primaryColumn": "rock"})", "legend_scheme.classification_column must be text."},
         {R"({"categories": "x"})", "legend_scheme.categories must be a JSON array."},
@@ -902,6 +906,47 @@ TEST(ProjectDocument, LegendRecordsFollowTheModeRuleAndRekeyStyles)
     EXPECT_EQ(saved.name, QStringLiteral("Groups"));
     EXPECT_EQ(saved.source_diagram_id, QStringLiteral("a"));
     EXPECT_EQ(legend_scheme_from_dict(legend_scheme_to_dict(rekeyed), QStringLiteral("s")), rekeyed);
+}
+
+// A manual legend's entries are written in the order of their ids' code points, by the
+// project's writer and by a page's stored copy alike, and read back each to its own
+// category: ids beyond the first 65,536 code points sort after U+E000 … U+FFFF (their
+// UTF-16 comes before), categories in runs and alternating.
+TEST(ProjectDocument, ManualLegendEntriesKeepTheirCategoriesInTheOrderOfTheirIds)
+{
+    const QStringList ids = {QString::fromUtf8("\xF0\x9F\x98\x80"), QString::fromUtf8("\xEE\x80\x80"), QStringLiteral("b"),
+                             QString::fromUtf8("\xC3\xA9"), QStringLiteral("B"), QString::fromUtf8("\xE4\xB8\xAD"),
+                             QStringLiteral("a2"), QStringLiteral("a10"), QString::fromUtf8("\xEF\xBF\xBD")};
+    const QStringList categories = {"A", "A", "B", "A", "", "B", "B", "A", "A"};
+    LegendScheme scheme{.id = "s", .name = "Manual"};
+    scheme.classification_mode = LEGEND_CLASSIFICATION_MANUAL;
+    for (qsizetype i = 0; i < ids.size(); ++i) scheme.sample_group_assignments[ids[i]] = categories[i];
+    QStringList in_order = ids;
+    std::sort(in_order.begin(), in_order.end(), [](const QString& a, const QString& b) { return code_point_less(a, b); });
+
+    const Record as_dict = legend_scheme_to_dict(scheme);
+    const Record as_config = legend_scheme_to_config(scheme);
+    for (const Record* written : {&as_dict, &as_config}) {
+        QStringList keys;
+        for (auto it = (*written)["sample_group_assignments"].begin(); it != (*written)["sample_group_assignments"].end(); ++it) {
+            keys.append(QString::fromStdString(it.key()));
+            EXPECT_EQ(record_string(it.value()), scheme.sample_group_assignments.at(keys.back())) << keys.back().toStdString();
+        }
+        EXPECT_EQ(keys, in_order);
+    }
+    const LegendScheme from_dict = legend_scheme_from_dict(as_dict, QStringLiteral("s"));
+    const LegendScheme from_config = legend_scheme_from_config(as_config);
+    for (const LegendScheme* read : {&from_dict, &from_config}) {
+        ASSERT_EQ(read->sample_group_assignments.size(), static_cast<std::size_t>(ids.size()));
+        for (qsizetype i = 0; i < ids.size(); ++i) EXPECT_EQ(read->sample_group_assignments.at(ids[i]), categories[i]) << ids[i].toStdString();
+    }
+    // A stored copy's entry that is no text: empty for null, its text for a number.
+    const LegendScheme lenient = legend_scheme_from_config(
+        Record{{"sample_group_assignments", {{"s1", "A"}, {"s2", nullptr}, {"s3", "A"}, {"s4", 7}, {"s5", "A"}}}});
+    EXPECT_EQ(lenient.sample_group_assignments.at("s2"), QString());
+    EXPECT_EQ(lenient.sample_group_assignments.at("s3"), QStringLiteral("A"));
+    EXPECT_EQ(lenient.sample_group_assignments.at("s4"), QStringLiteral("7"));
+    EXPECT_EQ(lenient.sample_group_assignments.at("s5"), QStringLiteral("A"));
 }
 
 TEST(ProjectDocument, ViewsReadOlderStaticRecords)
