@@ -270,6 +270,15 @@ LegendScheme legend_scheme_from_config(const Record& value, const QString& fallb
     return scheme;
 }
 
+LegendScheme legend_scheme_from_config_without_entries(const Record& value, const QString& fallback_id)
+{
+    if (!value.is_object()) return legend_scheme_from_config(value, fallback_id);
+    Record shown = Record::object();
+    for (auto it = value.begin(); it != value.end(); ++it)
+        if (it.key() != "sample_group_assignments" && it.key() != "sampleGroupAssignments") shown[it.key()] = it.value();
+    return legend_scheme_from_config(shown, fallback_id);
+}
+
 LegendScheme clone_legend_scheme(const LegendScheme& scheme, const std::optional<QString>& scheme_id,
                                  const std::optional<QString>& name)
 {

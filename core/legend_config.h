@@ -21,6 +21,10 @@ Record legend_scheme_to_config(const LegendScheme& scheme);
 // Raises WrongTypeError for a list key holding a number, a flag or null.
 LegendScheme legend_scheme_from_config(const Record& value,
                                        const QString& fallback_id = QStringLiteral("local-legend-scheme"));
+// The same without a manual legend's entry per sample: what a stored copy shows and
+// hides, its id and flags, read without going through every sample's entry.
+LegendScheme legend_scheme_from_config_without_entries(const Record& value,
+                                                       const QString& fallback_id = QStringLiteral("local-legend-scheme"));
 // An independent copy through the key-value form; never default nor legacy.
 LegendScheme clone_legend_scheme(const LegendScheme& scheme, const std::optional<QString>& scheme_id = std::nullopt,
                                  const std::optional<QString>& name = std::nullopt);

@@ -301,12 +301,12 @@ LegendSchemeSummary manual_summary(const std::vector<SamplePtr>& samples, const 
     return tally.summary();
 }
 
+}  // namespace
+
 bool is_compatibility_scheme(const LegendScheme& scheme)
 {
     return scheme.is_legacy_groups_scheme || scheme.id == DEFAULT_LEGEND_SCHEME_ID;
 }
-
-}  // namespace
 
 std::shared_ptr<const LegendSchemeSummary> legend_summary_for_scheme(Project& project, const LegendScheme& scheme,
                                                                      const std::vector<SamplePtr>* samples)

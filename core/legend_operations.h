@@ -43,6 +43,9 @@ bool legend_scheme_change_affects_diagram(const Project& project, const DiagramI
 LegendScheme& update_legend_scheme_categories(Project& project, const QString& scheme_id);
 // The default scheme (and any legacy groups scheme) is re-synchronised from the group
 // styles instead; the project's default scheme is then returned.
+// The project's own groups legend (the default or the legacy groups scheme), which an
+// update brings in line with the project rather than with its own entries.
+bool is_compatibility_scheme(const LegendScheme& scheme);
 LegendScheme& update_legend_scheme_categories_for_scheme(Project& project, LegendScheme& scheme,
                                                          const std::vector<SamplePtr>* samples = nullptr);
 // The categories `scheme` finds over `samples` (every sample of the project when null),

@@ -322,16 +322,22 @@ ResolvedSteps visible_steps(Project& project, const DiagramInstance& diagram_ins
     ResolvedSteps steps = resolve_samples(project, diagram_instance, flags.respect_hidden_samples,
                                           flags.respect_legend_visibility && _is_local_diagram_context(diagram_instance));
     if (flags.respect_legend_visibility) {
-        const Record config = object_or_empty(diagram_instance.config);
         const Record* stored = _is_local_diagram_context(diagram_instance)
-                                   ? record_find(config, "localLegendScheme")
+                                   ? record_find(diagram_instance.config, "localLegendScheme")
                                    : nullptr;
         LegendScheme local;
         LegendSchemePtr shared;
         const LegendScheme* scheme = nullptr;
         if (stored && stored->is_object() && !stored->empty()) {
-            local = legend_scheme_from_config(*stored, QStringLiteral("local-legend-") + diagram_instance.id);
-            if (local.id.isEmpty()) local.id = QStringLiteral("local-legend-") + diagram_instance.id;
+            const QString local_id = QStringLiteral("local-legend-") + diagram_instance.id;
+            // Brought up to date, a copy that hides no category still hides none (a
+            // category it did not know is shown): then no sample is dropped and its entry
+            // per sample need not be read.
+            LegendScheme shown = legend_scheme_from_config_without_entries(*stored, local_id);
+            if (shown.id.isEmpty()) shown.id = local_id;
+            if (!is_compatibility_scheme(shown) && !hides_a_category(shown)) return steps;
+            local = legend_scheme_from_config(*stored, local_id);
+            if (local.id.isEmpty()) local.id = local_id;
             update_legend_scheme_categories_for_scheme(project, local, &steps.legend_context);
             scheme = &local;
         } else {

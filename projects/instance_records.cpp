@@ -62,7 +62,9 @@ Record free_record_at(const Record& record, std::initializer_list<const char*> k
 {
     const Record* value = first_present(record, keys);
     if (!value) return Record::object();
-    return sanitize_json_object(require_mapping(*value, path));
+    Record kept = kept_record(require_mapping(*value, path));
+    sanitize_json_in_place(kept);
+    return kept;
 }
 
 template <typename Map>
@@ -361,9 +363,9 @@ TableLayout table_layout_from_project_data(const Record& project_data)
 
 // --- diagram states -------------------------------------------------------------------
 
-Record sanitize_diagram_state(const Record& state)
+Record sanitize_diagram_state(Record state)
 {
-    Record copy = state.is_object() ? state : Record::object();
+    Record copy = state.is_object() ? std::move(state) : Record::object();
     const Record* id = record_find(copy, "id");
     const QString id_text = id ? to_text(*id) : QStringLiteral("diagram");
     const Record* type = first_present(copy, {"type", "diagram_type"});
@@ -389,7 +391,7 @@ std::vector<Record> diagram_states_from_project_data(const Record& project_data)
     long long position = 0;
     for (const Record& element : *stored) {
         require_mapping(element, QStringLiteral("project.diagrams[%1]").arg(position++));
-        states.push_back(sanitize_diagram_state(element));
+        states.push_back(sanitize_diagram_state(kept_record(element)));
     }
     return states;
 }

@@ -277,7 +277,9 @@ Project read_project_checked(const Record& document, Record* consumable, JsonArr
     const Record* project_value = record_find(document, "project");
     static const Record null_value;
     const Record& project_data = require_mapping(project_value ? *project_value : null_value, u"project");
-    // Dataset records are released once read when the caller gave the document away.
+    // Dataset records are released once read when the caller gave the document away,
+    // and the records the project keeps as written are taken from it.
+    const ReleasedDocumentScope released(consumable == &document);
     Record* consumable_datasets = nullptr;
     if (consumable) {
         auto it = consumable->find("project");

@@ -80,7 +80,7 @@ void set_table_filter_normalizer(TableFilterNormalizer normalizer);
 Record normalize_table_filters(const Record& stored);
 
 // Settles "id", "type", "name" and "aspect_ratio_locked"; a one-level copy.
-Record sanitize_diagram_state(const Record& state);
+Record sanitize_diagram_state(Record state);
 
 // --- section readers (`project_data` is the "project" object) -----------------
 Record ui_state_from_project_data(const Record& project_data);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace varonite {
@@ -403,6 +404,23 @@ const Record& require_int(const Record& value, QStringView label)
 QString path_key(QStringView key)
 {
     return u'[' + quoted_text(key) + u']';
+}
+
+namespace {
+
+thread_local bool t_document_released = false;
+
+}  // namespace
+
+ReleasedDocumentScope::ReleasedDocumentScope(bool released) : _previous(std::exchange(t_document_released, released)) {}
+
+ReleasedDocumentScope::~ReleasedDocumentScope() { t_document_released = _previous; }
+
+Record kept_record(const Record& value)
+{
+    // The document was given away whole: the record under `value` is no const object.
+    if (t_document_released) return std::move(const_cast<Record&>(value));
+    return value;
 }
 
 Record sanitize_json_value(const Record& value)

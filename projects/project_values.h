@@ -98,6 +98,23 @@ QString record_name_in_words(const Record* record, long long index, const char* 
 // A key of a map in a path: ['SiO2'], ["O'Neil"] (with its backslash escapes).
 QString path_key(QStringView key);
 
+// While a read that was given its document runs (a scope on the reading thread), the
+// records a project keeps as they were written (configurations, filters, recipes,
+// diagram states) are taken out of the document, not copied: a View's stored legend
+// may hold an entry per sample. Each such record is read once.
+class ReleasedDocumentScope {
+public:
+    explicit ReleasedDocumentScope(bool released);
+    ~ReleasedDocumentScope();
+    ReleasedDocumentScope(const ReleasedDocumentScope&) = delete;
+    ReleasedDocumentScope& operator=(const ReleasedDocumentScope&) = delete;
+
+private:
+    bool _previous;
+};
+// `value` itself, taken from a released document, else a copy of it.
+Record kept_record(const Record& value);
+
 // JSON-safe copies: finite numbers, texts, booleans, integers and null unchanged,
 // non-finite numbers null, arrays and objects copied element by element.
 Record sanitize_json_value(const Record& value);

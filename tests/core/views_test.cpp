@@ -515,3 +515,39 @@ TEST(ViewResolution, LegendHiddenCategoriesDropTheirSamples)
     set_visible("Samples", false);
     EXPECT_EQ(ids(resolve_visible_samples_for_diagram(project, d)), (QStringList{"s1", "s3"}));
 }
+
+// A View's stored legend copy drops the samples of the categories it hides, whatever
+// its entries assign, and none where it hides none: hidden by its visibility, by a
+// style (unless its visibility shows it), a category no style knows, the project's own
+// groups legend stored as the copy.
+TEST(ViewResolution, AViewsStoredLegendDropsOnlyTheCategoriesItHides)
+{
+    struct Case {
+        const char* legend;
+        QStringList shown;
+    };
+    const char* entries = R"({"classification_mode": "manual",
+        "sample_group_assignments": {"s1": "A", "s2": "B", "s3": "A", "s4": "D"}})";
+    const Case cases[] = {
+        {"{}", {"s1", "s2", "s3", "s4"}},
+        {R"({"visibility_by_category": {"A": true, "B": true}})", {"s1", "s2", "s3", "s4"}},
+        {R"({"visibility_by_category": {"A": false}})", {"s2", "s4"}},
+        {R"({"visibilityByCategory": {"B": false}})", {"s1", "s3", "s4"}},
+        {R"({"category_styles": {"B": {"group_name": "B", "visible_in_legend": false}}})", {"s1", "s3", "s4"}},
+        {R"({"category_styles": {"A": {"group_name": "A", "visible_in_legend": false}},
+             "visibility_by_category": {"A": true}})",
+         {"s1", "s2", "s3", "s4"}},
+        {R"({"visibility_by_category": {"C": false}})", {"s1", "s2", "s3", "s4"}},
+        {R"({"visibility_by_category": {"D": false}})", {"s1", "s2", "s3"}},
+        {R"({"is_legacy_groups_scheme": true})", {"s1", "s2", "s3", "s4"}},
+    };
+    for (const Case& c : cases) {
+        Project project = make_project();
+        DiagramInstance view = view_instance();
+        Record legend = Record::parse(entries);
+        const Record shown = Record::parse(c.legend);
+        for (const auto& [key, value] : shown.items()) legend[key] = value;
+        view.config["localLegendScheme"] = legend;
+        EXPECT_EQ(ids(resolve_visible_samples_for_diagram(project, view)), c.shown) << c.legend;
+    }
+}

@@ -949,6 +949,31 @@ TEST(ProjectDocument, ManualLegendEntriesKeepTheirCategoriesInTheOrderOfTheirIds
     EXPECT_EQ(lenient.sample_group_assignments.at("s5"), QStringLiteral("A"));
 }
 
+// A document given away to the read (whose kept records are taken out of it rather
+// than copied) gives the project a kept document gives, non-finite numbers of the
+// configurations made null on both (a diagram state's at the save).
+TEST(ProjectDocument, ADocumentGivenAwayReadsAsADocumentKept)
+{
+    Project project = filled_project();
+    Record document = project_to_dict(project);
+    Record& data = document["project"];
+    Record& config = data["diagram_instances"]["view-tab"]["config"];
+    config["localLegendScheme"] = json(R"({"classification_mode": "manual", "sample_group_assignments": {"s-1": "A", "s-2": "B"}})");
+    config["odd"] = std::numeric_limits<double>::infinity();
+    data["diagram_instances"]["view-tab"]["filters"] = json(R"({"sample_filter_config": {"enabled": true}})");
+    data["diagrams"][0]["diagram"]["y"] = std::nan("");
+    data["views"]["view-1"]["diagram_config"] = config;
+
+    Project kept = project_from_dict(document);
+    Project given = project_from_dict(Record(document));
+    EXPECT_EQ(project_to_dict(given), project_to_dict(kept));
+    const Record& read_config = given.diagram_instances.at("view-tab")->config;
+    EXPECT_TRUE(read_config["odd"].is_null());
+    EXPECT_EQ(read_config["localLegendScheme"]["sample_group_assignments"]["s-2"], "B");
+    EXPECT_TRUE(std::isnan(given.diagram_states.at(0)["diagram"]["y"].get<double>()));
+    EXPECT_EQ(given.views.at("view-1")->diagram_config, read_config);
+}
+
 TEST(ProjectDocument, ViewsReadOlderStaticRecords)
 {
     const View old = view_from_dict(json(R"({"viewType": "static", "visible_sample_ids": ["a", "b"]})"), QStringLiteral("v"));
