@@ -236,12 +236,26 @@ LegendSchemePtr VaroniteMainWindow::_ensure_local_legend_scheme(const DiagramIns
 {
     if (!is_view_instance(instance)) return nullptr;
     if (LegendSchemePtr cached = cached_scheme(_local_legend_scheme_cache, instance->id)) return cached;
-    Record config = instance->config.is_object() ? instance->config : Record::object();
+    // The page's record but its stored legend copy (which may hold an entry per sample),
+    // read where it is and written anew below, in its place.
+    const std::string legend_key = kLocalLegendKey.toStdString();
+    Record config = Record::object();
+    Record* stored = nullptr;
+    if (instance->config.is_object()) {
+        auto& members = config.get_ref<Record::object_t&>();
+        for (auto it = instance->config.begin(); it != instance->config.end(); ++it) {
+            if (it.key() != legend_key) {
+                members.emplace_back(it.key(), it.value());
+                continue;
+            }
+            members.emplace_back(it.key(), nullptr);
+            stored = &it.value();
+        }
+    }
     const QString local_id = QStringLiteral("local-legend-") + instance->id;
     LegendScheme copy;
-    const auto stored = config.find(kLocalLegendKey.toStdString());
     bool read = false;
-    if (stored != config.end() && stored->is_object() && !stored->empty()) {
+    if (stored && stored->is_object() && !stored->empty()) {
         try {
             copy = legend_scheme_from_config(*stored, local_id);
             read = true;
@@ -270,6 +284,7 @@ LegendSchemePtr VaroniteMainWindow::_ensure_local_legend_scheme(const DiagramIns
         copy.supergroup_column.reset();
     }
     const std::vector<SamplePtr> samples = table_samples_of(*project, instance);
+    const std::uint64_t stamp_read = copy.sample_group_assignments.stamp();
     const bool manual = copy.classification_mode == LEGEND_CLASSIFICATION_MANUAL;
     // The samples the copy has no entry for, looked for side by side (a stored copy holds
     // an entry per sample), then given theirs in the samples' order, the first of
@@ -287,15 +302,20 @@ LegendSchemePtr VaroniteMainWindow::_ensure_local_legend_scheme(const DiagramIns
     }
     const LegendSchemePtr scheme = make_legend_scheme(std::move(copy));
     update_legend_scheme_categories_for_scheme(*project, *scheme, &samples);
-    config[kLocalLegendKey.toStdString()] = legend_scheme_to_config(*scheme);
-    if (!config.contains(kLocalOverridesKey.toStdString())) {
-        Record overrides = Record::object();
+    const bool add_overrides = !config.contains(kLocalOverridesKey.toStdString());
+    Record overrides = Record::object();
+    if (add_overrides) {
         for (const SamplePtr& sample : visible_samples_for_diagram(*project, *instance)) {
             if (sample->style_override && !sample->style_override->is_empty())
                 overrides[sample->sample_id.toStdString()] = sample_style_override_to_config(*sample->style_override);
         }
-        config[kLocalOverridesKey.toStdString()] = std::move(overrides);
     }
+    // Entries read from the stored copy and left as they were are taken over from it,
+    // not written again; nothing after this step reads the page's old record.
+    Record* entries_read =
+        read && scheme->sample_group_assignments.stamp() == stamp_read ? legend_config_entries(*stored) : nullptr;
+    config[legend_key] = legend_scheme_to_config(*scheme, entries_read);
+    if (add_overrides) config[kLocalOverridesKey.toStdString()] = std::move(overrides);
     config[kIsViewKey.toStdString()] = true;
     instance->config = std::move(config);
     _local_legend_scheme_cache.insert(instance->id, QVariant::fromValue(scheme));

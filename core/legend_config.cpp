@@ -165,7 +165,38 @@ SampleStyleOverride sample_style_override_from_config(const Record& value)
     return o;
 }
 
-Record legend_scheme_to_config(const LegendScheme& scheme)
+namespace {
+
+// Whether the text comes back the same through a QString: UTF-8 that is well formed.
+bool reads_back_the_same(const std::string& text)
+{
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return QString::fromStdString(text).toStdString() == text;
+    return true;
+}
+
+// Whether `written`, the record the scheme's entries were read from, is the record
+// writing them anew gives: texts only, each reading back the same, in the ids' order.
+bool entries_written_as_read(const Record& written, const SampleAssignments& assignments)
+{
+    if (!written.is_object() || written.size() != assignments.size()) return false;
+    const std::string* previous = nullptr;
+    for (auto it = written.begin(); it != written.end(); ++it) {
+        const std::string& sample_id = it.key();
+        if (previous && !(*previous < sample_id)) return false;
+        if (!it.value().is_string() || !reads_back_the_same(sample_id) ||
+            !reads_back_the_same(it.value().get_ref<const std::string&>()))
+            return false;
+        previous = &sample_id;
+    }
+    return true;
+}
+
+}  // namespace
+
+Record legend_scheme_to_config(const LegendScheme& scheme) { return legend_scheme_to_config(scheme, nullptr); }
+
+Record legend_scheme_to_config(const LegendScheme& scheme, Record* entries_read)
 {
     Record r = Record::object();
     r["id"] = scheme.id;
@@ -187,14 +218,20 @@ Record legend_scheme_to_config(const LegendScheme& scheme)
     for (const QString& key : sorted_keys(scheme.visibility_by_category))
         visibility[key.toStdString()] = scheme.visibility_by_category.at(key);
     r["visibility_by_category"] = std::move(visibility);
-    // One entry per sample: the keys are distinct, so they are appended without the
-    // ordered map's search for an existing key, which made this quadratic.
-    Record assignments = Record::object();
-    auto& assignment_entries = assignments.get_ref<Record::object_t&>();
-    std::vector<std::pair<std::string, const QString*>> assigned = entries_in_id_order(scheme.sample_group_assignments);
-    assignment_entries.reserve(assigned.size());
-    for (auto& [sample_id, category] : assigned) assignment_entries.emplace_back(std::move(sample_id), category->toStdString());
-    r["sample_group_assignments"] = std::move(assignments);
+    if (entries_read && entries_written_as_read(*entries_read, scheme.sample_group_assignments)) {
+        r["sample_group_assignments"] = std::move(*entries_read);
+        *entries_read = Record::object();
+    } else {
+        // One entry per sample: the keys are distinct, so they are appended without the
+        // ordered map's search for an existing key, which made this quadratic.
+        Record assignments = Record::object();
+        auto& assignment_entries = assignments.get_ref<Record::object_t&>();
+        std::vector<std::pair<std::string, const QString*>> assigned = entries_in_id_order(scheme.sample_group_assignments);
+        assignment_entries.reserve(assigned.size());
+        for (auto& [sample_id, category] : assigned)
+            assignment_entries.emplace_back(std::move(sample_id), category->toStdString());
+        r["sample_group_assignments"] = std::move(assignments);
+    }
     r["is_default"] = scheme.is_default;
     r["is_legacy_groups_scheme"] = scheme.is_legacy_groups_scheme;
     r["created_at"] = scheme.created_at;
@@ -268,6 +305,12 @@ LegendScheme legend_scheme_from_config(const Record& value, const QString& fallb
     const Record* updated = current_or_older(data, "updated_at", "updatedAt");
     scheme.updated_at = (updated && truth_value(*updated)) ? text_of(*updated) : QString();
     return scheme;
+}
+
+Record* legend_config_entries(Record& value)
+{
+    if (!value.is_object()) return nullptr;
+    return const_cast<Record*>(current_or_older(value, "sample_group_assignments", "sampleGroupAssignments"));
 }
 
 LegendScheme legend_scheme_from_config_without_entries(const Record& value, const QString& fallback_id)

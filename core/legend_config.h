@@ -18,6 +18,12 @@ GroupStyle group_style_from_config(const Record& value, const QString& fallback_
 Record sample_style_override_to_config(const SampleStyleOverride& override_);
 SampleStyleOverride sample_style_override_from_config(const Record& value);
 Record legend_scheme_to_config(const LegendScheme& scheme);
+// The same for a scheme whose entry per sample was read from `entries_read` (see
+// legend_config_entries) and is unchanged since: where writing the entries anew would
+// give that very record, it is taken over (left empty) instead of written again.
+Record legend_scheme_to_config(const LegendScheme& scheme, Record* entries_read);
+// The record of a stored copy's entry per sample, as legend_scheme_from_config reads it.
+Record* legend_config_entries(Record& value);
 // Raises WrongTypeError for a list key holding a number, a flag or null.
 LegendScheme legend_scheme_from_config(const Record& value,
                                        const QString& fallback_id = QStringLiteral("local-legend-scheme"));

@@ -224,3 +224,37 @@ TEST(LegendConfig, SchemeRecordRoundTripAndLenientReading)
     EXPECT_FALSE(clone.is_legacy_groups_scheme);
     EXPECT_EQ(clone.created_at, "t0");
 }
+
+// A stored copy's entries, taken over where writing them anew gives the same record and
+// written anew where not: either way the record is the one the scheme writes.
+TEST(LegendConfig, StoredEntriesAreTakenOverOnlyWhereTheyAreWhatTheSchemeWrites)
+{
+    struct Case {
+        const char* name;
+        Record stored;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"in order", Record{{"sample_group_assignments", {{"s1", "A"}, {"s2", "B"}, {"s3", "A"}}}}, true},
+        {"none", Record{{"sample_group_assignments", Record::object()}, {"classification_mode", "manual"}}, true},
+        {"older key", Record{{"sampleGroupAssignments", {{"s1", "A"}, {"s2", ""}}}}, true},
+        {"accents", Record{{"sample_group_assignments", {{"a", "A"}, {"\xC3\xA9", "B"}, {"\xF0\x9F\x98\x80", "A"}}}}, true},
+        {"out of order", Record{{"sample_group_assignments", {{"s2", "A"}, {"s1", "B"}}}}, false},
+        {"null", Record{{"sample_group_assignments", {{"s1", "A"}, {"s2", nullptr}}}}, false},
+        {"number", Record{{"sample_group_assignments", {{"s1", 3}}}}, false},
+        {"not UTF-8", Record{{"sample_group_assignments", {{"s1", "A"}, {"s\xFF", "B"}}}}, false},
+        {"category not UTF-8", Record{{"sample_group_assignments", {{"s1", "\xFF"}}}}, false},
+    };
+    for (const Case& c : cases) {
+        Record stored = c.stored;
+        const LegendScheme scheme = legend_scheme_from_config(stored, "local");
+        const Record written = legend_scheme_to_config(scheme);
+        Record* entries = legend_config_entries(stored);
+        ASSERT_NE(entries, nullptr) << c.name;
+        const Record before = *entries;
+        EXPECT_EQ(legend_scheme_to_config(scheme, entries), written) << c.name;
+        EXPECT_EQ(*entries == before, !c.taken || before.empty()) << c.name;
+    }
+    Record plain = Record::object();
+    EXPECT_EQ(legend_config_entries(plain), nullptr);
+}
