@@ -254,22 +254,10 @@ LegendScheme legend_scheme_from_config(const Record& value, const QString& fallb
     const Record* column = current_or_older(data, "classification_column", "primaryColumn");
     scheme.classification_column =
         (column && truth_value(*column)) ? text_of(*column) : LEGACY_GROUP_CLASSIFICATION_COLUMN;
-    if (assignments && assignments->is_object()) {
-        // An entry per sample, few categories among them: one text per category.
-        SampleAssignments::Map entries;
-        entries.reserve(assignments->size());
-        const std::string* last_category = nullptr;
-        QString category;
-        for (auto it = assignments->begin(); it != assignments->end(); ++it) {
-            const Record& assigned = it.value();
-            if (!assigned.is_string() || !last_category || *last_category != assigned.get_ref<const std::string&>()) {
-                category = truth_value(assigned) ? text_of(assigned) : QString();
-                last_category = assigned.is_string() ? &assigned.get_ref<const std::string&>() : nullptr;
-            }
-            entries[QString::fromStdString(it.key())] = category;
-        }
-        scheme.sample_group_assignments = std::move(entries);
-    }
+    if (assignments && assignments->is_object())
+        scheme.sample_group_assignments = assignments_from_record(*assignments, [](const Record& assigned, const std::string&) {
+            return truth_value(assigned) ? text_of(assigned) : QString();
+        });
     const Record* mode = current_or_older(data, "classification_mode", "classificationMode");
     const QString raw_mode = (mode && truth_value(*mode)) ? casefold(trim_text(text_of(*mode))) : QString();
     if (raw_mode == LEGEND_CLASSIFICATION_MANUAL || raw_mode == LEGEND_CLASSIFICATION_COLUMN ||

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <optional>
+#include <string>
 
 namespace varonite {
 
@@ -22,6 +23,26 @@ Record legend_scheme_to_config(const LegendScheme& scheme);
 // legend_config_entries) and is unchanged since: where writing the entries anew would
 // give that very record, it is taken over (left empty) instead of written again.
 Record legend_scheme_to_config(const LegendScheme& scheme, Record* entries_read);
+// A manual legend's entries read from their record, `category_of(value, sample_id)`
+// giving each category. An entry per sample and few categories among them: an entry
+// naming the text the one before it names shares that one's category.
+template <typename CategoryOf>
+SampleAssignments::Map assignments_from_record(const Record& entries, CategoryOf&& category_of)
+{
+    SampleAssignments::Map read;
+    read.reserve(entries.size());
+    const std::string* last_text = nullptr;
+    QString category;
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+        const Record& assigned = it.value();
+        if (!assigned.is_string() || !last_text || *last_text != assigned.template get_ref<const std::string&>()) {
+            category = category_of(assigned, it.key());
+            last_text = assigned.is_string() ? &assigned.template get_ref<const std::string&>() : nullptr;
+        }
+        read[QString::fromStdString(it.key())] = category;
+    }
+    return read;
+}
 // The record of a stored copy's entry per sample, as legend_scheme_from_config reads it.
 Record* legend_config_entries(Record& value);
 // Raises WrongTypeError for a list key holding a number, a flag or null.

@@ -3,6 +3,7 @@
 #include "projects/project_sections.h"
 
 #include "core/errors.h"
+#include "core/legend_config.h"
 #include "core/text_utils.h"
 #include "projects/project_values.h"
 
@@ -167,21 +168,10 @@ LegendScheme legend_scheme_from_dict(const Record& value, const QString& fallbac
 
     if (const Record* assignments = lookup(value, {"sample_group_assignments", "sampleGroupAssignments"})) {
         require_mapping(*assignments, u"legend_scheme.sampleGroupAssignments");
-        // An entry per sample, few categories among them: a category's text is shared by
-        // the entries naming it, as the one made before it is when it names the same.
-        SampleAssignments::Map entries;
-        entries.reserve(assignments->size());
-        const std::string* last_category = nullptr;
-        QString category;
-        for (auto it = assignments->begin(); it != assignments->end(); ++it) {
-            const Record& assigned = it.value();
-            if (!assigned.is_string() || !last_category || *last_category != assigned.get_ref<const std::string&>()) {
-                category = require_entry_string(assigned, u"legend_scheme.sampleGroupAssignments", it.key());
-                last_category = &assigned.get_ref<const std::string&>();
-            }
-            entries[QString::fromStdString(it.key())] = category;
-        }
-        scheme.sample_group_assignments = std::move(entries);
+        scheme.sample_group_assignments =
+            assignments_from_record(*assignments, [](const Record& assigned, const std::string& sample_id) {
+                return require_entry_string(assigned, u"legend_scheme.sampleGroupAssignments", sample_id);
+            });
     }
 
     const Record* mode_value = lookup(value, {"classification_mode", "classificationMode"});
