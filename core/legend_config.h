@@ -24,23 +24,16 @@ Record legend_scheme_to_config(const LegendScheme& scheme);
 // give that very record, it is taken over (left empty) instead of written again.
 Record legend_scheme_to_config(const LegendScheme& scheme, Record* entries_read);
 // A manual legend's entries read from their record, `category_of(value, sample_id)`
-// giving each category. An entry per sample and few categories among them: an entry
-// naming the text the one before it names shares that one's category.
+// giving each category. Each entry keeps a text of its own: pages classify their
+// samples side by side, and one text shared by a million entries would have every
+// thread count on it at once.
 template <typename CategoryOf>
 SampleAssignments::Map assignments_from_record(const Record& entries, CategoryOf&& category_of)
 {
     SampleAssignments::Map read;
     read.reserve(entries.size());
-    const std::string* last_text = nullptr;
-    QString category;
-    for (auto it = entries.begin(); it != entries.end(); ++it) {
-        const Record& assigned = it.value();
-        if (!assigned.is_string() || !last_text || *last_text != assigned.template get_ref<const std::string&>()) {
-            category = category_of(assigned, it.key());
-            last_text = assigned.is_string() ? &assigned.template get_ref<const std::string&>() : nullptr;
-        }
-        read[QString::fromStdString(it.key())] = category;
-    }
+    for (auto it = entries.begin(); it != entries.end(); ++it)
+        read[QString::fromStdString(it.key())] = category_of(it.value(), it.key());
     return read;
 }
 // The record of a stored copy's entry per sample, as legend_scheme_from_config reads it.
