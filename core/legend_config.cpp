@@ -301,13 +301,20 @@ Record* legend_config_entries(Record& value)
     return const_cast<Record*>(current_or_older(value, "sample_group_assignments", "sampleGroupAssignments"));
 }
 
+Record legend_config_without_entries(const Record& value)
+{
+    if (!value.is_object()) return value;
+    Record shown = Record::object();
+    auto& members = shown.get_ref<Record::object_t&>();
+    for (auto it = value.begin(); it != value.end(); ++it)
+        if (it.key() != "sample_group_assignments" && it.key() != "sampleGroupAssignments")
+            members.emplace_back(it.key(), it.value());
+    return shown;
+}
+
 LegendScheme legend_scheme_from_config_without_entries(const Record& value, const QString& fallback_id)
 {
-    if (!value.is_object()) return legend_scheme_from_config(value, fallback_id);
-    Record shown = Record::object();
-    for (auto it = value.begin(); it != value.end(); ++it)
-        if (it.key() != "sample_group_assignments" && it.key() != "sampleGroupAssignments") shown[it.key()] = it.value();
-    return legend_scheme_from_config(shown, fallback_id);
+    return legend_scheme_from_config(legend_config_without_entries(value), fallback_id);
 }
 
 LegendScheme clone_legend_scheme(const LegendScheme& scheme, const std::optional<QString>& scheme_id,

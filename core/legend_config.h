@@ -41,8 +41,10 @@ Record* legend_config_entries(Record& value);
 // Raises WrongTypeError for a list key holding a number, a flag or null.
 LegendScheme legend_scheme_from_config(const Record& value,
                                        const QString& fallback_id = QStringLiteral("local-legend-scheme"));
-// The same without a manual legend's entry per sample: what a stored copy shows and
-// hides, its id and flags, read without going through every sample's entry.
+// A stored copy's record without its entry per sample (a record that is no object as it is).
+Record legend_config_without_entries(const Record& value);
+// legend_scheme_from_config of that record: what a stored copy shows and hides, its
+// id and flags, read without going through every sample's entry.
 LegendScheme legend_scheme_from_config_without_entries(const Record& value,
                                                        const QString& fallback_id = QStringLiteral("local-legend-scheme"));
 // An independent copy through the key-value form; never default nor legacy.

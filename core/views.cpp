@@ -308,6 +308,17 @@ bool hides_a_category(const LegendScheme& scheme)
     return false;
 }
 
+// Whether a stored legend copy may hide a category once brought up to date: one that
+// hides none now hides none then (a category it did not know is shown), so its entry
+// per sample need not be read to find out. The project's own groups legend is brought
+// up to date from the project instead, and so may.
+bool stored_legend_may_hide(const Record& stored, const QString& local_id)
+{
+    LegendScheme shown = legend_scheme_from_config_without_entries(stored, local_id);
+    if (shown.id.isEmpty()) shown.id = local_id;
+    return is_compatibility_scheme(shown) || hides_a_category(shown);
+}
+
 ViewResolution make_resolution(std::vector<SamplePtr> samples, QStringList warnings)
 {
     ViewResolution r;
@@ -330,12 +341,7 @@ ResolvedSteps visible_steps(Project& project, const DiagramInstance& diagram_ins
         const LegendScheme* scheme = nullptr;
         if (stored && stored->is_object() && !stored->empty()) {
             const QString local_id = QStringLiteral("local-legend-") + diagram_instance.id;
-            // Brought up to date, a copy that hides no category still hides none (a
-            // category it did not know is shown): then no sample is dropped and its entry
-            // per sample need not be read.
-            LegendScheme shown = legend_scheme_from_config_without_entries(*stored, local_id);
-            if (shown.id.isEmpty()) shown.id = local_id;
-            if (!is_compatibility_scheme(shown) && !hides_a_category(shown)) return steps;
+            if (!stored_legend_may_hide(*stored, local_id)) return steps;
             local = legend_scheme_from_config(*stored, local_id);
             if (local.id.isEmpty()) local.id = local_id;
             update_legend_scheme_categories_for_scheme(project, local, &steps.legend_context);
@@ -551,13 +557,10 @@ ViewResolution _resolve_static_view(const Project& project, const View& view)
     return make_resolution(std::move(samples), std::move(warnings));
 }
 
-ViewResolution resolve_view_sample_ids(Project& project, const View& view)
-{
-    if (view.view_type == VIEW_TYPE_STATIC) return _resolve_static_view(project, view);
-    return resolve_visible_samples_for_diagram(project, diagram_instance_from_view(view));
-}
+namespace {
 
-DiagramInstance diagram_instance_from_view(const View& view)
+// The diagram a View stands for; its configuration copied only `with_config`.
+DiagramInstance instance_from_view(const View& view, bool with_config)
 {
     Record filters = object_or_empty(view.filters);
     if (!view.added_sample_ids.isEmpty()) filters["viewAddedSampleIds"] = id_list_record(view.added_sample_ids);
@@ -570,12 +573,37 @@ DiagramInstance diagram_instance_from_view(const View& view)
     instance.legend_scheme_id =
         view.effective_legend_scheme_id.isEmpty() ? DEFAULT_LEGEND_SCHEME_ID : view.effective_legend_scheme_id;
     instance.style_id = view.style_id;
-    instance.config = view.diagram_config;  // Record copies are deep
+    if (with_config) instance.config = view.diagram_config;  // Record copies are deep
     instance.dataset_ids = view.active_dataset_ids;
     instance.filters = std::move(filters);
     instance.hidden_sample_ids = view.hidden_sample_ids;
     return instance;
 }
+
+}  // namespace
+
+ViewResolution resolve_view_sample_ids(Project& project, const View& view)
+{
+    if (view.view_type == VIEW_TYPE_STATIC) return _resolve_static_view(project, view);
+    DiagramInstance instance = instance_from_view(view, false);
+    // The View's stored legend copy is copied without its entry per sample where the
+    // resolution would not read them.
+    const std::string legend_key = "localLegendScheme";
+    const Record* stored = record_find(view.diagram_config, legend_key.c_str());
+    const bool without_entries = stored && stored->is_object() && !stored->empty() &&
+                                 !stored_legend_may_hide(*stored, QStringLiteral("local-legend-") + instance.id);
+    if (!without_entries) {
+        instance.config = view.diagram_config;
+    } else {
+        instance.config = Record::object();
+        auto& members = instance.config.get_ref<Record::object_t&>();
+        for (auto it = view.diagram_config.begin(); it != view.diagram_config.end(); ++it)
+            members.emplace_back(it.key(), it.key() == legend_key ? legend_config_without_entries(it.value()) : it.value());
+    }
+    return resolve_visible_samples_for_diagram(project, instance);
+}
+
+DiagramInstance diagram_instance_from_view(const View& view) { return instance_from_view(view, true); }
 
 DiagramInstancePtr diagram_instance_for_opened_view(const View& view, const std::optional<QString>& instance_id)
 {

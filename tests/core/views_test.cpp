@@ -517,9 +517,9 @@ TEST(ViewResolution, LegendHiddenCategoriesDropTheirSamples)
 }
 
 // A View's stored legend copy drops the samples of the categories it hides, whatever
-// its entries assign, and none where it hides none: hidden by its visibility, by a
-// style (unless its visibility shows it), a category no style knows, the project's own
-// groups legend stored as the copy.
+// its entries assign, and none where it hides none, on its page and in a saved View of
+// it: hidden by its visibility, by a style (unless its visibility shows it), a category
+// no style knows, the project's own groups legend stored as the copy.
 TEST(ViewResolution, AViewsStoredLegendDropsOnlyTheCategoriesItHides)
 {
     struct Case {
@@ -549,5 +549,10 @@ TEST(ViewResolution, AViewsStoredLegendDropsOnlyTheCategoriesItHides)
         for (const auto& [key, value] : shown.items()) legend[key] = value;
         view.config["localLegendScheme"] = legend;
         EXPECT_EQ(ids(resolve_visible_samples_for_diagram(project, view)), c.shown) << c.legend;
+        // A saved dynamic View of that page resolves the same.
+        View saved = *make_view(View{.id = "v", .name = "Saved"});
+        saved.diagram_config = view.config;
+        EXPECT_EQ(ids(resolve_view_sample_ids(project, saved)), c.shown) << c.legend;
+        EXPECT_EQ(saved.diagram_config, view.config);
     }
 }
