@@ -836,11 +836,11 @@ QStringList DatasetBuilder::units_of_row(std::size_t row) const
         const QString text = trim_text(_table.cell(row, position, keys[position]));
         if (!std::isnan(parse_number(text))) return {};
         // A normalisation's words stand where a unit would ("chondrite-normalized").
-        if (reads_as_unit(text) || (_normalised_row_headers.find(trimmed(keys[position])) != _normalised_row_headers.end()
-                                    && reads_as_normalisation(text))) {
+        const bool normalised = !_normalised_row_headers.empty()
+                                && _normalised_row_headers.find(trimmed(keys[position])) != _normalised_row_headers.end();
+        if (reads_as_unit(text) || (normalised && reads_as_normalisation(text))) {
             ++unit_cells;
-            if (chemistry.contains(position) || _normalised_row_headers.find(trimmed(keys[position])) != _normalised_row_headers.end())
-                ++chemistry_units;
+            if (chemistry.contains(position) || normalised) ++chemistry_units;
             if (!units.contains(text)) units.append(text);
         } else if (reads_as_no_unit(text)) {
             ++unit_cells;
