@@ -95,9 +95,10 @@ def origin_of(sample, key, value):
     if best is None:
         return None, None, None
     _, kind, text, truth, figure, expected, exact = best
-    if kind == "own" and not (expected is not None and near(value, expected, exact)):
+    if kind == "own" and expected is not None and not near(value, expected, exact):
         # The base stored the figure under its variable but not in the variable's unit: no right
-        # value, and the truth's judge of columns names it.
+        # value, and the truth's judge of columns names it. (Where the truth's unit gives no
+        # factor, nothing says the value was wrong: its loss fails.)
         kind = "wrong reading"
     return kind, text, truth
 
