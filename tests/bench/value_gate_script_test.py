@@ -245,7 +245,7 @@ class Base(unittest.TestCase):
         else:
             self.git(repo, "branch", "main", "HEAD")
         self.git(repo, "checkout", "-q", "main")
-        self.git(repo, "commit", "-q", "--allow-empty", "-m", "a helper's work")
+        self.git(repo, "commit", "-q", "--allow-empty", "-m", "work since")
         return repo, landed
 
     def which(self, repo, *args):
@@ -255,7 +255,7 @@ class Base(unittest.TestCase):
     def test_the_last_landed_commit_is_found_from_the_checkout_and_its_work_trees(self):
         repo, landed = self.repository(True)
         tree = os.path.join(self.folder, "tree")
-        self.git(repo, "worktree", "add", "-q", "-b", "helper", tree, "main")
+        self.git(repo, "worktree", "add", "-q", "-b", "topic", tree, "main")
         for where in (repo, tree):
             with self.subTest(where=os.path.basename(where)):
                 status, output = self.which(where)
