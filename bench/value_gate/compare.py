@@ -16,7 +16,9 @@ tree stores under no name, or under another name: "renamed"). Samples whose name
 changed are listed too ("names"), as a loss or a mend to be judged.
 
 Exits 1 when a value changed or was lost, a road's datasets differ in number, or a
-sample, a sheet or a variable was lost or renamed.
+sample, a sheet or a variable was lost or renamed. The value gate prints this comparison as a
+report and leaves the decision to the truth's judge of each loss (bench/value_gate/losses.py),
+which tells a mend from a loss.
 """
 
 import argparse

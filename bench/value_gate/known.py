@@ -13,8 +13,20 @@ more found is reported, to be taken out. Lines, tab-separated ("#" starts a comm
                                                     another road of FILE ("(samples)": other
                                                     samples; "*": any key)
 
+  mends   FILE  WHAT                                what mends FILE's entries: the change to
+                                                    reading each waits for
+
+An entry stays listed only with why (its own text) and what mends it (its file's `mends` line). A
+why that begins "silent one-road reading:" names a road that stores a value otherwise than the
+others and says nothing of it: the gate names each of these every time it runs.
+
 `truth_check.py --write-known` writes the column lines and `roads_agree.py --write-known` the roads
-lines, each keeping the other's lines, the comments, and the why of an entry still found.
+lines, each keeping the other's lines, the mends lines, the comments, and the why of an entry still
+found.
+
+The number of entries the list may hold is written beside it (known_count.txt): `known.py LIST
+--count FILE` prints how many are listed and fails when the list holds more, when an entry has no
+why or its file no mends line; where the list holds fewer, it says so, for the number to be lowered.
 
 A file's truth keeps a difference between its roads on purpose with a line of its own:
 
@@ -22,8 +34,10 @@ A file's truth keeps a difference between its roads on purpose with a line of it
                                 "(samples)": which samples it imports), and WHY
 """
 
+import argparse
 import collections
 import os
+import sys
 
 HEADER = """\
 # What the value gate finds still read wrong in the working tree, not mended yet: each entry with
@@ -44,6 +58,7 @@ class Known:
         self.roads = []
         self.comments = []
         self.problems = []
+        self.mends = {}
         if path and os.path.exists(path):
             with open(path, encoding="utf-8") as stream:
                 for number, raw in enumerate(stream, start=1):
@@ -58,6 +73,8 @@ class Known:
                         self.columns.append(Column(*fields[1:6], "\t".join(fields[6:])))
                     elif fields[0] == "roads" and len(fields) >= 5:
                         self.roads.append(Roads(*fields[1:4], "\t".join(fields[4:])))
+                    elif fields[0] == "mends" and len(fields) >= 3:
+                        self.mends[fields[1]] = "\t".join(fields[2:])
                     else:
                         self.problems.append(f"{os.path.basename(path)} line {number}: not an entry: {line[:80]!r}")
 
@@ -79,6 +96,10 @@ class Known:
             for comment in comments:
                 stream.write(comment + "\n")
             stream.write("\n")
+            for file in sorted(self.mends):
+                stream.write(f"mends\t{file}\t{self.mends[file]}\n")
+            if self.mends:
+                stream.write("\n")
             for entry in sorted(columns, key=lambda e: (e.file, e.table, e.place, e.road)):
                 stream.write("\t".join(("column",) + tuple(entry)) + "\n")
             if roads:
@@ -108,3 +129,73 @@ def road_allowances(truth_dirs):
             for road, key, why in entries:
                 allowed[file_name].append(Roads(file_name, road, key, why))
     return allowed
+
+
+SILENT = "silent one-road reading:"
+
+
+def entries_of(known):
+    return list(known.columns) + list(known.roads)
+
+
+def silent(known):
+    """The entries whose why names a silent one-road reading."""
+    return [e for e in entries_of(known) if e.why.strip().lower().startswith(SILENT)]
+
+
+def recorded_count(path):
+    """The number of entries the list may hold, from the file beside it (a number on a line of its
+    own; "#" starts a comment), or None."""
+    if not path or not os.path.exists(path):
+        return None
+    with open(path, encoding="utf-8") as stream:
+        for raw in stream:
+            line = raw.strip()
+            if line and not line.startswith("#"):
+                return int(line)
+    return None
+
+
+def check(known, count_path, stream=sys.stdout):
+    """Prints the list's count against the number recorded, and each silent one-road reading it
+    holds; returns the problems that fail the gate."""
+    entries = entries_of(known)
+    ceiling = recorded_count(count_path)
+    problems = list(known.problems)
+    files = sorted({e.file for e in entries})
+    print(f"known faults listed: {len(entries)} ({len(known.columns)} columns, {len(known.roads)} roads) in "
+          f"{len(files)} files; the list may hold {ceiling if ceiling is not None else '(no number recorded)'}",
+          file=stream)
+    if ceiling is None:
+        problems.append(f"no number of entries recorded in {count_path}")
+    elif len(entries) > ceiling:
+        problems.append(f"the list grew: {len(entries)} entries, {ceiling} recorded; a fault found now is mended, "
+                        f"not listed")
+    elif len(entries) < ceiling:
+        print(f"  the list shrank: write {len(entries)} in {count_path}", file=stream)
+    for entry in entries:
+        if not entry.why.strip():
+            problems.append(f"an entry without why: {entry.file} [{entry.road}]")
+    for file in files:
+        if not known.mends.get(file, "").strip():
+            problems.append(f"no mends line for {file}: what mends its entries")
+    quiet = silent(known)
+    print(f"silent one-road readings listed: {len(quiet)}", file=stream)
+    for entry in quiet:
+        where = entry.key if isinstance(entry, Roads) else f"[{entry.table}] {entry.place} {entry.header!r}"
+        print(f"  silent: {entry.file} [{entry.road}] {where}: {entry.why[len(SILENT):].strip()}", file=stream)
+    for problem in problems:
+        print(f"  KNOWN LIST: {problem}", file=stream)
+    return problems
+
+
+def main():
+    parser = argparse.ArgumentParser(description="the list of what is still read wrong, counted")
+    parser.add_argument("known")
+    parser.add_argument("--count", required=True, help="the number of entries the list may hold")
+    args = parser.parse_args()
+    return 1 if check(Known(args.known), args.count) else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -43,6 +43,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import facts  # noqa: E402
 import known as known_list  # noqa: E402
+import losses  # noqa: E402
 import sources  # noqa: E402
 
 # ---------------------------------------------------------------------------------------------
@@ -311,7 +312,7 @@ def read_facts(lines):
         elif kind == "W" and len(fields) == 5 and road.datasets:
             road.datasets[-1][2].append(fields[4])
         elif kind == "N" and len(fields) == 5 and road.datasets:
-            current = {"name": fields[4], "values": {}, "texts": {}}
+            current = {"name": fields[4], "dataset": fields[3], "values": {}, "texts": {}}
             road.datasets[-1][1].append(current)
         elif kind == "V" and len(fields) == 7 and current is not None:
             current["values"][fields[5]] = float(fields[6])
@@ -553,6 +554,26 @@ def judge_table(truth_file, table, grid, road_samples, warnings, variables=froze
         last = chosen
         if placed_records is not None:
             bisect.insort(placed_records, record)
+    # Each sample of the table is marked judged, and each sample a row found with that row and
+    # its cells, codes among them: what judges the losses against a base (bench/value_gate/losses.py).
+    codes_of = collections.defaultdict(list)
+    for record, field, value, expected in codes:
+        codes_of[record].append((field, value, expected, False))
+    for sample in samples:
+        sample["judged"] = True
+    for record, is_analysis, cells in records:
+        if record not in matched:
+            continue
+        sample = samples[matched[record]]
+        if "row" in sample:
+            continue
+        origins = []
+        for group, is_code in ((cells, False), (codes_of.get(record, ()), True)):
+            for field, value, expected, exact in group:
+                text, truth = by_place.get(field, (f"@{field}", None))
+                origins.append((text, truth, value, expected, exact, is_code))
+        sample["row"] = (table.label, record, is_analysis)
+        sample["origins"] = origins
     # Analyses and rows.
     n_analyses = sum(1 for _, is_analysis, _ in records if is_analysis)
     result["analyses"] = n_analyses
@@ -629,6 +650,9 @@ def judge_table(truth_file, table, grid, road_samples, warnings, variables=froze
                     continue
             if value == 0:
                 counts["zero"] += 1
+                # A measured 0 its variable holds no value of is a figure lost, not a 0 read.
+                if truth.kind == "var" and not any(k in values for k in keys):
+                    counts["zero dropped"] += 1
                 continue
             if truth.kind == "var" and expected is not None and not close(value, expected, exact) and any(
                     k in values and k in variables and close(values[k], value, True) for k in keys):
@@ -679,6 +703,14 @@ def judge_table(truth_file, table, grid, road_samples, warnings, variables=froze
         text, truth = by_place[field]
         c = per_column[field]
         judged = c["numbers"] - c["zero"]
+        if c["zero dropped"] and c["wrong"] < 3:
+            # The column's measured zeros are stored as no value: not read right, whatever its
+            # other figures.
+            result["columns zeros dropped"] += 1
+            finding = f"{c['zero dropped']} measured 0 stored as no value (right in {c['right']} of {c['numbers']})"
+            details.append(f"ZEROS  {text!r} ({truth.text}): {finding}")
+            states[place_of(field)] = (text, "zeros dropped", finding, "")
+            continue
         if judged <= 0:
             continue
         wrong = c["wrong"]
@@ -859,6 +891,10 @@ def judge_file(truth_file, roads, file_path):
                 # A sheet of no analyses whose samples all belong to another table of it is
                 # judged by that table; a sheet that is only this, by its samples.
                 if not any(t.sheet == table.sheet and not t.none for t in truth_file.tables) and samples:
+                    for sample in samples:
+                        sample["judged"] = True
+                        sample.setdefault("row", (table.label, None, False))
+                        sample.setdefault("origins", [])
                     counts["from nowhere"] += len(samples)
                     details.append(f"[{table.label}] {len(samples)} samples from a table of no analyses "
                                    f"({table.none})")
@@ -880,12 +916,19 @@ def judge_file(truth_file, roads, file_path):
 
 
 COLUMNS = ["analyses", "samples", "taken", "lost", "not analyses", "from nowhere", "columns right",
-           "columns wrong", "columns wrong unit", "columns unread", "unread silent"]
+           "columns wrong", "columns wrong unit", "columns unread", "unread silent", "columns zeros dropped"]
 
 
 def _judge_one(job):
-    truth, facts_path, ranges, path = job
-    return truth.name, judge_file(truth, read_facts(facts.lines_of(facts_path, ranges)), path)
+    truth, facts_path, ranges, path, base_path, base_ranges = job
+    tree_roads = read_facts(facts.lines_of(facts_path, ranges))
+    tree = judge_file(truth, tree_roads, path)
+    if base_path is None:
+        return truth.name, tree, None, None
+    base_roads = read_facts(facts.lines_of(base_path, base_ranges))
+    base = judge_file(truth, base_roads, path)
+    # Judged both, each sample marked with its row: what the tree lost, judged by the truth.
+    return truth.name, tree, base, losses.file_losses(truth.name, base_roads, tree_roads)
 
 
 def workers():
@@ -897,30 +940,47 @@ def workers():
         return min(8, os.cpu_count() or 1)
 
 
-def judge_all(facts_path, truths, files, only):
+def judge_all(facts_path, truths, files, only, base_path=None):
+    """The tree's judgment {(file, road): ...}; with a base, the base's too and the tally of what the
+    tree lost (bench/value_gate/losses.py) over every file either build read, a truth or none."""
     chosen = [t for t in truths if (not only or t.name in only) and t.name in files]
-    ranges = facts.ranges_by_file(facts_path, {t.name for t in chosen})
-    jobs = [(t, facts_path, ranges[t.name], files[t.name]) for t in chosen if t.name in ranges]
-    judged = {}
+    ranges = facts.ranges_by_file(facts_path)
+    base_ranges = facts.ranges_by_file(base_path) if base_path else {}
+    jobs = [(t, facts_path, ranges.get(t.name, []), files[t.name], base_path, base_ranges.get(t.name, []))
+            for t in chosen if t.name in ranges or t.name in base_ranges]
+    judged, base_judged, tally = {}, {}, losses.Tally()
     done = set()
+
+    def take(name, by_road, base_by_road, file_tally):
+        done.add(name)
+        for road, judgment in by_road.items():
+            judged[(name, road)] = judgment
+        for road, judgment in (base_by_road or {}).items():
+            base_judged[(name, road)] = judgment
+        if file_tally is not None:
+            tally.update(file_tally)
+
     # One file a process: the files are judged apart, each worker reading its own file's facts.
     try:
         with concurrent.futures.ProcessPoolExecutor(min(len(jobs), workers()) or 1) as pool:
-            for name, by_road in pool.map(_judge_one, jobs):
-                done.add(name)
-                for road, judgment in by_road.items():
-                    judged[(name, road)] = judgment
+            for result in pool.map(_judge_one, jobs):
+                take(*result)
     except concurrent.futures.process.BrokenProcessPool:
         # A worker stopped (the machine ran out of memory): the files left are judged here, one by
         # one, rather than the gate waiting for ever or judging fewer files.
         print("truth check: a worker stopped; the files left are judged one by one", file=sys.stderr)
         for job in jobs:
-            if job[0].name in done:
+            if job[0].name not in done:
+                take(*_judge_one(job))
+    if base_path:
+        # The files no truth judges (or whose file is not at hand): sample by sample, by name.
+        for name in sorted((set(base_ranges) | set(ranges)) - done):
+            if only and name not in only:
                 continue
-            name, by_road = _judge_one(job)
-            for road, judgment in by_road.items():
-                judged[(name, road)] = judgment
-    return judged
+            base_roads = read_facts(facts.lines_of(base_path, base_ranges.get(name, [])))
+            tree_roads = read_facts(facts.lines_of(facts_path, ranges.get(name, [])))
+            tally.update(losses.file_losses(name, base_roads, tree_roads))
+    return judged, base_judged, tally
 
 
 def report(judged, label, stream):
@@ -1049,14 +1109,17 @@ def main():
     known = known_list.Known(args.known)
     for problem in known.problems:
         print(problem, file=sys.stderr)
-    tree = judge_all(args.facts, truths, files, set(args.only))
+    tree, base, tally = judge_all(args.facts, truths, files, set(args.only), args.base)
     totals = report(tree, "the working tree", sys.stdout)
     status = 0
     worse = []
     if args.base:
-        base = judge_all(args.base, truths, files, set(args.only))
         print(file=sys.stdout)
         report(base, "the base", sys.stdout)
+        # Every value the base stored and the tree does not, judged by the truth: a mend, or a loss.
+        print(file=sys.stdout)
+        if losses.report(tally, sys.stdout):
+            status = 1
         worse = regressions(base, tree)
         print(f"against the base, column by column and row by row: {len(worse)} worse")
         for line in worse[:60]:
@@ -1092,6 +1155,9 @@ def main():
             if worse:
                 stream.write("== against the base\n")
                 stream.write("\n".join(worse) + "\n")
+            if args.base:
+                stream.write("== losses and mends against the base\n")
+                stream.write("\n".join(losses.details(tally)) + "\n")
         print(f"every finding: {args.details}")
     return status
 

@@ -161,6 +161,11 @@ class ValueGateCompare(unittest.TestCase):
         self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
         self.assertIn("changed agua | W\x1c1 | Ca: 46.0 -> 4.6", details)
         self.assertEqual(details.count("=="), 1, details)
+        # A file the tree no longer reads at all stays in the comparison: all it stored is lost.
+        run, details = self.compare(base, BASE)
+        self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
+        self.assertIn("2 files", run.stdout)
+        self.assertIn("lost    agua | W\x1c1 | Ca: 46.0", details)
 
 
 if __name__ == "__main__":

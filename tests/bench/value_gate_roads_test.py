@@ -111,6 +111,33 @@ class RoadsAgree(unittest.TestCase):
                 # Lined up by their values, the shifted samples differ in nothing else.
                 self.assertNotIn("value Ca", details)
 
+    def test_the_edges_of_agreeing(self):
+        three = WATERS + [("W-3", {"Ca": 40.0, "Cl": 11.0, "Th": 0.004})]
+        # W-2 lost on the file road; another sample shares one of its three figures.
+        stranger = [three[0], ("X-9", {"Ca": 51.0, "Cl": 99.0, "Th": 0.9}), three[2]]
+        cases = [
+            # what, the window's samples, the file road's, the exit status, the words
+            ("a difference in the seventh digit", WATERS, other(WATERS, "W-1", Ca=46.000005), 1, "value Ca (1), FAILS"),
+            ("a difference in the eighth digit", WATERS, other(WATERS, "W-1", Ca=46.0000012), 1, "value Ca (1), FAILS"),
+            ("a difference in the ninth digit", WATERS, other(WATERS, "W-1", Ca=46.00000012), 1, "value Ca (1), FAILS"),
+            ("a difference in the eleventh digit", WATERS, other(WATERS, "W-1", Ca=46.0000000012), 0, "digits 1"),
+            # A value one road stores as a variable and the other keeps only under its header is
+            # the import's reading lost on that road, not a header spelled otherwise.
+            ("a variable kept under its header on the other road", WATERS, renamed(WATERS, "Th", "Th (ug/L)"), 1,
+             "variable Th -> Th (ug/L) (2), FAILS"),
+            ("a header kept on the first road read as a variable on the other", renamed(WATERS, "Th", "Th (ug/L)"),
+             WATERS, 1, "variable Th (ug/L) -> Th (2), FAILS"),
+            ("a sample lost beside another sharing one figure", three, stranger, 1, "sample W-2 on csv window only"),
+        ]
+        for what, first, samples, expected, words in cases:
+            with self.subTest(what):
+                text = facts("waters.csv", "csv window", first) + facts("waters.csv", "csv file", samples)
+                status, output, details, _ = self.run_roads(text)
+                self.assertEqual(status, expected, output + details)
+                self.assertIn(words, output + details)
+                self.assertNotIn("header 2", output)
+                self.assertNotIn("W-2 named X-9", details)
+
     def test_a_csv_file_and_its_workbook_are_compared(self):
         text = facts("waters.csv", "csv window", WATERS) + \
             facts("waters.xlsx", "review", other(WATERS, "W-1", Ca=4.6))

@@ -11,6 +11,7 @@ from the tree keeping what was written by hand.
 usage: value_gate_truth_test.py TRUTH_CHECK_PY
 """
 
+import importlib.util
 import os
 import subprocess
 import sys
@@ -360,6 +361,58 @@ class TruthCheckEdges(unittest.TestCase):
             with self.subTest(what):
                 status, output, details = self.water(co3=co3, no3=no3)
                 self.assertEqual(self.counts(output)["columns right"], 3, details)
+
+    def test_each_unit_word_and_basis_gives_its_own_factor(self):
+        spec = importlib.util.spec_from_file_location("truth_check", CHECK)
+        check = importlib.util.module_from_spec(spec)
+        spec.loader.exec_module(check)
+        hco3, caco3, ca = 61.0168, 100.0869, 40.078
+        cases = [
+            # the truth, the kind, the factor from a figure to the stored value (None: none known)
+            ("HCO3 mg/L as CaCO3", "water", 2 * hco3 / caco3),  # two bicarbonates to a carbonate
+            ("CO3 mg/L as CaCO3", "water", 60.008 / caco3),
+            ("HCO3 mg/L as HCO3", "water", 1.0),
+            ("Ca mg/L as CaCO3", "water", ca / caco3),
+            ("HCO3 meq/L", "water", hco3),
+            ("Ca mmol/L", "water", ca),
+            ("Ca mM", "water", ca),
+            ("Ca uM", "water", ca / 1000),
+            # Millimetres are no millimoles, whatever their case.
+            ("Ca mm", "water", None),
+            ("Ca MM", "water", None),
+            ("Ca ppb", "water", 1e-3),
+            ("SiO2 wt%", "rock", 1.0),
+            ("Na wt%", "rock", 1e4),
+            ("La ng/g", "rock", 1e-3),
+        ]
+        for text, kind, expected in cases:
+            with self.subTest(text):
+                factor, _ = check.stored_factor(check.Truth(text), kind)
+                if expected is None:
+                    self.assertIsNone(factor)
+                else:
+                    self.assertAlmostEqual(factor, expected, delta=2e-3 * expected)
+
+    def test_a_column_whose_measured_zeros_became_no_value_is_not_read_right(self):
+        file_text = "Sample,SiO2,Na2O,Cr2O3\nA1,47.61,2.43,0\nA2,50.12,3.10,0.02\nA3,55.40,3.90,0\n"
+        truth_text = "\n".join(["file\tglass.csv", "table\tglasses", "header\t1", "analyses\t2-4",
+                                 "col\tSample\tname", "col\tSiO2\tSiO2 wt%", "col\tNa2O\tNa2O wt%",
+                                 "col\tCr2O3\tCr2O3 wt%"]) + "\n"
+        kept = {"A1": {"SiO2": 47.61, "Na2O": 2.43, "Cr2O3": 0.0}, "A2": {"SiO2": 50.12, "Na2O": 3.10, "Cr2O3": 0.02},
+                "A3": {"SiO2": 55.40, "Na2O": 3.90, "Cr2O3": 0.0}}
+        dropped = changed(kept, Cr2O3=None)
+        dropped["A2"]["Cr2O3"] = 0.02
+        status, output, details = self.run_check(facts(kept), file_text=file_text, truth_text=truth_text)
+        self.assertEqual(self.counts(output)["columns right"], 3, details)
+        status, output, details = self.run_check(facts(dropped), file_text=file_text, truth_text=truth_text)
+        self.assertEqual(self.counts(output)["columns right"], 2, details)
+        self.assertIn("ZEROS  'Cr2O3' (Cr2O3 wt%): 2 measured 0 stored as no value", details)
+        # Against a base that kept them, a regression.
+        status, output, details = self.run_check(facts(dropped), base=facts(kept), file_text=file_text,
+                                                 truth_text=truth_text)
+        self.assertEqual(status, 1, output)
+        self.assertIn("@D 'Cr2O3' right -> zeros dropped", output)
+        self.assertIn("LOSS measured 0 lost: glass.csv [csv window] [glasses] 'Cr2O3': 2", output)
 
     def test_a_code_for_no_value_fails_as_written_or_converted(self):
         for what, code in (("as written", -1.0), ("converted through its basis", -1.0 * AS_NO3)):

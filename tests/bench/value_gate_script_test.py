@@ -1,0 +1,280 @@
+#!/usr/bin/env python3
+"""The value gate's decision (scripts/value_gate.sh), run end to end on small facts of a base and a
+tree written here: its exit status is 0 on a sound tree and on a tree whose every loss the column
+truth names a mend (a row that is no analysis, a code for no value, a column that is no variable),
+each mend listed; and 1 on each planted fault, with the line that names it: a road reading a header
+its own way, a measured 0 made no value, a real analysis dropped, a unit changed, a file the tree
+no longer reads, a value lost from a file no truth judges, and a list of what is still read wrong
+grown past its recorded number. And the base the gate finds by itself: the last landed commit of
+main, named by main's oldest reflog entry, from a work tree too; --base overrides it; where neither
+says, it stops.
+
+usage: value_gate_script_test.py VALUE_GATE_SH
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+SCRIPT = None
+
+# Three waters and the deviation row under them; the 0 of W1's Cl and W2's Mg are measured.
+WATERS = "Sample,Ca,Mg,Cl,NO3,pH,Note\nW1,46.0,12.0,0,3.1,7.2,spring\nW2,51.0,0,14.0,0,7.4,well\n" \
+         "W3,40.0,9.5,11.0,2.2,7.1,creek\nSD,0.5,0.2,0.3,0.1,0.05,\n"
+WATERS_TRUTH = "\n".join([
+    "file\tgate_waters.csv", "kind\twater", "table\twaters", "header\t1", "analyses\t2-4",
+    "col\tSample\tname", "col\tCa\tCa mg/L", "col\tMg\tMg mg/L", "col\tCl\tCl mg/L", "col\tNO3\tNO3 mg/L",
+    "col\tpH\tother pH", "col\tNote\ttext where sampled"]) + "\n"
+# A table that writes 0 for "not measured".
+WELLS = "Well,Ca,Cl\nB1,30.0,0\nB2,0,8.5\nB3,35.5,9.0\n"
+WELLS_TRUTH = "\n".join([
+    "file\tgate_wells.csv", "kind\twater", "table\twells", "header\t1", "analyses\t2-4", "missing\t0",
+    "col\tWell\tname", "col\tCa\tCa mg/L", "col\tCl\tCl mg/L"]) + "\n"
+
+BASE_WATERS = {
+    "W1": {"Ca": 46.0, "Mg": 12.0, "Cl": 0.0, "NO3": 3.1, "pH": 7.2},
+    "W2": {"Ca": 51.0, "Mg": 0.0, "Cl": 14.0, "NO3": 0.0, "pH": 7.4},
+    "W3": {"Ca": 40.0, "Mg": 9.5, "Cl": 11.0, "NO3": 2.2, "pH": 7.1},
+    "SD": {"Ca": 0.5, "Mg": 0.2, "Cl": 0.3, "NO3": 0.1, "pH": 0.05},
+}
+BASE_WELLS = {"B1": {"Ca": 30.0}, "B2": {"Cl": 8.5}, "B3": {"Ca": 35.5, "Cl": 9.0}}
+# A base that stored the wells' codes as figures.
+CODES_STORED = {"B1": {"Ca": 30.0, "Cl": 0.0}, "B2": {"Ca": 0.0, "Cl": 8.5}, "B3": {"Ca": 35.5, "Cl": 9.0}}
+# A file no truth judges: any value it loses fails.
+BASE_LOOSE = {"R-1": {"SiO2": 48.2, "MgO": 7.9}, "R-2": {"SiO2": 51.0, "MgO": 6.1}}
+VARIABLES = {"Ca", "Mg", "Cl", "NO3", "SiO2", "MgO"}
+ROADS = ("csv window", "csv file")
+
+
+def road_facts(file, road, samples):
+    lines = [f"R\t{file}\t{road}\tdatasets\t1", f"D\t{file}\t{road}\tdata\tsamples\t{len(samples)}"]
+    keys = {}
+    for name, values in samples.items():
+        lines.append(f"N\t{file}\t{road}\tdata\t{name}")
+        for key, value in values.items():
+            lines.append(f"V\t{file}\t{road}\tdata\t{name}\t{key}\t{value!r}")
+            keys[key] = keys.get(key, 0) + 1
+    for key, n in keys.items():
+        lines.append(f"K\t{file}\t{road}\tdata\t{key}\t{'variable' if key in VARIABLES else 'chemistry'}\t{n}")
+    return lines
+
+
+def facts(files):
+    """{file: {road: samples}} as the reading program writes them, each file's lines together."""
+    lines = []
+    for file, roads in files.items():
+        for road, samples in roads.items():
+            lines += road_facts(file, road, samples)
+    return "\n".join(lines) + "\n"
+
+
+def every_road(samples):
+    return {road: samples for road in ROADS}
+
+
+def base_files(wells=BASE_WELLS):
+    return {"gate_waters.csv": every_road(BASE_WATERS), "gate_wells.csv": every_road(wells),
+            "gate_loose.csv": every_road(BASE_LOOSE)}
+
+
+def edited(samples, drop_samples=(), drop_keys=(), **changes):
+    """The samples without some samples, without some keys everywhere, or with a sample's values
+    changed: NAME={key: value or None}."""
+    out = {}
+    for name, values in samples.items():
+        if name in drop_samples:
+            continue
+        values = {k: v for k, v in values.items() if k not in drop_keys}
+        for key, value in changes.get(name, {}).items():
+            if value is None:
+                values.pop(key, None)
+            else:
+                values[key] = value
+        out[name] = values
+    return out
+
+
+def run(args, cwd=None, env=None):
+    return subprocess.run(["bash"] + args, capture_output=True, text=True, cwd=cwd, env=env)
+
+
+class Decision(unittest.TestCase):
+    def gate(self, tree, known_entries=(), known_count=0, base=None):
+        with tempfile.TemporaryDirectory() as folder:
+            corpus, truth = os.path.join(folder, "corpus"), os.path.join(folder, "truth")
+            os.makedirs(corpus)
+            os.makedirs(truth)
+            for name, text in (("gate_waters.csv", WATERS), ("gate_wells.csv", WELLS)):
+                with open(os.path.join(corpus, name), "w") as stream:
+                    stream.write(text)
+            for name, text in (("gate_waters.csv", WATERS_TRUTH), ("gate_wells.csv", WELLS_TRUTH)):
+                with open(os.path.join(truth, name + ".truth"), "w") as stream:
+                    stream.write(text)
+            paths = {}
+            for label, files in (("base", base or base_files()), ("tree", tree)):
+                paths[label] = os.path.join(folder, f"{label}.tsv")
+                with open(paths[label], "w") as stream:
+                    stream.write(facts(files))
+            known = os.path.join(folder, "known_wrong.txt")
+            with open(known, "w") as stream:
+                for entry in known_entries:
+                    stream.write(entry + "\n")
+            with open(os.path.join(folder, "known_count.txt"), "w") as stream:
+                stream.write(f"# the number\n{known_count}\n")
+            result = run([SCRIPT, "--base", "the-base", "--facts", paths["base"], paths["tree"],
+                          "--corpus", corpus, "--truth", truth, "--known", known, "--out", os.path.join(folder, "out")])
+        return result.returncode, result.stdout + result.stderr
+
+    def test_the_sound_tree_passes(self):
+        status, output = self.gate(base_files())
+        self.assertEqual(status, 0, output)
+        self.assertIn("value gate: base the-base, given by --base the-base", output)
+        self.assertIn("losses against the base: 0 failing", output)
+        self.assertIn("value gate: passes (exit 0)", output)
+
+    def test_what_the_truth_names_none_is_a_mend_listed(self):
+        tree = base_files()
+        # The deviation row, the pH (no variable) and the wells' codes for no value, left out.
+        tree["gate_waters.csv"] = every_road(edited(BASE_WATERS, drop_samples=("SD",), drop_keys=("pH",)))
+        status, output = self.gate(tree, base=base_files(CODES_STORED))
+        self.assertEqual(status, 0, output)
+        for line in ("mend: gate_waters.csv: no analysis 2, no variable 6", "mend: gate_wells.csv: code 4",
+                     "mends 12 (no analysis 2, code 4, no variable 6)"):
+            self.assertIn(line, output)
+
+    def test_each_planted_fault_fails_with_the_line_that_names_it(self):
+        def with_waters(window, other=None):
+            tree = base_files()
+            tree["gate_waters.csv"] = {"csv window": window, "csv file": other if other is not None else window}
+            return tree
+
+        header_own_way = edited(BASE_WATERS)
+        for values in header_own_way.values():
+            values["Magnesium"] = values.pop("Mg")
+        no_wells = base_files()
+        del no_wells["gate_wells.csv"]
+        no_loose = base_files()
+        del no_loose["gate_loose.csv"]
+        loose_lost = base_files()
+        loose_lost["gate_loose.csv"] = every_road(edited(BASE_LOOSE, **{"R-2": {"MgO": None}}))
+        cases = [
+            # what, the tree, the line
+            ("a road reading a header its own way", with_waters(BASE_WATERS, header_own_way),
+             "roads differ: gate_waters.csv [csv file] against [csv window]: variable Mg -> Magnesium"),
+            # The same, already in the base: the roads' judge alone fails it.
+            ("a road reading a header its own way, as the base did", with_waters(BASE_WATERS, header_own_way),
+             "roads differ: gate_waters.csv [csv file] against [csv window]: variable Mg -> Magnesium",
+             with_waters(BASE_WATERS, header_own_way)),
+            ("a measured 0 made no value", with_waters(edited(BASE_WATERS, W1={"Cl": None})),
+             "LOSS measured 0 lost: gate_waters.csv [csv file] [waters] 'Cl': 1"),
+            ("a measured 0 made no value, as a column", with_waters(edited(BASE_WATERS, W1={"Cl": None})),
+             "[waters] @D 'Cl' right -> zeros dropped"),
+            ("a real analysis dropped", with_waters(edited(BASE_WATERS, drop_samples=("W3",))),
+             "LOSS analysis lost: gate_waters.csv [csv window] [waters] row 4: 1"),
+            ("a unit changed", with_waters(edited(BASE_WATERS, W1={"Ca": 46000.0}, W2={"Ca": 51000.0},
+                                                  W3={"Ca": 40000.0})),
+             "LOSS value changed: gate_waters.csv [csv window] [waters] 'Ca': 3"),
+            ("a file the tree no longer reads", no_wells, "LOSS analysis lost: gate_wells.csv [csv file] [wells] row 2"),
+            ("a file no truth judges the tree no longer reads", no_loose,
+             "LOSS sample lost: gate_loose.csv [csv window] dataset data: 2"),
+            ("a value lost from a file no truth judges", loose_lost,
+             "LOSS value lost: gate_loose.csv [csv window] MgO: 1, e.g. R-2 | MgO: 6.1"),
+        ]
+        for what, tree, line, *base in cases:
+            with self.subTest(what):
+                status, output = self.gate(tree, base=base[0] if base else None)
+                self.assertEqual(status, 1, output)
+                self.assertIn(line, output)
+                self.assertIn("value gate: FAILS (exit 1)", output)
+
+    def test_the_list_of_what_is_still_read_wrong_may_not_grow(self):
+        header_own_way = edited(BASE_WATERS)
+        for values in header_own_way.values():
+            values["Magnesium"] = values.pop("Mg")
+        tree = base_files()
+        tree["gate_waters.csv"] = {"csv window": BASE_WATERS, "csv file": header_own_way}
+        base = dict(tree)
+        entry = "roads\tgate_waters.csv\tcsv file\tMg\tsilent one-road reading: the file import reads Mg as Magnesium"
+        mends = "mends\tgate_waters.csv\tone reading of the header on every road"
+        cases = [
+            # what, the list, the number recorded, the exit status, the line
+            ("listed, counted, with what mends it", (entry, mends), 1, 0,
+             "silent: gate_waters.csv [csv file] Mg: the file import reads Mg as Magnesium"),
+            ("the list grown past its number", (entry, mends), 0, 1, "KNOWN LIST: the list grew: 1 entries, 0 recorded"),
+            ("an entry whose file says nothing of what mends it", (entry,), 1, 1,
+             "KNOWN LIST: no mends line for gate_waters.csv"),
+        ]
+        for what, entries, count, expected, line in cases:
+            with self.subTest(what):
+                status, output = self.gate(tree, entries, count, base=base)
+                self.assertEqual(status, expected, output)
+                self.assertIn(line, output)
+                self.assertIn("known faults listed: 1 (0 columns, 1 roads) in 1 files; the list may hold", output)
+
+
+class Base(unittest.TestCase):
+    """The base the gate finds: a repository whose main was made from the landed ref, and commits
+    made on main since."""
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp()
+        self.env = dict(os.environ, GIT_AUTHOR_NAME="t", GIT_AUTHOR_EMAIL="t@t", GIT_COMMITTER_NAME="t",
+                        GIT_COMMITTER_EMAIL="t@t", GIT_CONFIG_GLOBAL="/dev/null", GIT_CONFIG_NOSYSTEM="1")
+
+    def tearDown(self):
+        shutil.rmtree(self.folder)
+
+    def git(self, repo, *args):
+        return subprocess.run(["git", "-C", repo] + list(args), capture_output=True, text=True, env=self.env,
+                              check=True).stdout.strip()
+
+    def repository(self, from_landed_ref):
+        repo = os.path.join(self.folder, "repo")
+        os.makedirs(os.path.join(repo, "scripts"))
+        shutil.copy(SCRIPT, os.path.join(repo, "scripts", "value_gate.sh"))
+        self.git(repo, "init", "-q", "-b", "start")
+        self.git(repo, "add", ".")
+        self.git(repo, "commit", "-q", "-m", "landed")
+        landed = self.git(repo, "rev-parse", "HEAD")
+        if from_landed_ref:
+            self.git(repo, "update-ref", "refs/in/main", landed)
+            self.git(repo, "branch", "main", "refs/in/main")
+        else:
+            self.git(repo, "branch", "main", "HEAD")
+        self.git(repo, "checkout", "-q", "main")
+        self.git(repo, "commit", "-q", "--allow-empty", "-m", "work since")
+        return repo, landed
+
+    def which(self, repo, *args):
+        result = run([os.path.join(repo, "scripts", "value_gate.sh"), "--which-base"] + list(args), env=self.env)
+        return result.returncode, result.stdout + result.stderr
+
+    def test_the_last_landed_commit_is_found_from_the_checkout_and_its_work_trees(self):
+        repo, landed = self.repository(True)
+        tree = os.path.join(self.folder, "tree")
+        self.git(repo, "worktree", "add", "-q", "-b", "topic", tree, "main")
+        for where in (repo, tree):
+            with self.subTest(where=os.path.basename(where)):
+                status, output = self.which(where)
+                self.assertEqual(status, 0, output)
+                self.assertIn(f"value gate: base {landed[:7]}", output)
+                self.assertIn(f"({landed}), the last landed commit of main: main's oldest reflog entry", output)
+
+    def test_a_base_given_overrides_and_none_found_stops(self):
+        repo, landed = self.repository(False)
+        status, output = self.which(repo)
+        self.assertEqual(status, 2, output)
+        self.assertIn("value gate: no base: main's reflog", output)
+        self.assertIn("give it with --base COMMIT", output)
+        status, output = self.which(repo, "--base", "main")
+        self.assertEqual(status, 0, output)
+        self.assertIn("given by --base main", output)
+        self.assertNotIn(landed, output)
+
+
+if __name__ == "__main__":
+    SCRIPT = sys.argv.pop(1)
+    unittest.main()
