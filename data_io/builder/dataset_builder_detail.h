@@ -487,8 +487,8 @@ private:
     void find_missing_codes();
     // Whether a water's table writes 0 for what it did not measure: its rows of evidence
     // (a 0 under an ion no water lacks, Na, K, Ca, Mg or Cl, beside figures of other
-    // columns), two at least, in columns that write no other mark for a gap (no blank
-    // cell, no "NA"). The code reaches only such columns, and only a row of evidence
+    // columns), two at least, in a table that writes no other mark for a gap in its ions
+    // (no blank cell, no "NA", no negative code). The code reaches only such columns, and only a row of evidence
     // unless a tenth of the table's records are: a measured 0 of an ion often 0 (CO3
     // below pH 8.3, NO3, F, a reduced water's SO4) stands in a row that measured the
     // others. A 0 the table gives in a second column of its variable too (mg/L beside

@@ -22,7 +22,8 @@ void DatasetBuilder::find_zero_code(std::size_t rows)
     // olivine's potassium, a water's carbonate below pH 8.3). A water's table shows it
     // in rows of evidence (kinds/record_kinds: a 0 under an ion seldom 0 beside figures
     // of other columns), and only where it has no other mark for a gap in its ions.
-    if (!_water_table) return;
+    // A table that writes a negative code for its gaps (-1, -999) writes a 0 it measured.
+    if (!_water_table || !_missing_codes.empty()) return;
     const std::size_t all_rows = _table.size();
     std::size_t records = 0;
     for (std::size_t row = 0; row < rows; ++row) records += row_is_blank(row) ? 0 : 1;
