@@ -1,8 +1,10 @@
 #pragma once
 // The dataset builder's records and its steps, shared by the files that hold them: the
 // plan and the samples (dataset_builder.cpp), what one row's cells give a sample
-// (chemistry_reading.cpp), the rows that are no sample (dataset_rows.cpp) and what the
-// report says of the whole table (dataset_warnings.cpp).
+// (chemistry_reading.cpp), a row's cells as the row rules read them (dataset_cells.cpp),
+// the rows that are no sample (dataset_rows.cpp, dataset_statistics_rows.cpp), the codes
+// for no value (dataset_codes.cpp) and what the report says of the whole table
+// (dataset_warnings.cpp).
 
 #include "core/ordered_map.h"
 #include "core/sample.h"

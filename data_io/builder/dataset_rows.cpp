@@ -177,65 +177,6 @@ void DatasetBuilder::read_note_units()
         }
 }
 
-QString DatasetBuilder::statistics_label(std::size_t row) const
-{
-    for (const int position : _imported_positions) {
-        if (cell_is_empty(row, position)) continue;
-        const QString text = _table.cell(row, position, _table.keys()[position]);
-        if (!reads_as_statistics(text)) break;
-        if (!_generated_names && _identifier_index >= 0 && position != _identifier_index
-            && !cell_is_empty(row, _identifier_index))
-            break;
-        return text.trimmed();
-    }
-    // An average of a sample's spots is named after the sample, with the mark in a
-    // second label ("S-1" and "Avg"): it is a statistic all the same. A flag in a text
-    // column ("min" beside "unmin") is no such mark.
-    for (std::size_t label = 0; label < _label_positions.size(); ++label) {
-        const int position = _label_positions[label];
-        if (cell_is_empty(row, position)) continue;
-        const QString text = _table.cell(row, position, _table.keys()[position]);
-        if (reads_as_statistics(text) && marks_statistics(label)) return text.trimmed();
-    }
-    return {};
-}
-
-bool DatasetBuilder::marks_statistics(std::size_t label) const
-{
-    // Texts kept to find one given twice, at most: past them the labels are taken as
-    // one a record.
-    constexpr qsizetype kTextsKept = 65536;
-    std::call_once(_label_once[label], [&] {
-        const int position = _label_positions[label];
-        const QString& key = _table.keys()[position];
-        bool unmarked = false;  // a record the column marks with nothing: empty, a number or a label
-        bool labels = true;
-        QSet<QString> texts;
-        for (std::size_t row = _data_from; row < _table.size() && labels; ++row) {
-            if (cell_is_empty(row, position)) {
-                unmarked = true;
-                continue;
-            }
-            // Read in place where the table keeps the bytes: a column of spot numbers
-            // makes no text.
-            const std::optional<std::string_view> bytes = _table.trimmed_bytes(row, position);
-            if (bytes && fast_plain_number_ascii(*bytes)) {
-                unmarked = true;
-                continue;
-            }
-            QString text = trim_text(_table.cell(row, position, key));
-            if ((!bytes || may_read_as_statistics(*bytes)) && reads_as_statistics(text)) continue;
-            unmarked = true;
-            if (!std::isnan(parse_number(text)) || texts.size() >= kTextsKept) continue;
-            // A text given again is a category of the records, not a label of one.
-            if (texts.contains(text)) labels = false;
-            else texts.insert(std::move(text));
-        }
-        _label_marks[label] = labels && unmarked;
-    });
-    return _label_marks[label] != 0;
-}
-
 bool DatasetBuilder::may_hold_statistics(std::size_t row, int first) const
 {
     // An empty cell is no label: its cell is read once, by the label rule alone.
@@ -790,19 +731,6 @@ void DatasetBuilder::find_rows_among_records()
     }
 }
 
-bool DatasetBuilder::repeats_header(std::size_t row) const
-{
-    const QStringList& keys = _table.keys();
-    int repeated = 0;
-    for (const int position : _imported_positions) {
-        if (cell_is_empty(row, position)) continue;
-        const QString text = trim_text(_table.cell(row, position, keys[position]));
-        if (!casefold_equal(text, trimmed(keys[position]))) return false;
-        ++repeated;
-    }
-    return repeated >= 2;
-}
-
 bool DatasetBuilder::numbers_columns(std::size_t row) const
 {
     // Every filled cell a whole number one more than the filled cell before it, and
@@ -1035,17 +963,6 @@ std::optional<DatasetBuilder::NoAnalysis> DatasetBuilder::label_kind(std::size_t
     if (reads_as_calculation_label(text)) return NoAnalysis::calculations;
     if (reads_as_reference_row_label(text)) return NoAnalysis::references;
     return std::nullopt;
-}
-
-double DatasetBuilder::cell_number(std::size_t row, int column) const
-{
-    if (cell_is_empty(row, column)) return std::numeric_limits<double>::quiet_NaN();
-    // A figure whose reading the column's decimal mark decides ("52.123") is read as a
-    // decimal: the rules that ask here tell only a figure from none, and zero or a code
-    // from any other figure, which either reading does alike.
-    char separator = 0;
-    if (const std::optional<double> value = _table.plain_number(row, column, &separator)) return *value;
-    return parse_number(trim_text(_table.cell(row, column, _table.keys()[column])));
 }
 
 bool DatasetBuilder::holds_only_zeros(std::size_t row, bool blank) const
