@@ -129,6 +129,15 @@ TEST(RecordKinds, AZeroIsAFigureUnlessTheFileShowsItsCode)
                                 if (r % 5 == 2) row[kNO3] = "";
                             }),
                      {{"W-4", "Ca", true}, {"W-10", "Mg", true}}, false});
+    // A gap written otherwise in one cell of a hundred is a slip; in two, the table's way.
+    for (const int blanks : {1, 2})
+        cases.push_back({std::to_string(blanks) + " blank nitrate cell(s) in a hundred",
+                         waters(100,
+                                [&](int r, std::vector<std::string>& row) {
+                                    k_zero_in({5, 17, 23, 40, 52, 61, 77, 80, 91, 95})(r, row);
+                                    if (r == 2 || (blanks == 2 && r == 3)) row[kNO3] = "";
+                                }),
+                         {{"W-6", "K", blanks == 2}, {"W-1", "CO3", blanks == 2}}, blanks == 1});
     // A column of 0 alone (an ion a template never gave) shows nothing.
     cases.push_back({"a column of 0 alone", waters(30, [](int, std::vector<std::string>& row) { row[kK] = "0"; }),
                      {{"W-1", "K", true}, {"W-1", "CO3", true}}, false});
@@ -138,7 +147,7 @@ TEST(RecordKinds, AZeroIsAFigureUnlessTheFileShowsItsCode)
         ASSERT_TRUE(dir.isValid());
         on_every_road(dir, "zeros", c.rows, [&](const FileRoad& road) {
             ASSERT_EQ(road.datasets.size(), 1u);
-            EXPECT_EQ(road.datasets.front().samples.size(), 30u);
+            EXPECT_EQ(road.datasets.front().samples.size(), c.rows.size() - 1);
             for (const auto& [name, key, figure_kept] : c.zeros) {
                 SCOPED_TRACE(name + " " + key);
                 const Sample* sample = sample_named(road.datasets.front(), QString::fromStdString(name));
