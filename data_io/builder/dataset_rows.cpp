@@ -681,12 +681,34 @@ void DatasetBuilder::find_rows_among_records()
     // the rows above it. A lone "Ave" among the analyses, with analyses right under it
     // and figures of its own, is a sample's name.
     {
+        // A period's or a group's total given after each of its runs ("Annual" after each
+        // site's months, "Total" after each group): a label of a sum that stands in two
+        // rows or more names no sample.
+        static const QSet<QString> sums = [] {
+            QSet<QString> out;
+            for (const char16_t* mark : sum_marks()) out.insert(QString::fromUtf16(mark));
+            return out;
+        }();
+        QHash<QString, int> sum_labels;
+        for (const std::size_t row : statistics) {
+            QString key;
+            for (const QChar c : casefold(statistics_label(row)))
+                if (c.isLetterOrNumber()) key.append(c);
+            if (sums.contains(key)) ++sum_labels[key];
+        }
+        const auto repeated_sum = [&](std::size_t row) {
+            if (sum_labels.isEmpty()) return false;
+            QString key;
+            for (const QChar c : casefold(statistics_label(row)))
+                if (c.isLetterOrNumber()) key.append(c);
+            return sum_labels.value(key) >= 2;
+        };
         std::vector<std::size_t> kept;
         for (std::size_t i = 0; i < statistics.size(); ++i) {
             const std::size_t row = statistics[i];
             const bool in_run = (i > 0 && statistics[i - 1] + 1 == row) || (i + 1 < statistics.size() && statistics[i + 1] == row + 1);
             const bool ends_block = row + 1 >= _tables_from || row_is_blank(row + 1) || holds_no_analysis(row + 1);
-            if (in_run || ends_block || summarises_rows_above(row)) kept.push_back(row);
+            if (in_run || ends_block || summarises_rows_above(row) || repeated_sum(row)) kept.push_back(row);
         }
         statistics = std::move(kept);
     }

@@ -388,3 +388,32 @@ TEST(RecordKinds, TheTableGivesEveryRuleItsKindAndWords)
         EXPECT_TRUE(QString::fromUtf16(rows[k].many).contains(QStringLiteral("%3")));
     }
 }
+
+// A catchment's year of fluxes after each site's months ("Annual") is a statistic, after
+// each site and after the last; one "Annual" among the analyses that sums nothing above it
+// is a sample's name (a lone statistic's mark among analyses names one).
+TEST(RecordKinds, AnAnnualRowAfterEachSitesMonthsIsAStatistic)
+{
+    const auto catchment = [](int sites) {
+        Rows rows{{"Sample", "Ca", "Mg", "Na", "K", "Cl", "SO4", "HCO3"}};
+        for (int site = 1; site <= sites; ++site) {
+            for (int month = 1; month <= 12; ++month)
+                rows.push_back({"C" + std::to_string(site) + "-" + std::to_string(month), figure(10.0 + month),
+                                figure(3.0 + month % 3), figure(8.0 + month % 4), "1.2", figure(9.0 + month),
+                                figure(5.0 + month % 2), figure(40.0 + month)});
+            rows.push_back({"Annual", "150", "40", "120", "14", "180", "66", "560"});
+        }
+        return rows;
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const int sites : {1, 3}) {
+        SCOPED_TRACE(sites);
+        on_every_road(dir, "catchment_" + std::to_string(sites), catchment(sites), [&](const FileRoad& road) {
+            const QStringList names = sample_names_of(road);
+            EXPECT_EQ(names.size(), 12 * sites);
+            EXPECT_FALSE(std::any_of(names.begin(), names.end(),
+                                     [](const QString& name) { return name.startsWith(QStringLiteral("Annual")); }));
+        });
+    }
+}
