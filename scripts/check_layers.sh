@@ -94,14 +94,15 @@ fi
 #   2  data_io/numbers      how a cell's text is a number, a limit or no value
 #   3  data_io/recognition  which header names which variable, in which unit and phase
 #   4  data_io/layout       which line is the header, which way a table lies
+#   4  data_io/kinds        the table of row and column kinds: which lines are analyses
 #   5  data_io/tables       the CSV reader and the light workbook reader
 #   5  data_io/builder      rows become samples
 #   6  data_io/entry        the file entry points of the quick import
 #   7  data_io/review       the Excel review: recipes, layouts, schemas
 declare -A data_floor=(
   [vocabulary]=0 [rows]=1 [readers]=1 [numbers]=2 [recognition]=3 [layout]=4
-  [tables]=5 [builder]=5 [entry]=6 [review]=7)
-data_folders="vocabulary rows readers numbers recognition layout tables builder entry review"
+  [kinds]=4 [tables]=5 [builder]=5 [entry]=6 [review]=7)
+data_folders="vocabulary rows readers numbers recognition layout kinds tables builder entry review"
 data_top=(data_io/data_io.h)
 if [[ -d data_io ]]; then
   while IFS= read -r file; do

@@ -401,7 +401,7 @@ void DatasetBuilder::read_chemistry(RowWork& work, std::size_t row, std::int64_t
         if (const std::optional<double> number = _table.plain_number(row, chemistry.index, &separator);
             number && (separator == 0 || reads_as_decimal(chemistry.index, separator))) {
             // The table's code for no value is none.
-            if (reads_codes() && separator == 0 && is_missing_code_at(*number, chemistry.index)) {
+            if (reads_codes() && separator == 0 && is_missing_code_at(*number, chemistry.index, row)) {
                 ++work.missing_codes[c];
                 work.step_values[c] = std::numeric_limits<double>::quiet_NaN();
                 work.step_present[c] = 1;
@@ -436,7 +436,7 @@ void DatasetBuilder::read_chemistry(RowWork& work, std::size_t row, std::int64_t
         if (!raw.isEmpty()) ++work.chemistry_populated[c];
         SettledReading settled = read_value(row, raw, chemistry.index, chemistry.net);
         ColumnNumberReading& reading = settled.reading;
-        if (reads_codes() && !reading.record && is_missing_code_at(reading.number, chemistry.index)) {
+        if (reads_codes() && !reading.record && is_missing_code_at(reading.number, chemistry.index, row)) {
             ++work.missing_codes[c];
             reading.number = std::numeric_limits<double>::quiet_NaN();
             work.step_values[c] = reading.number;
@@ -590,7 +590,7 @@ void DatasetBuilder::read_chemistry_of_columns(RowWork& work, std::size_t row, s
             char separator = 0;
             if (const std::optional<double> number = _table.plain_number(row, index, &separator);
                 number && (separator == 0 || reads_as_decimal(index, separator))) {
-                if (reads_codes() && separator == 0 && is_missing_code_at(*number, index)) {
+                if (reads_codes() && separator == 0 && is_missing_code_at(*number, index, row)) {
                     ++work.missing_codes[c];
                     continue;
                 }
@@ -607,7 +607,7 @@ void DatasetBuilder::read_chemistry_of_columns(RowWork& work, std::size_t row, s
         if (slot >= 0) extra_at(sample, slot) = raw;
         if (raw.isEmpty() || chosen) continue;
         SettledReading reading = read_value(row, raw, index, net);
-        if (reads_codes() && !reading.reading.record && is_missing_code_at(reading.reading.number, index)) {
+        if (reads_codes() && !reading.reading.record && is_missing_code_at(reading.reading.number, index, row)) {
             ++work.missing_codes[c];
             continue;
         }
@@ -750,7 +750,7 @@ void DatasetBuilder::read_other_columns(RowWork& work, std::size_t row, std::int
         // An element's column, or a variable's kept apart, reads the table's code for no
         // value as none, as the variables' columns do.
         if (!_other_reads_codes.empty() && _other_reads_codes[k] && !raw.isEmpty()
-            && is_missing_code_at(parse_number(trim_text(raw)), _other_columns[k].second)) {
+            && is_missing_code_at(parse_number(trim_text(raw)), _other_columns[k].second, row)) {
             ++work.other_missing_codes[k];
             work.step_values[_other_step + k] = std::numeric_limits<double>::quiet_NaN();
             work.step_present[_other_step + k] = 0;

@@ -1,8 +1,10 @@
 #pragma once
 // The dataset builder's records and its steps, shared by the files that hold them: the
 // plan and the samples (dataset_builder.cpp), what one row's cells give a sample
-// (chemistry_reading.cpp), the rows that are no sample (dataset_rows.cpp) and what the
-// report says of the whole table (dataset_warnings.cpp).
+// (chemistry_reading.cpp), a row's cells as the row rules read them (dataset_cells.cpp),
+// the rows that are no sample (dataset_rows.cpp, dataset_statistics_rows.cpp), the codes
+// for no value (dataset_codes.cpp) and what the report says of the whole table
+// (dataset_warnings.cpp).
 
 #include "core/ordered_map.h"
 #include "core/sample.h"
@@ -11,6 +13,7 @@
 #include "data_io/builder/cell_table.h"
 #include "data_io/builder/dataset_builder.h"
 #include "data_io/builder/row_warnings.h"
+#include "data_io/kinds/record_kinds.h"
 #include "data_io/numbers/censored_values.h"
 #include "data_io/numbers/value_net.h"
 #include "data_io/recognition/header_recognition.h"
@@ -396,22 +399,9 @@ private:
     void find_rows_among_records();
     // Rows among the records that hold no analysis, by what they hold or what their label
     // says, each kind named once with its rows (warn_rows_of_no_analysis).
-    enum class NoAnalysis : std::uint8_t {
-        limits,      // the columns' detection limits ("Detection Limit")
-        methods,     // the columns' methods ("Analysis Method")
-        settings,    // an instrument's settings ("On-peak count time")
-        calculations,  // a calculation beside the analyses ("Constant", "Spec1*Constant")
-        references,  // reference values and their deviations under a block's statistics
-        zeros,       // 0, or the table's code for no value, in every chemistry column
-        unheaded,    // nothing but figures in columns without a header (a row index)
-        group_title,  // one text above the records under it, not of their names' kind
-        figure_note,  // a sentence and one figure below the last analysis
-        session_label,  // a session's label or its date alone above its runs ("Mon night mid")
-        uncertainties,  // an analysis's uncertainties under it ("Uncertainty_BHVO-2", "2SE")
-        deviations,     // a block's mean and its deviation right under it ("Primary", "stdev")
-        sums,           // the sums of the rows right under or above it, without a name
-        group_statistics  // a group's mean or total without a name ("HM avg", "Wells Total")
-    };
+    // The rules that tell a row is no analysis: the rows of the table of kinds
+    // (kinds/record_kinds), which gives each its kind and its words.
+    using NoAnalysis = RecordRule;
     // The kind a row's label gives it, if any: its first filled cell's text, read in
     // place where the table keeps the bytes (`bytes`, when the caller has them).
     std::optional<NoAnalysis> label_kind(std::size_t row, int first, std::optional<std::string_view> bytes = {}) const;
@@ -457,8 +447,9 @@ private:
     // The rows that give the uncertainties of the analysis right above them, as a table
     // turned on its side gives each material's column followed by its uncertainty's: a
     // name of uncertainty words (besides the analysis's own name: "Uncertainty_BHVO-2",
-    // "2SE") and figures under half the analysis's in nearly every column; two such rows at
-    // least. Rows of `statistics` (ascending) are none.
+    // "2SE", "1σ StDev"), one by that name alone where a word says so or the name stands
+    // twice, else with figures under half the analysis's in nearly every column
+    // (kinds/record_kinds); two such rows at least. Rows of `statistics` (ascending) are none.
     void find_uncertainty_rows(const std::vector<std::size_t>& statistics);
     // The rows of `statistics` (ascending) labelled as a spread ("stdev") right under a
     // row whose figures they stay under half of in three columns in four: that row's
@@ -496,11 +487,23 @@ private:
     // several chemistry columns): each chemistry column reads it as missing, and each
     // column that held it is named once.
     void find_missing_codes();
-    // Whether a water's table writes 0 for what it did not measure (0 under two of the
-    // ions no water lacks, beside figures of other columns, in its first `rows` rows):
-    // then 0 is one of its codes, and the ions that showed it are kept for the words.
+    // Whether a water's table writes 0 for what it did not measure: its rows of evidence
+    // (a 0 under an ion no water lacks, Na, K, Ca, Mg or Cl, beside figures of other
+    // columns), two at least, in a table that writes no other mark for a gap in its ions
+    // (no blank cell, no "NA", no negative code). The code reaches only such columns, and only a row of evidence
+    // unless a tenth of the table's records are: a measured 0 of an ion often 0 (CO3
+    // below pH 8.3, NO3, F, a reduced water's SO4) stands in a row that measured the
+    // others. A 0 the table gives in a second column of its variable too (mg/L beside
+    // meq/L) is a 0. The ions that showed it are kept for the words.
     void find_zero_code(std::size_t rows);
     QStringList _zero_code_columns;
+    // Per position of the table: 0 where its 0 is a figure, 1 where it is no value in
+    // every row, 2 in the rows of evidence alone (`_zero_evidence_rows`, per row).
+    std::vector<char> _zero_code_at;
+    std::vector<char> _zero_evidence_rows;
+    int _zero_code_columns_read = 0;
+    bool _zero_code_everywhere = false;
+    bool zero_is_a_code() const { return _zero_code_columns_read > 0; }
     // The columns the row rules read: every chemistry column (the variables', those kept
     // apart, the elements'), and the columns a reader named by their place.
     void find_positions_of_rows();
@@ -508,15 +511,22 @@ private:
     {
         return std::find(_missing_codes.begin(), _missing_codes.end(), value) != _missing_codes.end();
     }
-    // The same for a cell of the table's column at `position`, where a column of an
-    // instrument's full digits reads its exact 0 as no value too.
-    bool is_missing_code_at(double value, int position) const
+    // The same for a cell of the table's column at `position` in `row`, where a column of
+    // an instrument's full digits reads its exact 0 as no value too, and a water's table
+    // its 0 where it writes 0 for a gap.
+    bool is_missing_code_at(double value, int position, std::size_t row) const
     {
-        return is_missing_code(value)
-               || (value == 0.0 && position >= 0 && static_cast<std::size_t>(position) < _zero_below_the_blank.size()
-                   && _zero_below_the_blank[static_cast<std::size_t>(position)]);
+        if (is_missing_code(value)) return true;
+        if (value != 0.0 || position < 0) return false;
+        const auto at = static_cast<std::size_t>(position);
+        if (at < _zero_below_the_blank.size() && _zero_below_the_blank[at]) return true;
+        if (at >= _zero_code_at.size() || _zero_code_at[at] == 0) return false;
+        return _zero_code_at[at] == 1 || (row < _zero_evidence_rows.size() && _zero_evidence_rows[row]);
     }
-    bool reads_codes() const { return !_missing_codes.empty() || _zero_below_the_blank_columns > 0; }
+    bool reads_codes() const
+    {
+        return !_missing_codes.empty() || _zero_below_the_blank_columns > 0 || _zero_code_columns_read > 0;
+    }
     // The chemistry columns (by their place in the table) whose figures are written to
     // seven to twelve significant digits, as an instrument reads them, with a few cells
     // of exact 0 among them: a reading at or below the blank, no figure. A column of 0

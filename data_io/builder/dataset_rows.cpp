@@ -3,6 +3,7 @@
 // pasted under this one.
 
 #include "data_io/builder/dataset_builder_detail.h"
+#include "data_io/kinds/record_kinds.h"
 #include "data_io/numbers/missing_values.h"
 #include "data_io/vocabulary/aliases.h"
 #include "data_io/vocabulary/qualifiers.h"
@@ -174,65 +175,6 @@ void DatasetBuilder::read_note_units()
                 _note_unit_words.append(QStringLiteral("A note under the table (%1) gives the unit of %2: %3.")
                                             .arg(quoted_text(note), took.join(QStringLiteral(", ")), unit));
         }
-}
-
-QString DatasetBuilder::statistics_label(std::size_t row) const
-{
-    for (const int position : _imported_positions) {
-        if (cell_is_empty(row, position)) continue;
-        const QString text = _table.cell(row, position, _table.keys()[position]);
-        if (!reads_as_statistics(text)) break;
-        if (!_generated_names && _identifier_index >= 0 && position != _identifier_index
-            && !cell_is_empty(row, _identifier_index))
-            break;
-        return text.trimmed();
-    }
-    // An average of a sample's spots is named after the sample, with the mark in a
-    // second label ("S-1" and "Avg"): it is a statistic all the same. A flag in a text
-    // column ("min" beside "unmin") is no such mark.
-    for (std::size_t label = 0; label < _label_positions.size(); ++label) {
-        const int position = _label_positions[label];
-        if (cell_is_empty(row, position)) continue;
-        const QString text = _table.cell(row, position, _table.keys()[position]);
-        if (reads_as_statistics(text) && marks_statistics(label)) return text.trimmed();
-    }
-    return {};
-}
-
-bool DatasetBuilder::marks_statistics(std::size_t label) const
-{
-    // Texts kept to find one given twice, at most: past them the labels are taken as
-    // one a record.
-    constexpr qsizetype kTextsKept = 65536;
-    std::call_once(_label_once[label], [&] {
-        const int position = _label_positions[label];
-        const QString& key = _table.keys()[position];
-        bool unmarked = false;  // a record the column marks with nothing: empty, a number or a label
-        bool labels = true;
-        QSet<QString> texts;
-        for (std::size_t row = _data_from; row < _table.size() && labels; ++row) {
-            if (cell_is_empty(row, position)) {
-                unmarked = true;
-                continue;
-            }
-            // Read in place where the table keeps the bytes: a column of spot numbers
-            // makes no text.
-            const std::optional<std::string_view> bytes = _table.trimmed_bytes(row, position);
-            if (bytes && fast_plain_number_ascii(*bytes)) {
-                unmarked = true;
-                continue;
-            }
-            QString text = trim_text(_table.cell(row, position, key));
-            if ((!bytes || may_read_as_statistics(*bytes)) && reads_as_statistics(text)) continue;
-            unmarked = true;
-            if (!std::isnan(parse_number(text)) || texts.size() >= kTextsKept) continue;
-            // A text given again is a category of the records, not a label of one.
-            if (texts.contains(text)) labels = false;
-            else texts.insert(std::move(text));
-        }
-        _label_marks[label] = labels && unmarked;
-    });
-    return _label_marks[label] != 0;
 }
 
 bool DatasetBuilder::may_hold_statistics(std::size_t row, int first) const
@@ -739,12 +681,34 @@ void DatasetBuilder::find_rows_among_records()
     // the rows above it. A lone "Ave" among the analyses, with analyses right under it
     // and figures of its own, is a sample's name.
     {
+        // A period's or a group's total given after each of its runs ("Annual" after each
+        // site's months, "Total" after each group): a label of a sum that stands in two
+        // rows or more names no sample.
+        static const QSet<QString> sums = [] {
+            QSet<QString> out;
+            for (const char16_t* mark : sum_marks()) out.insert(QString::fromUtf16(mark));
+            return out;
+        }();
+        QHash<QString, int> sum_labels;
+        for (const std::size_t row : statistics) {
+            QString key;
+            for (const QChar c : casefold(statistics_label(row)))
+                if (c.isLetterOrNumber()) key.append(c);
+            if (sums.contains(key)) ++sum_labels[key];
+        }
+        const auto repeated_sum = [&](std::size_t row) {
+            if (sum_labels.isEmpty()) return false;
+            QString key;
+            for (const QChar c : casefold(statistics_label(row)))
+                if (c.isLetterOrNumber()) key.append(c);
+            return sum_labels.value(key) >= 2;
+        };
         std::vector<std::size_t> kept;
         for (std::size_t i = 0; i < statistics.size(); ++i) {
             const std::size_t row = statistics[i];
             const bool in_run = (i > 0 && statistics[i - 1] + 1 == row) || (i + 1 < statistics.size() && statistics[i + 1] == row + 1);
             const bool ends_block = row + 1 >= _tables_from || row_is_blank(row + 1) || holds_no_analysis(row + 1);
-            if (in_run || ends_block || summarises_rows_above(row)) kept.push_back(row);
+            if (in_run || ends_block || summarises_rows_above(row) || repeated_sum(row)) kept.push_back(row);
         }
         statistics = std::move(kept);
     }
@@ -787,19 +751,6 @@ void DatasetBuilder::find_rows_among_records()
                        .arg(first_line)
                        .arg(last_line));
     }
-}
-
-bool DatasetBuilder::repeats_header(std::size_t row) const
-{
-    const QStringList& keys = _table.keys();
-    int repeated = 0;
-    for (const int position : _imported_positions) {
-        if (cell_is_empty(row, position)) continue;
-        const QString text = trim_text(_table.cell(row, position, keys[position]));
-        if (!casefold_equal(text, trimmed(keys[position]))) return false;
-        ++repeated;
-    }
-    return repeated >= 2;
 }
 
 bool DatasetBuilder::numbers_columns(std::size_t row) const
@@ -1011,6 +962,7 @@ std::optional<DatasetBuilder::NoAnalysis> DatasetBuilder::label_kind(std::size_t
             case RecordLabel::methods: return NoAnalysis::methods;
             case RecordLabel::settings: return NoAnalysis::settings;
             case RecordLabel::calculations: return NoAnalysis::calculations;
+            case RecordLabel::references: return NoAnalysis::references;
             case RecordLabel::none:
                 // A formula of names holds its multiplication sign.
                 if (bytes->find('*') == std::string_view::npos) return std::nullopt;
@@ -1031,18 +983,8 @@ std::optional<DatasetBuilder::NoAnalysis> DatasetBuilder::label_kind(std::size_t
     if (reads_as_method_label(text)) return NoAnalysis::methods;
     if (reads_as_setting_label(text)) return NoAnalysis::settings;
     if (reads_as_calculation_label(text)) return NoAnalysis::calculations;
+    if (reads_as_reference_row_label(text)) return NoAnalysis::references;
     return std::nullopt;
-}
-
-double DatasetBuilder::cell_number(std::size_t row, int column) const
-{
-    if (cell_is_empty(row, column)) return std::numeric_limits<double>::quiet_NaN();
-    // A figure whose reading the column's decimal mark decides ("52.123") is read as a
-    // decimal: the rules that ask here tell only a figure from none, and zero or a code
-    // from any other figure, which either reading does alike.
-    char separator = 0;
-    if (const std::optional<double> value = _table.plain_number(row, column, &separator)) return *value;
-    return parse_number(trim_text(_table.cell(row, column, _table.keys()[column])));
 }
 
 bool DatasetBuilder::holds_only_zeros(std::size_t row, bool blank) const
@@ -1066,21 +1008,6 @@ bool text_is_chemistry_figure(const QString& text)
     if (text.startsWith(u'<') || text.startsWith(u'\u2264')) return true;
     const auto [value, censored] = parse_number_with_censoring(text);
     return !std::isnan(value) || censored.has_value();
-}
-
-// Whether a chemistry cell's text marks a value not measured ("NA", "NM", "-"), not
-// one below detection ("n.d.", "bdl"), which is a result.
-bool marks_no_value(const QString& text)
-{
-    if (!reads_as_missing_value(text)) return false;
-    QString letters;
-    for (const QChar c : text)
-        if (c.isLetterOrNumber()) letters.append(c.toLower());
-    static const QSet<QString> detection{QStringLiteral("nd"),  QStringLiteral("bdl"), QStringLiteral("bd"),
-                                         QStringLiteral("ld"),  QStringLiteral("dl"),  QStringLiteral("lod"),
-                                         QStringLiteral("bld"), QStringLiteral("mdl"), QStringLiteral("lq"),
-                                         QStringLiteral("loq"), QStringLiteral("bql")};
-    return !detection.contains(letters);
 }
 
 }  // namespace
@@ -1199,6 +1126,9 @@ void DatasetBuilder::keep_rows_short_of_the_analyses(std::vector<std::size_t>& r
                                   // many cells as an analysis does, as a record would.
                                   if (number) return false;
                                   if (!last || row <= *last) return !marks_chemistry_unmeasured(row);
+                                  // Under it too, a record whose chemistry cells all say so
+                                  // (a site's `""` in each) measured nothing.
+                                  if (marks_chemistry_unmeasured(row)) return false;
                                   std::size_t written = 0;
                                   for (const int position : _imported_positions)
                                       if (!cell_is_empty(row, position)) ++written;
@@ -1274,7 +1204,8 @@ void DatasetBuilder::keep_zero_rows_that_measure_nothing(std::vector<std::size_t
         for (std::size_t r = _data_from; r < _tables_from && filled; ++r)
             if (!row_is_blank(r)
                 && (cell_is_empty(r, position)
-                    || (!place && is_missing_code_at(cell_number(r, position), position))))
+                    || (!place && (is_missing_code_at(cell_number(r, position), position, r)
+                                   || (_zero_code_everywhere && cell_number(r, position) == 0.0)))))
                 filled = false;
         every_row.insert(position, filled);
         return filled;
@@ -1328,7 +1259,7 @@ void DatasetBuilder::keep_zero_rows_where_zero_is_the_code(std::vector<std::size
     // row that holds the table's negative code and no 0 stays no analysis.
     if (_generated_names || _identifier_index < 0) return;
     // Where 0 is the table's code, a row of zeros holds codes alone.
-    if (is_missing_code(0.0)) return;
+    if (is_missing_code(0.0) || _zero_code_everywhere) return;
     const std::vector<std::size_t> zero_rows(rows.begin(), rows.end());  // sorted, as found
     const auto measures = [&](std::size_t row) {
         for (const int position : _chemistry_positions) {
@@ -1364,729 +1295,6 @@ void DatasetBuilder::keep_zero_rows_where_zero_is_the_code(std::vector<std::size
                rows.end());
 }
 
-bool DatasetBuilder::summarises_rows_above(std::size_t row) const
-{
-    // The rows of its block: up from it to a blank row, a row left out or the head.
-    std::vector<std::size_t> block;
-    for (std::size_t r = row; r > _data_from;) {
-        --r;
-        if (row_is_blank(r) || holds_no_analysis(r)
-            || std::binary_search(_left_out_rows.begin(), _left_out_rows.end(), r))
-            break;
-        block.push_back(r);
-    }
-    if (block.size() < 2) return false;
-    int compared = 0;
-    int matched = 0;
-    for (const ChemistryColumn& chemistry : _chemistry_columns) {
-        const QString raw = trim_text(_table.cell(row, chemistry.index, chemistry.column));
-        const double value = parse_number(raw);
-        if (!std::isfinite(value)) continue;
-        std::vector<double> values;
-        for (const std::size_t r : block) {
-            const double v = cell_number(r, chemistry.index);
-            if (std::isfinite(v)) values.push_back(v);
-        }
-        if (values.size() < 2) continue;
-        ++compared;
-        // Within the rounding the row writes its figure with.
-        const qsizetype point = raw.indexOf(u'.');
-        int decimals = 0;
-        if (point >= 0)
-            for (qsizetype k = point + 1; k < raw.size() && raw[k].isDigit(); ++k) ++decimals;
-        const double rounding = 0.5 * std::pow(10.0, -decimals) + 1e-9;
-        const auto near = [&](double statistic) {
-            return std::abs(value - statistic) <= std::max(rounding, 0.005 * std::abs(statistic));
-        };
-        std::sort(values.begin(), values.end());
-        const double count = static_cast<double>(values.size());
-        double sum = 0.0;
-        for (const double v : values) sum += v;
-        const double mean = sum / count;
-        double squares = 0.0;
-        for (const double v : values) squares += (v - mean) * (v - mean);
-        const std::size_t half = values.size() / 2;
-        const double median = values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2.0;
-        if (near(mean) || near(median) || near(values.front()) || near(values.back())
-            || near(std::sqrt(squares / (count - 1.0))) || near(std::sqrt(squares / count)))
-            ++matched;
-    }
-    return compared >= 2 && matched * 5 >= compared * 4;
-}
-
-bool DatasetBuilder::names_a_formula(std::size_t row, int first) const
-{
-    const QString text = trim_text(_table.cell(row, first, _table.keys()[first]));
-    return text.contains(u'*') || text.contains(u'\u00d7');
-}
-
-namespace {
-
-// Half the last place a figure is written to ("0.0036" to 0.00005): what its rounding
-// may have moved it by.
-double rounding_of(const QString& written)
-{
-    const QString text = written.trimmed();
-    if (text.contains(u'e') || text.contains(u'E')) return 0.0;
-    const qsizetype point = std::max(text.lastIndexOf(u'.'), text.lastIndexOf(u','));
-    int decimals = 0;
-    if (point >= 0)
-        for (qsizetype k = point + 1; k < text.size() && text[k].isDigit(); ++k) ++decimals;
-    return 0.5 * std::pow(10.0, -decimals);
-}
-
-}  // namespace
-
-bool DatasetBuilder::combines_other_rows(std::size_t row) const
-{
-    // A row's figures, column by column, with the rounding each is written to.
-    struct Figures {
-        std::vector<double> values;
-        std::vector<double> roundings;
-        bool complete = true;
-    };
-    const auto figures_of = [&](std::size_t r, const std::vector<int>& positions) {
-        Figures out;
-        for (const int position : positions) {
-            const double value = cell_number(r, position);
-            if (!std::isfinite(value)) {
-                out.complete = false;
-                return out;
-            }
-            out.values.push_back(value);
-            out.roundings.push_back(rounding_of(_table.cell(r, position, _table.keys()[position])));
-        }
-        return out;
-    };
-    std::vector<int> positions;
-    for (const int position : _chemistry_positions)
-        if (std::isfinite(cell_number(row, position))) positions.push_back(position);
-    if (positions.size() < 2) return false;
-    const Figures own = figures_of(row, positions);
-    // The figure `value` is `predicted` within both roundings and half a per cent.
-    const auto near = [](double value, double predicted, double rounding) {
-        return std::abs(value - predicted) <= rounding + 0.005 * std::abs(predicted) + 1e-12;
-    };
-    // Its figures a multiple of another row's, or of the sum of the rows above it: one
-    // factor for every column, taken from the largest figure.
-    const auto multiple_of = [&](const Figures& other, bool copy_allowed) {
-        std::size_t largest = 0;
-        for (std::size_t k = 1; k < other.values.size(); ++k)
-            if (std::abs(other.values[k]) > std::abs(other.values[largest])) largest = k;
-        if (other.values[largest] == 0.0) return false;
-        const double factor = own.values[largest] / other.values[largest];
-        // A row that gives another's figures again is an analysis written twice.
-        if (!copy_allowed && std::abs(factor - 1.0) < 1e-3) return false;
-        for (std::size_t k = 0; k < own.values.size(); ++k)
-            if (!near(own.values[k], factor * other.values[k],
-                      own.roundings[k] + std::abs(factor) * other.roundings[k]))
-                return false;
-        return true;
-    };
-    // The rows around it a calculation reads: those above it in its block and a few under it.
-    constexpr std::size_t kRowsAbove = 32;
-    constexpr std::size_t kRowsBelow = 8;
-    std::vector<Figures> near_rows;
-    Figures block;
-    block.values.assign(positions.size(), 0.0);
-    block.roundings.assign(positions.size(), 0.0);
-    std::size_t block_rows = 0;
-    bool block_open = true;
-    for (std::size_t r = row, looked = 0; r > _data_from && looked < kRowsAbove; ++looked) {
-        --r;
-        if (row_is_blank(r)) {
-            block_open = false;
-            continue;
-        }
-        Figures other = figures_of(r, positions);
-        // A row no analysis ends the block (a calculation may still read it: "Constant").
-        if (holds_no_analysis(r)) block_open = false;
-        if (!other.complete) continue;
-        if (block_open) {
-            for (std::size_t k = 0; k < positions.size(); ++k) {
-                block.values[k] += other.values[k];
-                block.roundings[k] += other.roundings[k];
-            }
-            ++block_rows;
-        }
-        near_rows.push_back(std::move(other));
-    }
-    if (block_rows >= 2 && multiple_of(block, true)) return true;
-    for (std::size_t r = row + 1, looked = 0; r < _tables_from && looked < kRowsBelow; ++r, ++looked) {
-        if (row_is_blank(r)) continue;
-        Figures other = figures_of(r, positions);
-        if (other.complete) near_rows.push_back(std::move(other));
-    }
-    for (const Figures& other : near_rows)
-        if (multiple_of(other, false)) return true;
-    // Or the product of two rows' figures, column by column ("Spec1*Constant").
-    for (std::size_t a = 0; a < near_rows.size(); ++a)
-        for (std::size_t b = a + 1; b < near_rows.size(); ++b) {
-            const Figures& x = near_rows[a];
-            const Figures& y = near_rows[b];
-            bool product = true;
-            for (std::size_t k = 0; k < own.values.size() && product; ++k)
-                product = near(own.values[k], x.values[k] * y.values[k],
-                               own.roundings[k] + std::abs(y.values[k]) * x.roundings[k]
-                                   + std::abs(x.values[k]) * y.roundings[k]);
-            if (product) return true;
-        }
-    return false;
-}
-
-namespace {
-
-// A name's words: its runs of letters and digits, case-folded ("Uncertainty_BHVO-2":
-// "uncertainty", "bhvo", "2").
-QStringList name_words(const QString& name)
-{
-    QStringList words;
-    QString word;
-    const QString folded = casefold(name);
-    for (qsizetype i = 0; i <= folded.size(); ++i) {
-        if (i < folded.size() && (folded[i].isLetterOrNumber() || folded[i] == u'\u03c3')) {
-            word.append(folded[i]);
-            continue;
-        }
-        if (!word.isEmpty()) words.append(word);
-        word.clear();
-    }
-    return words;
-}
-
-// Whether a name labels the uncertainties of the analysis named `above`: its words
-// besides those of `above` are uncertainty words, with a number at most.
-bool names_uncertainties_of(const QString& name, const QString& above)
-{
-    static const QSet<QString> uncertainty = [] {
-        QSet<QString> out;
-        for (const char16_t* word : uncertainty_words()) out.insert(QString::fromUtf16(word));
-        for (const char16_t* word : uncertainty_label_words()) out.insert(QString::fromUtf16(word));
-        return out;
-    }();
-    const QStringList own = name_words(above);
-    bool said = false;
-    for (const QString& word : name_words(name)) {
-        if (own.contains(word)) continue;
-        if (uncertainty.contains(word)) {
-            said = true;
-            continue;
-        }
-        bool digits = true;
-        for (const QChar c : word) digits = digits && c.isDigit();
-        if (!digits) return false;
-    }
-    return said;
-}
-
-}  // namespace
-
-void DatasetBuilder::find_uncertainty_rows(const std::vector<std::size_t>& statistics)
-{
-    // A turned table has as many rows as its file has columns: a long table has none of these.
-    constexpr std::size_t kMostRows = 4096;
-    if (_table.size() > kMostRows) return;
-    std::vector<std::pair<std::size_t, NoAnalysis>> found;
-    std::optional<std::size_t> analysis;
-    QString analysis_name;
-    for (std::size_t row = _data_from; row < _tables_from; ++row) {
-        // A row of statistics ("Mean", "Std. dev.") is told of as such.
-        if (row_is_blank(row) || holds_no_analysis(row) || std::binary_search(statistics.begin(), statistics.end(), row)) {
-            analysis.reset();
-            continue;
-        }
-        // Where the names were made (a turned table's repeated "2SE"), its first text.
-        const QString name = _identifier_index < 0 || _generated_names ? first_text_of(row)
-                             : cell_is_empty(row, _identifier_index)
-                                 ? QString()
-                                 : trim_text(_table.cell(row, _identifier_index, _identifier_column));
-        if (analysis && !name.isEmpty() && names_uncertainties_of(name, analysis_name)) {
-            // Its figures under half the analysis's in nearly every column both fill: an
-            // analysis named "SD-1" beside "B-1" gives figures of their size.
-            int compared = 0;
-            int below = 0;
-            for (const int position : _chemistry_positions) {
-                const double value = cell_number(row, position);
-                const double measured = cell_number(*analysis, position);
-                if (!std::isfinite(value) || !std::isfinite(measured)) continue;
-                ++compared;
-                if (std::abs(value) <= 0.5 * std::abs(measured)) ++below;
-            }
-            if (compared >= 2 && below * 10 >= compared * 9) {
-                found.emplace_back(row, NoAnalysis::uncertainties);
-                continue;
-            }
-        }
-        analysis = row;
-        analysis_name = name;
-    }
-    if (found.size() < 2) return;
-    std::vector<std::pair<std::size_t, NoAnalysis>> merged;
-    std::merge(_no_analysis.begin(), _no_analysis.end(), found.begin(), found.end(), std::back_inserter(merged),
-               [](const auto& a, const auto& b) { return a.first < b.first; });
-    _no_analysis = std::move(merged);
-}
-
-bool DatasetBuilder::sums_a_run_of_rows(std::size_t row, bool down) const
-{
-    // Its figures: those of the chemistry columns it fills, none negative (a code).
-    std::vector<int> positions;
-    std::vector<double> own;
-    std::vector<double> tolerance;
-    int nonzero = 0;
-    for (const int position : _chemistry_positions) {
-        const double value = cell_number(row, position);
-        if (!std::isfinite(value)) continue;
-        if (value < 0.0) return false;
-        positions.push_back(position);
-        own.push_back(value);
-        tolerance.push_back(rounding_of(_table.cell(row, position, _table.keys()[position])) + 1e-9 * std::abs(value)
-                            + 1e-12);
-        if (value != 0.0) ++nonzero;
-    }
-    if (nonzero < 3) return false;
-    std::vector<double> sums(positions.size(), 0.0);
-    int summed = 0;
-    for (std::size_t r = row;;) {
-        if (down) {
-            if (r + 1 >= _tables_from) return false;
-            ++r;
-        } else {
-            if (r <= _data_from) return false;
-            --r;
-        }
-        if (row_is_blank(r)) return false;
-        // A row of zeros adds nothing: a copy of one row beside zeros is no sum.
-        bool figure = false;
-        for (std::size_t k = 0; k < positions.size(); ++k) {
-            const double value = cell_number(r, positions[k]);
-            if (!std::isfinite(value) || value < 0.0) continue;
-            figure = figure || value != 0.0;
-            sums[k] += value;
-            // Past its figure: no longer run of these rows sums to it.
-            if (sums[k] > own[k] + tolerance[k]) return false;
-        }
-        if (!figure) continue;
-        if (++summed < 2) continue;
-        bool equal = true;
-        for (std::size_t k = 0; k < positions.size() && equal; ++k) equal = std::abs(sums[k] - own[k]) <= tolerance[k];
-        if (equal) return true;
-    }
-}
-
-void DatasetBuilder::find_sums_and_group_statistics(const std::vector<std::size_t>& statistics)
-{
-    if (_chemistry_positions.empty()) return;
-    const bool names = !_generated_names && _identifier_index >= 0;
-    // Each chemistry column's range and median over the named rows, made when first asked.
-    struct Range {
-        double low = 0.0;
-        double high = 0.0;
-        double median = 0.0;
-        bool known = false;
-    };
-    std::vector<Range> ranges(_chemistry_positions.size());
-    constexpr std::size_t kRowsLooked = 65536;
-    const auto range_of = [&](std::size_t k) -> const Range& {
-        Range& range = ranges[k];
-        if (range.known) return range;
-        range.known = true;
-        std::vector<double> values;
-        for (std::size_t r = _data_from; r < _tables_from && values.size() < kRowsLooked; ++r) {
-            if (cell_is_empty(r, _identifier_index) || holds_no_analysis(r)) continue;
-            const double value = cell_number(r, _chemistry_positions[k]);
-            if (std::isfinite(value) && !is_missing_code(value)) values.push_back(value);
-        }
-        if (values.empty()) return range;
-        std::sort(values.begin(), values.end());
-        range.low = values.front();
-        range.high = values.back();
-        range.median = values[values.size() / 2];
-        return range;
-    };
-    static const QSet<QString> means = [] {
-        QSet<QString> out;
-        for (const char16_t* mark : mean_marks()) out.insert(QString::fromUtf16(mark));
-        return out;
-    }();
-    static const QSet<QString> totals = [] {
-        QSet<QString> out;
-        for (const char16_t* mark : sum_marks()) out.insert(QString::fromUtf16(mark));
-        return out;
-    }();
-    // Whether the row is labelled a group's mean or sum (`marked`), and its figures are
-    // those.
-    const auto group_statistic = [&](std::size_t row, bool* marked) {
-        bool mean = false;
-        bool total = false;
-        for (const int position : _imported_positions) {
-            if (cell_is_empty(row, position)) continue;
-            const QString text = trim_text(_table.cell(row, position, _table.keys()[position]));
-            if (!std::isnan(parse_number(text)) || text.startsWith(u'#')) continue;
-            static const QRegularExpression between(QStringLiteral("[^\\p{L}\\p{N}]+"),
-                                                    QRegularExpression::UseUnicodePropertiesOption);
-            const QStringList words = text.split(between, Qt::SkipEmptyParts);
-            if (words.size() < 2 || words.size() > 3) continue;
-            for (const QString& word : words) {
-                const QString key = casefold(word);
-                mean = mean || means.contains(key);
-                total = total || totals.contains(key);
-            }
-        }
-        *marked = mean || total;
-        if (!mean && !total) return false;
-        int compared = 0;
-        int within = 0;
-        int above_median = 0;
-        for (std::size_t k = 0; k < _chemistry_positions.size(); ++k) {
-            const double value = cell_number(row, _chemistry_positions[k]);
-            if (!std::isfinite(value) || is_missing_code(value)) continue;
-            const Range& range = range_of(k);
-            if (range.high <= range.low) continue;
-            ++compared;
-            if (value >= range.low && value <= range.high) ++within;
-            if (value > range.median) ++above_median;
-        }
-        if (compared < 3) return false;
-        return (mean && within == compared) || (total && above_median * 4 >= compared * 3);
-    };
-    // Whether a first row without a name gives figures as limits are written, one or two
-    // significant digits ("0.05", "0.1"), each below every analysis of its column.
-    const auto gives_limits = [&](std::size_t row) {
-        int compared = 0;
-        for (std::size_t k = 0; k < _chemistry_positions.size(); ++k) {
-            const int position = _chemistry_positions[k];
-            if (cell_is_empty(row, position)) continue;
-            const QString text = trim_text(_table.cell(row, position, _table.keys()[position]));
-            const double value = parse_number(text);
-            if (!std::isfinite(value) || value <= 0.0) return false;
-            QString digits;
-            for (const QChar c : text) {
-                if (c == u'e' || c == u'E') break;
-                if (c.isDigit()) digits.append(c);
-            }
-            while (digits.startsWith(u'0')) digits.remove(0, 1);
-            while (digits.endsWith(u'0')) digits.chop(1);
-            if (digits.size() > 2) return false;
-            const Range& range = range_of(k);
-            if (range.high <= 0.0 || value >= range.low) return false;
-            ++compared;
-        }
-        return compared >= 3;
-    };
-    std::vector<std::pair<std::size_t, NoAnalysis>> found;
-    std::vector<std::size_t> labelled;  // labelled so, without the statistic's figures
-    std::size_t first_filled = _tables_from;
-    for (std::size_t r = _data_from; r < _tables_from; ++r)
-        if (!row_is_blank(r)) {
-            first_filled = r;
-            break;
-        }
-    for (std::size_t row = first_filled; row < _tables_from; ++row) {
-        if (row_is_blank(row) || holds_no_analysis(row)) continue;
-        if (names && !cell_is_empty(row, _identifier_index)) continue;
-        if (std::binary_search(statistics.begin(), statistics.end(), row)) continue;
-        // Where no row has a name of its own, only the first row and a block's last are
-        // looked at: a million unnamed analyses are no million sums.
-        const bool block_end = row + 1 >= _tables_from || row_is_blank(row + 1);
-        if (!names && row != first_filled && !block_end) continue;
-        if (sums_a_run_of_rows(row, true) || sums_a_run_of_rows(row, false)) {
-            found.emplace_back(row, NoAnalysis::sums);
-            continue;
-        }
-        if (!names) continue;
-        if (row == first_filled && gives_limits(row)) {
-            found.emplace_back(row, NoAnalysis::limits);
-            continue;
-        }
-        bool marked = false;
-        if (group_statistic(row, &marked)) found.emplace_back(row, NoAnalysis::group_statistics);
-        else if (marked) labelled.push_back(row);
-    }
-    // A row so labelled in a run of them, one of which gives its statistic's figures, is
-    // of that run ("Rain Total" between "CH Total" and "Wells Total": a small group's total
-    // need not stand above most analyses).
-    for (bool grew = true; grew && !labelled.empty();) {
-        grew = false;
-        for (auto at = labelled.begin(); at != labelled.end();) {
-            const std::size_t row = *at;
-            const bool beside = std::any_of(found.begin(), found.end(), [&](const auto& entry) {
-                return entry.second == NoAnalysis::group_statistics && (entry.first + 1 == row || row + 1 == entry.first);
-            });
-            if (!beside) {
-                ++at;
-                continue;
-            }
-            found.insert(std::upper_bound(found.begin(), found.end(), std::make_pair(row, NoAnalysis::group_statistics)),
-                         {row, NoAnalysis::group_statistics});
-            at = labelled.erase(at);
-            grew = true;
-        }
-    }
-    if (found.empty()) return;
-    std::vector<std::pair<std::size_t, NoAnalysis>> merged;
-    std::merge(_no_analysis.begin(), _no_analysis.end(), found.begin(), found.end(), std::back_inserter(merged),
-               [](const auto& a, const auto& b) { return a.first < b.first; });
-    _no_analysis = std::move(merged);
-}
-
-void DatasetBuilder::find_deviation_rows(std::vector<std::size_t>& statistics)
-{
-    std::vector<std::pair<std::size_t, NoAnalysis>> found;
-    std::vector<std::size_t> kept;
-    std::size_t last_filled = _tables_from;
-    while (last_filled > _data_from && row_is_blank(last_filled - 1)) --last_filled;
-    for (std::size_t i = 0; i < statistics.size(); ++i) {
-        const std::size_t row = statistics[i];
-        const bool above_is_statistic = i > 0 && statistics[i - 1] + 1 == row;
-        // A spread under a statistic ("Average", then "SD") is the statistics' own run.
-        if (row <= _data_from || above_is_statistic || row_is_blank(row - 1) || holds_no_analysis(row - 1)
-            || !reads_as_deviation(statistics_label(row))) {
-            kept.push_back(row);
-            continue;
-        }
-        const std::size_t above = row - 1;
-        int compared = 0;
-        int below = 0;
-        for (const int position : _chemistry_positions) {
-            const double value = cell_number(row, position);
-            const double measured = cell_number(above, position);
-            if (!std::isfinite(value) || !std::isfinite(measured)) continue;
-            ++compared;
-            if (std::abs(value) <= 0.5 * std::abs(measured)) ++below;
-        }
-        // Three columns in four: a minor oxide near its limit spreads as wide as its mean.
-        if (compared < 2 || below * 4 < compared * 3) {
-            kept.push_back(row);
-            continue;
-        }
-        // The row above is the block's mean where it names no sample of its own, its
-        // label standing where the deviation's does, outside the sample column
-        // ("Primary" over "stdev" in a comment column).
-        const auto label_at = [&](std::size_t r) {
-            for (const int position : _imported_positions)
-                if (!cell_is_empty(r, position)
-                    && std::isnan(parse_number(trim_text(_table.cell(r, position, _table.keys()[position])))))
-                    return position;
-            return -1;
-        };
-        const bool named = !_generated_names && _identifier_index >= 0 && !cell_is_empty(above, _identifier_index);
-        // Under the last named analysis, a lone spread is the table's statistic, said so.
-        if (named && row + 1 >= last_filled) {
-            kept.push_back(row);
-            continue;
-        }
-        const int label = label_at(row);
-        if (!named && label >= 0 && label_at(above) == label && (found.empty() || found.back().first != above))
-            found.emplace_back(above, NoAnalysis::deviations);
-        found.emplace_back(row, NoAnalysis::deviations);
-    }
-    // A row of figures alone, without a label or a name, right under a rock's analysis
-    // whose figures it adds up to a tenth of at most: that analysis's deviations, as a
-    // probe's settings give each standard's mean and its spread under it. Small tables
-    // only: such blocks are a sheet of settings or a summary, never a long export.
-    constexpr std::size_t kMostRows = 4096;
-    const bool names = !_generated_names && _identifier_index >= 0;
-    if (!_water_table && _table.size() <= kMostRows) {
-        // Three of a rock's major oxides at least among the columns summed.
-        int majors = 0;
-        for (const ChemistryColumn& column : _chemistry_columns)
-            if (column.index >= 0 && is_major_oxide(column.canonical)) ++majors;
-        const auto figures_sum = [&](std::size_t r, int* compared) {
-            double sum = 0.0;
-            for (const int position : _chemistry_positions) {
-                const double value = cell_number(r, position);
-                if (!std::isfinite(value) || value < 0.0) continue;
-                sum += value;
-                ++*compared;
-            }
-            return sum;
-        };
-        const auto holds_text = [&](std::size_t r) {
-            for (const int position : _imported_positions)
-                if (!cell_is_empty(r, position)
-                    && std::isnan(parse_number(trim_text(_table.cell(r, position, _table.keys()[position])))))
-                    return true;
-            return false;
-        };
-        std::vector<std::pair<std::size_t, NoAnalysis>> spreads;
-        for (std::size_t row = _data_from + 1; majors >= 3 && row < _tables_from; ++row) {
-            if (row_is_blank(row) || row_is_blank(row - 1) || holds_no_analysis(row) || holds_no_analysis(row - 1)) continue;
-            if (std::binary_search(found.begin(), found.end(), std::make_pair(row, NoAnalysis::deviations))) continue;
-            if (names && !cell_is_empty(row, _identifier_index)) continue;
-            if (holds_text(row)) continue;
-            int compared = 0;
-            int compared_above = 0;
-            const double sum = figures_sum(row, &compared);
-            const double above = figures_sum(row - 1, &compared_above);
-            if (compared < 3 || compared_above < 3 || above < 50.0 || sum > 0.1 * above) continue;
-            spreads.emplace_back(row, NoAnalysis::deviations);
-        }
-        if (!spreads.empty()) {
-            std::vector<std::pair<std::size_t, NoAnalysis>> all;
-            std::merge(found.begin(), found.end(), spreads.begin(), spreads.end(), std::back_inserter(all));
-            found = std::move(all);
-        }
-    }
-    if (found.empty()) return;
-    statistics = std::move(kept);
-    std::vector<std::pair<std::size_t, NoAnalysis>> merged;
-    std::merge(_no_analysis.begin(), _no_analysis.end(), found.begin(), found.end(), std::back_inserter(merged),
-               [](const auto& a, const auto& b) { return a.first < b.first; });
-    _no_analysis = std::move(merged);
-}
-
-QString DatasetBuilder::first_text_of(std::size_t row) const
-{
-    for (const int position : _imported_positions) {
-        if (cell_is_empty(row, position)) continue;
-        const QString text = trim_text(_table.cell(row, position, _table.keys()[position]));
-        if (std::isnan(parse_number(text))) return text;
-    }
-    return {};
-}
-
-void DatasetBuilder::find_reference_rows(const std::vector<std::size_t>& statistics)
-{
-    const std::size_t end = _tables_from;
-    std::vector<std::pair<std::size_t, NoAnalysis>> found;
-    for (std::size_t s = 0; s < statistics.size(); ++s) {
-        // From the last row of each run of statistics.
-        if (s + 1 < statistics.size() && statistics[s + 1] == statistics[s] + 1) continue;
-        std::vector<std::size_t> run;
-        std::size_t last_labelled = 0;
-        bool labelled = false;
-        // Up to a blank row, or the statistics of the next block (whose spots came
-        // right under this block's rows, no blank row between).
-        // A block's caption, a session's label or the header given again starts the next
-        // block: its runs are no reference values of this one.
-        const auto starts_a_block = [&](std::size_t r) {
-            const auto at = std::lower_bound(_no_analysis.begin(), _no_analysis.end(), r,
-                                             [](const auto& entry, std::size_t row) { return entry.first < row; });
-            if (at != _no_analysis.end() && at->first == r
-                && (at->second == NoAnalysis::group_title || at->second == NoAnalysis::session_label))
-                return true;
-            return repeats_header(r);
-        };
-        for (std::size_t r = statistics[s] + 1; r < end && !row_is_blank(r); ++r) {
-            if (std::binary_search(statistics.begin(), statistics.end(), r) || starts_a_block(r)) break;
-            run.push_back(r);
-            if (reads_as_reference_label(first_text_of(r))) {
-                labelled = true;
-                last_labelled = run.size();
-            }
-        }
-        if (!labelled) continue;
-        // The unnamed rows of figures right under the last labelled one (its deviations).
-        std::size_t taken = last_labelled;
-        while (taken < run.size() && first_text_of(run[taken]).isEmpty()) ++taken;
-        for (std::size_t k = 0; k < taken; ++k)
-            if (!holds_no_analysis(run[k])) found.emplace_back(run[k], NoAnalysis::references);
-    }
-    if (found.empty()) return;
-    std::vector<std::pair<std::size_t, NoAnalysis>> merged;
-    std::merge(_no_analysis.begin(), _no_analysis.end(), found.begin(), found.end(), std::back_inserter(merged),
-               [](const auto& a, const auto& b) { return a.first < b.first; });
-    merged.erase(std::unique(merged.begin(), merged.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
-                 merged.end());
-    _no_analysis = std::move(merged);
-}
-
-QString DatasetBuilder::name_of_analysis_near(std::size_t row, bool above) const
-{
-    constexpr int kRowsLooked = 8;
-    int looked = 0;
-    for (std::size_t r = row; looked < kRowsLooked;) {
-        if (above) {
-            if (r <= _data_from) break;
-            --r;
-        } else {
-            if (r + 1 >= _tables_from) break;
-            ++r;
-        }
-        if (row_is_blank(r)) continue;
-        ++looked;
-        if (_identifier_index < 0 || cell_is_empty(r, _identifier_index)) continue;
-        // An analysis: a figure besides its name (a note beside a label is none).
-        bool figure = false;
-        for (const int position : _imported_positions)
-            if (position != _identifier_index && !cell_is_empty(r, position) && std::isfinite(cell_number(r, position))) {
-                figure = true;
-                break;
-            }
-        if (figure) return trim_text(_table.cell(r, _identifier_index, _identifier_column));
-    }
-    return {};
-}
-
-int DatasetBuilder::times_in_column(int position, const QString& text) const
-{
-    constexpr std::size_t kRowsLooked = 65536;
-    auto counted = _texts_of_column.find(position);
-    if (counted == _texts_of_column.end()) {
-        QHash<QString, int> counts;
-        for (std::size_t r = _data_from; r < _tables_from && r < _data_from + kRowsLooked; ++r)
-            if (!cell_is_empty(r, position)) ++counts[casefold(trim_text(_table.cell(r, position, _table.keys()[position])))];
-        counted = _texts_of_column.insert(position, std::move(counts));
-    }
-    return counted->value(casefold(text));
-}
-
-bool DatasetBuilder::reads_as_group_title(std::size_t row) const
-{
-    // One text, and nothing else: beside the sample column, in a row without a name,
-    // flags that their columns repeat ("yes" under "Ignore") may stand beside it.
-    int filled = -1;
-    std::vector<int> filled_positions;
-    for (const int position : _imported_positions) {
-        if (cell_is_empty(row, position)) continue;
-        filled_positions.push_back(position);
-        if (filled_positions.size() > 4) return false;
-    }
-    if (filled_positions.empty()) return false;
-    if (filled_positions.size() == 1) {
-        filled = filled_positions.front();
-    } else {
-        if (_generated_names || _identifier_index < 0 || !cell_is_empty(row, _identifier_index)) return false;
-        for (const int position : filled_positions) {
-            const QString text = trim_text(_table.cell(row, position, _table.keys()[position]));
-            if (!std::isnan(parse_number(text))) return false;
-            if (times_in_column(position, text) > 1) continue;
-            if (filled >= 0) return false;
-            filled = position;
-        }
-        if (filled < 0) return false;
-    }
-    const QString text = trim_text(_table.cell(row, filled, _table.keys()[filled]));
-    if (!std::isnan(parse_number(text))) return false;
-    // Above records: the next filled row holds a number.
-    std::size_t next = row + 1;
-    while (next < _tables_from && row_is_blank(next)) ++next;
-    if (next >= _tables_from) return false;
-    bool number = false;
-    for (const int position : _imported_positions)
-        if (!cell_is_empty(next, position) && std::isfinite(cell_number(next, position))) {
-            number = true;
-            break;
-        }
-    if (!number) return false;
-    // Rows without names of their own take none from it.
-    if (_generated_names || _identifier_index < 0) return true;
-    // A caption beside the sample column, in a row without a name: a text its column
-    // gives in no other row (a flag such as "yes" that the column repeats is none).
-    if (filled != _identifier_index) {
-        if (reads_as_note(text) || reads_as_statistics(text)) return false;
-        return times_in_column(filled, text) == 1;
-    }
-    // A title is of another kind than the names of the analyses beside it: "Basalts"
-    // over "B-1", never "S-4" (a sample without values) among "S-3" and "S-5".
-    const QString shape = name_shape(text);
-    const QString below = name_of_analysis_near(row, false);
-    const QString above = name_of_analysis_near(row, true);
-    if (below.isEmpty()) return false;
-    return shape != name_shape(below) && (above.isEmpty() || shape != name_shape(above));
-}
-
 void DatasetBuilder::find_positions_of_rows()
 {
     // Each imported column's place, for the columns kept apart and the elements' only.
@@ -2117,290 +1325,23 @@ void DatasetBuilder::find_positions_of_rows()
     }
 }
 
-namespace {
-
-// Whether a header is a species' formula that no variable reads, written with a figure
-// ("H2S", "SiO4", "NH3", "PO42-"): elements' symbols as they are spelled and their
-// counts, a charge at most after them. Where a water's table writes 0 for what it did
-// not measure, such a column's 0 is no value either; a count's column ("PVC", "PE")
-// holds no figure in its name.
-bool names_a_species(const QString& header)
-{
-    static const QSet<QString> symbols = [] {
-        QSet<QString> out;
-        for (const char* symbol : NATURAL_ELEMENT_SYMBOLS) out.insert(QString::fromLatin1(symbol));
-        return out;
-    }();
-    QString text = header.trimmed();
-    while (!text.isEmpty() && (text.back() == u'-' || text.back() == u'+')) text.chop(1);
-    bool figure = false;
-    int elements = 0;
-    for (qsizetype i = 0; i < text.size();) {
-        if (text[i].isDigit()) {
-            figure = true;
-            ++i;
-            continue;
-        }
-        if (!text[i].isUpper()) return false;
-        const QString two = text.mid(i, 2);
-        if (two.size() == 2 && two[1].isLower() && symbols.contains(two)) {
-            i += 2;
-        } else if (symbols.contains(text.mid(i, 1))) {
-            ++i;
-        } else {
-            return false;
-        }
-        ++elements;
-    }
-    return figure && elements >= 2;
-}
-
-}  // namespace
-
-void DatasetBuilder::find_zero_code(std::size_t rows)
-{
-    // A water's calcium, magnesium, sodium, potassium, chloride and sulphate are never
-    // 0 (its bicarbonate may be, in an acid water): a table that writes 0 under two of
-    // them beside figures of other columns writes 0 for what it did not measure, and a 0
-    // is no value anywhere in it. Elsewhere a 0 is a figure (a type II diamond's
-    // nitrogen, an olivine's potassium).
-    if (!_water_table) return;
-    static const QSet<QString> never_zero{QStringLiteral("Ca"), QStringLiteral("Mg"), QStringLiteral("Na"),
-                                          QStringLiteral("K"),  QStringLiteral("Cl"), QStringLiteral("SO4")};
-    const auto measures_besides = [&](std::size_t row, int column) {
-        for (const int position : _chemistry_positions) {
-            if (position == column) continue;
-            const double value = cell_number(row, position);
-            if (std::isfinite(value) && value > 0.0) return true;
-        }
-        return false;
-    };
-    for (const ChemistryColumn& column : _chemistry_columns) {
-        if (column.index < 0 || !never_zero.contains(column.canonical)) continue;
-        for (std::size_t row = 0; row < rows; ++row) {
-            if (cell_is_empty(row, column.index) || cell_number(row, column.index) != 0.0) continue;
-            if (!measures_besides(row, column.index)) continue;
-            _zero_code_columns.append(column.canonical);
-            break;
-        }
-    }
-    if (_zero_code_columns.size() < 2) {
-        _zero_code_columns.clear();
-        return;
-    }
-    _missing_codes.push_back(0.0);
-}
-
-namespace {
-
-// The significant digits a figure is written with, up to its exponent: "0.004170" has
-// four, "12.50" four. Of a cell's bytes or of its text (whose digits may be other
-// scripts').
-bool is_a_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_a_digit(QChar c) { return c.isDigit(); }
-
-template <class Text>
-int significant_digits_of(const Text& text)
-{
-    int digits = 0;
-    bool started = false;
-    for (const auto ch : text) {
-        if (ch == u'e' || ch == u'E') break;
-        if (!is_a_digit(ch)) continue;
-        if (ch != u'0') started = true;
-        if (started) ++digits;
-    }
-    return digits;
-}
-
-}  // namespace
-
-void DatasetBuilder::find_zeros_below_the_blank(std::size_t rows)
-{
-    const QStringList& keys = _table.keys();
-    _zero_below_the_blank.assign(static_cast<std::size_t>(keys.size()), 0);
-    const auto digits_at = [&](std::size_t row, int position) {
-        // Most cells are told from their bytes in place; a text of other digits than
-        // ASCII's is read as text.
-        if (const std::optional<std::string_view> bytes = _table.trimmed_bytes(row, position);
-            bytes && std::all_of(bytes->begin(), bytes->end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-            return significant_digits_of(*bytes);
-        return significant_digits_of(trim_text(_table.cell(row, position, keys[position])));
-    };
-    // Whether a cell holds an exact 0, told from its bytes where they tell: a digit
-    // other than 0 before anything else makes a figure ("0.85", "-12"), zeros with a
-    // decimal mark and a sign alone make a 0 ("0", "0,000", "-0"); the rest (an
-    // exponent, a unit, a text) is read as the import reads the cell.
-    const auto holds_zero = [&](std::size_t row, int position) {
-        if (const std::optional<std::string_view> bytes = _table.trimmed_bytes(row, position)) {
-            bool zero = false;
-            for (const char c : *bytes) {
-                if (c == '0') zero = true;
-                else if (c >= '1' && c <= '9') return false;
-                else if (c != '.' && c != ',' && c != '-' && c != '+') return cell_number(row, position) == 0.0;
-            }
-            return zero;
-        }
-        return !cell_is_empty(row, position) && cell_number(row, position) == 0.0;
-    };
-    for (const int position : _chemistry_positions) {
-        if (position < 0 || position >= keys.size()) continue;
-        // Most columns hold no exact 0 and are done at once.
-        bool any_zero = false;
-        for (std::size_t row = 0; row < rows && !any_zero; ++row) any_zero = holds_zero(row, position);
-        if (!any_zero) continue;
-        // The figures and the zeros: a column of too few figures beside its zeros is
-        // done without reading its digits.
-        std::size_t figures = 0, zeros = 0;
-        for (std::size_t row = 0; row < rows; ++row) {
-            if (cell_is_empty(row, position)) continue;
-            const double value = cell_number(row, position);
-            if (!std::isfinite(value)) continue;
-            if (value == 0.0) ++zeros;
-            else ++figures;
-        }
-        if (zeros == 0 || figures < 10 || zeros * 2 >= figures) continue;
-        // An instrument's figures, not a computation's: nine in ten written to seven to
-        // twelve significant digits (a float's full seventeen are a program's
-        // arithmetic, whose 0 is a true 0). Read until more than a tenth fall short.
-        std::size_t short_figures = 0;
-        for (std::size_t row = 0; row < rows && short_figures * 10 <= figures; ++row) {
-            if (cell_is_empty(row, position)) continue;
-            const double value = cell_number(row, position);
-            if (!std::isfinite(value) || value == 0.0) continue;
-            const int digits = digits_at(row, position);
-            if (digits < 7 || digits > 12) ++short_figures;
-        }
-        if (short_figures * 10 > figures) continue;
-        _zero_below_the_blank[static_cast<std::size_t>(position)] = 1;
-        ++_zero_below_the_blank_columns;
-    }
-}
-
-void DatasetBuilder::find_missing_codes()
-{
-    // The codes a database or a program writes for a value not measured: no
-    // concentration is negative, and a code stands in many of the table's columns.
-    static constexpr std::array<double, 6> kCodes{-1.0, -9.0, -99.0, -999.0, -9999.0, -99999.0};
-    constexpr std::size_t kRowsLooked = 8192;
-    const std::size_t rows = std::min(_table.size(), kRowsLooked);
-    // Each column looked through on a thread of its own.
-    std::vector<std::array<bool, kCodes.size()>> seen(_chemistry_positions.size());
-    const std::size_t parts = std::min<std::size_t>({processor_count(), kMostBuilderThreads, seen.size()});
-    run_parts_on_threads(parts, [&](std::size_t part) {
-        for (std::size_t c = part; c < seen.size(); c += parts) {
-            const int position = _chemistry_positions[c];
-            for (std::size_t row = 0; row < rows; ++row) {
-                // Nearly every cell is told from its first byte in place.
-                if (_table.plainly_does_not_start_with(row, position, '-')) continue;
-                if (const std::optional<std::string_view> bytes = _table.trimmed_bytes(row, position)) {
-                    if (bytes->empty() || bytes->front() != '-') continue;
-                } else if (!_table.cell(row, position, _table.keys()[position]).startsWith(u'-')) {
-                    continue;
-                }
-                const double value = cell_number(row, position);
-                for (std::size_t k = 0; k < kCodes.size(); ++k)
-                    if (value == kCodes[k]) seen[c][k] = true;
-            }
-        }
-    });
-    std::array<int, kCodes.size()> columns{};
-    for (const auto& column : seen)
-        for (std::size_t k = 0; k < kCodes.size(); ++k) columns[k] += column[k] ? 1 : 0;
-    for (std::size_t k = 0; k < kCodes.size(); ++k)
-        if (columns[k] >= 2) _missing_codes.push_back(kCodes[k]);
-    find_zero_code(rows);
-    if (_missing_codes.empty()) find_zeros_below_the_blank(rows);
-    if (!reads_codes()) return;
-    _other_reads_codes.assign(_other_columns.size(), 0);
-    for (std::size_t k = 0; k < _other_columns.size(); ++k)
-        _other_reads_codes[k] = std::binary_search(_chemistry_positions.begin(), _chemistry_positions.end(),
-                                                   _other_columns[k].second)
-                                        || (!_zero_code_columns.isEmpty() && names_a_species(_other_columns[k].first))
-                                    ? 1
-                                    : 0;
-}
-
-// The cells read as a code for no value, over the chemistry columns and the others, and
-// how many columns held them.
-std::pair<std::int64_t, int> DatasetBuilder::codes_read(const std::vector<std::unique_ptr<RowWork>>& works) const
-{
-    std::int64_t cells = 0;
-    int columns = 0;
-    const auto add = [&](auto cells_of) {
-        std::int64_t column_cells = 0;
-        for (const std::unique_ptr<RowWork>& work : works) column_cells += cells_of(*work);
-        cells += column_cells;
-        columns += column_cells > 0 ? 1 : 0;
-    };
-    for (std::size_t c = 0; c < _chemistry_columns.size(); ++c)
-        add([c](const RowWork& work) { return work.missing_codes[c]; });
-    for (std::size_t k = 0; k < _other_columns.size(); ++k)
-        add([k](const RowWork& work) { return work.other_missing_codes[k]; });
-    return {cells, columns};
-}
-
-void DatasetBuilder::warn_missing_codes(const std::vector<std::unique_ptr<RowWork>>& works)
-{
-    if (_missing_codes.empty() && _zero_below_the_blank_columns > 0) {
-        const auto [cells, columns] = codes_read(works);
-        if (cells > 0)
-            warn(QStringLiteral("%1 chemistry column(s) give their figures to seven to twelve significant digits, as an "
-                                "instrument reads them, with a few cells of 0 among them: %2 cell(s) of 0, readings at "
-                                "or below the blank, were read as missing values.")
-                     .arg(QString::number(columns), grouped_digits(cells)));
-        return;
-    }
-    if (_missing_codes.empty()) return;
-    // The 0 a table writes for what it did not measure: said once for the table.
-    if (!_zero_code_columns.isEmpty()) {
-        const auto [cells, columns] = codes_read(works);
-        if (cells == 0) return;
-        QStringList named;
-        for (const QString& column : _zero_code_columns) named.append(quoted_text(column));
-        warn(QStringLiteral("The table writes 0 for a value it did not measure (0 stands under %1, which no water "
-                            "lacks, beside figures of other columns): %2 cell(s) of 0 in %3 chemistry column(s) were "
-                            "read as missing values.")
-                 .arg(named.join(QStringLiteral(", ")), grouped_digits(cells), QString::number(columns)));
-        return;
-    }
-
-    QStringList codes;
-    for (const double code : _missing_codes) codes.append(QString::number(code));
-    const QString written = codes.join(QStringLiteral(", "));
-    const auto say = [&](const QString& column, std::int64_t cells) {
-        if (cells == 0) return;
-        warn(QStringLiteral("Column %1: %2 cell(s) hold %3, the table's code for no value (written in several of its "
-                            "chemistry columns, where no concentration is negative): they were read as missing values.")
-                 .arg(quoted_text(shown_header(column)), grouped_digits(cells), written));
-    };
-    for (std::size_t c = 0; c < _chemistry_columns.size(); ++c) {
-        std::int64_t cells = 0;
-        for (const std::unique_ptr<RowWork>& work : works) cells += work->missing_codes[c];
-        say(_chemistry_columns[c].column, cells);
-    }
-    for (std::size_t k = 0; k < _other_columns.size(); ++k) {
-        std::int64_t cells = 0;
-        for (const std::unique_ptr<RowWork>& work : works) cells += work->other_missing_codes[k];
-        say(_other_columns[k].first, cells);
-    }
-}
-
 void DatasetBuilder::warn_rows_of_no_analysis()
 {
     struct Kind {
         std::int64_t rows = 0;
         std::size_t first = 0;
     };
-    std::array<Kind, 14> kinds{};
+    std::array<Kind, static_cast<std::size_t>(NoAnalysis::count)> kinds{};
     for (const auto& [row, kind] : _no_analysis) {
         if (row < _data_from || row >= _tables_from) continue;
         Kind& k = kinds[static_cast<std::size_t>(kind)];
         if (k.rows++ == 0) k.first = row;
     }
-    const auto say = [&](NoAnalysis kind, const QString& one, const QString& many) {
+    // Each rule's words from the table of kinds, in its order.
+    for (const RecordKindRow& rule : record_kinds()) {
+        const NoAnalysis kind = rule.rule;
         const Kind& k = kinds[static_cast<std::size_t>(kind)];
-        if (k.rows == 0) return;
+        if (k.rows == 0) continue;
         const QString row = row_number(static_cast<std::int64_t>(k.first) + 1);
         QString label = first_text_of(k.first);
         if ((kind == NoAnalysis::sums || kind == NoAnalysis::limits) && label.isEmpty()) {
@@ -2420,68 +1361,9 @@ void DatasetBuilder::warn_rows_of_no_analysis()
                     break;
                 }
         }
-        if (k.rows == 1) warn(one.arg(row, quoted_text(label)));
-        else warn(many.arg(grouped_digits(k.rows), row, quoted_text(label)));
-    };
-    say(NoAnalysis::limits, QStringLiteral("Row %1 gives the columns' detection limits (%2) and was not read as a sample."),
-        QStringLiteral("%1 rows give the columns' detection limits, the first row %2 (%3): they were not read as "
-                       "samples."));
-    say(NoAnalysis::methods, QStringLiteral("Row %1 names the columns' methods (%2) and was not read as a sample."),
-        QStringLiteral("%1 rows name the columns' methods, the first row %2 (%3): they were not read as samples."));
-    say(NoAnalysis::settings,
-        QStringLiteral("Row %1 gives the instrument's settings (%2) and was not read as a sample."),
-        QStringLiteral("%1 rows give the instrument's settings, the first row %2 (%3): they were not read as samples."));
-    say(NoAnalysis::calculations,
-        QStringLiteral("Row %1 holds a calculation beside the analyses (%2) and was not read as a sample."),
-        QStringLiteral("%1 rows hold calculations beside the analyses, the first row %2 (%3): they were not read as "
-                       "samples."));
-    say(NoAnalysis::references,
-        QStringLiteral("Row %1, under a block's summary statistics, gives reference values or their deviations (%2) "
-                       "and was not read as a sample."),
-        QStringLiteral("%1 rows under blocks' summary statistics give reference values or their deviations, the first "
-                       "row %2 (%3): they were not read as samples."));
-    say(NoAnalysis::zeros,
-        QStringLiteral("Row %1 gives no measured value (%2; its chemistry cells hold 0, the code for no value, or "
-                       "nothing) and was not read as a sample."),
-        QStringLiteral("%1 rows give no measured value (their chemistry cells hold 0, the code for no value, or "
-                       "nothing), the first row %2 (%3): they were not read as samples."));
-    say(NoAnalysis::unheaded,
-        QStringLiteral("Row %1 holds nothing but a figure in a column without a header (%2: a row index or a stray "
-                       "figure) and was not read as a sample."),
-        QStringLiteral("%1 rows hold nothing but figures in columns without a header (a row index or stray figures), "
-                       "the first row %2 (%3): they were not read as samples."));
-    say(NoAnalysis::figure_note,
-        QStringLiteral("Row %1, below the last analysis, holds a sentence and one figure (%2): a note, not read as a "
-                       "sample."),
-        QStringLiteral("%1 rows below the last analysis hold a sentence and one figure each, the first row %2 (%3): "
-                       "notes, not read as samples."));
-    say(NoAnalysis::uncertainties,
-        QStringLiteral("Row %1 gives the uncertainties of the analysis beside it (%2) and was not read as a sample."),
-        QStringLiteral("%1 rows give the uncertainties of the analyses beside them, the first row %2 (%3): they were "
-                       "not read as samples."));
-    say(NoAnalysis::deviations,
-        QStringLiteral("Row %1 gives the deviation of the row above it (%2) and was not read as a sample."),
-        QStringLiteral("%1 rows give the deviations of the rows right above them, or a block's mean above its "
-                       "deviation, the first row %2 (%3): they were not read as samples."));
-    say(NoAnalysis::sums,
-        QStringLiteral("Row %1 gives, column by column, the sums of the rows beside it (%2) and was not read as a "
-                       "sample."),
-        QStringLiteral("%1 rows give, column by column, the sums of the rows beside them, the first row %2 (%3): they "
-                       "were not read as samples."));
-    say(NoAnalysis::group_statistics,
-        QStringLiteral("Row %1 names no sample and gives a group's mean or total (%2) and was not read as a sample."),
-        QStringLiteral("%1 rows name no sample and give groups' means or totals, the first row %2 (%3): they were "
-                       "not read as samples."));
-    say(NoAnalysis::session_label,
-        QStringLiteral("Row %1 holds only the label of a session or its date (%2) above the analyses under it and was "
-                       "not read as a sample."),
-        QStringLiteral("%1 rows hold only the labels of sessions or their dates above the analyses under them, the "
-                       "first row %2 (%3): they were not read as samples."));
-    say(NoAnalysis::group_title,
-        QStringLiteral("Row %1 holds one text above the records under it (%2, a group's title) and was not read as a "
-                       "sample."),
-        QStringLiteral("%1 rows hold one text above the records under them (groups' titles), the first row %2 (%3): "
-                       "they were not read as samples."));
+        if (k.rows == 1) warn(QString::fromUtf16(rule.one).arg(row, quoted_text(label)));
+        else warn(QString::fromUtf16(rule.many).arg(grouped_digits(k.rows), row, quoted_text(label)));
+    }
 }
 
 }  // namespace detail

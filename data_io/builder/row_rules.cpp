@@ -4,6 +4,7 @@
 #include "core/number_text.h"
 #include "core/text_utils.h"
 #include "data_io/builder/cell_table.h"
+#include "data_io/numbers/missing_values.h"
 #include "data_io/recognition/header_recognition.h"
 #include "data_io/vocabulary/phases.h"
 #include "data_io/vocabulary/record_marks.h"
@@ -330,6 +331,7 @@ RecordLabel label_kind_of_ascii_key(std::string_view key)
     static const std::vector<std::string> methods = ascii_keys(method_labels());
     static const std::vector<std::string> settings = ascii_keys(instrument_setting_marks());
     static const std::vector<std::string> calculations = ascii_keys(calculation_labels());
+    static const std::vector<std::string> references = ascii_keys(reference_row_labels());
     if (key.size() < 2 || key.size() > 48) return RecordLabel::none;
     const auto holds = [](const std::vector<std::string>& keys, std::string_view k) {
         return std::binary_search(keys.begin(), keys.end(), k, [](std::string_view a, std::string_view b) { return a < b; });
@@ -355,7 +357,14 @@ RecordLabel label_kind_of_ascii_key(std::string_view key)
         for (const std::string& mark : settings)
             if (key.find(mark) != std::string_view::npos) return RecordLabel::settings;
     if (holds(calculations, key)) return RecordLabel::calculations;
+    if (holds(references, key)) return RecordLabel::references;
     return RecordLabel::none;
+}
+
+bool reads_as_reference_row_label(const QString& text)
+{
+    static const QSet<QString> labels = key_set(reference_row_labels());
+    return labels.contains(label_key(text));
 }
 
 bool reads_as_limit_label(const QString& text)
@@ -495,6 +504,21 @@ bool is_major_oxide(const QString& variable)
         QStringLiteral("MgO"),  QStringLiteral("CaO"),    QStringLiteral("Na2O"),  QStringLiteral("K2O"),
         QStringLiteral("P2O5")};
     return oxides.contains(variable);
+}
+
+// Whether a chemistry cell's text marks a value not measured ("NA", "NM", "-"), not
+// one below detection ("n.d.", "bdl"), which is a result.
+bool marks_no_value(const QString& text)
+{
+    if (!reads_as_missing_value(text)) return false;
+    QString letters;
+    for (const QChar c : text)
+        if (c.isLetterOrNumber()) letters.append(c.toLower());
+    static const QSet<QString> detection{QStringLiteral("nd"),  QStringLiteral("bdl"), QStringLiteral("bd"),
+                                         QStringLiteral("ld"),  QStringLiteral("dl"),  QStringLiteral("lod"),
+                                         QStringLiteral("bld"), QStringLiteral("mdl"), QStringLiteral("lq"),
+                                         QStringLiteral("loq"), QStringLiteral("bql")};
+    return !detection.contains(letters);
 }
 
 }  // namespace detail

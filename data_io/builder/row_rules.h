@@ -49,14 +49,20 @@ bool reads_as_setting_label(const QString& text);
 // ("Spec1*Constant": an operand, a multiplication sign, an operand).
 bool reads_as_calculation_label(const QString& text);
 bool reads_as_reference_label(const QString& text);
+// A row's label that alone says it gives a reference material's published, preferred or
+// certified values ("Published", "Preferred values", "GeoReM"), wherever it stands.
+bool reads_as_reference_row_label(const QString& text);
 // A label of a session of runs or of their date, written alone above them: a date
 // ("2020-02-01", "01/02/2020") or words of a day ("Mon night mid", "Session 2").
 bool reads_as_session_label(const QString& text);
+// Whether a chemistry cell's text marks a value not measured ("NA", "NM", "-", a pair
+// of quotes), not one below detection ("n.d.", "bdl"), which is a result.
+bool marks_no_value(const QString& text);
 // Whether a column's header names where a sample was taken ("Top (cm)", "Depth (mbsf)").
 bool names_a_place(const QString& header);
 // The same of an ASCII label's key (its letters and digits, lower-cased), without a
 // text made: which of the first three it is, if any.
-enum class RecordLabel { none, limits, methods, settings, calculations };
+enum class RecordLabel { none, limits, methods, settings, calculations, references };
 RecordLabel label_kind_of_ascii_key(std::string_view key);
 // The shape of a sample's name: each run of letters one letter, each run of digits one
 // digit, the marks between them as written ("ET-01" and "B-7" read alike as "a-9",

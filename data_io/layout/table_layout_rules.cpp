@@ -148,6 +148,27 @@ bool reads_as_model_path(const std::vector<std::vector<double>>& chemistry,
     int well_filled = 0;
     int steady = 0;
     int moving = 0;
+    int smooth = 0;
+    // Whether a column's changes from record to record grow or shrink by little from one
+    // step to the next, in four steps in five: a computation's path, not figures sorted.
+    const auto moves_smoothly = [](const std::vector<double>& column) {
+        std::vector<double> changes;
+        double previous = std::numeric_limits<double>::quiet_NaN();
+        for (const double value : column) {
+            if (std::isfinite(value) && std::isfinite(previous)) changes.push_back(value - previous);
+            if (std::isfinite(value)) previous = value;
+        }
+        if (changes.size() < 2) return false;
+        std::size_t pairs = 0, even = 0;
+        for (std::size_t k = 1; k < changes.size(); ++k) {
+            const double a = changes[k - 1];
+            const double b = changes[k];
+            const double scale = std::max(std::abs(a), std::abs(b));
+            ++pairs;
+            if (scale == 0.0 || std::abs(b - a) <= 0.5 * scale) ++even;
+        }
+        return 5 * even >= 4 * pairs;
+    };
     for (const std::vector<double>& column : chemistry) {
         if (10 * filled(column) < 9 * records) continue;
         ++well_filled;
@@ -173,9 +194,15 @@ bool reads_as_model_path(const std::vector<std::vector<double>>& chemistry,
             previous = value;
         }
         if (10 * turns <= moves) ++steady;
-        if (steps > 0 && 2 * moves >= steps) ++moving;
+        if (steps > 0 && 2 * moves >= steps) {
+            ++moving;
+            smooth += moves_smoothly(column) ? 1 : 0;
+        }
     }
     if (well_filled < 3 || 10 * steady < 9 * well_filled || moving < 2) return false;
+    // A model's steps are smooth; measured analyses put in order (a series sorted by its
+    // silica) jump by uneven amounts.
+    if (2 * smooth < moving) return false;
     // The model's step: one amount from record to record, in nine steps in ten.
     const auto steps_evenly = [&](const std::vector<double>& column) {
         std::vector<double> changes;
@@ -189,6 +216,12 @@ bool reads_as_model_path(const std::vector<std::vector<double>>& chemistry,
         std::sort(sorted.begin(), sorted.end());
         const double step = sorted[sorted.size() / 2];
         if (step == 0.0) return false;
+        // A counter (a running number, a program's row numbers) steps by one through
+        // whole numbers: it numbers the records, whatever they are, and tells no model.
+        if (std::abs(std::abs(step) - 1.0) <= 1e-9
+            && std::all_of(column.begin(), column.end(),
+                           [](double value) { return !std::isfinite(value) || value == std::round(value); }))
+            return false;
         std::size_t even = 0;
         for (const double change : changes) even += std::abs(change - step) <= 1e-6 * std::abs(step) ? 1 : 0;
         return 10 * even >= 9 * changes.size();

@@ -67,8 +67,11 @@ bool reads_as_model_coefficients(const QStringList& across);
 // one way between turns, a turn in ten steps at most, where measured figures scatter
 // both ways from one record to the next), two of them moving in half the steps; and a
 // column besides the chemistry that steps by one amount from record to record (the
-// model's temperature, pressure or step number). A profile across a zoned crystal steps so and
-// moves one way in its zoned oxides, but its other oxides scatter. `chemistry` and
+// model's temperature, pressure or melt fraction), never a counter (whole numbers stepping
+// by one: a running number, a program's row numbers); and the moving columns' steps smooth
+// (each change near the one before, in four steps in five, in half of them at least): a
+// series of lavas sorted by silica, numbered, jumps unevenly. A profile across a zoned
+// crystal steps so and moves one way in its zoned oxides, but its other oxides scatter. `chemistry` and
 // `others`: each column's figures by record, NaN where a record gives none.
 bool reads_as_model_path(const std::vector<std::vector<double>>& chemistry,
                          const std::vector<std::vector<double>>& others);

@@ -26,7 +26,9 @@ bool mark_key(const QString& text, QString& key)
 {
     for (QChar c : text) {
         if (c.isLetterOrNumber()) key.append(c.toLower());
-        else if (c != u'.' && c != u'/' && c != u'_' && c != u'-' && c != u' ' && c != u'(' && c != u')') return false;
+        // Quotes around nothing (a field written `""`) mark no value too.
+        else if (c != u'.' && c != u'/' && c != u'_' && c != u'-' && c != u' ' && c != u'(' && c != u')' && c != u'"'
+                 && c != u'\'') return false;
     }
     return true;
 }

@@ -74,6 +74,18 @@ const std::vector<const char16_t*>& place_column_words()
     return words;
 }
 
+const std::vector<const char16_t*>& reference_row_labels()
+{
+    static const std::vector<const char16_t*> labels{
+        u"published", u"publishedvalue", u"publishedvalues", u"preferred",
+        u"certified", u"certifiedvalue", u"certifiedvalues", u"recommended", u"recommendedvalue",
+        u"recommendedvalues", u"accepted", u"acceptedvalue", u"acceptedvalues", u"referencevalue",
+        u"referencevalues", u"georem", u"georempreferred", u"georempreferredvalues", u"literature",
+        u"literaturevalue", u"literaturevalues", u"compiledvalues", u"valorcertificado", u"valoresdereferencia",
+        u"valorreferencia", u"valordereferencia"};
+    return labels;
+}
+
 const std::vector<const char16_t*>& reference_value_words()
 {
     static const std::vector<const char16_t*> words{

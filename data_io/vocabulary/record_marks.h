@@ -34,6 +34,11 @@ const std::vector<const char16_t*>& uncertainty_label_words();
 const std::vector<const char16_t*>& session_words();
 // Words (lower-cased) of a label of reference values or their deviations. Read only
 // on the rows right under a block's statistics, where they sum the spots up.
+// The labels of a row that gives a reference material's published, preferred or
+// certified values beside the laboratory's own analysis of it ("Published", "Preferred",
+// "GeoReM", "Certified value"), as a key of letters: wherever it stands, no analysis.
+// ("Preferred values" under a standard's runs is one of its summary statistics.)
+const std::vector<const char16_t*>& reference_row_labels();
 const std::vector<const char16_t*>& reference_value_words();
 // Words (lower-cased) a header of where a sample was taken begins with ("Top (cm)",
 // "Depth (mbsf)", "Bot"): a 0 in it is a place (a section's top), never a table's code

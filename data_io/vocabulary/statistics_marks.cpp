@@ -10,6 +10,8 @@ const std::vector<const char16_t*>& statistics_marks()
         u"2sigma", u"3sigma", u"1\u03c3", u"2\u03c3", u"3\u03c3", u"\u03c3", u"1sd", u"2sd", u"std", u"sd", u"stdev",
         u"stddev", u"stdeviation", u"standarddeviation", u"stderr", u"standarderror", u"rsd", u"rsdpercent",
         u"relstd", u"variance", u"total", u"totals", u"sum", u"count",
+        // A catchment's year of fluxes under its months.
+        u"annual", u"annualtotal", u"annualmean", u"annualflux", u"annualfluxes", u"yearly", u"yeartotal",
         // A standard's recoveries and precision under its runs: the runs' mean over its
         // preferred value, in per cent or as a fraction, and its preferred values.
         u"recovery", u"recoveries", u"avpref", u"averagepreferred", u"meanpreferred", u"overallrecovery",
@@ -39,7 +41,8 @@ const std::vector<const char16_t*>& mean_marks()
 
 const std::vector<const char16_t*>& sum_marks()
 {
-    static const std::vector<const char16_t*> marks{u"total", u"totals", u"sum", u"suma", u"soma"};
+    static const std::vector<const char16_t*> marks{u"total", u"totals", u"sum", u"suma", u"soma", u"annual",
+                                                    u"annualtotal", u"annualflux", u"annualfluxes", u"yeartotal"};
     return marks;
 }
 

@@ -1,0 +1,235 @@
+#include "data_io/kinds/record_kinds.h"
+
+#include "core/text_utils.h"
+#include "data_io/vocabulary/aliases.h"
+#include "data_io/vocabulary/qualifiers.h"
+#include "data_io/vocabulary/record_marks.h"
+
+#include <QChar>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <cassert>
+
+namespace varonite::detail {
+
+const std::vector<RecordKindRow>& record_kinds()
+{
+    static const std::vector<RecordKindRow> rows{
+        {RecordRule::limits, RecordKind::limit,
+         "its label names detection limits (\"Detection Limit\", \"LOD (ppm)\"), or a row of limits with their unit "
+         "under a units row",
+         "an analysis whose name holds such words beside figures of a sample",
+         u"Row %1 gives the columns' detection limits (%2) and was not read as a sample.",
+         u"%1 rows give the columns' detection limits, the first row %2 (%3): they were not read as samples."},
+        {RecordRule::methods, RecordKind::limit, "its label names the columns' methods (\"Analysis Method\")",
+         "an analysis", u"Row %1 names the columns' methods (%2) and was not read as a sample.",
+         u"%1 rows name the columns' methods, the first row %2 (%3): they were not read as samples."},
+        {RecordRule::settings, RecordKind::limit,
+         "its label names an instrument's settings (\"On-peak count time\", \"Primary standards\")", "an analysis",
+         u"Row %1 gives the instrument's settings (%2) and was not read as a sample.",
+         u"%1 rows give the instrument's settings, the first row %2 (%3): they were not read as samples."},
+        {RecordRule::calculations, RecordKind::model,
+         "its label names a calculation (\"Constant\", \"Factor\", a formula of names \"Spec1*Constant\")",
+         "an analysis", u"Row %1 holds a calculation beside the analyses (%2) and was not read as a sample.",
+         u"%1 rows hold calculations beside the analyses, the first row %2 (%3): they were not read as samples."},
+        {RecordRule::references, RecordKind::reference,
+         "under a block's summary statistics, a label of reference values or deviations (\"Working values\", "
+         "\"Published\", \"Preferred\") and the unnamed rows right under the last so labelled",
+         "an analysis: a standard's measured mean of n runs is the laboratory's analysis of it",
+         u"Row %1, under a block's summary statistics, gives reference values or their deviations (%2) and was not "
+         u"read as a sample.",
+         u"%1 rows under blocks' summary statistics give reference values or their deviations, the first row %2 "
+         u"(%3): they were not read as samples."},
+        {RecordRule::zeros, RecordKind::code,
+         "every chemistry cell empty, 0 where the table shows 0 is its code, the table's negative code, or a mark of "
+         "no value (\"NA\", a pair of quotes)",
+         "an analysis: a named row of zeros where 0 is a figure",
+         u"Row %1 gives no measured value (%2; its chemistry cells hold 0, the code for no value, or nothing) and was "
+         u"not read as a sample.",
+         u"%1 rows give no measured value (their chemistry cells hold 0, the code for no value, or nothing), the "
+         u"first row %2 (%3): they were not read as samples."},
+        {RecordRule::unheaded, RecordKind::code, "nothing but figures in columns without a header (a row index)",
+         "an analysis where a headed column holds a figure",
+         u"Row %1 holds nothing but a figure in a column without a header (%2: a row index or a stray figure) and was "
+         u"not read as a sample.",
+         u"%1 rows hold nothing but figures in columns without a header (a row index or stray figures), the first "
+         u"row %2 (%3): they were not read as samples."},
+        {RecordRule::figure_note, RecordKind::caption, "below the last analysis, a sentence and one figure",
+         "an analysis above the last one",
+         u"Row %1, below the last analysis, holds a sentence and one figure (%2): a note, not read as a sample.",
+         u"%1 rows below the last analysis hold a sentence and one figure each, the first row %2 (%3): notes, not "
+         u"read as samples."},
+        {RecordRule::uncertainties, RecordKind::uncertainty,
+         "right after an analysis, a name of uncertainty words besides the analysis's (\"Uncertainty_BHVO-2\", \"1σ "
+         "StDev\", \"2SE\"): one by its name where a word says so or the name stands twice, else by figures under "
+         "half the analysis's; two such lines at least",
+         "an analysis (\"SD-1\" beside \"B-1\" with figures of their size)",
+         u"Row %1 gives the uncertainties of the analysis beside it (%2) and was not read as a sample.",
+         u"%1 rows give the uncertainties of the analyses beside them, the first row %2 (%3): they were not read as "
+         u"samples."},
+        {RecordRule::deviations, RecordKind::uncertainty,
+         "a spread's label (\"stdev\", \"1σ\") right under a row whose figures it is three quarters under; above it "
+         "a block's mean labelled where the spread is and naming no sample; a rock's unnamed row of figures summing "
+         "to a tenth of the analysis above",
+         "an analysis; under the last named analysis, the table's statistic",
+         u"Row %1 gives the deviation of the row above it (%2) and was not read as a sample.",
+         u"%1 rows give the deviations of the rows right above them, or a block's mean above its deviation, the "
+         u"first row %2 (%3): they were not read as samples."},
+        {RecordRule::sums, RecordKind::statistic,
+         "without a name, the sums column by column of the rows right under or above it",
+         "an analysis",
+         u"Row %1 gives, column by column, the sums of the rows beside it (%2) and was not read as a sample.",
+         u"%1 rows give, column by column, the sums of the rows beside them, the first row %2 (%3): they were not "
+         u"read as samples."},
+        {RecordRule::group_statistics, RecordKind::statistic,
+         "without a name, a group's mean or total (\"HM avg\", \"Wells Total\") of the rows above",
+         "an analysis",
+         u"Row %1 names no sample and gives a group's mean or total (%2) and was not read as a sample.",
+         u"%1 rows name no sample and give groups' means or totals, the first row %2 (%3): they were not read as "
+         u"samples."},
+        {RecordRule::session_label, RecordKind::caption,
+         "only a session's label or its date (\"Mon night mid\", \"2020-02-01\") above its runs", "an analysis",
+         u"Row %1 holds only the label of a session or its date (%2) above the analyses under it and was not read as "
+         u"a sample.",
+         u"%1 rows hold only the labels of sessions or their dates above the analyses under them, the first row %2 "
+         u"(%3): they were not read as samples."},
+        {RecordRule::group_title, RecordKind::caption,
+         "one text above records: beside the sample column a text its column gives once (a sentence too), in the "
+         "sample column a name of another shape than the analyses' beside it",
+         "a sample without values (\"S-4\" among \"S-3\" and \"S-5\"), told as a missing value",
+         u"Row %1 holds one text above the records under it (%2, a group's title) and was not read as a sample.",
+         u"%1 rows hold one text above the records under them (groups' titles), the first row %2 (%3): they were not "
+         u"read as samples."},
+    };
+    return rows;
+}
+
+const RecordKindRow& record_kind(RecordRule rule)
+{
+    const std::vector<RecordKindRow>& rows = record_kinds();
+    const auto at = static_cast<std::size_t>(rule);
+    assert(at < rows.size() && rows[at].rule == rule);
+    return rows[at];
+}
+
+QStringList name_words(const QString& name)
+{
+    QStringList words;
+    QString word;
+    const QString folded = casefold(name);
+    for (qsizetype i = 0; i <= folded.size(); ++i) {
+        if (i < folded.size() && (folded[i].isLetterOrNumber() || folded[i] == u'\u03c3')) {
+            word.append(folded[i]);
+            continue;
+        }
+        if (!word.isEmpty()) words.append(word);
+        word.clear();
+    }
+    return words;
+}
+
+namespace {
+
+const QSet<QString>& uncertainty_name_words()
+{
+    static const QSet<QString> words = [] {
+        QSet<QString> out;
+        for (const char16_t* word : uncertainty_words()) out.insert(QString::fromUtf16(word));
+        for (const char16_t* word : uncertainty_label_words()) out.insert(QString::fromUtf16(word));
+        return out;
+    }();
+    return words;
+}
+
+}  // namespace
+
+bool names_uncertainties_of(const QString& name, const QString& above)
+{
+    const QSet<QString>& uncertainty = uncertainty_name_words();
+    const QStringList own = name_words(above);
+    bool said = false;
+    for (const QString& word : name_words(name)) {
+        if (own.contains(word)) continue;
+        if (uncertainty.contains(word)) {
+            said = true;
+            continue;
+        }
+        bool digits = true;
+        for (const QChar c : word) digits = digits && c.isDigit();
+        if (!digits) return false;
+    }
+    return said;
+}
+
+bool says_an_uncertainty(const QString& name)
+{
+    // "3S" of "2002/3S-1", "SEM" of a microscope's spot.
+    static const QSet<QString> weak{QStringLiteral("sd"),  QStringLiteral("se"),  QStringLiteral("std"),
+                                    QStringLiteral("cv"),  QStringLiteral("ci"),  QStringLiteral("dev"),
+                                    QStringLiteral("unc"), QStringLiteral("err"), QStringLiteral("1s"),
+                                    QStringLiteral("2s"),  QStringLiteral("3s"),  QStringLiteral("sem")};
+    const QSet<QString>& uncertainty = uncertainty_name_words();
+    for (const QString& word : name_words(name))
+        if (uncertainty.contains(word) && !weak.contains(word)) return true;
+    return name.contains(QChar(0x00b1));
+}
+
+bool figures_of_an_uncertainty(int compared, int below) { return compared >= 2 && below * 10 >= compared * 9; }
+
+bool counts_its_runs(const QString& label)
+{
+    // "n=6", "(n = 6)", "N=12", "n: 6".
+    static const QRegularExpression runs(QStringLiteral("(^|[^A-Za-z])[nN]\\s*[=:]\\s*[0-9]+"));
+    return runs.match(label).hasMatch();
+}
+
+bool seldom_zero_in_a_water(const QString& variable)
+{
+    static const QSet<QString> seldom{QStringLiteral("Ca"), QStringLiteral("Mg"), QStringLiteral("Na"),
+                                      QStringLiteral("K"), QStringLiteral("Cl")};
+    return seldom.contains(variable);
+}
+
+bool is_a_water_major_ion(const QString& variable)
+{
+    static const QSet<QString> ions{QStringLiteral("Ca"),  QStringLiteral("Mg"),  QStringLiteral("Na"),
+                                    QStringLiteral("K"),   QStringLiteral("Cl"),  QStringLiteral("SO4"),
+                                    QStringLiteral("HCO3"), QStringLiteral("CO3"), QStringLiteral("NO3"),
+                                    QStringLiteral("NO2"), QStringLiteral("F"),   QStringLiteral("Br"),
+                                    QStringLiteral("NH4"), QStringLiteral("PO4")};
+    return ions.contains(variable);
+}
+
+bool names_a_species(const QString& header)
+{
+    static const QSet<QString> symbols = [] {
+        QSet<QString> out;
+        for (const char* symbol : NATURAL_ELEMENT_SYMBOLS) out.insert(QString::fromLatin1(symbol));
+        return out;
+    }();
+    QString text = header.trimmed();
+    while (!text.isEmpty() && (text.back() == u'-' || text.back() == u'+')) text.chop(1);
+    bool figure = false;
+    int elements = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        if (text[i].isDigit()) {
+            figure = true;
+            ++i;
+            continue;
+        }
+        if (!text[i].isUpper()) return false;
+        const QString two = text.mid(i, 2);
+        if (two.size() == 2 && two[1].isLower() && symbols.contains(two)) {
+            i += 2;
+        } else if (symbols.contains(text.mid(i, 1))) {
+            ++i;
+        } else {
+            return false;
+        }
+        ++elements;
+    }
+    return figure && elements >= 2;
+}
+
+}  // namespace varonite::detail

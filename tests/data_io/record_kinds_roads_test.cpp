@@ -1,0 +1,419 @@
+// The table of row and column kinds, on every road: each kind's case beside its
+// neighbours, generated where a table of cases fits (with and without the kind's label or
+// evidence, figures just over and under the rule's bounds, one row and many).
+
+#include "table_roads.h"
+
+#include "core/sample.h"
+#include "data_io/kinds/record_kinds.h"
+#include "qstring_printer.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <set>
+#include <tuple>
+#include <string>
+#include <vector>
+
+using namespace varonite;
+using namespace varonite::testing::table_roads;
+
+namespace {
+
+std::string figure(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4g", value);
+    return text;
+}
+
+qsizetype lines_holding(const FileRoad& road, const QString& words)
+{
+    const QStringList lines = lines_said(road);
+    return std::count_if(lines.begin(), lines.end(), [&](const QString& line) { return line.contains(words); });
+}
+
+// Every road of a table written as a CSV file and as a workbook.
+void on_every_road(const QTemporaryDir& dir, const std::string& stem, const Rows& rows,
+                   const std::function<void(const FileRoad&)>& check)
+{
+    const Files files = write_table(dir, QString::fromStdString(stem), rows);
+    for (const QString& path : {files.csv, files.workbook}) {
+        const std::vector<FileRoad> roads = every_road_of_file(path);
+        ASSERT_FALSE(roads.empty());
+        for (const FileRoad& road : roads) {
+            SCOPED_TRACE(traced(road));
+            check(road);
+        }
+    }
+}
+
+// A water's table of `records` analyses. `row_of(r)` may change a record's cells.
+Rows waters(int records, const std::function<void(int, std::vector<std::string>&)>& row_of = {})
+{
+    Rows rows{{"Sample", "Ca", "Mg", "Na", "K", "Cl", "SO4", "HCO3", "NO3", "CO3"}};
+    for (int r = 0; r < records; ++r) {
+        std::vector<std::string> row{"W-" + std::to_string(r + 1), figure(40.0 + r), figure(12.0 + r % 5),
+                                     figure(30.0 + r % 7), figure(3.1 + r % 3), figure(25.0 + r),
+                                     figure(18.0 + r % 4), figure(200.0 + r), figure(2.5 + r % 3), "0"};
+        if (row_of) row_of(r, row);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+enum { kCa = 1, kMg, kNa, kK, kCl, kSO4, kHCO3, kNO3, kCO3 };
+
+const char* kZeroCode = "The table writes 0 for a value it did not measure";
+
+}  // namespace
+
+// A 0 is a figure unless the file shows otherwise. A water's table shows it in rows of
+// evidence (a 0 under an ion seldom 0 beside figures), two at least, where no other mark
+// stands for a gap in its ions; the code then reaches every row where those rows are a
+// tenth of the records, else only those rows; carbonate below pH 8.3, a reduced water's
+// sulphate, nitrate keep their 0 in a row that measured the others; a 0 given in mg/L and
+// in meq/L is a 0; a column of 0 alone shows nothing.
+TEST(RecordKinds, AZeroIsAFigureUnlessTheFileShowsItsCode)
+{
+    struct Case {
+        std::string what;
+        Rows rows;
+        // Per sample checked: its name, its key, whether its 0 stands as a figure.
+        std::vector<std::tuple<std::string, std::string, bool>> zeros;
+        bool said;
+    };
+    const auto k_zero_in = [](std::set<int> rows) {
+        return [rows](int r, std::vector<std::string>& row) {
+            if (rows.count(r)) {
+                row[kK] = "0";
+                row[kSO4] = "0";
+                row[kNO3] = "0";
+            }
+        };
+    };
+    std::vector<Case> cases;
+    // One reduced water, its K and SO4 0 (and its nitrate): one row is no evidence.
+    cases.push_back({"one reduced water", waters(30, k_zero_in({5})),
+                     {{"W-6", "K", true}, {"W-6", "SO4", true}, {"W-6", "NO3", true}, {"W-1", "CO3", true}},
+                     false});
+    // Two rows of evidence among 30 (under a tenth): the code reaches those rows alone;
+    // the carbonate's 0 of the other waters is theirs.
+    cases.push_back({"two rows of evidence of thirty", waters(30, k_zero_in({5, 17})),
+                     {{"W-6", "K", false}, {"W-18", "NO3", false}, {"W-6", "CO3", false}, {"W-1", "CO3", true}},
+                     true});
+    // Three rows of evidence among 30 (a tenth): the code reaches every row.
+    cases.push_back({"three rows of evidence of thirty", waters(30, k_zero_in({5, 17, 23})),
+                     {{"W-6", "K", false}, {"W-1", "CO3", false}}, true});
+    // The same table with a gap written otherwise: blank nitrate cells, or "n/a".
+    for (const std::string gap : {"", "n/a"})
+        cases.push_back({"three rows of evidence, nitrate's gaps written as '" + gap + "'",
+                         waters(30,
+                                [&](int r, std::vector<std::string>& row) {
+                                    k_zero_in({5, 17, 23})(r, row);
+                                    if (r % 4 == 1) row[kNO3] = gap;
+                                }),
+                         {{"W-6", "K", true}, {"W-6", "SO4", true}, {"W-1", "CO3", true}}, false});
+    // Serpentinite fluids: Ca and Mg 0 in a few rows, the table's gaps blank elsewhere.
+    cases.push_back({"serpentinite fluids beside blank gaps",
+                     waters(30,
+                            [](int r, std::vector<std::string>& row) {
+                                if (r == 3 || r == 9 || r == 15) row[kCa] = row[kMg] = "0";
+                                if (r % 5 == 2) row[kNO3] = "";
+                            }),
+                     {{"W-4", "Ca", true}, {"W-10", "Mg", true}}, false});
+    // A gap written otherwise in one cell of a hundred is a slip; in two, the table's way.
+    for (const int blanks : {1, 2})
+        cases.push_back({std::to_string(blanks) + " blank nitrate cell(s) in a hundred",
+                         waters(100,
+                                [&](int r, std::vector<std::string>& row) {
+                                    k_zero_in({5, 17, 23, 40, 52, 61, 77, 80, 91, 95})(r, row);
+                                    if (r == 2 || (blanks == 2 && r == 3)) row[kNO3] = "";
+                                }),
+                         {{"W-6", "K", blanks == 2}, {"W-1", "CO3", blanks == 2}}, blanks == 1});
+    // A column of 0 alone (an ion a template never gave) shows nothing.
+    cases.push_back({"a column of 0 alone", waters(30, [](int, std::vector<std::string>& row) { row[kK] = "0"; }),
+                     {{"W-1", "K", true}, {"W-1", "CO3", true}}, false});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        on_every_road(dir, "zeros", c.rows, [&](const FileRoad& road) {
+            ASSERT_EQ(road.datasets.size(), 1u);
+            EXPECT_EQ(road.datasets.front().samples.size(), c.rows.size() - 1);
+            for (const auto& [name, key, figure_kept] : c.zeros) {
+                SCOPED_TRACE(name + " " + key);
+                const Sample* sample = sample_named(road.datasets.front(), QString::fromStdString(name));
+                ASSERT_NE(sample, nullptr);
+                if (figure_kept) EXPECT_EQ(stored(*sample, QString::fromStdString(key)), 0.0);
+                else EXPECT_FALSE(stored(*sample, QString::fromStdString(key)).has_value());
+            }
+            EXPECT_EQ(lines_holding(road, QString::fromUtf8(kZeroCode)), c.said ? 1 : 0);
+        });
+    }
+}
+
+// A 0 given both in mg/L and in meq/L is a 0: neither column reads it as the code.
+TEST(RecordKinds, AZeroGivenInTwoUnitsIsAFigure)
+{
+    Rows rows{{"Sample", "Ca (mg/L)", "Ca (meq/L)", "Mg", "Na", "K", "Cl", "SO4", "HCO3"}};
+    for (int r = 1; r <= 30; ++r) {
+        const bool zero = r % 3 == 0;
+        rows.push_back({"W-" + std::to_string(r), zero ? "0" : figure(40.0 + r), zero ? "0" : figure((40.0 + r) / 20.04),
+                        "12", "30", "3", "25", "18", "200"});
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    on_every_road(dir, "twice", rows, [&](const FileRoad& road) {
+        ASSERT_EQ(road.datasets.size(), 1u);
+        const Sample* sample = sample_named(road.datasets.front(), QStringLiteral("W-3"));
+        ASSERT_NE(sample, nullptr);
+        EXPECT_EQ(stored(*sample, QStringLiteral("Ca")), 0.0);
+        EXPECT_EQ(lines_holding(road, QString::fromUtf8(kZeroCode)), 0);
+    });
+}
+
+// A series sorted by its silica with a running number (and R's row numbers before its
+// names) is analyses; a model is told by a parameter stepping evenly and smooth steps.
+TEST(RecordKinds, AModelIsToldByItsParametersAndSmoothStepsNeverByACounter)
+{
+    const std::vector<double> silica{48.2, 49.1, 50.3, 51.8, 52.2, 53.9, 55.1, 56.0, 57.7, 59.2, 61.5, 63.0};
+    const auto lavas = [&](const std::string& first, const std::function<std::string(std::size_t)>& step,
+                           const std::function<double(std::size_t)>& silica_of) {
+        Rows rows{{first, "Sample", "SiO2", "TiO2", "Al2O3", "FeOT", "MgO", "CaO", "Na2O", "K2O"}};
+        for (std::size_t k = 0; k < silica.size(); ++k) {
+            const double s = silica_of(k);
+            const double d = s - 48.0;
+            rows.push_back({step(k), "L-" + std::to_string(k + 1), figure(s), figure(1.8 - 0.05 * d),
+                            figure(15.0 + 0.1 * d), figure(11.0 - 0.35 * d), figure(12.0 - 0.5 * d),
+                            figure(10.0 - 0.4 * d), figure(2.5 + 0.1 * d), figure(0.4 + 0.12 * d)});
+        }
+        return rows;
+    };
+    const auto counter = [](std::size_t k) { return std::to_string(k + 1); };
+    const auto temperature = [](std::size_t k) { return std::to_string(1200 - 10 * static_cast<int>(k)); };
+    const auto sorted = [&](std::size_t k) { return silica[k]; };
+    // Pairs of close analyses far apart: a series put in order jumps unevenly.
+    const std::vector<double> jumping{48.2, 48.4, 50.9, 51.0, 53.8, 54.0, 56.9, 57.1, 60.0, 60.2, 63.3, 63.4};
+    const auto jumps = [&](std::size_t k) { return jumping[k]; };
+    const auto smooth = [](std::size_t k) { return 48.0 + 1.2 * static_cast<double>(k); };
+    struct Case {
+        const char* what;
+        Rows rows;
+        std::size_t samples;
+    };
+    const std::vector<Case> cases{
+        {"lavas sorted by silica, numbered", lavas("No", counter, sorted), silica.size()},
+        {"lavas jumping in silica beside a temperature", lavas("T (C)", temperature, jumps), silica.size()},
+        {"smooth steps beside a counter", lavas("Step", counter, smooth), silica.size()},
+        {"smooth steps beside a temperature", lavas("T (C)", temperature, smooth), 0}};
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        on_every_road(dir, "model_" + std::to_string(++n), c.rows, [&](const FileRoad& road) {
+            EXPECT_EQ(static_cast<std::size_t>(sample_names_of(road).size()), c.samples);
+            EXPECT_EQ(lines_holding(road, QStringLiteral("a model's output")), c.samples == 0 ? 1 : 0);
+        });
+    }
+    // R's write.table: its row numbers stand before the names, one field short of the
+    // records in the header line.
+    QString text = QStringLiteral("\"Sample\" \"SiO2\" \"TiO2\" \"Al2O3\" \"FeOT\" \"MgO\" \"CaO\" \"Na2O\" \"K2O\"\n");
+    const Rows numbered = lavas("No", counter, sorted);
+    for (std::size_t r = 1; r < numbered.size(); ++r) {
+        QStringList fields{QStringLiteral("\"%1\"").arg(r), QStringLiteral("\"%1\"").arg(QString::fromStdString(numbered[r][1]))};
+        for (std::size_t c = 2; c < numbered[r].size(); ++c) fields.append(QString::fromStdString(numbered[r][c]));
+        text += fields.join(u' ') + u'\n';
+    }
+    const QString path = dir.filePath(QStringLiteral("written_by_r.csv"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text.toUtf8());
+    file.close();
+    for (const FileRoad& road : every_road_of_file(path)) {
+        SCOPED_TRACE(traced(road));
+        EXPECT_EQ(static_cast<std::size_t>(sample_names_of(road).size()), silica.size());
+    }
+}
+
+// A standard's measured mean of n runs is the laboratory's analysis of it; its 1σ row
+// and its published values are not. With the mean's count in its name or in a label
+// column beside the material's name; one material and three.
+TEST(RecordKinds, AStandardsMeasuredMeanIsTheAnalysisItsPublishedValuesAndDeviationAreNot)
+{
+    const std::vector<std::pair<std::string, std::vector<double>>> materials{
+        {"BHVO-2", {49.9, 2.73, 13.5, 11.07, 7.23, 11.4, 2.22, 0.52}},
+        {"BCR-2", {54.1, 2.26, 13.5, 12.4, 3.59, 7.12, 3.16, 1.79}},
+        {"AGV-2", {59.3, 1.05, 16.9, 6.1, 1.79, 5.2, 4.19, 2.88}}};
+    const std::vector<std::string> oxides{"SiO2", "TiO2", "Al2O3", "FeOT", "MgO", "CaO", "Na2O", "K2O"};
+    for (const std::size_t count : {std::size_t{1}, materials.size()})
+        for (const bool label_column : {false, true})
+            for (const std::string published : {"Published", "Preferred", "GeoReM"}) {
+                SCOPED_TRACE(std::to_string(count) + (label_column ? " labelled beside" : " named") + ", " + published);
+                Rows rows{{"Sample"}};
+                if (label_column) rows[0].push_back("Label");
+                rows[0].insert(rows[0].end(), oxides.begin(), oxides.end());
+                std::vector<std::string> expected;
+                for (std::size_t m = 0; m < count; ++m) {
+                    const auto& [name, values] = materials[m];
+                    const auto row = [&](const std::string& first, const std::string& label, double factor) {
+                        std::vector<std::string> out{first};
+                        if (label_column) out.push_back(label);
+                        for (const double v : values) out.push_back(figure(v * factor));
+                        rows.push_back(out);
+                    };
+                    row(label_column ? name : name + " (n=6)", "Mean (n=6)", 1.004);
+                    row(label_column ? "" : "1σ", "1σ", 0.01);
+                    row(label_column ? "" : published, published, 1.0);
+                    expected.push_back(label_column ? name : name + " (n=6)");
+                }
+                QTemporaryDir dir;
+                ASSERT_TRUE(dir.isValid());
+                on_every_road(dir, "standards", rows, [&](const FileRoad& road) {
+                    QStringList names;
+                    for (const std::string& name : expected) names.append(QString::fromStdString(name));
+                    EXPECT_EQ(sample_names_of(road), names);
+                });
+            }
+}
+
+// A turned table's run averages each followed by its "1σ StDev": every deviation is one
+// by its name, also where a trace element near its limit spreads past half its mean. Its
+// neighbour: a sample named "SD-1" beside "B-1", with figures of their size, is a sample.
+TEST(RecordKinds, AnUncertaintyIsOneByItsNameWhateverItsFigures)
+{
+    Rows turned{{"Element"}};
+    for (int run = 1; run <= 4; ++run) {
+        turned[0].push_back("Run " + std::to_string(run));
+        turned[0].push_back("1σ StDev");
+    }
+    const std::vector<std::pair<std::string, double>> elements{{"Ba", 7.83}, {"Nb", 11.01}, {"La", 20.1},
+                                                               {"Ce", 45.2}, {"Nd", 24.3}, {"Sm", 5.9}};
+    for (const auto& [element, mean] : elements) {
+        std::vector<std::string> row{element};
+        for (int run = 1; run <= 4; ++run) {
+            row.push_back(figure(mean * (1.0 + 0.01 * run)));
+            // The first run's Ba and Nb spread past half their mean.
+            const bool wide = run == 1 && (element == "Ba" || element == "Nb");
+            row.push_back(figure(mean * (wide ? 0.55 : 0.05)));
+        }
+        turned.push_back(row);
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    on_every_road(dir, "runs", turned, [&](const FileRoad& road) {
+        EXPECT_EQ(sample_names_of(road).size(), 4);
+        EXPECT_EQ(lines_holding(road, QStringLiteral("4 rows give the uncertainties")), 1);
+    });
+    const Rows named{{"Sample", "SiO2", "TiO2", "Al2O3", "MgO", "CaO"},
+                     {"B-1", "50.1", "1.9", "14.2", "7.1", "11.2"},
+                     {"SD-1", "49.8", "1.8", "14.5", "6.9", "11.0"},
+                     {"B-2", "51.0", "1.7", "14.0", "6.5", "10.8"},
+                     {"SD-2", "50.4", "1.9", "14.1", "7.0", "11.1"}};
+    on_every_road(dir, "codes", named, [&](const FileRoad& road) {
+        EXPECT_EQ(sample_names_of(road).size(), 4);
+    });
+}
+
+// A river survey writes `""` for what it did not measure: its records of a site, its
+// river and its place and nothing else, among the analyses and after the last one, are no
+// samples, said once; a record with one figure among its `""` is one.
+TEST(RecordKinds, ARecordOfTheFilesMarkOfNoValueAloneIsNoSample)
+{
+    Rows rows{{"Site", "River", "Lat", "Long", "Ba", "Ca", "Mg", "Sr"}};
+    const auto site = [&](const std::string& name, std::vector<std::string> chemistry) {
+        std::vector<std::string> row{name, "Clarence River", "-28.6", "152.3"};
+        row.insert(row.end(), chemistry.begin(), chemistry.end());
+        rows.push_back(row);
+    };
+    for (int k = 1; k <= 6; ++k) site("S" + std::to_string(k), {figure(0.02 * k), figure(3.0 * k), figure(1.1 * k), "0.03"});
+    site("Dry A", {"\"\"", "\"\"", "\"\"", "\"\""});
+    site("S7", {"0.05", "\"\"", "2.2", "0.04"});
+    site("Dry B", {"\"\"", "\"\"", "\"\"", "\"\""});
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    on_every_road(dir, "rivers", rows, [&](const FileRoad& road) {
+        const QStringList names = sample_names_of(road);
+        EXPECT_EQ(names.size(), 7);
+        EXPECT_FALSE(names.contains(QStringLiteral("Dry A")));
+        EXPECT_FALSE(names.contains(QStringLiteral("Dry B")));
+        EXPECT_TRUE(names.contains(QStringLiteral("S7")));
+        EXPECT_EQ(lines_holding(road, QStringLiteral("give no measured value")), 1);
+    });
+}
+
+// A group's caption written as a sentence in the column beside the names is told once, as
+// a caption, never as a sample that lacks its name; a short one too.
+TEST(RecordKinds, AGroupsCaptionIsToldOnceAsACaption)
+{
+    Rows rows{{"No.", "Sample", "SiO2", "TiO2", "Al2O3", "MgO"}};
+    int n = 0;
+    for (const std::string caption :
+         {"Group-1 basalts from Keping, Gudongshan and Central Tarim Uplift (CTU) -290 Ma", "Diabase dikes-270Ma"}) {
+        rows.push_back({caption, "", "", "", "", ""});
+        for (int k = 0; k < 4; ++k, ++n)
+            rows.push_back({std::to_string(n + 1), "T-" + std::to_string(n + 1), figure(48.0 + n * 0.3), figure(2.1),
+                            figure(14.0 + 0.1 * n), figure(7.0 - 0.1 * n)});
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    on_every_road(dir, "captions", rows, [&](const FileRoad& road) {
+        EXPECT_EQ(sample_names_of(road).size(), 8);
+        EXPECT_EQ(lines_holding(road, QStringLiteral("groups' titles")), 1);
+        EXPECT_EQ(lines_holding(road, QStringLiteral("missing sample name")), 0);
+    });
+}
+
+// The table of kinds: one row a rule, in the rule's order, each with its evidence, what
+// the line is otherwise, and words for one row and for several.
+TEST(RecordKinds, TheTableGivesEveryRuleItsKindAndWords)
+{
+    const std::vector<detail::RecordKindRow>& rows = detail::record_kinds();
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(detail::RecordRule::count));
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(static_cast<std::size_t>(rows[k].rule), k);
+        EXPECT_NE(rows[k].kind, detail::RecordKind::analysis);
+        EXPECT_GT(std::string(rows[k].evidence).size(), 10u);
+        EXPECT_GT(std::string(rows[k].otherwise).size(), 5u);
+        EXPECT_TRUE(QString::fromUtf16(rows[k].one).contains(QStringLiteral("%2")));
+        EXPECT_TRUE(QString::fromUtf16(rows[k].many).contains(QStringLiteral("%3")));
+    }
+}
+
+// A catchment's year of fluxes after each site's months ("Annual") is a statistic, after
+// each site and after the last; one "Annual" among the analyses that sums nothing above it
+// is a sample's name (a lone statistic's mark among analyses names one).
+TEST(RecordKinds, AnAnnualRowAfterEachSitesMonthsIsAStatistic)
+{
+    const auto catchment = [](int sites) {
+        Rows rows{{"Sample", "Ca", "Mg", "Na", "K", "Cl", "SO4", "HCO3"}};
+        for (int site = 1; site <= sites; ++site) {
+            for (int month = 1; month <= 12; ++month)
+                rows.push_back({"C" + std::to_string(site) + "-" + std::to_string(month), figure(10.0 + month),
+                                figure(3.0 + month % 3), figure(8.0 + month % 4), "1.2", figure(9.0 + month),
+                                figure(5.0 + month % 2), figure(40.0 + month)});
+            rows.push_back({"Annual", "150", "40", "120", "14", "180", "66", "560"});
+        }
+        return rows;
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const int sites : {1, 3}) {
+        SCOPED_TRACE(sites);
+        on_every_road(dir, "catchment_" + std::to_string(sites), catchment(sites), [&](const FileRoad& road) {
+            const QStringList names = sample_names_of(road);
+            EXPECT_EQ(names.size(), 12 * sites);
+            EXPECT_FALSE(std::any_of(names.begin(), names.end(),
+                                     [](const QString& name) { return name.startsWith(QStringLiteral("Annual")); }));
+        });
+    }
+}
