@@ -591,6 +591,96 @@ void DatasetBuilder::judge_major_oxides()
     warn(oxides_give_way_words(shown, judgment.median, mark, others, judgment.other_median));
 }
 
+
+namespace {
+
+// The method a header names after an element's symbol and a separator ("AR" of "La.AR",
+// "ICP" of "Yb_ICP"), upper-cased; empty where it names none.
+QString method_after_symbol(const QString& header, const QString& symbol)
+{
+    const QString text = header.trimmed();
+    if (!text.startsWith(symbol) || text.size() < symbol.size() + 2) return {};
+    const QChar separator = text[symbol.size()];
+    if (separator != u'.' && separator != u'_' && separator != u' ' && separator != u'-') return {};
+    const QString method = text.mid(symbol.size() + 1).trimmed();
+    if (method.isEmpty() || !std::all_of(method.begin(), method.end(), [](QChar c) { return c.isLetter(); })) return {};
+    return method.toUpper();
+}
+
+}  // namespace
+
+void DatasetBuilder::keep_other_method_rare_earths_apart()
+{
+    static const QStringList rare_earths{QStringLiteral("La"), QStringLiteral("Ce"), QStringLiteral("Pr"),
+                                         QStringLiteral("Nd"), QStringLiteral("Sm"), QStringLiteral("Eu"),
+                                         QStringLiteral("Gd"), QStringLiteral("Tb"), QStringLiteral("Dy"),
+                                         QStringLiteral("Ho"), QStringLiteral("Er"), QStringLiteral("Tm"),
+                                         QStringLiteral("Yb"), QStringLiteral("Lu")};
+    // Each rare earth's columns with the method each names, and the methods in the order
+    // the columns first give them, with how many of the rare earths each gives.
+    std::vector<std::pair<QString, std::vector<std::pair<QString, QString>>>> columns;
+    std::vector<std::pair<QString, int>> methods;
+    for (const QString& element : rare_earths) {
+        const auto first = _column_map.chemistry.find(element);
+        if (first == _column_map.chemistry.end()) continue;
+        QStringList headers{first->second};
+        if (const auto more = _column_map.chemistry_alternatives.find(element); more != _column_map.chemistry_alternatives.end())
+            headers += more->second;
+        std::vector<std::pair<QString, QString>> named;
+        QStringList counted;
+        for (const QString& header : headers) {
+            const QString method = method_after_symbol(shown_header(header), element);
+            // A column of no method leaves the element as it is read.
+            if (method.isEmpty()) return;
+            named.emplace_back(header, method);
+            if (counted.contains(method)) continue;
+            counted.append(method);
+            const auto known = std::find_if(methods.begin(), methods.end(), [&](const auto& m) { return m.first == method; });
+            if (known == methods.end()) methods.emplace_back(method, 1);
+            else ++known->second;
+        }
+        columns.emplace_back(element, std::move(named));
+    }
+    if (methods.size() < 2) return;
+    const QString chosen =
+        std::max_element(methods.begin(), methods.end(), [](const auto& a, const auto& b) { return a.second < b.second; })->first;
+    QStringList kept;
+    QStringList gaps;
+    for (const auto& [element, named] : columns) {
+        QStringList own;
+        for (const auto& [header, method] : named) {
+            if (method == chosen) {
+                own.append(header);
+                continue;
+            }
+            _oxide_apart_names.insert_or_assign(header, shown_header(header));
+            _element_headers.remove(header);
+            kept.append(quoted_text(shown_header(header)));
+        }
+        if (own.isEmpty()) {
+            _column_map.chemistry.erase(element);
+            _column_map.chemistry_alternatives.erase(element);
+            gaps.append(element);
+            continue;
+        }
+        _column_map.chemistry.insert_or_assign(element, own.front());
+        if (own.size() > 1) _column_map.chemistry_alternatives.insert_or_assign(element, own.mid(1));
+        else _column_map.chemistry_alternatives.erase(element);
+    }
+    if (kept.isEmpty()) return;
+    constexpr qsizetype kNamed = 6;
+    const QString listed =
+        kept.mid(0, kNamed).join(QStringLiteral(", ")) + (kept.size() > kNamed ? QStringLiteral(", \u2026") : QString());
+    QString sentence = QStringLiteral("The rare earths are given by more than one method: each sample's pattern is read "
+                                      "from the columns of %1, and those of the others were kept under their own "
+                                      "headers (%2).")
+                           .arg(quoted_text(chosen), listed);
+    if (!gaps.isEmpty())
+        sentence += QStringLiteral(" %1 of no column of %2 is left out of the pattern, never taken from another method.")
+                        .arg(gaps.join(QStringLiteral(", ")), quoted_text(chosen));
+    warn(sentence);
+}
+
 }  // namespace detail
 
 }  // namespace varonite
