@@ -215,13 +215,22 @@ std::optional<LongTablePivot> pivot_long_table(const CellTable& table, const Lon
     const auto fraction_of = [&](std::size_t row) {
         return fraction >= 0 ? trim_text(table.cell(row, fraction, keys[fraction])) : QString();
     };
+    // The fraction measured ("Dissolved", "Total") is part of what was measured: two
+    // fractions of one element are two columns, kept apart as a wide table's are. A
+    // fraction the header would not read so ("Filtered field and/or lab" after "Calcium,
+    // water, filtered") leaves the parameter as its name gives it.
+    QHash<QString, QString> with_fraction;
     const auto parameter_of = [&](std::size_t row) {
-        QString parameter = trim_text(table.cell(row, analyte, keys[analyte]));
-        // The fraction measured ("Dissolved", "Total") is part of what was measured: two
-        // fractions of one element are two columns, kept apart as a wide table's are.
-        if (const QString part = fraction_of(row); !part.isEmpty() && !reads_as_missing_value(part) && !parameter.isEmpty())
-            parameter += u' ' + part;
-        return parameter;
+        const QString parameter = trim_text(table.cell(row, analyte, keys[analyte]));
+        const QString part = fraction_of(row);
+        if (part.isEmpty() || reads_as_missing_value(part) || parameter.isEmpty()) return parameter;
+        const QString joined = parameter + u' ' + part;
+        auto known = with_fraction.constFind(joined);
+        if (known == with_fraction.constEnd()) {
+            const bool read = !long_table_chemistry({joined}).isEmpty() || long_table_chemistry({parameter}).isEmpty();
+            known = with_fraction.insert(joined, read ? joined : parameter);
+        }
+        return *known;
     };
     // The unit each parameter's lines give. An agency leaves the unit cell of a result
     // below its limit empty, where the parameter's other lines give its unit ("ug/L"):
