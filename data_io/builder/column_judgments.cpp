@@ -681,6 +681,51 @@ void DatasetBuilder::keep_other_method_rare_earths_apart()
     warn(sentence);
 }
 
+void DatasetBuilder::read_unit_columns()
+{
+    const QStringList& keys = _table.keys();
+    QHash<QString, QString> by_key;
+    QStringList variable_headers;
+    for (const auto& [canonical, header] : _column_map.chemistry) variable_headers.append(header);
+    for (const auto& [canonical, headers] : _column_map.chemistry_alternatives) variable_headers += headers;
+    for (const QString& header : variable_headers) by_key.insert(normalize_column(shown_header(header)), header);
+    for (auto element = _element_headers.constBegin(); element != _element_headers.constEnd(); ++element)
+        if (!element->unit) by_key.insert(normalize_column(shown_header(element.key())), element.key());
+    if (by_key.isEmpty()) return;
+    for (qsizetype k = 0; k < keys.size(); ++k) {
+        const QString key = normalize_column(shown_header(keys[k]));
+        // "Unit Zn", "Units Zn", "Unit of Zn", "Zn unit", "Zn_units".
+        QString named;
+        for (const QString& word : {QStringLiteral("unitsof"), QStringLiteral("unitof"), QStringLiteral("units"),
+                                    QStringLiteral("unit")}) {
+            if (key.startsWith(word) && key.size() > word.size()) named = key.mid(word.size());
+            else if (key.endsWith(word) && key.size() > word.size()) named = key.left(key.size() - word.size());
+            if (!named.isEmpty()) break;
+        }
+        if (named.isEmpty()) continue;
+        const auto variable = by_key.constFind(named);
+        if (variable == by_key.constEnd()) continue;
+        const QString& header = *variable;
+        if (_row_units.find(header) != _row_units.end() || _element_row_units.find(header) != _element_row_units.end()
+            || unit_of_unit_form(header))
+            continue;
+        // One unit on every row that gives one, and nothing else.
+        QString unit;
+        bool one = true;
+        for (std::size_t row = 0; row < _table.size() && one; ++row) {
+            const QString text = trim_text(_table.cell(row, static_cast<int>(k), keys[k]));
+            if (text.isEmpty()) continue;
+            if (!reads_as_unit(text) || (!unit.isEmpty() && text != unit)) one = false;
+            else unit = text;
+        }
+        if (!one || unit.isEmpty()) continue;
+        if (_element_headers.contains(header)) _element_row_units.insert_or_assign(header, unit);
+        else _row_units.insert_or_assign(header, unit);
+        warn(QStringLiteral("Column %1 gives the unit of column %2 on every row (%3): its figures were read in it.")
+                 .arg(quoted_text(shown_header(keys[k])), quoted_text(shown_header(header)), unit));
+    }
+}
+
 }  // namespace detail
 
 }  // namespace varonite

@@ -326,6 +326,7 @@ bool DatasetBuilder::choose_identifier()
         warn(long_table_warning(*long_table));
     find_element_columns();
     read_units_row();
+    read_unit_columns();
     keep_normalised_columns_apart();
     keep_other_method_rare_earths_apart();
     read_note_units();

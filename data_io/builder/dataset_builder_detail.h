@@ -330,6 +330,10 @@ private:
     // "Ca"), header -> unit: the same row find_head_rows later passes over. A header's
     // own unit form comes first.
     void read_units_row();
+    // A column that gives one variable's unit beside it ("Unit Zn" beside "Zn", "Zn
+    // unit"), the same unit on every row: the variable's figures are in it, as a units
+    // row's are. Said once for each such column.
+    void read_unit_columns();
     // The variables' columns whose units row says they are divided by a reference
     // ("chondrite-normalized", "/CI"), header -> its words; and a trace element's such
     // column kept apart under its header with "(normalised)", said once.
