@@ -452,6 +452,7 @@ ColumnMap detect_columns_listing(const QStringList& columns, bool sample_headers
     table.several = true;
     table.water = true;
     table.alkalinity = gives("HCO3") || gives("CO3");
+    table.anion_block = gives("NO3") && gives("Cl") && gives("SO4");
     for (qsizetype c = 0; c < columns.size(); ++c)
         if (columns[c].size() <= 3
             && judged(rules().bare_fluorine, HeaderEvidence{trimmed(columns[c]), {}, std::nullopt}, table)
