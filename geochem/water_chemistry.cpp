@@ -176,16 +176,26 @@ std::optional<WaterIonSums> read_ion_sums(const Sample& sample, const WaterIonIn
     };
     double na = 0, ca = 0, mg = 0, cl = 0, so4 = 0, hco3 = 0;
     double* const required_values[] = {&na, &ca, &mg, &cl, &so4, &hco3};
+    // Sodium and potassium given as one figure stand for the sodium a sample lacks.
+    bool combined_sodium = config.sodium_column == SODIUM_PLUS_POTASSIUM;
     for (std::size_t i = 0; i < std::size(required); ++i) {
         const QString& key = required[i].species.key;
-        const double value = value_of(i, required[i].column);
+        const QString* column = &required[i].column;
+        double value = value_of(i, *column);
+        if (i == 0 && !std::isfinite(value) && !combined_sodium) {
+            if (const double both = value_of(9, SODIUM_PLUS_POTASSIUM); std::isfinite(both)) {
+                value = both;
+                column = &SODIUM_PLUS_POTASSIUM;
+                combined_sodium = true;
+            }
+        }
         if (!std::isfinite(value)) {
             const QString& label = (alkalinity && &required[i].species == &hco3_s) ? alkalinity_label : key;
-            if (warning) *warning = missing(sample, diagram, label, required[i].column);
+            if (warning) *warning = missing(sample, diagram, label, *column);
             return std::nullopt;
         }
         if (value < 0.0) {
-            if (warning) *warning = negative(sample, diagram, key, required[i].column);
+            if (warning) *warning = negative(sample, diagram, key, *column);
             return std::nullopt;
         }
         *required_values[i] = value;
@@ -205,6 +215,8 @@ std::optional<WaterIonSums> read_ion_sums(const Sample& sample, const WaterIonIn
     double* const optional_values[] = {&k, &co3, &f};
     for (std::size_t i = 0; i < std::size(optional_ions); ++i) {
         if (!optional_ions[i].read) continue;
+        // Potassium is in the figure already.
+        if (i == 0 && combined_sodium) continue;
         const QString& key = optional_ions[i].species.key;
         const double value = value_of(std::size(required) + i, optional_ions[i].column);
         if (!std::isfinite(value)) {
@@ -342,6 +354,28 @@ StiffAnalysisResult stiff_analysis(const Sample& sample, const StiffConfig& conf
     const std::optional<detail::WaterIonSums> sums =
         detail::water_ion_sums(sample, config, warning);
     return stiff_result(sample, sums, warning);
+}
+
+std::size_t samples_taking_combined_sodium(const std::vector<SamplePtr>& samples, const WaterIonInputs& inputs)
+{
+    if (inputs.sodium_column == SODIUM_PLUS_POTASSIUM) return samples.size();
+    std::size_t taking = 0;
+    for (const SamplePtr& sample : samples) {
+        if (!sample) continue;
+        const std::optional<double> sodium = sample->value(inputs.sodium_column);
+        if (sodium && std::isfinite(*sodium)) continue;
+        const std::optional<double> both = sample->value(SODIUM_PLUS_POTASSIUM);
+        if (both && std::isfinite(*both)) ++taking;
+    }
+    return taking;
+}
+
+QString combined_sodium_note(std::size_t samples)
+{
+    if (samples == 0) return {};
+    return QStringLiteral("%1 sample(s) give sodium and potassium as one figure (Na + K): it is read as their sodium, "
+                          "with K at 0.")
+        .arg(samples);
 }
 
 StiffAnalyzer::StiffAnalyzer(const StiffConfig& config) : _reader(config) {}

@@ -60,6 +60,12 @@ struct WaterIonInputs {
     bool operator==(const WaterIonInputs&) const = default;
 };
 
+// The variable of sodium and potassium given as one figure ("Na + K", "KNa" of a brine
+// database or an older water analysis), read as sodium: a sample whose sodium column
+// gives no value and that holds this figure takes it as its sodium, with potassium at 0,
+// so that its Na + K is that figure.
+inline const QString SODIUM_PLUS_POTASSIUM = QStringLiteral("Na+K");
+
 // One ion column of WaterIonInputs: the species it holds (a key of water_ion_keys()),
 // the key the configurations are stored under and the member that names the column.
 struct WaterIonColumn {
@@ -118,6 +124,12 @@ double alkalinity_as_caco3_to_meq_l(double value);
 
 StiffAnalysisResult stiff_analysis(const Sample& sample, const StiffConfig& config);
 
+// How many of the samples take sodium and potassium given as one figure for their
+// sodium (SODIUM_PLUS_POTASSIUM): the pages say so, as that figure is their Na + K.
+std::size_t samples_taking_combined_sodium(const std::vector<SamplePtr>& samples, const WaterIonInputs& inputs);
+// The page's words for them, or nothing where no sample does.
+QString combined_sodium_note(std::size_t samples);
+
 namespace detail {
 
 // One sample's ion groups and totals in meq/L (the error in percent).
@@ -156,7 +168,7 @@ public:
 private:
     const WaterIonInputs& _settings;
     QStringView _diagram;  // a literal: outlives the reader
-    std::array<std::size_t, 9> _positions{};
+    std::array<std::size_t, 10> _positions{};
 };
 
 }  // namespace detail

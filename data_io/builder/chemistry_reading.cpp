@@ -135,6 +135,35 @@ SettledReading DatasetBuilder::read_value(std::size_t row, const QString& raw, i
     return settled;
 }
 
+bool DatasetBuilder::read_laboratory_code_cell(RowWork& work, std::size_t row, const QString& raw, int column,
+                                               const ColumnNet& net, SettledReading& settled)
+{
+    const std::optional<LaboratoryCodeReading> code = read_laboratory_code(raw);
+    if (!code) return false;
+    if (!code->figure.isEmpty()) {
+        if (code->meaning == LaboratoryCodeMeaning::below_limit) {
+            // Not detected at the figure given: the figure is the limit, and the cell a
+            // below-detection value, told as those are.
+            SettledReading limit = read_value(row, QStringLiteral("<") + code->figure, column, net);
+            if (!limit.reading.record) return false;
+            limit.reading.record->raw_text = trimmed(raw);
+            settled = std::move(limit);
+            return true;
+        }
+        if (code->meaning != LaboratoryCodeMeaning::over_range) {
+            SettledReading figure = read_value(row, code->figure, column, net);
+            if (std::isnan(figure.reading.number) || figure.reading.record) return false;
+            settled = std::move(figure);
+        }
+    }
+    RowWork::LaboratoryCodes& counts = work.laboratory_codes[column];
+    const auto meaning = static_cast<std::size_t>(code->meaning);
+    ++counts.cells[meaning];
+    if (counts.codes[meaning].size() < 3 && !counts.codes[meaning].contains(code->code))
+        counts.codes[meaning].append(code->code);
+    return true;
+}
+
 std::optional<QString> DatasetBuilder::figure_in_its_columns_unit(const QString& raw, int column, bool* other_unit) const
 {
     if (column < 0 || _header_unit_at.isEmpty()) return std::nullopt;
@@ -445,6 +474,9 @@ void DatasetBuilder::read_chemistry(RowWork& work, std::size_t row, std::int64_t
             if (chemistry.extra_slot >= 0) extra_at(sample, chemistry.extra_slot) = raw;
             continue;
         }
+        const bool coded = !raw.isEmpty() && std::isnan(reading.number) && !reading.record && !settled.refused
+                           && !reading.ambiguous
+                           && read_laboratory_code_cell(work, row, raw, chemistry.index, chemistry.net, settled);
         convert_record(chemistry.unit, reading.record);
         const double value = in_variable_unit(chemistry.unit, reading.number);
         work.step_values[c] = value;
@@ -463,7 +495,7 @@ void DatasetBuilder::read_chemistry(RowWork& work, std::size_t row, std::int64_t
         if (chemistry.extra_slot >= 0) extra_at(sample, chemistry.extra_slot) = raw;
         if (reading.record) {
             count_censored(work, sample, chemistry.canonical, *reading.record, chemistry.column);
-        } else if (!raw.isEmpty() && std::isnan(value)
+        } else if (!raw.isEmpty() && std::isnan(value) && !coded
                    && writes_warning(work, chemistry_warning(c), row, unread_text(raw, settled),
                                      settled.refused ? FindingCode::ImpossibleRefused : FindingCode::InvalidValue)) {
             work.warnings->push_back(
@@ -577,6 +609,7 @@ void DatasetBuilder::read_chemistry_of_columns(RowWork& work, std::size_t row, s
     std::optional<ParsedCensoredValue> record;
     std::optional<ParsedCensoredValue> limit_record;
     SettledReading first_reading;
+    bool first_coded = false;  // the first text is a laboratory's code, told by its column
     bool converted_value = false;  // converted from another unit, and no below-detection substitute
     for (std::size_t s = 0; s < sources; ++s) {
         const QString& column = s == 0 ? chemistry.column : chemistry.alternatives[s - 1].column;
@@ -611,6 +644,8 @@ void DatasetBuilder::read_chemistry_of_columns(RowWork& work, std::size_t row, s
             ++work.missing_codes[c];
             continue;
         }
+        const bool coded = std::isnan(reading.reading.number) && !reading.reading.record && !reading.refused
+                           && !reading.reading.ambiguous && read_laboratory_code_cell(work, row, raw, index, net, reading);
         if (reading.reading.record) {
             if (first_limit) continue;
             first_limit = s;
@@ -625,6 +660,7 @@ void DatasetBuilder::read_chemistry_of_columns(RowWork& work, std::size_t row, s
             chosen_raw = std::move(raw);
         } else if (!first_text) {
             first_text = s;
+            first_coded = coded;
             first_raw = std::move(raw);
             first_reading = std::move(reading);
         }
@@ -653,7 +689,7 @@ void DatasetBuilder::read_chemistry_of_columns(RowWork& work, std::size_t row, s
     const QString& column = *chosen == 0 ? chemistry.column : chemistry.alternatives[*chosen - 1].column;
     if (record) {
         count_censored(work, sample, chemistry.canonical, *record, column);
-    } else if (std::isnan(value)
+    } else if (std::isnan(value) && !(first_coded && *chosen == *first_text)
                && writes_warning(work, chemistry_warning(c), row, unread_text(chosen_raw, first_reading),
                                  first_reading.refused ? FindingCode::ImpossibleRefused : FindingCode::InvalidValue)) {
         const ColumnNet& net = *chosen == 0 ? chemistry.net : chemistry.alternatives[*chosen - 1].net;
@@ -760,6 +796,13 @@ void DatasetBuilder::read_other_columns(RowWork& work, std::size_t row, std::int
         if (std::isnan(value) && !read) {
             static const ColumnNet unjudged;
             SettledReading reading = read_value(row, raw, _other_columns[k].second, unjudged);
+            // Only a column of chemistry holds a laboratory's codes: a well named "#12"
+            // is a name.
+            if (!raw.isEmpty() && std::isnan(reading.reading.number) && !reading.reading.record && !reading.refused
+                && !reading.reading.ambiguous
+                && std::binary_search(_chemistry_positions.begin(), _chemistry_positions.end(),
+                                      _other_columns[k].second))
+                read_laboratory_code_cell(work, row, raw, _other_columns[k].second, unjudged, reading);
             convert_record(unit, reading.reading.record);
             value = in_variable_unit(unit, reading.reading.number);
             // A figure written with another unit than its header's is not read: said as

@@ -591,6 +591,141 @@ void DatasetBuilder::judge_major_oxides()
     warn(oxides_give_way_words(shown, judgment.median, mark, others, judgment.other_median));
 }
 
+
+namespace {
+
+// The method a header names after an element's symbol and a separator ("AR" of "La.AR",
+// "ICP" of "Yb_ICP"), upper-cased; empty where it names none.
+QString method_after_symbol(const QString& header, const QString& symbol)
+{
+    const QString text = header.trimmed();
+    if (!text.startsWith(symbol) || text.size() < symbol.size() + 2) return {};
+    const QChar separator = text[symbol.size()];
+    if (separator != u'.' && separator != u'_' && separator != u' ' && separator != u'-') return {};
+    const QString method = text.mid(symbol.size() + 1).trimmed();
+    if (method.isEmpty() || !std::all_of(method.begin(), method.end(), [](QChar c) { return c.isLetter(); })) return {};
+    return method.toUpper();
+}
+
+}  // namespace
+
+void DatasetBuilder::keep_other_method_rare_earths_apart()
+{
+    static const QStringList rare_earths{QStringLiteral("La"), QStringLiteral("Ce"), QStringLiteral("Pr"),
+                                         QStringLiteral("Nd"), QStringLiteral("Sm"), QStringLiteral("Eu"),
+                                         QStringLiteral("Gd"), QStringLiteral("Tb"), QStringLiteral("Dy"),
+                                         QStringLiteral("Ho"), QStringLiteral("Er"), QStringLiteral("Tm"),
+                                         QStringLiteral("Yb"), QStringLiteral("Lu")};
+    // Each rare earth's columns with the method each names, and the methods in the order
+    // the columns first give them, with how many of the rare earths each gives.
+    std::vector<std::pair<QString, std::vector<std::pair<QString, QString>>>> columns;
+    std::vector<std::pair<QString, int>> methods;
+    for (const QString& element : rare_earths) {
+        const auto first = _column_map.chemistry.find(element);
+        if (first == _column_map.chemistry.end()) continue;
+        QStringList headers{first->second};
+        if (const auto more = _column_map.chemistry_alternatives.find(element); more != _column_map.chemistry_alternatives.end())
+            headers += more->second;
+        std::vector<std::pair<QString, QString>> named;
+        QStringList counted;
+        for (const QString& header : headers) {
+            const QString method = method_after_symbol(shown_header(header), element);
+            // A column of no method leaves the element as it is read.
+            if (method.isEmpty()) return;
+            named.emplace_back(header, method);
+            if (counted.contains(method)) continue;
+            counted.append(method);
+            const auto known = std::find_if(methods.begin(), methods.end(), [&](const auto& m) { return m.first == method; });
+            if (known == methods.end()) methods.emplace_back(method, 1);
+            else ++known->second;
+        }
+        columns.emplace_back(element, std::move(named));
+    }
+    if (methods.size() < 2) return;
+    const QString chosen =
+        std::max_element(methods.begin(), methods.end(), [](const auto& a, const auto& b) { return a.second < b.second; })->first;
+    QStringList kept;
+    QStringList gaps;
+    for (const auto& [element, named] : columns) {
+        QStringList own;
+        for (const auto& [header, method] : named) {
+            if (method == chosen) {
+                own.append(header);
+                continue;
+            }
+            _oxide_apart_names.insert_or_assign(header, shown_header(header));
+            _element_headers.remove(header);
+            kept.append(quoted_text(shown_header(header)));
+        }
+        if (own.isEmpty()) {
+            _column_map.chemistry.erase(element);
+            _column_map.chemistry_alternatives.erase(element);
+            gaps.append(element);
+            continue;
+        }
+        _column_map.chemistry.insert_or_assign(element, own.front());
+        if (own.size() > 1) _column_map.chemistry_alternatives.insert_or_assign(element, own.mid(1));
+        else _column_map.chemistry_alternatives.erase(element);
+    }
+    if (kept.isEmpty()) return;
+    constexpr qsizetype kNamed = 6;
+    const QString listed =
+        kept.mid(0, kNamed).join(QStringLiteral(", ")) + (kept.size() > kNamed ? QStringLiteral(", \u2026") : QString());
+    QString sentence = QStringLiteral("The rare earths are given by more than one method: each sample's pattern is read "
+                                      "from the columns of %1, and those of the others were kept under their own "
+                                      "headers (%2).")
+                           .arg(quoted_text(chosen), listed);
+    if (!gaps.isEmpty())
+        sentence += QStringLiteral(" %1 of no column of %2 is left out of the pattern, never taken from another method.")
+                        .arg(gaps.join(QStringLiteral(", ")), quoted_text(chosen));
+    warn(sentence);
+}
+
+void DatasetBuilder::read_unit_columns()
+{
+    const QStringList& keys = _table.keys();
+    QHash<QString, QString> by_key;
+    QStringList variable_headers;
+    for (const auto& [canonical, header] : _column_map.chemistry) variable_headers.append(header);
+    for (const auto& [canonical, headers] : _column_map.chemistry_alternatives) variable_headers += headers;
+    for (const QString& header : variable_headers) by_key.insert(normalize_column(shown_header(header)), header);
+    for (auto element = _element_headers.constBegin(); element != _element_headers.constEnd(); ++element)
+        if (!element->unit) by_key.insert(normalize_column(shown_header(element.key())), element.key());
+    if (by_key.isEmpty()) return;
+    for (qsizetype k = 0; k < keys.size(); ++k) {
+        const QString key = normalize_column(shown_header(keys[k]));
+        // "Unit Zn", "Units Zn", "Unit of Zn", "Zn unit", "Zn_units".
+        QString named;
+        for (const QString& word : {QStringLiteral("unitsof"), QStringLiteral("unitof"), QStringLiteral("units"),
+                                    QStringLiteral("unit")}) {
+            if (key.startsWith(word) && key.size() > word.size()) named = key.mid(word.size());
+            else if (key.endsWith(word) && key.size() > word.size()) named = key.left(key.size() - word.size());
+            if (!named.isEmpty()) break;
+        }
+        if (named.isEmpty()) continue;
+        const auto variable = by_key.constFind(named);
+        if (variable == by_key.constEnd()) continue;
+        const QString& header = *variable;
+        if (_row_units.find(header) != _row_units.end() || _element_row_units.find(header) != _element_row_units.end()
+            || unit_of_unit_form(header))
+            continue;
+        // One unit on every row that gives one, and nothing else.
+        QString unit;
+        bool one = true;
+        for (std::size_t row = 0; row < _table.size() && one; ++row) {
+            const QString text = trim_text(_table.cell(row, static_cast<int>(k), keys[k]));
+            if (text.isEmpty()) continue;
+            if (!reads_as_unit(text) || (!unit.isEmpty() && text != unit)) one = false;
+            else unit = text;
+        }
+        if (!one || unit.isEmpty()) continue;
+        if (_element_headers.contains(header)) _element_row_units.insert_or_assign(header, unit);
+        else _row_units.insert_or_assign(header, unit);
+        warn(QStringLiteral("Column %1 gives the unit of column %2 on every row (%3): its figures were read in it.")
+                 .arg(quoted_text(shown_header(keys[k])), quoted_text(shown_header(header)), unit));
+    }
+}
+
 }  // namespace detail
 
 }  // namespace varonite

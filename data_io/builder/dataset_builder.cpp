@@ -326,7 +326,9 @@ bool DatasetBuilder::choose_identifier()
         warn(long_table_warning(*long_table));
     find_element_columns();
     read_units_row();
+    read_unit_columns();
     keep_normalised_columns_apart();
+    keep_other_method_rare_earths_apart();
     read_note_units();
     keep_spectrum_channels_apart();
     read_element_mode();
@@ -1001,6 +1003,7 @@ void DatasetBuilder::build_samples()
     warn_rows_of_no_analysis();
     warn_missing_codes(works);
     warn_instrument_family_cells(works);
+    warn_laboratory_codes(works);
     warn_failed_formula_rows(works);
     for (const std::unique_ptr<RowWork>& work : works)
         for (std::size_t slot = 0; slot < _supplied.size(); ++slot) _supplied[slot] += work->supplied[slot];

@@ -15,6 +15,7 @@
 #include "data_io/builder/row_warnings.h"
 #include "data_io/kinds/record_kinds.h"
 #include "data_io/numbers/censored_values.h"
+#include "data_io/numbers/missing_values.h"
 #include "data_io/numbers/value_net.h"
 #include "data_io/recognition/header_recognition.h"
 #include "data_io/recognition/instrument_families.h"
@@ -144,6 +145,8 @@ using CensoredCounts = std::map<QString, std::int64_t, bool (*)(const QString&, 
 // What one thread keeps while it builds the samples of its blocks of rows: the values
 // of the row at hand, the patterns it has met, its own pool, text caches and counts,
 // and the warnings of the block being built.
+inline constexpr std::size_t kLaboratoryCodeMeanings = 6;
+
 struct RowWork {
     RowWork(std::size_t steps, std::size_t text_fields, std::size_t chemistry_columns, std::size_t other_columns,
             std::size_t warning_kinds)
@@ -225,6 +228,13 @@ struct RowWork {
     // beside them, and its 0s beside an uncertainty read as not detected.
     std::vector<std::int64_t> family_limits;
     std::vector<std::int64_t> family_zeros;
+    // By the table's column: the cells that hold a laboratory's code, by what it says,
+    // with the first few codes of each as written. Only the columns that hold one.
+    struct LaboratoryCodes {
+        std::array<std::int64_t, kLaboratoryCodeMeanings> cells{};
+        std::array<QStringList, kLaboratoryCodeMeanings> codes;
+    };
+    std::map<int, LaboratoryCodes> laboratory_codes;
 };
 
 // Builds one dataset from a table in named steps: the dataset's own fields, the
@@ -323,11 +333,20 @@ private:
     // "Ca"), header -> unit: the same row find_head_rows later passes over. A header's
     // own unit form comes first.
     void read_units_row();
+    // A column that gives one variable's unit beside it ("Unit Zn" beside "Zn", "Zn
+    // unit"), the same unit on every row: the variable's figures are in it, as a units
+    // row's are. Said once for each such column.
+    void read_unit_columns();
     // The variables' columns whose units row says they are divided by a reference
     // ("chondrite-normalized", "/CI"), header -> its words; and a trace element's such
     // column kept apart under its header with "(normalised)", said once.
     OrderedMap<QString, QString> _normalised_row_headers;
     void keep_normalised_columns_apart();
+    // The rare earths given by two methods ("La.AR" of an aqua-regia digest beside
+    // "La.ICP" of a total one): each sample's pattern is read from the method that gives
+    // most of them, and the other's columns are kept under their own headers, said once;
+    // an element that method lacks is a gap, never the other method's figure.
+    void keep_other_method_rare_earths_apart();
     // The units a note under the table gives columns whose header and units row give none
     // ("F, Cl, and SO3 are reported in weight percent"), header -> unit, and its words.
     void read_note_units();
@@ -709,6 +728,12 @@ private:
     // A cell as a number under its column's decimal mark (a worksheet's number cell as
     // the number it is), judged by the values' net of its column.
     SettledReading read_value(std::size_t row, const QString& raw, int column, const ColumnNet& net);
+    // A cell of `column` that gave no number, read as the laboratory's code it is, if
+    // it is one: counted by its column, and `settled` made the figure the code gives (a
+    // flagged or marked figure; a limit where the flag says not detected at it). False
+    // where the text is no code, which is then a figure written wrong.
+    bool read_laboratory_code_cell(RowWork& work, std::size_t row, const QString& raw, int column,
+                                   const ColumnNet& net, SettledReading& settled);
     // A cell's text as a number under its column's decimal mark, unjudged.
     ColumnNumberReading read_number(const QString& raw, int column);
     // A plain number read in place, when the column's mark leaves its reading as a
@@ -841,6 +866,8 @@ private:
     // What the report says of the families' columns, and of the cells their families read.
     void warn_instrument_families();
     void warn_instrument_family_cells(const std::vector<std::unique_ptr<RowWork>>& works);
+    // Each column's laboratory codes, once for each thing they say.
+    void warn_laboratory_codes(const std::vector<std::unique_ptr<RowWork>>& works);
     // A cell of the `k`th other column, a family's concentration, where its family reads
     // it otherwise than its text alone (a "<LOD", a 0 not detected): `value` set, true.
     bool read_family_cell(RowWork& work, std::size_t row, std::size_t k, const QString& raw, double& value,

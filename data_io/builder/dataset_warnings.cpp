@@ -153,6 +153,40 @@ void DatasetBuilder::warn_instrument_family_cells(const std::vector<std::unique_
                  .arg(grouped_digits(cells), first_headers_listed(columns)));
 }
 
+void DatasetBuilder::warn_laboratory_codes(const std::vector<std::unique_ptr<RowWork>>& works)
+{
+    std::map<int, RowWork::LaboratoryCodes> columns;
+    for (const std::unique_ptr<RowWork>& work : works)
+        for (const auto& [column, counts] : work->laboratory_codes) {
+            RowWork::LaboratoryCodes& all = columns[column];
+            for (std::size_t m = 0; m < kLaboratoryCodeMeanings; ++m) {
+                all.cells[m] += counts.cells[m];
+                for (const QString& code : counts.codes[m])
+                    if (all.codes[m].size() < 3 && !all.codes[m].contains(code)) all.codes[m].append(code);
+            }
+        }
+    // Told once for each thing the codes say, naming the columns that hold them.
+    const QStringList& keys = _table.keys();
+    for (std::size_t m = 0; m < kLaboratoryCodeMeanings; ++m) {
+        QStringList headers;
+        QStringList codes;
+        std::int64_t cells = 0;
+        for (const auto& [column, counts] : columns) {
+            if (counts.cells[m] == 0 || column < 0 || column >= keys.size()) continue;
+            headers.append(shown_header(keys[column]));
+            cells += counts.cells[m];
+            for (const QString& code : counts.codes[m])
+                if (codes.size() < 3 && !codes.contains(quoted_text(code))) codes.append(quoted_text(code));
+        }
+        if (headers.isEmpty()) continue;
+        const bool one = headers.size() == 1;
+        warn((one ? QStringLiteral("Column %1: %2 cell(s) written %3 %4.") : QStringLiteral("Columns %1: %2 cell(s) written %3 %4."))
+                 .arg(one ? quoted_text(headers.front()) : first_headers_listed(headers), grouped_digits(cells),
+                      codes.join(QStringLiteral(", ")),
+                      laboratory_code_meaning_words(static_cast<LaboratoryCodeMeaning>(m))));
+    }
+}
+
 void DatasetBuilder::warn_unread_water_species()
 {
     if (!_water_table) return;

@@ -2,14 +2,19 @@
 
 #include "core/text_utils.h"
 #include "data_io/builder/cell_table.h"
+#include "data_io/numbers/censored_values.h"
 #include "data_io/numbers/missing_values.h"
 #include "data_io/readers/workbook_grid.h"
 #include "data_io/recognition/column_units.h"
+#include "data_io/vocabulary/long_table_columns.h"
 
 #include <QHash>
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
+#include <utility>
 
 namespace varonite::detail {
 
@@ -20,6 +25,45 @@ QString first_names(const QStringList& names)
 {
     constexpr qsizetype kNamed = 4;
     return quoted_first(names, kNamed);
+}
+
+// How many of a unit's figures one of the reference unit of its kind is: an amount per
+// volume by mg/L, a mass fraction by ppm. None for a unit of no such kind.
+std::optional<std::pair<int, double>> unit_scale(const QString& unit)
+{
+    static const QHash<QString, std::pair<int, double>> scales{
+        {QStringLiteral("g/L"), {0, 1e3}},     {QStringLiteral("mg/L"), {0, 1.0}},  {QStringLiteral("\u00b5g/L"), {0, 1e-3}},
+        {QStringLiteral("ng/L"), {0, 1e-6}},   {QStringLiteral("ppm"), {1, 1.0}},   {QStringLiteral("mg/kg"), {1, 1.0}},
+        {QStringLiteral("\u00b5g/g"), {1, 1.0}}, {QStringLiteral("ppb"), {1, 1e-3}}, {QStringLiteral("\u00b5g/kg"), {1, 1e-3}},
+        {QStringLiteral("ng/g"), {1, 1e-3}}};
+    const auto found = scales.constFind(canonical_unit(trim_text(unit)));
+    if (found == scales.constEnd()) return std::nullopt;
+    return *found;
+}
+
+// A figure, or a limit ("<0.5"), written in `from`, as written in `to`; none where the
+// text is no figure or the units are not of one kind.
+std::optional<QString> figure_in_unit(const QString& text, const QString& from, const QString& to)
+{
+    const std::optional<std::pair<int, double>> a = unit_scale(from);
+    const std::optional<std::pair<int, double>> b = unit_scale(to);
+    if (!a || !b || a->first != b->first) return std::nullopt;
+    QString figure = trim_text(text);
+    const bool limit = figure.startsWith(u'<');
+    if (limit) figure = trim_text(figure.mid(1));
+    const double value = parse_plain_number(figure);
+    if (std::isnan(value)) return std::nullopt;
+    const QString converted = QString::number(value * a->second / b->second, 'g', 15);
+    return limit ? QStringLiteral("<") + converted : converted;
+}
+
+bool says_not_detected(const QString& condition)
+{
+    const QString text = trim_text(condition).toCaseFolded();
+    if (text.isEmpty()) return false;
+    for (const char16_t* words : long_table_vocabulary().not_detected_words)
+        if (text.contains(QString::fromUtf16(words))) return true;
+    return false;
 }
 
 }  // namespace
@@ -52,7 +96,8 @@ std::optional<LongTablePivot> pivot_long_table(const CellTable& table, const Lon
 {
     const QString analyte_words = quoted_text(shown(columns.analyte));
     const QString result_words = quoted_text(shown(columns.result));
-    const QString sample_words = columns.sample ? quoted_text(shown(*columns.sample)) : QString();
+    QString sample_words = columns.sample ? quoted_text(shown(*columns.sample)) : QString();
+    if (!columns.sample && columns.site) sample_words = quoted_text(shown(*columns.site));
     const QStringList& keys = table.keys();
     const auto position_of = [&](const QString& header) {
         for (qsizetype k = 0; k < keys.size(); ++k)
@@ -62,8 +107,51 @@ std::optional<LongTablePivot> pivot_long_table(const CellTable& table, const Lon
     const int analyte = position_of(columns.analyte);
     const int result = position_of(columns.result);
     const int unit = columns.unit ? position_of(*columns.unit) : -1;
-    const int sample = columns.sample ? position_of(*columns.sample) : -1;
+    int sample = columns.sample ? position_of(*columns.sample) : -1;
+    const int site = columns.site ? position_of(*columns.site) : -1;
+    const int date = columns.date ? position_of(*columns.date) : -1;
+    const int time = columns.time ? position_of(*columns.time) : -1;
+    const int fraction = columns.fraction ? position_of(*columns.fraction) : -1;
+    const int condition = columns.detection_condition ? position_of(*columns.detection_condition) : -1;
+    const int limit = columns.detection_limit ? position_of(*columns.detection_limit) : -1;
+    const int limit_unit = columns.detection_limit_unit ? position_of(*columns.detection_limit_unit) : -1;
+    const int qualifier = columns.qualifier ? position_of(*columns.qualifier) : -1;
     if (analyte < 0 || result < 0) return std::nullopt;
+    // Without a column of the samples, a site's visit is one: the site alone where it
+    // was visited once, else with the date (and the time, where one day saw two visits).
+    bool visit_date = false;
+    bool visit_time = false;
+    if (sample < 0 && site >= 0 && date >= 0) {
+        QHash<QString, QString> date_of_site;
+        QHash<QString, QString> time_of_visit;
+        for (std::size_t row = 0; row < table.size(); ++row) {
+            const QString where = trim_text(table.cell(row, site, keys[site]));
+            const QString when = trim_text(table.cell(row, date, keys[date]));
+            if (where.isEmpty()) continue;
+            const auto known = date_of_site.constFind(where);
+            if (known == date_of_site.constEnd()) date_of_site.insert(where, when);
+            else if (*known != when) visit_date = true;
+            if (time < 0) continue;
+            const QString visit = where + QChar(0x1f) + when;
+            const QString at = trim_text(table.cell(row, time, keys[time]));
+            const auto seen = time_of_visit.constFind(visit);
+            if (seen == time_of_visit.constEnd()) time_of_visit.insert(visit, at);
+            else if (*seen != at) visit_time = true;
+        }
+        sample = site;
+    }
+    const bool visits = sample == site && site >= 0 && (visit_date || visit_time);
+    const auto sample_name = [&](std::size_t row) {
+        QString name = trim_text(table.cell(row, sample, keys[sample]));
+        if (!visits || name.isEmpty()) return name;
+        const QString when = trim_text(table.cell(row, date, keys[date]));
+        if (!when.isEmpty()) name += u' ' + when;
+        if (visit_time && time >= 0) {
+            const QString at = trim_text(table.cell(row, time, keys[time]));
+            if (!at.isEmpty()) name += u' ' + at;
+        }
+        return name;
+    };
     if (sample < 0) {
         why = QStringLiteral("The table holds one result per row (column %1 names the parameter, %2 the result), but no "
                              "column names the sample each result belongs to: no analysis can be made of it, and "
@@ -88,6 +176,62 @@ std::optional<LongTablePivot> pivot_long_table(const CellTable& table, const Lon
     const auto parameter_key = [](const QString& written) {
         return written.size() > 2 ? written.toCaseFolded() : written;
     };
+    // Each line's result as the analysis reads it, and its unit: a result the detection
+    // condition says was not detected is below the limit given beside it, in the
+    // limit's unit; a qualifier a laboratory writes after a figure ("J") is written so.
+    std::vector<QString> results(table.size());
+    std::vector<QString> units(table.size());
+    for (std::size_t row = 0; row < table.size(); ++row) {
+        QString text = trim_text(table.cell(row, result, keys[result]));
+        QString unit_text = unit >= 0 ? trim_text(table.cell(row, unit, keys[unit])) : QString();
+        if (condition >= 0 && says_not_detected(table.cell(row, condition, keys[condition]))) {
+            const QString figure = limit >= 0 ? trim_text(table.cell(row, limit, keys[limit])) : QString();
+            const bool plain = !text.isEmpty() && !std::isnan(parse_plain_number(text));
+            if (!std::isnan(parse_plain_number(figure))) {
+                text = QStringLiteral("<") + figure;
+                const QString written = limit_unit >= 0 ? trim_text(table.cell(row, limit_unit, keys[limit_unit])) : QString();
+                if (!written.isEmpty()) unit_text = written;
+            } else if (plain) {
+                // The figure of a result not detected is its limit.
+                text = QStringLiteral("<") + text;
+            } else if (text.isEmpty()) {
+                text = trim_text(table.cell(row, condition, keys[condition]));
+            }
+        }
+        if (qualifier >= 0 && !text.isEmpty()) {
+            const QString flag = trim_text(table.cell(row, qualifier, keys[qualifier]));
+            if (!flag.isEmpty() && !std::isnan(parse_plain_number(text))) {
+                const QString flagged = text + u' ' + flag;
+                if (const std::optional<LaboratoryCodeReading> code = read_laboratory_code(flagged);
+                    code && !code->figure.isEmpty())
+                    text = flagged;
+            }
+        }
+        results[row] = std::move(text);
+        units[row] = std::move(unit_text);
+    }
+    // A parameter given in several units on its lines ("mg/l" on some, "ug/l" on others)
+    // is one column, in the unit most of its lines give, the others' figures converted.
+    const auto fraction_of = [&](std::size_t row) {
+        return fraction >= 0 ? trim_text(table.cell(row, fraction, keys[fraction])) : QString();
+    };
+    // The fraction measured ("Dissolved", "Total") is part of what was measured: two
+    // fractions of one element are two columns, kept apart as a wide table's are. A
+    // fraction the header would not read so ("Filtered field and/or lab" after "Calcium,
+    // water, filtered") leaves the parameter as its name gives it.
+    QHash<QString, QString> with_fraction;
+    const auto parameter_of = [&](std::size_t row) {
+        const QString parameter = trim_text(table.cell(row, analyte, keys[analyte]));
+        const QString part = fraction_of(row);
+        if (part.isEmpty() || reads_as_missing_value(part) || parameter.isEmpty()) return parameter;
+        const QString joined = parameter + u' ' + part;
+        auto known = with_fraction.constFind(joined);
+        if (known == with_fraction.constEnd()) {
+            const bool read = !long_table_chemistry({joined}).isEmpty() || long_table_chemistry({parameter}).isEmpty();
+            known = with_fraction.insert(joined, read ? joined : parameter);
+        }
+        return *known;
+    };
     // The unit each parameter's lines give. An agency leaves the unit cell of a result
     // below its limit empty, where the parameter's other lines give its unit ("ug/L"):
     // that line is in the same unit, never in the table's own. A parameter given in two
@@ -96,9 +240,9 @@ std::optional<LongTablePivot> pivot_long_table(const CellTable& table, const Lon
     if (unit >= 0) {
         const QString several = QStringLiteral("\x01");
         for (std::size_t row = 0; row < table.size(); ++row) {
-            const QString written = trim_text(table.cell(row, unit, keys[unit]));
+            const QString written = units[row];
             if (written.isEmpty() || reads_as_missing_value(written)) continue;
-            const QString key = parameter_key(trim_text(table.cell(row, analyte, keys[analyte])));
+            const QString key = parameter_key(parameter_of(row));
             auto known = unit_of_parameter.find(key);
             if (known == unit_of_parameter.end()) unit_of_parameter.insert(key, written);
             else if (*known != written) *known = several;
@@ -107,17 +251,41 @@ std::optional<LongTablePivot> pivot_long_table(const CellTable& table, const Lon
             if (*u == several) u = unit_of_parameter.erase(u);
             else ++u;
     }
+    // Each parameter's units in the order its lines first give them, with their lines: a
+    // tie goes to the first.
+    QHash<QString, std::vector<std::pair<QString, int>>> units_of_parameter;
     for (std::size_t row = 0; row < table.size(); ++row) {
-        const QString parameter = table.cell(row, analyte, keys[analyte]);
-        const QString name = trim_text(table.cell(row, sample, keys[sample]));
-        QString unit_written = unit >= 0 ? table.cell(row, unit, keys[unit]) : QString();
-        if (unit >= 0 && trim_text(unit_written).isEmpty())
-            unit_written = unit_of_parameter.value(parameter_key(trim_text(parameter)));
+        if (units[row].isEmpty() || reads_as_missing_value(units[row]) || results[row].isEmpty()) continue;
+        std::vector<std::pair<QString, int>>& given = units_of_parameter[parameter_key(parameter_of(row))];
+        const auto found = std::find_if(given.begin(), given.end(), [&](const auto& u) { return u.first == units[row]; });
+        if (found == given.end()) given.emplace_back(units[row], 1);
+        else ++found->second;
+    }
+    QHash<QString, QString> main_unit;
+    for (auto p = units_of_parameter.constBegin(); p != units_of_parameter.constEnd(); ++p) {
+        if (p->size() < 2) continue;
+        const auto most = std::max_element(p->begin(), p->end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+        main_unit.insert(p.key(), most->first);
+    }
+    std::int64_t converted_lines = 0;
+    for (std::size_t row = 0; row < table.size(); ++row) {
+        const QString parameter = parameter_of(row);
+        const QString name = sample_name(row);
+        QString unit_written = units[row];
+        if (unit >= 0 && unit_written.isEmpty()) unit_written = unit_of_parameter.value(parameter_key(parameter));
+        if (const auto main = main_unit.constFind(parameter_key(parameter));
+            main != main_unit.constEnd() && *main != unit_written && !unit_written.isEmpty()) {
+            if (const std::optional<QString> figure = figure_in_unit(results[row], unit_written, *main)) {
+                results[row] = *figure;
+                unit_written = *main;
+                ++converted_lines;
+            }
+        }
         const std::optional<QString> read_under = long_table_header(parameter, unit_written);
         // A line without a result (a result not reported, its unit left empty too) gives
         // its parameter no column: an empty column would stand for the variable in the
         // table's unit beside the parameter's measured lines in theirs.
-        if (read_under && !name.isEmpty() && trim_text(table.cell(row, result, keys[result])).isEmpty()) continue;
+        if (read_under && !name.isEmpty() && results[row].isEmpty()) continue;
         if (!read_under || name.isEmpty()) {
             if (!trim_text(parameter).isEmpty() || !name.isEmpty()) ++without_parameter;
             continue;
@@ -125,7 +293,7 @@ std::optional<LongTablePivot> pivot_long_table(const CellTable& table, const Lon
         const QString& header = *read_under;
         // A parameter's name spelled in other capitals on some lines ("CALCIUM" beside
         // "Calcium") is one parameter, under its first spelling.
-        const QString name_written = trim_text(parameter);
+        const QString name_written = parameter;
         const QString key = parameter_key(name_written) + header.mid(name_written.size());
         auto h = header_index.constFind(key);
         if (h == header_index.constEnd()) {
@@ -165,7 +333,7 @@ std::optional<LongTablePivot> pivot_long_table(const CellTable& table, const Lon
     // result that holds no figure ("ND", not detected) makes no analysis of a sample
     // whose results are all such: an empty bottle or a blank reported with nothing in it.
     const auto holds_a_figure = [&](std::size_t row) {
-        const QString text = table.cell(row, result, keys[result]);
+        const QString& text = results[row];
         return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
     };
     std::vector<int> analysis_of(static_cast<std::size_t>(samples.size()), -1);
@@ -184,7 +352,8 @@ std::optional<LongTablePivot> pivot_long_table(const CellTable& table, const Lon
     for (qsizetype k = 0; k < keys.size(); ++k) {
         const int position = static_cast<int>(k);
         if (position == analyte || position == result || position == unit || position == sample
-            || trimmed(keys[k]).isEmpty())
+            || position == fraction || position == condition || position == limit || position == limit_unit
+            || position == qualifier || trimmed(keys[k]).isEmpty())
             continue;
         std::vector<QString> seen(first_row.size());
         std::vector<char> set(first_row.size(), 0);
@@ -207,7 +376,8 @@ std::optional<LongTablePivot> pivot_long_table(const CellTable& table, const Lon
     }
     LongTablePivot pivot;
     TextTable& out = pivot.table;
-    out.columns.append(trimmed(keys[sample]));
+    // A visit's name is no site's: the column is the samples'.
+    out.columns.append(visits ? QStringLiteral("Sample") : trimmed(keys[sample]));
     for (const int position : fields) out.columns.append(trimmed(keys[position]));
     const std::size_t values_from = static_cast<std::size_t>(out.columns.size());
     out.columns += read;
@@ -229,12 +399,13 @@ std::optional<LongTablePivot> pivot_long_table(const CellTable& table, const Lon
             continue;
         }
         given[at] = 1;
-        out.cells[at] = table.cell(line.row, result, keys[result]);
-        if (numbers) out.number_cells[at] = table.number_cell(line.row, result) ? 1 : 0;
+        const bool as_written = results[line.row] == trim_text(table.cell(line.row, result, keys[result]));
+        out.cells[at] = as_written ? table.cell(line.row, result, keys[result]) : results[line.row];
+        if (numbers) out.number_cells[at] = as_written && table.number_cell(line.row, result) ? 1 : 0;
     }
     for (std::size_t a = 0; a < out.rows; ++a) {
         const std::size_t row = first_row[a];
-        out.cells[a * width] = table.cell(row, sample, keys[sample]);
+        out.cells[a * width] = visits ? sample_name(row) : table.cell(row, sample, keys[sample]);
         for (std::size_t f = 0; f < fields.size(); ++f) {
             const int position = fields[f];
             out.cells[a * width + 1 + f] = table.cell(row, position, keys[position]);
@@ -256,6 +427,10 @@ std::optional<LongTablePivot> pivot_long_table(const CellTable& table, const Lon
     if (dropped > 0)
         pivot.warnings.append(QStringLiteral("%1 sample(s) give no chemistry result and were not read as analyses.")
                                   .arg(grouped_digits(dropped)));
+    if (converted_lines > 0)
+        pivot.warnings.append(QStringLiteral("%1 row(s) give their parameter in another unit than most of its rows: "
+                                             "their figures were converted to that unit.")
+                                  .arg(grouped_digits(converted_lines)));
     if (repeated > 0)
         pivot.warnings.append(QStringLiteral("%1 row(s) give a result their sample already had for that parameter, the "
                                              "first row %2: the first result was kept.")

@@ -265,7 +265,9 @@ std::optional<QString> water_species(const QString& variable)
         {QStringLiteral("HCO3"), QStringLiteral("HCO3")}, {QStringLiteral("CO3"), QStringLiteral("CO3")},
         {QStringLiteral("F-"), QStringLiteral("F")},      {QStringLiteral("NO3"), QStringLiteral("NO3")},
         {QStringLiteral("NH4"), QStringLiteral("NH4")},   {QStringLiteral("PO4"), QStringLiteral("PO4")},
-        {QStringLiteral("NO2"), QStringLiteral("NO2")}};
+        {QStringLiteral("NO2"), QStringLiteral("NO2")},
+        // Sodium and potassium as one figure are counted as sodium, as their tables do.
+        {QStringLiteral("Na+K"), QStringLiteral("Na")}};
     if (auto it = species.constFind(variable); it != species.constEnd()) return *it;
     return std::nullopt;
 }

@@ -183,7 +183,8 @@ bool writes_bare_fluorine(const HeaderEvidence& header) { return header.text == 
 
 ContextReading judge_bare_fluorine(const HeaderEvidence&, const TableEvidence& table)
 {
-    return table.several && table.water && table.alkalinity ? ContextReading::fluoride : ContextReading::as_spelled;
+    return table.several && table.water && (table.alkalinity || table.anion_block) ? ContextReading::fluoride
+                                                                                   : ContextReading::as_spelled;
 }
 
 // Short forms of alkalinity that name a rock's total alkalis too ("Alk", "Alk_tot"), by
@@ -309,7 +310,7 @@ const std::vector<ContextRule>& context_rules()
         {"rare-earth-capitals", u"SM, LA, CE (a rare earth in capitals)", u"a text column (a sampling month, a code)",
          u"a water's ions beside it, no other rare earth, and no unit", u"the rare earth", writes_rare_earth_capitals,
          judge_rare_earth_capitals},
-        {"bare-fluorine", u"F", u"a water's fluoride, F-", u"a water's ions with its alkalinity beside it",
+        {"bare-fluorine", u"F", u"a water's fluoride, F-", u"a water's ions with its alkalinity beside it, or an ion chromatograph's anions (nitrate, chloride and sulfate)",
          u"no column (neither fluoride nor a foid)", writes_bare_fluorine, judge_bare_fluorine},
         {"end-member-symbol", u"ti, mg (an element's symbol alone in lower case)",
          u"a column of its own (a mineral's end-member)",

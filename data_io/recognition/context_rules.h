@@ -25,6 +25,7 @@ struct TableEvidence {
     bool rocks_oxides = false;   // two of a rock's oxides at least (for the alkalis: and no water's table)
     bool rocks_variables = false;  // an oxide or a trace element no water gives
     bool alkalinity = false;     // a water's bicarbonate or carbonate is read
+    bool anion_block = false;    // an ion chromatograph's anions: nitrate beside chloride and sulfate
     int modal_minerals = 0;      // columns read as modal minerals
     int rare_earths = 0;         // columns read as rare earths
     int element_symbols = 0;     // bare symbols of elements that are no water's ions ("Si", "O"), "P" aside

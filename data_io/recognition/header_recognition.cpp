@@ -3,6 +3,8 @@
 // columns set apart.
 
 #include "data_io/recognition/header_recognition.h"
+
+#include "data_io/vocabulary/long_table_columns.h"
 #include "data_io/recognition/header_qualifiers.h"
 #include "data_io/recognition/context_rules.h"
 #include "data_io/vocabulary/units.h"
@@ -450,6 +452,7 @@ ColumnMap detect_columns_listing(const QStringList& columns, bool sample_headers
     table.several = true;
     table.water = true;
     table.alkalinity = gives("HCO3") || gives("CO3");
+    table.anion_block = gives("NO3") && gives("Cl") && gives("SO4");
     for (qsizetype c = 0; c < columns.size(); ++c)
         if (columns[c].size() <= 3
             && judged(rules().bare_fluorine, HeaderEvidence{trimmed(columns[c]), {}, std::nullopt}, table)
@@ -999,7 +1002,7 @@ ColumnMap detect_columns_except(const QStringList& columns, const QSet<QString>&
 }
 
 // The first header whose key is among `names`' keys.
-std::optional<QString> header_named(const QStringList& header, std::initializer_list<const char16_t*> names)
+std::optional<QString> header_named(const QStringList& header, const std::vector<const char16_t*>& names)
 {
     QSet<QString> keys;
     for (const char16_t* name : names) keys.insert(normalize_column(QString::fromUtf16(name)));
@@ -1021,36 +1024,37 @@ std::optional<LongTableColumns> long_table_columns(const QStringList& header)
     // any such export is none, and is not read through for it.
     constexpr qsizetype kLongTableColumns = 256;
     if (header.size() > kLongTableColumns) return std::nullopt;
-    std::optional<QString> analyte =
-        header_named(header, {u"Analyte", u"Analyte name", u"Analito", u"Parameter", u"Parámetro", u"Determinand",
-                              u"Determinando", u"Element", u"Elemento", u"Species", u"Especie", u"Component",
-                              u"Componente", u"Compound", u"Compuesto", u"Characteristic",
-                              // An agency's full name of what was measured, with its
-                              // basis and fraction, stands before its short code.
-                              u"Result_CharacteristicUserSupplied", u"CharacteristicName", u"Characteristic name",
-                              u"DNR Parameter Description", u"Parameter description", u"Parameter name"});
-    // A bare "Description" names the parameter only where nothing else does, beside a
-    // result (an agency's lines of a code, its description and its result).
-    if (!analyte) analyte = header_named(header, {u"Description"});
-    const std::optional<QString> result =
-        header_named(header, {u"Result", u"Results", u"Result value", u"Resultado", u"Value", u"Valor",
-                              u"Concentration", u"Concentración", u"Reading", u"Measured value",
-                              u"Valor medido", u"Measurement", u"ResultMeasureValue", u"Result_Measure"});
+    const LongTableVocabulary& words = long_table_vocabulary();
+    std::optional<QString> analyte = header_named(header, words.analyte);
+    if (!analyte) analyte = header_named(header, words.analyte_last);
+    const std::optional<QString> result = header_named(header, words.result);
     if (!analyte || !result) return std::nullopt;
     const ColumnMap map = detect_columns(header);
     if (map.chemistry.size() >= 2) return std::nullopt;
-    LongTableColumns columns{*analyte, *result, std::nullopt, std::nullopt};
-    columns.unit = header_named(header, {u"Units", u"Unit", u"Unidad", u"Unidades", u"UOM", u"Result unit",
-                                         u"Result units", u"Unit of measure", u"ResultMeasure/MeasureUnitCode",
-                                         u"Result_MeasureUnit"});
-    // An agency's sampling activity or laboratory slip is one analysis each, where its
-    // site or its station is visited again and again.
-    columns.sample = header_named(header, {u"ActivityIdentifier", u"Activity_ActivityIdentifier", u"ACT_ID",
-                                           u"Activity ID", u"Sample/Labslip ID", u"Labslip ID"});
+    LongTableColumns columns;
+    columns.analyte = *analyte;
+    columns.result = *result;
+    columns.unit = header_named(header, words.unit);
+    columns.sample = header_named(header, words.activity);
     if (!columns.sample) columns.sample = map.sample;
-    if (!columns.sample)
-        columns.sample = header_named(header, {u"Sample code", u"Sample ID", u"Site", u"Station", u"Estación",
-                                               u"Well", u"Pozo", u"Location", u"Sitio", u"Punto"});
+    if (!columns.sample) columns.sample = header_named(header, words.sample);
+    if (!columns.sample) {
+        // No column names the sample: a site visited on a date (and at a time) is one.
+        const std::optional<QString> site = header_named(header, words.site);
+        columns.date = header_named(header, words.date);
+        if (site && columns.date) {
+            columns.site = site;
+            columns.time = header_named(header, words.time);
+        } else {
+            columns.sample = site;
+            columns.date.reset();
+        }
+    }
+    columns.fraction = header_named(header, words.fraction);
+    columns.detection_condition = header_named(header, words.detection_condition);
+    columns.detection_limit = header_named(header, words.detection_limit);
+    columns.detection_limit_unit = header_named(header, words.detection_limit_unit);
+    columns.qualifier = header_named(header, words.qualifier);
     return columns;
 }
 

@@ -136,6 +136,19 @@ struct LongTableColumns {
     QString result;
     std::optional<QString> unit;
     std::optional<QString> sample;
+    // Where no column names the sample: the site and the date (and time) of its visit,
+    // which together are the sample.
+    std::optional<QString> site;
+    std::optional<QString> date;
+    std::optional<QString> time;
+    // The fraction measured ("Dissolved", "Total"), kept apart as a wide table's columns
+    // of one element are; the detection condition ("Not Detected"), the limit and its
+    // unit; the result's qualifier ("J").
+    std::optional<QString> fraction;
+    std::optional<QString> detection_condition;
+    std::optional<QString> detection_limit;
+    std::optional<QString> detection_limit_unit;
+    std::optional<QString> qualifier;
 };
 std::optional<LongTableColumns> long_table_columns(const QStringList& header);
 QString long_table_warning(const LongTableColumns& columns);

@@ -87,6 +87,12 @@ const AliasTable CHEMISTRY_ALIASES{
     {QStringLiteral("K"), trace(u"K", nullptr, u"Potassium", u"Potasio", {u"Pot\u00e1ssio", u"Kalium", u"Potassio"})},
     {QStringLiteral("Na"), L({u"Na", u"Na+", u"Na (mg/L)", u"Na mg/L", u"Sodium", u"Sodium dissolved", u"Sodio", u"Sodio disuelto",
                   u"S\u00f3dio", u"Natrium"})},
+    // Sodium and potassium given as one figure, as brine and produced-water databases and
+    // older water analyses give them (by difference, as sodium): one variable, never
+    // either ion.
+    {QStringLiteral("Na+K"), L({u"Na+K", u"Na + K", u"K+Na", u"K + Na", u"KNa", u"NaK", u"Na+K (mg/L)", u"Na + K (mg/L)",
+                    u"Na+K mg/L", u"Sodium plus potassium", u"Sodium + potassium", u"Sodium and potassium",
+                    u"Potassium plus sodium", u"Sodio mas potasio", u"Sodio + potasio"})},
     {QStringLiteral("Ca"), L({u"Ca", u"Ca2+", u"Ca (mg/L)", u"Ca mg/L", u"Calcium", u"Calcium dissolved", u"Calcio",
                   u"Calcio disuelto", u"C\u00e1lcio"})},
     {QStringLiteral("Mg"), L({u"Mg", u"Mg2+", u"Mg (mg/L)", u"Mg mg/L", u"Magnesium", u"Magnesium dissolved", u"Magnesio",

@@ -20,6 +20,8 @@ const std::vector<KnownUnit>& known_units()
          {u"meql", u"meq", u"mvall", u"mval", u"epm", u"mequivl", u"mequiv"},
          {{uR"((?:\bm(?:eq|equiv|val|e)\s*/\s*l\b|\bmval\b|\bepm\b))"}},
          M::equivalents_per_litre, 1.0, 1.0},
+        // mmol(eq)/l, the millimoles of charge a German or Dutch laboratory writes, is meq/L.
+        {u"meq/L", {u"mmoleql"}, {{uR"((?:\bmmol\s*\(\s*eq\s*\)\s*/\s*l\b))"}}, M::equivalents_per_litre, 1.0, 1.0},
         // A molar concentration's symbol ("mM", "uM", "nM") is one alone in its cell or in
         // the brackets after a name ("Ca (mM)", "Sr [uM]"), written in its own case: "MM"
         // and "um" are no molar units.
@@ -133,7 +135,7 @@ const std::vector<const char16_t*>& units_row_words()
         u"\u03bcg/g", u"ug/g", u"\u00b5g/kg", u"ug/kg", u"ng/l", u"ng/g", u"meq/l", u"me/l", u"mmol/l", u"\u00b5mol/l",
         u"umol/l", u"nmol/l", u"pmol/l", u"mol/l", u"mmol/kg", u"\u00b5mol/kg", u"\u03bcmol/kg", u"umol/kg",
         u"nmol/kg", u"pmol/kg", u"mol/kg", u"ppm", u"ppb", u"ppt", u"%", u"wt%", u"wt.%", u"wt", u"pct",
-        u"mval/l", u"epm", u"g/m3", u"mg/dm3", u"ppmw", u"weight%",
+        u"mval/l", u"mmol(eq)/l", u"epm", u"g/m3", u"mg/dm3", u"ppmw", u"weight%",
         u"mol%", u"at%", u"vol%", u"\u2030", u"permil",
         // Conductivity, lengths and heights, angles, flows, temperature, turbidity,
         // potentials, pH, counts.

@@ -472,6 +472,11 @@ std::vector<Neighbour> neighbours_of(const ContextRule& rule)
     } else if (id == "bare-fluorine") {
         both_sizes("fluoride F in a water", kWaterIons, kWaterValues, "F", "0.8", {.variable = "F-", .value = 0.8});
         both_sizes("a bare F beside a rock's oxides", kRockOxides, kRockValues, "F", "450", {.absent = "F-"});
+        // An ion chromatograph's anions, no alkalinity: its F is the water's fluoride.
+        both_sizes("fluoride F in an anion block", {"Cl", "NO2(-)", "NO3(-)", "SO4(2-)"}, {"8.45", "0.0", "0.23", "13.5"},
+                   "F", "0.09", {.variable = "F-", .value = 0.09});
+        both_sizes("a bare F beside a water's cations and chloride", {"Ca", "Mg", "Na", "Cl", "SO4"},
+                   {"40", "12", "20", "35", "96"}, "F", "0.5", {.absent = "F-"});
     } else if (id == "northing") {
         out.push_back({id + ": Y beside X", table_of({"Sample", "X", "Y", "SiO2", "MgO"}, {"512300", "4123400", "50.1", "8.1"}),
                        {.absent = "Y"}});

@@ -419,7 +419,11 @@ TEST(DatasetBuilder, ChemistryCoordinatesAndExtras)
     EXPECT_EQ(r1.coordinate_source, "imported");
     EXPECT_EQ(r1.source_file_name, "rocas.csv");
     EXPECT_EQ(d.samples[1]->latitude, 40.5);
-    EXPECT_TRUE(d.warnings.contains(QStringLiteral("Row 2: invalid SiO2 value 'n.d.' for sample R-1.")));
+    // "n.d." is a laboratory's word for a value below its limit, never a figure written wrong.
+    EXPECT_TRUE(d.warnings.contains(QString::fromUtf8("Column 'SiO\u2082': 1 cell(s) written 'n.d.' say the value lies below a "
+                                                   "limit the laboratory names without its figure: read as below "
+                                                   "detection, without a value.")))
+        << d.warnings.join(u'\n').toStdString();
     EXPECT_TRUE(d.warnings.contains(QStringLiteral("Row 2: invalid latitude value 'N40' for sample R-1.")));
     EXPECT_TRUE(d.warnings.contains(QStringLiteral("Row 2: invalid elevation value '<10' for sample R-1.")));
     EXPECT_EQ(d.warnings.filter(QStringLiteral("Missing")).size(), 0);

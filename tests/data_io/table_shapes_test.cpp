@@ -292,7 +292,7 @@ TEST(TableShapes, AnEmptyAndAFullIronColumnGiveEachSampleItsValue)
         EXPECT_TRUE(std::isnan(value_of(*dataset, 3, "FeO")));
         const std::optional<double> totals[] = {9.5, 8.5, 6.5, std::nullopt};
         for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(total_iron_as_feo(*dataset->samples[i]), totals[i]) << i;
-        EXPECT_TRUE(has_warning_containing(*dataset, QStringLiteral("invalid FeOT value 'n.d.' for sample C")))
+        EXPECT_TRUE(has_warning_containing(*dataset, QStringLiteral("1 cell(s) written 'n.d.' say the value lies below")))
             << dataset->warnings.join(u'\n').toStdString();
         EXPECT_TRUE(has_warning_containing(*dataset, QStringLiteral("Total iron as FeO is taken, sample by sample")))
             << dataset->warnings.join(u'\n').toStdString();

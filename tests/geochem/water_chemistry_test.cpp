@@ -334,3 +334,40 @@ TEST(PiperAnalysis, AnalyzersAgreeWithTheStiffEngineToTheLastDigit)
         }
     }
 }
+
+// Sodium and potassium given as one figure ("KNa" of a brine database): a sample
+// without sodium takes the figure as its sodium with K at 0, on the Stiff rows and the
+// Piper alike; a sample with its own sodium keeps it and its K, the figure unread.
+TEST(WaterChemistry, SodiumAndPotassiumAsOneFigure)
+{
+    const Sample combined = make_sample({{"Na+K", 22.98976928}, {"K", 39.0983}, {"Ca", 40.078}, {"Mg", 24.305},
+                                         {"Cl", 35.45}, {"SO4", 96.06}, {"HCO3", 61.0168}},
+                                        "B1");
+    const auto [analysis, warning] = stiff_analysis(combined, {});
+    ASSERT_TRUE(analysis) << warning->toStdString();
+    EXPECT_EQ(analysis->na_k, 1.0);  // the figure as sodium; its K already in it
+    EXPECT_EQ(analysis->cation_total, 5.0);
+    const auto [piper, piper_warning] = piper_analysis(combined, {});
+    ASSERT_TRUE(piper);
+    EXPECT_NEAR(piper->sodium_potassium_percent, 20.0, 1e-12);
+
+    const Sample both = make_sample({{"Na", 22.98976928}, {"K", 39.0983}, {"Na+K", 1000.0}, {"Ca", 40.078},
+                                     {"Mg", 24.305}, {"Cl", 35.45}, {"SO4", 96.06}, {"HCO3", 61.0168}},
+                                    "B2");
+    EXPECT_EQ(stiff_analysis(both, {}).first->na_k, 2.0);
+
+    // A negative figure names the column it came from; a sample with neither still
+    // lacks its sodium.
+    const Sample negative = make_sample({{"Na+K", -1.0}, {"Ca", 40.078}, {"Mg", 24.305}, {"Cl", 35.45},
+                                         {"SO4", 96.06}, {"HCO3", 61.0168}},
+                                        "B3");
+    EXPECT_EQ(stiff_warning(negative), QStringLiteral("Sample B3 omitted from Stiff: negative Na (Na+K)."));
+    const Sample none = make_sample({{"Ca", 40.078}, {"Mg", 24.305}, {"Cl", 35.45}, {"SO4", 96.06}, {"HCO3", 61.0168}},
+                                    "B4");
+    EXPECT_EQ(stiff_warning(none), QStringLiteral("Sample B4 omitted from Stiff: missing Na (Na)."));
+
+    const std::vector<SamplePtr> samples{varonite::make_sample(combined), varonite::make_sample(both), varonite::make_sample(none)};
+    EXPECT_EQ(samples_taking_combined_sodium(samples, WaterIonInputs{}), 1u);
+    EXPECT_TRUE(combined_sodium_note(1).contains(QStringLiteral("Na + K")));
+    EXPECT_TRUE(combined_sodium_note(0).isEmpty());
+}

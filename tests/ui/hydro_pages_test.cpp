@@ -574,3 +574,24 @@ TEST(HydroColumnChoices, OfferEveryKeyOfEverySampleInCodeOrder)
     };
     for (const auto& c : cases) EXPECT_EQ(detail::sorted_chemistry_keys(c.samples), c.keys) << c.name;
 }
+
+// Waters that give sodium and potassium as one figure reach both pages, which say that
+// the figure was read as their sodium; a page of waters with their own sodium says
+// nothing of it.
+TEST_F(HydroPageTest, SodiumAndPotassiumAsOneFigureAreSaidOnBothPages)
+{
+    Sample brine = *water("brine", std::nan(""));
+    brine.chemistry.insert_or_assign(QStringLiteral("Na+K"), 22.98976928);
+    const std::vector<SamplePtr> samples{make_sample(brine), water("spring")};
+    std::unique_ptr<PiperDiagramWidget> piper(make_afm_page<PiperDiagramWidget>());
+    piper->set_samples(samples);
+    // Both plotted, each over the CBE limit: no sample is left out for its sodium.
+    EXPECT_TRUE(piper->warning_label->text().startsWith(QStringLiteral("2 Piper warning(s)")))
+        << piper->warning_label->text().toStdString();
+    EXPECT_TRUE(piper->warning_label->text().contains(QStringLiteral("1 sample(s) give sodium and potassium as one figure")));
+    std::unique_ptr<StiffDiagramWidget> stiff(make_afm_page<StiffDiagramWidget>());
+    stiff->set_samples(samples);
+    EXPECT_TRUE(stiff->warning_label->text().contains(QStringLiteral("(Na + K): it is read as their sodium, with K at 0")));
+    piper->set_samples({water("spring")});
+    EXPECT_FALSE(piper->warning_label->text().contains(QStringLiteral("Na + K")));
+}

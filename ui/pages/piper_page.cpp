@@ -1,3 +1,4 @@
+#include "geochem/water_chemistry.h"
 #include "ui/kit/i18n.h"
 #include "ui/pages/piper_page.h"
 
@@ -402,8 +403,16 @@ void PiperDiagramWidget::_sync_warning_label()
     const RenderedPiperDiagram* rendered = piper_view() ? piper_view()->rendered_piper() : nullptr;
     static const SampleWarnings no_warnings;
     const SampleWarnings& warnings = rendered ? rendered->warnings : no_warnings;
-    warning_label->setText(ui_text(QString::number(warnings.size()) + QStringLiteral(" Piper warning(s)")));
-    warning_label->setToolTip(detail::plain_tooltip(tooltip_warning_lines(warnings)));
+    QString text = ui_text(QString::number(warnings.size()) + QStringLiteral(" Piper warning(s)"));
+    QStringList lines = tooltip_warning_lines(warnings);
+    // Sodium and potassium given as one figure are plotted as Na + K: the page says so.
+    if (const QString note = combined_sodium_note(view ? samples_taking_combined_sodium(view->samples, config) : 0);
+        !note.isEmpty()) {
+        text += QStringLiteral(" \u00b7 ") + ui_text(note);
+        lines.prepend(ui_text(note));
+    }
+    warning_label->setText(text);
+    warning_label->setToolTip(detail::plain_tooltip(lines));
 }
 
 PiperExportOptions PiperDiagramWidget::_export_options() const

@@ -1,3 +1,4 @@
+#include "geochem/water_chemistry.h"
 #include "ui/kit/i18n.h"
 #include "ui/pages/stiff_page.h"
 
@@ -642,8 +643,16 @@ void StiffDiagramWidget::_sync_warning_label()
     const RenderedStiffDiagram* rendered = stiff_view() ? stiff_view()->rendered_stiff() : nullptr;
     static const SampleWarnings no_warnings;
     const SampleWarnings& warnings = rendered ? rendered->warnings : no_warnings;
-    warning_label->setText(ui_text(QString::number(warnings.size()) + QStringLiteral(" Stiff warning(s)")));
-    warning_label->setToolTip(detail::plain_tooltip(tooltip_warning_lines(warnings)));
+    QString text = ui_text(QString::number(warnings.size()) + QStringLiteral(" Stiff warning(s)"));
+    QStringList lines = tooltip_warning_lines(warnings);
+    // Sodium and potassium given as one figure are drawn as Na + K: the page says so.
+    if (const QString note = combined_sodium_note(view ? samples_taking_combined_sodium(view->samples, config) : 0);
+        !note.isEmpty()) {
+        text += QStringLiteral(" \u00b7 ") + ui_text(note);
+        lines.prepend(ui_text(note));
+    }
+    warning_label->setText(text);
+    warning_label->setToolTip(detail::plain_tooltip(lines));
     if (!undrawn_note_label) return;
     const std::size_t undrawn = rendered ? rendered->undrawn_valid_samples : 0;
     undrawn_note_label->setVisible(undrawn > 0);
