@@ -114,9 +114,13 @@ void check_number_texts()
         const char* text;
     };
     const Case cases[] = {
-        {48.5, {}, "48.5"},         {1234567.8, {}, "1.23457e+06"}, {0.00001234, {}, "1.234e-05"},
-        {5, {}, "5"},               {12.3456, 4, "12.35"},        {12345.6, 4, "1.235e+04"},
-        {-33.4569123, 7, "-33.45691"}, {845.2, 3, "845"},         {2450.5, 3, "2.45e+03"},
+        {48.5, {}, "48.5"},         {0.00001234, {}, "1.234e-05"},
+        {5, {}, "5"},               {12.3456, 4, "12.35"},
+        {-33.4569123, 7, "-33.45691"}, {845.2, 3, "845"},
+        // A whole part longer than the digits shown is shown whole, rounded to the unit,
+        // never in powers of ten (a northing's 9.51294e+06 is 10 m off).
+        {1234567.8, {}, "1234568"}, {12345.6, 4, "12346"},        {2450.5, 3, "2451"},
+        {9512940.37, {}, "9512940"}, {-512940.6, {}, "-512941"},  {999999.4, {}, "999999"},
         {std::nullopt, {}, ""},     {kNan, {}, "nan"},            {-0.0, {}, "-0"},
         {-std::numeric_limits<double>::infinity(), {}, "-inf"},
         // Whole numbers whole, whatever the digits asked: every digit is exact.
@@ -591,7 +595,7 @@ TEST(GeochemTableEditing, CommittingTheShownTextChangesNothing)
     EXPECT_EQ(s->elevation, 2457.25);
     EXPECT_EQ(changed.count(), 0);
 
-    EXPECT_TRUE(m.setData(m.index(0, column_of(m, "Elevation")), "2.46e+03"));  // the shown text: unchanged
+    EXPECT_TRUE(m.setData(m.index(0, column_of(m, "Elevation")), "2457"));  // the shown text: unchanged
     EXPECT_EQ(s->elevation, 2457.25);
     EXPECT_TRUE(m.setData(m.index(0, column_of(m, "Elevation")), "2460"));  // a new text is stored
     EXPECT_EQ(s->elevation, 2460.0);

@@ -174,7 +174,12 @@ QString format_optional_number(std::optional<double> value, std::optional<int> s
     if (!value) return QString();
     if (std::isfinite(*value) && *value == std::trunc(*value) && std::abs(*value) < 1e15 && *value != 0.0)
         return QString::number(static_cast<qint64>(*value));
-    return format_general(*value, significant_digits.value_or(6));
+    // A figure whose whole part has more digits than are shown (a projected northing,
+    // 9512940.4 m) is shown whole, never in powers of ten that round it to 10 m.
+    const int digits = significant_digits.value_or(6);
+    if (std::isfinite(*value) && std::abs(*value) >= std::pow(10.0, digits) && std::abs(*value) < 1e15)
+        return QString::number(static_cast<qint64>(std::round(*value)));
+    return format_general(*value, digits);
 }
 
 std::optional<double> read_table_number(const QString& value)
