@@ -366,9 +366,22 @@ void DatasetBuilder::warn_missing_chemistry()
     });
     // A water laboratory's dissolved silica or iron is no rock analysis either.
     if (!rock || _water_table) return;
+    // Said once, as what it means: the samples are imported, and the diagrams that need
+    // what no column gives leave them out.
+    QStringList missing;
     for (const QString& name : REQUIRED_CHEMISTRY)
-        if (_column_map.chemistry.find(name) == _column_map.chemistry.end())
-            warn(QStringLiteral("Missing ") + name + QStringLiteral(" column."));
+        if (_column_map.chemistry.find(name) == _column_map.chemistry.end()) missing.append(name);
+    if (missing.size() == 1)
+        warn(QStringLiteral("No column gives %1: the diagrams that need it (such as TAS) show none of these samples.")
+                 .arg(missing[0]));
+    else if (missing.size() == 2)
+        warn(QStringLiteral("No column gives %1 or %2: the diagrams that need them (such as TAS) show none of these "
+                            "samples.")
+                 .arg(missing[0], missing[1]));
+    else if (missing.size() == 3)
+        warn(QStringLiteral("No column gives %1, %2 or %3: the diagrams that need them (such as TAS) show none of "
+                            "these samples.")
+                 .arg(missing[0], missing[1], missing[2]));
 }
 
 std::vector<ImportFinding> DatasetBuilder::row_warning_summary(std::size_t kind, std::int64_t more,
@@ -637,6 +650,38 @@ void DatasetBuilder::warn_total_iron_columns()
     // FeO and Fe2O3 add up, either counting 0 where the other holds no value.
     warn(QStringLiteral("Total iron as FeO is taken, sample by sample, from the first of these that holds a value: ")
          + sources.join(QStringLiteral("; ")) + u'.');
+}
+
+void DatasetBuilder::warn_element_columns_kept_as_written()
+{
+    if (_element_headers.isEmpty()) return;
+    QStringList kept;
+    for (const QString& column : _dataset.imported_columns) {
+        const auto element = _element_headers.constFind(column);
+        if (element == _element_headers.constEnd() || element->unit || _element_units.contains(column)) continue;
+        if (_family_columns_without_unit.contains(column)) continue;
+        const QString quoted = quoted_text(shown_header(column));
+        // A column another line names is told there, with its own reason.
+        if (std::any_of(_dataset.warnings.begin(), _dataset.warnings.end(),
+                        [&](const QString& warning) { return warning.contains(quoted); }))
+            continue;
+        kept.append(quoted);
+    }
+    if (kept.isEmpty()) return;
+    constexpr qsizetype kNamed = 12;
+    const QString named = kept.mid(0, kNamed).join(QStringLiteral(", "));
+    if (kept.size() == 1)
+        warn(QStringLiteral("Column %1 is headed by an element or an oxide but gives no unit: its figures were kept as "
+                            "the file writes them, under its own name.")
+                 .arg(named));
+    else if (kept.size() <= kNamed)
+        warn(QStringLiteral("%1 columns %2 are headed by elements or oxides but give no unit: their figures were kept "
+                            "as the file writes them, under their own names.")
+                 .arg(grouped_digits(kept.size()), named));
+    else
+        warn(QStringLiteral("%1 columns %2 and %3 more are headed by elements or oxides but give no unit: their "
+                            "figures were kept as the file writes them, under their own names.")
+                 .arg(grouped_digits(kept.size()), named, grouped_digits(kept.size() - kNamed)));
 }
 
 void DatasetBuilder::summarize_censored_values()

@@ -197,6 +197,15 @@ IdentifierCandidates identifier_candidates_of(const CellTable& table, const Colu
         const int group = numbers ? 2 : read.unique ? 0 : 1;
         candidates.push_back({column, group, read.unique, read.distinct, read.count, casefold(column)});
     }
+    // A column of figures headed by an element, an oxide or a volatile (Co, Cr, LOI, CO2
+    // that no variable reads) is chemistry: while a column of texts could name the
+    // samples, it is not offered as their names.
+    const bool texts_offered =
+        std::any_of(candidates.begin(), candidates.end(), [](const Candidate& c) { return c.group < 2; });
+    if (texts_offered)
+        std::erase_if(candidates, [](const Candidate& c) {
+            return c.group == 2 && element_header(c.name).has_value();
+        });
     std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
         if (a.group != b.group) return a.group < b.group;
         if (a.unique != b.unique) return a.unique;
