@@ -1,9 +1,9 @@
-// Every sentence the import and the start-up compose for a reader has its row in the
-// text table, so the Spanish window never shows one in English. Fixtures reach only
-// the sentences their files call for; this walks the code that composes them instead:
-// each sentence written in the sources of the import and of the launcher, with its
-// places (%1, %^2, ...) standing for any data, must be the English side of a row, or a
-// part of one (the pieces a sentence is put together from).
+// Every sentence the import, the sample table, the import's dialogs and the start-up
+// compose for a reader has its row in the text table, so that the window never shows
+// one in the other language. Fixtures reach only the sentences their files call for;
+// this walks the code that composes them instead: each sentence written in those
+// sources, with its places (%1, %^2, ...) standing for any data, must be a side of a
+// row, or a part of one (the pieces a sentence is put together from).
 
 #include "core/interface_text.h"
 
@@ -110,10 +110,12 @@ std::vector<Written> sentences_in(const QStringList& folders, const QStringList&
 TEST(ComposedSentences, EverySentenceTheImportAndTheStartUpWriteHasItsRow)
 {
     const std::vector<Written> sentences =
-        sentences_in({QStringLiteral("data_io")}, {QStringLiteral("app/launcher.cpp")});
+        sentences_in({QStringLiteral("data_io"), QStringLiteral("ui/table"), QStringLiteral("ui/dialogs")},
+                     {QStringLiteral("app/launcher.cpp")});
     ASSERT_GT(sentences.size(), 300u);
+    // The import writes English, some of the window's code Spanish: either side reads.
     QStringList rows;
-    for (const auto& [english, spanish] : interface_text_pairs()) rows.append(english);
+    for (const auto& [english, spanish] : interface_text_pairs()) rows << english << spanish;
     // The technical log of a failed start-up is written for whoever mends the program,
     // in English, never shown in the box.
     const QStringList log_only{QStringLiteral("an error of unknown kind"),
@@ -139,4 +141,16 @@ TEST(ComposedSentences, TheWalkReadsLiteralsAsTheCompilerDoes)
     EXPECT_FALSE(is_sentence(QStringLiteral("QLabel { color: white; background: none; }")));
     EXPECT_FALSE(is_sentence(QStringLiteral("^(\\[.*\\] )?Column (\\d+) has no header")));
     EXPECT_TRUE(is_sentence(QStringLiteral("The header contains an empty field.")));
+}
+
+// A count the import writes grouped in English is grouped the Spanish way in Spanish:
+// "115,777" would read as a decimal there.
+TEST(ComposedSentences, CountsInASentenceFollowTheReadersGrouping)
+{
+    const QString english = QStringLiteral(
+        "The table writes 0 for a value it did not measure (0 stands under 'K', 'Na', which no water lacks, beside "
+        "figures of other columns): 115,777 cell(s) of 0 in 30 chemistry column(s) were read as missing values.");
+    const QString spanish = translate_text(english, u"es");
+    EXPECT_TRUE(spanish.contains(QStringLiteral("115\u00a0777 celda(s)"))) << spanish.toStdString();
+    EXPECT_EQ(translate_text(spanish, u"en"), english);
 }

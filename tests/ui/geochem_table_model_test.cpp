@@ -448,11 +448,28 @@ TEST(GeochemTableDisplay, CensoredTooltip)
     s->censored_values.insert_or_assign("Na2O",
                                         CensoredMeasurement{.raw_text = "<1", .limit = 1, .handling = "odd_rule"});
     Fixture f({s});
-    EXPECT_EQ(cell(*f.model, 0, "SiO2", Qt::ToolTipRole),
-              "Original censored value: <0.5\nDetection limit: 0.5\nHandling: half the detection limit (L/2)\n"
-              "Effective value: 0.25");
-    EXPECT_EQ(cell(*f.model, 0, "Na2O", Qt::ToolTipRole),
-              "Original censored value: <1\nDetection limit: 1\nHandling: odd_rule\nEffective value: missing");
+    // In the window's language, the cell's text and an unknown rule's key as written.
+    const struct {
+        const char* language;
+        const char* silica;
+        const char* soda;
+    } cases[] = {
+        {"en",
+         "Original censored value: <0.5\nDetection limit: 0.5\nHandling: half the detection limit (L/2)\n"
+         "Effective value: 0.25",
+         "Original censored value: <1\nDetection limit: 1\nHandling: odd_rule\nEffective value: no value"},
+        {"es",
+         "Valor censurado original: <0.5\nLímite de detección: 0.5\nTratamiento: la mitad del límite de detección "
+         "(L/2)\nValor efectivo: 0.25",
+         "Valor censurado original: <1\nLímite de detección: 1\nTratamiento: odd_rule\nValor efectivo: sin valor"},
+    };
+    const QString before = active_ui_language();
+    for (const auto& c : cases) {
+        set_active_ui_language(QString::fromLatin1(c.language));
+        EXPECT_EQ(cell(*f.model, 0, "SiO2", Qt::ToolTipRole), QString::fromUtf8(c.silica)) << c.language;
+        EXPECT_EQ(cell(*f.model, 0, "Na2O", Qt::ToolTipRole), QString::fromUtf8(c.soda)) << c.language;
+    }
+    set_active_ui_language(before);
 }
 
 TEST(GeochemTableDisplay, ManualLegendShowsAssignments)
