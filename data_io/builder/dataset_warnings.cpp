@@ -364,8 +364,9 @@ void DatasetBuilder::warn_missing_chemistry()
     const bool rock = std::any_of(rock_oxides.begin(), rock_oxides.end(), [&](const QString& oxide) {
         return _column_map.chemistry.find(oxide) != _column_map.chemistry.end();
     });
-    // A water laboratory's dissolved silica or iron is no rock analysis either.
-    if (!rock || _water_table) return;
+    // A water laboratory's dissolved silica or iron is no rock analysis either, nor is a
+    // file of one variable, which is imported for that variable alone.
+    if (!rock || _water_table || _column_map.chemistry.size() < 2) return;
     // Said once, as what it means: the samples are imported, and the diagrams that need
     // what no column gives leave them out.
     QStringList missing;
@@ -601,8 +602,10 @@ void DatasetBuilder::warn_supplying_columns()
         QStringList supplied;
         for (std::size_t s = 0; s <= chemistry.alternatives.size(); ++s) {
             const QString& column = s == 0 ? chemistry.column : chemistry.alternatives[s - 1].column;
+            // The count written without groups: inside the list no frame regroups it, and
+            // "4,359" reads as a decimal in Spanish.
             supplied.append(quoted_text(column) + QStringLiteral(" (")
-                            + grouped_digits(_supplied[chemistry.supplied_slot + s]) + u')');
+                            + QString::number(_supplied[chemistry.supplied_slot + s]) + u')');
         }
         const QString columns = supplied.join(QStringLiteral(", "));
         warn_column(FindingCode::SuppliedByColumns,

@@ -304,6 +304,12 @@ TEST(CarelessCsvFiles, RowsThatAreNoSampleGiveOneAnswerOnEveryRoad)
          texts({"No header names a chemistry variable (an oxide, an element or an ion); the headers not recognised: "
                 "'Depth', 'Colour'."}),
          texts({"No column gives SiO2"})},
+        // A file of one variable is imported for it alone: nothing is asked of the others.
+        {"a file of one variable is not asked for the others",
+         "Sample,SiO2\nA,50\nB,52\n",
+         texts({"A", "B"}),
+         {},
+         texts({"No column gives"})},
         {"a rock table still misses its alkalis",
          "Sample,SiO2,MgO\nA,50,8\n",
          texts({"A"}),

@@ -377,6 +377,13 @@ TEST(IdentifierQuestion, ProposesTextNamesBeforeNumbersAndGeneratedNamesWhenNone
          "Class,SiO2,Na2O,K2O,Al\nbasalt,50,3,1,0.1\nbasalt,51,3,1,0.2\nandesite,58,3,1,0.3\n",
          {"Class"},
          true},
+        // A compilation's drill holes beside its trace elements, some of them codes of no
+        // value ("NA"): the elements are chemistry, never offered, whatever their cells.
+        {"drill holes beside elements",
+         "HOLE,SiO2,MgO,Na2O,K2O,Ga,Co,LOI\nKD-1,45.9,30.7,0.4,0.01,NA,108,6\nKD-2,45.2,28.6,0.6,0.04,NA,107,6.4\n"
+         "KD-3,47.1,25.2,0.9,0.05,17,98,5.1\n",
+         {"HOLE"},
+         false},
         // With no column of texts beside it, a column of figures is still offered, an
         // element's too, after the sample numbers.
         {"figures only",
