@@ -1,6 +1,7 @@
 #include "app/launcher.h"
 
 #include "core/errors.h"
+#include "core/interface_text.h"
 #include "platform/widgets/error_box.h"
 #include "ui/kit/application_icon.h"
 #include "ui/kit/splash_screen.h"
@@ -33,7 +34,7 @@ void collect(std::exception_ptr error, std::vector<StartupErrorLink>& chain, int
     try {
         std::rethrow_exception(error);
     } catch (const VaroniteError& e) {
-        link = {QString::fromLatin1(e.kind_name()), e.message()};
+        link = {QString::fromLatin1(e.kind_name()), e.message(), true};
         // A cause nested inside comes first.
         if (depth < 16) {
             try {
@@ -104,9 +105,7 @@ void startup_message_handler(QtMsgType type, const QMessageLogContext& context, 
         else std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
         return;
     }
-    StartupFailure failure;
-    failure.chain.push_back({QStringLiteral("RuntimeError"),
-                             QStringLiteral("No se pudo abrir la pantalla de la interfaz gráfica: ") + message});
+    const StartupFailure failure = display_failure(message);
     const QString log_path = QDir::current().filePath(QString::fromLatin1(STARTUP_ERROR_LOG_FILENAME));
     const bool written = write_log(log_path, failure_details(failure));
     // No box: the toolkit is half-built and has no display to show one on.
@@ -144,6 +143,17 @@ void reset_launcher_hooks()
     launcher_hooks() = LauncherHooks{};
 }
 
+StartupFailure display_failure(const QString& toolkit_message)
+{
+    // The toolkit's own words (in English, whatever the language) go to the log as the
+    // cause; the message says in the reader's language what failed.
+    StartupFailure failure;
+    failure.chain.push_back({QStringLiteral("QtFatalMsg"), toolkit_message});
+    failure.chain.push_back(
+        {QStringLiteral("RuntimeError"), QStringLiteral("The graphical interface could not open its display."), true});
+    return failure;
+}
+
 StartupFailure describe_startup_error(std::exception_ptr error)
 {
     StartupFailure failure;
@@ -153,12 +163,17 @@ StartupFailure describe_startup_error(std::exception_ptr error)
 
 QString startup_failure_message(const StartupFailure& failure, const QString& log_path, bool log_written)
 {
+    // The box speaks the reader's language: a program error's message is the window's
+    // words, translated; the error's kind and any other error's text (a library's, in
+    // English) are technical detail, kept in the log.
+    const QString language = active_ui_language();
     const StartupErrorLink& error = failure.error();
-    return QStringLiteral("Varonite no pudo iniciar.\n\n") + error.type_name + QStringLiteral(": ") + error.message +
-           QStringLiteral("\n\n") +
-           (log_written ? QStringLiteral("El detalle técnico se guardó en:\n")
-                        : QStringLiteral("No se pudo guardar el detalle técnico en:\n")) +
-           log_path;
+    const QString why = error.program_error ? translate_text(error.message, language)
+                                            : translate_text(QStringLiteral("An internal error stopped it."), language);
+    const QString saved = log_written ? QStringLiteral("The technical detail was saved in:")
+                                      : QStringLiteral("The technical detail could not be saved in:");
+    return translate_text(QStringLiteral("Varonite could not start."), language) + QStringLiteral("\n\n") + why
+           + QStringLiteral("\n\n") + translate_text(saved, language) + u'\n' + log_path;
 }
 
 bool _report_startup_failure(const StartupFailure& failure)

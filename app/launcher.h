@@ -36,16 +36,23 @@ void reset_launcher_hooks();
 struct StartupErrorLink {
     QString type_name;
     QString message;
+    // The program's own error, whose message is the window's words; any other error's
+    // text is a library's.
+    bool program_error = false;
 };
 struct StartupFailure {
     std::vector<StartupErrorLink> chain;  // the causes first, the reported error last
     const StartupErrorLink& error() const { return chain.back(); }
 };
+// The failure of a display the toolkit could not open, its message the cause.
+StartupFailure display_failure(const QString& toolkit_message);
 // Reads a caught error (and the errors nested in it).
 StartupFailure describe_startup_error(std::exception_ptr error);
 
-// The box's text. With the log written it names where the detail was saved; without,
-// it says the detail could not be saved there.
+// The box's text, in the interface language: what failed (a program error's message,
+// translated; for any other error, that an internal one stopped it) and where the
+// detail was saved, or that it could not be saved there. The error's kind and a
+// library's words go to the log only.
 QString startup_failure_message(const StartupFailure& failure, const QString& log_path, bool log_written);
 
 // Writes the log in the working directory and shows the box (printed on standard

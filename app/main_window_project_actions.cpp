@@ -49,6 +49,7 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QCoreApplication>
 #include <QProgressDialog>
 #include <QStatusBar>
@@ -82,13 +83,30 @@ std::vector<ImportFinding> import_findings(const std::vector<DatasetPtr>& datase
     return findings;
 }
 
+// Whether a finding tells what was read as it should be (the column that names the
+// samples), which a report gives as information, never among its warnings.
+bool is_information(const ImportFinding& finding)
+{
+    static const QRegularExpression detected(QStringLiteral(R"(\A(?:\[[^\]]*\] )?Detected sample column: )"));
+    return finding.code == FindingCode::Sentence && detected.match(finding.english()).hasMatch();
+}
+
 // An import's report: its summary, then the import's own warnings, all of them, in a
 // list the user can scroll and copy, worded in the window's language (the cells of one
-// text that give no number in one line); a report without warnings is a plain box. The
-// heading counts every warning the lines stand for, and the lines where they are fewer.
-void show_import_report(QWidget* parent, const QString& summary, const std::vector<ImportFinding>& findings,
+// text that give no number in one line); a report without warnings is a plain box,
+// which tells what was read as it should beside the summary, under no heading of
+// warnings. The heading counts every warning the lines stand for, and the lines where
+// they are fewer.
+void show_import_report(QWidget* parent, const QString& given_summary, const std::vector<ImportFinding>& all_findings,
                         bool failed, const QString& note = {})
 {
+    QString summary = given_summary;
+    std::vector<ImportFinding> findings = all_findings;
+    if (!failed && std::all_of(findings.begin(), findings.end(), is_information)) {
+        if (!findings.empty())
+            summary += QStringLiteral("\n\n") + report_lines(findings, active_ui_language()).join(u'\n');
+        findings.clear();
+    }
     if (findings.empty()) {
         const QString text = note.isEmpty() ? summary : summary + QStringLiteral("\n\n") + note;
         if (failed) show_kit_critical(parent, text);

@@ -538,6 +538,34 @@ const InterfaceTextPair ROWS[] = {
     {u8"Current view exported as SVG.", u8"Vista actual exportada como SVG."},
     {u8"PDF exported successfully.", u8"PDF exportado correctamente."},
     {u8"%1 point(s) outside the panels' ranges", u8"%1 punto(s) fuera de los rangos de los paneles"},
+    // A file under a .csv name that is no text, and quotes that join records.
+    {u8"File %1 is a workbook or another ZIP package, not CSV text, though its name ends in .csv. If it is an Excel workbook, give it the .xlsx ending and import it again.", u8"El archivo %1 es un libro de Excel u otro paquete ZIP, no texto CSV, aunque su nombre termina en .csv. Si es un libro de Excel, dele la terminación .xlsx e impórtelo de nuevo."},
+    {u8"File %1 is an older Excel workbook (.xls) or another Office document, not CSV text. Open it in a spreadsheet program, save it as \"CSV UTF-8\" or as an .xlsx workbook, and import that file.", u8"El archivo %1 es un libro de Excel antiguo (.xls) u otro documento de Office, no texto CSV. Ábralo en un programa de hojas de cálculo, guárdelo como \"CSV UTF-8\" o como libro .xlsx, e importe ese archivo."},
+    {u8"File %1: the quoted field that opens on line %2 is closed only by the quote that opens a field on line %3, so the record of line %3 was joined to the one of line %2 and is no sample of its own. Close the quote (\") where the field on line %2 ends and import the file again.", u8"Archivo %1: el campo entre comillas que se abre en la línea %2 solo se cierra con la comilla que abre un campo en la línea %3, así que el registro de la línea %3 se unió al de la línea %2 y no es una muestra propia. Cierre la comilla (\") donde termina el campo de la línea %2 e importe el archivo de nuevo."},
+    {u8"File %1: %2 more records were joined to the one before them by a quote left open.", u8"Archivo %1: otros %2 registros se unieron al anterior por una comilla que quedó abierta."},
+    {u8"Cell reference %1 names no column; the file is damaged, so open it in a spreadsheet program and save it again", u8"La referencia de celda %1 no indica ninguna columna; el archivo está dañado, así que ábralo en un programa de hojas de cálculo y guárdelo de nuevo"},
+    {u8"Excel column indexes are one-based.", u8"Los índices de columna de Excel empiezan en 1."},
+    {u8"Invalid Excel column name %1.", u8"Nombre de columna de Excel no válido: %1."},
+    // Why a worksheet goes to review, and the review's own refusals.
+    {u8"The worksheet contains no data rows.", u8"La hoja no contiene filas de datos."},
+    {u8"The worksheet does not contain at least two fields.", u8"La hoja no contiene al menos dos campos."},
+    {u8"The header contains an empty field.", u8"El encabezado contiene un campo vacío."},
+    {u8"The header contains duplicate field names.", u8"El encabezado contiene nombres de campo repetidos."},
+    {u8"No conventional sample identifier was recognized.", u8"No se reconoció ningún identificador de muestra habitual."},
+    {u8"No scientific or metadata field was recognized; the table may be transposed or use a custom header.", u8"No se reconoció ningún campo científico ni de metadatos; la tabla puede estar transpuesta o usar un encabezado propio."},
+    {u8"The sample identifier contains formulas without stored Excel results.", u8"El identificador de muestra contiene fórmulas sin resultados guardados por Excel."},
+    {u8"Two header fields would be imported under the same target name.", u8"Dos campos del encabezado se importarían con el mismo nombre de destino."},
+    {u8"No table layout is selected.", u8"No hay ninguna disposición de tabla seleccionada."},
+    {u8"max_header_depth must be between 1 and %1.", u8"max_header_depth debe estar entre 1 y %1."},
+    {u8"Scan and preview limits must be positive.", u8"Los límites de exploración y de vista previa deben ser positivos."},
+    {u8"Layout inference is ambiguous and requires explicit confirmation.", u8"La disposición deducida es ambigua y requiere una confirmación explícita."},
+    {u8"No known scientific or metadata headers were recognized.", u8"No se reconoció ningún encabezado científico ni de metadatos conocido."},
+    // A failed start-up.
+    {u8"Varonite could not start.", u8"Varonite no pudo iniciar."},
+    {u8"An internal error stopped it.", u8"Un error interno lo impidió."},
+    {u8"The graphical interface could not open its display.", u8"No se pudo abrir la pantalla de la interfaz gráfica."},
+    {u8"The technical detail was saved in:", u8"El detalle técnico se guardó en:"},
+    {u8"The technical detail could not be saved in:", u8"No se pudo guardar el detalle técnico en:"},
 };
 
 }  // namespace

@@ -227,13 +227,16 @@ ImportFinding DatasetBuilder::unread_value_warning(std::int64_t data_index, cons
 {
     if (reading.ambiguous) {
         const QChar separator = raw.contains(u',') ? u',' : u'.';
-        return row_sentence(QStringLiteral("Row ") + row_number(data_index) + QStringLiteral(": ") + canonical
-                            + QStringLiteral(" value ") + quoted_text(raw) + QStringLiteral(" for sample ")
-                            + sample.name + QStringLiteral(" reads as ") + reading.ambiguous->first
-                            + QStringLiteral(" or as ") + reading.ambiguous->second
-                            + QStringLiteral(", and no other number of its column or the file shows whether ")
-                            + quoted_text(QString(separator))
-                            + QStringLiteral(" marks decimals or thousands; it is left missing."));
+        // The decimal reading without the zeros that end it ("1.100" is 1.1), so that no
+        // reader takes its point for a thousands mark, and each reading named for what it is.
+        QString decimal = reading.ambiguous->first;
+        if (decimal.contains(u'.'))
+            while (decimal.endsWith(u'0') && !decimal.endsWith(QStringLiteral(".0"))) decimal.chop(1);
+        return row_sentence(QStringLiteral("Row %1: %2 value %3 for sample %4 reads as the decimal %5 or as the whole "
+                                           "number %6, and no other number of its column or the file shows whether "
+                                           "%7 marks decimals or thousands; it is left missing.")
+                                .arg(row_number(data_index), canonical, quoted_text(raw), sample.name, decimal,
+                                     reading.ambiguous->second, quoted_text(QString(separator))));
     }
     if (is_spreadsheet_error(raw)) return row_sentence(invalid_value_warning(row_number(data_index), canonical, raw, sample.name));
     return invalid_value_finding(data_index, canonical, raw, sample.name);

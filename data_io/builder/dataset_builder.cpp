@@ -1009,6 +1009,7 @@ void DatasetBuilder::build_samples()
         for (std::size_t slot = 0; slot < _supplied.size(); ++slot) _supplied[slot] += work->supplied[slot];
     warn_supplying_columns();
     warn_total_iron_columns();
+    warn_element_columns_kept_as_written();
     for (const std::unique_ptr<RowWork>& work : works) {
         for (std::size_t c = 0; c < _chemistry_columns.size(); ++c) _chemistry_populated[c] += work->chemistry_populated[c];
         for (std::size_t k = 0; k < _other_columns.size(); ++k) _other_populated[k] += work->other_populated[k];

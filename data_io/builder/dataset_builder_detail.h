@@ -631,6 +631,10 @@ private:
     void warn_supplying_columns();
     // Which columns give total iron, when more than one column gives iron.
     void warn_total_iron_columns();
+    // The columns headed by an element or an oxide that no reading took and no other
+    // line names (a bare "Co" or "LOI" without a unit): said once, so that no chemistry
+    // is kept under its own name without a word.
+    void warn_element_columns_kept_as_written();
 
     // The row's sample name before it is made unique; none for a row without one.
     // `identifier_text`: the identifier cell when the name is read from it.

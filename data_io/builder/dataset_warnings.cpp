@@ -398,11 +398,25 @@ void DatasetBuilder::warn_missing_chemistry()
     const bool rock = std::any_of(rock_oxides.begin(), rock_oxides.end(), [&](const QString& oxide) {
         return _column_map.chemistry.find(oxide) != _column_map.chemistry.end();
     });
-    // A water laboratory's dissolved silica or iron is no rock analysis either.
-    if (!rock || _water_table) return;
+    // A water laboratory's dissolved silica or iron is no rock analysis either, nor is a
+    // file of one variable, which is imported for that variable alone.
+    if (!rock || _water_table || _column_map.chemistry.size() < 2) return;
+    // Said once, as what it means: the samples are imported, and the diagrams that need
+    // what no column gives leave them out.
+    QStringList missing;
     for (const QString& name : REQUIRED_CHEMISTRY)
-        if (_column_map.chemistry.find(name) == _column_map.chemistry.end())
-            warn(QStringLiteral("Missing ") + name + QStringLiteral(" column."));
+        if (_column_map.chemistry.find(name) == _column_map.chemistry.end()) missing.append(name);
+    if (missing.size() == 1)
+        warn(QStringLiteral("No column gives %1: the diagrams that need it (such as TAS) show none of these samples.")
+                 .arg(missing[0]));
+    else if (missing.size() == 2)
+        warn(QStringLiteral("No column gives %1 or %2: the diagrams that need them (such as TAS) show none of these "
+                            "samples.")
+                 .arg(missing[0], missing[1]));
+    else if (missing.size() == 3)
+        warn(QStringLiteral("No column gives %1, %2 or %3: the diagrams that need them (such as TAS) show none of "
+                            "these samples.")
+                 .arg(missing[0], missing[1], missing[2]));
 }
 
 std::vector<ImportFinding> DatasetBuilder::row_warning_summary(std::size_t kind, std::int64_t more,
@@ -622,8 +636,10 @@ void DatasetBuilder::warn_supplying_columns()
         QStringList supplied;
         for (std::size_t s = 0; s <= chemistry.alternatives.size(); ++s) {
             const QString& column = s == 0 ? chemistry.column : chemistry.alternatives[s - 1].column;
+            // The count written without groups: inside the list no frame regroups it, and
+            // "4,359" reads as a decimal in Spanish.
             supplied.append(quoted_text(column) + QStringLiteral(" (")
-                            + grouped_digits(_supplied[chemistry.supplied_slot + s]) + u')');
+                            + QString::number(_supplied[chemistry.supplied_slot + s]) + u')');
         }
         const QString columns = supplied.join(QStringLiteral(", "));
         warn_column(FindingCode::SuppliedByColumns,
@@ -671,6 +687,38 @@ void DatasetBuilder::warn_total_iron_columns()
     // FeO and Fe2O3 add up, either counting 0 where the other holds no value.
     warn(QStringLiteral("Total iron as FeO is taken, sample by sample, from the first of these that holds a value: ")
          + sources.join(QStringLiteral("; ")) + u'.');
+}
+
+void DatasetBuilder::warn_element_columns_kept_as_written()
+{
+    if (_element_headers.isEmpty()) return;
+    QStringList kept;
+    for (const QString& column : _dataset.imported_columns) {
+        const auto element = _element_headers.constFind(column);
+        if (element == _element_headers.constEnd() || element->unit || _element_units.contains(column)) continue;
+        if (_family_columns_without_unit.contains(column)) continue;
+        const QString quoted = quoted_text(shown_header(column));
+        // A column another line names is told there, with its own reason.
+        if (std::any_of(_dataset.warnings.begin(), _dataset.warnings.end(),
+                        [&](const QString& warning) { return warning.contains(quoted); }))
+            continue;
+        kept.append(quoted);
+    }
+    if (kept.isEmpty()) return;
+    constexpr qsizetype kNamed = 12;
+    const QString named = kept.mid(0, kNamed).join(QStringLiteral(", "));
+    if (kept.size() == 1)
+        warn(QStringLiteral("Column %1 is headed by an element or an oxide but gives no unit: its figures were kept as "
+                            "the file writes them, under its own name.")
+                 .arg(named));
+    else if (kept.size() <= kNamed)
+        warn(QStringLiteral("%1 columns %2 are headed by elements or oxides but give no unit: their figures were kept "
+                            "as the file writes them, under their own names.")
+                 .arg(grouped_digits(kept.size()), named));
+    else
+        warn(QStringLiteral("%1 columns %2 and %3 more are headed by elements or oxides but give no unit: their "
+                            "figures were kept as the file writes them, under their own names.")
+                 .arg(grouped_digits(kept.size()), named, grouped_digits(kept.size() - kNamed)));
 }
 
 void DatasetBuilder::summarize_censored_values()

@@ -197,6 +197,20 @@ IdentifierCandidates identifier_candidates_of(const CellTable& table, const Colu
         const int group = numbers ? 2 : read.unique ? 0 : 1;
         candidates.push_back({column, group, read.unique, read.distinct, read.count, casefold(column)});
     }
+    // A column headed by an element, an oxide or a volatile that no variable reads (Co,
+    // Cr, LOI, CO2; its cells figures, or codes such as "NA" or "<0.01") is chemistry:
+    // while a column of texts under another header could name the samples, it is not
+    // offered as their names.
+    std::vector<bool> chemistry(candidates.size());
+    for (std::size_t c = 0; c < candidates.size(); ++c) chemistry[c] = element_header(candidates[c].name).has_value();
+    bool texts_offered = false;
+    for (std::size_t c = 0; c < candidates.size(); ++c) texts_offered = texts_offered || (candidates[c].group < 2 && !chemistry[c]);
+    if (texts_offered) {
+        std::vector<Candidate> kept;
+        for (std::size_t c = 0; c < candidates.size(); ++c)
+            if (!chemistry[c]) kept.push_back(std::move(candidates[c]));
+        candidates = std::move(kept);
+    }
     std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
         if (a.group != b.group) return a.group < b.group;
         if (a.unique != b.unique) return a.unique;

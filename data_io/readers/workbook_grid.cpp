@@ -183,7 +183,7 @@ std::int64_t _column_index(const QString& name)
 {
     const QString cleaned = trim_text(name).toUpper();
     auto invalid = [&]() {
-        return InvalidValueError(QStringLiteral("Invalid Excel column name ") + quoted_text(name) + u'.');
+        return InvalidValueError(QStringLiteral("Invalid Excel column name %1.").arg(quoted_text(name)));
     };
     if (cleaned.isEmpty()) throw invalid();
     std::int64_t value = 0;

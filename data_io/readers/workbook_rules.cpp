@@ -225,9 +225,9 @@ void refuse_reference_without_column(const QString& reference)
 {
     const bool digits = std::any_of(reference.begin(), reference.end(), [](QChar c) { return c.isDigit(); });
     if (!digits) throw InvalidValueError(cell_names_no_row_message(reference));
-    throw InvalidValueError(QStringLiteral("Cell reference ") + quoted_text(reference)
-                            + QStringLiteral(" names no column; the file is damaged, so open it in a spreadsheet "
-                                             "program and save it again"));
+    throw InvalidValueError(QStringLiteral("Cell reference %1 names no column; the file is damaged, so open it in a "
+                                           "spreadsheet program and save it again")
+                                .arg(quoted_text(reference)));
 }
 
 bool merged_range_in_sheet(const QString& reference)

@@ -394,16 +394,18 @@ void note_weak_acid_alkalinities(const QStringList& columns, ColumnMap& map)
 
 // Says once of a mineral's formula columns beside its oxides, by kind (its cations,
 // anions and oxygens; its sites), that they were kept under their own names: no
-// concentration of the sample, on every road.
-void note_formula_columns(const QStringList& columns, ColumnMap& map)
+// concentration of the sample, on every road. In a water the same words ("Total
+// Cations") are the sums of its charge balance, and are told as those.
+void note_formula_columns(const QStringList& columns, ColumnMap& map, bool water)
 {
     QStringList formula;
     QStringList sites;
+    QStringList charge_sums;
     for (const QString& column : columns) {
         if (column.size() > 40) continue;
         const QString header = trimmed(column);
         switch (detail::formula_column(header)) {
-        case detail::FormulaColumn::formula: formula.append(header); break;
+        case detail::FormulaColumn::formula: (water ? charge_sums : formula).append(header); break;
         case detail::FormulaColumn::site: sites.append(header); break;
         case detail::FormulaColumn::none: break;
         }
@@ -424,6 +426,15 @@ void note_formula_columns(const QStringList& columns, ColumnMap& map)
                                     "oxygens), not the sample's concentrations: they were kept under their own names.")
                          .arg(formula.size())
                          .arg(first_named(formula)));
+    if (charge_sums.size() == 1)
+        notes.append(QStringLiteral("Column %1 gives a sum of the water's cations or anions (for its charge balance), "
+                                    "not a concentration: it was kept under its own name.")
+                         .arg(first_named(charge_sums)));
+    else if (!charge_sums.isEmpty())
+        notes.append(QStringLiteral("%1 columns %2 give sums of the water's cations and anions (for its charge "
+                                    "balance), not concentrations: they were kept under their own names.")
+                         .arg(charge_sums.size())
+                         .arg(first_named(charge_sums)));
     if (sites.size() == 1)
         notes.append(QStringLiteral("Column %1 gives the atoms on a crystal's sites, not the sample's concentrations: it "
                                     "was kept under its own name.")
@@ -445,7 +456,7 @@ ColumnMap detect_columns_listing(const QStringList& columns, bool sample_headers
 {
     ColumnMap map = detect_columns_by_neighbours(columns, sample_headers, row_unit, texts_apart);
     note_weak_acid_alkalinities(columns, map);
-    note_formula_columns(columns, map);
+    note_formula_columns(columns, map, is_water_table(map));
     const auto gives = [&](const char* variable) { return map.chemistry.find(QString::fromLatin1(variable)) != map.chemistry.end(); };
     if (gives("F-") || columns.size() < 2 || !is_water_table(map)) return map;
     TableEvidence table;

@@ -205,8 +205,7 @@ LayoutAnalysis empty_analysis(const SheetGrid& sheet, const QString& diagnostic)
 LayoutAnalysis detect_layout_candidates(const SheetGrid& sheet, const LayoutLimits& limits)
 {
     if (limits.max_header_depth < 1 || limits.max_header_depth > MAX_HEADER_DEPTH)
-        throw InvalidValueError(QStringLiteral("max_header_depth must be between 1 and ")
-                                + QString::number(MAX_HEADER_DEPTH) + u'.');
+        throw InvalidValueError(QStringLiteral("max_header_depth must be between 1 and %1.").arg(MAX_HEADER_DEPTH));
     if (limits.header_scan_limit < 1 || limits.preview_record_limit < 1)
         throw InvalidValueError(QStringLiteral("Scan and preview limits must be positive."));
 

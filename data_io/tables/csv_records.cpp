@@ -19,18 +19,16 @@ void warn_rows_in_quotes(const QString& path, const QByteArray& bytes, const Row
     for (const RowsInQuotes::Field& field : rows.joined) {
         const std::size_t first_line = count_lines(data, data + field.opening) + 1;
         const std::size_t joined_line = first_line + count_lines(data + field.opening, data + field.closing);
-        warnings.append(QStringLiteral("File ") + file
-                        + QStringLiteral(": the quoted field that opens on line %1 is closed only by the quote that "
-                                         "opens a field on line %2, so the record of line %2 was joined to the one of "
-                                         "line %1 and is no sample of its own. Close the quote (\") where the field on "
-                                         "line %1 ends and import the file again.")
-                              .arg(grouped_count(static_cast<std::int64_t>(first_line)))
-                              .arg(grouped_count(static_cast<std::int64_t>(joined_line))));
+        warnings.append(QStringLiteral("File %1: the quoted field that opens on line %2 is closed only by the quote "
+                                       "that opens a field on line %3, so the record of line %3 was joined to the one "
+                                       "of line %2 and is no sample of its own. Close the quote (\") where the field "
+                                       "on line %2 ends and import the file again.")
+                            .arg(file, grouped_count(static_cast<std::int64_t>(first_line)),
+                                 grouped_count(static_cast<std::int64_t>(joined_line))));
     }
     if (rows.joined_count > rows.joined.size())
-        warnings.append(QStringLiteral("File ") + file
-                        + QStringLiteral(": %1 more records were joined to the one before them by a quote left open.")
-                              .arg(grouped_count(static_cast<std::int64_t>(rows.joined_count - rows.joined.size()))));
+        warnings.append(QStringLiteral("File %1: %2 more records were joined to the one before them by a quote left open.")
+                            .arg(file, grouped_count(static_cast<std::int64_t>(rows.joined_count - rows.joined.size()))));
     const std::size_t total = rows.count;
     const std::size_t noted = rows.fields.size();
     for (std::size_t k = 0; k < noted; ++k) {

@@ -262,15 +262,15 @@ void refuse_other_kinds_of_file(const QString& path, const QByteArray& bytes)
 {
     const QString file = quoted_text(QFileInfo(path).fileName());
     if (bytes.startsWith("PK\x03\x04"))
-        throw InvalidValueError(QStringLiteral("File ") + file
-                                + QStringLiteral(" is a workbook or another ZIP package, not CSV text, though its name "
-                                                 "ends in .csv. If it is an Excel workbook, give it the .xlsx ending "
-                                                 "and import it again."));
+        throw InvalidValueError(QStringLiteral("File %1 is a workbook or another ZIP package, not CSV text, though its "
+                                               "name ends in .csv. If it is an Excel workbook, give it the .xlsx "
+                                               "ending and import it again.")
+                                    .arg(file));
     if (bytes.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
-        throw InvalidValueError(QStringLiteral("File ") + file
-                                + QStringLiteral(" is an older Excel workbook (.xls) or another Office document, not "
-                                                 "CSV text. Open it in a spreadsheet program, save it as \"CSV "
-                                                 "UTF-8\" or as an .xlsx workbook, and import that file."));
+        throw InvalidValueError(QStringLiteral("File %1 is an older Excel workbook (.xls) or another Office document, "
+                                               "not CSV text. Open it in a spreadsheet program, save it as \"CSV "
+                                               "UTF-8\" or as an .xlsx workbook, and import that file.")
+                                    .arg(file));
     const qsizetype sample = std::min<qsizetype>(bytes.size() & ~qsizetype(1), 4096);
     qsizetype even = 0;
     qsizetype odd = 0;

@@ -4,6 +4,7 @@
 // water and in a rock, with and without its evidence, one row and a thousand). Every road
 // must store the same values under the same names, and the value the table means.
 
+#include "core/interface_text.h"
 #include "data_io/recognition/context_rules.h"
 #include "qstring_printer.h"
 #include "table_roads.h"
@@ -380,6 +381,19 @@ TEST(ContextRulesRoads, AMineralsFormulaIsKeptApartByKindAndItsOxidesAreRead)
             << road.road << "\n" << road.words.toStdString();
         EXPECT_TRUE(road.words.contains(u"Column 'ti' beside a mineral's formula names one of its end-members"))
             << road.road << "\n" << road.words.toStdString();
+        // Each of those lines is the Spanish window's too.
+        for (const QString& line : road.words.split(u'\n', Qt::SkipEmptyParts))
+            EXPECT_NE(translate_text(line, u"es"), line) << road.road;
+    }
+    // A water's charge-balance sums carry the same words, and are no mineral's formula.
+    const Rows water = table_of({"Sample", "Ca", "Mg", "Na", "K", "Cl", "SO4", "HCO3", "Total Cations", "Total Anions"},
+                                {"46", "15", "25", "3", "30", "40", "180", "4.9", "5.0"}, 2,
+                                {"", "mg/L", "mg/L", "mg/L", "mg/L", "mg/L", "mg/L", "mg/L", "meq/L", "meq/L"});
+    for (const FirstSample& road : first_samples(dir, "charge sums words", water)) {
+        EXPECT_EQ(value_of(road.chemistry, "Ca"), 46.0) << road.road;
+        EXPECT_TRUE(road.words.contains(u"give sums of the water's cations and anions (for its charge balance)"))
+            << road.road << "\n" << road.words.toStdString();
+        EXPECT_FALSE(road.words.contains(u"mineral")) << road.road << "\n" << road.words.toStdString();
     }
     // Its neighbour: a laser's masses are no sites ("Zn_ppm_m66"), and a total of iron
     // after its oxide no site either ("FeO_T").

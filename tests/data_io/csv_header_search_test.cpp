@@ -256,7 +256,7 @@ TEST(CarelessCsvFiles, RowsThatAreNoSampleGiveOneAnswerOnEveryRoad)
          "Sample,Na,Ca,Cl,EC\n,mg/L,mg/L,mg/L,\u00b5S/cm\nW1,10,20,30,400\nW2,11,21,31,410\n",
          texts({"W1", "W2"}),
          texts({"Row 2 gives the columns' units (mg/L, \u00b5S/cm) and was not read as a sample."}),
-         texts({"invalid", "missing sample name", "Missing SiO2"})},
+         texts({"invalid", "missing sample name", "No column gives SiO2"})},
         {"a units row with dashes and a label",
          "Sample,SiO2,Na2O,K2O,Comment\nUnits,wt%,wt%,[ppm],-\nA,50,3,1,ok\n",
          texts({"A"}),
@@ -297,18 +297,24 @@ TEST(CarelessCsvFiles, RowsThatAreNoSampleGiveOneAnswerOnEveryRoad)
          "Sample,Na,Ca,Cl,SO4,HCO3\nW1,10,20,30,5,100\n",
          texts({"W1"}),
          {},
-         texts({"Missing SiO2", "Missing Na2O"})},
+         texts({"No column gives SiO2", "No column gives Na2O"})},
         {"headers naming no chemistry are listed",
          "Sample,Depth,Colour\nP1,10,clear\n",
          texts({"P1"}),
          texts({"No header names a chemistry variable (an oxide, an element or an ion); the headers not recognised: "
                 "'Depth', 'Colour'."}),
-         texts({"Missing SiO2"})},
+         texts({"No column gives SiO2"})},
+        // A file of one variable is imported for it alone: nothing is asked of the others.
+        {"a file of one variable is not asked for the others",
+         "Sample,SiO2\nA,50\nB,52\n",
+         texts({"A", "B"}),
+         {},
+         texts({"No column gives"})},
         {"a rock table still misses its alkalis",
          "Sample,SiO2,MgO\nA,50,8\n",
          texts({"A"}),
-         texts({"Missing Na2O column.", "Missing K2O column."}),
-         texts({"Missing SiO2"})},
+         texts({"No column gives Na2O or K2O: the diagrams that need them (such as TAS) show none of these samples."}),
+         texts({"No column gives SiO2"})},
     };
     QTemporaryDir dir;
     int n = 0;
@@ -333,7 +339,7 @@ TEST(CarelessCsvFiles, AWaterTableWithUnitsReadsItsValues)
         EXPECT_EQ(value_of(*dataset, 0, QStringLiteral("Ca")), 3503.0);
         EXPECT_EQ(value_of(*dataset, 0, QStringLiteral("HCO3")), 646.0);
         EXPECT_EQ(value_of(*dataset, 0, QStringLiteral("SO4")), 61.0);
-        EXPECT_FALSE(has_warning_containing(*dataset, QStringLiteral("Missing SiO2")));
+        EXPECT_FALSE(has_warning_containing(*dataset, QStringLiteral("No column gives SiO2")));
     }
 }
 

@@ -217,7 +217,7 @@ TEST(HeaderNamesRoads, DerivedQuantitiesAndWaterColumnsAreNoElements)
                                        "Sample,Ca,Mg,Na,K,Cl,SO4,HCO3,SiO2,CE,X,Y\nW1,40,12,20,2,30,25,180,12,850,1,2\n")) {
         const std::string what = std::string(road.name) + "\n" + all_warnings(road.dataset).toStdString();
         // A water table is not asked for a rock's oxides, dissolved silica or not.
-        EXPECT_FALSE(has_warning_containing(road.dataset, QStringLiteral("Missing Na2O"))) << what;
+        EXPECT_FALSE(has_warning_containing(road.dataset, QStringLiteral("No column gives Na2O"))) << what;
         // Its conductivity and coordinates are kept, as text values of their own.
         ASSERT_EQ(road.dataset.samples.size(), 1u) << what;
         const Sample& sample = *road.dataset.samples.front();

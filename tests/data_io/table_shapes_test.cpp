@@ -176,7 +176,7 @@ TEST(TableShapes, OxidesWithUnitsAndMethodsReachTheSamplesOnEveryRoad)
         EXPECT_EQ(value_of(*dataset, 1, "SiO2"), 51.25);
         EXPECT_EQ(value_of(*dataset, 1, "Na2O"), 3.1);
         EXPECT_EQ(value_of(*dataset, 1, "K2O"), 0.5);
-        EXPECT_FALSE(has_warning_containing(*dataset, QStringLiteral("Missing SiO2"))) << dataset->warnings.join(u'\n').toStdString();
+        EXPECT_FALSE(has_warning_containing(*dataset, QStringLiteral("No column gives SiO2"))) << dataset->warnings.join(u'\n').toStdString();
     }
 }
 
@@ -196,13 +196,13 @@ TEST(TableShapes, RowKindsOnEveryRoad)
          {"A", "B"},
          {"Lines 1 to 2 hold no values and were skipped; the header was read from line 3."},
          {},
-         {"without a header", "Missing SiO2"}},
+         {"without a header", "No column gives SiO2"}},
         {"one blank first line",
          ",,,\nSample,SiO2,Na2O,K2O\nA,50,3,1\n",
          {"A"},
          {"Line 1 holds no values and was skipped; the header was read from line 2."},
          {},
-         {"without a header", "Missing SiO2"}},
+         {"without a header", "No column gives SiO2"}},
         {"notes under the table",
          "Sample,SiO2,Na2O,K2O\nA,50,3,1\nB,51,3,1\n,,,\nNotes:,,,\nAll trace elements are listed in parts per million "
          "(ppm).,,,\n",
@@ -366,15 +366,29 @@ TEST(IdentifierQuestion, ProposesTextNamesBeforeNumbersAndGeneratedNamesWhenNone
         bool generated_first;
     };
     const Case cases[] = {
-        // A water table: the unique decimals of Al name no sample; the station does.
+        // A water table: the unique decimals of Al name no sample; the station does. A
+        // column headed by an element is chemistry, never offered beside a column of texts.
         {"station and measurements",
          "Al,SiO2,Na2O,K2O,Station\n-0.0197,50,3,1,P-1\n0.0991,51,3,1,P-2\n0.5,52,3,1,P-3\n",
-         {"Station", "Al"},
+         {"Station"},
          false},
         // A basalt compilation: "Class" repeats, Al is a measurement.
         {"nothing unique",
          "Class,SiO2,Na2O,K2O,Al\nbasalt,50,3,1,0.1\nbasalt,51,3,1,0.2\nandesite,58,3,1,0.3\n",
-         {"Class", "Al"},
+         {"Class"},
+         true},
+        // A compilation's drill holes beside its trace elements, some of them codes of no
+        // value ("NA"): the elements are chemistry, never offered, whatever their cells.
+        {"drill holes beside elements",
+         "HOLE,SiO2,MgO,Na2O,K2O,Ga,Co,LOI\nKD-1,45.9,30.7,0.4,0.01,NA,108,6\nKD-2,45.2,28.6,0.6,0.04,NA,107,6.4\n"
+         "KD-3,47.1,25.2,0.9,0.05,17,98,5.1\n",
+         {"HOLE"},
+         false},
+        // With no column of texts beside it, a column of figures is still offered, an
+        // element's too, after the sample numbers.
+        {"figures only",
+         "Batch,SiO2,Na2O,K2O,Co\n1,50,3,1,108\n2,51,3,1,107\n",
+         {"Batch", "Co"},
          true},
         // Numbers are offered after the texts, and name no sample before generated names:
         // a conductivity of 4061 is as distinct as a sample number.
@@ -472,12 +486,12 @@ TEST(TableShapes, ATitleAboveTheHeaderAndStatisticsUnderTheTable)
          // A line of five cells may as well be a header the import cannot read: only what was done is said.
          {"Lines 1 to 2 name no column the import knows and were skipped; the header was read from line 3, which names "
           "4 column(s) the import knows."},
-         {"hold no values", "missing sample name", "Missing SiO2"}},
+         {"hold no values", "missing sample name", "No column gives SiO2"}},
         {"a title on the first line",
          "Analyses of 2024\nSample,SiO2,Na2O,K2O\nA,50,3,1\n",
          {"A"},
          {"Line 1 names no columns (a title) and was skipped; the header was read from line 2."},
-         {"Missing SiO2"}},
+         {"No column gives SiO2"}},
         {"statistics under the table",
          "Sample,SiO2,Na2O,K2O\nA,50,3,1\nB,52,3,1\n,,,\nMinimum,50,3,1\nMax.,52,3,1\nAverage,51,3,1\nSigma,1.4,0,0\n"
          "No. of data 2,,,\n",
@@ -680,7 +694,7 @@ TEST(TableShapes, ACsvLaidOutSidewaysIsReadOneSamplePerRow)
     const QString told = QStringLiteral("The file holds one sample per column (its first column names the elements): it "
                                         "was read turned, one sample per row.");
     EXPECT_TRUE(dataset.warnings.contains(told)) << dataset.warnings.join(u'\n').toStdString();
-    EXPECT_FALSE(has_warning_containing(dataset, QStringLiteral("Missing SiO2")));
+    EXPECT_FALSE(has_warning_containing(dataset, QStringLiteral("No column gives SiO2")));
     EXPECT_TRUE(source.identifier_fallback_requests().empty());
     EXPECT_EQ(translate_text(told, u"es"),
               QString::fromUtf16(u"El archivo tiene una muestra por columna (su primera columna nombra los elementos): "

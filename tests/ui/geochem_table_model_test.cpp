@@ -114,9 +114,13 @@ void check_number_texts()
         const char* text;
     };
     const Case cases[] = {
-        {48.5, {}, "48.5"},         {1234567.8, {}, "1.23457e+06"}, {0.00001234, {}, "1.234e-05"},
-        {5, {}, "5"},               {12.3456, 4, "12.35"},        {12345.6, 4, "1.235e+04"},
-        {-33.4569123, 7, "-33.45691"}, {845.2, 3, "845"},         {2450.5, 3, "2.45e+03"},
+        {48.5, {}, "48.5"},         {0.00001234, {}, "1.234e-05"},
+        {5, {}, "5"},               {12.3456, 4, "12.35"},
+        {-33.4569123, 7, "-33.45691"}, {845.2, 3, "845"},
+        // A whole part longer than the digits shown is shown whole, rounded to the unit,
+        // never in powers of ten (a northing's 9.51294e+06 is 10 m off).
+        {1234567.8, {}, "1234568"}, {12345.6, 4, "12346"},        {2450.5, 3, "2451"},
+        {9512940.37, {}, "9512940"}, {-512940.6, {}, "-512941"},  {999999.4, {}, "999999"},
         {std::nullopt, {}, ""},     {kNan, {}, "nan"},            {-0.0, {}, "-0"},
         {-std::numeric_limits<double>::infinity(), {}, "-inf"},
         // Whole numbers whole, whatever the digits asked: every digit is exact.
@@ -444,11 +448,28 @@ TEST(GeochemTableDisplay, CensoredTooltip)
     s->censored_values.insert_or_assign("Na2O",
                                         CensoredMeasurement{.raw_text = "<1", .limit = 1, .handling = "odd_rule"});
     Fixture f({s});
-    EXPECT_EQ(cell(*f.model, 0, "SiO2", Qt::ToolTipRole),
-              "Original censored value: <0.5\nDetection limit: 0.5\nHandling: half the detection limit (L/2)\n"
-              "Effective value: 0.25");
-    EXPECT_EQ(cell(*f.model, 0, "Na2O", Qt::ToolTipRole),
-              "Original censored value: <1\nDetection limit: 1\nHandling: odd_rule\nEffective value: missing");
+    // In the window's language, the cell's text and an unknown rule's key as written.
+    const struct {
+        const char* language;
+        const char* silica;
+        const char* soda;
+    } cases[] = {
+        {"en",
+         "Original censored value: <0.5\nDetection limit: 0.5\nHandling: half the detection limit (L/2)\n"
+         "Effective value: 0.25",
+         "Original censored value: <1\nDetection limit: 1\nHandling: odd_rule\nEffective value: no value"},
+        {"es",
+         "Valor censurado original: <0.5\nLímite de detección: 0.5\nTratamiento: la mitad del límite de detección "
+         "(L/2)\nValor efectivo: 0.25",
+         "Valor censurado original: <1\nLímite de detección: 1\nTratamiento: odd_rule\nValor efectivo: sin valor"},
+    };
+    const QString before = active_ui_language();
+    for (const auto& c : cases) {
+        set_active_ui_language(QString::fromLatin1(c.language));
+        EXPECT_EQ(cell(*f.model, 0, "SiO2", Qt::ToolTipRole), QString::fromUtf8(c.silica)) << c.language;
+        EXPECT_EQ(cell(*f.model, 0, "Na2O", Qt::ToolTipRole), QString::fromUtf8(c.soda)) << c.language;
+    }
+    set_active_ui_language(before);
 }
 
 TEST(GeochemTableDisplay, ManualLegendShowsAssignments)
@@ -591,7 +612,7 @@ TEST(GeochemTableEditing, CommittingTheShownTextChangesNothing)
     EXPECT_EQ(s->elevation, 2457.25);
     EXPECT_EQ(changed.count(), 0);
 
-    EXPECT_TRUE(m.setData(m.index(0, column_of(m, "Elevation")), "2.46e+03"));  // the shown text: unchanged
+    EXPECT_TRUE(m.setData(m.index(0, column_of(m, "Elevation")), "2457"));  // the shown text: unchanged
     EXPECT_EQ(s->elevation, 2457.25);
     EXPECT_TRUE(m.setData(m.index(0, column_of(m, "Elevation")), "2460"));  // a new text is stored
     EXPECT_EQ(s->elevation, 2460.0);

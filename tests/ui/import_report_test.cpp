@@ -4,6 +4,7 @@
 
 #include "app/main_window.h"
 #include "core/interface_text.h"
+#include "core/language.h"
 #include "core/project.h"
 #include "core/sample.h"
 #include "data_io/readers/workbook_grid.h"
@@ -240,6 +241,30 @@ TEST_F(ImportReportTest, ReportListsTheLineThatCountsRowsLeftUnnamed)
                            {QStringLiteral("1500"), QStringLiteral("2"), QStringLiteral("1501")}))
             << failed.lines.join(u'\n').toStdString();
         EXPECT_LT(failed.lines.size(), 10);
+    }
+    set_active_ui_language(u"es");
+}
+
+// A clean file's one line, the column that names its samples, is information: a plain
+// box tells it beside the summary, under no heading of warnings, in either language.
+TEST_F(ImportReportTest, AColumnReadAsItShouldIsToldAsInformation)
+{
+    const QString path = write_file(dir, QStringLiteral("limpio.csv"), "Sample,SiO2,Na2O,K2O\nA,50.1,3.1,1.2\nB,60.2,4.0,2.1\n");
+    const struct {
+        const char* language;
+        const char* line;
+    } cases[] = {{"es", "Columna de muestra detectada: 'Sample'"}, {"en", "Detected sample column: 'Sample'"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        LanguageSettings(fixture.settings).set_language(QString::fromLatin1(c.language));
+        auto window = fixture.make();
+        boxes.listed.clear();
+        boxes.information.clear();
+        boxes.open_answer = path;
+        window->import_data();
+        EXPECT_TRUE(boxes.listed.empty()) << boxes.listed.front().list_title.toStdString();
+        ASSERT_EQ(boxes.information.size(), 1u);
+        EXPECT_TRUE(boxes.information[0].endsWith(QString::fromUtf8(c.line))) << boxes.information[0].toStdString();
     }
     set_active_ui_language(u"es");
 }

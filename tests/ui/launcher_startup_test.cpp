@@ -5,6 +5,7 @@
 
 #include "app/launcher.h"
 #include "core/errors.h"
+#include "core/interface_text.h"
 #include "ui/kit/splash_screen.h"
 #include "ui/panels/update_notifier.h"
 #include "updates/updates.h"
@@ -120,8 +121,7 @@ TEST_F(LauncherTest, AFailingWindowClosesTheSplashWritesTheLogAndExitsWithOne)
     EXPECT_EQ(launch(), 1);
     EXPECT_FALSE(splash_visible_at_box);
     EXPECT_EQ(box_title, "Varonite");
-    EXPECT_TRUE(box_text.startsWith("Varonite no pudo iniciar.\n\nInvalidValueError: page failed\n\n"))
-        << box_text.toStdString();
+    EXPECT_TRUE(box_text.startsWith("Varonite no pudo iniciar.\n\npage failed\n\n")) << box_text.toStdString();
     EXPECT_TRUE(box_text.contains("El detalle técnico se guardó en:\n"));
     EXPECT_TRUE(box_text.endsWith(log_path())) << box_text.toStdString();
     QFile log(log_path());
@@ -139,7 +139,10 @@ TEST_F(LauncherTest, ErrorsOfEveryKindAndTheirCausesReachTheLog)
         }
     };
     EXPECT_EQ(launch(), 1);
-    EXPECT_TRUE(box_text.contains("std::logic_error: the table could not be built")) << box_text.toStdString();
+    // A library's words and the error's kind are the log's, not the reader's.
+    EXPECT_TRUE(box_text.startsWith("Varonite no pudo iniciar.\n\nUn error interno lo impidió.\n\n"))
+        << box_text.toStdString();
+    EXPECT_FALSE(box_text.contains("logic_error")) << box_text.toStdString();
     QFile log(log_path());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QString details = QString::fromUtf8(log.readAll());
@@ -162,6 +165,63 @@ TEST_F(LauncherTest, AnUnwritableFolderStillGivesTheBoxAndSaysTheDetailWasNotSav
     EXPECT_FALSE(box_text.contains("El detalle técnico se guardó en:"));
     EXPECT_TRUE(box_text.contains("No se pudo guardar el detalle técnico en:\n"));
     EXPECT_TRUE(box_text.endsWith(log_path()));
+}
+
+// The box in the reader's language, whatever failed: the program's own error in its
+// words, a display the toolkit could not open without the toolkit's English, no error
+// kind ("RuntimeError") in either language. Every sentence the message is made of.
+TEST(LauncherFailureWords, TheMessageSpeaksTheReadersLanguage)
+{
+    const QString before = active_ui_language();
+    const StartupFailure table_error = [] {
+        try {
+            throw InvalidValueError("Cell reference 'B0' names no row; the file is damaged");
+        } catch (...) {
+            return describe_startup_error(std::current_exception());
+        }
+    }();
+    const StartupFailure library_error = [] {
+        try {
+            throw std::runtime_error("bad_alloc in QImage");
+        } catch (...) {
+            return describe_startup_error(std::current_exception());
+        }
+    }();
+    const StartupFailure display = display_failure("could not connect to display :99");
+    struct Case {
+        const char* language;
+        const StartupFailure* failure;
+        bool written;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"es", &table_error, true,
+         "Varonite no pudo iniciar.\n\nLa referencia de celda 'B0' no indica ninguna fila; el archivo está dañado\n\nEl "
+         "detalle técnico se guardó en:\n/tmp/log"},
+        {"en", &table_error, true,
+         "Varonite could not start.\n\nCell reference 'B0' names no row; the file is damaged\n\nThe technical detail "
+         "was saved in:\n/tmp/log"},
+        {"es", &library_error, false,
+         "Varonite no pudo iniciar.\n\nUn error interno lo impidió.\n\nNo se pudo guardar el detalle técnico "
+         "en:\n/tmp/log"},
+        {"en", &library_error, false,
+         "Varonite could not start.\n\nAn internal error stopped it.\n\nThe technical detail could not be saved "
+         "in:\n/tmp/log"},
+        {"es", &display, true,
+         "Varonite no pudo iniciar.\n\nNo se pudo abrir la pantalla de la interfaz gráfica.\n\nEl detalle técnico se "
+         "guardó en:\n/tmp/log"},
+        {"en", &display, true,
+         "Varonite could not start.\n\nThe graphical interface could not open its display.\n\nThe technical detail "
+         "was saved in:\n/tmp/log"},
+    };
+    for (const Case& c : cases) {
+        set_active_ui_language(QString::fromLatin1(c.language));
+        EXPECT_EQ(startup_failure_message(*c.failure, "/tmp/log", c.written), c.expected) << c.language;
+    }
+    set_active_ui_language(before);
+    // The toolkit's words stay where the technical detail goes: the display's cause.
+    ASSERT_EQ(display.chain.size(), 2u);
+    EXPECT_EQ(display.chain.front().message, "could not connect to display :99");
 }
 
 TEST_F(LauncherTest, WithoutABoxTheMessageIsPrinted)

@@ -244,8 +244,10 @@ void LegendSchemeDialog::validate_and_accept()
     for (const auto& [id, other] : project->legend_schemes) {
         if (scheme && other->id == scheme->id) continue;
         if (casefold(other->name) == folded) {
-            show_titled_warning(this, kTitle, QString::fromUtf8("Ya existe una leyenda llamada \u2018") + other->name +
-                                       QString::fromUtf8("\u2019. Elija otro nombre."));
+            show_titled_warning(this, kTitle,
+                                ui_frame(QString::fromUtf8("A legend named \u2018%1\u2019 already exists. Choose another "
+                                                           "name."),
+                                         {other->name}));
             return;
         }
     }

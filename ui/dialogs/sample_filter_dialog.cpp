@@ -602,9 +602,9 @@ void SampleFilterCatalogDialog::_delete_filter()
 {
     auto it = _user_filters.find(_selected_id.value_or(QString()));
     if (it == _user_filters.end()) return;
-    const QString text = QStringLiteral("¿Eliminar \"") + it->second.name +
-                         QStringLiteral("\"? Los diagramas globales que lo usen pasarán a Sin filtro; las Views "
-                                        "conservarán su copia.");
+    const QString text = ui_frame(QStringLiteral("Delete \"%1\"? The global diagrams that use it will show No filter; "
+                                                 "the Views keep their copy."),
+                                  {it->second.name});
     if (!ask_kit_question(this, ui_text(QStringLiteral("Eliminar filtro")), text)) return;
     _user_filters.erase(it->first);
     _rebuild_list();
@@ -741,8 +741,8 @@ void SampleFilterCatalogDialog::_accept_changes()
     }
     if (without_criteria &&
         !ask_kit_question(this, ui_text(QStringLiteral("Filtros sin criterios")),
-                          QStringLiteral("Hay filtros del usuario sin criterios; se comportarán como Sin filtro. "
-                                         "¿Guardar igualmente?")))
+                          ui_text(QStringLiteral("Some of your filters have no criteria and will act as No "
+                                                 "filter. Save anyway?"))))
         return;
     accept();
 }

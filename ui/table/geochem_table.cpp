@@ -1,4 +1,5 @@
 #include "ui/table/geochem_table.h"
+#include "ui/kit/ui_frame.h"
 #include "ui/kit/ui_text.h"
 #include "ui/table/geochem_table_detail.h"
 #include "core/flag_guard.h"
@@ -62,13 +63,16 @@ bool is_protected_column(const QString& column)
            column == kTotalAlkalis;
 }
 
+// How a below-detection value was handled, in the words the import's report uses for it.
 QString handling_label(const QString& handling)
 {
-    if (handling == QLatin1String("half_limit")) return QStringLiteral("half the detection limit (L/2)");
-    if (handling == QLatin1String("sqrt2")) return QString::fromUtf16(u"detection limit divided by \u221A2 (L/\u221A2)");
-    if (handling == QLatin1String("missing")) return QStringLiteral("treated as missing");
-    if (handling == QLatin1String("custom_fraction")) return QStringLiteral("custom fraction of the detection limit");
-    if (handling == QLatin1String("legacy_offset")) return QString::fromUtf16(u"legacy detection limit \u2212 0.01");
+    if (handling == QLatin1String("half_limit")) return ui_text(QStringLiteral("half the detection limit (L/2)"));
+    if (handling == QLatin1String("sqrt2"))
+        return ui_text(QString::fromUtf16(u"the detection limit divided by \u221A2 (L/\u221A2)"));
+    if (handling == QLatin1String("missing")) return ui_text(QStringLiteral("missing values"));
+    if (handling == QLatin1String("custom_fraction"))
+        return ui_text(QStringLiteral("a custom fraction of the detection limit"));
+    if (handling == QLatin1String("legacy_offset")) return ui_text(QString::fromUtf16(u"the legacy L \u2212 0.01 rule"));
     return handling;
 }
 
@@ -174,7 +178,12 @@ QString format_optional_number(std::optional<double> value, std::optional<int> s
     if (!value) return QString();
     if (std::isfinite(*value) && *value == std::trunc(*value) && std::abs(*value) < 1e15 && *value != 0.0)
         return QString::number(static_cast<qint64>(*value));
-    return format_general(*value, significant_digits.value_or(6));
+    // A figure whose whole part has more digits than are shown (a projected northing,
+    // 9512940.4 m) is shown whole, never in powers of ten that round it to 10 m.
+    const int digits = significant_digits.value_or(6);
+    if (std::isfinite(*value) && std::abs(*value) >= std::pow(10.0, digits) && std::abs(*value) < 1e15)
+        return QString::number(static_cast<qint64>(std::round(*value)));
+    return format_general(*value, digits);
 }
 
 std::optional<double> read_table_number(const QString& value)
@@ -669,12 +678,13 @@ QVariant GeochemTableModel::data(const QModelIndex& index, int role) const
         const auto censored = sample.censored_values.find(key);
         if (censored != sample.censored_values.end()) {
             const CensoredMeasurement& reading = censored->second;
-            const QString effective =
-                reading.effective_value ? format_general(*reading.effective_value, 6) : QStringLiteral("missing");
-            return QStringLiteral("Original censored value: ") + reading.raw_text +
-                   QStringLiteral("\nDetection limit: ") + format_general(reading.limit, 6) +
-                   QStringLiteral("\nHandling: ") + handling_label(reading.handling) +
-                   QStringLiteral("\nEffective value: ") + effective;
+            // Each line in the window's language; the cell's text as the file wrote it.
+            const QString effective = reading.effective_value ? format_general(*reading.effective_value, 6)
+                                                              : ui_text(QStringLiteral("no value"));
+            return ui_frame(QStringLiteral("Original censored value: %1"), {reading.raw_text}) + u'\n'
+                   + ui_frame(QStringLiteral("Detection limit: %1"), {format_general(reading.limit, 6)}) + u'\n'
+                   + ui_frame(QStringLiteral("Handling: %1"), {handling_label(reading.handling)}) + u'\n'
+                   + ui_frame(QStringLiteral("Effective value: %1"), {effective});
         }
         if (info.role == ColumnRole::Hidden)
             return ui_text(sample_is_hidden(sample.sample_id) ? QStringLiteral("Hidden from diagrams")
