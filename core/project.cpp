@@ -532,6 +532,9 @@ QStringList scan_table_columns(const std::vector<DatasetPtr>& datasets)
             for (std::vector<QString>& stretch : named)
                 for (QString& name : stretch) names.push_back(std::move(name));
         }
+        // Room for every name met here at once: a table grown name by name would be
+        // hashed anew each time it doubles.
+        known.reserve(known.size() + static_cast<qsizetype>(names.size()));
         for (const QString& name : names) {
             if (name.isEmpty()) continue;
             const auto [k, fresh] = know(name);
