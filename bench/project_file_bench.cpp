@@ -449,6 +449,22 @@ void BM_OpenWideExtraValues(benchmark::State& state)
 }
 BENCHMARK(BM_OpenWideExtraValues)->ArgsProduct({{25000, 100000}, {0, 1}})->Unit(benchmark::kMillisecond);
 
+// The same open a fixed five times, for timing whole processes side by side, and the
+// project's list of the columns its samples hold, asked afresh each round of one open
+// project (every extra name of the first sample met once).
+void BM_OpenWideExtraValuesFiveTimes(benchmark::State& state) { BM_OpenWideExtraValues(state); }
+BENCHMARK(BM_OpenWideExtraValuesFiveTimes)->Args({100000, 0})->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_AvailableColumnsWideExtraValues(benchmark::State& state)
+{
+    Project project = load_project(wide_extra_file(static_cast<int>(state.range(0)), false));
+    for (auto _ : state) {
+        project.invalidate_legend_caches();
+        benchmark::DoNotOptimize(project.available_table_columns().size());
+    }
+}
+BENCHMARK(BM_AvailableColumnsWideExtraValues)->Arg(100000)->Iterations(20)->Unit(benchmark::kMillisecond);
+
 // Opened, then saved again: the save of what the open gave.
 void BM_SaveWideExtraValues(benchmark::State& state)
 {

@@ -519,6 +519,11 @@ BENCHMARK(BM_WindowImportCompilation)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
+// The same step at a million analyses, once a process (a million rows take a few
+// gigabytes): the window's import beside pandas' read_csv of the same file.
+void BM_WindowImportMillion(benchmark::State& state) { BM_WindowImportCompilation(state); }
+BENCHMARK(BM_WindowImportMillion)->Args({1000000, 0})->Args({1000000, 1})->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // The engine's part of that step: the file to datasets in hand, without the window.
 void BM_CompilationToDatasets(benchmark::State& state)
 {

@@ -451,8 +451,37 @@ std::vector<QString> names_in_order(std::span<const SamplePtr> samples)
 
 QStringList scan_table_columns(const std::vector<DatasetPtr>& datasets)
 {
-    QStringList result = project_metadata_columns();
-    QSet<QString> placed(result.begin(), result.end());
+    // Every name is hashed into `known` once: a name a sample holds keeps the place its
+    // first meeting gave it, by which it is then held and placed, so that a project
+    // whose samples carry a hundred thousand names of their own pays for one table of
+    // them, not two.
+    QStringList result;
+    QHash<QString, qsizetype> known;
+    std::vector<QString> names_known;
+    std::vector<char> held_anywhere;
+    std::vector<char> placed;
+    // `known` holds each name's place plus one, so that the 0 a name new to it is given
+    // tells it apart with the one lookup.
+    const auto know = [&](const QString& name) -> std::pair<qsizetype, bool> {
+        qsizetype& slot = known[name];
+        const bool fresh = slot == 0;
+        if (fresh) {
+            names_known.push_back(name);
+            held_anywhere.push_back(0);
+            placed.push_back(0);
+            slot = static_cast<qsizetype>(names_known.size());
+        }
+        return {slot - 1, fresh};
+    };
+    const auto place_known = [&](qsizetype k) {
+        if (placed[static_cast<std::size_t>(k)]) return;
+        placed[static_cast<std::size_t>(k)] = 1;
+        result.append(names_known[static_cast<std::size_t>(k)]);
+    };
+    const auto place = [&](const QString& name) {
+        if (!name.isEmpty()) place_known(know(name).first);
+    };
+    for (const QString& c : project_metadata_columns()) place(c);
     bool coordinates = false;
     for (const DatasetPtr& d : datasets) {
         for (const SamplePtr& s : d->samples) {
@@ -463,28 +492,24 @@ QStringList scan_table_columns(const std::vector<DatasetPtr>& datasets)
         }
         if (coordinates) break;
     }
-    auto place = [&](const QString& name) {
-        if (name.isEmpty() || placed.contains(name)) return;
-        placed.insert(name);
-        result.append(name);
-    };
     if (coordinates)
         for (const QString& c : coordinate_metadata_columns()) place(c);
     // A dataset too small to share out is passed in one pass with what the datasets
     // before it met (a project of many small datasets would otherwise pay for a fresh
     // pass of its own at each: a few microseconds apiece). As in names_in_order, a
     // sample whose names are the previous sample's adds none, and a text met before is
-    // known by the address of its characters; what either misses, `place` tells apart.
+    // known by the address of its characters; what either misses, `known` tells apart.
     KeyTextSet seen;
     PreviousNames previous_chemistry;
     PreviousNames previous_extra;
     // The names each dataset's samples hold, first met in order, gathered before any is
-    // placed: a file's header that no sample holds is not listed (below).
-    std::vector<std::vector<QString>> held(datasets.size());
-    QSet<QString> held_anywhere;
+    // placed: a file's header that no sample holds is not listed (below). A name an
+    // earlier dataset holds too is placed by that one, and so left out of the later's.
+    std::vector<std::vector<qsizetype>> held(datasets.size());
+    std::vector<QString> names;
     for (std::size_t i = 0; i < datasets.size(); ++i) {
         const std::vector<SamplePtr>& samples = datasets[i]->samples;
-        std::vector<QString>& names = held[i];
+        names.clear();
         const auto hold_names = [&](const auto& map, PreviousNames& previous) {
             if (!previous.changed(map)) return;
             for (const auto& [key, value] : map)
@@ -507,7 +532,15 @@ QStringList scan_table_columns(const std::vector<DatasetPtr>& datasets)
             for (std::vector<QString>& stretch : named)
                 for (QString& name : stretch) names.push_back(std::move(name));
         }
-        for (const QString& name : names) held_anywhere.insert(name);
+        // Room for every name met here at once: a table grown name by name would be
+        // hashed anew each time it doubles.
+        known.reserve(known.size() + static_cast<qsizetype>(names.size()));
+        for (const QString& name : names) {
+            if (name.isEmpty()) continue;
+            const auto [k, fresh] = know(name);
+            held_anywhere[static_cast<std::size_t>(k)] = 1;
+            if (fresh) held[i].push_back(k);
+        }
     }
     for (std::size_t i = 0; i < datasets.size(); ++i) {
         // A header whose values the import read into the program's own fields (the
@@ -515,9 +548,14 @@ QStringList scan_table_columns(const std::vector<DatasetPtr>& datasets)
         // values, and an empty copy of it beside them would show them twice. A dataset
         // without samples lists its headers as they are.
         const bool holds_samples = !datasets[i]->samples.empty();
-        for (const QString& c : datasets[i]->imported_columns)
-            if (!holds_samples || held_anywhere.contains(c)) place(c);
-        for (const QString& name : held[i]) place(name);
+        for (const QString& c : datasets[i]->imported_columns) {
+            if (!holds_samples) {
+                place(c);
+            } else if (const auto it = known.constFind(c); it != known.constEnd()) {
+                if (held_anywhere[static_cast<std::size_t>(it.value() - 1)]) place_known(it.value() - 1);
+            }
+        }
+        for (const qsizetype k : held[i]) place_known(k);
     }
     return result;
 }

@@ -340,9 +340,7 @@ bool DatasetBuilder::writes_warning(RowWork& work, std::size_t kind, std::size_t
                                     FindingCode sort)
 {
     if (work.budget->writes(work.block, kind)) return true;
-    ++work.unwritten_warnings[kind];
-    work.last_unwritten_row[kind] = std::max(work.last_unwritten_row[kind], row);
-    count_unwritten_cell(work.unwritten_cells[kind], unread_text, static_cast<std::int64_t>(row), 1, -1, sort);
+    work.unwritten.count(kind, row, unread_text, sort);
     return false;
 }
 

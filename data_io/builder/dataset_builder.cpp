@@ -985,13 +985,8 @@ void DatasetBuilder::build_samples()
             if (tally.names(warning)) add_row_warning(std::move(warning.finding));
         std::vector<RowWarning>().swap(warnings);
     }
-    for (const std::unique_ptr<RowWork>& work : works)
-        for (std::size_t kind = 0; kind < tally.kinds(); ++kind)
-            if (work->unwritten_warnings[kind] > 0) {
-                tally.count(kind, work->unwritten_warnings[kind], work->last_unwritten_row[kind]);
-                tally.count_cells(kind, work->unwritten_cells[kind]);
-            }
-    for (std::size_t kind = 0; kind < tally.kinds(); ++kind)
+    for (const std::unique_ptr<RowWork>& work : works) tally.count_unwritten(work->unwritten);
+    for (std::size_t kind = 0; !tally.none_counted() && kind < tally.kinds(); ++kind)
         if (tally.more(kind) > 0)
             for (ImportFinding& summary : row_warning_summary(kind, tally.more(kind), tally.last_row(kind), tally.cells(kind)))
                 add_row_warning(std::move(summary));

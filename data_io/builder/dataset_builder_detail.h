@@ -159,9 +159,7 @@ struct RowWork {
           chemistry_populated(chemistry_columns, 0),
           other_populated(other_columns, 0),
           censored_counts(censored_key_less),
-          unwritten_warnings(warning_kinds, 0),
-          last_unwritten_row(warning_kinds, 0),
-          unwritten_cells(warning_kinds)
+          unwritten(warning_kinds)
     {
     }
     RowWork(const RowWork&) = delete;
@@ -197,11 +195,9 @@ struct RowWork {
     std::vector<RowWarning>* warnings = nullptr;
     std::size_t block = 0;
     const RowWarningBudget* budget = nullptr;
-    // By kind: the warnings not written out, and the last row of those.
-    std::vector<std::int64_t> unwritten_warnings;
-    std::vector<std::size_t> last_unwritten_row;
-    // By kind: those of them that are cells giving no number, by their text.
-    std::vector<UnwrittenCells> unwritten_cells;
+    // By kind: the warnings not written out, the last row of those, and those of them
+    // that are cells giving no number, by their text.
+    UnwrittenByKind unwritten;
     // Rows that hold no value at all, left out.
     std::int64_t blank_rows = 0;
     // Measured rows without a name, named as rows of a table without a name column are.
@@ -991,6 +987,7 @@ using detail::reads_as_no_unit;
 using detail::RowWarning;
 using detail::RowWarningBudget;
 using detail::RowWarningTally;
+using detail::UnwrittenByKind;
 using detail::kNamedWarning;
 using detail::read_lone_iron_total_as_iron;
 

@@ -311,6 +311,30 @@ TEST(ProjectColumns, KeptAvailableColumnsFollowEveryChangeOfTheSamples)
     }
 }
 
+// Each name is listed once, where it first stands: a dataset's imported column that a
+// later dataset's samples hold comes with the earlier dataset, a name two datasets hold
+// comes with the first, a name a sample holds that is a column of the program's own is
+// not listed again, and a dataset without samples lists its headers as they are.
+TEST(ProjectColumns, ANameHeldByManyDatasetsStandsOnceWhereItIsFirstPlaced)
+{
+    const QStringList base = project_metadata_columns();
+    auto a = sample("a1");
+    a->chemistry["SiO2"] = 1;
+    a->extra_values[base.front()] = "own";
+    auto first = dataset("A", {a});
+    first->imported_columns = {"Zr", "SiO2", "Unheld"};
+    auto b = sample("b1");
+    b->chemistry["MgO"] = 1;
+    b->chemistry["SiO2"] = 2;
+    b->chemistry["Zr"] = 3;
+    auto second = dataset("B", {b});
+    second->imported_columns = {"MgO", "Zr"};
+    auto empty = dataset("C", {});
+    empty->imported_columns = {"Unheld", "MgO", "Nota"};
+    Project p({.datasets = {first, second, empty}});
+    EXPECT_EQ(p.available_table_columns(), (base + QStringList{"Zr", "SiO2", "MgO", "Unheld", "Nota"}));
+}
+
 // A page's step holds the samples settled, so its parts walk every sample's group once;
 // each change the step can see still brings its group in at the next call.
 TEST(ProjectGroupStyles, ASettledStepWalksTheGroupsAgainWhenTheSamplesOrStylesMove)
