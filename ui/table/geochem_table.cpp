@@ -559,7 +559,8 @@ GeochemTableModel::ColumnRole GeochemTableModel::_column_role(const QString& col
     return ColumnRole::Other;
 }
 
-GeochemTableModel::ColumnInfo GeochemTableModel::_column_info(const QString& column) const
+GeochemTableModel::ColumnInfo GeochemTableModel::_column_info(const QString& column,
+                                                               const QSet<QString>* imported) const
 {
     ColumnInfo info;
     info.role = _column_role(column);
@@ -568,9 +569,10 @@ GeochemTableModel::ColumnInfo GeochemTableModel::_column_info(const QString& col
     // column without a header is imported under its place's name ("Column 3"), which is
     // among the dataset's columns as the reader named it.
     if (info.role != ColumnRole::Other) return info;
-    const bool in_a_file = std::any_of(_datasets.begin(), _datasets.end(), [&column](const DatasetPtr& dataset) {
-        return dataset->imported_columns.contains(column);
-    });
+    const bool in_a_file = imported ? imported->contains(column)
+                                    : std::any_of(_datasets.begin(), _datasets.end(), [&column](const DatasetPtr& dataset) {
+                                          return dataset->imported_columns.contains(column);
+                                      });
     if (column_name_in_language(column, u"es") != column) info.import_named = is_place_column_name(column) || !in_a_file;
     info.file_named = in_a_file && !info.import_named;
     return info;
@@ -580,7 +582,10 @@ void GeochemTableModel::_refresh_column_infos()
 {
     _column_infos.clear();
     _column_infos.reserve(size_t(_columns.size()));
-    for (const QString& column : _columns) _column_infos.push_back(_column_info(column));
+    QSet<QString> imported;
+    for (const DatasetPtr& dataset : _datasets)
+        for (const QString& name : dataset->imported_columns) imported.insert(name);
+    for (const QString& column : _columns) _column_infos.push_back(_column_info(column, &imported));
 }
 
 std::optional<double> GeochemTableModel::_column_number(const Sample& sample, const QString& column,

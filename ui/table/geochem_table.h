@@ -310,7 +310,10 @@ private:
     std::function<ResolvedMarkerStyle(const Sample&)> _style_resolver() const;
     bool _datasets_have_chemistry(const QString& column) const;
     QStringList _available_columns_from(QStringList project_columns, const TableColumnList& context_columns = {}) const;
-    ColumnInfo _column_info(const QString& column) const;
+    // `imported`, where given, holds every dataset's imported columns, gathered once for a
+    // refresh of every column (a table of a million columns would otherwise search each
+    // dataset's list once per column).
+    ColumnInfo _column_info(const QString& column, const QSet<QString>* imported = nullptr) const;
     void _refresh_column_infos();
     void _rebuild_sample_rows();
     std::optional<std::vector<qsizetype>> _filtered_positions(const std::vector<SamplePtr>& import_order) const;
