@@ -562,11 +562,12 @@ std::optional<QString> named_in_the_unit_of_its_group(
     const ColumnMap named = detect_columns({name});
     if (named.chemistry.empty()) return std::nullopt;
     const auto group = std::find_if(groups.rbegin(), groups.rend(), [&](const auto& g) { return g.first <= column; });
-    // Only a unit its variable is read from: one that would keep it apart says less of
-    // the block than its bare name does.
     if (group == groups.rend() || !group->second) return std::nullopt;
+    // A unit its variable is not read in ("Content (%)" over a water's ions) names its
+    // block all the same: under its bare name the block would be read in the table's
+    // unit, which its figures are not.
     const ColumnUnit read = column_unit(named.chemistry.begin()->first, *group->second);
-    if (!read.converts() || (only_a_unit_that_changes_figures && read.same_as_variable())) return std::nullopt;
+    if (only_a_unit_that_changes_figures && read.converts() && read.same_as_variable()) return std::nullopt;
     return name + QStringLiteral(" (") + *group->second + u')';
 }
 
