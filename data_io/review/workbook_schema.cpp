@@ -444,6 +444,13 @@ void keep_field_apart(NormalizedSheetSchema& schema, NormalizedField& field, con
 {
     field.canonical_name.reset();
     field.role = QStringLiteral("auxiliary");
+    // A header that gives no unit of its own (a group row's over it gave it) would read
+    // as the variable again, and would take its name from the field that gives it: it is
+    // kept under its header with its unit, as the quick roads name it ("Cl (%)").
+    const QString header = detail::trimmed(field.display_name);
+    if (field.kept_name.isEmpty() && field.unit && !field.unit->isEmpty() && field.header_parts.size() == 1
+        && !unit_of_unit_form(header) && !unit_of_header_text(header))
+        field.kept_name = header + QStringLiteral(" (") + *field.unit + u')';
     ImportDiagnostic diagnostic = make_diagnostic(QStringLiteral("unit_kept_apart"), QStringLiteral("warning"),
                                                   kept_apart_warning(column), field.field_position,
                                                   field.source_coordinates);
@@ -988,11 +995,12 @@ void take_the_units_of_a_group_row_above(const SheetGrid& sheet, const LayoutCan
         for (NormalizedField& field : fields) {
             if (field.field_position < from || field.field_position >= to) continue;
             if (field.role != u"chemistry" || !field.canonical_name || field.unit) continue;
-            // Only a unit its variable is read from, as the quick roads read a row over
-            // the header: one that would keep it apart says less of the block than its
-            // bare name does.
+            // A unit its variable is not read in ("Content (%)" over a water's ions) names
+            // its block all the same, as the quick roads read a row of groups over the
+            // header: under its bare name the block would be read in the table's unit,
+            // which its figures are not. The field is then kept apart for its unit.
             const ColumnUnit read = column_unit(*field.canonical_name, *unit);
-            if (!read.converts()) continue;
+            if (!read.converts() && groups.size() == 1) continue;
             // A row of one text that gives the variable's own unit says nothing its name
             // does not, as the quick roads read it.
             if (groups.size() == 1 && read.same_as_variable()) continue;
