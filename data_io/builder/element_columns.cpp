@@ -166,7 +166,10 @@ std::optional<DatasetBuilder::ElementBelowItsOxide> DatasetBuilder::element_belo
     // probe's), or something else of the element (a mineral's cations per formula unit,
     // "Na" 0.50 beside "Na2O" 7.10). Figures that are the element's wt.% (the oxide's
     // amount as the element), under a bare symbol, are read so.
-    constexpr double kAgreeLow = 0.2, kAgreeHigh = 5.0;  // measured apart, by two methods
+    // Measured apart, by two methods, the two may differ a great deal: a partial
+    // digestion's sodium ("Na_ppm_ICP42C", aqua regia) a hundredth of the total the
+    // oxide gives. Only a thousandth and less is no amount of it at all.
+    constexpr double kAgreeLow = 1e-3, kAgreeHigh = 10.0;
     constexpr double kSameLow = 0.8, kSameHigh = 1.25;   // one figure recomputed
     constexpr std::size_t kRowsLooked = 2000;
     const auto weight = std::find_if(element_weights().begin(), element_weights().end(),
@@ -263,7 +266,7 @@ void DatasetBuilder::keep_elements_below_their_oxides()
         std::optional<ElementBelowItsOxide> found = element_below_its_oxide(header, canonical, given, stated);
         if (!found) continue;
         if (found->kind == ElementBelowItsOxide::Kind::element_percent) {
-            _column_map.units.insert_or_assign(header, column_unit(canonical, kWtPercent));
+            _column_map.units.insert_or_assign(header, column_unit(canonical, kWtPercent, false, true));
             _elements_read_as_percent.push_back(std::move(*found));
             continue;
         }

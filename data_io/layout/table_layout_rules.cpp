@@ -565,9 +565,16 @@ std::optional<QString> named_in_the_unit_of_its_group(
     if (group == groups.rend() || !group->second) return std::nullopt;
     // A unit its variable is not read in ("Content (%)" over a water's ions) names its
     // block all the same: under its bare name the block would be read in the table's
-    // unit, which its figures are not.
-    const ColumnUnit read = column_unit(named.chemistry.begin()->first, *group->second);
+    // unit, which its figures are not. A unit that is the variable's own in a water's
+    // table or a rock's ("ppm" over a laser's Ca) leaves the name as the file writes it
+    // where it does not convert here.
+    const QString& variable = named.chemistry.begin()->first;
+    const ColumnUnit read = column_unit(variable, *group->second);
     if (only_a_unit_that_changes_figures && read.converts() && read.same_as_variable()) return std::nullopt;
+    if (!read.converts())
+        for (const ColumnUnit& in_a_kind :
+             {column_unit(variable, *group->second, true, false), column_unit(variable, *group->second, false, true)})
+            if (in_a_kind.converts() && in_a_kind.same_as_variable()) return std::nullopt;
     return name + QStringLiteral(" (") + *group->second + u')';
 }
 
