@@ -6,6 +6,7 @@
 #include "data_io/recognition/column_units.h"
 #include "data_io/recognition/field_normalization.h"
 #include "data_io/recognition/header_recognition.h"
+#include "data_io/vocabulary/phases.h"
 #include "data_io/vocabulary/record_marks.h"
 
 #include <QHash>
@@ -522,10 +523,56 @@ std::optional<QString> named_in_the_unit_above(const QString& cell, const QStrin
     return name + QStringLiteral(" (") + unit + u')';
 }
 
+bool normalised_by_the_title_above(const std::vector<std::pair<std::int64_t, QString>>& cells)
+{
+    QString text;
+    for (const auto& [column, cell] : cells) {
+        const QString trimmed = trim_text(cell);
+        if (trimmed.isEmpty()) continue;
+        if (!text.isEmpty()) return false;
+        text = trimmed;
+    }
+    if (text.isEmpty() || text.size() > 120) return false;
+    QStringList words;
+    QString word;
+    for (const QChar c : text + u' ') {
+        if (c.isLetterOrNumber()) {
+            word.append(c.toLower());
+        } else if (!word.isEmpty()) {
+            words.append(std::exchange(word, QString()));
+        }
+    }
+    // A reference of two words is listed as one ("primitive mantle").
+    const qsizetype single = words.size();
+    for (qsizetype k = 0; k + 1 < single; ++k) words.append(words[k] + words[k + 1]);
+    const auto listed = [&](const std::vector<const char*>& table) {
+        return std::any_of(words.begin(), words.end(), [&](const QString& w) {
+            return std::any_of(table.begin(), table.end(), [&](const char* t) { return w == QLatin1String(t); });
+        });
+    };
+    // Both the word and the reference: "normalized" alone may name an oxide's analysis
+    // recalculated to 100 %.
+    return listed(normalisation_words()) && listed(normalisation_references());
+}
+
+std::optional<QString> named_as_normalised(const QString& cell)
+{
+    const QString name = trim_text(cell);
+    if (name.isEmpty() || unit_of_unit_form(name) || unit_of_header_text(name)) return std::nullopt;
+    const ColumnMap named = detect_columns({name});
+    if (named.chemistry.empty() || is_oxide(named.chemistry.begin()->first)) return std::nullopt;
+    return name + QStringLiteral(" (normalised)");
+}
+
 void take_the_unit_of_a_line_above(const QStringList& above, QStringList& header)
 {
     std::vector<std::pair<std::int64_t, QString>> cells;
     for (qsizetype k = 0; k < above.size(); ++k) cells.emplace_back(k, above[k]);
+    if (normalised_by_the_title_above(cells)) {
+        for (QString& name : header)
+            if (const std::optional<QString> named = named_as_normalised(name)) name = *named;
+        return;
+    }
     if (const auto unit = unit_of_a_row_of_one_text(cells)) {
         for (qsizetype k = unit->first; k < header.size(); ++k)
             if (const std::optional<QString> named = named_in_the_unit_above(header[k], unit->second)) header[k] = *named;

@@ -1016,6 +1016,43 @@ void take_the_units_of_a_group_row_above(const SheetGrid& sheet, const LayoutCan
     }
 }
 
+// A title right above a table's header that says its figures are divided by a reference
+// ("Chondrite-normalized REE abundances"): its trace elements are ratios, kept apart as
+// their normalised columns are ("La (normalised)"), as the quick roads read such a title.
+void take_the_normalisation_of_a_title_above(const SheetGrid& sheet, const LayoutCandidate& candidate,
+                                             std::vector<NormalizedField>& fields,
+                                             std::vector<ImportDiagnostic>& diagnostics)
+{
+    if (candidate.orientation != u"samples_by_rows" || candidate.header_start <= 1 || fields.empty()) return;
+    const std::int64_t row = candidate.header_start - 1;
+    std::vector<std::pair<std::int64_t, QString>> cells;
+    for (const NormalizedField& field : fields) {
+        const WorkbookScalar value = _observable_value(_oriented_cell(sheet, candidate.orientation, field.field_position, row));
+        if (_is_blank(value)) continue;
+        if (!std::holds_alternative<QString>(value)) return;
+        cells.emplace_back(field.field_position, std::get<QString>(value));
+    }
+    if (!detail::normalised_by_the_title_above(cells)) return;
+    QStringList kept;
+    for (NormalizedField& field : fields) {
+        if (field.role != u"chemistry" || !field.canonical_name || detail::is_oxide(*field.canonical_name)
+            || !field.kept_name.isEmpty())
+            continue;
+        const std::optional<QString> named = detail::named_as_normalised(field.display_name);
+        if (!named) continue;
+        field.kept_name = *named;
+        field.canonical_name.reset();
+        field.role = QStringLiteral("auxiliary");
+        kept.append(quoted_text(field.display_name));
+    }
+    if (kept.isEmpty()) return;
+    diagnostics.push_back(make_diagnostic(
+        QStringLiteral("normalised_field"), QStringLiteral("info"),
+        QStringLiteral("Row %1 above the header says the figures are divided by a reference (%2): the fields %3 are "
+                       "ratios, not concentrations, and were kept with \"(normalised)\", not read as the elements.")
+            .arg(QString::number(row), quoted_text(cells.front().second.trimmed()), kept.join(QStringLiteral(", ")))));
+}
+
 // A sheet of samples in columns may give its units in a column after the samples
 // ("Na | 25 | 20 | mg/l"), as others give them in a column beside the names: that column
 // is no sample. It is left out of the records, and gives each variable whose header
@@ -1332,6 +1369,7 @@ NormalizedSheetSchema normalize_layout_candidate(const SheetGrid& sheet, const L
     }
     take_the_unit_of_the_values_head(sheet, candidate, schema.fields);
     take_the_units_of_a_group_row_above(sheet, candidate, schema.fields, schema.diagnostics);
+    take_the_normalisation_of_a_title_above(sheet, candidate, schema.fields, schema.diagnostics);
     take_a_last_units_record(sheet, schema);
     keep_fields_of_texts_apart(sheet, candidate, schema.fields, schema.diagnostics);
     read_oxides_under_symbols_of_fields(sheet, candidate, schema.fields, schema.diagnostics);

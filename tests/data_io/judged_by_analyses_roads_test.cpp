@@ -249,10 +249,22 @@ TEST(JudgedByAnalysesRoads, ChondriteNormalisedRareEarthsUnderAUnitsRowAreRatios
                      {{"A-1", "La", 84.4}, {"A-1", "Yb", 10.2}},
                      "",
                      "divided by a reference"});
+    // A title over the header that says so, as a units row does; a title that names no
+    // reference, or a reference alone, says nothing of the figures.
+    for (const char* title : {"Chondrite-normalized REE abundances", "REE normalised to CI chondrite",
+                              "Primitive mantle normalized trace elements"})
+        cases.push_back({std::string("a title ") + title,
+                         {{title}, {"Sample", "La", "Ce", "Nd", "Sm", "Yb"}, {"A-1", "84.4", "60.2", "40.1", "25.3", "10.2"}},
+                         {{"A-1", "La", std::nullopt}, {"A-1", "La (normalised)", 84.4}}});
+    for (const char* title : {"REE abundances", "Trace elements of the chondrites", "Normalized major elements"})
+        cases.push_back({std::string("a title ") + title,
+                         {{title}, {"Sample", "La", "Ce", "Nd", "Sm", "Yb"}, {"A-1", "84.4", "60.2", "40.1", "25.3", "10.2"}},
+                         {{"A-1", "La", 84.4}}});
     // The review leaves out a sheet of ratios alone: beside an oxide it imports them.
     for (Case& c : cases) {
-        c.rows[0].push_back("SiO2");
-        c.rows[1].push_back("wt%");
+        const bool titled = c.rows[0].size() == 1;
+        c.rows[titled ? 1 : 0].push_back("SiO2");
+        if (!titled) c.rows[1].push_back("wt%");
         c.rows[2].push_back("50.1");
         c.expected.push_back({"A-1", "SiO2", 50.1});
     }
@@ -345,5 +357,23 @@ TEST(JudgedByAnalysesRoads, AWorksheetsTextOfAnOpenCommaReadsAsTheCsvsText)
          {{"Sample", "Ba", "Sr", "SiO2"}, {"A-1", "1,100", "250", "50,1"}, {"A-2", "900", "260", "51,2"}},
          {{"A-1", "Ba", 1.1}, {"A-1", "SiO2", 50.1}},
          ""},
+    });
+}
+
+// A glass's fluorine measured with a solid's method after its phase ("F_MI SIMS") is
+// fluorine on every road, the review's too, beside the glass's oxides or its volatiles
+// alone; a water's fluoride beside it stays the water's.
+TEST(JudgedByAnalysesRoads, AGlasssFluorineWithASolidsMethodIsFluorineOnEveryRoad)
+{
+    check({
+        {"beside the glass's oxides",
+         {{"Sample", "SiO2_MI", "Al2O3_MI", "Na2O_MI", "H2O_MI", "F_MI SIMS"}, {"G-1", "50.1", "15.2", "3.1", "1.2", "352"}},
+         {{"G-1", "F", 352.0}, {"G-1", "F-", std::nullopt}, {"G-1", "SiO2", 50.1}}},
+        {"beside the glass's volatiles alone",
+         {{"Sample", "F_MI SIMS", "Cl_MI SIMS", "H2O_MI SIMS", "CO2_MI SIMS"}, {"G-1", "352", "800", "1.2", "500"}},
+         {{"G-1", "F", 352.0}, {"G-1", "F-", std::nullopt}}},
+        {"a water's fluoride",
+         {{"Sample", "Ca", "Mg", "Na", "K", "Cl", "SO4", "HCO3", "F"}, {"W-1", "46", "15", "25", "4", "30", "40", "180", "0.8"}},
+         {{"W-1", "F-", 0.8}, {"W-1", "F", std::nullopt}}},
     });
 }
