@@ -117,8 +117,9 @@ inline constexpr WrittenElementName ELEMENT_NAMES[] = {
     {"Hafnium", "Hf"}, {"Tantalum", "Ta"}, {"Tungsten", "W"}, {"Rhenium", "Re"}, {"Osmium", "Os"}, {"Iridium", "Ir"},
     {"Platinum", "Pt"}, {"Gold", "Au"}, {"Mercury", "Hg"}, {"Thallium", "Tl"}, {"Lead", "Pb"}, {"Bismuth", "Bi"},
     {"Radium", "Ra"}, {"Thorium", "Th"}, {"Uranium", "U"},
-    // German, Spanish, and the Italian and Portuguese iron.
+    // German, Spanish, French ("Fer total"), and the Italian and Portuguese iron.
     {"Eisen", "Fe"}, {"Mangan", "Mn"}, {"Kupfer", "Cu"}, {"Zink", "Zn"},
-    {"Hierro", "Fe"}, {"Manganeso", "Mn"}, {"Cobre", "Cu"}, {"Aluminio", "Al"}, {"Ferro", "Fe"}};
+    {"Hierro", "Fe"}, {"Manganeso", "Mn"}, {"Cobre", "Cu"}, {"Aluminio", "Al"}, {"Ferro", "Fe"},
+    {"Fer", "Fe"}, {"Cuivre", "Cu"}};
 
 }  // namespace varonite

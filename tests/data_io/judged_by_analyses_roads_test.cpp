@@ -405,3 +405,20 @@ TEST(JudgedByAnalysesRoads, ABicarbonateAUsualFewPerCentOffKeepsItsHeadersWord)
            {"8.9 % off as written", waters({20.039, 2.4305, 2.299, 1.4975, 2.0, 3.0, 61.02}),
             {{"W-1", "HCO3", 61.02 * hco3_per_caco3, 1e-3}}, "read as mg/L as CaCO3"}});
 }
+
+// The marks of a mass fraction by mass and the per cent by weight in a laboratory's
+// language are the unit they mark, on every road; the French bicarbonate is HCO3.
+TEST(JudgedByAnalysesRoads, AMassFractionsMarksAndItsLanguagesNameItsUnit)
+{
+    check({
+        {"a rock's marks",
+         {{"Sample", "SiO2", "Al2O3", "MgO", "CaO", "Ba ppm (w/w)", "Sr ppm (m/m)", "Rb ppm by mass", "Zr Gew.-%",
+           "TiO2 % massique"},
+          {"R-1", "50.1", "15.2", "7.9", "10.2", "250", "300", "40", "0.02", "1.1"}},
+         {{"R-1", "Ba", 250.0}, {"R-1", "Sr", 300.0}, {"R-1", "Rb", 40.0}, {"R-1", "Zr", 200.0}, {"R-1", "TiO2", 1.1}}},
+        {"a water's French bicarbonate",
+         {{"Sample", "Ca", "Mg", "Na", "K", "Chlorures", "Sulfates", "Hydrog\u00e9nocarbonates"},
+          {"W-1", "46", "15", "25", "4", "30", "40", "180"}},
+         {{"W-1", "HCO3", 180.0}, {"W-1", "Cl", 30.0}}},
+    });
+}
