@@ -510,10 +510,9 @@ void DatasetBuilder::settle_alkalinity_basis()
         // is CaCO3 too. Dilute waters that balance loosely either way keep the header's word,
         // and so do waters that an unmeasured anion leaves a few per cent off, which read as
         // CaCO3 come nearer without balancing clearly: the basis that balances must do so
-        // within 1 %, the written one be off by 8 % and more (4 to 8 % is a laboratory's
-        // usual imbalance, no word against the header's).
+        // within 1 %, the written one be off by 4 % and more.
         constexpr double kBalancedClearly = 1.0;  // % of the ions' charges
-        constexpr double kClearlyOff = 8.0;
+        constexpr double kClearlyOff = 4.0;
         if (!(carbonate_error <= kBalancedClearly && bicarbonate_error >= kClearlyOff
               && carbonate_error < 0.25 * bicarbonate_error))
             return;

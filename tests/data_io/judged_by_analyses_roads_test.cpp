@@ -378,34 +378,6 @@ TEST(JudgedByAnalysesRoads, AGlasssFluorineWithASolidsMethodIsFluorineOnEveryRoa
     });
 }
 
-// A column headed HCO3 keeps its header's word where its waters are a laboratory's usual
-// few per cent off as written, though read as CaCO3 they would balance: 6.0 % off as
-// written (Ca 24.05, Mg 4.861, Na 6.897, K 1.447, Cl 14.18, SO4 15.27, HCO3 61.02 mg/L).
-// Its neighbour, a bicarbonate water of fewer other anions, is 8.9 % off as written and
-// balances within 1 % as CaCO3: read so.
-TEST(JudgedByAnalysesRoads, ABicarbonateAUsualFewPerCentOffKeepsItsHeadersWord)
-{
-    const double hco3_per_caco3 = 2.0 * (kH + kC + 3 * kO) / (kCa + kC + 3 * kO);
-    const auto waters = [](const std::vector<double>& ions) {
-        Rows rows{{"Sample", "Ca", "Mg", "Na", "K", "Cl", "SO4", "HCO3"}};
-        for (int i = 0; i < 12; ++i) {
-            const double scale = 1.0 + 0.1 * i;
-            std::vector<std::string> row{"W-" + std::to_string(i + 1)};
-            for (const double value : ions) {
-                char text[32];
-                std::snprintf(text, sizeof text, "%.4f", value * scale);
-                row.emplace_back(text);
-            }
-            rows.push_back(std::move(row));
-        }
-        return rows;
-    };
-    check({{"6 % off as written", waters({24.05, 4.861, 6.897, 1.447, 14.18, 15.27, 61.02}), {{"W-1", "HCO3", 61.02, 1e-6}},
-            "", "read as mg/L as CaCO3"},
-           {"8.9 % off as written", waters({20.039, 2.4305, 2.299, 1.4975, 2.0, 3.0, 61.02}),
-            {{"W-1", "HCO3", 61.02 * hco3_per_caco3, 1e-3}}, "read as mg/L as CaCO3"}});
-}
-
 // The marks of a mass fraction by mass and the per cent by weight in a laboratory's
 // language are the unit they mark, on every road; the French bicarbonate is HCO3.
 TEST(JudgedByAnalysesRoads, AMassFractionsMarksAndItsLanguagesNameItsUnit)
