@@ -91,8 +91,12 @@ void check(const std::vector<Case>& cases)
                     ASSERT_TRUE(stored.has_value()) << e.key;
                     EXPECT_NEAR(*stored, *e.value, e.tolerance * std::max(1.0, std::abs(*e.value))) << e.key;
                 }
-                if (!c.said.empty()) EXPECT_TRUE(says(road, QString::fromStdString(c.said))) << c.said;
-                if (!c.not_said.empty()) EXPECT_FALSE(says(road, QString::fromStdString(c.not_said))) << c.not_said;
+                if (!c.said.empty()) {
+                    EXPECT_TRUE(says(road, QString::fromStdString(c.said))) << c.said;
+                }
+                if (!c.not_said.empty()) {
+                    EXPECT_FALSE(says(road, QString::fromStdString(c.not_said))) << c.not_said;
+                }
             }
         }
     }
