@@ -74,20 +74,30 @@ void DatasetBuilder::settle_marks()
         for (const QString& header : headers) judge(canonical, header);
     DecimalMarkEvidence file;
     for (const DecimalMarkEvidence& evidence : judged) file |= evidence;
-    // A worksheet holds its numbers as number cells: where none of its texts writes a
-    // decimal comma, a text "1,037" is a number written with a thousands comma, as the
-    // spreadsheet shows its numbers (the values' net still vetoes an impossible reading).
-    if (!file.comma && !file.point && file.open_comma && holds_number_cells()) file.point = true;
+    // A worksheet's text "1,037" reads as the same table's text in a CSV file does: a
+    // number cell that holds a fraction writes its decimal point as the CSV file of the
+    // sheet would ("12.5"), and where none does and no text shows a mark, the comma
+    // could mark either and the cell is named (a number cell is its number whatever).
+    if (!file.comma && !file.point && file.open_comma && number_cell_shows_a_point()) file.point = true;
     for (std::size_t k = 0; k < width; ++k) _marks[k] = column_decimal_mark(shown[k], file);
 }
 
-bool DatasetBuilder::holds_number_cells() const
+bool DatasetBuilder::number_cell_shows_a_point() const
 {
     if (!_table.may_hold_number_cells()) return false;
     const auto width = static_cast<int>(_table.keys().size());
-    for (std::size_t r = 0; r < _table.size(); ++r)
-        for (int column = 0; column < width; ++column)
-            if (_table.number_cell(r, column)) return true;
+    // The first rows show it as well as all of them.
+    constexpr std::size_t kRowsLooked = 10000;
+    const QStringList& keys = _table.keys();
+    for (std::size_t r = 0; r < _table.size() && r < kRowsLooked; ++r)
+        for (int column = 0; column < width; ++column) {
+            if (!_table.number_cell(r, column)) continue;
+            if (const std::optional<std::string_view> bytes = _table.raw_bytes(r, column)) {
+                if (bytes->find('.') != std::string_view::npos) return true;
+            } else if (_table.cell(r, column, keys[column]).contains(u'.')) {
+                return true;
+            }
+        }
     return false;
 }
 

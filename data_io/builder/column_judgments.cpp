@@ -293,6 +293,109 @@ void DatasetBuilder::keep_columns_of_texts_apart()
     }
 }
 
+std::vector<double> DatasetBuilder::charge_balance_errors(int alkalinity, const std::function<double(double)>& as_bicarbonate)
+{
+    std::vector<double> errors;
+    // The major ions of each water, in meq/L; a row that lacks one is passed over.
+    struct Ion {
+        const char* variable;
+        bool cation;
+    };
+    static const Ion ions[] = {{"Ca", true}, {"Mg", true}, {"Na", true}, {"K", true}, {"Cl", false}, {"SO4", false}};
+    std::vector<std::pair<int, std::optional<ColumnUnit>>> columns;
+    for (const Ion& ion : ions) {
+        const auto column = _column_map.chemistry.find(QString::fromLatin1(ion.variable));
+        if (column == _column_map.chemistry.end()) {
+            if (QLatin1String(ion.variable) == u"K") {
+                columns.emplace_back(-1, std::nullopt);
+                continue;
+            }
+            return errors;
+        }
+        const auto its_unit = _column_map.units.find(column->second);
+        columns.emplace_back(_table.column(column->second),
+                             its_unit == _column_map.units.end() ? std::nullopt : std::optional(its_unit->second));
+    }
+    const auto per_meq = [](const char* species) {
+        const auto [mass, charge] = detail::ion_mass_and_charge(QString::fromLatin1(species));
+        return mass / charge;
+    };
+    constexpr std::size_t kRowsLooked = 2000;
+    for (std::size_t row = _data_from; row < _table.size() && errors.size() < kRowsLooked; ++row) {
+        double cations = 0.0, anions = 0.0;
+        bool whole = true;
+        for (std::size_t i = 0; i < columns.size() && whole; ++i) {
+            if (columns[i].first < 0) continue;
+            double value = judged_number(row, columns[i].first);
+            if (columns[i].second && !std::isnan(value)) value = columns[i].second->apply(value);
+            // Potassium is often left out; the others no water lacks.
+            if (QLatin1String(ions[i].variable) == u"K" && !std::isfinite(value)) continue;
+            whole = std::isfinite(value) && value >= 0.0;
+            (ions[i].cation ? cations : anions) += value / per_meq(ions[i].variable);
+        }
+        const double figure = judged_number(row, alkalinity);
+        if (!whole || !std::isfinite(figure) || figure <= 0.0) continue;
+        const double all_anions = anions + as_bicarbonate(figure) / per_meq("HCO3");
+        errors.push_back(std::abs(100.0 * (cations - all_anions) / (cations + all_anions)));
+    }
+    return errors;
+}
+
+void DatasetBuilder::choose_alkalinity_by_balance()
+{
+    // A field kit's two titrations side by side: the strong acid's total alkalinity is
+    // read as the bicarbonate, the weak acid's kept apart, unless the waters balance
+    // their charges with the weak acid's figure and not with the strong acid's (the
+    // kit's columns swapped or labelled the other way round): then the figure that
+    // balances them is their bicarbonate, read in the same unit.
+    if (!_water_table) return;
+    const auto bicarbonate = _column_map.chemistry.find(QStringLiteral("HCO3"));
+    if (bicarbonate == _column_map.chemistry.end()) return;
+    const QString strong = bicarbonate->second;
+    QString weak;
+    for (const QString& column : _dataset.imported_columns)
+        if (column != strong && weak_acid_alkalinity(shown_header(column))) {
+            weak = column;
+            break;
+        }
+    if (weak.isEmpty()) return;
+    const int strong_at = _table.column(strong);
+    const int weak_at = _table.column(weak);
+    if (strong_at < 0 || weak_at < 0) return;
+    const auto unit = _column_map.units.find(strong);
+    const std::optional<ColumnUnit> read =
+        unit == _column_map.units.end() ? std::nullopt : std::optional<ColumnUnit>(unit->second);
+    if (read && !read->converts()) return;
+    const auto as_bicarbonate = [&](double figure) { return read ? read->apply(figure) : figure; };
+    std::vector<double> strong_errors = charge_balance_errors(strong_at, as_bicarbonate);
+    std::vector<double> weak_errors = charge_balance_errors(weak_at, as_bicarbonate);
+    // A few waters that each say so are enough to choose between two columns, neither
+    // of which is lost.
+    constexpr std::size_t kWatersNeeded = 3;
+    if (strong_errors.size() < kWatersNeeded || weak_errors.size() < kWatersNeeded) return;
+    const auto median = [](std::vector<double> values) {
+        std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
+        return values[values.size() / 2];
+    };
+    const double strong_error = median(strong_errors);
+    const double weak_error = median(weak_errors);
+    constexpr double kBalanced = 5.0, kOff = 10.0;  // % of the ions' charges
+    if (!(weak_error <= kBalanced && strong_error >= kOff && weak_error < 0.25 * strong_error)) return;
+    _column_map.chemistry.insert_or_assign(QStringLiteral("HCO3"), weak);
+    if (read) _column_map.units.insert_or_assign(weak, *read);
+    _column_map.units.erase(strong);
+    // A recipe's column bears the variable's name: kept under the header it showed.
+    if (shown_header(strong) != strong) _oxide_apart_names.insert_or_assign(strong, shown_header(strong));
+    const QString note = weak_acid_alkalinity_note(shown_header(weak));
+    _column_map.notes.removeAll(note);
+    _column_map.letter_notes.removeAll(note);
+    warn(QStringLiteral("Columns %1 and %2 give two alkalinities: the waters balance their charges with %2 read as HCO3 "
+                        "(a median error of %3 %) and not with %1 (%4 %), so %2 was read as HCO3 and %1 was kept under "
+                        "its own name.")
+             .arg(quoted_text(shown_header(strong)), quoted_text(shown_header(weak)), format_fixed(weak_error, 1),
+                  format_fixed(strong_error, 1)));
+}
+
 void DatasetBuilder::settle_alkalinity_basis()
 {
     const auto bicarbonate = _column_map.chemistry.find(QStringLiteral("HCO3"));

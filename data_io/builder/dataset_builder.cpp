@@ -337,6 +337,7 @@ bool DatasetBuilder::choose_identifier()
     keep_elements_below_their_oxides();
     judge_major_oxides();
     judge_iron_given_twice();
+    choose_alkalinity_by_balance();
     settle_alkalinity_basis();
     settle_element_units();
     keep_columns_of_texts_apart();

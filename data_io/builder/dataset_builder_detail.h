@@ -285,6 +285,12 @@ private:
     // An alkalinity whose basis no place gives is read as CaCO3, unless its waters
     // balance their charges plainly better with it read as bicarbonate.
     void settle_alkalinity_basis();
+    // A strong acid's alkalinity beside a weak acid's: the one the waters balance with.
+    void choose_alkalinity_by_balance();
+    // Each water's charge balance error (in %) with the alkalinity at `alkalinity` read as
+    // its bicarbonate by `as_bicarbonate` (mg/L of HCO3); waters missing a major ion are
+    // passed over.
+    std::vector<double> charge_balance_errors(int alkalinity, const std::function<double(double)>& as_bicarbonate);
     // The columns of elements that no variable reads ("Zn" under a units row's "ppb",
     // "Cu (µg/L)") are stored in the unit of the table's trace elements, converted by
     // their unit's factor: the unit their header gives, else a recipe's, their units
@@ -758,8 +764,8 @@ private:
     // thousands (an oxide's "1.037") showing its mark by the net. Settled before the
     // samples are built on several threads.
     void settle_marks();
-    // Whether any cell of the table is a worksheet's number cell.
-    bool holds_number_cells() const;
+    // Whether a worksheet's number cell holds a fraction, its decimal point written.
+    bool number_cell_shows_a_point() const;
     // The net's sum of the row's major oxides: values converted from another unit that
     // make it more than any analysis's are left missing and named. (A number form of an
     // oxide has no other reading the sum could prefer: read as thousands, its value is
@@ -882,15 +888,22 @@ private:
     OrderedMap<QString, ElementUnit> _element_units;
     // Columns of an element kept as written because another column of it gives its
     // figures: the column, that other column, the symbol.
-    // An element's column in ppm whose figures are its oxide's wt.% (settle_element_units).
+    // An element's column whose figures do not agree with its oxide's beside it in the
+    // unit it is read in (element_below_its_oxide): the oxide's wt.% under a header in
+    // ppm, something else of the element (a formula's cations), or, under a bare
+    // symbol, the element's wt.%.
     struct ElementBelowItsOxide {
+        enum class Kind { oxide_percent, disagrees, element_percent };
         QString column;
         QString symbol;
         QString oxide;
         QString oxide_column;
+        Kind kind = Kind::oxide_percent;
+        double ratio = 0.0;  // the element as read over what its oxide gives of it, a median
     };
+    // `unit_stated`: whether the header, a units row, a recipe or a name gave its unit.
     std::optional<ElementBelowItsOxide> element_below_its_oxide(const QString& column, const QString& symbol,
-                                                                const ColumnUnit& unit) const;
+                                                                const ColumnUnit& unit, bool unit_stated) const;
     struct ElementColumnKept {
         QString column;
         QString read_from;
@@ -899,6 +912,7 @@ private:
     std::vector<ElementColumnKept> _element_columns_kept;
     // Columns of an element kept as written because their unit does not convert.
     std::vector<ElementBelowItsOxide> _element_columns_below_oxide;
+    std::vector<ElementBelowItsOxide> _elements_read_as_percent;
     std::vector<ColumnKeptApart> _element_columns_apart;
     // Headers that give no unit and were read in the unit the file's name gives.
     QSet<QString> _file_unit_headers;

@@ -276,12 +276,26 @@ void DatasetBuilder::warn_element_units()
         warn_column(FindingCode::ElementColumnKept, frame, values, QString(frame).arg(values[0], values[1], values[2]),
                     kept.symbol, QString(), kept.symbol + QStringLiteral(" = ") + read);
     }
-    for (const ElementBelowItsOxide& below : _element_columns_below_oxide)
-        warn(QStringLiteral("Column %1 gives %2 in ppm, but its figures are about ten thousand times below what "
-                            "column %3 gives of %2, as %4's wt.% would be: it was kept under its own name and not read "
-                            "as %2.")
+    for (const ElementBelowItsOxide& below : _element_columns_below_oxide) {
+        if (below.kind == ElementBelowItsOxide::Kind::oxide_percent) {
+            warn(QStringLiteral("Column %1 gives %2 in ppm, but its figures are about ten thousand times below what "
+                                "column %3 gives of %2, as %4's wt.% would be: it was kept under its own name and not "
+                                "read as %2.")
+                     .arg(quoted_text(shown_header(below.column)), below.symbol,
+                          quoted_text(shown_header(below.oxide_column)), below.oxide));
+            continue;
+        }
+        warn(QStringLiteral("Column %1 does not agree with column %3 of the same analyses: read as %2 in ppm its "
+                            "figures stand at %4 times what %5 gives of %2, so they are no concentration of %2 (a "
+                            "mineral's formula, say): it was kept under its own name and not read as %2.")
                  .arg(quoted_text(shown_header(below.column)), below.symbol, quoted_text(shown_header(below.oxide_column)),
-                      below.oxide));
+                      format_general(below.ratio, 2), below.oxide));
+    }
+    for (const ElementBelowItsOxide& read : _elements_read_as_percent)
+        warn(QStringLiteral("Column %1 gives no unit; its figures are what column %3 gives of %2 in wt.% (%4), in "
+                            "each analysis: it was read as %2 in wt.%.")
+                 .arg(quoted_text(shown_header(read.column)), read.symbol, quoted_text(shown_header(read.oxide_column)),
+                      read.oxide));
     for (ColumnKeptApart column : _element_columns_apart) {
         column.header = shown_header(column.header);
         warn_kept_apart(column);

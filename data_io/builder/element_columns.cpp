@@ -158,49 +158,90 @@ bool DatasetBuilder::column_gives_its_rows(int column) const
 }
 
 std::optional<DatasetBuilder::ElementBelowItsOxide> DatasetBuilder::element_below_its_oxide(const QString& column, const QString& symbol,
-                                                                             const ColumnUnit& unit) const
+                                                                             const ColumnUnit& unit, bool unit_stated) const
 {
-    // An element's figures in ppm beside its oxide's in wt.%: where they stand some ten
-    // thousand times below what the oxide gives of the element, they are the oxide's
-    // wt.% under a header that says ppm (a laser's column beside a probe's), not ppm.
-    constexpr double kFarBelow = 1e-3;
+    // One analysis gives an element and its oxide: the two must agree in the unit the
+    // element is read in. Where they do not, the element's figures are no concentration
+    // of it: the oxide's wt.% under a header that says ppm (a laser's column beside a
+    // probe's), or something else of the element (a mineral's cations per formula unit,
+    // "Na" 0.50 beside "Na2O" 7.10). Figures that are the element's wt.% (the oxide's
+    // amount as the element), under a bare symbol, are read so.
+    // Measured apart, by two methods, the two may differ a great deal: a partial
+    // digestion's sodium ("Na_ppm_ICP42C", aqua regia) a hundredth of the total the
+    // oxide gives. Only a thousandth and less is no amount of it at all.
+    constexpr double kAgreeLow = 1e-3, kAgreeHigh = 10.0;
+    constexpr double kSameLow = 0.8, kSameHigh = 1.25;   // one figure recomputed
     constexpr std::size_t kRowsLooked = 2000;
-    constexpr int kFewestRows = 1;
-    const auto oxide = std::find_if(oxides_of_symbols().begin(), oxides_of_symbols().end(),
-                                    [&](const SymbolOxide& o) { return symbol == QStringView(o.symbol); });
     const auto weight = std::find_if(element_weights().begin(), element_weights().end(),
                                      [&](const ElementWeight& w) { return symbol == QStringView(w.symbol); });
-    if (oxide == oxides_of_symbols().end() || weight == element_weights().end()) return std::nullopt;
-    const QString oxide_name = QString::fromUtf16(oxide->oxide);
-    const auto read = _column_map.chemistry.find(oxide_name);
-    if (read == _column_map.chemistry.end()) return std::nullopt;
-    const int oxide_at = _table.column(read->second);
+    if (weight == element_weights().end()) return std::nullopt;
+    // The oxide the table gives of the element: iron as whichever of its oxides is read.
+    struct Oxide {
+        QString name;
+        int cations;
+        int oxygens;
+    };
+    std::vector<Oxide> oxides;
+    for (const SymbolOxide& o : oxides_of_symbols())
+        if (symbol == QStringView(o.symbol)) oxides.push_back({QString::fromUtf16(o.oxide), o.cations, o.oxygens});
+    if (symbol == u"Fe")
+        oxides.insert(oxides.end(), {{kFeO, 1, 1}, {kFe2O3T, 2, 3}, {kFe2O3, 2, 3}});
+    const auto read = std::find_if(oxides.begin(), oxides.end(), [&](const Oxide& o) {
+        return _column_map.chemistry.find(o.name) != _column_map.chemistry.end();
+    });
+    if (read == oxides.end()) return std::nullopt;
+    const QString oxide_name = read->name;
+    const QString oxide_header = _column_map.chemistry.find(oxide_name)->second;
+    const int oxide_at = _table.column(oxide_header);
     const int element_at = _table.column(column);
     if (oxide_at < 0 || element_at < 0) return std::nullopt;
-    const double cations = oxide->cations * weight->weight;
-    const double ppm_per_oxide_percent = 1e4 * cations / (cations + oxide->oxygens * kOxygenWeight);
+    const double cations = read->cations * weight->weight;
+    const double ppm_per_oxide_percent = 1e4 * cations / (cations + read->oxygens * kOxygenWeight);
     // The oxide's figures as read, in wt.% ("P2O5_ppm" converted).
-    const auto oxide_unit = _column_map.units.find(read->second);
+    const auto oxide_unit = _column_map.units.find(oxide_header);
+    if (oxide_unit != _column_map.units.end() && !oxide_unit->second.converts()) return std::nullopt;
     const auto figure = [&](std::size_t row, int at) {
         if (cell_is_empty(row, at)) return std::nan("");
         const QString text = trimmed(_table.cell(row, at, _table.keys()[at]));
         return text.startsWith(u'<') ? std::nan("") : parse_number(text);
     };
-    std::vector<double> ratios;
-    for (std::size_t row = _data_from; row < _table.size() && ratios.size() < kRowsLooked; ++row) {
+    // Each row's element against its oxide: as read, as the oxide's own figure, and as
+    // the element's wt.%.
+    std::vector<double> as_read, as_oxide, as_percent;
+    for (std::size_t row = _data_from; row < _table.size() && as_read.size() < kRowsLooked; ++row) {
         const double element = figure(row, element_at);
         double of_oxide = figure(row, oxide_at);
-        if (oxide_unit != _column_map.units.end()) {
-            if (!oxide_unit->second.converts()) return std::nullopt;
-            of_oxide = oxide_unit->second.apply(of_oxide);
-        }
+        if (oxide_unit != _column_map.units.end()) of_oxide = oxide_unit->second.apply(of_oxide);
         if (!std::isfinite(element) || !std::isfinite(of_oxide) || element <= 0.0 || of_oxide <= 0.0) continue;
-        ratios.push_back(unit.apply(element) / (of_oxide * ppm_per_oxide_percent));
+        as_read.push_back(unit.apply(element) / (of_oxide * ppm_per_oxide_percent));
+        as_oxide.push_back(element / of_oxide);
+        as_percent.push_back(1e4 * element / (of_oxide * ppm_per_oxide_percent));
     }
-    if (static_cast<int>(ratios.size()) < kFewestRows) return std::nullopt;
-    std::nth_element(ratios.begin(), ratios.begin() + static_cast<std::ptrdiff_t>(ratios.size() / 2), ratios.end());
-    if (ratios[ratios.size() / 2] >= kFarBelow) return std::nullopt;
-    return ElementBelowItsOxide{column, symbol, oxide_name, read->second};
+    if (as_read.empty()) return std::nullopt;
+    const auto median = [](std::vector<double> values) {
+        std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
+        return values[values.size() / 2];
+    };
+    // Taking a column away asks for four rows in five that disagree.
+    const std::size_t disagree = static_cast<std::size_t>(std::count_if(
+        as_read.begin(), as_read.end(), [&](double r) { return r < kAgreeLow || r > kAgreeHigh; }));
+    if (disagree * 5 < as_read.size() * 4) return std::nullopt;
+    const double read_median = median(as_read);
+    if (read_median >= kAgreeLow && read_median <= kAgreeHigh) return std::nullopt;
+    const auto near = [&](double r) { return r >= kSameLow && r <= kSameHigh; };
+    const double oxide_median = median(as_oxide);
+    const double percent_median = median(as_percent);
+    ElementBelowItsOxide found{column, symbol, oxide_name, oxide_header};
+    found.ratio = read_median;
+    // The element's wt.%, nearer than the oxide's figure: a bare symbol's unit.
+    if (!unit_stated && near(percent_median)
+        && std::abs(std::log(percent_median)) < std::abs(std::log(oxide_median))) {
+        found.kind = ElementBelowItsOxide::Kind::element_percent;
+        return found;
+    }
+    found.kind = near(oxide_median) && read_median < kAgreeLow ? ElementBelowItsOxide::Kind::oxide_percent
+                                                              : ElementBelowItsOxide::Kind::disagrees;
+    return found;
 }
 
 void DatasetBuilder::keep_elements_below_their_oxides()
@@ -211,11 +252,10 @@ void DatasetBuilder::keep_elements_below_their_oxides()
         if (!is_element_symbol(canonical) || is_oxide(canonical)
             || _column_map.chemistry_alternatives.find(canonical) != _column_map.chemistry_alternatives.end())
             continue;
-        // Only a header that says ppm: a bare symbol beside the oxides is as often a
-        // mineral's cations per formula unit, which other rules judge.
-        if (const QString shown = shown_header(header); !unit_of_unit_form(shown) && !unit_of_header_text(shown)
-                                                        && _arguments.column_units.find(header) == _arguments.column_units.end())
-            continue;
+        const QString shown = shown_header(header);
+        const bool stated = unit_of_unit_form(shown) || unit_of_header_text(shown)
+                            || _arguments.column_units.find(header) != _arguments.column_units.end()
+                            || _row_units.find(header) != _row_units.end();
         const auto unit = _column_map.units.find(header);
         ColumnUnit given;
         given.multiply = 1.0;
@@ -223,16 +263,24 @@ void DatasetBuilder::keep_elements_below_their_oxides()
         given.variable_unit = kPpm;
         if (unit != _column_map.units.end()) given = unit->second;
         if (given.variable_unit != kPpm || !given.converts()) continue;
-        if (std::optional<ElementBelowItsOxide> found = element_below_its_oxide(header, canonical, given)) {
-            below.emplace_back(canonical, header);
-            _element_columns_below_oxide.push_back(std::move(*found));
+        std::optional<ElementBelowItsOxide> found = element_below_its_oxide(header, canonical, given, stated);
+        if (!found) continue;
+        if (found->kind == ElementBelowItsOxide::Kind::element_percent) {
+            _column_map.units.insert_or_assign(header, column_unit(canonical, kWtPercent, false, true));
+            _elements_read_as_percent.push_back(std::move(*found));
+            continue;
         }
+        below.emplace_back(canonical, header);
+        _element_columns_below_oxide.push_back(std::move(*found));
     }
     for (const auto& [canonical, header] : below) {
         _column_map.chemistry.erase(canonical);
         _column_map.units.erase(header);
-        // A recipe's column bears the variable's name: kept under the header it showed.
-        if (shown_header(header) != header) _oxide_apart_names.insert_or_assign(header, shown_header(header));
+        // A recipe's column bears the variable's name: kept under the header it showed;
+        // under its bare symbol it would be read as the element again.
+        const QString shown = shown_header(header);
+        if (shown == canonical) _oxide_apart_names.insert_or_assign(header, shown + QStringLiteral(" (not a concentration)"));
+        else if (shown != header) _oxide_apart_names.insert_or_assign(header, shown);
     }
 }
 
@@ -314,6 +362,25 @@ void DatasetBuilder::settle_element_units()
                 if ((unit = name_unit_for_element(element->symbol, *file_units, water))) name = 1;
             }
         }
+        // A bare symbol beside its own oxide is judged by it: the element's wt.%, or no
+        // concentration of it at all (a mineral's cations per formula unit).
+        if (!unit && !water && !element->oxide && column == element->symbol) {
+            ColumnUnit ppm;
+            ppm.multiply = 1.0;
+            ppm.divide = 1.0;
+            ppm.variable_unit = kPpm;
+            if (std::optional<ElementBelowItsOxide> found = element_below_its_oxide(column, element->symbol, ppm, false)) {
+                if (found->kind == ElementBelowItsOxide::Kind::element_percent) {
+                    unit = kWtPercent;
+                    _elements_read_as_percent.push_back(std::move(*found));
+                } else {
+                    _oxide_apart_names.insert_or_assign(column, column + QStringLiteral(" (not a concentration)"));
+                    _element_columns_below_oxide.push_back(std::move(*found));
+                    _element_headers.remove(column);
+                    continue;
+                }
+            }
+        }
         // A bare oxide is in wt.% as the oxides of the tables are; a water's in mg/L.
         if (!unit && element->oxide && column != element->symbol) unit = water ? kMgPerLitre : kWtPercent;
         // An element headed with its mass alone ("Zn66") is in the table's unit, as its
@@ -379,7 +446,8 @@ void DatasetBuilder::settle_element_units()
             continue;
         }
         if (!water && !candidate.element->oxide && candidate.unit.variable_unit == kPpm)
-            if (std::optional<ElementBelowItsOxide> below = element_below_its_oxide(candidate.column, symbol, candidate.unit)) {
+            if (std::optional<ElementBelowItsOxide> below =
+                    element_below_its_oxide(candidate.column, symbol, candidate.unit, true)) {
                 _element_columns_below_oxide.push_back(std::move(*below));
                 continue;
             }
@@ -509,8 +577,11 @@ void DatasetBuilder::read_ore_mineral_mode()
     // A sulphide's or a native metal's spot: elements of ore minerals alone, nothing of a
     // silicate's or a water's beside them (a rock's oxides, a water's anions), where
     // the analyses' own figures say what they are.
+    // Its spots are made of an ore mineral's majors; any element may stand beside them in
+    // a grain's minor amounts (a meteorite's metal carries silicon and phosphorus), as
+    // long as the majors are an ore's in each spot that adds up to about 100.
     if (bare.size() < 2) return;
-    if (!std::all_of(bare.begin(), bare.end(), [](const QString& s) { return listed_in(s, ORE_MINERAL_ELEMENTS); }))
+    if (!std::any_of(bare.begin(), bare.end(), [](const QString& s) { return listed_in(s, ORE_MINERAL_ELEMENTS); }))
         return;
     const QSet<QString> symbols(bare.begin(), bare.end());
     for (const auto& [canonical, header] : _column_map.chemistry)
@@ -537,7 +608,8 @@ void DatasetBuilder::read_ore_mineral_mode()
             ++given;
             if (listed_in(bare[k], ORE_MINERAL_ANIONS)) anion = std::max(anion, value);
             else if (listed_in(bare[k], NATIVE_METALS)) metal = std::max(metal, value);
-            if (!listed_in(bare[k], ORE_MINERAL_ANIONS)) other_metal = std::max(other_metal, value);
+            if (!listed_in(bare[k], ORE_MINERAL_ANIONS) && listed_in(bare[k], ORE_MINERAL_ELEMENTS))
+                other_metal = std::max(other_metal, value);
         }
         if (given < 2) continue;
         sums.push_back(sum);

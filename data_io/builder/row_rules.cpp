@@ -267,11 +267,19 @@ bool reads_as_normalisation(const QString& text)
             part.append(c.toLower());
             continue;
         }
-        if (c == u'/') slash = true;
+        // "× chondrite": the figures as so many times the reference, as after a slash.
+        const bool times = c == u'/' || c == QChar(0x00D7);
+        if (times) slash = true;
         if (!part.isEmpty()) parts.append(std::exchange(part, QString()));
-        if (c == u'/') parts.append(QStringLiteral("/"));
+        if (times) parts.append(QStringLiteral("/"));
     }
     if (!part.isEmpty()) parts.append(part);
+    // So is a letter x or the word "times" before the reference ("x chondrite").
+    for (QString& word : parts)
+        if (word == u"x" || word == u"times") {
+            word = QStringLiteral("/");
+            slash = true;
+        }
     bool normalised = false, reference = false;
     for (qsizetype k = 0; k < parts.size(); ++k) {
         if (words.contains(parts[k])) normalised = true;

@@ -6,6 +6,7 @@
 #include "data_io/recognition/column_units.h"
 #include "data_io/recognition/field_normalization.h"
 #include "data_io/recognition/header_recognition.h"
+#include "data_io/vocabulary/phases.h"
 #include "data_io/vocabulary/record_marks.h"
 
 #include <QHash>
@@ -555,10 +556,56 @@ std::optional<QString> named_in_the_unit_above(const QString& cell, const QStrin
     return name + QStringLiteral(" (") + unit + u')';
 }
 
+bool normalised_by_the_title_above(const std::vector<std::pair<std::int64_t, QString>>& cells)
+{
+    QString text;
+    for (const auto& [column, cell] : cells) {
+        const QString trimmed = trim_text(cell);
+        if (trimmed.isEmpty()) continue;
+        if (!text.isEmpty()) return false;
+        text = trimmed;
+    }
+    if (text.isEmpty() || text.size() > 120) return false;
+    QStringList words;
+    QString word;
+    for (const QChar c : text + u' ') {
+        if (c.isLetterOrNumber()) {
+            word.append(c.toLower());
+        } else if (!word.isEmpty()) {
+            words.append(std::exchange(word, QString()));
+        }
+    }
+    // A reference of two words is listed as one ("primitive mantle").
+    const qsizetype single = words.size();
+    for (qsizetype k = 0; k + 1 < single; ++k) words.append(words[k] + words[k + 1]);
+    const auto listed = [&](const std::vector<const char*>& table) {
+        return std::any_of(words.begin(), words.end(), [&](const QString& w) {
+            return std::any_of(table.begin(), table.end(), [&](const char* t) { return w == QLatin1String(t); });
+        });
+    };
+    // Both the word and the reference: "normalized" alone may name an oxide's analysis
+    // recalculated to 100 %.
+    return listed(normalisation_words()) && listed(normalisation_references());
+}
+
+std::optional<QString> named_as_normalised(const QString& cell)
+{
+    const QString name = trim_text(cell);
+    if (name.isEmpty() || unit_of_unit_form(name) || unit_of_header_text(name)) return std::nullopt;
+    const ColumnMap named = detect_columns({name});
+    if (named.chemistry.empty() || is_oxide(named.chemistry.begin()->first)) return std::nullopt;
+    return name + QStringLiteral(" (normalised)");
+}
+
 void take_the_unit_of_a_line_above(const QStringList& above, QStringList& header)
 {
     std::vector<std::pair<std::int64_t, QString>> cells;
     for (qsizetype k = 0; k < above.size(); ++k) cells.emplace_back(k, above[k]);
+    if (normalised_by_the_title_above(cells)) {
+        for (QString& name : header)
+            if (const std::optional<QString> named = named_as_normalised(name)) name = *named;
+        return;
+    }
     if (const auto unit = unit_of_a_row_of_one_text(cells)) {
         for (qsizetype k = unit->first; k < header.size(); ++k)
             if (const std::optional<QString> named = named_in_the_unit_above(header[k], unit->second)) header[k] = *named;
@@ -595,11 +642,19 @@ std::optional<QString> named_in_the_unit_of_its_group(
     const ColumnMap named = detect_columns({name});
     if (named.chemistry.empty()) return std::nullopt;
     const auto group = std::find_if(groups.rbegin(), groups.rend(), [&](const auto& g) { return g.first <= column; });
-    // Only a unit its variable is read from: one that would keep it apart says less of
-    // the block than its bare name does.
     if (group == groups.rend() || !group->second) return std::nullopt;
-    const ColumnUnit read = column_unit(named.chemistry.begin()->first, *group->second);
-    if (!read.converts() || (only_a_unit_that_changes_figures && read.same_as_variable())) return std::nullopt;
+    // A unit its variable is not read in ("Content (%)" over a water's ions) names its
+    // block all the same: under its bare name the block would be read in the table's
+    // unit, which its figures are not. A unit that is the variable's own in a water's
+    // table or a rock's ("ppm" over a laser's Ca) leaves the name as the file writes it
+    // where it does not convert here.
+    const QString& variable = named.chemistry.begin()->first;
+    const ColumnUnit read = column_unit(variable, *group->second);
+    if (only_a_unit_that_changes_figures && read.converts() && read.same_as_variable()) return std::nullopt;
+    if (!read.converts())
+        for (const ColumnUnit& in_a_kind :
+             {column_unit(variable, *group->second, true, false), column_unit(variable, *group->second, false, true)})
+            if (in_a_kind.converts() && in_a_kind.same_as_variable()) return std::nullopt;
     return name + QStringLiteral(" (") + *group->second + u')';
 }
 

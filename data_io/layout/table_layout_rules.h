@@ -152,6 +152,13 @@ bool move_last_units_column_beside_the_names(std::vector<QStringList>& lines, st
 // name under it, where it takes the unit.
 std::optional<std::pair<std::int64_t, QString>> unit_of_a_row_of_one_text(const std::vector<std::pair<std::int64_t, QString>>& cells);
 std::optional<QString> named_in_the_unit_above(const QString& name, const QString& unit);
+// A row of one text right above the header that says the table's figures are divided by
+// a reference ("Chondrite-normalized REE abundances"): a word of normalising and the
+// reference, or the reference after a slash. Its trace elements are ratios, named as
+// their normalised columns are ("La (normalised)"), which no reading takes for the
+// element; its oxides are left as written.
+bool normalised_by_the_title_above(const std::vector<std::pair<std::int64_t, QString>>& cells);
+std::optional<QString> named_as_normalised(const QString& name);
 // The same over a text file's header line, each cell in its column: `above` the line
 // right over it.
 void take_the_unit_of_a_line_above(const QStringList& above, QStringList& header);

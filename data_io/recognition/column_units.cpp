@@ -187,8 +187,8 @@ QString without_ion_words(const QString& unit)
 QString without_dry_mass_words(const QString& unit)
 {
     const QString text = trimmed(unit);
-    // Only a text that ends in a letter can end in such words.
-    if (text.size() < 5 || (!text.back().isLetter() && text.back() != u'.')) return text;
+    // Only a text that ends in a letter can end in such words, or in a bracket's ("(m/m)").
+    if (text.size() < 5 || (!text.back().isLetter() && text.back() != u'.' && text.back() != u')')) return text;
     for (const char16_t* word : dry_mass_words()) {
         const QString words = QString::fromUtf16(word);
         if (!text.endsWith(words, Qt::CaseInsensitive)) continue;

@@ -354,9 +354,8 @@ const Rules& rules()
     return out;
 }
 
-// Whether a header gives a field kit's alkalinity titrated with its weak acid
-// ("AlkalinityW", "Alkalinity (weak acid) (mg/L)"): an end point short of the total
-// alkalinity the strong acid gives, no bicarbonate.
+}  // namespace
+
 bool weak_acid_alkalinity(const QString& header)
 {
     if (header.size() < 11 || header.size() > 80 || !header.contains(QLatin1String("alk"), Qt::CaseInsensitive))
@@ -376,6 +375,15 @@ bool weak_acid_alkalinity(const QString& header)
            && std::any_of(words.begin(), words.end(), [](const QString& w) { return w.startsWith(u"alkalin"); });
 }
 
+QString weak_acid_alkalinity_note(const QString& header)
+{
+    return QStringLiteral("Column %1 gives an alkalinity titrated with a weak acid, which stops short of the total "
+                          "alkalinity: it was kept under its own name, not read as HCO3.")
+        .arg(quoted_text(header));
+}
+
+namespace {
+
 // Says of each such column that it was kept under its own name, on every road (a
 // recipe's table says it again, as it says a letter's).
 void note_weak_acid_alkalinities(const QStringList& columns, ColumnMap& map)
@@ -383,9 +391,7 @@ void note_weak_acid_alkalinities(const QStringList& columns, ColumnMap& map)
     for (const QString& column : columns) {
         const QString header = trimmed(column);
         if (!weak_acid_alkalinity(header)) continue;
-        const QString note = QStringLiteral("Column %1 gives an alkalinity titrated with a weak acid, which stops short "
-                                            "of the total alkalinity: it was kept under its own name, not read as HCO3.")
-                                 .arg(quoted_text(header));
+        const QString note = weak_acid_alkalinity_note(header);
         if (map.letter_notes.contains(note)) continue;
         map.letter_notes.append(note);
         map.notes.append(note);

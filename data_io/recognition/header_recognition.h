@@ -123,6 +123,13 @@ bool water_of_held_ions(const std::vector<QString>& variables, const std::functi
 bool units_of_a_water(const QStringList& element_units, const ColumnMap& map);
 
 QString total_hardness_note(const QStringList& headers);
+// Whether a header gives a field kit's alkalinity titrated with its weak acid
+// ("AlkalinityW", "Alkalinity (weak acid) (mg/L)"): an end point short of the total
+// alkalinity the strong acid gives, no bicarbonate, unless its waters' balance says it
+// is the one that gives their bicarbonate (the builder's judgment by the balance).
+bool weak_acid_alkalinity(const QString& header);
+// What the report says of such a column kept under its own name.
+QString weak_acid_alkalinity_note(const QString& header);
 
 // The unit a header's unit form names ("Ti_pct" "%", "La_ppb" "ppb", "Ca (meq/L)"
 // "meq/L", "Ca_mg_kg" "mg/kg"), when the header names a variable through it, or that an

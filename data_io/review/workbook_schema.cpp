@@ -444,6 +444,13 @@ void keep_field_apart(NormalizedSheetSchema& schema, NormalizedField& field, con
 {
     field.canonical_name.reset();
     field.role = QStringLiteral("auxiliary");
+    // A header that gives no unit of its own (a group row's over it gave it) would read
+    // as the variable again, and would take its name from the field that gives it: it is
+    // kept under its header with its unit, as the quick roads name it ("Cl (%)").
+    const QString header = detail::trimmed(field.display_name);
+    if (field.kept_name.isEmpty() && field.unit && !field.unit->isEmpty() && field.header_parts.size() == 1
+        && !unit_of_unit_form(header) && !unit_of_header_text(header))
+        field.kept_name = header + QStringLiteral(" (") + *field.unit + u')';
     ImportDiagnostic diagnostic = make_diagnostic(QStringLiteral("unit_kept_apart"), QStringLiteral("warning"),
                                                   kept_apart_warning(column), field.field_position,
                                                   field.source_coordinates);
@@ -988,11 +995,12 @@ void take_the_units_of_a_group_row_above(const SheetGrid& sheet, const LayoutCan
         for (NormalizedField& field : fields) {
             if (field.field_position < from || field.field_position >= to) continue;
             if (field.role != u"chemistry" || !field.canonical_name || field.unit) continue;
-            // Only a unit its variable is read from, as the quick roads read a row over
-            // the header: one that would keep it apart says less of the block than its
-            // bare name does.
+            // A unit its variable is not read in ("Content (%)" over a water's ions) names
+            // its block all the same, as the quick roads read a row of groups over the
+            // header: under its bare name the block would be read in the table's unit,
+            // which its figures are not. The field is then kept apart for its unit.
             const ColumnUnit read = column_unit(*field.canonical_name, *unit);
-            if (!read.converts()) continue;
+            if (!read.converts() && groups.size() == 1) continue;
             // A row of one text that gives the variable's own unit says nothing its name
             // does not, as the quick roads read it.
             if (groups.size() == 1 && read.same_as_variable()) continue;
@@ -1006,6 +1014,43 @@ void take_the_units_of_a_group_row_above(const SheetGrid& sheet, const LayoutCan
             QStringLiteral("Row %1 above the header gives the unit %2 of the fields under %3: %4.")
                 .arg(QString::number(row), *unit, quoted_text(groups[g].second), took.join(QStringLiteral(", ")))));
     }
+}
+
+// A title right above a table's header that says its figures are divided by a reference
+// ("Chondrite-normalized REE abundances"): its trace elements are ratios, kept apart as
+// their normalised columns are ("La (normalised)"), as the quick roads read such a title.
+void take_the_normalisation_of_a_title_above(const SheetGrid& sheet, const LayoutCandidate& candidate,
+                                             std::vector<NormalizedField>& fields,
+                                             std::vector<ImportDiagnostic>& diagnostics)
+{
+    if (candidate.orientation != u"samples_by_rows" || candidate.header_start <= 1 || fields.empty()) return;
+    const std::int64_t row = candidate.header_start - 1;
+    std::vector<std::pair<std::int64_t, QString>> cells;
+    for (const NormalizedField& field : fields) {
+        const WorkbookScalar value = _observable_value(_oriented_cell(sheet, candidate.orientation, field.field_position, row));
+        if (_is_blank(value)) continue;
+        if (!std::holds_alternative<QString>(value)) return;
+        cells.emplace_back(field.field_position, std::get<QString>(value));
+    }
+    if (!detail::normalised_by_the_title_above(cells)) return;
+    QStringList kept;
+    for (NormalizedField& field : fields) {
+        if (field.role != u"chemistry" || !field.canonical_name || detail::is_oxide(*field.canonical_name)
+            || !field.kept_name.isEmpty())
+            continue;
+        const std::optional<QString> named = detail::named_as_normalised(field.display_name);
+        if (!named) continue;
+        field.kept_name = *named;
+        field.canonical_name.reset();
+        field.role = QStringLiteral("auxiliary");
+        kept.append(quoted_text(field.display_name));
+    }
+    if (kept.isEmpty()) return;
+    diagnostics.push_back(make_diagnostic(
+        QStringLiteral("normalised_field"), QStringLiteral("info"),
+        QStringLiteral("Row %1 above the header says the figures are divided by a reference (%2): the fields %3 are "
+                       "ratios, not concentrations, and were kept with \"(normalised)\", not read as the elements.")
+            .arg(QString::number(row), quoted_text(cells.front().second.trimmed()), kept.join(QStringLiteral(", ")))));
 }
 
 // A sheet of samples in columns may give its units in a column after the samples
@@ -1324,6 +1369,7 @@ NormalizedSheetSchema normalize_layout_candidate(const SheetGrid& sheet, const L
     }
     take_the_unit_of_the_values_head(sheet, candidate, schema.fields);
     take_the_units_of_a_group_row_above(sheet, candidate, schema.fields, schema.diagnostics);
+    take_the_normalisation_of_a_title_above(sheet, candidate, schema.fields, schema.diagnostics);
     take_a_last_units_record(sheet, schema);
     keep_fields_of_texts_apart(sheet, candidate, schema.fields, schema.diagnostics);
     read_oxides_under_symbols_of_fields(sheet, candidate, schema.fields, schema.diagnostics);

@@ -99,6 +99,11 @@ std::size_t header_row_index(const std::vector<QStringList>& matrix)
 template <class Names>
 void take_the_unit_of_a_row_above(const std::map<std::int64_t, QString>& above, Names& names)
 {
+    if (detail::normalised_by_the_title_above({above.begin(), above.end()})) {
+        for (auto& [column, cell] : names)
+            if (const std::optional<QString> named = detail::named_as_normalised(cell)) cell = *named;
+        return;
+    }
     const auto unit = detail::unit_of_a_row_of_one_text({above.begin(), above.end()});
     if (!unit) return;
     for (auto& [column, cell] : names) {

@@ -118,6 +118,7 @@ const AliasTable CHEMISTRY_ALIASES{
     {QStringLiteral("HCO3"), L({u"HCO3", u"HCO3-", u"HCO3 (mg/L)", u"HCO3 mg/L", u"Bicarbonate", u"Bicarbonato", u"Alkalinity",
                     u"Alkalinity as CaCO3", u"Alkalinity (mg/L as CaCO3)", u"Alcalinidad", u"Alcalinidad como CaCO3",
                     u"Bicarbonates", u"Bicarbonatos", u"Hydrogen carbonate", u"Hydrogencarbonate",
+                    u"Hydrog\u00e9nocarbonates", u"Hydrog\u00e9nocarbonate", u"Hydrogenocarbonates",
                     u"Hidrogenocarbonato", u"Total Alkalinity", u"Alcalinidad total", u"HC03", u"HC03-", u"Alk",
                     u"Alk_tot", u"Alk total", u"Tot_Alk", u"MALK", u"M-Alk", u"M alkalinity", u"M-alkalinity",
                     u"Methyl orange alkalinity", u"Hydrogencarbonat", u"Bicarbonati", u"Alcalinidade",

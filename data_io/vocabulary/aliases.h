@@ -69,7 +69,8 @@ inline constexpr const char* IONS_THAT_ARE_ELEMENTS[] = {"Na", "K", "Ca", "Mg", 
 // the native metals and their alloys (electrum, a platinum-group nugget). A probe's
 // analysis of such a grain adds up to about 100 wt.% of these elements alone.
 inline constexpr const char* ORE_MINERAL_ANIONS[] = {"S", "As", "Sb", "Se", "Te", "Bi"};
-inline constexpr const char* NATIVE_METALS[] = {"Au", "Ag", "Pt", "Pd", "Os", "Ir", "Ru", "Rh", "Hg", "Cu"};
+// The native metals count an iron meteorite's kamacite and taenite, and awaruite.
+inline constexpr const char* NATIVE_METALS[] = {"Au", "Ag", "Pt", "Pd", "Os", "Ir", "Ru", "Rh", "Hg", "Cu", "Fe", "Ni"};
 inline constexpr const char* ORE_MINERAL_ELEMENTS[] = {
     "S",  "As", "Sb", "Se", "Te", "Bi", "Fe", "Cu", "Ni", "Co", "Zn", "Pb", "Ag", "Au", "Pt", "Pd", "Rh", "Ru",
     "Ir", "Os", "Hg", "Cd", "Mo", "Sn", "In", "Tl", "Ge", "Ga", "Mn", "W",  "V",  "Cr", "Re"};
@@ -116,8 +117,9 @@ inline constexpr WrittenElementName ELEMENT_NAMES[] = {
     {"Hafnium", "Hf"}, {"Tantalum", "Ta"}, {"Tungsten", "W"}, {"Rhenium", "Re"}, {"Osmium", "Os"}, {"Iridium", "Ir"},
     {"Platinum", "Pt"}, {"Gold", "Au"}, {"Mercury", "Hg"}, {"Thallium", "Tl"}, {"Lead", "Pb"}, {"Bismuth", "Bi"},
     {"Radium", "Ra"}, {"Thorium", "Th"}, {"Uranium", "U"},
-    // German, Spanish, and the Italian and Portuguese iron.
+    // German, Spanish, French ("Fer total"), and the Italian and Portuguese iron.
     {"Eisen", "Fe"}, {"Mangan", "Mn"}, {"Kupfer", "Cu"}, {"Zink", "Zn"},
-    {"Hierro", "Fe"}, {"Manganeso", "Mn"}, {"Cobre", "Cu"}, {"Aluminio", "Al"}, {"Ferro", "Fe"}};
+    {"Hierro", "Fe"}, {"Manganeso", "Mn"}, {"Cobre", "Cu"}, {"Aluminio", "Al"}, {"Ferro", "Fe"},
+    {"Fer", "Fe"}, {"Cuivre", "Cu"}};
 
 }  // namespace varonite

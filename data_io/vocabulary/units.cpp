@@ -7,10 +7,11 @@ const std::vector<KnownUnit>& known_units()
     using M = UnitMeasure;
     // "u" stands for the micro sign as keyboards write it, and the Greek mu for it too.
     static const std::vector<KnownUnit> units{
-        // "Mass%" is how an electron probe's software heads the measured oxides.
+        // "Mass%" is how an electron probe's software heads the measured oxides; "Gew.-%"
+        // a German laboratory's, "% massique" a French one's.
         {u"wt.%",
          {u"wtpercent", u"wtpct", u"wt", u"weightpercent", u"weightpct", u"masspercent", u"masspct"},
-         {{uR"((?:\bwt\.?\s*%|%\s*wt\.?\b|\bweight\s*%|\bmass\s*%|%\s*(?:peso|masa)\b))"}},
+         {{uR"((?:\bwt\.?\s*%|%\s*wt\.?\b|\bweight\s*%|\bmass\s*%|%\s*(?:peso|masa|massique)\b|\bgew\.?\s*-?\s*%))"}},
          M::mass_fraction, 10000.0, 1.0},
         {u"vol.%", {u"volpercent", u"volpct", u"vol"}, {{uR"((?:\bvol\.?\s*%|%\s*vol\.?\b|\bvolume\s*%))"}}},
         // mval/l (German laboratories), me/l (as Spanish and Italian tables abridge it),
@@ -81,8 +82,10 @@ const std::vector<KnownUnit>& known_units()
 
 const std::vector<const char16_t*>& dry_mass_words()
 {
+    // So are the marks of a mass fraction by mass ("ppm (m/m)", "ppm (w/w)", "by mass").
     static const std::vector<const char16_t*> words{u"dry weight", u"dry wt.", u"dry wt", u"dry mass", u"dry",
-                                                    u"d.w.",       u"dw",      u"d.wt."};
+                                                    u"d.w.",       u"dw",      u"d.wt.",  u"(m/m)",    u"(w/w)",
+                                                    u"m/m",        u"w/w",     u"by mass"};
     return words;
 }
 

@@ -88,11 +88,11 @@ const std::vector<Form>& forms()
         {"1,2345", "985", "12.5", ',', 1.2345, nullptr},
         {"1234,567", "985", "12.5", ',', 1234.567, nullptr},
         // Nothing in the file shows the mark: the cell is named, not stored a thousand
-        // times off. A workbook's numbers are number cells, and none of its texts writes
-        // a decimal comma: there the comma groups thousands.
-        {"1,037", "985", "50", ',', kMissing, "reads as the decimal 1.037 or as the whole number 1037", std::nullopt, 1037.0, nullptr},
-        {"<1,000", "985", "50", ',', kMissing, "reads as the decimal <1.0 or as the whole number <1000", std::nullopt, 500.0, nullptr, 1000.0},
-        {"123,456", "985", "50", ',', kMissing, "reads as the decimal 123.456 or as the whole number 123456", std::nullopt, 123456.0, nullptr},
+        // times off; in a workbook too, whose number cells hold no fraction that would
+        // write the point.
+        {"1,037", "985", "50", ',', kMissing, "reads as the decimal 1.037 or as the whole number 1037"},
+        {"<1,000", "985", "50", ',', kMissing, "reads as the decimal <1.0 or as the whole number <1000"},
+        {"123,456", "985", "50", ',', kMissing, "reads as the decimal 123.456 or as the whole number 123456"},
         // Groups that are no groups.
         {"1,23,456", "985", "12.5", ',', kMissing, "invalid Ba value '1,23,456'"},
         {"1 03", "985", "12.5", ',', kMissing, "invalid Ba value '1 03'"},

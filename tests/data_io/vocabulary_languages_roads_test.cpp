@@ -618,7 +618,8 @@ TEST(VocabularyLanguagesRoads, AFigureWrittenWithItsHeadersUnitIsReadAndAnotherU
         {"water", "Ca (mg/L)", "Ca", "46 mg/L", "46"},
         {"water", "Fe (mg/L)", "Fe", "0.35mg/L", "0.35"},
         {"water", "Zn (ug/L)", "Zn", "20 ug/L", "20"},
-        {"rock", "Aluminum (mg/kg)", "Al", "120 mg/kg", "120"},
+        // Beside the rock's Al2O3 of 15.2 wt.%, as much aluminium as that gives.
+        {"rock", "Aluminum (mg/kg)", "Al", "80400 mg/kg", "80400"},
         {"rock", "Zn (ppm)", "Zn", "30 ppm", "30"},
         {"rock", "La_ppm", "La", "12.5 ppm", "12.5"},
         // Another unit, or none in the header.
