@@ -1587,12 +1587,13 @@ void DatasetBuilder::find_uncertainty_rows(const std::vector<std::size_t>& stati
     constexpr std::size_t kMostRows = 4096;
     if (_table.size() > kMostRows) return;
     std::vector<std::pair<std::size_t, NoAnalysis>> found;
-    std::optional<std::size_t> analysis;
+    constexpr std::size_t kNoAnalysis = std::numeric_limits<std::size_t>::max();
+    std::size_t analysis = kNoAnalysis;
     QString analysis_name;
     for (std::size_t row = _data_from; row < _tables_from; ++row) {
         // A row of statistics ("Mean", "Std. dev.") is told of as such.
         if (row_is_blank(row) || holds_no_analysis(row) || std::binary_search(statistics.begin(), statistics.end(), row)) {
-            analysis.reset();
+            analysis = kNoAnalysis;
             continue;
         }
         // Where the names were made (a turned table's repeated "2SE"), its first text.
@@ -1600,14 +1601,14 @@ void DatasetBuilder::find_uncertainty_rows(const std::vector<std::size_t>& stati
                              : cell_is_empty(row, _identifier_index)
                                  ? QString()
                                  : trim_text(_table.cell(row, _identifier_index, _identifier_column));
-        if (analysis && !name.isEmpty() && names_uncertainties_of(name, analysis_name)) {
+        if (analysis != kNoAnalysis && !name.isEmpty() && names_uncertainties_of(name, analysis_name)) {
             // Its figures under half the analysis's in nearly every column both fill: an
             // analysis named "SD-1" beside "B-1" gives figures of their size.
             int compared = 0;
             int below = 0;
             for (const int position : _chemistry_positions) {
                 const double value = cell_number(row, position);
-                const double measured = cell_number(*analysis, position);
+                const double measured = cell_number(analysis, position);
                 if (!std::isfinite(value) || !std::isfinite(measured)) continue;
                 ++compared;
                 if (std::abs(value) <= 0.5 * std::abs(measured)) ++below;

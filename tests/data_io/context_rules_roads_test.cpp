@@ -348,7 +348,9 @@ TEST(ContextRulesRoads, RareEarthsNormalisedByTheirUnitsRowAreKeptApart)
     for (const FirstSample& road : first_samples(dir, "rare earths marked N words",
                                                  table_of({"Sample", "SiO2", "Al2O3", "LaN", "Ce_N"},
                                                           {"51.2", "15.1", "120.5", "95.2"})))
-        if (road.road != "review") EXPECT_TRUE(road.words.contains(u"ratios to a reference")) << road.road;
+        if (road.road != "review") {
+            EXPECT_TRUE(road.words.contains(u"ratios to a reference")) << road.road;
+        }
     // A water's rare earths divided by a shale's.
     const Rows water = table_of({"Sample", "Ca", "Mg", "Na", "Cl", "SO4", "La", "Ce"},
                                 {"46", "15", "25", "30", "40", "2.1", "1.8"}, 2,

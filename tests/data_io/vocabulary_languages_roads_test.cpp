@@ -582,10 +582,12 @@ TEST(VocabularyLanguagesRoads, AnInstrumentsConcentrationBesideItsFamilyIsTheEle
                 return std::any_of(c.columns.begin(), c.columns.end(),
                                    [&](const auto& column) { return column.first.find(word) != std::string::npos; });
             };
-            if (holds("User Factor"))
+            if (holds("User Factor")) {
                 EXPECT_EQ(road.words.count(u"factors of the calibration the user applied"), 1) << road.road;
-            if (holds("Compound"))
+            }
+            if (holds("Compound")) {
                 EXPECT_EQ(road.words.count(u"compound the instrument reports each element as"), 1) << road.road;
+            }
             // Its uncertainty under its own header (the review's joined with its units row's
             // unit, as every column it keeps), never as the element.
             for (const auto& [header, value] : c.columns) {
@@ -682,8 +684,9 @@ TEST(VocabularyLanguagesRoads, AnInstrumentsConcentrationWhoseUnitNothingStatesI
             EXPECT_FALSE(value_of(road.chemistry, "Zr")) << road.road << ": " << listed(road.chemistry);
             EXPECT_TRUE(value_of(road.chemistry, c.header) || road.extra.count(QString::fromUtf8(c.header)))
                 << road.road << " keeps no '" << c.header << "': " << listed(road.chemistry);
-            if (c.words)
+            if (c.words) {
                 EXPECT_TRUE(road.words.contains(QString::fromUtf8(c.words))) << road.road << "\n" << road.words.toStdString();
+            }
             EXPECT_EQ(value_of(road.chemistry, "SiO2"), 50.1) << road.road;
         }
     }
