@@ -568,6 +568,15 @@ TEST(VocabularyLanguagesRoads, AnInstrumentsConcentrationBesideItsFamilyIsTheEle
          {{"Units", "PPM"}, {"Zn Concentration", "<LOD"}, {"Zn Error1s", "4"}, {"Zn LOD", "15"}},
          {{"Units", "PPM"}, {"Zn (ppm)", "<15"}, {"Zn Error1s", "4"}, {"Zn LOD", "15"}},
          "Zn"},
+        // A plain "Error" is the uncertainty, never the limit standing after it.
+        {"below its own limit's column after a plain error",
+         {{"Units", "PPM"}, {"Zn Concentration", "<LOD"}, {"Zn Error", "4"}, {"Zn LOD", "15"}},
+         {{"Units", "PPM"}, {"Zn (ppm)", "<15"}, {"Zn Error", "4"}, {"Zn LOD", "15"}},
+         "Zn"},
+        {"a units column headed in the singular",
+         {{"Unit", "PPM"}, {"Zr Concentration", "120"}, {"Zr Error1s", "3"}},
+         {{"Unit", "PPM"}, {"Zr (ppm)", "120"}, {"Zr Error1s", "3"}},
+         "Zr"},
     };
     QTemporaryDir dir;
     for (const Family& c : cases) {
@@ -676,6 +685,10 @@ TEST(VocabularyLanguagesRoads, AnInstrumentsConcentrationWhoseUnitNothingStatesI
          "no header, units row or units column gives their unit"},
         {"two units", two_units, "Zr Concentration", "not one unit for every row"},
         {"no family", rock_of({{"Units", "PPM"}, {"Zr Concentration", "120"}}), "Zr Concentration", nullptr},
+        // Two concentrations of one element: neither takes the family beside them.
+        {"two concentrations of one element",
+         rock_of({{"Units", "PPM"}, {"Zr Concentration", "120"}, {"Zr Conc", "118"}, {"Zr Error1s", "3"}, {"Zr LOD", "5"}}),
+         "Zr Concentration", nullptr},
     };
     for (const Apart& c : cases) {
         SCOPED_TRACE(c.name);
