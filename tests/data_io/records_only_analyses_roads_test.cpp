@@ -113,10 +113,11 @@ TEST(RecordsOnlyAnalyses, AnInnerStarNamesASampleUnlessTheFiguresCombineOtherRow
          {"B-1", "K*4", "B-2"},
          {},
          {calculation}},
-        // A rerun marked with a star gives the figures of the analysis again: a sample still.
+        // A name with a star giving another row's figures again is that analysis written
+        // twice, a sample still: no calculation of other rows.
         {"an analysis written twice, the second under a star",
-         {kBasaltHeader, b1, b2, {"B-2*", "50.7", "2.05", "13.9", "12.2", "6.3", "10.0", "2.93", "0.58"}},
-         {"B-1", "B-2", "B-2*"},
+         {kBasaltHeader, b1, b2, {"B*2", "50.7", "2.05", "13.9", "12.2", "6.3", "10.0", "2.93", "0.58"}},
+         {"B-1", "B-2", "B*2"},
          {},
          {calculation}},
         {"half the sum of the analyses above",
