@@ -460,9 +460,10 @@ std::vector<Neighbour> neighbours_of(const ContextRule& rule)
         // A rock's traces are its variables too, without an oxide beside them.
         both_sizes("fluorine F (ppm) among a rock's traces", {"La", "Ce", "Zr", "Nb"}, {"21", "45", "150", "12"}, "F (ppm)",
                    "450", {.variable = "F", .value = 450, .absent = "F-"});
-        // The ion's charge written after the letter is the fluoride, whatever stands beside it.
+        // The ion's charge written after the letter is the fluoride, with its unit or not.
         both_sizes("fluoride F- beside a rock's oxides", kRockOxides, kRockValues, "F-", "0.8",
                    {.variable = "F-", .value = 0.8, .absent = "F"});
+        both_sizes("fluoride F- (ppm) beside a rock's oxides", kRockOxides, kRockValues, "F- (ppm)", "450", {.absent = "F"});
         both_sizes("fluoride F (mg/L) in a water", kWaterIons, kWaterValues, "F (mg/L)", "0.8",
                    {.variable = "F-", .value = 0.8});
         both_sizes("a bare F in a rock", kRockOxides, kRockValues, "F", "450", {.absent = "F-"});
