@@ -230,7 +230,7 @@ const HeaderReading& HeaderReadings::of(const QStringList& header_parts)
 {
     if (auto it = _known.constFind(header_parts); it != _known.constEnd()) return *it;
     HeaderReading reading{header_parts.join(SEPARATOR), _canonical_field(header_parts), {}, {std::nullopt, std::nullopt},
-                          {}};
+                          {}, {}};
     // The units each line gives: those of the lines that name the field (its header's
     // own words, "Ca (mg/L)") and those of lines that give a unit alone (a units line,
     // "meq/L"). A unit form names the unit the import applies ("Ti_pct").

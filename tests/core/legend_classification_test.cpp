@@ -233,6 +233,7 @@ TEST(LegendConfig, StoredEntriesAreTakenOverOnlyWhereTheyAreWhatTheSchemeWrites)
         const char* name;
         Record stored;
         bool taken;
+        std::vector<std::pair<QString, QString>> assigned_since = {};  // entries the scheme took after it was read
     };
     const Case cases[] = {
         {"in order", Record{{"sample_group_assignments", {{"s1", "A"}, {"s2", "B"}, {"s3", "A"}}}}, true},
@@ -244,10 +245,16 @@ TEST(LegendConfig, StoredEntriesAreTakenOverOnlyWhereTheyAreWhatTheSchemeWrites)
         {"number", Record{{"sample_group_assignments", {{"s1", 3}}}}, false},
         {"not UTF-8", Record{{"sample_group_assignments", {{"s1", "A"}, {"s\xFF", "B"}}}}, false},
         {"category not UTF-8", Record{{"sample_group_assignments", {{"s1", "\xFF"}}}}, false},
+        // Assignments made since the copy was read are written, never the entries as read.
+        {"a sample assigned since", Record{{"sample_group_assignments", {{"s1", "A"}, {"s2", "B"}}}}, false,
+         {{"s3", "C"}}},
+        {"samples assigned since, one of them again", Record{{"sample_group_assignments", {{"s1", "A"}}}}, false,
+         {{"s1", "B"}, {"s0", "A"}}},
     };
     for (const Case& c : cases) {
         Record stored = c.stored;
-        const LegendScheme scheme = legend_scheme_from_config(stored, "local");
+        LegendScheme scheme = legend_scheme_from_config(stored, "local");
+        for (const auto& [sample_id, category] : c.assigned_since) scheme.sample_group_assignments.insert_or_assign(sample_id, category);
         const Record written = legend_scheme_to_config(scheme);
         Record* entries = legend_config_entries(stored);
         ASSERT_NE(entries, nullptr) << c.name;

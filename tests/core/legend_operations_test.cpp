@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <numeric>
 
 using namespace varonite;
 
@@ -454,4 +456,58 @@ TEST(LegendSummaries, ColumnSummaryOverAListFollowsTheSamples)
     LegendScheme by_name = scheme;
     by_name.classification_column = "name";
     EXPECT_EQ(legend_summary_for_scheme(p, by_name, &listed)->categories, (QStringList{"s3", "s2"}));
+}
+
+// A column legend's summary follows its supergroup column, and a summary over a list
+// holding more samples than the project is never the project's, for a column legend or
+// a manual one.
+TEST(LegendSummaries, ASummaryFollowsItsSupergroupColumnAndNeverCountsSamplesTheProjectDoesNotHold)
+{
+    auto s1 = sample("s1", "G1", "U1"), s2 = sample("s2", "G2", "U2"), s3 = sample("s3", "G1", "U1");
+    Project p = project_of({s1, s2, s3});
+    LegendScheme scheme{.id = "u", .name = "Units", .classification_column = "unit", .supergroup_column = QString("group")};
+    const std::vector<SamplePtr> listed = {s1, s2, s3};
+    for (const std::optional<QString>& supergroup : {std::optional<QString>("group"), std::optional<QString>("name"),
+                                                     std::optional<QString>(), std::optional<QString>("group")}) {
+        SCOPED_TRACE(supergroup.value_or("none").toStdString());
+        scheme.supergroup_column = supergroup;
+        EXPECT_EQ(*legend_summary_for_scheme(p, scheme, &listed), _legend_scheme_summary_for_samples(listed, "unit", supergroup));
+        EXPECT_EQ(*legend_summary_for_scheme(p, scheme), _legend_scheme_summary_for_samples(listed, "unit", supergroup));
+    }
+
+    auto outside = sample("s9", "G3", "U3");
+    std::vector<SamplePtr> more = p.all_samples();
+    more.push_back(outside);
+    LegendScheme hand{.id = "m", .name = "Hand", .classification_mode = "manual"};
+    for (const auto& [id, category] : std::vector<std::pair<QString, QString>>{{"s1", "A"}, {"s2", "B"}, {"s3", "A"}, {"s9", "C"}})
+        hand.sample_group_assignments.insert_or_assign(id, category);
+    for (const LegendScheme* legend : std::vector<const LegendScheme*>{&scheme, &hand}) {
+        SCOPED_TRACE(legend->id.toStdString());
+        p.invalidate_legend_caches();
+        const auto over_more = legend_summary_for_scheme(p, *legend, &more);
+        EXPECT_EQ(std::accumulate(over_more->category_counts.begin(), over_more->category_counts.end(), 0,
+                                  [](int sum, const auto& entry) { return sum + entry.second; }),
+                  4);
+        const auto over_project = legend_summary_for_scheme(p, *legend);
+        EXPECT_EQ(std::accumulate(over_project->category_counts.begin(), over_project->category_counts.end(), 0,
+                                  [](int sum, const auto& entry) { return sum + entry.second; }),
+                  3);
+        EXPECT_FALSE(over_project->categories.contains(legend == &hand ? QStringLiteral("C") : QStringLiteral("U3")));
+    }
+}
+
+// Every change takes a stamp of its own, the very first change of the program too: a
+// map changed once never carries the empty map's stamp. Run in a process of its own,
+// where no map has changed before.
+TEST(SampleAssignmentsDeathTest, TheFirstChangeOfTheProgramTakesAStampOfItsOwn)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            SampleAssignments assignments;
+            assignments.insert_or_assign(QStringLiteral("s1"), QStringLiteral("A"));
+            const SampleAssignments empty;
+            std::_Exit(assignments.stamp() != SampleAssignments::EMPTY_STAMP && !same_entries(assignments, empty) ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

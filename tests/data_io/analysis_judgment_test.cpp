@@ -120,6 +120,8 @@ TEST(AnalysisJudgment, AColumnHoldsTextsAloneOnlyWhereNoRowGivesAFigure)
             },
             [](const QString& text) { return text == u"0.5" || text == u"<0.1"; });
         EXPECT_EQ(texts.texts_alone(), c.alone);
-        if (!texts.figure) EXPECT_EQ(texts.first_text, QString::fromLatin1(c.first_text));
+        if (!texts.figure) {
+            EXPECT_EQ(texts.first_text, QString::fromLatin1(c.first_text));
+        }
     }
 }

@@ -349,7 +349,9 @@ TEST(ContextRulesRoads, RareEarthsNormalisedByTheirUnitsRowAreKeptApart)
     for (const FirstSample& road : first_samples(dir, "rare earths marked N words",
                                                  table_of({"Sample", "SiO2", "Al2O3", "LaN", "Ce_N"},
                                                           {"51.2", "15.1", "120.5", "95.2"})))
-        if (road.road != "review") EXPECT_TRUE(road.words.contains(u"ratios to a reference")) << road.road;
+        if (road.road != "review") {
+            EXPECT_TRUE(road.words.contains(u"ratios to a reference")) << road.road;
+        }
     // A water's rare earths divided by a shale's.
     const Rows water = table_of({"Sample", "Ca", "Mg", "Na", "Cl", "SO4", "La", "Ce"},
                                 {"46", "15", "25", "30", "40", "2.1", "1.8"}, 2,
@@ -433,6 +435,7 @@ std::vector<Neighbour> neighbours_of(const ContextRule& rule)
         both_sizes("cerium CE in a rock", kRockOxides, kRockValues, "CE", "61", {.variable = "Ce", .value = 61});
         both_sizes("thorium in µg/L in a water", kWaterIons, kWaterValues, "TH (ug/L)", "0.02",
                    {.variable = "Th", .value = 0.00002});
+        both_sizes("thorium in ppb in a water", kWaterIons, kWaterValues, "TH (ppb)", "20", {.variable = "Th", .value = 0.02});
         both_sizes("hardness under its units row", kWaterIons, kWaterValues, "TH", "150", {.absent = "Th"}, "mg/L");
     } else if (id == "modal-letter") {
         for (const char* unit : {" (ppm)", " ppm", " [ppm]", " (mg/kg)"})
@@ -446,14 +449,35 @@ std::vector<Neighbour> neighbours_of(const ContextRule& rule)
                    {.variable = "P", .value = 0.2});
         both_sizes("plagioclase beside quartz and alkali feldspar", {"Q", "A"}, {"30", "25"}, "P", "45",
                    {.variable = "P", .value = 45});
+        // Two modal letters back each other: neither is alone.
+        both_sizes("plagioclase beside quartz alone", {"Q"}, {"30"}, "P", "45", {.variable = "P", .value = 45});
+        // Three elements' symbols make a probe's element mode; two are no such evidence.
+        both_sizes("a bare P beside two elements' symbols", {"Si", "O"}, {"24.1", "45.2"}, "P", "0.9",
+                   {.absent = "P", .kept = "P"});
+        both_sizes("phosphorus P beside three elements' symbols", {"Si", "O", "Ti"}, {"24.1", "45.2", "3.1"}, "P", "0.9",
+                   {.variable = "P", .value = 9000});
     } else if (id == "rare-earth-capitals") {
         both_sizes("a sampling month SM in a water", kWaterIons, kWaterValues, "SM", "7", {.absent = "Sm"});
         both_sizes("samarium SM (ug/L) in a water", kWaterIons, kWaterValues, "SM (ug/L)", "0.002",
                    {.variable = "Sm", .value = 0.000002});
         both_sizes("samarium SM in a rock", kRockOxides, kRockValues, "SM", "5.2", {.variable = "Sm", .value = 5.2});
         both_sizes("samarium Sm in a water", kWaterIons, kWaterValues, "Sm", "0.002", {});
+        // Two rare earths in capitals back each other: a water's rare earths.
+        std::vector<std::string> with_lanthanum = kWaterIons;
+        std::vector<std::string> lanthanum_values = kWaterValues;
+        with_lanthanum.push_back("LA");
+        lanthanum_values.push_back("0.003");
+        both_sizes("samarium SM beside lanthanum LA in a water", with_lanthanum, lanthanum_values, "SM", "0.002",
+                   {.variable = "Sm", .value = 0.002});
     } else if (id == "fluorine") {
         both_sizes("fluorine F (ppm) in a rock", kRockOxides, kRockValues, "F (ppm)", "450", {.absent = "F-"});
+        // A rock's traces are its variables too, without an oxide beside them.
+        both_sizes("fluorine F (ppm) among a rock's traces", {"La", "Ce", "Zr", "Nb"}, {"21", "45", "150", "12"}, "F (ppm)",
+                   "450", {.variable = "F", .value = 450, .absent = "F-"});
+        // The ion's charge written after the letter is the fluoride, with its unit or not.
+        both_sizes("fluoride F- beside a rock's oxides", kRockOxides, kRockValues, "F-", "0.8",
+                   {.variable = "F-", .value = 0.8, .absent = "F"});
+        both_sizes("fluoride F- (ppm) beside a rock's oxides", kRockOxides, kRockValues, "F- (ppm)", "450", {.absent = "F"});
         both_sizes("fluoride F (mg/L) in a water", kWaterIons, kWaterValues, "F (mg/L)", "0.8",
                    {.variable = "F-", .value = 0.8});
         both_sizes("a bare F in a rock", kRockOxides, kRockValues, "F", "450", {.absent = "F-"});
@@ -479,6 +503,19 @@ std::vector<Neighbour> neighbours_of(const ContextRule& rule)
                    {.variable = "SiO2", .value = 50.1, .absent = "Ti", .kept = "ti"});
         both_sizes("titanium ti (ppm) beside a formula", formula, figures, "ti (ppm)", "4100",
                    {.variable = "Ti", .value = 4100});
+        // An oxygen's column of the formula named after its normalisation marks it as well.
+        std::vector<std::string> oxygens = kRockOxides;
+        std::vector<std::string> oxygen_figures = kRockValues;
+        for (const char* column : {"Si_cation", "Al_cation", "O_oxygen4"}) oxygens.push_back(column);
+        for (const char* figure : {"0.83", "0.30", "4.0"}) oxygen_figures.push_back(figure);
+        both_sizes("an end-member ti beside an oxygens' column", oxygens, oxygen_figures, "ti", "0.03",
+                   {.variable = "SiO2", .value = 50.1, .absent = "Ti", .kept = "ti"});
+        // Two columns of a formula are a header's chance words: the element.
+        std::vector<std::string> two = kRockOxides;
+        std::vector<std::string> two_figures = kRockValues;
+        for (const char* column : {"Si_cation", "Al_cation"}) two.push_back(column);
+        for (const char* figure : {"0.83", "0.30"}) two_figures.push_back(figure);
+        both_sizes("titanium ti beside two formula columns", two, two_figures, "ti", "4100", {.variable = "Ti", .value = 4100});
         both_sizes("titanium Ti beside a formula", formula, figures, "Ti", "4100", {.variable = "Ti", .value = 4100});
         both_sizes("titanium ti in a rock", kRockOxides, kRockValues, "ti", "4100", {.variable = "Ti", .value = 4100});
         both_sizes("titanium ti (mg/L) in a water", kWaterIons, kWaterValues, "ti (mg/L)", "0.02",

@@ -113,6 +113,13 @@ TEST(RecordsOnlyAnalyses, AnInnerStarNamesASampleUnlessTheFiguresCombineOtherRow
          {"B-1", "K*4", "B-2"},
          {},
          {calculation}},
+        // A name with a star giving another row's figures again is that analysis written
+        // twice, a sample still: no calculation of other rows.
+        {"an analysis written twice, the second under a star",
+         {kBasaltHeader, b1, b2, {"B*2", "50.7", "2.05", "13.9", "12.2", "6.3", "10.0", "2.93", "0.58"}},
+         {"B-1", "B-2", "B*2"},
+         {},
+         {calculation}},
         {"half the sum of the analyses above",
          {kBasaltHeader, b1, b2, {"Sum*0.5", "50.25", "1.985", "14.0", "12.0", "6.75", "10.45", "2.77", "0.495"}},
          {"B-1", "B-2"},
@@ -182,6 +189,20 @@ TEST(RecordsOnlyAnalyses, NamesComeFromAColumnDistinctInEveryRowWhereTheSampleCo
          {"OL-1", "OL-2", "OL-3", "OL-4", "OL-5", "OL-6"},
          {},
          {named_from}},
+        // Names repeating in a third of the rows are the samples' own, beside a point number.
+        {"a sample column repeating a third of the time beside a point number",
+         spots({"Sample", "Point", "SiO2", "FeO", "MgO"},
+               {{"OL-1", "1"}, {"OL-1", "2"}, {"OL-2", "3"}, {"OL-3", "4"}, {"OL-3", "5"}, {"OL-4", "6"}}),
+         {"OL-1", "OL-1__row_003", "OL-2", "OL-3", "OL-3__row_006", "OL-4"},
+         {},
+         {named_from}},
+        // A comment column of codes apart in every row names the spots by its header alone.
+        {"one grain's name a row beside a comment apart in each",
+         spots({"Sample", "Comment", "SiO2", "FeO", "MgO"},
+               {{"OL-1", "A12"}, {"OL-1", "A13"}, {"OL-1", "A14"}, {"OL-2", "B01"}, {"OL-2", "B02"}, {"OL-2", "B03"}}),
+         {"A12", "A13", "A14", "B01", "B02", "B03"},
+         {"Column 'Sample' repeats its names, and column 'Comment' holds a different one for each analysis"},
+         {}},
         {"a grain's name repeated beside a point number that starts again and a locality in every row",
          spots({"Sample", "Point", "Locality", "SiO2", "FeO", "MgO"},
                {{"OL-1", "1", "Kistufell north"},
@@ -240,6 +261,16 @@ TEST(RecordsOnlyAnalyses, AStandardsStatisticsAndSessionLabelsAreNoSamples)
          {"6 rows below the last analysis give summary statistics", "2 rows hold only the labels of sessions or their dates"},
          {"group's title", "groups' titles", "more than 100 wt.%"}},
     });
+    // Sessions labelled in Spanish, with their accents or without, and by the day.
+    const auto sessions = [&](const std::string& first, const std::string& second) {
+        return Rows{header, {first}, runs[0], runs[1], runs[2], {}, {second}, runs[3], runs[4], runs[5]};
+    };
+    std::vector<Case> spanish;
+    for (const auto& [first, second] : std::vector<std::pair<std::string, std::string>>{
+             {"Sesión 1", "Sesión 2"}, {"Sesion 1", "Sesion 2"}, {"Martes", "Miércoles"}})
+        spanish.push_back({"sessions " + first + ", " + second, sessions(first, second), names,
+                           {"2 rows hold only the labels of sessions or their dates"}, {"group's title", "groups' titles"}});
+    expect_on_every_road(spanish);
 }
 
 // A table turned on its side: elements down its first column, reference materials
@@ -289,6 +320,41 @@ TEST(RecordsOnlyAnalyses, UncertaintyColumnsOfATurnedTableAreNoSamples)
          {},
          {uncertainties}},
         {"samples in rows, some named SD", in_rows, {"B-1", "SD-1", "B-2", "SD-2"}, {}, {uncertainties}},
+        // Each sample's deviations under it, its figures under half the sample's: no samples.
+        {"each sample's SD under it",
+         {in_rows[0],
+          in_rows[1],
+          {"SD-1", "0.4", "0.9", "0.6", "0.15", "0.05", "0.06"},
+          in_rows[3],
+          {"SD-2", "0.6", "1.1", "0.7", "0.16", "0.05", "0.08"}},
+         {"B-1", "B-2"},
+         {std::string("2 rows ") + uncertainties},
+         {}},
+        // Under half only in half its columns, on one row alone, or named with a word
+        // of its own: samples.
+        {"samples named SD under half the sample's figures in half their columns",
+         {in_rows[0],
+          in_rows[1],
+          {"SD-1", "5.1", "12.0", "10.1", "5.98", "2.01", "1.97"},
+          in_rows[3],
+          {"SD-2", "8.0", "20.1", "12.0", "6.51", "1.95", "3.31"}},
+         {"B-1", "SD-1", "B-2", "SD-2"},
+         {},
+         {uncertainties}},
+        {"one sample named SD under half the figures above it",
+         {in_rows[0], in_rows[1], {"SD-1", "0.4", "0.9", "0.6", "0.15", "0.05", "0.06"}, in_rows[3], in_rows[4]},
+         {"B-1", "SD-1", "B-2", "SD-2"},
+         {},
+         {uncertainties}},
+        {"samples named SD and a rock",
+         {in_rows[0],
+          in_rows[1],
+          {"SD granite", "0.4", "0.9", "0.6", "0.15", "0.05", "0.06"},
+          in_rows[3],
+          {"SD basalt", "0.6", "1.1", "0.7", "0.16", "0.05", "0.08"}},
+         {"B-1", "SD granite", "B-2", "SD basalt"},
+         {},
+         {uncertainties}},
     });
 }
 

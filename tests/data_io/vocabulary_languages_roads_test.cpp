@@ -568,6 +568,15 @@ TEST(VocabularyLanguagesRoads, AnInstrumentsConcentrationBesideItsFamilyIsTheEle
          {{"Units", "PPM"}, {"Zn Concentration", "<LOD"}, {"Zn Error1s", "4"}, {"Zn LOD", "15"}},
          {{"Units", "PPM"}, {"Zn (ppm)", "<15"}, {"Zn Error1s", "4"}, {"Zn LOD", "15"}},
          "Zn"},
+        // A plain "Error" is the uncertainty, never the limit standing after it.
+        {"below its own limit's column after a plain error",
+         {{"Units", "PPM"}, {"Zn Concentration", "<LOD"}, {"Zn Error", "4"}, {"Zn LOD", "15"}},
+         {{"Units", "PPM"}, {"Zn (ppm)", "<15"}, {"Zn Error", "4"}, {"Zn LOD", "15"}},
+         "Zn"},
+        {"a units column headed in the singular",
+         {{"Unit", "PPM"}, {"Zr Concentration", "120"}, {"Zr Error1s", "3"}},
+         {{"Unit", "PPM"}, {"Zr (ppm)", "120"}, {"Zr Error1s", "3"}},
+         "Zr"},
     };
     QTemporaryDir dir;
     for (const Family& c : cases) {
@@ -582,10 +591,12 @@ TEST(VocabularyLanguagesRoads, AnInstrumentsConcentrationBesideItsFamilyIsTheEle
                 return std::any_of(c.columns.begin(), c.columns.end(),
                                    [&](const auto& column) { return column.first.find(word) != std::string::npos; });
             };
-            if (holds("User Factor"))
+            if (holds("User Factor")) {
                 EXPECT_EQ(road.words.count(u"factors of the calibration the user applied"), 1) << road.road;
-            if (holds("Compound"))
+            }
+            if (holds("Compound")) {
                 EXPECT_EQ(road.words.count(u"compound the instrument reports each element as"), 1) << road.road;
+            }
             // Its uncertainty under its own header (the review's joined with its units row's
             // unit, as every column it keeps), never as the element.
             for (const auto& [header, value] : c.columns) {
@@ -675,6 +686,10 @@ TEST(VocabularyLanguagesRoads, AnInstrumentsConcentrationWhoseUnitNothingStatesI
          "no header, units row or units column gives their unit"},
         {"two units", two_units, "Zr Concentration", "not one unit for every row"},
         {"no family", rock_of({{"Units", "PPM"}, {"Zr Concentration", "120"}}), "Zr Concentration", nullptr},
+        // Two concentrations of one element: neither takes the family beside them.
+        {"two concentrations of one element",
+         rock_of({{"Units", "PPM"}, {"Zr Concentration", "120"}, {"Zr Conc", "118"}, {"Zr Error1s", "3"}, {"Zr LOD", "5"}}),
+         "Zr Concentration", nullptr},
     };
     for (const Apart& c : cases) {
         SCOPED_TRACE(c.name);
@@ -683,8 +698,9 @@ TEST(VocabularyLanguagesRoads, AnInstrumentsConcentrationWhoseUnitNothingStatesI
             EXPECT_FALSE(value_of(road.chemistry, "Zr")) << road.road << ": " << listed(road.chemistry);
             EXPECT_TRUE(value_of(road.chemistry, c.header) || road.extra.count(QString::fromUtf8(c.header)))
                 << road.road << " keeps no '" << c.header << "': " << listed(road.chemistry);
-            if (c.words)
+            if (c.words) {
                 EXPECT_TRUE(road.words.contains(QString::fromUtf8(c.words))) << road.road << "\n" << road.words.toStdString();
+            }
             EXPECT_EQ(value_of(road.chemistry, "SiO2"), 50.1) << road.road;
         }
     }

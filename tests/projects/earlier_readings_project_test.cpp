@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -263,6 +265,62 @@ TEST(EarlierReadingProjects, AFigureKeptUnderAUnitBesideItsHeaderIsNeverReadAsIt
     }
     EXPECT_EQ(notes.samples_to_import_again, 1);
     EXPECT_TRUE(words.contains(QStringLiteral("import their source file again")));
+}
+
+// A variable the earlier version read as no value stays so; where its figure now comes
+// from a column after one whose text gives none ("see notes" under "La (ppb)", then
+// "Lanthanum (ppb)"), that none may have been the earlier column's: the sample is named
+// to be imported again, in the words too. Read from its only column, it stays none and
+// is named nowhere.
+TEST(EarlierReadingProjects, ANoneAnEarlierColumnMayHaveGivenIsKeptAndItsSampleNamed)
+{
+    struct Case {
+        const char* dataset;
+        const char* sample;
+        std::vector<std::pair<const char*, const char*>> texts;  // each column's header and kept text
+        bool named;
+    };
+    const Case cases[] = {
+        {"none_before", "P-2", {{"La (ppb)", "see notes"}, {"Lanthanum (ppb)", "3100"}}, true},
+        {"one_column", "P-3", {{"La (ppb)", "3100"}}, false},
+    };
+    Record document = document_of(fixture("previous_version.varonite"));
+    Record& datasets = document["project"]["datasets"];
+    const Record model = datasets[0];
+    int n = 0;
+    for (const Case& c : cases) {
+        Record dataset = model;
+        dataset["id"] = c.dataset;
+        dataset["name"] = c.dataset;
+        dataset["source_file_name"] = std::string(c.dataset) + ".csv";
+        dataset.erase("import_recipe");
+        Record columns = Record::array({"Sample"});
+        Record texts = Record::object();
+        for (const auto& [header, text] : c.texts) {
+            columns.push_back(header);
+            texts[header] = text;
+        }
+        dataset["imported_columns"] = columns;
+        Record sample = model["samples"][0];
+        sample["sample_id"] = "sample-none-" + std::to_string(++n);
+        sample["name"] = c.sample;
+        sample["dataset_id"] = c.dataset;
+        sample["chemistry"] = Record{{"SiO2", 50.1}, {"La", nullptr}};
+        sample["extra_values"] = texts;
+        dataset["samples"] = Record::array({sample});
+        datasets.push_back(dataset);
+    }
+    ProjectReadNotes notes;
+    const Project project = project_from_dict(document, &notes);
+    const QString words = project_read_notes_text(notes).join(u'\n');
+    SCOPED_TRACE(words.toStdString());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dataset);
+        EXPECT_FALSE(value_of(project, c.dataset, c.sample, "La").has_value());
+        EXPECT_EQ(notes.samples_to_import_again_names.contains(QString::fromUtf8(c.sample)), c.named);
+        EXPECT_EQ(words.contains(QStringLiteral("'%1'").arg(QString::fromUtf8(c.sample))), c.named);
+    }
+    EXPECT_TRUE(words.contains(QStringLiteral("'Lanthanum (ppb)'"))) << "the column in doubt named";
 }
 
 TEST(EarlierReadingProjects, AProjectSavedNowOpensAsItWasSaved)
@@ -544,4 +602,55 @@ TEST(ProjectsOpenAsSaved, AUnitsRowReadAsASampleIsNamedAndEverythingKeptAsSaved)
     ProjectReadNotes again;
     saved_and_reopened(sound, dir, again);
     EXPECT_TRUE(project_read_notes_text(again).isEmpty());
+}
+
+// Only a first sample named as a row without a name, without a figure and without a limit,
+// above other samples, is taken for that units row: one whose values are all below
+// detection, a dataset's only sample, and one with a figure of its own are samples,
+// named nowhere. Every sample is kept either way.
+TEST(ProjectsOpenAsSaved, OnlyAFirstSampleWithoutFiguresOrLimitsAboveOthersIsTakenForAUnitsRow)
+{
+    const auto below_detection = [](Record& sample) {
+        Record censored = Record::object();
+        for (auto& [variable, value] : sample["chemistry"].items()) {
+            value = nullptr;
+            censored[variable] = {{"raw_text", "<0.5"},     {"qualifier", "<"},         {"limit", 0.5},
+                                  {"handling", "missing"}, {"effective_value", nullptr}, {"source_column", variable}};
+        }
+        sample["censored_values"] = std::move(censored);
+    };
+    const auto alone = [](Record& document) {
+        for (Record& set : document["project"]["datasets"])
+            if (set["id"] == "units_row_basis") {
+                Record first = set["samples"][0];
+                set["samples"] = Record::array({first});
+            }
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Record&)> change;
+        int rows;  // the units rows found
+        qsizetype samples;
+    };
+    const Case cases[] = {
+        {"as saved", [](Record&) {}, 1, 3},
+        {"a first sample of values below detection",
+         [&](Record& document) { below_detection(sample_record(document, "units_row_basis", "units_row_basis_001")); }, 0,
+         3},
+        {"the dataset's only sample", alone, 0, 1},
+        {"a first sample with a figure",
+         [](Record& document) { sample_record(document, "units_row_basis", "units_row_basis_001")["chemistry"]["Ca"] = 0.5; },
+         0, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Record document = document_of(fixture("units_row_basis.varonite"));
+        c.change(document);
+        ProjectReadNotes notes;
+        const Project project = project_from_dict(document, &notes);
+        EXPECT_EQ(names_in(project, "units_row_basis").size(), c.samples);
+        EXPECT_EQ(notes.units_row_samples, c.rows);
+        EXPECT_EQ(notes.units_rows_to_import_again, c.rows);
+        EXPECT_EQ(notes.units_row_sample_names.contains(QStringLiteral("units_row_basis_001")), c.rows > 0);
+    }
 }

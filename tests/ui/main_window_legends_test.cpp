@@ -273,6 +273,38 @@ TEST(MainWindowLegends, AViewWithoutAStoredCopyGetsOneNamedAfterItAndKeepsItsEmp
     EXPECT_FALSE(w.has_unsaved_changes());
 }
 
+// A View's stored manual copy that misses a shown sample's entry gets it, and the page's
+// record is written with it: the entries as read are taken over only while nothing was
+// assigned since. A copy holding every sample's entry is written as it was read.
+TEST(MainWindowLegends, AViewsStoredCopyIsWrittenWithTheEntriesAssignedSinceItWasRead)
+{
+    struct Case {
+        const char* name;
+        Record entries;  // the stored copy's
+        Record written;  // the page's record's once the copy is read
+    };
+    const Case cases[] = {
+        {"samples without an entry", Record{{"a", "X"}, {"c", "Y"}}, Record{{"a", "X"}, {"b", ""}, {"c", "Y"}, {"d", ""}}},
+        {"every sample's entry", Record{{"a", "X"}, {"b", "Y"}, {"c", "X"}, {"d", "Y"}},
+         Record{{"a", "X"}, {"b", "Y"}, {"c", "X"}, {"d", "Y"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LegendWindow f;
+        VaroniteMainWindow& w = *f.window;
+        const DiagramInstancePtr instance = w.add_diagram_instance("TAS");
+        ASSERT_TRUE(instance);
+        instance->dataset_ids = {QStringLiteral("ds")};
+        instance->config["isViewDiagram"] = true;
+        instance->config["localLegendScheme"] =
+            Record{{"id", ("local-legend-" + instance->id).toStdString()}, {"name", "Hand"},
+                   {"classification_mode", "manual"}, {"sample_group_assignments", c.entries}};
+        const LegendSchemePtr local = w._ensure_local_legend_scheme(instance);
+        ASSERT_TRUE(local);
+        EXPECT_EQ(instance->config["localLegendScheme"]["sample_group_assignments"], c.written);
+    }
+}
+
 TEST(MainWindowLegends, LegendChangesRestyleOnlyThePagesThatUseTheScheme)
 {
     LegendWindow f;

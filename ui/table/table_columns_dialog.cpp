@@ -24,8 +24,8 @@ TableColumnsDialog::TableColumnsDialog(const TableLayout& layout, const QStringL
       layout_state(layout.merged_with_available(available)),
       available_columns(available),
       restore_layout(restore),
-      _offered(available.begin(), available.end()),
-      _shown_name(std::move(shown_name))
+      _shown_name(std::move(shown_name)),
+      _offered(available.begin(), available.end())
 {
     setWindowTitle(ui_text(QStringLiteral("Table Columns...")));
     resize(440, 560);
