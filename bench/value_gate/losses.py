@@ -147,6 +147,12 @@ def road_losses(file, road, base_samples, tree_samples, tally):
             tally.add(file, road, f"[{row[0]}] row {row[1]}", "analysis lost",
                       f"{sample['name']}: no sample of the tree stands for it")
             continue
+        if other is None and sample.get("judged") and not sample["values"]:
+            # A sample of no figure in a table the truth judges stands for none of its analyses
+            # (each holds a figure): leaving it out is a mend.
+            tally.add(file, road, f"dataset {sample['dataset']}", "no analysis",
+                      f"sample {sample['name']} of no figure left out")
+            continue
         if other is None:
             tally.add(file, road, f"dataset {sample['dataset']}", "sample lost",
                       f"{sample['name']} ({len(sample['values'])} values)")
@@ -155,6 +161,19 @@ def road_losses(file, road, base_samples, tree_samples, tally):
             now = other["values"].get(key)
             if now is not None and same(now, value):
                 continue
+            if now is None:
+                # The same figure under the other name of its variable (a water's F read as
+                # fluoride, F-): nothing is lost; where the truth names the new key, a mend.
+                moved = next((alt for alt in ALIASES.get(key, ())
+                              if alt in other["values"] and same(other["values"][alt], value)), None)
+                if moved is not None:
+                    if row is not None:
+                        _, text, truth = origin_of(sample, key, value)
+                        if truth is not None and truth.kind == "var" and truth.var == moved:
+                            where = f"[{row[0]}] {text!r}" if text is not None else f"[{row[0]}] {key}"
+                            tally.add(file, road, where, "wrong reading",
+                                      f"row {row[1]} {sample['name']} | {key} -> {moved}: {value!r}")
+                    continue
             if row is None:
                 kind = "value lost" if now is None else "value changed"
                 example = f"{sample['name']} | {key}: {value!r}" + ("" if now is None else f" -> {now!r}")

@@ -22,12 +22,12 @@ import unittest
 SCRIPT = None
 
 # Three waters and the deviation row under them; the 0 of W1's Cl and W2's Mg are measured.
-WATERS = "Sample,Ca,Mg,Cl,NO3,pH,Note\nW1,46.0,12.0,0,3.1,7.2,spring\nW2,51.0,0,14.0,0,7.4,well\n" \
-         "W3,40.0,9.5,11.0,2.2,7.1,creek\nSD,0.5,0.2,0.3,0.1,0.05,\n"
+WATERS = "Sample,Ca,Mg,Cl,NO3,pH,Note,F\nW1,46.0,12.0,0,3.1,7.2,spring,0.4\nW2,51.0,0,14.0,0,7.4,well,0.3\n" \
+         "W3,40.0,9.5,11.0,2.2,7.1,creek,0.2\nSD,0.5,0.2,0.3,0.1,0.05,,0.01\n"
 WATERS_TRUTH = "\n".join([
     "file\tgate_waters.csv", "kind\twater", "table\twaters", "header\t1", "analyses\t2-4",
     "col\tSample\tname", "col\tCa\tCa mg/L", "col\tMg\tMg mg/L", "col\tCl\tCl mg/L", "col\tNO3\tNO3 mg/L",
-    "col\tpH\tother pH", "col\tNote\ttext where sampled"]) + "\n"
+    "col\tpH\tother pH", "col\tNote\ttext where sampled", "col\tF\tF- mg/L"]) + "\n"
 # A table that writes 0 for "not measured".
 WELLS = "Well,Ca,Cl\nB1,30.0,0\nB2,0,8.5\nB3,35.5,9.0\n"
 WELLS_TRUTH = "\n".join([
@@ -144,6 +144,20 @@ class Decision(unittest.TestCase):
         for line in ("mend: gate_waters.csv: no analysis 2, no variable 6", "mend: gate_wells.csv: code 4",
                      "mends 12 (no analysis 2, code 4, no variable 6)"):
             self.assertIn(line, output)
+
+    def test_a_figure_moved_to_the_other_name_of_its_variable_is_no_loss(self):
+        # The base read the waters' F as fluorine; the tree reads it as the fluoride the truth names.
+        fluorine = {name: {"F": f} for name, f in (("W1", 0.4), ("W2", 0.3), ("W3", 0.2))}
+        as_fluorine = every_road(edited(BASE_WATERS, **fluorine))
+        as_fluoride = every_road(edited(BASE_WATERS, **{n: {"F-": v["F"]} for n, v in fluorine.items()}))
+        base = dict(base_files(), **{"gate_waters.csv": as_fluorine})
+        status, output = self.gate(dict(base_files(), **{"gate_waters.csv": as_fluoride}), base=base)
+        self.assertEqual(status, 0, output)
+        self.assertIn("wrong reading 6", output)
+        # Lost outright, it fails.
+        status, output = self.gate(base_files(), base=base)
+        self.assertEqual(status, 1, output)
+        self.assertIn("value lost", output)
 
     def test_each_planted_fault_fails_with_the_line_that_names_it(self):
         def with_waters(window, other=None):
