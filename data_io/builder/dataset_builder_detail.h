@@ -472,6 +472,11 @@ private:
     // twice, else with figures under half the analysis's in nearly every column
     // (kinds/record_kinds); two such rows at least. Rows of `statistics` (ascending) are none.
     void find_uncertainty_rows(const std::vector<std::size_t>& statistics);
+    // The rows whose name marks a mean (kinds/record_kinds, names_a_mean_of) right under
+    // the replicates it averages, its figures their means column by column within their
+    // rounding: no analysis, the replicates being the analyses. Rows of `statistics`
+    // (ascending) are none.
+    void find_replicate_means(const std::vector<std::size_t>& statistics);
     // The rows of `statistics` (ascending) labelled as a spread ("stdev") right under a
     // row whose figures they stay under half of in three columns in four: that row's
     // deviation, no analysis; and that row too where no name of its own stands in the

@@ -669,6 +669,7 @@ void DatasetBuilder::find_rows_among_records()
     }
     find_sums_and_group_statistics(statistics);
     find_uncertainty_rows(statistics);
+    find_replicate_means(statistics);
     find_deviation_rows(statistics);
     // Rows of zeros among the statistics are the statistics'.
     if (!_no_analysis.empty())

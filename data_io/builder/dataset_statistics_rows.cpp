@@ -251,6 +251,79 @@ void DatasetBuilder::find_uncertainty_rows(const std::vector<std::size_t>& stati
     _no_analysis = std::move(merged);
 }
 
+void DatasetBuilder::find_replicate_means(const std::vector<std::size_t>& statistics)
+{
+    // Replicates and their means stand in a turned table's columns, a few dozen of them.
+    constexpr std::size_t kMostRows = 4096;
+    if (_table.size() > kMostRows || _identifier_index < 0 || _generated_names || _chemistry_positions.empty()) return;
+    const auto name_of = [&](std::size_t row) {
+        return cell_is_empty(row, _identifier_index) ? QString()
+                                                     : trim_text(_table.cell(row, _identifier_index, _identifier_column));
+    };
+    const auto text_of = [&](std::size_t row, int position) {
+        return trim_text(_table.cell(row, position, _table.keys()[position]));
+    };
+    std::vector<std::pair<std::size_t, NoAnalysis>> found;
+    for (std::size_t row = _data_from + REPLICATES_FEWEST; row < _tables_from; ++row) {
+        if (row_is_blank(row) || holds_no_analysis(row) || std::binary_search(statistics.begin(), statistics.end(), row))
+            continue;
+        const QString name = name_of(row);
+        if (name.isEmpty()) continue;
+        // The replicates right above it, two at least: analyses with names of their own.
+        std::vector<std::size_t> above;
+        QStringList names;
+        for (std::size_t r = row; r > _data_from && above.size() < REPLICATES_MOST;) {
+            --r;
+            if (row_is_blank(r) || holds_no_analysis(r) || name_of(r).isEmpty()
+                || std::binary_search(statistics.begin(), statistics.end(), r))
+                break;
+            if (std::any_of(found.begin(), found.end(), [&](const auto& entry) { return entry.first == r; })) break;
+            above.push_back(r);
+            names.append(name_of(r));
+        }
+        if (above.size() < REPLICATES_FEWEST || !names_a_mean_of(name, names.mid(0, REPLICATES_FEWEST))) continue;
+        // Its figures the means of the last two, three, ... rows above, column by column.
+        for (std::size_t count = REPLICATES_FEWEST; count <= above.size(); ++count) {
+            if (!names_a_mean_of(name, names.mid(0, static_cast<qsizetype>(count)))) break;
+            int compared = 0;
+            int agree = 0;
+            bool contradicted = false;
+            for (const int position : _chemistry_positions) {
+                const double mean = cell_number(row, position);
+                if (!std::isfinite(mean)) continue;
+                double sum = 0.0;
+                double rounding = rounding_of(text_of(row, position));
+                int given = 0;
+                for (std::size_t i = 0; i < count; ++i) {
+                    const double value = cell_number(above[i], position);
+                    if (!std::isfinite(value)) continue;
+                    sum += value;
+                    rounding += rounding_of(text_of(above[i], position));
+                    ++given;
+                }
+                if (given == 0) continue;
+                const double expected = sum / given;
+                const bool within = std::abs(mean - expected) <= rounding + 0.005 * std::abs(expected);
+                if (given < 2) {
+                    contradicted = contradicted || !within;
+                    continue;
+                }
+                ++compared;
+                if (within) ++agree;
+            }
+            if (!contradicted && compared >= 3 && agree * 10 >= compared * 9) {
+                found.emplace_back(row, NoAnalysis::replicate_means);
+                break;
+            }
+        }
+    }
+    if (found.empty()) return;
+    std::vector<std::pair<std::size_t, NoAnalysis>> merged;
+    std::merge(_no_analysis.begin(), _no_analysis.end(), found.begin(), found.end(), std::back_inserter(merged),
+               [](const auto& a, const auto& b) { return a.first < b.first; });
+    _no_analysis = std::move(merged);
+}
+
 bool DatasetBuilder::sums_a_run_of_rows(std::size_t row, bool down) const
 {
     // Its figures: those of the chemistry columns it fills, none negative (a code).

@@ -345,6 +345,23 @@ RecordLabel label_kind_of_ascii_key(std::string_view key)
         return std::binary_search(keys.begin(), keys.end(), k, [](std::string_view a, std::string_view b) { return a < b; });
     };
     if (holds(limits, key)) return RecordLabel::limits;
+    // A limit's short label with its unit's key after it ("dl_mg_l", "LOD ppm").
+    static const std::vector<std::string> unit_endings = [] {
+        std::vector<std::string> out;
+        for (const KnownUnit& unit : known_units())
+            for (const char16_t* ending : unit.key_endings) {
+                const QString text = QString::fromUtf16(ending);
+                if (text.size() < 2 || !std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; }))
+                    continue;
+                out.push_back(text.toStdString());
+            }
+        std::sort(out.begin(), out.end());
+        return out;
+    }();
+    for (const std::string& label : limits)
+        if (label.size() < 8 && key.size() > label.size() + 1 && key.substr(0, label.size()) == label
+            && holds(unit_endings, key.substr(label.size())))
+            return RecordLabel::limits;
     // A limit's long label with its unit after it ("detectionlimitppm"), from its first letter.
     static const std::array<bool, 128> starts_long_limit = [] {
         std::array<bool, 128> out{};
@@ -381,6 +398,9 @@ bool reads_as_limit_label(const QString& text)
     const QString key = label_key(text);
     if (key.isEmpty() || key.size() > 40) return false;
     if (labels.contains(key)) return true;
+    if (std::all_of(key.begin(), key.end(), [](QChar c) { return c.unicode() < 0x80; })
+        && label_kind_of_ascii_key(key.toStdString()) == RecordLabel::limits)
+        return true;
     // A limit's label with its unit or its method after it ("Detection Limit (ppm)").
     for (const char16_t* label : detection_limit_labels()) {
         const QString whole = QString::fromUtf16(label);

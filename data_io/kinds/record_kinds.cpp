@@ -4,11 +4,13 @@
 #include "data_io/vocabulary/aliases.h"
 #include "data_io/vocabulary/qualifiers.h"
 #include "data_io/vocabulary/record_marks.h"
+#include "data_io/vocabulary/statistics_marks.h"
 
 #include <QChar>
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <cassert>
 
 namespace varonite::detail {
@@ -101,6 +103,13 @@ const std::vector<RecordKindRow>& record_kinds()
          u"Row %1 holds one text above the records under it (%2, a group's title) and was not read as a sample.",
          u"%1 rows hold one text above the records under them (groups' titles), the first row %2 (%3): they were not "
          u"read as samples."},
+        {RecordRule::replicate_means, RecordKind::statistic,
+         "a name of a mean's word (\"ref_1_avg_1\", \"Site A mean\") right under two to six replicates whose names "
+         "hold its other words, its figures their means column by column within their rounding",
+         "an analysis: a mean without its runs beside it (a standard's measured mean) is the laboratory's analysis",
+         u"Row %1 gives the means of the replicates right above it (%2) and was not read as a sample.",
+         u"%1 rows give the means of the replicates right above them, the first row %2 (%3): they were not read as "
+         u"samples; the replicates were."},
     };
     return rows;
 }
@@ -144,13 +153,41 @@ const QSet<QString>& uncertainty_name_words()
 
 }  // namespace
 
+bool names_a_mean_of(const QString& name, const QStringList& replicates)
+{
+    static const QSet<QString> means = [] {
+        QSet<QString> out;
+        for (const char16_t* mark : mean_marks()) out.insert(QString::fromUtf16(mark));
+        return out;
+    }();
+    if (replicates.isEmpty()) return false;
+    const QStringList words = name_words(name);
+    bool mean = false;
+    QStringList others;
+    for (const QString& word : words) {
+        if (means.contains(word)) mean = true;
+        else if (!std::all_of(word.begin(), word.end(), [](QChar c) { return c.isDigit(); })) others.append(word);
+    }
+    // A lone mark ("AVE", "Mean") is the table's statistic, told by the rows' rules.
+    if (!mean || others.isEmpty()) return false;
+    return std::all_of(replicates.begin(), replicates.end(), [&](const QString& replicate) {
+        const QStringList theirs = name_words(replicate);
+        return std::all_of(others.begin(), others.end(), [&](const QString& word) { return theirs.contains(word); });
+    });
+}
+
 bool names_uncertainties_of(const QString& name, const QString& above)
 {
     const QSet<QString>& uncertainty = uncertainty_name_words();
     const QStringList own = name_words(above);
+    // The analysis's name shortened to its words' initials ("crs" of "Carbonate-Rich
+    // Shale", "c" of "Carbonatite"), as an export names each uncertainty after its sample.
+    QString initials;
+    for (const QString& word : own)
+        if (!word.isEmpty() && word.front().isLetter()) initials.append(word.front());
     bool said = false;
     for (const QString& word : name_words(name)) {
-        if (own.contains(word)) continue;
+        if (own.contains(word) || (!initials.isEmpty() && word == initials)) continue;
         if (uncertainty.contains(word)) {
             said = true;
             continue;

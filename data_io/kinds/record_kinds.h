@@ -43,6 +43,7 @@ enum class RecordRule : std::uint8_t {
     group_statistics,
     session_label,
     group_title,
+    replicate_means,
     count
 };
 
@@ -66,7 +67,8 @@ const RecordKindRow& record_kind(RecordRule rule);
 // "uncertainty", "bhvo", "2").
 QStringList name_words(const QString& name);
 // Whether a name labels the uncertainties of the analysis named `above`: its words
-// besides those of `above` are uncertainty words, with a number at most.
+// besides those of `above` (or the initials of its words: "Uncertainty_crs" after
+// "Carbonate-Rich Shale") are uncertainty words, with a number at most.
 bool names_uncertainties_of(const QString& name, const QString& above);
 // Whether such a name says it is an uncertainty on its own: a word no sample's code is
 // ("1σ", "StDev", "2SE", "Uncertainty", "RSD", "±"), not an abbreviation a code may be
@@ -76,6 +78,15 @@ bool says_an_uncertainty(const QString& name);
 // Whether a line's figures are an uncertainty's by their size alone: under half the
 // analysis's in nine columns in ten of those both fill (two at least).
 bool figures_of_an_uncertainty(int compared, int below);
+
+// Whether a name marks a mean of the replicates above it ("ref_1_avg_1" under "ref_1_fa1"
+// and "ref_1_fa2"): one of its words is a mean's ("avg", "mean"), and its other words
+// besides its numbers, one at least, stand in each of `replicates`' names (a lone "AVE"
+// is the table's statistic). Their figures tell the rest.
+bool names_a_mean_of(const QString& name, const QStringList& replicates);
+// The fewest and the most replicate rows a mean of them is looked for over.
+inline constexpr std::size_t REPLICATES_FEWEST = 2;
+inline constexpr std::size_t REPLICATES_MOST = 6;
 
 // Whether a label counts the runs a mean is made of ("BHVO-2 (n=6)", "Mean (n = 6)"): a
 // standard's measured mean, the laboratory's analysis of it, never its deviation.

@@ -960,6 +960,10 @@ QString converted_column_warning(const QString& header, const QString& variable,
 
 QString kept_apart_warning(const ColumnKeptApart& column)
 {
+    if (column.another_line)
+        return QStringLiteral("%1 is measured on more than one emission line: column %2 is read as %1; column %3, "
+                              "another line of it, was kept under its own name.")
+            .arg(column.variable, quoted_text(column.variable_header), quoted_text(column.header));
     if (column.another_mass)
         return QStringLiteral("%1 is given at more than one mass: column %2 is read as %1; column %3 was kept under its "
                               "own name.")

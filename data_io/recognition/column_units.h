@@ -66,6 +66,8 @@ struct ColumnKeptApart {
     // Kept apart beside `variable_header` for the mass it was measured at ("Ca_ppm_m44"
     // beside "Ca_ppm_m43"), in the same unit.
     bool another_mass = false;
+    // That mass is an emission line ("Mg 285.213-R" beside "Mg 279.553-R").
+    bool another_line = false;
     bool operator==(const ColumnKeptApart&) const = default;
 };
 

@@ -2,6 +2,7 @@
 
 #include "data_io/recognition/header_qualifiers.h"
 #include "data_io/vocabulary/aliases.h"
+#include "data_io/vocabulary/instrument_families.h"
 #include "data_io/vocabulary/isotopes.h"
 #include "data_io/vocabulary/phases.h"
 #include "data_io/vocabulary/qualifiers.h"
@@ -173,6 +174,45 @@ std::optional<QString> measured_element(const QString& header)
     return symbol;
 }
 
+std::optional<EmissionLine> emission_line(const QString& header)
+{
+    static const QSet<QString> elements = [] {
+        QSet<QString> out;
+        for (const char* symbol : NATURAL_ELEMENT_SYMBOLS) out.insert(QString::fromLatin1(symbol));
+        return out;
+    }();
+    static const QSet<QString> views = [] {
+        QSet<QString> out;
+        for (const char* view : emission_line_views()) out.insert(QString::fromLatin1(view));
+        return out;
+    }();
+    // Most headers are none: an element's capital, then the line's three digits and its
+    // decimals, a space or an underscore between them at most.
+    static const QRegularExpression line(QStringLiteral("^\\s*([A-Z][a-z]?)[\\s_]?([0-9]{3}\\.[0-9]{1,4})(?![0-9.])"));
+    if (header.size() < 6 || header.size() > 120) return std::nullopt;
+    const QRegularExpressionMatch match = line.match(header);
+    if (!match.hasMatch() || !elements.contains(match.captured(1))) return std::nullopt;
+    const double nm = match.captured(2).toDouble();
+    if (nm < EMISSION_LINE_SHORTEST_NM || nm > EMISSION_LINE_LONGEST_NM) return std::nullopt;
+    QStringView rest = QStringView(header).mid(match.capturedEnd()).trimmed();
+    const auto starts_with_word = [](QStringView text, QStringView word) {
+        return text.startsWith(word, Qt::CaseInsensitive)
+               && (text.size() == word.size() || !text[word.size()].isLetterOrNumber());
+    };
+    if (starts_with_word(rest, u"nm")) rest = rest.mid(2).trimmed();
+    // The view: after a hyphen, an underscore or a space, bare or in brackets.
+    QStringView after = rest;
+    if (!after.isEmpty() && (after.front() == u'-' || after.front() == u'_')) after = after.mid(1).trimmed();
+    const qsizetype open = !after.isEmpty() && (after.front() == u'(' || after.front() == u'[' || after.front() == u'{') ? 1 : 0;
+    qsizetype end = open;
+    while (end < after.size() && (after[end].isLetter() || (open && after[end] == u' '))) ++end;
+    const QString view = after.mid(open, end - open).trimmed().toString().toLower();
+    const bool closed = !open || (end < after.size() && (after[end] == u')' || after[end] == u']' || after[end] == u'}'));
+    if (!view.isEmpty() && views.contains(view) && closed) rest = after.mid(end + (open ? 1 : 0)).trimmed();
+    while (!rest.isEmpty() && rest.front() == u'*') rest = rest.mid(1).trimmed();
+    return EmissionLine{match.captured(1), match.captured(2), rest.toString()};
+}
+
 }  // namespace detail
 
 namespace {
@@ -324,6 +364,8 @@ QString in_plain_form(const QString& header)
     QString text = with_iron_total_words(with_units_as_quotients(header));
     if (text.size() < 4 || text.size() > 120) return text;
     if (std::optional<QString> isotope = instrument_isotope(text)) return *std::move(isotope);
+    if (std::optional<EmissionLine> line = emission_line(text))
+        return line->rest.isEmpty() ? line->symbol : line->symbol + u' ' + line->rest;
     // Most headers are done with at their first word: it mixes no letters and digits.
     qsizetype end = 0;
     bool digits = false;

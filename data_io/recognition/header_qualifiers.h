@@ -37,9 +37,20 @@ std::optional<QString> measured_element(const QString& header);
 // most ("La-139", "139La", "Ca43"); none for any other header. Read by hand: a header
 // line of a million columns passes here once a column.
 std::optional<std::pair<QString, int>> element_and_mass(const QString& header);
+// An element with the emission line it was measured on, as an optical emission
+// spectrometer heads it ("Ca 315.887-R*", "Mg 279.553 nm", "Al308.215{Axial}",
+// vocabulary/instrument_families): the element's symbol as written, the wavelength as
+// written, and what follows the line and its view (a unit, "cps"), trimmed.
+struct EmissionLine {
+    QString symbol;
+    QString wavelength;
+    QString rest;
+};
+std::optional<EmissionLine> emission_line(const QString& header);
 // A header whose first word is an element with the mass it was measured at ("La139_ppm")
-// written with the mass as a word of its own ("La m139_ppm"), a unit with a negative
-// exponent as its quotient; any other header as it is.
+// written with the mass as a word of its own ("La m139_ppm"), an element on its emission
+// line as the element and what follows the line ("Ca 315.887-R* (mg/L)" "Ca (mg/L)"), a
+// unit with a negative exponent as its quotient; any other header as it is.
 QString in_plain_form(const QString& header);
 // Whether a header's words (or a bracket's) say its column holds something other than a
 // value: an uncertainty, a limit, counts, a flag ("Conc. RSD", "CPS", "2SE", "[DL]").

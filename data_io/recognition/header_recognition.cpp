@@ -110,6 +110,9 @@ std::optional<QString> unit_of_unit_form(const QString& header)
 
 QString detail::spelling_key(const QString& header)
 {
+    // Two emission lines of one element are two readings, never one header given twice.
+    if (const std::optional<EmissionLine> line = emission_line(trimmed(header)))
+        return normalize_column(in_plain_form(trimmed(header))) + u'@' + line->wavelength;
     const QString text = in_plain_form(trimmed(header));
     const QString key = normalize_column(text);
     if (!may_name_in_other_form(text) || recognised_as_it_stands(text, key)) return key;
@@ -258,11 +261,14 @@ bool gives_a_rocks_oxides(const ColumnMap& map)
 }
 
 // The mass a header says its element was measured at, after its unit or beside its
-// symbol ("Ca_ppm_m43", "Ca43_ppm"): its digits, or nothing.
+// symbol ("Ca_ppm_m43", "Ca43_ppm"): its digits; or the emission line it was measured on
+// ("Mg 279.553-R"), after an "L"; or nothing.
 QString mass_measured_at(const QString& header)
 {
+    const QString text = trimmed(header);
+    if (std::optional<detail::EmissionLine> line = detail::emission_line(text)) return u'L' + line->wavelength;
     static const QRegularExpression tag(QStringLiteral("(?:^|[\\s_])[mM]([0-9]{1,3})(?=$|[\\s_(\\[])"));
-    return tag.match(in_plain_form(trimmed(header))).captured(1);
+    return tag.match(in_plain_form(text)).captured(1);
 }
 
 // Whether a variable is one only a rock or a mineral gives: an oxide, or a trace element
@@ -979,21 +985,28 @@ ColumnMap detect_columns_except(const QStringList& columns, const QSet<QString>&
             headers = read;
         }
         if (headers.isEmpty()) continue;
-        // Two masses of one element ("Ca_ppm_m43", "Ca_ppm_m44"): the first is read, the
-        // others are kept under their own headers, each figure where the file puts it.
+        // Two masses of one element ("Ca_ppm_m43", "Ca_ppm_m44"), or two emission lines
+        // ("Mg 279.553-R", "Mg 285.213-R"): the first is read, the others are kept under
+        // their own headers, each figure where the file puts it.
         if (headers.size() > 1) {
+            // A line beside the element's name written alone (the review names its field
+            // so) is a second reading too.
             const QString first_mass = mass_measured_at(headers.front());
-            if (!first_mass.isEmpty()) {
+            const bool lines = std::any_of(headers.begin() + 1, headers.end(), [](const QString& header) {
+                return mass_measured_at(header).startsWith(u'L');
+            });
+            if (!first_mass.isEmpty() || lines) {
                 QStringList read{headers.front()};
                 for (qsizetype h = 1; h < headers.size(); ++h) {
                     const QString mass = mass_measured_at(headers[h]);
-                    if (mass.isEmpty() || mass == first_mass) {
+                    if (mass.isEmpty() || mass == first_mass || (first_mass.isEmpty() && !mass.startsWith(u'L'))) {
                         read.append(headers[h]);
                         continue;
                     }
                     ColumnKeptApart kept{headers[h], canonical, {}, headers.front(), QString()};
                     if (const auto unit = map.units.find(headers[h]); unit != map.units.end()) kept.unit = unit->second;
                     kept.another_mass = true;
+                    kept.another_line = mass.startsWith(u'L');
                     kept_apart.emplace_back(position.value(headers[h]), std::move(kept));
                 }
                 headers = read;

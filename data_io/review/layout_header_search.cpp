@@ -2,6 +2,7 @@
 // header start and depth, scored by the evidence of its header cells and the records
 // under them.
 
+#include "data_io/recognition/header_qualifiers.h"
 #include "data_io/review/workbook_layout_detail.h"
 #include "data_io/vocabulary/units.h"
 
@@ -288,9 +289,11 @@ std::vector<std::vector<std::uint8_t>> header_flags_of(const SheetGrid& sheet,
                 // variable ("SiO2_Liq") or a method or unit in brackets: a header row
                 // asks the detector of them, or a table of such headers would lose every
                 // recognised column to a turned reading. A header column of a turned
-                // reading may hold a million sample names, and keeps to the mass form.
+                // reading may hold a million sample names, and keeps to the mass form
+                // and an element on its emission line ("Ca 315.887-R*").
                 if (!has_alias_key(*shown) && !reads_as_symbol_and_mass(*shown)
-                    && !(by_rows && may_name_before_a_phase_or_in_brackets(*shown)))
+                    && !(by_rows && may_name_before_a_phase_or_in_brackets(*shown))
+                    && !detail::emission_line(QString(*shown)))
                     continue;
             } else if (!shown && !_is_blank(value)) {
                 flags[i] = kNonblank | kNumber;

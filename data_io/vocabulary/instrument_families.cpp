@@ -41,4 +41,11 @@ const std::vector<const char*>& units_column_headers()
     return headers;
 }
 
+const std::vector<const char*>& emission_line_views()
+{
+    static const std::vector<const char*> views{"a", "r", "ax", "rad", "axial", "radial", "av", "rv",
+                                                "axial view", "radial view", "dual", "attn"};
+    return views;
+}
+
 }  // namespace varonite

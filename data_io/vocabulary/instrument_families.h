@@ -28,4 +28,16 @@ const std::vector<FamilyWords>& instrument_family_words();
 // The headers of a column that gives the unit of every concentration of its row ("Units").
 const std::vector<const char*>& units_column_headers();
 
+// An optical emission spectrometer heads each row or column with the element and the
+// emission line it was measured on: its wavelength in nanometres, written with its
+// decimals, perhaps "nm", then perhaps the plasma's view ("Ca 315.887-R*", "Mg 279.553
+// nm", "Al308.215{Axial}"; a "*" after it is the laboratory's own mark). The line names
+// the element; a second line of one element is a second reading of it. A wavelength lies
+// within these bounds, which no mass number or year reaches with decimals.
+inline constexpr double EMISSION_LINE_SHORTEST_NM = 120.0;
+inline constexpr double EMISSION_LINE_LONGEST_NM = 1000.0;
+// The views written after a line, lower-case: the axial and the radial view, in full and
+// as the exports shorten them.
+const std::vector<const char*>& emission_line_views();
+
 }  // namespace varonite

@@ -96,7 +96,7 @@ const std::vector<const char16_t*>& no_value_words()
         u"n", u"npts", u"flag", u"flags", u"qualifier", u"qualifiers", u"qual", u"remark", u"remarks", u"comment",
         u"comments", u"note", u"notes", u"min", u"max", u"range",
         // An instrument's counts and its internal standard: no concentration.
-        u"cps", u"counts", u"istd"});
+        u"cps", u"counts", u"istd", u"intensity", u"intensities"});
         return out;
     }();
     return words;

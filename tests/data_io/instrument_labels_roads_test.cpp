@@ -1,0 +1,224 @@
+// Samples in columns under an instrument's labels, on every road: an optical emission
+// spectrometer's block (its rows headed with the element and its emission line, its
+// columns the replicates with their means and deviations, a limit column) beside the same
+// turned table without labels; the emission line's forms as a table of cases; a
+// portable XRF's reference values with an uncertainty column after each material.
+
+#include "table_roads.h"
+
+#include "core/sample.h"
+#include "data_io/recognition/header_qualifiers.h"
+#include "data_io/recognition/header_recognition.h"
+#include "qstring_printer.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace varonite;
+using namespace varonite::testing::table_roads;
+
+namespace {
+
+std::string figure(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4f", value);
+    return text;
+}
+
+void on_every_road(const QTemporaryDir& dir, const std::string& stem, const Rows& rows,
+                   const std::function<void(const FileRoad&)>& check)
+{
+    const Files files = write_table(dir, QString::fromStdString(stem), rows);
+    for (const QString& path : {files.csv, files.workbook}) {
+        const std::vector<FileRoad> roads = every_road_of_file(path);
+        ASSERT_FALSE(roads.empty());
+        for (const FileRoad& road : roads) {
+            SCOPED_TRACE(traced(road));
+            check(road);
+        }
+    }
+}
+
+struct Line {
+    std::string label;  // as the instrument heads it
+    std::string bare;   // the element's symbol alone
+    double level;
+    double limit;
+};
+
+const std::vector<Line> kLines{{"Ca 315.887-R*", "Ca", 7.6, 0.0064}, {"Mg 279.553-R", "Mg", 2.40, 0.0001},
+                               {"Na 589.592-R", "Na", 3.78, 0.1345}, {"K 766.490-R", "K", 1.21, 0.0323},
+                               {"Fe 238.204-A", "Fe", 0.0127, 0.0003}, {"S 180.669-A", "S", 4.15, 0.0276}};
+
+// Two sites of two filtered replicates, each pair followed by its mean and deviation
+// where `statistics`, under a limit column where `limits`; a second line of magnesium
+// where `second_line`.
+Rows spectrometer_block(bool labels, bool statistics, bool limits, bool second_line)
+{
+    Rows rows{{"measurement"}};
+    if (limits) rows[0].push_back("dl_mg_l");
+    for (const std::string site : {"ref", "tp"}) {
+        rows[0].push_back(site + "_fa1");
+        rows[0].push_back(site + "_fa2");
+        if (statistics) {
+            rows[0].push_back(site + "_avg_1");
+            rows[0].push_back(site + "_stdev_1");
+        }
+    }
+    std::vector<Line> lines = kLines;
+    if (second_line) lines.insert(lines.begin() + 2, Line{"Mg 285.213-R", "Mg", 2.35, 0.0014});
+    for (const Line& line : lines) {
+        std::vector<std::string> row{labels ? line.label : line.bare};
+        if (limits) row.push_back(figure(line.limit));
+        for (const double site : {1.0, 3.0}) {
+            const double a = line.level * site;
+            const double b = line.level * site * 1.02;
+            row.push_back(figure(a));
+            row.push_back(figure(b));
+            if (statistics) {
+                row.push_back(figure((a + b) / 2));
+                row.push_back(figure(0.014 * a));
+            }
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+}  // namespace
+
+// A wavelength after an element names the element; means and deviations beside their
+// replicates, and a limit column, are no samples; a second line of one element is kept
+// apart and named. The same table without the labels, the statistics or the limits is
+// read alike: its replicates are the samples.
+TEST(InstrumentLabels, AnEmissionSpectrometersBlockGivesItsReplicatesAsSamples)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QStringList replicates{"ref_fa1", "ref_fa2", "tp_fa1", "tp_fa2"};
+    for (const bool labels : {true, false})
+        for (const bool statistics : {true, false})
+            for (const bool limits : {true, false}) {
+                const bool second_line = labels && statistics;
+                const std::string stem = std::string("icp_") + (labels ? "l" : "b") + (statistics ? "s" : "n")
+                                         + (limits ? "d" : "n");
+                on_every_road(dir, stem, spectrometer_block(labels, statistics, limits, second_line),
+                              [&](const FileRoad& road) {
+                                  EXPECT_EQ(sample_names_of(road), replicates);
+                                  const std::vector<const Sample*> samples = samples_of(road);
+                                  ASSERT_EQ(samples.size(), 4u);
+                                  EXPECT_EQ(stored(*samples[0], QStringLiteral("Ca")), std::optional<double>(7.6));
+                                  EXPECT_EQ(stored(*samples[2], QStringLiteral("Na")), std::optional<double>(11.34));
+                                  EXPECT_EQ(stored(*samples[1], QStringLiteral("Mg")), std::optional<double>(2.448));
+                                  if (statistics) {
+                                      EXPECT_TRUE(says(road, QStringLiteral("2 rows give the means of the replicates")));
+                                      EXPECT_TRUE(says(road, QStringLiteral("give the uncertainties")));
+                                  }
+                                  if (limits) {
+                                      EXPECT_TRUE(says(road, QStringLiteral("detection limits ('dl_mg_l')")));
+                                  }
+                                  // The review's fields name the first line by its element, and
+                                  // its recipe still fills Mg from the second line where the
+                                  // first holds none: only the quick roads keep it apart yet.
+                                  if (second_line && road.name != "review") {
+                                      EXPECT_EQ(kept(*samples[0], QStringLiteral("Mg 285.213-R")),
+                                                std::optional<double>(2.35));
+                                      EXPECT_TRUE(says(road, QStringLiteral("Mg is measured on more than one emission "
+                                                                            "line")));
+                                  }
+                              });
+            }
+}
+
+// A mean is no sample only beside the replicates it averages: a mean whose figures are
+// no mean of the rows above it, or a standard's measured mean alone, is an analysis.
+TEST(InstrumentLabels, AMeanWithoutItsReplicatesIsAnAnalysis)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    Rows rows{{"measurement", "ref_fa1", "ref_fa2", "ref_avg_1", "BHVO-2 mean"}};
+    for (const Line& line : kLines)
+        rows.push_back({line.label, figure(line.level), figure(line.level * 1.02), figure(line.level * 1.3),
+                        figure(line.level * 2)});
+    on_every_road(dir, "means", rows, [&](const FileRoad& road) {
+        EXPECT_EQ(sample_names_of(road), (QStringList{"ref_fa1", "ref_fa2", "ref_avg_1", "BHVO-2 mean"}));
+        EXPECT_FALSE(says(road, QStringLiteral("means of the replicates")));
+    });
+}
+
+// The forms an emission line is written in, and what is none: a figure without its
+// decimals or beyond the wavelengths, an unknown symbol. A water's ions on their lines
+// are read as the ions; their counts never are.
+TEST(InstrumentLabels, AWavelengthAfterAnElementNamesTheElementCountsNever)
+{
+    struct Case {
+        const char* header;
+        const char* symbol;  // empty: no emission line
+        const char* rest;
+    };
+    const std::vector<Case> cases{
+        {"Ca 315.887-R*", "Ca", ""},      {"Sn 189.927", "Sn", ""},           {"Mg 279.553 nm", "Mg", ""},
+        {"Al308.215{Axial}", "Al", ""},   {"Na 589.592 (Radial)", "Na", ""},  {"Zn 213.857_A", "Zn", ""},
+        {"Ca 315.887 cps", "Ca", "cps"},  {"K 766.490-R (mg/L)", "K", "(mg/L)"}, {"Ca 45.2", "", ""},
+        {"Ca 1315.887", "", ""},          {"Xy 315.887", "", ""},             {"Ca 2019", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.header);
+        const std::optional<detail::EmissionLine> line = detail::emission_line(QString::fromUtf8(c.header));
+        ASSERT_EQ(line.has_value(), *c.symbol != 0);
+        if (!line) continue;
+        EXPECT_EQ(line->symbol, QString::fromLatin1(c.symbol));
+        EXPECT_EQ(line->rest, QString::fromLatin1(c.rest));
+    }
+    for (const char* header : {"Ca 315.887-R*", "Ca 315.887 (mg/L)", "Ca 315.887 cps", "Ca 315.887 Intensity"}) {
+        SCOPED_TRACE(header);
+        const QString text = QString::fromUtf8(header);
+        const ColumnMap map = detect_columns({QStringLiteral("Sample"), text, QStringLiteral("Cl"), QStringLiteral("SO4")});
+        const auto calcium = map.chemistry.find(QStringLiteral("Ca"));
+        const bool counts = text.contains(QStringLiteral("cps")) || text.contains(QStringLiteral("Intensity"));
+        EXPECT_EQ(calcium != map.chemistry.end() && calcium->second == text, !counts);
+    }
+}
+
+// A portable XRF's reference values name each uncertainty column after its material's
+// initials ("Uncertainty_crs" after "Carbonate-Rich Shale"): no sample, whatever its
+// figures; the same table without them gives its materials alike.
+TEST(InstrumentLabels, AnUncertaintyNamedByItsMaterialsInitialsIsNoSample)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::vector<std::pair<std::string, std::string>> materials{
+        {"Carbonate-Rich Shale", "crs"}, {"Marine Shale", "ms"}, {"Carbonatite", "c"}};
+    const std::vector<std::pair<std::string, double>> elements{{"La", 20.0}, {"Ce", 36.0}, {"Nd", 16.0},
+                                                               {"Sm", 3.1},  {"Y", 13.0},  {"Zr", 53.0}};
+    for (const bool uncertainties : {true, false}) {
+        Rows rows{{"Element"}};
+        for (const auto& [name, initials] : materials) {
+            rows[0].push_back(name);
+            if (uncertainties) rows[0].push_back("Uncertainty_" + initials);
+        }
+        for (const auto& [element, level] : elements) {
+            std::vector<std::string> row{element};
+            for (std::size_t m = 0; m < materials.size(); ++m) {
+                row.push_back(figure(level * (m + 1)));
+                // Near its limit an element's uncertainty passes half its figure.
+                if (uncertainties) row.push_back(figure(element == "Sm" ? level * 0.8 : level * 0.05));
+            }
+            rows.push_back(row);
+        }
+        on_every_road(dir, uncertainties ? "pxrf_u" : "pxrf", rows, [&](const FileRoad& road) {
+            EXPECT_EQ(sample_names_of(road), (QStringList{"Carbonate-Rich Shale", "Marine Shale", "Carbonatite"}));
+            if (uncertainties) {
+                EXPECT_TRUE(says(road, QStringLiteral("3 rows give the uncertainties")));
+            }
+        });
+    }
+}
