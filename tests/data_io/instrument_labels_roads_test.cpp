@@ -11,6 +11,7 @@
 #include "data_io/recognition/header_recognition.h"
 #include "qstring_printer.h"
 
+#include <charconv>
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -28,9 +29,10 @@ namespace {
 
 std::string figure(double value)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.4f", value);
-    return text;
+    // Locale-free: the suite runs under a decimal-comma locale too, where printf writes a comma.
+    char text[64];
+    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 4).ptr;
+    return std::string(text, end);
 }
 
 void on_every_road(const QTemporaryDir& dir, const std::string& stem, const Rows& rows,

@@ -10,6 +10,7 @@
 #include "qstring_printer.h"
 #include "table_roads.h"
 
+#include <charconv>
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -138,9 +139,10 @@ TEST(JudgedByAnalysesRoads, AnElementBesideItsOwnOxideMustAgreeWithIt)
 {
     const double na1 = element_ppm(7.10, kNa, 2, 1), na2 = element_ppm(7.05, kNa, 2, 1);
     const auto fixed = [](double value, int decimals) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%.*f", decimals, value);
-        return std::string(text);
+        // Locale-free: the suite runs under a decimal-comma locale too.
+        char text[64];
+        const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals).ptr;
+        return std::string(text, end);
     };
     std::vector<Case> cases;
     // The cations of a formula: bare, with a ppm the header gives, under a units row.

@@ -8,6 +8,7 @@
 #include "data_io/kinds/record_kinds.h"
 #include "qstring_printer.h"
 
+#include <charconv>
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -29,9 +30,10 @@ namespace {
 
 std::string figure(double value)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.4g", value);
-    return text;
+    // Locale-free: the suite runs under a decimal-comma locale too, where printf writes a comma.
+    char text[64];
+    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 4).ptr;
+    return std::string(text, end);
 }
 
 qsizetype lines_holding(const FileRoad& road, const QString& words)
