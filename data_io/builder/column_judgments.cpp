@@ -56,7 +56,34 @@ void DatasetBuilder::settle_column_units()
         // are given in: its sodium, calcium, magnesium and chlorine are its elements.
         ColumnMap given;
         for (const auto& [canonical, headers] : columns_of) given.chemistry.insert_or_assign(canonical, headers.front());
-        _rock_table = !_water_table && (gives_a_rocks_variables(given) || _element_mode);
+        // So are a soil's, its sodium and calcium in per cent beside its aluminium and iron.
+        _rock_table = !_water_table && (gives_a_rocks_variables(given) || _element_mode || [&] {
+            QStringList columns;
+            for (const QString& key : _table.keys()) columns.append(shown_header(key));
+            return gives_a_solids_elements_in_per_cent(
+                columns, variables,
+                [&](const QString& canonical) {
+                    const auto headers = columns_of.find(canonical);
+                    return headers != columns_of.end()
+                           && std::all_of(headers->second.begin(), headers->second.end(), [&](const QString& header) {
+                                  if (in_per_cent(canonical, header)) return true;
+                                  for (const OrderedMap<QString, QString>* units : {&std::as_const(_row_units), &_arguments.column_units})
+                                      if (const auto unit = units->find(header); unit != units->end()) {
+                                          const QString given = canonical_unit(unit->second);
+                                          return given == u"%" || given == kWtPercent;
+                                      }
+                                  return false;
+                              });
+                },
+                [&](const QString& column) {
+                    for (const QString& key : _table.keys())
+                        if (shown_header(key) == column)
+                            for (const OrderedMap<QString, QString>* units :
+                                 {&std::as_const(_row_units), &std::as_const(_element_row_units), &_arguments.column_units})
+                                if (const auto unit = units->find(key); unit != units->end()) return unit->second;
+                    return QString();
+                });
+        }());
     }
     const QSet<QString>& apart = _arguments.columns_kept_apart;
     OrderedMap<QString, QString> given_units = _arguments.column_units;

@@ -572,6 +572,23 @@ struct AfterName {
 };
 // `after_mass`: the words follow the mass the element was measured at ("Zn64 He Conc.
 // [ppm]"), where a reaction cell's gas mode may stand.
+// A temperature among `words` at `at` ("1000°c", "950 °c", "110℃"): how many words it
+// takes, or 0.
+qsizetype temperature_words(const QStringList& words, qsizetype at)
+{
+    const QString& w = words[at];
+    qsizetype digits = w.startsWith(u'@') ? 1 : 0;
+    const qsizetype from = digits;
+    while (digits < w.size() && w[digits].isDigit()) ++digits;
+    if (digits - from < 2 || digits - from > 4) return 0;
+    const auto degrees = [](QStringView text) {
+        return text == u"\u00b0c" || text == u"\u2103" || text == u"\u00b0";
+    };
+    if (degrees(QStringView(w).mid(digits))) return 1;
+    if (digits == w.size() && at + 1 < words.size() && degrees(words[at + 1])) return 2;
+    return 0;
+}
+
 std::optional<AfterName> words_after_name(const QString& written, bool after_mass = false)
 {
     const QString rest = with_units_as_quotients(written);
@@ -659,6 +676,11 @@ std::optional<AfterName> words_after_name(const QString& written, bool after_mas
         if (w.size() >= 2 && w.size() <= 4 && w.front() == u'm'
             && std::all_of(w.begin() + 1, w.end(), [](QChar c) { return c >= u'0' && c <= u'9'; })) {
             ++i;
+            continue;
+        }
+        // The temperature a loss was measured at ("LOI (1000°C)", "LOI 950 °C").
+        if (const qsizetype n = temperature_words(lower, i); n > 0) {
+            i += n;
             continue;
         }
         // After the unit, a laboratory's code of its method in capitals ("ICP60", "FA",

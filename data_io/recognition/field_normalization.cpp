@@ -47,7 +47,33 @@ QString with_per_as_slash(const QString& text)
     QString out = text;
     out.replace(per_litre, QStringLiteral("/L"));
     out.replace(per_mass, QStringLiteral("/\\1"));
-    return out;
+    // A mass spelled out ("milligrams per liter") is its symbol; after a name and a comma,
+    // as an agency's long names end ("Calcium, water, filtered, milligrams per liter"),
+    // it is the name's unit, as in brackets.
+    static const QRegularExpression spelled = [] {
+        QStringList words;
+        for (const SpelledMass& mass : spelled_masses()) words.append(QString::fromUtf16(mass.word));
+        return QRegularExpression(QStringLiteral("(,\\s*)?\\b(%1)(?=/)").arg(words.join(u'|')),
+                                  QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    }();
+    if (out.size() == text.size()) return out;
+    const QRegularExpressionMatch match = spelled.match(out);
+    if (!match.hasMatch()) return out;
+    QString symbol;
+    for (const SpelledMass& mass : spelled_masses())
+        if (match.captured(2).compare(QStringView(mass.word), Qt::CaseInsensitive) == 0) {
+            symbol = QString::fromUtf16(mass.symbol);
+            break;
+        }
+    const qsizetype unit_end = [&] {
+        qsizetype end = match.capturedEnd(2);
+        while (end < out.size() && !out[end].isSpace() && out[end] != u',' && out[end] != u')') ++end;
+        return end;
+    }();
+    const QString unit = symbol + out.mid(match.capturedEnd(2), unit_end - match.capturedEnd(2));
+    if (!match.captured(1).isEmpty() && unit_end == out.size())
+        return out.left(match.capturedStart()) + QStringLiteral(" (") + unit + u')';
+    return out.left(match.capturedStart(2)) + unit + out.mid(unit_end);
 }
 
 }  // namespace
@@ -84,21 +110,62 @@ namespace {
 
 // A species named before the element it is given as, as its ion: ammonia as N is
 // ammonium as N ("Ammonia as N", "N-NH3"); any other name as it is.
+// Whether `text` starts with the words of `name`, an underscore standing for a space
+// ("NITROGENIO_AMONIACAL"), the name a word of its own.
+bool starts_with_name(const QString& text, const QString& name)
+{
+    if (text.size() < name.size()) return false;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar a = text[i] == u'_' ? QChar(u' ') : text[i];
+        const QChar b = name[i] == u'_' ? QChar(u' ') : name[i];
+        if (a.toLower() != b.toLower()) return false;
+    }
+    return text.size() == name.size() || !text[name.size()].isLetterOrNumber();
+}
+
+// A species named before the element it is given as, as its ion: ammonia as N is
+// ammonium as N ("Ammonia as N", "N-NH3"), a name that says its element is its ion
+// given as that element too ("NITROGENIO_AMONIACAL (mg/L N)"); any other name as it is.
 QString species_given_as(const QString& rest, const QString& basis)
 {
-    for (const NamedBasis& known : species_as_their_ion()) {
-        const QString name = QString::fromUtf16(known.name);
-        if (basis != QString::fromUtf16(known.basis) || !rest.startsWith(name, Qt::CaseInsensitive)) continue;
-        if (rest.size() > name.size() && rest[name.size()].isLetterOrNumber()) continue;
-        return QString::fromUtf16(known.ion) + rest.mid(name.size());
-    }
+    for (const std::vector<NamedBasis>* table : {&species_as_their_ion(), &names_with_their_basis()})
+        for (const NamedBasis& known : *table) {
+            const QString name = QString::fromUtf16(known.name);
+            if (basis != QString::fromUtf16(known.basis) || !starts_with_name(rest, name)) continue;
+            return QString::fromUtf16(known.ion) + rest.mid(name.size());
+        }
     return rest;
+}
+
+// The words before a basis in a laboratory's language ("Nitrat als N", "en HCO3-") as
+// "as", where a species an amount is given as follows them.
+QString with_basis_words_as_as(const QString& text)
+{
+    static const QRegularExpression words = [] {
+        QStringList before, species;
+        for (const char16_t* word : basis_words()) before.append(QString::fromUtf16(word));
+        for (const char16_t* name : basis_species()) species.append(QString::fromUtf16(name));
+        return QRegularExpression(QStringLiteral("(?<![A-Za-z0-9])(?:%1)\\s+(?=(?:%2)(?![A-Za-z0-9]))")
+                                      .arg(before.join(u'|'), species.join(u'|')),
+                                  QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    }();
+    // Looked for without a pattern first: most texts hold neither word.
+    bool any = false;
+    for (const char16_t* word : basis_words()) {
+        const QString spaced = u' ' + QString::fromUtf16(word) + u' ';
+        if (text.contains(spaced, Qt::CaseInsensitive)) any = true;
+    }
+    if (!any) return text;
+    QString out = text;
+    out.replace(words, QStringLiteral("as "));
+    return out;
 }
 
 }  // namespace
 
-std::pair<QString, QString> split_basis(const QString& text)
+std::pair<QString, QString> split_basis(const QString& written)
 {
+    const QString text = with_basis_words_as_as(written);
     // Most texts name no basis: "as" or "como" as a word, or a hyphen before a single
     // N, S or P, is looked for without a pattern first.
     bool words = false;
@@ -159,7 +226,7 @@ std::pair<QString, QString> split_basis(const QString& text)
     }
     const char16_t lead = text.isEmpty() ? u'\0' : text.front().toLower().unicode();
     const bool named = text.size() >= 8 && text.size() <= 60 && (lead == u'n' || lead == u'a');
-    if (!words && !element && !between && !element_first && !after_unit && !glued && !named) return {text, {}};
+    if (!words && !element && !between && !element_first && !after_unit && !glued && !named) return {written, {}};
     // A basis is a species as chemists write it: any formula ("CaCO3", "S", "N"), so that
     // one the import has no ratio for is still read as a basis, and its column kept apart.
     static const QString bases = [] {
@@ -200,7 +267,7 @@ std::pair<QString, QString> split_basis(const QString& text)
         // Fe as Fe2O3"), the variable itself: no species of another's amount.
         if (basis.compare(QLatin1String("FeO"), Qt::CaseInsensitive) == 0
             || basis.compare(QLatin1String("Fe2O3"), Qt::CaseInsensitive) == 0)
-            return {text, {}};
+            return {written, {}};
         // The formula as chemists write it, whatever the case it was typed in.
         for (const QString& known : bases.split(u'|'))
             if (basis.compare(known, Qt::CaseInsensitive) == 0) basis = known;
@@ -279,11 +346,10 @@ std::pair<QString, QString> split_basis(const QString& text)
     if (named)
         for (const NamedBasis& known : names_with_their_basis()) {
             const QString name = QString::fromUtf16(known.name);
-            if (!text.startsWith(name, Qt::CaseInsensitive)) continue;
-            if (text.size() > name.size() && text[name.size()].isLetterOrNumber()) continue;
+            if (!starts_with_name(text, name)) continue;
             return {QString::fromUtf16(known.ion) + text.mid(name.size()), QString::fromUtf16(known.basis)};
         }
-    return {text, {}};
+    return {written, {}};
 }
 
 // A unit followed by the species its figures are of ("mg/L S" under sulphate, "mg/L Cl"

@@ -296,6 +296,42 @@ bool names_a_water_ion(const ColumnMap& map, const QString& besides = {})
 
 bool is_rock_table(const ColumnMap& map) { return gives_a_rocks_oxides(map) && !names_a_water_ion(map); }
 
+bool gives_a_solids_elements_in_per_cent(const QStringList& columns, const std::vector<QString>& variables,
+                                         const std::function<bool(const QString&)>& in_per_cent,
+                                         const std::function<QString(const QString&)>& unit_below)
+{
+    bool ions = false;
+    for (const QString& canonical : variables) {
+        if (!water_species(canonical)) continue;
+        if (std::none_of(std::begin(IONS_THAT_ARE_ELEMENTS), std::end(IONS_THAT_ARE_ELEMENTS),
+                         [&](const char* symbol) { return canonical == QLatin1String(symbol); }))
+            return false;
+        if (in_per_cent(canonical)) ions = true;
+    }
+    if (!ions) return false;
+    static const QSet<QString> symbols = [] {
+        QSet<QString> out;
+        for (const char* symbol : NATURAL_ELEMENT_SYMBOLS) out.insert(QString::fromLatin1(symbol));
+        for (const char* ion : IONS_THAT_ARE_ELEMENTS) out.remove(QString::fromLatin1(ion));
+        return out;
+    }();
+    return std::any_of(columns.begin(), columns.end(), [&](const QString& column) {
+        if (column.size() > 24) return false;
+        const QString text = trimmed(column);
+        qsizetype end = 0;
+        while (end < text.size() && end < 3 && text[end].isLetter()) ++end;
+        if (end == 0 || end > 2 || !symbols.contains(text.left(end))) return false;
+        QString unit = text.mid(end);
+        while (!unit.isEmpty() && (unit.front() == u'_' || unit.front() == u' ' || unit.front() == u'(' || unit.front() == u'['))
+            unit.remove(0, 1);
+        while (!unit.isEmpty() && (unit.back() == u')' || unit.back() == u']' || unit.back() == u' ')) unit.chop(1);
+        if (unit.isEmpty()) unit = trimmed(unit_below(column));
+        if (unit.isEmpty() || !is_unit_text(unit)) return false;
+        const QString given = canonical_unit(unit);
+        return given == u"%" || given == detail::kWtPercent;
+    });
+}
+
 bool gives_a_rocks_variables(const ColumnMap& map)
 {
     return !water_of_ions(map) && std::any_of(map.chemistry.begin(), map.chemistry.end(), [](const auto& entry) {
@@ -941,9 +977,23 @@ ColumnMap detect_columns_except(const QStringList& columns, const QSet<QString>&
     }();
     // Whether they are a rock's or a mineral's: beside its oxides or trace elements, the
     // ions that are elements too are its elements.
-    const bool rock = !water && std::any_of(variables_named.begin(), variables_named.end(), [](std::size_t v) {
+    // So are a soil's or a sediment's: its sodium, calcium and magnesium given in per
+    // cent of mass beside elements no water's ion is ("K (%)", "Al (%)", "Fe (%)"), and no
+    // ion a water alone gives.
+    const bool rock = !water && (std::any_of(variables_named.begin(), variables_named.end(), [](std::size_t v) {
         return gives_a_rocks_variable(CHEMISTRY_ALIASES[v].first);
-    });
+    }) || [&] {
+        std::vector<QString> variables;
+        for (const std::size_t v : variables_named) variables.push_back(CHEMISTRY_ALIASES[v].first);
+        return gives_a_solids_elements_in_per_cent(
+            columns, variables,
+            [&](const QString& canonical) {
+                for (const std::size_t v : variables_named)
+                    if (CHEMISTRY_ALIASES[v].first == canonical) return given_in_per_cent_alone(v);
+                return false;
+            },
+            [](const QString&) { return QString(); });
+    }());
     // Every header that gives a chemistry variable, in the order of its aliases: the
     // first is the variable's column, the others fill in where it holds no value. Of
     // headers in different units only those of one unit give the variable.

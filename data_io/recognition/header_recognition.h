@@ -108,6 +108,14 @@ bool is_rock_table(const ColumnMap& map);
 // than two oxides, and an oxide or a trace element among them (its sodium, calcium, magnesium and chlorine are then
 // its elements, in ppm).
 bool gives_a_rocks_variables(const ColumnMap& map);
+// Whether a table gives a water's ions that are a rock's elements too in per cent of mass
+// (`in_per_cent` of a variable), no ion a water alone gives (sulfate, bicarbonate,
+// nitrate), and beside them a column of an element that is no water's ion in per cent
+// ("Al (%)", "Fe_pct", or "Fe" over `unit_below` "%"): a soil's or a sediment's elements,
+// its sodium, calcium and magnesium read as its aluminium and iron are.
+bool gives_a_solids_elements_in_per_cent(const QStringList& columns, const std::vector<QString>& variables,
+                                         const std::function<bool(const QString&)>& in_per_cent,
+                                         const std::function<QString(const QString&)>& unit_below);
 // Whether it is a water's whose potassium is an ion: a water's table that gives no
 // rock's oxides (dissolved silica alone is one).
 bool water_of_ions(const ColumnMap& map);

@@ -319,11 +319,20 @@ std::optional<QString> name_with_its_symbol(const QString& text)
 {
     if (text.size() < 5 || text.size() > 60) return std::nullopt;
     const QChar last = text.back();
-    if (last != u')' && last != u']') return std::nullopt;
-    const qsizetype open = text.lastIndexOf(last == u')' ? u'(' : u'[');
-    if (open <= 0) return std::nullopt;
-    const QString name = normalize_column(text.left(open));
-    const QString symbol = normalize_column(text.mid(open + 1, text.size() - open - 2));
+    QString name;
+    QString symbol;
+    if (last == u')' || last == u']') {
+        const qsizetype open = text.lastIndexOf(last == u')' ? u'(' : u'[');
+        if (open <= 0) return std::nullopt;
+        name = normalize_column(text.left(open));
+        symbol = normalize_column(text.mid(open + 1, text.size() - open - 2));
+    } else {
+        // The symbol or the ion's formula as the last word ("Sodium Na+", "Kalium K+").
+        const qsizetype space = text.lastIndexOf(u' ');
+        if (space <= 0 || !text[space + 1].isUpper()) return std::nullopt;
+        name = normalize_column(text.left(space));
+        symbol = normalize_column(text.mid(space + 1));
+    }
     if (name.isEmpty() || symbol.isEmpty() || name == symbol) return std::nullopt;
     const auto variable = chemistry_of_key().constFind(name);
     if (variable == chemistry_of_key().constEnd() || is_modal_mineral(*variable)) return std::nullopt;
@@ -346,6 +355,13 @@ QString recognition_key(const QString& header)
         if (!key.endsWith(u'/')) key += u'/';
         return key;
     }
+    // A unit written before its variable ("mg/L SO4--", "mg/l Cl-"), read before a basis:
+    // the ion after a unit is its column's variable.
+    if (const qsizetype space = header.indexOf(u' '); space > 0 && space < 12 && header.indexOf(u'/') < space
+                                                         && is_unit_text(header.left(space))) {
+        const QString variable = normalize_column(header.mid(space + 1));
+        if (alias_keys().contains(variable) && chemistry_of_key().contains(variable)) return variable;
+    }
     // A basis says of which species the figures are, not what the column is: "NO3-N" is
     // nitrate, "Alkalinity (mg/L as CaCO3)" alkalinity.
     if (const auto [rest, basis] = split_basis(header); !basis.isEmpty() && !rest.isEmpty() && rest != header)
@@ -359,6 +375,16 @@ QString recognition_key(const QString& header)
     const QHash<QString, UnitForm>& units = keys_with_units();
     if (auto it = units.constFind(key); it != units.constEnd()) return it->key;
     if (!alias_keys().contains(key)) {
+        // A temperature a loss or a water was measured at ("LOI (1000°C)", "H2O- 110°C").
+        static const QRegularExpression temperature(
+            QString::fromUtf16(u"\\s*(?:[(\\[]\\s*)?(?:@|at)?\\s*[0-9]{2,4}\\s*(?:\u00b0\\s*C|\u2103)\\s*[)\\]]?\\s*$"),
+            QRegularExpression::UseUnicodePropertiesOption);
+        if (name.size() < 40)
+            if (const QRegularExpressionMatch at = temperature.match(name); at.hasMatch() && at.capturedStart() > 0) {
+                const QString head = name.left(at.capturedStart());
+                const QString variable = recognition_key(head);
+                if (variable != key && alias_keys().contains(variable)) return variable;
+            }
         if (std::optional<QString> head = without_trailing_unit(name)) {
             // Only a name the tables hold as it stands: "CL2(WT%)" is no chlorine
             // measured at a mass of 2.

@@ -484,6 +484,44 @@ void keep_spectrum_channels_apart(NormalizedSheetSchema& schema)
                                                  detail::spectrum_channels_words(*spectrum)));
 }
 
+// Whether a sheet's fields are a soil's or a sediment's elements: its sodium and calcium
+// in per cent beside its aluminium and iron, as the import judges a table's headers.
+bool solids_elements_in_per_cent(const NormalizedSheetSchema& schema, const ColumnMap& variables)
+{
+    QStringList columns;
+    QHash<QString, QString> units;
+    // A field's unit, or its header's last line where a units row gave it.
+    const auto unit_of = [](const NormalizedField& field) {
+        if (field.unit) return *field.unit;
+        return field.header_parts.size() > 1 ? field.header_parts.back() : QString();
+    };
+    const auto name_of = [](const NormalizedField& field) {
+        return field.header_parts.isEmpty() ? field.display_name : field.header_parts.front();
+    };
+    for (const NormalizedField& field : schema.fields) {
+        columns.append(name_of(field));
+        if (const QString unit = unit_of(field); !unit.isEmpty()) units.insert(name_of(field), unit);
+    }
+    std::vector<QString> names;
+    for (const auto& [canonical, header] : variables.chemistry) names.push_back(canonical);
+    const auto per_cent = [](const QString& unit) {
+        const QString given = canonical_unit(unit);
+        return given == u"%" || given == detail::kWtPercent;
+    };
+    return gives_a_solids_elements_in_per_cent(
+        columns, names,
+        [&](const QString& canonical) {
+            bool any = false;
+            for (const NormalizedField& field : schema.fields) {
+                if (field.canonical_name != canonical && name_of(field).trimmed() != canonical) continue;
+                if (!per_cent(unit_of(field))) return false;
+                any = true;
+            }
+            return any;
+        },
+        [&](const QString& column) { return units.value(column); });
+}
+
 // Fields of a variable in a unit that converts in a water's table but not in this
 // sheet's ("Sr (uM)" beside a rock's oxides): kept apart, and each says so. The sheet is
 // a water's by its fields' variables, as the import judges the table.
@@ -499,6 +537,11 @@ void keep_units_of_no_conversion_apart(NormalizedSheetSchema& schema)
         for (const QString& part : field.header_parts)
             for (const ColumnKeptApart& column : detect_columns({part}).kept_apart)
                 if (column.variable_header.isEmpty()) return column;
+        // A name over its unit in a units row ("Ca" over "%"), as one header.
+        if (field.header_parts.size() > 1)
+            for (const ColumnKeptApart& column :
+                 detect_columns({field.header_parts.front() + QStringLiteral(" (") + field.header_parts.back() + u')'}).kept_apart)
+                if (column.variable_header.isEmpty()) return column;
         return std::nullopt;
     };
     ColumnMap variables;
@@ -511,7 +554,7 @@ void keep_units_of_no_conversion_apart(NormalizedSheetSchema& schema)
             variables.chemistry.insert_or_assign(kept_apart[i]->variable, field.display_name);
     }
     const bool water = water_of_ions(variables);
-    const bool rock = !water && gives_a_rocks_variables(variables);
+    const bool rock = !water && (gives_a_rocks_variables(variables) || solids_elements_in_per_cent(schema, variables));
     // A field its header alone keeps apart for a unit a water's table converts ("Sr
     // (uM)") is the variable in a water's sheet; one a rock's converts ("Ca_pct") in a
     // rock's or a mineral's.
@@ -558,7 +601,7 @@ void keep_second_units_apart(NormalizedSheetSchema& schema)
         }
     }
     const bool water = water_of_ions(variables);
-    const bool rock = !water && gives_a_rocks_variables(variables);
+    const bool rock = !water && (gives_a_rocks_variables(variables) || solids_elements_in_per_cent(schema, variables));
     for (const auto& [variable, indices] : by_variable) {
         if (indices.size() < 2) continue;
         std::vector<detail::VariableHeader> headers;

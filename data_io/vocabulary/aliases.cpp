@@ -122,7 +122,7 @@ const AliasTable CHEMISTRY_ALIASES{
                     u"Hidrogenocarbonato", u"Total Alkalinity", u"Alcalinidad total", u"HC03", u"HC03-", u"Alk",
                     u"Alk_tot", u"Alk total", u"Tot_Alk", u"MALK", u"M-Alk", u"M alkalinity", u"M-alkalinity",
                     u"Methyl orange alkalinity", u"Hydrogencarbonat", u"Bicarbonati", u"Alcalinidade",
-                    u"Alcalinidade total", u"Alkalinity (strong acid)", u"AlkalinityS", u"Strong acid alkalinity"})},
+                    u"Alcalinidade total", u"Alcalinit\u00e9", u"Alcalinit\u00e9 totale", u"Alkalinity (strong acid)", u"AlkalinityS", u"Strong acid alkalinity"})},
     // "C03" likewise, where the table is no rock's.
     {QStringLiteral("CO3"), L({u"CO3", u"CO3--", u"CO3 2-", u"CO3 (mg/L)", u"CO3 mg/L", u"Carbonate", u"Carbonato",
                    u"Carbonates", u"Carbonatos", u"C03", u"C03--"})},

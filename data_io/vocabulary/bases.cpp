@@ -63,8 +63,15 @@ const std::vector<NamedBasis>& species_as_their_ion()
         {u"Ammonia", u"NH4", u"N"}, {u"Amonia", u"NH4", u"N"}, {u"Amoniaco", u"NH4", u"N"}, {u"NH3", u"NH4", u"N"},
         // Orthophosphate is the phosphate ion: read only where its basis is written
         // ("o-PO4 as P"); alone it may be either.
-        {u"o-PO4", u"PO4", u"P"}, {u"oPO4", u"PO4", u"P"}};
+        {u"o-PO4", u"PO4", u"P"}, {u"oPO4", u"PO4", u"P"}, {u"Orthophosphate", u"PO4", u"P"},
+        {u"Ortho-phosphate", u"PO4", u"P"}};
     return species;
+}
+
+const std::vector<const char16_t*>& basis_words()
+{
+    static const std::vector<const char16_t*> words{u"als", u"en"};
+    return words;
 }
 
 const std::vector<SpelledBasis>& spelled_bases()
@@ -90,7 +97,8 @@ const std::vector<UnreadSpecies>& unread_water_species()
         {u"H2PO4", OtherPhosphate},     {u"HPO4", OtherPhosphate},      {u"HPO42-", OtherPhosphate},
         {u"HPO4--", OtherPhosphate},    {u"PO42-", OtherPhosphate},     {u"TP", PhosphorusTotal},
         {u"TDP", PhosphorusTotal},      {u"TPP", PhosphorusTotal},      {u"o-PO4", BasisUnsaid},
-        {u"oPO4", BasisUnsaid},         {u"Ortho-P", BasisUnsaid},      {u"SRP", BasisUnsaid}};
+        {u"oPO4", BasisUnsaid},         {u"Ortho-P", BasisUnsaid},      {u"SRP", BasisUnsaid},
+        {u"Orthophosphate", BasisUnsaid}, {u"Ortho-phosphate", BasisUnsaid}};
     return species;
 }
 

@@ -64,6 +64,12 @@ const std::vector<NamedBasis>& species_as_their_ion();
 
 // A basis written out in words after "as", as an agency's long names write it ("as
 // calcium carbonate", "as nitrogen"): the words and the species they name.
+// The words a laboratory writes before the species its amount is given as, besides "as"
+// and "como": German "als" ("Nitrat als N"), French "en" ("Nitrates en N", "en HCO3-").
+// Read only before a species an amount is given as ("CaCO3", "N"): "Teneur en Ca" is a
+// content, no basis.
+const std::vector<const char16_t*>& basis_words();
+
 struct SpelledBasis {
     const char16_t* words;
     const char16_t* species;

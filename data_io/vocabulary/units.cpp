@@ -89,6 +89,15 @@ const std::vector<const char16_t*>& dry_mass_words()
     return words;
 }
 
+const std::vector<SpelledMass>& spelled_masses()
+{
+    // Longest first: "milligrams" before "milligram".
+    static const std::vector<SpelledMass> masses{{u"milligrams", u"mg"}, {u"milligram", u"mg"},
+                                                 {u"micrograms", u"\u00b5g"}, {u"microgram", u"\u00b5g"},
+                                                 {u"nanograms", u"ng"},  {u"nanogram", u"ng"}};
+    return masses;
+}
+
 const std::vector<LoneUnitSpelling>& lone_unit_spellings()
 {
     // Alone, "uM" is a unit: no variable's name comes before it; so is "pM", written so.

@@ -50,6 +50,14 @@ const std::vector<KnownUnit>& known_units();
 // unit all the same, compared without case.
 const std::vector<const char16_t*>& dry_mass_words();
 
+// A mass spelled out before a quotient, as an agency's long names write their unit
+// ("milligrams per liter", "micrograms per litre"): the word and the unit's symbol.
+struct SpelledMass {
+    const char16_t* word;
+    const char16_t* symbol;
+};
+const std::vector<SpelledMass>& spelled_masses();
+
 // A unit written alone in a unit text, which no header key ends in: compared by its
 // matching key or as written.
 struct LoneUnitSpelling {
