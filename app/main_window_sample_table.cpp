@@ -374,6 +374,7 @@ DatasetPtr VaroniteMainWindow::_dataset_projection(const Dataset& dataset, const
     projected->source_file_name = dataset.source_file_name;
     projected->source_sheet_name = dataset.source_sheet_name;
     projected->imported_columns = dataset.imported_columns;
+    projected->column_headers = dataset.column_headers;
     projected->active = dataset.active;
     return projected;
 }

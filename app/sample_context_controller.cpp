@@ -93,6 +93,7 @@ std::vector<DatasetPtr> filtered_datasets_for_ids(const Project& project, const 
         copy->warnings = source->warnings;
         copy->findings = source->findings;
         copy->imported_columns = source->imported_columns;
+        copy->column_headers = source->column_headers;
         copy->samples = std::move(kept);
         copies.push_back(std::move(copy));
     };

@@ -123,7 +123,7 @@ bool Dataset::operator==(const Dataset& o) const
         if (samples[i] != o.samples[i] && !(samples[i] && o.samples[i] && *samples[i] == *o.samples[i])) return false;
     return name == o.name && id == o.id && warnings == o.warnings && findings == o.findings && source_path == o.source_path &&
            source_file_name == o.source_file_name && source_sheet_name == o.source_sheet_name &&
-           imported_columns == o.imported_columns && active == o.active && import_recipe == o.import_recipe &&
+           imported_columns == o.imported_columns && column_headers == o.column_headers && active == o.active && import_recipe == o.import_recipe &&
            source_columns_reading == o.source_columns_reading;
 }
 

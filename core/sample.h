@@ -8,6 +8,7 @@
 #include "core/small_ordered_map.h"
 #include "core/symbols.h"
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -122,6 +123,11 @@ struct Dataset {
     QString source_file_name;
     QString source_sheet_name;
     QStringList imported_columns;
+    // The file's own header of a column stored under another name (a variable it was read
+    // as, "K" of "K_pct"; a name the review made, "Ca (%)" of "Ca_pct"), by the stored
+    // name: the table shows a file's columns as it wrote them. Empty where every stored
+    // name is the file's own, and in projects saved before it was kept.
+    QMap<QString, QString> column_headers;
     bool active = true;
     Record import_recipe = Record::object();
     // Where the values still follow an earlier version's reading of the source columns

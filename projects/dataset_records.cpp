@@ -1030,6 +1030,12 @@ Record dataset_record(const Dataset& dataset, bool with_samples)
     put(record, "source_file_path", text_record(source_path));
     put(record, "source_sheet_name", text_record(dataset.source_sheet_name));
     put(record, "imported_columns", string_list(dataset.imported_columns));
+    if (!dataset.column_headers.isEmpty()) {
+        Record headers = new_object(static_cast<std::size_t>(dataset.column_headers.size()));
+        for (auto it = dataset.column_headers.cbegin(); it != dataset.column_headers.cend(); ++it)
+            headers.get_ref<Record::object_t&>().emplace_back(it.key().toStdString(), text_record(it.value()));
+        put(record, "column_headers", std::move(headers));
+    }
     put(record, "active", dataset.active);
     Record samples = Record::array();
     samples.get_ref<Record::array_t&>().reserve(dataset.samples.size());
@@ -1235,6 +1241,15 @@ Dataset read_dataset_records(const Record& value, long long index, Record* relea
         for (const Record& column : *columns)
             dataset.imported_columns.append(require_string(column, prefix + QStringLiteral(".imported_columns[]")));
     }
+
+    // Written only where a stored name is not the file's own: a project without it shows
+    // its columns under their stored names, as before. Only how a header is shown, so an
+    // entry of another kind is passed over rather than refusing the project.
+    if (const Record* headers = record_find(value, "column_headers"); headers && headers->is_object())
+        for (const auto& [name, header] : headers->get_ref<const Record::object_t&>())
+            if (header.is_string())
+                dataset.column_headers.insert(QString::fromStdString(name),
+                                              record_string(header));
 
     const Record* recipe = record_find(value, "import_recipe");
     if (!recipe) recipe = record_find(value, "importRecipe");

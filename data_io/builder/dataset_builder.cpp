@@ -1006,11 +1006,40 @@ void DatasetBuilder::build_samples()
     warn_supplying_columns();
     warn_total_iron_columns();
     warn_element_columns_kept_as_written();
+    record_column_headers();
     for (const std::unique_ptr<RowWork>& work : works) {
         for (std::size_t c = 0; c < _chemistry_columns.size(); ++c) _chemistry_populated[c] += work->chemistry_populated[c];
         for (std::size_t k = 0; k < _other_columns.size(); ++k) _other_populated[k] += work->other_populated[k];
         for (const auto& [key, count] : work->censored_counts) _censored_counts[key] += count;
     }
+}
+
+void DatasetBuilder::record_column_headers()
+{
+    // A variable read from one column, and a column kept under a name the file did not
+    // write, are shown under the file's header. A variable of several columns, each
+    // sample taking the first that holds a value, has no one header of the file.
+    for (const ChemistryColumn& chemistry : _chemistry_columns) {
+        if (!chemistry.alternatives.empty()) continue;
+        const QString header = shown_header(chemistry.column);
+        if (!header.isEmpty() && header != chemistry.canonical) _dataset.column_headers.insert(chemistry.canonical, header);
+    }
+    // Of the columns kept beside the variables: an element's figures converted under its
+    // symbol ("Al" of "Al_pct"), and a column the review named ("Ca (%)" of "Ca_pct"). A
+    // name the import gave a file's own header to say why it was set apart
+    // ("SiO2 (fraction)") says more than the header, and stays.
+    for (std::size_t k = 0; k < _other_columns.size(); ++k) {
+        const QString& column = _other_columns[k].first;
+        const QString header = shown_header(column);
+        const bool converted = _element_units.find(column) != _element_units.end() && !_other_distance[k];
+        if (!converted && _other_names[k] != column && header == column) continue;
+        if (!header.isEmpty() && header != _other_names[k]) _dataset.column_headers.insert(_other_names[k], header);
+    }
+    // The columns as the table held them, each cell's text kept under its name.
+    if (!_arguments.column_sources.empty())
+        for (const QString& column : _dataset.imported_columns)
+            if (const QString header = shown_header(column); !header.isEmpty() && header != column)
+                _dataset.column_headers.insert(column, header);
 }
 
 std::optional<QString> DatasetBuilder::row_name(RowWork& work, std::size_t row, std::int64_t data_index,

@@ -642,6 +642,8 @@ private:
     // line names (a bare "Co" or "LOI" without a unit): said once, so that no chemistry
     // is kept under its own name without a word.
     void warn_element_columns_kept_as_written();
+    // The file's own header of each column stored under another name (Dataset::column_headers).
+    void record_column_headers();
 
     // The row's sample name before it is made unique; none for a row without one.
     // `identifier_text`: the identifier cell when the name is read from it.

@@ -652,7 +652,7 @@ void DatasetBuilder::warn_supplying_columns()
             const QString& column = s == 0 ? chemistry.column : chemistry.alternatives[s - 1].column;
             // The count written without groups: inside the list no frame regroups it, and
             // "4,359" reads as a decimal in Spanish.
-            supplied.append(quoted_text(column) + QStringLiteral(" (")
+            supplied.append(quoted_text(shown_header(column)) + QStringLiteral(" (")
                             + QString::number(_supplied[chemistry.supplied_slot + s]) + u')');
         }
         const QString columns = supplied.join(QStringLiteral(", "));

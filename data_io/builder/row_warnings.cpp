@@ -137,9 +137,51 @@ struct ColumnGroup {
     QSet<QString> listed;
     QStringList values;   // the first finding's, for what the group shares
     QString label;        // the first finding's `unit`
+    // A variable of several columns: the columns it is read from and those kept under
+    // their own names, whichever findings told of them (the family of several_columns).
+    struct Variable {
+        QString name;
+        QString read;
+        QStringList kept;
+    };
+    std::vector<Variable> variables;
+    QHash<QString, std::size_t> variable_of;
+    QSet<FindingCode> codes;
+    std::int64_t kept = 0;
 
     bool one_line() const { return findings > ROW_WARNINGS_LISTED_APART; }
+    void add_variable(const ImportFinding& finding)
+    {
+        codes.insert(finding.code);
+        auto found = variable_of.constFind(finding.column);
+        if (found == variable_of.constEnd()) {
+            found = variable_of.insert(finding.column, variables.size());
+            variables.push_back({finding.column, QString(), QStringList()});
+        }
+        Variable& variable = variables[*found];
+        // The columns read as the variable: a sample's first that holds a value where
+        // there are several, each with the samples it gave, else the one column read.
+        if (finding.code == FindingCode::SuppliedByColumns) {
+            variable.read = finding.values.value(1);
+            return;
+        }
+        if (variable.read.isEmpty()) variable.read = finding.values.value(1);
+        const QString column = finding.values.value(finding.code == FindingCode::ElementColumnKept ? 2 : 3);
+        if (!variable.kept.contains(column)) {
+            variable.kept.append(column);
+            ++kept;
+        }
+    }
 };
+
+// The findings that tell of one variable given by more than one column: which of its
+// columns it is read from, and what became of the others. Of a dataset they are told in
+// one line, so that a column is never told as kept in one line and read in another.
+bool of_several_columns(FindingCode code)
+{
+    return code == FindingCode::ElementColumnKept || code == FindingCode::OtherUnitKept
+        || code == FindingCode::SuppliedByColumns;
+}
 
 bool groups_by_column(FindingCode code)
 {
@@ -158,6 +200,7 @@ bool groups_by_column(FindingCode code)
 
 QString column_group_key(const ImportFinding& finding)
 {
+    if (of_several_columns(finding.code)) return QStringLiteral("several\n") + finding.sheet;
     return QString::number(static_cast<int>(finding.code)) + u'\n' + finding.sheet + u'\n' + finding.unit;
 }
 
@@ -170,8 +213,34 @@ QString listed_entries(const QStringList& entries, const QString& between)
     return listed;
 }
 
+// The line of variables given by more than one column, where its findings are of more
+// than one kind: each variable with the columns it is read from, then those kept.
+QString several_columns_line(const ColumnGroup& group, QStringView language)
+{
+    QStringList entries;
+    for (const ColumnGroup::Variable& variable : group.variables) {
+        if (variable.kept.isEmpty()) {
+            entries.append(variable.name + QStringLiteral(": ") + variable.read);
+            continue;
+        }
+        entries.append(translate_frame(QStringLiteral("%1: %2, kept %3"),
+                                       {variable.name, variable.read, variable.kept.join(QStringLiteral(", "))},
+                                       language));
+    }
+    return prefixed(group.sheet,
+                    translate_frame(QStringLiteral("%#1 variables are given by more than one column: each is read "
+                                                   "from the columns named after it (of several, each sample takes "
+                                                   "the first that holds a value, the samples each gave in "
+                                                   "brackets), and the other %#2 columns, named after \"kept\", were "
+                                                   "kept under their own names: %3."),
+                                    {QString::number(group.variables.size()), QString::number(group.kept),
+                                     listed_entries(entries, QStringLiteral("; "))},
+                                    language));
+}
+
 QString column_group_line(const ColumnGroup& group, QStringView language)
 {
+    if (group.codes.size() > 1) return several_columns_line(group, language);
     const QString findings = QString::number(group.findings);
     const QString entries = QString::number(group.entries.size());
     const QString comma = QStringLiteral(", ");
@@ -515,6 +584,7 @@ QStringList report_lines(const std::vector<ImportFinding>& findings, QStringView
                 }
                 ColumnGroup& group = column_groups[*found];
                 ++group.findings;
+                if (of_several_columns(finding.code)) group.add_variable(finding);
                 if (!group.listed.contains(finding.text)) {
                     group.listed.insert(finding.text);
                     group.entries.append(finding.text);

@@ -13,6 +13,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QHash>
 #include <QHeaderView>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -409,6 +410,57 @@ TEST(GeochemTableDisplay, AFilesOwnHeadersAreShownAsWritten)
         EXPECT_EQ(cell(m, 0, "Latitude"), "-33.4");
         EXPECT_EQ(cell(m, 2, "Tipo"), "lava");
     }
+    set_active_ui_language(u"es");
+}
+
+// A file's columns stored under other names are headed as the file wrote them, the
+// variable read beside them: "K_pct (K)", "Al_pct (Al)", and "Ca_pct" kept as it is, in
+// either language. Where two files name one variable's column differently, or a dataset
+// saved before the headers were kept names none, the variable alone heads it.
+TEST(GeochemTableDisplay, AFilesHeadersStandBesideTheVariableReadFromThem)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto write = [&dir](const QString& name, const QByteArray& text) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        return dir.filePath(name);
+    };
+    const DatasetPtr percent = make_dataset(import_geochem_file(
+        write(QStringLiteral("pct.csv"), "SampleID,Ca_pct,Mg_pct,Al_pct,Fe_pct,K_pct\nS1,1.2,0.5,7.1,3.2,1.1\n"
+                                         "S2,2.2,0.7,6.9,4.1,0.9\nS3,0.8,0.3,8.1,2.5,1.4\n")));
+    ASSERT_EQ(percent->samples.size(), 3u);
+    const auto headers_of = [](const std::vector<DatasetPtr>& datasets) {
+        auto project = project_of(datasets);
+        GeochemTableModel m(project.get());
+        m.set_datasets(project->datasets, {.emit_samples_changed = false});
+        QHash<QString, QString> shown;
+        for (int c = 0; c < m.columnCount(); ++c)
+            shown.insert(m.columns().at(c), m.headerData(c, Qt::Horizontal).toString());
+        return shown;
+    };
+    for (const char* language : {"es", "en"}) {
+        SCOPED_TRACE(language);
+        set_active_ui_language(QString::fromLatin1(language));
+        const QHash<QString, QString> shown = headers_of({percent});
+        EXPECT_EQ(shown.value(QStringLiteral("K")), QStringLiteral("K_pct (K)")) << shown.keys().join(u',').toStdString();
+        EXPECT_EQ(shown.value(QStringLiteral("Al")), QStringLiteral("Al_pct (Al)"));
+        EXPECT_EQ(shown.value(QStringLiteral("Fe")), QStringLiteral("Fe_pct (Fe)"));
+        EXPECT_EQ(shown.value(QStringLiteral("Ca_pct")), QStringLiteral("Ca_pct"));
+        EXPECT_EQ(shown.value(QStringLiteral("Mg_pct")), QStringLiteral("Mg_pct"));
+        // The cells as written stand under the file's headers beside them.
+        for (const char* header : {"Al_pct", "Fe_pct", "K_pct"})
+            EXPECT_EQ(shown.value(QString::fromLatin1(header)), QString::fromLatin1(header));
+    }
+    // A second file that heads potassium "K" itself: the variable alone.
+    const DatasetPtr bare = make_dataset(import_geochem_file(
+        write(QStringLiteral("bare.csv"), "SampleID,SiO2,K\nR1,50,1.0\nR2,52,1.1\n")));
+    EXPECT_EQ(headers_of({percent, bare}).value(QStringLiteral("K")), QStringLiteral("K"));
+    // The same dataset as an earlier project holds it, without the headers.
+    Dataset earlier = *percent;
+    earlier.column_headers.clear();
+    EXPECT_EQ(headers_of({make_dataset(earlier)}).value(QStringLiteral("K")), QStringLiteral("K"));
     set_active_ui_language(u"es");
 }
 

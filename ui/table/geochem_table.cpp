@@ -586,6 +586,24 @@ void GeochemTableModel::_refresh_column_infos()
     for (const DatasetPtr& dataset : _datasets)
         for (const QString& name : dataset->imported_columns) imported.insert(name);
     for (const QString& column : _columns) _column_infos.push_back(_column_info(column, &imported));
+    _file_headers.clear();
+    QSet<QString> disputed;
+    for (const DatasetPtr& dataset : _datasets)
+        for (auto it = dataset->column_headers.cbegin(); it != dataset->column_headers.cend(); ++it) {
+            if (disputed.contains(it.key())) continue;
+            const auto known = _file_headers.constFind(it.key());
+            if (known == _file_headers.constEnd()) _file_headers.insert(it.key(), it.value());
+            else if (*known != it.value()) {
+                _file_headers.remove(it.key());
+                disputed.insert(it.key());
+            }
+        }
+    // A column some dataset holds under its own header has that header too: of two
+    // files, one "K_pct" and one "K", neither is the column's alone.
+    if (!_file_headers.isEmpty())
+        for (const DatasetPtr& dataset : _datasets)
+            for (const QString& name : dataset->imported_columns)
+                if (_file_headers.contains(name) && !dataset->column_headers.contains(name)) _file_headers.remove(name);
 }
 
 std::optional<double> GeochemTableModel::_column_number(const Sample& sample, const QString& column,
@@ -727,10 +745,21 @@ QString column_title(const QString& column, bool import_named, bool file_named)
 
 }  // namespace
 
+// A column stored under another name than its file's header is shown under that header:
+// a column kept as it is, alone; a variable read from it, beside it ("K_pct (K)").
+QString GeochemTableModel::_title(const QString& column, const ColumnInfo& info) const
+{
+    QString title = column_title(column, info.import_named, info.file_named);
+    if ((info.role != ColumnRole::Other && info.role != ColumnRole::Major) || _file_headers.isEmpty()) return title;
+    const auto header = _file_headers.constFind(column);
+    if (header == _file_headers.constEnd() || *header == title) return title;
+    if (info.file_named) return *header;
+    return *header + QStringLiteral(" (") + title + u')';
+}
+
 QString GeochemTableModel::shown_column_name(const QString& column) const
 {
-    const ColumnInfo info = _column_info(column);
-    return column_title(column, info.import_named, info.file_named);
+    return _title(column, _column_info(column));
 }
 
 QVariant GeochemTableModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -743,7 +772,7 @@ QVariant GeochemTableModel::headerData(int section, Qt::Orientation orientation,
     const QString& column = _columns.at(section);
     if (role == Qt::DisplayRole) {
         const ColumnInfo& info = _column_infos[size_t(section)];
-        QString title = column_title(column, info.import_named, info.file_named);
+        QString title = _title(column, info);
         if (table_filter_is_active(column)) title += QStringLiteral(" [F]");
         return title;
     }

@@ -15,6 +15,7 @@
 #include "ui/table/table_column_context.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QStringList>
@@ -314,6 +315,10 @@ private:
     // refresh of every column (a table of a million columns would otherwise search each
     // dataset's list once per column).
     ColumnInfo _column_info(const QString& column, const QSet<QString>* imported = nullptr) const;
+    // The header the files wrote for a column stored under another name, where every
+    // dataset that says agrees (Dataset::column_headers); empty otherwise.
+    QHash<QString, QString> _file_headers;
+    QString _title(const QString& column, const ColumnInfo& info) const;
     void _refresh_column_infos();
     void _rebuild_sample_rows();
     std::optional<std::vector<qsizetype>> _filtered_positions(const std::vector<SamplePtr>& import_order) const;
