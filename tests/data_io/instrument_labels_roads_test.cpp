@@ -35,20 +35,6 @@ std::string figure(double value)
     return std::string(text, end);
 }
 
-void on_every_road(const QTemporaryDir& dir, const std::string& stem, const Rows& rows,
-                   const std::function<void(const FileRoad&)>& check)
-{
-    const Files files = write_table(dir, QString::fromStdString(stem), rows);
-    for (const QString& path : {files.csv, files.workbook}) {
-        const std::vector<FileRoad> roads = every_road_of_file(path);
-        ASSERT_FALSE(roads.empty());
-        for (const FileRoad& road : roads) {
-            SCOPED_TRACE(traced(road));
-            check(road);
-        }
-    }
-}
-
 struct Line {
     std::string label;  // as the instrument heads it
     std::string bare;   // the element's symbol alone

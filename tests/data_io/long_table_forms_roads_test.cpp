@@ -19,14 +19,6 @@ using namespace varonite::testing::table_roads;
 
 namespace {
 
-// Whether one of a road's warnings holds these words.
-bool mentions(const Road& road, const QString& words)
-{
-    for (const QString& warning : road.dataset.warnings)
-        if (warning.contains(words)) return true;
-    return false;
-}
-
 TEST(LongTableForms, ASiteVisitedOnSeveralDatesGivesOneSampleAVisit)
 {
     QTemporaryDir dir;

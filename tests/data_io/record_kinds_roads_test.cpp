@@ -42,21 +42,6 @@ qsizetype lines_holding(const FileRoad& road, const QString& words)
     return std::count_if(lines.begin(), lines.end(), [&](const QString& line) { return line.contains(words); });
 }
 
-// Every road of a table written as a CSV file and as a workbook.
-void on_every_road(const QTemporaryDir& dir, const std::string& stem, const Rows& rows,
-                   const std::function<void(const FileRoad&)>& check)
-{
-    const Files files = write_table(dir, QString::fromStdString(stem), rows);
-    for (const QString& path : {files.csv, files.workbook}) {
-        const std::vector<FileRoad> roads = every_road_of_file(path);
-        ASSERT_FALSE(roads.empty());
-        for (const FileRoad& road : roads) {
-            SCOPED_TRACE(traced(road));
-            check(road);
-        }
-    }
-}
-
 // A water's table of `records` analyses. `row_of(r)` may change a record's cells.
 Rows waters(int records, const std::function<void(int, std::vector<std::string>&)>& row_of = {})
 {

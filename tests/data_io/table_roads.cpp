@@ -295,6 +295,27 @@ bool says(const Road& road, const QString& words)
     return road.dataset.warnings.contains(road.workbook ? u'[' + road.sheet + QStringLiteral("] ") + words : words);
 }
 
+bool mentions(const Road& road, const QString& words)
+{
+    for (const QString& warning : road.dataset.warnings)
+        if (warning.contains(words)) return true;
+    return false;
+}
+
+void on_every_road(const QTemporaryDir& dir, const std::string& stem, const Rows& rows,
+                   const std::function<void(const FileRoad&)>& check)
+{
+    const Files files = write_table(dir, QString::fromStdString(stem), rows);
+    for (const QString& path : {files.csv, files.workbook}) {
+        const std::vector<FileRoad> roads = every_road_of_file(path);
+        ASSERT_FALSE(roads.empty());
+        for (const FileRoad& road : roads) {
+            SCOPED_TRACE(traced(road));
+            check(road);
+        }
+    }
+}
+
 std::vector<FirstSample> first_samples(const QTemporaryDir& dir, const std::string& stem, const Rows& rows)
 {
     std::vector<FirstSample> out;

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -88,6 +89,12 @@ std::optional<double> kept(const Sample& sample, const QString& key);
 QString all_warnings(const Dataset& dataset);
 // Whether a road's warnings hold these words (a workbook's under its sheet's name).
 bool says(const Road& road, const QString& words);
+// Whether one of a road's warnings holds these words anywhere in it.
+bool mentions(const Road& road, const QString& words);
+
+// Runs `check` on every road of a table written as a CSV file and as a workbook.
+void on_every_road(const QTemporaryDir& dir, const std::string& stem, const Rows& rows,
+                   const std::function<void(const FileRoad&)>& check);
 
 // What a road stored of its first sample: every finite chemistry value, the texts kept
 // under their own names, how many samples it imported and the words of its report.

@@ -33,4 +33,13 @@ QStringList tooltip_warning_lines(const Lines& warnings)
     return lines;
 }
 
+// A note a page tells beside its warnings (sodium and potassium given as one figure):
+// after the count on the label and first in its tooltip, in the interface language.
+inline void add_warning_note(QString& label_text, QStringList& lines, const QString& note)
+{
+    if (note.isEmpty()) return;
+    label_text += QStringLiteral(" \u00b7 ") + ui_text(note);
+    lines.prepend(ui_text(note));
+}
+
 }  // namespace varonite

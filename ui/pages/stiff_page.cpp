@@ -646,11 +646,7 @@ void StiffDiagramWidget::_sync_warning_label()
     QString text = ui_text(QString::number(warnings.size()) + QStringLiteral(" Stiff warning(s)"));
     QStringList lines = tooltip_warning_lines(warnings);
     // Sodium and potassium given as one figure are drawn as Na + K: the page says so.
-    if (const QString note = combined_sodium_note(view ? samples_taking_combined_sodium(view->samples, config) : 0);
-        !note.isEmpty()) {
-        text += QStringLiteral(" \u00b7 ") + ui_text(note);
-        lines.prepend(ui_text(note));
-    }
+    add_warning_note(text, lines, combined_sodium_note(view ? samples_taking_combined_sodium(view->samples, config) : 0));
     warning_label->setText(text);
     warning_label->setToolTip(detail::plain_tooltip(lines));
     if (!undrawn_note_label) return;
