@@ -55,43 +55,46 @@ std::vector<std::optional<SheetCopy>> tables_repeating_others(const std::vector<
     std::vector<QSet<QString>> keys;
     keys.reserve(tables.size());
     for (const SheetFigures& table : tables) keys.push_back(keys_of(table));
-    for (std::size_t a = 0; a < tables.size(); ++a) {
+    // Whether table `a` repeats the analyses of table `b`, and how.
+    const auto repeats = [&](std::size_t a, std::size_t b) -> std::optional<SheetCopy> {
         const SheetFigures& copy = tables[a];
         // Repeats need two rows at least for each analysis they give, two analyses at least.
-        if (copy.analyses.size() < 4) continue;
-        for (std::size_t b = 0; b < tables.size() && !out[a]; ++b) {
-            if (b == a || tables[b].sheet == copy.sheet || tables[b].analyses.empty()) continue;
-            QSet<QString> shared_set = keys[a];
-            shared_set.intersect(keys[b]);
-            if (shared_set.size() < 3) continue;
-            QStringList shared(shared_set.begin(), shared_set.end());
-            std::sort(shared.begin(), shared.end());
-            QSet<QString> theirs;
-            for (const auto& analysis : tables[b].analyses)
-                if (std::optional<QString> key = projected(analysis, shared)) theirs.insert(*key);
-            QSet<QString> given;
-            bool all_theirs = true;
-            std::int64_t judged = 0;
-            for (const auto& analysis : copy.analyses) {
-                // A line of nothing but empty cells and 0 gives no analysis to repeat (the
-                // builder reads none of it); any other must be one of theirs.
-                if (std::none_of(analysis.begin(), analysis.end(),
-                                 [](const auto& figure) { return std::isfinite(figure.second) && figure.second != 0.0; }))
-                    continue;
-                ++judged;
-                const std::optional<QString> key = projected(analysis, shared);
-                if (!key || !theirs.contains(*key)) {
-                    all_theirs = false;
-                    break;
-                }
-                given.insert(*key);
-            }
-            // Each analysis on two rows or more, on the whole.
-            const std::int64_t rows = judged;
-            const auto distinct = static_cast<std::int64_t>(given.size());
-            if (all_theirs && rows >= 4 && distinct * 2 <= rows) out[a] = SheetCopy{b, rows, distinct};
+        if (copy.analyses.size() < 4 || b == a || tables[b].sheet == copy.sheet || tables[b].analyses.empty())
+            return std::nullopt;
+        QSet<QString> shared_set = keys[a];
+        shared_set.intersect(keys[b]);
+        if (shared_set.size() < 3) return std::nullopt;
+        QStringList shared(shared_set.begin(), shared_set.end());
+        std::sort(shared.begin(), shared.end());
+        QSet<QString> theirs;
+        for (const auto& analysis : tables[b].analyses)
+            if (std::optional<QString> key = projected(analysis, shared)) theirs.insert(*key);
+        QSet<QString> given;
+        std::int64_t judged = 0;
+        for (const auto& analysis : copy.analyses) {
+            // A line of nothing but empty cells and 0 gives no analysis to repeat (the builder
+            // reads none of it); any other must be one of theirs.
+            if (std::none_of(analysis.begin(), analysis.end(),
+                             [](const auto& figure) { return std::isfinite(figure.second) && figure.second != 0.0; }))
+                continue;
+            ++judged;
+            const std::optional<QString> key = projected(analysis, shared);
+            if (!key || !theirs.contains(*key)) return std::nullopt;
+            given.insert(*key);
         }
-    }
+        // Each analysis on two rows or more, on the whole.
+        const auto distinct = static_cast<std::int64_t>(given.size());
+        if (judged < 4 || distinct * 2 > judged) return std::nullopt;
+        return SheetCopy{b, judged, distinct};
+    };
+    for (std::size_t a = 0; a < tables.size(); ++a)
+        for (std::size_t b = 0; b < tables.size() && !out[a]; ++b) {
+            // The sheet repeated is imported: never one already left out as a copy, nor a
+            // later one that repeats this one (of two that repeat each other, the first
+            // stays).
+            if (b == a || out[b] || (b > a && repeats(b, a))) continue;
+            out[a] = repeats(a, b);
+        }
     return out;
 }
 

@@ -166,14 +166,21 @@ std::vector<ImportRecipe> WorkbookProposal::recipes() const
 
 namespace {
 
-// The figures of a reading's records: each record's chemistry fields, by their targets.
+// The figures of a reading's records: each record's fields of figures, by their targets.
 detail::SheetFigures figures_of_reading(const SheetGrid& sheet, const ImportRecipe& recipe)
 {
     detail::SheetFigures out{sheet.name(), {}};
+    // Every field of figures, as the quick roads store every column of numbers: two rows
+    // of one composition that differ in a figure no variable reads (a water content fed to
+    // a model, a pressure) are two records.
     std::vector<const FieldImportRecipe*> chemistry;
-    for (const FieldImportRecipe& field : recipe.fields)
-        if (!field.ignored && field.role == u"chemistry") chemistry.push_back(&field);
-    if (chemistry.size() < 3) return out;
+    qsizetype variables = 0;
+    for (const FieldImportRecipe& field : recipe.fields) {
+        if (field.ignored || (field.role != u"chemistry" && field.role != u"auxiliary")) continue;
+        chemistry.push_back(&field);
+        if (field.role == u"chemistry") ++variables;
+    }
+    if (variables < 3) return out;
     out.analyses.reserve(recipe.record_positions.size());
     for (const std::int64_t record : recipe.record_positions) {
         std::vector<std::pair<QString, double>> figures;

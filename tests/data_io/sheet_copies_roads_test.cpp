@@ -155,6 +155,19 @@ TEST(SheetCopies, TheRuleReadsTheFiguresBothSheetsGive)
     EXPECT_EQ(copies[1]->rows, 6);
     EXPECT_EQ(copies[1]->distinct, 2);
 
+    // Two sheets that repeat each other: the first stays, the second is its copy.
+    SheetFigures again = join;
+    again.sheet = QStringLiteral("C");
+    copies = detail::tables_repeating_others({join, again});
+    EXPECT_FALSE(copies[0].has_value());
+    ASSERT_TRUE(copies[1].has_value());
+    EXPECT_EQ(copies[1]->of, 0u);
+    // A copy is never the sheet another is left out for.
+    copies = detail::tables_repeating_others({original, join, again});
+    EXPECT_FALSE(copies[0].has_value());
+    ASSERT_TRUE(copies[1].has_value() && copies[2].has_value());
+    EXPECT_EQ(copies[2]->of, 0u);
+
     SheetFigures other_figure = join;
     other_figure.analyses.back() = analysis(48.1, 6.2, 10.4);
     EXPECT_FALSE(detail::tables_repeating_others({original, other_figure})[1].has_value());
