@@ -72,10 +72,12 @@ std::vector<std::optional<SheetCopy>> tables_repeating_others(const std::vector<
         QSet<QString> given;
         std::int64_t judged = 0;
         for (const auto& analysis : copy.analyses) {
-            // A line of nothing but empty cells and 0 gives no analysis to repeat (the builder
-            // reads none of it); any other must be one of theirs.
-            if (std::none_of(analysis.begin(), analysis.end(),
-                             [](const auto& figure) { return std::isfinite(figure.second) && figure.second != 0.0; }))
+            // A line of nothing but empty cells and 0 under the keys both give (a row index
+            // beside them, a line of zeros: the builder reads no analysis of it) gives none to
+            // repeat; any other must be one of theirs.
+            if (std::none_of(analysis.begin(), analysis.end(), [&](const auto& figure) {
+                    return std::isfinite(figure.second) && figure.second != 0.0 && shared_set.contains(figure.first);
+                }))
                 continue;
             ++judged;
             const std::optional<QString> key = projected(analysis, shared);
