@@ -50,6 +50,9 @@ enum class FindingCode : std::uint8_t {
     MoreOfTheSame,
     // A fault of a table stacked under a sheet's first (`row` to `last_row`).
     StackedTableFault,
+    // A worksheet that repeats another's analyses, each on several rows (`count` its rows):
+    // a copy, not imported again.
+    SheetCopy,
     // Findings of one column each, of which a report groups a kind into one line (see
     // report_lines): `column` is the column or variable, `text` the column's entry in
     // that line, written as data ("Zn = 'Zn_ppm_ICP60'"), and `unit` what a group's

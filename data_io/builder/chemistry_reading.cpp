@@ -174,6 +174,20 @@ bool DatasetBuilder::read_laboratory_code_cell(RowWork& work, std::size_t row, c
     return true;
 }
 
+bool DatasetBuilder::coordinate_gives_no_value(RowWork& work, const QString& raw, int column)
+{
+    const std::optional<LaboratoryCodeReading> code = read_laboratory_code(raw);
+    if (!code || !code->figure.isEmpty()) return false;
+    if (code->meaning != LaboratoryCodeMeaning::not_measured && code->meaning != LaboratoryCodeMeaning::not_sampled)
+        return false;
+    RowWork::LaboratoryCodes& counts = work.laboratory_codes[column];
+    const auto meaning = static_cast<std::size_t>(code->meaning);
+    ++counts.cells[meaning];
+    if (counts.codes[meaning].size() < 3 && !counts.codes[meaning].contains(code->code))
+        counts.codes[meaning].append(code->code);
+    return true;
+}
+
 std::optional<QString> DatasetBuilder::figure_in_its_columns_unit(const QString& raw, int column, bool* other_unit) const
 {
     if (column < 0 || _header_unit_at.isEmpty()) return std::nullopt;
@@ -727,6 +741,12 @@ void DatasetBuilder::read_fields(RowWork& work, std::size_t row, std::int64_t da
         // Coordinates are plain numbers: a below-detection text is no position.
         const double number = parse_plain_number(raw);
         const std::optional<double> coordinate = std::isnan(number) ? std::nullopt : std::optional<double>(number);
+        // A file's mark of no value ("NA", a pair of quotes) is no position, told once with
+        // the column's other marks, never as a value that could not be read.
+        if (!raw.isEmpty() && std::isnan(number) && coordinate_gives_no_value(work, raw, coordinate_column.index)) {
+            if (coordinate_column.coordinate) sample.*coordinate_column.coordinate = std::nullopt;
+            continue;
+        }
         if (!raw.isEmpty() && std::isnan(number) && writes_warning(work, coordinate_warning(f), row, &raw))
             work.warnings->push_back(
                 {row, coordinate_warning(f), invalid_value_finding(data_index, field, raw, sample.name, true)});

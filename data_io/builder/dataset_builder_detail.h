@@ -745,6 +745,8 @@ private:
     // it is one: counted by its column, and `settled` made the figure the code gives (a
     // flagged or marked figure; a limit where the flag says not detected at it). False
     // where the text is no code, which is then a figure written wrong.
+    // A coordinate's cell that is a mark of no value: counted with the column's codes.
+    bool coordinate_gives_no_value(RowWork& work, const QString& raw, int column);
     bool read_laboratory_code_cell(RowWork& work, std::size_t row, const QString& raw, int column,
                                    const ColumnNet& net, SettledReading& settled);
     // A cell's text as a number under its column's decimal mark, unjudged.

@@ -8,6 +8,7 @@
 #include "data_io/rows/quick_sheet_table.h"
 #include "data_io/rows/sample_naming.h"
 #include "data_io/layout/two_column_analysis.h"
+#include "data_io/kinds/sheet_copies.h"
 #include "data_io/readers/workbook_grid.h"
 
 #include <QFile>
@@ -296,9 +297,42 @@ void append_stacked_sheet_tables(const QString& path, const QString& sheet, std:
     }
 }
 
+// A sheet that repeats another's analyses, each on several rows, keeps its dataset with its
+// word and no samples: its analyses are those of the other sheet, imported there.
+void leave_out_sheet_copies(std::vector<Dataset>& datasets)
+{
+    std::vector<detail::SheetFigures> tables;
+    tables.reserve(datasets.size());
+    for (const Dataset& dataset : datasets) {
+        detail::SheetFigures table{dataset.source_sheet_name, {}};
+        table.analyses.reserve(dataset.samples.size());
+        for (const SamplePtr& sample : dataset.samples) {
+            std::vector<std::pair<QString, double>> figures;
+            for (const auto& [key, value] : sample->chemistry)
+                if (std::isfinite(value)) figures.emplace_back(key, value);
+            table.analyses.push_back(std::move(figures));
+        }
+        tables.push_back(std::move(table));
+    }
+    const std::vector<std::optional<detail::SheetCopy>> copies = detail::tables_repeating_others(tables);
+    for (std::size_t i = 0; i < datasets.size(); ++i) {
+        if (!copies[i]) continue;
+        Dataset& copy = datasets[i];
+        ImportFinding finding = detail::sheet_copy_finding(copy.source_sheet_name,
+                                                           datasets[copies[i]->of].source_sheet_name, *copies[i], false);
+        finding.sheet = copy.source_sheet_name;
+        finding.said = finding.sentence(u"en");
+        copy.samples.clear();
+        add_finding(copy, std::move(finding));
+    }
+}
+
 }  // namespace
 
-std::vector<Dataset> datasets_from_xlsx(const QString& path, const std::optional<ImportOptions>& options)
+namespace {
+
+// Every sheet's datasets, copies and all.
+std::vector<Dataset> every_sheet_of_xlsx(const QString& path, const std::optional<ImportOptions>& options)
 {
     // Every sheet is read before any dataset is built, so a damaged sheet anywhere
     // refuses the file before a table's own settings are judged.
@@ -328,6 +362,15 @@ std::vector<Dataset> datasets_from_xlsx(const QString& path, const std::optional
     return out;
 }
 
+}  // namespace
+
+std::vector<Dataset> datasets_from_xlsx(const QString& path, const std::optional<ImportOptions>& options)
+{
+    std::vector<Dataset> out = every_sheet_of_xlsx(path, options);
+    leave_out_sheet_copies(out);
+    return out;
+}
+
 std::vector<Dataset> detail::datasets_from_xlsx_rows(const QString& path, const std::optional<ImportOptions>& options)
 {
     std::vector<Dataset> out;
@@ -352,6 +395,7 @@ std::vector<Dataset> detail::datasets_from_xlsx_rows(const QString& path, const 
         out.push_back(std::move(dataset));
         append_stacked_sheet_tables(path, table.sheet_name, another > 0 ? another : table.stacked_from, options, out);
     }
+    leave_out_sheet_copies(out);
     return out;
 }
 
@@ -359,9 +403,14 @@ std::vector<Dataset> parse_selected_excel_sheets(const QString& path, const QStr
                                                  const std::optional<ImportOptions>& options)
 {
     const QSet<QString> selected(selected_sheet_names.begin(), selected_sheet_names.end());
+    // A copy is judged among the sheets chosen: a sheet chosen without the one it repeats
+    // is imported.
+    const QString lower = path_suffix(path).toLower();
+    const bool workbook = lower == u".xlsx" || lower == u".xlsm";
     std::vector<Dataset> out;
-    for (Dataset& dataset : import_geochem_datasets(path, options))
+    for (Dataset& dataset : workbook ? every_sheet_of_xlsx(path, options) : import_geochem_datasets(path, options))
         if (selected.contains(dataset.source_sheet_name)) out.push_back(std::move(dataset));
+    if (workbook) leave_out_sheet_copies(out);
     return out;
 }
 

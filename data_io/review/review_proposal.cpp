@@ -1,8 +1,13 @@
 #include "data_io/review/review_proposal.h"
 
+#include "data_io/kinds/sheet_copies.h"
+#include "data_io/numbers/censored_values.h"
 #include "data_io/review/recipe_validation.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <variant>
 
 namespace varonite {
 
@@ -159,6 +164,63 @@ std::vector<ImportRecipe> WorkbookProposal::recipes() const
     return out;
 }
 
+namespace {
+
+// The figures of a reading's records: each record's fields of figures, by their targets.
+detail::SheetFigures figures_of_reading(const SheetGrid& sheet, const ImportRecipe& recipe)
+{
+    detail::SheetFigures out{sheet.name(), {}};
+    // Every field of figures, as the quick roads store every column of numbers: two rows
+    // of one composition that differ in a figure no variable reads (a water content fed to
+    // a model, a pressure) are two records.
+    std::vector<const FieldImportRecipe*> chemistry;
+    qsizetype variables = 0;
+    for (const FieldImportRecipe& field : recipe.fields) {
+        if (field.ignored || (field.role != u"chemistry" && field.role != u"auxiliary")) continue;
+        chemistry.push_back(&field);
+        if (field.role == u"chemistry") ++variables;
+    }
+    if (variables < 3) return out;
+    out.analyses.reserve(recipe.record_positions.size());
+    for (const std::int64_t record : recipe.record_positions) {
+        std::vector<std::pair<QString, double>> figures;
+        for (const FieldImportRecipe* field : chemistry) {
+            const WorkbookScalar value =
+                _observable_value(_oriented_cell(sheet, recipe.orientation, field->source_position, record));
+            double figure = std::numeric_limits<double>::quiet_NaN();
+            if (const double* number = std::get_if<double>(&value)) figure = *number;
+            else if (const std::int64_t* integer = std::get_if<std::int64_t>(&value)) figure = static_cast<double>(*integer);
+            else if (const QString* text = std::get_if<QString>(&value); text && !text->isEmpty())
+                figure = parse_number(*text);
+            if (std::isfinite(figure)) figures.emplace_back(field->target_name, figure);
+        }
+        out.analyses.push_back(std::move(figures));
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::size_t, QString>> sheets_left_out_as_copies(const WorkbookGrid& workbook,
+                                                                       const std::vector<const ImportRecipe*>& recipes)
+{
+    std::vector<detail::SheetFigures> tables;
+    std::vector<std::size_t> sheet_of;
+    for (std::size_t i = 0; i < workbook.sheets.size() && i < recipes.size(); ++i) {
+        if (!recipes[i]) continue;
+        tables.push_back(figures_of_reading(workbook.sheets[i], *recipes[i]));
+        sheet_of.push_back(i);
+    }
+    std::vector<std::pair<std::size_t, QString>> out;
+    const std::vector<std::optional<detail::SheetCopy>> copies = detail::tables_repeating_others(tables);
+    for (std::size_t t = 0; t < copies.size(); ++t)
+        if (copies[t])
+            out.emplace_back(sheet_of[t], detail::sheet_copy_finding(tables[t].sheet, tables[copies[t]->of].sheet,
+                                                                     *copies[t], true)
+                                              .said);
+    return out;
+}
+
 WorkbookProposal propose_workbook(const WorkbookGrid& workbook)
 {
     WorkbookProposal out;
@@ -179,6 +241,11 @@ WorkbookProposal propose_workbook(const WorkbookGrid& workbook)
     }
     out.left_out_for_their_fields = sheets_left_out_for_their_fields(out.states);
     for (const auto& [index, reason] : out.left_out_for_their_fields) out.states[index].included = false;
+    std::vector<const ImportRecipe*> ticked(out.sheets.size(), nullptr);
+    for (std::size_t i = 0; i < out.sheets.size(); ++i)
+        if (out.states[i].included && out.sheets[i].recipe) ticked[i] = &*out.sheets[i].recipe;
+    out.left_out_as_copies = sheets_left_out_as_copies(workbook, ticked);
+    for (const auto& [index, reason] : out.left_out_as_copies) out.states[index].included = false;
     return out;
 }
 

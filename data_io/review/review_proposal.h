@@ -101,12 +101,20 @@ bool review_importable(const std::vector<SheetReviewState>& sheets);
 std::vector<std::pair<std::size_t, QString>> sheets_left_out_for_their_fields(
     const std::vector<SheetReviewState>& sheets);
 
+// The ticked sheets that repeat another ticked sheet's analyses, each on several rows
+// (kinds/sheet_copies), with the words the review says of each: `recipes` holds each
+// sheet's reading as it stands, none for a sheet left out. The review leaves them out;
+// the user may include them again.
+std::vector<std::pair<std::size_t, QString>> sheets_left_out_as_copies(const WorkbookGrid& workbook,
+                                                                       const std::vector<const ImportRecipe*>& recipes);
+
 // A workbook as the review first proposes it: each sheet's proposal and state once the
-// sheets blocked by their fields are left out.
+// sheets blocked by their fields, and the copies of another sheet, are left out.
 struct WorkbookProposal {
     std::vector<SheetProposal> sheets;
     std::vector<SheetReviewState> states;
     std::vector<std::pair<std::size_t, QString>> left_out_for_their_fields;
+    std::vector<std::pair<std::size_t, QString>> left_out_as_copies;
 
     // review_importable of the sheets as proposed.
     bool importable() const;

@@ -337,6 +337,40 @@ TEST(RecordKinds, ARecordOfTheFilesMarkOfNoValueAloneIsNoSample)
     });
 }
 
+// The file's mark of no value beside figures is no value, whichever column holds it: a
+// coordinate's too, told with the chemistry's marks once, never as a value that could not
+// be read; beside it a real position is stored and a text that is no mark is still told.
+TEST(RecordKinds, TheFilesMarkOfNoValueBesideFiguresIsNoValue)
+{
+    Rows rows{{"Site", "River", "Lat", "Long", "Ba", "Ca", "Mg", "Sr"}};
+    for (int k = 1; k <= 6; ++k)
+        rows.push_back({"S" + std::to_string(k), "Clarence River", "-28.6", "152.3", figure(0.02 * k), figure(3.0 * k),
+                        figure(1.1 * k), "0.03"});
+    rows.push_back({"S7", "Clarence River", "\"\"", "\"\"", "0.05", "\"\"", "2.2", "0.04"});
+    rows.push_back({"S8", "Clarence River", "-29.1", "\"\"", "0.06", "4.1", "\"\"", "0.05"});
+    rows.push_back({"S9", "Clarence River", "north bank", "152.9", "0.07", "4.4", "2.6", "0.05"});
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    on_every_road(dir, "marks", rows, [&](const FileRoad& road) {
+        EXPECT_EQ(sample_names_of(road).size(), 9);
+        EXPECT_EQ(lines_holding(road, QStringLiteral("invalid latitude value '\"\"'")), 0);
+        EXPECT_EQ(lines_holding(road, QStringLiteral("invalid longitude value")), 0);
+        EXPECT_EQ(lines_holding(road, QStringLiteral("invalid latitude value 'north bank'")), 1);
+        EXPECT_EQ(lines_holding(road, QStringLiteral("written '\"\"' say the value was not measured")), 1);
+        for (const Sample* sample : samples_of(road)) {
+            if (sample->name == u"S7") {
+                EXPECT_FALSE(sample->latitude.has_value());
+                EXPECT_FALSE(stored(*sample, QStringLiteral("Ca")).has_value());
+                EXPECT_EQ(stored(*sample, QStringLiteral("Mg")), 2.2);
+            }
+            if (sample->name == u"S8") {
+                EXPECT_EQ(sample->latitude, -29.1);
+                EXPECT_FALSE(sample->longitude.has_value());
+            }
+        }
+    });
+}
+
 // A group's caption written as a sentence in the column beside the names is told once, as
 // a caption, never as a sample that lacks its name; a short one too.
 TEST(RecordKinds, AGroupsCaptionIsToldOnceAsACaption)

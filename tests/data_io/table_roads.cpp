@@ -172,6 +172,8 @@ FileRoad review_as_the_window_opens(const QString& path)
     }
     for (const auto& [index, reason] : proposal.left_out_for_their_fields)
         road.left_out.append(grid.sheets[index].name() + QStringLiteral(": ") + reason);
+    for (const auto& [index, reason] : proposal.left_out_as_copies)
+        road.left_out.append(grid.sheets[index].name() + QStringLiteral(": ") + reason);
     if (proposal.importable()) road.datasets = import_excel_with_recipes(path, proposal.recipes(), {.workbook = &grid});
     return road;
 }

@@ -1109,3 +1109,36 @@ TEST(SheetRecipePage, AnIdentifierPickedByHandNamesTheSamplesAsPicked)
     identifiers.setCurrentIndex(0);  // generated names: nothing to keep
     EXPECT_FALSE(page.recipe()->identifier_chosen_by_hand);
 }
+
+// A sheet that repeats another's analyses, each on several rows, opens unticked with the
+// word of whose copy it is; the user may tick it again and import it.
+TEST(WorkbookImportDialog, ASheetThatRepeatsAnothersAnalysesOpensLeftOutAndCanBeTicked)
+{
+    using varonite::testing::real;
+    using varonite::testing::SheetBuilder;
+    using varonite::testing::text;
+    WorkbookGrid grid;
+    SheetBuilder glass(QStringLiteral("Glass"));
+    SheetBuilder pairs(QStringLiteral("Pairs"));
+    glass.row(1, 1, {text("Sample"), text("SiO2"), text("TiO2"), text("Al2O3"), text("MgO")});
+    pairs.row(1, 1, {text("Run"), text("Sample"), text("SiO2"), text("TiO2"), text("Al2O3"), text("MgO")});
+    std::int64_t row = 2;
+    for (int k = 0; k < 5; ++k) {
+        const WorkbookScalar name(QStringLiteral("G-%1").arg(k + 1));
+        glass.row(k + 2, 1, {name, real(47.6 + 0.7 * k), real(2.08 + 0.01 * k), real(14.3 - 0.1 * k), real(7.0 - 0.2 * k)});
+        for (int t = 0; t < 3; ++t, ++row)
+            pairs.row(row, 1, {WorkbookScalar(QStringLiteral("C%1").arg(t + 1)), name, real(47.6 + 0.7 * k),
+                               real(2.08 + 0.01 * k), real(14.3 - 0.1 * k), real(7.0 - 0.2 * k)});
+    }
+    grid.sheets.push_back(glass.build());
+    grid.sheets.push_back(pairs.build());
+    WorkbookImportPreviewDialog dialog(grid);
+    EXPECT_TRUE(dialog.pages()[0]->is_included());
+    EXPECT_FALSE(dialog.pages()[1]->is_included());
+    EXPECT_TRUE(dialog.summary()->text().contains(QStringLiteral("Glass"))) << dialog.summary()->text().toStdString();
+    EXPECT_TRUE(dialog.summary()->text().contains(QStringLiteral("'Pairs'"))) << dialog.summary()->text().toStdString();
+    EXPECT_EQ(dialog.recipes().size(), 1u);
+    dialog.pages()[1]->include_checkbox()->setChecked(true);
+    EXPECT_EQ(dialog.recipes().size(), 2u);
+    EXPECT_FALSE(dialog.summary()->text().contains(QStringLiteral("'Pairs'")));
+}

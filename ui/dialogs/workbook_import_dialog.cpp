@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 
 namespace varonite {
 
@@ -94,6 +95,7 @@ WorkbookImportPreviewDialog::WorkbookImportPreviewDialog(const WorkbookGrid& wor
 
     _update_accept_enabled();
     _leave_out_blocked_sheets();
+    _leave_out_copies();
     // Once, on opening: show the first worksheet that blocks the import, unless the
     // worksheet shown already has errors of its own. Later updates leave the current
     // tab to the user, who may look at a valid worksheet while another has errors.
@@ -191,7 +193,26 @@ void WorkbookImportPreviewDialog::_update_accept_enabled()
                        + QStringLiteral("Worksheet %1 is left out of this import, as its proposal cannot be imported: "
                                         "%2 Include it again once its fields are settled.")
                              .arg(quoted_text(_pages[index]->sheet().name()), reason);
+    for (const auto& [index, reason] : _copies)
+        if (!_pages[index]->is_included()) summary += u'\n' + reason;
     _summary->setText(shown_text(summary));
+}
+
+void WorkbookImportPreviewDialog::_leave_out_copies()
+{
+    // Which sheets repeat another's analyses is the import's decision, read from each
+    // ticked sheet's reading as it stands; the dialog unticks them as the user would.
+    std::vector<std::optional<ImportRecipe>> readings;
+    readings.reserve(_pages.size());
+    std::vector<const ImportRecipe*> ticked;
+    ticked.reserve(_pages.size());
+    for (const SheetRecipePage* page : _pages) readings.push_back(page->is_included() ? page->recipe() : std::nullopt);
+    for (const std::optional<ImportRecipe>& reading : readings) ticked.push_back(reading ? &*reading : nullptr);
+    std::vector<std::pair<std::size_t, QString>> copies = sheets_left_out_as_copies(_workbook, ticked);
+    if (copies.empty()) return;
+    _copies = std::move(copies);
+    for (const auto& [index, reason] : _copies) _pages[index]->include_checkbox()->setChecked(false);
+    _update_accept_enabled();
 }
 
 void WorkbookImportPreviewDialog::_leave_out_blocked_sheets()

@@ -81,6 +81,7 @@ private:
     void _update_accept_enabled();
     void _show_first_page_with_errors();
     void _leave_out_blocked_sheets();
+    void _leave_out_copies();
 
     WorkbookGrid _workbook;
     QTabWidget* _tabs = nullptr;
@@ -93,6 +94,8 @@ private:
     // Worksheets left out on opening because their proposal cannot be imported, each
     // with the first reason; named in the summary while they stay left out.
     std::vector<std::pair<std::size_t, QString>> _left_out;
+    // The sheets left out as copies of another's analyses, with the words said of each.
+    std::vector<std::pair<std::size_t, QString>> _copies;
 };
 
 }  // namespace varonite
