@@ -30,17 +30,23 @@ void DatasetBuilder::find_zero_code(std::size_t rows)
     if (records == 0) return;
     // A column that writes a gap otherwise (a blank cell, "NA", "n/a") writes a measured
     // 0 when it gives 0.
+    // Asked of a major ion first and again when its code is weighed: each column's answer
+    // is worked out once, since each reads every row.
+    QHash<int, bool> gaps_otherwise;
     const auto writes_gaps_otherwise = [&](int position) {
+        if (const auto known = gaps_otherwise.constFind(position); known != gaps_otherwise.constEnd()) return *known;
+        bool answer = false;
         std::size_t gaps = 0;
-        for (std::size_t row = 0; row < rows; ++row) {
+        for (std::size_t row = 0; row < rows && !answer; ++row) {
             if (row_is_blank(row)) continue;
             if (cell_is_empty(row, position)) ++gaps;
             else if (std::isnan(cell_number(row, position))
                      && marks_no_value(trim_text(_table.cell(row, position, _table.keys()[position]))))
                 ++gaps;
-            if (gaps * ZERO_CODE_CELLS_PER_GAP > records) return true;
+            answer = gaps * ZERO_CODE_CELLS_PER_GAP > records;
         }
-        return false;
+        gaps_otherwise.insert(position, answer);
+        return answer;
     };
     // A figure besides in the row: of its chemistry, or of what else it measured (a
     // temperature, a conductivity beside ions all 0).
@@ -65,9 +71,11 @@ void DatasetBuilder::find_zero_code(std::size_t rows)
         if (!column.variable_header.isEmpty())
             pair(static_cast<int>(_table.keys().indexOf(column.header)),
                  static_cast<int>(_table.keys().indexOf(column.variable_header)));
+    QHash<int, bool> twice_given;
     const auto zeros_given_twice = [&](int position) {
         const auto twin = twins.constFind(position);
         if (twin == twins.constEnd()) return false;
+        if (const auto known = twice_given.constFind(position); known != twice_given.constEnd()) return *known;
         std::size_t zeros = 0, twice = 0;
         for (std::size_t row = 0; row < rows; ++row) {
             if (cell_is_empty(row, position) || cell_number(row, position) != 0.0) continue;
@@ -78,7 +86,9 @@ void DatasetBuilder::find_zero_code(std::size_t rows)
                     break;
                 }
         }
-        return zeros > 0 && 2 * twice >= zeros;
+        const bool answer = zeros > 0 && 2 * twice >= zeros;
+        twice_given.insert(position, answer);
+        return answer;
     };
     // A table with a mark of its own for a gap in a water's major ions (a blank cell,
     // "NA", "n/a" under its nitrate) writes a measured 0 when it gives 0.
