@@ -2,10 +2,10 @@
 truth (bench/value_gate/truth/README.md): a mend, or a loss that fails the gate.
 
 A sample a table of the truth judged (bench/value_gate/truth_check.py marks it, with the row its
-figures found and that row's cells) is judged by that row: the tree's sample is the one that found
-the same row (or, where none did, the sample of the same dataset, name and place among its
-namesakes). Each value the base's sample holds that the tree's holds no more, or holds otherwise,
-is traced to the cell it came from:
+figures found and that row's cells, or the long table's analysis it stands for and that analysis's
+lines) is judged by that row: the tree's sample is the one that found the same row (or, where none
+did, the sample of the same dataset, name and place among its namesakes). Each value the base's
+sample holds that the tree's holds no more, or holds otherwise, is traced to the cell it came from:
 
   mends   a row the truth names no analysis, its sample or its values left out ("no analysis");
           a figure the truth names a code for no value, `missing` ("code");
@@ -15,10 +15,10 @@ is traced to the cell it came from:
           ("value changed": another unit, another reading); an analysis whose sample is gone
           ("analysis lost"); a value traced to no cell ("value of no cell lost")
 
-Every other sample (a file without a truth, or a sheet, a long table or a row the truth does not
-judge) is lined up by its dataset, name and place among its namesakes, and a value lost or changed
-fails ("sample lost", "value lost", "value changed"), since nothing says it is none. A file or a
-road the tree no longer reads loses all it stored.
+Every other sample (a file without a truth, or a sheet or a row the truth does not judge) is lined
+up by its dataset, name and place among its namesakes, and a value lost or changed fails ("sample
+lost", "value lost", "value changed"), since nothing says it is none. A file or a road the tree no
+longer reads loses all it stored.
 """
 
 import collections

@@ -9,6 +9,10 @@ For each file that has a truth and facts, and each road that read it, the file's
 (bench/value_gate/sources.py) are lined up with the samples the road stored: a row's sample is the
 one that holds the most of its numbers, in the order of the rows (a 0 counts only under its own
 variable); a row its numbers do not find (its figures all 0, or none stored) is found by its name.
+Where the truth names the analyses (`named`: a turned block's column headers), each first takes the
+one sample of its name that holds its figures. A long table's analysis (the distinct values of its
+sample columns, a site and date where no column names the sample) is found by its name, else by its
+figures; each of its parameters in each fraction is a column, each line judged in its own unit.
 Then it counts
   - analyses: the truth's analyses, those a sample stands for ("taken"), and those none does ("lost");
   - rows that are no analyses but became samples ("not analyses"), and samples that stand for no
@@ -202,8 +206,9 @@ class Table:
         self.columns = []  # (place or None, header text, Truth)
         self.layout = "wide"
         self.sample = []
-        self.parameter = self.value = self.unit = None
-        self.params = {}
+        self.parameter = self.value = self.unit = self.fraction = None
+        self.params = {}  # (parameter text, fraction or None) -> Truth
+        self.named = []  # the analyses by the text of their name cell
         self.missing = set()  # figures the table writes for "not measured" ("-1", "0")
 
 
@@ -266,12 +271,19 @@ class FileTruth:
                         table.analyses = sources.parse_range(value, columns=table.orientation == "columns")
                     elif key == "sample":
                         table.sample = [s.strip() for s in value.split(",") if s.strip()]
-                    elif key in ("parameter", "value", "unit"):
+                    elif key in ("parameter", "value", "unit", "fraction"):
                         setattr(table, key, value)
+                    elif key == "named":
+                        table.named = [n.strip() for n in value.split(",") if n.strip()]
                     elif key == "missing":
                         table.missing.update(float(v) for v in value.split(",") if v.strip())
                     elif key == "param":
-                        table.params[value] = Truth(rest[1])
+                        # "param <text> <truth>", or "param <text> <fraction> <truth>" for the
+                        # lines of that fraction alone.
+                        if len(rest) >= 3:
+                            table.params[(value, rest[1])] = Truth(rest[2])
+                        else:
+                            table.params[(value, None)] = Truth(rest[1])
                     elif key == "col":
                         place, text = None, value
                         m = re.fullmatch(r"@([A-Za-z]+|\d+)(?:\s+(.*))?", value)
@@ -436,6 +448,28 @@ def judge_table(truth_file, table, grid, road_samples, warnings, variables=froze
             if factors[place][0] is None:
                 details.append(f"truth: no factor known for {text!r} ({truth.text})")
     start, end, analyses = records_of(view, table, truth_file)
+    # The analyses the truth names by the text of their name cell (a turned block's column
+    # headers): each must name one record of the table.
+    name_places = [place for place, _, truth in placed if truth.kind == "name"]
+    named_records = {}
+    if table.named:
+        if not name_places:
+            details.append("truth: analyses named, but no column is the name")
+        else:
+            where = collections.defaultdict(list)
+            for record in range(start, end + 1):
+                cell = view.cell(record, name_places[0])
+                if cell is not None and sources.shown(cell).strip():
+                    where[sources.shown(cell).strip()].append(record)
+            for name in table.named:
+                found = where.get(name, [])
+                if len(found) != 1:
+                    what = "column" if view.turned else "row"
+                    details.append(f"truth: {len(found) or 'no'} {what}{'s' if found else ''} named {name!r}")
+                if found:
+                    named_records[found[0]] = name
+            analyses = analyses | set(named_records)
+            end = max([end] + list(named_records))
     records = []
     codes = []  # (record, field, figure, its reading in the stored unit): "not measured" codes
     for record in range(start, end + 1):
@@ -478,26 +512,21 @@ def judge_table(truth_file, table, grid, road_samples, warnings, variables=froze
             index[k].append(s)
     crowded = 30
     # A row whose figures find no sample (all 0, or none the road stored) is found by its name.
-    name_places = [place for place, _, truth in placed if truth.kind == "name"]
     by_name = collections.defaultdict(list)
     for s, sample in enumerate(samples):
         by_name[sample["name"].strip()].append(s)
-    matched = {}
-    taken = set()
-    # The analyses claim their samples first, so that a row that is none (a limit, a blank)
-    # whose figures a sample shares takes no analysis's sample from it.
-    ordered = [r for r in records if r[1]] + [None] + [r for r in records if not r[1]]
-    last = -1
-    placed_records = None  # in the second pass: the records matched, in file order
-    for entry in ordered:
-        if entry is None:
-            placed_records = sorted(matched)
-            continue
-        record, is_analysis, cells = entry
-        if placed_records is not None:
-            # Such a row's sample most often follows the sample of the row above it.
-            at = bisect.bisect_left(placed_records, record)
-            last = matched[placed_records[at - 1]] if at > 0 else -1
+    # Where the truth names the analyses, a record is first the sample of its name, where one
+    # sample bears it and holds the record's figures (a turned block's replicate beside its mean,
+    # which gives the same figures where the other replicate is blank).
+    record_names = {}
+    if table.named and name_places:
+        for record in range(start, end + 1):
+            cell = view.cell(record, name_places[0])
+            if cell is not None and sources.shown(cell).strip():
+                record_names[record] = sources.shown(cell).strip()
+    def evidence(cells):
+        """A record's figures as keys a sample may hold, the variables of its zeros, and how many
+        of them a sample must hold to be the record's."""
         cell_keys = []
         zeros = []  # a 0 is evidence only under its own variable: many a sample holds a 0
         for field, value, expected, _ in cells:
@@ -512,12 +541,49 @@ def judge_table(truth_file, table, grid, road_samples, warnings, variables=froze
             cell_keys.append(keys)
         # A row of zeros alone is found only by a sample that holds each of them.
         need = max(1, math.ceil(0.5 * (len(cell_keys) + len(zeros)))) if cell_keys else len(zeros)
+        return cell_keys, zeros, need
+
+    def score_of(s, cell_keys, zeros):
+        held = value_sets[s]
+        values = samples[s]["values"]
+        return sum(1 for keys in cell_keys if not keys.isdisjoint(held)) + \
+            sum(1 for var in zeros if values.get(var) == 0)
+
+    matched = {}
+    taken = set()
+    # Where the truth names the analyses, each record first takes the one sample of its name that
+    # holds its figures, before any record is searched by figures: so that a record no sample
+    # stands for takes no sample of another record's name (a replicate lost, its mean kept).
+    for record, is_analysis, cells in [r for r in records if r[1]] + [r for r in records if not r[1]]:
+        namesakes = [s for s in by_name.get(record_names.get(record), ()) if s not in taken] \
+            if record in record_names else []
+        if len(namesakes) != 1:
+            continue
+        cell_keys, zeros, need = evidence(cells)
+        if not (cell_keys or zeros) or score_of(namesakes[0], cell_keys, zeros) >= need:
+            matched[record] = namesakes[0]
+            taken.add(namesakes[0])
+    # The analyses claim their samples first, so that a row that is none (a limit, a blank)
+    # whose figures a sample shares takes no analysis's sample from it.
+    ordered = [r for r in records if r[1]] + [None] + [r for r in records if not r[1]]
+    last = -1
+    placed_records = None  # in the second pass: the records matched, in file order
+    for entry in ordered:
+        if entry is None:
+            placed_records = sorted(matched)
+            continue
+        record, is_analysis, cells = entry
+        if record in matched:
+            last = matched[record]
+            continue
+        if placed_records is not None:
+            # Such a row's sample most often follows the sample of the row above it.
+            at = bisect.bisect_left(placed_records, record)
+            last = matched[placed_records[at - 1]] if at > 0 else -1
+        cell_keys, zeros, need = evidence(cells)
 
         def score(s):
-            held = value_sets[s]
-            values = samples[s]["values"]
-            return sum(1 for keys in cell_keys if not keys.isdisjoint(held)) + \
-                sum(1 for var in zeros if values.get(var) == 0)
+            return score_of(s, cell_keys, zeros)
 
         chosen = None
         for s in (range(last + 1, min(last + 4, len(samples))) if cell_keys or zeros else ()):
@@ -587,11 +653,13 @@ def judge_table(truth_file, table, grid, road_samples, warnings, variables=froze
                 result["not analyses"] += 1
                 first = next((sources.shown(view.cell(record, f)) for f in range(1, view.width + 1)
                               if view.cell(record, f) is not None and number_of(view.cell(record, f)) is None), "")
-                not_analyses.append(f"{record}{' ' + first[:30] if first else ''}")
+                place = sources.column_letters(record) if view.turned else f"{record}"
+                not_analyses.append(f"{place}{' ' + first[:30] if first else ''}")
     result["lost"] = n_analyses - result["taken"]
     result["from nowhere"] = len(samples) - len(taken)
     if not_analyses:
-        details.append(f"rows taken as analyses that are none ({len(not_analyses)}): " +
+        what = "columns" if view.turned else "rows"
+        details.append(f"{what} taken as analyses that are none ({len(not_analyses)}): " +
                        ", ".join(not_analyses[:12]) + (" …" if len(not_analyses) > 12 else ""))
     if result["from nowhere"]:
         names = [samples[s]["name"] for s in range(len(samples)) if s not in taken]
@@ -599,7 +667,12 @@ def judge_table(truth_file, table, grid, road_samples, warnings, variables=froze
                        (" …" if len(names) > 8 else ""))
     lost = [r for r, a, _ in records if a and r not in matched]
     if lost:
-        details.append(f"analyses lost ({len(lost)}): rows " + compress(lost))
+        if view.turned:
+            details.append(f"analyses lost ({len(lost)}): columns " +
+                           ", ".join(sources.column_letters(r) + (f" {record_names[r]}" if r in record_names else "")
+                                     for r in lost[:12]) + (" …" if len(lost) > 12 else ""))
+        else:
+            details.append(f"analyses lost ({len(lost)}): rows " + compress(lost))
     # Columns, over the analyses taken.
     iron = ("FeO", "FeOT", "Fe2O3", "Fe2O3T")
     per_column = collections.defaultdict(collections.Counter)
@@ -767,94 +840,226 @@ def compress(numbers):
     return ", ".join(out[:10]) + (" …" if len(out) > 10 else "")
 
 
+# The bases a unit cell of a long table may name ("mg/l as N"), as the truth writes them.
+KNOWN_BASES = sorted({b for _, b in BASES} | {v for v, _ in BASES})
+
+
+def line_unit(cell):
+    """The unit a long table's unit cell gives its line, and the basis it names: (unit, basis).
+    unit is None where the cell names no unit of a concentration ("None", "SU", "%" of a share is
+    judged by the parameter's truth); basis is None where the cell names none, "" where it names
+    the variable itself ("mg/l as NO3"), and a basis of KNOWN_BASES otherwise."""
+    text = sources.shown(cell).strip().replace("µ", "u").replace("μ", "u") if cell is not None else ""
+    basis = None
+    m = re.fullmatch(r"(.+?)\s*\(?\s*\bas\s+([A-Za-z0-9]+)\s*\)?", text, re.I)
+    if m:
+        text, written = m.group(1).strip(), m.group(2)
+        basis = next((b for b in KNOWN_BASES if b.lower() == written.lower()), written)
+    # A sediment's "ug/g dry": the mass fraction of the dry sample.
+    text = re.sub(r"\s+(?:dry|wet)\b.*$", "", text, flags=re.I).strip()
+    unit = unit_key(text) if text else ""
+    if not any(unit in table for table in (MASS_UNITS, VOLUME_UNITS, MOLAR_UNITS, EQUIVALENT_UNITS)):
+        return None, None
+    return unit, basis
+
+
+class LineTruth:
+    """A parameter's truth in the unit its line gives: what stored_factor reads."""
+
+    def __init__(self, truth, unit, basis):
+        self.kind, self.var, self.unit = "var", truth.var, unit
+        if basis is None or basis not in KNOWN_BASES:
+            # No basis written, or one no factor is known of: the parameter's own.
+            self.basis = truth.basis
+        else:
+            self.basis = None if basis.lower() == truth.var.lower() else basis
+
+
 def judge_long(truth_file, table, grid, samples, warnings):
-    """A table of one result per line: its analyses are its distinct samples."""
+    """A table of one result per line: its analyses are its distinct samples (the values of the
+    sample columns) that have a line of chemistry; a sample of other lines alone (a field reading,
+    a ratio) is none. Each parameter the truth names, in each fraction the lines give, is a column
+    of its own: a (variable, fraction) the import may keep apart from another fraction of the same
+    variable, as a wide table's two columns of one element are. Each line's figure is judged in the
+    unit its unit cell gives (a parameter given in mg/l on some lines and ug/l on others), the
+    truth's unit standing where the cell names none. Lines of one sample, parameter and fraction
+    that the file gives more than once (a loader that dropped the column keeping them apart) are
+    one cell: the file cannot say which of them the sample's value is, and any of them is right."""
     result = collections.Counter()
     details = []
     header = table.header[0] if table.header else 1
-    heads = {sources.shown(grid.get(header, c)).strip(): c for c in range(1, grid.max_col + 1)
-             if grid.get(header, c) is not None}
+    heads = {}
+    for c in range(1, grid.max_col + 1):
+        if grid.get(header, c) is not None:
+            heads.setdefault(sources.shown(grid.get(header, c)).strip(), c)
     try:
         key_cols = [heads[s] for s in table.sample]
         p_col, v_col = heads[table.parameter], heads[table.value]
+        u_col = heads[table.unit] if table.unit else None
+        f_col = heads[table.fraction] if table.fraction else None
     except KeyError as missing:
-        return result, [f"truth: no column headed {missing}"]
+        return result, [f"truth: no column headed {missing}"], {}, {}
     kind = table.kind or truth_file.kind
-    analyses = collections.OrderedDict()
+    factors = {}
+
+    def factor_of(truth, unit_cell):
+        unit, basis = line_unit(unit_cell) if u_col else (None, None)
+        key = (truth.text, unit, basis)
+        if key not in factors:
+            factors[key] = stored_factor(truth if unit is None else LineTruth(truth, unit, basis), kind)
+        return factors[key]
+
+    # key -> {column: [(truth, figure, expected, exact)]}, and whether a line is chemistry.
+    keys = collections.OrderedDict()
+    chemistry = set()
+    unnamed = collections.Counter()
     for r in range(header + 1, grid.max_row + 1):
         param = grid.get(r, p_col)
-        if param is None:
+        if param is None or not sources.shown(param).strip():
             continue
-        truth = table.params.get(sources.shown(param).strip())
-        if truth is None or truth.kind != "var":
-            continue
-        value = number_of(grid.get(r, v_col))
+        text = sources.shown(param).strip()
+        fraction = sources.shown(grid.get(r, f_col)).strip() if f_col and grid.get(r, f_col) is not None else ""
+        truth = table.params.get((text, fraction)) or table.params.get((text, None))
         key = tuple(sources.shown(grid.get(r, c)) for c in key_cols)
-        entry = analyses.setdefault(key, [])
-        if value is not None:
-            factor, exact = stored_factor(truth, kind)
+        cells = keys.setdefault(key, collections.OrderedDict())
+        if truth is None:
+            unnamed[text] += 1
+            continue
+        column = f"{text} [{fraction}]" if fraction else text
+        entry = cells.setdefault(column, [])
+        if truth.kind == "var":
+            chemistry.add(key)
+        value = number_of(grid.get(r, v_col), truth_file.decimal)
+        if value is None or value in table.missing:
+            continue
+        if truth.kind == "var":
+            factor, exact = factor_of(truth, grid.get(r, u_col) if u_col else None)
             entry.append((truth, value, value * factor if factor is not None else None, exact))
-    result["analyses"] = len(analyses)
+        else:
+            entry.append((truth, value, None, True))
+    if unnamed:
+        details.append(f"truth: {len(unnamed)} parameters named by no param line, e.g. " +
+                       ", ".join(repr(t) for t, _ in unnamed.most_common(3)))
+    result["analyses"] = len(chemistry)
     result["samples"] = len(samples)
-    if len(samples) > 1.5 * max(1, len(analyses)):
-        details.append(f"{len(samples)} samples for {len(analyses)} analyses: a sample per line")
+    if len(samples) > 1.5 * max(1, len(keys)):
+        details.append(f"{len(samples)} samples for {len(keys)} analyses: a sample per line")
     index = collections.defaultdict(set)
     for s, sample in enumerate(samples):
         for v in sample["values"].values():
             index[value_key(v)].add(s)
-    taken = set()
-    right = collections.Counter()
-    judged = collections.Counter()
     # A sample named as the lines name their analysis is that analysis: its parameters no
     # road reads leave no figures to find it by.
     by_name = {}
     for s, sample in enumerate(samples):
-        by_name.setdefault(sample["name"], s)
+        by_name.setdefault(sample["name"].strip(), s)
+    matched = {}
+    taken = set()
+    # The analyses claim their samples first; a sample of other lines alone is found by its name.
+    for key in sorted(keys, key=lambda k: k not in chemistry):
+        figures = [c for cells in keys[key].values() for c in cells if c[0].kind == "var"]
+        names = ([key[0]] if len(key) == 1 else []) + [" ".join(key), "_".join(key), "-".join(key)]
+        chosen = next((by_name[n.strip()] for n in names if n.strip() in by_name and by_name[n.strip()] not in taken),
+                      None)
+        if chosen is None and figures:
+            counts = collections.Counter()
+            for _, value, expected, _ in figures:
+                hits = set()
+                for v in (value, expected):
+                    if v is not None and v != 0:
+                        hits |= index.get(value_key(v), set())
+                for s in hits - taken:
+                    counts[s] += 1
+            if counts:
+                s, best = counts.most_common(1)[0]
+                if best >= max(1, math.ceil(0.5 * len({id(c) for c in figures if c[1] != 0}))):
+                    chosen = s
+        if chosen is None:
+            continue
+        matched[key] = chosen
+        taken.add(chosen)
+    # Each sample of the table judged, and each one a key found marked with it and its lines'
+    # figures: what judges the losses against a base (bench/value_gate/losses.py).
+    for sample in samples:
+        sample["judged"] = True
+    for key, s in matched.items():
+        sample = samples[s]
+        sample["row"] = (table.label, " / ".join(key), key in chemistry)
+        sample["origins"] = [(column, truth, value, expected, exact, False)
+                             for column, cells in keys[key].items() for truth, value, expected, exact in cells]
     rows = {}
-
-    def take(s, cells):
-        taken.add(s)
-        result["taken"] += 1
-        values = samples[s]["values"]
-        for truth, value, expected, exact in cells:
-            judged[truth.var] += 1
-            if expected is not None and truth.var in values and close(values[truth.var], expected, exact):
-                right[truth.var] += 1
-
-    for key, cells in analyses.items():
+    not_analyses = []
+    for key in keys:
         label = " / ".join(key)
-        rows[label] = "lost"
-        named = next((by_name[n] for n in (key[0] if len(key) == 1 else None, " ".join(key), "_".join(key),
-                                           "-".join(key)) if n in by_name and by_name[n] not in taken), None)
-        if named is not None:
-            take(named, cells)
-            rows[label] = "taken"
-            continue
-        counts = collections.Counter()
-        for truth, value, expected, _ in cells:
-            hits = set()
-            for v in (value, expected):
-                if v is not None:
-                    hits |= index.get(value_key(v), set())
-            for s in hits - taken:
-                counts[s] += 1
-        if not counts:
-            continue
-        s, best = counts.most_common(1)[0]
-        if best >= max(1, math.ceil(0.5 * len(cells))):
-            take(s, cells)
-            rows[label] = "taken"
-    result["lost"] = result["analyses"] - result["taken"]
+        if key in chemistry:
+            rows[label] = "taken" if key in matched else "lost"
+            result["taken" if key in matched else "lost"] += 1
+        elif key in matched:
+            rows[label] = "taken, no analysis"
+            result["not analyses"] += 1
+            not_analyses.append(label)
     result["from nowhere"] = len(samples) - len(taken)
+    if not_analyses:
+        details.append(f"samples of lines that are no chemistry ({len(not_analyses)}): " +
+                       ", ".join(not_analyses[:8]) + (" …" if len(not_analyses) > 8 else ""))
+    if result["from nowhere"]:
+        names = [samples[s]["name"] for s in range(len(samples)) if s not in taken]
+        details.append(f"samples that stand for no analysis ({len(names)}): " + ", ".join(names[:8]) +
+                       (" …" if len(names) > 8 else ""))
+    lost = [" / ".join(k) for k in keys if k in chemistry and k not in matched]
+    if lost:
+        details.append(f"analyses lost ({len(lost)}): " + ", ".join(lost[:8]) + (" …" if len(lost) > 8 else ""))
+    # Columns, over the analyses taken: each (parameter, fraction) cell of a sample. No cell is
+    # called read as another variable: a long table's figures repeat the limits of a method
+    # (0.05, 0.001) over many lines, and a sample the import made of several of the file's
+    # analyses holds another analysis's figures under other variables by chance.
+    per_column = collections.defaultdict(collections.Counter)
+    truth_of = {}
+    for key, s in matched.items():
+        if key not in chemistry:
+            continue
+        values = samples[s]["values"]
+        for column, cells in keys[key].items():
+            figures = [c for c in cells if c[0].kind == "var"]
+            if not figures:
+                continue
+            truth = figures[0][0]
+            truth_of[column] = truth
+            counts = per_column[column]
+            own = (truth.var,) + {"F-": ("F",), "F": ("F-",)}.get(truth.var, ())
+            if any(expected is not None and k in values and close(values[k], expected, exact)
+                   for _, _, expected, exact in figures for k in own):
+                counts["right"] += 1
+            elif all(value == 0 for _, value, _, _ in figures):
+                counts["zero"] += 1
+                if not any(k in values for k in own):
+                    # A measured 0 its variable holds no value of is a figure lost, not a 0 read.
+                    counts["zero dropped"] += 1
+            else:
+                counts["other"] += 1
     states = {}
-    for var in sorted(judged):
-        if right[var] >= 0.5 * judged[var]:
+    for column in sorted(per_column):
+        c, truth = per_column[column], truth_of[column]
+        judged = c["right"] + c["other"]
+        if c["zero dropped"]:
+            result["columns zeros dropped"] += 1
+            finding = (f"{c['zero dropped']} measured 0 stored as no value "
+                       f"(right in {c['right']} of {judged + c['zero']})")
+            details.append(f"ZEROS  parameter {column!r} ({truth.text}): {finding}")
+            states[column] = (column, "zeros dropped", finding, "")
+        elif judged <= 0:
+            continue
+        elif c["right"] >= 0.5 * judged:
             result["columns right"] += 1
-            states[var] = (var, "right", "", "")
+            states[column] = (column, "right", "", "")
         else:
             result["columns unread"] += 1
-            details.append(f"unread parameter {var}: right in {right[var]} of {judged[var]}")
-            states[var] = (var, "unread", f"right in {right[var]} of {judged[var]}", "")
+            named = any(column.split(" [")[0] in w for w in warnings)
+            result["unread named" if named else "unread silent"] += 1
+            finding = f"right in {c['right']} of {judged}"
+            details.append(f"unread parameter {column!r} ({truth.text}): {finding}; "
+                           f"{'named in a warning' if named else 'no word'}")
+            states[column] = (column, "unread", finding, "")
     return result, details, states, rows
 
 

@@ -449,6 +449,179 @@ class TruthCheckEdges(unittest.TestCase):
         self.assertEqual(status, 0, output)
 
 
+# A water portal's long table with no sample column: the site with its date is the sample; each
+# line gives its fraction and its unit (zinc in ug/l on some lines, mg/l on others); W2's zinc is
+# given twice in one fraction (the file cannot say which line is which); W3's only line is a pH.
+LONG = (
+    "site,date,parameter,fraction,value,unit\n"
+    "W1,2020-01-01,Calcium,Dissolved,40.1,mg/l\n"
+    "W1,2020-01-01,Calcium,Total,42.5,mg/l\n"
+    "W1,2020-01-01,Zinc,Dissolved,208,ug/l\n"
+    "W1,2020-01-01,pH,,7.1,None\n"
+    "W2,2020-01-01,Calcium,Dissolved,30.2,mg/l\n"
+    "W2,2020-01-01,Calcium,Total,31.0,mg/l\n"
+    "W2,2020-01-01,Zinc,Dissolved,0.150,mg/l\n"
+    "W2,2020-01-01,Zinc,Dissolved,0.160,mg/l\n"
+    "W3,2020-01-01,pH,,6.5,None\n"
+    "W1,2020-02-01,Calcium,Dissolved,41.0,mg/l\n"
+    "W1,2020-02-01,Zinc,Dissolved,190,ug/l\n"
+)
+LONG_TRUTH = "\n".join([
+    "file\tglass.csv", "kind\twater", "table\tmetals", "layout\tlong", "header\t1", "sample\tsite, date",
+    "parameter\tparameter", "value\tvalue", "unit\tunit", "fraction\tfraction",
+    "param\tCalcium\tCa mg/L", "param\tZinc\tZn mg/L", "param\tpH\tother pH",
+]) + "\n"
+# The import's reading: each site and date a sample, the dissolved calcium as Ca and the total
+# kept apart under its own header, zinc converted to mg/L, a repeated line's first figure kept.
+LONG_ROWS = {
+    "W1 2020-01-01": {"Ca": 40.1, "Calcium, Total (mg/l)": 42.5, "Zn": 0.208, "pH": 7.1},
+    "W2 2020-01-01": {"Ca": 30.2, "Calcium, Total (mg/l)": 31.0, "Zn": 0.150},
+    "W1 2020-02-01": {"Ca": 41.0, "Zn": 0.190},
+}
+
+
+class LongTables(unittest.TestCase):
+    """A long table's analyses are its distinct samples of chemistry, found by name or figures;
+    each parameter in each fraction is a column, each line judged in its own unit."""
+
+    run_check = TruthCheck.run_check
+    counts = TruthCheck.counts
+
+    def check(self, rows, base=None, truth_text=LONG_TRUTH):
+        return self.run_check(facts(rows, variables=("Ca", "Zn")), base=None if base is None else
+                              facts(base, variables=("Ca", "Zn")), file_text=LONG, truth_text=truth_text)
+
+    def test_samples_and_columns_are_counted_by_what_the_lines_give(self):
+        renamed = {f"Sample {k}": values for k, values in enumerate(LONG_ROWS.values(), start=1)}
+        cases = [
+            # what, the road's samples, (taken, lost, not analyses, from nowhere), (right, unread), finding
+            ("sound", LONG_ROWS, (3, 0, 0, 0), (2, 1), "unread parameter 'Calcium [Total]' (Ca mg/L)"),
+            ("named otherwise, found by figures", renamed, (3, 0, 0, 0), (2, 1), None),
+            ("a repeated line's other figure kept",
+             dict(LONG_ROWS, **{"W2 2020-01-01": dict(LONG_ROWS["W2 2020-01-01"], Zn=0.160)}), (3, 0, 0, 0), (2, 1),
+             None),
+            ("the total read as the element, the dissolved kept apart",
+             {name: {"Ca": values.get("Calcium, Total (mg/l)", values["Ca"]), "Zn": values["Zn"]}
+              for name, values in LONG_ROWS.items()}, (3, 0, 0, 0), (2, 1),
+             "unread parameter 'Calcium [Dissolved]' (Ca mg/L): right in 1 of 3"),
+            # Zinc stored as each line writes it: in ug/L where the line says ug/l.
+            ("a line's unit not applied",
+             dict(LONG_ROWS, **{"W1 2020-01-01": dict(LONG_ROWS["W1 2020-01-01"], Zn=208.0),
+                                "W1 2020-02-01": dict(LONG_ROWS["W1 2020-02-01"], Zn=190.0)}), (3, 0, 0, 0), (1, 2),
+             "unread parameter 'Zinc [Dissolved]' (Zn mg/L): right in 1 of 3"),
+            ("a sample of a pH alone", dict(LONG_ROWS, **{"W3 2020-01-01": {"pH": 6.5}}), (3, 0, 1, 0), (2, 1),
+             "samples of lines that are no chemistry (1): W3 / 2020-01-01"),
+            ("an analysis lost", {k: v for k, v in LONG_ROWS.items() if k != "W1 2020-02-01"}, (2, 1, 0, 0), (2, 1),
+             "analyses lost (1): W1 / 2020-02-01"),
+            ("a sample of every line", dict(LONG_ROWS, **{"Row 12": {"Zn": 0.5}}), (3, 0, 0, 1), (2, 1),
+             "samples that stand for no analysis (1): Row 12"),
+        ]
+        for what, rows, found, columns, finding in cases:
+            with self.subTest(what):
+                status, output, details = self.check(rows)
+                self.assertEqual(status, 0, output + details)
+                counts = self.counts(output)
+                self.assertEqual(counts["analyses"], 3, details)
+                self.assertEqual((counts["taken"], counts["lost"], counts["not analyses"], counts["from nowhere"]),
+                                 found, details)
+                self.assertEqual((counts["columns right"], counts["columns unread"]), columns, details)
+                if finding:
+                    self.assertIn(finding, details)
+
+    def test_a_fraction_named_by_the_truth_is_judged_by_its_own_line(self):
+        # The total calcium is no concentration of the water the truth judges: only the
+        # dissolved lines are Ca.
+        truth_text = LONG_TRUTH.replace("param\tCalcium\tCa mg/L",
+                                        "param\tCalcium\tTotal\tother calcium of the unfiltered water\n"
+                                        "param\tCalcium\tCa mg/L")
+        status, output, details = self.check(LONG_ROWS, truth_text=truth_text)
+        self.assertEqual(status, 0, output + details)
+        counts = self.counts(output)
+        self.assertEqual((counts["columns right"], counts["columns unread"]), (2, 0), details)
+
+    def test_the_base_is_compared_analysis_by_analysis_and_value_by_value(self):
+        without = {k: v for k, v in LONG_ROWS.items() if k != "W1 2020-02-01"}
+        no_ca = {name: {k: v for k, v in values.items() if k != "Ca"} for name, values in LONG_ROWS.items()}
+        cases = [
+            # what, the base's samples, the tree's, the exit status, what the gate says
+            ("an analysis lost", LONG_ROWS, without, 1,
+             "LOSS analysis lost: glass.csv [csv window] [metals] row W1 / 2020-02-01: 1"),
+            ("a column lost", LONG_ROWS, no_ca, 1,
+             "LOSS value lost: glass.csv [csv window] [metals] 'Calcium [Dissolved]': 3"),
+            ("a column lost, row by row", LONG_ROWS, no_ca, 1,
+             "[metals] Calcium [Dissolved] 'Calcium [Dissolved]' right -> unread"),
+            ("a sample of no chemistry left out", dict(LONG_ROWS, **{"W3 2020-01-01": {"pH": 6.5}}), LONG_ROWS, 0,
+             "mend: glass.csv: no analysis 1"),
+            ("an analysis found again", without, LONG_ROWS, 0, "0 worse"),
+        ]
+        for what, base, tree, expected, words in cases:
+            with self.subTest(what):
+                status, output, details = self.check(tree, base=base)
+                self.assertEqual(status, expected, output)
+                self.assertIn(words, output)
+
+
+# An ICP block with its samples in columns: each site's two replicates and their mean, and a
+# limit column; S1's second replicate found nothing of calcium.
+TURNED = (
+    "measurement,dl_mg_l,S1_a,S1_b,S1_avg,S2_a,S2_b,S2_avg\n"
+    "Ca 315.887-R,0.01,7.70,,7.70,12.1,12.5,12.3\n"
+    "Mg 279.553-R,0.02,2.40,2.42,2.41,3.1,3.3,3.2\n"
+)
+TURNED_TRUTH = "\n".join([
+    "file\tglass.csv", "kind\twater", "table\ticp", "orientation\tcolumns", "header\tA",
+    "named\tS1_a, S1_b, S2_a, S2_b", "col\tmeasurement\tname", "col\tCa 315.887-R\tCa mg/L",
+    "col\tMg 279.553-R\tMg mg/L",
+]) + "\n"
+TURNED_ROWS = {"S1_a": {"Ca": 7.70, "Mg": 2.40}, "S1_b": {"Mg": 2.42}, "S2_a": {"Ca": 12.1, "Mg": 3.1},
+               "S2_b": {"Ca": 12.5, "Mg": 3.3}}
+
+
+class TurnedBlocks(unittest.TestCase):
+    """A block with its samples in columns, its analyses named by their column headers: each is
+    the sample of its name where that sample holds its figures, else found by its figures."""
+
+    run_check = TruthCheck.run_check
+    counts = TruthCheck.counts
+
+    def test_each_column_is_the_sample_of_its_header(self):
+        s1_avg = {"Ca": 7.70, "Mg": 2.41}
+        cases = [
+            # what, the road's samples, (taken, lost, not analyses, from nowhere), finding
+            ("sound", TURNED_ROWS, (4, 0, 0, 0), None),
+            ("named otherwise, found by figures",
+             {f"Column {k}": values for k, values in enumerate(TURNED_ROWS.values(), start=3)}, (4, 0, 0, 0), None),
+            ("a mean imported too", dict(TURNED_ROWS, S1_avg=s1_avg), (4, 0, 1, 0),
+             "columns taken as analyses that are none (1): E S1_avg"),
+            # The mean shares the lost replicate's calcium: by figures alone it would stand for it.
+            ("a replicate lost, its mean kept",
+             dict({k: v for k, v in TURNED_ROWS.items() if k != "S1_a"}, S1_avg=s1_avg), (3, 1, 1, 0),
+             "analyses lost (1): columns C S1_a"),
+            ("a sample under a header whose figures are another's",
+             {"S1_a": TURNED_ROWS["S2_a"], "S1_b": TURNED_ROWS["S1_b"], "S2_a": TURNED_ROWS["S1_a"],
+              "S2_b": TURNED_ROWS["S2_b"]}, (4, 0, 0, 0), None),
+        ]
+        for what, rows, found, finding in cases:
+            with self.subTest(what):
+                status, output, details = self.run_check(facts(rows, variables=("Ca", "Mg")), file_text=TURNED,
+                                                         truth_text=TURNED_TRUTH)
+                self.assertEqual(status, 0, output + details)
+                counts = self.counts(output)
+                self.assertEqual(counts["analyses"], 4, details)
+                self.assertEqual((counts["taken"], counts["lost"], counts["not analyses"], counts["from nowhere"]),
+                                 found, details)
+                self.assertEqual(counts["columns right"], 2, details)
+                if finding:
+                    self.assertIn(finding, details)
+
+    def test_a_name_the_block_does_not_head_is_said(self):
+        truth_text = TURNED_TRUTH.replace("S2_b", "S3_b")
+        status, output, details = self.run_check(facts(TURNED_ROWS, variables=("Ca", "Mg")), file_text=TURNED,
+                                                 truth_text=truth_text)
+        self.assertIn("truth: no column named 'S3_b'", details)
+        self.assertEqual(self.counts(output)["analyses"], 3, details)
+
+
 if __name__ == "__main__":
     CHECK = sys.argv.pop(1)
     unittest.main()
