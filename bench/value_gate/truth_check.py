@@ -911,6 +911,7 @@ def judge_long(truth_file, table, grid, samples, warnings):
 
     # key -> {column: [(truth, figure, expected, exact)]}, and whether a line is chemistry.
     keys = collections.OrderedDict()
+    codes = collections.defaultdict(list)
     chemistry = set()
     unnamed = collections.Counter()
     for r in range(header + 1, grid.max_row + 1):
@@ -930,13 +931,16 @@ def judge_long(truth_file, table, grid, samples, warnings):
         if truth.kind == "var":
             chemistry.add(key)
         value = number_of(grid.get(r, v_col), truth_file.decimal)
-        if value is None or value in table.missing:
+        if value is None:
             continue
-        if truth.kind == "var":
-            factor, exact = factor_of(truth, grid.get(r, u_col) if u_col else None)
-            entry.append((truth, value, value * factor if factor is not None else None, exact))
-        else:
-            entry.append((truth, value, None, True))
+        factor, exact = factor_of(truth, grid.get(r, u_col) if u_col else None) if truth.kind == "var" \
+            else (None, True)
+        expected = value * factor if factor is not None else None
+        if value in table.missing:
+            # A code for "not measured": no figure, but what a base stored of it is a mend.
+            codes[key].append((column, truth, value, expected, exact, True))
+            continue
+        entry.append((truth, value, expected, exact))
     if unnamed:
         details.append(f"truth: {len(unnamed)} parameters named by no param line, e.g. " +
                        ", ".join(repr(t) for t, _ in unnamed.most_common(3)))
@@ -986,7 +990,8 @@ def judge_long(truth_file, table, grid, samples, warnings):
         sample = samples[s]
         sample["row"] = (table.label, " / ".join(key), key in chemistry)
         sample["origins"] = [(column, truth, value, expected, exact, False)
-                             for column, cells in keys[key].items() for truth, value, expected, exact in cells]
+                             for column, cells in keys[key].items()
+                             for truth, value, expected, exact in cells] + codes[key]
     rows = {}
     not_analyses = []
     for key in keys:

@@ -451,7 +451,8 @@ class TruthCheckEdges(unittest.TestCase):
 
 # A water portal's long table with no sample column: the site with its date is the sample; each
 # line gives its fraction and its unit (zinc in ug/l on some lines, mg/l on others); W2's zinc is
-# given twice in one fraction (the file cannot say which line is which); W3's only line is a pH.
+# given twice in one fraction (the file cannot say which line is which); W3's only line is a pH;
+# the table writes -1 for "not measured".
 LONG = (
     "site,date,parameter,fraction,value,unit\n"
     "W1,2020-01-01,Calcium,Dissolved,40.1,mg/l\n"
@@ -465,10 +466,11 @@ LONG = (
     "W3,2020-01-01,pH,,6.5,None\n"
     "W1,2020-02-01,Calcium,Dissolved,41.0,mg/l\n"
     "W1,2020-02-01,Zinc,Dissolved,190,ug/l\n"
+    "W1,2020-02-01,Calcium,Total,-1,mg/l\n"
 )
 LONG_TRUTH = "\n".join([
     "file\tglass.csv", "kind\twater", "table\tmetals", "layout\tlong", "header\t1", "sample\tsite, date",
-    "parameter\tparameter", "value\tvalue", "unit\tunit", "fraction\tfraction",
+    "parameter\tparameter", "value\tvalue", "unit\tunit", "fraction\tfraction", "missing\t-1",
     "param\tCalcium\tCa mg/L", "param\tZinc\tZn mg/L", "param\tpH\tother pH",
 ]) + "\n"
 # The import's reading: each site and date a sample, the dissolved calcium as Ca and the total
@@ -552,6 +554,9 @@ class LongTables(unittest.TestCase):
              "[metals] Calcium [Dissolved] 'Calcium [Dissolved]' right -> unread"),
             ("a sample of no chemistry left out", dict(LONG_ROWS, **{"W3 2020-01-01": {"pH": 6.5}}), LONG_ROWS, 0,
              "mend: glass.csv: no analysis 1"),
+            ("a code for no value left out",
+             dict(LONG_ROWS, **{"W1 2020-02-01": dict(LONG_ROWS["W1 2020-02-01"], **{"Calcium, Total (mg/l)": -1.0})}),
+             LONG_ROWS, 0, "mend: glass.csv: code 1"),
             ("an analysis found again", without, LONG_ROWS, 0, "0 worse"),
         ]
         for what, base, tree, expected, words in cases:
