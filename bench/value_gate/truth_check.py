@@ -451,16 +451,18 @@ def judge_table(truth_file, table, grid, road_samples, warnings, variables=froze
     # The analyses the truth names by the text of their name cell (a turned block's column
     # headers): each must name one record of the table.
     name_places = [place for place, _, truth in placed if truth.kind == "name"]
+    record_names = {}  # each record's name, where the truth names the analyses
     named_records = {}
     if table.named:
         if not name_places:
             details.append("truth: analyses named, but no column is the name")
         else:
             where = collections.defaultdict(list)
-            for record in range(start, end + 1):
+            for record in range(start, view.limit + 1):
                 cell = view.cell(record, name_places[0])
                 if cell is not None and sources.shown(cell).strip():
-                    where[sources.shown(cell).strip()].append(record)
+                    record_names[record] = sources.shown(cell).strip()
+                    where[record_names[record]].append(record)
             for name in table.named:
                 found = where.get(name, [])
                 if len(found) != 1:
@@ -515,15 +517,7 @@ def judge_table(truth_file, table, grid, road_samples, warnings, variables=froze
     by_name = collections.defaultdict(list)
     for s, sample in enumerate(samples):
         by_name[sample["name"].strip()].append(s)
-    # Where the truth names the analyses, a record is first the sample of its name, where one
-    # sample bears it and holds the record's figures (a turned block's replicate beside its mean,
-    # which gives the same figures where the other replicate is blank).
-    record_names = {}
-    if table.named and name_places:
-        for record in range(start, end + 1):
-            cell = view.cell(record, name_places[0])
-            if cell is not None and sources.shown(cell).strip():
-                record_names[record] = sources.shown(cell).strip()
+
     def evidence(cells):
         """A record's figures as keys a sample may hold, the variables of its zeros, and how many
         of them a sample must hold to be the record's."""
@@ -553,7 +547,8 @@ def judge_table(truth_file, table, grid, road_samples, warnings, variables=froze
     taken = set()
     # Where the truth names the analyses, each record first takes the one sample of its name that
     # holds its figures, before any record is searched by figures: so that a record no sample
-    # stands for takes no sample of another record's name (a replicate lost, its mean kept).
+    # stands for takes no sample of another record's name (a replicate lost and its mean kept,
+    # which gives the same figures where the other replicate is blank).
     for record, is_analysis, cells in [r for r in records if r[1]] + [r for r in records if not r[1]]:
         namesakes = [s for s in by_name.get(record_names.get(record), ()) if s not in taken] \
             if record in record_names else []
@@ -723,8 +718,9 @@ def judge_table(truth_file, table, grid, road_samples, warnings, variables=froze
                     continue
             if value == 0:
                 counts["zero"] += 1
-                # A measured 0 its variable holds no value of is a figure lost, not a 0 read.
-                if truth.kind == "var" and not any(k in values for k in keys):
+                # A measured 0 its variable holds no value of is a figure lost, not a 0 read;
+                # one kept under the column's own header is unread, as the column's other figures.
+                if truth.kind == "var" and not any(k in values for k in keys) and values.get(text) != 0:
                     counts["zero dropped"] += 1
                 continue
             if truth.kind == "var" and expected is not None and not close(value, expected, exact) and any(

@@ -407,6 +407,12 @@ class TruthCheckEdges(unittest.TestCase):
         status, output, details = self.run_check(facts(dropped), file_text=file_text, truth_text=truth_text)
         self.assertEqual(self.counts(output)["columns right"], 2, details)
         self.assertIn("ZEROS  'Cr2O3' (Cr2O3 wt%): 2 measured 0 stored as no value", details)
+        # Kept, zeros and all, under its own header: unread, its zeros not dropped.
+        headed = file_text.replace("Cr2O3\n", "Cr2O3 (wt%)\n")
+        status, output, details = self.run_check(facts(changed(kept, Cr2O3=("Cr2O3 (wt%)", 1.0))), file_text=headed,
+                                                 truth_text=truth_text.replace("col\tCr2O3\t", "col\tCr2O3 (wt%)\t"))
+        self.assertEqual((self.counts(output)["columns right"], self.counts(output)["columns unread"]), (2, 1), details)
+        self.assertIn("unread 'Cr2O3 (wt%)' (Cr2O3 wt%): right in 0 of 1; kept as Cr2O3 (wt%)", details)
         # Against a base that kept them, a regression.
         status, output, details = self.run_check(facts(dropped), base=facts(kept), file_text=file_text,
                                                  truth_text=truth_text)
