@@ -243,10 +243,11 @@ Dataset dataset_from_recipe(const QString& path, const SheetGrid& sheet, const I
     // would be the variable.
     const auto column_name = [](const FieldImportRecipe& field) {
         if (field.role != u"chemistry" || !field.unit || field.unit->isEmpty()) return field.target_name;
-        // One that converts in a water's table is settled by the import, which knows the
-        // table's kind.
+        // One that converts in a water's table, or in a rock's or a soil's (its sodium in
+        // per cent), is settled by the import, which knows the table's kind.
         if (column_unit(field.target_name, *field.unit).converts()
-            || column_unit(field.target_name, *field.unit, true).converts())
+            || column_unit(field.target_name, *field.unit, true).converts()
+            || column_unit(field.target_name, *field.unit, false, true).converts())
             return field.target_name;
         return field.target_name + QStringLiteral(" (") + *field.unit + u')';
     };

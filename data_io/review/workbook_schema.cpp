@@ -522,6 +522,33 @@ bool solids_elements_in_per_cent(const NormalizedSheetSchema& schema, const Colu
         [&](const QString& column) { return units.value(column); });
 }
 
+// Whether a sheet's fields are a water's by its ions, as the import judges a table's
+// headers: an ion every field of which is in per cent of mass ("Ca" over "%") is a
+// solid's element and makes no water of the sheet.
+bool water_of_ions_of_fields(const NormalizedSheetSchema& schema, const ColumnMap& variables)
+{
+    const auto per_cent = [](const NormalizedField& field) {
+        const QString unit = field.unit                        ? *field.unit
+                             : field.header_parts.size() > 1 ? field.header_parts.back()
+                                                             : QString();
+        const QString given = canonical_unit(unit);
+        return given == u"%" || given == detail::kWtPercent;
+    };
+    ColumnMap present;
+    for (const auto& [canonical, header] : variables.chemistry) {
+        bool any = false;
+        bool all_per_cent = true;
+        for (const NormalizedField& field : schema.fields) {
+            const QString name = field.header_parts.isEmpty() ? field.display_name : field.header_parts.front();
+            if (field.canonical_name != canonical && name.trimmed() != canonical) continue;
+            any = true;
+            all_per_cent = all_per_cent && per_cent(field);
+        }
+        if (!any || !all_per_cent) present.chemistry.insert_or_assign(canonical, header);
+    }
+    return water_of_ions(present);
+}
+
 // Fields of a variable in a unit that converts in a water's table but not in this
 // sheet's ("Sr (uM)" beside a rock's oxides): kept apart, and each says so. The sheet is
 // a water's by its fields' variables, as the import judges the table.
@@ -553,7 +580,7 @@ void keep_units_of_no_conversion_apart(NormalizedSheetSchema& schema)
         else if ((kept_apart[i] = kept_apart_of(field)))
             variables.chemistry.insert_or_assign(kept_apart[i]->variable, field.display_name);
     }
-    const bool water = water_of_ions(variables);
+    const bool water = water_of_ions_of_fields(schema, variables);
     const bool rock = !water && (gives_a_rocks_variables(variables) || solids_elements_in_per_cent(schema, variables));
     // A field its header alone keeps apart for a unit a water's table converts ("Sr
     // (uM)") is the variable in a water's sheet; one a rock's converts ("Ca_pct") in a
@@ -586,6 +613,37 @@ void keep_units_of_no_conversion_apart(NormalizedSheetSchema& schema)
     }
 }
 
+// Fields of one element on two emission lines ("Mg 279.553-R", "Mg 285.213-R"): the
+// first is the element, the others two readings of it kept under their own headers,
+// each figure where the sheet puts it, as the header's reading keeps them on every road.
+void keep_second_emission_lines_apart(NormalizedSheetSchema& schema)
+{
+    const auto header_of = [](const NormalizedField& field) {
+        return detail::trimmed(field.header_parts.isEmpty() ? field.display_name : field.header_parts.front());
+    };
+    std::map<QString, std::vector<std::size_t>> by_variable;
+    for (std::size_t i = 0; i < schema.fields.size(); ++i) {
+        const NormalizedField& field = schema.fields[i];
+        if (field.role == u"chemistry" && field.canonical_name) by_variable[*field.canonical_name].push_back(i);
+    }
+    for (const auto& [variable, indices] : by_variable) {
+        if (indices.size() < 2) continue;
+        const NormalizedField& first = schema.fields[indices.front()];
+        const std::optional<detail::EmissionLine> first_line = detail::emission_line(header_of(first));
+        const QString first_header = header_of(first);
+        for (std::size_t k = 1; k < indices.size(); ++k) {
+            NormalizedField& field = schema.fields[indices[k]];
+            const std::optional<detail::EmissionLine> line = detail::emission_line(header_of(field));
+            if (!line || (first_line && first_line->wavelength == line->wavelength)) continue;
+            ColumnKeptApart column{header_of(field), variable, {}, first_header, QString()};
+            column.another_mass = true;
+            column.another_line = true;
+            field.kept_name = field.display_name;
+            keep_field_apart(schema, field, column);
+        }
+    }
+}
+
 // Fields that give one variable in different units: the one in the variable's own
 // unit is the variable and the others auxiliary, by the rule the import applies to
 // the headers alone; each field kept apart says so.
@@ -600,7 +658,7 @@ void keep_second_units_apart(NormalizedSheetSchema& schema)
             variables.chemistry.insert_or_assign(*field.canonical_name, field.display_name);
         }
     }
-    const bool water = water_of_ions(variables);
+    const bool water = water_of_ions_of_fields(schema, variables);
     const bool rock = !water && (gives_a_rocks_variables(variables) || solids_elements_in_per_cent(schema, variables));
     for (const auto& [variable, indices] : by_variable) {
         if (indices.size() < 2) continue;
@@ -1422,6 +1480,7 @@ NormalizedSheetSchema normalize_layout_candidate(const SheetGrid& sheet, const L
     keep_spectrum_channels_apart(schema);
     keep_units_of_no_conversion_apart(schema);
     keep_second_units_apart(schema);
+    keep_second_emission_lines_apart(schema);
     _append_duplicate_diagnostics(schema.fields, schema.diagnostics);
     append_headerless_diagnostic(sheet, candidate, schema.diagnostics);
 
