@@ -452,9 +452,9 @@ bool solids_elements_in_per_cent(const NormalizedSheetSchema& schema, const Colu
         [&](const QString& column) { return units.value(column); });
 }
 
-// Whether a sheet's fields are a water's by its ions, as the import judges a table's
-// headers: an ion every field of which is in per cent of mass ("Ca" over "%") is a
-// solid's element and makes no water of the sheet.
+// Whether a soil's or a sediment's fields are a water's by its ions, as the import judges
+// a table's headers: an ion every field of which is in per cent of mass ("Ca" over "%")
+// is a solid's element and makes no water of the sheet.
 bool water_of_ions_of_fields(const NormalizedSheetSchema& schema, const ColumnMap& variables)
 {
     const auto per_cent = [](const NormalizedField& field) {
@@ -510,8 +510,9 @@ void keep_units_of_no_conversion_apart(NormalizedSheetSchema& schema)
         else if ((kept_apart[i] = kept_apart_of(field)))
             variables.chemistry.insert_or_assign(kept_apart[i]->variable, field.display_name);
     }
-    const bool water = water_of_ions_of_fields(schema, variables);
-    const bool rock = !water && (gives_a_rocks_variables(variables) || solids_elements_in_per_cent(schema, variables));
+    const bool solid = solids_elements_in_per_cent(schema, variables);
+    const bool water = solid ? water_of_ions_of_fields(schema, variables) : water_of_ions(variables);
+    const bool rock = !water && (gives_a_rocks_variables(variables) || solid);
     // A field its header alone keeps apart for a unit a water's table converts ("Sr
     // (uM)") is the variable in a water's sheet; one a rock's converts ("Ca_pct") in a
     // rock's or a mineral's.
@@ -588,8 +589,9 @@ void keep_second_units_apart(NormalizedSheetSchema& schema)
             variables.chemistry.insert_or_assign(*field.canonical_name, field.display_name);
         }
     }
-    const bool water = water_of_ions_of_fields(schema, variables);
-    const bool rock = !water && (gives_a_rocks_variables(variables) || solids_elements_in_per_cent(schema, variables));
+    const bool solid = solids_elements_in_per_cent(schema, variables);
+    const bool water = solid ? water_of_ions_of_fields(schema, variables) : water_of_ions(variables);
+    const bool rock = !water && (gives_a_rocks_variables(variables) || solid);
     for (const auto& [variable, indices] : by_variable) {
         if (indices.size() < 2) continue;
         std::vector<detail::VariableHeader> headers;
