@@ -45,7 +45,12 @@ void DatasetBuilder::settle_column_units()
             if (!water_species(canonical)) return false;
             const QString shown = shown_header(header);
             const std::optional<QString> unit = unit_of_column(shown, canonical, unit_of_unit_form(shown));
-            return unit && (*unit == u"%" || *unit == kWtPercent);
+            if (unit) return *unit == u"%" || *unit == kWtPercent;
+            // A confirmed recipe's unit of the field ("Ca" over a units row's "%").
+            const auto given = _arguments.column_units.find(header);
+            if (given == _arguments.column_units.end()) return false;
+            const QString per = canonical_unit(given->second);
+            return per == u"%" || per == kWtPercent;
         };
         _water_table = water_of_held_ions(variables, [&](const QString& canonical) {
             for (const QString& header : columns_of.find(canonical)->second)
@@ -209,6 +214,13 @@ void DatasetBuilder::settle_column_units()
             if (unit.named_apart() || !unit.same_as_variable()) settled.units.insert_or_assign(given[i].header, std::move(unit));
         }
         for (const auto& [i, column] : split.kept_apart) settled.kept_apart.push_back(column);
+        // A second mass or emission line the review kept apart is told as the headers'
+        // reading tells it.
+        for (const ColumnKeptApart& column : _column_map.kept_apart)
+            if (column.variable == canonical && column.another_mass && apart.contains(column.header)
+                && std::none_of(settled.kept_apart.begin(), settled.kept_apart.end(),
+                                [&](const ColumnKeptApart& kept) { return kept.header == column.header; }))
+                settled.kept_apart.push_back(column);
         if (read.isEmpty()) continue;
         settled.chemistry.insert_or_assign(canonical, read.front());
         if (read.size() > 1) settled.chemistry_alternatives.insert_or_assign(canonical, read.mid(1));

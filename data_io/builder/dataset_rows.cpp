@@ -4,6 +4,7 @@
 
 #include "data_io/builder/dataset_builder_detail.h"
 #include "data_io/kinds/record_kinds.h"
+#include "data_io/layout/table_layout_rules.h"
 #include "data_io/numbers/missing_values.h"
 #include "data_io/vocabulary/aliases.h"
 #include "data_io/vocabulary/qualifiers.h"
@@ -352,6 +353,15 @@ bool DatasetBuilder::starts_another_table(std::size_t row) const
     bool numbers_above = false;
     while (last_numbers > _data_from && !numbers_above) numbers_above = holds_a_number(--last_numbers);
     if (!numbers_above) return false;
+    // A model's coefficients under the analyses (a regression's terms down the first
+    // column under a row naming each term's estimate, its error and its t or p value)
+    // are a table of their own, which holds no sample.
+    {
+        QStringList across;
+        for (int position = 0; position < static_cast<int>(keys.size()); ++position)
+            if (!cell_is_empty(row, position)) across.append(trim_text(_table.cell(row, position, keys[position])));
+        if (detail::reads_as_model_coefficients(across)) return true;
+    }
     int filled = 0;
     int known = 0;
     int over_numbers = 0;

@@ -322,7 +322,9 @@ bool gives_a_solids_elements_in_per_cent(const QStringList& columns, const std::
         while (end < text.size() && end < 3 && text[end].isLetter()) ++end;
         if (end == 0 || end > 2 || !symbols.contains(text.left(end))) return false;
         QString unit = text.mid(end);
-        while (!unit.isEmpty() && (unit.front() == u'_' || unit.front() == u' ' || unit.front() == u'(' || unit.front() == u'['))
+        // The review joins a header's lines with a bar ("Al | %").
+        while (!unit.isEmpty() && (unit.front() == u'_' || unit.front() == u' ' || unit.front() == u'(' || unit.front() == u'['
+                                   || unit.front() == u'|'))
             unit.remove(0, 1);
         while (!unit.isEmpty() && (unit.back() == u')' || unit.back() == u']' || unit.back() == u' ')) unit.chop(1);
         if (unit.isEmpty()) unit = trimmed(unit_below(column));

@@ -6,6 +6,7 @@
 #include "data_io/builder/identifier_proposal.h"
 #include "data_io/entry/geochem_import.h"
 #include "data_io/review/recipe_validation.h"
+#include "data_io/vocabulary/aliases.h"
 #include "data_io/readers/workbook_object_model.h"
 #include "data_io/readers/workbook_rules.h"
 #include "data_io/rows/unheaded_columns.h"
@@ -243,10 +244,15 @@ Dataset dataset_from_recipe(const QString& path, const SheetGrid& sheet, const I
     // would be the variable.
     const auto column_name = [](const FieldImportRecipe& field) {
         if (field.role != u"chemistry" || !field.unit || field.unit->isEmpty()) return field.target_name;
-        // One that converts in a water's table is settled by the import, which knows the
-        // table's kind.
+        // One that converts in a water's table, or an ion that is a rock's or a soil's
+        // element too in a solid's (its sodium in per cent), is settled by the import,
+        // which knows the table's kind.
+        const bool element_of_a_solid =
+            std::any_of(std::begin(IONS_THAT_ARE_ELEMENTS), std::end(IONS_THAT_ARE_ELEMENTS),
+                        [&](const char* symbol) { return field.target_name == QLatin1String(symbol); })
+            && column_unit(field.target_name, *field.unit, false, true).converts();
         if (column_unit(field.target_name, *field.unit).converts()
-            || column_unit(field.target_name, *field.unit, true).converts())
+            || column_unit(field.target_name, *field.unit, true).converts() || element_of_a_solid)
             return field.target_name;
         return field.target_name + QStringLiteral(" (") + *field.unit + u')';
     };

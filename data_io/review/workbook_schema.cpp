@@ -1,5 +1,7 @@
 #include "data_io/review/workbook_schema.h"
 
+#include "data_io/review/field_counts.h"
+
 #include "core/errors.h"
 #include "core/number_text.h"
 #include "core/text_utils.h"
@@ -31,6 +33,10 @@ namespace varonite {
 
 namespace {
 
+using detail::counts_by_lookup;
+using detail::counts_in_one_pass;
+using detail::FieldCounts;
+
 const QString SEPARATOR = QStringLiteral(" | ");
 
 ImportDiagnostic make_diagnostic(const QString& code, const QString& severity, const QString& message,
@@ -43,82 +49,6 @@ ImportDiagnostic make_diagnostic(const QString& code, const QString& severity, c
 QString quoted_name(const QString& display_name, std::int64_t position)
 {
     return display_name.isEmpty() ? quoted_text(QString::number(position)) : quoted_text(display_name);
-}
-
-// What a field's data cells hold.
-struct FieldCounts {
-    std::int64_t populated = 0;
-    std::int64_t formulas = 0;
-    std::int64_t uncached = 0;
-    std::int64_t percentage = 0;
-
-    void add(const WorkbookCell& cell)
-    {
-        const bool is_populated = !_is_blank(_observable_value(&cell));
-        if (is_populated) ++populated;
-        if (cell.formula()) {
-            ++formulas;
-            if (!cell.has_cached_formula_result()) ++uncached;
-        }
-        if (is_populated && cell.uses_percentage_number_format()) ++percentage;
-    }
-};
-
-FieldCounts counts_by_lookup(const SheetGrid& sheet, const LayoutOrientation& orientation, std::int64_t field_position,
-                             const PositionList& records)
-{
-    FieldCounts counts;
-    for (std::int64_t record : records)
-        if (const WorkbookCell* cell = _oriented_cell(sheet, orientation, field_position, record)) counts.add(*cell);
-    return counts;
-}
-
-// The counts of every field of a candidate from one pass over the stored cells, which
-// is far cheaper than one position lookup per field and record on a large sheet. A
-// position stored twice (the lookup sees only the later cell) makes the pass give up:
-// none is returned and the caller looks the cells up one by one.
-std::optional<std::vector<FieldCounts>> counts_in_one_pass(const SheetGrid& sheet, const LayoutCandidate& candidate)
-{
-    const PositionList& fields = candidate.field_positions;
-    const PositionList& records = candidate.record_positions;
-    if (fields.empty() || records.empty()) return std::vector<FieldCounts>(fields.size());
-    const std::int64_t max_field = *std::max_element(fields.begin(), fields.end());
-    const std::int64_t max_record = *std::max_element(records.begin(), records.end());
-    const std::int64_t min_position = std::min(*std::min_element(fields.begin(), fields.end()),
-                                               *std::min_element(records.begin(), records.end()));
-    const double rectangle = static_cast<double>(fields.size()) * static_cast<double>(records.size());
-    if (min_position < 0 || max_field > MAX_WORKSHEET_ROWS || max_record > MAX_WORKSHEET_ROWS
-        || rectangle > 64.0 * 1024 * 1024)
-        return std::nullopt;
-    std::vector<std::int32_t> field_index(static_cast<std::size_t>(max_field) + 1, -1);
-    // A repeated field or record position is looked up (and counted) once per entry.
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        std::int32_t& slot = field_index[static_cast<std::size_t>(fields[i])];
-        if (slot >= 0) return std::nullopt;
-        slot = static_cast<std::int32_t>(i);
-    }
-    std::vector<std::int32_t> record_index(static_cast<std::size_t>(max_record) + 1, -1);
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        std::int32_t& slot = record_index[static_cast<std::size_t>(records[i])];
-        if (slot >= 0) return std::nullopt;
-        slot = static_cast<std::int32_t>(i);
-    }
-    std::vector<bool> seen(fields.size() * records.size(), false);
-    std::vector<FieldCounts> counts(fields.size());
-    const bool by_rows = candidate.orientation == u"samples_by_rows";
-    for (const WorkbookCell& cell : sheet.cells()) {
-        const std::int64_t field = by_rows ? cell.column() : cell.row();
-        const std::int64_t record = by_rows ? cell.row() : cell.column();
-        if (field < 0 || record < 0 || field > max_field || record > max_record) continue;
-        const std::int32_t f = field_index[static_cast<std::size_t>(field)];
-        const std::int32_t r = record_index[static_cast<std::size_t>(record)];
-        if (f < 0 || r < 0) continue;
-        const std::size_t slot = static_cast<std::size_t>(f) * records.size() + static_cast<std::size_t>(r);
-        if (seen[slot]) return std::nullopt;
-        seen[slot] = true;
-        counts[static_cast<std::size_t>(f)].add(cell);
-    }
-    return counts;
 }
 
 // What a header's parts read as: its variable, its units and the unit it gives. A
@@ -522,6 +452,33 @@ bool solids_elements_in_per_cent(const NormalizedSheetSchema& schema, const Colu
         [&](const QString& column) { return units.value(column); });
 }
 
+// Whether a soil's or a sediment's fields are a water's by its ions, as the import judges
+// a table's headers: an ion every field of which is in per cent of mass ("Ca" over "%")
+// is a solid's element and makes no water of the sheet.
+bool water_of_ions_of_fields(const NormalizedSheetSchema& schema, const ColumnMap& variables)
+{
+    const auto per_cent = [](const NormalizedField& field) {
+        const QString unit = field.unit                        ? *field.unit
+                             : field.header_parts.size() > 1 ? field.header_parts.back()
+                                                             : QString();
+        const QString given = canonical_unit(unit);
+        return given == u"%" || given == detail::kWtPercent;
+    };
+    ColumnMap present;
+    for (const auto& [canonical, header] : variables.chemistry) {
+        bool any = false;
+        bool all_per_cent = true;
+        for (const NormalizedField& field : schema.fields) {
+            const QString name = field.header_parts.isEmpty() ? field.display_name : field.header_parts.front();
+            if (field.canonical_name != canonical && name.trimmed() != canonical) continue;
+            any = true;
+            all_per_cent = all_per_cent && per_cent(field);
+        }
+        if (!any || !all_per_cent) present.chemistry.insert_or_assign(canonical, header);
+    }
+    return water_of_ions(present);
+}
+
 // Fields of a variable in a unit that converts in a water's table but not in this
 // sheet's ("Sr (uM)" beside a rock's oxides): kept apart, and each says so. The sheet is
 // a water's by its fields' variables, as the import judges the table.
@@ -553,8 +510,9 @@ void keep_units_of_no_conversion_apart(NormalizedSheetSchema& schema)
         else if ((kept_apart[i] = kept_apart_of(field)))
             variables.chemistry.insert_or_assign(kept_apart[i]->variable, field.display_name);
     }
-    const bool water = water_of_ions(variables);
-    const bool rock = !water && (gives_a_rocks_variables(variables) || solids_elements_in_per_cent(schema, variables));
+    const bool solid = solids_elements_in_per_cent(schema, variables);
+    const bool water = solid ? water_of_ions_of_fields(schema, variables) : water_of_ions(variables);
+    const bool rock = !water && (gives_a_rocks_variables(variables) || solid);
     // A field its header alone keeps apart for a unit a water's table converts ("Sr
     // (uM)") is the variable in a water's sheet; one a rock's converts ("Ca_pct") in a
     // rock's or a mineral's.
@@ -586,6 +544,37 @@ void keep_units_of_no_conversion_apart(NormalizedSheetSchema& schema)
     }
 }
 
+// Fields of one element on two emission lines ("Mg 279.553-R", "Mg 285.213-R"): the
+// first is the element, the others two readings of it kept under their own headers,
+// each figure where the sheet puts it, as the header's reading keeps them on every road.
+void keep_second_emission_lines_apart(NormalizedSheetSchema& schema)
+{
+    const auto header_of = [](const NormalizedField& field) {
+        return detail::trimmed(field.header_parts.isEmpty() ? field.display_name : field.header_parts.front());
+    };
+    std::map<QString, std::vector<std::size_t>> by_variable;
+    for (std::size_t i = 0; i < schema.fields.size(); ++i) {
+        const NormalizedField& field = schema.fields[i];
+        if (field.role == u"chemistry" && field.canonical_name) by_variable[*field.canonical_name].push_back(i);
+    }
+    for (const auto& [variable, indices] : by_variable) {
+        if (indices.size() < 2) continue;
+        const NormalizedField& first = schema.fields[indices.front()];
+        const std::optional<detail::EmissionLine> first_line = detail::emission_line(header_of(first));
+        const QString first_header = header_of(first);
+        for (std::size_t k = 1; k < indices.size(); ++k) {
+            NormalizedField& field = schema.fields[indices[k]];
+            const std::optional<detail::EmissionLine> line = detail::emission_line(header_of(field));
+            if (!line || (first_line && first_line->wavelength == line->wavelength)) continue;
+            ColumnKeptApart column{header_of(field), variable, {}, first_header, QString()};
+            column.another_mass = true;
+            column.another_line = true;
+            field.kept_name = field.display_name;
+            keep_field_apart(schema, field, column);
+        }
+    }
+}
+
 // Fields that give one variable in different units: the one in the variable's own
 // unit is the variable and the others auxiliary, by the rule the import applies to
 // the headers alone; each field kept apart says so.
@@ -600,8 +589,9 @@ void keep_second_units_apart(NormalizedSheetSchema& schema)
             variables.chemistry.insert_or_assign(*field.canonical_name, field.display_name);
         }
     }
-    const bool water = water_of_ions(variables);
-    const bool rock = !water && (gives_a_rocks_variables(variables) || solids_elements_in_per_cent(schema, variables));
+    const bool solid = solids_elements_in_per_cent(schema, variables);
+    const bool water = solid ? water_of_ions_of_fields(schema, variables) : water_of_ions(variables);
+    const bool rock = !water && (gives_a_rocks_variables(variables) || solid);
     for (const auto& [variable, indices] : by_variable) {
         if (indices.size() < 2) continue;
         std::vector<detail::VariableHeader> headers;
@@ -1422,6 +1412,7 @@ NormalizedSheetSchema normalize_layout_candidate(const SheetGrid& sheet, const L
     keep_spectrum_channels_apart(schema);
     keep_units_of_no_conversion_apart(schema);
     keep_second_units_apart(schema);
+    keep_second_emission_lines_apart(schema);
     _append_duplicate_diagnostics(schema.fields, schema.diagnostics);
     append_headerless_diagnostic(sheet, candidate, schema.diagnostics);
 

@@ -113,10 +113,7 @@ TEST(InstrumentLabels, AnEmissionSpectrometersBlockGivesItsReplicatesAsSamples)
                                   if (limits) {
                                       EXPECT_TRUE(says(road, QStringLiteral("detection limits ('dl_mg_l')")));
                                   }
-                                  // The review's fields name the first line by its element, and
-                                  // its recipe still fills Mg from the second line where the
-                                  // first holds none: only the quick roads keep it apart yet.
-                                  if (second_line && road.name != "review") {
+                                  if (second_line) {
                                       EXPECT_EQ(kept(*samples[0], QStringLiteral("Mg 285.213-R")),
                                                 std::optional<double>(2.35));
                                       EXPECT_TRUE(says(road, QStringLiteral("Mg is measured on more than one emission "
@@ -124,6 +121,34 @@ TEST(InstrumentLabels, AnEmissionSpectrometersBlockGivesItsReplicatesAsSamples)
                                   }
                               });
             }
+}
+
+// A second line of one element fills no gap of the first, on the review as on every road:
+// where the first line holds no figure the element is missing, and the second line's
+// figure stays under its own header. Beside it, one line alone gives the element.
+TEST(InstrumentLabels, ASecondEmissionLineFillsNoGapOfTheFirst)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const bool second : {true, false}) {
+        Rows rows{{"measurement", "s1", "s2", "s3"},
+                  {"Ca 315.887-R*", "7.6", "7.7", "7.8"},
+                  {"Mg 279.553-R", "", "2.4", "2.5"},
+                  {"Na 589.592-R", "3.7", "3.8", "3.9"},
+                  {"K 766.490-R", "1.2", "1.3", "1.4"}};
+        if (second) rows.insert(rows.begin() + 3, {"Mg 285.213-R", "2.35", "2.36", "2.37"});
+        on_every_road(dir, second ? "gap_two_lines" : "gap_one_line", rows, [&](const FileRoad& road) {
+            const std::vector<const Sample*> samples = samples_of(road);
+            ASSERT_EQ(samples.size(), 3u);
+            EXPECT_EQ(stored(*samples[0], QStringLiteral("Mg")), std::nullopt);
+            EXPECT_EQ(stored(*samples[1], QStringLiteral("Mg")), std::optional<double>(2.4));
+            EXPECT_EQ(stored(*samples[0], QStringLiteral("Ca")), std::optional<double>(7.6));
+            if (!second) return;
+            EXPECT_EQ(kept(*samples[0], QStringLiteral("Mg 285.213-R")), std::optional<double>(2.35));
+            EXPECT_TRUE(says(road, QStringLiteral("Mg is measured on more than one emission line")));
+            EXPECT_FALSE(says(road, QStringLiteral("each sample takes the first of them")));
+        });
+    }
 }
 
 // A mean is no sample only beside the replicates it averages: a mean whose figures are

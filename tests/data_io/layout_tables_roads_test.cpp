@@ -761,6 +761,54 @@ TEST(LayoutTables, AMatrixOfCorrelationsOfAnyShapeIsNoTableOfSamples)
     }
 }
 
+// A model's coefficients stacked under a water's table (a regression's terms "(Intercept)",
+// "a", "b" under their estimate, error, t and p values, under a title or none) hold no
+// sample on any road, and the table above is read as it is alone: its group row's mol/L
+// (Cl 0.01 mol/L is 354.5 mg/L), never mg/L. A second table of analyses stacked there
+// instead is read as analyses.
+TEST(LayoutTables, AModelsCoefficientsUnderATableAreNoSamplesOnAnyRoad)
+{
+    const Rows lakes{{"", "", "Molar concentration (mol/l)", "", ""},
+                     {"Name", "N", "Cl", "SO4", "Ca"},
+                     {"Lake-1", "1", "0.01", "0.002", "0.003"},
+                     {"Lake-2", "2", "0.02", "0.004", "0.006"}};
+    const Rows coefficients{{"", "Estimate", "Std. Error", "t value", "Pr(>|t|)"},
+                            {"(Intercept)", "1.2", "0.3", "4.0", "0.001"},
+                            {"a", "0.35", "0.05", "7.0", "0.0001"},
+                            {"b", "0.021", "0.01", "2.1", "0.04"}};
+    Rows titled{{"Regression of Cl on Ca"}};
+    titled.insert(titled.end(), coefficients.begin(), coefficients.end());
+    const Rows analyses{{"Name", "N", "Cl", "SO4", "Ca"}, {"Lake-3", "3", "35.45", "19.2", "12.0"}};
+    struct Case {
+        const char* what;
+        Rows rows;
+        QStringList names;  // on every road but the CSV rows, which read the first table alone
+    };
+    const std::vector<Case> cases{
+        {"coefficients", stacked(lakes, true, coefficients), {"Lake-1", "Lake-2"}},
+        {"coefficients under a title", stacked(lakes, true, titled), {"Lake-1", "Lake-2"}},
+        {"the table alone", lakes, {"Lake-1", "Lake-2"}},
+        {"analyses stacked", stacked(lakes, true, analyses), {"Lake-1", "Lake-2", "Lake-3"}},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Files files = write_table(dir, QStringLiteral("model_below_%1").arg(++n), c.rows);
+        for (const QString& path : {files.csv, files.workbook})
+            for (const FileRoad& road : every_road_of_file(path)) {
+                SCOPED_TRACE(traced(road));
+                const QStringList names = sample_names_of(road);
+                EXPECT_EQ(names, road.name == "csv rows" ? c.names.mid(0, 2) : c.names);
+                const std::vector<const Sample*> samples = samples_of(road);
+                ASSERT_FALSE(samples.empty());
+                EXPECT_NEAR(stored(*samples[0], QStringLiteral("Cl")).value_or(-1), 354.5, 1e-6);
+                EXPECT_NEAR(stored(*samples[0], QStringLiteral("Ca")).value_or(-1), 120.234, 1e-6);
+            }
+    }
+}
+
 // A model's coefficients (the terms down column A, their estimate, error, t and p
 // values across) are no table of samples, and are never read turned; a sideways table of
 // samples beside it still is.

@@ -163,8 +163,9 @@ TEST(WaterNamesRoads, AWatersNamesInLanguagesAgenciesFormulasAndBasesInWordsAreR
     }
 }
 
-// A soil's or a rock's elements in %, without an oxide: a water's ions among them (Ca, Mg,
-// Na) are the soil's elements in wt.%, read as its K, Al and Fe beside them; and a rock's
+// A soil's or a rock's elements in %, without an oxide, in its header or a units row: a
+// water's ions among them (Ca, Mg, Na) are the soil's elements in wt.%, read as its K, Al
+// and Fe beside them, on the review too; and a rock's
 // loss on ignition headed with its temperature is its loss on ignition.
 TEST(WaterNamesRoads, ASoilsElementsInPerCentAreReadAlikeAndALossOnIgnitionAtItsTemperature)
 {
@@ -179,6 +180,19 @@ TEST(WaterNamesRoads, ASoilsElementsInPerCentAreReadAlikeAndALossOnIgnitionAtIts
           {"S-1", "1.2", "6.5", "3.1", "2.4", "0.9", "1.1", "85"},
           {"S-2", "1.3", "6.1", "2.9", "2.2", "0.8", "1.0", "80"}},
          {{"K", 12000.0}, {"Al", 65000.0}, {"Fe", 31000.0}, {"Ca", 24000.0}, {"Mg", 9000.0}, {"Na", 11000.0}, {"Zn", 85.0}}},
+        {"a soil in % in a units row",
+         {{"Sample", "K", "Al", "Fe", "Ca", "Mg", "Na", "Zn"},
+          {"", "%", "%", "%", "%", "%", "%", "mg/kg"},
+          {"S-1", "1.2", "6.5", "3.1", "2.4", "0.9", "1.1", "85"},
+          {"S-2", "1.3", "6.1", "2.9", "2.2", "0.8", "1.0", "80"}},
+         {{"K", 12000.0}, {"Al", 65000.0}, {"Fe", 31000.0}, {"Ca", 24000.0}, {"Mg", 9000.0}, {"Na", 11000.0}, {"Zn", 85.0}}},
+        // Its neighbour, a water's ions under a units row of mg/L, stays a water's.
+        {"a water's ions in a units row",
+         {{"Sample", "K", "Ca", "Mg", "Na", "Cl", "SO4"},
+          {"", "mg/L", "mg/L", "mg/L", "mg/L", "mg/L", "mg/L"},
+          {"W-1", "1.2", "24.0", "9.0", "11.0", "15.0", "30.0"},
+          {"W-2", "1.3", "22.0", "8.0", "10.0", "14.0", "28.0"}},
+         {{"K", 1.2}, {"Ca", 24.0}, {"Mg", 9.0}, {"Na", 11.0}, {"Cl", 15.0}}},
         {"a rock's loss on ignition at its temperature",
          {{"Sample", "SiO2", "Al2O3", "MgO", "CaO", "Na2O", "K2O", "LOI (1000\u00b0C)"},
           {"R-1", "50.1", "15.2", "7.9", "10.2", "2.9", "1.1", "2.3"},
