@@ -8,6 +8,7 @@
 #include "diagrams/markers.h"
 #include "ui/views/drawn_sample_points.h"
 #include "ui/views/marker_drawing.h"
+#include "ui/views/warm_pages.h"
 
 #include <QHash>
 #include <QImage>
@@ -1280,7 +1281,8 @@ void SampleBatchItem::stamp_in_tiles(QPainter* painter, const QTransform& world,
         {
             if (next == end) {
                 taken.reserve(taken.size() + 1);
-                void* block = allocate_pool_block(bytes);
+                // Pages the lines of the same paint let go of, where there are any.
+                void* block = take_pool_block(bytes);
                 taken.push_back(block);
                 next = static_cast<TileStamped*>(block);
                 end = next + bytes / sizeof(TileStamped) / per_block * per_block;
