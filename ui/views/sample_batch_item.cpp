@@ -8,6 +8,7 @@
 #include "diagrams/markers.h"
 #include "ui/views/drawn_sample_points.h"
 #include "ui/views/marker_drawing.h"
+#include "ui/views/warm_pages.h"
 
 #include <QHash>
 #include <QImage>
@@ -998,7 +999,8 @@ std::vector<SampleBatchItem::Stamped> SampleBatchItem::markers_to_stamp(const QT
     return stamped;
 }
 
-std::size_t SampleBatchItem::mark_hidden(std::span<const std::span<Stamped>> pieces, const QSize& area,
+template <class Entry>
+std::size_t SampleBatchItem::mark_hidden(std::span<const std::span<Entry>> pieces, const QSize& area,
                                          const QPoint& origin, std::size_t trial) const
 {
     // From the last stamp back: a stamp is left out when every pixel it would change
@@ -1009,7 +1011,7 @@ std::size_t SampleBatchItem::mark_hidden(std::span<const std::span<Stamped>> pie
     CoveredPixels covered(area.width(), area.height());
     std::size_t looked_at = 0, left_out = 0, left_out_lately = 0;
     for (std::size_t piece = pieces.size(); piece-- > 0;) {
-        const std::span<Stamped> stamps = pieces[piece];
+        const std::span<Entry> stamps = pieces[piece];
         for (std::size_t k = stamps.size(); k-- > 0;) {
             // Asking costs about half of what laying a stamp does: once fewer than a
             // quarter of the last `trial` stamps were hidden, the rest are laid unasked.
@@ -1059,7 +1061,7 @@ std::size_t SampleBatchItem::drop_hidden(std::span<Stamped> stamps, const QSize&
                                          std::size_t trial) const
 {
     const std::span<Stamped> whole[] = {stamps};
-    if (mark_hidden(whole, area, origin, trial) == 0) return stamps.size();
+    if (mark_hidden(std::span<const std::span<Stamped>>(whole), area, origin, trial) == 0) return stamps.size();
     std::size_t kept = 0;
     for (std::size_t k = 0; k < stamps.size(); ++k)
         if (stamps[k].look != kHiddenLook) stamps[kept++] = stamps[k];
@@ -1239,12 +1241,12 @@ void SampleBatchItem::stamp_in_tiles(QPainter* painter, const QTransform& world,
     // stamps (a stamp lies on one tile, or a few).
     const std::size_t stamps_per_block = std::clamp(
         std::bit_ceil(std::max<std::size_t>(slice / tile_count, 1)), FEWEST_STAMPS_PER_BLOCK, MOST_STAMPS_PER_BLOCK);
-    const std::size_t pool_bytes = std::clamp(std::bit_ceil(2 * slice * sizeof(Stamped)), FEWEST_STAMP_POOL_BYTES,
+    const std::size_t pool_bytes = std::clamp(std::bit_ceil(2 * slice * sizeof(TileStamped)), FEWEST_STAMP_POOL_BYTES,
                                               MOST_STAMP_POOL_BYTES);
     struct TileStamps {
-        std::vector<Stamped*> blocks;
-        Stamped* next = nullptr;
-        Stamped* end = nullptr;
+        std::vector<TileStamped*> blocks;
+        TileStamped* next = nullptr;
+        TileStamped* end = nullptr;
         std::size_t count(std::size_t per_block) const
         {
             if (blocks.empty()) return 0;
@@ -1258,8 +1260,8 @@ void SampleBatchItem::stamp_in_tiles(QPainter* painter, const QTransform& world,
         std::size_t bytes = 0;
         std::size_t per_block = 0;
         std::vector<void*> taken;
-        Stamped* next = nullptr;
-        Stamped* end = nullptr;
+        TileStamped* next = nullptr;
+        TileStamped* end = nullptr;
         StampPool(std::size_t block_bytes, std::size_t stamps_per_block) : bytes(block_bytes), per_block(stamps_per_block)
         {
         }
@@ -1275,16 +1277,17 @@ void SampleBatchItem::stamp_in_tiles(QPainter* painter, const QTransform& world,
         {
             for (void* block : taken) release_pool_block(block, bytes);
         }
-        Stamped* carve()
+        TileStamped* carve()
         {
             if (next == end) {
                 taken.reserve(taken.size() + 1);
-                void* block = allocate_pool_block(bytes);
+                // Pages the lines of the same paint let go of, where there are any.
+                void* block = take_pool_block(bytes);
                 taken.push_back(block);
-                next = static_cast<Stamped*>(block);
-                end = next + bytes / sizeof(Stamped) / per_block * per_block;
+                next = static_cast<TileStamped*>(block);
+                end = next + bytes / sizeof(TileStamped) / per_block * per_block;
             }
-            Stamped* const carved = next;
+            TileStamped* const carved = next;
             next += per_block;
             return carved;
         }
@@ -1311,7 +1314,10 @@ void SampleBatchItem::stamp_in_tiles(QPainter* painter, const QTransform& world,
                         list.blocks.push_back(list.next);
                         list.end = list.next + stamps_per_block;
                     }
-                    *list.next++ = Stamped{_markers[i].look, at.x(), at.y()};
+                    // Within a few hundred pixels of the tile's corner (see TileStamped).
+                    *list.next++ = TileStamped{_markers[i].look,
+                                               static_cast<std::int16_t>(at.x() - (column << STAMP_TILE_COLUMN_SHIFT)),
+                                               static_cast<std::int16_t>(at.y() - (row << row_shift))};
                 }
         }
     });
@@ -1360,7 +1366,7 @@ void SampleBatchItem::stamp_in_tiles(QPainter* painter, const QTransform& world,
             const LayerRows tile_pixels{first_pixel, bytes_per_line, columns, rows};
             // Within the tile a stamp whose pixels there are all overwritten later
             // changes nothing there.
-            std::vector<std::span<Stamped>> pieces;
+            std::vector<std::span<TileStamped>> pieces;
             for (unsigned w = 0; w < workers; ++w) {
                 const TileStamps& list = listed[w * tile_count + static_cast<std::size_t>(tile)];
                 for (std::size_t block = 0; block < list.blocks.size(); ++block)
@@ -1368,18 +1374,19 @@ void SampleBatchItem::stamp_in_tiles(QPainter* painter, const QTransform& world,
                                         block + 1 < list.blocks.size() ? list.blocks[block] + stamps_per_block : list.next);
             }
             const std::size_t left_out =
-                skip_hidden ? mark_hidden(pieces, QSize(columns, rows), QPoint(left, top), HIDDEN_SEARCH_TRIAL_IN_TILE)
+                skip_hidden ? mark_hidden(std::span<const std::span<TileStamped>>(pieces), QSize(columns, rows),
+                                          QPoint(0, 0), HIDDEN_SEARCH_TRIAL_IN_TILE)
                             : 0;
             laid += tile_stamp_count[static_cast<std::size_t>(tile)] - left_out;
             std::optional<QPainter> tile_painter;
             double opacity = -1.0;
-            for (const std::span<Stamped> piece : pieces) {
-                for (const Stamped& marker : piece) {
+            for (const std::span<TileStamped> piece : pieces) {
+                for (const TileStamped& marker : piece) {
                     const std::uint32_t symbol = marker.look;
                     if (symbol == kHiddenLook) continue;
                     const StampPixels& stamp = stamp_pixels[symbol];
                     if (straight[symbol]) {
-                        lay(tile_pixels, stamp, marker.x - left, marker.y - top);
+                        lay(tile_pixels, stamp, marker.x, marker.y);
                         continue;
                     }
                     if (!tile_painter) {
@@ -1390,7 +1397,7 @@ void SampleBatchItem::stamp_in_tiles(QPainter* painter, const QTransform& world,
                         opacity = _symbols[symbol]->opacity;
                         tile_painter->setOpacity(opacity);
                     }
-                    tile_painter->drawImage(QPointF(marker.x - left, marker.y - top), stamp.image);
+                    tile_painter->drawImage(QPointF(marker.x, marker.y), stamp.image);
                 }
             }
         }

@@ -159,6 +159,15 @@ private:
         int x;
         int y;
     };
+    // The same for a stamp listed in a tile of the layer, placed from the tile's own
+    // top-left pixel: a stamp that reaches a tile lies within a few hundred pixels of
+    // it (larger stamps are never laid in tiles), and the tens of millions of entries
+    // of a crowded page take two thirds of the room, all of it fresh memory.
+    struct TileStamped {
+        std::uint32_t look;
+        std::int16_t x;
+        std::int16_t y;
+    };
     // The look of a stamp found hidden, which is not laid.
     static constexpr std::uint32_t kHiddenLook = UINT32_MAX;
     void paint_markers_plain(QPainter* painter, const QRectF& exposed);
@@ -175,7 +184,8 @@ private:
                             std::size_t trial) const;
     // The same for stamps in pieces laid one after another: the hidden ones are given
     // kHiddenLook where they lie, and their count is answered.
-    std::size_t mark_hidden(std::span<const std::span<Stamped>> pieces, const QSize& area, const QPoint& origin,
+    template <class Entry>
+    std::size_t mark_hidden(std::span<const std::span<Entry>> pieces, const QSize& area, const QPoint& origin,
                             std::size_t trial) const;
     void stamp_in_tiles(QPainter* painter, const QTransform& world, const QRectF& visible, const QSize& device,
                         bool skip_hidden);

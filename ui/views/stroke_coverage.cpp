@@ -3,6 +3,7 @@
 #include "platform/memory_allocator.h"
 #include "platform/thread_parts.h"
 #include "ui/views/stroke_cover_cells.h"
+#include "ui/views/warm_pages.h"
 
 #include <QColor>
 #include <QImage>
@@ -14,10 +15,12 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
 #include <numeric>
 #include <optional>
 #include <span>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -33,6 +36,54 @@ using stroke_cells::SegmentCover;
 
 // Fewer lines than this a stretch: threads would not pay for themselves.
 constexpr std::size_t kLinesPerStretch = 8192;
+
+// A list of plain values left unset until written: from a large page up in a pool
+// block, faulted in at once and handed on when done (warm_pages.h), so that the
+// markers stamped next in the same paint take pages already in; smaller on the heap.
+template <class T>
+class PaintList {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_default_constructible_v<T>);
+
+public:
+    PaintList() = default;
+    explicit PaintList(std::size_t count) : _bytes(std::max<std::size_t>(count, 1) * sizeof(T))
+    {
+        _pooled = _bytes >= kSmallestPooled;
+        _data = static_cast<T*>(_pooled ? take_pool_block(_bytes) : ::operator new(_bytes));
+    }
+    PaintList(PaintList&& other) noexcept
+        : _data(std::exchange(other._data, nullptr)), _bytes(std::exchange(other._bytes, 0)),
+          _pooled(std::exchange(other._pooled, false))
+    {
+    }
+    PaintList& operator=(PaintList&& other) noexcept
+    {
+        if (this != &other) {
+            free();
+            _data = std::exchange(other._data, nullptr);
+            _bytes = std::exchange(other._bytes, 0);
+            _pooled = std::exchange(other._pooled, false);
+        }
+        return *this;
+    }
+    PaintList(const PaintList&) = delete;
+    PaintList& operator=(const PaintList&) = delete;
+    ~PaintList() { free(); }
+    T& operator[](std::size_t i) const { return _data[i]; }
+
+private:
+    static constexpr std::size_t kSmallestPooled = std::size_t(2) << 20;
+    void free() noexcept
+    {
+        if (!_data) return;
+        if (_pooled) keep_pool_block(_data, _bytes);
+        else ::operator delete(_data);
+        _data = nullptr;
+    }
+    T* _data = nullptr;
+    std::size_t _bytes = 0;
+    bool _pooled = false;
+};
 
 // Polylines given in the grid's pixels: line k runs through points[starts[k]] up to
 // points[starts[k + 1]].
@@ -192,8 +243,8 @@ struct StackedPieces {
 
     // Hundreds of megabytes for a million lines, every byte written by the stretches:
     // filled first on one thread, they would be written twice, the first time alone.
-    std::unique_ptr<Piece[]> pieces;
-    std::unique_ptr<GridPoint[]> points;
+    PaintList<Piece> pieces;
+    PaintList<GridPoint> points;
     std::size_t total = 0;
 
     StackedPieces(const StrokeCoverage::StrokeLook& mapping, const std::vector<StrokeCoverage::StackedLine>& lines)
@@ -221,8 +272,8 @@ struct StackedPieces {
             point_from[k + 1] += point_from[k];
         }
         total = piece_from[stretches];
-        pieces = std::make_unique_for_overwrite<Piece[]>(total);
-        points = std::make_unique_for_overwrite<GridPoint[]>(point_from[stretches]);
+        pieces = PaintList<Piece>(total);
+        points = PaintList<GridPoint>(point_from[stretches]);
         run_in_stretches(n, stretches, [&](std::size_t k, std::size_t begin, std::size_t end) {
             std::size_t next_piece = piece_from[k], next_point = point_from[k];
             for (std::size_t i = begin; i < end; ++i) {
