@@ -178,11 +178,12 @@ TEST(FieldFormsRoads, AFrenchTotalAlkalinityIsReadOnlyWithItsBasis)
 TEST(FieldFormsRoads, ASoilsCarbonAndNitrogenInPerCentAreReadWithItsProfilesAsSamples)
 {
     const auto survey = [](const char* carbon, const char* nitrogen, const char* zinc) {
-        return Rows{{"Profile", "Horizon", "Depth.upper", "Clay.pct", carbon, nitrogen, "C.N.ratio", "pH.H2O", "CEC", zinc},
-                    {"", "", "", "", "", "", "", "", "mequiv/100g", ""},
-                    {"P-1", "A1", "0", "12", "2.1", "0.15", "14", "6.1", "8.2", "31"},
-                    {"P-2", "B2", "15", "30", "0.6", "0.05", "12", "6.5", "10.1", "28"},
-                    {"P-3", "A1", "0", "10", "1.8", "0.12", "15", "5.9", "7.7", "35"}};
+        return Rows{{"Profile", "Latitude", "Longitude", "Horizon", "Depth.upper", "Clay.pct", carbon, nitrogen, "C.N.ratio",
+                     "pH.H2O", "CEC", zinc},
+                    {"", "", "", "", "", "", "", "", "", "", "mequiv/100g", ""},
+                    {"P-1", "-32.47", "116.95", "A1", "0", "12", "2.1", "0.15", "14", "6.1", "8.2", "31"},
+                    {"P-2", "-32.48", "116.96", "B2", "15", "30", "0.6", "0.05", "12", "6.5", "10.1", "28"},
+                    {"P-3", "-32.49", "116.97", "A1", "0", "10", "1.8", "0.12", "15", "5.9", "7.7", "35"}};
     };
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -191,9 +192,6 @@ TEST(FieldFormsRoads, ASoilsCarbonAndNitrogenInPerCentAreReadWithItsProfilesAsSa
              {"C (%)", "N (%)", "Zn (ppm)"}, {"C.pct", "N.pct", "Zn.ppm"}, {"C.pct", "N.pct", "Zn"}}) {
         SCOPED_TRACE(carbon);
         on_every_road(dir, "soil_" + std::to_string(++n), survey(carbon, nitrogen, zinc), [&](const FileRoad& road) {
-            // The review's header search knows no element by its symbol alone yet: it finds
-            // no header over such a survey, as it found none before.
-            if (road.name == "review") return;
             EXPECT_EQ(sample_names_of(road), QStringList({"P-1", "P-2", "P-3"})) << traced(road);
             const std::vector<const Sample*> samples = samples_of(road);
             ASSERT_EQ(samples.size(), 3u) << traced(road);
