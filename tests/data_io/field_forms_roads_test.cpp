@@ -41,8 +41,9 @@ bool close(std::optional<double> a, double b) { return a && std::abs(*a - b) <= 
 
 // A water's analyses turned (a parameter a row, a sampling a column), its ions named in
 // Spanish with the fraction measured; where `units_column`, the unit of each row in a
-// column after the names, iron's in µg/l.
-Rows turned_water(bool units_column)
+// column after the names, iron's in µg/l; where `describe`, the sampling's field readings
+// above them.
+Rows turned_water(bool units_column, bool describe)
 {
     struct Line {
         const char* name;
@@ -59,6 +60,20 @@ Rows turned_water(bool units_column)
     Rows rows{{"Parametro"}};
     if (units_column) rows[0].push_back("Unidad");
     for (const char* site : {"E-1", "E-2", "E-3"}) rows[0].push_back(site);
+    // The sampling's field readings above the ions, a section's title alone on its row,
+    // as a monitoring commission's export writes them.
+    if (describe) {
+        const auto line = [&](const char* name, const char* unit, std::vector<std::string> figures) {
+            std::vector<std::string> row{name};
+            if (units_column) row.push_back(unit);
+            else if (*unit != '\0' && std::string(unit) != "-") row.front() += std::string(" (") + unit + ")";
+            row.insert(row.end(), figures.begin(), figures.end());
+            rows.push_back(row);
+        };
+        line("pH", "-", {"7.8", "7.9", "8.1"});
+        line("Temperatura", "\u00b0C", {"22.5", "23.1", "24.0"});
+        line("Iones mayoritarios - Sales disueltas", "", {"", "", ""});
+    }
     for (const Line& line : lines) {
         // Without the units column the unit stands in the name, as the neighbour writes it.
         std::vector<std::string> row{units_column ? std::string(line.name) : std::string(line.name) + " (" + line.unit + ")"};
@@ -77,9 +92,11 @@ TEST(FieldFormsRoads, ATurnedTablesUnitsColumnIsItsRowsUnitsAndItsSpanishIonsAre
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    for (const bool units_column : {true, false}) {
-        SCOPED_TRACE(units_column ? "units column" : "units in the names");
-        on_every_road(dir, units_column ? "turned_units" : "turned_named", turned_water(units_column),
+    for (const bool units_column : {true, false})
+      for (const bool describe : {false, true}) {
+        SCOPED_TRACE(std::string(units_column ? "units column" : "units in the names") + (describe ? ", described" : ""));
+        on_every_road(dir, std::string(units_column ? "turned_units" : "turned_named") + (describe ? "_described" : ""),
+                      turned_water(units_column, describe),
                       [&](const FileRoad& road) {
                           EXPECT_EQ(sample_names_of(road), QStringList({"E-1", "E-2", "E-3"})) << traced(road);
                           const std::vector<const Sample*> samples = samples_of(road);
@@ -93,6 +110,38 @@ TEST(FieldFormsRoads, ATurnedTablesUnitsColumnIsItsRowsUnitsAndItsSpanishIonsAre
                           EXPECT_NE(stored(*samples[0], QStringLiteral("K")), std::optional<double>(4.5)) << traced(road);
                       });
     }
+}
+
+// The same turned table headed by its stations' names, its units column without a header
+// under the first line's empty cell, the sampling's description above its chemistry and
+// a section's title alone on its line: the units column is no station.
+TEST(FieldFormsRoads, ATurnedTablesUnheadedUnitsColumnIsNoSample)
+{
+    const Rows rows{{"Estaci\u00f3n", "", "Villamontes", "Misi\u00f3n La Paz", "Ibibobo"},
+                    {"C\u00f3digo", "", "PC-1", "PC-2", "PC-3"},
+                    {"Latitud Decimal", "", "-21.26", "-22.01", "-21.55"},
+                    {"Longitud Decimal", "", "-63.47", "-62.63", "-62.96"},
+                    {"Caudal", "m3/s", "120", "95", "110"},
+                    {"pH", "", "7.8", "7.9", "8.1"},
+                    {"Iones mayoritarios - Sales disueltas", "", "", "", ""},
+                    {"Cloruros", "mg/l", "30", "28", "35"},
+                    {"Sulfatos", "mg/l", "40", "45", "38"},
+                    {"Bicarbonatos", "mg/l", "180", "190", "170"},
+                    {"Calcio disuelto", "mg/l", "46", "50", "38"},
+                    {"Magnesio disuelto", "mg/l", "15", "17", "12"},
+                    {"Sodio disuelto", "mg/l", "25", "22", "30"},
+                    {"Potasio disuelto", "mg/l", "4", "5", "3"},
+                    {"Potasio total", "mg/l", "4.5", "5.5", "3.5"},
+                    {"Hierro disuelto", "\u00b5g/l", "120", "80", "95"}};
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    on_every_road(dir, "turned_stations", rows, [&](const FileRoad& road) {
+        const std::vector<const Sample*> samples = samples_of(road);
+        ASSERT_EQ(samples.size(), 3u) << traced(road);
+        for (const Sample* sample : samples) EXPECT_TRUE(stored(*sample, QStringLiteral("Cl")).has_value()) << traced(road);
+        EXPECT_EQ(stored(*samples[1], QStringLiteral("K")), std::optional<double>(5.0)) << traced(road);
+        EXPECT_TRUE(close(stored(*samples[2], QStringLiteral("Fe")), 0.095)) << traced(road);
+    });
 }
 
 // A handheld XRF's export: each element's concentration beside its one-sigma error, no
