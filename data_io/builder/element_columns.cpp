@@ -410,11 +410,12 @@ void DatasetBuilder::settle_element_units()
         if (!unit && element->at_mass && column != element->symbol) unit = water ? kMgPerLitre : kPpm;
         // So is one headed with the method that measured the solid ("F_SIMS").
         if (!unit && element->solid_method && !water && column != element->symbol) unit = kPpm;
-        // An instrument's concentration whose unit nothing states is in ppm where one of
-        // its family's figures is over 100, which no per cent is (a handheld XRF's
-        // calcium of 272,792 in a carbonate ooze). Otherwise it is kept as written: its
-        // figures may be ppm or per cent, and no guess of the import stores them.
-        if (!unit && of_a_family && family_figures_past_per_cent()) unit = kPpm;
+        // An instrument's concentration whose unit nothing states, with no units column
+        // beside it, is in ppm where one of its family's figures is over 100, which no per
+        // cent is (a handheld XRF's calcium of 272,792 in a carbonate ooze). Otherwise it
+        // is kept as written: its figures may be ppm or per cent, and no guess of the
+        // import stores them.
+        if (!unit && of_a_family && !_families.units_column && family_figures_past_per_cent()) unit = kPpm;
         if (!unit && of_a_family) _family_columns_without_unit.append(column);
         if (!unit) continue;
         // A unit of the element itself ("ug/L Fe" under "Fe") is the unit alone.
