@@ -869,6 +869,9 @@ private:
     // texts it gives where it gives several or no unit (for the words).
     std::optional<QString> units_column_unit();
     std::optional<std::optional<QString>> _units_column_unit;
+    // Whether a figure of an instrument's concentrations is over 100: they are no per cent.
+    bool family_figures_past_per_cent();
+    std::optional<bool> _family_past_per_cent;
     QStringList _units_column_texts;
     // The concentrations of a family that no header, units row, units column or name
     // gives a unit: kept under their own headers.

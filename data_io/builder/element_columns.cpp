@@ -50,6 +50,28 @@ void DatasetBuilder::find_element_columns()
     }
 }
 
+bool DatasetBuilder::family_figures_past_per_cent()
+{
+    if (_family_past_per_cent) return *_family_past_per_cent;
+    constexpr std::size_t kRowsLooked = 2000;
+    _family_past_per_cent = false;
+    for (qsizetype c = 0; c < _dataset.imported_columns.size() && !*_family_past_per_cent; ++c) {
+        const QString& column = _dataset.imported_columns[c];
+        if (_families.member(shown_header(column)) != FamilyMember::concentration) continue;
+        const int at = _table.column(column);
+        if (at < 0) continue;
+        for (std::size_t row = _data_from; row < _table.size() && row < _data_from + kRowsLooked; ++row) {
+            if (cell_is_empty(row, at)) continue;
+            const double figure = parse_number(trimmed(_table.cell(row, at, _table.keys()[at])));
+            if (std::isfinite(figure) && figure > 100.0) {
+                _family_past_per_cent = true;
+                break;
+            }
+        }
+    }
+    return *_family_past_per_cent;
+}
+
 std::optional<QString> DatasetBuilder::units_column_unit()
 {
     if (_units_column_unit) return *_units_column_unit;
@@ -388,8 +410,12 @@ void DatasetBuilder::settle_element_units()
         if (!unit && element->at_mass && column != element->symbol) unit = water ? kMgPerLitre : kPpm;
         // So is one headed with the method that measured the solid ("F_SIMS").
         if (!unit && element->solid_method && !water && column != element->symbol) unit = kPpm;
-        // An instrument's concentration whose unit nothing states is kept as written: its
-        // figures may be ppm or per cent, and no guess of the import stores them.
+        // An instrument's concentration whose unit nothing states, with no units column
+        // beside it, is in ppm where one of its family's figures is over 100, which no per
+        // cent is (a handheld XRF's calcium of 272,792 in a carbonate ooze). Otherwise it
+        // is kept as written: its figures may be ppm or per cent, and no guess of the
+        // import stores them.
+        if (!unit && of_a_family && !_families.units_column && family_figures_past_per_cent()) unit = kPpm;
         if (!unit && of_a_family) _family_columns_without_unit.append(column);
         if (!unit) continue;
         // A unit of the element itself ("ug/L Fe" under "Fe") is the unit alone.

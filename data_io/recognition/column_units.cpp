@@ -739,14 +739,18 @@ std::optional<ElementHeader> element_header(const QString& header)
     };
     qsizetype letters = 0;
     while (letters < head.size() && letters < 3 && head[letters].isLetter() && head[letters].unicode() < 128) ++letters;
-    if (letters >= 1 && letters <= 2 && (letters == head.size() || is_separator(head[letters]))) {
+    // A point between the symbol and its unit, as R writes a header's spaces and marks
+    // ("Zn.ppm", "C.pct"), only before a unit alone: "C.N.ratio" names no carbon.
+    const auto dotted = [&](qsizetype at) { return at + 1 < head.size() && head[at] == u'.'; };
+    if (letters >= 1 && letters <= 2 && (letters == head.size() || is_separator(head[letters]) || dotted(letters))) {
         const QString written = head.left(letters);
         std::optional<QString> unit;
         bool words_fit = true;
         bool solid_method = false;
         if (letters < head.size()) {
-            const std::optional<AfterName> after = words_after_name(head.mid(letters));
-            words_fit = after.has_value();
+            const bool point = dotted(letters);
+            const std::optional<AfterName> after = words_after_name(head.mid(point ? letters + 1 : letters));
+            words_fit = after.has_value() && (!point || (after->unit && !after->method));
             if (after) unit = after->unit;
             solid_method = after && after->method;
         }
@@ -800,9 +804,11 @@ std::optional<ElementHeader> element_header(const QString& header)
         }();
         qsizetype end = 0;
         while (end < head.size() && end <= 12 && head[end].isLetter() && head[end].unicode() < 128) ++end;
-        if (end >= 3 && end < head.size() && is_separator(head[end]))
+        const bool point = end >= 3 && dotted(end);
+        if (end >= 3 && end < head.size() && (is_separator(head[end]) || point))
             if (const auto symbol = names.constFind(head.left(end).toLower()); symbol != names.constEnd())
-                if (const std::optional<AfterName> after = words_after_name(head.mid(end))) {
+                if (const std::optional<AfterName> after = words_after_name(head.mid(point ? end + 1 : end));
+                    after && (!point || after->unit)) {
                     std::optional<QString> unit = after->unit;
                     if (other_lines(unit)) return ElementHeader{*symbol, std::move(unit), false, false};
                 }

@@ -139,6 +139,37 @@ bool detail::is_numbered_copy(const QString& header)
 
 namespace {
 
+// Whether a header's key misspells one of the sample column's names of six letters or
+// more by a typist's slip: a letter left out ("sampeid"), two letters swapped ("smaple")
+// or one doubled ("sammple"). A shorter name ("name") is too near other words.
+bool misspells_a_sample_name(const QString& key)
+{
+    static const QStringList names = [] {
+        QStringList out;
+        for (const QString& name : _normalized_alias_names(SAMPLE_COLUMN_ALIASES))
+            if (name.size() >= 6) out.append(name);
+        return out;
+    }();
+    for (const QString& name : names) {
+        if (key.size() + 1 == name.size()) {
+            for (qsizetype i = 0; i < name.size(); ++i)
+                if (QStringView(name).left(i) == QStringView(key).left(i) && QStringView(name).mid(i + 1) == QStringView(key).mid(i))
+                    return true;
+        } else if (key.size() == name.size() + 1) {
+            for (qsizetype i = 1; i < key.size(); ++i)
+                if (key[i] == key[i - 1] && QStringView(key).left(i) == QStringView(name).left(i)
+                    && QStringView(key).mid(i + 1) == QStringView(name).mid(i))
+                    return true;
+        } else if (key.size() == name.size() && key != name) {
+            for (qsizetype i = 0; i + 1 < key.size(); ++i)
+                if (key[i] == name[i + 1] && key[i + 1] == name[i] && QStringView(key).left(i) == QStringView(name).left(i)
+                    && QStringView(key).mid(i + 2) == QStringView(name).mid(i + 2))
+                    return true;
+        }
+    }
+    return false;
+}
+
 ColumnMap detect_columns_except(const QStringList& columns, const QSet<QString>& excluded, bool sample_headers);
 ColumnMap detect_columns_listing(const QStringList& columns, bool sample_headers, const RowUnit& row_unit,
                                  const QSet<QString>& texts_apart = {});
@@ -866,6 +897,10 @@ ColumnMap detect_columns_except(const QStringList& columns, const QSet<QString>&
     const PhaseReading phases = read_phases(columns);
     const RepeatedHeaders repeats = repeated_headers(columns);
     QHash<QString, qsizetype> position;  // of each kept header, in header order
+    // A header that misspells the sample column's name, one that names a soil's profile,
+    // and whether one names each analysis.
+    std::optional<QString> misspelled_sample, profile_header;
+    bool analyses_named = false;
     // The keys of the sample column's names, asked for by `sample_headers`.
     static const QSet<QString>& sample_keys = *[] {
         const QStringList keys = _normalized_alias_names(SAMPLE_COLUMN_ALIASES);
@@ -884,6 +919,15 @@ ColumnMap detect_columns_except(const QStringList& columns, const QSet<QString>&
         if (set_aside && !sample_headers) continue;
         QString key = recognition_key(header);
         if (sample_headers && sample_keys.contains(key)) map.sample_headers.append(header);
+        if (header.size() <= 24) {
+            QString letters;
+            for (const QChar c : header)
+                if (c.isLetterOrNumber()) letters.append(c.toLower());
+            if (ANALYSIS_NAME_HEADERS.contains(letters)) analyses_named = true;
+            else if (!profile_header && !set_aside && PROFILE_NAME_HEADERS.contains(letters)) profile_header = header;
+            if (!misspelled_sample && !set_aside && !wanted.contains(key) && misspells_a_sample_name(key))
+                misspelled_sample = header;
+        }
         if (set_aside || !wanted.contains(key)) continue;
         // The whole key tells apart headers that a method or a mass alone distinguishes.
         QString full_key = detail::spelling_key(header);
@@ -943,6 +987,12 @@ ColumnMap detect_columns_except(const QStringList& columns, const QSet<QString>&
             break;
         }
     }
+    // Where no header names the sample, one that misspells a name of it by a slip
+    // ("Sampe-ID", "Smaple") does; nor one that, where no header names each analysis,
+    // names the profile a soil survey's horizons were taken from.
+    // Both only among a table's headers: a header read alone says nothing of the others.
+    if (!map.sample && misspelled_sample && columns.size() > 1) map.sample = *misspelled_sample;
+    if (!map.sample && profile_header && !analyses_named && columns.size() > 1) map.sample = *profile_header;
     // The variables some kept key is an alias of, in the table's order: the only ones
     // the headers can give (a header search reads a line one cell at a time through
     // here, so every variable's aliases are not looked through for each).

@@ -341,7 +341,8 @@ std::optional<QString> reading_without_analyses(const ImportRecipe& recipe, cons
         if (!element) return false;
         std::optional<QString> unit = element->unit;
         if (!unit && field.unit && !field.unit->isEmpty()) unit = field.unit;
-        return unit && element_column_unit(*unit, true).has_value();
+        // A solid's unit too: a soil's carbon and nitrogen in per cent ("C.pct").
+        return unit && (element_column_unit(*unit, true) || element_column_unit(*unit, false));
     };
     // A model's coefficients (a regression's terms down the sheet's first column, their
     // estimate, error, t and p values across its first row that fills two cells or more,

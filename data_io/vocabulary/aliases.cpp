@@ -23,6 +23,8 @@ const QStringList ANALYSIS_NAME_HEADERS = L({u"spot", u"spots", u"spotname", u"s
                                              u"analysislabel", u"label", u"spotlabel", u"comment", u"labid",
                                              u"labno", u"labnumber", u"punto", u"analisis"});
 
+const QStringList PROFILE_NAME_HEADERS = L({u"profile", u"profileid", u"profilename", u"soilprofile"});
+
 namespace {
 QStringList trace(const char16_t* symbol, const char16_t* upper, const char16_t* english, const char16_t* spanish,
                   std::initializer_list<const char16_t*> more = {})

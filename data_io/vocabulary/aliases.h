@@ -20,6 +20,11 @@ extern const QStringList SAMPLE_COLUMN_ALIASES;
 // spot or point, an analysis's number or label, the comment a probe export writes for
 // each spot. Compared by their letters and digits, lower-cased.
 extern const QStringList ANALYSIS_NAME_HEADERS;
+// The headers of a soil survey's or a section's column that names the profile each
+// horizon or slice was taken from ("Profile"): the samples' names where no header names
+// the sample and none names each analysis (a probe's "Profile" beside its "Comment" is a
+// flag). Compared by their letters and digits, lower-cased.
+extern const QStringList PROFILE_NAME_HEADERS;
 extern const AliasTable CHEMISTRY_ALIASES;
 // The oxides and volatiles a laboratory reports beside the variables of the tables,
 // which no diagram reads ("Cr2O3", "NiO", "LOI", "H2O+"): each under the formula

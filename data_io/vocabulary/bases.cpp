@@ -64,7 +64,11 @@ const std::vector<NamedBasis>& species_as_their_ion()
         // Orthophosphate is the phosphate ion: read only where its basis is written
         // ("o-PO4 as P"); alone it may be either.
         {u"o-PO4", u"PO4", u"P"}, {u"oPO4", u"PO4", u"P"}, {u"Orthophosphate", u"PO4", u"P"},
-        {u"Ortho-phosphate", u"PO4", u"P"}};
+        {u"Ortho-phosphate", u"PO4", u"P"},
+        // A French laboratory's total alkalinity ("TAC", titre alcalimétrique complet) is
+        // the bicarbonate's, read only where its basis is written ("TAC en HCO3-", "TAC en
+        // CaCO3"): alone it is given in French degrees as often.
+        {u"TAC", u"HCO3", u"HCO3"}, {u"TAC", u"HCO3", u"CaCO3"}};
     return species;
 }
 

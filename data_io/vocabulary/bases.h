@@ -53,8 +53,9 @@ const std::vector<const char16_t*>& basis_species();
 const std::vector<const char16_t*>& ions_given_as_an_element();
 
 // A species given as an element that stands for an ion the import reads (ammonia as N
-// is ammonium as N: "Ammonia as N", "N-NH3"), and names that say the element themselves
-// ("Nitrogeno amoniacal" is ammonium as N): the name, the ion and the element.
+// is ammonium as N: "Ammonia as N", "N-NH3"; a French total alkalinity, "TAC en HCO3-",
+// is the bicarbonate), and names that say the element themselves ("Nitrogeno amoniacal"
+// is ammonium as N): the name, the ion and the element or species it is given as.
 struct NamedBasis {
     const char16_t* name;
     const char16_t* ion;

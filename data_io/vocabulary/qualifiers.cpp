@@ -42,6 +42,9 @@ const std::vector<const char*>& state_phrases()
         "measured", "meas", "analysed",      "analyzed",  "raw",   "uncorrected", "uncorr",
         "corrected", "corr", "pec corrected", "pec corr", "peccorrected", "peccorr", "pec",
         "mean",     "avg",  "average",       "dissolved", "diss",  "filtered",
+        // The dissolved part in a laboratory's language ("Potasio disuelto", "Calcium
+        // dissous"): the water's ion as its English "dissolved" is.
+        "disuelto", "disuelta", "dissous", "dissoute", "dissolvido", "dissolvida",
         // The filtered water, as an agency writes it after an ion's name ("Sulfate, water,
         // filtered"): the medium only beside its fraction, as "Water" alone is a name of
         // H2O. Its unfiltered water's total is another measurement, kept apart.

@@ -663,8 +663,8 @@ TEST(VocabularyLanguagesRoads, AFigureWrittenWithItsHeadersUnitIsReadAndAnotherU
 }
 
 // Where nothing states the unit of an instrument's concentrations (no header, units row or
-// units column; a units column of two units), they are kept under their own headers and
-// named, never read in a unit the import would guess; a concentration with no member of its
+// units column; a units column of two units) and their figures may be per cent, they are
+// kept under their own headers and named, never read in a unit the import would guess; a concentration with no member of its
 // family beside it is read as any header is; and a 0 beside an uncertainty of its own is an
 // element the instrument did not detect, no measured 0.
 TEST(VocabularyLanguagesRoads, AnInstrumentsConcentrationWhoseUnitNothingStatesIsKeptApartAndItsZeroIsNotDetected)
@@ -682,7 +682,8 @@ TEST(VocabularyLanguagesRoads, AnInstrumentsConcentrationWhoseUnitNothingStatesI
     Rows two_units = rock_of({{"Units", "PPM"}, {"Zr Concentration", "120"}, {"Zr Error1s", "3"}});
     two_units.back()[6] = "%";
     const Apart cases[] = {
-        {"no unit", rock_of({{"Zr Concentration", "120"}, {"Zr Error 1s", "3"}}), "Zr Concentration",
+        // Figures that may be per cent: a figure over 100 would show ppm (FieldFormsRoads).
+        {"no unit", rock_of({{"Zr Concentration", "12"}, {"Zr Error 1s", "0.3"}}), "Zr Concentration",
          "no header, units row or units column gives their unit"},
         {"two units", two_units, "Zr Concentration", "not one unit for every row"},
         {"no family", rock_of({{"Units", "PPM"}, {"Zr Concentration", "120"}}), "Zr Concentration", nullptr},

@@ -116,6 +116,7 @@ struct Named {
 };
 
 // N and P as the ions they stand for (IUPAC weights).
+constexpr double kHCO3perCaCO3 = 2 * 61.017 / 100.087;
 constexpr double kNH4perN = 18.038 / 14.007, kNO3perN = 62.004 / 14.007, kPO4perP = 94.971 / 30.974;
 
 TEST(WaterNamesRoads, AWatersNamesInLanguagesAgenciesFormulasAndBasesInWordsAreReadAsTheirNeighbours)
@@ -136,6 +137,9 @@ TEST(WaterNamesRoads, AWatersNamesInLanguagesAgenciesFormulasAndBasesInWordsAreR
         {"Ammonium als N", "(mg/L)", "NH4", "NH4-N", "0.5", 0.5 * kNH4perN},
         {"Nitrates en N", "(mg/L)", "NO3", "NO3-N", "3", 3 * kNO3perN},
         {"Alcalinit\u00e9 en HCO3-", "(mg/L)", "HCO3", "HCO3", nullptr},
+        // A French laboratory's total alkalinity, on either basis it is written on.
+        {"TAC en HCO3-", "(mg/L)", "HCO3", "HCO3", nullptr},
+        {"TAC en CaCO3", "(mg/L)", "HCO3", "HCO3 as CaCO3", "150", 150 * kHCO3perCaCO3},
     };
     QTemporaryDir dir;
     int n = 0;
