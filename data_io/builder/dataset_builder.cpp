@@ -127,7 +127,7 @@ Dataset DatasetBuilder::build()
             return std::move(_dataset);
         }
     }
-    if (!choose_identifier()) return std::move(_dataset);
+    if (!choose_identifier()) return _read_in_one_unit ? std::move(*_read_in_one_unit) : std::move(_dataset);
     plan_other_columns(distance_columns());
     plan_stored_values();
     plan_fields();
@@ -289,6 +289,7 @@ void DatasetBuilder::take_the_tables_reading_of_kept_columns()
 
 bool DatasetBuilder::choose_identifier()
 {
+    _warnings_before_columns = _dataset.warnings;
     if (_arguments.column_sources.empty()) {
         _column_map = detect_columns_and_sample_headers(_table.keys(), units_row_unit());
         if (const QSet<QString> texts = variables_columns_of_texts(); !texts.isEmpty()) {
@@ -327,6 +328,7 @@ bool DatasetBuilder::choose_identifier()
     find_element_columns();
     read_units_row();
     read_unit_columns();
+    if (read_row_units_column()) return false;
     keep_normalised_columns_apart();
     keep_other_method_rare_earths_apart();
     read_note_units();
