@@ -59,7 +59,9 @@ bool DatasetBuilder::read_row_units_column()
     const auto add_variable = [&](const QString& canonical, const QString& header) {
         const int at = _table.column(header);
         if (at < 0 || at == position || stated(header)) return;
-        if (column_unit(canonical, kPpm).variable_unit.isEmpty()) return;
+        if (const QString read_in = column_unit(canonical, kPpm).variable_unit;
+            read_in != kPpm && read_in != kMgPerLitre && read_in != kWtPercent)
+            return;
         (detail::is_oxide(canonical) && !water && !water_species(canonical) ? oxides : figures).push_back(at);
     };
     for (const auto& [canonical, header] : _column_map.chemistry) add_variable(canonical, header);
@@ -75,13 +77,13 @@ bool DatasetBuilder::read_row_units_column()
     all.insert(all.end(), oxides.begin(), oxides.end());
     std::sort(all.begin(), all.end());
     const auto row_number = [&](std::size_t row) { return row_number_of(static_cast<std::int64_t>(row) + 1); };
-    std::optional<RowUnitsPlan> plan = plan_row_units(_table, position, all, 0, row_number);
+    std::optional<RowUnitsPlan> plan = plan_row_units(_table, position, all, 0, water, row_number);
     if (plan && !oxides.empty()) {
         const QString main = canonical_unit(plan->reading.unit);
         if (main != u"%" && main != kWtPercent) {
             std::sort(figures.begin(), figures.end());
             all = figures;
-            plan = plan_row_units(_table, position, all, 0, row_number);
+            plan = plan_row_units(_table, position, all, 0, water, row_number);
         }
     }
     if (!plan) return false;
@@ -138,6 +140,10 @@ void DatasetBuilder::take_row_units(const RowUnitsReading& reading)
                  .arg(units_column, units.join(QStringLiteral(", ")), listed_columns(read), reading.unit,
                       grouped_digits(reading.converted_rows)));
     }
+    if (reading.rows_by_density > 0)
+        warn(QStringLiteral("Units taken from column %1: %2 row(s) give a water's amount per mass where most give one "
+                            "per litre, or the other way: they were read alike, taking its density as 1 kg/L.")
+                 .arg(units_column, grouped_digits(reading.rows_by_density)));
     if (!reading.unknown_rows.empty()) {
         QStringList apart;
         for (const auto& [key, of] : reading.apart) apart.append(shown_header(trimmed(of)));

@@ -17,10 +17,11 @@ namespace varonite::detail {
 
 namespace {
 
-// A unit as a kind and how many of the kind's reference unit one of it is: an amount
-// per volume by mg/L, a mass fraction by ppm. None for a unit of no such kind (a molar
-// amount, which converts by each variable's mass; a conductivity).
-std::optional<std::pair<int, double>> unit_scale(const QString& unit)
+// A unit (as canonical_unit names it) as a kind and how many of the kind's reference
+// unit one of it is: an amount per volume by mg/L, a mass fraction by ppm. None for a
+// unit of no such kind (a molar amount, which converts by each variable's mass; a
+// conductivity).
+std::optional<std::pair<int, double>> unit_scale(const QString& canonical)
 {
     static const QHash<QString, std::pair<int, double>> scales{
         {QStringLiteral("g/L"), {0, 1e3}},       {QStringLiteral("mg/L"), {0, 1.0}},
@@ -29,7 +30,7 @@ std::optional<std::pair<int, double>> unit_scale(const QString& unit)
         {QStringLiteral("ppm"), {1, 1.0}},       {QStringLiteral("mg/kg"), {1, 1.0}},
         {QStringLiteral("\u00b5g/g"), {1, 1.0}}, {QStringLiteral("ppb"), {1, 1e-3}},
         {QStringLiteral("\u00b5g/kg"), {1, 1e-3}}, {QStringLiteral("ng/g"), {1, 1e-3}}};
-    const auto found = scales.constFind(canonical_unit(trim_text(unit)));
+    const auto found = scales.constFind(canonical);
     if (found == scales.constEnd()) return std::nullopt;
     return *found;
 }
@@ -74,8 +75,20 @@ std::optional<QString> scaled_figure(const QString& text, double factor)
 }
 
 std::optional<RowUnitsPlan> plan_row_units(const CellTable& table, int position, const std::vector<int>& figure_positions,
-                                           std::size_t from, const std::function<std::int64_t(std::size_t)>& row_number)
+                                           std::size_t from, bool in_water,
+                                           const std::function<std::int64_t(std::size_t)>& row_number)
 {
+    // A water's mass fraction below a per cent is its amount per litre by a density of 1
+    // kg/L: ppm as mg/L, ppb as µg/L.
+    const auto scale_of = [&](const QString& canonical) -> std::optional<std::pair<int, double>> {
+        std::optional<std::pair<int, double>> scale = unit_scale(canonical);
+        if (in_water && scale && scale->first == 1 && scale->second <= 1.0) scale->first = 0;
+        return scale;
+    };
+    const auto by_mass = [](const QString& canonical) {
+        const std::optional<std::pair<int, double>> scale = unit_scale(canonical);
+        return scale && scale->first == 1;
+    };
     if (position < 0 || figure_positions.empty()) return std::nullopt;
     const QStringList& keys = table.keys();
     const auto text_at = [&](std::size_t row, int column) { return trim_text(table.cell(row, column, keys[column])); };
@@ -91,17 +104,27 @@ std::optional<RowUnitsPlan> plan_row_units(const CellTable& table, int position,
     std::vector<QString> written(table.size());
     std::vector<std::pair<QString, std::int64_t>> units;
     QHash<QString, std::size_t> unit_index;
+    // Each text the column writes, read once: whether it is a unit, and which.
+    QHash<QString, std::optional<QString>> read_texts;
+    const auto unit_of = [&](const QString& text) -> std::optional<QString> {
+        auto known = read_texts.constFind(text);
+        if (known == read_texts.constEnd())
+            known = read_texts.insert(text, reads_as_unit(text) || is_unit_text(text) ? std::optional(canonical_unit(text))
+                                                                                    : std::nullopt);
+        return *known;
+    };
     std::int64_t filled = 0;
     std::int64_t reading_as_units = 0;
     for (std::size_t row = from; row < table.size(); ++row) {
         const QString text = text_at(row, position);
         if (text.isEmpty()) continue;
         ++filled;
-        if (!reads_as_unit(text) && !is_unit_text(text)) continue;
+        const std::optional<QString> read = unit_of(text);
+        if (!read) continue;
         ++reading_as_units;
         written[row] = text;
-        const QString canonical = canonical_unit(text);
-        if (!unit_scale(canonical)) continue;
+        const QString& canonical = *read;
+        if (!scale_of(canonical)) continue;
         const auto known = unit_index.constFind(canonical);
         if (known == unit_index.constEnd()) {
             unit_index.insert(canonical, units.size());
@@ -110,15 +133,16 @@ std::optional<RowUnitsPlan> plan_row_units(const CellTable& table, int position,
             ++units[*known].second;
         }
     }
-    // A column of units: two rows at least give one the import converts, and nearly
-    // every filled cell is one (a column of a rock's units, "Upper basalt", is none).
+    // A column of units: two rows at least give one the import converts, and half its
+    // filled cells at least are units (a column of a rock's units, "Upper basalt", is
+    // none; a row's "see note" among units is a row of no known unit).
     std::int64_t known_rows = 0;
     for (const auto& [unit, rows] : units) known_rows += rows;
-    if (known_rows < 2 || 4 * reading_as_units < 3 * filled) return std::nullopt;
+    if (known_rows < 2 || 2 * reading_as_units < filled) return std::nullopt;
     const auto most = std::max_element(units.begin(), units.end(),
                                        [](const auto& a, const auto& b) { return a.second < b.second; });
     const QString main = canonical_unit(most->first);
-    const std::pair<int, double> main_scale = *unit_scale(main);
+    const std::pair<int, double> main_scale = *scale_of(main);
 
     RowUnitsPlan plan;
     plan.reading.column = keys[position];
@@ -128,14 +152,14 @@ std::optional<RowUnitsPlan> plan_row_units(const CellTable& table, int position,
     for (std::size_t row = from; row < table.size(); ++row) {
         if (!holds_figures(row)) continue;
         const std::optional<std::pair<int, double>> scale =
-            written[row].isEmpty() ? std::nullopt : unit_scale(canonical_unit(written[row]));
+            written[row].isEmpty() ? std::nullopt : scale_of(*unit_of(written[row]));
         if (!scale || scale->first != main_scale.first) {
             plan.factors[row] = std::nullopt;
             plan.reading.unknown_rows.push_back(row_number(row));
             plan.one_unit = false;
             continue;
         }
-        if (canonical_unit(written[row]) == main) continue;
+        if (*unit_of(written[row]) == main) continue;
         const double factor = scale->second / main_scale.second;
         // A figure the row writes so that it cannot be scaled ("1.234,5") is no figure in
         // the table's unit either: the row's figures are kept apart as an unknown unit's.
@@ -150,6 +174,7 @@ std::optional<RowUnitsPlan> plan_row_units(const CellTable& table, int position,
             continue;
         }
         plan.factors[row] = factor;
+        if (by_mass(*unit_of(written[row])) != by_mass(main)) ++plan.reading.rows_by_density;
         ++plan.reading.converted_rows;
         plan.one_unit = false;
     }

@@ -30,6 +30,9 @@ struct RowUnitsReading {
     // first; the rows converted to `unit`.
     std::vector<std::pair<QString, std::int64_t>> rows_by_unit;
     std::int64_t converted_rows = 0;
+    // Of those, the rows of a water whose amount per mass was read per litre (or the
+    // other way), its density taken as 1 kg/L.
+    std::int64_t rows_by_density = 0;
     // The rows (as a user numbers them) whose unit is blank, unknown or of another kind
     // and that hold figures; and the columns that keep those figures, each with the key
     // of the column its figures are of.
@@ -47,7 +50,9 @@ QString figures_without_unit_key(const QString& column);
 // A table's column at `position` read as each row's unit, for the figures of the
 // columns at `figure_positions`, from the row `from` on. None where the column is no
 // column of units (its cells are no units, or fewer than two rows give one).
-// `row_number`: the number a user sees for a row, from 0.
+// `row_number`: the number a user sees for a row, from 0. In a water (`in_water`) an
+// amount per mass and one per litre are one kind, its density taken as 1 kg/L, as a
+// water's columns are read.
 struct RowUnitsPlan {
     RowUnitsReading reading;
     // Each row's factor to `reading.unit`, 1 where it gives it; none where its unit is
@@ -57,7 +62,8 @@ struct RowUnitsPlan {
     bool one_unit = true;
 };
 std::optional<RowUnitsPlan> plan_row_units(const CellTable& table, int position, const std::vector<int>& figure_positions,
-                                           std::size_t from, const std::function<std::int64_t(std::size_t)>& row_number);
+                                           std::size_t from, bool in_water,
+                                           const std::function<std::int64_t(std::size_t)>& row_number);
 
 // The table written again with each row's figures in the plan's unit, the figures of the
 // rows of no known unit moved to columns of their own (named in the plan's `apart`).

@@ -50,9 +50,16 @@ Rows rock(const char* units_header, const char* first_unit, const char* other_un
             {"R3", "51.0", "15.0", "6.9", "14", "29", third_unit}};
 }
 
-void check_value(const Road& road, const Expected& e)
+const Sample* sample_of(const FileRoad& road, const char* name)
 {
-    const Sample* sample = sample_named(road.dataset, QString::fromLatin1(e.sample));
+    for (const Sample* sample : samples_of(road))
+        if (sample->name == QString::fromLatin1(name)) return sample;
+    return nullptr;
+}
+
+void check_value(const FileRoad& road, const Expected& e)
+{
+    const Sample* sample = sample_of(road, e.sample);
     ASSERT_NE(sample, nullptr) << e.sample;
     const std::optional<double> value = kept(*sample, QString::fromLatin1(e.key));
     if (!e.value) {
@@ -88,6 +95,24 @@ TEST(RowUnitsColumn, EachRowsFiguresAreInTheUnitItsUnitsColumnGives)
          {{"W2", "Ca", 41.0}, {"W3", "Ca", std::nullopt}},
          {"(unit not given)"},
          {}},
+        {"water_unit_of_a_note",
+         water("ug/L", "ug/L", "see note"),
+         {{"W1", "Fe", 0.12}, {"W3", "Fe", std::nullopt}, {"W3", "Fe (unit not given)", 0.3}},
+         {"(rows 4)"},
+         {}},
+        {"water_units_of_no_unit",
+         water("Lab A", "Lab B", "Lab A"),
+         {{"W1", "Fe", 120.0}, {"W2", "Ca", 41.0}},
+         {},
+         {"Units taken from column"}},
+        {"water_per_mass_and_per_litre",
+         {{"Sample", "Ca", "Mg", "Na", "Cl", "SO4", "pH", "EC", "Units"},
+          {"W1", "40", "12", "20", "35", "96", "7.2", "450", "ppm"},
+          {"W2", "41", "13", "21", "36", "97", "7.4", "460", "mg/L"},
+          {"W3", "42", "14", "22", "37", "98", "7.1", "470", "mg/L"}},
+         {{"W1", "Ca", 40.0}, {"W2", "Ca", 41.0}, {"W1", "pH", 7.2}, {"W1", "EC", 450.0}},
+         {"1 row(s) give a water's amount per mass where most give one per litre"},
+         {"(unit not given)"}},
         {"water_without_units_column",
          {{"Sample", "Ca", "Mg", "Na", "Cl", "SO4", "Fe"}, {"W1", "40", "12", "20", "35", "96", "0.12"}},
          {{"W1", "Ca", 40.0}, {"W1", "Fe", 0.12}},
@@ -108,6 +133,11 @@ TEST(RowUnitsColumn, EachRowsFiguresAreInTheUnitItsUnitsColumnGives)
          {{"R1", "La", 12.0}, {"R3", "La", std::nullopt}, {"R3", "SiO2", 51.0}},
          {"(unit not given)"},
          {}},
+        {"rock_unknown_unit",
+         rock("Units", "ppm", "ppm", "cps"),
+         {{"R1", "La", 12000.0}, {"R3", "La", std::nullopt}, {"R3", "SiO2", 51.0}},
+         {"(unit not given)"},
+         {}},
         {"rock_units_of_no_unit",
          rock("Units", "Upper basalt", "Lower basalt", "Upper basalt"),
          {{"R1", "La", 12000.0}, {"R2", "La", 13.0}, {"R1", "SiO2", 50.1}},
@@ -116,15 +146,15 @@ TEST(RowUnitsColumn, EachRowsFiguresAreInTheUnitItsUnitsColumnGives)
     };
     QTemporaryDir dir;
     for (const Case& c : cases) {
-        const Files files = write_table(dir, QString::fromStdString(c.name), c.rows);
-        for (const Road& road : every_road(files)) {
-            SCOPED_TRACE(c.name + " " + road.name + "\n" + all_warnings(road.dataset).toStdString());
-            ASSERT_EQ(road.dataset.samples.size(), c.rows.size() - 1);
+        SCOPED_TRACE(c.name);
+        // Every finding of every road reads in Spanish too.
+        on_every_road(dir, c.name, c.rows, [&](const FileRoad& road) {
+            ASSERT_EQ(samples_of(road).size(), c.rows.size() - 1);
             for (const Expected& e : c.expected) check_value(road, e);
-            for (const char* words : c.said) EXPECT_TRUE(mentions(road, QString::fromUtf8(words))) << words;
-            for (const char* words : c.not_said) EXPECT_FALSE(mentions(road, QString::fromUtf8(words))) << words;
-            EXPECT_FALSE(mentions(road, QStringLiteral("invalid")));
-        }
+            for (const char* words : c.said) EXPECT_TRUE(says(road, QString::fromUtf8(words))) << words;
+            for (const char* words : c.not_said) EXPECT_FALSE(says(road, QString::fromUtf8(words))) << words;
+            EXPECT_FALSE(says(road, QStringLiteral("invalid")));
+        });
     }
 }
 
