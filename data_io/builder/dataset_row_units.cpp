@@ -87,7 +87,10 @@ bool DatasetBuilder::read_row_units_column()
         }
     }
     if (!plan) return false;
-    if (plan->one_unit) {
+    // Rows whose figures stand as they are (one unit, or a water's ppm beside its mg/L)
+    // need no second reading.
+    if (plan->one_unit || std::all_of(plan->factors.begin(), plan->factors.end(),
+                                      [](const std::optional<double>& factor) { return factor == 1.0; })) {
         take_row_units(plan->reading);
         return false;
     }
