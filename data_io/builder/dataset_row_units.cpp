@@ -44,7 +44,7 @@ bool DatasetBuilder::read_row_units_column()
     if (position < 0) return false;
     // The figures a row's unit is the unit of: every variable's and element's column
     // whose header, units row or recipe gives no unit of its own, of a variable read in
-    // an amount (no pH, no ratio). A rock's oxides take it only where it is a per cent.
+    // an amount (no pH, no ratio).
     std::vector<int> figures;
     std::vector<int> oxides;
     const auto stated = [&](const QString& header) {
@@ -56,13 +56,16 @@ bool DatasetBuilder::read_row_units_column()
     };
     // A water's sulfate and silica are its amounts, as its other ions are.
     const bool water = is_water_table(_column_map);
+    bool rock_oxides = false;
     const auto add_variable = [&](const QString& canonical, const QString& header) {
+        const bool oxide = detail::is_oxide(canonical) && !water && !water_species(canonical);
+        rock_oxides = rock_oxides || oxide;
         const int at = _table.column(header);
         if (at < 0 || at == position || stated(header)) return;
         if (const QString read_in = column_unit(canonical, kPpm).variable_unit;
             read_in != kPpm && read_in != kMgPerLitre && read_in != kWtPercent)
             return;
-        (detail::is_oxide(canonical) && !water && !water_species(canonical) ? oxides : figures).push_back(at);
+        (oxide ? oxides : figures).push_back(at);
     };
     for (const auto& [canonical, header] : _column_map.chemistry) add_variable(canonical, header);
     for (const auto& [canonical, headers] : _column_map.chemistry_alternatives)
@@ -78,13 +81,13 @@ bool DatasetBuilder::read_row_units_column()
     std::sort(all.begin(), all.end());
     const auto row_number = [&](std::size_t row) { return row_number_of(static_cast<std::int64_t>(row) + 1); };
     std::optional<RowUnitsPlan> plan = plan_row_units(_table, position, all, 0, water, row_number);
-    if (plan && !oxides.empty()) {
+    // Beside a rock's oxides (their unit stated or not), a per cent is theirs and a
+    // smaller unit the trace elements'.
+    if (plan && rock_oxides && !figures.empty()) {
         const QString main = canonical_unit(plan->reading.unit);
-        if (main != u"%" && main != kWtPercent) {
-            std::sort(figures.begin(), figures.end());
-            all = figures;
-            plan = plan_row_units(_table, position, all, 0, water, row_number);
-        }
+        all = main == u"%" || main == kWtPercent ? oxides : figures;
+        std::sort(all.begin(), all.end());
+        plan = plan_row_units(_table, position, all, 0, water, row_number);
     }
     if (!plan) return false;
     // Rows whose figures stand as they are (one unit, or a water's ppm beside its mg/L)
