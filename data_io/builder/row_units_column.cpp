@@ -124,7 +124,6 @@ std::optional<RowUnitsPlan> plan_row_units(const CellTable& table, int position,
         ++reading_as_units;
         written[row] = text;
         const QString& canonical = *read;
-        if (!scale_of(canonical)) continue;
         const auto known = unit_index.constFind(canonical);
         if (known == unit_index.constEnd()) {
             unit_index.insert(canonical, units.size());
@@ -133,16 +132,16 @@ std::optional<RowUnitsPlan> plan_row_units(const CellTable& table, int position,
             ++units[*known].second;
         }
     }
-    // A column of units: two rows at least give one the import converts, and half its
-    // filled cells at least are units (a column of a rock's units, "Upper basalt", is
-    // none; a row's "see note" among units is a row of no known unit).
-    std::int64_t known_rows = 0;
-    for (const auto& [unit, rows] : units) known_rows += rows;
-    if (known_rows < 2 || 2 * reading_as_units < filled) return std::nullopt;
+    // A column of units: two rows at least give one, and half its filled cells at least
+    // are units (a column of a rock's units, "Upper basalt", is none; a row's "see note"
+    // among units is a row of no known unit). The unit most rows give is the figures'
+    // even where no other converts to it ("meq/L" on every row, which the builder reads
+    // as a units row's).
+    if (reading_as_units < 2 || 2 * reading_as_units < filled) return std::nullopt;
     const auto most = std::max_element(units.begin(), units.end(),
                                        [](const auto& a, const auto& b) { return a.second < b.second; });
     const QString main = canonical_unit(most->first);
-    const std::pair<int, double> main_scale = *scale_of(main);
+    const std::optional<std::pair<int, double>> main_scale = scale_of(main);
 
     RowUnitsPlan plan;
     plan.reading.column = keys[position];
@@ -151,16 +150,16 @@ std::optional<RowUnitsPlan> plan_row_units(const CellTable& table, int position,
     plan.factors.assign(table.size(), 1.0);
     for (std::size_t row = from; row < table.size(); ++row) {
         if (!holds_figures(row)) continue;
+        if (!written[row].isEmpty() && *unit_of(written[row]) == main) continue;
         const std::optional<std::pair<int, double>> scale =
             written[row].isEmpty() ? std::nullopt : scale_of(*unit_of(written[row]));
-        if (!scale || scale->first != main_scale.first) {
+        if (!scale || !main_scale || scale->first != main_scale->first) {
             plan.factors[row] = std::nullopt;
             plan.reading.unknown_rows.push_back(row_number(row));
             plan.one_unit = false;
             continue;
         }
-        if (*unit_of(written[row]) == main) continue;
-        const double factor = scale->second / main_scale.second;
+        const double factor = scale->second / main_scale->second;
         // A figure the row writes so that it cannot be scaled ("1.234,5") is no figure in
         // the table's unit either: the row's figures are kept apart as an unknown unit's.
         const bool scales = std::all_of(figure_positions.begin(), figure_positions.end(), [&](int column) {
