@@ -328,7 +328,16 @@ bool DatasetBuilder::choose_identifier()
     find_element_columns();
     read_units_row();
     read_unit_columns();
-    if (read_row_units_column()) return false;
+    if (read_row_units_column()) {
+        DatasetFromRowsArguments arguments = _arguments;
+        arguments.leading_warnings = _warnings_before_columns;
+        arguments.row_numbers.resize(_table.size());
+        for (std::size_t row = 0; row < _table.size(); ++row)
+            arguments.row_numbers[row] = row_number_of(static_cast<std::int64_t>(row) + 1);
+        arguments.rows_in_one_unit = std::move(_table_in_one_unit->second);
+        _read_in_one_unit = dataset_from_text_table(_table_in_one_unit->first, arguments);
+        return false;
+    }
     keep_normalised_columns_apart();
     keep_other_method_rare_earths_apart();
     read_note_units();

@@ -97,14 +97,9 @@ bool DatasetBuilder::read_row_units_column()
         take_row_units(plan->reading);
         return false;
     }
-    // Rows in several units: the table read again, each row's figures in one unit.
+    // Rows in several units: the table is read again, each row's figures in one unit.
     TextTable table = table_in_one_unit(_table, all, *plan);
-    DatasetFromRowsArguments arguments = _arguments;
-    arguments.leading_warnings = _warnings_before_columns;
-    arguments.row_numbers.resize(_table.size());
-    for (std::size_t row = 0; row < _table.size(); ++row) arguments.row_numbers[row] = row_number(row);
-    arguments.rows_in_one_unit = std::move(plan->reading);
-    _read_in_one_unit = dataset_from_text_table(table, arguments);
+    _table_in_one_unit.emplace(std::move(table), std::move(plan->reading));
     return true;
 }
 
