@@ -83,11 +83,14 @@ bool DatasetBuilder::read_row_units_column()
     std::optional<RowUnitsPlan> plan = plan_row_units(_table, position, all, 0, water, row_number);
     // Beside a rock's oxides (their unit stated or not), a per cent is theirs and a
     // smaller unit the trace elements'.
-    if (plan && rock_oxides && !figures.empty()) {
+    if (plan && rock_oxides) {
         const QString main = canonical_unit(plan->reading.unit);
-        all = main == u"%" || main == kWtPercent ? oxides : figures;
-        std::sort(all.begin(), all.end());
-        plan = plan_row_units(_table, position, all, 0, water, row_number);
+        const std::vector<int>& taken = main == u"%" || main == kWtPercent ? oxides : figures;
+        if (taken.size() != all.size()) {
+            all = taken;
+            std::sort(all.begin(), all.end());
+            plan = plan_row_units(_table, position, all, 0, water, row_number);
+        }
     }
     if (!plan) return false;
     // Rows whose figures stand as they are (one unit, or a water's ppm beside its mg/L)
