@@ -59,7 +59,9 @@ std::optional<QString> scaled_figure(const QString& text, double factor)
     static const QRegularExpression figure(
         QStringLiteral("^([<>]=?\\s*)?([-+]?(?:\\d+(?:[.,]\\d*)?|[.,]\\d+)(?:[eE][-+]?\\d+)?)(\\s+[A-Za-z]{1,3})?$"));
     const QRegularExpressionMatch match = figure.match(trim_text(text));
-    if (!match.hasMatch()) return std::nullopt;
+    // A unit after the figure ("120 ppb") is the cell's own, no flag: not scaled blind.
+    if (!match.hasMatch() || (match.hasCaptured(3) && is_unit_text(trim_text(match.captured(3)))))
+        return std::nullopt;
     QString digits = match.captured(2);
     // One comma and no point is a decimal comma; a comma beside a point, or two, group
     // thousands, which a cell's text alone cannot tell from decimals: left unread.

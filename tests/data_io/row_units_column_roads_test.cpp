@@ -4,6 +4,7 @@
 // blank, and beside them a column named so that holds no units and a table without one.
 
 #include "qstring_printer.h"
+#include "data_io/builder/row_units_column.h"
 #include "table_roads.h"
 
 #include <gtest/gtest.h>
@@ -193,6 +194,30 @@ TEST(RowUnitsColumn, ARowOfNoKnownUnitKeepsItsFiguresApart)
         ASSERT_TRUE(ca);
         EXPECT_DOUBLE_EQ(*ca, 42.0);
     }
+}
+
+// A row's figure scaled to the table's unit keeps what the cell writes around it: a
+// limit's sign, a flag, its decimal comma; a figure a cell alone cannot read, or one
+// written with a unit of its own, is none.
+TEST(RowUnitsColumn, AFigureIsScaledAsItsCellWritesIt)
+{
+    const struct {
+        const char* text;
+        double factor;
+        std::optional<QString> scaled;
+    } cases[] = {
+        {"120", 0.001, QStringLiteral("0.12")},
+        {"<0.5", 0.001, QStringLiteral("<0.0005")},
+        {"< 5", 1000.0, QStringLiteral("< 5000")},
+        {"0,25", 0.001, QStringLiteral("0,00025")},
+        {"45.2 J", 0.001, QStringLiteral("0.0452 J")},
+        {"0.5 U", 0.001, QStringLiteral("0.0005 U")},
+        {"1.234,5", 0.001, std::nullopt},
+        {"n.d.", 0.001, std::nullopt},
+        {"120 ppb", 0.001, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(detail::scaled_figure(QString::fromLatin1(c.text), c.factor), c.scaled) << c.text;
 }
 
 }  // namespace
