@@ -127,7 +127,7 @@ Dataset DatasetBuilder::build()
             return std::move(_dataset);
         }
     }
-    if (!choose_identifier()) return std::move(_dataset);
+    if (!choose_identifier()) return _read_in_one_unit ? std::move(*_read_in_one_unit) : std::move(_dataset);
     plan_other_columns(distance_columns());
     plan_stored_values();
     plan_fields();
@@ -289,6 +289,7 @@ void DatasetBuilder::take_the_tables_reading_of_kept_columns()
 
 bool DatasetBuilder::choose_identifier()
 {
+    _warnings_before_columns = _dataset.warnings;
     if (_arguments.column_sources.empty()) {
         _column_map = detect_columns_and_sample_headers(_table.keys(), units_row_unit());
         if (const QSet<QString> texts = variables_columns_of_texts(); !texts.isEmpty()) {
@@ -327,6 +328,16 @@ bool DatasetBuilder::choose_identifier()
     find_element_columns();
     read_units_row();
     read_unit_columns();
+    if (read_row_units_column()) {
+        DatasetFromRowsArguments arguments = _arguments;
+        arguments.leading_warnings = _warnings_before_columns;
+        arguments.row_numbers.resize(_table.size());
+        for (std::size_t row = 0; row < _table.size(); ++row)
+            arguments.row_numbers[row] = row_number_of(static_cast<std::int64_t>(row) + 1);
+        arguments.rows_in_one_unit = std::move(_table_in_one_unit->second);
+        _read_in_one_unit = dataset_from_text_table(_table_in_one_unit->first, arguments);
+        return false;
+    }
     keep_normalised_columns_apart();
     keep_other_method_rare_earths_apart();
     read_note_units();

@@ -9,6 +9,7 @@
 #include "core/sample.h"
 #include "data_io/numbers/censored_values.h"
 #include "data_io/rows/import_rows.h"
+#include "data_io/builder/row_units_column.h"
 #include "data_io/builder/row_warnings.h"
 
 #include <QSet>
@@ -76,6 +77,9 @@ struct DatasetFromRowsArguments {
     // column of a table of one result per line, turned into analyses), whatever its
     // header reads as.
     std::optional<QString> sample_column = std::nullopt;
+    // Where a column gives each row's unit and the table was written again with every
+    // row's figures in one unit: what that column said, whose unit the figures now are.
+    std::optional<detail::RowUnitsReading> rows_in_one_unit = std::nullopt;
 };
 
 // Builds one dataset from a table. Raises InvalidValueError only for an unknown

@@ -339,6 +339,16 @@ private:
     // unit"), the same unit on every row: the variable's figures are in it, as a units
     // row's are. Said once for each such column.
     void read_unit_columns();
+    // A column that gives each row's unit ("Units": "µg/L" on one row, "mg/L" on the
+    // next) is the unit of the row's figures: one unit on every row is its columns' unit,
+    // as a units row's is; several make the table written again with each row's figures
+    // in the unit most rows give (`_table_in_one_unit`, and true), which choose_identifier
+    // reads as the dataset (`_read_in_one_unit`). Said once.
+    bool read_row_units_column();
+    void take_row_units(const RowUnitsReading& reading);
+    std::optional<std::pair<TextTable, RowUnitsReading>> _table_in_one_unit;
+    std::optional<Dataset> _read_in_one_unit;
+    QStringList _warnings_before_columns;
     // The variables' columns whose units row says they are divided by a reference
     // ("chondrite-normalized", "/CI"), header -> its words; and a trace element's such
     // column kept apart under its header with "(normalised)", said once.
