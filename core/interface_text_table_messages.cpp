@@ -594,6 +594,9 @@ const InterfaceTextPair ROWS[] = {
     {u8"%~1 SVG exported.", u8"SVG %~1 exportado correctamente."},
     {u8"%~1 view exported.", u8"Vista %~1 exportada correctamente."},
     {u8"%~1 PDF exported.", u8"PDF %~1 exportado correctamente."},
+
+    // What became of a file whose import was cancelled.
+    {u8"Import cancelled: nothing was added from %1.", u8"Importación cancelada: no se añadió nada de %1."},
 };
 
 }  // namespace
