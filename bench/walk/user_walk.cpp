@@ -22,6 +22,7 @@
 
 #include "app/launcher.h"
 #include "app/main_window.h"
+#include "app/sample_table_view.h"
 #include "core/interface_text.h"
 #include "core/project.h"
 #include "core/language.h"
@@ -48,6 +49,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFormLayout>
+#include <QSpinBox>
 #include <QGroupBox>
 #include <QInputDialog>
 #include <QKeyEvent>
@@ -106,6 +109,7 @@ struct Options {
     int cancel_import_after_ms = -1;
     int pages = 1000;
     bool exports = true;
+    bool changes = false;
     int export_pages = 1000;
 };
 
@@ -508,6 +512,99 @@ void collect_diagram_actions(QMenu* menu, QList<QAction*>& out, const QStringLis
     }
 }
 
+
+// The field a form label names on `root` ("Tamaño de marcadores"), or none.
+QWidget* field_of_label(QWidget* root, const QString& text)
+{
+    for (QFormLayout* form : root->findChildren<QFormLayout*>())
+        for (int row = 0; row < form->rowCount(); ++row) {
+            QLayoutItem* label = form->itemAt(row, QFormLayout::LabelRole);
+            QLayoutItem* field = form->itemAt(row, QFormLayout::FieldRole);
+            auto* shown = label ? qobject_cast<QLabel*>(label->widget()) : nullptr;
+            if (shown && field && field->widget() && QString(shown->text()).remove(u'&').simplified() == text)
+                return field->widget();
+        }
+    return nullptr;
+}
+
+int column_named(QAbstractItemModel* model, const QString& name)
+{
+    for (int c = 0; c < model->columnCount(); ++c)
+        if (model->headerData(c, Qt::Horizontal).toString() == name) return c;
+    return -1;
+}
+
+// What the project holds of the changes the walk makes, to compare before and after a
+// reopen.
+QString held_state(VaroniteMainWindow& w)
+{
+    QStringList parts;
+    QWidget* tas = w.tas_page();
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(field_of_label(tas, ui_text(QStringLiteral("Tamaño de marcadores")))))
+        parts << QStringLiteral("TAS marker size %1").arg(spin->text());
+    QAbstractItemModel* model = w.sample_table() ? w.sample_table()->model() : nullptr;
+    if (model && model->rowCount() > 0) {
+        const int silica = column_named(model, QStringLiteral("SiO2"));
+        const int hidden = column_named(model, ui_text(QStringLiteral("Oculto")));
+        parts << QStringLiteral("row 1 SiO2 %1").arg(silica >= 0 ? model->index(0, silica).data().toString() : QStringLiteral("?"));
+        parts << QStringLiteral("row 2 hidden %1").arg(hidden >= 0 ? model->index(1, hidden).data(Qt::CheckStateRole).toInt() : -1);
+    }
+    GroupedDiagramTabs* tabs = w.diagram_tab_widget();
+    QStringList names;
+    for (int i = 0; i < tabs->count() && i < 3; ++i) names << tabs->tabText(i);
+    parts << QStringLiteral("tabs %1: %2").arg(tabs->count()).arg(names.join(QStringLiteral(" | ")));
+    return parts.join(QStringLiteral("; "));
+}
+
+void run_changes(Walk& walk, const Options& options, VaroniteMainWindow& w)
+{
+    QMenuBar* bar = w.menuBar();
+    const QString file_menu = ui_text(QStringLiteral("Archivo"));
+    const QString project = QDir(options.out).filePath(QStringLiteral("changes.varonite"));
+    QFile::remove(project);
+    walk.file_answers << project;
+    walk.step(QStringLiteral("save project as"), [&] { menu_action(bar, file_menu, ui_text(QStringLiteral("Guardar proyecto como...")))->trigger(); });
+    note(QStringLiteral("  unsaved %1; %2").arg(w.has_unsaved_changes() ? "yes" : "no", held_state(w)));
+    GroupedDiagramTabs* tabs = w.diagram_tab_widget();
+    QAbstractItemModel* model = w.sample_table()->model();
+    const std::vector<std::pair<QString, std::function<void()>>> changes = {
+        {QStringLiteral("TAS marker size 4 -> 7"),
+         [&] {
+             tabs->setCurrentWidget(w.tas_page());
+             if (auto* spin = qobject_cast<QSpinBox*>(field_of_label(w.tas_page(), ui_text(QStringLiteral("Tamaño de marcadores"))))) spin->setValue(7);
+             else if (auto* dspin = qobject_cast<QDoubleSpinBox*>(field_of_label(w.tas_page(), ui_text(QStringLiteral("Tamaño de marcadores"))))) dspin->setValue(7);
+             else note(QStringLiteral("  ! no marker size field"));
+         }},
+        {QStringLiteral("row 1 SiO2 edited to 50.5"),
+         [&] {
+             const int column = column_named(model, QStringLiteral("SiO2"));
+             if (column < 0) return note(QStringLiteral("  ! no SiO2 column"));
+             model->setData(model->index(0, column), QStringLiteral("50.5"), Qt::EditRole);
+         }},
+        {QStringLiteral("row 2 hidden"),
+         [&] {
+             const int column = column_named(model, ui_text(QStringLiteral("Oculto")));
+             if (column < 0) return note(QStringLiteral("  ! no hidden column"));
+             model->setData(model->index(1, column), Qt::Checked, Qt::CheckStateRole);
+         }},
+        {QStringLiteral("zoom in"),
+         [&] {
+             tabs->setCurrentWidget(w.tas_page());
+             if (QPushButton* plus = button_with_text(&w, QStringLiteral("+"))) plus->click();
+             else note(QStringLiteral("  ! no + button"));
+         }},
+        {QStringLiteral("second tab renamed"), [&] { w.rename_diagram_tab(1); }},
+        {QStringLiteral("third tab closed"), [&] { w._close_tab_requested(2); }},
+    };
+    for (const auto& [name, change] : changes) {
+        walk.step(QStringLiteral("change: ") + name, change);
+        note(QStringLiteral("  unsaved %1; %2").arg(w.has_unsaved_changes() ? "yes" : "no", held_state(w)));
+        walk.step(QStringLiteral("save after ") + name, [&] { menu_action(bar, file_menu, ui_text(QStringLiteral("Guardar proyecto")))->trigger(); });
+        note(QStringLiteral("  unsaved %1 after the save, file %2 bytes").arg(w.has_unsaved_changes() ? "yes" : "no").arg(QFileInfo(project).size()));
+    }
+    note(QStringLiteral("  state saved: %1").arg(held_state(w)));
+}
+
 void run_walk(Walk& walk, const Options& options)
 {
     VaroniteMainWindow& w = *walk.window;
@@ -526,6 +623,7 @@ void run_walk(Walk& walk, const Options& options)
         for (int i = 0; i < tabs->count() && i < options.pages; ++i)
             walk.step(QStringLiteral("reopened tab %1").arg(tabs->tabText(i)), [tabs, i] { tabs->setCurrentIndex(i); });
         note(QStringLiteral("  unsaved after reopen and showing every tab: %1").arg(w.has_unsaved_changes() ? "yes" : "no"));
+        note(QStringLiteral("  state reopened: %1").arg(held_state(w)));
         return;
     }
 
@@ -544,6 +642,8 @@ void run_walk(Walk& walk, const Options& options)
         walk.step(QStringLiteral("import rock again"), [&] { menu_action(bar, file_menu, ui_text(QStringLiteral("Importar datos")))->trigger(); });
         note(QStringLiteral("  samples %1").arg(w.current_project().all_samples().size()));
     }
+
+    if (options.changes) return run_changes(walk, options, w);
 
     // Every entry of the "Diagramas" menu.
     QMenu* diagrams = nullptr;
@@ -642,9 +742,9 @@ int main(int argc, char** argv)
 {
     tune_memory_allocator();
     Options options;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    for (int i = 1; i < argc; i += 2) {
         const QString key = QString::fromLocal8Bit(argv[i]);
-        const QString value = QString::fromLocal8Bit(argv[i + 1]);
+        const QString value = i + 1 < argc ? QString::fromLocal8Bit(argv[i + 1]) : QString();
         if (key == QLatin1String("--out")) options.out = value;
         else if (key == QLatin1String("--rock")) options.rock = value;
         else if (key == QLatin1String("--water")) options.water = value;
@@ -654,6 +754,7 @@ int main(int argc, char** argv)
         else if (key == QLatin1String("--pages")) options.pages = value.toInt();
         else if (key == QLatin1String("--export-pages")) options.export_pages = value.toInt();
         else if (key == QLatin1String("--no-export")) { options.exports = false; --i; }
+        else if (key == QLatin1String("--changes")) { options.changes = true; --i; }
         else if (key == QLatin1String("--size")) {
             const QStringList parts = value.split(u'x');
             if (parts.size() == 2) options.size = QSize(parts[0].toInt(), parts[1].toInt());
