@@ -15,7 +15,11 @@
 // overlap their siblings and interface texts of the other language.
 //
 //   user_walk --out DIR --rock FILE [--water FILE] [--lang es|en] [--size 1100x760]
-//             [--cancel-import-after MS] [--open PROJECT] [--pages N] [--no-export]
+//             [--cancel-import-after MS] [--open PROJECT] [--pages N] [--export-pages N]
+//             [--no-export] [--changes]
+//
+// --cancel-import-after MS clicks Cancel on the import's (or the open's) progress once it
+// has shown that long.
 //
 // --open PROJECT starts the program, opens the project through "Abrir proyecto" and
 // shows each of its tabs (the reopen of a fresh program), then closes.
@@ -614,7 +618,9 @@ void run_walk(Walk& walk, const Options& options)
 
     if (!options.open.isEmpty()) {
         walk.file_answers << options.open;
+        walk.cancel_progress_after_ms = options.cancel_import_after_ms;
         walk.step(QStringLiteral("open project"), [&] { menu_action(bar, file_menu, ui_text(QStringLiteral("Abrir proyecto...")))->trigger(); });
+        walk.cancel_progress_after_ms = -1;
         GroupedDiagramTabs* tabs = w.diagram_tab_widget();
         note(QStringLiteral("  samples %1, tabs %2, title \"%3\"")
                  .arg(w.current_project().all_samples().size())
