@@ -59,6 +59,7 @@ TEST(PageExportNames, ThePageNameFollowsTheLanguageOfTheSentence)
         {"FENNER_MATRIX", "Fenner Matrix", "Matriz de Fenner"},
         {"REE_CHONDRITE", "REE Chondrite", "REE Condrito"},
         {"SPIDER_PRIMITIVE_MANTLE", "Spider Primitive Mantle", "Spider Manto primitivo"},
+        {"GENERIC_XY", "Generic XY", "XY genérico"},
     };
     QTemporaryDir dir;
     for (const Case& c : cases) {
