@@ -299,6 +299,7 @@ public:
                                                                                   const QString& title);
     void import_excel_into_active_view();
     static bool _instance_accepts_local_excel_import(const DiagramInstance* instance);
+    void _note_cancelled_import(const QString& path);
     // Runs the review dialog; a test replaces it. The confirmed recipes, or none when
     // the dialog was not accepted.
     std::function<std::optional<std::vector<ImportRecipe>>(QWidget* parent, const WorkbookGrid& grid,

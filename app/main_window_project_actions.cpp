@@ -859,7 +859,7 @@ void VaroniteMainWindow::import_data()
                 std::vector<IdentifierFallbackRequest> asked = read->identifier_fallback_requests();
                 return Checked{std::move(read), std::move(asked)};
             });
-        if (!found) return;
+        if (!found) return _note_cancelled_import(path);
         source = std::move(found->source);
         requests = std::move(found->requests);
     } catch (...) {
@@ -876,13 +876,21 @@ void VaroniteMainWindow::import_data()
         std::optional<std::vector<Dataset>> imported = run_with_progress<std::vector<Dataset>>(
             this, ui_text(QStringLiteral("Importando datos...")),
             [source, options = *options] { return source->datasets(options); }, true, nullptr, import_counted_from);
-        if (!imported) return;
+        if (!imported) return _note_cancelled_import(path);
         datasets = shared_datasets(std::move(*imported));
     } catch (...) {
         show_kit_critical(this, QStringLiteral("No se pudo importar el archivo:\n") + error_text(std::current_exception()));
         return;
     }
     _add_imported_datasets(std::move(datasets));
+}
+
+// A cancelled import adds nothing and asks nothing; the status bar still says what became
+// of the file, so that no one is left to wonder whether part of it came in.
+void VaroniteMainWindow::_note_cancelled_import(const QString& path)
+{
+    statusBar()->showMessage(
+        ui_frame(QStringLiteral("Import cancelled: nothing was added from %1."), {QFileInfo(path).fileName()}), 10000);
 }
 
 bool VaroniteMainWindow::_instance_accepts_local_excel_import(const DiagramInstance* instance)

@@ -590,6 +590,17 @@ const InterfaceTextPair ROWS[] = {
 
     // The samples panel, the style bar and the option boxes.
     {u8"mixed", u8"varios"},
+
+    // A page's exports, framed around the page's name.
+    {u8"Export %~1 as SVG", u8"Exportar %~1 como SVG"},
+    {u8"Export %~1 view as SVG", u8"Exportar vista %~1 como SVG"},
+    {u8"Export %~1 as PDF", u8"Exportar %~1 como PDF"},
+    {u8"%~1 SVG exported.", u8"SVG %~1 exportado correctamente."},
+    {u8"%~1 view exported.", u8"Vista %~1 exportada correctamente."},
+    {u8"%~1 PDF exported.", u8"PDF %~1 exportado correctamente."},
+
+    // What became of a file whose import was cancelled.
+    {u8"Import cancelled: nothing was added from %1.", u8"Importación cancelada: no se añadió nada de %1."},
 };
 
 }  // namespace

@@ -490,8 +490,9 @@ TEST_F(CustomTemplatePage, ThreeExportsWriteReadableFiles)
     page->export_current_view_svg();
     chosen = dir.filePath("page.pdf");
     page->export_pdf();
-    ASSERT_EQ(informations, (QStringList{"SVG custom exportado correctamente.", "Vista custom exportada correctamente.",
-                                         "PDF custom exportado correctamente."}));
+    ASSERT_EQ(informations, (QStringList{"SVG de plantilla personalizada exportado correctamente.",
+                                         "Vista de plantilla personalizada exportada correctamente.",
+                                         "PDF de plantilla personalizada exportado correctamente."}));
     EXPECT_TRUE(QFileInfo(dir.filePath("whole.svg")).size() > 0);
     if (tool_available("qpdf")) {
         EXPECT_EQ(run_tool("qpdf", {"--check", dir.filePath("page.pdf")}), 0);

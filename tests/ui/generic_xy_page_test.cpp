@@ -328,6 +328,8 @@ TEST_F(GenericXYPageTest, SampleSelectionAndExports)
     QTemporaryDir dir;
     QString chosen = dir.filePath("whole");
     kit_dialogs().save_file = [&chosen](const SaveFileRequest&) { return chosen; };
+    QStringList notes;
+    kit_dialogs().information = [&notes](QWidget*, const QString& text) { notes << text; };
     page.export_svg();
     EXPECT_TRUE(QFile::exists(dir.filePath("whole.svg")));
     chosen = dir.filePath("view.svg");
@@ -337,6 +339,8 @@ TEST_F(GenericXYPageTest, SampleSelectionAndExports)
     page.export_pdf();
     EXPECT_TRUE(QFile::exists(chosen));
     EXPECT_TRUE(warnings.isEmpty());
+    // Each written file is confirmed, as on the other pages.
+    EXPECT_EQ(notes, (QStringList{"Generic XY SVG exported.", "Generic XY view exported.", "Generic XY PDF exported."}));
 
     // A folder that cannot exist: its parent is a file.
     QFile blocker(dir.filePath("blocker"));
@@ -346,6 +350,7 @@ TEST_F(GenericXYPageTest, SampleSelectionAndExports)
     page.export_pdf();
     ASSERT_EQ(warnings.size(), 1);
     EXPECT_TRUE(warnings[0].startsWith("Could not complete the export:\n"));
+    EXPECT_EQ(notes.size(), 3);  // a failed write confirms nothing
 }
 
 TEST_F(GenericXYPageTest, StateRoundTripRestoresVariablesAndRanges)

@@ -4,6 +4,7 @@
 #include "core/project.h"
 #include "core/project_records.h"
 #include "kit_dialog_recorder.h"
+#include "ui_language_guard.h"
 #include "ui/panels/groups_legend.h"
 #include "ui/kit/kit_dialogs.h"
 #include "ui/dialogs/legend_scheme_dialog.h"
@@ -297,6 +298,35 @@ TEST(LegendSchemesPanel, DirtyMarkShowsOnceAndTheQuestionSettlesIt)
     EXPECT_TRUE(recorder.text_requests.empty());
     EXPECT_EQ(f.project->active_legend_scheme_id, rocks->id);
     EXPECT_EQ(changed.last().at(0).toString(), "global_scheme");
+}
+
+// The question about the starting legend's edits names it as the catalogue does, in the
+// interface language; a legend the user named keeps its name in either language.
+TEST(LegendSchemesPanel, TheQuestionNamesTheStartingLegendInTheInterfaceLanguage)
+{
+    PanelFixture f;
+    f.project->set_active_legend_scheme(DEFAULT_LEGEND_SCHEME_ID);
+    f.build();
+    f.panel->mark_dirty();
+    EXPECT_FALSE(f.panel->confirm_pending_changes());
+    {
+        testing_support::EnglishInterface english;
+        EXPECT_FALSE(f.panel->confirm_pending_changes());
+    }
+    ASSERT_EQ(f.pending_questions.size(), 2u);
+    EXPECT_TRUE(f.pending_questions[0].startsWith(QString::fromUtf8("La leyenda ‘Grupos’ tiene cambios sin guardar.")))
+        << f.pending_questions[0].toStdString();
+    EXPECT_TRUE(f.pending_questions[1].startsWith(QString::fromUtf8("The legend ‘Groups’ has unsaved changes.")))
+        << f.pending_questions[1].toStdString();
+
+    PanelFixture named;
+    const LegendSchemePtr groups = column_legend(*named.project, "Groups", "group");
+    named.project->set_active_legend_scheme(groups->id);
+    named.build();
+    named.panel->mark_dirty();
+    EXPECT_FALSE(named.panel->confirm_pending_changes());
+    ASSERT_EQ(named.pending_questions.size(), 1u);
+    EXPECT_TRUE(named.pending_questions[0].startsWith(QString::fromUtf8("La leyenda ‘Groups’ tiene")));
 }
 
 TEST(LegendSchemesPanel, SavingOverAnotherNameAsksBeforeReplacingIt)

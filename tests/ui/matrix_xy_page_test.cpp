@@ -616,11 +616,11 @@ TEST_F(MatrixPageTest, ExportsAskWriteAndConfirm)
     };
     const Case cases[] = {
         {page->export_svg_action, "whole", "whole.svg", "varonite-frost_frost_2008_matrix.svg",
-         "Exportar Frost & Frost (2008) como SVG", "SVG Frost & Frost (2008) exportado correctamente.", "<?xml"},
+         "Export Frost & Frost (2008) as SVG", "Frost & Frost (2008) SVG exported.", "<?xml"},
         {page->export_view_svg_action, "view.svg", "view.svg", "varonite-frost_frost_2008_matrix-vista.svg",
-         "Exportar vista Frost & Frost (2008) como SVG", "Vista Frost & Frost (2008) exportada correctamente.", "<?xml"},
+         "Export Frost & Frost (2008) view as SVG", "Frost & Frost (2008) view exported.", "<?xml"},
         {page->export_pdf_action, "doc", "doc.pdf", "varonite-frost_frost_2008_matrix.pdf",
-         "Exportar Frost & Frost (2008) como PDF", "PDF Frost & Frost (2008) exportado correctamente.", "%PDF"},
+         "Export Frost & Frost (2008) as PDF", "Frost & Frost (2008) PDF exported.", "%PDF"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.written.toStdString());

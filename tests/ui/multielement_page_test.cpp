@@ -868,7 +868,10 @@ TEST(SpiderPageTest, AcceptedDialogsReplaceTheConfigurationEverywhere)
     // The export takes the same selection.
     QTemporaryDir dir;
     kit_dialogs().save_file = [&dir](const SaveFileRequest&) { return dir.filePath("spider.svg"); };
+    QStringList notes;
+    kit_dialogs().information = [&notes](QWidget*, const QString& text) { notes << text; };
     page.export_svg();
+    EXPECT_EQ(notes, QStringList{"Spider Primitive Mantle SVG exported."});
     QFile file(dir.filePath("spider.svg"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_FALSE(file.readAll().contains(">Rb<"));

@@ -398,6 +398,9 @@ TEST_F(ProjectActionsTest, CancelDuringTheImportProgressLeavesEverythingAsItWas)
     EXPECT_TRUE(boxes.critical.empty());
     EXPECT_FALSE(window->has_unsaved_changes());
     EXPECT_EQ(window->windowTitle(), title);
+    // Only the status bar says what became of the file.
+    EXPECT_EQ(window->statusBar()->currentMessage(),
+              QString::fromUtf8("Importación cancelada: no se añadió nada de rocas.csv."));
 }
 
 // A cancelled import's worker runs out on its own, still reading the import's tables:

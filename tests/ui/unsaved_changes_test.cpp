@@ -770,7 +770,8 @@ TEST(UnsavedChanges, ALegendQuestionNeverDiscardsAGroupTypedIntoTheTable)
         ASSERT_EQ(legend_questions.size(), c.answer ? 1 : 0);
         if (c.answer) {
             // The question says what "Descartar" gives up, and what it keeps.
-            EXPECT_TRUE(legend_questions[0].contains(QStringLiteral("Groups")));
+            // It names the starting legend as the Spanish interface shows it.
+            EXPECT_TRUE(legend_questions[0].contains(QString::fromUtf8("‘Grupos’"))) << legend_questions[0].toStdString();
             EXPECT_TRUE(legend_questions[0].contains(QStringLiteral("los grupos escritos en la tabla de muestras se conservan")))
                 << legend_questions[0].toStdString();
         }

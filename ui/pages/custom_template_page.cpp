@@ -1061,19 +1061,19 @@ PageExportTexts CustomTemplateDiagramWidget::export_texts(PageExport kind) const
                           .require_content = true};
     switch (kind) {
     case PageExport::Svg:
-        texts.caption = ui_text(QStringLiteral("Exportar custom template como SVG"));
+        texts.caption = ui_text(QStringLiteral("Exportar plantilla personalizada como SVG"));
         texts.file_name = QStringLiteral("varonite-custom-template.svg");
-        texts.success = ui_text(QStringLiteral("SVG custom exportado correctamente."));
+        texts.success = ui_text(QStringLiteral("SVG de plantilla personalizada exportado correctamente."));
         break;
     case PageExport::CurrentViewSvg:
-        texts.caption = ui_text(QStringLiteral("Exportar vista custom como SVG"));
+        texts.caption = ui_text(QStringLiteral("Exportar vista de plantilla personalizada como SVG"));
         texts.file_name = QStringLiteral("varonite-custom-template-vista.svg");
-        texts.success = ui_text(QStringLiteral("Vista custom exportada correctamente."));
+        texts.success = ui_text(QStringLiteral("Vista de plantilla personalizada exportada correctamente."));
         break;
     case PageExport::Pdf:
-        texts.caption = ui_text(QStringLiteral("Exportar custom template como PDF"));
+        texts.caption = ui_text(QStringLiteral("Exportar plantilla personalizada como PDF"));
         texts.file_name = QStringLiteral("varonite-custom-template.pdf");
-        texts.success = ui_text(QStringLiteral("PDF custom exportado correctamente."));
+        texts.success = ui_text(QStringLiteral("PDF de plantilla personalizada exportado correctamente."));
         break;
     }
     return texts;

@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "ui/kit/kit_dialogs.h"
 #include "ui/kit/options_panel_layout.h"
+#include "ui/kit/ui_frame.h"
 #include "ui/kit/ui_text.h"
 
 #include <QFileInfo>
@@ -14,7 +15,17 @@ namespace varonite {
 
 PageExportTexts named_page_export_texts(PageExport kind, const QString& name, const QString& stem, bool translated)
 {
-    const auto shown = [translated](const QString& text) { return translated ? ui_text(text) : text; };
+    if (!translated) {
+        // The name is an interface text of its own, so it takes the language of the
+        // sentence around it.
+        if (kind == PageExport::CurrentViewSvg)
+            return {ui_frame(QStringLiteral("Export %~1 view as SVG"), {name}), stem + QStringLiteral("-vista.svg"),
+                    ui_frame(QStringLiteral("%~1 view exported."), {name})};
+        const QString format = kind == PageExport::Pdf ? QStringLiteral("PDF") : QStringLiteral("SVG");
+        return {ui_frame(QStringLiteral("Export %~1 as ") + format, {name}), stem + QLatin1Char('.') + format.toLower(),
+                ui_frame(QStringLiteral("%~1 ") + format + QStringLiteral(" exported."), {name})};
+    }
+    const auto shown = [](const QString& text) { return ui_text(text); };
     if (kind == PageExport::CurrentViewSvg)
         return {shown(QStringLiteral("Exportar vista ") + name + QStringLiteral(" como SVG")),
                 stem + QStringLiteral("-vista.svg"),

@@ -52,7 +52,9 @@ struct PageExportTexts {
 
 // The texts of a page whose exports say its name: "Exportar AFM como SVG" and "SVG AFM
 // exportado correctamente." for name "AFM", the file "<stem>.svg", "<stem>-vista.svg" or
-// "<stem>.pdf". With `translated`, each whole text goes through the language switch.
+// "<stem>.pdf". With `translated`, each whole text goes through the language switch;
+// without it, the sentence is framed around the name, an interface text that follows
+// the language ("Exportar Matriz de Harker como SVG" for "Harker Matrix").
 PageExportTexts named_page_export_texts(PageExport kind, const QString& name, const QString& stem, bool translated);
 
 // Asks for the file (SVG or PDF after the kind), writes it and shows a failure, then

@@ -1123,21 +1123,12 @@ GenericXYExportOptions GenericXYDiagramWidget::_export_options() const
 
 PageExportTexts GenericXYDiagramWidget::export_texts(PageExport kind) const
 {
-    const QString failure = ui_text(QStringLiteral("No se pudo completar la exportación:")) + QLatin1Char('\n');
-    switch (kind) {
-    case PageExport::Svg:
-        return {.caption = ui_text(QStringLiteral("Exportar SVG")),
-                .file_name = QStringLiteral("varonite-generic-xy.svg"),
-                .failure_prefix = failure};
-    case PageExport::CurrentViewSvg:
-        return {.caption = ui_text(QStringLiteral("Exportar vista SVG")),
-                .file_name = QStringLiteral("varonite-generic-xy-vista-actual.svg"),
-                .failure_prefix = failure};
-    case PageExport::Pdf: break;
-    }
-    return {.caption = ui_text(QStringLiteral("Exportar PDF")),
-            .file_name = QStringLiteral("varonite-generic-xy.pdf"),
-            .failure_prefix = failure};
+    // Named and confirmed as the other pages' exports are.
+    PageExportTexts texts =
+        named_page_export_texts(kind, QStringLiteral("Generic XY"), QStringLiteral("varonite-generic-xy"), false);
+    if (kind == PageExport::CurrentViewSvg) texts.file_name = QStringLiteral("varonite-generic-xy-vista-actual.svg");
+    texts.failure_prefix = ui_text(QStringLiteral("No se pudo completar la exportación:")) + QLatin1Char('\n');
+    return texts;
 }
 
 void GenericXYDiagramWidget::write_export(PageExport kind, const QString& path) const

@@ -432,16 +432,7 @@ MultielementExportOptions MultielementDiagramWidget::_export_options() const
 
 PageExportTexts MultielementDiagramWidget::export_texts(PageExport kind) const
 {
-    const QString stem = QStringLiteral("varonite-") + diagram->diagram_type.toLower();
-    switch (kind) {
-    case PageExport::Svg:
-        return {ui_text(QStringLiteral("Exportar ") + title + QStringLiteral(" como SVG")), stem + QStringLiteral(".svg")};
-    case PageExport::CurrentViewSvg:
-        return {ui_text(QStringLiteral("Exportar vista de ") + title + QStringLiteral(" como SVG")),
-                stem + QStringLiteral("-vista.svg")};
-    case PageExport::Pdf: break;
-    }
-    return {ui_text(QStringLiteral("Exportar ") + title + QStringLiteral(" como PDF")), stem + QStringLiteral(".pdf")};
+    return named_page_export_texts(kind, title, QStringLiteral("varonite-") + diagram->diagram_type.toLower(), false);
 }
 
 void MultielementDiagramWidget::write_export(PageExport kind, const QString& path) const

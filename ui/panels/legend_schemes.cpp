@@ -375,7 +375,9 @@ bool LegendSchemesPanel::confirm_pending_changes()
 QString LegendSchemesPanel::pending_changes_text() const
 {
     const LegendSchemePtr in_use = active_scheme();
-    const QString changed = ui_frame(QStringLiteral("The legend \u2018%1\u2019 has unsaved changes."), {in_use->name});
+    // The starting legend is named as the catalogue shows it, in the interface language.
+    const QString changed = ui_frame(QStringLiteral("The legend \u2018%1\u2019 has unsaved changes."),
+                                     {legend_scheme_display_name(*in_use)});
     // The default legend's categories are the samples' groups, which are data: only the
     // legend's own styling and renames go back.
     QString discarded;
