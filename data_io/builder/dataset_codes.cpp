@@ -5,6 +5,7 @@
 #include "data_io/builder/dataset_builder_detail.h"
 #include "data_io/builder/row_rules.h"
 #include "data_io/kinds/record_kinds.h"
+#include "data_io/numbers/decimal_sign.h"
 #include "data_io/numbers/missing_values.h"
 #include "data_io/vocabulary/aliases.h"
 
@@ -25,38 +26,91 @@ void DatasetBuilder::find_zero_code(std::size_t rows)
     // A table that writes a negative code for its gaps (-1, -999) writes a 0 it measured.
     if (!_water_table || !_missing_codes.empty()) return;
     const std::size_t all_rows = _table.size();
+    std::vector<char> blank(rows, 0);
     std::size_t records = 0;
-    for (std::size_t row = 0; row < rows; ++row) records += row_is_blank(row) ? 0 : 1;
+    for (std::size_t row = 0; row < rows; ++row) {
+        blank[row] = row_is_blank(row) ? 1 : 0;
+        records += blank[row] ? 0 : 1;
+    }
     if (records == 0) return;
-    // A column that writes a gap otherwise (a blank cell, "NA", "n/a") writes a measured
-    // 0 when it gives 0.
-    // Asked of a major ion first and again when its code is weighed: each column's answer
-    // is worked out once, since each reads every row.
-    QHash<int, bool> gaps_otherwise;
-    const auto writes_gaps_otherwise = [&](int position) {
-        if (const auto known = gaps_otherwise.constFind(position); known != gaps_otherwise.constEnd()) return *known;
-        bool answer = false;
-        std::size_t gaps = 0;
-        for (std::size_t row = 0; row < rows && !answer; ++row) {
-            if (row_is_blank(row)) continue;
-            if (cell_is_empty(row, position)) ++gaps;
-            else if (std::isnan(cell_number(row, position))
-                     && marks_no_value(trim_text(_table.cell(row, position, _table.keys()[position]))))
-                ++gaps;
-            answer = gaps * ZERO_CODE_CELLS_PER_GAP > records;
+    // What a cell holds as the evidence asks it: nothing, a 0, a figure above or below
+    // it, no figure, or a reading past any figure. A plain decimal ("0.0", "14665.0") is
+    // told from its characters; any other text is read as cell_number reads it.
+    enum class Held : char { nothing, zero, above, below, no_figure, unbounded };
+    const auto held = [&](std::size_t row, int position) {
+        std::optional<int> sign;
+        if (const std::optional<std::string_view> bytes = _table.trimmed_bytes(row, position)) {
+            if (bytes->empty()) return Held::nothing;
+            sign = plain_decimal_sign(*bytes);
+        } else {
+            const QString text = _table.cell(row, position, _table.keys()[position]);
+            if (text.isEmpty()) return Held::nothing;
+            sign = plain_decimal_sign(text);
         }
-        gaps_otherwise.insert(position, answer);
-        return answer;
-    };
-    // A figure besides in the row: of its chemistry, or of what else it measured (a
-    // temperature, a conductivity beside ions all 0).
-    const auto measures_besides = [&](std::size_t row, int column) {
-        for (const int position : _imported_positions) {
-            if (position == column || position == _identifier_index) continue;
+        if (!sign) {
             const double value = cell_number(row, position);
-            if (std::isfinite(value) && value > 0.0) return true;
+            if (std::isnan(value)) return Held::no_figure;
+            if (!std::isfinite(value)) return Held::unbounded;
+            sign = value == 0.0 ? 0 : value > 0.0 ? 1 : -1;
         }
-        return false;
+        return *sign == 0 ? Held::zero : *sign > 0 ? Held::above : Held::below;
+    };
+    // Each column's evidence over the rows looked at, gathered in one pass the first time
+    // it is asked: its gaps written otherwise (a blank cell, "NA", "n/a", counted in the
+    // rows that hold anything), its 0s and its other figures. Where only its gaps are
+    // asked, the pass stops as soon as they show: nothing else of such a column is asked.
+    struct Look {
+        bool gaps_otherwise = false;
+        bool whole = false;  // every row looked at was read
+        std::size_t zeros = 0, figures = 0;
+        std::vector<char> zero;  // by row looked at: the cell holds 0
+    };
+    QHash<int, Look> looks;
+    const auto look = [&](int position, bool whole) -> const Look& {
+        Look& out = looks[position];
+        if (out.whole || (out.gaps_otherwise && !whole)) return out;
+        out = Look();
+        out.zero.assign(rows, 0);
+        std::size_t gaps = 0;
+        for (std::size_t row = 0; row < rows; ++row) {
+            const Held cell = held(row, position);
+            if (cell == Held::zero) {
+                out.zero[row] = 1;
+                ++out.zeros;
+            } else if (cell == Held::above || cell == Held::below) {
+                ++out.figures;
+            }
+            if (blank[row] || out.gaps_otherwise) continue;
+            if (cell == Held::nothing
+                || (cell == Held::no_figure
+                    && marks_no_value(trim_text(_table.cell(row, position, _table.keys()[position]))))) {
+                ++gaps;
+                out.gaps_otherwise = gaps * ZERO_CODE_CELLS_PER_GAP > records;
+                if (out.gaps_otherwise && !whole) {
+                    out.zero.clear();
+                    return out;
+                }
+            }
+        }
+        out.whole = true;
+        return out;
+    };
+    // A column that writes a gap otherwise writes a measured 0 when it gives 0.
+    const auto writes_gaps_otherwise = [&](int position) { return look(position, false).gaps_otherwise; };
+    // A figure besides in the row: of its chemistry, or of what else it measured (a
+    // temperature, a conductivity beside ions all 0). Asked only where the column's own
+    // cell holds 0, which is no figure above 0: the answer is the row's, kept once known.
+    std::vector<char> besides(all_rows, 0);  // 0 not known yet, 1 yes, 2 no
+    const auto measures_besides = [&](std::size_t row) {
+        if (besides[row] == 0) {
+            besides[row] = 2;
+            for (const int position : _imported_positions) {
+                if (position == _identifier_index || held(row, position) != Held::above) continue;
+                besides[row] = 1;
+                break;
+            }
+        }
+        return besides[row] == 1;
     };
     // A variable given in two columns (mg/L and meq/L): a 0 in both is a figure of each.
     QHash<int, QList<int>> twins;
@@ -76,17 +130,17 @@ void DatasetBuilder::find_zero_code(std::size_t rows)
         const auto twin = twins.constFind(position);
         if (twin == twins.constEnd()) return false;
         if (const auto known = twice_given.constFind(position); known != twice_given.constEnd()) return *known;
-        std::size_t zeros = 0, twice = 0;
-        for (std::size_t row = 0; row < rows; ++row) {
-            if (cell_is_empty(row, position) || cell_number(row, position) != 0.0) continue;
-            ++zeros;
+        const Look& own = look(position, true);
+        std::size_t twice = 0;
+        for (std::size_t row = 0; row < own.zero.size(); ++row) {
+            if (!own.zero[row]) continue;
             for (const int other : *twin)
-                if (!cell_is_empty(row, other) && cell_number(row, other) == 0.0) {
+                if (held(row, other) == Held::zero) {
                     ++twice;
                     break;
                 }
         }
-        const bool answer = zeros > 0 && 2 * twice >= zeros;
+        const bool answer = own.zeros > 0 && 2 * twice >= own.zeros;
         twice_given.insert(position, answer);
         return answer;
     };
@@ -103,18 +157,13 @@ void DatasetBuilder::find_zero_code(std::size_t rows)
         if (column.index < 0 || !seldom_zero_in_a_water(column.canonical)) continue;
         // A column of 0 alone, or nearly (a template's, an ion never measured), shows
         // nothing: the column must measure the ion in a tenth of its rows at least.
-        std::size_t zeros = 0, figures = 0;
-        for (std::size_t row = 0; row < rows; ++row) {
-            if (cell_is_empty(row, column.index)) continue;
-            const double value = cell_number(row, column.index);
-            if (value == 0.0) ++zeros;
-            else if (std::isfinite(value)) ++figures;
-        }
-        if (zeros == 0 || figures * 10 < zeros + figures || zeros_given_twice(column.index)) continue;
+        const Look& seen = look(column.index, true);
+        if (seen.zeros == 0 || seen.figures * 10 < seen.zeros + seen.figures || zeros_given_twice(column.index)) continue;
         bool shown = false;
         for (std::size_t row = 0; row < all_rows; ++row) {
-            if (evidence[row] || cell_is_empty(row, column.index) || cell_number(row, column.index) != 0.0) continue;
-            if (!measures_besides(row, column.index)) continue;
+            if (evidence[row]) continue;
+            const bool zero = row < seen.zero.size() ? seen.zero[row] != 0 : held(row, column.index) == Held::zero;
+            if (!zero || !measures_besides(row)) continue;
             evidence[row] = 1;
             shown = true;
             if (row < rows) ++evidence_rows;

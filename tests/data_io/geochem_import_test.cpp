@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "core/interface_text.h"
 #include "data_io/builder/cell_table.h"
+#include "data_io/numbers/decimal_sign.h"
 #include "data_io/rows/csv_grid.h"
 #include "data_io/rows/sample_naming.h"
 #include "data_io/readers/package_reader.h"
@@ -296,6 +297,57 @@ TEST(BelowDetection, ShortDecimalsReadEightBytesAtOnceAsOneByOne)
     // Where fewer than eight bytes may be read, the text is read byte by byte.
     char tail[3] = {'4', '.', '5'};
     EXPECT_EQ(detail::short_decimal(std::string_view(tail, 3), tail + 3, nullptr), 4.5);
+}
+
+// The sign a plain decimal is told by from its characters is the sign of its reading,
+// a finite figure, both as the CSV's bytes are read in place and as a text: every text
+// of up to five characters over digits, both separators, a minus and their neighbours,
+// and longer ones at random.
+TEST(BelowDetection, PlainDecimalSignIsItsReadingsSign)
+{
+    const std::string alphabet = {'0', '4', '.', ',', '-', '+', 'e', ' ', 'x', '/'};
+    const auto sign_of = [](double value) { return value == 0.0 ? 0 : value > 0.0 ? 1 : -1; };
+    int told = 0;
+    const auto check = [&](const std::string& text) {
+        const QString as_text = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+        const std::optional<int> sign = detail::plain_decimal_sign(std::string_view(text));
+        ASSERT_EQ(sign, detail::plain_decimal_sign(as_text)) << text;
+        if (!sign) return;
+        ++told;
+        const double read = parse_number(as_text);
+        ASSERT_TRUE(std::isfinite(read)) << text;
+        ASSERT_EQ(sign_of(read), *sign) << text;
+        std::string padded = text + std::string(8, '7');
+        char open = 0;
+        std::optional<double> in_place =
+            detail::short_decimal(std::string_view(padded.data(), text.size()), padded.data() + padded.size(), &open);
+        if (!in_place) in_place = detail::fast_plain_number_ascii(text);
+        ASSERT_TRUE(in_place && std::isfinite(*in_place)) << text;
+        ASSERT_EQ(sign_of(*in_place), *sign) << text;
+    };
+    std::string text;
+    const std::function<void(std::size_t)> every = [&](std::size_t length) {
+        check(text);
+        if (HasFatalFailure() || length == 0) return;
+        for (const char c : alphabet) {
+            text.push_back(c);
+            every(length - 1);
+            text.pop_back();
+            if (HasFatalFailure()) return;
+        }
+    };
+    every(5);
+    std::mt19937_64 random(13);
+    for (int k = 0; k < 100000 && !HasFatalFailure(); ++k) {
+        text.assign(6 + random() % 22, '0');
+        for (char& c : text) c = random() % 8 ? static_cast<char>('0' + random() % 10) : alphabet[random() % 4];
+        if (random() % 3 == 0) text.front() = '-';
+        check(text);
+    }
+    EXPECT_GT(told, 10000);
+    for (const char* text : {"", "-", ".", ",", "-.", "1e5", "+1", "1.2.3", "1,2.3", "--1", " 1", "1 ", "0x1",
+                             "1234567890123456789012345"})
+        EXPECT_FALSE(detail::plain_decimal_sign(std::string_view(text))) << text;
 }
 
 // ---------------------------------------------------------------------------------
