@@ -35,9 +35,10 @@ void DatasetBuilder::find_zero_code(std::size_t rows)
     if (records == 0) return;
     // What a cell holds as the evidence asks it: nothing, a 0, a figure above or below
     // it, no figure, or a reading past any figure. A plain decimal ("0.0", "14665.0") is
-    // told from its characters; any other text is read as cell_number reads it.
-    enum class Held : char { nothing, zero, above, below, no_figure, unbounded };
-    const auto held = [&](std::size_t row, int position) {
+    // told from its characters (`told`, which leaves any other text unread); any other
+    // text is read as cell_number reads it.
+    enum class Held : char { nothing, zero, above, below, no_figure, unbounded, unread };
+    const auto told = [&](std::size_t row, int position) {
         std::optional<int> sign;
         if (const std::optional<std::string_view> bytes = _table.trimmed_bytes(row, position)) {
             if (bytes->empty()) return Held::nothing;
@@ -47,13 +48,15 @@ void DatasetBuilder::find_zero_code(std::size_t rows)
             if (text.isEmpty()) return Held::nothing;
             sign = plain_decimal_sign(text);
         }
-        if (!sign) {
-            const double value = cell_number(row, position);
-            if (std::isnan(value)) return Held::no_figure;
-            if (!std::isfinite(value)) return Held::unbounded;
-            sign = value == 0.0 ? 0 : value > 0.0 ? 1 : -1;
-        }
+        if (!sign) return Held::unread;
         return *sign == 0 ? Held::zero : *sign > 0 ? Held::above : Held::below;
+    };
+    const auto held = [&](std::size_t row, int position) {
+        if (const Held cell = told(row, position); cell != Held::unread) return cell;
+        const double value = cell_number(row, position);
+        if (std::isnan(value)) return Held::no_figure;
+        if (!std::isfinite(value)) return Held::unbounded;
+        return value == 0.0 ? Held::zero : value > 0.0 ? Held::above : Held::below;
     };
     // Each column's evidence over the rows looked at, gathered in one pass the first time
     // it is asked: its gaps written otherwise (a blank cell, "NA", "n/a", counted in the
@@ -100,17 +103,29 @@ void DatasetBuilder::find_zero_code(std::size_t rows)
     // A figure besides in the row: of its chemistry, or of what else it measured (a
     // temperature, a conductivity beside ions all 0). Asked only where the column's own
     // cell holds 0, which is no figure above 0: the answer is the row's, kept once known.
+    // Its plain decimals are looked at first, its texts (a name, a date) read only where
+    // none of them is above 0.
     std::vector<char> besides(all_rows, 0);  // 0 not known yet, 1 yes, 2 no
     const auto measures_besides = [&](std::size_t row) {
-        if (besides[row] == 0) {
-            besides[row] = 2;
-            for (const int position : _imported_positions) {
-                if (position == _identifier_index || held(row, position) != Held::above) continue;
+        if (besides[row] != 0) return besides[row] == 1;
+        bool unread = false;
+        for (const int position : _imported_positions) {
+            if (position == _identifier_index) continue;
+            const Held cell = told(row, position);
+            if (cell == Held::above) {
                 besides[row] = 1;
-                break;
+                return true;
             }
+            unread = unread || cell == Held::unread;
         }
-        return besides[row] == 1;
+        besides[row] = 2;
+        if (!unread) return false;
+        for (const int position : _imported_positions)
+            if (position != _identifier_index && told(row, position) == Held::unread && held(row, position) == Held::above) {
+                besides[row] = 1;
+                return true;
+            }
+        return false;
     };
     // A variable given in two columns (mg/L and meq/L): a 0 in both is a figure of each.
     QHash<int, QList<int>> twins;
