@@ -38,7 +38,18 @@ void DatasetBuilder::find_zero_code(std::size_t rows)
     // told from its characters (`told`, which leaves any other text unread); any other
     // text is read as cell_number reads it.
     enum class Held : char { nothing, zero, above, below, no_figure, unbounded, unread };
+    const auto of = [](CellTable::PlainSign sign) {
+        switch (sign) {
+        case CellTable::PlainSign::empty: return Held::nothing;
+        case CellTable::PlainSign::zero: return Held::zero;
+        case CellTable::PlainSign::above: return Held::above;
+        case CellTable::PlainSign::below: return Held::below;
+        case CellTable::PlainSign::unread: break;
+        }
+        return Held::unread;
+    };
     const auto told = [&](std::size_t row, int position) {
+        if (const Held cell = of(_table.plain_sign(row, position)); cell != Held::unread) return cell;
         std::optional<int> sign;
         if (const std::optional<std::string_view> bytes = _table.trimmed_bytes(row, position)) {
             if (bytes->empty()) return Held::nothing;
@@ -69,14 +80,16 @@ void DatasetBuilder::find_zero_code(std::size_t rows)
         std::vector<char> zero;  // by row looked at: the cell holds 0
     };
     QHash<int, Look> looks;
+    std::vector<CellTable::PlainSign> signs;
     const auto look = [&](int position, bool whole) -> const Look& {
         Look& out = looks[position];
         if (out.whole || (out.gaps_otherwise && !whole)) return out;
         out = Look();
         out.zero.assign(rows, 0);
+        _table.plain_signs(position, rows, signs);
         std::size_t gaps = 0;
         for (std::size_t row = 0; row < rows; ++row) {
-            const Held cell = held(row, position);
+            const Held cell = signs[row] == CellTable::PlainSign::unread ? held(row, position) : of(signs[row]);
             if (cell == Held::zero) {
                 out.zero[row] = 1;
                 ++out.zeros;

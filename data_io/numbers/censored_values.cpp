@@ -293,6 +293,12 @@ std::pair<double, std::optional<ParsedCensoredValue>> parse_number_with_checked_
 std::pair<double, std::optional<ParsedCensoredValue>> parse_number_with_censoring(const QString& value,
                                                                                   const CensoringOptions& options)
 {
+    // Most cells are a short plain decimal ("14665.0", "-0.5"), read as the general road
+    // reads it without trimming or copying its text: it has no white space and no "<".
+    if (const std::optional<double> plain = detail::short_decimal(value, nullptr)) {
+        check_censoring_options(options);
+        return {*plain, std::nullopt};
+    }
     if (trimmed(value).isEmpty()) return {std::numeric_limits<double>::quiet_NaN(), std::nullopt};
     check_censoring_options(options);
     return parse_number_with_checked_censoring(value, options);

@@ -231,6 +231,7 @@ TEST(BelowDetection, ShortDecimalsReadAsFromChars)
         ASSERT_TRUE(fast);
         EXPECT_TRUE(same_bits(*fast, *expected));
         EXPECT_TRUE(same_bits(*detail::fast_plain_number_ascii(text), *expected));
+        EXPECT_TRUE(same_bits(parse_number(QString::fromLatin1(text)), *expected));
     }
     for (const char* text : {"", "-", ".", ",", "1e5", "+1", "1.2.3", "1,2.3", "--1", "1-", " 1", "12345678901234567890",
                              "9007199254740993"})
@@ -252,6 +253,8 @@ TEST(BelowDetection, ShortDecimalsReadAsFromChars)
             ASSERT_TRUE(same_bits(*fast, *expected)) << text;
         }
         ASSERT_TRUE(same_bits(*detail::fast_plain_number_ascii(text), *expected)) << text;
+        ASSERT_TRUE(same_bits(parse_number(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()))), *expected))
+            << text;
     }
 }
 
@@ -348,6 +351,77 @@ TEST(BelowDetection, PlainDecimalSignIsItsReadingsSign)
     for (const char* text : {"", "-", ".", ",", "-.", "1e5", "+1", "1.2.3", "1,2.3", "--1", " 1", "1 ", "0x1",
                              "1234567890123456789012345"})
         EXPECT_FALSE(detail::plain_decimal_sign(std::string_view(text))) << text;
+}
+
+// A cell's sign told in place is its reading's, on a CSV grid, on header-keyed rows and on
+// a block of texts alike; a cell it cannot tell (white space around it, a unit, a quoted
+// text with a quote in it) is left to the reading.
+TEST(BelowDetection, ACellsPlainSignInPlaceIsItsReadingsOnEveryForm)
+{
+    std::vector<QString> texts{
+        QStringLiteral("0"),        QStringLiteral("0.0"),       QStringLiteral("14665.0"),  QStringLiteral("-12"),
+        QStringLiteral("1,037"),    QStringLiteral("0,000"),     QStringLiteral("12345678"), QStringLiteral("123456789.5"),
+        QStringLiteral("5."),       QStringLiteral(".5"),        QStringLiteral("-0"),       QStringLiteral(" 7"),
+        QStringLiteral("0 "),       QStringLiteral(""),          QStringLiteral("n/a"),      QStringLiteral("1e5"),
+        QStringLiteral("."),        QStringLiteral("12 mg/L"),   QStringLiteral("<0.5"),     QStringLiteral("a\"b"),
+        QStringLiteral("00000000"), QStringLiteral("0000000.1")};
+    // And every text of up to four characters over digits, both separators, a minus and
+    // a letter.
+    std::vector<QString> all = texts;
+    const std::function<void(const QString&, int)> every = [&](const QString& text, int length) {
+        if (!text.isEmpty()) all.push_back(text);
+        if (length == 0) return;
+        for (const char16_t c : {u'0', u'7', u'.', u',', u'-', u'x'}) every(text + QChar(c), length - 1);
+    };
+    every(QString(), 4);
+    texts = all;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("signs.csv"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("Sample,x\n");
+        for (std::size_t k = 0; k < texts.size(); ++k) {
+            QString quoted = texts[k];
+            quoted.replace(u'"', QStringLiteral("\"\""));
+            file.write(QStringLiteral("S%1,\"%2\"\n").arg(k).arg(quoted).toUtf8());
+        }
+    }
+    const detail::CsvGrid grid = detail::read_csv_grid(path);
+    ASSERT_EQ(grid.rows, texts.size());
+    HeaderKeyedRows rows;
+    TextTable block{{QStringLiteral("Sample"), QStringLiteral("x")}, {}, texts.size()};
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+        HeaderKeyedRow row;
+        row[QStringLiteral("Sample")] = QStringLiteral("S%1").arg(k);
+        row[QStringLiteral("x")] = texts[k];
+        rows.push_back(row);
+        block.cells.push_back(QStringLiteral("S%1").arg(k));
+        block.cells.push_back(texts[k]);
+    }
+    using Sign = detail::CellTable::PlainSign;
+    const detail::CellTable forms[] = {detail::CellTable(grid), detail::CellTable(rows), detail::CellTable(block)};
+    for (const detail::CellTable& table : forms) {
+        const int x = table.column(QStringLiteral("x"));
+        ASSERT_GE(x, 0);
+        for (std::size_t k = 0; k < texts.size(); ++k) {
+            SCOPED_TRACE(texts[k].toStdString());
+            const QString cell = table.cell(k, x, QStringLiteral("x"));
+            const Sign sign = table.plain_sign(k, x);
+            if (sign == Sign::unread) {
+                EXPECT_TRUE(texts[k] != texts[k].trimmed() || !detail::plain_decimal_sign(texts[k])) << "a plain decimal left unread";
+                continue;
+            }
+            if (sign == Sign::empty) {
+                EXPECT_TRUE(cell.isEmpty());
+                continue;
+            }
+            const double read = parse_number(cell);
+            ASSERT_TRUE(std::isfinite(read));
+            EXPECT_EQ(static_cast<int>(sign), read == 0.0 ? 0 : read > 0.0 ? 1 : -1);
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------
