@@ -79,11 +79,7 @@ void DatasetBuilder::find_zero_code(std::size_t rows)
         std::size_t zeros = 0, figures = 0;
         std::vector<char> zero;  // by row looked at: the cell holds 0
     };
-    QHash<int, Look> looks;
-    std::vector<CellTable::PlainSign> signs;
-    const auto look = [&](int position, bool whole) -> const Look& {
-        Look& out = looks[position];
-        if (out.whole || (out.gaps_otherwise && !whole)) return out;
+    const auto fill = [&](Look& out, int position, bool whole, std::vector<CellTable::PlainSign>& signs) {
         out = Look();
         out.zero.assign(rows, 0);
         _table.plain_signs(position, rows, signs);
@@ -104,12 +100,36 @@ void DatasetBuilder::find_zero_code(std::size_t rows)
                 out.gaps_otherwise = gaps * ZERO_CODE_CELLS_PER_GAP > records;
                 if (out.gaps_otherwise && !whole) {
                     out.zero.clear();
-                    return out;
+                    return;
                 }
             }
         }
         out.whole = true;
+    };
+    const auto answers = [](const Look& seen, bool whole) { return seen.whole || (seen.gaps_otherwise && !whole); };
+    QHash<int, Look> looks;
+    std::vector<CellTable::PlainSign> signs;
+    const auto look = [&](int position, bool whole) -> const Look& {
+        Look& out = looks[position];
+        if (!answers(out, whole)) fill(out, position, whole, signs);
         return out;
+    };
+    // The columns about to be asked, gathered side by side, each on a thread of its own.
+    const auto gather = [&](const std::vector<int>& positions, bool whole) {
+        std::vector<std::pair<int, Look*>> asked;
+        for (const int position : positions) {
+            if (position < 0 || position >= _table.keys().size() || looks.contains(position)) continue;
+            asked.emplace_back(position, nullptr);
+            looks.insert(position, Look());
+        }
+        // Filled once every column has its place: the table no longer grows meanwhile.
+        for (auto& [position, out] : asked) out = &looks[position];
+        const std::size_t parts = std::min<std::size_t>({processor_count(), kMostBuilderThreads, asked.size()});
+        if (parts < 2) return;
+        run_parts_on_threads(parts, [&](std::size_t part) {
+            std::vector<CellTable::PlainSign> own_signs;
+            for (std::size_t k = part; k < asked.size(); k += parts) fill(*asked[k].second, asked[k].first, whole, own_signs);
+        });
     };
     // A column that writes a gap otherwise writes a measured 0 when it gives 0.
     const auto writes_gaps_otherwise = [&](int position) { return look(position, false).gaps_otherwise; };
@@ -174,6 +194,10 @@ void DatasetBuilder::find_zero_code(std::size_t rows)
     };
     // A table with a mark of its own for a gap in a water's major ions (a blank cell,
     // "NA", "n/a" under its nitrate) writes a measured 0 when it gives 0.
+    std::vector<int> major_ions;
+    for (const ChemistryColumn& column : _chemistry_columns)
+        if (is_a_water_major_ion(column.canonical)) major_ions.push_back(column.index);
+    gather(major_ions, false);
     for (const ChemistryColumn& column : _chemistry_columns)
         if (column.index >= 0 && is_a_water_major_ion(column.canonical) && writes_gaps_otherwise(column.index)) return;
     // The rows of evidence, over the whole table (the code reaches them wherever they
@@ -208,9 +232,11 @@ void DatasetBuilder::find_zero_code(std::size_t rows)
         _zero_code_at[static_cast<std::size_t>(position)] = everywhere ? 1 : 2;
         ++_zero_code_columns_read;
     };
-    for (const int position : _chemistry_positions) code(position);
+    std::vector<int> species = _chemistry_positions;
     for (const auto& [header, position] : _other_columns)
-        if (names_a_species(header)) code(position);
+        if (names_a_species(header)) species.push_back(position);
+    gather(species, false);
+    for (const int position : species) code(position);
     if (_zero_code_columns_read == 0) return;
     _zero_evidence_rows = std::move(evidence);
     _zero_code_everywhere = everywhere;

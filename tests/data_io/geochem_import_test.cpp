@@ -207,6 +207,12 @@ TEST(BelowDetection, SubstitutionRulesAndNumbers)
               "Censored-value custom fraction must be within (0, 1].");
     EXPECT_EQ(parse_number_with_detection_status(QStringLiteral("<0.5")), std::make_pair(0.25, true));
     EXPECT_EQ(parse_number_with_detection_status(QStringLiteral("12,5")), std::make_pair(12.5, false));
+    // Words are no figure; an exponent, a sign, an underscore or another script's digits are.
+    for (const char16_t* word : {u"nan", u"-Infinity", u"inf", u"12 ppm", u"TINDALL OPERATING", u"6/11/1982", u"x1"})
+        EXPECT_TRUE(std::isnan(parse_number(QString::fromUtf16(word)))) << QString::fromUtf16(word).toStdString();
+    for (const auto& [text, figure] : std::vector<std::pair<const char16_t*, double>>{
+             {u"1e5", 1e5}, {u" 2.5E-3 ", 2.5e-3}, {u"+7", 7.0}, {u"1_000", 1000.0}, {u"\u0661\u0662", 12.0}})
+        EXPECT_EQ(parse_number(QString::fromUtf16(text)), figure) << QString::fromUtf16(text).toStdString();
     EXPECT_EQ(_censored_handling_label(QStringLiteral("legacy_offset")), QString::fromUtf16(u"the legacy L \u2212 0.01 rule"));
 }
 
