@@ -203,6 +203,20 @@ public:
         }
     }
 
+    // Whether the cell is empty as trimmed_bytes or the text reads it, where its bytes tell
+    // at once: a cell past its record's end, or of no bytes, is; one whose first byte is a
+    // plain character (no white space, ASCII) is not. None sends the caller to those.
+    std::optional<bool> plainly_empty(std::size_t row, int column) const
+    {
+        if (_csv == nullptr || column < 0) return std::nullopt;
+        const CsvGrid::Cell& cell = _csv->row_cells[row][static_cast<std::size_t>(column)];
+        if (cell.offset == CsvGrid::kMissing || cell.size == 0) return true;
+        if (cell.size & CsvGrid::kUnescaped) return std::nullopt;
+        const auto first = static_cast<unsigned char>(_csv->bytes.constData()[cell.offset]);
+        if (first > 0x20 && first < 0x80) return false;
+        return std::nullopt;
+    }
+
     // Whether the cell, trimmed, surely does not start with `c` (ASCII, no white space),
     // told from the file's bytes in place: it is empty, or its first and last bytes are
     // plain ASCII (nothing to trim) and the first is another character. False where
