@@ -14,6 +14,7 @@
 #include "data_io/entry/geochem_import.h"
 #include "ui/kit/kit_dialogs.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -22,6 +23,7 @@
 #include <chrono>
 #include <string>
 #include <memory>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -109,6 +111,67 @@ static void BM_RockCsvToDatasets(benchmark::State& state)
     bench::time_csv_to_datasets(state, rock_csv(static_cast<int>(state.range(0))));
 }
 BENCHMARK(BM_RockCsvToDatasets)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A produced-water table that writes 0 for what it did not measure, as a state
+// database exports it: its major ions measured, K 0 in a row in twenty beside them, and
+// thirty trace columns of 0 but in a row in ten. The import weighs each column's
+// evidence for the code before it reads the rows.
+static QString water_zero_code_csv(const QString& path, int rows)
+{
+    static const char* ions[] = {"Sodium (mg/L)", "Potassium (mg/L)", "Magnesium (mg/L)", "Calcium (mg/L)",
+                                 "Chloride (mg/L)", "Sulfate (mg/L)", "Bicarbonate (mg/L)", "Carbonate (mg/L)"};
+    static const char* traces[] = {"Li", "Fe", "Al", "Ag", "Cr", "Zn", "Pb", "Hg", "Ba", "Se", "Cd", "As", "Ra", "B", "Br",
+                                   "F",  "Mn", "Be", "Si", "Sr", "Cu", "I",  "Rb", "Co", "Ni", "Mo", "V",  "Sb", "Tl", "U"};
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return {};
+    std::string header = "Sample,Company,Formation,Latitude,Longitude";
+    for (const char* name : ions) header += std::string(",") + name;
+    for (const char* name : traces) header += std::string(",") + name + " (mg/L)";
+    header += ",TDS (mg/L),pH\n";
+    file.write(header.c_str());
+    std::mt19937 random(31);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::string line;
+    for (int row = 0; row < rows; ++row) {
+        line = "49-037-" + std::to_string(20000 + row) + ",OPERATING COMPANY " + std::to_string(row % 40) + ",LEWIS";
+        bench::append_number(line, 41.0 + unit(random), std::chars_format::fixed, 6);
+        bench::append_number(line, -108.0 + unit(random), std::chars_format::fixed, 6);
+        const double ion_values[] = {14665.0 * unit(random) + 100.0, row % 20 == 7 ? 0.0 : 572.0 * unit(random) + 5.0,
+                                     165.0 * unit(random) + 2.0,      3503.0 * unit(random) + 10.0,
+                                     29400.0 * unit(random) + 50.0,   row % 3 == 0 ? 0.0 : 61.0 * unit(random),
+                                     646.0 * unit(random) + 20.0,     row % 5 == 0 ? 1200.0 * unit(random) : 0.0};
+        for (double value : ion_values) bench::append_number(line, value, std::chars_format::fixed, 1);
+        for (std::size_t t = 0; t < std::size(traces); ++t)
+            bench::append_number(line, (row + static_cast<int>(t)) % 10 == 0 ? 10.0 * unit(random) : 0.0,
+                                 std::chars_format::fixed, 1);
+        bench::append_number(line, 48433.0 * unit(random) + 500.0, std::chars_format::fixed, 1);
+        bench::append_number(line, 6.5 + 2.0 * unit(random), std::chars_format::fixed, 1);
+        line += '\n';
+        file.write(line.data(), static_cast<qint64>(line.size()));
+    }
+    return path;
+}
+
+// "zero_code" counts the datasets that read the table's 0 as its code (1 expected).
+static void BM_WaterZeroCodeCsvToDatasets(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = water_zero_code_csv(dir.filePath(QStringLiteral("waters.csv")), static_cast<int>(state.range(0)));
+    std::size_t coded = 0;
+    for (auto _ : state) {
+        std::vector<Dataset> datasets = import_geochem_datasets(path);
+        state.PauseTiming();
+        coded = 0;
+        for (const Dataset& dataset : datasets)
+            coded += std::any_of(dataset.warnings.begin(), dataset.warnings.end(), [](const QString& warning) {
+                return warning.contains(QStringLiteral("writes 0 for a value it did not measure"));
+            });
+        datasets.clear();
+        state.ResumeTiming();
+    }
+    state.counters["zero_code"] = static_cast<double>(coded);
+}
+BENCHMARK(BM_WaterZeroCodeCsvToDatasets)->Arg(5000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The same, run where the window runs it: on a worker thread, whose allocations come
 // from another heap than the interface thread's.

@@ -7,6 +7,7 @@
 #include "data_io/rows/csv_grid.h"
 #include "data_io/rows/import_rows.h"
 #include "data_io/numbers/censored_values.h"
+#include "data_io/numbers/decimal_sign.h"
 #include "data_io/rows/quick_sheet_table.h"
 
 #include <QHash>
@@ -14,6 +15,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -176,6 +178,45 @@ public:
         return value;
     }
 
+    // Whether the cell is empty, or the sign of the plain decimal it holds
+    // (plain_decimal_sign: "0.0" zero, "14665.0" above), told in place from the file's
+    // bytes or the row's text; `unread` for any other cell, which the caller reads from
+    // trimmed_bytes or the text (a white space around it, a worksheet's cell, a unit).
+    enum class PlainSign : signed char { below = -1, zero = 0, above = 1, empty, unread };
+    PlainSign plain_sign(std::size_t row, int column) const
+    {
+        if (column < 0) return PlainSign::empty;
+        if (_csv != nullptr) return csv_plain_sign(_csv->row_cells[row][static_cast<std::size_t>(column)]);
+        return text_plain_sign(row, column);
+    }
+    // plain_sign of each of the column's first `rows` cells.
+    void plain_signs(int column, std::size_t rows, std::vector<PlainSign>& signs) const
+    {
+        signs.resize(rows);
+        if (column < 0) {
+            std::fill(signs.begin(), signs.end(), PlainSign::empty);
+        } else if (_csv != nullptr) {
+            for (std::size_t row = 0; row < rows; ++row)
+                signs[row] = csv_plain_sign(_csv->row_cells[row][static_cast<std::size_t>(column)]);
+        } else {
+            for (std::size_t row = 0; row < rows; ++row) signs[row] = text_plain_sign(row, column);
+        }
+    }
+
+    // Whether the cell is empty as trimmed_bytes or the text reads it, where its bytes tell
+    // at once: a cell past its record's end, or of no bytes, is; one whose first byte is a
+    // plain character (no white space, ASCII) is not. None sends the caller to those.
+    std::optional<bool> plainly_empty(std::size_t row, int column) const
+    {
+        if (_csv == nullptr || column < 0) return std::nullopt;
+        const CsvGrid::Cell& cell = _csv->row_cells[row][static_cast<std::size_t>(column)];
+        if (cell.offset == CsvGrid::kMissing || cell.size == 0) return true;
+        if (cell.size & CsvGrid::kUnescaped) return std::nullopt;
+        const auto first = static_cast<unsigned char>(_csv->bytes.constData()[cell.offset]);
+        if (first > 0x20 && first < 0x80) return false;
+        return std::nullopt;
+    }
+
     // Whether the cell, trimmed, surely does not start with `c` (ASCII, no white space),
     // told from the file's bytes in place: it is empty, or its first and last bytes are
     // plain ASCII (nothing to trim) and the first is another character. False where
@@ -317,6 +358,51 @@ public:
     }
 
 private:
+    static PlainSign sign_of(std::optional<int> sign) { return sign ? static_cast<PlainSign>(*sign) : PlainSign::unread; }
+    PlainSign csv_plain_sign(const CsvGrid::Cell& cell) const
+    {
+        if (cell.offset == CsvGrid::kMissing || cell.size == 0) return PlainSign::empty;
+        if (cell.size & CsvGrid::kUnescaped) return PlainSign::unread;
+        const char* const at = _csv->bytes.constData() + cell.offset;
+        // Up to eight bytes are looked at together: digits with one "." or "," at most.
+        if (cell.size <= 8 && _csv->bytes.constData() + _csv->bytes.size() - at >= 8
+            && std::endian::native == std::endian::little) {
+            constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+            constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+            std::uint64_t word;
+            std::memcpy(&word, at, 8);
+            const std::uint64_t kept = cell.size == 8 ? ~std::uint64_t(0) : (std::uint64_t(1) << (8 * cell.size)) - 1;
+            word &= kept;
+            if ((word & kHigh) == 0) {
+                // Per byte (all below 0x80), the high bit tells: at least '0', past '9'.
+                const std::uint64_t digit = (word + 0x50 * kOnes) & ~(word + 0x46 * kOnes) & kHigh;
+                const std::uint64_t other = ~digit & kHigh & kept;
+                const bool one_mark = other == 0
+                                      || ((other & (other - 1)) == 0
+                                          && (at[std::countr_zero(other) / 8] == '.' || at[std::countr_zero(other) / 8] == ','));
+                if (digit != 0 && one_mark) {
+                    const std::uint64_t digit_bytes = (digit >> 7) * 0xFF;
+                    return ((word ^ (0x30 * kOnes)) & digit_bytes) == 0 ? PlainSign::zero : PlainSign::above;
+                }
+            }
+        }
+        return sign_of(plain_decimal_sign(std::string_view(at, cell.size)));
+    }
+    PlainSign text_plain_sign(std::size_t row, int column) const
+    {
+        const std::size_t at = row * static_cast<std::size_t>(_width) + static_cast<std::size_t>(column);
+        const QString* text = nullptr;
+        if (_texts != nullptr) {
+            text = &_texts->cells[at];
+        } else if (_rows != nullptr && _aligned[row]) {
+            const std::optional<QString>* value = _cells[at];
+            if (!*value) return PlainSign::empty;
+            text = &**value;
+        }
+        if (text == nullptr) return PlainSign::unread;
+        if (text->isEmpty()) return PlainSign::empty;
+        return sign_of(plain_decimal_sign(*text));
+    }
     static constexpr std::size_t kInternedLimit = 4096;
     static constexpr std::size_t kInternedBytes = 64;
     static QString row_value(const HeaderKeyedRow& row, const std::optional<QString>& column);

@@ -979,6 +979,7 @@ private:
 inline bool DatasetBuilder::cell_is_empty(std::size_t row, int column) const
 {
     if (column < 0) return true;
+    if (const std::optional<bool> empty = _table.plainly_empty(row, column)) return *empty;
     if (const std::optional<std::string_view> bytes = _table.trimmed_bytes(row, column)) return bytes->empty();
     return _table.cell(row, column, _table.keys()[column]).isEmpty();
 }

@@ -5,6 +5,7 @@
 #include "data_io/builder/dataset_builder_detail.h"
 #include "data_io/builder/row_rules.h"
 #include "data_io/kinds/record_kinds.h"
+#include "data_io/numbers/decimal_sign.h"
 #include "data_io/numbers/missing_values.h"
 #include "data_io/vocabulary/aliases.h"
 
@@ -25,37 +26,138 @@ void DatasetBuilder::find_zero_code(std::size_t rows)
     // A table that writes a negative code for its gaps (-1, -999) writes a 0 it measured.
     if (!_water_table || !_missing_codes.empty()) return;
     const std::size_t all_rows = _table.size();
+    std::vector<char> blank(rows, 0);
     std::size_t records = 0;
-    for (std::size_t row = 0; row < rows; ++row) records += row_is_blank(row) ? 0 : 1;
+    for (std::size_t row = 0; row < rows; ++row) {
+        blank[row] = row_is_blank(row) ? 1 : 0;
+        records += blank[row] ? 0 : 1;
+    }
     if (records == 0) return;
-    // A column that writes a gap otherwise (a blank cell, "NA", "n/a") writes a measured
-    // 0 when it gives 0.
-    // Asked of a major ion first and again when its code is weighed: each column's answer
-    // is worked out once, since each reads every row.
-    QHash<int, bool> gaps_otherwise;
-    const auto writes_gaps_otherwise = [&](int position) {
-        if (const auto known = gaps_otherwise.constFind(position); known != gaps_otherwise.constEnd()) return *known;
-        bool answer = false;
-        std::size_t gaps = 0;
-        for (std::size_t row = 0; row < rows && !answer; ++row) {
-            if (row_is_blank(row)) continue;
-            if (cell_is_empty(row, position)) ++gaps;
-            else if (std::isnan(cell_number(row, position))
-                     && marks_no_value(trim_text(_table.cell(row, position, _table.keys()[position]))))
-                ++gaps;
-            answer = gaps * ZERO_CODE_CELLS_PER_GAP > records;
+    // What a cell holds as the evidence asks it: nothing, a 0, a figure above or below
+    // it, no figure, or a reading past any figure. A plain decimal ("0.0", "14665.0") is
+    // told from its characters (`told`, which leaves any other text unread); any other
+    // text is read as cell_number reads it.
+    enum class Held : char { nothing, zero, above, below, no_figure, unbounded, unread };
+    const auto of = [](CellTable::PlainSign sign) {
+        switch (sign) {
+        case CellTable::PlainSign::empty: return Held::nothing;
+        case CellTable::PlainSign::zero: return Held::zero;
+        case CellTable::PlainSign::above: return Held::above;
+        case CellTable::PlainSign::below: return Held::below;
+        case CellTable::PlainSign::unread: break;
         }
-        gaps_otherwise.insert(position, answer);
-        return answer;
+        return Held::unread;
     };
-    // A figure besides in the row: of its chemistry, or of what else it measured (a
-    // temperature, a conductivity beside ions all 0).
-    const auto measures_besides = [&](std::size_t row, int column) {
-        for (const int position : _imported_positions) {
-            if (position == column || position == _identifier_index) continue;
-            const double value = cell_number(row, position);
-            if (std::isfinite(value) && value > 0.0) return true;
+    const auto told = [&](std::size_t row, int position) {
+        if (const Held cell = of(_table.plain_sign(row, position)); cell != Held::unread) return cell;
+        std::optional<int> sign;
+        if (const std::optional<std::string_view> bytes = _table.trimmed_bytes(row, position)) {
+            if (bytes->empty()) return Held::nothing;
+            sign = plain_decimal_sign(*bytes);
+        } else {
+            const QString text = _table.cell(row, position, _table.keys()[position]);
+            if (text.isEmpty()) return Held::nothing;
+            sign = plain_decimal_sign(text);
         }
+        if (!sign) return Held::unread;
+        return *sign == 0 ? Held::zero : *sign > 0 ? Held::above : Held::below;
+    };
+    const auto held = [&](std::size_t row, int position) {
+        if (const Held cell = told(row, position); cell != Held::unread) return cell;
+        const double value = cell_number(row, position);
+        if (std::isnan(value)) return Held::no_figure;
+        if (!std::isfinite(value)) return Held::unbounded;
+        return value == 0.0 ? Held::zero : value > 0.0 ? Held::above : Held::below;
+    };
+    // Each column's evidence over the rows looked at, gathered in one pass the first time
+    // it is asked: its gaps written otherwise (a blank cell, "NA", "n/a", counted in the
+    // rows that hold anything), its 0s and its other figures. Where only its gaps are
+    // asked, the pass stops as soon as they show: nothing else of such a column is asked.
+    struct Look {
+        bool gaps_otherwise = false;
+        bool whole = false;  // every row looked at was read
+        std::size_t zeros = 0, figures = 0;
+        std::vector<char> zero;  // by row looked at: the cell holds 0
+    };
+    const auto fill = [&](Look& out, int position, bool whole, std::vector<CellTable::PlainSign>& signs) {
+        out = Look();
+        out.zero.assign(rows, 0);
+        _table.plain_signs(position, rows, signs);
+        std::size_t gaps = 0;
+        for (std::size_t row = 0; row < rows; ++row) {
+            const Held cell = signs[row] == CellTable::PlainSign::unread ? held(row, position) : of(signs[row]);
+            if (cell == Held::zero) {
+                out.zero[row] = 1;
+                ++out.zeros;
+            } else if (cell == Held::above || cell == Held::below) {
+                ++out.figures;
+            }
+            if (blank[row] || out.gaps_otherwise) continue;
+            if (cell == Held::nothing
+                || (cell == Held::no_figure
+                    && marks_no_value(trim_text(_table.cell(row, position, _table.keys()[position]))))) {
+                ++gaps;
+                out.gaps_otherwise = gaps * ZERO_CODE_CELLS_PER_GAP > records;
+                if (out.gaps_otherwise && !whole) {
+                    out.zero.clear();
+                    return;
+                }
+            }
+        }
+        out.whole = true;
+    };
+    const auto answers = [](const Look& seen, bool whole) { return seen.whole || (seen.gaps_otherwise && !whole); };
+    QHash<int, Look> looks;
+    std::vector<CellTable::PlainSign> signs;
+    const auto look = [&](int position, bool whole) -> const Look& {
+        Look& out = looks[position];
+        if (!answers(out, whole)) fill(out, position, whole, signs);
+        return out;
+    };
+    // The columns about to be asked, gathered side by side, each on a thread of its own.
+    const auto gather = [&](const std::vector<int>& positions, bool whole) {
+        std::vector<std::pair<int, Look*>> asked;
+        for (const int position : positions) {
+            if (position < 0 || position >= _table.keys().size() || looks.contains(position)) continue;
+            asked.emplace_back(position, nullptr);
+            looks.insert(position, Look());
+        }
+        // Filled once every column has its place: the table no longer grows meanwhile.
+        for (auto& [position, out] : asked) out = &looks[position];
+        const std::size_t parts = std::min<std::size_t>({processor_count(), kMostBuilderThreads, asked.size()});
+        if (parts < 2) return;
+        run_parts_on_threads(parts, [&](std::size_t part) {
+            std::vector<CellTable::PlainSign> own_signs;
+            for (std::size_t k = part; k < asked.size(); k += parts) fill(*asked[k].second, asked[k].first, whole, own_signs);
+        });
+    };
+    // A column that writes a gap otherwise writes a measured 0 when it gives 0.
+    const auto writes_gaps_otherwise = [&](int position) { return look(position, false).gaps_otherwise; };
+    // A figure besides in the row: of its chemistry, or of what else it measured (a
+    // temperature, a conductivity beside ions all 0). Asked only where the column's own
+    // cell holds 0, which is no figure above 0: the answer is the row's, kept once known.
+    // Its plain decimals are looked at first, its texts (a name, a date) read only where
+    // none of them is above 0.
+    std::vector<char> besides(all_rows, 0);  // 0 not known yet, 1 yes, 2 no
+    const auto measures_besides = [&](std::size_t row) {
+        if (besides[row] != 0) return besides[row] == 1;
+        bool unread = false;
+        for (const int position : _imported_positions) {
+            if (position == _identifier_index) continue;
+            const Held cell = told(row, position);
+            if (cell == Held::above) {
+                besides[row] = 1;
+                return true;
+            }
+            unread = unread || cell == Held::unread;
+        }
+        besides[row] = 2;
+        if (!unread) return false;
+        for (const int position : _imported_positions)
+            if (position != _identifier_index && told(row, position) == Held::unread && held(row, position) == Held::above) {
+                besides[row] = 1;
+                return true;
+            }
         return false;
     };
     // A variable given in two columns (mg/L and meq/L): a 0 in both is a figure of each.
@@ -76,22 +178,26 @@ void DatasetBuilder::find_zero_code(std::size_t rows)
         const auto twin = twins.constFind(position);
         if (twin == twins.constEnd()) return false;
         if (const auto known = twice_given.constFind(position); known != twice_given.constEnd()) return *known;
-        std::size_t zeros = 0, twice = 0;
-        for (std::size_t row = 0; row < rows; ++row) {
-            if (cell_is_empty(row, position) || cell_number(row, position) != 0.0) continue;
-            ++zeros;
+        const Look& own = look(position, true);
+        std::size_t twice = 0;
+        for (std::size_t row = 0; row < own.zero.size(); ++row) {
+            if (!own.zero[row]) continue;
             for (const int other : *twin)
-                if (!cell_is_empty(row, other) && cell_number(row, other) == 0.0) {
+                if (held(row, other) == Held::zero) {
                     ++twice;
                     break;
                 }
         }
-        const bool answer = zeros > 0 && 2 * twice >= zeros;
+        const bool answer = own.zeros > 0 && 2 * twice >= own.zeros;
         twice_given.insert(position, answer);
         return answer;
     };
     // A table with a mark of its own for a gap in a water's major ions (a blank cell,
     // "NA", "n/a" under its nitrate) writes a measured 0 when it gives 0.
+    std::vector<int> major_ions;
+    for (const ChemistryColumn& column : _chemistry_columns)
+        if (is_a_water_major_ion(column.canonical)) major_ions.push_back(column.index);
+    gather(major_ions, false);
     for (const ChemistryColumn& column : _chemistry_columns)
         if (column.index >= 0 && is_a_water_major_ion(column.canonical) && writes_gaps_otherwise(column.index)) return;
     // The rows of evidence, over the whole table (the code reaches them wherever they
@@ -103,18 +209,13 @@ void DatasetBuilder::find_zero_code(std::size_t rows)
         if (column.index < 0 || !seldom_zero_in_a_water(column.canonical)) continue;
         // A column of 0 alone, or nearly (a template's, an ion never measured), shows
         // nothing: the column must measure the ion in a tenth of its rows at least.
-        std::size_t zeros = 0, figures = 0;
-        for (std::size_t row = 0; row < rows; ++row) {
-            if (cell_is_empty(row, column.index)) continue;
-            const double value = cell_number(row, column.index);
-            if (value == 0.0) ++zeros;
-            else if (std::isfinite(value)) ++figures;
-        }
-        if (zeros == 0 || figures * 10 < zeros + figures || zeros_given_twice(column.index)) continue;
+        const Look& seen = look(column.index, true);
+        if (seen.zeros == 0 || seen.figures * 10 < seen.zeros + seen.figures || zeros_given_twice(column.index)) continue;
         bool shown = false;
         for (std::size_t row = 0; row < all_rows; ++row) {
-            if (evidence[row] || cell_is_empty(row, column.index) || cell_number(row, column.index) != 0.0) continue;
-            if (!measures_besides(row, column.index)) continue;
+            if (evidence[row]) continue;
+            const bool zero = row < seen.zero.size() ? seen.zero[row] != 0 : held(row, column.index) == Held::zero;
+            if (!zero || !measures_besides(row)) continue;
             evidence[row] = 1;
             shown = true;
             if (row < rows) ++evidence_rows;
@@ -131,9 +232,11 @@ void DatasetBuilder::find_zero_code(std::size_t rows)
         _zero_code_at[static_cast<std::size_t>(position)] = everywhere ? 1 : 2;
         ++_zero_code_columns_read;
     };
-    for (const int position : _chemistry_positions) code(position);
+    std::vector<int> species = _chemistry_positions;
     for (const auto& [header, position] : _other_columns)
-        if (names_a_species(header)) code(position);
+        if (names_a_species(header)) species.push_back(position);
+    gather(species, false);
+    for (const int position : species) code(position);
     if (_zero_code_columns_read == 0) return;
     _zero_evidence_rows = std::move(evidence);
     _zero_code_everywhere = everywhere;

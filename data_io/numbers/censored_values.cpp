@@ -293,6 +293,12 @@ std::pair<double, std::optional<ParsedCensoredValue>> parse_number_with_checked_
 std::pair<double, std::optional<ParsedCensoredValue>> parse_number_with_censoring(const QString& value,
                                                                                   const CensoringOptions& options)
 {
+    // Most cells are a short plain decimal ("14665.0", "-0.5"), read as the general road
+    // reads it without trimming or copying its text: it has no white space and no "<".
+    if (const std::optional<double> plain = detail::short_decimal(value, nullptr)) {
+        check_censoring_options(options);
+        return {*plain, std::nullopt};
+    }
     if (trimmed(value).isEmpty()) return {std::numeric_limits<double>::quiet_NaN(), std::nullopt};
     check_censoring_options(options);
     return parse_number_with_checked_censoring(value, options);
@@ -494,9 +500,11 @@ std::optional<double> short_decimal(const QString& text, char* open)
     const qsizetype n = text.size();
     if (n == 0 || n > 24) return std::nullopt;
     char buffer[24];
+    // A text of anything but digits, separators and a minus (a name, a unit) is none, told
+    // at its first such character.
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t u = text[i].unicode();
-        if (u >= 0x80) return std::nullopt;
+        if ((u < u'0' || u > u'9') && u != u'.' && u != u',' && u != u'-') return std::nullopt;
         buffer[i] = static_cast<char>(u);
     }
     return short_decimal(std::string_view(buffer, static_cast<std::size_t>(n)), open);
@@ -510,6 +518,13 @@ double parse_plain_number(const QString& value)
     // unusable value: not-a-number, which the dataset builder reports as invalid.
     const double nan = std::numeric_limits<double>::quiet_NaN();
     if (std::optional<double> fast = fast_plain_number(value)) return std::isfinite(*fast) ? *fast : nan;
+    // The general road reads no letter but an exponent's "e" into a finite figure (its
+    // words are "nan" and "inf"): a text with any other ASCII letter (a name, a unit) is
+    // none, told without copying it.
+    for (const QChar c : value) {
+        const char16_t u = c.unicode();
+        if (((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z')) && u != u'e' && u != u'E') return nan;
+    }
     QString text = trim_text(value);
     text.replace(u',', u'.');
     // A minus pasted from a word processor or a PDF is a dash or the minus sign.

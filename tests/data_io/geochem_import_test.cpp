@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "core/interface_text.h"
 #include "data_io/builder/cell_table.h"
+#include "data_io/numbers/decimal_sign.h"
 #include "data_io/rows/csv_grid.h"
 #include "data_io/rows/sample_naming.h"
 #include "data_io/readers/package_reader.h"
@@ -206,6 +207,12 @@ TEST(BelowDetection, SubstitutionRulesAndNumbers)
               "Censored-value custom fraction must be within (0, 1].");
     EXPECT_EQ(parse_number_with_detection_status(QStringLiteral("<0.5")), std::make_pair(0.25, true));
     EXPECT_EQ(parse_number_with_detection_status(QStringLiteral("12,5")), std::make_pair(12.5, false));
+    // Words are no figure; an exponent, a sign, an underscore or another script's digits are.
+    for (const char16_t* word : {u"nan", u"-Infinity", u"inf", u"12 ppm", u"TINDALL OPERATING", u"6/11/1982", u"x1"})
+        EXPECT_TRUE(std::isnan(parse_number(QString::fromUtf16(word)))) << QString::fromUtf16(word).toStdString();
+    for (const auto& [text, figure] : std::vector<std::pair<const char16_t*, double>>{
+             {u"1e5", 1e5}, {u" 2.5E-3 ", 2.5e-3}, {u"+7", 7.0}, {u"1_000", 1000.0}, {u"\u0661\u0662", 12.0}})
+        EXPECT_EQ(parse_number(QString::fromUtf16(text)), figure) << QString::fromUtf16(text).toStdString();
     EXPECT_EQ(_censored_handling_label(QStringLiteral("legacy_offset")), QString::fromUtf16(u"the legacy L \u2212 0.01 rule"));
 }
 
@@ -230,6 +237,7 @@ TEST(BelowDetection, ShortDecimalsReadAsFromChars)
         ASSERT_TRUE(fast);
         EXPECT_TRUE(same_bits(*fast, *expected));
         EXPECT_TRUE(same_bits(*detail::fast_plain_number_ascii(text), *expected));
+        EXPECT_TRUE(same_bits(parse_number(QString::fromLatin1(text)), *expected));
     }
     for (const char* text : {"", "-", ".", ",", "1e5", "+1", "1.2.3", "1,2.3", "--1", "1-", " 1", "12345678901234567890",
                              "9007199254740993"})
@@ -251,6 +259,8 @@ TEST(BelowDetection, ShortDecimalsReadAsFromChars)
             ASSERT_TRUE(same_bits(*fast, *expected)) << text;
         }
         ASSERT_TRUE(same_bits(*detail::fast_plain_number_ascii(text), *expected)) << text;
+        ASSERT_TRUE(same_bits(parse_number(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()))), *expected))
+            << text;
     }
 }
 
@@ -296,6 +306,128 @@ TEST(BelowDetection, ShortDecimalsReadEightBytesAtOnceAsOneByOne)
     // Where fewer than eight bytes may be read, the text is read byte by byte.
     char tail[3] = {'4', '.', '5'};
     EXPECT_EQ(detail::short_decimal(std::string_view(tail, 3), tail + 3, nullptr), 4.5);
+}
+
+// The sign a plain decimal is told by from its characters is the sign of its reading,
+// a finite figure, both as the CSV's bytes are read in place and as a text: every text
+// of up to five characters over digits, both separators, a minus and their neighbours,
+// and longer ones at random.
+TEST(BelowDetection, PlainDecimalSignIsItsReadingsSign)
+{
+    const std::string alphabet = {'0', '4', '.', ',', '-', '+', 'e', ' ', 'x', '/'};
+    const auto sign_of = [](double value) { return value == 0.0 ? 0 : value > 0.0 ? 1 : -1; };
+    int told = 0;
+    const auto check = [&](const std::string& text) {
+        const QString as_text = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+        const std::optional<int> sign = detail::plain_decimal_sign(std::string_view(text));
+        ASSERT_EQ(sign, detail::plain_decimal_sign(as_text)) << text;
+        if (!sign) return;
+        ++told;
+        const double read = parse_number(as_text);
+        ASSERT_TRUE(std::isfinite(read)) << text;
+        ASSERT_EQ(sign_of(read), *sign) << text;
+        std::string padded = text + std::string(8, '7');
+        char open = 0;
+        std::optional<double> in_place =
+            detail::short_decimal(std::string_view(padded.data(), text.size()), padded.data() + padded.size(), &open);
+        if (!in_place) in_place = detail::fast_plain_number_ascii(text);
+        ASSERT_TRUE(in_place && std::isfinite(*in_place)) << text;
+        ASSERT_EQ(sign_of(*in_place), *sign) << text;
+    };
+    std::string text;
+    const std::function<void(std::size_t)> every = [&](std::size_t length) {
+        check(text);
+        if (HasFatalFailure() || length == 0) return;
+        for (const char c : alphabet) {
+            text.push_back(c);
+            every(length - 1);
+            text.pop_back();
+            if (HasFatalFailure()) return;
+        }
+    };
+    every(5);
+    std::mt19937_64 random(13);
+    for (int k = 0; k < 100000 && !HasFatalFailure(); ++k) {
+        text.assign(6 + random() % 22, '0');
+        for (char& c : text) c = random() % 8 ? static_cast<char>('0' + random() % 10) : alphabet[random() % 4];
+        if (random() % 3 == 0) text.front() = '-';
+        check(text);
+    }
+    EXPECT_GT(told, 10000);
+    for (const char* text : {"", "-", ".", ",", "-.", "1e5", "+1", "1.2.3", "1,2.3", "--1", " 1", "1 ", "0x1",
+                             "1234567890123456789012345"})
+        EXPECT_FALSE(detail::plain_decimal_sign(std::string_view(text))) << text;
+}
+
+// A cell's sign told in place is its reading's, on a CSV grid, on header-keyed rows and on
+// a block of texts alike; a cell it cannot tell (white space around it, a unit, a quoted
+// text with a quote in it) is left to the reading.
+TEST(BelowDetection, ACellsPlainSignInPlaceIsItsReadingsOnEveryForm)
+{
+    std::vector<QString> texts{
+        QStringLiteral("0"),        QStringLiteral("0.0"),       QStringLiteral("14665.0"),  QStringLiteral("-12"),
+        QStringLiteral("1,037"),    QStringLiteral("0,000"),     QStringLiteral("12345678"), QStringLiteral("123456789.5"),
+        QStringLiteral("5."),       QStringLiteral(".5"),        QStringLiteral("-0"),       QStringLiteral(" 7"),
+        QStringLiteral("0 "),       QStringLiteral(""),          QStringLiteral("n/a"),      QStringLiteral("1e5"),
+        QStringLiteral("."),        QStringLiteral("12 mg/L"),   QStringLiteral("<0.5"),     QStringLiteral("a\"b"),
+        QStringLiteral("00000000"), QStringLiteral("0000000.1")};
+    // And every text of up to four characters over digits, both separators, a minus and
+    // a letter.
+    std::vector<QString> all = texts;
+    const std::function<void(const QString&, int)> every = [&](const QString& text, int length) {
+        if (!text.isEmpty()) all.push_back(text);
+        if (length == 0) return;
+        for (const char16_t c : {u'0', u'7', u'.', u',', u'-', u'x'}) every(text + QChar(c), length - 1);
+    };
+    every(QString(), 4);
+    texts = all;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("signs.csv"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("Sample,x\n");
+        for (std::size_t k = 0; k < texts.size(); ++k) {
+            QString quoted = texts[k];
+            quoted.replace(u'"', QStringLiteral("\"\""));
+            file.write(QStringLiteral("S%1,\"%2\"\n").arg(k).arg(quoted).toUtf8());
+        }
+    }
+    const detail::CsvGrid grid = detail::read_csv_grid(path);
+    ASSERT_EQ(grid.rows, texts.size());
+    HeaderKeyedRows rows;
+    TextTable block{{QStringLiteral("Sample"), QStringLiteral("x")}, {}, texts.size()};
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+        HeaderKeyedRow row;
+        row[QStringLiteral("Sample")] = QStringLiteral("S%1").arg(k);
+        row[QStringLiteral("x")] = texts[k];
+        rows.push_back(row);
+        block.cells.push_back(QStringLiteral("S%1").arg(k));
+        block.cells.push_back(texts[k]);
+    }
+    using Sign = detail::CellTable::PlainSign;
+    const detail::CellTable forms[] = {detail::CellTable(grid), detail::CellTable(rows), detail::CellTable(block)};
+    for (const detail::CellTable& table : forms) {
+        const int x = table.column(QStringLiteral("x"));
+        ASSERT_GE(x, 0);
+        for (std::size_t k = 0; k < texts.size(); ++k) {
+            SCOPED_TRACE(texts[k].toStdString());
+            const QString cell = table.cell(k, x, QStringLiteral("x"));
+            const Sign sign = table.plain_sign(k, x);
+            if (sign == Sign::unread) {
+                EXPECT_TRUE(texts[k] != texts[k].trimmed() || !detail::plain_decimal_sign(texts[k])) << "a plain decimal left unread";
+                continue;
+            }
+            if (sign == Sign::empty) {
+                EXPECT_TRUE(cell.isEmpty());
+                continue;
+            }
+            const double read = parse_number(cell);
+            ASSERT_TRUE(std::isfinite(read));
+            EXPECT_EQ(static_cast<int>(sign), read == 0.0 ? 0 : read > 0.0 ? 1 : -1);
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------

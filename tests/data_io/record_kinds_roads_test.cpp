@@ -99,6 +99,14 @@ TEST(RecordKinds, AZeroIsAFigureUnlessTheFileShowsItsCode)
     // Three rows of evidence among 30 (a tenth): the code reaches every row.
     cases.push_back({"three rows of evidence of thirty", waters(30, k_zero_in({5, 17, 23})),
                      {{"W-6", "K", false}, {"W-1", "CO3", false}}, true});
+    // The same evidence written with an exponent, as a program writes its 0s.
+    cases.push_back({"three rows of evidence written 0.0E+00",
+                     waters(30,
+                            [&](int r, std::vector<std::string>& row) {
+                                k_zero_in({5, 17, 23})(r, row);
+                                if (row[kK] == "0") row[kK] = row[kSO4] = row[kNO3] = "0.0E+00";
+                            }),
+                     {{"W-6", "K", false}, {"W-1", "CO3", false}}, true});
     // The same table with a gap written otherwise: blank nitrate cells, or "n/a".
     for (const std::string gap : {"", "n/a"})
         cases.push_back({"three rows of evidence, nitrate's gaps written as '" + gap + "'",
