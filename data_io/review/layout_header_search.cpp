@@ -3,6 +3,7 @@
 // under them.
 
 #include "data_io/recognition/header_qualifiers.h"
+#include "data_io/recognition/instrument_families.h"
 #include "data_io/review/workbook_layout_detail.h"
 #include "data_io/vocabulary/units.h"
 
@@ -217,6 +218,44 @@ void forget_repeated_names(const std::vector<const WorkbookCell*>& line_cells, s
             flags[i] = static_cast<std::uint8_t>(flags[i] & (kNonblank | kMissing | kNumber));
 }
 
+// Some headers are known only among the others of their line, as every road reads a
+// header row: an instrument's concentration beside another member of its family ("Mg
+// Concentration" beside "Mg Error 1s"), and, where no header names the samples, one
+// that misspells a name of them ("Sampe-ID") beside the chemistry it names.
+void read_the_line_together(const SheetGrid& sheet, const std::vector<const WorkbookCell*>& line_cells,
+                            std::vector<std::uint8_t>& flags)
+{
+    QStringList texts;
+    std::vector<std::size_t> at;
+    bool sample = false;
+    for (std::size_t i = 0; i < flags.size() && i < line_cells.size(); ++i) {
+        if ((flags[i] & kSample) != 0) sample = true;
+        const WorkbookCell* cell = line_cells[i];
+        if (cell == nullptr || (flags[i] & kNonblank) == 0 || (flags[i] & (kMissing | kNumber)) != 0) continue;
+        const QString text = detail::trimmed(_header_text(_resolved_header_value(sheet, cell)));
+        if (text.isEmpty()) continue;
+        texts.append(text);
+        at.push_back(i);
+    }
+    if (texts.size() < 2) return;
+    const InstrumentFamilies families = instrument_families(texts);
+    bool chemistry = false;
+    for (qsizetype k = 0; k < texts.size(); ++k) {
+        std::uint8_t& cell_flags = flags[at[static_cast<std::size_t>(k)]];
+        if (!families.empty() && (cell_flags & kKnown) == 0
+            && families.member(texts[k]) == FamilyMember::concentration)
+            cell_flags |= kKnown | kChemistry;
+        chemistry = chemistry || (cell_flags & kChemistry) != 0;
+    }
+    if (sample || !chemistry) return;
+    const ColumnMap map = detect_columns(texts);
+    if (!map.sample) return;
+    for (qsizetype k = 0; k < texts.size(); ++k) {
+        std::uint8_t& cell_flags = flags[at[static_cast<std::size_t>(k)]];
+        if (texts[k] == *map.sample && (cell_flags & kKnown) == 0) cell_flags |= kKnown | kSample;
+    }
+}
+
 // The flags of every header cell: whether it shows a text, and whether the detector
 // knows it. Numbers and dates are never made into texts here: none of them can be a
 // header the detector knows, and a sheet of samples in columns has millions of them
@@ -304,6 +343,7 @@ std::vector<std::vector<std::uint8_t>> header_flags_of(const SheetGrid& sheet,
             flags[i] = static_cast<std::uint8_t>(flags[i] | kNonblank | (r.any ? kKnown : 0) | (r.sample ? kSample : 0)
                                                  | (r.chemistry_only ? kChemistry : 0));
         }
+        if (by_rows) read_the_line_together(sheet, header_cells[k], flags);
         // Samples in columns: a header line is a column, its fields run down it. A
         // missing value below a known header of the same column ("n.d." under
         // "Sample") is a sample's value, no header evidence.

@@ -2,6 +2,7 @@
 
 #include "data_io/builder/long_table.h"
 #include "data_io/layout/table_layout_rules.h"
+#include "data_io/recognition/instrument_families.h"
 
 #include "core/text_utils.h"
 #include "data_io/entry/geochem_import.h"
@@ -333,10 +334,18 @@ std::optional<QString> reading_without_analyses(const ImportRecipe& recipe, cons
         return QStringLiteral("The sheet holds a matrix of the correlations between its variables (its rows name the "
                               "variables its columns name, its values lie between -1 and 1, with ones on the "
                               "diagonal), not samples.");
+    // An instrument's concentration beside another member of its family ("Mg
+    // Concentration" beside "Mg Error 1s") is its element's, as the import reads it from
+    // the headers the sheet shows.
+    QStringList shown;
+    for (const FieldImportRecipe& field : recipe.fields)
+        if (!field.ignored) shown.append(field.source_header);
+    const InstrumentFamilies families = instrument_families(shown);
     // A column of an element no variable reads, in a unit its figures convert from ("Fe
     // (µg/L)" of a laboratory's sheet of metals), is chemistry too: the import stores it.
-    const auto element_field = [](const FieldImportRecipe& field) {
+    const auto element_field = [&families](const FieldImportRecipe& field) {
         if (field.role == u"sample_identifier") return false;
+        if (families.member(detail::trimmed(field.source_header)) == FamilyMember::concentration) return true;
         const std::optional<ElementHeader> element = element_header(field.source_header);
         if (!element) return false;
         std::optional<QString> unit = element->unit;

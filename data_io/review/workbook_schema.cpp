@@ -1416,8 +1416,22 @@ NormalizedSheetSchema normalize_layout_candidate(const SheetGrid& sheet, const L
     _append_duplicate_diagnostics(schema.fields, schema.diagnostics);
     append_headerless_diagnostic(sheet, candidate, schema.diagnostics);
 
-    const auto identifiers = std::count_if(schema.fields.begin(), schema.fields.end(),
-                                           [](const NormalizedField& f) { return f.role == u"sample_identifier"; });
+    auto identifiers = std::count_if(schema.fields.begin(), schema.fields.end(),
+                                     [](const NormalizedField& f) { return f.role == u"sample_identifier"; });
+    // A header that names the samples only among the others ("Sampe-ID", a slip of one
+    // of their names) names them, as the whole header row reads on every road.
+    if (identifiers == 0 && candidate.orientation == u"samples_by_rows" && schema.fields.size() > 1) {
+        QStringList names;
+        for (const NormalizedField& field : schema.fields) names.append(field.display_name);
+        if (const std::optional<QString> sample = detect_columns(names).sample)
+            for (NormalizedField& field : schema.fields)
+                if (identifiers == 0 && field.role == u"auxiliary" && detail::trimmed(field.display_name) == *sample) {
+                    field.canonical_name = QStringLiteral("Sample");
+                    field.role = QStringLiteral("sample_identifier");
+                    field.mapping_confidence = 1.0;
+                    identifiers = 1;
+                }
+    }
     if (identifiers == 0)
         schema.proposed_identifier_position = proposed_identifier(sheet, candidate, schema.fields);
     if (identifiers == 0 && schema.proposed_identifier_position) {

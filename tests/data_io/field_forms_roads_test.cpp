@@ -8,10 +8,14 @@
 #include "qstring_printer.h"
 #include "table_roads.h"
 
+#include "data_io/review/review_proposal.h"
+#include "data_io/readers/workbook_fast_reader.h"
+
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -176,9 +180,6 @@ TEST(FieldFormsRoads, AHandheldXrfsReadingsAreNamedByAMisspelledSampleHeaderAndR
     for (const char* header : {"Sampe-ID", "Sample-ID", "SampleID", "Sample ID", "Smaple"}) {
         SCOPED_TRACE(header);
         on_every_road(dir, "pxrf_" + std::to_string(++n), readings({header}, false), [&](const FileRoad& road) {
-            // The review's header search knows no instrument's family yet: it finds no
-            // field of chemistry in such a sheet, as it found none before.
-            if (road.name == "review") return;
             EXPECT_EQ(sample_names_of(road), QStringList({"IN_KC07_0cm", "IN_KC07_2cm"})) << traced(road);
             const std::vector<const Sample*> samples = samples_of(road);
             ASSERT_EQ(samples.size(), 2u) << traced(road);
@@ -188,14 +189,37 @@ TEST(FieldFormsRoads, AHandheldXrfsReadingsAreNamedByAMisspelledSampleHeaderAndR
             EXPECT_NE(stored(*samples[0], QStringLiteral("Zr")), std::optional<double>(2.0)) << traced(road);
         });
     }
+    // A sample measured twice (one name on two readings) is still named by the
+    // misspelled header.
+    {
+        Rows twice = readings({"Sampe-ID"}, false);
+        twice[2][0] = twice[1][0];
+        on_every_road(dir, "pxrf_twice", twice, [&](const FileRoad& road) {
+            ASSERT_EQ(samples_of(road).size(), 2u) << traced(road);
+            EXPECT_TRUE(sample_names_of(road).front().startsWith(QStringLiteral("IN_KC07_0cm"))) << traced(road);
+            EXPECT_EQ(stored(*samples_of(road)[1], QStringLiteral("Ca")), std::optional<double>(272792.0)) << traced(road);
+        });
+        // The review proposes the field as the samples' names, and the concentrations as
+        // the sheet's chemistry: the header row is a known one, not a guess to confirm.
+        const Files files = write_table(dir, QStringLiteral("pxrf_twice_review"), twice);
+        const WorkbookGrid grid = read_workbook_grid_fast(files.workbook);
+        ASSERT_EQ(grid.sheets.size(), 1u);
+        const SheetProposal proposal = propose_sheet(grid.sheets.front(), grid.source_path);
+        ASSERT_TRUE(proposal.schema.has_value());
+        EXPECT_FALSE(proposal.without_analyses.has_value());
+        EXPECT_FALSE(proposal.analysis.diagnostics.contains(
+            QStringLiteral("No known scientific or metadata headers were recognized.")));
+        const auto sample = std::find_if(proposal.schema->fields.begin(), proposal.schema->fields.end(),
+                                         [](const NormalizedField& f) { return f.role == u"sample_identifier"; });
+        ASSERT_NE(sample, proposal.schema->fields.end());
+        EXPECT_EQ(sample->display_name, QStringLiteral("Sampe-ID"));
+    }
     // A header that names the sample comes before one that only misspells it.
     on_every_road(dir, "pxrf_both", readings({"Sampe-ID", "Sample"}, false), [&](const FileRoad& road) {
-        if (road.name == "review") return;
         EXPECT_EQ(sample_names_of(road), QStringList({"S-IN_KC07_0cm", "S-IN_KC07_2cm"})) << traced(road);
     });
     // Figures that may all be per cent state no unit: kept under their own headers.
     on_every_road(dir, "pxrf_small", readings({"Sampe-ID"}, true), [&](const FileRoad& road) {
-        if (road.name == "review") return;
         EXPECT_EQ(sample_names_of(road), QStringList({"IN_KC07_0cm", "IN_KC07_2cm"})) << traced(road);
         for (const Sample* sample : samples_of(road)) {
             EXPECT_EQ(stored(*sample, QStringLiteral("Zr")), std::nullopt) << traced(road);
